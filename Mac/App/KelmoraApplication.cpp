@@ -1,0 +1,25 @@
+#include "Mac/App/KelmoraApplication.hpp"
+
+#include <QApplication>
+#include <QMainWindow>
+
+namespace kelmora {
+
+std::unique_ptr<QMainWindow> makeMainWindow() {
+  auto window = std::make_unique<QMainWindow>();
+  window->setWindowTitle("Kelmora");
+  window->resize(1200, 800);
+  return window;
+}
+
+int runApplication(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Kelmora");
+  QApplication::setOrganizationDomain("kelmora.app");
+
+  auto window = makeMainWindow();
+  window->show();
+  return app.exec();
+}
+
+}  // namespace kelmora
