@@ -170,21 +170,26 @@ TEST_F(DispatchQueueTest, IsCurrentFollowsTheQueuesTheCallerRunsOn) {
 }
 
 TEST_F(DispatchQueueTest, GlobalQueueRunsItemsAtTheSameTime) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  int arrived = 0;
-  std::atomic<int> metPartner{0};
+  // Shared, not on the stack: an item may still be leaving the lock when the test has seen both meet.
+  struct Rendezvous {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0;
+    std::atomic<int> metPartner{0};
+  };
+  auto rendezvous = std::make_shared<Rendezvous>();
   for (int index = 0; index < 2; ++index) {
-    DispatchQueue::global().async([&] {
-      std::unique_lock lock(mutex);
-      ++arrived;
-      changed.notify_all();
-      if (changed.wait_for(lock, test::kQueueTestTimeout, [&] { return arrived == 2; })) {
-        ++metPartner;
+    DispatchQueue::global().async([rendezvous] {
+      std::unique_lock lock(rendezvous->mutex);
+      ++rendezvous->arrived;
+      rendezvous->changed.notify_all();
+      if (rendezvous->changed.wait_for(lock, test::kQueueTestTimeout,
+                                       [&] { return rendezvous->arrived == 2; })) {
+        ++rendezvous->metPartner;
       }
     });
   }
-  EXPECT_TRUE(test::runMainUntil([&] { return metPartner.load() == 2; }));
+  EXPECT_TRUE(test::runMainUntil([&] { return rendezvous->metPartner.load() == 2; }));
 }
 
 // A sync onto a queue the caller already runs on must stop the process with a message, not hang.
