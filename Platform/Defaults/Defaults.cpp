@@ -24,9 +24,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int formatVersion = 1;
 
+// Never destroyed: the process-wide domains flush, and may log, while statics are torn down at exit.
 const Logger& log() {
-  static const Logger logger("app.kelmora", "defaults");
-  return logger;
+  static const Logger* logger = new Logger("app.kelmora", "defaults");
+  return *logger;
 }
 
 // Each stored value keeps its type beside it, so that data and dates stay apart from strings and a

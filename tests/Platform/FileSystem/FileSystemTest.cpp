@@ -56,6 +56,12 @@ TEST(FileSystemWriteAtomically, ReplacesContentsAndKeepsTheOldMode) {
   ASSERT_TRUE(FileSystem::writeAtomically(file, "third", 0640));
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  const mode_t previous = ::umask(077);
+  ASSERT_TRUE(FileSystem::writeAtomically(dir / "new.json", "fresh"));
+  ::umask(previous);
+  ASSERT_EQ(::stat((dir / "new.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 struct WriteFault {
