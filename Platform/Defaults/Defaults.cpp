@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int formatVersion = 1;
+// Far beyond any real settings file; a bigger file is treated as unreadable rather than loaded.
+constexpr std::size_t maxFileBytes = 64 * 1024 * 1024;
 
 // Never destroyed: the process-wide domains flush, and may log, while statics are torn down at exit.
 const Logger& log() {
@@ -208,7 +210,7 @@ Defaults::Defaults(std::string domain, fs::path file, Options options) : state_(
   s.file = std::move(file);
   s.options = options;
 
-  auto text = FileSystem::readTextFile(s.file);
+  auto text = FileSystem::readTextFile(s.file, maxFileBytes);
   if (!text) {
     if (text.error() != FileSystemError::notFound) {
       s.keepAsideBeforeWrite = true;

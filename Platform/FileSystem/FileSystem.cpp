@@ -251,6 +251,11 @@ std::expected<void, FileSystemError> FileSystem::linkNoReplace(const fs::path& f
   return syncFolderQuietly(folderOf(to));
 }
 
+std::expected<void, FileSystemError> FileSystem::copyNoReplace(const fs::path& from, const fs::path& to) {
+  if (auto copied = copyExclusive(from, to); !copied) return copied;
+  return syncFolderQuietly(folderOf(to));
+}
+
 std::expected<FileHandle, FileSystemError> FileSystem::claimUniqueName(const fs::path& folder,
                                                                        std::string_view stem,
                                                                        std::string_view extension,

@@ -72,6 +72,11 @@ class FileSystem {
   static std::expected<void, FileSystemError> linkNoReplace(const std::filesystem::path& from,
                                                             const std::filesystem::path& to);
 
+  // Copies the regular file `from` (mode and times included, synced) to `to`, which must not exist yet;
+  // a failed copy leaves nothing at `to`. A symbolic link at `from` fails with `symlink`.
+  static std::expected<void, FileSystemError> copyNoReplace(const std::filesystem::path& from,
+                                                            const std::filesystem::path& to);
+
   // Creates the next free name in `folder` (asking `rule` for names until one is free) as a new empty
   // file, with O_EXCL, so two claimers never get the same name. Returns the open handle; its path()
   // is the claimed name. Fails with unsafeName when the rule yields an unsafe name, and with `exists`

@@ -222,6 +222,20 @@ TEST(FileSystemLinkNoReplace, LinksOrCopiesAndNeverReplaces) {
   EXPECT_EQ(contents(dir / "b.jpg"), "photo b");
 }
 
+TEST(FileSystemCopyNoReplace, CopiesOntoAFreeNameOnly) {
+  TempDir dir;
+  put(dir / "a.jpg", "photo a");
+  put(dir / "b.jpg", "photo b");
+  fs::create_symlink(dir / "a.jpg", dir / "link.jpg");
+  ASSERT_TRUE(FileSystem::copyNoReplace(dir / "a.jpg", dir / "c.jpg"));
+  EXPECT_EQ(contents(dir / "c.jpg"), "photo a");
+  EXPECT_EQ(fs::hard_link_count(dir / "a.jpg"), 1u);
+  EXPECT_EQ(FileSystem::copyNoReplace(dir / "a.jpg", dir / "b.jpg").error(), FileSystemError::exists);
+  EXPECT_EQ(contents(dir / "b.jpg"), "photo b");
+  EXPECT_EQ(FileSystem::copyNoReplace(dir / "link.jpg", dir / "d.jpg").error(), FileSystemError::symlink);
+  EXPECT_FALSE(fs::exists(dir / "d.jpg"));
+}
+
 TEST(FileSystemCreateExclusive, RefusesATakenNameAndASymbolicLink) {
   TempDir dir;
   put(dir / "target", "kept");
