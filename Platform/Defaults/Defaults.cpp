@@ -14,6 +14,7 @@
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Platform/Paths/Paths.hpp"
+#include "Shared/Crypto/ByteEncoding.hpp"
 
 namespace kelmora {
 namespace {
@@ -59,97 +60,15 @@ bool allFinite(const json& value) {
   return true;
 }
 
-constexpr std::string_view base64Alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64Encode(const Defaults::Bytes& bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::uint32_t b0 = bytes[i];
-    const std::uint32_t b1 = i + 1 < bytes.size() ? bytes[i + 1] : 0;
-    const std::uint32_t b2 = i + 2 < bytes.size() ? bytes[i + 2] : 0;
-    const std::uint32_t triple = (b0 << 16) | (b1 << 8) | b2;
-    out += base64Alphabet[(triple >> 18) & 63];
-    out += base64Alphabet[(triple >> 12) & 63];
-    out += i + 1 < bytes.size() ? base64Alphabet[(triple >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? base64Alphabet[triple & 63] : '=';
+// Dates are stored as seconds since 1970 (exact); hand-written ISO-8601 text is read too.
+std::optional<Defaults::Date> parseDate(const json& value) {
+  if (value.is_number()) {
+    const double seconds = value.get<double>();
+    if (!std::isfinite(seconds)) return std::nullopt;
+    return Defaults::Date::fromSecondsSince1970(seconds);
   }
-  return out;
-}
-
-std::optional<Defaults::Bytes> base64Decode(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  Defaults::Bytes out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    std::uint32_t triple = 0;
-    int padding = 0;
-    for (std::size_t j = 0; j < 4; ++j) {
-      const char c = text[i + j];
-      std::uint32_t sextet = 0;
-      if (c == '=' && i + 4 == text.size() && j >= 2) {
-        ++padding;
-      } else {
-        if (padding > 0) return std::nullopt;
-        const auto at = base64Alphabet.find(c);
-        if (at == std::string_view::npos) return std::nullopt;
-        sextet = static_cast<std::uint32_t>(at);
-      }
-      triple = (triple << 6) | sextet;
-    }
-    out.push_back(static_cast<std::uint8_t>(triple >> 16));
-    if (padding < 2) out.push_back(static_cast<std::uint8_t>(triple >> 8));
-    if (padding < 1) out.push_back(static_cast<std::uint8_t>(triple));
-  }
-  return out;
-}
-
-std::string formatDate(Defaults::Date date) {
-  using namespace std::chrono;
-  const auto millis = floor<milliseconds>(date);
-  const auto days = floor<std::chrono::days>(millis);
-  const year_month_day ymd{days};
-  const hh_mm_ss time{millis - days};
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", static_cast<int>(ymd.year()),
-                     static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                     time.hours().count(), time.minutes().count(), time.seconds().count(),
-                     time.subseconds().count());
-}
-
-// Reads "YYYY-MM-DDTHH:MM:SS[.fraction]Z".
-std::optional<Defaults::Date> parseDate(std::string_view text) {
-  using namespace std::chrono;
-  auto number = [&](std::size_t at, std::size_t digits) -> std::optional<int> {
-    if (at + digits > text.size()) return std::nullopt;
-    int value = 0;
-    for (std::size_t i = at; i < at + digits; ++i) {
-      if (text[i] < '0' || text[i] > '9') return std::nullopt;
-      value = value * 10 + (text[i] - '0');
-    }
-    return value;
-  };
-  if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':' || text.back() != 'Z') {
-    return std::nullopt;
-  }
-  auto y = number(0, 4), mo = number(5, 2), d = number(8, 2), h = number(11, 2), mi = number(14, 2),
-       s = number(17, 2);
-  if (!y || !mo || !d || !h || !mi || !s || *h > 23 || *mi > 59 || *s > 60) return std::nullopt;
-  const year_month_day ymd{year{*y}, month{static_cast<unsigned>(*mo)}, day{static_cast<unsigned>(*d)}};
-  if (!ymd.ok()) return std::nullopt;
-  long long millis = 0;
-  const std::string_view rest = text.substr(19, text.size() - 20);
-  if (!rest.empty()) {
-    if (rest[0] != '.' || rest.size() < 2) return std::nullopt;
-    int scale = 100;
-    for (char c : rest.substr(1)) {
-      if (c < '0' || c > '9') return std::nullopt;
-      millis += (c - '0') * scale;
-      scale /= 10;
-    }
-  }
-  return sys_days{ymd} + hours{*h} + minutes{*mi} + seconds{*s} + milliseconds{millis};
+  if (value.is_string()) return Defaults::Date::parseISO8601(value.get_ref<const std::string&>());
+  return std::nullopt;
 }
 
 }  // namespace
@@ -321,8 +240,8 @@ std::optional<Defaults::Bytes> Defaults::data(std::string_view key) const {
 std::optional<Defaults::Date> Defaults::date(std::string_view key) const {
   std::lock_guard lock(state_->mutex);
   const json* v = valueOf(state_->effectiveUnlocked(key), "date");
-  if (v == nullptr || !v->is_string()) return std::nullopt;
-  return parseDate(v->get_ref<const std::string&>());
+  if (v == nullptr) return std::nullopt;
+  return parseDate(*v);
 }
 
 std::optional<json> Defaults::array(std::string_view key) const {
@@ -415,7 +334,11 @@ void Defaults::registerOrSet(std::string_view key, const Bytes& value, bool regi
 }
 
 void Defaults::registerOrSet(std::string_view key, Date value, bool registration) {
-  const json e = entry("date", formatDate(value));
+  if (!std::isfinite(value.secondsSince1970())) {
+    log().fault("DEFAULTS refused non-finite", {logPublic("key", key)});
+    return;
+  }
+  const json e = entry("date", value.secondsSince1970());
   apply(key, &e, registration);
 }
 

@@ -17,6 +17,7 @@
 #include "Platform/Defaults/DefaultsKey.hpp"
 #include "Platform/Defaults/DefaultsObservation.hpp"
 #include "Platform/FileSystem/FileSystemError.hpp"
+#include "Shared/Foundation/Date.hpp"
 
 namespace kelmora {
 
@@ -35,7 +36,7 @@ namespace kelmora {
 class Defaults {
  public:
   using Bytes = std::vector<std::uint8_t>;
-  using Date = std::chrono::system_clock::time_point;  // stored to the millisecond
+  using Date = kelmora::Date;
   using ChangeCallback = std::function<void(std::string_view key)>;
 
   struct Options {

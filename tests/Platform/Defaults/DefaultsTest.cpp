@@ -42,8 +42,7 @@ std::vector<std::string> names(const fs::path& folder) {
   return result;
 }
 
-const Defaults::Date someDate = std::chrono::sys_days{std::chrono::year{2026} / 12 / 15} +
-                                std::chrono::hours{3} + std::chrono::milliseconds{42};
+const Defaults::Date someDate = Defaults::Date::fromSecondsSince1970(1797303600.123456);
 
 TEST(Defaults, EveryTypeSurvivesAReload) {
   TempDir dir;
@@ -119,6 +118,7 @@ TEST(Defaults, MalformedEntriesInAFileReadAbsentAndAreKept) {
       "bigUnsigned":{"type":"integer","value":18446744073709551615},
       "badBase64":{"type":"data","value":"@@@="},
       "badDate":{"type":"date","value":"2026-02-30T00:00:00Z"},
+      "typedDate":{"type":"date","value":"2026-12-15T03:00:00Z"},
       "future":{"type":"colour","value":"red"},
       "bare":3}})";
   {
@@ -127,6 +127,7 @@ TEST(Defaults, MalformedEntriesInAFileReadAbsentAndAreKept) {
     EXPECT_FALSE(defaults.integer("bigUnsigned"));
     EXPECT_FALSE(defaults.data("badBase64"));
     EXPECT_FALSE(defaults.date("badDate"));
+    EXPECT_EQ(defaults.date("typedDate"), Defaults::Date::fromSecondsSince1970(1797303600));
     EXPECT_FALSE(defaults.integer("bare"));
     defaults.setBool("new", true);
     ASSERT_TRUE(defaults.flush());
@@ -134,7 +135,7 @@ TEST(Defaults, MalformedEntriesInAFileReadAbsentAndAreKept) {
   const json written = json::parse(slurp(file));
   EXPECT_EQ(written["values"]["future"], (json{{"type", "colour"}, {"value", "red"}}));
   EXPECT_EQ(written["values"]["bare"], 3);
-  EXPECT_EQ(written["values"].size(), 7u);
+  EXPECT_EQ(written["values"].size(), 8u);
 }
 
 TEST(Defaults, UnreadableFileIsKeptAsideBeforeTheFirstWrite) {
