@@ -71,6 +71,19 @@ std::optional<Defaults::Date> parseDate(const json& value) {
   return std::nullopt;
 }
 
+struct DomainRegistry {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<Defaults>, std::less<>> domains;
+};
+
+DomainRegistry& domainRegistry() {
+  static DomainRegistry registry;
+  return registry;
+}
+
+// After a failed write the next attempt waits at least this long, so a full disk is not hammered.
+constexpr std::chrono::seconds retryAfterFailure{30};
+
 }  // namespace
 
 struct Defaults::State {
@@ -112,15 +125,30 @@ std::shared_ptr<Defaults> Defaults::domain(std::string_view name) {
   if (!FileSystem::isSafeComponent(std::string(name) + ".json") || name.empty()) {
     throw std::invalid_argument("Defaults: unsafe domain name");
   }
-  static std::mutex mutex;
-  static std::map<std::string, std::shared_ptr<Defaults>, std::less<>> domains;
-  std::lock_guard lock(mutex);
-  auto it = domains.find(name);
-  if (it == domains.end()) {
+  auto& registry = domainRegistry();
+  std::lock_guard lock(registry.mutex);
+  auto it = registry.domains.find(name);
+  if (it == registry.domains.end()) {
     const fs::path file = Paths::configDirectory() / (std::string(name) + ".json");
-    it = domains.emplace(std::string(name), std::make_shared<Defaults>(std::string(name), file)).first;
+    it = registry.domains.emplace(std::string(name), std::make_shared<Defaults>(std::string(name), file))
+             .first;
   }
   return it->second;
+}
+
+void Defaults::closeAllDomains() {
+  std::map<std::string, std::shared_ptr<Defaults>, std::less<>> closing;
+  {
+    auto& registry = domainRegistry();
+    std::lock_guard lock(registry.mutex);
+    closing.swap(registry.domains);
+  }
+  for (auto& [name, defaults] : closing) {
+    if (auto flushed = defaults->flush(); !flushed) {
+      log().error("DEFAULTS lost changes",
+                  {logPublic("domain", name), logPublic("error", toString(flushed.error()))});
+    }
+  }
 }
 
 Defaults::Defaults(std::string domain, fs::path file, Options options) : state_(std::make_shared<State>()) {
@@ -166,7 +194,9 @@ Defaults::Defaults(std::string domain, fs::path file, Options options) : state_(
         lock.unlock();
         if (auto flushed = flush(); !flushed) {
           lock.lock();
-          st.dirtySince = Clock::now();  // try again one delay later
+          st.dirtySince =
+              Clock::now() + std::max<Clock::duration>(retryAfterFailure - *st.options.autoFlushDelay,
+                                                       Clock::duration::zero());
           continue;
         }
         lock.lock();

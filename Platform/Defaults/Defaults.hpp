@@ -49,6 +49,10 @@ class Defaults {
   // std::invalid_argument for a domain that is not a safe file-name component.
   static std::shared_ptr<Defaults> domain(std::string_view name);
   static std::shared_ptr<Defaults> standard() { return domain(standardDomain); }
+  // Flushes and forgets every process-wide domain, so the next domain() call loads afresh from the
+  // config folder of that moment (tests call it when their sandbox begins and ends). Holders of an
+  // old instance keep a working object that is no longer shared.
+  static void closeAllDomains();
 
   // An instance over `file`, loaded now. Two instances over one file do not see each other's changes.
   Defaults(std::string domain, std::filesystem::path file, Options options);

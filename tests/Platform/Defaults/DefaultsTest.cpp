@@ -279,6 +279,10 @@ TEST(Defaults, DomainsLiveInTheConfigFolder) {
   standard->setBool("x", true);
   ASSERT_TRUE(standard->flush());
   EXPECT_TRUE(fs::exists(sandbox.configHome() / "Kelmora/app.kelmora.json"));
+  standard->setBool("y", true);
+  Defaults::closeAllDomains();
+  EXPECT_NE(Defaults::standard(), standard);
+  EXPECT_EQ(Defaults::standard()->boolValue("y"), true);
   EXPECT_THROW(Defaults::domain("../evil"), std::invalid_argument);
   EXPECT_THROW(Defaults::domain(""), std::invalid_argument);
 }
