@@ -305,6 +305,21 @@ TEST(JsonCodingTest, WriterEscapesControlsAndRefusesBrokenUtf8) {
   EXPECT_EQ(*decodeJson<std::string>(R"("a\/b")"), "a/b");
 }
 
+TEST(JsonCodingTest, UuidKeyedMapsUseUpperCaseKeysAndRefuseSpellingCollisions) {
+  using ById = std::map<UUID, int>;
+  const ById byId = {{kId, 1}};
+  EXPECT_EQ(*encodeJson(byId), R"({"E621E1F8-C36C-495A-93FC-0C247A3E6E5F":1})");
+  EXPECT_EQ(*decodeJson<ById>(R"({"e621e1f8-c36c-495a-93fc-0c247a3e6e5f":1})"), byId);
+
+  const auto collision = decodeJson<std::unordered_map<UUID, int>>(
+      R"({"e621e1f8-c36c-495a-93fc-0c247a3e6e5f":1,"E621E1F8-C36C-495A-93FC-0C247A3E6E5F":2})");
+  ASSERT_FALSE(collision.has_value());
+  EXPECT_EQ(collision.error().kind, JsonErrorKind::invalidValue);
+  EXPECT_EQ(decodeJson<ById>(R"({"x":1})").error().path, "x");
+  EXPECT_EQ(decodeJson<ById>(R"({"E621E1F8-C36C-495A-93FC-0C247A3E6E5F":"1"})").error().path,
+            "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+}
+
 TEST(JsonCodingTest, PrettyTextIsSortedAndEscapedToo) {
   const std::map<std::string, std::string> value = {{"b", "x/y"}, {"a", "z"}};
   EXPECT_EQ(*encodeJsonPretty(value), "{\n  \"a\": \"z\",\n  \"b\": \"x\\/y\"\n}");
