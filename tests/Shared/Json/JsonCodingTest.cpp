@@ -282,6 +282,18 @@ TEST(JsonCodingTest, DatesTravelAsWholeSecondUtcText) {
   EXPECT_EQ(*once, *twice);
 }
 
+TEST(JsonCodingTest, UnwritableDatesAndEnumCasesAreRefused) {
+  auto sample = makeSample();
+  sample.createdAt = Date::fromSecondsSince1970(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(encodeJson(sample).error().kind, JsonErrorKind::nonFinite);
+  sample.createdAt = Date::fromSecondsSince1970(253402300800.0);  // year 10000
+  EXPECT_EQ(encodeJson(sample).error().kind, JsonErrorKind::invalidValue);
+  sample = makeSample();
+  sample.mood = static_cast<Mood>(9);
+  EXPECT_EQ(encodeJson(sample).error().kind, JsonErrorKind::invalidValue);
+  EXPECT_EQ(encodeJson(sample).error().path, "mood");
+}
+
 TEST(JsonCodingTest, MalformedTextIsASyntaxError) {
   const std::string deep = std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']');
   for (const std::string& text : {std::string("{"), std::string(R"({"a":1} x)"), std::string("{'a':1}"),
