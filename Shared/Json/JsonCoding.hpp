@@ -30,6 +30,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -325,6 +326,23 @@ void writeSet(nlohmann::json& j, const Set& values) {
   for (const auto& value : values) writeElement(array.emplace_back(), index++, value);
 }
 }  // namespace json_detail
+
+// A fixed-size array must have exactly N elements.
+template <typename T, std::size_t N>
+struct JsonCoder<std::array<T, N>> {
+  static void read(const nlohmann::json& j, std::array<T, N>& out) {
+    if (!j.is_array()) json_detail::throwWrongKind(j, "an array");
+    if (j.size() != N) {
+      throw JsonDecodeError(JsonErrorKind::invalidValue, "expected " + std::to_string(N) + " elements");
+    }
+    for (std::size_t i = 0; i < N; ++i) json_detail::readElement(j[i], i, out[i]);
+  }
+  static void write(nlohmann::json& j, const std::array<T, N>& values) {
+    j = nlohmann::json::array();
+    auto& array = j.get_ref<nlohmann::json::array_t&>();
+    for (std::size_t i = 0; i < N; ++i) json_detail::writeElement(array.emplace_back(), i, values[i]);
+  }
+};
 
 // Sets are arrays (an unordered set in its own order; the writer sorts only object keys). Duplicates in
 // the input collapse.
