@@ -1,4 +1,6 @@
-#include "Shared/Json/JsonCoding.hpp"
+#include "Shared/Json/JsonDocument.hpp"
+
+#include "Shared/Json/JsonCoder.hpp"
 
 #include <fmt/format.h>
 
