@@ -42,13 +42,11 @@ TEST_P(ImageEncoderFormats, WritesFilesOtherToolsReadWithTheGivenMetadata) {
   EXPECT_EQ(vipsField(out, "vips-loader"), GetParam().vipsLoader);
   EXPECT_EQ(vipsField(out, "width"), "40");
   EXPECT_EQ(vipsField(out, "height"), "60");
-  EXPECT_EQ(ImageFixtures::readTag(out, "Make"), "Kelmora Test");
   // IPTC where the format has a slot for it, the XMP mirror elsewhere.
-  const std::string keywords =
-      GetParam().format == ImageEncodeFormat::png || GetParam().format == ImageEncodeFormat::heic
-          ? ImageFixtures::readTag(out, "XMP-dc:Subject")
-          : ImageFixtures::readTag(out, "IPTC:Keywords");
-  EXPECT_EQ(keywords, "Alpha, Beta");
+  const bool viaXmp =
+      GetParam().format == ImageEncodeFormat::png || GetParam().format == ImageEncodeFormat::heic;
+  const auto tags = ImageFixtures::readTags(out, {"Make", viaXmp ? "XMP-dc:Subject" : "IPTC:Keywords"});
+  EXPECT_EQ(tags, (std::vector<std::string>{"Kelmora Test", "Alpha, Beta"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ImageEncoderFormats,
