@@ -57,7 +57,8 @@ struct FolderListResponsePayload {
   std::optional<std::string> error;
 
   // A refusal: the echoed parent, no breadcrumb, no entries, not truncated.
-  static FolderListResponsePayload failed(std::string_view reason, std::optional<std::string> parentBrowseID = {});
+  static FolderListResponsePayload failed(std::string_view reason,
+                                          std::optional<std::string> parentBrowseID = {});
 
   friend bool operator==(const FolderListResponsePayload&, const FolderListResponsePayload&) = default;
 };
@@ -80,7 +81,8 @@ struct FolderResolveResponsePayload {
   std::optional<std::string> error;
 
   // A refusal: the echoed browse id and `error`, nothing else.
-  static FolderResolveResponsePayload failed(std::string_view reason, std::optional<std::string> browseID = {});
+  static FolderResolveResponsePayload failed(std::string_view reason,
+                                             std::optional<std::string> browseID = {});
 
   friend bool operator==(const FolderResolveResponsePayload&, const FolderResolveResponsePayload&) = default;
 };

@@ -11,9 +11,9 @@ PeerAppInfo HelloPayload::peerAppInfo() const {
 HelloPayload HelloPayload::makeLocal(std::string deviceName, std::string deviceID,
                                      std::optional<std::string> pairingToken) {
   const auto local = PeerAppInfo::local();
-  return {std::move(deviceName), std::move(deviceID), local.protocolVersion, std::move(pairingToken),
-          local.appVersion,      local.appBuild,      local.protocolMin,     local.protocolMax,
-          local.platform};
+  return {std::move(deviceName),   std::move(deviceID), local.protocolVersion,
+          std::move(pairingToken), local.appVersion,    local.appBuild,
+          local.protocolMin,       local.protocolMax,   local.platform};
 }
 
 void HelloAckPayload::setSaveDirectory(const SaveDirectoryInfoPayload& info) {

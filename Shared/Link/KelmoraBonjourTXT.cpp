@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <charconv>
 
-#include "Shared/Link/LinkText.hpp"
+#include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora::KelmoraBonjourTXT {
 namespace {
 
 std::string cut(std::string_view key, std::string_view value, std::size_t characters) {
-  return std::string(LinkText::firstCharacters(value, characters, maxEntryBytes - key.size() - 1));
+  return std::string(
+      prefixGraphemeClusters(prefixUtf8Bytes(value, maxEntryBytes - key.size() - 1), characters));
 }
 
 bool keyEquals(std::string_view a, std::string_view b) {
@@ -29,7 +30,7 @@ const std::string* find(const BonjourTxtRecord& record, std::string_view key) {
 std::optional<std::string> text(const BonjourTxtRecord& record, std::string_view key) {
   const auto* value = find(record, key);
   if (!value) return std::nullopt;
-  const auto trimmed = LinkText::trimmed(*value);
+  const auto trimmed = trimmingWhitespaceAndNewlines(*value);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
@@ -82,13 +83,13 @@ Parsed parse(const BonjourTxtRecord& record) {
 bool isLocalAdvertisement(const std::optional<std::string>& txtInstanceID,
                           std::string_view localInstallationID) {
   if (!txtInstanceID) return false;
-  const auto theirs = LinkText::trimmed(*txtInstanceID);
-  const auto ours = LinkText::trimmed(localInstallationID);
+  const auto theirs = trimmingWhitespaceAndNewlines(*txtInstanceID);
+  const auto ours = trimmingWhitespaceAndNewlines(localInstallationID);
   return !theirs.empty() && !ours.empty() && theirs == ours;
 }
 
 AdvertiserKind advertiserKind(const std::optional<std::string>& value) {
-  if (LinkText::isBlank(value)) return AdvertiserKind::mac;
+  if (!value || trimmingWhitespaceAndNewlines(*value).empty()) return AdvertiserKind::mac;
   const auto parsed = PeerPlatformText::parse(value);
   if (!parsed) return AdvertiserKind::unknown;
   return *parsed == PeerPlatform::macos ? AdvertiserKind::mac : AdvertiserKind::ios;

@@ -83,7 +83,8 @@ struct DeviceDisplayNameUpdatePayload {
     return {std::string(typeText), std::move(deviceID), std::move(name), timestamp};
   }
 
-  friend bool operator==(const DeviceDisplayNameUpdatePayload&, const DeviceDisplayNameUpdatePayload&) = default;
+  friend bool operator==(const DeviceDisplayNameUpdatePayload&,
+                         const DeviceDisplayNameUpdatePayload&) = default;
 };
 
 // deviceDisplayNameUpdateAck (17), computer to phone.
@@ -102,7 +103,8 @@ struct DeviceDisplayNameUpdateAckPayload {
   // Exactly "ok"; letter case counts.
   bool isOK() const { return status == ok; }
 
-  friend bool operator==(const DeviceDisplayNameUpdateAckPayload&, const DeviceDisplayNameUpdateAckPayload&) = default;
+  friend bool operator==(const DeviceDisplayNameUpdateAckPayload&,
+                         const DeviceDisplayNameUpdateAckPayload&) = default;
 };
 
 void to_json(nlohmann::json& j, const PairRequestPayload& value);

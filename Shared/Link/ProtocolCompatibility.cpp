@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "Shared/Link/LinkText.hpp"
+#include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
 namespace {
@@ -43,7 +43,7 @@ std::optional<PeerPlatform> PeerPlatformText::parse(const std::optional<std::str
   if (!text) return std::nullopt;
   // Only ASCII letters can lower-case into "ios" or "macos", so ASCII folding decides the same as full
   // Unicode lower-casing would.
-  std::string folded(LinkText::trimmed(*text));
+  std::string folded(trimmingWhitespaceAndNewlines(*text));
   std::transform(folded.begin(), folded.end(), folded.begin(),
                  [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   return fromRawValue(folded);

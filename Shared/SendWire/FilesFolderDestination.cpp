@@ -10,7 +10,9 @@ struct Base64Bytes {
   std::vector<std::uint8_t> bytes;
 };
 
-void to_json(nlohmann::json& j, const Base64Bytes& value) { j = base64Encode(value.bytes); }
+void to_json(nlohmann::json& j, const Base64Bytes& value) {
+  j = base64Encode(value.bytes);
+}
 
 void from_json(const nlohmann::json& j, Base64Bytes& value) {
   std::string text;

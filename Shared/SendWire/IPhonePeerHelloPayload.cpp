@@ -1,24 +1,22 @@
 #include "Shared/SendWire/IPhonePeerHelloPayload.hpp"
 
 #include "Shared/Json/JsonCoding.hpp"
-#include "Shared/Link/LinkText.hpp"
 #include "Shared/Link/ProtocolCompatibility.hpp"
+#include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
 
-IPhonePeerHelloPayload IPhonePeerHelloPayload::makeLocal(std::string installationID, std::string displayName) {
-  return {std::move(installationID),
-          std::move(displayName),
-          PeerAppInfo::local().appVersion,
-          std::string(PeerPlatformText::rawValue(PeerPlatform::macos)),
-          ProtocolCompatibility::minSupported,
-          ProtocolCompatibility::maxSupported};
+IPhonePeerHelloPayload IPhonePeerHelloPayload::makeLocal(std::string installationID,
+                                                         std::string displayName) {
+  return {std::move(installationID),           std::move(displayName),
+          PeerAppInfo::local().appVersion,     std::string(PeerPlatformText::rawValue(PeerPlatform::macos)),
+          ProtocolCompatibility::minSupported, ProtocolCompatibility::maxSupported};
 }
 
 bool IPhonePeerHelloPayload::isAcceptableReceiverAck(std::string_view localInstallationID) const {
   if (PeerPlatformText::parse(platform) != PeerPlatform::ios) return false;
-  const auto theirs = LinkText::trimmed(installationID);
-  return !theirs.empty() && theirs != LinkText::trimmed(localInstallationID);
+  const auto theirs = trimmingWhitespaceAndNewlines(installationID);
+  return !theirs.empty() && theirs != trimmingWhitespaceAndNewlines(localInstallationID);
 }
 
 void to_json(nlohmann::json& j, const IPhonePeerHelloPayload& v) {

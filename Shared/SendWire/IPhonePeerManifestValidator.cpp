@@ -18,17 +18,21 @@ bool isMediaComponentKind(std::string_view kind) {
 
 }  // namespace
 
-bool offerIDsMatch(std::string_view a, std::string_view b) { return IPhonePeerTransferOfferValidator::offerIDsMatch(a, b); }
+bool offerIDsMatch(std::string_view a, std::string_view b) {
+  return IPhonePeerTransferOfferValidator::offerIDsMatch(a, b);
+}
 
-IPhonePeerManifestValidation validate(const IPhonePeerMediaManifest& manifest, const IPhonePeerTransferOffer& offer,
-                                      const IPhonePeerReceiveDestination& destination, PeerPlatform senderPlatform,
-                                      std::optional<std::uint16_t> protocolMax) {
+IPhonePeerManifestValidation validate(const IPhonePeerMediaManifest& manifest,
+                                      const IPhonePeerTransferOffer& offer,
+                                      const IPhonePeerReceiveDestination& destination,
+                                      PeerPlatform senderPlatform, std::optional<std::uint16_t> protocolMax) {
   constexpr auto invalid = IPhonePeerManifestValidation::invalid;
   const bool toPhotoLibrary = std::holds_alternative<IPhonePeerPhotoLibrary>(destination);
 
   if (!offerIDsMatch(manifest.offerID, offer.offerID)) return invalid;
   if (static_cast<std::int64_t>(manifest.items.size()) != offer.itemCount) return invalid;
-  if (manifest.totalByteCount < 0 || manifest.totalByteCount > IPhonePeerTransferOfferLimits::maxTotalByteCount)
+  if (manifest.totalByteCount < 0 ||
+      manifest.totalByteCount > IPhonePeerTransferOfferLimits::maxTotalByteCount)
     return invalid;
   if (manifest.totalByteCount != offer.totalByteCount) return invalid;
 
@@ -39,7 +43,8 @@ IPhonePeerManifestValidation validate(const IPhonePeerMediaManifest& manifest, c
     const bool isFile = item.kind == IPhonePeerItemKind::file;
     if (!isFile && !isMediaItemKind(item.kind)) return invalid;
     if (isFile) {
-      const bool senderMaySendFiles = senderPlatform == PeerPlatform::macos && protocolMax && *protocolMax >= 10;
+      const bool senderMaySendFiles =
+          senderPlatform == PeerPlatform::macos && protocolMax && *protocolMax >= 10;
       if (!senderMaySendFiles || toPhotoLibrary) return invalid;
     }
     if (item.components.empty()) return invalid;

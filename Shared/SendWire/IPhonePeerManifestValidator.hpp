@@ -17,9 +17,10 @@ enum class IPhonePeerManifestValidation { ok, invalid };
 // the sender's hello. Pure, never throws.
 namespace IPhonePeerManifestValidator {
 
-IPhonePeerManifestValidation validate(const IPhonePeerMediaManifest& manifest, const IPhonePeerTransferOffer& offer,
-                                      const IPhonePeerReceiveDestination& destination, PeerPlatform senderPlatform,
-                                      std::optional<std::uint16_t> protocolMax);
+IPhonePeerManifestValidation validate(const IPhonePeerMediaManifest& manifest,
+                                      const IPhonePeerTransferOffer& offer,
+                                      const IPhonePeerReceiveDestination& destination,
+                                      PeerPlatform senderPlatform, std::optional<std::uint16_t> protocolMax);
 
 bool offerIDsMatch(std::string_view a, std::string_view b);
 

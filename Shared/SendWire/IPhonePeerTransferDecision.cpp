@@ -3,12 +3,13 @@
 #include <limits>
 
 #include "Shared/Json/JsonCoding.hpp"
-#include "Shared/Link/LinkText.hpp"
 #include "Shared/SendWire/IPhonePeerTransferOfferLimits.hpp"
+#include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
 
-std::int64_t IPhonePeerResumeProgress::completedBytes(std::int64_t itemIndex, std::int64_t componentIndex) const {
+std::int64_t IPhonePeerResumeProgress::completedBytes(std::int64_t itemIndex,
+                                                      std::int64_t componentIndex) const {
   for (const auto& component : components) {
     if (component.itemIndex == itemIndex && component.componentIndex == componentIndex)
       return component.completedBytes;
@@ -28,10 +29,10 @@ std::int64_t IPhonePeerResumeProgress::totalCompletedBytes() const {
 
 std::optional<IPhonePeerRejectReason> iPhonePeerRejectReasonFromWire(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  const auto trimmed = LinkText::trimmed(*text);
+  const auto trimmed = trimmingWhitespaceAndNewlines(*text);
   if (trimmed.empty()) return std::nullopt;
   return enumFromName(iPhonePeerRejectReasonNames,
-                      LinkText::firstCharacters(trimmed, IPhonePeerTransferOfferLimits::maxRejectReasonLength));
+                      prefixGraphemeClusters(trimmed, IPhonePeerTransferOfferLimits::maxRejectReasonLength));
 }
 
 KELMORA_JSON_ENUM(IPhonePeerRejectReason, iPhonePeerRejectReasonNames)

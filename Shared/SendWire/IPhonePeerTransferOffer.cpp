@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "Shared/Json/JsonCoding.hpp"
-#include "Shared/Link/LinkText.hpp"
 #include "Shared/SendWire/IPhonePeerTransferOfferLimits.hpp"
+#include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
 namespace {
@@ -22,7 +22,7 @@ std::string asciiLower(std::string_view text) {
 
 std::set<std::string> normalisedMediaTypes(const std::vector<std::string>& mediaTypes) {
   std::set<std::string> out;
-  for (const auto& type : mediaTypes) out.insert(asciiLower(LinkText::trimmed(type)));
+  for (const auto& type : mediaTypes) out.insert(asciiLower(trimmingWhitespaceAndNewlines(type)));
   return out;
 }
 
@@ -79,7 +79,8 @@ bool IPhonePeerTransferOffer::photosDestinationEnabled() const {
   const auto types = normalisedMediaTypes(mediaTypes);
   if (types.contains("file")) return false;
   if (otherFileCount) return *otherFileCount == 0;
-  if (!photoLibraryCompatibleCount) return allIn(types, IPhonePeerTransferOfferLimits::photoLibraryCompatibleMediaTypes);
+  if (!photoLibraryCompatibleCount)
+    return allIn(types, IPhonePeerTransferOfferLimits::photoLibraryCompatibleMediaTypes);
   return *photoLibraryCompatibleCount == itemCount;
 }
 

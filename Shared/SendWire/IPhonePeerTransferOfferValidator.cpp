@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Shared/Link/LinkText.hpp"
 #include "Shared/SendWire/IPhonePeerTransferOfferLimits.hpp"
+#include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora::IPhonePeerTransferOfferValidator {
 namespace {
@@ -12,7 +12,7 @@ namespace Limits = IPhonePeerTransferOfferLimits;
 
 bool withinCharacters(std::string_view text, std::size_t limit) {
   // Counting stops being needed once the bytes are few enough: a character takes at least one byte.
-  return text.size() <= limit || LinkText::characterCount(text) <= limit;
+  return text.size() <= limit || graphemeClusterCount(text) <= limit;
 }
 
 bool presentText(std::string_view trimmed, std::size_t limit) {
@@ -33,18 +33,19 @@ bool offerIDsMatch(std::string_view a, std::string_view b) {
 
 IPhonePeerTransferOfferValidation validate(const IPhonePeerTransferOffer& offer) {
   if (!offer.offerUUID()) return std::nullopt;
-  const auto installationID = LinkText::trimmed(offer.senderInstallationID);
+  const auto installationID = trimmingWhitespaceAndNewlines(offer.senderInstallationID);
   if (!presentText(installationID, Limits::maxInstallationIDLength)) return std::nullopt;
-  const auto displayName = LinkText::trimmed(offer.senderDisplayName);
+  const auto displayName = trimmingWhitespaceAndNewlines(offer.senderDisplayName);
   if (!presentText(displayName, Limits::maxDisplayNameLength)) return std::nullopt;
   if (offer.itemCount < 1 || offer.itemCount > Limits::maxItemCount) return std::nullopt;
   if (offer.totalByteCount < 0 || offer.totalByteCount > Limits::maxTotalByteCount) return std::nullopt;
   if (offer.mediaTypes.size() > Limits::maxMediaTypesCount) return std::nullopt;
   if (!std::all_of(offer.mediaTypes.begin(), offer.mediaTypes.end(), [](const std::string& type) {
-        return presentText(LinkText::trimmed(type), Limits::maxMediaTypeLength);
+        return presentText(trimmingWhitespaceAndNewlines(type), Limits::maxMediaTypeLength);
       }))
     return std::nullopt;
-  if (offer.appVersion && !withinCharacters(*offer.appVersion, Limits::maxAppVersionLength)) return std::nullopt;
+  if (offer.appVersion && !withinCharacters(*offer.appVersion, Limits::maxAppVersionLength))
+    return std::nullopt;
   std::optional<PeerPlatform> platform;
   if (offer.senderPlatform) {
     platform = PeerPlatformText::parse(offer.senderPlatform);
@@ -59,10 +60,12 @@ IPhonePeerTransferOfferValidation validate(const IPhonePeerTransferOffer& offer)
   IPhonePeerTransferOffer normalised = offer;
   normalised.senderInstallationID = std::string(installationID);
   // Already within 64 characters after the check above; the cut keeps the rule in one place.
-  normalised.senderDisplayName = std::string(LinkText::firstCharacters(displayName, Limits::maxDisplayNameLength));
-  for (auto& type : normalised.mediaTypes) type = std::string(LinkText::trimmed(type));
+  normalised.senderDisplayName =
+      std::string(prefixGraphemeClusters(displayName, Limits::maxDisplayNameLength));
+  for (auto& type : normalised.mediaTypes) type = std::string(trimmingWhitespaceAndNewlines(type));
   if (normalised.appVersion)
-    normalised.appVersion = std::string(LinkText::firstCharacters(*normalised.appVersion, Limits::maxAppVersionLength));
+    normalised.appVersion =
+        std::string(prefixGraphemeClusters(*normalised.appVersion, Limits::maxAppVersionLength));
   if (platform) normalised.senderPlatform = std::string(PeerPlatformText::rawValue(*platform));
   if (!normalised.supportsResume.value_or(false)) normalised.supportsResume.reset();
   return normalised;
