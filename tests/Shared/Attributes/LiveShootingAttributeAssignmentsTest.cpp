@@ -22,11 +22,9 @@ TEST(LiveShootingAttributeAssignments, AssignChecksPhotoThenAttributeThenValue) 
     std::optional<Kind> error;
   };
   const Case cases[] = {
-      {"nope", 999, 999, Kind::photoNotFound},
-      {"p1", 999, 101, Kind::attributeNotFound},
+      {"nope", 999, 999, Kind::photoNotFound}, {"p1", 999, 101, Kind::attributeNotFound},
       {"p1", 100, 201, Kind::valueNotFound},  // a value of another attribute
-      {"p1", 100, 101, std::nullopt},
-      {"p1", 100, std::nullopt, std::nullopt},
+      {"p1", 100, 101, std::nullopt},          {"p1", 100, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     auto s = shooting();
@@ -53,8 +51,8 @@ TEST(LiveShootingAttributeAssignments, AssignChecksPhotoThenAttributeThenValue) 
 
 TEST(LiveShootingAttributeAssignments, BatchCountsOnlyChangedKnownPhotos) {
   auto s = shooting();
-  s.attributes->push_back(attribute(300, "Gruppe", 2, {value(301, "A", 0, uuid(9))},
-                                    LiveShootingAttributeRole::legacyGroup));
+  s.attributes->push_back(
+      attribute(300, "Gruppe", 2, {value(301, "A", 0, uuid(9))}, LiveShootingAttributeRole::legacyGroup));
   give(s, "p2", 100, 101);
   EXPECT_EQ(Engine::assignBatch(s, {"p1", "p2", "ghost", "p1", "p3"}, uuid(100), uuid(101)), 2);
   EXPECT_EQ(Engine::assignBatch(s, {"p1", "p2"}, uuid(100), uuid(101)), 0);
@@ -87,7 +85,8 @@ TEST(LiveShootingAttributeBatchSelection, ResolvesCommonValue) {
   using Selection = LiveShootingAttributeBatchSelection;
   const auto a = uuid(1);
   EXPECT_EQ(Selection::resolve({}).kind, Selection::Kind::empty);
-  EXPECT_EQ(Selection::resolve({std::nullopt, std::nullopt}), (Selection{Selection::Kind::uniform, std::nullopt}));
+  EXPECT_EQ(Selection::resolve({std::nullopt, std::nullopt}),
+            (Selection{Selection::Kind::uniform, std::nullopt}));
   EXPECT_EQ(Selection::resolve({a, a}), (Selection{Selection::Kind::uniform, a}));
   EXPECT_EQ(Selection::resolve({a, std::nullopt}).kind, Selection::Kind::mixed);
   EXPECT_EQ(Selection::resolve({std::nullopt, a}).kind, Selection::Kind::mixed);
@@ -105,7 +104,7 @@ TEST(LiveShootingAttributeValidation, ReportsEachBrokenAssignmentOnceAndSorted) 
   (*s.photoAttributes)["z"].byAttribute[uuid(777).string()] = uuid(1);
   (*s.photoAttributes)["a"].byAttribute[uuid(777).string()] = uuid(2);
   (*s.photoAttributes)["word"].byAttribute["team"] = uuid(3);
-  (*s.photoAttributes)["lower"].byAttribute[uuid(100).lowercaseString()] = uuid(101);  // accepted
+  (*s.photoAttributes)["lower"].byAttribute[uuid(200).lowercaseString()] = uuid(201);  // accepted
   (*s.photoAttributes)["foreign"].byAttribute[uuid(100).string()] = uuid(201);
   (*s.photoAttributes)["empty"].byAttribute[uuid(400).string()] = uuid(5);
   (*s.photoAttributes)["gone"].byAttribute[uuid(200).string()] = uuid(201);  // no such photo: not checked
