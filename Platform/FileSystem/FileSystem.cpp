@@ -1,0 +1,353 @@
+#include "Platform/FileSystem/FileSystem.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "Platform/FileSystem/FileSystemFaults.hpp"
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using Result = std::expected<void, FileSystemError>;
+
+std::unexpected<FileSystemError> failure(int error) {
+  return std::unexpected(fileSystemErrorFromErrno(error));
+}
+
+fs::path folderOf(const fs::path& path) {
+  fs::path parent = path.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+// A name no other writer picks by chance; O_EXCL settles the rare collision.
+std::string temporaryName(const fs::path& target) {
+  static std::atomic<std::uint64_t> counter{0};
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::string base = target.filename().native();
+  if (base.size() > 200) base.resize(200);
+  return fmt::format(".{}.tmp-{:016x}{:x}", base, random(), counter.fetch_add(1, std::memory_order_relaxed));
+}
+
+int renameNoReplaceSyscall(const fs::path& from, const fs::path& to) {
+  if (int fault = FileSystemFaults::check(FileOperation::rename, to)) return fault;
+  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  return errno;
+}
+
+int linkSyscall(const fs::path& from, const fs::path& to) {
+  if (int fault = FileSystemFaults::check(FileOperation::link, to)) return fault;
+  return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int unlinkSyscall(const fs::path& path) {
+  if (int fault = FileSystemFaults::check(FileOperation::unlink, path)) return fault;
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+std::expected<FileHandle, FileSystemError> openFile(const fs::path& path, int flags, mode_t mode = 0) {
+  if (int fault = FileSystemFaults::check(FileOperation::open, path)) return failure(fault);
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  if (fd < 0) return failure(errno);
+  return FileHandle(fd, path);
+}
+
+// Copies the regular file `from` to the new name `to` (never replacing it), with its mode and times,
+// synced. On failure nothing is left at `to`.
+Result copyExclusive(const fs::path& from, const fs::path& to) {
+  auto source = openFile(from, O_RDONLY | O_NOFOLLOW);
+  if (!source) return std::unexpected(source.error());
+  struct stat info {};
+  if (::fstat(source->fd(), &info) != 0) return failure(errno);
+  if (S_ISDIR(info.st_mode)) return std::unexpected(FileSystemError::crossDevice);
+  if (!S_ISREG(info.st_mode)) return std::unexpected(FileSystemError::unsupported);
+
+  auto target = FileSystem::createExclusive(to, info.st_mode & 07777);
+  if (!target) return std::unexpected(target.error());
+  auto copy = [&]() -> Result {
+    std::vector<std::uint8_t> buffer(1 << 20);
+    for (;;) {
+      auto n = source->read(buffer);
+      if (!n) return std::unexpected(n.error());
+      if (*n == 0) break;
+      if (auto w = target->write(std::span(buffer.data(), *n)); !w) return w;
+    }
+    if (::fchmod(target->fd(), info.st_mode & 07777) != 0) return failure(errno);
+    const std::array<timespec, 2> times{info.st_atim, info.st_mtim};
+    ::futimens(target->fd(), times.data());  // keeping the dates is a courtesy, not a condition
+    if (auto s = target->sync(); !s) return s;
+    return target->close();
+  }();
+  if (!copy) {
+    target->close();
+    ::unlink(to.c_str());
+  }
+  return copy;
+}
+
+Result syncFolderQuietly(const fs::path& folder) {
+  // Durability of the folder entry is best effort; the operation itself already took effect.
+  (void)FileSystem::syncDirectory(folder);
+  return {};
+}
+
+std::string utcStamp(std::chrono::system_clock::time_point now) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm parts{};
+  ::gmtime_r(&seconds, &parts);
+  std::array<char, 32> text{};
+  const std::size_t length = std::strftime(text.data(), text.size(), "%Y%m%dT%H%M%SZ", &parts);
+  return std::string(text.data(), length);
+}
+
+// $XDG_DATA_HOME, or ~/.local/share, the parent of the home Trash.
+fs::path userDataHome() {
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return data;
+  const char* home = std::getenv("HOME");
+  return fs::path(home && home[0] == '/' ? home : "/") / ".local/share";
+}
+
+}  // namespace
+
+std::string FileSystem::defaultNaming(std::string_view stem, std::string_view extension, int index) {
+  std::string name(stem);
+  if (index > 1) name += fmt::format("-{}", index);
+  if (!extension.empty()) {
+    name += '.';
+    name += extension;
+  }
+  return name;
+}
+
+bool FileSystem::isSafeComponent(std::string_view name) noexcept {
+  if (name.empty() || name.size() > 255) return false;
+  if (name == "." || name == "..") return false;
+  return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+std::expected<void, FileSystemError> FileSystem::writeAtomically(const fs::path& path,
+                                                                 std::span<const std::uint8_t> bytes,
+                                                                 std::optional<mode_t> mode) {
+  if (!isSafeComponent(path.filename().native())) return std::unexpected(FileSystemError::unsafeName);
+  const fs::path folder = folderOf(path);
+  mode_t finalMode = 0644;
+  bool keepUmask = true;
+  if (mode) {
+    finalMode = *mode;
+    keepUmask = false;
+  } else if (struct stat old{}; ::stat(path.c_str(), &old) == 0) {
+    finalMode = old.st_mode & 07777;
+    keepUmask = false;
+  }
+
+  std::expected<FileHandle, FileSystemError> temp = std::unexpected(FileSystemError::exists);
+  for (int attempt = 0; attempt < 16 && !temp && temp.error() == FileSystemError::exists; ++attempt) {
+    temp = openFile(folder / temporaryName(path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  }
+  if (!temp) return std::unexpected(temp.error());
+  const fs::path tempPath = temp->path();
+
+  auto written = [&]() -> Result {
+    if (auto w = temp->write(bytes); !w) return w;
+    if (!keepUmask && ::fchmod(temp->fd(), finalMode) != 0) return failure(errno);
+    if (keepUmask) {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      if (::fchmod(temp->fd(), finalMode & ~mask) != 0) return failure(errno);
+    }
+    if (auto s = temp->sync(); !s) return s;
+    if (auto c = temp->close(); !c) return c;
+    if (int fault = FileSystemFaults::check(FileOperation::rename, path)) return failure(fault);
+    if (::rename(tempPath.c_str(), path.c_str()) != 0) return failure(errno);
+    return {};
+  }();
+  if (!written) {
+    temp->close();
+    ::unlink(tempPath.c_str());
+    return written;
+  }
+  return syncFolderQuietly(folder);
+}
+
+std::expected<void, FileSystemError> FileSystem::writeAtomically(const fs::path& path, std::string_view bytes,
+                                                                 std::optional<mode_t> mode) {
+  return writeAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                         mode);
+}
+
+std::expected<std::vector<std::uint8_t>, FileSystemError> FileSystem::readFile(const fs::path& path,
+                                                                               std::size_t maxBytes) {
+  auto file = openFile(path, O_RDONLY);
+  if (!file) return std::unexpected(file.error());
+  struct stat info {};
+  if (::fstat(file->fd(), &info) != 0) return failure(errno);
+  if (S_ISDIR(info.st_mode)) return std::unexpected(FileSystemError::isDirectory);
+  if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+    return std::unexpected(FileSystemError::tooLarge);
+  }
+  std::vector<std::uint8_t> bytes;
+  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
+  std::array<std::uint8_t, 65536> chunk{};
+  for (;;) {
+    auto n = file->read(chunk);
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) break;
+    if (bytes.size() + *n > maxBytes) return std::unexpected(FileSystemError::tooLarge);
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*n));
+  }
+  return bytes;
+}
+
+std::expected<std::string, FileSystemError> FileSystem::readTextFile(const fs::path& path,
+                                                                     std::size_t maxBytes) {
+  auto bytes = readFile(path, maxBytes);
+  if (!bytes) return std::unexpected(bytes.error());
+  return std::string(bytes->begin(), bytes->end());
+}
+
+std::expected<FileHandle, FileSystemError> FileSystem::createExclusive(const fs::path& path, mode_t mode) {
+  return openFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+}
+
+std::expected<void, FileSystemError> FileSystem::moveNoReplace(const fs::path& from, const fs::path& to) {
+  int error = renameNoReplaceSyscall(from, to);
+  if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+    // The file system cannot rename without replacing: a hard link fails on a taken name instead.
+    error = linkSyscall(from, to);
+    if (error == 0) {
+      if (int unlinkError = unlinkSyscall(from); unlinkError != 0) {
+        ::unlink(to.c_str());
+        return failure(unlinkError);
+      }
+    }
+  }
+  if (error == EXDEV) {
+    if (auto copied = copyExclusive(from, to); !copied) return copied;
+    if (int unlinkError = unlinkSyscall(from); unlinkError != 0) {
+      ::unlink(to.c_str());
+      return failure(unlinkError);
+    }
+    error = 0;
+  }
+  if (error != 0) return failure(error);
+  return syncFolderQuietly(folderOf(to));
+}
+
+std::expected<void, FileSystemError> FileSystem::linkNoReplace(const fs::path& from, const fs::path& to) {
+  const int error = linkSyscall(from, to);
+  if (error == EXDEV) return copyExclusive(from, to);
+  if (error != 0) return failure(error);
+  return syncFolderQuietly(folderOf(to));
+}
+
+std::expected<FileHandle, FileSystemError> FileSystem::claimUniqueName(const fs::path& folder,
+                                                                       std::string_view stem,
+                                                                       std::string_view extension,
+                                                                       const NamingRule& rule,
+                                                                       int maxAttempts, mode_t mode) {
+  for (int index = 1; index <= maxAttempts; ++index) {
+    const std::string name = rule(stem, extension, index);
+    if (!isSafeComponent(name)) return std::unexpected(FileSystemError::unsafeName);
+    auto file = createExclusive(folder / name, mode);
+    if (file || file.error() != FileSystemError::exists) return file;
+  }
+  return std::unexpected(FileSystemError::exists);
+}
+
+std::expected<fs::path, FileSystemError> FileSystem::moveToUniqueName(
+    const fs::path& from, const fs::path& folder, std::string_view stem, std::string_view extension,
+    const NamingRule& rule, int maxAttempts) {
+  for (int index = 1; index <= maxAttempts; ++index) {
+    const std::string name = rule(stem, extension, index);
+    if (!isSafeComponent(name)) return std::unexpected(FileSystemError::unsafeName);
+    const fs::path target = folder / name;
+    auto moved = moveNoReplace(from, target);
+    if (moved) return target;
+    if (moved.error() != FileSystemError::exists) return std::unexpected(moved.error());
+  }
+  return std::unexpected(FileSystemError::exists);
+}
+
+std::expected<fs::path, FileSystemError> FileSystem::keepAside(const fs::path& path) {
+  return keepAside(path, std::chrono::system_clock::now());
+}
+
+std::expected<fs::path, FileSystemError> FileSystem::keepAside(const fs::path& path,
+                                                               std::chrono::system_clock::time_point now) {
+  const std::string stem = path.filename().native() + ".unreadable-" + utcStamp(now);
+  return moveToUniqueName(path, folderOf(path), stem, "", defaultNaming);
+}
+
+std::expected<fs::path, FileSystemError> FileSystem::moveToTrash(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return failure(errno);
+  // Qt builds the home Trash only below an existing data folder; without one it falls back to folders
+  // relative to the working directory. Making sure the folder exists keeps the file in the real Trash.
+  if (auto created = createDirectories(userDataHome(), 0700); !created)
+    return std::unexpected(created.error());
+  QString inTrash;
+  if (!QFile::moveToTrash(QFile::decodeName(path.c_str()), &inTrash)) {
+    return std::unexpected(FileSystemError::unsupported);
+  }
+  return fs::path(QFile::encodeName(inTrash).toStdString());
+}
+
+std::expected<void, FileSystemError> FileSystem::remove(const fs::path& path) {
+  int error = unlinkSyscall(path);
+  if (error == EISDIR || error == EPERM) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      error = ::rmdir(path.c_str()) == 0 ? 0 : errno;
+    }
+  }
+  if (error != 0) return failure(error);
+  return {};
+}
+
+std::expected<void, FileSystemError> FileSystem::removeTree(const fs::path& path) {
+  std::error_code error;
+  fs::remove_all(path, error);  // removes symbolic links themselves, never what they point to
+  if (error && error.value() != ENOENT) return failure(error.value());
+  return {};
+}
+
+std::expected<void, FileSystemError> FileSystem::createDirectories(const fs::path& path, mode_t mode) {
+  fs::path current;
+  for (const fs::path& part : path) {
+    current /= part;
+    if (part.empty() || part == "/" || part == ".") continue;
+    int error = FileSystemFaults::check(FileOperation::mkdir, current);
+    if (error == 0 && ::mkdir(current.c_str(), mode) != 0) error = errno;
+    if (error == 0) continue;
+    if (error != EEXIST) return failure(error);
+    struct stat info {};
+    if (::stat(current.c_str(), &info) != 0) return failure(errno);
+    if (!S_ISDIR(info.st_mode)) return std::unexpected(FileSystemError::exists);
+  }
+  return {};
+}
+
+std::expected<void, FileSystemError> FileSystem::syncDirectory(const fs::path& folder) {
+  auto handle = openFile(folder, O_RDONLY | O_DIRECTORY);
+  if (!handle) return std::unexpected(handle.error());
+  return handle->sync();
+}
+
+}  // namespace kelmora

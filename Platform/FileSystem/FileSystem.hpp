@@ -1,0 +1,111 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/FileSystem/FileHandle.hpp"
+#include "Platform/FileSystem/FileSystemError.hpp"
+
+namespace kelmora {
+
+// The one way this program touches files whose loss would hurt: atomic replacement, moves and links
+// that never replace, exclusive creation, claimed (never probed) unique names, the safe-name check for
+// names from peers and files, and keeping unreadable files aside. Every call is thread-safe and blocking
+// (run it off the main queue for large files); failures are reported, never thrown.
+class FileSystem {
+ public:
+  // Picks the file name for the `index`-th attempt (1, 2, 3, ...) of a unique-name claim. `extension` is
+  // without its dot and may be empty.
+  using NamingRule = std::function<std::string(std::string_view stem, std::string_view extension, int index)>;
+
+  // The rule "stem.ext", "stem-2.ext", "stem-3.ext", ...
+  static std::string defaultNaming(std::string_view stem, std::string_view extension, int index);
+
+  // True when `name` can be used as one path component: not empty, at most 255 bytes, no "/" or NUL,
+  // not "." or "..". Every name that comes from a peer or a file passes this before it joins a path.
+  static bool isSafeComponent(std::string_view name) noexcept;
+
+  // Replaces `path` with `bytes`: writes a uniquely named temporary file in the same folder (created
+  // O_EXCL|O_NOFOLLOW), syncs it, renames it over `path` and syncs the folder. On any failure the old
+  // file is untouched and the temporary file is gone. `mode` defaults to the old file's mode, or 0644
+  // for a new file. A failure to sync the folder after the rename is not reported: the new contents
+  // are then in place, only their durability across a power cut is not confirmed.
+  static std::expected<void, FileSystemError> writeAtomically(const std::filesystem::path& path,
+                                                              std::span<const std::uint8_t> bytes,
+                                                              std::optional<mode_t> mode = std::nullopt);
+  static std::expected<void, FileSystemError> writeAtomically(const std::filesystem::path& path,
+                                                              std::string_view bytes,
+                                                              std::optional<mode_t> mode = std::nullopt);
+
+  // Reads a whole file (following symbolic links). Fails with tooLarge beyond `maxBytes`.
+  static std::expected<std::vector<std::uint8_t>, FileSystemError> readFile(const std::filesystem::path& path,
+                                                                            std::size_t maxBytes = SIZE_MAX);
+  static std::expected<std::string, FileSystemError> readTextFile(const std::filesystem::path& path,
+                                                                  std::size_t maxBytes = SIZE_MAX);
+
+  // Creates a new file for writing with O_CREAT|O_EXCL|O_NOFOLLOW; fails with `exists` when the name
+  // is taken (also by a symbolic link). The caller owns the returned handle.
+  static std::expected<FileHandle, FileSystemError> createExclusive(const std::filesystem::path& path,
+                                                                    mode_t mode = 0644);
+
+  // Moves `from` to `to` without ever replacing `to` (renameat2 RENAME_NOREPLACE; where the file
+  // system lacks it, link + unlink). Across file systems a regular file is copied exclusively, synced,
+  // and the original removed; a folder then fails with crossDevice. Fails with `exists` when `to` is
+  // taken, leaving both files as they were.
+  static std::expected<void, FileSystemError> moveNoReplace(const std::filesystem::path& from,
+                                                            const std::filesystem::path& to);
+
+  // Makes `to` a hard link of the regular file `from` without ever replacing `to`; across file systems
+  // an exclusive copy instead. `from` stays.
+  static std::expected<void, FileSystemError> linkNoReplace(const std::filesystem::path& from,
+                                                            const std::filesystem::path& to);
+
+  // Creates the next free name in `folder` (asking `rule` for names until one is free) as a new empty
+  // file, with O_EXCL, so two claimers never get the same name. Returns the open handle; its path()
+  // is the claimed name. Fails with unsafeName when the rule yields an unsafe name, and with `exists`
+  // after `maxAttempts` taken names.
+  static std::expected<FileHandle, FileSystemError> claimUniqueName(
+      const std::filesystem::path& folder, std::string_view stem, std::string_view extension,
+      const NamingRule& rule = defaultNaming, int maxAttempts = 10000, mode_t mode = 0644);
+
+  // Moves `from` into `folder` under the next free name the rule yields (a never-replace move per
+  // attempt). Returns the path it now has.
+  static std::expected<std::filesystem::path, FileSystemError> moveToUniqueName(
+      const std::filesystem::path& from, const std::filesystem::path& folder, std::string_view stem,
+      std::string_view extension, const NamingRule& rule = defaultNaming, int maxAttempts = 10000);
+
+  // Renames a file that could not be read to "<name>.unreadable-<UTC timestamp>" beside itself, adding
+  // "-2", "-3", ... when that name is taken; never overwrites anything. Returns the new path.
+  static std::expected<std::filesystem::path, FileSystemError> keepAside(const std::filesystem::path& path);
+  static std::expected<std::filesystem::path, FileSystemError> keepAside(
+      const std::filesystem::path& path, std::chrono::system_clock::time_point now);
+
+  // Moves a file or folder to the user's freedesktop Trash. Returns its path inside the Trash.
+  static std::expected<std::filesystem::path, FileSystemError> moveToTrash(const std::filesystem::path& path);
+
+  // Removes a file, a symbolic link (never what it points to) or an empty folder.
+  static std::expected<void, FileSystemError> remove(const std::filesystem::path& path);
+  // Removes a folder and everything below it without following symbolic links. A missing path is fine.
+  static std::expected<void, FileSystemError> removeTree(const std::filesystem::path& path);
+
+  // Creates `path` and missing parents with `mode`; an existing folder is fine, anything else there
+  // fails with `exists`.
+  static std::expected<void, FileSystemError> createDirectories(const std::filesystem::path& path,
+                                                                mode_t mode = 0755);
+
+  // fsyncs a folder so that renames and creations inside it survive a power cut.
+  static std::expected<void, FileSystemError> syncDirectory(const std::filesystem::path& folder);
+};
+
+}  // namespace kelmora

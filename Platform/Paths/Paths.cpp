@@ -1,0 +1,167 @@
+#include "Platform/Paths/Paths.hpp"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Platform/FileSystem/FileSystem.hpp"
+
+extern char** environ;
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> absoluteVariable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return fs::path(value);
+}
+
+fs::path baseDirectory(const char* variable, const char* fallbackBelowHome) {
+  if (auto value = absoluteVariable(variable)) return *value;
+  return Paths::home() / fallbackBelowHome;
+}
+
+// Runs `xdg-user-dir <name>` with an argument vector and returns its one line of output.
+std::optional<std::string> runXdgUserDir(const char* name) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string program = "xdg-user-dir";
+  std::string argument = name;
+  std::array<char*, 3> argv{program.data(), argument.data(), nullptr};
+  pid_t pid = -1;
+  const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  std::string output;
+  if (spawned == 0) {
+    std::array<char, 4096> buffer{};
+    for (;;) {
+      const ssize_t n = ::read(pipeFds[0], buffer.data(), buffer.size());
+      if (n > 0) {
+        output.append(buffer.data(), static_cast<std::size_t>(n));
+        if (output.size() > 65536) break;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+  }
+  ::close(pipeFds[0]);
+  if (spawned != 0) return std::nullopt;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+  return output;
+}
+
+// An unconfigured user folder is reported as the home folder itself, which the XDG rules read as
+// "not set"; the conventional folder name is used then.
+fs::path userDirectory(const char* name, const char* fallback) {
+  const fs::path home = Paths::home();
+  if (auto reported = runXdgUserDir(name); reported && !reported->empty() && (*reported)[0] == '/') {
+    const fs::path path = fs::path(*reported).lexically_normal();
+    if (path != home.lexically_normal() && path != (home / "").lexically_normal()) return path;
+  }
+  return home / fallback;
+}
+
+}  // namespace
+
+fs::path Paths::home() {
+  if (auto value = absoluteVariable("HOME")) return *value;
+  std::array<char, 4096> buffer{};
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_dir && found->pw_dir[0] == '/') {
+    return fs::path(found->pw_dir);
+  }
+  return fs::path("/");
+}
+
+fs::path Paths::configDirectory() {
+  return baseDirectory("XDG_CONFIG_HOME", ".config") / applicationFolder;
+}
+
+fs::path Paths::dataDirectory() {
+  return baseDirectory("XDG_DATA_HOME", ".local/share") / applicationFolder;
+}
+
+fs::path Paths::cacheDirectory() {
+  return baseDirectory("XDG_CACHE_HOME", ".cache") / applicationFolder;
+}
+
+fs::path Paths::picturesDirectory() {
+  return userDirectory("PICTURES", "Pictures");
+}
+
+fs::path Paths::downloadsDirectory() {
+  return userDirectory("DOWNLOAD", "Downloads");
+}
+
+std::expected<void, FileSystemError> Paths::ensurePrivateDirectory(const fs::path& path) {
+  if (::mkdir(path.c_str(), 0700) == 0) return {};
+  if (errno != EEXIST) return std::unexpected(fileSystemErrorFromErrno(errno));
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::unexpected(fileSystemErrorFromErrno(errno));
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+    return std::unexpected(FileSystemError::permission);
+  if ((info.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) {
+    return std::unexpected(fileSystemErrorFromErrno(errno));
+  }
+  return {};
+}
+
+std::expected<fs::path, FileSystemError> Paths::temporaryRoot() {
+  const fs::path base = absoluteVariable("TMPDIR").value_or(fs::path("/tmp"));
+  const fs::path root = base / fmt::format("kelmora-{}", ::geteuid());
+  if (auto made = ensurePrivateDirectory(root); !made) return std::unexpected(made.error());
+  return root;
+}
+
+std::expected<fs::path, FileSystemError> Paths::runtimeDirectory() {
+  fs::path folder;
+  if (auto runtime = absoluteVariable("XDG_RUNTIME_DIR")) {
+    folder = *runtime / applicationFolder;
+  } else {
+    auto root = temporaryRoot();
+    if (!root) return root;
+    folder = *root / "runtime";
+  }
+  if (auto made = ensurePrivateDirectory(folder); !made) return std::unexpected(made.error());
+  return folder;
+}
+
+std::expected<fs::path, FileSystemError> Paths::makeTemporaryDirectory(std::string_view prefix) {
+  if (!FileSystem::isSafeComponent(prefix)) return std::unexpected(FileSystemError::unsafeName);
+  auto root = temporaryRoot();
+  if (!root) return root;
+  std::string pattern = (*root / (std::string(prefix) + "-XXXXXX")).native();
+  if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(fileSystemErrorFromErrno(errno));
+  return fs::path(pattern);
+}
+
+}  // namespace kelmora

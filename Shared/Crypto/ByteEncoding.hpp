@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelmora {
+
+enum class HexCase { lower, upper };
+
+// Two hex digits per byte, no separators.
+std::string hexEncode(std::span<const std::uint8_t> bytes, HexCase letterCase = HexCase::lower);
+
+// Either case; nullopt for an odd length or any non-hex character (white space included).
+std::optional<std::vector<std::uint8_t>> hexDecode(std::string_view text);
+
+// Standard alphabet (RFC 4648 section 4) with "=" padding, no line breaks.
+std::string base64Encode(std::span<const std::uint8_t> bytes);
+
+// Strict: standard alphabet, padding required, no white space, zero unused bits; nullopt otherwise.
+std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text);
+
+}  // namespace kelmora

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <array>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelmora {
+
+// A 128-bit identifier. Default construction gives the nil UUID (all zero bits), so records decode
+// without drawing random numbers; new identities come from UUID::random(). Ordering is by bytes, which
+// matches the order of the upper-case text.
+class UUID {
+ public:
+  using Bytes = std::array<std::uint8_t, 16>;
+
+  constexpr UUID() = default;
+  constexpr explicit UUID(const Bytes& bytes) : bytes_(bytes) {}
+
+  // A random version-4 UUID from the operating system's generator (aborts if it is unavailable).
+  static UUID random();
+
+  // Accepts the canonical 8-4-4-4-12 form in either case (mixed case too); anything else (braces,
+  // "urn:uuid:", missing hyphens, surrounding white space) gives nullopt.
+  static std::optional<UUID> parse(std::string_view text);
+
+  // "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"
+  std::string string() const;
+  // "e621e1f8-c36c-495a-93fc-0c247a3e6e5f"
+  std::string lowercaseString() const;
+
+  const Bytes& bytes() const { return bytes_; }
+  bool isNil() const;
+
+  friend constexpr bool operator==(const UUID&, const UUID&) = default;
+  friend constexpr std::strong_ordering operator<=>(const UUID&, const UUID&) = default;
+
+ private:
+  Bytes bytes_{};
+};
+
+// JSON form: the upper-case string. Decoding accepts either case; other text fails with invalidValue.
+void to_json(nlohmann::json& j, const UUID& uuid);
+void from_json(const nlohmann::json& j, UUID& uuid);
+
+}  // namespace kelmora
+
+template <>
+struct std::hash<kelmora::UUID> {
+  std::size_t operator()(const kelmora::UUID& uuid) const noexcept;
+};

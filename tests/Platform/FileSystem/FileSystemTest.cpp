@@ -1,0 +1,338 @@
+// Guards against losing or corrupting a file when a write, sync, rename or link fails half-way, and
+// against moves, links and name claims that silently replace someone else's file.
+
+#include "Platform/FileSystem/FileSystem.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScopedFileFault;
+using test::TempDir;
+
+void put(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string contents(const fs::path& path) {
+  auto text = FileSystem::readTextFile(path);
+  if (text) return *text;
+  std::string failure(toString(text.error()));
+  return failure.insert(0, 1, '<') + '>';
+}
+
+std::vector<std::string> names(const fs::path& folder) {
+  std::vector<std::string> result;
+  for (const auto& entry : fs::directory_iterator(folder)) result.push_back(entry.path().filename());
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+TEST(FileSystemWriteAtomically, ReplacesContentsAndKeepsTheOldMode) {
+  TempDir dir;
+  const fs::path file = dir / "settings.json";
+  ASSERT_TRUE(FileSystem::writeAtomically(file, "first"));
+  ::chmod(file.c_str(), 0600);
+  ASSERT_TRUE(FileSystem::writeAtomically(file, "second"));
+  EXPECT_EQ(contents(file), "second");
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(names(dir.path()), std::vector<std::string>{"settings.json"});
+
+  ASSERT_TRUE(FileSystem::writeAtomically(file, "third", 0640));
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+struct WriteFault {
+  const char* name;
+  FileOperation operation;
+  int error;
+  FileSystemError expected;
+};
+
+class FileSystemWriteFault : public ::testing::TestWithParam<WriteFault> {};
+
+TEST_P(FileSystemWriteFault, LeavesTheOldFileAndNoTemporaryFile) {
+  const WriteFault& c = GetParam();
+  TempDir dir;
+  const fs::path file = dir / "shooting.json";
+  put(file, "old contents");
+  {
+    ScopedFileFault fault({c.operation, c.error, "shooting.json"});
+    auto result = FileSystem::writeAtomically(file, "new contents that never land");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), c.expected);
+  }
+  EXPECT_EQ(contents(file), "old contents");
+  EXPECT_EQ(names(dir.path()), std::vector<std::string>{"shooting.json"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FileSystemWriteFault,
+    ::testing::Values(WriteFault{"open", FileOperation::open, EACCES, FileSystemError::permission},
+                      WriteFault{"write", FileOperation::write, ENOSPC, FileSystemError::noSpace},
+                      WriteFault{"fsync", FileOperation::fsync, EIO, FileSystemError::io},
+                      WriteFault{"rename", FileOperation::rename, EROFS, FileSystemError::permission}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileSystemWriteAtomically, RefusesAPathWithoutAFileName) {
+  TempDir dir;
+  auto result = FileSystem::writeAtomically(dir.path() / "..", "x");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), FileSystemError::unsafeName);
+}
+
+TEST(FileSystemSafeComponent, AcceptsOnlyOneHarmlessComponent) {
+  struct Case {
+    std::string name;
+    bool safe;
+  };
+  const Case cases[] = {
+      {"IMG_0001.HEIC", true},
+      {".hidden", true},
+      {"...", true},
+      {"name with spaces", true},
+      {std::string(255, 'a'), true},
+      {std::string(256, 'a'), false},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"a/b", false},
+      {"/etc", false},
+      {"../x", false},
+      {std::string("a\0b", 3), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileSystem::isSafeComponent(c.name), c.safe) << '"' << c.name << '"';
+  }
+}
+
+// The never-replace move must hold on every path it can take: renameat2, the link fallback of file
+// systems without RENAME_NOREPLACE, and the copy across file systems.
+struct MoveRoute {
+  const char* name;
+  std::vector<FileFault> faults;
+};
+
+class FileSystemMoveNoReplace : public ::testing::TestWithParam<MoveRoute> {};
+
+TEST_P(FileSystemMoveNoReplace, FailsOnATakenNameAndKeepsBothFiles) {
+  TempDir dir;
+  put(dir / "a.jpg", "photo a");
+  put(dir / "b.jpg", "photo b");
+  std::vector<std::unique_ptr<ScopedFileFault>> faults;
+  for (const FileFault& f : GetParam().faults) faults.push_back(std::make_unique<ScopedFileFault>(f));
+
+  auto result = FileSystem::moveNoReplace(dir / "a.jpg", dir / "b.jpg");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), FileSystemError::exists);
+  EXPECT_EQ(contents(dir / "a.jpg"), "photo a");
+  EXPECT_EQ(contents(dir / "b.jpg"), "photo b");
+  EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+}
+
+TEST_P(FileSystemMoveNoReplace, MovesOntoAFreeName) {
+  TempDir dir;
+  put(dir / "a.jpg", "photo a");
+  ::chmod((dir / "a.jpg").c_str(), 0604);
+  std::vector<std::unique_ptr<ScopedFileFault>> faults;
+  for (const FileFault& f : GetParam().faults) faults.push_back(std::make_unique<ScopedFileFault>(f));
+
+  ASSERT_TRUE(FileSystem::moveNoReplace(dir / "a.jpg", dir / "c.jpg"));
+  EXPECT_EQ(names(dir.path()), std::vector<std::string>{"c.jpg"});
+  EXPECT_EQ(contents(dir / "c.jpg"), "photo a");
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "c.jpg").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, FileSystemMoveNoReplace,
+                         ::testing::Values(MoveRoute{"renameat2", {}},
+                                           MoveRoute{"linkFallback", {{FileOperation::rename, EINVAL, ""}}},
+                                           MoveRoute{"crossDevice", {{FileOperation::rename, EXDEV, ""}}},
+                                           MoveRoute{"linkFallbackCrossDevice",
+                                                     {{FileOperation::rename, EINVAL, ""},
+                                                      {FileOperation::link, EXDEV, ""}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileSystemMoveNoReplace, FailedCrossDeviceCopyLeavesTheSourceAndNoPartialTarget) {
+  TempDir dir;
+  put(dir / "a.jpg", "photo a");
+  ScopedFileFault crossDevice({FileOperation::rename, EXDEV, ""});
+  ScopedFileFault full({FileOperation::write, ENOSPC, "c.jpg"});
+  auto result = FileSystem::moveNoReplace(dir / "a.jpg", dir / "c.jpg");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), FileSystemError::noSpace);
+  EXPECT_EQ(names(dir.path()), std::vector<std::string>{"a.jpg"});
+  EXPECT_EQ(contents(dir / "a.jpg"), "photo a");
+}
+
+TEST(FileSystemMoveNoReplace, CrossDeviceMoveOfAFolderFailsAndKeepsIt) {
+  TempDir dir;
+  fs::create_directory(dir / "folder");
+  ScopedFileFault crossDevice({FileOperation::rename, EXDEV, ""});
+  auto result = FileSystem::moveNoReplace(dir / "folder", dir / "moved");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), FileSystemError::crossDevice);
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+  EXPECT_FALSE(fs::exists(dir / "moved"));
+}
+
+TEST(FileSystemLinkNoReplace, LinksOrCopiesAndNeverReplaces) {
+  TempDir dir;
+  put(dir / "a.jpg", "photo a");
+  put(dir / "b.jpg", "photo b");
+  ASSERT_TRUE(FileSystem::linkNoReplace(dir / "a.jpg", dir / "hard.jpg"));
+  EXPECT_EQ(fs::hard_link_count(dir / "a.jpg"), 2u);
+
+  auto taken = FileSystem::linkNoReplace(dir / "a.jpg", dir / "b.jpg");
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error(), FileSystemError::exists);
+  EXPECT_EQ(contents(dir / "b.jpg"), "photo b");
+
+  ScopedFileFault crossDevice({FileOperation::link, EXDEV, ""});
+  ASSERT_TRUE(FileSystem::linkNoReplace(dir / "a.jpg", dir / "copy.jpg"));
+  EXPECT_EQ(contents(dir / "copy.jpg"), "photo a");
+  EXPECT_EQ(fs::hard_link_count(dir / "copy.jpg"), 1u);
+  EXPECT_EQ(contents(dir / "a.jpg"), "photo a");
+  auto takenCopy = FileSystem::linkNoReplace(dir / "a.jpg", dir / "b.jpg");
+  ASSERT_FALSE(takenCopy);
+  EXPECT_EQ(takenCopy.error(), FileSystemError::exists);
+  EXPECT_EQ(contents(dir / "b.jpg"), "photo b");
+}
+
+TEST(FileSystemCreateExclusive, RefusesATakenNameAndASymbolicLink) {
+  TempDir dir;
+  put(dir / "target", "kept");
+  fs::create_symlink(dir / "target", dir / "link");
+  for (const char* name : {"target", "link"}) {
+    auto file = FileSystem::createExclusive(dir / name);
+    ASSERT_FALSE(file) << name;
+    EXPECT_EQ(file.error(), FileSystemError::exists) << name;
+  }
+  EXPECT_EQ(contents(dir / "target"), "kept");
+
+  auto fresh = FileSystem::createExclusive(dir / "new");
+  ASSERT_TRUE(fresh);
+  ASSERT_TRUE(fresh->write("data"));
+  ASSERT_TRUE(fresh->close());
+  EXPECT_EQ(contents(dir / "new"), "data");
+}
+
+TEST(FileSystemKeepAside, RenamesBesideItselfAndNeverOverwrites) {
+  TempDir dir;
+  const auto when = std::chrono::sys_days{std::chrono::year{2026} / 12 / 15} + std::chrono::hours{3} +
+                    std::chrono::minutes{4} + std::chrono::seconds{5};
+  const std::string aside = "prefs.json.unreadable-20261215T030405Z";
+  put(dir / "prefs.json", "{broken");
+  put(dir / aside, "an earlier unreadable file");
+
+  auto moved = FileSystem::keepAside(dir / "prefs.json", when);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->filename(), aside + "-2");
+  EXPECT_EQ(contents(*moved), "{broken");
+  EXPECT_EQ(contents(dir / aside), "an earlier unreadable file");
+  EXPECT_FALSE(fs::exists(dir / "prefs.json"));
+
+  auto missing = FileSystem::keepAside(dir / "prefs.json", when);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), FileSystemError::notFound);
+}
+
+TEST(FileSystemClaimUniqueName, ConcurrentClaimersGetDistinctNames) {
+  TempDir dir;
+  put(dir / "IMG.jpg", "already there");
+  constexpr int perThread = 40;
+  std::vector<std::string> claimed[2];
+  auto claim = [&](std::vector<std::string>& out) {
+    for (int i = 0; i < perThread; ++i) {
+      auto file = FileSystem::claimUniqueName(dir.path(), "IMG", "jpg");
+      ASSERT_TRUE(file);
+      out.push_back(file->path().filename());
+    }
+  };
+  std::thread first(claim, std::ref(claimed[0]));
+  std::thread second(claim, std::ref(claimed[1]));
+  first.join();
+  second.join();
+
+  std::set<std::string> all(claimed[0].begin(), claimed[0].end());
+  all.insert(claimed[1].begin(), claimed[1].end());
+  EXPECT_EQ(all.size(), 2u * perThread);
+  EXPECT_FALSE(all.contains("IMG.jpg"));
+  EXPECT_TRUE(all.contains("IMG-2.jpg"));
+  EXPECT_EQ(contents(dir / "IMG.jpg"), "already there");
+}
+
+TEST(FileSystemClaimUniqueName, RefusesUnsafeNamesFromTheRule) {
+  TempDir dir;
+  auto escape = [](std::string_view, std::string_view, int) { return std::string("../outside"); };
+  auto file = FileSystem::claimUniqueName(dir.path(), "x", "", escape);
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error(), FileSystemError::unsafeName);
+  EXPECT_TRUE(names(dir.path()).empty());
+}
+
+TEST(FileSystemRead, ReportsMissingFilesFoldersAndTheSizeLimit) {
+  TempDir dir;
+  put(dir / "data", "0123456789");
+  EXPECT_EQ(FileSystem::readFile(dir / "missing").error(), FileSystemError::notFound);
+  EXPECT_EQ(FileSystem::readFile(dir.path()).error(), FileSystemError::isDirectory);
+  EXPECT_EQ(FileSystem::readFile(dir / "data", 9).error(), FileSystemError::tooLarge);
+  EXPECT_EQ(FileSystem::readFile(dir / "data", 10)->size(), 10u);
+}
+
+TEST(FileSystemRemove, RemovesTheLinkNotWhatItPointsTo) {
+  TempDir dir;
+  fs::create_directory(dir / "kept");
+  put(dir / "kept/file", "kept");
+  fs::create_directory(dir / "tree");
+  fs::create_directory_symlink(dir / "kept", dir / "tree/link");
+  fs::create_symlink(dir / "kept/file", dir / "filelink");
+
+  ASSERT_TRUE(FileSystem::remove(dir / "filelink"));
+  ASSERT_TRUE(FileSystem::removeTree(dir / "tree"));
+  EXPECT_EQ(names(dir.path()), std::vector<std::string>{"kept"});
+  EXPECT_EQ(contents(dir / "kept/file"), "kept");
+  EXPECT_TRUE(FileSystem::removeTree(dir / "tree"));  // already gone is fine
+}
+
+TEST(FileSystemCreateDirectories, CreatesParentsAndRejectsAFileInTheWay) {
+  TempDir dir;
+  ASSERT_TRUE(FileSystem::createDirectories(dir / "a/b/c", 0700));
+  EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
+  EXPECT_TRUE(FileSystem::createDirectories(dir / "a/b/c"));
+  put(dir / "file", "x");
+  EXPECT_EQ(FileSystem::createDirectories(dir / "file/sub").error(), FileSystemError::exists);
+}
+
+TEST(FileSystemTrash, MovesIntoTheUsersTrash) {
+  test::XdgSandbox sandbox;
+  const fs::path file = sandbox.home() / "photo.jpg";
+  put(file, "photo");
+  auto inTrash = FileSystem::moveToTrash(file);
+  ASSERT_TRUE(inTrash) << toString(inTrash.error());
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(contents(*inTrash), "photo");
+  EXPECT_EQ(inTrash->parent_path(), sandbox.dataHome() / "Trash/files");
+  EXPECT_TRUE(fs::exists(sandbox.dataHome() / "Trash/info" / (inTrash->filename().native() + ".trashinfo")));
+  EXPECT_EQ(FileSystem::moveToTrash(file).error(), FileSystemError::notFound);
+}
+
+}  // namespace
+}  // namespace kelmora

@@ -1,0 +1,29 @@
+#include "tests/Support/Paths/XdgSandbox.hpp"
+
+#include <sys/stat.h>
+
+namespace kelmora::test {
+
+XdgSandbox::XdgSandbox() {
+  std::filesystem::create_directories(home());
+  std::filesystem::create_directories(tmpDir());
+  std::filesystem::create_directories(runtimeDir());
+  ::chmod(runtimeDir().c_str(), 0700);
+  auto set = [this](const char* name, const std::filesystem::path& value) {
+    variables_.push_back(std::make_unique<ScopedEnv>(name, value.native()));
+  };
+  set("HOME", home());
+  set("TMPDIR", tmpDir());
+  set("XDG_CONFIG_HOME", configHome());
+  set("XDG_DATA_HOME", dataHome());
+  set("XDG_CACHE_HOME", cacheHome());
+  set("XDG_STATE_HOME", stateHome());
+  set("XDG_RUNTIME_DIR", runtimeDir());
+}
+
+XdgSandbox::~XdgSandbox() {
+  // Restore in reverse order so a variable set twice ends at its original value.
+  while (!variables_.empty()) variables_.pop_back();
+}
+
+}  // namespace kelmora::test
