@@ -14,20 +14,9 @@ extern char** environ;
 
 namespace kelmora::testing {
 
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kelmora-convert-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::vector<std::string> ScratchFolder::names() const {
+std::vector<std::string> folderNames(const std::filesystem::path& folder) {
   std::vector<std::string> result;
-  for (const auto& entry : std::filesystem::directory_iterator(path_))
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
     result.push_back(entry.path().filename());
   std::sort(result.begin(), result.end());
   return result;

@@ -1,28 +1,16 @@
 #pragma once
-// Helpers of the conversion tests: a per-test temporary folder and running outside tools (vipsheader,
+// Helpers of the conversion tests: listing a folder and running outside tools (vipsheader,
 // exiftool, webpmux, heif-info, ImageMagick) with an argument vector, never a shell.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace kelmora::testing {
 
-// A fresh folder under the system temporary directory, removed with its contents on destruction.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  // File names in the folder, sorted.
-  std::vector<std::string> names() const;
-
- private:
-  std::filesystem::path path_;
-};
+// File names in `folder`, sorted.
+std::vector<std::string> folderNames(const std::filesystem::path& folder);
 
 struct ToolResult {
   int exitCode = -1;

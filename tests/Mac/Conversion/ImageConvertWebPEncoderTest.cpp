@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/Mac/Conversion/ConversionTestTools.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {
 namespace {
@@ -38,7 +39,7 @@ TEST(ImageConvertWebPEncoder, UnpremultipliesWithHalfAwayRounding) {
 }
 
 TEST(ImageConvertWebPEncoder, WritesOnlyPresentNonEmptyChunks) {
-  testing::ScratchFolder dir;
+  test::TempDir dir;
   auto rgba = gradient(16, 8);
   ImageConvertBytes exif{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0};
   ImageConvertBytes xmp{'<', 'x', '/', '>'};
