@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <cmath>
 
+#include "Mac/Conversion/ImageConvertWebPBridge.hpp"
 #include "Shared/Conversion/ImageConvertBenchmarkProbe.hpp"
 
 namespace kelmora::ImageConvertWebPEncoder {
@@ -59,22 +60,21 @@ ImageConvertBytes mux(const ImageConvertBytes& bitstream, const ImageConvertWebP
   return result;
 }
 
-std::optional<ImageConvertBytes> encodeRGBA(const std::uint8_t* rgba, std::int64_t width, std::int64_t height,
-                                            float quality, bool lossless,
-                                            const std::optional<ImageConvertWebPPackets>& packets) {
+namespace {
+
+std::optional<ImageConvertBytes> bitstreamRGBA(const std::uint8_t* rgba, std::int64_t width, std::int64_t height,
+                                               float quality, bool lossless) {
   if (rgba == nullptr || !acceptsDimensions(width, height)) return std::nullopt;
   const int w = static_cast<int>(width);
   const int h = static_cast<int>(height);
   float libwebpQuality = quality * 100.0f;
   if (!(libwebpQuality >= 0.0f)) libwebpQuality = 0.0f;
   if (libwebpQuality > 100.0f) libwebpQuality = 100.0f;
-
-  auto bitstream = Probe::measure(
+  return Probe::measure(
       "webp_libwebp_encode",
       [&] {
         return std::map<std::string, std::string>{
-            {"api", lossless ? "WebPEncodeLosslessRGBA" : "WebPEncodeRGBA"},
-            {"quality", fmt::format("{:.2f}", quality)}};
+            {"api", lossless ? "WebPEncodeLosslessRGBA" : "WebPEncodeRGBA"}, {"quality", fmt::format("{:.2f}", quality)}};
       },
       [&]() -> std::optional<ImageConvertBytes> {
         std::uint8_t* out = nullptr;
@@ -88,8 +88,11 @@ std::optional<ImageConvertBytes> encodeRGBA(const std::uint8_t* rgba, std::int64
         WebPFree(out);
         return bytes;
       });
-  if (!bitstream) return std::nullopt;
-  if (!packets || packets->isEmpty()) return bitstream;
+}
+
+std::optional<ImageConvertBytes> withPackets(std::optional<ImageConvertBytes> bitstream,
+                                             const std::optional<ImageConvertWebPPackets>& packets) {
+  if (!bitstream || !packets || packets->isEmpty()) return bitstream;
   auto size = [](const std::optional<ImageConvertBytes>& b) { return b ? std::to_string(b->size()) : "0"; };
   return Probe::measure(
       "webp_mux",
@@ -99,5 +102,51 @@ std::optional<ImageConvertBytes> encodeRGBA(const std::uint8_t* rgba, std::int64
       },
       [&] { return mux(*bitstream, *packets); });
 }
+
+}  // namespace
+
+std::optional<ImageConvertBytes> encodeRGBA(const std::uint8_t* rgba, std::int64_t width, std::int64_t height,
+                                            float quality, bool lossless,
+                                            const std::optional<ImageConvertWebPPackets>& packets) {
+  return withPackets(bitstreamRGBA(rgba, width, height, quality, lossless), packets);
+}
+
+std::optional<ImageConvertBytes> encode(const ImageBitmap& image, float quality, bool lossless,
+                                        const std::optional<ImageConvertWebPPackets>& packets) {
+  const std::int64_t w = image.width();
+  const std::int64_t h = image.height();
+  if (!acceptsDimensions(w, h)) return std::nullopt;
+  auto bitstream = Probe::measure(
+      "webp_bitstream",
+      [&] {
+        return std::map<std::string, std::string>{{"quality", fmt::format("{:.2f}", quality)},
+                                                  {"lossless", lossless ? "1" : "0"},
+                                                  {"pixels", fmt::format("{}x{}", w, h)}};
+      },
+      [&]() -> std::optional<ImageConvertBytes> {
+        // One 4-byte-per-pixel buffer per encoding, reused by the swizzle, the un-premultiplication and
+        // libwebp. The sides are at most 16383, so the size cannot overflow.
+        std::vector<std::uint8_t> rgba = Probe::measure("webp_rgba_prep", [&] {
+          std::vector<std::uint8_t> out(static_cast<std::size_t>(w * h * 4));
+          const auto pixels = image.pixels();
+          for (std::int64_t y = 0; y < h; ++y) {
+            const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(y) * image.stride();
+            std::uint8_t* dst = out.data() + static_cast<std::size_t>(y * w * 4);
+            for (std::int64_t x = 0; x < w; ++x, src += 4, dst += 4) {
+              dst[0] = src[2];
+              dst[1] = src[1];
+              dst[2] = src[0];
+              dst[3] = src[3];
+            }
+          }
+          unpremultiply(out.data(), static_cast<std::size_t>(w * h));
+          return out;
+        });
+        return bitstreamRGBA(rgba.data(), w, h, quality, lossless);
+      });
+  return withPackets(std::move(bitstream), packets);
+}
+
+void installBridge() { ImageConvertWebPBridge::set(&encode); }
 
 }  // namespace kelmora::ImageConvertWebPEncoder

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Mac/Conversion/ImageConvertWebPPackets.hpp"
+#include "Platform/ImageIO/ImageBitmap.hpp"
 
 namespace kelmora {
 
@@ -32,6 +33,15 @@ std::optional<ImageConvertBytes> encodeRGBA(const std::uint8_t* rgba, std::int64
 // The chunks step alone: the bitstream with the non-empty blocks set in the order EXIF, "XMP ", ICCP; the
 // bare bitstream when any mux call fails.
 ImageConvertBytes mux(const ImageConvertBytes& bitstream, const ImageConvertWebPPackets& packets);
+
+// Encodes a bitmap as it is: its premultiplied pixels are un-premultiplied by the rule above, with no
+// colour conversion (the caller has put them into the space the packets' ICC names). Reports
+// "webp_bitstream" and "webp_rgba_prep" to the probe.
+std::optional<ImageConvertBytes> encode(const ImageBitmap& image, float quality, bool lossless,
+                                        const std::optional<ImageConvertWebPPackets>& packets);
+
+// Puts `encode` into ImageConvertWebPBridge, replacing what was there. Main thread.
+void installBridge();
 
 }  // namespace ImageConvertWebPEncoder
 
