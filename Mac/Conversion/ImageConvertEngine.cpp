@@ -29,7 +29,9 @@ Result cancelledResult(std::int64_t w, std::int64_t h) {
   return Result{std::nullopt, 0, w, h, ImageConvertError::cancelled, std::nullopt};
 }
 
-std::string bound(std::optional<std::int64_t> v) { return v ? std::to_string(*v) : "nil"; }
+std::string bound(std::optional<std::int64_t> v) {
+  return v ? std::to_string(*v) : "nil";
+}
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -38,11 +40,16 @@ std::string upper(std::string s) {
 
 std::optional<ImageEncodeFormat> layerFormat(ImageConvertOutputFormat format) {
   switch (format) {
-    case ImageConvertOutputFormat::jpeg: return ImageEncodeFormat::jpeg;
-    case ImageConvertOutputFormat::png: return ImageEncodeFormat::png;
-    case ImageConvertOutputFormat::heic: return ImageEncodeFormat::heic;
-    case ImageConvertOutputFormat::tiff: return ImageEncodeFormat::tiff;
-    case ImageConvertOutputFormat::webp: return std::nullopt;
+    case ImageConvertOutputFormat::jpeg:
+      return ImageEncodeFormat::jpeg;
+    case ImageConvertOutputFormat::png:
+      return ImageEncodeFormat::png;
+    case ImageConvertOutputFormat::heic:
+      return ImageEncodeFormat::heic;
+    case ImageConvertOutputFormat::tiff:
+      return ImageEncodeFormat::tiff;
+    case ImageConvertOutputFormat::webp:
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -68,8 +75,8 @@ std::expected<ImageConvertBytes, ImageConvertError> encodeWebP(const ImageBitmap
     if (!converted) return std::unexpected(ImageConvertError::encodeFailed);
     pixels = *converted;
   }
-  auto packets = ImageConvertMetadata::webPPackets(source, pixels->width(), pixels->height(), settings, attributes,
-                                                   pixels->iccProfile());
+  auto packets = ImageConvertMetadata::webPPackets(source, pixels->width(), pixels->height(), settings,
+                                                   attributes, pixels->iccProfile());
   auto bytes = (*bridge)(*pixels, static_cast<float>(q), false, packets);
   if (!bytes) return std::unexpected(ImageConvertError::webpUnavailable);
   return std::move(*bytes);
@@ -78,7 +85,8 @@ std::expected<ImageConvertBytes, ImageConvertError> encodeWebP(const ImageBitmap
 }  // namespace
 
 std::expected<ImageConvertBytes, ImageConvertError> encodeOnce(const ImageBitmapRef& image,
-                                                               ImageConvertOutputFormat format, double quality,
+                                                               ImageConvertOutputFormat format,
+                                                               double quality,
                                                                const ImageConvertSettings& settings,
                                                                const ImageMetadata* source,
                                                                const ImageConvertAttributePairs& attributes) {
@@ -87,7 +95,8 @@ std::expected<ImageConvertBytes, ImageConvertError> encodeOnce(const ImageBitmap
   ImageEncodeOptions options;
   options.format = *layer;
   options.quality = supportsLossyQuality(format) ? quality : 1.0;
-  options.metadata = ImageConvertMetadata::outputBlobs(source, image->width(), image->height(), settings, attributes);
+  options.metadata =
+      ImageConvertMetadata::outputBlobs(source, image->width(), image->height(), settings, attributes);
   auto bytes = ImageEncoder::encode(*image, options);
   if (!bytes) return std::unexpected(ImageConvertError::encodeFailed);
   return std::move(*bytes);
@@ -103,7 +112,8 @@ ImageBitmapRef scale(const ImageBitmapRef& image, std::optional<std::int64_t> ma
   return resized ? *resized : image;
 }
 
-Result convert(const Job& job, const std::function<bool()>& isCancelled, const ImageConvertPhaseCallback& onPhase) {
+Result convert(const Job& job, const std::function<bool()>& isCancelled,
+               const ImageConvertPhaseCallback& onPhase) {
   if (isCancelled() || !job.image) return cancelledResult(0, 0);
   const ImageConvertSettings& settings = job.settings;
 
@@ -114,8 +124,8 @@ Result convert(const Job& job, const std::function<bool()>& isCancelled, const I
     return flat ? flat : job.image;
   });
 
-  if (onPhase && ImageConvertExportPhaseLogic::needsScale(prepared->width(), prepared->height(), settings.maxWidth,
-                                                          settings.maxHeight)) {
+  if (onPhase && ImageConvertExportPhaseLogic::needsScale(prepared->width(), prepared->height(),
+                                                          settings.maxWidth, settings.maxHeight)) {
     onPhase(ImageConvertExportPhase::scaling, std::nullopt, std::nullopt);
   }
   ImageBitmapRef scaled = Probe::measure(
@@ -144,13 +154,16 @@ Result convert(const Job& job, const std::function<bool()>& isCancelled, const I
       [&] {
         return ImageConvertQualitySearch::encodeWithOptionalSizeLimit(
             settings,
-            [&](double q) { return encodeOnce(scaled, settings.format, q, settings, source, job.kelmoraAttributes); },
+            [&](double q) {
+              return encodeOnce(scaled, settings.format, q, settings, source, job.kelmoraAttributes);
+            },
             isCancelled, onPhase);
       });
 
   if (isCancelled()) return cancelledResult(w, h);
   if (!outcome.data) {
-    return Result{std::nullopt, 0, w, h, outcome.error.value_or(ImageConvertError::encodeFailed), std::nullopt};
+    return Result{std::nullopt, 0, w, h, outcome.error.value_or(ImageConvertError::encodeFailed),
+                  std::nullopt};
   }
 
   std::string filename = job.plannedDestinationFileName
@@ -163,7 +176,8 @@ Result convert(const Job& job, const std::function<bool()>& isCancelled, const I
   const auto finalURL = ImageConvertPublication::uniqueURL(job.destinationDirectory, filename);
   const auto tempURL = ImageConvertPublication::temporaryOutputURL(job.destinationDirectory);
   if (onPhase) onPhase(ImageConvertExportPhase::saving, std::nullopt, std::nullopt);
-  auto published = ImageConvertPublication::publishEncodedOutput(*outcome.data, tempURL, finalURL, isCancelled);
+  auto published =
+      ImageConvertPublication::publishEncodedOutput(*outcome.data, tempURL, finalURL, isCancelled);
   const auto bytes = static_cast<std::int64_t>(outcome.data->size());
   return Result{published.outputURL, published.outputURL ? bytes : 0, w, h, published.error, outcome.quality};
 }

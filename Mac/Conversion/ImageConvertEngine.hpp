@@ -50,7 +50,8 @@ struct Result {
 // failure path. `isCancelled` is polled at the start, after scaling, before each search attempt, after
 // encoding and after writing; `onPhase` (optional) gets scaling (only when the size changes),
 // compressing, optimizingQuality (search attempts) and saving.
-Result convert(const Job& job, const std::function<bool()>& isCancelled, const ImageConvertPhaseCallback& onPhase);
+Result convert(const Job& job, const std::function<bool()>& isCancelled,
+               const ImageConvertPhaseCallback& onPhase);
 
 // Facts of a local file for the conversion list; nothing for a name the converter does not accept or a
 // file the image layer cannot read.
@@ -68,7 +69,8 @@ ImageBitmapRef scale(const ImageBitmapRef& image, std::optional<std::int64_t> ma
 // One encoding at one quality with the job's metadata. WebP: webpUnavailable without an installed
 // encoder or when it fails, encodeFailed for sides above 16383; others: encodeFailed.
 std::expected<ImageConvertBytes, ImageConvertError> encodeOnce(const ImageBitmapRef& image,
-                                                               ImageConvertOutputFormat format, double quality,
+                                                               ImageConvertOutputFormat format,
+                                                               double quality,
                                                                const ImageConvertSettings& settings,
                                                                const ImageMetadata* sourceProperties,
                                                                const ImageConvertAttributePairs& attributes);

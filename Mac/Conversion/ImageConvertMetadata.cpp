@@ -22,7 +22,8 @@ void applyOutputFacts(ImageMetadataEditor& editor, std::int64_t w, std::int64_t 
 }  // namespace
 
 ImageMetadataBlobs outputBlobs(const ImageMetadata* source, std::int64_t w, std::int64_t h,
-                               const ImageConvertSettings& settings, const ImageConvertAttributePairs& attributes) {
+                               const ImageConvertSettings& settings,
+                               const ImageConvertAttributePairs& attributes) {
   const bool copySource = settings.includeMetadata && source != nullptr;
   ImageMetadataEditor editor(copySource ? source->blobs : ImageMetadataBlobs{});
   if (copySource && !settings.includeLocation) editor.removeLocation();
@@ -35,7 +36,8 @@ ImageMetadataBlobs outputBlobs(const ImageMetadata* source, std::int64_t w, std:
 }
 
 ImageConvertWebPPackets webPPackets(const ImageMetadata* source, std::int64_t w, std::int64_t h,
-                                    const ImageConvertSettings& settings, const ImageConvertAttributePairs& attributes,
+                                    const ImageConvertSettings& settings,
+                                    const ImageConvertAttributePairs& attributes,
                                     std::span<const std::uint8_t> pixelProfile) {
   ImageConvertWebPPackets packets;
   if (settings.includeMetadata || settings.includeKelmoraAttributes) {

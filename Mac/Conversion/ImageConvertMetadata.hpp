@@ -19,13 +19,15 @@ namespace ImageConvertMetadata {
 // copied. "No location" removes GPS from EXIF and location from XMP and IPTC too. A source block that
 // cannot be re-encoded is dropped rather than failing the conversion.
 ImageMetadataBlobs outputBlobs(const ImageMetadata* source, std::int64_t pixelWidth, std::int64_t pixelHeight,
-                               const ImageConvertSettings& settings, const ImageConvertAttributePairs& attributes);
+                               const ImageConvertSettings& settings,
+                               const ImageConvertAttributePairs& attributes);
 
 // The WebP chunks: EXIF and XMP as outputBlobs makes them (only when metadata or attributes are asked
 // for), the attributes' XMP merged in, and `pixelProfile` as ICC (the sRGB profile when it is empty), so
 // the chunk always names the space the pixels are in.
-ImageConvertWebPPackets webPPackets(const ImageMetadata* source, std::int64_t pixelWidth, std::int64_t pixelHeight,
-                                    const ImageConvertSettings& settings, const ImageConvertAttributePairs& attributes,
+ImageConvertWebPPackets webPPackets(const ImageMetadata* source, std::int64_t pixelWidth,
+                                    std::int64_t pixelHeight, const ImageConvertSettings& settings,
+                                    const ImageConvertAttributePairs& attributes,
                                     std::span<const std::uint8_t> pixelProfile);
 
 }  // namespace ImageConvertMetadata

@@ -10,8 +10,14 @@ std::atomic<std::shared_ptr<const Encode>>& slot() {
 }
 }  // namespace
 
-void set(Encode e) { slot().store(e ? std::make_shared<const Encode>(std::move(e)) : nullptr); }
-void clear() { slot().store(nullptr); }
-std::shared_ptr<const Encode> encode() { return slot().load(); }
+void set(Encode e) {
+  slot().store(e ? std::make_shared<const Encode>(std::move(e)) : nullptr);
+}
+void clear() {
+  slot().store(nullptr);
+}
+std::shared_ptr<const Encode> encode() {
+  return slot().load();
+}
 
 }  // namespace kelmora::ImageConvertWebPBridge

@@ -62,8 +62,8 @@ ImageConvertBytes mux(const ImageConvertBytes& bitstream, const ImageConvertWebP
 
 namespace {
 
-std::optional<ImageConvertBytes> bitstreamRGBA(const std::uint8_t* rgba, std::int64_t width, std::int64_t height,
-                                               float quality, bool lossless) {
+std::optional<ImageConvertBytes> bitstreamRGBA(const std::uint8_t* rgba, std::int64_t width,
+                                               std::int64_t height, float quality, bool lossless) {
   if (rgba == nullptr || !acceptsDimensions(width, height)) return std::nullopt;
   const int w = static_cast<int>(width);
   const int h = static_cast<int>(height);
@@ -74,7 +74,8 @@ std::optional<ImageConvertBytes> bitstreamRGBA(const std::uint8_t* rgba, std::in
       "webp_libwebp_encode",
       [&] {
         return std::map<std::string, std::string>{
-            {"api", lossless ? "WebPEncodeLosslessRGBA" : "WebPEncodeRGBA"}, {"quality", fmt::format("{:.2f}", quality)}};
+            {"api", lossless ? "WebPEncodeLosslessRGBA" : "WebPEncodeRGBA"},
+            {"quality", fmt::format("{:.2f}", quality)}};
       },
       [&]() -> std::optional<ImageConvertBytes> {
         std::uint8_t* out = nullptr;
@@ -147,6 +148,8 @@ std::optional<ImageConvertBytes> encode(const ImageBitmap& image, float quality,
   return withPackets(std::move(bitstream), packets);
 }
 
-void installBridge() { ImageConvertWebPBridge::set(&encode); }
+void installBridge() {
+  ImageConvertWebPBridge::set(&encode);
+}
 
 }  // namespace kelmora::ImageConvertWebPEncoder
