@@ -73,7 +73,7 @@ void requireFinite(const nlohmann::json& j) {
       break;
     case nlohmann::json::value_t::array: {
       std::size_t index = 0;
-      for (const auto& element : j) {
+      for (const auto& element : j.get_ref<const nlohmann::json::array_t&>()) {
         try {
           requireFinite(element);
         } catch (JsonEncodeError& e) {
@@ -85,7 +85,7 @@ void requireFinite(const nlohmann::json& j) {
       break;
     }
     case nlohmann::json::value_t::object:
-      for (const auto& [key, element] : j.items()) {
+      for (const auto& [key, element] : j.get_ref<const nlohmann::json::object_t&>()) {
         try {
           requireFinite(element);
         } catch (JsonEncodeError& e) {
