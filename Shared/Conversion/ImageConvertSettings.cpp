@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Shared/Json/JsonError.hpp"
+
 namespace kelmora {
 namespace {
 
@@ -54,7 +56,7 @@ E readEnum(const json& object, const char* key, std::optional<E> (*parse)(std::s
 }
 
 double finite(double value, const char* key) {
-  if (!std::isfinite(value)) fail(std::string("non-finite number: ") + key);
+  if (!std::isfinite(value)) throw JsonEncodeError(JsonErrorKind::nonFinite, "non-finite number", key);
   return value;
 }
 

@@ -49,7 +49,7 @@ struct ImageConvertSettings {
 };
 
 // JSON form: keys are the field names; maxWidth/maxHeight only when present. to_json throws
-// nlohmann::json::other_error for a non-finite double; from_json throws nlohmann::json exceptions for a
+// JsonEncodeError for a non-finite double; from_json throws nlohmann::json exceptions for a
 // missing required key, a wrong kind or an unknown enumeration text (no partial record).
 void to_json(nlohmann::json& json, const ImageConvertSettings& settings);
 void from_json(const nlohmann::json& json, ImageConvertSettings& settings);

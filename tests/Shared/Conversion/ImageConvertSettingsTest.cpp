@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Shared/Json/JsonCoding.hpp"
+
 #include <gtest/gtest.h>
 
 namespace kelmora {
@@ -88,7 +90,7 @@ TEST(ImageConvertSettings, ClampsCustomQualityOnlyWhenMade) {
 TEST(ImageConvertSettings, NonFiniteValuesAreRefusedWhenEncoding) {
   auto s = ImageConvertSettings::webshop();
   s.sizeLimitValue = std::numeric_limits<double>::infinity();
-  EXPECT_THROW(json j = s, json::exception);
+  EXPECT_FALSE(encodeJson(s));
 }
 
 TEST(ImageConvertSettings, ByteLimitRoundsAndNeverOverflows) {
