@@ -2,6 +2,8 @@
 // the size limit, carry a colour profile their pixels are not in, or replace files in the destination.
 #include "Mac/Conversion/ImageConvertEngine.hpp"
 
+#include <lcms2.h>
+
 #include <gtest/gtest.h>
 
 #include "Mac/Conversion/ImageConvertWebPBridge.hpp"
@@ -229,21 +231,60 @@ TEST_F(ImageConvertEngineTest, WebPChunksDescribeThePixels) {
     EXPECT_NE(info.find(chunk), std::string::npos) << info;
   EXPECT_NE(testing::exifDump(*r.outputURL).find("Team:Blue"), std::string::npos);
   EXPECT_EQ(testing::exifDump(*r.outputURL).find("GPS"), std::string::npos);
+}
 
-  // "Preserve source" keeps a non-sRGB image's own samples and profile together.
-  auto foreign =
-      ImageBitmap::fromPremultipliedBGRA(4, 4, 16, std::vector<std::uint8_t>(64, 200),
-                                         std::vector<std::uint8_t>(ImageTransform::sRGBProfile()), false);
-  ASSERT_TRUE(foreign);
-  auto p = settings(ImageConvertOutputFormat::webp);
-  p.colorProfile = ImageConvertColorProfile::preserveSource;
-  p.includeMetadata = false;
-  p.includeKelmoraAttributes = false;
-  auto kept = Engine::convert(job(*foreign, p, "foreign.png"), never, {});
+// A wide-gamut RGB profile made with lcms2, so the test does not depend on a profile file of the machine.
+std::vector<std::uint8_t> wideGamutProfile() {
+  cmsCIExyY white{0.3127, 0.3290, 1.0};
+  cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<std::uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  cmsFreeToneCurve(gamma);
+  return bytes;
+}
+
+TEST_F(ImageConvertEngineTest, WebPProfileChunkIsThatOfTheSamples) {
+  ImageConvertWebPEncoder::installBridge();
+  const auto profile = wideGamutProfile();
+  std::vector<std::uint8_t> pixels(16 * 4);
+  for (std::size_t i = 0; i < 16; ++i)
+    pixels[i * 4] = 40, pixels[i * 4 + 1] = 60, pixels[i * 4 + 2] = 220, pixels[i * 4 + 3] = 255;
+  auto wide = ImageBitmap::fromPremultipliedBGRA(4, 4, 16, pixels, profile, false);
+  ASSERT_TRUE(wide);
+  auto s = settings(ImageConvertOutputFormat::webp);
+  s.includeMetadata = false;
+  s.includeKelmoraAttributes = false;
+  auto iccOf = [&](const std::filesystem::path& webp) {
+    const auto out = dir / (webp.stem().string() + ".icc");
+    EXPECT_EQ(testing::runTool({"webpmux", "-get", "icc", webp.string(), "-o", out.string()}).exitCode, 0);
+    return testing::readFile(out);
+  };
+  auto pixelAt = [](const std::filesystem::path& webp) {
+    auto decoded = ImageReader::decode(webp);
+    return decoded ? std::vector<std::uint8_t>(decoded->bitmap->pixels().begin(),
+                                               decoded->bitmap->pixels().begin() + 3)
+                   : std::vector<std::uint8_t>{};
+  };
+
+  s.colorProfile = ImageConvertColorProfile::preserveSource;
+  auto kept = Engine::convert(job(*wide, s, "kept.png"), never, {});
   ASSERT_TRUE(kept.outputURL);
-  const auto keptInfo = testing::runTool({"webpmux", "-info", kept.outputURL->string()}).out;
-  EXPECT_NE(keptInfo.find("ICC profile"), std::string::npos);
-  EXPECT_EQ(keptInfo.find("EXIF"), std::string::npos);
+  EXPECT_EQ(iccOf(*kept.outputURL), profile);
+  EXPECT_EQ(testing::runTool({"webpmux", "-info", kept.outputURL->string()}).out.find("EXIF"),
+            std::string::npos);
+
+  s.colorProfile = ImageConvertColorProfile::sRGB;
+  auto converted = Engine::convert(job(*wide, s, "srgb.png"), never, {});
+  ASSERT_TRUE(converted.outputURL);
+  EXPECT_EQ(iccOf(*converted.outputURL), ImageTransform::sRGBProfile());
+  // The samples were converted too: the same colour has other numbers in sRGB.
+  EXPECT_NE(pixelAt(*converted.outputURL), pixelAt(*kept.outputURL));
 }
 
 TEST_F(ImageConvertEngineTest, PlannedNamesAreUsedAsGivenButStayInTheFolder) {
