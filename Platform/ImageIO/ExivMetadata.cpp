@@ -85,6 +85,22 @@ std::span<const std::uint8_t> withoutExifHeader(std::span<const std::uint8_t> ex
   return exif;
 }
 
+std::vector<std::uint8_t> embeddedExifThumbnail(std::span<const std::uint8_t> exif) {
+  ensureStarted();
+  try {
+    const auto payload = withoutExifHeader(exif);
+    if (payload.empty()) return {};
+    Exiv2::ExifData data;
+    Exiv2::ExifParser::decode(data, payload.data(), static_cast<std::uint32_t>(payload.size()));
+    const Exiv2::ExifThumbC thumbnail(data);
+    if (std::string(thumbnail.mimeType()) != "image/jpeg") return {};
+    const Exiv2::DataBuf bytes = thumbnail.copy();
+    return {bytes.pData_, bytes.pData_ + bytes.size_};
+  } catch (...) {
+    return {};
+  }
+}
+
 ImageMetadata readFileMetadata(const std::filesystem::path& path) {
   ensureStarted();
   try {

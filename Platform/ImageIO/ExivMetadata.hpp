@@ -19,6 +19,9 @@ ImageMetadata readFileMetadata(std::span<const std::uint8_t> file);
 // Dictionaries made from the blobs, which are kept as given. Blocks that do not parse add nothing.
 ImageMetadata metadataFromBlobs(ImageMetadataBlobs blobs);
 
+// The JPEG thumbnail embedded in an EXIF block (IFD1), empty when there is none or the block is broken.
+std::vector<std::uint8_t> embeddedExifThumbnail(std::span<const std::uint8_t> exif);
+
 // Removes a leading "Exif\0\0" header, as JPEG APP1 segments and some HEIF and WebP writers carry it.
 std::span<const std::uint8_t> withoutExifHeader(std::span<const std::uint8_t> exif);
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <optional>
 
 #include "Platform/ImageIO/ExivMetadata.hpp"
@@ -200,6 +201,32 @@ VImage shrinkOnLoad(const Source& source, const VImage& full, int maxPixelSize) 
   return VImage::thumbnail_source(source.makeVipsSource(), maxPixelSize, options());
 }
 
+// A JPEG's EXIF thumbnail when it can stand in for the full image at this size: at least as large
+// as asked for and of the same shape (some cameras pad theirs with black bars). Stored, like the main
+// image, before orientation is applied.
+std::optional<VImage> usableEmbeddedThumbnail(const ImageInfo& info, int maxPixelSize,
+                                              std::vector<std::uint8_t>& storage) {
+  if (info.type != ImageFileType::jpeg || info.storedWidth < 1 || info.storedHeight < 1) return std::nullopt;
+  storage = imageio::embeddedExifThumbnail(info.metadata.blobs.exif);
+  if (storage.empty()) return std::nullopt;
+  try {
+    VImage thumbnail = VImage::jpegload_source(VSource::new_from_memory(storage.data(), storage.size()));
+    const double aspect = static_cast<double>(info.storedWidth) / static_cast<double>(info.storedHeight);
+    const double thumbnailAspect = static_cast<double>(thumbnail.width()) / thumbnail.height();
+    if (std::max(thumbnail.width(), thumbnail.height()) < maxPixelSize ||
+        std::abs(thumbnailAspect / aspect - 1.0) > 0.01) {
+      return std::nullopt;
+    }
+    thumbnail = thumbnail.copy_memory();
+    thumbnail.set(VIPS_META_ORIENTATION, info.orientation);
+    return thumbnail.autorot().thumbnail_image(
+        maxPixelSize, VImage::option()->set("height", maxPixelSize)->set("size", VIPS_SIZE_DOWN));
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+}
+
 std::expected<DecodedImage, ImageIOError> decodeSource(const Source& source,
                                                        const ImageDecodeOptions& options) {
   if (!isDecodableImageFileType(source.type)) return std::unexpected(ImageIOError::unsupported);
@@ -217,7 +244,15 @@ std::expected<DecodedImage, ImageIOError> decodeSource(const Source& source,
   }
   try {
     VImage upright;
-    if (options.maxPixelSize) {
+    std::vector<std::uint8_t> thumbnailBytes;
+    std::optional<VImage> embedded;
+    if (options.maxPixelSize && options.allowEmbeddedThumbnail) {
+      embedded =
+          usableEmbeddedThumbnail(info, std::max<std::int32_t>(1, *options.maxPixelSize), thumbnailBytes);
+    }
+    if (embedded) {
+      upright = *embedded;
+    } else if (options.maxPixelSize) {
       upright = shrinkOnLoad(source, image, std::max<std::int32_t>(1, *options.maxPixelSize));
     } else {
       upright = image.autorot();

@@ -43,21 +43,24 @@ TEST_P(ImageMetadataEditorFormats, OutputCarriesTheEditsAndNoLocation) {
   ASSERT_TRUE(bytes.has_value()) << imageIOErrorName(bytes.error());
   const auto out = fixtures.write(std::string("edited.") + GetParam().extension, *bytes);
 
-  EXPECT_EQ(ImageFixtures::readTag(out, "Orientation"), "1");
-  EXPECT_EQ(ImageFixtures::readTag(out, "ExifImageWidth"), "40");
-  EXPECT_EQ(ImageFixtures::readTag(out, "ExifImageHeight"), "60");
-  EXPECT_EQ(ImageFixtures::readTag(out, "Make"), "Kelmora Test");
-  // exiftool's unqualified names match any group: EXIF GPS, XMP exif:GPS*, IPTC or XMP City.
-  EXPECT_EQ(ImageFixtures::readTag(out, "GPSLatitude"), "");
-  EXPECT_EQ(ImageFixtures::readTag(out, "GPSLongitude"), "");
-  EXPECT_EQ(ImageFixtures::readTag(out, "City"), "");
-  // IPTC where the format has a slot for it; PNG and HEIC carry the same in XMP.
+  // exiftool's unqualified names match any group: EXIF GPS, XMP exif:GPS*, IPTC or XMP City. Keywords
+  // and instructions are IPTC where the format has a slot for it; PNG and HEIC carry them in XMP.
   const bool viaXmp =
       GetParam().format == ImageEncodeFormat::png || GetParam().format == ImageEncodeFormat::heic;
-  EXPECT_EQ(ImageFixtures::readTag(out, viaXmp ? "XMP-dc:Subject" : "IPTC:Keywords"),
-            "Alpha, Beta, Straße:Grün");
-  EXPECT_EQ(ImageFixtures::readTag(out, viaXmp ? "XMP-photoshop:Instructions" : "IPTC:SpecialInstructions"),
-            "KelmoraAttributes: Straße=Grün");
+  const auto tags =
+      ImageFixtures::readTags(out, {"Orientation", "ExifImageWidth", "ExifImageHeight", "Make", "GPSLatitude",
+                                    "GPSLongitude", "City", viaXmp ? "XMP-dc:Subject" : "IPTC:Keywords",
+                                    viaXmp ? "XMP-photoshop:Instructions" : "IPTC:SpecialInstructions"});
+  const std::vector<std::string> expected{"1",
+                                          "40",
+                                          "60",
+                                          "Kelmora Test",
+                                          "",
+                                          "",
+                                          "",
+                                          "Alpha, Beta, Straße:Grün",
+                                          "KelmoraAttributes: Straße=Grün"};
+  EXPECT_EQ(tags, expected);
 
   // Upright pixels with orientation 1 decode the same way up again.
   const auto back = ImageReader::decode(*bytes);

@@ -144,6 +144,33 @@ TEST(ImageReader, ThumbnailsShrinkUprightAndNeverEnlarge) {
   expectBlue(*thumb->bitmap, 10, 27);
 }
 
+TEST(ImageReader, EmbeddedThumbnailIsUsedOnlyWhenAllowedAndLargeEnough) {
+  ImageFixtures fixtures;
+  // The main image is red, its embedded thumbnail blue, so the pixels tell which one was decoded.
+  const auto photo = fixtures.convert({"-size", "400x300", "xc:red"}, "photo.jpg");
+  const auto thumbnail = fixtures.convert({"-size", "160x120", "xc:blue"}, "thumb.jpg");
+  fixtures.exiftool({"-ThumbnailImage<=" + thumbnail.string(), "-Orientation#=6"}, photo);
+
+  struct Case {
+    bool allow;
+    int maxPixelSize;
+    bool blue;
+  };
+  for (const Case c : {Case{true, 100, true}, Case{false, 100, false}, Case{true, 200, false}}) {
+    const auto decoded =
+        ImageReader::decode(photo, {.maxPixelSize = c.maxPixelSize, .allowEmbeddedThumbnail = c.allow});
+    ASSERT_TRUE(decoded.has_value());
+    // Upright either way: orientation 6 applies to the thumbnail too.
+    EXPECT_EQ(decoded->bitmap->width(), c.maxPixelSize * 3 / 4) << c.maxPixelSize << " " << c.allow;
+    EXPECT_EQ(decoded->bitmap->height(), c.maxPixelSize) << c.maxPixelSize << " " << c.allow;
+    if (c.blue) {
+      expectBlue(*decoded->bitmap, 5, 5);
+    } else {
+      expectRed(*decoded->bitmap, 5, 5);
+    }
+  }
+}
+
 TEST(ImageReader, TranslucentPngDecodesPremultiplied) {
   ImageFixtures fixtures;
   const auto file = fixtures.convert({"-size", "20x10", "xc:rgba(255,0,0,0.5)"}, "alpha.png");

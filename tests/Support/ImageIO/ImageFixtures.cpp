@@ -84,6 +84,26 @@ std::string ImageFixtures::readTag(const std::filesystem::path& file, const std:
   return value;
 }
 
+std::vector<std::string> ImageFixtures::readTags(const std::filesystem::path& file,
+                                                 const std::vector<std::string>& tags) {
+  std::vector<std::string> argv{"exiftool", "-s3", "-n", "-f"};
+  for (const auto& tag : tags) argv.push_back("-" + tag);
+  argv.push_back(file.string());
+  const ToolResult result = runTool(argv);
+  std::vector<std::string> values;
+  std::size_t start = 0;
+  while (start < result.output.size() && values.size() < tags.size()) {
+    const std::size_t end = result.output.find('\n', start);
+    std::string line =
+        result.output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    values.push_back(line == "-" ? std::string() : line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  values.resize(tags.size());
+  return values;
+}
+
 std::filesystem::path ImageFixtures::write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path(name), std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -36,6 +36,11 @@ class ImageFixtures {
   // One tag as exiftool prints it with -s3 (value only); empty when the tag is absent.
   static std::string readTag(const std::filesystem::path& file, const std::string& tag);
 
+  // Several tags in one exiftool run (each run costs a Perl start-up), in the order asked; an absent tag
+  // gives an empty value.
+  static std::vector<std::string> readTags(const std::filesystem::path& file,
+                                           const std::vector<std::string>& tags);
+
   // Writes bytes to a file in the folder.
   std::filesystem::path write(const std::string& name, const std::vector<std::uint8_t>& bytes);
 
