@@ -2,11 +2,15 @@
 // libwebp's cwebp and ImageMagick on the same file. Prints one "case=<name> seconds=<median>" line per case.
 //
 //   bench_ImageConvertBench <input.jpg> <output folder> [repetitions]
+// Without arguments (as `make bench` runs it) it makes a 6000x4000 textured JPEG in a temporary folder.
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,13 +80,44 @@ bool thumbnail(const std::filesystem::path& input, const std::filesystem::path& 
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <input.jpg> <output folder> [repetitions]\n", argv[0]);
-    return 2;
+// A 24-megapixel JPEG with a gradient and fixed-seed noise, so sizes and times behave like a photo's.
+std::filesystem::path makeSource(const std::filesystem::path& folder) {
+  constexpr int w = 6000, h = 4000;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  std::uint32_t state = 7;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i) {
+    state = state * 1103515245u + 12345u;
+    const auto x = static_cast<int>(i % w), y = static_cast<int>(i / w);
+    rgba[i * 4] = static_cast<std::uint8_t>(x * 255 / w);
+    rgba[i * 4 + 1] = static_cast<std::uint8_t>(y * 255 / h);
+    rgba[i * 4 + 2] = static_cast<std::uint8_t>(128 + static_cast<int>(state >> 27) - 16);
+    rgba[i * 4 + 3] = 255;
   }
-  const std::filesystem::path input = argv[1];
-  const std::filesystem::path out = argv[2];
+  auto bitmap = ImageBitmap::fromStraightRGBA(w, h, rgba);
+  ImageEncodeOptions options;
+  options.quality = 0.9;
+  auto bytes = bitmap ? ImageEncoder::encode(**bitmap, options) : std::unexpected(ImageIOError::encodeFailed);
+  const auto path = folder / "source.jpg";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!bytes || f == nullptr) return {};
+  std::fwrite(bytes->data(), 1, bytes->size(), f);
+  std::fclose(f);
+  return path;
+}
+
+int main(int argc, char** argv) {
+  std::filesystem::path input, out, scratch;
+  if (argc >= 3) {
+    input = argv[1];
+    out = argv[2];
+  } else {
+    scratch =
+        std::filesystem::temp_directory_path() / ("kelmora-convert-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(scratch);
+    input = makeSource(scratch);
+    out = scratch / "out";
+    if (input.empty()) return 1;
+  }
   const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
   std::filesystem::create_directories(out);
   ImageConvertWebPEncoder::installBridge();
@@ -108,5 +143,6 @@ int main(int argc, char** argv) {
     std::printf("case=%s seconds=%.4f\n", c.name, seconds);
     std::fflush(stdout);
   }
+  if (!scratch.empty()) std::filesystem::remove_all(scratch);
   return status;
 }

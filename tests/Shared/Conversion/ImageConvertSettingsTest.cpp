@@ -1,5 +1,8 @@
-// Guards against settings that decode partially, accept wrong enum texts, or overflow when a limit is huge.
+// Guards against settings and profiles that decode partially, accept wrong enum texts, or overflow when a
+// limit is huge.
 #include "Shared/Conversion/ImageConvertSettings.hpp"
+
+#include "Shared/Conversion/ImageConvertProfile.hpp"
 
 #include <cmath>
 #include <limits>
@@ -123,6 +126,34 @@ TEST(ImageConvertSettings, ByteLimitRoundsAndNeverOverflows) {
     s.sizeLimitUnit = c.unit;
     EXPECT_EQ(s.sizeLimitBytes(), c.bytes) << c.value;
   }
+}
+
+}  // namespace
+}  // namespace kelmora
+
+namespace kelmora {
+namespace {
+
+TEST(ImageConvertProfile, BuiltInsAreFixedAndProfilesDecodeWhole) {
+  const auto& builtIn = ImageConvertProfile::builtIn();
+  EXPECT_EQ(builtIn[0].id.string(), "A1111111-1111-4111-8111-111111111111");
+  EXPECT_EQ(builtIn[1].name, "Hohe Qualit\u00e4t");
+  EXPECT_EQ(builtIn[2].name, "Originalgr\u00f6sse");
+  EXPECT_EQ(builtIn[2].settings, ImageConvertSettings::originalSize());
+
+  nlohmann::json j = builtIn[1];
+  EXPECT_EQ(j["id"], "A2222222-2222-4222-8222-222222222222");
+  EXPECT_EQ(decodeJsonValue<ImageConvertProfile>(j), builtIn[1]);
+  j["id"] = "a2222222-2222-4222-8222-222222222222";
+  EXPECT_EQ(decodeJsonValue<ImageConvertProfile>(j)->id, builtIn[1].id);
+  for (const char* key : {"id", "name", "settings", "isBuiltIn"}) {
+    nlohmann::json missing = builtIn[1];
+    missing.erase(key);
+    EXPECT_FALSE(decodeJsonValue<ImageConvertProfile>(missing)) << key;
+  }
+  nlohmann::json badSettings = builtIn[1];
+  badSettings["settings"]["format"] = "gif";
+  EXPECT_FALSE(decodeJsonValue<ImageConvertProfile>(badSettings));
 }
 
 }  // namespace
