@@ -114,7 +114,8 @@ ImageBitmapRef scale(const ImageBitmapRef& image, std::optional<std::int64_t> ma
 
 Result convert(const Job& job, const std::function<bool()>& isCancelled,
                const ImageConvertPhaseCallback& onPhase) {
-  if (isCancelled() || !job.image) return cancelledResult(0, 0);
+  if (isCancelled()) return cancelledResult(0, 0);
+  if (!job.image) return Result{std::nullopt, 0, 0, 0, ImageConvertError::encodeFailed, std::nullopt};
   const ImageConvertSettings& settings = job.settings;
 
   ImageBitmapRef prepared = Probe::measure("prepare_pixels", [&] {
