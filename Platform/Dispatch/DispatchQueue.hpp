@@ -55,6 +55,8 @@ class DispatchQueue {
   // On a serial queue `fn` runs on the calling thread once every earlier item has run; on the main queue
   // it runs on the main thread. Calling sync onto a queue the caller already runs on (directly or through
   // an enclosing sync) would deadlock and is a programming error: the process aborts with a message.
+  // A wait cycle through two threads (the main thread blocked in a sync onto a queue whose item waits
+  // in a sync onto the main queue) is not detected.
   template <class F>
   std::invoke_result_t<F&> sync(F&& fn) const;
 

@@ -1,4 +1,6 @@
-#include "Shared/Json/JsonCoding.hpp"
+#include "Shared/Json/JsonDocument.hpp"
+
+#include "Shared/Json/JsonCoder.hpp"
 
 #include <fmt/format.h>
 
@@ -20,7 +22,7 @@ void throwOutOfRange(const nlohmann::json& j, std::string_view target) {
 }
 
 void throwUnknownEnumText(const std::string& text) {
-  throw JsonDecodeError(JsonErrorKind::invalidValue, fmt::format("unknown case \"{}\"", text));
+  throw JsonDecodeError(JsonErrorKind::invalidValue, fmt::format("unknown case \"{:.40}\"", text));
 }
 
 void throwUnnamedEnumCase(long long rawValue) {
