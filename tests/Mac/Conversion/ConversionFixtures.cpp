@@ -59,6 +59,27 @@ std::string exifDump(const std::filesystem::path& path) {
   return runTool({"exiftool", "-a", "-G1", "-s", path.string()}).out;
 }
 
+std::map<std::string, std::string> exifTags(const std::filesystem::path& path) {
+  std::map<std::string, std::string> tags;
+  const std::string out = runTool({"exiftool", "-a", "-G0", "-s", "-n", path.string()}).out;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(start, end - start);
+    start = end + 1;
+    // "[IPTC]          Keywords                        : A, B"
+    const auto close = line.find(']');
+    const auto colon = line.find(" : ");
+    if (line.empty() || line[0] != '[' || close == std::string::npos || colon == std::string::npos) continue;
+    std::string tag = line.substr(close + 1, colon - close - 1);
+    tag.erase(0, tag.find_first_not_of(' '));
+    tag.erase(tag.find_last_not_of(' ') + 1);
+    tags.emplace(line.substr(1, close - 1) + ":" + tag, line.substr(colon + 3));
+  }
+  return tags;
+}
+
 PixelSize vipsSize(const std::filesystem::path& path) {
   auto w = runTool({"vipsheader", "-f", "width", path.string()});
   auto h = runTool({"vipsheader", "-f", "height", path.string()});

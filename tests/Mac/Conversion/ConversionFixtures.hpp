@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ void writeTaggedJPEG(const std::filesystem::path& path, std::int32_t width, std:
 std::string exifTag(const std::filesystem::path& path, const std::string& tag);
 // All tags exiftool reads, one "Group:Name: value" per line.
 std::string exifDump(const std::filesystem::path& path);
+// All tags from one exiftool run, keyed "<family 0 group>:<tag>" ("IPTC:Keywords", "EXIF:Orientation"),
+// numbers as numbers (-n); the first value wins where a tag repeats.
+std::map<std::string, std::string> exifTags(const std::filesystem::path& path);
 
 struct PixelSize {
   std::int64_t width = 0, height = 0;

@@ -115,27 +115,30 @@ TEST_F(ImageConvertEngineTest, PortraitSourceComesOutUprightWithoutLocation) {
   auto r = Engine::convert(j, never, {});
   ASSERT_TRUE(r.outputURL) << (r.error ? rawValue(*r.error) : "");
   EXPECT_EQ(testing::vipsSize(*r.outputURL), (testing::PixelSize{48, 64}));
-  EXPECT_EQ(testing::exifTag(*r.outputURL, "Orientation#"), "1");
-  EXPECT_EQ(testing::exifTag(*r.outputURL, "Make"), "TestCam");
-  const std::string dump = testing::exifDump(*r.outputURL);
-  EXPECT_EQ(dump.find("GPS"), std::string::npos) << dump;
-  EXPECT_EQ(dump.find("Zurich"), std::string::npos) << dump;
-  EXPECT_EQ(testing::exifTag(*r.outputURL, "IPTC:Keywords"), "A, B, Team:Blue");
-  EXPECT_EQ(testing::exifTag(*r.outputURL, "IPTC:SpecialInstructions"),
-            "Handle with care | KelmoraAttributes: Team=Blue");
+  auto tags = testing::exifTags(*r.outputURL);
+  EXPECT_EQ(tags["EXIF:Orientation"], "1");
+  EXPECT_EQ(tags["EXIF:Make"], "TestCam");
+  EXPECT_EQ(tags["IPTC:Keywords"], "A, B, Team:Blue");
+  EXPECT_EQ(tags["IPTC:SpecialInstructions"], "Handle with care | KelmoraAttributes: Team=Blue");
+  for (const auto& [key, value] : tags) {
+    EXPECT_EQ(key.find("GPS"), std::string::npos) << key;
+    EXPECT_EQ(value.find("Zurich"), std::string::npos) << key;
+  }
 
   j.settings.includeLocation = true;
   auto kept = Engine::convert(j, never, {});
   ASSERT_TRUE(kept.outputURL);
-  EXPECT_FALSE(testing::exifTag(*kept.outputURL, "GPSLatitude").empty());
   EXPECT_EQ(kept.outputURL->filename(), "portrait-2.jpg");
+  EXPECT_TRUE(testing::exifTags(*kept.outputURL).contains("EXIF:GPSLatitude"));
 
   j.settings.includeMetadata = false;
   j.settings.includeKelmoraAttributes = false;
   auto bare = Engine::convert(j, never, {});
   ASSERT_TRUE(bare.outputURL);
-  EXPECT_TRUE(testing::exifTag(*bare.outputURL, "Make").empty());
-  EXPECT_TRUE(testing::exifTag(*bare.outputURL, "IPTC:Keywords").empty());
+  tags = testing::exifTags(*bare.outputURL);
+  EXPECT_FALSE(tags.contains("EXIF:Make"));
+  EXPECT_FALSE(tags.contains("IPTC:Keywords"));
+  EXPECT_EQ(tags["EXIF:Orientation"], "1");
 }
 
 TEST_F(ImageConvertEngineTest, SizeLimitIsMetOrReportedWithinEightEncodings) {
