@@ -76,7 +76,9 @@ TEST_P(ImageEncoderFormats, EmbedsTheBitmapsProfileOrNoneWhenAsked) {
       *source->bitmap, {.format = GetParam().format, .iccProfile = std::vector<std::uint8_t>{}});
   ASSERT_TRUE(without.has_value());
   const auto bare = fixtures.write(std::string("bare.") + GetParam().extension, *without);
-  EXPECT_EQ(ImageFixtures::readTag(bare, "ProfileDescription"), "");
+  // No profile asked for and no metadata given: none of either, not even an encoder's default EXIF.
+  EXPECT_EQ(ImageFixtures::readTags(bare, {"ProfileDescription", "ExifVersion", "ColorSpace"}),
+            (std::vector<std::string>{"", "", ""}));
 }
 
 TEST_P(ImageEncoderFormats, KeepsTransparencyWhereTheFormatHasIt) {
