@@ -76,7 +76,9 @@ TEST_P(ImageEncoderFormats, EmbedsTheBitmapsProfileOrNoneWhenAsked) {
       *source->bitmap, {.format = GetParam().format, .iccProfile = std::vector<std::uint8_t>{}});
   ASSERT_TRUE(without.has_value());
   const auto bare = fixtures.write(std::string("bare.") + GetParam().extension, *without);
-  EXPECT_EQ(ImageFixtures::readTag(bare, "ProfileDescription"), "");
+  // No profile asked for and no metadata given: none of either, not even an encoder's default EXIF.
+  EXPECT_EQ(ImageFixtures::readTags(bare, {"ProfileDescription", "ExifVersion", "ColorSpace"}),
+            (std::vector<std::string>{"", "", ""}));
 }
 
 TEST_P(ImageEncoderFormats, KeepsTransparencyWhereTheFormatHasIt) {
@@ -98,6 +100,20 @@ TEST_P(ImageEncoderFormats, KeepsTransparencyWhereTheFormatHasIt) {
   } else {
     EXPECT_TRUE(back->info.hasAlpha);
     EXPECT_LT(right[3], 40);
+  }
+}
+
+TEST_P(ImageEncoderFormats, EncodesTinyAndOddSizes) {
+  // HEVC codes 4:2:0 in blocks; odd and one-pixel sides must still come back at their size.
+  for (const auto& [width, height] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{2, 17}}) {
+    const std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width * height) * 4, 200);
+    const auto bitmap = *ImageBitmap::fromStraightRGBA(width, height, rgba);
+    const auto bytes = ImageEncoder::encode(*bitmap, {.format = GetParam().format});
+    ASSERT_TRUE(bytes.has_value()) << width << "x" << height;
+    const auto back = ImageReader::probe(*bytes);
+    ASSERT_TRUE(back.has_value()) << width << "x" << height;
+    EXPECT_EQ(back->width, width);
+    EXPECT_EQ(back->height, height);
   }
 }
 
