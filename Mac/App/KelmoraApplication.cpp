@@ -1,5 +1,7 @@
 #include "Mac/App/KelmoraApplication.hpp"
 
+#include "Mac/App/MainQueuePump.hpp"
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -16,6 +18,7 @@ int runApplication(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kelmora");
   QApplication::setOrganizationDomain("kelmora.app");
+  MainQueuePump mainQueuePump;
 
   auto window = makeMainWindow();
   window->show();

@@ -147,31 +147,25 @@ std::expected<void, FileSystemError> FileSystem::writeAtomically(const fs::path&
                                                                  std::optional<mode_t> mode) {
   if (!isSafeComponent(path.filename().native())) return std::unexpected(FileSystemError::unsafeName);
   const fs::path folder = folderOf(path);
-  mode_t finalMode = 0644;
-  bool keepUmask = true;
-  if (mode) {
-    finalMode = *mode;
-    keepUmask = false;
-  } else if (struct stat old{}; ::stat(path.c_str(), &old) == 0) {
-    finalMode = old.st_mode & 07777;
-    keepUmask = false;
+  // A new file without an explicit mode gets 0644 less the umask, applied by open() itself (reading the
+  // umask would mean changing it, which races with other threads). Otherwise the temporary file starts
+  // private and gets its final mode before it is renamed into place.
+  std::optional<mode_t> finalMode = mode;
+  if (!finalMode) {
+    if (struct stat old{}; ::stat(path.c_str(), &old) == 0) finalMode = old.st_mode & 07777;
   }
+  const mode_t createMode = finalMode ? 0600 : 0644;
 
   std::expected<FileHandle, FileSystemError> temp = std::unexpected(FileSystemError::exists);
   for (int attempt = 0; attempt < 16 && !temp && temp.error() == FileSystemError::exists; ++attempt) {
-    temp = openFile(folder / temporaryName(path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    temp = openFile(folder / temporaryName(path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, createMode);
   }
   if (!temp) return std::unexpected(temp.error());
   const fs::path tempPath = temp->path();
 
   auto written = [&]() -> Result {
     if (auto w = temp->write(bytes); !w) return w;
-    if (!keepUmask && ::fchmod(temp->fd(), finalMode) != 0) return failure(errno);
-    if (keepUmask) {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      if (::fchmod(temp->fd(), finalMode & ~mask) != 0) return failure(errno);
-    }
+    if (finalMode && ::fchmod(temp->fd(), *finalMode) != 0) return failure(errno);
     if (auto s = temp->sync(); !s) return s;
     if (auto c = temp->close(); !c) return c;
     if (int fault = FileSystemFaults::check(FileOperation::rename, path)) return failure(fault);
@@ -254,6 +248,11 @@ std::expected<void, FileSystemError> FileSystem::linkNoReplace(const fs::path& f
   const int error = linkSyscall(from, to);
   if (error == EXDEV) return copyExclusive(from, to);
   if (error != 0) return failure(error);
+  return syncFolderQuietly(folderOf(to));
+}
+
+std::expected<void, FileSystemError> FileSystem::copyNoReplace(const fs::path& from, const fs::path& to) {
+  if (auto copied = copyExclusive(from, to); !copied) return copied;
   return syncFolderQuietly(folderOf(to));
 }
 

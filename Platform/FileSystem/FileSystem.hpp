@@ -39,8 +39,9 @@ class FileSystem {
   // Replaces `path` with `bytes`: writes a uniquely named temporary file in the same folder (created
   // O_EXCL|O_NOFOLLOW), syncs it, renames it over `path` and syncs the folder. On any failure the old
   // file is untouched and the temporary file is gone. `mode` defaults to the old file's mode, or 0644
-  // for a new file. A failure to sync the folder after the rename is not reported: the new contents
-  // are then in place, only their durability across a power cut is not confirmed.
+  // less the umask for a new file. A symbolic link at `path` is replaced, not followed. A failure to sync the
+  // folder after the rename is not reported: the new contents are then in place, only their durability across
+  // a power cut is not confirmed.
   static std::expected<void, FileSystemError> writeAtomically(const std::filesystem::path& path,
                                                               std::span<const std::uint8_t> bytes,
                                                               std::optional<mode_t> mode = std::nullopt);
@@ -69,6 +70,11 @@ class FileSystem {
   // Makes `to` a hard link of the regular file `from` without ever replacing `to`; across file systems
   // an exclusive copy instead. `from` stays.
   static std::expected<void, FileSystemError> linkNoReplace(const std::filesystem::path& from,
+                                                            const std::filesystem::path& to);
+
+  // Copies the regular file `from` (mode and times included, synced) to `to`, which must not exist yet;
+  // a failed copy leaves nothing at `to`. A symbolic link at `from` fails with `symlink`.
+  static std::expected<void, FileSystemError> copyNoReplace(const std::filesystem::path& from,
                                                             const std::filesystem::path& to);
 
   // Creates the next free name in `folder` (asking `rule` for names until one is free) as a new empty

@@ -19,9 +19,10 @@ struct FaultTable {
   std::atomic<bool> armed{false};
 };
 
+// Never destroyed: file operations may still run while statics are torn down at exit.
 FaultTable& table() {
-  static FaultTable instance;
-  return instance;
+  static FaultTable* instance = new FaultTable;
+  return *instance;
 }
 
 }  // namespace

@@ -29,9 +29,10 @@ struct Registry {
   }
 };
 
+// Never destroyed, so that objects torn down at exit can still log.
 Registry& registry() {
-  static Registry instance;
-  return instance;
+  static Registry* instance = new Registry;
+  return *instance;
 }
 
 }  // namespace

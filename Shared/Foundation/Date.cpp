@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -70,6 +71,7 @@ bool expect(std::string_view text, std::size_t& pos, char c) {
 }
 
 constexpr double kSecondsPerDay = 86400.0;
+constexpr double kFormattableSeconds = 1e15;
 // Years 0001...9999, the range four-digit ISO text can name.
 constexpr double kEarliestEncodable = -62135596800.0;  // 0001-01-01T00:00:00Z
 constexpr double kLatestEncodable = 253402300800.0;    // 10000-01-01T00:00:00Z
@@ -86,7 +88,8 @@ Date Date::wholeSeconds() const {
 }
 
 std::string Date::iso8601String() const {
-  if (!std::isfinite(seconds_)) return "invalid-date";
+  // Far outside any calendar we write (and past what the day arithmetic below can hold).
+  if (!std::isfinite(seconds_) || std::fabs(seconds_) > kFormattableSeconds) return "invalid-date";
   const double whole = std::floor(seconds_);
   const auto days = static_cast<std::int64_t>(std::floor(whole / kSecondsPerDay));
   const auto secondOfDay = static_cast<std::int64_t>(whole - static_cast<double>(days) * kSecondsPerDay);
@@ -95,7 +98,14 @@ std::string Date::iso8601String() const {
                      secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60);
 }
 
-std::optional<Date> Date::parseISO8601(std::string_view text) {
+namespace {
+
+struct ParsedTime {
+  std::int64_t wholeSeconds;  // exact, with the offset applied
+  double fraction;            // [0, 1)
+};
+
+std::optional<ParsedTime> parseTime(std::string_view text) {
   std::size_t pos = 0;
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   if (!readDigits(text, pos, 4, year) || !expect(text, pos, '-') || !readDigits(text, pos, 2, month) ||
@@ -119,6 +129,7 @@ std::optional<Date> Date::parseISO8601(std::string_view text) {
       ++pos;
     }
     if (pos == start) return std::nullopt;
+    fraction = std::min(fraction, 0.999999999);  // twenty nines must not reach the next second
   }
   int offsetSeconds = 0;
   if (pos < text.size() && text[pos] == 'Z') {
@@ -138,7 +149,15 @@ std::optional<Date> Date::parseISO8601(std::string_view text) {
   if (pos != text.size()) return std::nullopt;
   const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;
-  return Date(static_cast<double>(seconds) + fraction);
+  return ParsedTime{seconds, fraction};
+}
+
+}  // namespace
+
+std::optional<Date> Date::parseISO8601(std::string_view text) {
+  const auto parsed = parseTime(text);
+  if (!parsed) return std::nullopt;
+  return Date(static_cast<double>(parsed->wholeSeconds) + parsed->fraction);
 }
 
 void to_json(nlohmann::json& j, const Date& date) {
@@ -152,12 +171,14 @@ void to_json(nlohmann::json& j, const Date& date) {
 
 void from_json(const nlohmann::json& j, Date& date) {
   if (!j.is_string()) json_detail::throwWrongKind(j, "an ISO-8601 date string");
-  const auto parsed = Date::parseISO8601(j.get_ref<const std::string&>());
+  // The whole seconds come from the text itself: adding a fraction such as .9999999 to a double near
+  // 1.7e9 could round up into the next second.
+  const auto parsed = parseTime(j.get_ref<const std::string&>());
   if (!parsed) {
     throw JsonDecodeError(JsonErrorKind::invalidValue,
                           fmt::format("not an ISO-8601 date: \"{:.40}\"", j.get_ref<const std::string&>()));
   }
-  date = parsed->wholeSeconds();
+  date = Date::fromSecondsSince1970(static_cast<double>(parsed->wholeSeconds));
 }
 
 }  // namespace kelmora

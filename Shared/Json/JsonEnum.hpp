@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -13,7 +15,8 @@ namespace kelmora {
 //   inline constexpr EnumName<ShootingState> kShootingStateNames[] = {
 //       {ShootingState::active, "active"}, {ShootingState::ended, "ended"}};
 //
-// The .cpp file then defines the JSON coding with KELMORA_JSON_ENUM (Shared/Json/JsonCoding.hpp).
+// The header declares the JSON coding with KELMORA_JSON_ENUM_DECLARE(ShootingState) and the .cpp
+// defines it with KELMORA_JSON_ENUM(ShootingState, kShootingStateNames) from Shared/Json/JsonCoding.hpp.
 template <typename E>
 struct EnumName {
   E value;
@@ -39,3 +42,8 @@ constexpr std::optional<E> enumFromName(const EnumName<E> (&table)[N], std::stri
 }
 
 }  // namespace kelmora
+
+// Declares to_json/from_json for an enumeration; put it in the enumeration's namespace.
+#define KELMORA_JSON_ENUM_DECLARE(Type)               \
+  void to_json(nlohmann::json& j, const Type& value); \
+  void from_json(const nlohmann::json& j, Type& value);

@@ -1,4 +1,6 @@
-#include "Shared/Json/JsonCoding.hpp"
+#include "Shared/Json/JsonDocument.hpp"
+
+#include "Shared/Json/JsonCoder.hpp"
 
 #include <fmt/format.h>
 
@@ -20,7 +22,7 @@ void throwOutOfRange(const nlohmann::json& j, std::string_view target) {
 }
 
 void throwUnknownEnumText(const std::string& text) {
-  throw JsonDecodeError(JsonErrorKind::invalidValue, fmt::format("unknown case \"{}\"", text));
+  throw JsonDecodeError(JsonErrorKind::invalidValue, fmt::format("unknown case \"{:.40}\"", text));
 }
 
 void throwUnnamedEnumCase(long long rawValue) {
@@ -73,7 +75,7 @@ void requireFinite(const nlohmann::json& j) {
       break;
     case nlohmann::json::value_t::array: {
       std::size_t index = 0;
-      for (const auto& element : j) {
+      for (const auto& element : j.get_ref<const nlohmann::json::array_t&>()) {
         try {
           requireFinite(element);
         } catch (JsonEncodeError& e) {
@@ -85,7 +87,7 @@ void requireFinite(const nlohmann::json& j) {
       break;
     }
     case nlohmann::json::value_t::object:
-      for (const auto& [key, element] : j.items()) {
+      for (const auto& [key, element] : j.get_ref<const nlohmann::json::object_t&>()) {
         try {
           requireFinite(element);
         } catch (JsonEncodeError& e) {

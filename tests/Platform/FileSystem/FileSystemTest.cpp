@@ -56,6 +56,12 @@ TEST(FileSystemWriteAtomically, ReplacesContentsAndKeepsTheOldMode) {
   ASSERT_TRUE(FileSystem::writeAtomically(file, "third", 0640));
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  const mode_t previous = ::umask(077);
+  ASSERT_TRUE(FileSystem::writeAtomically(dir / "new.json", "fresh"));
+  ::umask(previous);
+  ASSERT_EQ(::stat((dir / "new.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 struct WriteFault {
@@ -214,6 +220,20 @@ TEST(FileSystemLinkNoReplace, LinksOrCopiesAndNeverReplaces) {
   ASSERT_FALSE(takenCopy);
   EXPECT_EQ(takenCopy.error(), FileSystemError::exists);
   EXPECT_EQ(contents(dir / "b.jpg"), "photo b");
+}
+
+TEST(FileSystemCopyNoReplace, CopiesOntoAFreeNameOnly) {
+  TempDir dir;
+  put(dir / "a.jpg", "photo a");
+  put(dir / "b.jpg", "photo b");
+  fs::create_symlink(dir / "a.jpg", dir / "link.jpg");
+  ASSERT_TRUE(FileSystem::copyNoReplace(dir / "a.jpg", dir / "c.jpg"));
+  EXPECT_EQ(contents(dir / "c.jpg"), "photo a");
+  EXPECT_EQ(fs::hard_link_count(dir / "a.jpg"), 1u);
+  EXPECT_EQ(FileSystem::copyNoReplace(dir / "a.jpg", dir / "b.jpg").error(), FileSystemError::exists);
+  EXPECT_EQ(contents(dir / "b.jpg"), "photo b");
+  EXPECT_EQ(FileSystem::copyNoReplace(dir / "link.jpg", dir / "d.jpg").error(), FileSystemError::symlink);
+  EXPECT_FALSE(fs::exists(dir / "d.jpg"));
 }
 
 TEST(FileSystemCreateExclusive, RefusesATakenNameAndASymbolicLink) {

@@ -50,6 +50,7 @@ TEST(DateTest, FormatsWholeSecondsInUtcDroppingTheFractionTowardsThePast) {
   EXPECT_EQ(Date::fromSecondsSince1970(-0.5).iso8601String(), "1969-12-31T23:59:59Z");
   EXPECT_EQ(Date::fromSecondsSinceReferenceDate(0).iso8601String(), "2001-01-01T00:00:00Z");
   EXPECT_EQ(Date::fromSecondsSince1970(-0.5).wholeSeconds().secondsSince1970(), -1);
+  EXPECT_EQ(Date::fromSecondsSince1970(1e300).iso8601String(), "invalid-date");
 }
 
 TEST(DateTest, ReferenceDateAndArithmeticAgree) {

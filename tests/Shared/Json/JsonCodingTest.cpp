@@ -277,9 +277,25 @@ TEST(JsonCodingTest, DatesTravelAsWholeSecondUtcText) {
   EXPECT_EQ(decoded->createdAt.iso8601String(), "2024-02-29T22:29:59Z");
   EXPECT_EQ(decoded->createdAt.secondsSince1970(), std::floor(decoded->createdAt.secondsSince1970()));
 
+  EXPECT_EQ(*encodeJson(*decodeJson<Date>(R"("2023-11-14T22:13:20.99999999999Z")")),
+            R"("2023-11-14T22:13:20Z")");
+  EXPECT_EQ(*encodeJson(*decodeJson<Date>(R"("1969-12-31T23:59:59.5Z")")), R"("1969-12-31T23:59:59Z")");
+
   const auto once = encodeJson(*decoded);
   const auto twice = encodeJson(*decodeJson<Sample>(*once));
   EXPECT_EQ(*once, *twice);
+}
+
+TEST(JsonCodingTest, UnwritableDatesAndEnumCasesAreRefused) {
+  auto sample = makeSample();
+  sample.createdAt = Date::fromSecondsSince1970(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(encodeJson(sample).error().kind, JsonErrorKind::nonFinite);
+  sample.createdAt = Date::fromSecondsSince1970(253402300800.0);  // year 10000
+  EXPECT_EQ(encodeJson(sample).error().kind, JsonErrorKind::invalidValue);
+  sample = makeSample();
+  sample.mood = static_cast<Mood>(9);
+  EXPECT_EQ(encodeJson(sample).error().kind, JsonErrorKind::invalidValue);
+  EXPECT_EQ(encodeJson(sample).error().path, "mood");
 }
 
 TEST(JsonCodingTest, MalformedTextIsASyntaxError) {
@@ -303,6 +319,29 @@ TEST(JsonCodingTest, WriterEscapesControlsAndRefusesBrokenUtf8) {
   ASSERT_FALSE(broken.has_value());
   EXPECT_EQ(broken.error().kind, JsonErrorKind::invalidValue);
   EXPECT_EQ(*decodeJson<std::string>(R"("a\/b")"), "a/b");
+}
+
+TEST(JsonCodingTest, UuidKeyedMapsUseUpperCaseKeysAndRefuseSpellingCollisions) {
+  using ById = std::map<UUID, int>;
+  const ById byId = {{kId, 1}};
+  EXPECT_EQ(*encodeJson(byId), R"({"E621E1F8-C36C-495A-93FC-0C247A3E6E5F":1})");
+  EXPECT_EQ(*decodeJson<ById>(R"({"e621e1f8-c36c-495a-93fc-0c247a3e6e5f":1})"), byId);
+
+  const auto collision = decodeJson<std::unordered_map<UUID, int>>(
+      R"({"e621e1f8-c36c-495a-93fc-0c247a3e6e5f":1,"E621E1F8-C36C-495A-93FC-0C247A3E6E5F":2})");
+  ASSERT_FALSE(collision.has_value());
+  EXPECT_EQ(collision.error().kind, JsonErrorKind::invalidValue);
+  EXPECT_EQ(decodeJson<ById>(R"({"x":1})").error().path, "x");
+  EXPECT_EQ(decodeJson<ById>(R"({"E621E1F8-C36C-495A-93FC-0C247A3E6E5F":"1"})").error().path,
+            "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+}
+
+TEST(JsonCodingTest, FixedArraysNeedTheirExactLength) {
+  using Triple = std::array<double, 3>;
+  EXPECT_EQ(*encodeJson(Triple{1, 0.5, -2}), "[1.0,0.5,-2.0]");
+  EXPECT_EQ(*decodeJson<Triple>("[1,0.5,-2]"), (Triple{1, 0.5, -2}));
+  EXPECT_EQ(decodeJson<Triple>("[1,2]").error().kind, JsonErrorKind::invalidValue);
+  EXPECT_EQ(decodeJson<Triple>(R"([1,2,"3"])").error().path, "[2]");
 }
 
 TEST(JsonCodingTest, PrettyTextIsSortedAndEscapedToo) {

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "Platform/Defaults/Defaults.hpp"
+
 namespace kelmora::test {
 
 XdgSandbox::XdgSandbox() {
@@ -19,9 +21,12 @@ XdgSandbox::XdgSandbox() {
   set("XDG_CACHE_HOME", cacheHome());
   set("XDG_STATE_HOME", stateHome());
   set("XDG_RUNTIME_DIR", runtimeDir());
+  Defaults::closeAllDomains();
 }
 
 XdgSandbox::~XdgSandbox() {
+  // Shared user defaults opened inside the sandbox write there, before the folder goes.
+  Defaults::closeAllDomains();
   // Restore in reverse order so a variable set twice ends at its original value.
   while (!variables_.empty()) variables_.pop_back();
 }

@@ -12,6 +12,8 @@ namespace kelmora::test {
 // Points HOME, TMPDIR and every XDG base-directory variable into a fresh TempDir for the scope, so a
 // test never reads or writes the real user's settings, data or Trash. HOME, TMPDIR and the runtime
 // folder (0700) exist; the config, data, cache and state folders are left for the code to create.
+// The process-wide user-defaults domains are closed when the sandbox begins and ends, so they never
+// read or write the real config folder or a folder that is gone.
 class XdgSandbox {
  public:
   XdgSandbox();

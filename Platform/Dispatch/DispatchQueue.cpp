@@ -1,0 +1,291 @@
+#include "Platform/Dispatch/DispatchQueue.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+
+#include "Platform/Dispatch/DispatchPrecondition.hpp"
+#include "Platform/Dispatch/DispatchWorkItem.hpp"
+#include "Platform/Dispatch/QueueCore.hpp"
+
+namespace kelmora {
+namespace dispatch_detail {
+namespace {
+
+// Enough threads that a few items blocked on I/O or on a sync to the main thread leave others running.
+constexpr unsigned kMinimumPoolThreads = 4;
+// A serial queue gives its pool thread back after this many items so busy queues cannot starve others.
+constexpr int kSerialBatch = 32;
+
+// The pool is never destroyed: items may still run while the process exits, and joining them from a
+// static destructor could hang on an item waiting for the main thread.
+class Pool {
+ public:
+  static Pool& shared() {
+    static Pool* pool = new Pool();
+    return *pool;
+  }
+  asio::io_context& context() { return context_; }
+
+ private:
+  Pool() : guard_(asio::make_work_guard(context_)) {
+    const unsigned count = std::max(kMinimumPoolThreads, std::thread::hardware_concurrency());
+    for (unsigned index = 0; index < count; ++index) {
+      std::thread([this, index] {
+        const std::string name = fmt::format("kelmora-pool-{}", index);
+        pthread_setname_np(pthread_self(), name.c_str());
+        context_.run();
+      }).detach();
+    }
+  }
+
+  asio::io_context context_;
+  asio::executor_work_guard<asio::io_context::executor_type> guard_;
+};
+
+thread_local const ExecutionFrame* tCurrentFrame = nullptr;
+
+}  // namespace
+
+const ExecutionFrame* currentFrame() {
+  return tCurrentFrame;
+}
+
+bool onChain(const QueueCore* queue) {
+  for (const ExecutionFrame* frame = tCurrentFrame; frame != nullptr; frame = frame->parent) {
+    if (frame->queue == queue) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool onMainThread() {
+  static const pid_t process = getpid();
+  thread_local const bool isMain = gettid() == process;
+  return isMain;
+}
+
+FrameScope::FrameScope(const QueueCore* queue, const ExecutionFrame* parent)
+    : frame_{queue, parent}, saved_(tCurrentFrame) {
+  tCurrentFrame = &frame_;
+}
+
+FrameScope::~FrameScope() {
+  tCurrentFrame = saved_;
+}
+
+void runTask(Task& task) noexcept {
+  task();
+}
+
+void postToPool(Task task) {
+  asio::post(Pool::shared().context(), std::move(task));
+}
+
+struct QueueCore::DelayTimer {
+  asio::steady_timer timer{Pool::shared().context()};
+};
+
+QueueCore::QueueCore(std::string label) : label_(std::move(label)), timer_(std::make_unique<DelayTimer>()) {}
+
+QueueCore::~QueueCore() = default;
+
+void QueueCore::enqueue(Task task) {
+  std::lock_guard lock(mutex_);
+  submitUnlocked(std::move(task));
+}
+
+void QueueCore::enqueueAt(Clock::time_point deadline, Task task) {
+  std::lock_guard lock(mutex_);
+  delayed_.emplace(std::pair{deadline, nextSequence_++}, std::move(task));
+  if (!armedFor_ || deadline < *armedFor_) {
+    armUnlocked(deadline);
+  }
+}
+
+void QueueCore::promoteDueUnlocked(Clock::time_point now) {
+  while (!delayed_.empty() && delayed_.begin()->first.first <= now) {
+    auto node = delayed_.extract(delayed_.begin());
+    submitUnlocked(std::move(node.mapped()));
+  }
+}
+
+std::optional<Clock::time_point> QueueCore::nextDeadlineUnlocked() const {
+  if (delayed_.empty()) {
+    return std::nullopt;
+  }
+  return delayed_.begin()->first.first;
+}
+
+void QueueCore::armUnlocked(Clock::time_point deadline) {
+  armedFor_ = deadline;
+  const std::uint64_t generation = ++armGeneration_;
+  // Re-arming cancels the previous wait. The pending wait keeps the queue alive until its items ran.
+  timer_->timer.expires_at(deadline);
+  timer_->timer.async_wait([self = shared_from_this(), generation](const asio::error_code& error) {
+    if (error != asio::error::operation_aborted) {
+      self->onTimer(generation);
+    }
+  });
+}
+
+void QueueCore::onTimer(std::uint64_t generation) {
+  std::lock_guard lock(mutex_);
+  promoteDueUnlocked(Clock::now());
+  // A wait that completed just as it was re-armed is stale: the newer wait owns the timer.
+  if (generation != armGeneration_) {
+    return;
+  }
+  armedFor_.reset();
+  if (auto next = nextDeadlineUnlocked()) {
+    armUnlocked(*next);
+  }
+}
+
+void SerialCore::submitUnlocked(Task task) {
+  ready_.push_back(Entry{std::move(task)});
+  if (!owned_) {
+    owned_ = true;
+    postDrainer();
+  }
+}
+
+void SerialCore::postDrainer() {
+  postToPool([self = shared_from_this()] { static_cast<SerialCore&>(*self).drain(); });
+}
+
+void SerialCore::drain() {
+  FrameScope scope(this, currentFrame());
+  for (int count = 0; count < kSerialBatch; ++count) {
+    Entry entry;
+    {
+      std::lock_guard lock(mutex_);
+      if (ready_.empty()) {
+        owned_ = false;
+        return;
+      }
+      entry = std::move(ready_.front());
+      ready_.pop_front();
+      if (entry.handOver != nullptr) {
+        // The queue now belongs to the waiting sync caller, which resumes draining when it is done.
+        entry.handOver->release();
+        return;
+      }
+    }
+    runTask(entry.task);
+  }
+  postDrainer();
+}
+
+void SerialCore::release() {
+  std::lock_guard lock(mutex_);
+  if (ready_.empty()) {
+    owned_ = false;
+  } else {
+    postDrainer();
+  }
+}
+
+void SerialCore::sync(const std::function<void()>& body) {
+  if (onChain(this)) {
+    dispatchFatal(fmt::format("sync onto queue {} from itself would deadlock", label()));
+  }
+  std::binary_semaphore turn(0);
+  bool wait = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (owned_) {
+      ready_.push_back(Entry{nullptr, &turn});
+      wait = true;
+    } else {
+      owned_ = true;
+    }
+  }
+  if (wait) {
+    turn.acquire();
+  }
+  struct Release {
+    SerialCore* core;
+    ~Release() { core->release(); }
+  } releaseOnExit{this};
+  FrameScope scope(this, currentFrame());
+  body();
+}
+
+void ConcurrentCore::submitUnlocked(Task task) {
+  postToPool([self = shared_from_this(), task = std::move(task)]() mutable {
+    FrameScope scope(self.get(), currentFrame());
+    runTask(task);
+  });
+}
+
+void ConcurrentCore::sync(const std::function<void()>& body) {
+  FrameScope scope(this, currentFrame());
+  body();
+}
+
+}  // namespace dispatch_detail
+
+using dispatch_detail::ConcurrentCore;
+using dispatch_detail::MainCore;
+using dispatch_detail::SerialCore;
+
+DispatchQueue::DispatchQueue(std::shared_ptr<dispatch_detail::QueueCore> core) : core_(std::move(core)) {}
+
+DispatchQueue& DispatchQueue::main() {
+  static DispatchQueue* queue = new DispatchQueue(MainCore::shared().shared_from_this());
+  return *queue;
+}
+
+DispatchQueue& DispatchQueue::global() {
+  static DispatchQueue* queue = new DispatchQueue(std::make_shared<ConcurrentCore>("global"));
+  return *queue;
+}
+
+DispatchQueue DispatchQueue::serial(std::string label) {
+  return DispatchQueue(std::make_shared<SerialCore>(std::move(label)));
+}
+
+const std::string& DispatchQueue::label() const {
+  return core_->label();
+}
+
+void DispatchQueue::async(Task task) const {
+  core_->enqueue(std::move(task));
+}
+
+void DispatchQueue::async(const DispatchWorkItem& item) const {
+  core_->enqueue([item] { item.perform(); });
+}
+
+void DispatchQueue::asyncAfter(Clock::duration delay, Task task) const {
+  core_->enqueueAt(Clock::now() + delay, std::move(task));
+}
+
+void DispatchQueue::asyncAfter(Clock::duration delay, const DispatchWorkItem& item) const {
+  core_->enqueueAt(Clock::now() + delay, [item] { item.perform(); });
+}
+
+void DispatchQueue::asyncAt(Clock::time_point deadline, Task task) const {
+  core_->enqueueAt(deadline, std::move(task));
+}
+
+void DispatchQueue::syncRun(const std::function<void()>& body) const {
+  core_->sync(body);
+}
+
+bool DispatchQueue::isCurrent() const {
+  return core_->isCurrent();
+}
+
+}  // namespace kelmora

@@ -1,0 +1,78 @@
+#pragma once
+
+// The non-throwing entry points: JSON text to records and back.
+
+#include "Shared/Json/JsonCoder.hpp"
+#include "Shared/Json/JsonContainerCoders.hpp"
+#include "Shared/Json/JsonError.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace kelmora {
+
+enum class JsonStyle { compact, pretty };
+
+// Parses JSON text. Fails with `syntax` on malformed text, invalid UTF-8 or nesting deeper than
+// kMaxJsonDepth. Never throws (except std::bad_alloc).
+inline constexpr int kMaxJsonDepth = 512;
+std::expected<nlohmann::json, JsonError> parseJsonText(std::string_view text);
+
+// Writes `value` with sorted keys, "/" escaped as "\/", integers exact and doubles with a fraction or
+// exponent. Fails with `nonFinite` for NaN or infinities and `invalidValue` for strings that are not
+// UTF-8. Compact has no white space; pretty indents by two spaces.
+std::expected<std::string, JsonError> writeJsonText(const nlohmann::json& value,
+                                                    JsonStyle style = JsonStyle::compact);
+
+// Decodes an already parsed value. Never throws JsonDecodeError.
+template <typename T>
+std::expected<T, JsonError> decodeJsonValue(const nlohmann::json& j) {
+  try {
+    T out{};
+    JsonCoder<T>::read(j, out);
+    return out;
+  } catch (const JsonDecodeError& e) {
+    return std::unexpected(e.error());
+  } catch (const nlohmann::json::exception& e) {
+    return std::unexpected(JsonError{JsonErrorKind::wrongKind, {}, e.what()});
+  }
+}
+
+template <typename T>
+std::expected<T, JsonError> decodeJson(std::string_view text) {
+  auto parsed = parseJsonText(text);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  return decodeJsonValue<T>(*parsed);
+}
+
+// Encodes to a JSON value. Never throws JsonEncodeError.
+template <typename T>
+std::expected<nlohmann::json, JsonError> encodeJsonValue(const T& value) {
+  try {
+    nlohmann::json j;
+    JsonCoder<T>::write(j, value);
+    return j;
+  } catch (const JsonEncodeError& e) {
+    return std::unexpected(e.error());
+  }
+}
+
+template <typename T>
+std::expected<std::string, JsonError> encodeJson(const T& value) {
+  auto j = encodeJsonValue(value);
+  if (!j) return std::unexpected(std::move(j.error()));
+  return writeJsonText(*j, JsonStyle::compact);
+}
+
+template <typename T>
+std::expected<std::string, JsonError> encodeJsonPretty(const T& value) {
+  auto j = encodeJsonValue(value);
+  if (!j) return std::unexpected(std::move(j.error()));
+  return writeJsonText(*j, JsonStyle::pretty);
+}
+
+}  // namespace kelmora

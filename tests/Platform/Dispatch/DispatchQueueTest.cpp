@@ -1,0 +1,233 @@
+// Guards against queues that reorder or overlap work, run delayed work out of deadline order, or deadlock
+// on a sync instead of refusing it.
+#include "Platform/Dispatch/DispatchQueue.hpp"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
+
+namespace kelmora {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = DispatchQueue::Clock;
+
+class DispatchQueueTest : public ::testing::Test {};
+
+TEST_F(DispatchQueueTest, SerialQueueRunsItemsOneAtATimeInSubmissionOrderFromSeveralThreads) {
+  constexpr int kProducers = 4;
+  constexpr int kItemsEach = 500;
+  auto queue = DispatchQueue::serial("app.kelmora.test.order");
+  std::vector<std::pair<int, int>> seen;  // touched only on the queue
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+
+  std::vector<std::thread> producers;
+  for (int producer = 0; producer < kProducers; ++producer) {
+    producers.emplace_back([&, producer] {
+      for (int index = 0; index < kItemsEach; ++index) {
+        queue.async([&, producer, index] {
+          if (inside.fetch_add(1) != 0) {
+            overlapped = true;
+          }
+          seen.emplace_back(producer, index);
+          inside.fetch_sub(1);
+        });
+      }
+    });
+  }
+  for (auto& producer : producers) {
+    producer.join();
+  }
+  test::flush(queue);
+
+  EXPECT_FALSE(overlapped);
+  ASSERT_EQ(seen.size(), static_cast<size_t>(kProducers * kItemsEach));
+  std::vector<int> next(kProducers, 0);
+  for (auto [producer, index] : seen) {
+    ASSERT_EQ(index, next[producer]) << "producer " << producer;
+    ++next[producer];
+  }
+}
+
+TEST_F(DispatchQueueTest, WorkSubmittedThroughADroppedHandleStillRuns) {
+  std::atomic<bool> ran{false};
+  DispatchQueue::serial("app.kelmora.test.dropped").async([&] { ran = true; });
+  EXPECT_TRUE(test::runMainUntil([&] { return ran.load(); }));
+}
+
+// Delayed items are submitted out of order against one base time, with two sharing a deadline.
+void expectDeadlineOrder(const DispatchQueue& queue) {
+  std::mutex mutex;
+  std::vector<std::string> order;
+  std::vector<Clock::time_point> ranAt;
+  const auto base = Clock::now() + 20ms;
+  const std::vector<std::pair<Clock::duration, std::string>> items = {
+      {30ms, "d"}, {0ms, "a1"}, {15ms, "c"}, {0ms, "a2"}, {5ms, "b"}};
+  for (const auto& [offset, name] : items) {
+    queue.asyncAt(base + offset, [&, name = name] {
+      std::lock_guard lock(mutex);
+      order.push_back(name);
+      ranAt.push_back(Clock::now());
+    });
+  }
+  ASSERT_TRUE(test::runMainUntil([&] {
+    std::lock_guard lock(mutex);
+    return order.size() == items.size();
+  }));
+  EXPECT_EQ(order, (std::vector<std::string>{"a1", "a2", "b", "c", "d"}));
+  EXPECT_GE(ranAt.front(), base) << "ran before its deadline";
+}
+
+TEST_F(DispatchQueueTest, AsyncAfterRunsInDeadlineOrderOnASerialQueue) {
+  expectDeadlineOrder(DispatchQueue::serial("app.kelmora.test.deadlines"));
+}
+
+TEST_F(DispatchQueueTest, AsyncAfterRunsInDeadlineOrderOnTheMainQueue) {
+  expectDeadlineOrder(DispatchQueue::main());
+}
+
+TEST_F(DispatchQueueTest, AnEarlierDeadlineSubmittedLaterStillRunsFirst) {
+  auto queue = DispatchQueue::serial("app.kelmora.test.rearm");
+  std::mutex mutex;
+  std::vector<int> order;
+  queue.asyncAfter(1h, [&] { order.push_back(3); });
+  queue.asyncAfter(40ms, [&] {
+    std::lock_guard lock(mutex);
+    order.push_back(2);
+  });
+  queue.asyncAfter(10ms, [&] {
+    std::lock_guard lock(mutex);
+    order.push_back(1);
+  });
+  ASSERT_TRUE(test::runMainUntil([&] {
+    std::lock_guard lock(mutex);
+    return order.size() == 2;
+  }));
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(DispatchQueueTest, SyncRunsAfterEarlierItemsAndReturnsTheResult) {
+  auto queue = DispatchQueue::serial("app.kelmora.test.sync");
+  std::vector<int> values;
+  for (int index = 0; index < 50; ++index) {
+    queue.async([&values, index] { values.push_back(index); });
+  }
+  const size_t seenBySync = queue.sync([&] { return values.size(); });
+  EXPECT_EQ(seenBySync, 50u);
+  EXPECT_TRUE(queue.sync([&] { return queue.isCurrent(); }));
+  EXPECT_FALSE(queue.isCurrent());
+}
+
+TEST_F(DispatchQueueTest, SyncPassesAnExceptionToTheCallerAndReleasesTheQueue) {
+  auto queue = DispatchQueue::serial("app.kelmora.test.throw");
+  EXPECT_THROW(queue.sync([] { throw std::runtime_error("boom"); }), std::runtime_error);
+  EXPECT_EQ(queue.sync([] { return 7; }), 7);
+  EXPECT_THROW(DispatchQueue::global().sync([] { throw std::runtime_error("boom"); }), std::runtime_error);
+}
+
+TEST_F(DispatchQueueTest, MainSyncFromAnotherThreadRunsOnTheMainThread) {
+  const auto mainThread = std::this_thread::get_id();
+  std::atomic<bool> done{false};
+  std::thread::id ranOn;
+  bool wasMain = false;
+  std::thread worker([&] {
+    ranOn = DispatchQueue::main().sync([&] {
+      wasMain = DispatchQueue::main().isCurrent();
+      return std::this_thread::get_id();
+    });
+    done = true;
+  });
+  EXPECT_TRUE(test::runMainUntil([&] { return done.load(); }));
+  worker.join();
+  EXPECT_EQ(ranOn, mainThread);
+  EXPECT_TRUE(wasMain);
+}
+
+TEST_F(DispatchQueueTest, IsCurrentFollowsTheQueuesTheCallerRunsOn) {
+  auto outer = DispatchQueue::serial("app.kelmora.test.outer");
+  auto inner = DispatchQueue::serial("app.kelmora.test.inner");
+  EXPECT_TRUE(DispatchQueue::main().isCurrent());
+  EXPECT_FALSE(outer.isCurrent());
+  const auto seen = outer.sync([&] {
+    return inner.sync([&] { return std::vector<bool>{outer.isCurrent(), inner.isCurrent()}; });
+  });
+  EXPECT_EQ(seen, (std::vector<bool>{true, true}));
+  std::atomic<int> onMain{-1};
+  outer.async([&] { onMain = DispatchQueue::main().isCurrent() ? 1 : 0; });
+  ASSERT_TRUE(test::runMainUntil([&] { return onMain.load() >= 0; }));
+  EXPECT_EQ(onMain.load(), 0);
+}
+
+TEST_F(DispatchQueueTest, GlobalQueueRunsItemsAtTheSameTime) {
+  // Shared, not on the stack: an item may still be leaving the lock when the test has seen both meet.
+  struct Rendezvous {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0;
+    std::atomic<int> metPartner{0};
+  };
+  auto rendezvous = std::make_shared<Rendezvous>();
+  for (int index = 0; index < 2; ++index) {
+    DispatchQueue::global().async([rendezvous] {
+      std::unique_lock lock(rendezvous->mutex);
+      ++rendezvous->arrived;
+      rendezvous->changed.notify_all();
+      if (rendezvous->changed.wait_for(lock, test::kQueueTestTimeout,
+                                       [&] { return rendezvous->arrived == 2; })) {
+        ++rendezvous->metPartner;
+      }
+    });
+  }
+  EXPECT_TRUE(test::runMainUntil([&] { return rendezvous->metPartner.load() == 2; }));
+}
+
+// A sync onto a queue the caller already runs on must stop the process with a message, not hang.
+struct SelfSyncCase {
+  const char* name;
+  void (*run)();
+};
+
+const SelfSyncCase kSelfSyncCases[] = {
+    {"MainFromMainThread", [] { DispatchQueue::main().sync([] {}); }},
+    {"SerialFromItself",
+     [] {
+       auto queue = DispatchQueue::serial("app.kelmora.test.self");
+       queue.sync([&] { queue.sync([] {}); });
+     }},
+    {"SerialThroughAnotherQueue",
+     [] {
+       auto first = DispatchQueue::serial("app.kelmora.test.first");
+       auto second = DispatchQueue::serial("app.kelmora.test.second");
+       first.sync([&] { second.sync([&] { first.sync([] {}); }); });
+     }},
+    {"SerialFromItsOwnAsyncItem",
+     [] {
+       auto queue = DispatchQueue::serial("app.kelmora.test.async-self");
+       queue.async([queue] { queue.sync([] {}); });
+       MainQueue::runUntil([] { return false; }, test::kQueueTestTimeout);
+     }},
+};
+
+class SelfSyncTest : public ::testing::TestWithParam<SelfSyncCase> {};
+
+TEST_P(SelfSyncTest, IsRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(GetParam().run(), "would deadlock");
+}
+
+INSTANTIATE_TEST_SUITE_P(DispatchQueue, SelfSyncTest, ::testing::ValuesIn(kSelfSyncCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelmora

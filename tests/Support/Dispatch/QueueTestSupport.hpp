@@ -1,0 +1,24 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+
+namespace kelmora::test {
+
+// The bound on any wait for queued work in a test; reaching it means the work never came.
+inline constexpr std::chrono::seconds kQueueTestTimeout{5};
+
+// Returns once every item submitted to `queue` before the call has run.
+inline void flush(const DispatchQueue& queue) {
+  queue.sync([] {});
+}
+
+// Drives the main queue until `predicate` holds or kQueueTestTimeout passes.
+inline bool runMainUntil(const std::function<bool()>& predicate) {
+  return MainQueue::runUntil(predicate, kQueueTestTimeout);
+}
+
+}  // namespace kelmora::test
