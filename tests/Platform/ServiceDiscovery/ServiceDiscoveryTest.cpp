@@ -13,13 +13,15 @@
 
 #include "Platform/ServiceDiscovery/ServiceAdvertiser.hpp"
 #include "Platform/ServiceDiscovery/ServiceBrowser.hpp"
+#include "Shared/Link/KelmoraBonjour.hpp"
+#include "Shared/Link/KelmoraBonjourTXT.hpp"
 #include "tests/Support/Network/ChildProcess.hpp"
 #include "tests/Support/Network/TestQueue.hpp"
 
 namespace kelmora {
 namespace {
 
-constexpr const char* serviceType = "_kelmora._tcp";
+const std::string serviceType(KelmoraBonjour::serviceType);
 
 bool insideTestNamespace() {
   const char* flag = std::getenv("KELMORA_AVAHI_NETNS");
@@ -120,12 +122,18 @@ class ServiceDiscoveryNetns : public ::testing::Test {
   testing::TestQueue queue;
 };
 
-const TxtRecord linkTxt = {{"i", "3F2A9C00-1111-4222-8333-444455556666"},
-                           {"n", "Studio"},
-                           {"pmin", "10"},
-                           {"pmax", "10"},
-                           {"av", "1.4"},
-                           {"plat", "macos"}};
+// This computer's record as the link builds it, carried as plain pairs.
+TxtRecord linkRecord(const std::string& displayName) {
+  PeerAppInfo info = PeerAppInfo::local();
+  info.appVersion = "1.4";
+  TxtRecord txt;
+  for (auto& entry : KelmoraBonjourTXT::record(info, "3F2A9C00-1111-4222-8333-444455556666", displayName)) {
+    txt.emplace_back(std::move(entry.key), std::move(entry.value));
+  }
+  return txt;
+}
+
+const TxtRecord linkTxt = linkRecord("Studio");
 
 TEST_F(ServiceDiscoveryNetns, RegistrationIsFoundByAvahiBrowseWithItsTxtKeys) {
   std::vector<ServiceAdvertiser::Event> events;
@@ -139,9 +147,17 @@ TEST_F(ServiceDiscoveryNetns, RegistrationIsFoundByAvahiBrowseWithItsTxtKeys) {
   const auto browsed = browsedNamed(name);
   ASSERT_TRUE(browsed.has_value());
   EXPECT_EQ(browsed->port, 45678);
-  for (const auto& [key, value] : linkTxt) {
-    EXPECT_EQ(browsed->txt.at(key), value) << key;
+  BonjourTxtRecord seen;
+  for (const auto& [key, value] : browsed->txt) {
+    seen.push_back({key, value});
   }
+  const auto parsed = KelmoraBonjourTXT::parse(seen);
+  EXPECT_EQ(parsed.macInstanceID, "3F2A9C00-1111-4222-8333-444455556666");
+  EXPECT_EQ(parsed.displayName, "Studio");
+  EXPECT_EQ(parsed.protocolMin, 10);
+  EXPECT_EQ(parsed.protocolMax, 10);
+  EXPECT_EQ(parsed.appVersion, "1.4");
+  EXPECT_EQ(parsed.platform, "macos");
 }
 
 TEST_F(ServiceDiscoveryNetns, TxtReplacementReachesBrowsersUnderTheSameName) {
@@ -173,9 +189,7 @@ TEST_F(ServiceDiscoveryNetns, TxtReplacementReachesBrowsersUnderTheSameName) {
   ASSERT_TRUE(queue.runUntil([&] { return nameIn("Studio"); }, std::chrono::seconds(20)));
   EXPECT_EQ(resolved.back().txt, linkTxt) << "entries keep their order";
 
-  auto renamedTxt = linkTxt;
-  renamedTxt[1].second = "Darkroom";
-  ASSERT_TRUE(advertiser->updateTxt(renamedTxt));
+  ASSERT_TRUE(advertiser->updateTxt(linkRecord("Darkroom")));
   EXPECT_TRUE(queue.runUntil([&] { return nameIn("Darkroom"); }, std::chrono::seconds(20)));
 
   const auto browsed = browsedNamed(name);
