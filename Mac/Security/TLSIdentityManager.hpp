@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,15 @@ class TLSIdentityManager {
 
   // Prepares owner-only access for a new key: the keychain folder 0700, its items 0600, all ours.
   static std::expected<void, IdentityError> makePrivateKeyAccess();
+
+  enum class ProbeOutcome { ended, keyCreated, handshakeCompleted };
+  // The "--tls-acl-probe" diagnostic: replaces the probe's throwaway key and certificate (never the real
+  // ones) with a fresh pair made under the same access policy and, with `startThrowawayListener`, runs
+  // one TLS handshake with it over 127.0.0.1: a listener on the loopback address only, which accepts
+  // one connection and is closed with the client once that handshake ended. Failures end the probe
+  // silently. `onFinished`, when given, runs once on a probe queue with how far the probe got.
+  static void runBrandNewKeyACLProbe(bool startThrowawayListener,
+                                     std::function<void(ProbeOutcome)> onFinished = {});
 
   // The pieces of the load, exposed for their checks.
   static std::expected<KelmoraKeychainInventory, IdentityError> kelmoraKeychainInventory();

@@ -64,21 +64,22 @@ KeychainError fromFileSystem(FileSystemError error) {
   }
 }
 
-// Whether `file` is "<name>.<ext>" or "<name>-<n>.<ext>" with n >= 2.
-bool isItemFile(std::string_view file, std::string_view name, std::string_view ext) {
-  if (!file.starts_with(name)) return false;
+// The item index of `file`: 1 for "<name>.<ext>", n for "<name>-<n>.<ext>" with n >= 2, else none.
+std::optional<unsigned> itemIndex(std::string_view file, std::string_view name, std::string_view ext) {
+  if (!file.starts_with(name)) return std::nullopt;
   auto rest = file.substr(name.size());
   std::string dotExt(1, '.');
   dotExt.append(ext);
-  if (!rest.ends_with(dotExt)) return false;
+  if (!rest.ends_with(dotExt)) return std::nullopt;
   rest.remove_suffix(dotExt.size());
-  if (rest.empty()) return true;
-  if (rest.size() < 2 || rest[0] != '-') return false;
+  if (rest.empty()) return 1u;
+  if (rest.size() < 2 || rest[0] != '-') return std::nullopt;
   rest.remove_prefix(1);
-  if (rest[0] == '0') return false;
+  if (rest[0] == '0') return std::nullopt;
   unsigned index = 0;
   const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), index);
-  return error == std::errc() && end == rest.data() + rest.size() && index >= 2;
+  if (error != std::errc() || end != rest.data() + rest.size() || index < 2) return std::nullopt;
+  return index;
 }
 
 std::expected<std::vector<std::string>, KeychainError> listFolder(const std::filesystem::path& folder) {
@@ -165,9 +166,13 @@ std::expected<std::vector<KeychainItem>, KeychainError> Keychain::items(Keychain
   if (!isValidName(name)) return std::unexpected(KeychainError::invalidName);
   auto files = listFolder(folder_);
   if (!files) return std::unexpected(files.error());
-  std::vector<KeychainItem> found;
+  std::vector<std::pair<unsigned, std::string>> matching;
   for (const auto& file : *files) {
-    if (!isItemFile(file, name, extension(itemClass))) continue;
+    if (auto index = itemIndex(file, name, extension(itemClass))) matching.emplace_back(*index, file);
+  }
+  std::sort(matching.begin(), matching.end());
+  std::vector<KeychainItem> found;
+  for (const auto& [index, file] : matching) {
     auto bytes = readItem(folder_ / file);
     if (!bytes) return std::unexpected(bytes.error());
     found.push_back({file, std::move(*bytes)});
@@ -242,7 +247,7 @@ std::expected<void, KeychainError> Keychain::removeAll(KeychainItemClass itemCla
   auto files = listFolder(folder_);
   if (!files) return std::unexpected(files.error());
   for (const auto& file : *files) {
-    if (!isItemFile(file, name, extension(itemClass))) continue;
+    if (!itemIndex(file, name, extension(itemClass))) continue;
     if (auto removed = remove(itemClass, file); !removed) return removed;
   }
   return {};

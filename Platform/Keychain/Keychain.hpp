@@ -50,7 +50,7 @@ class Keychain {
   explicit Keychain(std::filesystem::path folder) : folder_(std::move(folder)) {}
   const std::filesystem::path& folder() const { return folder_; }
 
-  // Every item of `itemClass` under `name`, ordered by reference; empty when the folder or the items
+  // Every item of `itemClass` under `name`, the first item first; empty when the folder or the items
   // do not exist. An item that cannot be read fails the whole query, so callers never decide on a
   // partial inventory.
   std::expected<std::vector<KeychainItem>, KeychainError> items(KeychainItemClass itemClass,
