@@ -73,6 +73,9 @@ class TLSIdentityManager {
   // true when the access marker is present afterwards. Never fails, never changes the key.
   static bool migrateLegacyOwnerACLIfNeeded(bool forceInspect);
 
+  // Forgets that this process tried the migration already; for tests that run several in one process.
+  static void resetMigrationAttemptForTesting();
+
   // The access marker in the standard user defaults.
   static void storeACLMigrationMarker();
   static bool hasACLMigrationMarker();

@@ -21,6 +21,10 @@ bool markerEquals(const std::string& value) {
 
 }  // namespace
 
+void TLSIdentityManager::resetMigrationAttemptForTesting() {
+  migrationAttemptedThisProcess = false;
+}
+
 void TLSIdentityManager::storeACLMigrationMarker() {
   auto defaults = Defaults::standard();
   defaults->setString(SecurityNames::aclPolicyMarkerKey, SecurityNames::aclPolicyMarkerCurrent);
