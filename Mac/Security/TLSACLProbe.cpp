@@ -34,19 +34,22 @@ struct ProbeRun : std::enable_shared_from_this<ProbeRun> {
   std::shared_ptr<TlsListener> listener;
   std::shared_ptr<TlsConnection> serverConnection;
   std::shared_ptr<TlsConnection> client;
-  std::function<void(TLSIdentityManager::ProbeOutcome)> onFinished;
+  std::function<void(TLSIdentityManager::ProbeOutcome, std::uint16_t)> onFinished;
+  std::uint16_t port = 0;
   bool finished = false;
 
   void finish(TLSIdentityManager::ProbeOutcome outcome) {
-    std::function<void(TLSIdentityManager::ProbeOutcome)> callback;
+    std::function<void(TLSIdentityManager::ProbeOutcome, std::uint16_t)> callback;
+    std::uint16_t boundPort = 0;
     {
       std::lock_guard lock(mutex);
       if (finished) return;
       finished = true;
       callback = std::move(onFinished);
+      boundPort = port;
     }
     close();
-    if (callback) callback(outcome);
+    if (callback) callback(outcome, boundPort);
   }
 
   void close() {
@@ -142,6 +145,7 @@ bool startThrowawayProbeListener(const std::shared_ptr<ProbeRun>& run, const P25
   {
     std::lock_guard lock(run->mutex);
     run->listener = *listener;
+    run->port = port;
   }
   (*listener)->start(executorOf(DispatchQueue::serial(queueLabel(".tls.acl-probe"))));
   return true;
@@ -150,7 +154,7 @@ bool startThrowawayProbeListener(const std::shared_ptr<ProbeRun>& run, const P25
 }  // namespace
 
 void TLSIdentityManager::runBrandNewKeyACLProbe(bool startThrowawayListener,
-                                                std::function<void(ProbeOutcome)> onFinished) {
+                                                std::function<void(ProbeOutcome, std::uint16_t)> onFinished) {
   auto run = std::make_shared<ProbeRun>();
   run->onFinished = std::move(onFinished);
   {

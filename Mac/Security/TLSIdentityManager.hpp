@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -90,9 +91,10 @@ class TLSIdentityManager {
   // ones) with a fresh pair made under the same access policy and, with `startThrowawayListener`, runs
   // one TLS handshake with it over 127.0.0.1: a listener on the loopback address only, which accepts
   // one connection and is closed with the client once that handshake ended. Failures end the probe
-  // silently. `onFinished`, when given, runs once on a probe queue with how far the probe got.
+  // silently. `onFinished`, when given, runs once on a probe queue with how far the probe got and the
+  // port its listener had (0 without one), after the listener and client were closed.
   static void runBrandNewKeyACLProbe(bool startThrowawayListener,
-                                     std::function<void(ProbeOutcome)> onFinished = {});
+                                     std::function<void(ProbeOutcome, std::uint16_t port)> onFinished = {});
 
   // The pieces of the load, exposed for their checks.
   static std::expected<KelmoraKeychainInventory, IdentityError> kelmoraKeychainInventory();
