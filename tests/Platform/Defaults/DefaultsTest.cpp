@@ -205,6 +205,14 @@ TEST(Defaults, RegisteredDefaultsAnswerReadsButAreNeverWritten) {
     defaults.remove("grid.columns.v1");
     EXPECT_EQ(defaults.get(columns), 6);
     defaults.set(name, "Studio");
+
+    const DefaultsKey<json> layout{"layout.v1", json::object()};
+    const DefaultsKey<Defaults::Bytes> token{"token.v1", {}};
+    EXPECT_EQ(defaults.get(layout), json::object());
+    EXPECT_TRUE(defaults.get(token).empty());
+    defaults.set(layout, json{{"split", 0.25}});
+    EXPECT_EQ(defaults.get(layout), (json{{"split", 0.25}}));
+    defaults.remove("layout.v1");
     ASSERT_TRUE(defaults.flush());
   }
   const json written = json::parse(slurp(file));
