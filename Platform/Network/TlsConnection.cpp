@@ -23,6 +23,7 @@ using Kind = ConnectionState::Kind;
 
 // One read takes what one TLS record can hold and a little more; the receive bound is on top of it.
 constexpr std::size_t readChunkSize = 64 * 1024;
+constexpr std::size_t readAheadLimit = 1 << 20;
 
 std::optional<std::vector<std::uint8_t>> peerCertificateOf(SSL* ssl) {
   X509* certificate = SSL_get1_peer_certificate(ssl);
@@ -225,10 +226,7 @@ void TlsConnection::Impl::pumpReceives() {
     const std::size_t available = inbox.size() - inboxHead;
     const bool satisfied = available >= front.minimum;
     if (!satisfied && !atEnd && !streamError) {
-      if (phase == Kind::ready && !reading) {
-        readMore();
-      }
-      return;
+      break;
     }
     const std::size_t take = std::min(available, front.maximum);
     const auto begin = inbox.begin() + static_cast<std::ptrdiff_t>(inboxHead);
@@ -251,6 +249,12 @@ void TlsConnection::Impl::pumpReceives() {
         completion(std::move(content), complete, std::move(error));
       });
     }
+  }
+  // Reads ahead while the owner handles what it got, up to a bound, so the next receive finds a full
+  // buffer instead of one TLS record; past the bound the peer waits (TCP flow control).
+  if (phase == Kind::ready && !reading && !atEnd && !streamError &&
+      inbox.size() - inboxHead < readAheadLimit) {
+    readMore();
   }
 }
 
