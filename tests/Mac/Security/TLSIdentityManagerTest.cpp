@@ -5,7 +5,9 @@
 #include "Mac/Security/TLSIdentityManager.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <ostream>
 
 #include "Mac/Security/KelmoraTLSParameters.hpp"
 #include "Mac/Security/SecurityNames.hpp"
@@ -99,6 +101,10 @@ struct ResidueCase {
   bool otherKeyUnderOtherTag;  // ... or to a key kept under another tag
   const char* reason;
 };
+
+void PrintTo(const ResidueCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class TLSIdentityResidue : public TLSIdentityManagerTest,
                            public ::testing::WithParamInterface<ResidueCase> {};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "Shared/Identity/AppBrand.hpp"
 #include "Shared/Identity/ComputerDisplayName.hpp"
 #include "Shared/Identity/DeviceDisplayName.hpp"
@@ -15,6 +17,10 @@ struct EndpointCase {
   const char* name;
   bool endpoint;
 };
+
+void PrintTo(const EndpointCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class EndpointNames : public ::testing::TestWithParam<EndpointCase> {};
 
@@ -67,6 +73,10 @@ struct GenericCase {
   const char* name;
   bool generic;
 };
+
+void PrintTo(const GenericCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class GenericNames : public ::testing::TestWithParam<GenericCase> {};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "Shared/Crypto/ByteEncoding.hpp"
 
 namespace kelmora {
@@ -36,6 +38,10 @@ struct SasCase {
   std::vector<std::uint8_t> secret;
   const char* code;
 };
+
+void PrintTo(const SasCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class SasDigits : public ::testing::TestWithParam<SasCase> {};
 
@@ -75,6 +81,10 @@ struct NormalizeCase {
   const char* typed;
   const char* normalized;
 };
+
+void PrintTo(const NormalizeCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class NormalizeSAS : public ::testing::TestWithParam<NormalizeCase> {};
 
