@@ -53,7 +53,8 @@ std::string xmpPacketFor(const ImageMetadataBlobs& metadata, bool mirrorIptc) {
 // metadata the pixel encoder wrote and leaves the ICC profile and the pixels alone.
 std::expected<Bytes, ImageIOError> attachMetadata(Bytes encoded, const ImageMetadataBlobs& metadata,
                                                   bool iptcSlot) {
-  if (metadata.empty()) return encoded;
+  // Runs for empty metadata too: libvips writes an EXIF block of its own (resolution, colour space
+  // "uncalibrated"), and a file asked to carry no metadata should carry none.
   try {
     auto image = Exiv2::ImageFactory::open(encoded.data(), static_cast<long>(encoded.size()));
     if (image.get() == nullptr) return std::unexpected(ImageIOError::encodeFailed);
@@ -164,6 +165,8 @@ std::expected<Bytes, ImageIOError> encodeHeic(const ImageBitmap& bitmap, const I
   std::unique_ptr<heif_encoder, HeifEncoderDeleter> encoder(rawEncoder);
   heif_encoder_set_logging_level(encoder.get(), 0);
   heif_encoder_set_lossy_quality(encoder.get(), percentQuality(options.quality));
+  // x265's "slow" default costs twice the time of "medium" for files of the same size and look.
+  heif_encoder_set_parameter_string(encoder.get(), "preset", "medium");
 
   const bool alpha = bitmap.hasAlpha();
   heif_image* rawImage = nullptr;
