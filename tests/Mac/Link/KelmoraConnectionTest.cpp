@@ -108,6 +108,13 @@ struct Link {
   Recorder recorder{server->queue()};
   std::shared_ptr<TlsConnection> client;
 
+  // Handlers run on the connection's own queue: silence them and let a running one finish before the
+  // recorder goes away.
+  ~Link() {
+    connection->cancel();
+    connection->queue().sync([] {});
+  }
+
   testing::TestQueue& queue() { return server->queue(); }
 
   // Dials a new client and attaches its accepted end; returns once the connection reported ready.
@@ -267,11 +274,17 @@ TEST(KelmoraConnection, NewAttachSilencesTheEarlierTransportEvenWithItsCompletio
   testing::sendInPieces(*link.client, encodeAll({{MessageType::ping, {}}}), 1 << 20, tally);
   ASSERT_TRUE(link.queue().runUntil([&] { return second.frameCount() == 1; }));
   link.connection->queue().sync([] {});
-  std::lock_guard firstLock(link.recorder.mutex);
-  EXPECT_TRUE(link.recorder.frames.empty()) << "the old transport's frame was dropped";
-  EXPECT_EQ(link.recorder.states.back().kind, Kind::ready) << "nothing after its ready state was reported";
-  std::lock_guard secondLock(second.mutex);
-  EXPECT_EQ(second.frames, (std::vector<Frame>{{MessageType::ping, {}}}));
+  {
+    std::lock_guard firstLock(link.recorder.mutex);
+    EXPECT_TRUE(link.recorder.frames.empty()) << "the old transport's frame was dropped";
+    EXPECT_EQ(link.recorder.states.back().kind, Kind::ready) << "nothing after its ready state was reported";
+  }
+  {
+    std::lock_guard secondLock(second.mutex);
+    EXPECT_EQ(second.frames, (std::vector<Frame>{{MessageType::ping, {}}}));
+  }
+  link.connection->cancel();
+  link.connection->queue().sync([] {});
 }
 
 TEST(KelmoraConnection, CancelDuringAPendingReceiveReportsNothing) {

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "Platform/Network/CallbackExecutor.hpp"
@@ -11,7 +12,8 @@
 namespace kelmora::testing {
 
 // A serial queue that the test thread drains itself, so a test decides exactly when callbacks run
-// and can wait for a condition with a bound instead of sleeping.
+// and can wait for a condition with a bound instead of sleeping. Work posted after the queue is gone
+// (a late callback during teardown) is dropped.
 class TestQueue {
  public:
   // Posting is thread-safe; work runs only inside `runUntil` / `drain`, on the test thread.
@@ -31,9 +33,14 @@ class TestQueue {
   bool waitForPending(std::size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> work_;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable posted;
+    std::deque<std::function<void()>> work;
+  };
+  std::function<void()> takeNext();
+
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace kelmora::testing
