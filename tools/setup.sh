@@ -12,6 +12,7 @@ packages=(
   libavahi-client-dev avahi-daemon avahi-utils dbus libdbus-1-dev
   libgphoto2-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libcurl4-openssl-dev
   libimage-exiftool-perl imagemagick xvfb xauth iproute2 xdg-user-dirs clang-format
+  clang-16 libclang-rt-16-dev
 )
 
 missing=()

@@ -1,0 +1,240 @@
+#include "Platform/ImageIO/ImageEncoder.hpp"
+
+#include <glib.h>
+#include <libheif/heif.h>
+#include <exiv2/exiv2.hpp>
+#include <vips/vips8>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Platform/ImageIO/ExivMetadata.hpp"
+#include "Platform/ImageIO/ImageIORuntime.hpp"
+#include "Platform/ImageIO/VipsBitmapBridge.hpp"
+
+namespace kelmora {
+namespace {
+
+using vips::VImage;
+using Bytes = std::vector<std::uint8_t>;
+
+int percentQuality(double quality) {
+  if (!std::isfinite(quality)) quality = 0.92;
+  return static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100.0));
+}
+
+std::span<const std::uint8_t> profileToEmbed(const ImageBitmap& bitmap, const ImageEncodeOptions& options) {
+  if (options.iccProfile) return *options.iccProfile;
+  return bitmap.iccProfile();
+}
+
+// The XMP packet to write: the given one, with IPTC datasets mirrored into it when the format has no
+// IPTC slot of its own (so keywords and instructions survive in PNG and HEIC).
+std::string xmpPacketFor(const ImageMetadataBlobs& metadata, bool mirrorIptc) {
+  std::string packet(metadata.xmp.begin(), metadata.xmp.end());
+  if (!mirrorIptc || metadata.iptc.empty()) return packet;
+  Exiv2::IptcData iptc;
+  if (Exiv2::IptcParser::decode(iptc, metadata.iptc.data(),
+                                static_cast<std::uint32_t>(metadata.iptc.size())) != 0) {
+    return packet;
+  }
+  Exiv2::XmpData xmp;
+  if (!packet.empty() && Exiv2::XmpParser::decode(xmp, packet) != 0) return packet;
+  Exiv2::copyIptcToXmp(iptc, xmp);
+  std::string mirrored;
+  if (Exiv2::XmpParser::encode(mirrored, xmp, Exiv2::XmpParser::useCompactFormat) != 0) return packet;
+  return mirrored;
+}
+
+// Writes the metadata blocks into an encoded JPEG, PNG or TIFF with exiv2, which replaces whatever
+// metadata the pixel encoder wrote and leaves the ICC profile and the pixels alone.
+std::expected<Bytes, ImageIOError> attachMetadata(Bytes encoded, const ImageMetadataBlobs& metadata,
+                                                  bool iptcSlot) {
+  if (metadata.empty()) return encoded;
+  try {
+    auto image = Exiv2::ImageFactory::open(encoded.data(), static_cast<long>(encoded.size()));
+    if (image.get() == nullptr) return std::unexpected(ImageIOError::encodeFailed);
+    image->readMetadata();
+    Exiv2::ExifData exif;
+    if (!metadata.exif.empty()) {
+      const auto payload = imageio::withoutExifHeader(metadata.exif);
+      Exiv2::ExifParser::decode(exif, payload.data(), static_cast<std::uint32_t>(payload.size()));
+    }
+    image->setExifData(exif);
+    Exiv2::IptcData iptc;
+    if (iptcSlot && !metadata.iptc.empty() &&
+        Exiv2::IptcParser::decode(iptc, metadata.iptc.data(),
+                                  static_cast<std::uint32_t>(metadata.iptc.size())) != 0) {
+      return std::unexpected(ImageIOError::encodeFailed);
+    }
+    image->setIptcData(iptc);
+    const std::string packet = xmpPacketFor(metadata, !iptcSlot);
+    image->clearXmpData();
+    image->setXmpPacket(packet);
+    image->writeXmpFromPacket(true);
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    if (io.open() != 0) return std::unexpected(ImageIOError::encodeFailed);
+    const Exiv2::DataBuf all = io.read(static_cast<long>(io.size()));
+    io.close();
+    return Bytes(all.pData_, all.pData_ + all.size_);
+  } catch (...) {
+    // exiv2 throws for oversized segments and for blocks it cannot encode.
+    return std::unexpected(ImageIOError::encodeFailed);
+  }
+}
+
+std::expected<Bytes, ImageIOError> copyBlob(void* data, std::size_t size) {
+  std::unique_ptr<void, decltype(&g_free)> owned(data, &g_free);
+  if (data == nullptr || size == 0) return std::unexpected(ImageIOError::encodeFailed);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  return Bytes(bytes, bytes + size);
+}
+
+std::expected<Bytes, ImageIOError> encodeWithVips(const ImageBitmap& bitmap,
+                                                  const ImageEncodeOptions& options) {
+  const bool keepAlpha = bitmap.hasAlpha() && options.format != ImageEncodeFormat::jpeg;
+  const Bytes pixels = keepAlpha ? imageio::straightRGBA(bitmap) : imageio::premultipliedRGB(bitmap);
+  try {
+    VImage image = imageio::wrapPixels(pixels, bitmap.width(), bitmap.height(), keepAlpha ? 4 : 3);
+    imageio::setIccProfile(image, profileToEmbed(bitmap, options));
+    void* data = nullptr;
+    std::size_t size = 0;
+    switch (options.format) {
+      case ImageEncodeFormat::jpeg:
+        vips_jpegsave_buffer(image.get_image(), &data, &size, "Q", percentQuality(options.quality),
+                             "optimize_coding", TRUE, nullptr);
+        break;
+      case ImageEncodeFormat::png:
+        vips_pngsave_buffer(image.get_image(), &data, &size, nullptr);
+        break;
+      case ImageEncodeFormat::tiff:
+        vips_tiffsave_buffer(image.get_image(), &data, &size, nullptr);
+        break;
+      case ImageEncodeFormat::heic:
+        return std::unexpected(ImageIOError::unsupported);
+    }
+    if (data == nullptr) vips_error_clear();
+    auto encoded = copyBlob(data, size);
+    if (!encoded) return encoded;
+    return attachMetadata(std::move(*encoded), options.metadata, options.format != ImageEncodeFormat::png);
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return std::unexpected(ImageIOError::encodeFailed);
+  }
+}
+
+struct HeifContextDeleter {
+  void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HeifEncoderDeleter {
+  void operator()(heif_encoder* encoder) const { heif_encoder_release(encoder); }
+};
+struct HeifImageDeleter {
+  void operator()(heif_image* image) const { heif_image_release(image); }
+};
+struct HeifHandleDeleter {
+  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct HeifOptionsDeleter {
+  void operator()(heif_encoding_options* options) const { heif_encoding_options_free(options); }
+};
+
+heif_error appendToBytes(heif_context*, const void* data, size_t size, void* userdata) {
+  auto* out = static_cast<Bytes*>(userdata);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+  return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+// HEIC through libheif itself, because its metadata calls are the only way to give a HEIF file an
+// XMP item next to the EXIF one.
+std::expected<Bytes, ImageIOError> encodeHeic(const ImageBitmap& bitmap, const ImageEncodeOptions& options) {
+  std::unique_ptr<heif_context, HeifContextDeleter> context(heif_context_alloc());
+  if (!context) return std::unexpected(ImageIOError::encodeFailed);
+  heif_encoder* rawEncoder = nullptr;
+  if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder).code !=
+          heif_error_Ok ||
+      rawEncoder == nullptr) {
+    return std::unexpected(ImageIOError::unsupported);
+  }
+  std::unique_ptr<heif_encoder, HeifEncoderDeleter> encoder(rawEncoder);
+  heif_encoder_set_logging_level(encoder.get(), 0);
+  heif_encoder_set_lossy_quality(encoder.get(), percentQuality(options.quality));
+  // x265's "slow" default costs twice the time of "medium" for files of the same size and look.
+  heif_encoder_set_parameter_string(encoder.get(), "preset", "medium");
+
+  const bool alpha = bitmap.hasAlpha();
+  heif_image* rawImage = nullptr;
+  if (heif_image_create(bitmap.width(), bitmap.height(), heif_colorspace_RGB,
+                        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &rawImage)
+          .code != heif_error_Ok) {
+    return std::unexpected(ImageIOError::encodeFailed);
+  }
+  std::unique_ptr<heif_image, HeifImageDeleter> image(rawImage);
+  if (heif_image_add_plane(image.get(), heif_channel_interleaved, bitmap.width(), bitmap.height(), 8).code !=
+      heif_error_Ok) {
+    return std::unexpected(ImageIOError::encodeFailed);
+  }
+  int planeStride = 0;
+  std::uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &planeStride);
+  if (plane == nullptr) return std::unexpected(ImageIOError::encodeFailed);
+  const int channels = alpha ? 4 : 3;
+  const Bytes pixels = alpha ? imageio::straightRGBA(bitmap) : imageio::premultipliedRGB(bitmap);
+  const std::size_t row = static_cast<std::size_t>(bitmap.width()) * static_cast<std::size_t>(channels);
+  for (int y = 0; y < bitmap.height(); ++y) {
+    std::memcpy(plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(planeStride),
+                pixels.data() + static_cast<std::size_t>(y) * row, row);
+  }
+  const auto icc = profileToEmbed(bitmap, options);
+  if (!icc.empty()) heif_image_set_raw_color_profile(image.get(), "prof", icc.data(), icc.size());
+
+  std::unique_ptr<heif_encoding_options, HeifOptionsDeleter> encodingOptions(heif_encoding_options_alloc());
+  heif_image_handle* rawHandle = nullptr;
+  if (heif_context_encode_image(context.get(), image.get(), encoder.get(), encodingOptions.get(), &rawHandle)
+          .code != heif_error_Ok) {
+    return std::unexpected(ImageIOError::encodeFailed);
+  }
+  std::unique_ptr<heif_image_handle, HeifHandleDeleter> handle(rawHandle);
+
+  const ImageMetadataBlobs& metadata = options.metadata;
+  if (!metadata.exif.empty()) {
+    const auto payload = imageio::withoutExifHeader(metadata.exif);
+    if (heif_context_add_exif_metadata(context.get(), handle.get(), payload.data(),
+                                       static_cast<int>(payload.size()))
+            .code != heif_error_Ok) {
+      return std::unexpected(ImageIOError::encodeFailed);
+    }
+  }
+  std::string packet;
+  try {
+    packet = xmpPacketFor(metadata, true);
+  } catch (...) {
+    return std::unexpected(ImageIOError::encodeFailed);
+  }
+  if (!packet.empty() && heif_context_add_XMP_metadata(context.get(), handle.get(), packet.data(),
+                                                       static_cast<int>(packet.size()))
+                                 .code != heif_error_Ok) {
+    return std::unexpected(ImageIOError::encodeFailed);
+  }
+  Bytes out;
+  heif_writer writer{1, &appendToBytes};
+  if (heif_context_write(context.get(), &writer, &out).code != heif_error_Ok || out.empty()) {
+    return std::unexpected(ImageIOError::encodeFailed);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, ImageIOError> ImageEncoder::encode(
+    const ImageBitmap& bitmap, const ImageEncodeOptions& options) {
+  imageio::ensureStarted();
+  if (options.format == ImageEncodeFormat::heic) return encodeHeic(bitmap, options);
+  return encodeWithVips(bitmap, options);
+}
+
+}  // namespace kelmora

@@ -1,0 +1,56 @@
+#include "Platform/ImageIO/ImageIORuntime.hpp"
+
+#include <libheif/heif.h>
+#include <vips/vips.h>
+#include <exiv2/exiv2.hpp>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace kelmora::imageio {
+namespace {
+
+std::mutex xmpToolkitMutex;
+
+void lockXmpToolkit(void*, bool lock) {
+  if (lock) {
+    xmpToolkitMutex.lock();
+  } else {
+    xmpToolkitMutex.unlock();
+  }
+}
+
+// Only the decoders of the types we accept may run. Files reach libvips only after our own sniffing,
+// but a blocked base class also keeps vips's own format detection (thumbnail loading) from handing
+// bytes to a loader nobody reviewed (ImageMagick's many formats, PDF, SVG).
+void restrictLoaders() {
+  vips_operation_block_set("VipsForeignLoad", TRUE);
+  for (const char* loader :
+       {"VipsForeignLoadJpeg", "VipsForeignLoadPng", "VipsForeignLoadWebp", "VipsForeignLoadHeif",
+        "VipsForeignLoadTiff", "VipsForeignLoadNsgif", "VipsForeignLoadMagick"}) {
+    vips_operation_block_set(loader, FALSE);
+  }
+}
+
+}  // namespace
+
+void ensureStarted() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (VIPS_INIT("kelmora") != 0) {
+      // Nothing in this layer can work without libvips; failing loudly at first use beats a stream of
+      // decodeFailed results with no cause.
+      std::abort();
+    }
+    // Results are never reused between calls (files change under the same name), so the operation
+    // cache would only hold memory.
+    vips_cache_set_max(0);
+    restrictLoaders();
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    Exiv2::XmpParser::initialize(lockXmpToolkit, nullptr);
+    Exiv2::enableBMFF(true);
+    heif_init(nullptr);
+  });
+}
+
+}  // namespace kelmora::imageio

@@ -1,0 +1,326 @@
+#include "Platform/ImageIO/ImageReader.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vips/vips8>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <optional>
+
+#include "Platform/ImageIO/ExivMetadata.hpp"
+#include "Platform/ImageIO/ImageIORuntime.hpp"
+#include "Platform/ImageIO/VipsBitmapBridge.hpp"
+
+namespace kelmora {
+namespace {
+
+using imageio::ensureStarted;
+using vips::VImage;
+using vips::VSource;
+
+constexpr std::size_t sniffBytes = 64;
+
+// Closes a descriptor on every path out of a call.
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// One open source: a file (through its descriptor) or caller-owned bytes.
+struct Source {
+  const std::filesystem::path* path = nullptr;
+  int fd = -1;
+  std::span<const std::uint8_t> bytes;
+  ImageFileType type = ImageFileType::other;
+  // Only BMP needs the whole file in memory (its loader reads buffers only).
+  std::vector<std::uint8_t> ownedBytes;
+
+  VSource makeVipsSource() const {
+    if (fd >= 0) return VSource::new_from_descriptor(fd);
+    return VSource::new_from_memory(bytes.data(), bytes.size());
+  }
+};
+
+std::expected<std::vector<std::uint8_t>, ImageIOError> readWhole(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::unexpected(ImageIOError::io);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(ImageIOError::io);
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+std::expected<ImageFileType, ImageIOError> sniffFile(int fd, const std::filesystem::path& path) {
+  std::array<std::uint8_t, sniffBytes> head{};
+  ssize_t n = 0;
+  do {
+    n = ::pread(fd, head.data(), head.size(), 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return std::unexpected(ImageIOError::io);
+  if (n == 0) return std::unexpected(ImageIOError::unreadable);
+  return sniffImageFileType(std::span(head.data(), static_cast<std::size_t>(n)), path.filename().string());
+}
+
+VImage loadLazily(const Source& source) {
+  if (source.type == ImageFileType::bmp) {
+    const std::span<const std::uint8_t> bytes = source.ownedBytes.empty() ? source.bytes : source.ownedBytes;
+    VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
+    VImage image = VImage::magickload_buffer(blob);
+    vips_area_unref(VIPS_AREA(blob));
+    return image;
+  }
+  VSource vipsSource = source.makeVipsSource();
+  switch (source.type) {
+    case ImageFileType::jpeg:
+      return VImage::jpegload_source(vipsSource);
+    case ImageFileType::png:
+      return VImage::pngload_source(vipsSource);
+    case ImageFileType::webp:
+      return VImage::webpload_source(vipsSource);
+    case ImageFileType::heif:
+      return VImage::heifload_source(vipsSource);
+    case ImageFileType::tiff:
+      return VImage::tiffload_source(vipsSource);
+    case ImageFileType::gif:
+      return VImage::gifload_source(vipsSource);
+    default:
+      throw vips::VError("unsupported type");
+  }
+}
+
+int orientationOf(const VImage& image) {
+  if (vips_image_get_typeof(image.get_image(), VIPS_META_ORIENTATION) == 0) return 1;
+  int value = 1;
+  if (vips_image_get_int(image.get_image(), VIPS_META_ORIENTATION, &value) != 0) return 1;
+  return value >= 1 && value <= 8 ? value : 1;
+}
+
+int bitDepthOf(const VImage& image) {
+  if (vips_image_get_typeof(image.get_image(), "heif-bitdepth") != 0) {
+    int depth = 8;
+    if (vips_image_get_int(image.get_image(), "heif-bitdepth", &depth) == 0) return depth;
+  }
+  switch (image.format()) {
+    case VIPS_FORMAT_UCHAR:
+    case VIPS_FORMAT_CHAR:
+      return 8;
+    case VIPS_FORMAT_USHORT:
+    case VIPS_FORMAT_SHORT:
+      return 16;
+    case VIPS_FORMAT_DOUBLE:
+    case VIPS_FORMAT_DPCOMPLEX:
+      return 64;
+    default:
+      return 32;
+  }
+}
+
+std::vector<std::uint8_t> blobField(const VImage& image, const char* name) {
+  const void* data = nullptr;
+  std::size_t length = 0;
+  if (vips_image_get_typeof(image.get_image(), name) == 0 ||
+      vips_image_get_blob(image.get_image(), name, &data, &length) != 0 || data == nullptr) {
+    return {};
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  return {bytes, bytes + length};
+}
+
+ImageMetadata readMetadata(const Source& source, const VImage& image) {
+  ImageMetadata metadata;
+  if (source.type == ImageFileType::jpeg || source.type == ImageFileType::png ||
+      source.type == ImageFileType::webp || source.type == ImageFileType::heif ||
+      source.type == ImageFileType::tiff) {
+    metadata = source.path != nullptr ? imageio::readFileMetadata(*source.path)
+                                      : imageio::readFileMetadata(source.bytes);
+  }
+  // Where exiv2 found nothing, libvips may still have read a block (it knows some HEIF and WebP
+  // layouts exiv2 0.27 does not).
+  if (metadata.blobs.empty()) {
+    ImageMetadataBlobs blobs;
+    const auto exif = blobField(image, VIPS_META_EXIF_NAME);
+    const auto payload = imageio::withoutExifHeader(exif);
+    blobs.exif.assign(payload.begin(), payload.end());
+    blobs.xmp = blobField(image, VIPS_META_XMP_NAME);
+    if (!blobs.empty()) metadata = imageio::metadataFromBlobs(std::move(blobs));
+  }
+  return metadata;
+}
+
+ImageInfo infoOf(const Source& source, const VImage& image) {
+  ImageInfo info;
+  info.type = source.type;
+  info.storedWidth = image.width();
+  info.storedHeight = image.height();
+  info.orientation = orientationOf(image);
+  const bool swapped = info.orientation >= 5;
+  info.width = swapped ? info.storedHeight : info.storedWidth;
+  info.height = swapped ? info.storedWidth : info.storedHeight;
+  info.hasAlpha = vips_image_hasalpha(image.get_image()) != 0;
+  info.bitDepth = bitDepthOf(image);
+  info.iccProfile = imageio::iccProfileOf(image);
+  info.metadata = readMetadata(source, image);
+  return info;
+}
+
+std::expected<ImageInfo, ImageIOError> probeSource(const Source& source) {
+  if (!isDecodableImageFileType(source.type)) return std::unexpected(ImageIOError::unsupported);
+  try {
+    const VImage image = loadLazily(source);
+    return infoOf(source, image);
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return std::unexpected(ImageIOError::unreadable);
+  }
+}
+
+VImage shrinkOnLoad(const Source& source, const VImage& full, int maxPixelSize) {
+  auto options = [&] { return VImage::option()->set("height", maxPixelSize)->set("size", VIPS_SIZE_DOWN); };
+  if (source.type == ImageFileType::bmp) return full.thumbnail_image(maxPixelSize, options());
+  return VImage::thumbnail_source(source.makeVipsSource(), maxPixelSize, options());
+}
+
+// A JPEG's EXIF thumbnail when it can stand in for the full image at this size: at least as large
+// as asked for and of the same shape (some cameras pad theirs with black bars). Stored, like the main
+// image, before orientation is applied.
+std::optional<VImage> usableEmbeddedThumbnail(const ImageInfo& info, int maxPixelSize,
+                                              std::vector<std::uint8_t>& storage) {
+  if (info.type != ImageFileType::jpeg || info.storedWidth < 1 || info.storedHeight < 1) return std::nullopt;
+  storage = imageio::embeddedExifThumbnail(info.metadata.blobs.exif);
+  if (storage.empty()) return std::nullopt;
+  try {
+    VImage thumbnail = VImage::jpegload_source(VSource::new_from_memory(storage.data(), storage.size()));
+    const double aspect = static_cast<double>(info.storedWidth) / static_cast<double>(info.storedHeight);
+    const double thumbnailAspect = static_cast<double>(thumbnail.width()) / thumbnail.height();
+    if (std::max(thumbnail.width(), thumbnail.height()) < maxPixelSize ||
+        std::abs(thumbnailAspect / aspect - 1.0) > 0.01) {
+      return std::nullopt;
+    }
+    thumbnail = thumbnail.copy_memory();
+    thumbnail.set(VIPS_META_ORIENTATION, info.orientation);
+    return thumbnail.autorot().thumbnail_image(
+        maxPixelSize, VImage::option()->set("height", maxPixelSize)->set("size", VIPS_SIZE_DOWN));
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+}
+
+std::expected<DecodedImage, ImageIOError> decodeSource(const Source& source,
+                                                       const ImageDecodeOptions& options) {
+  if (!isDecodableImageFileType(source.type)) return std::unexpected(ImageIOError::unsupported);
+  VImage image;
+  ImageInfo info;
+  try {
+    image = loadLazily(source);
+    const auto storedPixels =
+        static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height());
+    if (storedPixels > options.maxSourcePixels) return std::unexpected(ImageIOError::tooLarge);
+    info = infoOf(source, image);
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return std::unexpected(ImageIOError::unreadable);
+  }
+  try {
+    VImage upright;
+    std::vector<std::uint8_t> thumbnailBytes;
+    std::optional<VImage> embedded;
+    if (options.maxPixelSize && options.allowEmbeddedThumbnail) {
+      embedded =
+          usableEmbeddedThumbnail(info, std::max<std::int32_t>(1, *options.maxPixelSize), thumbnailBytes);
+    }
+    if (embedded) {
+      upright = *embedded;
+    } else if (options.maxPixelSize) {
+      upright = shrinkOnLoad(source, image, std::max<std::int32_t>(1, *options.maxPixelSize));
+    } else {
+      upright = image.autorot();
+    }
+    std::vector<std::uint8_t> icc = imageio::iccProfileOf(upright);
+    const bool hasAlpha = vips_image_hasalpha(upright.get_image()) != 0;
+    const VImage rgba = imageio::normalizeToRGBA8(upright, icc);
+    auto bitmap = imageio::bitmapFromRGBA8(rgba, std::move(icc), hasAlpha);
+    if (!bitmap) return std::unexpected(bitmap.error());
+    return DecodedImage{std::move(*bitmap), std::move(info)};
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return std::unexpected(ImageIOError::decodeFailed);
+  }
+}
+
+// Opens a file, sniffs it and runs `body` on the resulting source.
+template <typename Body>
+auto withFileSource(const std::filesystem::path& path, Body body) -> decltype(body(std::declval<Source&>())) {
+  ensureStarted();
+  // O_NONBLOCK so that a FIFO or device among dropped files cannot hang the call in open().
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.get() < 0) return std::unexpected(ImageIOError::io);
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::unexpected(ImageIOError::io);
+  Source source;
+  source.path = &path;
+  source.fd = file.get();
+  auto type = sniffFile(file.get(), path);
+  if (!type) return std::unexpected(type.error());
+  source.type = *type;
+  if (source.type == ImageFileType::bmp) {
+    auto bytes = readWhole(file.get());
+    if (!bytes) return std::unexpected(bytes.error());
+    source.ownedBytes = std::move(*bytes);
+  }
+  return body(source);
+}
+
+template <typename Body>
+auto withMemorySource(std::span<const std::uint8_t> bytes, Body body)
+    -> decltype(body(std::declval<Source&>())) {
+  ensureStarted();
+  if (bytes.empty()) return std::unexpected(ImageIOError::unreadable);
+  Source source;
+  source.bytes = bytes;
+  source.type = sniffImageFileType(bytes.first(std::min(bytes.size(), sniffBytes)));
+  return body(source);
+}
+
+}  // namespace
+
+std::expected<ImageInfo, ImageIOError> ImageReader::probe(const std::filesystem::path& path) {
+  return withFileSource(path, [](Source& source) { return probeSource(source); });
+}
+
+std::expected<ImageInfo, ImageIOError> ImageReader::probe(std::span<const std::uint8_t> bytes) {
+  return withMemorySource(bytes, [](Source& source) { return probeSource(source); });
+}
+
+std::expected<DecodedImage, ImageIOError> ImageReader::decode(const std::filesystem::path& path,
+                                                              const ImageDecodeOptions& options) {
+  return withFileSource(path, [&](Source& source) { return decodeSource(source, options); });
+}
+
+std::expected<DecodedImage, ImageIOError> ImageReader::decode(std::span<const std::uint8_t> bytes,
+                                                              const ImageDecodeOptions& options) {
+  return withMemorySource(bytes, [&](Source& source) { return decodeSource(source, options); });
+}
+
+}  // namespace kelmora

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+#include "Platform/ImageIO/ImageBitmap.hpp"
+#include "Platform/ImageIO/ImageIOError.hpp"
+#include "Platform/ImageIO/ImageInfo.hpp"
+
+namespace kelmora {
+
+// How to decode.
+struct ImageDecodeOptions {
+  // When set, the upright result fits in this many pixels on its longer side (never enlarged); JPEG,
+  // WebP and HEIC then shrink while they load, so thumbnails of big photos are cheap.
+  std::optional<std::int32_t> maxPixelSize;
+  // Sources with more stored pixels than this fail with tooLarge before any pixel is decoded, so a
+  // hostile header cannot make us allocate gigabytes. The default admits 16384 x 16384.
+  std::uint64_t maxSourcePixels = std::uint64_t{1} << 28;
+  // With maxPixelSize: a JPEG's embedded EXIF thumbnail may be used when it is at least as large as
+  // asked for (quick list thumbnails). HEIF files may likewise use their own thumbnail item when it is
+  // at least as large as asked for; other sources are always shrunk from the full image.
+  bool allowEmbeddedThumbnail = false;
+};
+
+// A decoded first frame with the facts of its source.
+struct DecodedImage {
+  ImageBitmapRef bitmap;  // upright, never null on success
+  ImageInfo info;         // as probe would give it for the same source
+};
+
+// Reads JPEG, PNG, WebP, HEIC/HEIF, TIFF, GIF and BMP files through libvips, exiv2 and libheif.
+// The type is sniffed from the bytes, never trusted from the name; only the loader of that type ever
+// sees the bytes. All members are static, thread-safe and synchronous; nothing is cached between calls.
+class ImageReader {
+ public:
+  // Header and metadata only. RAW and unknown files fail with unsupported. Fails with io when the path
+  // cannot be opened or is not a regular file, unreadable when the file is empty or its header broken.
+  static std::expected<ImageInfo, ImageIOError> probe(const std::filesystem::path& path);
+  static std::expected<ImageInfo, ImageIOError> probe(std::span<const std::uint8_t> bytes);
+
+  // The first frame, turned upright from its EXIF orientation, as an ImageBitmap. 16-bit and float
+  // sources come down to 8 bits; grey, CMYK and palette sources become RGB (CMYK and grey through
+  // their profiles into sRGB); RGB sources keep their colour space and ICC profile.
+  static std::expected<DecodedImage, ImageIOError> decode(const std::filesystem::path& path,
+                                                          const ImageDecodeOptions& options = {});
+  static std::expected<DecodedImage, ImageIOError> decode(std::span<const std::uint8_t> bytes,
+                                                          const ImageDecodeOptions& options = {});
+};
+
+}  // namespace kelmora

@@ -1,0 +1,143 @@
+#include "Platform/ImageIO/ImageTransform.hpp"
+
+#include <vips/vips8>
+
+#include <algorithm>
+
+#include "Platform/ImageIO/ImageIORuntime.hpp"
+#include "Platform/ImageIO/VipsBitmapBridge.hpp"
+
+namespace kelmora {
+namespace {
+
+using vips::VImage;
+
+bool validSide(std::int32_t side) {
+  return side >= 1 && side <= ImageBitmap::maxSide;
+}
+
+std::vector<std::uint8_t> copyOf(std::span<const std::uint8_t> bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace
+
+std::expected<ImageBitmapRef, ImageIOError> ImageTransform::resize(const ImageBitmap& bitmap,
+                                                                   std::int32_t width, std::int32_t height) {
+  if (!validSide(width) || !validSide(height)) return std::unexpected(ImageIOError::tooLarge);
+  imageio::ensureStarted();
+  try {
+    // Resampling does not care about channel order, so the premultiplied BGRA rows go in as they are.
+    VImage source =
+        VImage::new_from_memory(const_cast<std::uint8_t*>(bitmap.pixels().data()),
+                                bitmap.stride() * static_cast<std::size_t>(bitmap.height()),
+                                static_cast<int>(bitmap.stride() / 4), bitmap.height(), 4, VIPS_FORMAT_UCHAR);
+    if (bitmap.stride() != static_cast<std::size_t>(bitmap.width()) * 4) {
+      source = source.crop(0, 0, bitmap.width(), bitmap.height());
+    }
+    source = source.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_MULTIBAND));
+    const double hscale = static_cast<double>(width) / bitmap.width();
+    const double vscale = static_cast<double>(height) / bitmap.height();
+    VImage resized =
+        source.resize(hscale, VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LANCZOS3));
+    // Rounding inside libvips can leave a side one pixel off; the caller asked for an exact size.
+    if (resized.width() != width || resized.height() != height) {
+      resized = resized.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    }
+    std::size_t size = 0;
+    std::unique_ptr<std::uint8_t, decltype(&g_free)> memory(
+        static_cast<std::uint8_t*>(resized.write_to_memory(&size)), &g_free);
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (!memory || size != bytes) return std::unexpected(ImageIOError::decodeFailed);
+    std::vector<std::uint8_t> pixels(memory.get(), memory.get() + size);
+    // Lanczos overshoots at hard edges; a colour above its alpha is not a valid premultiplied pixel.
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+      const std::uint8_t a = pixels[i + 3];
+      if (a == 255) continue;
+      for (int c = 0; c < 3; ++c) pixels[i + c] = std::min(pixels[i + c], a);
+    }
+    return ImageBitmap::fromPremultipliedBGRA(width, height, static_cast<std::size_t>(width) * 4,
+                                              std::move(pixels), copyOf(bitmap.iccProfile()),
+                                              bitmap.hasAlpha());
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return std::unexpected(ImageIOError::decodeFailed);
+  }
+}
+
+ImageBitmapRef ImageTransform::flatten(const ImageBitmap& bitmap, RgbColor background) {
+  const auto width = static_cast<std::size_t>(bitmap.width());
+  const auto height = static_cast<std::size_t>(bitmap.height());
+  std::vector<std::uint8_t> pixels(width * height * 4);
+  const unsigned bg[3] = {background.blue, background.green, background.red};
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* s = bitmap.pixels().data() + y * bitmap.stride();
+    std::uint8_t* d = pixels.data() + y * width * 4;
+    for (std::size_t x = 0; x < width; ++x, s += 4, d += 4) {
+      const unsigned inverse = 255u - s[3];
+      for (int c = 0; c < 3; ++c) {
+        const unsigned t = bg[c] * inverse + 128;
+        const unsigned value = s[c] + ((t + (t >> 8)) >> 8);
+        d[c] = static_cast<std::uint8_t>(std::min(value, 255u));
+      }
+      d[3] = 255;
+    }
+  }
+  // Only sizes an existing bitmap already has are used, so creation cannot fail.
+  return *ImageBitmap::fromPremultipliedBGRA(bitmap.width(), bitmap.height(), width * 4, std::move(pixels),
+                                             copyOf(bitmap.iccProfile()), false);
+}
+
+std::expected<ImageBitmapRef, ImageIOError> ImageTransform::convertToSRGB(const ImageBitmapRef& bitmap) {
+  if (!bitmap) return std::unexpected(ImageIOError::decodeFailed);
+  if (bitmap->iccProfile().empty()) return bitmap;
+  const auto& srgb = sRGBProfile();
+  if (std::ranges::equal(bitmap->iccProfile(), srgb)) return bitmap;
+  imageio::ensureStarted();
+  const std::vector<std::uint8_t> rgba = imageio::straightRGBA(*bitmap);
+  try {
+    VImage image = imageio::wrapPixels(rgba, bitmap->width(), bitmap->height(), 4);
+    imageio::setIccProfile(image, bitmap->iccProfile());
+    VImage converted;
+    try {
+      converted = image.icc_transform(
+          "srgb",
+          VImage::option()->set("embedded", true)->set("intent", VIPS_INTENT_RELATIVE)->set("depth", 8));
+      // Force the pixels now, so a profile lcms2 refuses shows up here and not in the copy below.
+      converted = converted.copy_memory();
+    } catch (const vips::VError&) {
+      vips_error_clear();
+      converted = image;
+    }
+    if (converted.format() != VIPS_FORMAT_UCHAR) converted = converted.cast(VIPS_FORMAT_UCHAR);
+    if (converted.bands() == 3) converted = converted.bandjoin_const({255.0});
+    return imageio::bitmapFromRGBA8(converted, srgb, bitmap->hasAlpha());
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return std::unexpected(ImageIOError::decodeFailed);
+  }
+}
+
+std::expected<RgbaRaster, ImageIOError> ImageTransform::straightRGBAInSRGB(const ImageBitmapRef& bitmap) {
+  auto srgb = convertToSRGB(bitmap);
+  if (!srgb) return std::unexpected(srgb.error());
+  RgbaRaster raster = straightRGBA(**srgb);
+  raster.iccProfile = sRGBProfile();
+  return raster;
+}
+
+RgbaRaster ImageTransform::straightRGBA(const ImageBitmap& bitmap) {
+  RgbaRaster raster;
+  raster.width = bitmap.width();
+  raster.height = bitmap.height();
+  raster.stride = static_cast<std::size_t>(bitmap.width()) * 4;
+  raster.pixels = imageio::straightRGBA(bitmap);
+  raster.iccProfile = copyOf(bitmap.iccProfile());
+  return raster;
+}
+
+const std::vector<std::uint8_t>& ImageTransform::sRGBProfile() {
+  return imageio::builtInSRGBProfile();
+}
+
+}  // namespace kelmora

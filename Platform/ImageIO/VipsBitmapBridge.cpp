@@ -1,0 +1,184 @@
+#include "Platform/ImageIO/VipsBitmapBridge.hpp"
+
+#include <glib.h>
+
+#include <memory>
+#include <mutex>
+
+#include "Platform/ImageIO/ImageIORuntime.hpp"
+
+namespace kelmora::imageio {
+namespace {
+
+using vips::VImage;
+
+bool isRGBInterpretation(VipsInterpretation interpretation) {
+  return interpretation == VIPS_INTERPRETATION_sRGB || interpretation == VIPS_INTERPRETATION_RGB ||
+         interpretation == VIPS_INTERPRETATION_RGB16;
+}
+
+VImage iccToSRGB(const VImage& image) {
+  return image.icc_transform(
+      "srgb",
+      VImage::option()->set("embedded", true)->set("intent", VIPS_INTENT_PERCEPTUAL)->set("depth", 8));
+}
+
+}  // namespace
+
+VImage normalizeToRGBA8(VImage image, std::vector<std::uint8_t>& icc) {
+  const VipsInterpretation interpretation = image.interpretation();
+  if (interpretation == VIPS_INTERPRETATION_CMYK) {
+    // CMYK cannot be shown or re-encoded as RGB without a transform; an embedded profile is used when
+    // there is one, a standard CMYK profile otherwise.
+    image = iccToSRGB(image);
+    icc.clear();
+  } else if (interpretation == VIPS_INTERPRETATION_B_W || interpretation == VIPS_INTERPRETATION_GREY16 ||
+             image.bands() < 3) {
+    // A grey profile cannot describe RGB pixels, so grey images become sRGB.
+    if (!icc.empty()) {
+      try {
+        image = iccToSRGB(image);
+      } catch (const vips::VError&) {
+        vips_error_clear();
+        image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+      }
+    } else {
+      image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    }
+    icc.clear();
+  } else if (!isRGBInterpretation(interpretation)) {
+    image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    icc.clear();
+  }
+  if (image.format() != VIPS_FORMAT_UCHAR) {
+    image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
+  }
+  if (image.bands() == 3) {
+    image = image.bandjoin_const({255.0});
+  } else if (image.bands() > 4) {
+    image = image.extract_band(0, VImage::option()->set("n", 4));
+  }
+  return image;
+}
+
+std::expected<ImageBitmapRef, ImageIOError> bitmapFromRGBA8(const VImage& rgba, std::vector<std::uint8_t> icc,
+                                                            bool hasAlpha) {
+  const int width = rgba.width();
+  const int height = rgba.height();
+  if (width > ImageBitmap::maxSide || height > ImageBitmap::maxSide)
+    return std::unexpected(ImageIOError::tooLarge);
+  std::size_t size = 0;
+  std::unique_ptr<std::uint8_t, decltype(&g_free)> memory(
+      static_cast<std::uint8_t*>(rgba.write_to_memory(&size)), &g_free);
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (!memory || rgba.bands() != 4 || size != count * 4) return std::unexpected(ImageIOError::decodeFailed);
+  std::vector<std::uint8_t> bgra(count * 4);
+  const std::uint8_t* s = memory.get();
+  std::uint8_t* d = bgra.data();
+  for (std::size_t i = 0; i < count; ++i, s += 4, d += 4) {
+    const unsigned a = s[3];
+    if (a == 255) {
+      d[0] = s[2];
+      d[1] = s[1];
+      d[2] = s[0];
+    } else {
+      for (int c = 0; c < 3; ++c) {
+        const unsigned t = unsigned{s[2 - c]} * a + 128;
+        d[c] = static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+      }
+    }
+    d[3] = static_cast<std::uint8_t>(a);
+  }
+  return ImageBitmap::fromPremultipliedBGRA(width, height, static_cast<std::size_t>(width) * 4,
+                                            std::move(bgra), std::move(icc), hasAlpha);
+}
+
+std::vector<std::uint8_t> straightRGBA(const ImageBitmap& bitmap) {
+  const auto width = static_cast<std::size_t>(bitmap.width());
+  const auto height = static_cast<std::size_t>(bitmap.height());
+  std::vector<std::uint8_t> rgba(width * height * 4);
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* s = bitmap.pixels().data() + y * bitmap.stride();
+    std::uint8_t* d = rgba.data() + y * width * 4;
+    for (std::size_t x = 0; x < width; ++x, s += 4, d += 4) {
+      const unsigned a = s[3];
+      d[3] = static_cast<std::uint8_t>(a);
+      if (a == 255) {
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+      } else if (a == 0) {
+        d[0] = d[1] = d[2] = 0;
+      } else {
+        for (int c = 0; c < 3; ++c) {
+          const unsigned value = (unsigned{s[2 - c]} * 510 + a) / (2 * a);
+          d[c] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
+        }
+      }
+    }
+  }
+  return rgba;
+}
+
+std::vector<std::uint8_t> premultipliedRGB(const ImageBitmap& bitmap) {
+  const auto width = static_cast<std::size_t>(bitmap.width());
+  const auto height = static_cast<std::size_t>(bitmap.height());
+  std::vector<std::uint8_t> rgb(width * height * 3);
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* s = bitmap.pixels().data() + y * bitmap.stride();
+    std::uint8_t* d = rgb.data() + y * width * 3;
+    for (std::size_t x = 0; x < width; ++x, s += 4, d += 3) {
+      d[0] = s[2];
+      d[1] = s[1];
+      d[2] = s[0];
+    }
+  }
+  return rgb;
+}
+
+VImage wrapPixels(std::span<const std::uint8_t> pixels, int width, int height, int bands) {
+  VImage image = VImage::new_from_memory(const_cast<std::uint8_t*>(pixels.data()), pixels.size(), width,
+                                         height, bands, VIPS_FORMAT_UCHAR);
+  return image.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+void setIccProfile(VImage& image, std::span<const std::uint8_t> icc) {
+  image = image.copy();
+  if (icc.empty()) {
+    vips_image_remove(image.get_image(), VIPS_META_ICC_NAME);
+  } else {
+    vips_image_set_blob_copy(image.get_image(), VIPS_META_ICC_NAME, icc.data(), icc.size());
+  }
+}
+
+std::vector<std::uint8_t> iccProfileOf(const VImage& image) {
+  const void* data = nullptr;
+  std::size_t length = 0;
+  if (vips_image_get_typeof(image.get_image(), VIPS_META_ICC_NAME) == 0 ||
+      vips_image_get_blob(image.get_image(), VIPS_META_ICC_NAME, &data, &length) != 0 || data == nullptr) {
+    return {};
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  return {bytes, bytes + length};
+}
+
+const std::vector<std::uint8_t>& builtInSRGBProfile() {
+  static const std::vector<std::uint8_t> profile = [] {
+    ensureStarted();
+    VipsBlob* blob = nullptr;
+    std::vector<std::uint8_t> bytes;
+    if (vips_profile_load("srgb", &blob, nullptr) == 0 && blob != nullptr) {
+      std::size_t length = 0;
+      const auto* data = static_cast<const std::uint8_t*>(vips_blob_get(blob, &length));
+      bytes.assign(data, data + length);
+      vips_area_unref(VIPS_AREA(blob));
+    } else {
+      vips_error_clear();
+    }
+    return bytes;
+  }();
+  return profile;
+}
+
+}  // namespace kelmora::imageio

@@ -1,0 +1,48 @@
+#pragma once
+
+// Internal to Platform/ImageIO: moving pixels between libvips images and ImageBitmap. Only our own
+// sources include this header, so libvips types stay out of the public ones.
+
+#include <vips/vips8>
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <vector>
+
+#include "Platform/ImageIO/ImageBitmap.hpp"
+
+namespace kelmora::imageio {
+
+// The source's pixels as 8-bit RGBA in the colour space they will be kept in. RGB sources keep their
+// space and `icc`; grey and CMYK sources go through their profile (or a standard one) into sRGB and
+// `icc` is cleared. Throws vips::VError (callers translate it).
+vips::VImage normalizeToRGBA8(vips::VImage image, std::vector<std::uint8_t>& icc);
+
+// Renders a 4-band 8-bit straight-alpha image into a bitmap. Throws vips::VError on decode errors.
+std::expected<ImageBitmapRef, ImageIOError> bitmapFromRGBA8(const vips::VImage& rgba,
+                                                            std::vector<std::uint8_t> icc, bool hasAlpha);
+
+// The bitmap's pixels un-premultiplied into R, G, B, A rows of width * 4 bytes (a colour byte c of a
+// pixel with alpha a becomes c * 255 / a, rounded half away from zero, at most 255; alpha 0 gives
+// 0, 0, 0, 0).
+std::vector<std::uint8_t> straightRGBA(const ImageBitmap& bitmap);
+
+// The bitmap's colour bytes as R, G, B rows of width * 3 bytes, alpha dropped. For an opaque bitmap
+// these are its colours; for a translucent one the colours as composited over black.
+std::vector<std::uint8_t> premultipliedRGB(const ImageBitmap& bitmap);
+
+// Wraps caller-owned interleaved 8-bit pixels as a vips image without copying; `pixels` must outlive
+// every image made from the result.
+vips::VImage wrapPixels(std::span<const std::uint8_t> pixels, int width, int height, int bands);
+
+// An ICC profile blob attached to `image` (replacing any), or removed when `icc` is empty.
+void setIccProfile(vips::VImage& image, std::span<const std::uint8_t> icc);
+
+// The image's "icc-profile-data", empty when it has none.
+std::vector<std::uint8_t> iccProfileOf(const vips::VImage& image);
+
+// The built-in sRGB profile of libvips (lcms2-made, the same on every machine).
+const std::vector<std::uint8_t>& builtInSRGBProfile();
+
+}  // namespace kelmora::imageio

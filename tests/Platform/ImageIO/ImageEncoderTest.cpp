@@ -1,0 +1,148 @@
+// Guards against encoded files that other programs cannot read, that lose the metadata handed to the
+// encoder (keywords, camera, profile) or that carry a location or orientation they were not given.
+#include "Platform/ImageIO/ImageEncoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Platform/ImageIO/ImageReader.hpp"
+#include "tests/Support/ImageIO/ExternalTool.hpp"
+#include "tests/Support/ImageIO/ImageFixtures.hpp"
+
+namespace kelmora {
+namespace {
+
+using testing::ImageFixtures;
+using testing::runTool;
+
+std::string vipsField(const std::filesystem::path& file, const std::string& field) {
+  std::string value = runTool({"vipsheader", "-f", field, file.string()}).output;
+  while (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
+struct EncodeCase {
+  ImageEncodeFormat format;
+  const char* extension;
+  const char* vipsLoader;
+};
+
+class ImageEncoderFormats : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(ImageEncoderFormats, WritesFilesOtherToolsReadWithTheGivenMetadata) {
+  ImageFixtures fixtures;
+  const auto source = ImageReader::decode(fixtures.portraitJpeg());
+  ASSERT_TRUE(source.has_value());
+
+  ImageEncodeOptions options{.format = GetParam().format, .quality = 0.8};
+  options.metadata = source->info.metadata.blobs;
+  const auto bytes = ImageEncoder::encode(*source->bitmap, options);
+  ASSERT_TRUE(bytes.has_value()) << imageIOErrorName(bytes.error());
+  const auto out = fixtures.write(std::string("out.") + GetParam().extension, *bytes);
+
+  EXPECT_EQ(vipsField(out, "vips-loader"), GetParam().vipsLoader);
+  EXPECT_EQ(vipsField(out, "width"), "40");
+  EXPECT_EQ(vipsField(out, "height"), "60");
+  // IPTC where the format has a slot for it, the XMP mirror elsewhere.
+  const bool viaXmp =
+      GetParam().format == ImageEncodeFormat::png || GetParam().format == ImageEncodeFormat::heic;
+  const auto tags = ImageFixtures::readTags(out, {"Make", viaXmp ? "XMP-dc:Subject" : "IPTC:Keywords"});
+  EXPECT_EQ(tags, (std::vector<std::string>{"Kelmora Test", "Alpha, Beta"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ImageEncoderFormats,
+                         ::testing::Values(EncodeCase{ImageEncodeFormat::jpeg, "jpg", "jpegload"},
+                                           EncodeCase{ImageEncodeFormat::png, "png", "pngload"},
+                                           EncodeCase{ImageEncodeFormat::tiff, "tif", "tiffload"},
+                                           EncodeCase{ImageEncodeFormat::heic, "heic", "heifload"}),
+                         [](const auto& info) { return std::string(info.param.extension); });
+
+TEST_P(ImageEncoderFormats, EmbedsTheBitmapsProfileOrNoneWhenAsked) {
+  ImageFixtures fixtures;
+  const auto png = fixtures.twoTone("PNG24:red.png");
+  const auto p3 = fixtures.path("p3.png");
+  ASSERT_EQ(runTool({"vips", "icc_transform", png.string(), p3.string(), "p3"}).exitCode, 0);
+  const auto source = ImageReader::decode(p3);
+  ASSERT_TRUE(source.has_value());
+
+  const auto withProfile = ImageEncoder::encode(*source->bitmap, {.format = GetParam().format});
+  ASSERT_TRUE(withProfile.has_value());
+  const auto profiled = fixtures.write(std::string("p3.") + GetParam().extension, *withProfile);
+  EXPECT_EQ(ImageFixtures::readTag(profiled, "ProfileDescription"), "sP3C");
+  const auto back = ImageReader::probe(*withProfile);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_TRUE(std::ranges::equal(back->iccProfile, source->bitmap->iccProfile()));
+
+  const auto without = ImageEncoder::encode(
+      *source->bitmap, {.format = GetParam().format, .iccProfile = std::vector<std::uint8_t>{}});
+  ASSERT_TRUE(without.has_value());
+  const auto bare = fixtures.write(std::string("bare.") + GetParam().extension, *without);
+  EXPECT_EQ(ImageFixtures::readTag(bare, "ProfileDescription"), "");
+}
+
+TEST_P(ImageEncoderFormats, KeepsTransparencyWhereTheFormatHasIt) {
+  std::vector<std::uint8_t> rgba(16 * 16 * 4, 0);
+  for (std::size_t i = 0; i < 16 * 16; ++i) {
+    rgba[i * 4] = 255;                                                  // red
+    rgba[i * 4 + 3] = static_cast<std::uint8_t>(i % 16 < 8 ? 255 : 0);  // left half opaque
+  }
+  const auto bitmap = *ImageBitmap::fromStraightRGBA(16, 16, rgba);
+  const auto bytes = ImageEncoder::encode(*bitmap, {.format = GetParam().format});
+  ASSERT_TRUE(bytes.has_value());
+  const auto back = ImageReader::decode(*bytes);
+  ASSERT_TRUE(back.has_value());
+  const std::uint8_t* right = back->bitmap->pixels().data() + 8 * back->bitmap->stride() + 12 * 4;
+  if (GetParam().format == ImageEncodeFormat::jpeg) {
+    // No alpha in JPEG: transparent pixels come out as if over black.
+    EXPECT_FALSE(back->info.hasAlpha);
+    EXPECT_LT(right[2], 40);
+  } else {
+    EXPECT_TRUE(back->info.hasAlpha);
+    EXPECT_LT(right[3], 40);
+  }
+}
+
+TEST_P(ImageEncoderFormats, EncodesTinyAndOddSizes) {
+  // HEVC codes 4:2:0 in blocks; odd and one-pixel sides must still come back at their size.
+  for (const auto& [width, height] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{2, 17}}) {
+    const std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width * height) * 4, 200);
+    const auto bitmap = *ImageBitmap::fromStraightRGBA(width, height, rgba);
+    const auto bytes = ImageEncoder::encode(*bitmap, {.format = GetParam().format});
+    ASSERT_TRUE(bytes.has_value()) << width << "x" << height;
+    const auto back = ImageReader::probe(*bytes);
+    ASSERT_TRUE(back.has_value()) << width << "x" << height;
+    EXPECT_EQ(back->width, width);
+    EXPECT_EQ(back->height, height);
+  }
+}
+
+TEST(ImageEncoder, HeicOutputIsReadByLibheifsOwnTool) {
+  ImageFixtures fixtures;
+  const auto source = ImageReader::decode(fixtures.portraitJpeg());
+  ASSERT_TRUE(source.has_value());
+  const auto bytes = ImageEncoder::encode(
+      *source->bitmap,
+      {.format = ImageEncodeFormat::heic, .quality = 0.6, .metadata = source->info.metadata.blobs});
+  ASSERT_TRUE(bytes.has_value());
+  const auto out = fixtures.write("out.heic", *bytes);
+  const auto info = runTool({"heif-info", out.string()});
+  ASSERT_EQ(info.exitCode, 0) << info.errors;
+  EXPECT_NE(info.output.find("image: 40x60"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("Exif:"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("XMP:"), std::string::npos) << info.output;
+}
+
+TEST(ImageEncoder, LowerQualityGivesSmallerFiles) {
+  ImageFixtures fixtures;
+  const auto source = ImageReader::decode(
+      fixtures.convert({"-size", "256x256", "plasma:fractal", "-seed", "7"}, "noise.png"));
+  ASSERT_TRUE(source.has_value());
+  for (const auto format : {ImageEncodeFormat::jpeg, ImageEncodeFormat::heic}) {
+    const auto high = ImageEncoder::encode(*source->bitmap, {.format = format, .quality = 0.95});
+    const auto low = ImageEncoder::encode(*source->bitmap, {.format = format, .quality = 0.2});
+    ASSERT_TRUE(high && low);
+    EXPECT_LT(low->size(), high->size());
+  }
+}
+
+}  // namespace
+}  // namespace kelmora

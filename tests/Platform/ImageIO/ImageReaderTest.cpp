@@ -1,0 +1,250 @@
+// Guards against images decoded sideways, in the wrong type or size, with lost metadata, or decoded at
+// all when their header is hostile or their type is not ours.
+#include "Platform/ImageIO/ImageReader.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tests/Support/ImageIO/ImageFixtures.hpp"
+
+namespace kelmora {
+namespace {
+
+using testing::ImageFixtures;
+
+struct Bgra {
+  int b, g, r, a;
+};
+
+Bgra pixelAt(const ImageBitmap& bitmap, int x, int y) {
+  const std::uint8_t* p = bitmap.pixels().data() + static_cast<std::size_t>(y) * bitmap.stride() +
+                          static_cast<std::size_t>(x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+// Lossy codecs move colours a little; a pure colour stays within this distance.
+constexpr int tolerance = 40;
+
+void expectRed(const ImageBitmap& bitmap, int x, int y) {
+  const Bgra p = pixelAt(bitmap, x, y);
+  EXPECT_GT(p.r, 255 - tolerance) << "at " << x << "," << y;
+  EXPECT_LT(p.b, tolerance) << "at " << x << "," << y;
+}
+
+void expectBlue(const ImageBitmap& bitmap, int x, int y) {
+  const Bgra p = pixelAt(bitmap, x, y);
+  EXPECT_GT(p.b, 255 - tolerance) << "at " << x << "," << y;
+  EXPECT_LT(p.r, tolerance) << "at " << x << "," << y;
+}
+
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct FormatCase {
+  const char* name;
+  ImageFileType type;
+  int bitDepth;
+};
+
+class ImageReaderFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(ImageReaderFormats, ProbesAndDecodesTheFirstFrameFromFileAndBytes) {
+  ImageFixtures fixtures;
+  const auto file = fixtures.twoTone(GetParam().name);
+
+  const auto info = ImageReader::probe(file);
+  ASSERT_TRUE(info.has_value()) << imageIOErrorName(info.error());
+  EXPECT_EQ(info->type, GetParam().type);
+  EXPECT_EQ(info->storedWidth, 60);
+  EXPECT_EQ(info->storedHeight, 40);
+  EXPECT_EQ(info->width, 60);
+  EXPECT_EQ(info->orientation, 1);
+  EXPECT_FALSE(info->hasAlpha);
+  EXPECT_EQ(info->bitDepth, GetParam().bitDepth);
+
+  const auto bytes = readBytes(file);
+  for (const auto& decoded : {ImageReader::decode(file), ImageReader::decode(bytes)}) {
+    ASSERT_TRUE(decoded.has_value()) << imageIOErrorName(decoded.error());
+    const ImageBitmap& bitmap = *decoded->bitmap;
+    ASSERT_EQ(bitmap.width(), 60);
+    ASSERT_EQ(bitmap.height(), 40);
+    EXPECT_GE(bitmap.stride(), 60u * 4);
+    EXPECT_EQ(pixelAt(bitmap, 10, 20).a, 255);
+    expectRed(bitmap, 10, 20);
+    expectBlue(bitmap, 50, 20);
+    EXPECT_EQ(decoded->info.type, GetParam().type);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ImageReaderFormats,
+                         ::testing::Values(FormatCase{"a.jpg", ImageFileType::jpeg, 8},
+                                           FormatCase{"a.png", ImageFileType::png, 8},
+                                           FormatCase{"a.webp", ImageFileType::webp, 8},
+                                           FormatCase{"a.tif", ImageFileType::tiff, 8},
+                                           FormatCase{"a.gif", ImageFileType::gif, 8},
+                                           FormatCase{"a.bmp", ImageFileType::bmp, 8},
+                                           FormatCase{"a.heic", ImageFileType::heif, 8}),
+                         [](const auto& info) { return std::string(imageFileTypeName(info.param.type)); });
+
+TEST(ImageReader, PortraitPhotoIsProbedWithItsMetadataAndDecodedUpright) {
+  ImageFixtures fixtures;
+  const auto file = fixtures.portraitJpeg();
+
+  const auto info = ImageReader::probe(file);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->orientation, 6);
+  EXPECT_EQ(info->storedWidth, 60);
+  EXPECT_EQ(info->storedHeight, 40);
+  EXPECT_EQ(info->width, 40);
+  EXPECT_EQ(info->height, 60);
+  EXPECT_EQ(info->metadata.tiff.at("Make"), "Kelmora Test");
+  EXPECT_EQ(info->metadata.tiff.at("Orientation"), "6");
+  EXPECT_TRUE(info->metadata.gps.contains("GPSLatitude"));
+  EXPECT_EQ(info->metadata.keywords, (std::vector<std::string>{"Alpha", "Beta"}));
+  EXPECT_EQ(info->metadata.iptc.at("City"), "Munich");
+  EXPECT_EQ(info->metadata.xmp.at("photoshop.City"), "Munich");
+  EXPECT_FALSE(info->metadata.blobs.exif.empty());
+  EXPECT_FALSE(info->metadata.blobs.iptc.empty());
+  EXPECT_FALSE(info->metadata.blobs.xmp.empty());
+
+  // Orientation 6 shows the stored left edge at the top: red above, blue below.
+  const auto decoded = ImageReader::decode(file);
+  ASSERT_TRUE(decoded.has_value());
+  ASSERT_EQ(decoded->bitmap->width(), 40);
+  ASSERT_EQ(decoded->bitmap->height(), 60);
+  expectRed(*decoded->bitmap, 20, 10);
+  expectBlue(*decoded->bitmap, 20, 50);
+}
+
+TEST(ImageReader, ThumbnailsShrinkUprightAndNeverEnlarge) {
+  ImageFixtures fixtures;
+  const auto portrait = fixtures.portraitJpeg();
+  const auto large = fixtures.convert({"-size", "400x300", "gradient:red-blue"}, "large.jpg");
+  const auto png = fixtures.twoTone("small.png");
+
+  struct Case {
+    std::filesystem::path file;
+    int maxPixelSize;
+    int width;
+    int height;
+  };
+  for (const Case& c : {Case{portrait, 30, 20, 30}, Case{large, 100, 100, 75}, Case{png, 1000, 60, 40},
+                        Case{png, 15, 15, 10}}) {
+    const auto decoded = ImageReader::decode(c.file, {.maxPixelSize = c.maxPixelSize});
+    ASSERT_TRUE(decoded.has_value()) << c.file;
+    EXPECT_EQ(decoded->bitmap->width(), c.width) << c.file << " max " << c.maxPixelSize;
+    EXPECT_EQ(decoded->bitmap->height(), c.height) << c.file << " max " << c.maxPixelSize;
+  }
+  const auto thumb = ImageReader::decode(portrait, {.maxPixelSize = 30});
+  expectRed(*thumb->bitmap, 10, 3);
+  expectBlue(*thumb->bitmap, 10, 27);
+}
+
+TEST(ImageReader, EmbeddedThumbnailIsUsedOnlyWhenAllowedAndLargeEnough) {
+  ImageFixtures fixtures;
+  // The main image is red, its embedded thumbnail blue, so the pixels tell which one was decoded.
+  const auto photo = fixtures.convert({"-size", "400x300", "xc:red"}, "photo.jpg");
+  const auto thumbnail = fixtures.convert({"-size", "160x120", "xc:blue"}, "thumb.jpg");
+  fixtures.exiftool({"-ThumbnailImage<=" + thumbnail.string(), "-Orientation#=6"}, photo);
+
+  struct Case {
+    bool allow;
+    int maxPixelSize;
+    bool blue;
+  };
+  for (const Case c : {Case{true, 100, true}, Case{false, 100, false}, Case{true, 200, false}}) {
+    const auto decoded =
+        ImageReader::decode(photo, {.maxPixelSize = c.maxPixelSize, .allowEmbeddedThumbnail = c.allow});
+    ASSERT_TRUE(decoded.has_value());
+    // Upright either way: orientation 6 applies to the thumbnail too.
+    EXPECT_EQ(decoded->bitmap->width(), c.maxPixelSize * 3 / 4) << c.maxPixelSize << " " << c.allow;
+    EXPECT_EQ(decoded->bitmap->height(), c.maxPixelSize) << c.maxPixelSize << " " << c.allow;
+    if (c.blue) {
+      expectBlue(*decoded->bitmap, 5, 5);
+    } else {
+      expectRed(*decoded->bitmap, 5, 5);
+    }
+  }
+}
+
+TEST(ImageReader, TranslucentPngDecodesPremultiplied) {
+  ImageFixtures fixtures;
+  const auto file = fixtures.convert({"-size", "20x10", "xc:rgba(255,0,0,0.5)"}, "alpha.png");
+  const auto info = ImageReader::probe(file);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_TRUE(info->hasAlpha);
+  const auto decoded = ImageReader::decode(file);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_TRUE(decoded->bitmap->hasAlpha());
+  const Bgra p = pixelAt(*decoded->bitmap, 5, 5);
+  EXPECT_NEAR(p.a, 128, 1);
+  EXPECT_NEAR(p.r, 128, 1);
+  EXPECT_EQ(p.g, 0);
+  EXPECT_EQ(p.b, 0);
+}
+
+TEST(ImageReader, SixteenBitTiffComesDownToEightBits) {
+  ImageFixtures fixtures;
+  const auto file = fixtures.convert(
+      {"-size", "30x40", "xc:red", "-size", "30x40", "xc:blue", "+append", "-depth", "16"}, "deep.tif");
+  const auto info = ImageReader::probe(file);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->bitDepth, 16);
+  const auto decoded = ImageReader::decode(file);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(pixelAt(*decoded->bitmap, 10, 10).r, 255);
+  EXPECT_EQ(pixelAt(*decoded->bitmap, 50, 10).b, 255);
+}
+
+TEST(ImageReader, RefusesWhatItMustNotDecode) {
+  ImageFixtures fixtures;
+  const auto jpeg = fixtures.twoTone("photo.jpg");
+  const auto tiff = fixtures.twoTone("photo.tif");
+  std::filesystem::copy_file(tiff, fixtures.path("camera.DNG"));
+  const auto fifo = fixtures.path("pipe.jpg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<std::uint8_t> brokenJpeg{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02, 0x13, 0x37};
+
+  struct Case {
+    std::filesystem::path file;
+    ImageIOError error;
+  };
+  for (const Case& c : {
+           Case{fixtures.write("notes.txt", {'h', 'e', 'l', 'l', 'o'}), ImageIOError::unsupported},
+           Case{fixtures.write("empty.jpg", {}), ImageIOError::unreadable},
+           Case{fixtures.write("broken.jpg", brokenJpeg), ImageIOError::unreadable},
+           Case{fixtures.path("camera.DNG"), ImageIOError::unsupported},
+           Case{fixtures.path("missing.jpg"), ImageIOError::io},
+           Case{fixtures.folder(), ImageIOError::io},
+           // A FIFO would block a plain open() until a writer comes.
+           Case{fifo, ImageIOError::io},
+       }) {
+    const auto probed = ImageReader::probe(c.file);
+    ASSERT_FALSE(probed.has_value()) << c.file;
+    EXPECT_EQ(probed.error(), c.error) << c.file << ": " << imageIOErrorName(probed.error());
+    const auto decoded = ImageReader::decode(c.file);
+    ASSERT_FALSE(decoded.has_value()) << c.file;
+    EXPECT_EQ(decoded.error(), c.error) << c.file << ": " << imageIOErrorName(decoded.error());
+  }
+  // A header announcing more pixels than allowed is refused before any pixel is decoded.
+  const auto limited = ImageReader::decode(jpeg, {.maxSourcePixels = 60 * 40 - 1});
+  ASSERT_FALSE(limited.has_value());
+  EXPECT_EQ(limited.error(), ImageIOError::tooLarge);
+}
+
+TEST(ImageReader, EveryBitmapGetsANewIncreasingId) {
+  ImageFixtures fixtures;
+  const auto file = fixtures.twoTone("a.png");
+  const auto first = ImageReader::decode(file);
+  const auto second = ImageReader::decode(file);
+  ASSERT_TRUE(first && second);
+  EXPECT_GT(second->bitmap->id(), first->bitmap->id());
+}
+
+}  // namespace
+}  // namespace kelmora

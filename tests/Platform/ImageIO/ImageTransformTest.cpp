@@ -1,0 +1,131 @@
+// Guards against resizes that miss the asked size or smear colours across edges, flattening onto the
+// wrong background, colours changed by a profile conversion that should not happen (or missing one
+// that should), and un-premultiplication that rounds or divides wrongly.
+#include "Platform/ImageIO/ImageTransform.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Platform/ImageIO/ImageReader.hpp"
+#include "tests/Support/ImageIO/ExternalTool.hpp"
+#include "tests/Support/ImageIO/ImageFixtures.hpp"
+
+namespace kelmora {
+namespace {
+
+using testing::ImageFixtures;
+
+std::array<int, 4> bgraAt(const ImageBitmap& bitmap, int x, int y) {
+  const std::uint8_t* p = bitmap.pixels().data() + static_cast<std::size_t>(y) * bitmap.stride() +
+                          static_cast<std::size_t>(x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+ImageBitmapRef solid(int width, int height, std::array<std::uint8_t, 4> rgba) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height) * 4);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = rgba[i % 4];
+  return *ImageBitmap::fromStraightRGBA(width, height, pixels);
+}
+
+TEST(ImageTransform, ResizeGivesExactlyTheAskedSizeAndKeepsEdges) {
+  ImageFixtures fixtures;
+  const auto decoded = ImageReader::decode(fixtures.twoTone("a.png"));
+  ASSERT_TRUE(decoded.has_value());
+  struct Case {
+    int width, height;
+  };
+  for (const Case c : {Case{30, 20}, Case{7, 3}, Case{120, 80}, Case{1, 1}, Case{59, 41}}) {
+    const auto resized = ImageTransform::resize(*decoded->bitmap, c.width, c.height);
+    ASSERT_TRUE(resized.has_value());
+    EXPECT_EQ((*resized)->width(), c.width);
+    EXPECT_EQ((*resized)->height(), c.height);
+    EXPECT_NE((*resized)->id(), decoded->bitmap->id());
+  }
+  const auto half = *ImageTransform::resize(*decoded->bitmap, 30, 20);
+  EXPECT_EQ(bgraAt(*half, 3, 10), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(bgraAt(*half, 26, 10), (std::array<int, 4>{255, 0, 0, 255}));
+  for (const Case c : {Case{0, 10}, Case{10, ImageBitmap::maxSide + 1}}) {
+    const auto refused = ImageTransform::resize(*decoded->bitmap, c.width, c.height);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), ImageIOError::tooLarge);
+  }
+}
+
+TEST(ImageTransform, ResizingHardAlphaEdgesKeepsPixelsValidlyPremultiplied) {
+  // Opaque white next to fully transparent: Lanczos rings across that edge.
+  std::vector<std::uint8_t> rgba(16 * 16 * 4, 255);
+  for (std::size_t i = 0; i < 16 * 16; ++i) {
+    if (i % 16 >= 8) rgba[i * 4 + 3] = 0;
+  }
+  const auto bitmap = *ImageBitmap::fromStraightRGBA(16, 16, rgba);
+  const auto resized = *ImageTransform::resize(*bitmap, 11, 11);
+  for (int y = 0; y < 11; ++y) {
+    for (int x = 0; x < 11; ++x) {
+      const auto p = bgraAt(*resized, x, y);
+      EXPECT_LE(p[0], p[3]) << x << "," << y;
+      EXPECT_LE(p[2], p[3]) << x << "," << y;
+    }
+  }
+  EXPECT_TRUE(resized->hasAlpha());
+}
+
+TEST(ImageTransform, FlattenCompositesOverTheBackground) {
+  const auto halfRed = solid(4, 4, {255, 0, 0, 128});
+  const auto onWhite = ImageTransform::flatten(*halfRed, {255, 255, 255});
+  const auto onBlack = ImageTransform::flatten(*halfRed, {0, 0, 0});
+  EXPECT_FALSE(onWhite->hasAlpha());
+  const auto w = bgraAt(*onWhite, 1, 1);
+  EXPECT_EQ(w[3], 255);
+  EXPECT_EQ(w[2], 255);
+  EXPECT_NEAR(w[1], 127, 1);
+  EXPECT_NEAR(w[0], 127, 1);
+  const auto b = bgraAt(*onBlack, 1, 1);
+  EXPECT_NEAR(b[2], 128, 1);
+  EXPECT_EQ(b[1], 0);
+  EXPECT_EQ(b[3], 255);
+}
+
+TEST(ImageTransform, StraightRGBAUndoesPremultiplicationWithRounding) {
+  // Premultiplied B, G, R, A.
+  const std::vector<std::uint8_t> premultiplied{64, 64, 64, 128, 10,  200, 30, 0,
+                                                1,  2,  3,  255, 200, 0,   0,  200};
+  const auto bitmap = *ImageBitmap::fromPremultipliedBGRA(4, 1, 16, premultiplied, {}, true);
+  const auto raster = ImageTransform::straightRGBA(*bitmap);
+  EXPECT_EQ(raster.stride, 16u);
+  const std::vector<std::uint8_t> expected{128, 128, 128, 128, 0, 0, 0, 0, 3, 2, 1, 255, 0, 0, 255, 200};
+  EXPECT_EQ(raster.pixels, expected);
+}
+
+TEST(ImageTransform, ConvertsProfiledPixelsToSRGBAndLeavesSRGBAlone) {
+  ImageFixtures fixtures;
+  const auto png = fixtures.twoTone("PNG24:red.png");
+  const auto p3 = fixtures.path("p3.png");
+  ASSERT_EQ(testing::runTool({"vips", "icc_transform", png.string(), p3.string(), "p3"}).exitCode, 0);
+
+  const auto decoded = ImageReader::decode(p3);
+  ASSERT_TRUE(decoded.has_value());
+  ASSERT_FALSE(decoded->bitmap->iccProfile().empty());
+  // Stored P3 samples of pure sRGB red are far from 255, 0, 0 ...
+  EXPECT_LT(bgraAt(*decoded->bitmap, 5, 5)[2], 245);
+  EXPECT_GT(bgraAt(*decoded->bitmap, 5, 5)[1], 30);
+  // ... and come back to it in sRGB.
+  const auto srgb = ImageTransform::convertToSRGB(decoded->bitmap);
+  ASSERT_TRUE(srgb.has_value());
+  const auto red = bgraAt(**srgb, 5, 5);
+  EXPECT_GT(red[2], 245);
+  EXPECT_LT(red[1], 12);
+  EXPECT_LT(red[0], 12);
+  EXPECT_TRUE(std::ranges::equal((*srgb)->iccProfile(), ImageTransform::sRGBProfile()));
+
+  const auto raster = ImageTransform::straightRGBAInSRGB(decoded->bitmap);
+  ASSERT_TRUE(raster.has_value());
+  EXPECT_GT(raster->pixels[(5 * 60 + 5) * 4], 245);
+  EXPECT_EQ(raster->iccProfile, ImageTransform::sRGBProfile());
+
+  const auto plain = solid(2, 2, {1, 2, 3, 255});
+  const auto same = ImageTransform::convertToSRGB(plain);
+  ASSERT_TRUE(same.has_value());
+  EXPECT_EQ((*same)->id(), plain->id());
+}
+
+}  // namespace
+}  // namespace kelmora

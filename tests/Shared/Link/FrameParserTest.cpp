@@ -1,0 +1,155 @@
+// Guards against a link parser that loses, repeats, misorders or misaligns frames however the transport
+// splits the stream, or that keeps parsing bytes after the framing broke.
+#include "Shared/Link/FrameParser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Shared/Link/FrameCodec.hpp"
+#include "tests/Shared/Link/FrameBytes.hpp"
+
+namespace kelmora {
+namespace {
+
+using test::Bytes;
+using test::frame;
+using test::header;
+using test::lengthOnly;
+using test::operator+;
+
+using Got = std::vector<std::pair<std::uint8_t, std::string>>;
+
+Got run(FrameParser& parser, const Bytes& bytes) {
+  Got got;
+  for (auto& f : parser.append(bytes))
+    got.emplace_back(rawValue(f.type), std::string(f.payload.begin(), f.payload.end()));
+  return got;
+}
+
+std::vector<Bytes> eachByte(const Bytes& bytes) {
+  std::vector<Bytes> out;
+  for (auto b : bytes) out.push_back({b});
+  return out;
+}
+
+TEST(FrameCodecTest, EncodesHeaderTypeAndPayload) {
+  EXPECT_EQ(FrameCodec::encode(MessageType::ping, {}).value(), (Bytes{0, 0, 0, 1, 8}));
+  EXPECT_EQ(FrameCodec::encode(MessageType::hello, test::bytesOf("{}")).value(), frame(1, "{}"));
+
+  const Bytes largest(16777215, 0x5A);
+  auto big = FrameCodec::encode(MessageType::mediaChunk, largest);
+  ASSERT_TRUE(big.has_value());
+  EXPECT_EQ(big->size(), 16777220u);
+  EXPECT_EQ(Bytes(big->begin(), big->begin() + 5), header(16777216, 4));
+  EXPECT_EQ(big->back(), 0x5A);
+
+  const Bytes tooLarge(16777216, 0);
+  EXPECT_EQ(FrameCodec::encode(MessageType::mediaChunk, tooLarge).error(),
+            FrameCodec::CodecError::frameTooLarge);
+}
+
+struct ParserCase {
+  const char* name;
+  std::vector<Bytes> appends;
+  std::vector<Got> expected;  // one entry per append
+  std::size_t bufferedAfter;
+  bool framingFailed = false;
+};
+
+std::vector<ParserCase> parserCases() {
+  const auto hello = frame(1, "{\"a\":1}");
+  std::vector<ParserCase> cases;
+
+  ParserCase byteByByte{"one byte per append", eachByte(hello), {}, 0};
+  byteByByte.expected.assign(hello.size() - 1, Got{});
+  byteByByte.expected.push_back({{1, "{\"a\":1}"}});
+  cases.push_back(byteByByte);
+
+  const auto fourth = frame(8, "last");
+  cases.push_back(
+      {"three frames at once, a fourth incomplete",
+       {frame(1, "a") + frame(3, "bb") + frame(4, "ccc") + Bytes(fourth.begin(), fourth.begin() + 6),
+        Bytes(fourth.begin() + 6, fourth.end())},
+       {{{1, "a"}, {3, "bb"}, {4, "ccc"}}, {{8, "last"}}},
+       0});
+
+  cases.push_back({"length 0 before a valid frame drops everything",
+                   {lengthOnly(0) + frame(8, ""), frame(8, "")},
+                   {{}, {}},
+                   0,
+                   true});
+  cases.push_back({"length above the limit after a valid frame",
+                   {frame(8, "x") + header(16777217, 1) + frame(8, "")},
+                   {{{8, "x"}}},
+                   0,
+                   true});
+  cases.push_back(
+      {"length at the limit waits for its bytes", {header(16777216, 4) + Bytes(100, 1)}, {{}}, 105});
+  for (std::uint8_t unknown : {0, 46, 255}) {
+    cases.push_back({"an unknown type between two frames is skipped",
+                     {frame(1, "a") + frame(unknown, "zzz") + frame(2, "b")},
+                     {{{1, "a"}, {2, "b"}}},
+                     0});
+  }
+  cases.push_back({"length 1 has an empty payload", {header(1, 9)}, {{{9, ""}}}, 0});
+  cases.push_back({"a length without its type byte stays buffered", {lengthOnly(1)}, {{}}, 4});
+  cases.push_back({"an unknown type split across appends is skipped",
+                   {header(4, 46) + Bytes{1}, Bytes{2, 3} + frame(5, "")},
+                   {{}, {{5, ""}}},
+                   0});
+  return cases;
+}
+
+TEST(FrameParserTest, CutsStreamsAsDesigned) {
+  for (const auto& c : parserCases()) {
+    SCOPED_TRACE(c.name);
+    FrameParser parser;
+    ASSERT_EQ(c.appends.size(), c.expected.size());
+    for (std::size_t i = 0; i < c.appends.size(); ++i)
+      EXPECT_EQ(run(parser, c.appends[i]), c.expected[i]) << i;
+    EXPECT_EQ(parser.bufferedByteCount(), c.bufferedAfter);
+    EXPECT_EQ(parser.framingFailed(), c.framingFailed);
+  }
+}
+
+TEST(FrameParserTest, LargestFrameArrivesInOneMebibyteReceives) {
+  Bytes payload(16777215);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
+  const auto bytes = FrameCodec::encode(MessageType::mediaChunk, payload).value();
+
+  FrameParser parser;
+  std::vector<FrameParser::Frame> frames;
+  for (std::size_t at = 0; at < bytes.size(); at += 1 << 20) {
+    const auto end = std::min(bytes.size(), at + (std::size_t{1} << 20));
+    auto got = parser.append(std::span(bytes).subspan(at, end - at));
+    if (end < bytes.size()) {
+      EXPECT_TRUE(got.empty());
+    }
+    for (auto& f : got) frames.push_back(std::move(f));
+  }
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].type, MessageType::mediaChunk);
+  EXPECT_TRUE(frames[0].payload == payload);
+  EXPECT_EQ(parser.bufferedByteCount(), 0u);
+}
+
+TEST(FrameParserTest, ResetDropsPartialFrameAndRecoversFromBrokenLength) {
+  FrameParser parser;
+  const auto hello = frame(1, "abc");
+  EXPECT_TRUE(parser.append(std::span(hello).first(6)).empty());
+  parser.reset();
+  EXPECT_EQ(parser.bufferedByteCount(), 0u);
+  EXPECT_EQ(run(parser, frame(8, "")), (Got{{8, ""}}));
+
+  EXPECT_TRUE(parser.append(lengthOnly(0) + Bytes{1}).empty());
+  EXPECT_TRUE(parser.framingFailed());
+  parser.reset();
+  EXPECT_FALSE(parser.framingFailed());
+  EXPECT_EQ(run(parser, hello), (Got{{1, "abc"}}));
+}
+
+}  // namespace
+}  // namespace kelmora

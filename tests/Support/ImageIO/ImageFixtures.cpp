@@ -1,0 +1,113 @@
+#include "tests/Support/ImageIO/ImageFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "tests/Support/ImageIO/ExternalTool.hpp"
+
+namespace kelmora::testing {
+namespace {
+
+std::string joined(const std::vector<std::string>& argv) {
+  std::string text;
+  for (const auto& arg : argv) text += arg + " ";
+  return text;
+}
+
+void runOrFail(const std::vector<std::string>& argv) {
+  const ToolResult result = runTool(argv);
+  if (result.exitCode != 0) {
+    ADD_FAILURE() << "fixture tool failed: " << joined(argv) << "\n" << result.errors;
+  }
+}
+
+}  // namespace
+
+ImageFixtures::ImageFixtures() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kelmora-imageio-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
+  folder_ = pattern;
+}
+
+ImageFixtures::~ImageFixtures() {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+std::filesystem::path ImageFixtures::convert(const std::vector<std::string>& arguments,
+                                             const std::string& name) {
+  std::vector<std::string> argv{"convert"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  // A "FORMAT:" prefix picks ImageMagick's encoder; the file itself is named without it.
+  const auto colon = name.find(':');
+  const std::string fileName = colon == std::string::npos ? name : name.substr(colon + 1);
+  argv.push_back(colon == std::string::npos ? path(name).string()
+                                            : name.substr(0, colon + 1) + path(fileName).string());
+  runOrFail(argv);
+  return path(fileName);
+}
+
+std::filesystem::path ImageFixtures::twoTone(const std::string& name) {
+  const std::vector<std::string> halves{"-size",   "30x40",   "xc:red", "-size", "30x40",
+                                        "xc:blue", "+append", "-depth", "8"};
+  if (std::filesystem::path(name).extension() == ".heic") {
+    // PNG24: heif-enc misreads palette PNGs, which ImageMagick writes for two-colour images.
+    const auto png = convert(halves, "PNG24:" + name + ".png");
+    runOrFail({"heif-enc", "-q", "90", png.string(), "-o", path(name).string()});
+    return path(name);
+  }
+  return convert(halves, name);
+}
+
+std::filesystem::path ImageFixtures::portraitJpeg(const std::string& name) {
+  const auto file = twoTone(name);
+  exiftool({"-Orientation#=6", "-GPSLatitude=48.1", "-GPSLatitudeRef=N", "-GPSLongitude=11.5",
+            "-GPSLongitudeRef=E", "-IPTC:Keywords=Alpha", "-IPTC:Keywords=Beta", "-IPTC:City=Munich",
+            "-XMP-exif:GPSLatitude=48.1N", "-XMP-photoshop:City=Munich", "-Make=Kelmora Test"},
+           file);
+  return file;
+}
+
+void ImageFixtures::exiftool(const std::vector<std::string>& arguments, const std::filesystem::path& file) {
+  std::vector<std::string> argv{"exiftool", "-q", "-overwrite_original"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  argv.push_back(file.string());
+  runOrFail(argv);
+}
+
+std::string ImageFixtures::readTag(const std::filesystem::path& file, const std::string& tag) {
+  const ToolResult result = runTool({"exiftool", "-s3", "-n", "-" + tag, file.string()});
+  std::string value = result.output;
+  while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+  return value;
+}
+
+std::vector<std::string> ImageFixtures::readTags(const std::filesystem::path& file,
+                                                 const std::vector<std::string>& tags) {
+  std::vector<std::string> argv{"exiftool", "-s3", "-n", "-f"};
+  for (const auto& tag : tags) argv.push_back("-" + tag);
+  argv.push_back(file.string());
+  const ToolResult result = runTool(argv);
+  std::vector<std::string> values;
+  std::size_t start = 0;
+  while (start < result.output.size() && values.size() < tags.size()) {
+    const std::size_t end = result.output.find('\n', start);
+    std::string line =
+        result.output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    values.push_back(line == "-" ? std::string() : line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  values.resize(tags.size());
+  return values;
+}
+
+std::filesystem::path ImageFixtures::write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path(name), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path(name);
+}
+
+}  // namespace kelmora::testing

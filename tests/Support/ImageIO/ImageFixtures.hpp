@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kelmora::testing {
+
+// A temporary folder of image files made by tools that are not ours (ImageMagick, exiftool, libheif's
+// heif-enc), removed with the object. Each test makes its own, so parallel tests never share files.
+class ImageFixtures {
+ public:
+  ImageFixtures();
+  ~ImageFixtures();
+  ImageFixtures(const ImageFixtures&) = delete;
+  ImageFixtures& operator=(const ImageFixtures&) = delete;
+
+  const std::filesystem::path& folder() const { return folder_; }
+  std::filesystem::path path(const std::string& name) const { return folder_ / name; }
+
+  // 60 x 40 pixels, the left half pure red and the right half pure blue, in the format of the name's
+  // extension (jpg, png, webp, tif, gif, bmp; heic goes through a PNG and heif-enc).
+  std::filesystem::path twoTone(const std::string& name);
+
+  // twoTone JPEG written with EXIF orientation 6, GPS position, IPTC keywords "Alpha" and "Beta",
+  // IPTC City, and XMP location (exif:GPSLatitude, photoshop:City): a phone's portrait photo.
+  std::filesystem::path portraitJpeg(const std::string& name = "portrait.jpg");
+
+  // Runs ImageMagick's convert with `arguments` followed by the output path (a "PNG24:" style prefix on
+  // `name` picks the encoder and is not part of the file name); fails the test on error.
+  std::filesystem::path convert(const std::vector<std::string>& arguments, const std::string& name);
+
+  // Runs exiftool with `arguments` on `file` in place; fails the test on error.
+  void exiftool(const std::vector<std::string>& arguments, const std::filesystem::path& file);
+
+  // One tag as exiftool prints it with -s3 (value only); empty when the tag is absent.
+  static std::string readTag(const std::filesystem::path& file, const std::string& tag);
+
+  // Several tags in one exiftool run (each run costs a Perl start-up), in the order asked; an absent tag
+  // gives an empty value.
+  static std::vector<std::string> readTags(const std::filesystem::path& file,
+                                           const std::vector<std::string>& tags);
+
+  // Writes bytes to a file in the folder.
+  std::filesystem::path write(const std::string& name, const std::vector<std::uint8_t>& bytes);
+
+ private:
+  std::filesystem::path folder_;
+};
+
+}  // namespace kelmora::testing
