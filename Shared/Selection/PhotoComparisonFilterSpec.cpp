@@ -1,5 +1,6 @@
 #include "Shared/Selection/PhotoComparisonFilterSpec.hpp"
 
+#include "Shared/Attributes/LiveShootingAttributeBrowseFilter.hpp"
 #include "Shared/Attributes/LiveShootingAttributeRecords.hpp"
 #include "Shared/Json/JsonCoding.hpp"
 
@@ -17,41 +18,30 @@ PhotoComparisonFilterSpec PhotoComparisonFilterSpec::normalized(Constraints cons
   return spec;
 }
 
-PhotoComparisonFilterSpec PhotoComparisonFilterSpec::fromChoiceSets(const ChoiceSets& filter) {
+PhotoComparisonFilterSpec PhotoComparisonFilterSpec::fromBrowseFilter(
+    const LiveShootingAttributeBrowseFilter& filter) {
   PhotoComparisonFilterSpec spec;
-  for (const auto& [attributeID, choices] : filter) {
+  for (const auto& [attributeID, choices] : filter.constraints) {
     if (choices.empty()) continue;
     spec.constraints.emplace(attributeID, std::vector(choices.begin(), choices.end()));
   }
   return spec;
 }
 
-PhotoComparisonFilterSpec::ChoiceSets PhotoComparisonFilterSpec::choiceSets() const {
-  ChoiceSets sets;
+LiveShootingAttributeBrowseFilter PhotoComparisonFilterSpec::browseFilter() const {
+  // Assigned directly: the browse filter's own constructor keeps one choice per attribute, and a
+  // comparison keeps every choice.
+  LiveShootingAttributeBrowseFilter filter;
   for (const auto& [attributeID, choices] : constraints) {
     if (choices.empty()) continue;
-    sets.emplace(attributeID, std::set(choices.begin(), choices.end()));
+    filter.constraints.emplace(attributeID,
+                               LiveShootingAttributeBrowseFilter::Choices(choices.begin(), choices.end()));
   }
-  return sets;
+  return filter;
 }
 
 std::string PhotoComparisonFilterSpec::identityKey() const {
-  const ChoiceSets sets = choiceSets();
-  if (sets.empty()) return "all";
-  // UUID order is the order of the upper-case texts, so the map's order is the fixed attribute order.
-  std::string key;
-  for (const auto& [attributeID, choices] : sets) {
-    if (!key.empty()) key += '|';
-    key += attributeID.string();
-    key += '=';
-    bool first = true;
-    for (const auto& choice : choices) {
-      if (!first) key += ',';
-      first = false;
-      key += choice.valueID ? choice.valueID->string() : std::string("\u2205");
-    }
-  }
-  return key;
+  return browseFilter().identityKey();
 }
 
 bool PhotoComparisonFilterSpec::matches(const LiveShootingPhotoAttributeMap* map) const {
@@ -73,7 +63,7 @@ void to_json(nlohmann::json& j, const PhotoComparisonFilterSpec& spec) {
     to_json(attribute, attributeID);
     pairs.push_back(std::move(attribute));
     nlohmann::json list;
-    JsonCoder<std::vector<PhotoComparisonFilterChoice>>::write(list, choices);
+    JsonCoder<std::vector<LiveShootingAttributeFilterChoice>>::write(list, choices);
     pairs.push_back(std::move(list));
   }
   w.object()["constraints"] = std::move(pairs);
@@ -92,7 +82,7 @@ void from_json(const nlohmann::json& j, ConstraintPairs& out) {
   }
   for (std::size_t i = 0; i < j.size(); i += 2) {
     UUID attributeID;
-    std::vector<PhotoComparisonFilterChoice> choices;
+    std::vector<LiveShootingAttributeFilterChoice> choices;
     json_detail::readElement(j[i], i, attributeID);
     json_detail::readElement(j[i + 1], i + 1, choices);
     // A second list for one attribute would silently replace the first.

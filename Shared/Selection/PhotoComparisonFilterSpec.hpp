@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Shared/Attributes/LiveShootingAttributeBrowseFilter.hpp"
+#include "Shared/Attributes/LiveShootingAttributeFilterChoice.hpp"
 #include "Shared/Foundation/UUID.hpp"
-#include "Shared/Selection/PhotoComparisonFilterChoice.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -12,14 +13,10 @@
 
 namespace kelmora {
 
-struct LiveShootingPhotoAttributeMap;
-
 // The attribute filter that chooses a comparison's photos: for each constrained attribute, the choices
 // that let a photo pass. Attributes combine with AND, one attribute's choices with OR.
 struct PhotoComparisonFilterSpec {
-  using Constraints = std::map<UUID, std::vector<PhotoComparisonFilterChoice>>;
-  // A browse filter's form: each attribute's choices as a set.
-  using ChoiceSets = std::map<UUID, std::set<PhotoComparisonFilterChoice>>;
+  using Constraints = std::map<UUID, std::vector<LiveShootingAttributeFilterChoice>>;
 
   // Stored as read: a decoded spec keeps the file's order and duplicates, so equality is over the
   // lists as they stand; `identityKey` is what compares filters.
@@ -29,14 +26,14 @@ struct PhotoComparisonFilterSpec {
   // Normal form: attributes with an empty list dropped, each list sorted (stably) in choice order;
   // duplicates are kept.
   static PhotoComparisonFilterSpec normalized(Constraints constraints);
-  // From a browse filter's sets: attributes without choices dropped, each set as a sorted list.
-  static PhotoComparisonFilterSpec fromChoiceSets(const ChoiceSets& filter);
+  // From a browse filter's sets (all of their choices, not only the first): attributes without
+  // choices dropped, each set as a sorted list.
+  static PhotoComparisonFilterSpec fromBrowseFilter(const LiveShootingAttributeBrowseFilter& filter);
 
   // The spec as a browse filter: each list turned into a set, attributes without choices dropped.
-  ChoiceSets choiceSets() const;
-  // Equal exactly when the same attributes are constrained to the same sets of choices: "all" for no
-  // constraint, else "<ATTRIBUTE UUID>=<choice>,<choice>" parts in attribute order joined by "|", a
-  // value written as its UUID text and unassigned as "∅".
+  LiveShootingAttributeBrowseFilter browseFilter() const;
+  // The browse filter's identity key: equal exactly when the same attributes are constrained to the
+  // same sets of choices, whatever the order or repetition in the lists; "all" for no constraint.
   std::string identityKey() const;
   bool isAllPhotos() const { return constraints.empty(); }
   // Whether a photo with this attribute map (null: a photo without one) passes.

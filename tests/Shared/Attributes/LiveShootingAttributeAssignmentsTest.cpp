@@ -22,11 +22,9 @@ TEST(LiveShootingAttributeAssignments, AssignChecksPhotoThenAttributeThenValue) 
     std::optional<Kind> error;
   };
   const Case cases[] = {
-      {"nope", 999, 999, Kind::photoNotFound},
-      {"p1", 999, 101, Kind::attributeNotFound},
+      {"nope", 999, 999, Kind::photoNotFound}, {"p1", 999, 101, Kind::attributeNotFound},
       {"p1", 100, 201, Kind::valueNotFound},  // a value of another attribute
-      {"p1", 100, 101, std::nullopt},
-      {"p1", 100, std::nullopt, std::nullopt},
+      {"p1", 100, 101, std::nullopt},          {"p1", 100, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     auto s = shooting();
@@ -53,8 +51,8 @@ TEST(LiveShootingAttributeAssignments, AssignChecksPhotoThenAttributeThenValue) 
 
 TEST(LiveShootingAttributeAssignments, BatchCountsOnlyChangedKnownPhotos) {
   auto s = shooting();
-  s.attributes->push_back(attribute(300, "Gruppe", 2, {value(301, "A", 0, uuid(9))},
-                                    LiveShootingAttributeRole::legacyGroup));
+  s.attributes->push_back(
+      attribute(300, "Gruppe", 2, {value(301, "A", 0, uuid(9))}, LiveShootingAttributeRole::legacyGroup));
   give(s, "p2", 100, 101);
   EXPECT_EQ(Engine::assignBatch(s, {"p1", "p2", "ghost", "p1", "p3"}, uuid(100), uuid(101)), 2);
   EXPECT_EQ(Engine::assignBatch(s, {"p1", "p2"}, uuid(100), uuid(101)), 0);
@@ -87,7 +85,8 @@ TEST(LiveShootingAttributeBatchSelection, ResolvesCommonValue) {
   using Selection = LiveShootingAttributeBatchSelection;
   const auto a = uuid(1);
   EXPECT_EQ(Selection::resolve({}).kind, Selection::Kind::empty);
-  EXPECT_EQ(Selection::resolve({std::nullopt, std::nullopt}), (Selection{Selection::Kind::uniform, std::nullopt}));
+  EXPECT_EQ(Selection::resolve({std::nullopt, std::nullopt}),
+            (Selection{Selection::Kind::uniform, std::nullopt}));
   EXPECT_EQ(Selection::resolve({a, a}), (Selection{Selection::Kind::uniform, a}));
   EXPECT_EQ(Selection::resolve({a, std::nullopt}).kind, Selection::Kind::mixed);
   EXPECT_EQ(Selection::resolve({std::nullopt, a}).kind, Selection::Kind::mixed);

@@ -9,7 +9,7 @@ namespace kelmora {
 namespace {
 
 using namespace selection_test;
-using Choice = PhotoComparisonFilterChoice;
+using Choice = LiveShootingAttributeFilterChoice;
 namespace Engine = PhotoSelectionEngine;
 
 const UUID kAttribute = UUID::random();

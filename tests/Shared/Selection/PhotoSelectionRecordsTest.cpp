@@ -13,7 +13,7 @@ namespace kelmora {
 namespace {
 
 using nlohmann::json;
-using Choice = PhotoComparisonFilterChoice;
+using Choice = LiveShootingAttributeFilterChoice;
 
 const UUID kA = *UUID::parse("0A000000-0000-4000-8000-000000000000");
 const UUID kB = *UUID::parse("0B000000-0000-4000-8000-000000000000");
@@ -189,7 +189,7 @@ TEST(PhotoComparisonFilters, NormalFormIdentityAndMatching) {
                                        Choice::value(kA)};
   EXPECT_NE(reordered, spec);
   EXPECT_EQ(reordered.identityKey(), spec.identityKey());
-  EXPECT_EQ(PhotoComparisonFilterSpec::fromChoiceSets(reordered.choiceSets()), spec);
+  EXPECT_EQ(PhotoComparisonFilterSpec::fromBrowseFilter(reordered.browseFilter()), spec);
 
   const auto empty = PhotoComparisonFilterSpec::normalized({{kAttribute, {}}});
   EXPECT_TRUE(empty.isAllPhotos());

@@ -206,7 +206,8 @@ TEST(PhotoSelectionResults, MatchingCandidatesFollowTheFilter) {
   attributes["B"].set(attribute, blue);
   attributes["C"] = {};
   const auto spec = PhotoComparisonFilterSpec::normalized(
-      {{attribute, {PhotoComparisonFilterChoice::value(red), PhotoComparisonFilterChoice::unassigned()}}});
+      {{attribute,
+        {LiveShootingAttributeFilterChoice::value(red), LiveShootingAttributeFilterChoice::unassigned()}}});
   EXPECT_EQ(Engine::matchingCandidateIDs(spec, ids("DCBA"), &attributes), ids("DCA"));
   // Without attribute maps no photo has a value, so the unassigned choice lets all pass.
   EXPECT_EQ(Engine::matchingCandidateIDs(spec, ids("AB"), nullptr), ids("AB"));
