@@ -111,13 +111,15 @@ PhotoSelectionWorkspace decide(PhotoSelectionDecisionKind kind, const std::strin
   }
   cursor.queue.erase(cursor.queue.begin());
 
-  std::set<std::string> touched(cursor.contenders.begin(), cursor.contenders.end());
-  touched.insert(cursor.eliminated.begin(), cursor.eliminated.end());
-  touched.insert(favorite);
-  touched.insert(challenger);
-  decision.selectionsBefore = snapshotSelections(touched, workspace.selections);
-
-  commit(cursor, workspace.selections);
+  // The snapshot holds the favourite, the challenger and every photo whose mark this commit changes.
+  // Photos the commit leaves as they are need no entry (undo would write back what they hold), and
+  // listing every contender and eliminated photo in every decision made the history grow with the
+  // square of the round.
+  PhotoSelectionMap snapshot = snapshotSelections({favorite, challenger}, workspace.selections);
+  for (auto& [id, before] : commit(cursor, workspace.selections)) {
+    if (workspace.selections.at(id) != before) snapshot.emplace(id, before);
+  }
+  decision.selectionsBefore = std::move(snapshot);
   if (cursor.queue.empty()) cursor.phase = PhotoSelectionPhase::roundCompleted;
   cursor.decisions.push_back(std::move(decision));
   cursor.updatedAt = now;

@@ -161,20 +161,23 @@ PhotoIDList matchingCandidateIDs(
 }
 
 PhotoSelectionMap commit(const PhotoSelectionCursor& cursor, PhotoSelectionMap& selections) {
-  const auto markOf = [&](const std::string& id) {
-    const auto it = selections.find(id);
-    return it == selections.end() ? PortablePhotoSelection::untouched() : it->second;
-  };
+  // Runs after every decision over the whole round so far, so each photo costs one map lookup and the
+  // contender test is a hash set rather than a scan.
+  const IDSet contenders(cursor.contenders.begin(), cursor.contenders.end());
   PhotoSelectionMap before;
-  for (const auto& id : cursor.contenders) before.emplace(id, markOf(id));
-  for (const auto& id : cursor.eliminated) before.emplace(id, markOf(id));
-
+  const auto remember = [&](const std::string& id) -> PortablePhotoSelection& {
+    auto [mark, inserted] = selections.try_emplace(id);
+    before.try_emplace(id, inserted ? PortablePhotoSelection::untouched() : mark->second);
+    return mark->second;
+  };
   for (const auto& id : cursor.eliminated) {
-    if (contains(cursor.contenders, id)) continue;
-    selections[id] = {PhotoSelectionState::rejected, markOf(id).level};
+    if (contenders.contains(id)) continue;
+    PortablePhotoSelection& mark = remember(id);
+    mark.state = PhotoSelectionState::rejected;
   }
   for (const auto& id : cursor.contenders) {
-    selections[id] = {PhotoSelectionState::selected, std::max(markOf(id).level, cursor.round)};
+    PortablePhotoSelection& mark = remember(id);
+    mark = {PhotoSelectionState::selected, std::max(mark.level, cursor.round)};
   }
   return before;
 }
