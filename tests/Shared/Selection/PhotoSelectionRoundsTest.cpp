@@ -250,6 +250,33 @@ TEST(PhotoSelectionRounds, DecisionRecordsTheStateBeforeIt) {
                                                     {"B", PortablePhotoSelection::untouched()}}));
 }
 
+TEST(PhotoSelectionRounds, UndoLeavesMarksThatAnotherCullingSetSinceTheDecision) {
+  auto workspace = Engine::start(kKey, std::nullopt, ids("ABCD"), {}, at(0));
+  workspace = Engine::decide(PhotoSelectionDecisionKind::keepBoth, kKey, workspace, at(1));
+  workspace = Engine::decide(PhotoSelectionDecisionKind::keepCurrent, kKey, workspace, at(2));
+  // The second decision changed only C's mark; A and B kept theirs, so the history does not list B.
+  const auto& last = workspace.cursors.at(kKey).decisions.back();
+  EXPECT_EQ(last.selectionsBefore->count("B"), 0u);
+  // Another culling marks B in the meantime; undoing C's decision must not take that back.
+  workspace.selections["B"] = {PhotoSelectionState::selected, 4};
+  workspace = Engine::undo(kKey, workspace, at(3));
+  EXPECT_EQ(describeMarks(workspace, ids("ABC")), "A:s1 B:s4 C:-");
+}
+
+TEST(PhotoSelectionRounds, NewFavouriteOfAnEndedFirstRoundIsMarkedKept) {
+  // A first round that ended and lost its favourite (its photos were removed) takes one new photo.
+  auto workspace = Engine::start(kKey, std::nullopt, ids("AB"), {}, at(0));
+  workspace = Engine::decide(PhotoSelectionDecisionKind::replaceCurrent, kKey, workspace, at(1));
+  workspace = Engine::repair(kKey, ids("AZ"), workspace, at(2));
+  ASSERT_EQ(describeCursor(workspace, kKey), "r1 roundCompleted fav=- q= c= e=A n=1 d=0");
+  workspace = Engine::includeNew(kKey, ids("AZ"), workspace, at(3));
+  EXPECT_EQ(describeCursor(workspace, kKey), "r1 roundCompleted fav=Z q= c=Z e=A n=2 d=0");
+  EXPECT_EQ(describeMarks(workspace, ids("ABZ")), "A:r0 B:s1 Z:s1");
+  // So the next round takes it in.
+  workspace = Engine::beginNextRound(kKey, ids("AZ"), workspace, at(4));
+  EXPECT_EQ(describeCursor(workspace, kKey), "r2 roundCompleted fav=Z q= c=Z e= n=1 d=0");
+}
+
 TEST(PhotoSelectionRounds, PreconditionsThatFailLeaveTheWorkspaceAlone) {
   auto started = Engine::start(kKey, std::nullopt, ids("AB"), {}, at(0));
   // A favourite that is also the queue's head: no decision is taken.
