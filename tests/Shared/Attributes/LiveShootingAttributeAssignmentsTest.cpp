@@ -104,7 +104,7 @@ TEST(LiveShootingAttributeValidation, ReportsEachBrokenAssignmentOnceAndSorted) 
   (*s.photoAttributes)["z"].byAttribute[uuid(777).string()] = uuid(1);
   (*s.photoAttributes)["a"].byAttribute[uuid(777).string()] = uuid(2);
   (*s.photoAttributes)["word"].byAttribute["team"] = uuid(3);
-  (*s.photoAttributes)["lower"].byAttribute[uuid(100).lowercaseString()] = uuid(101);  // accepted
+  (*s.photoAttributes)["lower"].byAttribute[uuid(200).lowercaseString()] = uuid(201);  // accepted
   (*s.photoAttributes)["foreign"].byAttribute[uuid(100).string()] = uuid(201);
   (*s.photoAttributes)["empty"].byAttribute[uuid(400).string()] = uuid(5);
   (*s.photoAttributes)["gone"].byAttribute[uuid(200).string()] = uuid(201);  // no such photo: not checked

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "Platform/Network/CallbackExecutor.hpp"
+
+namespace kelmora::testing {
+
+// A serial queue that the test thread drains itself, so a test decides exactly when callbacks run
+// and can wait for a condition with a bound instead of sleeping.
+class TestQueue {
+ public:
+  // Posting is thread-safe; work runs only inside `runUntil` / `drain`, on the test thread.
+  CallbackExecutor executor();
+
+  // Runs queued work until `done()` holds or `timeout` passed; returns `done()`.
+  bool runUntil(const std::function<bool()>& done,
+                std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+
+  // Runs what is queued now and whatever that queues, until the queue is empty.
+  void drain();
+
+  // How much work waits.
+  std::size_t pending() const;
+
+  // Waits, without running anything, until at least `count` items are queued; returns whether they are.
+  bool waitForPending(std::size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> work_;
+};
+
+}  // namespace kelmora::testing
