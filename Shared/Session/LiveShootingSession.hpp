@@ -8,10 +8,12 @@
 #include "Shared/Develop/ShootingWhiteBalance.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
+#include "Shared/Selection/PhotoComparisonDefinition.hpp"
+#include "Shared/Selection/PhotoSelectionCursor.hpp"
+#include "Shared/Selection/PortablePhotoSelection.hpp"
 #include "Shared/Session/LiveShootingEnumerations.hpp"
 #include "Shared/Session/LiveShootingParticipant.hpp"
 #include "Shared/Session/LiveShootingPhoto.hpp"
-#include "Shared/Session/OpaqueJsonRecord.hpp"
 #include "Shared/Session/ShootingStorageRecord.hpp"
 #include "Shared/Versions/PortableShootingReview.hpp"
 #include "Shared/Versions/ShootingPhotoVersion.hpp"
@@ -27,12 +29,11 @@
 
 namespace kelmora {
 
-// TODO(selection records): replace these three aliases with PortablePhotoSelection,
-// PhotoSelectionCursor and PhotoComparisonDefinition from Shared/Selection once they are on main.
-// Until then their objects are carried through unchanged.
-using SessionPhotoSelection = OpaqueJsonRecord;
-using SessionSelectionCursor = OpaqueJsonRecord;
-using SessionComparisonDefinition = OpaqueJsonRecord;
+// The culling state a shooting keeps: one mark per photo, a cursor per group or comparison, and the
+// saved comparisons.
+using SessionPhotoSelection = PortablePhotoSelection;
+using SessionSelectionCursor = PhotoSelectionCursor;
+using SessionComparisonDefinition = PhotoComparisonDefinition;
 
 template <class T>
 using PhotoKeyedMap = std::optional<std::map<std::string, T>>;

@@ -73,6 +73,34 @@ inline ShootingPhotoVersion version(const std::string& id, unsigned n, bool orig
 }
 
 // A shooting of `photoCount` photos in two groups, with one entry in every per-photo map per photo.
+inline PhotoSelectionCursor cursor(const UUID& id, const std::optional<UUID>& group) {
+  PhotoSelectionCursor c;
+  c.id = id;
+  c.groupID = group;
+  c.round = 2;
+  c.favoriteID = photoID(0);
+  c.queue = {photoID(1), photoID(2)};
+  c.participants = {photoID(0), photoID(1), photoID(2)};
+  c.contenders = {photoID(0)};
+  c.roundSize = 3;
+  c.startedAt = at(100);
+  c.updatedAt = at(200);
+  return c;
+}
+
+inline PhotoComparisonDefinition comparison(const UUID& id) {
+  PhotoComparisonDefinition d;
+  d.comparisonID = id;
+  d.filter = PhotoComparisonFilterSpec::normalized({{uuid(20),
+                                                     {LiveShootingAttributeFilterChoice::unassigned(),
+                                                      LiveShootingAttributeFilterChoice::value(uuid(21))}}});
+  d.participantIDs = {photoID(1)};
+  d.createdAt = at(300);
+  d.updatedAt = at(400);
+  d.origin = PhotoComparisonOrigin::filmstripSnapshot;
+  return d;
+}
+
 inline LiveShootingSession fullShooting(unsigned photoCount = 3) {
   LiveShootingSession s;
   s.schemaVersion = 4;
@@ -121,7 +149,7 @@ inline LiveShootingSession fullShooting(unsigned photoCount = 3) {
                                                   std::string("green"), false});
     s.edits->emplace(id, PortableDepthEdit{0.25, 0.75, 0.5f, 2.8f, 1.25f});
     s.crops->emplace(id, PhotoCropGeometry{0.1, 0.2, 0.9, 0.8, 1.5, 1, CropAspectLock::threeTwo()});
-    s.selections->emplace(id, OpaqueJsonRecord{R"({"decision":"keep","round":2})"});
+    s.selections->emplace(id, PortablePhotoSelection{PhotoSelectionState::selected, 2});
     s.whiteBalanceOverrides->emplace(id, ShootingWhiteBalance{ShootingWhiteBalance::Mode::manual, 4800, 12});
     s.renderedWhiteBalanceOverrides->emplace(id, ShootingRenderedWhiteBalance{10, -5});
     LiveShootingPhotoAttributeMap map;
@@ -144,10 +172,9 @@ inline LiveShootingSession fullShooting(unsigned photoCount = 3) {
     s.photos.push_back(std::move(p));
   }
   s.selectionCursors = std::map<std::string, SessionSelectionCursor>{
-      {uuid(10).string(), OpaqueJsonRecord{R"({"favorite":"a","queue":["b","c"]})"}},
-      {"unassigned", OpaqueJsonRecord{R"({"queue":[]})"}}};
-  s.selectionComparisons = std::map<std::string, SessionComparisonDefinition>{
-      {uuid(10).string(), OpaqueJsonRecord{R"({"filter":{"unassigned":true}})"}}};
+      {uuid(10).string(), cursor(uuid(11), uuid(10))}, {"unassigned", cursor(uuid(12), std::nullopt)}};
+  s.selectionComparisons =
+      std::map<std::string, SessionComparisonDefinition>{{uuid(13).string(), comparison(uuid(13))}};
   s.selectedReferenceIDs = std::vector{uuid(40), uuid(41)};
   s.activeReferenceID = uuid(41);
   s.whiteBalance = ShootingWhiteBalance{ShootingWhiteBalance::Mode::manual, 5200, -3};
