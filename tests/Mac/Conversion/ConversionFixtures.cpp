@@ -43,25 +43,26 @@ void writeImageFile(const ImageBitmap& bitmap, const std::filesystem::path& path
 void writeTaggedJPEG(const std::filesystem::path& path, std::int32_t width, std::int32_t height,
                      int orientation) {
   writeImageFile(*patternBitmap(width, height), path);
-  auto r = runTool({"exiftool", "-q", "-overwrite_original", "-Orientation#=" + std::to_string(orientation),
-                    "-GPSLatitude=47.37", "-GPSLatitudeRef=N", "-GPSLongitude=8.54", "-GPSLongitudeRef=E",
-                    "-XMP-exif:GPSLatitude=47,22.2N", "-XMP-photoshop:City=Zurich", "-IPTC:Keywords=A",
-                    "-IPTC:Keywords=B", "-IPTC:City=Zurich", "-IPTC:SpecialInstructions=Handle with care",
-                    "-EXIF:Make=TestCam", path.string()});
+  auto r = runConversionTool(
+      {"exiftool", "-q", "-overwrite_original", "-Orientation#=" + std::to_string(orientation),
+       "-GPSLatitude=47.37", "-GPSLatitudeRef=N", "-GPSLongitude=8.54", "-GPSLongitudeRef=E",
+       "-XMP-exif:GPSLatitude=47,22.2N", "-XMP-photoshop:City=Zurich", "-IPTC:Keywords=A", "-IPTC:Keywords=B",
+       "-IPTC:City=Zurich", "-IPTC:SpecialInstructions=Handle with care", "-EXIF:Make=TestCam",
+       path.string()});
   if (r.exitCode != 0) throw std::runtime_error("exiftool: " + r.out);
 }
 
 std::string exifTag(const std::filesystem::path& path, const std::string& tag) {
-  return trimmed(runTool({"exiftool", "-s", "-s", "-s", "-" + tag, path.string()}).out);
+  return trimmed(runConversionTool({"exiftool", "-s", "-s", "-s", "-" + tag, path.string()}).out);
 }
 
 std::string exifDump(const std::filesystem::path& path) {
-  return runTool({"exiftool", "-a", "-G1", "-s", path.string()}).out;
+  return runConversionTool({"exiftool", "-a", "-G1", "-s", path.string()}).out;
 }
 
 std::map<std::string, std::string> exifTags(const std::filesystem::path& path) {
   std::map<std::string, std::string> tags;
-  const std::string out = runTool({"exiftool", "-a", "-G0", "-s", "-n", path.string()}).out;
+  const std::string out = runConversionTool({"exiftool", "-a", "-G0", "-s", "-n", path.string()}).out;
   std::size_t start = 0;
   while (start < out.size()) {
     std::size_t end = out.find('\n', start);
@@ -81,14 +82,14 @@ std::map<std::string, std::string> exifTags(const std::filesystem::path& path) {
 }
 
 PixelSize vipsSize(const std::filesystem::path& path) {
-  auto w = runTool({"vipsheader", "-f", "width", path.string()});
-  auto h = runTool({"vipsheader", "-f", "height", path.string()});
+  auto w = runConversionTool({"vipsheader", "-f", "width", path.string()});
+  auto h = runConversionTool({"vipsheader", "-f", "height", path.string()});
   if (w.exitCode != 0 || h.exitCode != 0) return {};
   return {std::stoll(w.out), std::stoll(h.out)};
 }
 
 std::string identifyFormat(const std::filesystem::path& path) {
-  return trimmed(runTool({"identify", "-format", "%m", path.string() + "[0]"}).out);
+  return trimmed(runConversionTool({"identify", "-format", "%m", path.string() + "[0]"}).out);
 }
 
 }  // namespace kelmora::testing

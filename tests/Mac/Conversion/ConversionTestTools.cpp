@@ -22,7 +22,7 @@ std::vector<std::string> folderNames(const std::filesystem::path& folder) {
   return result;
 }
 
-ToolResult runTool(const std::vector<std::string>& argv) {
+ConversionToolResult runConversionTool(const std::vector<std::string>& argv) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -37,7 +37,7 @@ ToolResult runTool(const std::vector<std::string>& argv) {
   int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
-  ToolResult result;
+  ConversionToolResult result;
   if (rc != 0) {
     close(fds[0]);
     return result;
@@ -53,7 +53,7 @@ ToolResult runTool(const std::vector<std::string>& argv) {
   return result;
 }
 
-bool toolAvailable(const std::string& name) {
+bool conversionToolAvailable(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string dirs = path ? path : "/usr/bin:/bin";
   std::size_t start = 0;

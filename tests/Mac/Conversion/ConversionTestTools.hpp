@@ -12,15 +12,15 @@ namespace kelmora::testing {
 // File names in `folder`, sorted.
 std::vector<std::string> folderNames(const std::filesystem::path& folder);
 
-struct ToolResult {
+struct ConversionToolResult {
   int exitCode = -1;
   std::string out;  // stdout and stderr together
 };
 
 // Runs argv[0] found on PATH; gives exit code -1 when it cannot be started.
-ToolResult runTool(const std::vector<std::string>& argv);
+ConversionToolResult runConversionTool(const std::vector<std::string>& argv);
 
-bool toolAvailable(const std::string& name);
+bool conversionToolAvailable(const std::string& name);
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);

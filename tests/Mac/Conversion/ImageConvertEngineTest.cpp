@@ -90,7 +90,7 @@ TEST_F(ImageConvertEngineTest, WritesEachFormatReadableByOutsideTools) {
     EXPECT_EQ((std::pair{r.pixelWidth, r.pixelHeight}), (std::pair<std::int64_t, std::int64_t>{160, 120}));
     EXPECT_EQ(testing::identifyFormat(*r.outputURL), c.identified);
     if (c.format == ImageConvertOutputFormat::heic) {
-      auto info = testing::runTool({"heif-info", r.outputURL->string()});
+      auto info = testing::runConversionTool({"heif-info", r.outputURL->string()});
       EXPECT_EQ(info.exitCode, 0) << info.out;
       EXPECT_NE(info.out.find("160x120"), std::string::npos) << info.out;
     } else {
@@ -200,7 +200,7 @@ TEST_F(ImageConvertEngineTest, TransparencyIsFlattenedOnlyForJpeg) {
   }
   auto png = Engine::convert(job(image, settings(ImageConvertOutputFormat::png), "alpha.png"), never, {});
   ASSERT_TRUE(png.outputURL);
-  EXPECT_EQ(testing::runTool({"vipsheader", "-f", "bands", png.outputURL->string()}).out, "4\n");
+  EXPECT_EQ(testing::runConversionTool({"vipsheader", "-f", "bands", png.outputURL->string()}).out, "4\n");
 }
 
 TEST_F(ImageConvertEngineTest, WebPNeedsTheBridgeAndFitsLibwebpLimits) {
@@ -229,7 +229,7 @@ TEST_F(ImageConvertEngineTest, WebPChunksDescribeThePixels) {
   j.kelmoraAttributes = {{"Team", "Blue"}};
   auto r = Engine::convert(j, never, {});
   ASSERT_TRUE(r.outputURL);
-  const auto info = testing::runTool({"webpmux", "-info", r.outputURL->string()}).out;
+  const auto info = testing::runConversionTool({"webpmux", "-info", r.outputURL->string()}).out;
   for (const char* chunk : {"EXIF", "XMP", "ICC profile"})
     EXPECT_NE(info.find(chunk), std::string::npos) << info;
   EXPECT_NE(testing::exifDump(*r.outputURL).find("Team:Blue"), std::string::npos);
@@ -265,7 +265,9 @@ TEST_F(ImageConvertEngineTest, WebPProfileChunkIsThatOfTheSamples) {
   s.includeKelmoraAttributes = false;
   auto iccOf = [&](const std::filesystem::path& webp) {
     const auto out = dir / (webp.stem().string() + ".icc");
-    EXPECT_EQ(testing::runTool({"webpmux", "-get", "icc", webp.string(), "-o", out.string()}).exitCode, 0);
+    EXPECT_EQ(
+        testing::runConversionTool({"webpmux", "-get", "icc", webp.string(), "-o", out.string()}).exitCode,
+        0);
     return testing::readFile(out);
   };
   auto pixelAt = [](const std::filesystem::path& webp) {
@@ -279,7 +281,7 @@ TEST_F(ImageConvertEngineTest, WebPProfileChunkIsThatOfTheSamples) {
   auto kept = Engine::convert(job(*wide, s, "kept.png"), never, {});
   ASSERT_TRUE(kept.outputURL);
   EXPECT_EQ(iccOf(*kept.outputURL), profile);
-  EXPECT_EQ(testing::runTool({"webpmux", "-info", kept.outputURL->string()}).out.find("EXIF"),
+  EXPECT_EQ(testing::runConversionTool({"webpmux", "-info", kept.outputURL->string()}).out.find("EXIF"),
             std::string::npos);
 
   s.colorProfile = ImageConvertColorProfile::sRGB;

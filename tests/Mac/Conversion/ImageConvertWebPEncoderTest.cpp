@@ -69,13 +69,13 @@ TEST(ImageConvertWebPEncoder, WritesOnlyPresentNonEmptyChunks) {
     }
     auto file = dir / (std::string(c.name) + ".webp");
     testing::writeFile(file, *bytes);
-    auto info = testing::runTool({"webpmux", "-info", file.string()});
+    auto info = testing::runConversionTool({"webpmux", "-info", file.string()});
     ASSERT_EQ(info.exitCode, 0) << info.out;
     for (const auto& chunk : c.present)
       EXPECT_NE(info.out.find(chunk), std::string::npos) << c.name << info.out;
     for (const auto& chunk : c.absent)
       EXPECT_EQ(info.out.find(chunk), std::string::npos) << c.name << info.out;
-    auto dims = testing::runTool({"webpinfo", file.string()});
+    auto dims = testing::runConversionTool({"webpinfo", file.string()});
     EXPECT_NE(dims.out.find("Width: 16"), std::string::npos) << dims.out;
   }
 }
