@@ -164,6 +164,8 @@ std::expected<Bytes, ImageIOError> encodeHeic(const ImageBitmap& bitmap, const I
   std::unique_ptr<heif_encoder, HeifEncoderDeleter> encoder(rawEncoder);
   heif_encoder_set_logging_level(encoder.get(), 0);
   heif_encoder_set_lossy_quality(encoder.get(), percentQuality(options.quality));
+  // x265's "slow" default costs twice the time of "medium" for files of the same size and look.
+  heif_encoder_set_parameter_string(encoder.get(), "preset", "medium");
 
   const bool alpha = bitmap.hasAlpha();
   heif_image* rawImage = nullptr;

@@ -25,7 +25,8 @@ struct ImageEncodeOptions {
   std::optional<std::vector<std::uint8_t>> iccProfile;
 };
 
-// Encodes bitmaps into complete files in memory: JPEG and PNG and TIFF through libvips, HEIC through
+// Encodes bitmaps into complete files in memory: JPEG (optimised Huffman tables), PNG and TIFF
+// (uncompressed, as most readers expect of TIFF) through libvips, HEIC (HEVC, x265) through
 // libheif, metadata through exiv2 and libheif. JPEG has no alpha: a bitmap with transparency is
 // written as if over black (flatten first for another background). Orientation is never changed:
 // the bitmap is upright, and the EXIF block should say 1. Static, thread-safe, synchronous.

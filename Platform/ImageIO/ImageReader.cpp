@@ -273,8 +273,11 @@ std::expected<DecodedImage, ImageIOError> decodeSource(const Source& source,
 template <typename Body>
 auto withFileSource(const std::filesystem::path& path, Body body) -> decltype(body(std::declval<Source&>())) {
   ensureStarted();
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK so that a FIFO or device among dropped files cannot hang the call in open().
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (file.get() < 0) return std::unexpected(ImageIOError::io);
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::unexpected(ImageIOError::io);
   Source source;
   source.path = &path;
   source.fd = file.get();

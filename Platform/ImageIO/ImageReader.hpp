@@ -21,7 +21,8 @@ struct ImageDecodeOptions {
   // hostile header cannot make us allocate gigabytes. The default admits 16384 x 16384.
   std::uint64_t maxSourcePixels = std::uint64_t{1} << 28;
   // With maxPixelSize: a JPEG's embedded EXIF thumbnail may be used when it is at least as large as
-  // asked for (quick list thumbnails). Otherwise the full image is always the source.
+  // asked for (quick list thumbnails). HEIF files may likewise use their own thumbnail item when it is
+  // at least as large as asked for; other sources are always shrunk from the full image.
   bool allowEmbeddedThumbnail = false;
 };
 
@@ -36,8 +37,8 @@ struct DecodedImage {
 // sees the bytes. All members are static, thread-safe and synchronous; nothing is cached between calls.
 class ImageReader {
  public:
-  // Header and metadata only. RAW and unknown files probe as far as their type and fail with
-  // unsupported. Fails with io when the file cannot be opened, unreadable when its header is broken.
+  // Header and metadata only. RAW and unknown files fail with unsupported. Fails with io when the path
+  // cannot be opened or is not a regular file, unreadable when the file is empty or its header broken.
   static std::expected<ImageInfo, ImageIOError> probe(const std::filesystem::path& path);
   static std::expected<ImageInfo, ImageIOError> probe(std::span<const std::uint8_t> bytes);
 

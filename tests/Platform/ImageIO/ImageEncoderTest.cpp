@@ -101,6 +101,20 @@ TEST_P(ImageEncoderFormats, KeepsTransparencyWhereTheFormatHasIt) {
   }
 }
 
+TEST_P(ImageEncoderFormats, EncodesTinyAndOddSizes) {
+  // HEVC codes 4:2:0 in blocks; odd and one-pixel sides must still come back at their size.
+  for (const auto& [width, height] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{2, 17}}) {
+    const std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width * height) * 4, 200);
+    const auto bitmap = *ImageBitmap::fromStraightRGBA(width, height, rgba);
+    const auto bytes = ImageEncoder::encode(*bitmap, {.format = GetParam().format});
+    ASSERT_TRUE(bytes.has_value()) << width << "x" << height;
+    const auto back = ImageReader::probe(*bytes);
+    ASSERT_TRUE(back.has_value()) << width << "x" << height;
+    EXPECT_EQ(back->width, width);
+    EXPECT_EQ(back->height, height);
+  }
+}
+
 TEST(ImageEncoder, HeicOutputIsReadByLibheifsOwnTool) {
   ImageFixtures fixtures;
   const auto source = ImageReader::decode(fixtures.portraitJpeg());

@@ -3,6 +3,7 @@
 #include "Platform/ImageIO/ImageReader.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -205,6 +206,8 @@ TEST(ImageReader, RefusesWhatItMustNotDecode) {
   const auto jpeg = fixtures.twoTone("photo.jpg");
   const auto tiff = fixtures.twoTone("photo.tif");
   std::filesystem::copy_file(tiff, fixtures.path("camera.DNG"));
+  const auto fifo = fixtures.path("pipe.jpg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::vector<std::uint8_t> brokenJpeg{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02, 0x13, 0x37};
 
   struct Case {
@@ -218,6 +221,8 @@ TEST(ImageReader, RefusesWhatItMustNotDecode) {
            Case{fixtures.path("camera.DNG"), ImageIOError::unsupported},
            Case{fixtures.path("missing.jpg"), ImageIOError::io},
            Case{fixtures.folder(), ImageIOError::io},
+           // A FIFO would block a plain open() until a writer comes.
+           Case{fifo, ImageIOError::io},
        }) {
     const auto probed = ImageReader::probe(c.file);
     ASSERT_FALSE(probed.has_value()) << c.file;

@@ -1,0 +1,500 @@
+#include "Mac/Conversion/ImageConvertBatchController.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "Mac/Conversion/ImageConvertTexts.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/ImageIO/ImageReader.hpp"
+#include "Shared/Conversion/ImageConvertStandaloneInput.hpp"
+
+namespace kelmora {
+namespace {
+
+using namespace std::chrono_literals;
+using Status = ImageConvertItemStatus;
+
+constexpr std::int32_t kListThumbnailPixels = 128;
+constexpr std::array kThumbnailRetryDelays{150ms, 400ms, 1000ms};
+
+std::filesystem::path standardized(const std::filesystem::path& p) {
+  std::error_code ec;
+  auto absolute = std::filesystem::absolute(p, ec);
+  std::string s = (ec ? p : absolute).lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+std::string fileID(const std::filesystem::path& url) {
+  return "file:" + standardized(standardized(url)).string();
+}
+
+std::string shootingID(const std::optional<UUID>& session, const std::string& photoID) {
+  return "shooting:" + (session ? session->string() : std::string("none")) + ":" + photoID;
+}
+
+bool isHidden(const std::filesystem::path& p) {
+  return p.filename().string().starts_with('.');
+}
+
+std::vector<std::filesystem::path> expandFolders(const std::vector<std::filesystem::path>& urls) {
+  std::vector<std::filesystem::path> out;
+  for (const auto& url : urls) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(url, ec)) {
+      out.push_back(url);
+      continue;
+    }
+    // Hidden entries are skipped (and not descended into); symbolic links to folders are not followed.
+    std::filesystem::recursive_directory_iterator it(
+        url, std::filesystem::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (isHidden(it->path())) {
+        if (it->is_directory(ec)) it.disable_recursion_pending();
+        continue;
+      }
+      // Folder entries are not files to convert; their contents are visited.
+      if (it->is_directory(ec)) continue;
+      out.push_back(it->path());
+    }
+  }
+  return out;
+}
+
+ImageBitmapRef listThumbnail(const std::filesystem::path& url) {
+  ImageDecodeOptions options;
+  options.maxPixelSize = kListThumbnailPixels;
+  options.allowEmbeddedThumbnail = true;
+  auto decoded = ImageReader::decode(url, options);
+  return decoded ? decoded->bitmap : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<ImageConvertBatchController> ImageConvertBatchController::create() {
+  return std::shared_ptr<ImageConvertBatchController>(new ImageConvertBatchController());
+}
+
+bool ImageConvertBatchController::containsShootingItems() const {
+  return std::any_of(items->begin(), items->end(), [](const auto& i) { return i.origin.fromShooting; });
+}
+
+void ImageConvertBatchController::addURLs(const std::vector<std::filesystem::path>& urls) {
+  importNotice.set(std::nullopt);
+  std::set<std::string> listed;
+  for (const auto& item : *items) listed.insert(item.id);
+  std::int64_t added = 0, rejectedRaw = 0, rejectedOther = 0;
+  std::vector<ListedItem> list = *items;
+  for (const auto& url : expandFolders(urls)) {
+    const std::string name = url.filename().string();
+    if (ImageConvertStandaloneInput::isRawFilename(name)) {
+      ++rejectedRaw;
+      continue;
+    }
+    if (!ImageConvertStandaloneInput::isAllowedFilename(name)) {
+      ++rejectedOther;
+      continue;
+    }
+    const auto standard = standardized(url);
+    const std::string id = fileID(url);
+    if (listed.contains(id)) continue;
+    auto info = ImageConvertEngine::probeSource(standard);
+    if (!info) {
+      ++rejectedOther;
+      continue;
+    }
+    list.push_back(ListedItem{id, standard, ListedOrigin{}, *info, Status::pending, std::nullopt,
+                              std::nullopt, listThumbnail(standard)});
+    listed.insert(id);
+    ++added;
+  }
+  if (added > 0) items.set(std::move(list));
+  if (rejectedRaw == 0 && rejectedOther == 0) {
+    if (added == 0 && !urls.empty()) importNotice.set(ImageConvertTexts::text("image_convert.import.none"));
+    return;
+  }
+  std::string notice;
+  if (rejectedRaw > 0) notice = ImageConvertTexts::count("image_convert.import.rejected_raw", rejectedRaw);
+  if (rejectedOther > 0) {
+    if (!notice.empty()) notice += " ";
+    notice += ImageConvertTexts::count("image_convert.import.rejected_other", rejectedOther);
+  }
+  importNotice.set(notice);
+}
+
+std::vector<std::string> ImageConvertBatchController::addShootingEntries(
+    const std::vector<ImageConvertShootingListEntry>& entries) {
+  importNotice.set(std::nullopt);
+  std::set<std::string> listed;
+  for (const auto& item : *items) listed.insert(item.id);
+  std::vector<std::string> addedIDs;
+  std::vector<ListedItem> list = *items;
+  for (const auto& entry : entries) {
+    const std::string id = shootingID(entry.sessionID, entry.photoID);
+    if (listed.contains(id)) continue;
+    list.push_back(ListedItem{id, entry.url,
+                              ListedOrigin{true, entry.sessionID, entry.photoID, entry.shootingTitle},
+                              entry.info, Status::pending, std::nullopt, std::nullopt, entry.thumbnail});
+    listed.insert(id);
+    addedIDs.push_back(id);
+  }
+  if (!addedIDs.empty()) items.set(std::move(list));
+  for (const auto& entry : entries) {
+    const std::string id = shootingID(entry.sessionID, entry.photoID);
+    if (!entry.thumbnail && std::find(addedIDs.begin(), addedIDs.end(), id) != addedIDs.end()) {
+      scheduleListThumbnailRetries(id, entry.photoID);
+    }
+  }
+  return addedIDs;
+}
+
+void ImageConvertBatchController::scheduleListThumbnailRetries(const std::string& itemID,
+                                                               const std::string& photoID) {
+  std::weak_ptr<ImageConvertBatchController> weak = weak_from_this();
+  for (auto delay : kThumbnailRetryDelays) {
+    DispatchQueue::main().asyncAfter(delay, [weak, itemID, photoID] {
+      auto self = weak.lock();
+      if (!self || !self->thumbnailProvider) return;
+      auto list = *self->items;
+      auto it = std::find_if(list.begin(), list.end(), [&](const auto& i) { return i.id == itemID; });
+      if (it == list.end() || it->thumbnail) return;
+      if (auto image = self->thumbnailProvider(photoID)) {
+        it->thumbnail = image;
+        self->items.set(std::move(list));
+      }
+    });
+  }
+}
+
+void ImageConvertBatchController::remove(const std::set<std::string>& ids) {
+  if (*isRunning || ids.empty()) return;
+  auto list = *items;
+  std::erase_if(list, [&](const auto& i) { return ids.contains(i.id); });
+  if (list.size() != items->size()) items.set(std::move(list));
+}
+
+void ImageConvertBatchController::clearCompletedRunEntries() {
+  std::set<std::string> ids;
+  for (const auto& item : *items) {
+    if (completedRunItemIDs_.contains(item.id)) ids.insert(item.id);
+  }
+  offerClearCompletedRun.set(false);
+  completedRunItemIDs_.clear();
+  if (!ids.empty()) {
+    auto list = *items;
+    std::erase_if(list, [&](const auto& i) { return ids.contains(i.id); });
+    items.set(std::move(list));
+  }
+}
+
+void ImageConvertBatchController::clearAll() {
+  items.set({});
+  progress.set(ImageConvertProgress{});
+  currentThumbnail.set(nullptr);
+  lastSummary.set(std::nullopt);
+  runResult.set(std::nullopt);
+  finderRevealMessage.set(std::nullopt);
+  completedOutputURLs.set({});
+  offerClearCompletedRun.set(false);
+  completedRunItemIDs_.clear();
+  if (*uiPhase == ImageConvertExportUIPhase::running) return;
+  finishKind.set(std::nullopt);
+  uiPhase.set(ImageConvertExportUIPhase::settings);
+}
+
+std::optional<std::string> ImageConvertBatchController::validateDestinationForConvert(
+    const std::optional<std::filesystem::path>& chosenFolder) const {
+  if (containsShootingItems() && !chosenFolder) {
+    return ImageConvertTexts::text("image_convert.destination.shooting_required");
+  }
+  return std::nullopt;
+}
+
+void ImageConvertBatchController::startStandalone(const ImageConvertSettings& settings,
+                                                  const std::optional<std::filesystem::path>& chosenFolder) {
+  if (*isRunning || items->empty()) return;
+  if (containsShootingItems()) {
+    importNotice.set(ImageConvertTexts::text("image_convert.destination.shooting_required"));
+    return;
+  }
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> pairs;
+  for (const auto& item : *items) {
+    if (settings.destinationMode == ImageConvertDestinationMode::chosenFolder) {
+      if (chosenFolder) pairs.emplace_back(item.url, *chosenFolder);
+    } else {
+      pairs.emplace_back(item.url, item.url.parent_path());
+    }
+  }
+  if (pairs.size() < items->size()) {
+    importNotice.set(ImageConvertTexts::text("image_convert.destination.required"));
+    return;
+  }
+  resetItemStatusesForNewRun();
+  std::vector<ImageConvertJobSource> jobs;
+  for (const auto& [url, destination] : pairs)
+    jobs.push_back(ImageConvertJobSource::standalone(url, destination, settings));
+  runBatch(std::move(jobs));
+}
+
+void ImageConvertBatchController::resetItemStatusesForNewRun() {
+  auto list = *items;
+  for (auto& item : list) {
+    item.status = Status::pending;
+    item.phase.reset();
+    item.statusDetail.reset();
+  }
+  items.set(std::move(list));
+}
+
+std::optional<std::size_t> ImageConvertBatchController::indexForJob(const ImageConvertJobSource& job) const {
+  const auto& list = *items;
+  if (job.photoID) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (list[i].origin.fromShooting && list[i].origin.photoID == *job.photoID) return i;
+    }
+    return std::nullopt;
+  }
+  if (!job.standaloneURL) return std::nullopt;
+  const std::string id = fileID(*job.standaloneURL);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].id == id) return i;
+  }
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].url == *job.standaloneURL) return i;
+  }
+  return std::nullopt;
+}
+
+void ImageConvertBatchController::runBatch(std::vector<ImageConvertJobSource> jobs) {
+  auto box = std::make_shared<ImageConvertCancelBox>();
+  cancelBox_ = box;
+  std::set<std::string> runIDs;
+  for (const auto& job : jobs) {
+    if (auto index = indexForJob(job)) runIDs.insert((*items)[*index].id);
+  }
+  isRunning.set(true);
+  uiPhase.set(ImageConvertExportUIPhase::running);
+  finishKind.set(std::nullopt);
+  lastSummary.set(std::nullopt);
+  runResult.set(std::nullopt);
+  finderRevealMessage.set(std::nullopt);
+  completedOutputURLs.set({});
+  offerClearCompletedRun.set(false);
+  completedRunItemIDs_ = runIDs;
+  destinationFolderURL.set(jobs.empty() ? std::nullopt : std::optional(jobs.front().destinationDirectory));
+  currentThumbnail.set(nullptr);
+  imageGeneration_ = 0;
+  ImageConvertProgress fresh;
+  fresh.total = static_cast<std::int64_t>(jobs.size());
+  fresh.phase = ImageConvertExportPhase::preparing;
+  if (!jobs.empty()) fresh.outputFormat = jobs.front().outputFormat;
+  progress.set(fresh);
+
+  const std::uint64_t runID = ++runID_;
+  std::weak_ptr<ImageConvertBatchController> weak = weak_from_this();
+  phaseSink_->setHandler([weak, runID](std::uint64_t g, ImageConvertExportPhase phase,
+                                       std::optional<std::int64_t> attempt,
+                                       std::optional<std::int64_t> maximum) {
+    DispatchQueue::main().async([weak, runID, g, phase, attempt, maximum] {
+      if (auto self = weak.lock()) self->applyPhase(runID, g, phase, attempt, maximum);
+    });
+  });
+  if (runningTask_) runningTask_->cancelled = true;
+  auto task = std::make_shared<RunTask>();
+  runningTask_ = task;
+
+  // One background thread per run: jobs strictly one after another, one decoded image at a time. It holds
+  // the controller weakly and does nothing more for it once it is gone.
+  std::thread([weak, task, box, sink = phaseSink_, runID, jobs = std::move(jobs)] {
+    auto cancelled = [task, box] { return task->cancelled.load() || box->isCancelled(); };
+    auto tally = std::make_shared<Tally>();
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      if (cancelled()) break;
+      const std::uint64_t g = i + 1;
+      DispatchQueue::main().async([weak, job = jobs[i], i, runID] {
+        auto self = weak.lock();
+        if (self && self->runID_ == runID) self->prepareJob(job, i);
+      });
+      auto result =
+          jobs[i].build(cancelled, [sink, g](ImageConvertExportPhase phase, std::optional<std::int64_t> a,
+                                             std::optional<std::int64_t> m) { sink->emit(g, phase, a, m); });
+      if (!result.error) {
+        ++tally->succeeded;
+        if (result.outputURL) tally->outputs.push_back(*result.outputURL);
+      } else if (*result.error != ImageConvertError::cancelled) {
+        ++tally->failed;
+        tally->lastFailedName = jobs[i].displayName;
+      }
+      DispatchQueue::main().async([weak, job = jobs[i], i, result, snapshot = *tally, runID] {
+        auto self = weak.lock();
+        if (self && self->runID_ == runID) self->recordResult(job, i, result, snapshot);
+      });
+    }
+    const bool wasCancelled = cancelled();
+    DispatchQueue::main().async([weak, wasCancelled, total = jobs.size(), snapshot = *tally, runID] {
+      auto self = weak.lock();
+      if (self && self->runID_ == runID) self->finishRun(wasCancelled, total, snapshot);
+    });
+  }).detach();
+}
+
+std::uint64_t ImageConvertBatchController::prepareJob(const ImageConvertJobSource& job, std::size_t index) {
+  const std::uint64_t g = ++imageGeneration_;
+  progress.update([&](ImageConvertProgress& p) {
+    p.imageGeneration = g;
+    p.currentIndex = static_cast<std::int64_t>(index) + 1;
+    p.currentFilename = job.displayName;
+    p.currentSourceFilename = job.cameraOriginalFilename;
+    p.phase = ImageConvertExportPhase::preparing;
+    p.outputFormat = job.outputFormat;
+    p.qualityAttempt.reset();
+    p.qualityAttemptMax.reset();
+  });
+  applyThumbnail(job, g);
+  if (auto i = indexForJob(job)) {
+    auto list = *items;
+    list[*i].status = Status::converting;
+    list[*i].phase = ImageConvertExportPhase::preparing;
+    if (!*currentThumbnail && list[*i].thumbnail) currentThumbnail.set(list[*i].thumbnail);
+    items.set(std::move(list));
+  }
+  return g;
+}
+
+void ImageConvertBatchController::applyThumbnail(const ImageConvertJobSource& job, std::uint64_t generation) {
+  ImageBitmapRef image = job.previewThumbnail;
+  if (!image && job.photoID && thumbnailProvider) image = thumbnailProvider(*job.photoID);
+  currentThumbnail.set(image);
+  if (!image && job.photoID) scheduleThumbnailRetry(*job.photoID, generation);
+}
+
+void ImageConvertBatchController::scheduleThumbnailRetry(const std::string& photoID,
+                                                         std::uint64_t generation) {
+  std::weak_ptr<ImageConvertBatchController> weak = weak_from_this();
+  for (auto delay : kThumbnailRetryDelays) {
+    DispatchQueue::main().asyncAfter(delay, [weak, photoID, generation] {
+      auto self = weak.lock();
+      if (!self || *self->uiPhase == ImageConvertExportUIPhase::settings) return;
+      if (self->imageGeneration_ != generation || *self->currentThumbnail || !self->thumbnailProvider) return;
+      if (auto image = self->thumbnailProvider(photoID)) self->currentThumbnail.set(image);
+    });
+  }
+}
+
+void ImageConvertBatchController::applyPhase(std::uint64_t runID, std::uint64_t generation,
+                                             ImageConvertExportPhase phase,
+                                             std::optional<std::int64_t> attempt,
+                                             std::optional<std::int64_t> maximum) {
+  if (runID != runID_ || *uiPhase != ImageConvertExportUIPhase::running || generation != imageGeneration_)
+    return;
+  if (!ImageConvertExportPhaseLogic::shouldApplyPhase(progress->phase, phase)) return;
+  progress.update([&](ImageConvertProgress& p) {
+    p.phase = phase;
+    p.qualityAttempt = attempt;
+    p.qualityAttemptMax = maximum;
+  });
+  auto list = *items;
+  auto it =
+      std::find_if(list.begin(), list.end(), [](const auto& i) { return i.status == Status::converting; });
+  if (it != list.end()) {
+    it->phase = phase;
+    items.set(std::move(list));
+  }
+}
+
+void ImageConvertBatchController::recordResult(const ImageConvertJobSource& job, std::size_t index,
+                                               const ImageConvertEngine::Result& result, const Tally& tally) {
+  const auto position = static_cast<std::int64_t>(index) + 1;
+  progress.update([&](ImageConvertProgress& p) {
+    if (result.outputURL && !result.error && !result.outputURL->filename().empty()) {
+      p.currentFilename = result.outputURL->filename().string();
+    }
+    if (!result.error || *result.error != ImageConvertError::cancelled) p.completed = position;
+    p.succeeded = tally.succeeded;
+    p.failed = tally.failed;
+    p.lastFailedFilename = tally.lastFailedName;
+  });
+  if (!result.error && result.outputURL) completedOutputURLs.set(tally.outputs);
+  auto i = indexForJob(job);
+  if (!i) return;
+  auto list = *items;
+  auto& item = list[*i];
+  item.phase.reset();
+  if (!result.error) {
+    item.status = Status::succeeded;
+    item.statusDetail =
+        result.outputURL ? std::optional(result.outputURL->filename().string()) : std::nullopt;
+  } else if (*result.error == ImageConvertError::sizeLimitUnreachable) {
+    item.status = Status::sizeLimitUnreachable;
+    item.statusDetail = ImageConvertTexts::text("image_convert.status.size_limit");
+  } else if (*result.error == ImageConvertError::cancelled) {
+    item.status = Status::cancelled;
+  } else {
+    item.status = Status::failed;
+    item.statusDetail = ImageConvertTexts::text("image_convert.status.failed");
+  }
+  items.set(std::move(list));
+}
+
+void ImageConvertBatchController::finishRun(bool cancelled, std::size_t total, const Tally& tally) {
+  phaseSink_->setHandler(nullptr);
+  if (cancelled) {
+    auto list = *items;
+    for (auto& item : list) {
+      if (item.status == Status::pending || item.status == Status::converting) {
+        item.status = Status::cancelled;
+        item.phase.reset();
+      }
+    }
+    items.set(std::move(list));
+  }
+  isRunning.set(false);
+  progress.update([&](ImageConvertProgress& p) {
+    p.qualityAttempt.reset();
+    p.qualityAttemptMax.reset();
+    p.wasCancelled = cancelled;
+  });
+  const auto n = static_cast<std::int64_t>(total);
+  finishKind.set(classify(tally.succeeded, tally.failed, n, cancelled));
+  lastSummary.set(
+      ImageConvertTexts::summary(tally.succeeded, tally.failed, n, cancelled, tally.lastFailedName));
+  completedOutputURLs.set(tally.outputs);
+  std::vector<std::string> paths;
+  for (const auto& p : tally.outputs) paths.push_back(p.string());
+  runResult.set(ImageConvertFooterResult{tally.succeeded, tally.failed, n, cancelled, paths});
+  uiPhase.set(ImageConvertExportUIPhase::finished);
+  const bool offer = n > 0 && !cancelled && tally.failed == 0 && tally.succeeded == n &&
+                     !tally.outputs.empty() && !completedRunItemIDs_.empty();
+  offerClearCompletedRun.set(offer);
+  if (!offer) completedRunItemIDs_.clear();
+}
+
+void ImageConvertBatchController::cancelRun() {
+  cancelBox_->cancel();
+  if (runningTask_) runningTask_->cancelled = true;
+}
+
+void ImageConvertBatchController::revealCompletedOutputsInFinder() {
+  std::vector<std::filesystem::path> urls;
+  std::optional<std::filesystem::path> folder;
+  if (*runResult) {
+    for (const auto& p : (*runResult)->outputPaths) urls.emplace_back(p);
+    auto parents = ImageConvertFooterResult::uniqueParentPaths((*runResult)->outputPaths);
+    if (parents.size() == 1) folder = parents.front();
+  } else {
+    urls = *completedOutputURLs;
+  }
+  auto decision = ImageConvertFinderRevealLogic::action(urls, folder, [](const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::exists(p, ec);
+  });
+  if (decision.kind == ImageConvertFinderRevealLogic::Action::Kind::none) {
+    finderRevealMessage.set(ImageConvertTexts::text("image_convert.footer.destination_unavailable"));
+    return;
+  }
+  finderRevealMessage.set(std::nullopt);
+  finderReveal->reveal(urls, folder);
+}
+
+}  // namespace kelmora

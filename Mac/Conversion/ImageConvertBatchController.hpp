@@ -1,0 +1,189 @@
+#pragma once
+// The conversion batch behind the image-conversion section: the listed files and shooting photos, their
+// status, and the state of the current or last run. Every member is used on the main queue; a run
+// converts its jobs one after another on a background thread and reports back through the main queue.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Mac/Conversion/ImageConvertFinderReveal.hpp"
+#include "Mac/Conversion/ImageConvertJobSource.hpp"
+#include "Platform/Observation/ObservableObject.hpp"
+#include "Platform/Observation/Published.hpp"
+#include "Shared/Conversion/ImageConvertFooterResult.hpp"
+#include "Shared/Conversion/ImageConvertProgress.hpp"
+#include "Shared/Conversion/ImageConvertSourceInfo.hpp"
+#include "Shared/Foundation/UUID.hpp"
+
+namespace kelmora {
+
+// The cancellation flag of one run; read by the engine on the run's thread, set from the main thread.
+class ImageConvertCancelBox {
+ public:
+  void cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+  }
+  bool isCancelled() const {
+    std::lock_guard lock(mutex_);
+    return cancelled_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  bool cancelled_ = false;
+};
+
+// Forwards the engine's phase reports (job generation, phase, attempt, most attempts) to a handler. The
+// lock is held only while the handler is copied or replaced, never while it runs.
+class ImageConvertPhaseSink {
+ public:
+  using Handler = std::function<void(std::uint64_t, ImageConvertExportPhase, std::optional<std::int64_t>,
+                                     std::optional<std::int64_t>)>;
+  void setHandler(Handler handler) {
+    std::lock_guard lock(mutex_);
+    handler_ = std::move(handler);
+  }
+  void emit(std::uint64_t generation, ImageConvertExportPhase phase, std::optional<std::int64_t> attempt,
+            std::optional<std::int64_t> maximum) const {
+    Handler copy;
+    {
+      std::lock_guard lock(mutex_);
+      copy = handler_;
+    }
+    if (copy) copy(generation, phase, attempt, maximum);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  Handler handler_;
+};
+
+struct ImageConvertShootingListEntry {
+  std::string photoID;
+  std::optional<UUID> sessionID;
+  std::string shootingTitle;
+  std::filesystem::path url;
+  ImageConvertSourceInfo info;
+  ImageBitmapRef thumbnail;
+};
+
+class ImageConvertBatchController : public ObservableObject,
+                                    public std::enable_shared_from_this<ImageConvertBatchController> {
+ public:
+  struct ListedOrigin {
+    bool fromShooting = false;  // false: a local file
+    std::optional<UUID> sessionID;
+    std::string photoID;
+    std::string shootingTitle;
+    bool operator==(const ListedOrigin&) const = default;
+  };
+
+  struct ListedItem {
+    std::string id;  // "file:<standardized path>" or "shooting:<SESSION UUID|none>:<photo ID>"
+    std::filesystem::path url;
+    ListedOrigin origin;
+    ImageConvertSourceInfo info;
+    ImageConvertItemStatus status = ImageConvertItemStatus::pending;
+    std::optional<ImageConvertExportPhase> phase;
+    std::optional<std::string> statusDetail;
+    ImageBitmapRef thumbnail;  // not part of equality
+    bool operator==(const ListedItem& o) const {
+      return id == o.id && url == o.url && origin == o.origin && info == o.info && status == o.status &&
+             phase == o.phase && statusDetail == o.statusDetail;
+    }
+  };
+
+  // Made shared so that the run and the delayed thumbnail tries can hold it weakly.
+  static std::shared_ptr<ImageConvertBatchController> create();
+
+  Published<std::vector<ListedItem>> items{*this};
+  Published<ImageConvertProgress> progress{*this};
+  Published<ImageBitmapRef> currentThumbnail{*this};
+  Published<bool> isRunning{*this, false};
+  Published<ImageConvertExportUIPhase> uiPhase{*this, ImageConvertExportUIPhase::settings};
+  Published<std::optional<ImageConvertExportFinishKind>> finishKind{*this};
+  Published<bool> offerClearCompletedRun{*this, false};
+  Published<std::optional<std::string>> lastSummary{*this};
+  Published<std::vector<std::filesystem::path>> completedOutputURLs{*this};
+  Published<std::optional<std::filesystem::path>> destinationFolderURL{*this};
+  Published<std::optional<ImageConvertFooterResult>> runResult{*this};
+  Published<std::optional<std::string>> finderRevealMessage{*this};
+  Published<std::optional<std::string>> importNotice{*this};
+
+  // Thumbnails of shooting photos by photo ID; set by the shooting hand-off.
+  std::function<ImageBitmapRef(const std::string&)> thumbnailProvider;
+  std::shared_ptr<ImageConvertFinderRevealing> finderReveal = std::make_shared<ImageConvertFinderReveal>();
+
+  bool containsShootingItems() const;
+
+  // Adds local files and the image files inside folders (recursively, hidden entries skipped, folder
+  // entries themselves not counted); RAW and unsupported files are counted in importNotice.
+  void addURLs(const std::vector<std::filesystem::path>& urls);
+  // Adds shooting photos; returns the IDs actually added, in input order.
+  std::vector<std::string> addShootingEntries(const std::vector<ImageConvertShootingListEntry>& entries);
+  // Does nothing while a run is active.
+  void remove(const std::set<std::string>& ids);
+  void clearCompletedRunEntries();
+  // Empties the list and resets the run state; during a run the interface phase stays `running`.
+  void clearAll();
+
+  // Starts a run over all listed local files, or sets importNotice when it cannot start.
+  void startStandalone(const ImageConvertSettings& settings,
+                       const std::optional<std::filesystem::path>& chosenFolder);
+  std::optional<std::string> validateDestinationForConvert(
+      const std::optional<std::filesystem::path>& chosenFolder) const;
+  void resetItemStatusesForNewRun();
+  // Starts converting `jobs` on the background thread. Callers check isRunning first.
+  void runBatch(std::vector<ImageConvertJobSource> jobs);
+  std::optional<std::size_t> indexForJob(const ImageConvertJobSource& job) const;
+  // Sets the run's cancel box and cancels its task; the run then ends as cancelled by itself.
+  void cancelRun();
+
+  // Shows the last run's outputs (or their folder) in the file manager, or sets finderRevealMessage.
+  void revealCompletedOutputsInFinder();
+
+  // The cancel box of the latest run.
+  std::shared_ptr<ImageConvertCancelBox> cancelBox() const { return cancelBox_; }
+
+ private:
+  ImageConvertBatchController() = default;
+
+  struct RunTask {
+    std::atomic<bool> cancelled{false};
+  };
+  struct Tally {
+    std::int64_t succeeded = 0;
+    std::int64_t failed = 0;
+    std::vector<std::filesystem::path> outputs;
+    std::optional<std::string> lastFailedName;
+  };
+
+  std::uint64_t prepareJob(const ImageConvertJobSource& job, std::size_t index);
+  void recordResult(const ImageConvertJobSource& job, std::size_t index,
+                    const ImageConvertEngine::Result& result, const Tally& tally);
+  void finishRun(bool cancelled, std::size_t total, const Tally& tally);
+  void applyThumbnail(const ImageConvertJobSource& job, std::uint64_t generation);
+  void scheduleThumbnailRetry(const std::string& photoID, std::uint64_t generation);
+  void scheduleListThumbnailRetries(const std::string& itemID, const std::string& photoID);
+  void applyPhase(std::uint64_t runID, std::uint64_t generation, ImageConvertExportPhase phase,
+                  std::optional<std::int64_t> attempt, std::optional<std::int64_t> maximum);
+
+  std::shared_ptr<ImageConvertCancelBox> cancelBox_ = std::make_shared<ImageConvertCancelBox>();
+  std::shared_ptr<RunTask> runningTask_;
+  std::shared_ptr<ImageConvertPhaseSink> phaseSink_ = std::make_shared<ImageConvertPhaseSink>();
+  std::set<std::string> completedRunItemIDs_;
+  std::uint64_t imageGeneration_ = 0;
+  // Counts runs; reports carry it so a late report of an earlier run never matches a job of this one.
+  std::uint64_t runID_ = 0;
+};
+
+}  // namespace kelmora

@@ -1,0 +1,216 @@
+#include "Mac/Conversion/ImageConvertEngine.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "Mac/Conversion/ImageConvertMetadata.hpp"
+#include "Mac/Conversion/ImageConvertPublication.hpp"
+#include "Mac/Conversion/ImageConvertWebPBridge.hpp"
+#include "Mac/Conversion/ImageConvertWebPEncoder.hpp"
+#include "Platform/ImageIO/ImageEncoder.hpp"
+#include "Platform/ImageIO/ImageReader.hpp"
+#include "Platform/ImageIO/ImageTransform.hpp"
+#include "Shared/Conversion/ImageConvertBenchmarkProbe.hpp"
+#include "Shared/Conversion/ImageConvertExportPhase.hpp"
+#include "Shared/Conversion/ImageConvertNaming.hpp"
+#include "Shared/Conversion/ImageConvertScaling.hpp"
+#include "Shared/Conversion/ImageConvertStandaloneInput.hpp"
+
+namespace kelmora::ImageConvertEngine {
+namespace {
+
+namespace Probe = ImageConvertBenchmarkProbe;
+using Detail = std::map<std::string, std::string>;
+
+Result cancelledResult(std::int64_t w, std::int64_t h) {
+  return Result{std::nullopt, 0, w, h, ImageConvertError::cancelled, std::nullopt};
+}
+
+std::string bound(std::optional<std::int64_t> v) {
+  return v ? std::to_string(*v) : "nil";
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::optional<ImageEncodeFormat> layerFormat(ImageConvertOutputFormat format) {
+  switch (format) {
+    case ImageConvertOutputFormat::jpeg:
+      return ImageEncodeFormat::jpeg;
+    case ImageConvertOutputFormat::png:
+      return ImageEncodeFormat::png;
+    case ImageConvertOutputFormat::heic:
+      return ImageEncodeFormat::heic;
+    case ImageConvertOutputFormat::tiff:
+      return ImageEncodeFormat::tiff;
+    case ImageConvertOutputFormat::webp:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::expected<ImageConvertBytes, ImageConvertError> encodeWebP(const ImageBitmapRef& image, double quality,
+                                                               const ImageConvertSettings& settings,
+                                                               const ImageMetadata* source,
+                                                               const ImageConvertAttributePairs& attributes) {
+  auto bridge = ImageConvertWebPBridge::encode();
+  if (!bridge) return std::unexpected(ImageConvertError::webpUnavailable);
+  // libwebp takes at most 16383 pixels a side; that is a limit of the format, not a missing encoder.
+  if (!ImageConvertWebPEncoder::acceptsDimensions(image->width(), image->height())) {
+    return std::unexpected(ImageConvertError::encodeFailed);
+  }
+  double q = quality;
+  if (!(q >= 0.05)) q = 0.05;
+  if (q > 1.0) q = 1.0;
+  // The ICC chunk must describe the samples: "sRGB" converts the pixels into sRGB, "preserve source"
+  // keeps them in their own space and embeds that space's profile.
+  ImageBitmapRef pixels = image;
+  if (settings.colorProfile == ImageConvertColorProfile::sRGB && !image->iccProfile().empty()) {
+    auto converted = ImageTransform::convertToSRGB(image);
+    if (!converted) return std::unexpected(ImageConvertError::encodeFailed);
+    pixels = *converted;
+  }
+  auto packets = ImageConvertMetadata::webPPackets(source, pixels->width(), pixels->height(), settings,
+                                                   attributes, pixels->iccProfile());
+  auto bytes = (*bridge)(*pixels, static_cast<float>(q), false, packets);
+  if (!bytes) return std::unexpected(ImageConvertError::webpUnavailable);
+  return std::move(*bytes);
+}
+
+}  // namespace
+
+std::expected<ImageConvertBytes, ImageConvertError> encodeOnce(const ImageBitmapRef& image,
+                                                               ImageConvertOutputFormat format,
+                                                               double quality,
+                                                               const ImageConvertSettings& settings,
+                                                               const ImageMetadata* source,
+                                                               const ImageConvertAttributePairs& attributes) {
+  auto layer = layerFormat(format);
+  if (!layer) return encodeWebP(image, quality, settings, source, attributes);
+  ImageEncodeOptions options;
+  options.format = *layer;
+  options.quality = supportsLossyQuality(format) ? quality : 1.0;
+  options.metadata =
+      ImageConvertMetadata::outputBlobs(source, image->width(), image->height(), settings, attributes);
+  auto bytes = ImageEncoder::encode(*image, options);
+  if (!bytes) return std::unexpected(ImageConvertError::encodeFailed);
+  return std::move(*bytes);
+}
+
+ImageBitmapRef scale(const ImageBitmapRef& image, std::optional<std::int64_t> maxWidth,
+                     std::optional<std::int64_t> maxHeight) {
+  auto target = ImageConvertScaling::targetSize(image->width(), image->height(), maxWidth, maxHeight, false);
+  if (target.width == image->width() && target.height == image->height()) return image;
+  // The target never exceeds the source, so it fits the bitmap's 32-bit sides.
+  auto resized = ImageTransform::resize(*image, static_cast<std::int32_t>(target.width),
+                                        static_cast<std::int32_t>(target.height));
+  return resized ? *resized : image;
+}
+
+Result convert(const Job& job, const std::function<bool()>& isCancelled,
+               const ImageConvertPhaseCallback& onPhase) {
+  if (isCancelled()) return cancelledResult(0, 0);
+  if (!job.image) return Result{std::nullopt, 0, 0, 0, ImageConvertError::encodeFailed, std::nullopt};
+  const ImageConvertSettings& settings = job.settings;
+
+  ImageBitmapRef prepared = Probe::measure("prepare_pixels", [&] {
+    if (settings.format != ImageConvertOutputFormat::jpeg || !job.image->hasAlpha()) return job.image;
+    const std::uint8_t level = settings.jpegBackgroundWhite ? 255 : 0;
+    ImageBitmapRef flat = ImageTransform::flatten(*job.image, RgbColor{level, level, level});
+    return flat ? flat : job.image;
+  });
+
+  if (onPhase && ImageConvertExportPhaseLogic::needsScale(prepared->width(), prepared->height(),
+                                                          settings.maxWidth, settings.maxHeight)) {
+    onPhase(ImageConvertExportPhase::scaling, std::nullopt, std::nullopt);
+  }
+  ImageBitmapRef scaled = Probe::measure(
+      "scale",
+      [&] {
+        return Detail{{"source", fmt::format("{}x{}", prepared->width(), prepared->height())},
+                      {"maxW", bound(settings.maxWidth)},
+                      {"maxH", bound(settings.maxHeight)}};
+      },
+      [&] { return scale(prepared, settings.maxWidth, settings.maxHeight); });
+  const std::int64_t w = scaled->width();
+  const std::int64_t h = scaled->height();
+
+  if (isCancelled()) return cancelledResult(w, h);
+  if (onPhase) onPhase(ImageConvertExportPhase::compressing, std::nullopt, std::nullopt);
+
+  const ImageMetadata* source = job.sourceProperties ? &*job.sourceProperties : nullptr;
+  auto outcome = Probe::measure(
+      "encode_with_size_limit",
+      [&] {
+        auto limit = settings.sizeLimitBytes();
+        return Detail{{"format", std::string(rawValue(settings.format))},
+                      {"scaled", fmt::format("{}x{}", w, h)},
+                      {"limitBytes", limit ? std::to_string(*limit) : "none"}};
+      },
+      [&] {
+        return ImageConvertQualitySearch::encodeWithOptionalSizeLimit(
+            settings,
+            [&](double q) {
+              return encodeOnce(scaled, settings.format, q, settings, source, job.kelmoraAttributes);
+            },
+            isCancelled, onPhase);
+      });
+
+  if (isCancelled()) return cancelledResult(w, h);
+  if (!outcome.data) {
+    return Result{std::nullopt, 0, w, h, outcome.error.value_or(ImageConvertError::encodeFailed),
+                  std::nullopt};
+  }
+
+  std::string filename = job.plannedDestinationFileName
+                             ? *job.plannedDestinationFileName
+                             : ImageConvertNaming::destinationFilename(job.sourceFilename, settings.format);
+  // A planned name is used as given, but only as one entry of the destination folder.
+  if (!ImageConvertNaming::isSinglePathComponent(filename)) {
+    return Result{std::nullopt, 0, w, h, ImageConvertError::writeFailed, std::nullopt};
+  }
+  const auto finalURL = ImageConvertPublication::uniqueURL(job.destinationDirectory, filename);
+  const auto tempURL = ImageConvertPublication::temporaryOutputURL(job.destinationDirectory);
+  if (onPhase) onPhase(ImageConvertExportPhase::saving, std::nullopt, std::nullopt);
+  auto published =
+      ImageConvertPublication::publishEncodedOutput(*outcome.data, tempURL, finalURL, isCancelled);
+  const auto bytes = static_cast<std::int64_t>(outcome.data->size());
+  return Result{published.outputURL, published.outputURL ? bytes : 0, w, h, published.error, outcome.quality};
+}
+
+std::optional<ImageConvertSourceInfo> probeSource(const std::filesystem::path& url) {
+  const std::string filename = url.filename().string();
+  if (!ImageConvertStandaloneInput::isAllowedFilename(filename)) return std::nullopt;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(url, ec);
+  auto info = ImageReader::probe(url);
+  if (!info) return std::nullopt;
+  std::string label = upper(std::string(preferredExtension(info->type)));
+  if (info->type == ImageFileType::heif) label = "HEIC";
+  if (label.empty()) label = upper(ImageConvertStandaloneInput::lowercasedExtension(filename));
+  ImageConvertSourceInfo out;
+  out.filename = filename;
+  out.formatLabel = label;
+  out.pixelWidth = info->storedWidth;
+  out.pixelHeight = info->storedHeight;
+  out.orientation = info->orientation;
+  out.byteCount = ec ? 0 : static_cast<std::int64_t>(size);
+  out.url = url;
+  return out;
+}
+
+std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(const std::filesystem::path& url) {
+  const std::string filename = url.filename().string();
+  if (ImageConvertStandaloneInput::isRawFilename(filename)) return std::nullopt;
+  if (!ImageConvertStandaloneInput::isAllowedFilename(filename)) return std::nullopt;
+  auto decoded = ImageReader::decode(url);
+  if (!decoded) return std::nullopt;
+  return std::make_pair(decoded->bitmap, std::move(decoded->info.metadata));
+}
+
+}  // namespace kelmora::ImageConvertEngine

@@ -1,0 +1,80 @@
+#pragma once
+// Converts one image into one output file: flattens transparency for JPEG, scales into the bounds,
+// encodes (with an optional size-limit search) and publishes under a unique name. Stateless; the only
+// mutable things it reads are the WebP bridge and the benchmark probe hooks.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "Mac/Conversion/ImageConvertMetadataPackets.hpp"
+#include "Mac/Conversion/ImageConvertQualitySearch.hpp"
+#include "Platform/ImageIO/ImageBitmap.hpp"
+#include "Platform/ImageIO/ImageMetadata.hpp"
+#include "Shared/Conversion/ImageConvertError.hpp"
+#include "Shared/Conversion/ImageConvertSettings.hpp"
+#include "Shared/Conversion/ImageConvertSourceInfo.hpp"
+
+namespace kelmora {
+
+namespace ImageConvertEngine {
+
+struct Job {
+  std::optional<std::filesystem::path> sourceURL;  // absent for a photo rendered from a shooting
+  std::string sourceFilename;                      // the default output name is made from it
+  ImageBitmapRef image;                            // upright pixels to convert
+  std::optional<ImageMetadata> sourceProperties;   // copied into the output when the settings ask
+  ImageConvertAttributePairs kelmoraAttributes;
+  std::filesystem::path destinationDirectory;
+  ImageConvertSettings settings;
+  // Used as given when present; it must be one path component (no "/", not "." or ".."), otherwise the
+  // job fails with writeFailed and writes nothing.
+  std::optional<std::string> plannedDestinationFileName;
+};
+
+struct Result {
+  std::optional<std::filesystem::path> outputURL;
+  std::int64_t byteCount = 0;
+  std::int64_t pixelWidth = 0;
+  std::int64_t pixelHeight = 0;
+  std::optional<ImageConvertError> error;
+  std::optional<double> usedQuality;  // absent for PNG, TIFF and every failure
+
+  bool operator==(const Result&) const = default;
+};
+
+// Runs the job on the calling thread and always returns a Result; the temporary file is removed on every
+// failure path. `isCancelled` is polled at the start, after scaling, before each search attempt, after
+// encoding and after writing; `onPhase` (optional) gets scaling (only when the size changes),
+// compressing, optimizingQuality (search attempts) and saving.
+Result convert(const Job& job, const std::function<bool()>& isCancelled,
+               const ImageConvertPhaseCallback& onPhase);
+
+// Facts of a local file for the conversion list; nothing for a name the converter does not accept or a
+// file the image layer cannot read.
+std::optional<ImageConvertSourceInfo> probeSource(const std::filesystem::path& url);
+
+// Decodes a local file's first frame upright, with its metadata; nothing for RAW and unaccepted names
+// and for files that do not decode.
+std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(const std::filesystem::path& url);
+
+// The image fitted into the bounds (never enlarged); the image itself when its size already fits or
+// resizing fails.
+ImageBitmapRef scale(const ImageBitmapRef& image, std::optional<std::int64_t> maxWidth,
+                     std::optional<std::int64_t> maxHeight);
+
+// One encoding at one quality with the job's metadata. WebP: webpUnavailable without an installed
+// encoder or when it fails, encodeFailed for sides above 16383; others: encodeFailed.
+std::expected<ImageConvertBytes, ImageConvertError> encodeOnce(const ImageBitmapRef& image,
+                                                               ImageConvertOutputFormat format,
+                                                               double quality,
+                                                               const ImageConvertSettings& settings,
+                                                               const ImageMetadata* sourceProperties,
+                                                               const ImageConvertAttributePairs& attributes);
+
+}  // namespace ImageConvertEngine
+
+}  // namespace kelmora

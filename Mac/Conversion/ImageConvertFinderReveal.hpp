@@ -1,0 +1,62 @@
+#pragma once
+// Showing converted files in the file manager: the decision (select files, open their folder, nothing)
+// and its execution through the freedesktop FileManager1 D-Bus interface, falling back to xdg-open.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kelmora {
+
+namespace ImageConvertFinderRevealLogic {
+
+struct Action {
+  enum class Kind { selectFiles, openFolder, none };
+  Kind kind = Kind::none;
+  std::vector<std::filesystem::path> urls;  // the files to select, or the one folder to open
+  bool operator==(const Action&) const = default;
+};
+
+// Existing files only: none left opens the given folder if it exists; one is selected; several in one
+// folder open that folder; several in different folders are all selected.
+Action action(const std::vector<std::filesystem::path>& urls,
+              const std::optional<std::filesystem::path>& folder,
+              const std::function<bool(const std::filesystem::path&)>& fileExists);
+
+}  // namespace ImageConvertFinderRevealLogic
+
+class ImageConvertFinderRevealing {
+ public:
+  virtual ~ImageConvertFinderRevealing() = default;
+  // Main thread; returns at once (the file manager is started in the background).
+  virtual void reveal(const std::vector<std::filesystem::path>& urls,
+                      const std::optional<std::filesystem::path>& folder) = 0;
+};
+
+// ShowItems / ShowFolders on the session bus (run as `dbus-send` with an argument vector, the URIs
+// percent-encoded); when no file manager answers, `xdg-open` on the folder.
+class ImageConvertFinderReveal : public ImageConvertFinderRevealing {
+ public:
+  void reveal(const std::vector<std::filesystem::path>& urls,
+              const std::optional<std::filesystem::path>& folder) override;
+  // A file:// URI with every byte outside the unreserved set and "/" percent-encoded.
+  static std::string fileURI(const std::filesystem::path& path);
+};
+
+// Records calls instead of revealing; for tests and previews.
+class ImageConvertFinderRevealRecorder : public ImageConvertFinderRevealing {
+ public:
+  struct Call {
+    std::vector<std::filesystem::path> urls;
+    std::optional<std::filesystem::path> folder;
+    bool operator==(const Call&) const = default;
+  };
+  void reveal(const std::vector<std::filesystem::path>& urls,
+              const std::optional<std::filesystem::path>& folder) override {
+    calls.push_back(Call{urls, folder});
+  }
+  std::vector<Call> calls;
+};
+
+}  // namespace kelmora

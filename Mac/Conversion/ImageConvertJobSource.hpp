@@ -1,0 +1,46 @@
+#pragma once
+// One job of a conversion run: what the interface shows while it runs, where its output goes, and the
+// function that makes the engine's input and converts it (called on the run's background thread).
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Mac/Conversion/ImageConvertEngine.hpp"
+
+namespace kelmora {
+
+struct ImageConvertJobSource {
+  using Build = std::function<ImageConvertEngine::Result(const std::function<bool()>& isCancelled,
+                                                         const ImageConvertPhaseCallback& onPhase)>;
+  // Renders a shooting photo; gives nothing when cancelled or when it cannot be rendered.
+  using Render = std::function<ImageBitmapRef(const std::function<bool()>& isCancelled,
+                                              const std::function<void(ImageConvertExportPhase)>& onPhase)>;
+
+  std::string displayName;
+  std::optional<std::string> cameraOriginalFilename;
+  ImageBitmapRef previewThumbnail;
+  std::optional<std::string> photoID;
+  std::filesystem::path destinationDirectory;
+  ImageConvertOutputFormat outputFormat = ImageConvertOutputFormat::jpeg;
+  std::optional<std::filesystem::path> standaloneURL;
+  Build build;
+
+  // Reports preparing, loads the file upright and converts it; decodeFailed when it does not load.
+  static ImageConvertJobSource standalone(const std::filesystem::path& url,
+                                          const std::filesystem::path& destination,
+                                          const ImageConvertSettings& settings);
+
+  // Renders through `render` and converts under the planned name (the export name when none is given);
+  // the attributes are handed on only when the settings include them.
+  static ImageConvertJobSource shooting(std::string photoID, std::string exportFileName,
+                                        std::optional<std::string> cameraOriginalFilename,
+                                        ImageBitmapRef previewThumbnail, std::string sourceFilenameForEngine,
+                                        std::filesystem::path destination, ImageConvertSettings settings,
+                                        ImageConvertAttributePairs kelmoraAttributes,
+                                        std::optional<ImageMetadata> sourceProperties,
+                                        std::optional<std::string> plannedDestinationFileName, Render render);
+};
+
+}  // namespace kelmora

@@ -1,0 +1,114 @@
+#include "Mac/Conversion/ImageConvertPublication.hpp"
+
+#include <system_error>
+
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/Conversion/ImageConvertBenchmarkProbe.hpp"
+#include "Shared/Conversion/ImageConvertNaming.hpp"
+#include "Shared/Foundation/UUID.hpp"
+
+namespace kelmora::ImageConvertPublication {
+namespace {
+
+namespace Probe = ImageConvertBenchmarkProbe;
+
+// A name collision on the final move is retried with the next number this many times before it counts as
+// a failure; each retry is a fresh never-replace move, so nothing is ever probed and then overwritten.
+constexpr std::uint64_t kMaxCollisionRetries = 1000;
+
+bool existsAt(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found && !ec;
+}
+
+std::expected<void, FileSystemError> writeTemp(const std::filesystem::path& temp,
+                                               const ImageConvertBytes& data) {
+  auto handle = FileSystem::createExclusive(temp, 0644);
+  if (!handle) return std::unexpected(handle.error());
+  if (auto w = handle->write(std::span<const std::uint8_t>(data)); !w) return w;
+  if (auto s = handle->sync(); !s) return s;
+  return handle->close();
+}
+
+}  // namespace
+
+std::filesystem::path uniqueURL(const std::filesystem::path& folder, const std::string& filename) {
+  std::filesystem::path candidate = folder / filename;
+  for (std::uint64_t n = 2; existsAt(candidate); ++n)
+    candidate = folder / ImageConvertNaming::collisionName(filename, n);
+  return candidate;
+}
+
+std::filesystem::path temporaryOutputURL(const std::filesystem::path& folder) {
+  for (;;) {
+    std::string name = ImageConvertNaming::temporaryName(UUID::random().string());
+    std::filesystem::path candidate = folder / name;
+    if (ImageConvertNaming::isConverterTemporaryName(name) && !existsAt(candidate)) return candidate;
+  }
+}
+
+void removeOwnTemporary(const std::filesystem::path& url) {
+  if (!ImageConvertNaming::isConverterTemporaryName(url.filename().string())) return;
+  (void)FileSystem::remove(url);
+}
+
+VisibilityOutcome resolveVisibility(
+    const std::function<std::expected<std::optional<bool>, int>()>& readHidden,
+    const std::function<bool()>& clearHidden) {
+  auto first = readHidden();
+  if (!first || !*first) return VisibilityOutcome::unsupported;
+  if (!**first) return VisibilityOutcome::confirmedVisible;
+  if (!clearHidden()) return VisibilityOutcome::correctionFailed;
+  auto second = readHidden();
+  if (!second || !*second) return VisibilityOutcome::correctionFailed;
+  return **second ? VisibilityOutcome::stillHidden : VisibilityOutcome::confirmedVisible;
+}
+
+std::expected<std::optional<bool>, int> freshIsHidden(const std::filesystem::path&) {
+  return std::nullopt;
+}
+
+Outcome publishEncodedOutput(const ImageConvertBytes& data, const std::filesystem::path& tempURL,
+                             const std::filesystem::path& finalURL,
+                             const std::function<bool()>& isCancelled) {
+  if (!ImageConvertNaming::isConverterTemporaryName(tempURL.filename().string())) {
+    return {std::nullopt, ImageConvertError::writeFailed};
+  }
+  auto written = Probe::measure("write_temp", [&] { return writeTemp(tempURL, data); });
+  if (!written) {
+    // Only remove what this call created: an `exists` failure means the name belongs to someone else.
+    if (written.error() != FileSystemError::exists) removeOwnTemporary(tempURL);
+    return {std::nullopt, ImageConvertError::writeFailed};
+  }
+  if (isCancelled()) {
+    removeOwnTemporary(tempURL);
+    return {std::nullopt, ImageConvertError::cancelled};
+  }
+  const std::string filename = finalURL.filename().string();
+  const std::filesystem::path folder = finalURL.parent_path();
+  std::filesystem::path target = finalURL;
+  auto moved = Probe::measure("move_final", [&] {
+    auto result = FileSystem::moveNoReplace(tempURL, target);
+    for (std::uint64_t n = 2;
+         !result && result.error() == FileSystemError::exists && n < kMaxCollisionRetries; ++n) {
+      target = folder / ImageConvertNaming::collisionName(filename, n);
+      result = FileSystem::moveNoReplace(tempURL, target);
+    }
+    return result;
+  });
+  if (!moved) {
+    removeOwnTemporary(tempURL);
+    return {std::nullopt, ImageConvertError::writeFailed};
+  }
+  switch (resolveVisibility([&] { return freshIsHidden(target); }, [] { return false; })) {
+    case VisibilityOutcome::confirmedVisible:
+    case VisibilityOutcome::unsupported:
+      return {target, std::nullopt};
+    case VisibilityOutcome::stillHidden:
+    case VisibilityOutcome::correctionFailed:
+      return {target, ImageConvertError::writeFailed};
+  }
+  return {target, std::nullopt};
+}
+
+}  // namespace kelmora::ImageConvertPublication

@@ -1,0 +1,148 @@
+// Times the conversion engine on one photo, for bench/image-convert-compare.sh to set beside libvips,
+// libwebp's cwebp and ImageMagick on the same file. Prints one "case=<name> seconds=<median>" line per case.
+//
+//   bench_ImageConvertBench <input.jpg> <output folder> [repetitions]
+// Without arguments (as `make bench` runs it) it makes a 6000x4000 textured JPEG in a temporary folder.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Mac/Conversion/ImageConvertEngine.hpp"
+#include "Mac/Conversion/ImageConvertWebPEncoder.hpp"
+#include "Platform/ImageIO/ImageEncoder.hpp"
+#include "Platform/ImageIO/ImageReader.hpp"
+
+namespace {
+
+using namespace kelmora;
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+template <typename F>
+double timeIt(int repetitions, F&& run) {
+  std::vector<double> seconds;
+  for (int i = 0; i < repetitions; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!run()) return -1;
+    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return median(seconds);
+}
+
+// The whole job as the batch runs it: load upright, scale, encode with metadata, publish.
+bool convertFile(const std::filesystem::path& input, const std::filesystem::path& out,
+                 ImageConvertOutputFormat format, double quality) {
+  auto loaded = ImageConvertEngine::loadRasterImage(input);
+  if (!loaded) return false;
+  ImageConvertEngine::Job job;
+  job.sourceURL = input;
+  job.sourceFilename = input.filename().string();
+  job.image = loaded->first;
+  job.sourceProperties = loaded->second;
+  job.destinationDirectory = out;
+  job.settings = ImageConvertSettings::highQuality();
+  job.settings.format = format;
+  job.settings.maxWidth = 2048;
+  job.settings.maxHeight = 2048;
+  job.settings.qualityStrategy = ImageConvertQualityStrategy::custom;
+  job.settings.customQuality = quality;
+  job.plannedDestinationFileName = "bench." + std::string(pathExtension(format));
+  std::error_code ec;
+  std::filesystem::remove(out / *job.plannedDestinationFileName, ec);
+  auto result = ImageConvertEngine::convert(job, [] { return false; }, {});
+  return result.outputURL.has_value() && !result.error;
+}
+
+bool thumbnail(const std::filesystem::path& input, const std::filesystem::path& out) {
+  ImageDecodeOptions options;
+  options.maxPixelSize = 320;
+  auto decoded = ImageReader::decode(input, options);
+  if (!decoded) return false;
+  ImageEncodeOptions encode;
+  encode.quality = 0.85;
+  auto bytes = ImageEncoder::encode(*decoded->bitmap, encode);
+  if (!bytes) return false;
+  std::FILE* f = std::fopen((out / "thumb.jpg").c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool ok = std::fwrite(bytes->data(), 1, bytes->size(), f) == bytes->size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+// A 24-megapixel JPEG with a gradient and fixed-seed noise, so sizes and times behave like a photo's.
+std::filesystem::path makeSource(const std::filesystem::path& folder) {
+  constexpr int w = 6000, h = 4000;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  std::uint32_t state = 7;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i) {
+    state = state * 1103515245u + 12345u;
+    const auto x = static_cast<int>(i % w), y = static_cast<int>(i / w);
+    rgba[i * 4] = static_cast<std::uint8_t>(x * 255 / w);
+    rgba[i * 4 + 1] = static_cast<std::uint8_t>(y * 255 / h);
+    rgba[i * 4 + 2] = static_cast<std::uint8_t>(128 + static_cast<int>(state >> 27) - 16);
+    rgba[i * 4 + 3] = 255;
+  }
+  auto bitmap = ImageBitmap::fromStraightRGBA(w, h, rgba);
+  ImageEncodeOptions options;
+  options.quality = 0.9;
+  auto bytes = bitmap ? ImageEncoder::encode(**bitmap, options) : std::unexpected(ImageIOError::encodeFailed);
+  const auto path = folder / "source.jpg";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!bytes || f == nullptr) return {};
+  std::fwrite(bytes->data(), 1, bytes->size(), f);
+  std::fclose(f);
+  return path;
+}
+
+int main(int argc, char** argv) {
+  std::filesystem::path input, out, scratch;
+  if (argc >= 3) {
+    input = argv[1];
+    out = argv[2];
+  } else {
+    scratch =
+        std::filesystem::temp_directory_path() / ("kelmora-convert-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(scratch);
+    input = makeSource(scratch);
+    out = scratch / "out";
+    if (input.empty()) return 1;
+  }
+  const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+  std::filesystem::create_directories(out);
+  ImageConvertWebPEncoder::installBridge();
+
+  struct Case {
+    const char* name;
+    std::function<bool()> run;
+  };
+  const Case cases[] = {
+      {"jpeg2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::jpeg, 0.85); }},
+      {"webp2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::webp, 0.80); }},
+      {"heic2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::heic, 0.80); }},
+      {"thumb320", [&] { return thumbnail(input, out); }},
+  };
+  int status = 0;
+  for (const auto& c : cases) {
+    const double seconds = timeIt(repetitions, c.run);
+    if (seconds < 0) {
+      std::fprintf(stderr, "case %s failed\n", c.name);
+      status = 1;
+      continue;
+    }
+    std::printf("case=%s seconds=%.4f\n", c.name, seconds);
+    std::fflush(stdout);
+  }
+  if (!scratch.empty()) std::filesystem::remove_all(scratch);
+  return status;
+}

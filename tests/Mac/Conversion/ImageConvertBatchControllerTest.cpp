@@ -1,0 +1,257 @@
+// Guards against the conversion batch listing RAW, hidden or duplicate files, miscounting a run, losing
+// the cancel of a run, showing a phase that went backwards, or revealing outputs that no longer exist.
+#include "Mac/Conversion/ImageConvertBatchController.hpp"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Mac/Conversion/ImageConvertTexts.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Mac/Conversion/ConversionFixtures.hpp"
+#include "tests/Mac/Conversion/ConversionTestTools.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+
+namespace kelmora {
+namespace {
+
+using namespace std::chrono_literals;
+using Status = ImageConvertItemStatus;
+using P = ImageConvertExportPhase;
+using Result = ImageConvertEngine::Result;
+
+class ImageConvertBatchControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { batch = ImageConvertBatchController::create(); }
+
+  bool runToEnd() {
+    return MainQueue::runUntil([&] { return !*batch->isRunning; }, 20s);
+  }
+
+  std::vector<Status> statuses() const {
+    std::vector<Status> out;
+    for (const auto& item : *batch->items) out.push_back(item.status);
+    return out;
+  }
+
+  // A job for a listed file whose build gives `result` (or runs `build` when given).
+  ImageConvertJobSource fakeJob(const std::filesystem::path& url, Result result,
+                                ImageConvertJobSource::Build build = {}) {
+    ImageConvertJobSource job;
+    job.displayName = url.filename().string();
+    job.destinationDirectory = dir.path();
+    job.standaloneURL = url;
+    job.build =
+        build ? build : ImageConvertJobSource::Build([result](const auto&, const auto&) { return result; });
+    return job;
+  }
+
+  void listFiles(int n) {
+    std::vector<std::filesystem::path> urls;
+    for (int i = 0; i < n; ++i) {
+      urls.push_back(dir / ("img" + std::to_string(i) + ".jpg"));
+      testing::writeImageFile(*testing::patternBitmap(24, 16), urls.back());
+    }
+    batch->addURLs(urls);
+    ASSERT_EQ(batch->items->size(), static_cast<std::size_t>(n));
+  }
+
+  static Result ok(const std::filesystem::path& out) { return Result{out, 10, 4, 4, std::nullopt, 0.92}; }
+  static Result failure(ImageConvertError e) { return Result{std::nullopt, 0, 0, 0, e, std::nullopt}; }
+
+  test::TempDir dir;
+  std::shared_ptr<ImageConvertBatchController> batch;
+};
+
+TEST_F(ImageConvertBatchControllerTest, AddingFilesCountsRejectsAndSkipsDuplicates) {
+  std::filesystem::create_directories(dir / "drop/sub");
+  std::filesystem::create_directories(dir / "drop/.hidden");
+  testing::writeImageFile(*testing::patternBitmap(20, 10), dir / "drop/a.jpg");
+  testing::writeImageFile(*testing::patternBitmap(10, 20), dir / "drop/sub/b.png", true);
+  testing::writeImageFile(*testing::patternBitmap(10, 20), dir / "drop/.hidden/c.jpg");
+  testing::writeImageFile(*testing::patternBitmap(10, 20), dir / "drop/.d.jpg");
+  for (const char* name : {"x.CR3", "y.dng", "z.NEF"}) testing::writeFile(dir / "drop" / name, {1});
+  for (const char* name : {"notes.txt", "broken.jpg"}) testing::writeFile(dir / "drop" / name, {1});
+
+  batch->addURLs({dir / "drop"});
+  ASSERT_EQ(batch->items->size(), 2u);
+  std::set<std::string> names;
+  for (const auto& item : *batch->items) {
+    names.insert(item.info.filename);
+    EXPECT_EQ(item.id, "file:" + item.url.string());
+    EXPECT_TRUE(item.thumbnail);
+    EXPECT_LE(std::max(item.thumbnail->width(), item.thumbnail->height()), 128);
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"a.jpg", "b.png"}));
+  EXPECT_EQ(*batch->importNotice, ImageConvertTexts::count("image_convert.import.rejected_raw", 3) + " " +
+                                      ImageConvertTexts::count("image_convert.import.rejected_other", 2));
+
+  batch->addURLs({dir / "drop/./a.jpg", dir / "drop"});
+  EXPECT_EQ(batch->items->size(), 2u);
+  EXPECT_EQ(*batch->importNotice, ImageConvertTexts::count("image_convert.import.rejected_raw", 3) + " " +
+                                      ImageConvertTexts::count("image_convert.import.rejected_other", 2));
+  batch->addURLs({dir / "drop/a.jpg"});
+  EXPECT_EQ(*batch->importNotice, ImageConvertTexts::text("image_convert.import.none"));
+  batch->addURLs({dir / "drop/x.CR3"});
+  EXPECT_EQ(*batch->importNotice, ImageConvertTexts::count("image_convert.import.rejected_raw", 1));
+  batch->addURLs({});
+  EXPECT_FALSE(*batch->importNotice);
+}
+
+TEST_F(ImageConvertBatchControllerTest, ShootingEntriesAreKeyedAndGetThumbnailsLater) {
+  const auto session = UUID::random();
+  ImageConvertShootingListEntry entry{"P1", session, "Shoot", dir / "p1.heic", {}, nullptr};
+  ImageConvertShootingListEntry orphan{"P2", std::nullopt, "Shoot", dir / "p2.heic", {}, nullptr};
+  auto added = batch->addShootingEntries({entry, entry, orphan});
+  EXPECT_EQ(added, (std::vector<std::string>{"shooting:" + session.string() + ":P1", "shooting:none:P2"}));
+  EXPECT_TRUE(batch->containsShootingItems());
+
+  int asked = 0;
+  auto picture = testing::patternBitmap(4, 4);
+  batch->thumbnailProvider = [&](const std::string& id) -> ImageBitmapRef {
+    ++asked;
+    return id == "P1" ? picture : nullptr;
+  };
+  ASSERT_TRUE(MainQueue::runUntil([&] { return asked >= 4; }, 5s));
+  EXPECT_EQ((*batch->items)[0].thumbnail, picture);
+  EXPECT_FALSE((*batch->items)[1].thumbnail);
+  EXPECT_EQ(asked, 4) << "a try after the thumbnail arrived does not ask again";
+
+  EXPECT_EQ(batch->validateDestinationForConvert(std::nullopt),
+            ImageConvertTexts::text("image_convert.destination.shooting_required"));
+  batch->startStandalone(ImageConvertSettings::highQuality(), dir.path());
+  EXPECT_FALSE(*batch->isRunning);
+  EXPECT_EQ(*batch->importNotice, ImageConvertTexts::text("image_convert.destination.shooting_required"));
+}
+
+TEST_F(ImageConvertBatchControllerTest, StandaloneRunConvertsEveryFileAndOffersToClear) {
+  listFiles(2);
+  auto settings = ImageConvertSettings::highQuality();
+  batch->startStandalone(settings, std::nullopt);
+  EXPECT_EQ(*batch->importNotice, ImageConvertTexts::text("image_convert.destination.required"));
+  EXPECT_FALSE(*batch->isRunning);
+
+  std::filesystem::create_directory(dir / "out");
+  batch->startStandalone(settings, dir / "out");
+  EXPECT_TRUE(*batch->isRunning);
+  EXPECT_EQ(*batch->uiPhase, ImageConvertExportUIPhase::running);
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(statuses(), (std::vector<Status>{Status::succeeded, Status::succeeded}));
+  EXPECT_EQ(*batch->finishKind, ImageConvertExportFinishKind::allSucceeded);
+  EXPECT_EQ(*batch->uiPhase, ImageConvertExportUIPhase::finished);
+  EXPECT_TRUE(*batch->offerClearCompletedRun);
+  EXPECT_EQ(testing::folderNames(dir / "out"), (std::vector<std::string>{"img0.jpg", "img1.jpg"}));
+  EXPECT_EQ((*batch->items)[0].statusDetail, "img0.jpg");
+  EXPECT_EQ((*batch->runResult)->outputPaths.size(), 2u);
+  EXPECT_EQ(batch->progress->completed, 2);
+  EXPECT_EQ(*batch->destinationFolderURL, dir / "out");
+
+  auto recorder = std::make_shared<ImageConvertFinderRevealRecorder>();
+  batch->finderReveal = recorder;
+  batch->revealCompletedOutputsInFinder();
+  ASSERT_EQ(recorder->calls.size(), 1u);
+  EXPECT_EQ(recorder->calls[0].folder, dir / "out");
+  std::filesystem::remove_all(dir / "out");
+  batch->revealCompletedOutputsInFinder();
+  EXPECT_EQ(recorder->calls.size(), 1u);
+  EXPECT_EQ(*batch->finderRevealMessage,
+            ImageConvertTexts::text("image_convert.footer.destination_unavailable"));
+
+  batch->clearCompletedRunEntries();
+  EXPECT_TRUE(batch->items->empty());
+  EXPECT_FALSE(*batch->offerClearCompletedRun);
+}
+
+TEST_F(ImageConvertBatchControllerTest, AFailingJobIsCountedAndTheRunGoesOn) {
+  listFiles(3);
+  const auto items = *batch->items;
+  batch->resetItemStatusesForNewRun();
+  batch->runBatch({fakeJob(items[0].url, ok(dir / "a.jpg")),
+                   fakeJob(items[1].url, failure(ImageConvertError::decodeFailed)),
+                   fakeJob(items[2].url, failure(ImageConvertError::sizeLimitUnreachable))});
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(statuses(),
+            (std::vector<Status>{Status::succeeded, Status::failed, Status::sizeLimitUnreachable}));
+  EXPECT_EQ((*batch->items)[1].statusDetail, ImageConvertTexts::text("image_convert.status.failed"));
+  const auto& p = *batch->progress;
+  EXPECT_EQ((std::tuple{p.completed, p.succeeded, p.failed}),
+            (std::tuple<std::int64_t, std::int64_t, std::int64_t>{3, 1, 2}));
+  EXPECT_EQ(p.lastFailedFilename, "img2.jpg");
+  EXPECT_EQ(*batch->finishKind, ImageConvertExportFinishKind::partial);
+  EXPECT_FALSE(*batch->offerClearCompletedRun);
+  EXPECT_EQ(*batch->lastSummary, ImageConvertTexts::summary(1, 2, 3, false, "img2.jpg"));
+}
+
+TEST_F(ImageConvertBatchControllerTest, CancelDuringTheSecondJobStopsTheRun) {
+  listFiles(4);
+  std::atomic<bool> secondStarted{false};
+  auto waitForCancel = [&](const std::function<bool()>& isCancelled, const ImageConvertPhaseCallback&) {
+    secondStarted = true;
+    // Bounded: a broken cancel fails the test instead of hanging it.
+    for (int i = 0; i < 2000000 && !isCancelled(); ++i) std::this_thread::yield();
+    return failure(isCancelled() ? ImageConvertError::cancelled : ImageConvertError::encodeFailed);
+  };
+  const auto items = *batch->items;
+  batch->runBatch({fakeJob(items[0].url, ok(dir / "a.jpg")), fakeJob(items[1].url, {}, waitForCancel),
+                   fakeJob(items[2].url, ok(dir / "c.jpg")), fakeJob(items[3].url, ok(dir / "d.jpg"))});
+  batch->remove({items[0].id});
+  EXPECT_EQ(batch->items->size(), 4u) << "removing is refused during a run";
+  ASSERT_TRUE(MainQueue::runUntil([&] { return secondStarted.load(); }, 10s));
+  batch->cancelRun();
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(statuses(), (std::vector<Status>{Status::succeeded, Status::cancelled, Status::cancelled,
+                                             Status::cancelled}));
+  EXPECT_EQ(batch->progress->completed, 1);
+  EXPECT_TRUE(batch->progress->wasCancelled);
+  EXPECT_EQ(*batch->finishKind, ImageConvertExportFinishKind::cancelled);
+}
+
+TEST_F(ImageConvertBatchControllerTest, ShownPhaseNeverGoesBackAndClearAllKeepsARunning) {
+  listFiles(1);
+  std::atomic<bool> release{false};
+  auto reporting = [&](const std::function<bool()>&, const ImageConvertPhaseCallback& onPhase) {
+    onPhase(P::compressing, std::nullopt, std::nullopt);
+    onPhase(P::scaling, std::nullopt, std::nullopt);
+    onPhase(P::optimizingQuality, 2, 7);
+    for (int i = 0; i < 2000000 && !release; ++i) std::this_thread::yield();
+    return ok(dir / "x.jpg");
+  };
+  std::vector<P> shown;
+  auto subscription = batch->progress.subscribe([&](const ImageConvertProgress& p) {
+    if (shown.empty() || shown.back() != p.phase) shown.push_back(p.phase);
+  });
+  batch->runBatch({fakeJob((*batch->items)[0].url, {}, reporting)});
+  ASSERT_TRUE(MainQueue::runUntil([&] { return batch->progress->qualityAttempt == 2; }, 10s));
+  EXPECT_EQ(batch->progress->qualityAttemptMax, 7);
+  EXPECT_EQ((*batch->items)[0].phase, P::optimizingQuality);
+
+  batch->clearAll();
+  EXPECT_TRUE(batch->items->empty());
+  EXPECT_EQ(*batch->uiPhase, ImageConvertExportUIPhase::running);
+  release = true;
+  ASSERT_TRUE(runToEnd());
+  // clearAll reset the progress while the job ran; scaling after compressing was never shown.
+  EXPECT_EQ(shown, (std::vector<P>{P::idle, P::preparing, P::compressing, P::optimizingQuality, P::idle}));
+  EXPECT_EQ(batch->progress->succeeded, 1) << "a job whose item was cleared still counts";
+  EXPECT_FALSE(batch->progress->qualityAttempt);
+  batch->clearAll();
+  EXPECT_EQ(*batch->uiPhase, ImageConvertExportUIPhase::settings);
+}
+
+TEST(ImageConvertFinderRevealLogic, SelectsOpensOrGivesUp) {
+  using Kind = ImageConvertFinderRevealLogic::Action::Kind;
+  std::set<std::filesystem::path> existing{"/a/1.jpg", "/a/2.jpg", "/b/3.jpg", "/a"};
+  auto exists = [&](const std::filesystem::path& p) { return existing.contains(p); };
+  using ImageConvertFinderRevealLogic::action;
+  EXPECT_EQ(action({"/a/1.jpg"}, "/a", exists).kind, Kind::selectFiles);
+  EXPECT_EQ(action({"/a/1.jpg", "/a/2.jpg", "/a/gone.jpg"}, std::nullopt, exists),
+            (ImageConvertFinderRevealLogic::Action{Kind::openFolder, {"/a"}}));
+  EXPECT_EQ(action({"/a/1.jpg", "/b/3.jpg"}, std::nullopt, exists).urls.size(), 2u);
+  EXPECT_EQ(action({"/a/gone.jpg"}, "/a", exists),
+            (ImageConvertFinderRevealLogic::Action{Kind::openFolder, {"/a"}}));
+  EXPECT_EQ(action({"/c/gone.jpg"}, "/c", exists).kind, Kind::none);
+  EXPECT_EQ(ImageConvertFinderReveal::fileURI("/a b/x,y.jpg"), "file:///a%20b/x%2Cy.jpg");
+}
+
+}  // namespace
+}  // namespace kelmora
