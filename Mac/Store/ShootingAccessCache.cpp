@@ -42,7 +42,8 @@ struct ShootingAccessCache::State {
   std::chrono::milliseconds delay;
   std::mutex mutex;       // guards pending, generations and the timer flag
   std::mutex writeMutex;  // one file write at a time
-  std::optional<std::string> pending;
+  // The tables to write; encoded by the writer, so a coalesced save costs a copy, not an encode.
+  std::optional<std::pair<ShootingAccessTables, std::optional<UUID>>> pending;
   std::uint64_t pendingGeneration = 0;
   std::uint64_t nextGeneration = 0;
   std::uint64_t written = 0;
@@ -51,25 +52,32 @@ struct ShootingAccessCache::State {
 
   bool writePending() {
     std::lock_guard writeLock(writeMutex);
-    std::string text;
+    std::pair<ShootingAccessTables, std::optional<UUID>> tables;
     std::uint64_t generation = 0;
     {
       std::lock_guard lock(mutex);
       timerArmed = false;
       if (!pending) return written == nextGeneration;
-      text = std::move(*pending);
+      tables = std::move(*pending);
       generation = pendingGeneration;
       pending.reset();
       if (generation <= written) return true;
     }
+    auto text = ShootingAccessCache::encode(tables.first, tables.second);
+    if (!text) {
+      // Tables that cannot be encoded are never written; the file keeps its last good content.
+      std::lock_guard lock(mutex);
+      written = std::max(written, generation);
+      return false;
+    }
     (void)FileSystem::createDirectories(directory);
-    bool ok = static_cast<bool>(FileSystem::writeAtomically(directory / kFileName, text));
+    bool ok = static_cast<bool>(FileSystem::writeAtomically(directory / kFileName, *text));
     std::lock_guard lock(mutex);
     if (ok) {
       written = std::max(written, generation);
     } else if (!pending) {
       // Keep the failed content so the next flush or save tries again.
-      pending = std::move(text);
+      pending = std::move(tables);
       pendingGeneration = generation;
     }
     return ok && written == nextGeneration;
@@ -168,13 +176,11 @@ std::optional<ShootingAccessLoad> ShootingAccessCache::load() {
 
 std::uint64_t ShootingAccessCache::save(const ShootingAccessTables& tables,
                                         const std::optional<UUID>& libraryID) {
-  auto text = encode(tables, libraryID);
   std::uint64_t generation = 0;
   {
     std::lock_guard lock(state_->mutex);
-    if (!text) return state_->pendingGeneration;
     generation = ++state_->nextGeneration;
-    state_->pending = std::move(*text);
+    state_->pending.emplace(tables, libraryID);
     state_->pendingGeneration = generation;
     if (state_->delay.count() > 0) {
       if (!state_->timerArmed) {
