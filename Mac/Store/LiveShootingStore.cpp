@@ -1,0 +1,414 @@
+#include "Mac/Store/LiveShootingStore.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Mac/Store/LibraryManifestProbe.hpp"
+#include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Mac/Store/ShootingStoreMigrations.hpp"
+#include "Platform/Bookmarks/FolderBookmark.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/Log/Logger.hpp"
+#include "Platform/Paths/Paths.hpp"
+#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/Json/JsonDocument.hpp"
+#include "Shared/Session/LiveShootingSessionDecoding.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace kelmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kShootingsFolder = "Shootings";
+constexpr std::size_t kMaxShootingFileBytes = 512 * 1024 * 1024;
+
+const Logger& transferLog() {
+  static const Logger* logger = new Logger("app.kelmora", "transfer");
+  return *logger;
+}
+
+const Logger& decodeLog() {
+  static const Logger* logger =
+      new Logger("app.kelmora", std::string(LiveShootingSessionDecoding::kLogCategory));
+  return *logger;
+}
+
+void traceLine(const std::string& line) {
+  transferLog().debug(line);
+}
+
+std::optional<LiveShootingSessionDecoding::Result> readShooting(const fs::path& file) {
+  auto text = FileSystem::readTextFile(file, kMaxShootingFileBytes);
+  if (!text) return std::nullopt;
+  return LiveShootingSessionDecoding::decodeIfPossible(*text, [](auto level, const std::string& line) {
+    if (level == LiveShootingSessionDecoding::LogLevel::error) {
+      decodeLog().error(line);
+    } else {
+      decodeLog().info(line);
+    }
+  });
+}
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+void sortLatestFirst(std::vector<LiveShootingSession>& list) {
+  std::stable_sort(list.begin(), list.end(),
+                   [](const auto& a, const auto& b) { return b.createdAt < a.createdAt; });
+}
+
+}  // namespace
+
+LiveShootingStore::LiveShootingStore(Locations locations)
+    : root_(std::move(locations.root)),
+      tombstone_(locations.tombstone),
+      legacyRoot_(std::move(locations.legacyRoot)) {
+  if (locations.accessCacheDirectory) {
+    accessCache_ =
+        std::make_unique<ShootingAccessCache>(*locations.accessCacheDirectory, locations.accessCoalesceDelay);
+  }
+  (void)FileSystem::createDirectories(root_);
+  (void)FileSystem::createDirectories(root_ / kShootingsFolder);
+  loadAccessCache();
+  load();
+  loadExternal();
+  collapseToOneActiveSession();
+}
+
+LiveShootingStore::~LiveShootingStore() {
+  flushAccessCache();
+}
+
+LiveShootingStore& LiveShootingStore::shared() {
+  // Never destroyed: work items on the import queue may still reach it while the process exits.
+  static LiveShootingStore* store = [] {
+    auto* created = new LiveShootingStore(
+        Locations{Paths::picturesDirectory() / "Kelmora Library.kelmoralibrary",
+                  Paths::dataDirectory() / "Live Shootings", Paths::dataDirectory() / "Shooting Library",
+                  ShootingAccessCache::kDefaultCoalesceDelay, &ShootingDeletionTombstone::shared()});
+    // access.json writes are coalesced; what is pending must still reach the disk at exit.
+    std::atexit([] { LiveShootingStore::shared().flushAccessCache(); });
+    return created;
+  }();
+  return *store;
+}
+
+DispatchQueue& LiveShootingStore::importQueue() {
+  std::call_once(importQueueOnce_, [this] {
+    importQueue_ = std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-import"));
+  });
+  return *importQueue_;
+}
+
+fs::path LiveShootingStore::root() const {
+  std::lock_guard lock(mutex_);
+  return root_;
+}
+
+void LiveShootingStore::load() {
+  const fs::path shootings = root_ / kShootingsFolder;
+  std::error_code ec;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(shootings, ec), end; !ec && it != end; it.increment(ec)) {
+    entries.push_back(it->path());
+  }
+  for (const fs::path& entry : entries) {
+    auto uuid = UUID::parse(entry.filename().string());
+    if (!uuid) continue;
+    fs::path folder = entry;
+    const fs::path canonical = shootings / uuid->string();
+    if (folder.filename() != canonical.filename()) {
+      // A folder under a non-canonical spelling of the UUID: Linux names are case-sensitive, so it is
+      // renamed to the one name every other part uses; when the canonical folder exists, that one wins.
+      std::error_code exists;
+      if (fs::exists(canonical, exists)) continue;
+      if (FileSystem::moveNoReplace(folder, canonical)) {
+        folder = canonical;
+      }
+    }
+    auto decoded = readShooting(folder / ShootingStorageEngine::kShootingFile);
+    if (!decoded) continue;
+    LiveShootingSession session = std::move(decoded->session);
+    if (session.schemaVersion > LiveShootingSession::currentSchemaVersion) continue;
+    if (session.sessionID != *uuid) continue;
+    if (!session.storage || session.storage->kind == ShootingStorageKind::externalFolder) {
+      if (decoded->sanitizedIncompatibleCrops) ShootingStorageEngine::ensureLegacyCropDecodeBackup(folder);
+      session.storage = ShootingStorageRecord::library();
+      (void)ShootingStorageEngine::writeShooting(session, folder);
+    }
+    ShootingStoreMigrations::applyIfNeeded(session, folder);
+    if (folder != canonical) {
+      containerOverrides_[*uuid] = folder;
+    } else {
+      containerOverrides_.erase(*uuid);
+    }
+    if (session.state == LiveShootingLifecycle::active) {
+      traceLine("MAC LIVE SESSION action=resume sessionID=" + uuid->string());
+    }
+    sessions_[*uuid] = std::move(session);
+  }
+}
+
+void LiveShootingStore::collapseToOneActiveSession() {
+  std::vector<LiveShootingSession> active;
+  for (const auto& [id, session] : sessions_) {
+    if (session.state == LiveShootingLifecycle::active) active.push_back(session);
+  }
+  sortLatestFirst(active);
+  for (std::size_t i = 1; i < active.size(); ++i) {
+    LiveShootingSession ended = active[i];
+    ended.state = LiveShootingLifecycle::ended;
+    ended.updatedAt = Date::now().wholeSeconds();
+    sessions_[ended.sessionID] = ended;
+    (void)persistUnlocked(ended);
+    traceLine("MAC LIVE SESSION action=end sessionID=" + ended.sessionID.string() +
+              " reason=duplicateActive");
+  }
+}
+
+std::optional<LiveShootingSession> LiveShootingStore::session(const UUID& sessionID) const {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(sessionID);
+  if (it == sessions_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<LiveShootingSession> LiveShootingStore::currentActive() const {
+  std::lock_guard lock(mutex_);
+  const LiveShootingSession* best = nullptr;
+  for (const auto& [id, session] : sessions_) {
+    if (session.state != LiveShootingLifecycle::active) continue;
+    if (best == nullptr || best->createdAt < session.createdAt) best = &session;
+  }
+  if (best == nullptr) return std::nullopt;
+  return *best;
+}
+
+std::vector<LiveShootingSession> LiveShootingStore::sessions() const {
+  std::vector<LiveShootingSession> list;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, session] : sessions_) list.push_back(session);
+  }
+  sortLatestFirst(list);
+  return list;
+}
+
+std::vector<LiveShootingSession> LiveShootingStore::librarySessions() const {
+  fs::path root;
+  std::vector<LiveShootingSession> stored;
+  {
+    std::lock_guard lock(mutex_);
+    root = root_;
+    for (const auto& [id, session] : sessions_) stored.push_back(session);
+  }
+  sortLatestFirst(stored);
+  std::error_code ec;
+  const fs::path resolvedRoot = fs::weakly_canonical(root, ec);
+  std::vector<LiveShootingSession> result;
+  for (const auto& session : stored) {
+    const fs::path file =
+        root / kShootingsFolder / session.sessionID.string() / ShootingStorageEngine::kShootingFile;
+    auto decoded = readShooting(file);
+    if (!decoded || decoded->session.sessionID != session.sessionID) continue;
+    // Only a file that really lies inside this library counts: a symlinked container pointing elsewhere
+    // is not the library's shooting.
+    std::error_code linkError;
+    const fs::path resolvedFile = fs::canonical(file, linkError);
+    if (linkError || resolvedFile != resolvedRoot / kShootingsFolder / session.sessionID.string() /
+                                         ShootingStorageEngine::kShootingFile) {
+      continue;
+    }
+    result.push_back(std::move(decoded->session));
+  }
+  return result;
+}
+
+std::optional<fs::path> LiveShootingStore::containerFolder(const UUID& sessionID) const {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(sessionID);
+  if (it == sessions_.end()) return std::nullopt;
+  return containerUnlocked(it->second);
+}
+
+std::optional<fs::path> LiveShootingStore::containerUnlocked(const LiveShootingSession& session) const {
+  const UUID& id = session.sessionID;
+  if (session.storage && session.storage->kind == ShootingStorageKind::externalFolder) {
+    auto external = accessedExternalRoots_.find(id);
+    if (external == accessedExternalRoots_.end()) return std::nullopt;
+    std::error_code ec;
+    if (!fs::is_directory(external->second, ec)) return std::nullopt;
+    return external->second;
+  }
+  auto override = containerOverrides_.find(id);
+  if (override != containerOverrides_.end()) return override->second;
+  return root_ / kShootingsFolder / id.string();
+}
+
+std::optional<fs::path> LiveShootingStore::expectedOriginalURL(const UUID& sessionID,
+                                                               std::string_view committedName) const {
+  if (!FileSystem::isSafeComponent(committedName)) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(sessionID);
+  if (it == sessions_.end()) return std::nullopt;
+  if (auto container = containerUnlocked(it->second)) return *container / "Originals" / committedName;
+  return fs::path("/.kelmora-unavailable") / sessionID.string() / committedName;
+}
+
+std::optional<fs::path> LiveShootingStore::originalURL(const UUID& sessionID,
+                                                       std::string_view committedName) const {
+  auto url = expectedOriginalURL(sessionID, committedName);
+  std::error_code ec;
+  if (!url || !fs::exists(fs::symlink_status(*url, ec))) return std::nullopt;
+  return url;
+}
+
+std::set<UUID> LiveShootingStore::unsavedSessions() const {
+  std::lock_guard lock(mutex_);
+  return unsaved_;
+}
+
+std::set<UUID> LiveShootingStore::retryUnsaved() {
+  std::lock_guard lock(mutex_);
+  for (const UUID& id : std::set<UUID>(unsaved_)) {
+    auto it = sessions_.find(id);
+    if (it == sessions_.end()) {
+      unsaved_.erase(id);
+      continue;
+    }
+    (void)persistUnlocked(it->second);
+  }
+  return unsaved_;
+}
+
+PersistResult LiveShootingStore::save(LiveShootingSession session) {
+  std::lock_guard lock(mutex_);
+  sessions_[session.sessionID] = session;
+  return persistUnlocked(std::move(session));
+}
+
+PersistResult LiveShootingStore::persistUnlocked(LiveShootingSession session) {
+  const UUID id = session.sessionID;
+  // A shooting whose removal has begun must not get its folder back.
+  if (removing_.contains(id)) return std::unexpected(PersistFailure::placeUnavailable);
+  if (session.attributesMigrationVersion.value_or(0) >= 1) {
+    LiveShootingAttributeEngine::syncLegacyGroupMirror(session);
+  }
+  if (session.schemaVersion < LiveShootingSession::currentSchemaVersion) {
+    session.schemaVersion = LiveShootingSession::currentSchemaVersion;
+  }
+  if (legacyFallback_.contains(id) && legacyRoot_) {
+    auto text = ShootingStorageEngine::encode(session);
+    if (!text || !FileSystem::writeAtomically(
+                     *legacyRoot_ / id.string() / ShootingStorageEngine::kLegacySessionFile, *text)) {
+      unsaved_.insert(id);
+      return std::unexpected(PersistFailure::writeFailed);
+    }
+    sessions_[id] = std::move(session);
+    unsaved_.erase(id);
+    return {};
+  }
+  auto container = containerUnlocked(session);
+  if (!container) {
+    unsaved_.insert(id);
+    return std::unexpected(PersistFailure::placeUnavailable);
+  }
+  ShootingStorageEngine::prepareContainerDirectories(*container);
+  if (!ShootingStorageEngine::writeShooting(session, *container)) {
+    transferLog().error("MAC LIVE SESSION action=persist sessionID=" + id.string() + " result=failed");
+    unsaved_.insert(id);
+    return std::unexpected(PersistFailure::writeFailed);
+  }
+  auto snapshot = ShootingStorageEngine::encode(session);
+  const bool external = session.storage && session.storage->kind == ShootingStorageKind::externalFolder;
+  auto [entry, created] = access_.entries.try_emplace(id);
+  if (created) {
+    entry->second.sessionID = id;
+    entry->second.createdAt = session.createdAt;
+    if (external) entry->second.displayPath = container->string();
+  }
+  entry->second.kind = external ? ShootingStorageKind::externalFolder : ShootingStorageKind::kelmoraLibrary;
+  entry->second.name = session.name;
+  entry->second.updatedAt = session.updatedAt;
+  entry->second.photoCount = static_cast<std::int64_t>(session.photos.size());
+  entry->second.groupCount = static_cast<std::int64_t>(session.groups.size());
+  entry->second.state = session.state;
+  entry->second.snapshot = snapshot ? std::optional(bytesOf(*snapshot)) : std::nullopt;
+  if (external) entry->second.displayPath = container->string();
+  sessions_[id] = std::move(session);
+  unsaved_.erase(id);
+  saveAccessCacheUnlocked();
+  return {};
+}
+
+void LiveShootingStore::loadAccessCache() {
+  if (!accessCache_) return;
+  auto loaded = accessCache_->load();
+  if (!loaded) return;
+  access_ = std::move(loaded->tables);
+}
+
+void LiveShootingStore::saveAccessCacheUnlocked() {
+  if (!accessCache_) return;
+  std::optional<UUID> libraryID;
+  if (auto manifest = LibraryManifestProbe::read(root_)) libraryID = manifest->libraryID;
+  if (libraryID) access_.parked[*libraryID] = access_.entries;
+  accessCache_->save(access_, libraryID);
+}
+
+void LiveShootingStore::flushAccessCache() {
+  if (accessCache_) accessCache_->flush();
+}
+
+std::optional<ShootingAccessEntry> LiveShootingStore::accessEntry(const UUID& sessionID) const {
+  std::lock_guard lock(mutex_);
+  auto it = access_.entries.find(sessionID);
+  if (it == access_.entries.end()) return std::nullopt;
+  return it->second;
+}
+
+void LiveShootingStore::loadExternal() {
+  const ShootingStorageRecord externalRecord{ShootingStorageRecord::currentFormatVersion,
+                                             ShootingStorageKind::externalFolder};
+  for (const auto& [id, entry] : access_.entries) {
+    if (entry.kind != ShootingStorageKind::externalFolder) continue;
+    if (entry.bookmark) {
+      auto resolved = FolderBookmark::resolve(*entry.bookmark);
+      std::error_code ec;
+      if (resolved && fs::exists(resolved->path, ec)) {
+        auto decoded = readShooting(resolved->path / ShootingStorageEngine::kShootingFile);
+        // A newer schema is refused here as in the library, so an older program never rewrites it.
+        if (decoded && decoded->session.sessionID == id &&
+            decoded->session.schemaVersion <= LiveShootingSession::currentSchemaVersion) {
+          LiveShootingSession session = std::move(decoded->session);
+          session.storage = externalRecord;
+          auto held = sessions_.find(id);
+          if (held != sessions_.end() && session.updatedAt < held->second.updatedAt) continue;
+          accessedExternalRoots_[id] = resolved->path;
+          ShootingStoreMigrations::applyIfNeeded(session, resolved->path);
+          sessions_[id] = std::move(session);
+          continue;
+        }
+      }
+    }
+    if (sessions_.contains(id) || !entry.snapshot) continue;
+    auto decoded = LiveShootingSessionDecoding::decodeIfPossible(
+        std::string_view(reinterpret_cast<const char*>(entry.snapshot->data()), entry.snapshot->size()));
+    if (!decoded || decoded->session.sessionID != id ||
+        decoded->session.schemaVersion > LiveShootingSession::currentSchemaVersion) {
+      continue;
+    }
+    LiveShootingSession session = std::move(decoded->session);
+    session.storage = externalRecord;
+    (void)LiveShootingAttributeEngine::migrateGroupsIfNeeded(session);
+    sessions_[id] = std::move(session);
+  }
+}
+
+}  // namespace kelmora

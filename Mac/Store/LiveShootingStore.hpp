@@ -1,0 +1,244 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Mac/Store/ShootingAccessCache.hpp"
+#include "Shared/Attributes/LiveShootingAttributeError.hpp"
+#include "Shared/Foundation/Date.hpp"
+#include "Shared/Foundation/UUID.hpp"
+#include "Shared/LiveShooting/LiveShootingProtocol.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
+
+namespace kelmora {
+
+class DispatchQueue;
+class ShootingDeletionTombstone;
+
+// Why a store operation was refused.
+enum class StoreError {
+  missingSession,
+  notActive,
+  duplicatePhoto,
+  copyFailed,
+  emptyFile,
+  unknownGroup,
+  storageUnavailable,
+  storageActive,
+  storageUnsafe,
+  alreadyInLibrary,
+  deleteFailed,
+};
+
+// Why a change did not reach the disk. The change is kept in memory and the shooting is marked unsaved.
+enum class PersistFailure {
+  placeUnavailable,  // the shooting's folder cannot be reached now
+  writeFailed,       // the write failed; the previous shooting.json is untouched
+};
+
+using PersistResult = std::expected<void, PersistFailure>;
+
+// A join decision and whether the changed shooting reached the disk (absent for a refusal). A caller
+// that tells the phone of success checks `saved`.
+struct StoreJoinOutcome {
+  LiveShootingJoinDecision decision;
+  std::optional<PersistResult> saved;
+};
+
+// Which shooting is live and which one is opened in the workspace.
+struct LiveShootingFocus {
+  std::optional<UUID> activeSessionID;
+  std::optional<UUID> openedSessionID;
+  bool openedIsActive() const { return openedSessionID && activeSessionID == openedSessionID; }
+  bool operator==(const LiveShootingFocus&) const = default;
+};
+
+// The one holder of the active library's shootings. Every read is a copy; every change goes through one
+// of its operations, which stores the changed record and writes it before returning. All state sits
+// behind one non-recursive lock: members ending in `Unlocked` expect it held and never take it.
+// Thread-safe; every member blocks on file work (call it off the main queue where that matters).
+class LiveShootingStore {
+ public:
+  struct Locations {
+    std::filesystem::path root;                       // the library package: library.json and Shootings/
+    std::optional<std::filesystem::path> legacyRoot;  // "Live Shootings" folders with session.json
+    std::optional<std::filesystem::path> accessCacheDirectory;  // holds access.json
+    std::chrono::milliseconds accessCoalesceDelay = ShootingAccessCache::kDefaultCoalesceDelay;
+    ShootingDeletionTombstone* tombstone = nullptr;  // not owned; outlives the store
+  };
+
+  // Creates the library folders when missing, loads every shooting and leaves at most one active.
+  explicit LiveShootingStore(Locations locations);
+  LiveShootingStore(const LiveShootingStore&) = delete;
+  LiveShootingStore& operator=(const LiveShootingStore&) = delete;
+  ~LiveShootingStore();
+
+  // The process-wide store on the default library, created on first use (thread-safe).
+  static LiveShootingStore& shared();
+
+  // The serial utility queue on which imports and transfers between shootings run.
+  DispatchQueue& importQueue();
+
+  std::filesystem::path root() const;
+  std::optional<LiveShootingSession> session(const UUID& sessionID) const;
+  // The active shooting with the latest createdAt, or none.
+  std::optional<LiveShootingSession> currentActive() const;
+  // Every stored shooting, latest createdAt first.
+  std::vector<LiveShootingSession> sessions() const;
+  // The library's shootings as they are on disk (read without the lock), latest createdAt first.
+  std::vector<LiveShootingSession> librarySessions() const;
+
+  // The container folder of a library shooting, or none when the store does not know it.
+  std::optional<std::filesystem::path> containerFolder(const UUID& sessionID) const;
+
+  // Writes a pending access.json now (at exit, and in tests).
+  void flushAccessCache();
+  std::optional<ShootingAccessEntry> accessEntry(const UUID& sessionID) const;
+
+  // Where the original with this committed name belongs (existence not tested); under
+  // "/.kelmora-unavailable/<UUID>/" while the folder cannot be reached. None for an unknown shooting and
+  // for a name that is not one safe path component (a name from a file must not reach outside Originals).
+  std::optional<std::filesystem::path> expectedOriginalURL(const UUID& sessionID,
+                                                           std::string_view committedName) const;
+  // expectedOriginalURL when a file exists there.
+  std::optional<std::filesystem::path> originalURL(const UUID& sessionID,
+                                                   std::string_view committedName) const;
+
+  // Shootings whose last change is only in memory because its write failed or its folder was away.
+  std::set<UUID> unsavedSessions() const;
+  // Writes every unsaved shooting again (call when a volume comes back); returns those still unsaved.
+  std::set<UUID> retryUnsaved();
+
+  // Stores `session` (which must be known, or new to this library) and writes it. The one public write,
+  // used by the lifecycle and editing operations and by tests.
+  PersistResult save(LiveShootingSession session);
+
+  // Lifecycle, joins and groups. Each takes the lock once, from the lookup through the write; a refusal
+  // changes and writes nothing. A failed write keeps the change in memory and marks the shooting unsaved.
+  // A new ended shooting in the library (the name trimmed, "Live Shooting" when blank).
+  LiveShootingSession createDormant(std::string_view name, Date date);
+  // Makes an ended shooting active; none while any shooting is active, while it is being removed, or
+  // when its folder is not writable.
+  std::optional<LiveShootingSession> reactivate(const UUID& sessionID);
+  void end(const UUID& sessionID);
+  StoreJoinOutcome joinAuthenticated(const UUID& sessionID, std::string_view authenticatedDeviceID,
+                                     std::string_view claimedDeviceID,
+                                     const std::optional<std::string>& personID,
+                                     std::string_view displayName);
+  // Matches the device ID trimmed, as the join stores it.
+  void markDisconnected(const UUID& sessionID, std::string_view deviceID);
+  std::optional<LiveShootingGroup> createGroup(const UUID& sessionID, std::string_view name, bool makeActive);
+  void activateGroup(const UUID& sessionID, const std::optional<UUID>& groupID);
+  // Returns how many photos changed group.
+  std::int64_t reassignPhotos(const UUID& sessionID, const std::vector<std::string>& photoIDs,
+                              const std::optional<UUID>& groupID);
+  // Per-photo and shooting-level edits. Each stores the value in its normalised form and returns the
+  // change time, or none when nothing changed (or the shooting is not loaded, or the value was refused).
+  // Depth edits, crops and develop settings also stamp the photo's contentModifiedAt.
+  std::optional<Date> setEdit(const UUID& sessionID, const std::string& photoID,
+                              const std::optional<PortableDepthEdit>& edit);
+  std::optional<Date> setCrop(const UUID& sessionID, const std::string& photoID,
+                              const std::optional<PhotoCropGeometry>& crop);
+  std::optional<Date> setDevelopSettings(const UUID& sessionID, const std::string& photoID,
+                                         const std::optional<ShootingDevelopSettings>& settings);
+  std::optional<Date> setShootingWhiteBalance(const UUID& sessionID,
+                                              const std::optional<ShootingWhiteBalance>& balance);
+  std::optional<Date> setPhotoWhiteBalance(const UUID& sessionID, const std::string& photoID,
+                                           const std::optional<ShootingWhiteBalance>& balance);
+  std::optional<Date> setShootingRenderedWhiteBalance(
+      const UUID& sessionID, const std::optional<ShootingRenderedWhiteBalance>& balance);
+  std::optional<Date> setPhotoRenderedWhiteBalance(
+      const UUID& sessionID, const std::string& photoID,
+      const std::optional<ShootingRenderedWhiteBalance>& balance);
+  std::optional<Date> clearWhiteBalanceOverrides(const UUID& sessionID);
+  // True when `orderedIDs` is a different order of exactly the stored photos and it was stored.
+  bool reorderPhotos(const UUID& sessionID, const std::vector<std::string>& orderedIDs);
+  std::int64_t individualWhiteBalanceCount(const UUID& sessionID) const;
+  std::optional<ShootingDevelopSettings> developSettings(const UUID& sessionID,
+                                                         const std::string& photoID) const;
+
+  // Attribute changes. `change` edits a working copy and returns false to refuse (the copy is dropped).
+  // A copy whose photo or group IDs changed is dropped too (the identity guard). The active group and the
+  // selection and review state are put back as they were. Returns the stored shooting afterwards, or none
+  // for an unknown shooting.
+  std::optional<LiveShootingSession> mutateAttributes(
+      const UUID& sessionID, const std::function<bool(LiveShootingSession&)>& change);
+  // The value added or the existing one of that name; none when refused or unknown.
+  std::optional<LiveShootingAttributeValue> addAttributeValue(const UUID& sessionID, const UUID& attributeID,
+                                                              std::string_view displayName,
+                                                              const std::optional<UUID>& valueID);
+  // The number of photos whose assignment changed, or the engine's refusal.
+  std::expected<std::int64_t, LiveShootingAttributeError> assignAttribute(
+      const UUID& sessionID, const std::vector<std::string>& photoIDs, const UUID& attributeID,
+      const std::optional<UUID>& valueID);
+  std::expected<void, LiveShootingAttributeError> replaceEditableAttributes(
+      const UUID& sessionID, const std::vector<LiveShootingAttribute>& attributes);
+  // True when the capture values (or the active group) changed and were stored.
+  bool setActiveCaptureAttribute(const UUID& sessionID, const UUID& attributeID,
+                                 const std::optional<UUID>& valueID);
+  void sanitizeActiveCaptureAttributes(const UUID& sessionID);
+
+  // Library switching and removal.
+  enum class ShootingRemoval { deleteFiles, keepFiles };
+  // Makes the package at `url` the root and loads it. storageUnavailable when its library.json is not
+  // a readable manifest of format 1; storageActive while any shooting is active.
+  std::expected<void, StoreError> switchLibrary(const std::filesystem::path& url);
+  // Removes an ended shooting and returns its photo IDs in order. The shooting is marked as being
+  // removed for the whole call, so commits, edits and reactivation refuse it. Deleting never follows a
+  // symbolic link. missingSession, storageActive, storageUnsafe (unknown entries, a protected path, or
+  // keepFiles for a library shooting), storageUnavailable (external folder away), deleteFailed.
+  std::expected<std::vector<std::string>, StoreError> removeShooting(const UUID& sessionID,
+                                                                     ShootingRemoval mode);
+  // True when `path`, symlinks resolved, is the library root or its Shootings folder.
+  bool isProtectedLibraryPath(const std::filesystem::path& path) const;
+
+  static void logGroupPicker(std::string_view photoID, const std::optional<UUID>& modelGroupID,
+                             const std::optional<UUID>& pickerGroupID, std::string_view displayName);
+
+ protected:
+  // Writes the record and, on success, stores the written form. Caller holds `mutex_`.
+  PersistResult persistUnlocked(LiveShootingSession session);
+  std::optional<std::filesystem::path> containerUnlocked(const LiveShootingSession& session) const;
+  bool isWritableUnlocked(const LiveShootingSession& session) const;
+  // The mutator frame: `change` edits a copy and says what it did; a change is stamped (the photo too
+  // when `stampPhotoID` is given), stored and persisted under the lock.
+  template <class Change>
+  std::optional<Date> mutate(const UUID& sessionID, const std::string* stampPhotoID, Change&& change);
+
+  mutable std::mutex mutex_;
+  std::filesystem::path root_;
+  ShootingDeletionTombstone* tombstone_ = nullptr;
+  std::optional<std::filesystem::path> legacyRoot_;
+  std::map<UUID, LiveShootingSession> sessions_;
+  // Containers found under a name other than the canonical upper-case one (a rename that failed).
+  std::map<UUID, std::filesystem::path> containerOverrides_;
+  std::map<UUID, std::filesystem::path> accessedExternalRoots_;
+  std::set<UUID> legacyFallback_;
+  ShootingAccessTables access_;  // entries of the active library, and parked ones by libraryID
+  std::unique_ptr<ShootingAccessCache> accessCache_;
+  std::set<UUID> unsaved_;
+  // Shootings whose removal has begun: commits and reactivation refuse them.
+  std::set<UUID> removing_;
+
+ private:
+  void load();
+  void loadExternal();
+  void loadAccessCache();
+  void saveAccessCacheUnlocked();
+  void collapseToOneActiveSession();
+
+  std::once_flag importQueueOnce_;
+  std::unique_ptr<DispatchQueue> importQueue_;
+};
+
+}  // namespace kelmora

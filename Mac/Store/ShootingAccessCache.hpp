@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Mac/Store/ShootingAccessEntry.hpp"
+
+namespace kelmora {
+
+// The access entries of the active library and those parked for every other library, by libraryID.
+struct ShootingAccessTables {
+  ShootingAccessTable entries;
+  std::map<UUID, ShootingAccessTable> parked;
+  bool operator==(const ShootingAccessTables&) const = default;
+};
+
+// What a read of access.json gave.
+struct ShootingAccessLoad {
+  ShootingAccessTables tables;
+  std::optional<UUID> libraryID;
+  std::int64_t droppedEntries = 0;  // entries or parked keys that could not be decoded
+};
+
+// access.json: read once, rewritten whole after changes. Writes go through one serial writer: each save
+// takes the next generation, and a write never replaces the file with a generation older than one
+// already written, so a late writer cannot win with older tables. Saves within `coalesceDelay` are
+// written once; `flush` (and the destructor) write what is pending right away. Thread-safe.
+class ShootingAccessCache {
+ public:
+  static constexpr std::string_view kFileName = "access.json";
+  static constexpr std::chrono::milliseconds kDefaultCoalesceDelay{300};
+
+  explicit ShootingAccessCache(std::filesystem::path directory,
+                               std::chrono::milliseconds coalesceDelay = kDefaultCoalesceDelay);
+  ~ShootingAccessCache();
+  ShootingAccessCache(const ShootingAccessCache&) = delete;
+  ShootingAccessCache& operator=(const ShootingAccessCache&) = delete;
+
+  std::filesystem::path file() const;
+
+  // Reads the file entry by entry: entries that do not decode are dropped and the others kept. When
+  // anything could not be decoded, the file is first kept aside (renamed beside itself) so the next
+  // write cannot destroy what the program did not understand. None when there is no file or it holds
+  // no JSON object.
+  std::optional<ShootingAccessLoad> load();
+
+  // Decoding and encoding of the file form (formatVersion 1, sorted keys, compact).
+  static std::optional<ShootingAccessLoad> decode(std::string_view text);
+  static std::optional<std::string> encode(const ShootingAccessTables& tables,
+                                           const std::optional<UUID>& libraryID);
+
+  // Queues the file for these tables; returns its generation. Call in the order the tables changed (the
+  // store calls it under its lock).
+  std::uint64_t save(const ShootingAccessTables& tables, const std::optional<UUID>& libraryID);
+  // Writes the pending file now, on the calling thread; true when the file on disk is the latest saved.
+  bool flush();
+  std::uint64_t writtenGeneration() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace kelmora

@@ -1,0 +1,54 @@
+#include "Mac/Store/ShootingAccessEntry.hpp"
+
+#include "Shared/Crypto/ByteEncoding.hpp"
+#include "Shared/Json/JsonCoding.hpp"
+#include "Shared/Json/JsonError.hpp"
+
+namespace kelmora {
+
+namespace {
+
+std::optional<std::vector<std::uint8_t>> readBytes(const JsonObjectReader& r, std::string_view key) {
+  std::optional<std::string> text;
+  r.optional(key, text);
+  if (!text) return std::nullopt;
+  auto bytes = base64Decode(*text);
+  if (!bytes) throw JsonDecodeError(JsonErrorKind::invalidValue, "not Base64", std::string(key));
+  return bytes;
+}
+
+}  // namespace
+
+void to_json(nlohmann::json& j, const ShootingAccessEntry& e) {
+  JsonObjectWriter w(j);
+  w.field("sessionID", e.sessionID);
+  w.field("kind", e.kind);
+  if (e.bookmark) w.field("bookmark", base64Encode(*e.bookmark));
+  w.field("securityScoped", e.securityScoped);
+  w.optional("displayPath", e.displayPath);
+  w.field("name", e.name);
+  w.field("createdAt", e.createdAt);
+  w.field("updatedAt", e.updatedAt);
+  w.field("photoCount", e.photoCount);
+  w.field("groupCount", e.groupCount);
+  w.field("state", e.state);
+  if (e.snapshot) w.field("snapshot", base64Encode(*e.snapshot));
+}
+
+void from_json(const nlohmann::json& j, ShootingAccessEntry& e) {
+  JsonObjectReader r(j);
+  r.required("sessionID", e.sessionID);
+  r.required("kind", e.kind);
+  e.bookmark = readBytes(r, "bookmark");
+  r.required("securityScoped", e.securityScoped);
+  r.optional("displayPath", e.displayPath);
+  r.required("name", e.name);
+  r.required("createdAt", e.createdAt);
+  r.required("updatedAt", e.updatedAt);
+  r.required("photoCount", e.photoCount);
+  r.required("groupCount", e.groupCount);
+  r.required("state", e.state);
+  e.snapshot = readBytes(r, "snapshot");
+}
+
+}  // namespace kelmora

@@ -1,0 +1,62 @@
+#include "Mac/Store/ShootingDeletionTombstone.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/Paths/Paths.hpp"
+#include "Shared/Json/JsonDocument.hpp"
+
+namespace kelmora {
+
+ShootingDeletionTombstone::ShootingDeletionTombstone(std::filesystem::path directory)
+    : file_(std::move(directory) / kFileName) {
+  auto text = FileSystem::readTextFile(file_, 64 * 1024 * 1024);
+  if (!text) return;
+  auto parsed = parseJsonText(*text);
+  if (!parsed || !parsed->is_array()) {
+    (void)FileSystem::keepAside(file_);
+    return;
+  }
+  for (const auto& item : *parsed) {
+    if (!item.is_string()) continue;
+    if (auto id = UUID::parse(item.get<std::string>())) stored_.insert(*id);
+  }
+}
+
+ShootingDeletionTombstone& ShootingDeletionTombstone::shared() {
+  static ShootingDeletionTombstone* tombstone = [] {
+    (void)FileSystem::createDirectories(Paths::dataDirectory());
+    return new ShootingDeletionTombstone(Paths::dataDirectory());
+  }();
+  return *tombstone;
+}
+
+bool ShootingDeletionTombstone::contains(const UUID& id) const {
+  std::lock_guard lock(mutex_);
+  return stored_.contains(id);
+}
+
+std::set<UUID> ShootingDeletionTombstone::ids() const {
+  std::lock_guard lock(mutex_);
+  return stored_;
+}
+
+bool ShootingDeletionTombstone::remember(const std::set<UUID>& ids) {
+  if (ids.empty()) return true;
+  std::lock_guard lock(mutex_);
+  const auto before = stored_.size();
+  stored_.insert(ids.begin(), ids.end());
+  if (stored_.size() == before) return true;
+  return persistUnlocked();
+}
+
+bool ShootingDeletionTombstone::persistUnlocked() {
+  std::set<std::string> texts;  // upper-case text order, as the file is sorted
+  for (const auto& id : stored_) texts.insert(id.string());
+  nlohmann::json array = nlohmann::json::array();
+  for (const auto& text : texts) array.push_back(text);
+  auto encoded = writeJsonText(array);
+  return encoded && FileSystem::writeAtomically(file_, *encoded);
+}
+
+}  // namespace kelmora

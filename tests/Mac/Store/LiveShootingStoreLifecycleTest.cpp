@@ -1,0 +1,144 @@
+// Guards against a second active shooting, generations that do not count up, joins that are lost or
+// duplicated, a disconnect that misses the entry the join stored, and group moves that touch photos they
+// should not.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LifecycleTest : ::testing::Test {
+  test::TempDir dir;
+  LiveShootingStore store{{dir.path(), std::nullopt}};
+
+  std::optional<LiveShootingSession> onDisk(const UUID& id) {
+    return test::readShootingFile(dir / "Shootings" / id.string() / "shooting.json");
+  }
+};
+
+TEST_F(LifecycleTest, CreateDormantTrimsTheNameAndPersistsAnEndedLibraryShooting) {
+  for (auto [given, expected] : {std::pair{" \n\t ", "Live Shooting"}, std::pair{"  Studio  ", "Studio"}}) {
+    auto created = store.createDormant(given, Date::fromSecondsSince1970(100));
+    EXPECT_EQ(created.name, expected);
+    EXPECT_EQ(created.state, LiveShootingLifecycle::ended);
+    EXPECT_EQ(created.activeGroupGeneration, 0);
+    EXPECT_EQ(created.favoritesMigrationVersion, 1);
+    EXPECT_EQ(created.storage, ShootingStorageRecord::library());
+    EXPECT_EQ(created.createdAt, Date::fromSecondsSince1970(100));
+    EXPECT_EQ(onDisk(created.sessionID), created);
+  }
+}
+
+TEST_F(LifecycleTest, ReactivateRefusesWhileAnotherIsActiveAndCountsTheGenerationUp) {
+  auto first = store.createDormant("one", Date::now());
+  auto second = store.createDormant("two", Date::now());
+  auto live = store.reactivate(first.sessionID);
+  ASSERT_TRUE(live);
+  EXPECT_EQ(live->activeGroupGeneration, 1);
+  EXPECT_FALSE(store.reactivate(first.sessionID));   // not ended
+  EXPECT_FALSE(store.reactivate(second.sessionID));  // another is active
+  EXPECT_FALSE(store.reactivate(UUID::random()));
+  EXPECT_EQ(store.session(second.sessionID)->updatedAt, second.updatedAt);
+  store.end(first.sessionID);
+  EXPECT_EQ(onDisk(first.sessionID)->state, LiveShootingLifecycle::ended);
+  EXPECT_EQ(store.reactivate(first.sessionID)->activeGroupGeneration, 2);
+}
+
+TEST_F(LifecycleTest, ReactivateRefusesAFolderThatCannotBeWritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  auto dormant = store.createDormant("ro", Date::now());
+  auto container = dir / "Shootings" / dormant.sessionID.string();
+  fs::permissions(container, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_FALSE(store.reactivate(dormant.sessionID));
+  fs::permissions(container, fs::perms::owner_all);
+}
+
+TEST_F(LifecycleTest, JoinsPersistAndDisconnectFindsTheTrimmedEntry) {
+  auto shooting = store.createDormant("live", Date::now());
+  EXPECT_EQ(store.joinAuthenticated(shooting.sessionID, "dev", "dev", std::nullopt, "A").decision.reason,
+            "ended");
+  ASSERT_TRUE(store.reactivate(shooting.sessionID));
+  auto joined = store.joinAuthenticated(shooting.sessionID, " dev-1 ", "spoofed", std::nullopt, "Anna");
+  EXPECT_EQ(joined.decision.result, LiveShootingJoinResult::joined);
+  ASSERT_TRUE(joined.saved);
+  EXPECT_TRUE(*joined.saved);
+  auto rejoined = store.joinAuthenticated(shooting.sessionID, "dev-1", "dev-1", std::nullopt, "");
+  EXPECT_EQ(rejoined.decision.result, LiveShootingJoinResult::rejoined);
+  auto stored = onDisk(shooting.sessionID);
+  ASSERT_EQ(stored->participants.size(), 1u);
+  EXPECT_EQ(stored->participants[0].deviceID, "dev-1");
+  EXPECT_EQ(stored->participants[0].displayName, "Anna");
+
+  store.markDisconnected(shooting.sessionID, "  dev-1\n");
+  EXPECT_EQ(onDisk(shooting.sessionID)->participants[0].connectionState,
+            LiveShootingConnectionState::disconnected);
+}
+
+TEST_F(LifecycleTest, GroupsSortAfterTheLargestAndActivationCountsUp) {
+  auto shooting = store.createDormant("groups", Date::now());
+  EXPECT_FALSE(store.createGroup(shooting.sessionID, "A", true));  // ended: no active group
+  auto first = store.createGroup(shooting.sessionID, " A ", false);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->sortOrder, 0);
+  EXPECT_EQ(first->displayName, "A");
+  ASSERT_TRUE(store.reactivate(shooting.sessionID));
+  auto second = store.createGroup(shooting.sessionID, "B", true);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->sortOrder, 1);
+  auto live = *store.session(shooting.sessionID);
+  EXPECT_EQ(live.activeGroupID, second->groupID);
+  EXPECT_EQ(live.activeGroupGeneration, 2);
+  store.activateGroup(shooting.sessionID, second->groupID);  // the same group still counts
+  store.activateGroup(shooting.sessionID, UUID::random());   // unknown: nothing
+  EXPECT_EQ(store.session(shooting.sessionID)->activeGroupGeneration, 3);
+  store.activateGroup(shooting.sessionID, std::nullopt);
+  EXPECT_FALSE(onDisk(shooting.sessionID)->activeGroupID);
+  EXPECT_EQ(onDisk(shooting.sessionID)->activeGroupGeneration, 4);
+}
+
+TEST_F(LifecycleTest, ReassignMovesOnlyChangedPhotosAndKeepsStoredState) {
+  auto shooting = store.createDormant("photos", Date::now());
+  auto group = *store.createGroup(shooting.sessionID, "G", false);
+  auto session = *store.session(shooting.sessionID);
+  auto photo = [&](std::string id, LiveShootingStorageState state, std::optional<UUID> groupID) {
+    LiveShootingPhoto p;
+    p.photoID = std::move(id);
+    p.sessionID = session.sessionID;
+    p.storageState = state;
+    p.groupID = groupID;
+    return p;
+  };
+  session.photos = {photo("stored", LiveShootingStorageState::stored, std::nullopt),
+                    photo("assigned", LiveShootingStorageState::assigned, group.groupID),
+                    photo("in-group", LiveShootingStorageState::received, group.groupID)};
+  ASSERT_TRUE(store.save(session));
+  EXPECT_EQ(store.reassignPhotos(session.sessionID, {"in-group", "missing"}, group.groupID), 0);
+  EXPECT_EQ(store.reassignPhotos(session.sessionID, {"stored"}, UUID::random()), 0);
+  EXPECT_EQ(store.reassignPhotos(session.sessionID, {"stored", "stored"}, group.groupID), 1);
+  EXPECT_EQ(store.reassignPhotos(session.sessionID, {"assigned"}, std::nullopt), 1);
+  auto written = *onDisk(session.sessionID);
+  EXPECT_EQ(written.photo("stored")->storageState, LiveShootingStorageState::stored);
+  EXPECT_EQ(written.photo("stored")->groupID, group.groupID);
+  EXPECT_TRUE(written.photo("stored")->contentModifiedAt);
+  EXPECT_EQ(written.photo("assigned")->storageState, LiveShootingStorageState::received);
+  EXPECT_FALSE(written.photo("in-group")->contentModifiedAt);
+}
+
+TEST(LiveShootingFocus, OpenedIsActiveOnlyWhenBothAreTheSame) {
+  const auto a = UUID::random();
+  EXPECT_FALSE((LiveShootingFocus{std::nullopt, std::nullopt}.openedIsActive()));
+  EXPECT_FALSE((LiveShootingFocus{a, std::nullopt}.openedIsActive()));
+  EXPECT_FALSE((LiveShootingFocus{std::nullopt, a}.openedIsActive()));
+  EXPECT_FALSE((LiveShootingFocus{UUID::random(), a}.openedIsActive()));
+  EXPECT_TRUE((LiveShootingFocus{a, a}.openedIsActive()));
+}
+
+}  // namespace
+}  // namespace kelmora

@@ -1,0 +1,136 @@
+// Guards against a removal that deletes files the store does not own (unknown entries, the library
+// itself through a symlinked path, the target of a symbolic link), a removed shooting that comes back,
+// and a library switch that loses the access entries of the library it leaves.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using Removal = LiveShootingStore::ShootingRemoval;
+
+void touch(const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << "x";
+}
+
+LiveShootingSession withPhoto(std::string committedName) {
+  auto session = test::makeShooting("photo", 1'000);
+  LiveShootingPhoto photo;
+  photo.photoID = "p1";
+  photo.sessionID = session.sessionID;
+  photo.committedName = std::move(committedName);
+  session.photos.push_back(photo);
+  return session;
+}
+
+struct RemovalTest : ::testing::Test {
+  test::TempDir dir;
+  ShootingDeletionTombstone tombstone{dir.path()};
+  LiveShootingStore::Locations locations() {
+    return {dir / "Lib", std::nullopt, std::nullopt, {}, &tombstone};
+  }
+};
+
+TEST_F(RemovalTest, RemovesAKnownContainerRemembersItAndDoesNotFollowLinks) {
+  auto session = withPhoto("IMG_1.JPG");
+  auto container = test::placeShooting(dir / "Lib", session);
+  touch(container / "Originals" / "IMG_1.JPG");
+  touch(dir / "outside" / "precious.txt");
+  fs::create_directory_symlink(dir / "outside", container / "Thumbnails");
+  LiveShootingStore store(locations());
+  auto removed = store.removeShooting(session.sessionID, Removal::deleteFiles);
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(*removed, std::vector<std::string>{"p1"});
+  EXPECT_FALSE(fs::exists(container));
+  EXPECT_TRUE(fs::exists(dir / "outside" / "precious.txt"));
+  EXPECT_FALSE(store.session(session.sessionID));
+  EXPECT_TRUE(tombstone.contains(session.sessionID));
+  EXPECT_EQ(test::readText(dir / "deleted-shooting-ids.json"), "[\"" + session.sessionID.string() + "\"]");
+  EXPECT_TRUE(ShootingDeletionTombstone(dir.path()).contains(session.sessionID));
+}
+
+TEST_F(RemovalTest, RefusesUnknownEntriesActiveShootingsAndKeepFilesInTheLibrary) {
+  for (const char* stray : {"notes.txt", "Originals/other.jpg", "Originals/sub/IMG_1.JPG"}) {
+    test::TempDir local;
+    auto session = withPhoto("IMG_1.JPG");
+    auto container = test::placeShooting(local / "Lib", session);
+    touch(container / stray);
+    LiveShootingStore store({local / "Lib", std::nullopt});
+    EXPECT_EQ(store.removeShooting(session.sessionID, Removal::deleteFiles).error(),
+              StoreError::storageUnsafe)
+        << stray;
+    EXPECT_TRUE(fs::exists(container / stray));
+    EXPECT_TRUE(store.session(session.sessionID));
+  }
+  LiveShootingStore store(locations());
+  auto live = store.createDormant("live", Date::now());
+  ASSERT_TRUE(store.reactivate(live.sessionID));
+  EXPECT_EQ(store.removeShooting(live.sessionID, Removal::deleteFiles).error(), StoreError::storageActive);
+  store.end(live.sessionID);
+  EXPECT_EQ(store.removeShooting(live.sessionID, Removal::keepFiles).error(), StoreError::storageUnsafe);
+  EXPECT_EQ(store.removeShooting(UUID::random(), Removal::deleteFiles).error(), StoreError::missingSession);
+}
+
+TEST_F(RemovalTest, ProtectedPathsAreComparedWithLinksResolved) {
+  fs::create_directories(dir / "Lib" / "Shootings");
+  fs::create_directory_symlink(dir / "Lib", dir / "LinkToLib");
+  LiveShootingStore store(locations());
+  EXPECT_TRUE(store.isProtectedLibraryPath(dir / "LinkToLib"));
+  EXPECT_TRUE(store.isProtectedLibraryPath(dir / "LinkToLib" / "Shootings"));
+  EXPECT_TRUE(store.isProtectedLibraryPath(dir / "Lib" / "." / "Shootings"));
+  EXPECT_FALSE(store.isProtectedLibraryPath(dir / "Lib" / "Shootings" / "X"));
+}
+
+TEST_F(RemovalTest, TombstoneKeepsAnUnreadableFileAside) {
+  test::TempDir local;
+  FileSystem::writeAtomically(local / "deleted-shooting-ids.json", std::string_view("{broken"));
+  ShootingDeletionTombstone broken(local.path());
+  EXPECT_TRUE(broken.ids().empty());
+  const auto id = UUID::random();
+  ASSERT_TRUE(broken.remember({id}));
+  int aside = 0;
+  for (const auto& e : fs::directory_iterator(local.path())) {
+    if (e.path().filename().string().starts_with("deleted-shooting-ids.json.unreadable-")) {
+      ++aside;
+      EXPECT_EQ(test::readText(e.path()), "{broken");
+    }
+  }
+  EXPECT_EQ(aside, 1);
+}
+
+TEST_F(RemovalTest, SwitchLibraryLoadsTheOtherPackageAndRefusesWhileActive) {
+  auto writeManifest = [](const fs::path& root, const UUID& id, int version) {
+    fs::create_directories(root);
+    FileSystem::writeAtomically(root / "library.json", "{\"formatVersion\":" + std::to_string(version) +
+                                                           ",\"libraryID\":\"" + id.string() + "\"}");
+  };
+  writeManifest(dir / "Lib", UUID::random(), 1);
+  writeManifest(dir / "Other", UUID::random(), 1);
+  writeManifest(dir / "Future", UUID::random(), 2);
+  auto other = test::makeShooting("other", 1'000);
+  test::placeShooting(dir / "Other", other);
+  LiveShootingStore store(locations());
+  auto mine = store.createDormant("mine", Date::now());
+  EXPECT_EQ(store.switchLibrary(dir / "Future").error(), StoreError::storageUnavailable);
+  EXPECT_EQ(store.switchLibrary(dir / "Missing").error(), StoreError::storageUnavailable);
+  ASSERT_TRUE(store.reactivate(mine.sessionID));
+  EXPECT_EQ(store.switchLibrary(dir / "Other").error(), StoreError::storageActive);
+  store.end(mine.sessionID);
+  ASSERT_TRUE(store.switchLibrary(dir / "Other"));
+  EXPECT_TRUE(store.session(other.sessionID));
+  EXPECT_FALSE(store.session(mine.sessionID));
+  ASSERT_TRUE(store.switchLibrary(dir / "Lib"));
+  EXPECT_TRUE(store.session(mine.sessionID));
+}
+
+}  // namespace
+}  // namespace kelmora

@@ -1,0 +1,177 @@
+// Guards against losing the access entries of external shootings: an unreadable access.json overwritten
+// before anyone saw it, one bad entry discarding the whole file, an older table written over a newer
+// one, and external shootings that vanish or get rewritten by an older program.
+
+#include "Mac/Store/ShootingAccessCache.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <nlohmann/json.hpp>
+
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Platform/Bookmarks/FolderBookmark.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+ShootingAccessEntry entryFor(const LiveShootingSession& session, ShootingStorageKind kind) {
+  ShootingAccessEntry entry;
+  entry.sessionID = session.sessionID;
+  entry.kind = kind;
+  entry.name = session.name;
+  entry.createdAt = session.createdAt;
+  entry.updatedAt = session.updatedAt;
+  entry.state = session.state;
+  auto text = ShootingStorageEngine::encode(session);
+  entry.snapshot = std::vector<std::uint8_t>(text->begin(), text->end());
+  return entry;
+}
+
+std::vector<fs::path> keptAside(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().filename().string().starts_with("access.json.unreadable-")) found.push_back(e.path());
+  }
+  return found;
+}
+
+TEST(ShootingAccessCache, RoundTripsSortedWithoutAbsentKeysAndParksUnderTheLibrary) {
+  auto session = test::makeShooting("ext", 1'000);
+  ShootingAccessTables tables;
+  auto entry = entryFor(session, ShootingStorageKind::externalFolder);
+  entry.snapshot.reset();
+  tables.entries[session.sessionID] = entry;
+  const auto library = UUID::random();
+  auto text = ShootingAccessCache::encode(tables, library);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->find("bookmark"), std::string::npos);
+  EXPECT_EQ(text->find("snapshot"), std::string::npos);
+  EXPECT_LT(text->find("\"entries\""), text->find("\"formatVersion\""));
+  auto decoded = ShootingAccessCache::decode(*text);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->droppedEntries, 0);
+  EXPECT_EQ(decoded->libraryID, library);
+  EXPECT_EQ(decoded->tables.entries, tables.entries);
+  EXPECT_EQ(decoded->tables.parked.at(library), tables.entries);
+}
+
+TEST(ShootingAccessCache, UnreadableFileIsKeptAsideAndGoodEntriesSurviveABadOne) {
+  struct Case {
+    std::string content;
+    bool loads;
+  };
+  auto good = entryFor(test::makeShooting("good", 1'000), ShootingStorageKind::externalFolder);
+  nlohmann::json goodJson = good;
+  const Case cases[] = {
+      {"{torn", false},
+      {"[]", false},
+      {R"({"formatVersion":1,"entries":[)" + goodJson.dump() +
+           R"(,{"sessionID":"nope"}],"parked":{"bad-key":[]}})",
+       true},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    FileSystem::writeAtomically(dir / "access.json", std::string_view(c.content));
+    ShootingAccessCache cache(dir.path(), 0ms);
+    auto loaded = cache.load();
+    EXPECT_EQ(loaded.has_value(), c.loads) << c.content;
+    if (loaded) {
+      EXPECT_EQ(loaded->tables.entries.size(), 1u);
+      EXPECT_EQ(loaded->droppedEntries, 2);
+    }
+    auto aside = keptAside(dir.path());
+    ASSERT_EQ(aside.size(), 1u) << c.content;
+    EXPECT_EQ(test::readText(aside.front()), c.content);
+    cache.save({}, std::nullopt);
+    EXPECT_TRUE(ShootingAccessCache::decode(test::readText(dir / "access.json")));
+    EXPECT_EQ(test::readText(aside.front()), c.content);
+  }
+}
+
+TEST(ShootingAccessCache, CoalescedSavesWriteTheLatestTablesAndAFailedWriteIsRetried) {
+  test::TempDir dir;
+  ShootingAccessCache cache(dir.path(), 1h);
+  ShootingAccessTables first, second;
+  auto session = test::makeShooting("s", 1'000);
+  second.entries[session.sessionID] = entryFor(session, ShootingStorageKind::kelmoraLibrary);
+  cache.save(first, std::nullopt);
+  cache.save(second, std::nullopt);
+  EXPECT_FALSE(fs::exists(dir / "access.json"));
+  {
+    test::ScopedFileFault full({FileOperation::write, ENOSPC, "access.json"});
+    EXPECT_FALSE(cache.flush());
+  }
+  EXPECT_TRUE(cache.flush());
+  EXPECT_EQ(cache.writtenGeneration(), 2u);
+  EXPECT_EQ(ShootingAccessCache::decode(test::readText(dir / "access.json"))->tables.entries, second.entries);
+}
+
+struct ExternalStoreTest : ::testing::Test {
+  test::TempDir dir;
+  fs::path library() { return dir / "Library.kelmoralibrary"; }
+  fs::path cacheDir() { return dir / "Shooting Library"; }
+  void writeEntries(const std::vector<ShootingAccessEntry>& entries) {
+    ShootingAccessTables tables;
+    for (const auto& e : entries) tables.entries[e.sessionID] = e;
+    FileSystem::createDirectories(cacheDir());
+    FileSystem::writeAtomically(cacheDir() / "access.json",
+                                *ShootingAccessCache::encode(tables, std::nullopt));
+  }
+  LiveShootingStore::Locations locations() { return {library(), std::nullopt, cacheDir(), 0ms}; }
+};
+
+TEST_F(ExternalStoreTest, ReachableFolderLoadsAndPersistsThereUnreachableComesFromSnapshot) {
+  auto reachable = test::makeShooting("reachable", 1'000);
+  auto away = test::makeShooting("away", 1'000);
+  auto libraryOnly = test::makeShooting("library entry", 1'000);
+  const auto folder = dir / "External";
+  ASSERT_TRUE(ShootingStorageEngine::writeShooting(reachable, folder));
+  auto reachableEntry = entryFor(reachable, ShootingStorageKind::externalFolder);
+  reachableEntry.bookmark = *FolderBookmark::create(folder);
+  writeEntries({reachableEntry, entryFor(away, ShootingStorageKind::externalFolder),
+                entryFor(libraryOnly, ShootingStorageKind::kelmoraLibrary)});
+
+  LiveShootingStore store(locations());
+  EXPECT_FALSE(store.session(libraryOnly.sessionID));
+  auto fromSnapshot = store.session(away.sessionID);
+  ASSERT_TRUE(fromSnapshot);
+  EXPECT_EQ(fromSnapshot->storage->kind, ShootingStorageKind::externalFolder);
+  fromSnapshot->name = "renamed";
+  EXPECT_EQ(store.save(*fromSnapshot).error(), PersistFailure::placeUnavailable);
+
+  auto loaded = *store.session(reachable.sessionID);
+  loaded.name = "changed outside";
+  ASSERT_TRUE(store.save(loaded));
+  EXPECT_EQ(test::readShootingFile(folder / "shooting.json")->name, "changed outside");
+  EXPECT_FALSE(fs::exists(library() / "Shootings" / reachable.sessionID.string()));
+  store.flushAccessCache();
+  auto file = ShootingAccessCache::decode(test::readText(cacheDir() / "access.json"));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->tables.entries.at(reachable.sessionID).name, "changed outside");
+  EXPECT_EQ(file->tables.entries.at(reachable.sessionID).bookmark, reachableEntry.bookmark);
+}
+
+TEST_F(ExternalStoreTest, NewerSchemaInAnExternalFolderIsNotLoadedNorRewritten) {
+  auto newer = test::makeShooting("newer", 1'000);
+  newer.schemaVersion = 5;
+  const auto folder = dir / "External";
+  ASSERT_TRUE(ShootingStorageEngine::writeShooting(newer, folder));
+  const auto before = test::readText(folder / "shooting.json");
+  auto entry = entryFor(newer, ShootingStorageKind::externalFolder);
+  entry.bookmark = *FolderBookmark::create(folder);
+  entry.snapshot.reset();
+  writeEntries({entry});
+  LiveShootingStore store(locations());
+  EXPECT_FALSE(store.session(newer.sessionID));
+  EXPECT_EQ(test::readText(folder / "shooting.json"), before);
+}
+
+}  // namespace
+}  // namespace kelmora
