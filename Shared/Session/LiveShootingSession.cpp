@@ -1,0 +1,237 @@
+#include "Shared/Session/LiveShootingSession.hpp"
+
+#include "Shared/Json/JsonCoding.hpp"
+#include "Shared/Text/UnicodeText.hpp"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace kelmora {
+
+namespace {
+
+// Photo IDs stored inside map values follow the key when a photo's entries are copied or moved.
+void retargetPhotoID(std::vector<ShootingPhotoVersion>& versions, const std::string& photoID) {
+  for (auto& version : versions) version.photoID = photoID;
+}
+void retargetPhotoID(LiveShootingAttributeCaptureResidue& residue, const std::string& photoID) {
+  residue.photoID = photoID;
+}
+template <class T>
+void retargetPhotoID(T&, const std::string&) {}
+
+Date selectionTime(const LiveShootingPhoto& photo) {
+  return photo.captureDate.value_or(photo.receivedAt);
+}
+
+void sortInSelectionOrder(std::vector<LiveShootingPhoto>& photos) {
+  // NFC forms are computed once per photo, not once per comparison.
+  std::vector<std::pair<std::string, LiveShootingPhoto>> keyed;
+  keyed.reserve(photos.size());
+  for (auto& photo : photos) keyed.emplace_back(normalizedNFC(photo.photoID), std::move(photo));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    const Date ta = selectionTime(a.second);
+    const Date tb = selectionTime(b.second);
+    if (ta != tb) return ta < tb;
+    // UTF-8 byte order equals the order of Unicode scalar values.
+    return a.first < b.first;
+  });
+  photos.clear();
+  for (auto& [key, photo] : keyed) photos.push_back(std::move(photo));
+}
+
+}  // namespace
+
+bool LiveShootingSession::removePhotoEntries(const std::string& photoID) {
+  bool removed = false;
+  forEachPhotoMap(*this, [&](auto& map) {
+    if (!map || map->erase(photoID) == 0) return;
+    removed = true;
+    if (map->empty()) map.reset();
+  });
+  return removed;
+}
+
+void LiveShootingSession::copyPhotoEntries(const std::string& fromID, const std::string& toID) {
+  if (fromID == toID) return;
+  forEachPhotoMap(*this, [&](auto& map) {
+    if (!map) return;
+    const auto it = map->find(fromID);
+    if (it == map->end()) return;
+    auto copy = it->second;
+    retargetPhotoID(copy, toID);
+    map->insert_or_assign(toID, std::move(copy));
+  });
+}
+
+void LiveShootingSession::rekeyPhotoEntries(const std::string& fromID, const std::string& toID) {
+  if (fromID == toID) return;
+  forEachPhotoMap(*this, [&](auto& map) {
+    if (!map) return;
+    auto node = map->extract(fromID);
+    if (node.empty()) return;
+    retargetPhotoID(node.mapped(), toID);
+    map->insert_or_assign(toID, std::move(node.mapped()));
+  });
+}
+
+std::set<std::string> LiveShootingSession::photoIDsWithEntries() const {
+  std::set<std::string> ids;
+  forEachPhotoMap(*this, [&](const auto& map) {
+    if (!map) return;
+    for (const auto& entry : *map) ids.insert(entry.first);
+  });
+  return ids;
+}
+
+const LiveShootingGroup* LiveShootingSession::group(const UUID& groupID) const {
+  const auto it =
+      std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.groupID == groupID; });
+  return it == groups.end() ? nullptr : &*it;
+}
+
+std::vector<LiveShootingPhoto> LiveShootingSession::photosIn(const std::optional<UUID>& groupID) const {
+  std::vector<LiveShootingPhoto> result;
+  for (const auto& photo : photos) {
+    if (photo.groupID == groupID) result.push_back(photo);
+  }
+  return result;
+}
+
+std::int64_t LiveShootingSession::unassignedCount() const {
+  return std::count_if(photos.begin(), photos.end(), [](const auto& p) { return !p.groupID; });
+}
+
+bool LiveShootingSession::captureHasStarted() const {
+  if (activeGroupGeneration > 0) return true;
+  if (!participants.empty()) return true;
+  return std::any_of(photos.begin(), photos.end(),
+                     [](const auto& p) { return p.origin != LiveShootingPhotoOrigin::fileImport; });
+}
+
+bool LiveShootingSession::normalizeReferenceSelection(const std::set<UUID>& existingIDs) {
+  const auto previousList = selectedReferenceIDs;
+  const auto previousActive = activeReferenceID;
+  std::vector<UUID> kept;
+  for (const auto& id : selectedReferenceIDs.value_or(std::vector<UUID>{})) {
+    if (existingIDs.contains(id) && std::find(kept.begin(), kept.end(), id) == kept.end()) kept.push_back(id);
+  }
+  if (kept.empty()) {
+    selectedReferenceIDs.reset();
+  } else {
+    selectedReferenceIDs = kept;
+  }
+  if (activeReferenceID && std::find(kept.begin(), kept.end(), *activeReferenceID) == kept.end()) {
+    activeReferenceID.reset();
+  }
+  return selectedReferenceIDs != previousList || activeReferenceID != previousActive;
+}
+
+std::vector<LiveShootingPhoto> LiveShootingSession::photosInSelectionOrder(
+    const std::optional<UUID>& groupID) const {
+  auto result = photosIn(groupID);
+  sortInSelectionOrder(result);
+  return result;
+}
+
+std::vector<LiveShootingPhoto> LiveShootingSession::allPhotosInSelectionOrder() const {
+  auto result = photos;
+  sortInSelectionOrder(result);
+  return result;
+}
+
+const LiveShootingPhoto* LiveShootingSession::photo(const std::string& photoID) const {
+  const auto it =
+      std::find_if(photos.begin(), photos.end(), [&](const auto& p) { return p.photoID == photoID; });
+  return it == photos.end() ? nullptr : &*it;
+}
+
+LiveShootingPhoto* LiveShootingSession::photo(const std::string& photoID) {
+  return const_cast<LiveShootingPhoto*>(std::as_const(*this).photo(photoID));
+}
+
+void to_json(nlohmann::json& j, const LiveShootingSession& s) {
+  JsonObjectWriter w(j);
+  w.field("schemaVersion", s.schemaVersion);
+  w.field("sessionID", s.sessionID);
+  w.field("name", s.name);
+  w.field("createdAt", s.createdAt);
+  w.field("updatedAt", s.updatedAt);
+  w.field("state", s.state);
+  w.field("participants", s.participants);
+  w.field("groups", s.groups);
+  w.field("photos", s.photos);
+  w.optional("activeGroupID", s.activeGroupID);
+  w.field("activeGroupGeneration", s.activeGroupGeneration);
+  w.optional("storage", s.storage);
+  w.optional("reviews", s.reviews);
+  w.optional("edits", s.edits);
+  w.optional("crops", s.crops);
+  w.optional("selections", s.selections);
+  w.optional("selectionCursors", s.selectionCursors);
+  w.optional("selectionComparisons", s.selectionComparisons);
+  w.optional("selectedReferenceIDs", s.selectedReferenceIDs);
+  w.optional("activeReferenceID", s.activeReferenceID);
+  w.optional("whiteBalance", s.whiteBalance);
+  w.optional("whiteBalanceOverrides", s.whiteBalanceOverrides);
+  w.optional("lastManualTemperatureKelvin", s.lastManualTemperatureKelvin);
+  w.optional("lastManualTint", s.lastManualTint);
+  w.optional("renderedWhiteBalance", s.renderedWhiteBalance);
+  w.optional("renderedWhiteBalanceOverrides", s.renderedWhiteBalanceOverrides);
+  w.optional("attributes", s.attributes);
+  w.optional("photoAttributes", s.photoAttributes);
+  w.optional("attributesMigrationVersion", s.attributesMigrationVersion);
+  w.optional("attributesCatalogRevision", s.attributesCatalogRevision);
+  w.optional("attributeCaptureResidues", s.attributeCaptureResidues);
+  w.optional("activeCaptureAttributes", s.activeCaptureAttributes);
+  w.optional("photoVersions", s.photoVersions);
+  w.optional("preferredVersionIDs", s.preferredVersionIDs);
+  w.optional("photoVersionsMigrationVersion", s.photoVersionsMigrationVersion);
+  w.optional("trashedPhotoVersions", s.trashedPhotoVersions);
+  w.optional("developSettings", s.developSettings);
+  w.optional("favoritesMigrationVersion", s.favoritesMigrationVersion);
+}
+
+void from_json(const nlohmann::json& j, LiveShootingSession& s) {
+  JsonObjectReader r(j);
+  r.required("schemaVersion", s.schemaVersion);
+  r.required("sessionID", s.sessionID);
+  r.required("name", s.name);
+  r.required("createdAt", s.createdAt);
+  r.required("updatedAt", s.updatedAt);
+  r.required("state", s.state);
+  r.required("participants", s.participants);
+  r.required("groups", s.groups);
+  r.required("photos", s.photos);
+  r.optional("activeGroupID", s.activeGroupID);
+  r.required("activeGroupGeneration", s.activeGroupGeneration);
+  r.optional("storage", s.storage);
+  r.optional("reviews", s.reviews);
+  r.optional("edits", s.edits);
+  r.optional("crops", s.crops);
+  r.optional("selections", s.selections);
+  r.optional("selectionCursors", s.selectionCursors);
+  r.optional("selectionComparisons", s.selectionComparisons);
+  r.optional("selectedReferenceIDs", s.selectedReferenceIDs);
+  r.optional("activeReferenceID", s.activeReferenceID);
+  r.optional("whiteBalance", s.whiteBalance);
+  r.optional("whiteBalanceOverrides", s.whiteBalanceOverrides);
+  r.optional("lastManualTemperatureKelvin", s.lastManualTemperatureKelvin);
+  r.optional("lastManualTint", s.lastManualTint);
+  r.optional("renderedWhiteBalance", s.renderedWhiteBalance);
+  r.optional("renderedWhiteBalanceOverrides", s.renderedWhiteBalanceOverrides);
+  r.optional("attributes", s.attributes);
+  r.optional("photoAttributes", s.photoAttributes);
+  r.optional("attributesMigrationVersion", s.attributesMigrationVersion);
+  r.optional("attributesCatalogRevision", s.attributesCatalogRevision);
+  r.optional("attributeCaptureResidues", s.attributeCaptureResidues);
+  r.optional("activeCaptureAttributes", s.activeCaptureAttributes);
+  r.optional("photoVersions", s.photoVersions);
+  r.optional("preferredVersionIDs", s.preferredVersionIDs);
+  r.optional("photoVersionsMigrationVersion", s.photoVersionsMigrationVersion);
+  r.optional("trashedPhotoVersions", s.trashedPhotoVersions);
+  r.optional("developSettings", s.developSettings);
+  r.optional("favoritesMigrationVersion", s.favoritesMigrationVersion);
+}
+
+}  // namespace kelmora

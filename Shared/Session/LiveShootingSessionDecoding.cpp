@@ -1,0 +1,135 @@
+#include "Shared/Session/LiveShootingSessionDecoding.hpp"
+
+#include "Shared/Json/JsonCoding.hpp"
+
+#include <fmt/format.h>
+
+#include <charconv>
+
+namespace kelmora {
+
+namespace {
+
+// A JSON number, or a string that parses completely as a floating-point number.
+std::optional<double> number(const nlohmann::json* value) {
+  if (value == nullptr) return std::nullopt;
+  if (value->is_number()) return value->get<double>();
+  if (value->is_string()) {
+    const auto& text = value->get_ref<const std::string&>();
+    if (text.empty()) return std::nullopt;
+    double parsed = 0;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (*begin == '+') ++begin;
+    const auto [ptr, ec] = std::from_chars(begin, end, parsed);
+    if (ec != std::errc() || ptr != end) return std::nullopt;
+    return parsed;
+  }
+  return std::nullopt;
+}
+
+bool allNumeric(const nlohmann::json& object, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    const auto it = object.find(key);
+    if (it == object.end() || !number(&*it)) return false;
+  }
+  return true;
+}
+
+void emit(const LiveShootingSessionDecoding::LogSink& log, LiveShootingSessionDecoding::LogLevel level,
+          std::string line) {
+  if (log) log(level, line);
+}
+
+}  // namespace
+
+namespace LiveShootingSessionDecoding {
+
+std::string_view caseName(DecodeErrorKind kind) {
+  switch (kind) {
+    case DecodeErrorKind::invalidJSON:
+      return "invalidJSON";
+    case DecodeErrorKind::notAJSONObject:
+      return "notAJSONObject";
+    case DecodeErrorKind::stillUndecodableAfterCropSanitization:
+      return "stillUndecodableAfterCropSanitization";
+  }
+  return "unknown";
+}
+
+bool isAdobeNativeCropJSON(const nlohmann::json& value) {
+  return value.is_object() && allNumeric(value, {"left", "top", "right", "bottom"});
+}
+
+bool isLegacyOriginSizeCropJSON(const nlohmann::json& value) {
+  return value.is_object() && !isAdobeNativeCropJSON(value) &&
+         allNumeric(value, {"x", "y", "width", "height"});
+}
+
+std::int64_t stripIncompatibleCropEntries(nlohmann::json& object) {
+  if (!object.is_object() || object.empty()) return 0;
+  const auto crops = object.find("crops");
+  if (crops == object.end() || !crops->is_object()) return 0;
+  nlohmann::json kept = nlohmann::json::object();
+  std::int64_t dropped = 0;
+  for (auto& [photoID, crop] : crops->items()) {
+    if (isAdobeNativeCropJSON(crop)) {
+      kept[photoID] = std::move(crop);
+    } else {
+      ++dropped;
+    }
+  }
+  if (kept.empty()) {
+    object.erase(crops);
+  } else {
+    *crops = std::move(kept);
+  }
+  return dropped;
+}
+
+std::expected<Result, DecodeError> decode(std::string_view bytes, const LogSink& log) {
+  // One parse serves both attempts: the repair works on the parsed value itself, so no number is
+  // re-read from text and 64-bit integers stay exact.
+  auto parsed = parseJsonText(bytes);
+  if (!parsed)
+    return std::unexpected(DecodeError{DecodeErrorKind::invalidJSON, parsed.error().description()});
+
+  if (auto strict = decodeJsonValue<LiveShootingSession>(*parsed)) {
+    return Result{std::move(*strict), 0, false};
+  }
+  nlohmann::json& object = *parsed;
+  if (!object.is_object()) {
+    return std::unexpected(DecodeError{DecodeErrorKind::notAJSONObject, "notAJSONObject"});
+  }
+  const auto idIt = object.find("sessionID");
+  const std::string idForLog =
+      idIt != object.end() && idIt->is_string() ? idIt->get<std::string>() : std::string("(unknown)");
+
+  const std::int64_t dropped = stripIncompatibleCropEntries(object);
+  auto repaired = decodeJsonValue<LiveShootingSession>(object);
+  if (!repaired) {
+    emit(log, LogLevel::error,
+         fmt::format("shooting.json still undecodable after crop sanitization sessionID={} droppedCrops={}",
+                     idForLog, dropped));
+    return std::unexpected(
+        DecodeError{DecodeErrorKind::stillUndecodableAfterCropSanitization,
+                    std::string(caseName(DecodeErrorKind::stillUndecodableAfterCropSanitization))});
+  }
+  if (dropped > 0) {
+    emit(log, LogLevel::info,
+         fmt::format("Dropped {} legacy crop entries; shooting loaded sessionID={} name={}", dropped,
+                     repaired->sessionID.string(), repaired->name));
+  }
+  return Result{std::move(*repaired), dropped, true};
+}
+
+std::optional<Result> decodeIfPossible(std::string_view bytes, const LogSink& log) {
+  auto result = decode(bytes, log);
+  if (result) return std::move(*result);
+  emit(log, LogLevel::error, fmt::format("shooting.json decode failed: {}", result.error().message));
+  return std::nullopt;
+}
+
+}  // namespace LiveShootingSessionDecoding
+
+}  // namespace kelmora

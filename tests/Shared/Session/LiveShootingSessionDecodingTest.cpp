@@ -1,0 +1,216 @@
+// Guards the reading of shooting files: an older crop entry must not make the whole shooting
+// unreadable, the repair must keep everything else (64-bit integers included) exactly, and every
+// failure must be reported once and never as a loaded shooting.
+#include "Shared/Session/LiveShootingSessionDecoding.hpp"
+
+#include "Shared/Json/JsonCoding.hpp"
+#include "tests/Shared/Session/ShootingFixture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelmora {
+namespace {
+
+using namespace LiveShootingSessionDecoding;
+
+struct Captured {
+  std::vector<std::pair<LogLevel, std::string>> lines;
+  LogSink sink() {
+    return [this](LogLevel level, const std::string& line) { lines.emplace_back(level, line); };
+  }
+};
+
+nlohmann::json baseObject() {
+  auto shooting = fixture::fullShooting(2);
+  shooting.crops.reset();
+  return nlohmann::json::parse(*encodeJson(shooting));
+}
+
+const nlohmann::json kEdge = {{"left", 0.1},   {"top", 0.1},          {"right", 0.9},
+                              {"bottom", 0.9}, {"angleDegrees", 0.0}, {"rotationQuarterTurns", 0}};
+const nlohmann::json kLegacy = {{"x", 0.1}, {"y", 0.1}, {"width", 0.5}, {"height", 0.5}};
+
+TEST(LiveShootingSessionDecoding, HealthyFileDecodesStrictlyAndLogsNothing) {
+  Captured log;
+  auto object = baseObject();
+  object["crops"] = {{"a", kEdge}};
+  const auto result = decodeIfPossible(object.dump(), log.sink());
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->droppedLegacyCropEntries, 0);
+  EXPECT_FALSE(result->sanitizedIncompatibleCrops);
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(LiveShootingSessionDecoding, RepairDropsNonEdgeCropsAndKeepsEdgeCrops) {
+  struct Case {
+    const char* name;
+    nlohmann::json crops;
+    std::int64_t dropped;
+    std::vector<std::string> kept;  // empty: crops absent
+  };
+  const Case cases[] = {
+      {"one legacy, one edge", {{"old", kLegacy}, {"new", kEdge}}, 1, {"new"}},
+      {"only legacy", {{"a", kLegacy}, {"b", kLegacy}, {"c", kLegacy}}, 3, {}},
+      {"junk values",
+       {{"n", 3}, {"s", "x"}, {"arr", nlohmann::json::array()}, {"nul", nullptr}, {"e", kEdge}},
+       4,
+       {"e"}},
+      {"legacy with numeric strings",
+       {{"a", {{"x", "0.1"}, {"y", "0"}, {"width", "1"}, {"height", "1"}}}},
+       1,
+       {}},
+  };
+  for (const auto& c : cases) {
+    Captured log;
+    auto object = baseObject();
+    object["crops"] = c.crops;
+    const auto result = decode(object.dump(), log.sink());
+    ASSERT_TRUE(result) << c.name;
+    EXPECT_EQ(result->droppedLegacyCropEntries, c.dropped) << c.name;
+    EXPECT_TRUE(result->sanitizedIncompatibleCrops) << c.name;
+    if (c.kept.empty()) {
+      EXPECT_FALSE(result->session.crops) << c.name;
+    } else {
+      ASSERT_TRUE(result->session.crops) << c.name;
+      std::vector<std::string> keys;
+      for (const auto& [k, v] : *result->session.crops) keys.push_back(k);
+      EXPECT_EQ(keys, c.kept) << c.name;
+    }
+    ASSERT_EQ(log.lines.size(), 1u) << c.name;
+    EXPECT_EQ(log.lines[0].first, LogLevel::info);
+    EXPECT_EQ(log.lines[0].second,
+              fmt::format("Dropped {} legacy crop entries; shooting loaded sessionID={} name={}", c.dropped,
+                          fixture::uuid(1).string(), result->session.name));
+  }
+}
+
+TEST(LiveShootingSessionDecoding, RepairKeepsSixtyFourBitIntegersExact) {
+  auto object = baseObject();
+  object["crops"] = {{"old", kLegacy}};
+  object["activeGroupGeneration"] = std::numeric_limits<std::int64_t>::max();
+  object["attributesCatalogRevision"] = std::numeric_limits<std::int64_t>::min();
+  object["attributes"][1]["sortOrder"] = 9007199254740993LL;  // not representable as a double
+  const auto result = decode(object.dump());
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->sanitizedIncompatibleCrops);
+  EXPECT_EQ(result->session.activeGroupGeneration, std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(result->session.attributesCatalogRevision, std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(result->session.attributes->at(1).sortOrder, 9007199254740993LL);
+}
+
+TEST(LiveShootingSessionDecoding, FailuresGiveNoneAndLogTheReason) {
+  auto stringEdges = baseObject();
+  stringEdges["crops"] = {{"s",
+                           {{"left", "0.1"},
+                            {"top", "0.1"},
+                            {"right", "0.9"},
+                            {"bottom", "0.9"},
+                            {"angleDegrees", 0},
+                            {"rotationQuarterTurns", 0}}},
+                          {"old", kLegacy}};
+  auto noAngle = baseObject();
+  noAngle["crops"] = {{"e", {{"left", 0.1}, {"top", 0.1}, {"right", 0.9}, {"bottom", 0.9}}}};
+  auto noName = baseObject();
+  noName.erase("name");
+  auto noID = baseObject();
+  noID.erase("sessionID");
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    DecodeErrorKind kind;
+    std::vector<std::string> lines;
+  };
+  const std::string id = fixture::uuid(1).string();
+  const Case cases[] = {
+      {"not JSON", "{not json", DecodeErrorKind::invalidJSON, {}},
+      {"array at top level",
+       "[1,2]",
+       DecodeErrorKind::notAJSONObject,
+       {"shooting.json decode failed: notAJSONObject"}},
+      {"edge strings kept, still undecodable",
+       stringEdges.dump(),
+       DecodeErrorKind::stillUndecodableAfterCropSanitization,
+       {"shooting.json still undecodable after crop sanitization sessionID=" + id + " droppedCrops=1",
+        "shooting.json decode failed: stillUndecodableAfterCropSanitization"}},
+      {"edge crop without angle",
+       noAngle.dump(),
+       DecodeErrorKind::stillUndecodableAfterCropSanitization,
+       {"shooting.json still undecodable after crop sanitization sessionID=" + id + " droppedCrops=0",
+        "shooting.json decode failed: stillUndecodableAfterCropSanitization"}},
+      {"required key missing",
+       noName.dump(),
+       DecodeErrorKind::stillUndecodableAfterCropSanitization,
+       {"shooting.json still undecodable after crop sanitization sessionID=" + id + " droppedCrops=0",
+        "shooting.json decode failed: stillUndecodableAfterCropSanitization"}},
+      {"no sessionID",
+       noID.dump(),
+       DecodeErrorKind::stillUndecodableAfterCropSanitization,
+       {"shooting.json still undecodable after crop sanitization sessionID=(unknown) droppedCrops=0",
+        "shooting.json decode failed: stillUndecodableAfterCropSanitization"}},
+  };
+  for (const auto& c : cases) {
+    const auto strict = decode(c.bytes);
+    ASSERT_FALSE(strict) << c.name;
+    EXPECT_EQ(strict.error().kind, c.kind) << c.name;
+
+    Captured log;
+    EXPECT_FALSE(decodeIfPossible(c.bytes, log.sink())) << c.name;
+    std::vector<std::string> lines;
+    for (const auto& [level, line] : log.lines) {
+      EXPECT_EQ(level, LogLevel::error);
+      lines.push_back(line);
+    }
+    if (c.kind == DecodeErrorKind::invalidJSON) {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_TRUE(lines[0].starts_with("shooting.json decode failed: ")) << lines[0];
+    } else {
+      EXPECT_EQ(lines, c.lines) << c.name;
+    }
+  }
+}
+
+TEST(LiveShootingSessionDecoding, CropFormTests) {
+  struct Case {
+    const char* name;
+    nlohmann::json value;
+    bool edge;
+    bool legacy;
+  };
+  const Case cases[] = {
+      {"edge form", kEdge, true, false},
+      {"legacy form", kLegacy, false, true},
+      {"both key sets",
+       {{"left", 0},
+        {"top", 0},
+        {"right", 1},
+        {"bottom", 1},
+        {"x", 0},
+        {"y", 0},
+        {"width", 1},
+        {"height", 1}},
+       true,
+       false},
+      {"legacy missing height", {{"x", 0}, {"y", 0}, {"width", 1}}, false, false},
+      {"legacy height not numeric", {{"x", 0}, {"y", 0}, {"width", 1}, {"height", "tall"}}, false, false},
+      {"edge with numeric strings",
+       {{"left", "0"}, {"top", "1e-1"}, {"right", "1"}, {"bottom", "1"}},
+       true,
+       false},
+      {"not an object", nlohmann::json::array({1, 2}), false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(isAdobeNativeCropJSON(c.value), c.edge) << c.name;
+    EXPECT_EQ(isLegacyOriginSizeCropJSON(c.value), c.legacy) << c.name;
+  }
+
+  nlohmann::json emptyCrops = {{"crops", nlohmann::json::object()}, {"name", "x"}};
+  EXPECT_EQ(stripIncompatibleCropEntries(emptyCrops), 0);
+  EXPECT_FALSE(emptyCrops.contains("crops")) << "an empty crops map ends up absent";
+  nlohmann::json cropsNotObject = {{"crops", 5}};
+  EXPECT_EQ(stripIncompatibleCropEntries(cropsNotObject), 0);
+  EXPECT_EQ(cropsNotObject["crops"], 5);
+}
+
+}  // namespace
+}  // namespace kelmora
