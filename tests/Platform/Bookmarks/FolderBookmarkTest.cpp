@@ -46,7 +46,8 @@ TEST(FolderBookmark, RefusesMissingTargetsAndForeignData) {
   test::TempDir dir;
   EXPECT_EQ(FolderBookmark::create(dir / "missing").error(), BookmarkError::notFound);
   for (std::string text : {"", "not json", "{}", R"({"magic":"kelmora-bookmark","path":"relative",
-      "device":1,"inode":1,"volume":1})", R"({"magic":"other","path":"/","device":1,"inode":1,"volume":1})"}) {
+      "device":1,"inode":1,"volume":1})",
+                           R"({"magic":"other","path":"/","device":1,"inode":1,"volume":1})"}) {
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
     auto result = FolderBookmark::resolve(bytes);
     ASSERT_FALSE(result) << text;

@@ -53,7 +53,8 @@ inline void give(LiveShootingSession& s, const std::string& photoID, unsigned at
   all[photoID].set(uuid(attributeID), uuid(valueID));
 }
 
-inline std::optional<UUID> held(const LiveShootingSession& s, const std::string& photoID, unsigned attributeID) {
+inline std::optional<UUID> held(const LiveShootingSession& s, const std::string& photoID,
+                                unsigned attributeID) {
   if (!s.photoAttributes) return std::nullopt;
   const auto it = s.photoAttributes->find(photoID);
   return it == s.photoAttributes->end() ? std::nullopt : it->second.valueID(uuid(attributeID));

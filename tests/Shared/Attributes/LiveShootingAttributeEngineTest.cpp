@@ -18,8 +18,8 @@ using Policy = LiveShootingAttributeDeletePolicy;
 
 LiveShootingSession withLegacy() {
   auto s = shooting();
-  s.attributes->push_back(attribute(300, "Gruppe", 2, {value(301, "A", 0, uuid(900))},
-                                    LiveShootingAttributeRole::legacyGroup));
+  s.attributes->push_back(
+      attribute(300, "Gruppe", 2, {value(301, "A", 0, uuid(900))}, LiveShootingAttributeRole::legacyGroup));
   return s;
 }
 
@@ -43,7 +43,8 @@ TEST(LiveShootingAttributeEngine, RefusalsLeaveTheShootingUntouched) {
       {"add value unknown attribute", [&](auto& s) { return drop(Engine::addValue(s, missing, "X")); },
        err(Kind::attributeNotFound)},
       {"add value to legacy without group",
-       [&](auto& s) { return drop(Engine::addValue(s, uuid(300), "A")); }, err(Kind::legacyAttributeProtected)},
+       [&](auto& s) { return drop(Engine::addValue(s, uuid(300), "A")); },
+       err(Kind::legacyAttributeProtected)},
       {"add value with taken id",
        [&](auto& s) { return drop(Engine::addValue(s, uuid(100), "Green", {}, uuid(101))); },
        err(Kind::duplicateValueForAttribute)},
@@ -52,9 +53,12 @@ TEST(LiveShootingAttributeEngine, RefusalsLeaveTheShootingUntouched) {
       {"rename value missing", [&](auto& s) { return Engine::renameValue(s, uuid(100), missing, "X"); },
        err(Kind::valueNotFound)},
       {"rename value legacy before value lookup",
-       [&](auto& s) { return Engine::renameValue(s, uuid(300), missing, "X"); }, err(Kind::legacyAttributeProtected)},
-      {"move to -1", [&](auto& s) { return Engine::moveAttribute(s, uuid(100), -1); }, err(Kind::invalidIndex)},
-      {"move to count", [&](auto& s) { return Engine::moveAttribute(s, uuid(100), 3); }, err(Kind::invalidIndex)},
+       [&](auto& s) { return Engine::renameValue(s, uuid(300), missing, "X"); },
+       err(Kind::legacyAttributeProtected)},
+      {"move to -1", [&](auto& s) { return Engine::moveAttribute(s, uuid(100), -1); },
+       err(Kind::invalidIndex)},
+      {"move to count", [&](auto& s) { return Engine::moveAttribute(s, uuid(100), 3); },
+       err(Kind::invalidIndex)},
       {"move legacy", [&](auto& s) { return Engine::moveAttribute(s, uuid(300), 0); },
        err(Kind::legacyAttributeProtected)},
       {"move value past end", [&](auto& s) { return Engine::moveValue(s, uuid(100), uuid(101), 2); },
@@ -65,7 +69,8 @@ TEST(LiveShootingAttributeEngine, RefusalsLeaveTheShootingUntouched) {
       {"remove referenced value",
        [&](auto& s) { return Engine::removeValue(s, uuid(100), uuid(101), Policy::rejectIfReferenced); },
        LiveShootingAttributeError::referencedByPhotos(2)},
-      {"remove legacy", [&](auto& s) { return Engine::removeAttribute(s, uuid(300), Policy::clearAssignments); },
+      {"remove legacy",
+       [&](auto& s) { return Engine::removeAttribute(s, uuid(300), Policy::clearAssignments); },
        err(Kind::legacyAttributeProtected)},
       {"remove missing value",
        [&](auto& s) { return Engine::removeValue(s, uuid(200), missing, Policy::clearAssignments); },
@@ -137,7 +142,8 @@ TEST(LiveShootingAttributeEngine, MoveAndRemoveRenumber) {
   ASSERT_TRUE(Engine::moveAttribute(s, uuid(200), 0).has_value());
   std::vector<std::pair<UUID, std::int64_t>> order;
   for (const auto& a : *s.attributes) order.emplace_back(a.attributeID, a.sortOrder);
-  EXPECT_EQ(order, (std::vector<std::pair<UUID, std::int64_t>>{{uuid(200), 0}, {uuid(100), 1}, {uuid(300), 2}}));
+  EXPECT_EQ(order,
+            (std::vector<std::pair<UUID, std::int64_t>>{{uuid(200), 0}, {uuid(100), 1}, {uuid(300), 2}}));
   EXPECT_EQ(s.attributesCatalogRevision, 1);
   ASSERT_TRUE(Engine::moveValue(s, uuid(100), uuid(102), 0).has_value());
   EXPECT_EQ((*s.attributes)[1].values[0].valueID, uuid(102));
