@@ -1,6 +1,7 @@
 #include "Mac/App/KelmoraApplication.hpp"
 
 #include "Mac/App/MainQueuePump.hpp"
+#include "Mac/Conversion/ImageConvertWebPEncoder.hpp"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -19,6 +20,8 @@ int runApplication(int argc, char** argv) {
   QApplication::setApplicationName("Kelmora");
   QApplication::setOrganizationDomain("kelmora.app");
   MainQueuePump mainQueuePump;
+  // The conversion engine reaches WebP only through this bridge; without it WebP jobs report it unavailable.
+  ImageConvertWebPEncoder::installBridge();
 
   auto window = makeMainWindow();
   window->show();

@@ -53,7 +53,8 @@ std::string xmpPacketFor(const ImageMetadataBlobs& metadata, bool mirrorIptc) {
 // metadata the pixel encoder wrote and leaves the ICC profile and the pixels alone.
 std::expected<Bytes, ImageIOError> attachMetadata(Bytes encoded, const ImageMetadataBlobs& metadata,
                                                   bool iptcSlot) {
-  if (metadata.empty()) return encoded;
+  // Runs for empty metadata too: libvips writes an EXIF block of its own (resolution, colour space
+  // "uncalibrated"), and a file asked to carry no metadata should carry none.
   try {
     auto image = Exiv2::ImageFactory::open(encoded.data(), static_cast<long>(encoded.size()));
     if (image.get() == nullptr) return std::unexpected(ImageIOError::encodeFailed);

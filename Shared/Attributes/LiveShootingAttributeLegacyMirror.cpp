@@ -55,6 +55,11 @@ void syncLegacyGroupMirror(LiveShootingSession& session) {
     if (current[i].legacyGroupID) byGroup.emplace(*current[i].legacyGroupID, i);
   }
 
+  // A group without a name is shown as one space, for new and existing values alike: giving an existing
+  // value the empty name instead would undo the new value's name on the next run and raise the revision.
+  const auto mirroredName = [](const LiveShootingGroup& group) {
+    return group.displayName.empty() ? std::string(" ") : group.displayName;
+  };
   std::vector<LiveShootingAttributeValue> values;
   values.reserve(groups.size() + current.size());
   std::vector<bool> taken(current.size(), false);
@@ -64,12 +69,11 @@ void syncLegacyGroupMirror(LiveShootingSession& session) {
     if (found != byGroup.end()) {
       auto value = current[found->second];
       taken[found->second] = true;
-      value.displayName = group->displayName;
+      value.displayName = mirroredName(*group);
       value.sortOrder = n;
       values.push_back(std::move(value));
     } else {
-      values.push_back({UUID::random(), group->displayName.empty() ? std::string(" ") : group->displayName, n,
-                        group->createdAt, group->groupID});
+      values.push_back({UUID::random(), mirroredName(*group), n, group->createdAt, group->groupID});
     }
   }
   for (std::size_t i = 0; i < current.size(); ++i) {

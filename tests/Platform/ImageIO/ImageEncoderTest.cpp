@@ -76,7 +76,9 @@ TEST_P(ImageEncoderFormats, EmbedsTheBitmapsProfileOrNoneWhenAsked) {
       *source->bitmap, {.format = GetParam().format, .iccProfile = std::vector<std::uint8_t>{}});
   ASSERT_TRUE(without.has_value());
   const auto bare = fixtures.write(std::string("bare.") + GetParam().extension, *without);
-  EXPECT_EQ(ImageFixtures::readTag(bare, "ProfileDescription"), "");
+  // No profile asked for and no metadata given: none of either, not even an encoder's default EXIF.
+  EXPECT_EQ(ImageFixtures::readTags(bare, {"ProfileDescription", "ExifVersion", "ColorSpace"}),
+            (std::vector<std::string>{"", "", ""}));
 }
 
 TEST_P(ImageEncoderFormats, KeepsTransparencyWhereTheFormatHasIt) {
@@ -129,6 +131,46 @@ TEST(ImageEncoder, HeicOutputIsReadByLibheifsOwnTool) {
   EXPECT_NE(info.output.find("image: 40x60"), std::string::npos) << info.output;
   EXPECT_NE(info.output.find("Exif:"), std::string::npos) << info.output;
   EXPECT_NE(info.output.find("XMP:"), std::string::npos) << info.output;
+}
+
+// A little-endian TIFF-structured EXIF block with IFD0 holding Make and a long ImageDescription, as
+// other writers (not exiv2, which trims its own blocks) may hand it over.
+std::vector<std::uint8_t> exifWithLongDescription(const std::string& make, std::size_t descriptionBytes) {
+  std::vector<std::uint8_t> b;
+  b.reserve(64 + descriptionBytes + make.size());
+  for (const char c : std::string_view("II*\0\x08\0\0\0", 8)) b.push_back(static_cast<std::uint8_t>(c));
+  auto u16 = [&](unsigned v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto u32 = [&](std::size_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const std::size_t dataStart = 8 + 2 + 2 * 12 + 4;
+  u16(2);
+  u16(0x010E), u16(2), u32(descriptionBytes + 1), u32(dataStart);                    // ImageDescription
+  u16(0x010F), u16(2), u32(make.size() + 1), u32(dataStart + descriptionBytes + 1);  // Make
+  u32(0);
+  for (std::size_t i = 0; i < descriptionBytes; ++i) b.push_back('x');
+  b.push_back(0);
+  for (const char c : make) b.push_back(static_cast<std::uint8_t>(c));
+  b.push_back(0);
+  return b;
+}
+
+TEST(ImageEncoder, ExifTooLargeForAJpegSegmentLosesOnlyItsLargeValues) {
+  ImageFixtures fixtures;
+  const auto source = ImageReader::decode(fixtures.twoTone("a.png"));
+  ASSERT_TRUE(source.has_value());
+  ImageMetadataBlobs metadata;
+  metadata.exif = exifWithLongDescription("Kelmora Test", 70000);
+
+  const auto bytes =
+      ImageEncoder::encode(*source->bitmap, {.format = ImageEncodeFormat::jpeg, .metadata = metadata});
+  ASSERT_TRUE(bytes.has_value()) << imageIOErrorName(bytes.error());
+  const auto out = fixtures.write("out.jpg", *bytes);
+  EXPECT_EQ(ImageFixtures::readTags(out, {"Make", "ImageDescription"}),
+            (std::vector<std::string>{"Kelmora Test", ""}));
 }
 
 TEST(ImageEncoder, LowerQualityGivesSmallerFiles) {

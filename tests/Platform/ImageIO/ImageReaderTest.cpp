@@ -201,6 +201,35 @@ TEST(ImageReader, SixteenBitTiffComesDownToEightBits) {
   EXPECT_EQ(pixelAt(*decoded->bitmap, 50, 10).b, 255);
 }
 
+TEST(ImageReader, GreyAndCmykSourcesBecomeRGBWithoutTheirProfile) {
+  ImageFixtures fixtures;
+  const std::vector<std::string> halves{"-size", "30x40", "xc:red", "-size", "30x40", "xc:blue", "+append"};
+  auto cmykArgs = halves;
+  cmykArgs.insert(cmykArgs.end(), {"-colorspace", "CMYK"});
+  const auto cmyk = fixtures.convert(cmykArgs, "cmyk.jpg");
+  const auto grey = fixtures.convert(
+      {"-size", "30x40", "xc:gray20", "-size", "30x40", "xc:white", "+append", "-colorspace", "Gray"},
+      "grey.png");
+
+  const auto fromCmyk = ImageReader::decode(cmyk);
+  ASSERT_TRUE(fromCmyk.has_value());
+  EXPECT_TRUE(fromCmyk->bitmap->iccProfile().empty());
+  // Through a print profile pure blue turns violet: compare channels rather than expect pure colours.
+  const Bgra red = pixelAt(*fromCmyk->bitmap, 10, 20);
+  const Bgra blue = pixelAt(*fromCmyk->bitmap, 50, 20);
+  EXPECT_GT(red.r, red.b + 150);
+  EXPECT_GT(blue.b, blue.r + 50);
+  EXPECT_GT(blue.b, blue.g + 50);
+
+  const auto fromGrey = ImageReader::decode(grey);
+  ASSERT_TRUE(fromGrey.has_value());
+  const Bgra dark = pixelAt(*fromGrey->bitmap, 10, 20);
+  EXPECT_EQ(dark.r, dark.g);
+  EXPECT_EQ(dark.g, dark.b);
+  EXPECT_LT(dark.r, 80);
+  EXPECT_EQ(pixelAt(*fromGrey->bitmap, 50, 20).r, 255);
+}
+
 TEST(ImageReader, RefusesWhatItMustNotDecode) {
   ImageFixtures fixtures;
   const auto jpeg = fixtures.twoTone("photo.jpg");

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 namespace kelmora {
 namespace {
 
@@ -210,6 +214,48 @@ TEST(LiveShootingSessionDecoding, CropFormTests) {
   nlohmann::json cropsNotObject = {{"crops", 5}};
   EXPECT_EQ(stripIncompatibleCropEntries(cropsNotObject), 0);
   EXPECT_EQ(cropsNotObject["crops"], 5);
+}
+
+}  // namespace
+}  // namespace kelmora
+
+namespace kelmora {
+namespace {
+
+std::string readFixture(const char* name) {
+  const char* root = std::getenv("KELMORA_SOURCE_DIR");
+  const std::string path = std::string(root ? root : ".") + "/tests/Shared/Session/fixtures/" + name;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(LiveShootingSessionDecoding, HandWrittenVersionTwoFileLoadsWithItsEdgeCrop) {
+  std::vector<std::string> lines;
+  const auto result = LiveShootingSessionDecoding::decodeIfPossible(
+      readFixture("legacy-shooting-v2.json"),
+      [&](LiveShootingSessionDecoding::LogLevel, const std::string& line) { lines.push_back(line); });
+  ASSERT_TRUE(result);
+  const auto& s = result->session;
+  EXPECT_EQ(result->droppedLegacyCropEntries, 1);
+  EXPECT_EQ(s.schemaVersion, 2);
+  EXPECT_EQ(s.sessionID.string(), "3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+  EXPECT_EQ(s.updatedAt.iso8601String(), "2023-06-10T18:30:12Z");
+  EXPECT_EQ(s.participants[0].lastSeenAt.iso8601String(), "2023-06-10T16:00:00Z");
+  EXPECT_FALSE(s.activeGroupID);
+  ASSERT_TRUE(s.crops);
+  EXPECT_EQ(s.crops->size(), 1u);
+  EXPECT_EQ(s.crops->begin()->second.angleDegrees, -1.5);
+  ASSERT_TRUE(s.edits);
+  EXPECT_TRUE(s.edits->empty()) << "a present empty map stays present";
+  EXPECT_FALSE(s.attributes) << "a file before the attribute migration has no catalog";
+  EXPECT_EQ(lines.size(), 1u);
+
+  const auto rewritten = encodeJson(s);
+  ASSERT_TRUE(rewritten);
+  EXPECT_EQ(rewritten->find("favorite"), std::string::npos) << "unknown keys are dropped";
+  EXPECT_NE(rewritten->find("\"name\":\"Hochzeit M\u00fcller\""), std::string::npos);
+  EXPECT_EQ(*LiveShootingSessionDecoding::decode(*rewritten)->session.crops, *s.crops);
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+// Internal to Platform/Network: the process-wide Asio context that carries every socket of the layer.
+
+#include <asio/error_code.hpp>
+#include <asio/io_context.hpp>
+
+#include "Platform/Network/NetworkError.hpp"
+
+namespace kelmora::network_detail {
+
+// Runs on background threads of its own, started on first use, for the life of the process.
+// Handlers of one socket are serialised by that socket's strand.
+asio::io_context& ioContext();
+
+// Our error for an Asio error code (POSIX errno, or the OpenSSL reason for TLS failures).
+NetworkError errorFrom(const asio::error_code& code);
+
+// Whether the code says the peer ended the stream (TLS close_notify, or TCP closed without it: the
+// frames on top carry their own lengths, so a missing close_notify loses nothing).
+bool isEndOfStream(const asio::error_code& code);
+
+}  // namespace kelmora::network_detail
