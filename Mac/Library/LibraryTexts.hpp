@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kelmora {
+
+// The catalog's user-visible texts by string-catalog key ("shooting.library.local",
+// "shooting.library.offline"). English until the application's string catalog carries them.
+std::string libraryText(std::string_view key);
+
+}  // namespace kelmora
