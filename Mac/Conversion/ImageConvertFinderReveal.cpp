@@ -1,8 +1,6 @@
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cctype>
 #include <set>
@@ -11,7 +9,7 @@
 
 #include <fmt/format.h>
 
-extern char** environ;
+#include "Platform/Process/ChildProcess.hpp"
 
 namespace kelmora {
 namespace {
@@ -27,22 +25,11 @@ bool existsAt(const std::filesystem::path& p) {
   return std::filesystem::exists(p, ec);
 }
 
-// Runs a program found on PATH with an argument vector and waits for it; true on exit status 0.
+// Runs a program found on PATH with an argument vector and waits for it; true on exit status 0. The
+// file manager answers at once; the bound only keeps a wedged session bus from holding the worker.
 bool run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const auto result = ChildProcess::run(argv, std::chrono::seconds(30), 65536);
+  return result && result->succeeded();
 }
 
 }  // namespace

@@ -2,10 +2,8 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -18,8 +16,7 @@
 #include <fmt/format.h>
 
 #include "Platform/FileSystem/FileSystem.hpp"
-
-extern char** environ;
+#include "Platform/Process/ChildProcess.hpp"
 
 namespace kelmora {
 namespace {
@@ -39,40 +36,9 @@ fs::path baseDirectory(const char* variable, const char* fallbackBelowHome) {
 
 // Runs `xdg-user-dir <name>` with an argument vector and returns its one line of output.
 std::optional<std::string> runXdgUserDir(const char* name) {
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string program = "xdg-user-dir";
-  std::string argument = name;
-  std::array<char*, 3> argv{program.data(), argument.data(), nullptr};
-  pid_t pid = -1;
-  const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  std::string output;
-  if (spawned == 0) {
-    std::array<char, 4096> buffer{};
-    for (;;) {
-      const ssize_t n = ::read(pipeFds[0], buffer.data(), buffer.size());
-      if (n > 0) {
-        output.append(buffer.data(), static_cast<std::size_t>(n));
-        if (output.size() > 65536) break;
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      break;
-    }
-  }
-  ::close(pipeFds[0]);
-  if (spawned != 0) return std::nullopt;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  const auto result = ChildProcess::run({"xdg-user-dir", name}, std::chrono::seconds(5), 65536);
+  if (!result || !result->succeeded()) return std::nullopt;
+  std::string output = result->output;
   while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
   return output;
 }
