@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "Mac/Store/LibraryManifestProbe.hpp"
+#include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoreMigrations.hpp"
@@ -357,7 +357,7 @@ void LiveShootingStore::loadAccessCache() {
 void LiveShootingStore::saveAccessCacheUnlocked() {
   if (!accessCache_) return;
   std::optional<UUID> libraryID;
-  if (auto manifest = LibraryManifestProbe::read(root_)) libraryID = manifest->libraryID;
+  if (auto manifest = LibraryManifestStorage::read(root_)) libraryID = manifest->libraryID;
   if (libraryID) access_.parked[*libraryID] = access_.entries;
   accessCache_->save(access_, libraryID);
 }

@@ -202,6 +202,17 @@ class LiveShootingStore {
   // True when `path`, symlinks resolved, is the library root or its Shootings folder.
   bool isProtectedLibraryPath(const std::filesystem::path& path) const;
 
+  // Selection and reference repair. Each takes the lock from the lookup through the write.
+  // Drops selected references that no longer exist (and an active one among them) and writes the
+  // shooting when that changed anything. Without `existingIDs` the library's References folder is listed
+  // first, outside the lock; when that folder cannot be read the repair is skipped and the shooting is
+  // returned as it stands. None for an unknown shooting.
+  std::optional<LiveShootingSession> repairReferenceSelection(
+      const UUID& sessionID, const std::optional<std::set<UUID>>& existingIDs = std::nullopt);
+  // Removes culling marks of photos that are gone and repairs every cursor against the photos it still
+  // covers; true when that changed anything and the shooting was written.
+  bool reconcileDanglingSelection(const UUID& sessionID);
+
   static void logGroupPicker(std::string_view photoID, const std::optional<UUID>& modelGroupID,
                              const std::optional<UUID>& pickerGroupID, std::string_view displayName);
 
@@ -214,6 +225,12 @@ class LiveShootingStore {
   // when `stampPhotoID` is given), stored and persisted under the lock.
   template <class Change>
   std::optional<Date> mutate(const UUID& sessionID, const std::string* stampPhotoID, Change&& change);
+
+  // Brings the selection maps of `session` in line with its photos; empty maps become absent. Neither
+  // writes nor stamps updatedAt.
+  static void stripDanglingSelection(LiveShootingSession& session);
+  // Sets contentModifiedAt of the first photo with that ID; nothing for an unknown ID.
+  static void stampContentModified(LiveShootingSession& session, const std::string& photoID, Date at);
 
   mutable std::mutex mutex_;
   std::filesystem::path root_;

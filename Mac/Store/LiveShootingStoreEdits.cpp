@@ -15,9 +15,7 @@ std::optional<Date> LiveShootingStore::mutate(const UUID& sessionID, const std::
   LiveShootingSession session = it->second;
   if (change(session) != ShootingEditOutcome::changed) return std::nullopt;
   const Date now = Date::now().wholeSeconds();
-  if (stampPhotoID != nullptr) {
-    if (auto* photo = session.photo(*stampPhotoID)) photo->contentModifiedAt = now;
-  }
+  if (stampPhotoID != nullptr) stampContentModified(session, *stampPhotoID, now);
   session.updatedAt = now;
   sessions_[sessionID] = session;
   (void)persistUnlocked(std::move(session));

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "Mac/Store/LibraryManifestProbe.hpp"
+#include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
@@ -73,14 +73,15 @@ bool LiveShootingStore::isProtectedLibraryPath(const fs::path& path) const {
 
 std::expected<void, StoreError> LiveShootingStore::switchLibrary(const fs::path& url) {
   const fs::path target = fs::absolute(url).lexically_normal();
-  auto manifest = LibraryManifestProbe::read(target);
-  if (!manifest || manifest->formatVersion != 1) return std::unexpected(StoreError::storageUnavailable);
+  auto manifest = LibraryManifestStorage::read(target);
+  if (!manifest) return std::unexpected(StoreError::storageUnavailable);
   std::lock_guard lock(mutex_);
   for (const auto& [id, session] : sessions_) {
     if (session.state == LiveShootingLifecycle::active) return std::unexpected(StoreError::storageActive);
   }
   if (target == fs::absolute(root_).lexically_normal()) return {};
-  if (auto current = LibraryManifestProbe::read(root_)) access_.parked[current->libraryID] = access_.entries;
+  if (auto current = LibraryManifestStorage::read(root_))
+    access_.parked[current->libraryID] = access_.entries;
   root_ = target;
   sessions_.clear();
   accessedExternalRoots_.clear();

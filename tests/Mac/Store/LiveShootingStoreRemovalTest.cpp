@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -109,9 +110,10 @@ TEST_F(RemovalTest, TombstoneKeepsAnUnreadableFileAside) {
 
 TEST_F(RemovalTest, SwitchLibraryLoadsTheOtherPackageAndRefusesWhileActive) {
   auto writeManifest = [](const fs::path& root, const UUID& id, int version) {
-    fs::create_directories(root);
-    FileSystem::writeAtomically(root / "library.json", "{\"formatVersion\":" + std::to_string(version) +
-                                                           ",\"libraryID\":\"" + id.string() + "\"}");
+    auto manifest = KelmoraLibraryManifest::make(Date::now());
+    manifest.libraryID = id;
+    manifest.formatVersion = version;
+    ASSERT_TRUE(LibraryManifestStorage::write(manifest, root));
   };
   writeManifest(dir / "Lib", UUID::random(), 1);
   writeManifest(dir / "Other", UUID::random(), 1);

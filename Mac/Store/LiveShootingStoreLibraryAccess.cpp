@@ -1,0 +1,19 @@
+#include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
+
+namespace kelmora {
+
+std::expected<void, LibrarySwitchError> LiveShootingStoreLibraryAccess::switchLibrary(
+    const std::filesystem::path& root) {
+  auto switched = store_.switchLibrary(root);
+  if (switched) return {};
+  switch (switched.error()) {
+    case StoreError::storageUnavailable:
+      return std::unexpected(LibrarySwitchError::storageUnavailable);
+    case StoreError::storageActive:
+      return std::unexpected(LibrarySwitchError::storageActive);
+    default:
+      return std::unexpected(LibrarySwitchError::other);
+  }
+}
+
+}  // namespace kelmora

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Mac/Library/LibraryStoreAccess.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+
+namespace kelmora {
+
+// The shooting store as the library catalog sees it. A separate object because the store's own
+// switchLibrary reports the store's full StoreError; this maps it to the catalog's outcomes. Holds a
+// reference to the store, which must outlive it. Thread-safety as the store's.
+class LiveShootingStoreLibraryAccess final : public LibraryStoreAccess {
+ public:
+  explicit LiveShootingStoreLibraryAccess(LiveShootingStore& store) : store_(store) {}
+
+  std::filesystem::path root() const override { return store_.root(); }
+  std::expected<void, LibrarySwitchError> switchLibrary(const std::filesystem::path& root) override;
+  bool hasActiveShooting() const override { return store_.currentActive().has_value(); }
+
+ private:
+  LiveShootingStore& store_;
+};
+
+}  // namespace kelmora

@@ -1,0 +1,158 @@
+// Guards against a reference or selection repair that keeps marks of things that are gone, clears the
+// reference selection because the References folder could not be read, repairs a comparison's culling
+// against the wrong photos, or rewrites the shooting when nothing changed.
+
+#include <gtest/gtest.h>
+
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/StandardizationReferenceListing.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/Selection/PhotoSelectionEngine.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+
+namespace kelmora {
+namespace {
+
+struct SelectionRepairTest : ::testing::Test {
+  test::TempDir dir;
+  LiveShootingStore store{{dir.path(), std::nullopt}};
+  LiveShootingSession shooting = test::makeShooting("repair", 1'000);
+  UUID refA = UUID::random(), refB = UUID::random(), refC = UUID::random();
+
+  std::filesystem::path shootingFile() const {
+    return dir / "Shootings" / shooting.sessionID.string() / "shooting.json";
+  }
+  LiveShootingSession onDisk() const { return *test::readShootingFile(shootingFile()); }
+};
+
+TEST_F(SelectionRepairTest, ReferenceSelectionKeepsExistingOnesInOrder) {
+  struct Case {
+    std::vector<UUID> selected;
+    std::optional<UUID> active;
+    std::set<UUID> existing;
+    std::optional<std::vector<UUID>> expectedSelected;
+    std::optional<UUID> expectedActive;
+  };
+  const Case cases[] = {
+      {{refA, refB, refA, refC}, refB, {refA, refC}, std::vector{refA, refC}, std::nullopt},
+      {{refA, refB, refA, refC}, refC, {refA, refC}, std::vector{refA, refC}, refC},
+      {{refA, refB}, refA, {}, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    shooting.selectedReferenceIDs = c.selected;
+    shooting.activeReferenceID = c.active;
+    ASSERT_TRUE(store.save(shooting));
+    auto repaired = store.repairReferenceSelection(shooting.sessionID, c.existing);
+    ASSERT_TRUE(repaired);
+    EXPECT_EQ(repaired->selectedReferenceIDs, c.expectedSelected);
+    EXPECT_EQ(repaired->activeReferenceID, c.expectedActive);
+    EXPECT_NE(repaired->updatedAt, shooting.updatedAt);
+    EXPECT_EQ(onDisk().selectedReferenceIDs, c.expectedSelected);
+    EXPECT_EQ(onDisk().activeReferenceID, c.expectedActive);
+  }
+
+  // All present: returned, nothing written.
+  shooting.selectedReferenceIDs = std::vector{refA, refC};
+  shooting.activeReferenceID = refC;
+  ASSERT_TRUE(store.save(shooting));
+  const auto before = test::readText(shootingFile());
+  auto unchanged = store.repairReferenceSelection(shooting.sessionID, std::set{refA, refB, refC});
+  ASSERT_TRUE(unchanged);
+  EXPECT_EQ(unchanged->updatedAt, shooting.updatedAt);
+  EXPECT_EQ(test::readText(shootingFile()), before);
+  EXPECT_FALSE(store.repairReferenceSelection(UUID::random(), std::set<UUID>{}));
+}
+
+TEST_F(SelectionRepairTest, ReferenceListingComesFromTheLibraryFolder) {
+  namespace fs = std::filesystem;
+  shooting.selectedReferenceIDs = std::vector{refA, refB};
+  shooting.activeReferenceID = refB;
+  ASSERT_TRUE(store.save(shooting));
+
+  // References is a file: the folder cannot be listed, so the selection stays as it is.
+  ASSERT_TRUE(FileSystem::writeAtomically(dir / "References", "not a folder"));
+  EXPECT_FALSE(StandardizationReferenceListing::listIDs(dir.path()));
+  EXPECT_EQ(store.repairReferenceSelection(shooting.sessionID)->selectedReferenceIDs,
+            (std::vector{refA, refB}));
+  EXPECT_EQ(onDisk().activeReferenceID, refB);
+
+  // One folder per reference; a file or a folder without a UUID name is no reference.
+  fs::remove(dir / "References");
+  fs::create_directories(dir / "References" / refA.string());
+  fs::create_directories(dir / "References" / "notes");
+  ASSERT_TRUE(FileSystem::writeAtomically(dir / "References" / refB.string(), "{}"));
+  EXPECT_EQ(StandardizationReferenceListing::listIDs(dir.path()), std::set{refA});
+  auto repaired = store.repairReferenceSelection(shooting.sessionID);
+  EXPECT_EQ(repaired->selectedReferenceIDs, std::vector{refA});
+  EXPECT_FALSE(repaired->activeReferenceID);
+
+  // No References folder at all: the library has no references.
+  fs::remove_all(dir / "References");
+  EXPECT_EQ(StandardizationReferenceListing::listIDs(dir.path()), std::set<UUID>{});
+  EXPECT_FALSE(store.repairReferenceSelection(shooting.sessionID)->selectedReferenceIDs);
+  EXPECT_FALSE(onDisk().selectedReferenceIDs);
+}
+
+TEST_F(SelectionRepairTest, DanglingSelectionFollowsRemovedPhotos) {
+  const UUID group = UUID::random();
+  auto addPhoto = [&](const char* id, std::optional<UUID> groupID, double captured) {
+    LiveShootingPhoto photo;
+    photo.photoID = id;
+    photo.sessionID = shooting.sessionID;
+    photo.groupID = groupID;
+    photo.captureDate = Date::fromSecondsSince1970(captured);
+    shooting.photos.push_back(photo);
+  };
+  addPhoto("a", group, 10);
+  addPhoto("b", group, 20);
+  addPhoto("c", group, 30);
+  addPhoto("d", group, 40);
+  addPhoto("e", std::nullopt, 50);
+  ASSERT_TRUE(store.save(shooting));
+  EXPECT_FALSE(store.reconcileDanglingSelection(shooting.sessionID));  // nothing to repair
+
+  // A group culling over a–d and a comparison whose only participant is b.
+  const Date now = Date::fromSecondsSince1970(2'000);
+  PhotoSelectionWorkspace workspace;
+  workspace = PhotoSelectionEngine::start(group.string(), group, {"a", "b", "c", "d"}, workspace, now);
+  PhotoComparisonDefinition comparison;
+  comparison.comparisonID = UUID::random();
+  comparison.participantIDs = {"b"};
+  comparison.createdAt = comparison.updatedAt = now;
+  workspace.comparisons[comparison.cursorKey()] = comparison;
+  workspace = PhotoSelectionEngine::start(comparison.cursorKey(), std::nullopt, {"b"}, workspace, now);
+  ASSERT_EQ(workspace.cursors.size(), 2u);
+  for (const char* id : {"a", "b", "c"}) workspace.selections[id] = PortablePhotoSelection{};
+  shooting.selections = workspace.selections;
+  shooting.selectionCursors = workspace.cursors;
+  shooting.selectionComparisons = workspace.comparisons;
+
+  std::erase_if(shooting.photos, [](const auto& p) { return p.photoID == "b" || p.photoID == "c"; });
+  ASSERT_TRUE(store.save(shooting));
+  ASSERT_TRUE(store.reconcileDanglingSelection(shooting.sessionID));
+  auto written = onDisk();
+  ASSERT_TRUE(written.selections);
+  EXPECT_EQ(written.selections->size(), 1u);
+  EXPECT_TRUE(written.selections->contains("a"));
+  // The comparison's culling lost its only participant (photo e without a group must not stand in).
+  ASSERT_TRUE(written.selectionCursors);
+  ASSERT_EQ(written.selectionCursors->size(), 1u);
+  const auto& cursor = written.selectionCursors->at(group.string());
+  EXPECT_EQ(cursor.participants, (std::vector<std::string>{"a", "d"}));
+  EXPECT_EQ(written.selectionComparisons, shooting.selectionComparisons);  // passed through
+  EXPECT_NE(written.updatedAt, shooting.updatedAt);
+  EXPECT_FALSE(store.reconcileDanglingSelection(shooting.sessionID));
+
+  // Every photo of the group gone: its cursor goes, and the map with it.
+  shooting = *store.session(shooting.sessionID);
+  std::erase_if(shooting.photos, [](const auto& p) { return p.groupID.has_value(); });
+  ASSERT_TRUE(store.save(shooting));
+  ASSERT_TRUE(store.reconcileDanglingSelection(shooting.sessionID));
+  EXPECT_FALSE(onDisk().selectionCursors);
+  EXPECT_FALSE(onDisk().selections);
+  EXPECT_FALSE(store.reconcileDanglingSelection(UUID::random()));
+}
+
+}  // namespace
+}  // namespace kelmora
