@@ -1,12 +1,14 @@
 #include "Platform/Network/IoRuntime.hpp"
 
 #include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <asio/error.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/ssl/error.hpp>
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -17,22 +19,49 @@ namespace {
 struct Runtime {
   asio::io_context io;
   asio::executor_work_guard<asio::io_context::executor_type> guard{io.get_executor()};
+  std::vector<std::thread> threads;
 
   Runtime() {
+    // OpenSSL frees its tables from an exit handler. Ours must run before it (exit handlers run in
+    // reverse order), or a connection torn down on an I/O thread during exit touches freed state.
+    OPENSSL_init_ssl(0, nullptr);
     // Two threads let the two directions of a busy connection, or two connections, encrypt at once.
     const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 2u);
     for (unsigned i = 0; i < count; ++i) {
-      std::thread([this] { io.run(); }).detach();
+      threads.emplace_back([this] { io.run(); });
+    }
+  }
+
+  // At exit the handlers still queued are dropped (the process is going); the one running finishes.
+  void stopAtExit() {
+    io.stop();
+    for (auto& thread : threads) {
+      if (thread.get_id() == std::this_thread::get_id()) {
+        thread.detach();  // exit called from a handler: that thread cannot wait for itself
+      } else if (thread.joinable()) {
+        thread.join();
+      }
     }
   }
 };
 
+Runtime* makeRuntime() {
+  static Runtime* made = nullptr;
+  made = new Runtime;
+  std::atexit([] { made->stopAtExit(); });
+  return made;
+}
+
+Runtime* ioRuntime() {
+  // Never destroyed: it is stopped at exit instead, so no handler outlives what it uses.
+  static Runtime* runtime = makeRuntime();
+  return runtime;
+}
+
 }  // namespace
 
 asio::io_context& ioContext() {
-  // Never destroyed: handlers may still run while static objects of other files are torn down.
-  static Runtime* runtime = new Runtime;
-  return runtime->io;
+  return ioRuntime()->io;
 }
 
 bool isEndOfStream(const asio::error_code& code) {
