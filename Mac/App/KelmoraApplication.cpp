@@ -15,10 +15,12 @@
 #include "Mac/App/SingleInstance.hpp"
 #include "Mac/Conversion/ImageConvertWebPEncoder.hpp"
 #include "Mac/Security/TLSDiagnostics.hpp"
+#include "Mac/Shell/KelmoraBuildInfo.hpp"
+#include "Mac/Shell/KelmoraEnvironmentLog.hpp"
+#include "Mac/Shell/L.hpp"
 #include "Mac/Shell/MacAppDelegate.hpp"
 #include "Mac/Shell/MacSparkleController.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
-#include "Mac/Shell/ShellTexts.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
 #include "Mac/Shell/Views/SceneRegistry.hpp"
@@ -26,10 +28,6 @@
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Platform/Updater/Updater.hpp"
-
-#ifndef KELMORA_VERSION
-#define KELMORA_VERSION "0.0.0"
-#endif
 
 namespace kelmora {
 
@@ -79,18 +77,18 @@ void registerScenes(KelmoraMacApp& application, const std::shared_ptr<Updater>& 
                                            std::move(environment), updater);
   });
   scenes.registerScene(SceneID::shootingPresentation, [] {
-    return placeholderWindow(toQString(shellText("shooting.presentation.title")),
-                             toQString(shellText("shooting.presentation.title")), {640, 420}, {1100, 780},
-                             true, false);
+    return placeholderWindow(toQString(L::text("shooting.presentation.title")),
+                             toQString(L::text("shooting.presentation.title")), {640, 420}, {1100, 780}, true,
+                             false);
   });
   scenes.registerScene(SceneID::imageConvertPreview, [] {
-    return placeholderWindow(toQString(shellText("image_convert.preview.title")),
-                             toQString(shellText("image_convert.preview.title")), {640, 420}, {1100, 780},
-                             true, false);
+    return placeholderWindow(toQString(L::text("image_convert.preview.title")),
+                             toQString(L::text("image_convert.preview.title")), {640, 420}, {1100, 780}, true,
+                             false);
   });
   scenes.registerScene(SceneID::settings, [] {
-    return placeholderWindow(toQString(shellText("tab.settings")),
-                             toQString(shellText("mac.shell.placeholder.settings")), {}, {640, 460}, false,
+    return placeholderWindow(toQString(L::text("tab.settings")),
+                             toQString(L::text("mac.shell.placeholder.settings")), {}, {640, 460}, false,
                              true);
   });
 }
@@ -125,7 +123,7 @@ int runApplication(int argc, char** argv) {
   std::vector<std::string> arguments(argv, argv + argc);
 
   KelmoraMacApp application;
-  auto updater = Updater::make(Defaults::standard(), KELMORA_VERSION);
+  auto updater = Updater::make(Defaults::standard(), KelmoraBuildInfo::marketingVersion());
   MacSparkleController sparkle(updater);
   PlaceholderLibraryDocumentOpener opener([] { MainWindowDirector::reveal(); });
   SingleInstance instance;
@@ -149,6 +147,7 @@ int runApplication(int argc, char** argv) {
     // unavailable.
     ImageConvertWebPEncoder::installBridge();
   };
+  hooks.logEnvironmentOnce = [] { KelmoraEnvironmentLog::logCurrentOnce(); };
   hooks.revealMainWindow = [] { MainWindowDirector::reveal(); };
   MacAppDelegate delegate(sparkle, opener, std::move(hooks));
   delegateRef = &delegate;

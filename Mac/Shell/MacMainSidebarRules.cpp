@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "Mac/Shell/ShellTexts.hpp"
+#include "Mac/Shell/L.hpp"
 
 namespace kelmora::MacMainSidebarRules {
 
@@ -21,13 +21,13 @@ namespace {
 std::string linkStatus(ShellLinkKind link) {
   switch (link) {
     case ShellLinkKind::wifi:
-      return shellText("connection.wifi");
+      return L::text("connection.wifi");
     case ShellLinkKind::usbThunderbolt:
-      return shellText("connection.usb");
+      return L::text("connection.usb");
     case ShellLinkKind::unknown:
       break;
   }
-  return shellText("connection.connected");
+  return L::text("connection.connected");
 }
 }  // namespace
 
@@ -46,7 +46,7 @@ std::vector<FooterDevice> footerDevices(const std::vector<ShellConnectedPeer>& p
     if (!seen.insert(device.deviceID).second) {
       continue;
     }
-    devices.push_back({device.deviceID, device.name, shellText("connection.status.offline"), false});
+    devices.push_back({device.deviceID, device.name, L::text("connection.status.offline"), false});
   }
   if (devices.size() > footerDeviceLimit) {
     devices.resize(footerDeviceLimit);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "Mac/Shell/L.hpp"
 #include "Mac/Shell/ReceiveDeviceList.hpp"
-#include "Mac/Shell/ShellTexts.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 
 namespace kelmora {
@@ -143,7 +143,7 @@ void MacMainWindowModel::viewShootingFromBanner() {
 }
 
 std::string MacMainWindowModel::shootingModeTitle() const {
-  std::string base = shellText("mac.mode.shooting");
+  std::string base = L::text("mac.mode.shooting");
   auto live = receiver_.liveShootingStatus();
   auto state = workspace().sessionState();
   bool finished =
@@ -163,7 +163,7 @@ std::string MacMainWindowModel::shootingModeTitle() const {
 
 std::optional<std::string> MacMainWindowModel::shootingDetail() const {
   std::string title = shootingModeTitle();
-  if (title == shellText("mac.mode.shooting")) {
+  if (title == L::text("mac.mode.shooting")) {
     return std::nullopt;
   }
   auto at = title.find(kTitleSeparator);
@@ -404,7 +404,8 @@ void MacMainWindowModel::showPresets() {
 }
 
 std::string MacMainWindowModel::defaultLiveName() const {
-  return shellFormat("shooting.live.defaultName", environment_.formatShortDate(environment_.now()));
+  return L::format("shooting.live.defaultName",
+                   {CatalogArgument(environment_.formatShortDate(environment_.now()))});
 }
 
 }  // namespace kelmora

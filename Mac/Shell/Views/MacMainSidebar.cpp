@@ -6,9 +6,9 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "Mac/Shell/L.hpp"
 #include "Mac/Shell/MacMainSidebarRules.hpp"
 #include "Mac/Shell/ShellReceiver.hpp"
-#include "Mac/Shell/ShellTexts.hpp"
 #include "Mac/Shell/Views/ShellWidgets.hpp"
 
 namespace kelmora {
@@ -21,7 +21,7 @@ constexpr int kRowRole = Qt::UserRole + 1;
 constexpr int kShootingRole = Qt::UserRole + 2;
 
 QString text(std::string_view key) {
-  return toQString(shellText(key));
+  return toQString(L::text(key));
 }
 
 void tag(QListWidgetItem* item, const MacMainSidebarSelection& selection) {
@@ -103,29 +103,45 @@ void MacMainSidebar::refresh(const std::optional<std::string>& shootingDetail, b
 }
 
 void MacMainSidebar::rebuildRows(const std::optional<std::string>& shootingDetail, bool shootingIsLive) {
+  // Row widgets go now, not on a later turn, so no stale row outlives a rebuild.
+  for (int i = 0; i < list_->count(); ++i) {
+    QListWidgetItem* item = list_->item(i);
+    if (QWidget* widget = list_->itemWidget(item)) {
+      list_->removeItemWidget(item);
+      delete widget;
+    }
+  }
   list_->clear();
+  // Every section row has the same shape: an image, its label and, for the shootings row, the live dot
+  // and the progress detail at its end.
   auto addSection = [&](std::string_view key, std::string_view symbol, Row row) {
-    auto* item = new QListWidgetItem(shellIcon(symbol), text(key), list_);
+    auto* item = new QListWidgetItem(list_);
     tag(item, MacMainSidebarSelection::section(row));
-    return item;
+    QWidget* widget = rowWidget(list_);
+    auto* layout = static_cast<QHBoxLayout*>(widget->layout());
+    QLabel* icon = makePlainLabel({}, widget);
+    icon->setFixedWidth(16);
+    icon->setPixmap(shellIcon(symbol).pixmap(16, 16));
+    layout->addWidget(icon);
+    layout->addWidget(makePlainLabel(text(key), widget));
+    layout->addSpacing(4);
+    layout->addStretch();
+    widget->setAccessibleName(text(key));
+    return std::pair{item, widget};
   };
-  addSection("mac.mode.receive", "iphone.and.arrow.forward", Row::receive);
-  addSection("mac.send_to_iphone.section", "arrow.up.forward.app", Row::send);
-
-  // The shootings row carries the live dot and the progress detail beside its label.
-  auto* shootings = new QListWidgetItem(list_);
-  tag(shootings, MacMainSidebarSelection::section(Row::shootings));
-  QWidget* shootingsRow = rowWidget(list_);
+  auto finish = [this](QListWidgetItem* item, QWidget* widget) {
+    item->setSizeHint(widget->sizeHint());
+    list_->setItemWidget(item, widget);
+  };
+  auto [receive, receiveRow] = addSection("mac.mode.receive", "iphone.and.arrow.forward", Row::receive);
+  finish(receive, receiveRow);
+  auto [send, sendRow] = addSection("mac.send_to_iphone.section", "arrow.up.forward.app", Row::send);
+  finish(send, sendRow);
+  auto [shootings, shootingsRow] = addSection("mac.mode.shooting", "camera", Row::shootings);
   shootingsRow->setObjectName("shootingsRow");
   auto* shootingsLayout = static_cast<QHBoxLayout*>(shootingsRow->layout());
-  QLabel* icon = makePlainLabel({}, shootingsRow);
-  icon->setPixmap(shellIcon("camera").pixmap(16, 16));
-  shootingsLayout->addWidget(icon);
-  shootingsLayout->addWidget(makePlainLabel(text("mac.mode.shooting"), shootingsRow));
-  shootingsLayout->addSpacing(4);
-  shootingsLayout->addStretch();
   if (shootingIsLive) {
-    auto* dot = new ShellDot(7, shellLiveColor(), shootingsRow);
+    auto* dot = new ShellDot(7, shellLiveColor(palette()), shootingsRow);
     dot->setObjectName("liveDot");
     shootingsLayout->addWidget(dot);
   }
@@ -134,11 +150,10 @@ void MacMainSidebar::rebuildRows(const std::optional<std::string>& shootingDetai
     detail->setObjectName("shootingDetail");
     shootingsLayout->addWidget(detail);
   }
-  shootingsRow->setAccessibleName(text("mac.mode.shooting"));
-  shootings->setSizeHint(shootingsRow->sizeHint());
-  list_->setItemWidget(shootings, shootingsRow);
-
-  addSection("mac.mode.image_convert", "arrow.triangle.2.circlepath.camera", Row::imageConvert);
+  finish(shootings, shootingsRow);
+  auto [convert, convertRow] =
+      addSection("mac.mode.image_convert", "arrow.triangle.2.circlepath.camera", Row::imageConvert);
+  finish(convert, convertRow);
 
   auto recent = MacMainSidebarRules::recentShootings(receiver_.liveHistory());
   if (recent.empty()) {
@@ -190,7 +205,7 @@ void MacMainSidebar::rebuildFooter() {
   auto* headerLayout = new QHBoxLayout(header);
   headerLayout->setContentsMargins(0, 0, 0, 0);
   headerLayout->setSpacing(6);
-  auto* dot = new ShellDot(7, listening ? shellLiveColor() : shellWarningColor(), header);
+  auto* dot = new ShellDot(7, listening ? shellLiveColor(palette()) : shellWarningColor(palette()), header);
   dot->setObjectName("listeningDot");
   headerLayout->addWidget(dot);
   QLabel* state = captionLabel(text(listening ? "mac.receive.active" : "mac.receive.stopped"), header, false);
@@ -206,6 +221,7 @@ void MacMainSidebar::rebuildFooter() {
   lock->setAccessibleName(text("connection.encrypted"));
   headerLayout->addWidget(lock);
   footerLayout_->addWidget(header);
+  header->show();
 
   auto devices =
       MacMainSidebarRules::footerDevices(receiver_.connectedPeers(), receiver_.pairedDeviceFolders());
@@ -213,6 +229,7 @@ void MacMainSidebar::rebuildFooter() {
     QLabel* none = captionLabel(text("mac.sidebar.no_devices"), footer_, true);
     none->setObjectName("noDevices");
     footerLayout_->addWidget(none);
+    none->show();
     return;
   }
   for (const auto& device : devices) {
@@ -234,12 +251,13 @@ void MacMainSidebar::rebuildFooter() {
     status->setObjectName("deviceStatus");
     if (device.connected) {
       QPalette palette = status->palette();
-      palette.setColor(QPalette::WindowText, shellLiveColor());
+      palette.setColor(QPalette::WindowText, shellLiveColor(palette));
       status->setPalette(palette);
     }
     layout->addWidget(status);
     line->setAccessibleName(toQString(device.name + " " + device.status));
     footerLayout_->addWidget(line);
+    line->show();
   }
 }
 

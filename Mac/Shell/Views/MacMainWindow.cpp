@@ -21,7 +21,7 @@
 
 #include <array>
 
-#include "Mac/Shell/ShellTexts.hpp"
+#include "Mac/Shell/L.hpp"
 #include "Mac/Shell/Views/MacMainSidebar.hpp"
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
 #include "Mac/Shell/Views/SceneRegistry.hpp"
@@ -40,7 +40,7 @@ constexpr int kSlideInWidth = 240;
 constexpr int kSlideInMilliseconds = 180;
 
 QString text(std::string_view key) {
-  return toQString(shellText(key));
+  return toQString(L::text(key));
 }
 
 struct SectionCommand {
@@ -77,7 +77,7 @@ MacMainWindow::MacMainWindow(ShellReceiver& receiver, std::shared_ptr<ShellIPhon
                              QWidget* parent)
     : QMainWindow(parent), updater_(std::move(updater)) {
   setObjectName("main");
-  setWindowTitle(toQString(AppBrand::productName));
+  setWindowTitle(toQString(AppBrand::name));
   setMinimumSize(850, 560);
   resize(1180, 760);
   model_ = std::make_unique<MacMainWindowModel>(receiver, std::move(discovery), std::move(send),
@@ -104,12 +104,12 @@ MacMainWindow::~MacMainWindow() {
 void MacMainWindow::buildMenus() {
   QMenuBar* bar = menuBar();
   // The file menu offers no command for a new window: the main window exists once.
-  QMenu* file = bar->addMenu(tr("&File"));
-  QAction* quit = file->addAction(tr("Quit"));
+  QMenu* file = bar->addMenu(text("mac.menu.file"));
+  QAction* quit = file->addAction(text("mac.menu.quit"));
   quit->setShortcut(QKeySequence::Quit);
   connect(quit, &QAction::triggered, qApp, &QApplication::quit);
 
-  QMenu* view = bar->addMenu(tr("&View"));
+  QMenu* view = bar->addMenu(text("mac.menu.view"));
   for (const SectionCommand& command : kSectionCommands) {
     QAction* action = view->addAction(text(command.titleKey));
     action->setShortcut(QKeySequence(Qt::CTRL | command.key));
@@ -125,8 +125,9 @@ void MacMainWindow::buildMenus() {
   }
   view->addSeparator();
 
-  QMenu* window = bar->addMenu(tr("&Window"));
-  QAction* openMain = window->addAction(toQString(shellFormat("mac.menu.open_main", AppBrand::productName)));
+  QMenu* window = bar->addMenu(text("mac.menu.window"));
+  QAction* openMain = window->addAction(
+      toQString(L::format("mac.menu.open_main", {CatalogArgument(std::string(AppBrand::name))})));
   openMain->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
   openMain->setShortcutContext(Qt::ApplicationShortcut);
   connect(openMain, &QAction::triggered, this, [] {
@@ -134,11 +135,11 @@ void MacMainWindow::buildMenus() {
     MainWindowDirector::reveal();
   });
 
-  QMenu* help = bar->addMenu(tr("&Help"));
-  QAction* about = help->addAction(tr("About %1").arg(toQString(AppBrand::productName)));
-  connect(about, &QAction::triggered, this, [this] {
-    QMessageBox::about(this, toQString(AppBrand::productName), toQString(AppBrand::productName));
-  });
+  QMenu* help = bar->addMenu(text("mac.menu.help"));
+  QAction* about =
+      help->addAction(toQString(L::format("mac.menu.about", {CatalogArgument(std::string(AppBrand::name))})));
+  connect(about, &QAction::triggered, this,
+          [this] { QMessageBox::about(this, toQString(AppBrand::name), toQString(AppBrand::name)); });
   checkForUpdates_ = help->addAction(text("mac.menu.check_for_updates"));
   checkForUpdates_->setEnabled(false);
   if (updater_) {
@@ -154,13 +155,14 @@ void MacMainWindow::buildMenus() {
           QString message;
           switch (result->outcome) {
             case UpdateCheckResult::Outcome::updateAvailable:
-              message = tr("Version %1 is available.").arg(toQString(result->latestVersion));
+              message =
+                  toQString(L::format("mac.update.available", {CatalogArgument(result->latestVersion)}));
               break;
             case UpdateCheckResult::Outcome::upToDate:
-              message = tr("This is the newest version.");
+              message = text("mac.update.upToDate");
               break;
             case UpdateCheckResult::Outcome::failed:
-              message = tr("The update check did not succeed (%1).").arg(toQString(result->reason));
+              message = toQString(L::format("mac.update.failed", {CatalogArgument(result->reason)}));
               break;
           }
           auto* box = new QMessageBox(QMessageBox::Information, text("mac.menu.check_for_updates"), message,
@@ -174,7 +176,7 @@ void MacMainWindow::buildMenus() {
 }
 
 void MacMainWindow::buildToolbar() {
-  QToolBar* toolbar = addToolBar(tr("Toolbar"));
+  QToolBar* toolbar = addToolBar(text("mac.menu.toolbar"));
   toolbar->setObjectName("mainToolbar");
   toolbar->setMovable(false);
   sidebarToggle_ = toolbar->addAction(shellIcon("sidebar.leading"), text("mac.workspace.sidebar.toggle"));
@@ -220,6 +222,7 @@ void MacMainWindow::buildBody() {
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   areaLayout->addWidget(scroll_);
   detailLayout_->addWidget(sectionArea_, 1);
   splitter_->addWidget(detail);
@@ -319,6 +322,8 @@ void MacMainWindow::refreshBanner() {
   connect(view, &QPushButton::clicked, this, [this] { model_->viewShootingFromBanner(); });
   layout->addWidget(view);
   detailLayout_->insertWidget(0, banner_);
+  // Shown now rather than on the layout's next turn, so the window is complete after every refresh.
+  banner_->show();
 }
 
 void MacMainWindow::refreshSection() {
@@ -344,10 +349,10 @@ void MacMainWindow::refreshSection() {
       if (shooting) {
         // The overview's new-shooting and presets actions, until the overview itself exists.
         auto* actions = new QHBoxLayout;
-        auto* newShooting = new QPushButton(tr("New Shooting…"), content);
+        auto* newShooting = new QPushButton(text("mac.shell.newShooting"), content);
         newShooting->setObjectName("newShooting");
         connect(newShooting, &QPushButton::clicked, this, [this] { model_->newShooting(); });
-        auto* presets = new QPushButton(tr("Presets…"), content);
+        auto* presets = new QPushButton(text("mac.shell.presets"), content);
         presets->setObjectName("presets");
         connect(presets, &QPushButton::clicked, this, [this] { model_->showPresets(); });
         actions->addStretch();
@@ -375,6 +380,7 @@ void MacMainWindow::refreshSection() {
       imageConvertLayer_ = makeShellPlaceholder(text("mac.mode.image_convert"), sectionArea_);
       imageConvertLayer_->setObjectName("imageConvertWorkspace");
       sectionArea_->layout()->addWidget(imageConvertLayer_);
+      imageConvertLayer_->show();
     }
   } else if (imageConvertLayer_) {
     delete imageConvertLayer_;
@@ -402,7 +408,7 @@ void MacMainWindow::refreshWorkspace() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   if (model_->receiver().openedLiveSessionID()) {
-    QWidget* panel = makeShellPlaceholder(tr("Live panel"), workspaceContent_);
+    QWidget* panel = makeShellPlaceholder(text("mac.shell.placeholder.livePanel"), workspaceContent_);
     panel->setObjectName("liveShootingPanel");
     layout->addWidget(panel, 0);
     auto* divider = new QFrame(workspaceContent_);
@@ -413,6 +419,7 @@ void MacMainWindow::refreshWorkspace() {
   host->setObjectName("shootingWorkspaceHost");
   layout->addWidget(host, 1);
   static_cast<QVBoxLayout*>(workspaceLayer_->layout())->addWidget(workspaceContent_);
+  workspaceContent_->show();
   workspaceLayer_->show();
   workspaceLayer_->raise();
 
@@ -508,11 +515,12 @@ void MacMainWindow::refreshSheets() {
   };
   syncSheet(
       "newLiveSheet", *m.showNewLive,
-      [&] { return placeholderSheet(this, tr("New shooting"), {toQString(m.newLiveName)}); },
+      [&] { return placeholderSheet(this, text("mac.shell.sheet.newShooting"), {toQString(m.newLiveName)}); },
       closer(m.showNewLive));
   syncSheet(
       "presetsSheet", *m.showShootingPresets,
-      [&] { return placeholderSheet(this, tr("Shooting presets"), {}); }, closer(m.showShootingPresets));
+      [&] { return placeholderSheet(this, text("mac.shell.sheet.presets"), {}); },
+      closer(m.showShootingPresets));
   syncSheet(
       "destinationSheet", *m.showShootingDestination,
       [&] { return placeholderSheet(this, text("mac.mode.receive"), {}, QSize(760, 560)); },
@@ -520,19 +528,24 @@ void MacMainWindow::refreshSheets() {
   syncSheet(
       "pairingSheet", *m.showPairingSheet,
       [&] {
-        return placeholderSheet(this, tr("Pairing"), {toQString(m.receiver().pairingSAS().value_or(""))});
+        return placeholderSheet(this, text("mac.shell.sheet.pairing"),
+                                {toQString(m.receiver().pairingSAS().value_or(""))});
       },
       closer(m.showPairingSheet));
   syncSheet(
-      "pairingHelpSheet", *m.showPairingHelp, [&] { return placeholderSheet(this, tr("Pairing help"), {}); },
+      "pairingHelpSheet", *m.showPairingHelp,
+      [&] { return placeholderSheet(this, text("mac.shell.sheet.pairingHelp"), {}); },
       closer(m.showPairingHelp));
   auto folder = m.folderAccessDeviceID();
   syncSheet(
       "folderAccessSheet", folder.has_value(),
-      [&] { return placeholderSheet(this, tr("Folder access"), {toQString(folder.value_or(""))}); },
+      [&] {
+        return placeholderSheet(this, text("mac.shell.sheet.folderAccess"), {toQString(folder.value_or(""))});
+      },
       [&m] { m.folderAccessSheetClosed(); });
   syncSheet(
-      "nameSetupSheet", *m.showNameSetup, [&] { return placeholderSheet(this, tr("Computer name"), {}); },
+      "nameSetupSheet", *m.showNameSetup,
+      [&] { return placeholderSheet(this, text("mac.shell.sheet.computerName"), {}); },
       closer(m.showNameSetup));
 }
 

@@ -44,8 +44,7 @@ bool hasOpenMain() {
 }
 
 QWidget* existingMainWindow() {
-  const QString product =
-      QString::fromUtf8(AppBrand::productName.data(), static_cast<int>(AppBrand::productName.size()));
+  const QString product = QString::fromUtf8(AppBrand::name.data(), static_cast<int>(AppBrand::name.size()));
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget->isHidden() && !widget->isMinimized()) {
       continue;

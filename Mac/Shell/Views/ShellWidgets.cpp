@@ -7,7 +7,8 @@
 #include <array>
 #include <utility>
 
-#include "Mac/Shell/ShellTexts.hpp"
+#include "Mac/Shell/L.hpp"
+#include "Mac/Shell/Views/KelmoraMacTheme.hpp"
 
 namespace kelmora {
 
@@ -40,12 +41,12 @@ QIcon shellIcon(std::string_view symbolName) {
   return {};
 }
 
-QColor shellLiveColor() {
-  return QColor(0x34, 0xc7, 0x59);
+QColor shellLiveColor(const QPalette& palette) {
+  return KelmoraMacTheme::live().resolved(palette);
 }
 
-QColor shellWarningColor() {
-  return QColor(0xff, 0x9f, 0x0a);
+QColor shellWarningColor(const QPalette& palette) {
+  return KelmoraMacTheme::warning().resolved(palette);
 }
 
 ShellDot::ShellDot(int diameter, QColor color, QWidget* parent)
@@ -70,7 +71,8 @@ void ShellDot::paintEvent(QPaintEvent*) {
 QWidget* makeShellPlaceholder(const QString& what, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* layout = new QVBoxLayout(box);
-  QLabel* label = makePlainLabel(toQString(shellFormat("mac.shell.placeholder", what.toStdString())), box);
+  QLabel* label = makePlainLabel(
+      toQString(L::format("mac.shell.placeholder", {CatalogArgument(what.toStdString())})), box);
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
   label->setObjectName("shellPlaceholder");

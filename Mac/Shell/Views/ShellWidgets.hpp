@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPalette>
 #include <QString>
 #include <QWidget>
 
@@ -24,9 +25,9 @@ QLabel* makePlainLabel(const QString& text, QWidget* parent = nullptr);
 // theme has none.
 QIcon shellIcon(std::string_view symbolName);
 
-// The status colours of the shell until the theme provides them.
-QColor shellLiveColor();
-QColor shellWarningColor();
+// The theme's status colours for `palette`.
+QColor shellLiveColor(const QPalette& palette);
+QColor shellWarningColor(const QPalette& palette);
 
 // A filled circle of a fixed diameter, hidden from accessibility.
 class ShellDot : public QWidget {

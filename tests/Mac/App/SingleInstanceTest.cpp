@@ -19,6 +19,7 @@
 
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Network/ChildProcess.hpp"
+#include "tests/Support/Paths/BuildTree.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 
 namespace kelmora {
@@ -27,8 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string executable() {
-  const char* build = std::getenv("KELMORA_BUILD_DIR");
-  return (std::filesystem::path(build != nullptr ? build : ".") / "kelmora").string();
+  return (test::buildDirectory() / "kelmora").string();
 }
 
 // The real application started in the background, its output kept in a file of the test's folder.

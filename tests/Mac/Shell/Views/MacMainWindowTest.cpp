@@ -22,6 +22,7 @@
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Updater/Updater.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/Paths/BuildTree.hpp"
 
 namespace kelmora {
 namespace {
@@ -29,9 +30,7 @@ namespace {
 const UUID kShooting = *UUID::parse("6F1A3C7E-1111-4A2B-8C3D-000000000001");
 
 std::filesystem::path screenshotFolder() {
-  const char* build = std::getenv("KELMORA_BUILD_DIR");
-  std::filesystem::path folder =
-      std::filesystem::path(build != nullptr ? build : ".") / "artifacts" / "screenshots";
+  std::filesystem::path folder = test::buildDirectory() / "artifacts" / "screenshots";
   std::filesystem::create_directories(folder);
   return folder;
 }
@@ -133,7 +132,7 @@ TEST(MacMainWindow, SidebarWithTwoPairedPhonesShowsPeerTextAsPlainText) {
     s.liveHistory.clear();
   });
   window->refreshNow();
-  EXPECT_EQ(labelTexts(sidebar, "listeningText"), (std::vector<QString>{"Not receiving"}));
+  EXPECT_EQ(labelTexts(sidebar, "listeningText"), (std::vector<QString>{"Stopped"}));
   EXPECT_EQ(labelTexts(sidebar, "noDevices").size(), 1u);
   EXPECT_TRUE(sidebar->list()->findItems("Recent Shootings", Qt::MatchExactly).isEmpty())
       << "no recent section at all when there is no shooting";
