@@ -230,7 +230,19 @@ std::optional<std::string> ScriptedPhone::pairingToken() const {
 
 bool ScriptedPhone::sendRaw(std::vector<std::uint8_t> bytes) {
   if (!connection_) return false;
-  connection_->send(std::move(bytes), [](std::optional<NetworkError>) {});
+  const std::size_t size = bytes.size();
+  {
+    std::lock_guard lock(mutex_);
+    queuedBytes_ += size;
+  }
+  std::weak_ptr<ScriptedPhone> weak = weak_from_this();
+  connection_->send(std::move(bytes), [weak, size](std::optional<NetworkError>) {
+    if (auto self = weak.lock()) {
+      std::lock_guard lock(self->mutex_);
+      self->queuedBytes_ -= size;
+      self->changed_.notify_all();
+    }
+  });
   return true;
 }
 
@@ -292,6 +304,12 @@ bool ScriptedPhone::sendFile(const MediaHeaderPayload& header, std::span<const s
   if (!sendMediaHeader(header)) return false;
   const std::size_t chunk = std::max<std::size_t>(1, options_.chunkSize);
   for (std::size_t offset = 0; offset < bytes.size(); offset += chunk) {
+    {
+      std::unique_lock lock(mutex_);
+      // A closed connection drops its sends, so waiting for them would only end at the timeout.
+      auto roomOrClosed = [&] { return queuedBytes_ <= options_.maxQueuedBytes || closed_; };
+      if (!waitUntil(lock, roomOrClosed, options_.sendTimeout) || closed_) return false;
+    }
     if (!sendMediaChunk(bytes.subspan(offset, std::min(chunk, bytes.size() - offset)))) return false;
   }
   return sendMediaComplete();

@@ -50,6 +50,10 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
     std::optional<std::string> pairingToken;
     // Bytes per mediaChunk frame.
     std::size_t chunkSize = 256 * 1024;
+    // A file's chunks wait (as `wait` says, up to `sendTimeout`) while more than this many sent bytes
+    // are not yet taken by the transport, so a large file is never held in memory whole.
+    std::size_t maxQueuedBytes = 8 * 1024 * 1024;
+    std::chrono::milliseconds sendTimeout = std::chrono::seconds(60);
     // How the waiting members wait: given a condition and a bound, return once it holds (true) or the
     // bound passed (false). Unset, they block the calling thread on a condition variable. A test whose
     // computer runs on the main queue it drives passes MainQueue::runUntil here, so waiting keeps the
@@ -112,7 +116,8 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
 
   // A header for `filename` of `byteCount` bytes; the asset identifier is fresh unless given.
   MediaHeaderPayload makeHeader(std::string filename, MediaKind kind, std::uint64_t byteCount) const;
-  // mediaHeader, the bytes in mediaChunk frames of options().chunkSize, then mediaComplete.
+  // mediaHeader, the bytes in mediaChunk frames of options().chunkSize, then mediaComplete. False when
+  // a frame could not be built, or the transport took nothing for `sendTimeout`.
   bool sendFile(const MediaHeaderPayload& header, std::span<const std::uint8_t> bytes);
   bool sendFile(std::string filename, MediaKind kind, std::span<const std::uint8_t> bytes);
   // Reads `path` and sends it under its own name.
@@ -201,6 +206,7 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
   std::optional<std::string> token_;
   std::optional<Sha256Digest> serverFingerprint_;
   std::optional<NetworkError> error_;
+  std::size_t queuedBytes_ = 0;  // sent, completion not yet seen
   bool ready_ = false;
   bool closed_ = false;
 };

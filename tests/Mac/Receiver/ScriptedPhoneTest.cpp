@@ -287,6 +287,30 @@ TEST(ScriptedPhone, FilesAreFramedAsHeaderChunksAndCompletion) {
   EXPECT_NE(photo.assetID, video.assetID);
 }
 
+TEST(ScriptedPhone, LargeFilesWaitForTheTransportAndStopWhenTheComputerLeaves) {
+  PhoneServer server;
+  ScriptedPhone::Options options;
+  options.wait = server.waitHook();
+  options.chunkSize = 16 * 1024;
+  options.maxQueuedBytes = 64 * 1024;
+  auto phone = server.connectPhone(options);
+  Bytes received;
+  std::size_t completions = 0;
+  server.respond([&](const Frame& frame) {
+    if (frame.type == MessageType::mediaChunk)
+      received.insert(received.end(), frame.payload.begin(), frame.payload.end());
+    if (frame.type == MessageType::mediaComplete) ++completions;
+  });
+  const auto bytes = pattern(8 * 1024 * 1024 + 5);
+  ASSERT_TRUE(phone->sendFile("clip.mov", MediaKind::video, bytes));
+  ASSERT_TRUE(server.waitHook()([&] { return completions == 1; }, std::chrono::seconds(10)));
+  EXPECT_EQ(received, bytes);
+
+  server.connection().cancel();
+  ASSERT_TRUE(phone->waitUntilClosed());
+  EXPECT_FALSE(phone->sendFile("late.mov", MediaKind::video, bytes));
+}
+
 TEST(ScriptedPhone, SessionMessagesAndTheirAnswers) {
   PhoneServer server;
   auto phone = server.connectPhone();
