@@ -14,7 +14,8 @@ namespace kelmora::AppStringCatalog {
 // The folder of the catalogue files: $KELMORA_STRINGS_DIR when it is set and not empty; else
 // "share/kelmora/strings" beside the running program or one folder above it (the build tree puts it
 // beside the application and one folder above the test programs; an installation under a prefix has
-// bin/ and share/ side by side). None when no such folder exists.
+// bin/ and share/ side by side). None when no such folder exists; an override naming a missing folder
+// also gives none (a mistyped override shows keys, not texts from somewhere else).
 std::optional<std::filesystem::path> directory();
 
 // The catalogue of `locale` from `folder`: its tables from most specific to English. A table file

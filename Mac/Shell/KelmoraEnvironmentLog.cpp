@@ -20,4 +20,9 @@ void logCurrentOnce() {
   });
 }
 
+std::string_view mainBonjourServiceType() {
+  logCurrentOnce();
+  return KelmoraEnvironment::current().mainBonjourServiceType;
+}
+
 }  // namespace kelmora::KelmoraEnvironmentLog

@@ -8,11 +8,11 @@ MacShootingNavigationRequest request(const MacShootingNavigationEvent& event) {
   if (const auto* started = std::get_if<FolderSessionStarted>(&event)) {
     std::string deviceID = trimmingWhitespaceAndNewlines(started->deviceID);
     if (started->isNewSession && !deviceID.empty()) return ShowReceive{std::move(deviceID)};
-    return StayPut{};
+    return None{};
   }
   if (const auto* created = std::get_if<LiveSessionCreated>(&event))
     return OpenLiveWorkspace{created->sessionID};
-  return StayPut{};
+  return None{};
 }
 
 }  // namespace kelmora::MacShootingNavigation

@@ -34,8 +34,8 @@ struct ShowReceive {
   std::string deviceID;
   friend bool operator==(const ShowReceive&, const ShowReceive&) = default;
 };
-struct StayPut {
-  friend bool operator==(const StayPut&, const StayPut&) = default;
+struct None {
+  friend bool operator==(const None&, const None&) = default;
 };
 
 }  // namespace kelmora::MacShootingNavigation
@@ -48,16 +48,16 @@ using MacShootingNavigationEvent =
                  MacShootingNavigation::FolderPhotoReceived,
                  MacShootingNavigation::LiveSessionCreationFailed>;
 
-// Where the window goes; `StayPut` is "none".
+// Where the window goes; `None` leaves it where it is.
 using MacShootingNavigationRequest =
     std::variant<MacShootingNavigation::OpenLiveWorkspace, MacShootingNavigation::ShowReceive,
-                 MacShootingNavigation::StayPut>;
+                 MacShootingNavigation::None>;
 
 namespace MacShootingNavigation {
 
 // A new save-to-folder session with a device identifier (trimmed of white space and line breaks, and
 // not empty) shows that iPhone's receive view; a created live shooting opens its workspace; anything
-// else stays put.
+// else answers `None`.
 MacShootingNavigationRequest request(const MacShootingNavigationEvent& event);
 
 }  // namespace MacShootingNavigation

@@ -14,8 +14,9 @@
 namespace kelmora {
 namespace {
 
-TEST(KelmoraEnvironmentLogTest, WritesTheThreeLinesOnce) {
+TEST(KelmoraEnvironmentLogTest, TheFirstServiceTypeReadWritesTheThreeLinesOnce) {
   test::LogCapture capture;
+  EXPECT_EQ(KelmoraEnvironmentLog::mainBonjourServiceType(), "_kelmora._tcp");
   KelmoraEnvironmentLog::logCurrentOnce();
   KelmoraEnvironmentLog::logCurrentOnce();
   std::vector<std::string> texts;

@@ -20,13 +20,13 @@ TEST(MacShootingNavigationTest, MapsEventsToRequests) {
   const std::vector<Case> cases{
       {FolderSessionStarted{"  phone-1\n", true}, ShowReceive{"phone-1"}},
       {FolderSessionStarted{"phone-1", true}, ShowReceive{"phone-1"}},
-      {FolderSessionStarted{" \t\n ", true}, StayPut{}},
-      {FolderSessionStarted{"", true}, StayPut{}},
-      {FolderSessionStarted{"phone-1", false}, StayPut{}},
+      {FolderSessionStarted{" \t\n ", true}, None{}},
+      {FolderSessionStarted{"", true}, None{}},
+      {FolderSessionStarted{"phone-1", false}, None{}},
       {LiveSessionCreated{session}, OpenLiveWorkspace{session}},
       {LiveSessionCreated{UUID()}, OpenLiveWorkspace{UUID()}},
-      {FolderPhotoReceived{}, StayPut{}},
-      {LiveSessionCreationFailed{}, StayPut{}},
+      {FolderPhotoReceived{}, None{}},
+      {LiveSessionCreationFailed{}, None{}},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(request(cases[i].event), cases[i].expected) << "case " << i;
