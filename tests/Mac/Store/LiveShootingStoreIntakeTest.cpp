@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "Shared/Text/UnicodeText.hpp"
@@ -264,6 +266,37 @@ TEST_F(LiveShootingStoreIntake, CollidingKeysOfTwoDevicesAreBothStoredAndATrueRe
   EXPECT_EQ(resend->photoID, second->photoID);
   EXPECT_EQ(store->session(sessionID)->photos.size(), 2u);
   EXPECT_EQ(onDisk()->photos.size(), 2u);
+}
+
+TEST_F(LiveShootingStoreIntake, CommitsFromSeveralPhonesAtOnceAreAllRecordedAndWritten) {
+  constexpr int kPhones = 3, kPhotos = 8;
+  std::vector<std::vector<LiveShootingStore::CommitRequest>> requests(kPhones);
+  for (int phone = 0; phone < kPhones; ++phone) {
+    for (int i = 0; i < kPhotos; ++i) {
+      const std::string id = "IMG_" + std::to_string(i);
+      requests[phone].push_back(
+          request("phone-" + std::to_string(phone), id, id + ".jpg", id + "@" + std::to_string(phone)));
+    }
+  }
+  std::vector<std::thread> threads;
+  std::atomic<int> received = 0;
+  for (int phone = 0; phone < kPhones; ++phone) {
+    threads.emplace_back([&, phone] {
+      for (const auto& r : requests[phone]) {
+        auto outcome = store->commitOriginal(r);
+        if (outcome && outcome->kind == Kind::received) ++received;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(received, kPhones * kPhotos);
+  auto written = onDisk();
+  ASSERT_TRUE(written);
+  ASSERT_EQ(written->photos.size(), static_cast<std::size_t>(kPhones * kPhotos));
+  for (const auto& photo : written->photos) {
+    const std::string phone = photo.sourceDeviceID.substr(photo.sourceDeviceID.size() - 1);
+    EXPECT_EQ(fileText(photo.committedName), *photo.receiptIdentity + "@" + phone);
+  }
 }
 
 TEST_F(LiveShootingStoreIntake, AFailedWriteOfTheShootingRollsTheCommitBack) {
