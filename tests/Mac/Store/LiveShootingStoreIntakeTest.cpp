@@ -268,6 +268,34 @@ TEST_F(LiveShootingStoreIntake, CollidingKeysOfTwoDevicesAreBothStoredAndATrueRe
   EXPECT_EQ(onDisk()->photos.size(), 2u);
 }
 
+TEST_F(LiveShootingStoreIntake, ALivePhotoUnderACollidingKeyPairsUnderItsOwnKey) {
+  auto part = [&](const std::string& device, const std::string& identity, const std::string& filename,
+                  ShootingResourceRole role, const std::string& bytes) {
+    auto r = request(device, identity, filename, bytes);
+    r.mediaType = ShootingMediaType::livePhoto;
+    r.resourceCount = 2;
+    r.resourceRole = role;
+    return r;
+  };
+  // The first device's still waits under the plain key; the second device's pair must not meet it.
+  ASSERT_EQ(
+      store->commitOriginal(part("dev", "x-1", "A.HEIC", ShootingResourceRole::primary, "still A"))->kind,
+      Kind::staged);
+  auto stillB = store->commitOriginal(part("dev-x", "1", "B.HEIC", ShootingResourceRole::primary, "still B"));
+  ASSERT_EQ(stillB->kind, Kind::staged);
+  auto videoB =
+      store->commitOriginal(part("dev-x", "1", "B.MOV", ShootingResourceRole::pairedVideo, "video B"));
+  ASSERT_EQ(videoB->kind, Kind::received);
+  EXPECT_EQ(videoB->photoID, stillB->photoID);
+  EXPECT_EQ(videoB->photo->filename, "B.HEIC");
+  EXPECT_EQ(fileText(videoB->photo->committedName), "still B");
+  auto videoA =
+      store->commitOriginal(part("dev", "x-1", "A.MOV", ShootingResourceRole::pairedVideo, "video A"));
+  ASSERT_EQ(videoA->kind, Kind::received);
+  EXPECT_EQ(videoA->photo->filename, "A.HEIC");
+  EXPECT_EQ(fileText(videoA->photo->committedName), "still A");
+}
+
 TEST_F(LiveShootingStoreIntake, CommitsFromSeveralPhonesAtOnceAreAllRecordedAndWritten) {
   constexpr int kPhones = 3, kPhotos = 8;
   std::vector<std::vector<LiveShootingStore::CommitRequest>> requests(kPhones);
@@ -378,6 +406,29 @@ TEST_F(LiveShootingStoreIntake, CaptureAttributesComeFromTheLockedMapOrTheMacsAc
   ASSERT_TRUE(store->setActiveCaptureAttribute(sessionID, attribute, red));
   auto plain = store->commitOriginal(request("phone", "plain", "a.jpg", "x"));
   EXPECT_EQ(store->session(sessionID)->photoAttributes->at(plain->photoID).valueID(attribute), red);
+}
+
+TEST_F(LiveShootingStoreIntake, ASnapshotOnAHeldPhotoKeepsItsValuesUnlessOverwriting) {
+  const UUID attribute = UUID::random(), red = UUID::random(), blue = UUID::random();
+  LiveShootingAttribute colour{
+      attribute,   "Colour", 0, Date(), {{red, "Red", 0, Date(), {}}, {blue, "Blue", 1, Date(), {}}},
+      std::nullopt};
+  auto shooting = *store->session(sessionID);
+  shooting.attributes = std::vector{colour};
+  ASSERT_TRUE(store->save(shooting));
+  auto photo = store->commitOriginal(request("phone", "IMG_1", "a.jpg", "x"));
+  const std::map<std::string, UUID> toRed{{attributeKey(attribute), red}},
+      toBlue{{attributeKey(attribute), blue}};
+  ASSERT_TRUE(store->applyCaptureAttributeSnapshot(sessionID, photo->photoID, toRed, 1, false));
+  EXPECT_TRUE(store->applyCaptureAttributeSnapshot(sessionID, photo->photoID, toBlue, 1, false));
+  auto value = [&] {
+    return store->session(sessionID)->photoAttributes->at(photo->photoID).valueID(attribute);
+  };
+  EXPECT_EQ(value(), red);
+  EXPECT_TRUE(store->applyCaptureAttributeSnapshot(sessionID, photo->photoID, toBlue, 1, true));
+  EXPECT_EQ(value(), blue);
+  EXPECT_EQ(onDisk()->photoAttributes->at(photo->photoID).valueID(attribute), blue);
+  EXPECT_FALSE(store->applyCaptureAttributeSnapshot(UUID::random(), photo->photoID, toRed, 1, true));
 }
 
 TEST_F(LiveShootingStoreIntake, RunningFirstRoundsOfThePhotosGroupTakeInTheArrival) {
