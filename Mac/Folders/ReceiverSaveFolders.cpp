@@ -5,6 +5,7 @@
 
 #include "Mac/Receiver/IncomingFileWriterSanitize.hpp"
 #include "Mac/Receiver/ReceiverLocalize.hpp"
+#include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
@@ -269,6 +270,47 @@ SaveDirectoryInfoPayload ReceiverSaveFolders::saveDirectoryInfo(const std::optio
 void ReceiverSaveFolders::saveDeviceFolders() {
   std::lock_guard lock(lock_);
   saveDeviceFoldersUnlocked();
+}
+
+bool ReceiverSaveFolders::adoptSaveDirectory(const fs::path& folder) {
+  std::lock_guard lock(lock_);
+  auto candidate = std::make_unique<SecurityScopedFolderAccess>(scopedDefault_->displayPath(), std::nullopt);
+  if (!candidate->adoptUserSelected(folder) || !candidate->urlForWriting()) return false;
+  std::optional<std::vector<std::uint8_t>> bookmark;
+  if (auto made = FolderBookmark::create(candidate->displayPath())) bookmark = std::move(*made);
+  scopedDefault_ = std::make_unique<SecurityScopedFolderAccess>(candidate->displayPath(), bookmark);
+  defaults_->setString(saveDirectoryKey, scopedDefault_->displayPath());
+  if (bookmark) {
+    defaults_->setData(saveDirectoryBookmarkKey, *bookmark);
+  } else {
+    defaults_->remove(saveDirectoryBookmarkKey);
+  }
+  return true;
+}
+
+void ReceiverSaveFolders::persistDefaultBookmark(const std::optional<std::vector<std::uint8_t>>& bookmark) {
+  if (bookmark) {
+    defaults_->setData(saveDirectoryBookmarkKey, *bookmark);
+  } else {
+    defaults_->remove(saveDirectoryBookmarkKey);
+  }
+}
+
+int ReceiverSaveFolders::migrateLegacyContainerFallbacksIfNeeded() {
+  std::lock_guard lock(lock_);
+  int replaced = 0;
+  for (auto& [deviceID, settings] : deviceFolders_) {
+    if (!isLegacyContainerPicturesPath(settings.fallbackPath)) continue;
+    const auto name = pairedNames_.find(deviceID);
+    settings.fallbackPath =
+        perDeviceFallbackFolder(name == pairedNames_.end() ? std::string("iPhone") : name->second, deviceID)
+            .string();
+    settings.fallbackBookmark.reset();
+    scopedFallback_.erase(deviceID);
+    ++replaced;
+  }
+  if (replaced > 0) saveDeviceFoldersUnlocked();
+  return replaced;
 }
 
 void ReceiverSaveFolders::saveDeviceFoldersUnlocked() {

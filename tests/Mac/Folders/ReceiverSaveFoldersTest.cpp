@@ -135,5 +135,28 @@ TEST_F(ReceiverSaveFoldersTest, UnreadableSettingsAreKeptAsideBeforeTheyAreRepla
   EXPECT_EQ(make()->settings("ID"), std::nullopt);
 }
 
+TEST_F(ReceiverSaveFoldersTest, ChosenFolderBecomesTheDefaultAndOldContainerFallbacksMoveHome) {
+  auto folders = make();
+  const fs::path chosen = dir / "Chosen";
+  EXPECT_FALSE(folders->adoptSaveDirectory(chosen));  // not there: nothing changes
+  EXPECT_EQ(folders->saveDirectory(), root);
+  fs::create_directories(chosen);
+  ASSERT_TRUE(folders->adoptSaveDirectory(chosen));
+  EXPECT_EQ(defaults->string("saveDirectory"), chosen.string());
+  EXPECT_TRUE(defaults->data("saveDirectoryBookmark"));
+  EXPECT_EQ(folders->directoriesForDevice(std::nullopt).resolved.url, chosen);
+
+  const std::string legacy = "/Users/p/Library/Containers/x/Data/Pictures/Kelmora/Cam-ID";
+  const std::string stored = R"({"ID":{"preferredPath":")" + chosen.string() + R"(","fallbackPath":")" +
+                             legacy + R"("},"Other":{"preferredPath":"/a","fallbackPath":"/b"}})";
+  defaults->setData("deviceFolders", Defaults::Bytes(stored.begin(), stored.end()));
+  folders = make();
+  folders->ensureDeviceFolders("ID", "Cam");
+  EXPECT_EQ(folders->migrateLegacyContainerFallbacksIfNeeded(), 1);
+  EXPECT_EQ(make()->settings("ID")->fallbackPath, (root / "Cam-ID").string());
+  EXPECT_EQ(make()->settings("Other")->fallbackPath, "/b");
+  EXPECT_EQ(folders->migrateLegacyContainerFallbacksIfNeeded(), 0);
+}
+
 }  // namespace
 }  // namespace kelmora
