@@ -1,5 +1,6 @@
 #include "Mac/Folders/ReceiverSaveFolders.hpp"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Shared/Identity/DeviceDisplayName.hpp"
 #include "Shared/Json/JsonCoding.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
@@ -255,6 +257,47 @@ void ReceiverSaveFolders::removeAllDevices() {
   pairedNames_.clear();
   deviceFolders_.clear();
   saveDeviceFoldersUnlocked();
+}
+
+std::vector<PairedDeviceFolderRow> ReceiverSaveFolders::pairedDeviceFolderRows(
+    const std::map<std::string, std::string>& pairedNames) {
+  std::vector<PairedDeviceFolderRow> rows;
+  for (const auto& [deviceID, storedName] : pairedNames) {
+    PairedDeviceFolderRow row;
+    row.deviceID = deviceID;
+    const std::string trimmed = trimmingWhitespaceAndNewlines(storedName);
+    row.name = DeviceDisplayName::isUserFacing(trimmed) ? trimmed : std::string("iPhone");
+    const DeviceDirectories directories = directoriesForDevice(deviceID);
+    row.effectivePath = directories.resolved.url.string();
+    row.usingFallbackNow = directories.resolved.usedFallback;
+    std::lock_guard lock(lock_);
+    if (const auto it = deviceFolders_.find(deviceID); it != deviceFolders_.end()) {
+      row.preferredPath = it->second.preferredPath;
+      row.fallbackPath = it->second.fallbackPath;
+      SecurityScopedFolderAccess& access = preferredAccessUnlocked(deviceID, it->second);
+      switch (access.refresh()) {
+        case Availability::available:
+          break;
+        case Availability::temporarilyUnavailable:
+          row.preferredAccessNote = message("mac.folder.unavailable");
+          break;
+        case Availability::needsReselection:
+          row.preferredAccessNote =
+              message(access.statusText().empty() ? std::string_view("mac.folder.needs_reselection")
+                                                  : std::string_view(access.statusText()));
+          break;
+      }
+    } else {
+      row.preferredPath = scopedDefault_->displayPath();
+      row.fallbackPath = perDeviceFallbackFolder(storedName, deviceID).string();
+    }
+    rows.push_back(std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const PairedDeviceFolderRow& a, const PairedDeviceFolderRow& b) {
+                     return compareCaseInsensitive(a.name, b.name) < 0;
+                   });
+  return rows;
 }
 
 SaveDirectoryInfoPayload ReceiverSaveFolders::saveDirectoryInfo(const std::optional<std::string>& deviceID) {

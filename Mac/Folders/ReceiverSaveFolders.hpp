@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Mac/Folders/DeviceFolderSettings.hpp"
+#include "Mac/Folders/PairedDeviceFolderRow.hpp"
 #include "Mac/Folders/SecurityScopedFolderAccess.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 
@@ -91,6 +92,11 @@ class ReceiverSaveFolders {
   // Forgets a device's settings and accesses and saves.
   void removeDevice(const std::string& deviceID);
   void removeAllDevices();
+
+  // One row per paired device (identifier -> stored display name), sorted by name (case-insensitive,
+  // stable). Runs each device's folder decision.
+  std::vector<PairedDeviceFolderRow> pairedDeviceFolderRows(
+      const std::map<std::string, std::string>& pairedNames);
 
   // What the phone is told about its folders.
   SaveDirectoryInfoPayload saveDirectoryInfo(const std::optional<std::string>& deviceID);

@@ -158,5 +158,24 @@ TEST_F(ReceiverSaveFoldersTest, ChosenFolderBecomesTheDefaultAndOldContainerFall
   EXPECT_EQ(folders->migrateLegacyContainerFallbacksIfNeeded(), 0);
 }
 
+TEST_F(ReceiverSaveFoldersTest, RowsNameEveryPairedDeviceAndTellWhereItsFilesGo) {
+  auto folders = make();
+  folders->ensureDeviceFolders("B-ID", "bea");
+  const std::string stored = R"({"B-ID":{"preferredPath":")" + (dir / "gone").string() +
+                             R"(","fallbackPath":")" + (root / "bea-B-ID").string() + R"("}})";
+  defaults->setData("deviceFolders", Defaults::Bytes(stored.begin(), stored.end()));
+  folders = make();
+  const auto rows =
+      folders->pairedDeviceFolderRows({{"A-ID", "Anna"}, {"B-ID", "bea"}, {"C-ID", "192.168.1.4"}});
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (PairedDeviceFolderRow{"A-ID", "Anna", root.string(), (root / "Anna-A-ID").string(),
+                                            root.string(), false, std::nullopt}));
+  EXPECT_EQ(rows[1].name, "bea");
+  EXPECT_TRUE(rows[1].usingFallbackNow);
+  EXPECT_EQ(rows[1].effectivePath, (root / "bea-B-ID").string());
+  EXPECT_EQ(rows[1].preferredAccessNote, "mac.folder.unavailable");
+  EXPECT_EQ(rows[2].name, "iPhone");  // an address is no name
+}
+
 }  // namespace
 }  // namespace kelmora
