@@ -150,5 +150,51 @@ ShootingVersionDisplaySource displaySource(const ShootingPhotoVersion& version, 
 std::optional<UUID> resolvedDisplayVersionID(std::string_view photoID, const std::optional<UUID>& temporaryID,
                                              const LiveShootingSession& session);
 
+// ---- Export and hand-off policies ----
+
+struct ExportEligibility {
+  enum class Kind { allowed, useOriginalInstead, unsupported };
+  Kind kind = Kind::unsupported;
+  std::string relativePath;  // for `allowed`
+  bool operator==(const ExportEligibility&) const = default;
+};
+struct HandoffPolicy {
+  std::optional<UUID> continueExisting;  // none: create a derived version
+  bool operator==(const HandoffPolicy&) const = default;
+};
+struct LightroomContinueResolution {
+  enum class Kind { continueExisting, ambiguous, createDerived };
+  Kind kind = Kind::createDerived;
+  std::vector<UUID> versionIDs;  // the one to continue, or the candidates when ambiguous
+  bool operator==(const LightroomContinueResolution&) const = default;
+};
+struct ConsistencyIssue {
+  enum class Kind { missingOriginalVersion, orphanVersionMap, unsafePath, danglingParent, invalidPreferred };
+  Kind kind = Kind::missingOriginalVersion;
+  std::string photoID;
+  std::optional<UUID> versionID;
+  std::optional<std::string> path;
+  std::optional<UUID> parentVersionID;
+  bool operator==(const ConsistencyIssue&) const = default;
+};
+
+ExportEligibility exportEligibility(const ShootingPhotoVersion& version, bool primaryExists, bool isOriginal);
+// Continue the version when it belongs to `application` and is not an Original; else make a new one.
+HandoffPolicy handoffPolicy(const ShootingPhotoVersion& from, ShootingExternalApplication application);
+// The photo's derived Lightroom versions, oldest first (stable).
+std::vector<ShootingPhotoVersion> lightroomVersions(std::string_view photoID,
+                                                    const LiveShootingSession& session);
+bool lightroomProductMatches(const ShootingPhotoVersion& version, ShootingLightroomProduct preferred);
+// One matching candidate is continued; among several the selected, else the preferred one; else
+// ambiguous with every candidate.
+LightroomContinueResolution resolveLightroomContinue(std::string_view photoID,
+                                                     const LiveShootingSession& session,
+                                                     ShootingLightroomProduct preferredProduct,
+                                                     const std::optional<UUID>& selectedVersionID,
+                                                     const std::optional<UUID>& preferredVersionID);
+// Every problem of the shooting's version data: per version-map entry (in key order), then photos
+// without any list.
+std::vector<ConsistencyIssue> consistencyIssues(const LiveShootingSession& session);
+
 }  // namespace ShootingPhotoVersionEngine
 }  // namespace kelmora
