@@ -154,6 +154,11 @@ void repairCaptureValues(LiveShootingSession& session, const fs::path& container
 }  // namespace
 
 void applyIfNeeded(LiveShootingSession& session, const fs::path& container) {
+  // The pre-attribute backup is the file as the older program left it: taken before the version and
+  // favourite migrations rewrite it (the favourite one drops ratings), not only before the attribute one.
+  if (session.attributesMigrationVersion.value_or(0) < 1) {
+    ShootingStorageEngine::ensureAttributeMigrationBackup(container);
+  }
   migrateVersions(session, container);
   migrateFavorites(session, container);
   if (session.attributesMigrationVersion.value_or(0) < 1) {

@@ -94,6 +94,19 @@ TEST(ShootingStoreMigrations, AWriteFailureLeavesTheRecordAsTheFileHasIt) {
   EXPECT_EQ(store.session(session.sessionID)->favoritesMigrationVersion, 1);
 }
 
+TEST(ShootingStoreMigrations, PreAttributeBackupHoldsTheFileBeforeAnyMigrationRewroteIt) {
+  test::TempDir dir;
+  auto session = oldShooting();  // its 4-star rating is dropped by the favourite migration
+  session.attributesMigrationVersion.reset();
+  const auto container = test::placeShooting(dir.path(), session);
+  const auto original = test::readText(container / "shooting.json");
+  LiveShootingStore store({dir.path(), std::nullopt});
+  ASSERT_TRUE(store.session(session.sessionID));
+  EXPECT_EQ(store.session(session.sessionID)->attributesMigrationVersion, 1);
+  EXPECT_EQ(store.session(session.sessionID)->reviews->at("p1").rating, 0);
+  EXPECT_EQ(test::readText(container / "shooting.json.pre-attribute-v1"), original);
+}
+
 TEST(ShootingStoreMigrations, SnapshotShootingsAreMigratedInMemoryOnly) {
   auto session = oldShooting();
   session.storage =
