@@ -78,10 +78,13 @@ int run() {
   start = Clock::now();
   for (int i = 0; i < kRounds; ++i) (void)FileSystem::writeAtomically(*temp / "plain.json", text);
   const double plainMs = millisecondsSince(start) / kRounds;
+  start = Clock::now();
+  for (int i = 0; i < kRounds; ++i) (void)ShootingStorageEngine::encode(big);
+  const double encodeMs = millisecondsSince(start) / kRounds;
   fmt::print(
       "persist one review mark in 10,000 photos: {:.1f} ms ({:.1f} MB); plain atomic write {:.1f} ms; "
-      "ratio {:.2f}\n",
-      persistMs, static_cast<double>(text.size()) / 1e6, plainMs, persistMs / plainMs);
+      "ratio {:.2f}; one encode of the record {:.1f} ms\n",
+      persistMs, static_cast<double>(text.size()) / 1e6, plainMs, persistMs / plainMs, encodeMs);
   (void)FileSystem::removeTree(*temp);
   return 0;
 }
