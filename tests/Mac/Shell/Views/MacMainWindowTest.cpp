@@ -15,6 +15,7 @@
 
 #include <filesystem>
 
+#include "Mac/Shell/L.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/Views/MacMainSidebar.hpp"
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
@@ -28,6 +29,10 @@ namespace kelmora {
 namespace {
 
 const UUID kShooting = *UUID::parse("6F1A3C7E-1111-4A2B-8C3D-000000000001");
+
+QString text(std::string_view key) {
+  return QString::fromStdString(L::text(key));
+}
 
 std::filesystem::path screenshotFolder() {
   std::filesystem::path folder = test::buildDirectory() / "artifacts" / "screenshots";
@@ -116,9 +121,10 @@ TEST(MacMainWindow, SidebarWithTwoPairedPhonesShowsPeerTextAsPlainText) {
   MacMainSidebar* sidebar = window->sidebar();
   EXPECT_EQ(labelTexts(sidebar, "deviceName"),
             (std::vector<QString>{"Anna's iPhone", "<b>Ben</b> &amp; iPhone"}));
-  EXPECT_EQ(labelTexts(sidebar, "deviceStatus"), (std::vector<QString>{"Wi-Fi", "Offline"}));
+  EXPECT_EQ(labelTexts(sidebar, "deviceStatus"),
+            (std::vector<QString>{text("connection.wifi"), text("connection.status.offline")}));
   EXPECT_EQ(labelTexts(sidebar, "recentName"), (std::vector<QString>{"Wedding <i>Kim</i>"}));
-  EXPECT_EQ(labelTexts(sidebar, "listeningText"), (std::vector<QString>{"Receiving"}));
+  EXPECT_EQ(labelTexts(sidebar, "listeningText"), (std::vector<QString>{text("mac.receive.active")}));
   EXPECT_EQ(labelTexts(sidebar, "shootingDetail"), (std::vector<QString>{"128"}));
   for (QLabel* label : window->findChildren<QLabel*>()) {
     EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
@@ -132,9 +138,9 @@ TEST(MacMainWindow, SidebarWithTwoPairedPhonesShowsPeerTextAsPlainText) {
     s.liveHistory.clear();
   });
   window->refreshNow();
-  EXPECT_EQ(labelTexts(sidebar, "listeningText"), (std::vector<QString>{"Stopped"}));
+  EXPECT_EQ(labelTexts(sidebar, "listeningText"), (std::vector<QString>{text("mac.receive.stopped")}));
   EXPECT_EQ(labelTexts(sidebar, "noDevices").size(), 1u);
-  EXPECT_TRUE(sidebar->list()->findItems("Recent Shootings", Qt::MatchExactly).isEmpty())
+  EXPECT_TRUE(sidebar->list()->findItems(text("mac.sidebar.recent"), Qt::MatchExactly).isEmpty())
       << "no recent section at all when there is no shooting";
 }
 
