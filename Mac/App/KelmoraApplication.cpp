@@ -13,6 +13,7 @@
 
 #include "Mac/App/MainQueuePump.hpp"
 #include "Mac/App/SingleInstance.hpp"
+#include "Mac/Conversion/ImageConvertFinderReveal.hpp"
 #include "Mac/Conversion/ImageConvertWebPEncoder.hpp"
 #include "Mac/Security/TLSDiagnostics.hpp"
 #include "Mac/Shell/KelmoraBuildInfo.hpp"
@@ -69,6 +70,9 @@ void registerScenes(KelmoraMacApp& application, const std::shared_ptr<Updater>& 
     environment.reveal = [] { MainWindowDirector::reveal(); };
     environment.openSettings = [] { SceneRegistry::shared().open(SceneID::settings); };
     environment.formatShortDate = shortDate;
+    environment.revealInFileManager = [](const std::filesystem::path& folder) {
+      ImageConvertFinderReveal().reveal({folder}, std::nullopt);
+    };
     // Read in declaration order, so the services are made in that order.
     ShellReceiver& receiver = application.receiver();
     auto discovery = application.iPhoneDiscovery();

@@ -408,4 +408,15 @@ std::string MacMainWindowModel::defaultLiveName() const {
                    {CatalogArgument(environment_.formatShortDate(environment_.now()))});
 }
 
+void MacMainWindowModel::renameLibrary(const std::string& name) {
+  receiver_.renameActiveLibrary(name);
+}
+
+void MacMainWindowModel::revealLibrary() {
+  auto root = receiver_.activeLibraryRoot();
+  if (root && environment_.revealInFileManager) {
+    environment_.revealInFileManager(*root);
+  }
+}
+
 }  // namespace kelmora

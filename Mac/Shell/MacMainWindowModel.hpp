@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +40,8 @@ class MacMainWindowModel : public ObservableObject {
     std::function<void()> reveal;                       // brings the main window forward (or reopens it)
     std::function<void()> openSettings;                 // opens the settings window
     std::function<Date()> now;                          // the current date; Date::now when unset
+    // Shows files selected in the file manager; nothing happens when unset.
+    std::function<void(const std::filesystem::path&)> revealInFileManager;
     // The numeric short date of the user's locale; ISO "yyyy-MM-dd" when unset.
     std::function<std::string(Date)> formatShortDate;
   };
@@ -108,6 +111,9 @@ class MacMainWindowModel : public ObservableObject {
   void newShooting();
   void showPresets();
   std::string defaultLiveName() const;
+  // The overview's library actions: rename as typed (the catalog judges), show the package folder.
+  void renameLibrary(const std::string& name);
+  void revealLibrary();
 
  private:
   void handleServiceChange();

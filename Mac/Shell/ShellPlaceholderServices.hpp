@@ -62,6 +62,7 @@ class PlaceholderReceiver : public ShellReceiver {
     std::optional<ShellLiveStatus> liveShootingStatus;
     std::optional<ShellLiveStatus> openedLiveStatus;
     std::optional<UUID> openedLiveSessionID;
+    std::optional<std::filesystem::path> activeLibraryRoot;
   };
 
   const Signal<>& changes() const override { return changes_; }
@@ -86,6 +87,8 @@ class PlaceholderReceiver : public ShellReceiver {
   // Opens a shooting of liveHistory: it becomes the opened one and the workspace reviews it.
   bool openLiveShootingHistory(const UUID& sessionID) override;
   void closeOpenedShooting() override;
+  void renameActiveLibrary(const std::string& name) override { renames.push_back(name); }
+  std::optional<std::filesystem::path> activeLibraryRoot() const override { return state_.activeLibraryRoot; }
   void setOnPresentShootingWorkspace(std::function<void()> callback) override;
   void setOnPresentReceiveDevice(std::function<void(const std::string&)> callback) override;
   void setOnConsoleSessionChanged(std::function<void(bool)> callback) override;
@@ -102,6 +105,7 @@ class PlaceholderReceiver : public ShellReceiver {
   int rejectCount = 0;
   int closeOpenedCount = 0;
   std::vector<UUID> openRequests;
+  std::vector<std::string> renames;
 
  private:
   State state_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,6 +51,12 @@ class ShellReceiver {
   virtual bool openLiveShootingHistory(const UUID& sessionID) = 0;
   // Closes the opened shooting and makes the workspace model leave it.
   virtual void closeOpenedShooting() = 0;
+
+  // Renames the active library as typed; the catalog judges the name and a refusal is shown as a library
+  // notice.
+  virtual void renameActiveLibrary(const std::string& name) = 0;
+  // The active library's package folder (the one holding library.json), if one is open.
+  virtual std::optional<std::filesystem::path> activeLibraryRoot() const = 0;
 
   // Navigation callbacks installed by the main window.
   virtual void setOnPresentShootingWorkspace(std::function<void()> callback) = 0;

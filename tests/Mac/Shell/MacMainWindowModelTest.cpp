@@ -27,6 +27,7 @@ struct Fixture {
   NotificationCenter center;
   int reveals = 0;
   int settingsOpened = 0;
+  std::vector<std::filesystem::path> revealed;
   std::unique_ptr<MacMainWindowModel> model;
 
   PlaceholderShootingWorkspace& workspace() { return receiver.workspace(); }
@@ -39,6 +40,9 @@ struct Fixture {
     environment.openSettings = [this] { ++settingsOpened; };
     environment.formatShortDate = [](Date date) { return date.iso8601String().substr(0, 10); };
     environment.now = [this] { return now; };
+    environment.revealInFileManager = [this](const std::filesystem::path& folder) {
+      revealed.push_back(folder);
+    };
     model = std::make_unique<MacMainWindowModel>(receiver, discovery, send, std::move(environment));
     return *model;
   }
@@ -393,6 +397,19 @@ TEST(MacMainWindowModel, FolderAccessSettingsAndNewShootingRequests) {
   model.newShooting();
   EXPECT_EQ(model.newLiveName, "Shooting 2023-11-15") << "the name is made at each request";
   EXPECT_EQ(model.newLiveDate, f.now);
+}
+
+TEST(MacMainWindowModel, LibraryActionsPassTheNameAsTypedAndRevealOnlyAnOpenLibrary) {
+  Fixture f;
+  auto& model = f.make();
+  model.revealLibrary();
+  EXPECT_TRUE(f.revealed.empty()) << "no library open";
+  f.receiver.update([](auto& s) { s.activeLibraryRoot = "/data/Studio.kelmoralibrary"; });
+  model.revealLibrary();
+  EXPECT_EQ(f.revealed, std::vector<std::filesystem::path>{"/data/Studio.kelmoralibrary"});
+  model.renameLibrary("  ");
+  EXPECT_EQ(f.receiver.renames, std::vector<std::string>{"  "})
+      << "the catalog, not the window, judges the name";
 }
 
 }  // namespace
