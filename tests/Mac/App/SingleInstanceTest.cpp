@@ -109,6 +109,12 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsArgumentsToTheFirstAndExitsZero) 
       << "the second start went no further";
   EXPECT_TRUE(first.waitFor("SHELL instance forwarded arguments=1")) << first.output();
   EXPECT_TRUE(first.alive());
+
+  // A document handed over goes to the first instance's library opener, which judges it there.
+  auto withDocument =
+      testing::runProcess({executable(), (sandbox.root() / "Studio.kelmoralibrary").string()}, 20s);
+  EXPECT_EQ(withDocument.exitCode, 0) << withDocument.output;
+  EXPECT_TRUE(first.waitFor("library open refused")) << first.output();
 }
 
 TEST_F(SingleInstanceTest, DiagnosticStartsSkipTheRuleAndOnlyTheSpikeLeavesTheUpdaterOff) {
