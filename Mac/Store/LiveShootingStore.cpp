@@ -307,8 +307,8 @@ PersistResult LiveShootingStore::persistUnlocked(LiveShootingSession session) {
     session.schemaVersion = LiveShootingSession::currentSchemaVersion;
   }
   if (legacyFallback_.contains(id) && legacyRoot_) {
-    auto text = ShootingStorageEngine::encode(session);
     const fs::path legacyContainer = *storagePlaceUnlocked(session).container;
+    auto text = legacySessionText(session, legacyContainer / ShootingStorageEngine::kLegacySessionFile);
     if (!text ||
         !FileSystem::writeAtomically(legacyContainer / ShootingStorageEngine::kLegacySessionFile, *text)) {
       unsaved_.insert(id);

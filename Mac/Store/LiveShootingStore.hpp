@@ -341,6 +341,10 @@ class LiveShootingStore {
   void migrateExternalLegacy(LiveShootingSession record, const LegacyStorage& storage,
                              const std::filesystem::path& legacyDirectory);
   void writeMigrationMarker(const std::filesystem::path& marker) const;
+  // The record as session.json holds it, keeping the legacy storage keys (bookmark, securityScoped,
+  // displayPath) of the file it replaces, so that an external shooting can still be migrated later.
+  static std::optional<std::string> legacySessionText(const LiveShootingSession& session,
+                                                      const std::filesystem::path& previousFile);
 };
 
 }  // namespace kelmora

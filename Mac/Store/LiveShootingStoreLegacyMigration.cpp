@@ -87,6 +87,23 @@ LiveShootingStore::LegacyStorage LiveShootingStore::legacyStorage(std::string_vi
   return storage;
 }
 
+std::optional<std::string> LiveShootingStore::legacySessionText(const LiveShootingSession& session,
+                                                                const fs::path& previousFile) {
+  auto encoded = ShootingStorageEngine::encode(session);
+  if (!encoded) return std::nullopt;
+  auto previous = FileSystem::readTextFile(previousFile, kMaxShootingFileBytes);
+  if (!previous) return std::move(*encoded);
+  const LegacyStorage legacy = legacyStorage(*previous);
+  if (!legacy.bookmark && !legacy.displayPath && !legacy.securityScoped) return std::move(*encoded);
+  auto object = parseJsonText(*encoded);
+  if (!object || !object->is_object() || !object->contains("storage")) return std::move(*encoded);
+  nlohmann::json& storage = (*object)["storage"];
+  if (legacy.bookmark) storage["bookmark"] = base64Encode(*legacy.bookmark);
+  storage["securityScoped"] = legacy.securityScoped;
+  if (legacy.displayPath) storage["displayPath"] = *legacy.displayPath;
+  return object->dump();
+}
+
 void LiveShootingStore::writeMigrationMarker(const fs::path& marker) const {
   std::string text;
   if (auto manifest = FileSystem::readTextFile(root_ / "library.json", 1024 * 1024)) {

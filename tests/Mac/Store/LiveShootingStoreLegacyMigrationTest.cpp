@@ -134,6 +134,33 @@ TEST(LegacyMigration, ExternalShootingGetsAContainerInItsFolder) {
   EXPECT_FALSE(fs::exists(world.libraryContainer()));
 }
 
+TEST(LegacyMigration, FailedExternalMigrationKeepsItsBookmarkForTheNextStart) {
+  LegacyWorld world;
+  const fs::path folder = world.dir / "Card" / "Autumn";
+  fs::create_directories(folder);
+  world.externalStorage(folder, folder.string());
+  {
+    std::optional<LiveShootingStore> store;
+    {
+      test::ScopedFileFault fault({FileOperation::rename, EIO, "Card/Autumn"});
+      store.emplace(world.locations());
+    }
+    EXPECT_EQ(store->shootingContainerURL(kLegacyID), world.legacyFolder);
+    auto session = *store->session(kLegacyID);
+    session.name = "served from the old folder";
+    ASSERT_TRUE(store->save(session));
+  }
+  EXPECT_FALSE(fs::exists(world.marker()));
+  const auto written = LiveShootingStore::legacyStorage(test::readText(world.legacyFolder / "session.json"));
+  EXPECT_EQ(written.kind, ShootingStorageKind::externalFolder);
+  EXPECT_TRUE(written.bookmark) << "a write from the old folder must not lose the way to the new one";
+
+  auto store = world.open();
+  EXPECT_EQ(store.shootingContainerURL(kLegacyID), folder);
+  EXPECT_EQ(test::readShootingFile(folder / "shooting.json")->name, "served from the old folder");
+  EXPECT_TRUE(fs::exists(world.marker()));
+}
+
 TEST(LegacyMigration, ExternalShootingWithoutAUsableBookmark) {
   {
     // No bookmark at all: served from the old folder as it is.
