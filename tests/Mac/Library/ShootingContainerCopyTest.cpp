@@ -169,7 +169,8 @@ TEST(ShootingContainerCopy, CancelledStagedCopyLeavesTheLibraryAsItWas) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), ShootingCopyError::cancelled);
   EXPECT_LT(last.filesCopied, last.filesTotal);
-  EXPECT_FALSE(fs::exists(ShootingContainerCopy::stagingFolder(world.library, world.session.sessionID)));
+  const fs::path staging = ShootingContainerCopy::stagingFolder(world.library, world.session.sessionID);
+  EXPECT_FALSE(fs::exists(staging));
   EXPECT_EQ(test::readText(world.container() / "old.txt"), "old");
 }
 

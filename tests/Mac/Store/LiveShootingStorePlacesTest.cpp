@@ -22,11 +22,20 @@ void writeFile(const fs::path& path, std::string_view text) {
   if (!FileSystem::writeAtomically(path, text)) throw std::runtime_error("write failed");
 }
 
+// Reaches the store-internal thumbnail lookup the way the trash handling does: under the lock.
+struct PlacesStore : LiveShootingStore {
+  using LiveShootingStore::LiveShootingStore;
+  std::vector<fs::path> thumbnailURLs(const UUID& id, const std::vector<std::string>& photoIDs) {
+    std::lock_guard lock(mutex_);
+    return overviewThumbnailURLsUnlocked(sessions_.at(id), photoIDs);
+  }
+};
+
 struct PlacesWorld {
   test::TempDir dir;
   fs::path root = dir / "Lib.kelmoralibrary";
   fs::path support = dir / "Kelmora";
-  LiveShootingStore store{{root, std::nullopt, support / "Shooting Library", std::chrono::milliseconds(0)}};
+  PlacesStore store{{root, std::nullopt, support / "Shooting Library", std::chrono::milliseconds(0)}};
 
   // An external folder holding `session` as its own container.
   fs::path externalFolder(const LiveShootingSession& session, const std::string& name = "Shoot") {
@@ -131,6 +140,11 @@ TEST(LiveShootingStorePlaces, LocatedFolderIsFoundAgainAfterItWasAway) {
   EXPECT_EQ(world.store.overviewThumbnailDirectory(shooting.sessionID),
             world.support / "Shooting Overview Cache" / shooting.sessionID.string());
 
+  const fs::path cache = world.support / "Shooting Overview Cache" / shooting.sessionID.string();
+  const std::string a = ShootingStorageEngine::overviewThumbnailFileName("a");
+  const std::string b = ShootingStorageEngine::overviewThumbnailFileName("b");
+  EXPECT_EQ(world.store.thumbnailURLs(shooting.sessionID, {"a", "b"}), (std::vector{cache / a, cache / b}));
+
   // Back again: the bookmark resolves and the change reaches the folder.
   fs::rename(world.dir / "Card-away", world.dir / "Card");
   EXPECT_TRUE(world.store.storageStatus(shooting.sessionID).available);
@@ -138,6 +152,8 @@ TEST(LiveShootingStorePlaces, LocatedFolderIsFoundAgainAfterItWasAway) {
   shooting.storage = ShootingStorageRecord{1, ShootingStorageKind::externalFolder};
   ASSERT_TRUE(world.store.save(shooting));
   EXPECT_EQ(test::readShootingFile(folder / "shooting.json")->name, "renamed");
+  EXPECT_EQ(world.store.thumbnailURLs(shooting.sessionID, {"a"}),
+            (std::vector{cache / a, folder / "Thumbnails" / a}));
 }
 
 TEST(LiveShootingStorePlaces, ReachableMeansTheHoldingFolderExists) {
