@@ -326,7 +326,8 @@ class LiveShootingStore {
   std::vector<std::filesystem::path> overviewThumbnailURLsUnlocked(
       const LiveShootingSession& session, const std::vector<std::string>& photoIDs) const;
   // Takes the container's shooting.json as the shooting's record with the given storage kind (written at
-  // the next persist) and a fresh access entry; ignores a container that does not hold this shooting.
+  // the next persist) and a fresh access entry; ignores a container that does not hold this shooting or
+  // holds it in a newer schema.
   // Takes the lock itself.
   void adoptContainer(const UUID& sessionID, const std::filesystem::path& container, ShootingStorageKind kind,
                       const std::optional<std::vector<std::uint8_t>>& bookmark, bool securityScoped);

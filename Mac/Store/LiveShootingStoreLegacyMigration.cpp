@@ -202,6 +202,14 @@ void LiveShootingStore::migrateExternalLegacy(LiveShootingSession record, const 
   const fs::path folder = resolved->path;
   LiveShootingSession updated = record;
   updated.storage = storageOf(ShootingStorageKind::externalFolder);
+  if (auto present = readRecord(folder / ShootingStorageEngine::kShootingFile);
+      present && present->sessionID == id &&
+      present->schemaVersion > LiveShootingSession::currentSchemaVersion) {
+    // The folder already holds this shooting in a newer form: serve the old copy, touch nothing there.
+    sessions_[id] = std::move(updated);
+    legacyFallback_.insert(id);
+    return;
+  }
   if (!holdsShooting(folder, id)) {
     ShootingStorageEngine::prepareContainerDirectories(folder);
     const bool built = ShootingContainerCopy::copyContainerContents(

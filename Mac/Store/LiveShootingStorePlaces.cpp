@@ -139,7 +139,11 @@ void LiveShootingStore::adoptContainer(const UUID& sessionID, const fs::path& co
                                        const std::optional<std::vector<std::uint8_t>>& bookmark,
                                        bool securityScoped) {
   auto record = readContainerRecord(container);
-  if (!record || record->sessionID != sessionID) return;
+  // A newer schema is never taken in: the next persist would write it back without what it added.
+  if (!record || record->sessionID != sessionID ||
+      record->schemaVersion > LiveShootingSession::currentSchemaVersion) {
+    return;
+  }
   record->storage = ShootingStorageRecord{ShootingStorageRecord::currentFormatVersion, kind};
   {
     std::lock_guard lock(mutex_);

@@ -134,6 +134,20 @@ TEST(LegacyMigration, ExternalShootingGetsAContainerInItsFolder) {
   EXPECT_FALSE(fs::exists(world.libraryContainer()));
 }
 
+TEST(LegacyMigration, ExternalFolderHoldingANewerShootingIsLeftAsItIs) {
+  LegacyWorld world;
+  const fs::path folder = world.dir / "Card" / "Autumn";
+  auto newer = *test::readShootingFile(world.legacyFolder / "session.json");
+  newer.schemaVersion = LiveShootingSession::currentSchemaVersion + 1;
+  ASSERT_TRUE(ShootingStorageEngine::writeShooting(newer, folder));
+  const std::string before = test::readText(folder / "shooting.json");
+  world.externalStorage(folder, folder.string());
+  auto store = world.open();
+  EXPECT_EQ(store.shootingContainerURL(kLegacyID), world.legacyFolder);
+  EXPECT_EQ(test::readText(folder / "shooting.json"), before);
+  EXPECT_FALSE(fs::exists(world.marker()));
+}
+
 TEST(LegacyMigration, FailedExternalMigrationKeepsItsBookmarkForTheNextStart) {
   LegacyWorld world;
   const fs::path folder = world.dir / "Card" / "Autumn";
