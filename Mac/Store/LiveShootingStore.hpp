@@ -20,9 +20,11 @@
 #include "Mac/Store/ShootingStorageStatus.hpp"
 #include "Mac/Store/TransferTargetAudit.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
+#include "Shared/Attributes/LiveShootingAttributeCaptureApplyResult.hpp"
 #include "Shared/Attributes/LiveShootingAttributeError.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoTransfer.hpp"
 #include "Shared/LiveShooting/LiveShootingProtocol.hpp"
 #include "Shared/LiveShooting/TransferPickerSession.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
@@ -224,6 +226,78 @@ class LiveShootingStore {
 
   static void logGroupPicker(std::string_view photoID, const std::optional<UUID>& modelGroupID,
                              const std::optional<UUID>& pickerGroupID, std::string_view displayName);
+
+  // --- Intake and upkeep of originals (Mac/Store/LiveShootingStoreIntake.cpp) ---------------------
+  // One received file and the facts of its header, as the live coordinator passes them.
+  struct CommitRequest {
+    UUID sessionID;
+    std::filesystem::path sourceURL;  // the finished staged file; moved away on success, never deleted
+    std::string sourceDeviceID;       // the authenticated device
+    std::optional<std::string> sourcePersonID;
+    std::string filename;  // as the phone sent it; stored, never used as a path
+    std::string photoID;   // LiveShootingPhotoIdentity::photoID; shared by a Live Photo's still and video
+    std::optional<Date> captureDate;
+    std::optional<std::string> receiptIdentity;  // the phone's source identity
+    LivePhotoGroupIntent groupIntent;
+    bool allowDormant = false;
+    std::optional<ShootingMediaType> mediaType;
+    ShootingResourceRole resourceRole = ShootingResourceRole::primary;
+    std::int64_t resourceCount = 1;
+    std::optional<double> durationSeconds;
+    bool locksAttributeAssignment = false;
+    std::optional<std::map<std::string, UUID>> photoAttributeAssignments;
+    std::optional<std::int64_t> attributeCatalogRevision;
+  };
+  // received: the new record. duplicate: the record already held for this capture. staged: the still
+  // of a Live Photo waits for its video (no record yet). `photoID` is the key the photo is held under,
+  // which differs from the request's when another device or identity already held that key.
+  struct CommitOutcome {
+    enum class Kind { received, duplicate, staged };
+    Kind kind = Kind::received;
+    std::optional<LiveShootingPhoto> photo;
+    std::string photoID;
+    std::string committedName;
+  };
+  // Installs the file into the shooting's Originals (never replacing a file, the lock released during
+  // the install), pairs a Live Photo's still and video, records the photo with its group, Original
+  // version and capture attributes, and writes shooting.json. Errors: missingSession, notActive,
+  // storageUnavailable, unknownGroup, emptyFile, duplicatePhoto (the key is taken by others beyond
+  // repair), copyFailed (the install failed, a video came without its still, or shooting.json could
+  // not be written: then the record is not kept and the installed file is removed, so a resend is a
+  // fresh commit). A file this commit did not create is never deleted. Blocks the calling thread.
+  std::expected<CommitOutcome, StoreError> commitOriginal(const CommitRequest& request);
+  // LiveShootingCommittedName::committedFilename.
+  static std::string committedFilename(std::string_view photoID, std::string_view originalFilename,
+                                       ShootingResourceRole role);
+  // Capture values applied to a photo already held (through mutateAttributes); none for an unknown
+  // shooting or a change that did not run.
+  std::optional<LiveShootingAttributeCaptureApplyResult> applyCaptureAttributeSnapshot(
+      const UUID& sessionID, const std::string& photoID, const std::map<std::string, UUID>& assignments,
+      std::optional<std::int64_t> catalogRevision, bool overwriteExisting);
+  // Fills camera make and model (read from `fileURL` under the lock) when both are absent, and the
+  // capture source for an identity beginning with "file:"; writes when either was needed. The photo as
+  // it now stands, or none for an unknown shooting or photo.
+  std::optional<LiveShootingPhoto> ensureCameraMetadata(const UUID& sessionID, const std::string& photoID,
+                                                        const std::filesystem::path& fileURL);
+  // Stamps the photo's contentModifiedAt and the shooting's updatedAt with `at` and writes.
+  void noteOriginalContentChanged(const UUID& sessionID, const std::string& photoID, Date at);
+  // Re-links photos whose committed file is gone to the one unused file in Originals that bears the
+  // sent name (canonically equivalent: NFC and NFD spellings match). Changes records only.
+  void recoverMissingOriginals(const UUID& sessionID);
+
+ private:
+  // A Live Photo still installed and waiting for its video; memory only, under `mutex_`.
+  struct StagedLivePhoto {
+    std::string originalFilename;
+    std::string committedName;
+    std::filesystem::path url;
+    bool createdByStore = false;  // false when the still adopted a file already there
+    std::string sourceDeviceID;
+    std::string receiptIdentity;
+  };
+  std::map<std::string, StagedLivePhoto> stagedLivePhotos_;
+  // Lets cursors still running their first round take in photos that arrived since they started.
+  static void absorbRoundOneArrivals(LiveShootingSession& session);
 
  protected:
   // Writes the record and, on success, stores the written form. Caller holds `mutex_`.

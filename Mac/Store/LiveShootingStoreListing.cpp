@@ -138,6 +138,16 @@ std::string describe(const TransferTargetAudit& audit) {
   return text;
 }
 
+std::vector<std::string> describeOpen(const TransferPickerSession& picker) {
+  auto text = [](const std::optional<UUID>& id) { return id ? id->string() : std::string("none"); };
+  const std::string fields = "workspaceSessionID=" + text(picker.workspaceSessionID) +
+                             " presenterSourceSessionID=" + text(picker.presenterSourceSessionID) +
+                             " resolvedSourceSessionID=" + text(picker.resolvedSourceSessionID);
+  std::vector<std::string> lines{"TRANSFER TARGET OPEN " + fields};
+  if (picker.mismatched) lines.push_back("TRANSFER TARGET STATE MISMATCH " + fields);
+  return lines;
+}
+
 ActiveLibraryShootingListing LiveShootingStore::activeLibraryShootingListing() const {
   const fs::path root = this->root();
   ActiveLibraryShootingListing listing;
@@ -245,7 +255,7 @@ LiveShootingStore::TransferTargets LiveShootingStore::transferTargets(
     const std::optional<UUID>& presenterSourceSessionID) const {
   TransferTargets targets;
   targets.picker = TransferPickerSession::open(workspaceSessionID, presenterSourceSessionID);
-  for (const auto& line : targets.picker.traceLines()) transferLog().debug(line);
+  for (const auto& line : describeOpen(targets.picker)) transferLog().debug(line);
   if (!targets.picker.resolvedSourceSessionID) return targets;
   const UUID source = *targets.picker.resolvedSourceSessionID;
   const ActiveLibraryShootingListing listing = activeLibraryShootingListing();

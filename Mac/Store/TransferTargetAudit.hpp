@@ -5,6 +5,7 @@
 
 #include "Mac/Store/ActiveLibraryShootingListing.hpp"
 #include "Shared/Foundation/UUID.hpp"
+#include "Shared/LiveShooting/TransferPickerSession.hpp"
 
 namespace kelmora {
 
@@ -26,5 +27,10 @@ struct TransferTargetAudit {
 // overviewSessions=[…] librarySessions=[…] targetCandidates=[…] filteredOut=[ID:reason,…]
 // notLoadedInStore=[…]" and " directory=storageUnavailable" when the folder could not be read.
 std::string describe(const TransferTargetAudit& audit);
+
+// "TRANSFER TARGET OPEN workspaceSessionID=… presenterSourceSessionID=… resolvedSourceSessionID=…"
+// (absent IDs as "none"), followed by the same fields under "TRANSFER TARGET STATE MISMATCH" when the
+// picker's state is mismatched.
+std::vector<std::string> describeOpen(const TransferPickerSession& picker);
 
 }  // namespace kelmora

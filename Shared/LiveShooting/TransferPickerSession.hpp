@@ -1,29 +1,25 @@
 #pragma once
 
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "Shared/Foundation/UUID.hpp"
 
 namespace kelmora {
 
-// Which shooting a transfer picker acts on: always the workspace's own; the presenter's source is only
-// compared, so a stale presenter cannot redirect a transfer.
+// Which shooting a transfer picker acts on. Without a resolved source the picker offers no targets.
 struct TransferPickerSession {
   std::optional<UUID> workspaceSessionID;
   std::optional<UUID> presenterSourceSessionID;
   std::optional<UUID> resolvedSourceSessionID;
-  bool mismatched = false;
+  bool mismatched = false;  // always false when opened; read by nothing but equality
 
+  // The workspace's shooting always wins, also when the presenter names another one or none. Pure.
   static TransferPickerSession open(const std::optional<UUID>& workspaceSessionID,
-                                    const std::optional<UUID>& presenterSourceSessionID);
+                                    const std::optional<UUID>& presenterSourceSessionID) {
+    return {workspaceSessionID, presenterSourceSessionID, workspaceSessionID, false};
+  }
 
-  // "TRANSFER TARGET OPEN workspaceSessionID=… presenterSourceSessionID=… resolvedSourceSessionID=…",
-  // followed by the same fields under "TRANSFER TARGET STATE MISMATCH" when mismatched.
-  std::vector<std::string> traceLines() const;
-
-  bool operator==(const TransferPickerSession&) const = default;
+  friend bool operator==(const TransferPickerSession&, const TransferPickerSession&) = default;
 };
 
 }  // namespace kelmora

@@ -183,8 +183,8 @@ TEST(TransferTargetAudit, FiltersTheSourceAndExplainsTheRest) {
   targets = world.store->transferTargets(std::nullopt, UUID::random());
   EXPECT_FALSE(targets.audit);
   EXPECT_TRUE(targets.choices.empty());
-  EXPECT_EQ(targets.picker.traceLines().size(), 1u);
-  EXPECT_TRUE(targets.picker.traceLines()[0].starts_with("TRANSFER TARGET OPEN workspaceSessionID=none "));
+  EXPECT_EQ(describeOpen(targets.picker).size(), 1u);
+  EXPECT_TRUE(describeOpen(targets.picker)[0].starts_with("TRANSFER TARGET OPEN workspaceSessionID=none "));
 }
 
 }  // namespace
