@@ -20,8 +20,10 @@
 #include "Mac/Store/ShootingStorageStatus.hpp"
 #include "Mac/Store/TransferTargetAudit.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
+#include "Platform/FileSystem/FileSystemError.hpp"
 #include "Shared/Attributes/LiveShootingAttributeCaptureApplyResult.hpp"
 #include "Shared/Attributes/LiveShootingAttributeError.hpp"
+#include "Shared/Develop/ShootingRawRenderRequest.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoTransfer.hpp"
@@ -29,11 +31,14 @@
 #include "Shared/LiveShooting/TransferPickerSession.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/Transfer/LibraryShootTransferChoices.hpp"
+#include "Shared/Versions/ShootingPhotoVersionError.hpp"
+#include "Shared/Versions/ShootingVersionDisplaySource.hpp"
 
 namespace kelmora {
 
 class DispatchQueue;
 class ShootingDeletionTombstone;
+struct ShootingPreset;
 
 // Why a store operation was refused.
 enum class StoreError {
@@ -223,6 +228,73 @@ class LiveShootingStore {
   // Removes culling marks of photos that are gone and repairs every cursor against the photos it still
   // covers; true when that changed anything and the shooting was written.
   bool reconcileDanglingSelection(const UUID& sessionID);
+
+  // ---- Versions, trash, render queries and presets (LiveShootingStoreVersions.cpp) ----
+  // Each takes the lock once; a change is stored and written before the lock is released, and a
+  // failed write leaves it in memory with the shooting marked unsaved (see unsavedSessions).
+
+  struct PhotoVersionMutationResult {
+    std::string photoID;
+    std::optional<UUID> preferredVersionID;  // after the change
+    std::int64_t versionCount = 0;           // versions the photo has left
+    bool operator==(const PhotoVersionMutationResult&) const = default;
+  };
+  struct LivePhotoTrashReport {
+    std::vector<std::string> trashedPhotoIDs;  // gone to the trash (or already gone) and forgotten
+    std::vector<std::string> failedPhotoIDs;   // still in the shooting
+    bool operator==(const LivePhotoTrashReport&) const = default;
+  };
+  struct PhotoFile {
+    std::string photoID;
+    std::filesystem::path url;  // the photo's original, as originalURL gives it
+  };
+  // Moves one file to a trash and returns where it went, so a half-done Live Photo can be put back.
+  using TrashAction =
+      std::function<std::expected<std::filesystem::path, FileSystemError>(const std::filesystem::path&)>;
+  // The user's freedesktop Trash.
+  static TrashAction userTrash();
+
+  // The photo's versions in stored order; empty when there are none. Nothing is migrated.
+  std::vector<ShootingPhotoVersion> photoVersions(const UUID& sessionID, const std::string& photoID) const;
+  // Moves a derived version's package into the container's trash and records it. photoNotFound for an
+  // unknown shooting, trashFailed when the container cannot be reached or the move fails (the version
+  // then stays in place, in memory and on disk, and the file is not rewritten), and the engine's
+  // refusals (versionNotFound, originalProtected, externalEditInProgress) with nothing changed.
+  std::expected<PhotoVersionMutationResult, ShootingPhotoVersionError> trashPhotoVersion(
+      const UUID& sessionID, const std::string& photoID, const UUID& versionID);
+  // The file below the container for a safe relative path that passes no symbolic link; it need not
+  // exist. None for an unknown shooting, an unreachable container or any other path.
+  std::optional<std::filesystem::path> absoluteURLForPhotoVersion(const UUID& sessionID,
+                                                                  std::string_view relativePath) const;
+  // What to show for the version, from what exists inside the container; unavailable/missingPrimary
+  // without a shooting or container.
+  ShootingVersionDisplaySource displaySourceForPhotoVersion(const UUID& sessionID,
+                                                            const ShootingPhotoVersion& version) const;
+  // Hands the originals to `trash` outside the lock (a Live Photo's video first; when the still then
+  // fails the video is put back) and forgets the photos whose files are gone. Repeated and unknown
+  // photo IDs are skipped and reported in neither list.
+  LivePhotoTrashReport trashPhotos(const UUID& sessionID, const std::vector<PhotoFile>& files,
+                                   const TrashAction& trash = userTrash());
+  // Removes the photos (those still present, in stored order, which is returned) with every entry of
+  // theirs in the per-photo maps and the version trash, and repairs the culling state. Nothing is
+  // written when none of the IDs is present.
+  std::vector<std::string> forgetTrashedPhotos(const UUID& sessionID,
+                                               const std::vector<std::string>& photoIDs);
+
+  // The shift for a rendered photo (heic, heif, jpg, jpeg by lower-cased extension), or none. With
+  // `sessionID` the photo is looked up in that shooting only; without, in the first loaded shooting
+  // that holds it (ambiguous when a copy keeps the same photo ID elsewhere). The lock is held only to copy.
+  std::optional<ShootingRenderedWhiteBalance> renderedCorrection(
+      std::string_view photoID, std::string_view filename,
+      const std::optional<UUID>& sessionID = std::nullopt) const;
+  // The RAW render request of a RAW file, or none for any other file; a photo no shooting holds gets
+  // the file's own neutral and no develop settings.
+  std::optional<ShootingRawRenderRequest> rawRenderRequest(
+      std::string_view photoID, std::string_view filename, int maxPixel, bool draft, bool nativeResolution,
+      const std::optional<UUID>& sessionID = std::nullopt) const;
+  // Gives a shooting (one being created) the preset's catalog and white balance and writes it; false for
+  // an unknown shooting.
+  bool applyShootingPreset(const UUID& sessionID, const ShootingPreset& preset);
 
   static void logGroupPicker(std::string_view photoID, const std::optional<UUID>& modelGroupID,
                              const std::optional<UUID>& pickerGroupID, std::string_view displayName);

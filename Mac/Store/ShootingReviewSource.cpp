@@ -9,28 +9,24 @@ namespace kelmora::ShootingStorageEngine {
 
 namespace {
 constexpr std::size_t kMaxFlagsFileBytes = 256 * 1024 * 1024;
-}  // namespace
+}
 
 std::map<std::string, PortableShootingReview> reviewsByPhoto(const std::filesystem::path& file,
                                                              const std::set<std::string>& photoIDs) {
-  std::map<std::string, PortableShootingReview> reviews;
-  if (photoIDs.empty()) return reviews;
+  std::map<std::string, PortableShootingReview> result;
+  if (photoIDs.empty()) return result;
   auto text = FileSystem::readTextFile(file, kMaxFlagsFileBytes);
-  if (!text) return reviews;
+  if (!text) return result;
   auto parsed = parseJsonText(*text);
-  if (!parsed || !parsed->is_object()) return reviews;
+  if (!parsed || !parsed->is_object()) return result;
   auto photos = parsed->find("photos");
-  if (photos == parsed->end() || !photos->is_object()) return reviews;
-  for (const std::string& id : photoIDs) {
+  if (photos == parsed->end() || !photos->is_object()) return result;
+  for (const auto& id : photoIDs) {
     auto entry = photos->find(id);
     if (entry == photos->end()) continue;
-    try {
-      reviews[id] = entry->get<PortableShootingReview>();
-    } catch (const std::exception&) {
-      // An entry this program cannot read is left out; the others still count.
-    }
+    if (auto review = decodeJsonValue<PortableShootingReview>(*entry)) result.emplace(id, std::move(*review));
   }
-  return reviews;
+  return result;
 }
 
 }  // namespace kelmora::ShootingStorageEngine
