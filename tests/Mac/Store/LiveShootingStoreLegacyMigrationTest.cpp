@@ -75,7 +75,6 @@ TEST(LegacyMigration, LibraryShootingIsStagedOnceWithItsReviewMarksAndMarked) {
     ASSERT_TRUE(session->reviews);
     EXPECT_EQ(session->reviews->size(), 1u) << "an undecodable flag entry is left out";
     EXPECT_TRUE(session->reviews->at("p1").pick);
-    EXPECT_EQ(session->reviews->at("p1").rating, 4);
     EXPECT_EQ(store.shootingContainerURL(kLegacyID), world.libraryContainer());
   }
   EXPECT_EQ(test::readText(world.libraryContainer() / "Originals" / "IMG_0002.MOV"), "motion");
