@@ -1,0 +1,252 @@
+// Guards the scripted phone that the receiver's end-to-end tests rely on: frames it sends that a
+// computer would cut differently (chunk boundaries, a missing completion, a wrong byte count), answers it
+// loses or reorders when several arrive in one read, a pairing code that differs from the computer's own
+// derivation, and a broken stream it would keep reading.
+
+#include "tools/phone/ScriptedPhone.hpp"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "Mac/Security/KelmoraTLSParameters.hpp"
+#include "Platform/Network/TlsConnection.hpp"
+#include "Shared/Crypto/CertificatePublicKey.hpp"
+#include "Shared/Json/JsonCoding.hpp"
+#include "Shared/Link/FrameParser.hpp"
+#include "Shared/Link/HelloPayload.hpp"
+#include "Shared/Link/LinkControlPayloads.hpp"
+#include "Shared/Link/LinkJson.hpp"
+#include "Shared/Pairing/KelmoraTLS.hpp"
+#include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
+#include "tests/Support/Network/LoopbackServer.hpp"
+
+namespace kelmora {
+namespace {
+
+using Frame = FrameParser::Frame;
+using Bytes = std::vector<std::uint8_t>;
+
+// The computer's end: one accepted connection whose frames the test reads in order.
+class PhoneServer {
+ public:
+  PhoneServer() : server_(testing::LoopbackServer::make()) {}
+
+  std::shared_ptr<ScriptedPhone> connectPhone(ScriptedPhone::Options options = {}) {
+    auto phone = ScriptedPhone::connect(server_->endpoint(), std::move(options));
+    connection_ = server_->accept();
+    EXPECT_NE(connection_, nullptr);
+    connection_->start(server_->queue().executor());
+    EXPECT_TRUE(testing::waitForState(*connection_, server_->queue(), ConnectionState::Kind::ready));
+    EXPECT_TRUE(phone->waitUntilReady());
+    return phone;
+  }
+
+  // The next `count` frames the phone sent; fewer when the stream ends or nothing comes in time.
+  std::vector<Frame> read(std::size_t count) {
+    while (frames_.size() < count) {
+      bool done = false;
+      bool ended = false;
+      connection_->receive(1, 1 << 20,
+                           [&](Bytes content, bool isComplete, std::optional<NetworkError> error) {
+                             for (auto& frame : parser_.append(content)) frames_.push_back(std::move(frame));
+                             ended = isComplete || error.has_value();
+                             done = true;
+                           });
+      if (!server_->queue().runUntil([&] { return done; }) || ended) break;
+    }
+    const auto n = std::min(count, frames_.size());
+    std::vector<Frame> out(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(n));
+    frames_.erase(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(n));
+    return out;
+  }
+
+  void send(Bytes bytes) {
+    bool sent = false;
+    connection_->send(std::move(bytes), [&](std::optional<NetworkError>) { sent = true; });
+    EXPECT_TRUE(server_->queue().runUntil([&] { return sent; }));
+  }
+  template <class T>
+  static Bytes frame(MessageType type, const T& record) {
+    return FrameCodec::encodeJSON(type, record).value();
+  }
+
+  TlsConnection& connection() { return *connection_; }
+  const TlsIdentity& identity() const { return server_->identity(); }
+
+ private:
+  std::unique_ptr<testing::LoopbackServer> server_;
+  std::shared_ptr<TlsConnection> connection_;
+  FrameParser parser_;
+  std::vector<Frame> frames_;
+};
+
+Bytes pattern(std::size_t size) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 131 + 7) & 0xff);
+  return bytes;
+}
+
+TEST(ScriptedPhone, PairingCodeAndFingerprintMatchTheComputersSide) {
+  PhoneServer server;
+  auto phone = server.connectPhone();
+  const auto computerSide = KelmoraTLS::snapshot(server.connection());
+  ASSERT_TRUE(computerSide.has_value());
+  ASSERT_TRUE(phone->pairingCode().has_value());
+  EXPECT_EQ(*phone->pairingCode(), computerSide->sas);
+  EXPECT_EQ(phone->pairingCode()->size(), 7u);
+
+  const auto point = certificatePublicKeyRepresentation(server.identity().certificate).value();
+  EXPECT_EQ(phone->serverFingerprint(), KelmoraTLS::publicKeyFingerprint(point));
+
+  // A second connection has a code of its own.
+  PhoneServer other;
+  auto second = other.connectPhone();
+  EXPECT_NE(second->pairingCode(), phone->pairingCode());
+}
+
+TEST(ScriptedPhone, HelloAndPairingCarryTheTokenBothWays) {
+  PhoneServer server;
+  ScriptedPhone::Options options;
+  options.deviceID = "PHONE-A";
+  options.deviceName = "Anna";
+  auto phone = server.connectPhone(options);
+
+  ASSERT_TRUE(phone->sendHello());
+  ASSERT_TRUE(phone->sendPairRequest("123 456"));
+  auto frames = server.read(2);
+  ASSERT_EQ(frames.size(), 2u);
+  ASSERT_EQ(frames[0].type, MessageType::hello);
+  const auto hello = decodeLinkPayload<HelloPayload>(frames[0].payload).value();
+  EXPECT_EQ(hello.deviceID, "PHONE-A");
+  EXPECT_EQ(hello.deviceName, "Anna");
+  EXPECT_FALSE(hello.pairingToken.has_value());
+  EXPECT_EQ(hello.protocolVersion, 10);
+  const auto request = decodeLinkPayload<PairRequestPayload>(frames[1].payload).value();
+  EXPECT_EQ(request, (PairRequestPayload{"123 456", "PHONE-A", "Anna"}));
+
+  // Several answers in one write arrive as separate frames, in order; a refusal keeps no token.
+  HelloAckPayload ack;
+  ack.deviceName = "Studio";
+  ack.macInstanceID = "M-1";
+  ack.protocolVersion = 10;
+  ack.requiresPairing = true;
+  auto bytes = PhoneServer::frame(MessageType::helloAck, ack);
+  const auto refused =
+      PhoneServer::frame(MessageType::pairResult, PairResultPayload::failed("code_mismatch"));
+  const auto granted = PhoneServer::frame(MessageType::pairResult, PairResultPayload::succeeded("TOKEN-1"));
+  bytes.insert(bytes.end(), refused.begin(), refused.end());
+  bytes.insert(bytes.end(), granted.begin(), granted.end());
+  server.send(bytes);
+
+  EXPECT_EQ(phone->waitForRecord<HelloAckPayload>(MessageType::helloAck), ack);
+  EXPECT_EQ(phone->waitForRecord<PairResultPayload>(MessageType::pairResult)->reason, "code_mismatch");
+  EXPECT_EQ(phone->waitForRecord<PairResultPayload>(MessageType::pairResult)->pairingToken, "TOKEN-1");
+  EXPECT_EQ(phone->pairingToken(), "TOKEN-1");
+  EXPECT_EQ(phone->receivedCount(MessageType::pairResult), 2u);
+  EXPECT_FALSE(phone->has(MessageType::pairResult));
+
+  ASSERT_TRUE(phone->sendHello());
+  auto next = server.read(1);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(decodeLinkPayload<HelloPayload>(next[0].payload)->pairingToken, "TOKEN-1");
+}
+
+TEST(ScriptedPhone, FilesAreFramedAsHeaderChunksAndCompletion) {
+  PhoneServer server;
+  ScriptedPhone::Options options;
+  options.chunkSize = 1000;
+  auto phone = server.connectPhone(options);
+
+  const struct {
+    std::size_t size;
+    std::size_t chunks;
+  } cases[] = {{0, 0}, {1, 1}, {999, 1}, {1000, 1}, {1001, 2}, {3500, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const auto bytes = pattern(c.size);
+    ASSERT_TRUE(phone->sendFile("IMG_0001.HEIC", MediaKind::photo, bytes));
+    auto frames = server.read(c.chunks + 2);
+    ASSERT_EQ(frames.size(), c.chunks + 2);
+    ASSERT_EQ(frames.front().type, MessageType::mediaHeader);
+    const auto header = decodeLinkPayload<MediaHeaderPayload>(frames.front().payload).value();
+    EXPECT_EQ(header.filename, "IMG_0001.HEIC");
+    EXPECT_EQ(header.byteCount, c.size);
+    EXPECT_FALSE(header.assetID.empty());
+    Bytes joined;
+    for (std::size_t i = 1; i + 1 < frames.size(); ++i) {
+      EXPECT_EQ(frames[i].type, MessageType::mediaChunk);
+      EXPECT_LE(frames[i].payload.size(), 1000u);
+      joined.insert(joined.end(), frames[i].payload.begin(), frames[i].payload.end());
+    }
+    EXPECT_EQ(joined, bytes);
+    EXPECT_EQ(frames.back().type, MessageType::mediaComplete);
+    EXPECT_TRUE(frames.back().payload.empty());
+  }
+
+  // A Live Photo is two files of kind livePhoto with one pair identifier, photo first.
+  const auto pair = phone->sendLivePhotoPair("IMG_2.HEIC", pattern(10), "IMG_2.MOV", pattern(20));
+  ASSERT_TRUE(pair.has_value());
+  auto frames = server.read(6);
+  ASSERT_EQ(frames.size(), 6u);
+  const auto photo = decodeLinkPayload<MediaHeaderPayload>(frames[0].payload).value();
+  const auto video = decodeLinkPayload<MediaHeaderPayload>(frames[3].payload).value();
+  EXPECT_EQ(photo.filename, "IMG_2.HEIC");
+  EXPECT_EQ(video.filename, "IMG_2.MOV");
+  EXPECT_EQ(photo.kind, MediaKind::livePhoto);
+  EXPECT_EQ(photo.livePhotoPairID, pair);
+  EXPECT_EQ(video.livePhotoPairID, pair);
+  EXPECT_NE(photo.assetID, video.assetID);
+}
+
+TEST(ScriptedPhone, SessionMessagesAndTheirAnswers) {
+  PhoneServer server;
+  auto phone = server.connectPhone();
+  ShootingSessionWire wire;
+  wire.sessionID = UUID::random();
+  wire.startedAt = Date::fromSecondsSince1970(1700000000);
+  wire.sourceDeviceID = phone->options().deviceID;
+  wire.destinationID = "D-1";
+  wire.subfolder = "Wedding";
+  ASSERT_TRUE(phone->startSession(wire));
+  ASSERT_TRUE(phone->requestSessionSync({wire.sessionID, wire.sourceDeviceID}));
+  ASSERT_TRUE(phone->endSession(wire));
+  auto frames = server.read(3);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0].type, MessageType::shootingSessionStart);
+  EXPECT_EQ(decodeLinkPayload<ShootingSessionWire>(frames[0].payload), wire);
+  EXPECT_EQ(frames[1].type, MessageType::shootingSessionSyncRequest);
+  EXPECT_EQ(frames[2].type, MessageType::shootingSessionEnd);
+
+  ShootingSessionSyncPayload sync;
+  sync.session = wire;
+  sync.session->state = ShootingSessionState::active;
+  server.send(PhoneServer::frame(MessageType::shootingSessionStarted, sync));
+  EXPECT_EQ(phone->waitForRecord<ShootingSessionSyncPayload>(MessageType::shootingSessionStarted), sync);
+  // An undecodable payload is still collected; only its decode fails.
+  server.send(FrameCodec::encode(MessageType::shootingSessionSync, Bytes{'{'}).value());
+  auto broken = phone->waitFor(MessageType::shootingSessionSync);
+  ASSERT_TRUE(broken.has_value());
+  EXPECT_FALSE(ScriptedPhone::decode<ShootingSessionSyncPayload>(*broken).has_value());
+}
+
+TEST(ScriptedPhone, StopsAtABrokenStreamAndAtTheComputersClose) {
+  PhoneServer server;
+  auto phone = server.connectPhone();
+  server.send(Bytes{0, 0, 0, 0, 8});  // a length of 0: the framing is lost
+  EXPECT_TRUE(phone->waitUntilClosed());
+  ASSERT_TRUE(phone->lastError().has_value());
+  EXPECT_EQ(phone->lastError()->code, EBADMSG);
+  EXPECT_FALSE(phone->waitFor(MessageType::ping, std::chrono::milliseconds(10)).has_value());
+
+  PhoneServer other;
+  auto second = other.connectPhone();
+  other.send(FrameCodec::encode(MessageType::pong, {}).value());
+  EXPECT_TRUE(second->waitFor(MessageType::pong).has_value());
+  other.connection().cancel();
+  EXPECT_TRUE(second->waitUntilClosed());
+  EXPECT_FALSE(second->isReady());
+}
+
+}  // namespace
+}  // namespace kelmora

@@ -1,0 +1,391 @@
+#include "tools/phone/ScriptedPhone.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Network/CallbackExecutor.hpp"
+#include "Platform/Network/TlsConnection.hpp"
+#include "Platform/Network/TlsParameters.hpp"
+#include "Platform/ServiceDiscovery/ServiceBrowser.hpp"
+#include "Shared/Crypto/CertificatePublicKey.hpp"
+#include "Shared/Foundation/UUID.hpp"
+#include "Shared/Link/HelloPayload.hpp"
+#include "Shared/Link/KelmoraBonjour.hpp"
+#include "Shared/Link/LinkControlPayloads.hpp"
+#include "Shared/Link/LinkJson.hpp"
+#include "Shared/Pairing/KelmoraTLS.hpp"
+#include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
+
+namespace kelmora {
+namespace {
+
+constexpr std::size_t maximumReceive = 1 << 20;
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+ScriptedPhone::ScriptedPhone(Options options) : options_(std::move(options)), token_(options_.pairingToken) {}
+
+ScriptedPhone::~ScriptedPhone() {
+  if (connection_) connection_->cancel();
+}
+
+std::shared_ptr<ScriptedPhone> ScriptedPhone::connect(NetworkEndpoint endpoint, Options options) {
+  std::shared_ptr<ScriptedPhone> phone(new ScriptedPhone(std::move(options)));
+  phone->start(std::move(endpoint));
+  return phone;
+}
+
+void ScriptedPhone::start(NetworkEndpoint endpoint) {
+  std::weak_ptr<ScriptedPhone> weak = weak_from_this();
+  TlsOptions tls;
+  // A phone pins the key on first contact; this tool only records it for the test to compare.
+  tls.verifyPeer = [weak](std::span<const std::uint8_t> leaf) {
+    if (auto self = weak.lock()) {
+      if (auto point = certificatePublicKeyRepresentation(leaf)) {
+        std::lock_guard lock(self->mutex_);
+        self->serverFingerprint_ = KelmoraTLS::publicKeyFingerprint(*point);
+      }
+    }
+    return true;
+  };
+  auto parameters = TlsParameters::client(std::move(tls));
+  if (!parameters) {
+    markClosed(parameters.error());
+    return;
+  }
+  connection_ = TlsConnection::makeClient(std::move(endpoint), *parameters);
+  connection_->setStateHandler([weak](const ConnectionState& state) {
+    auto self = weak.lock();
+    if (!self) return;
+    switch (state.kind) {
+      case ConnectionState::Kind::ready: {
+        std::lock_guard lock(self->mutex_);
+        self->ready_ = true;
+        self->changed_.notify_all();
+        break;
+      }
+      case ConnectionState::Kind::waiting:
+      case ConnectionState::Kind::failed:
+      case ConnectionState::Kind::cancelled:
+        self->markClosed(state.error);
+        break;
+      default:
+        break;
+    }
+  });
+  connection_->start(callbacksOn(DispatchQueue::serial("app.kelmora.phone")));
+  receiveNext();
+}
+
+void ScriptedPhone::receiveNext() {
+  std::weak_ptr<ScriptedPhone> weak = weak_from_this();
+  connection_->receive(
+      1, maximumReceive,
+      [weak](std::vector<std::uint8_t> content, bool isComplete, std::optional<NetworkError> error) {
+        if (auto self = weak.lock()) self->onBytes(std::move(content), isComplete, std::move(error));
+      });
+}
+
+void ScriptedPhone::onBytes(std::vector<std::uint8_t> content, bool isComplete,
+                            std::optional<NetworkError> error) {
+  auto frames = parser_.append(content);
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& frame : frames) {
+      if (frame.type == MessageType::pairResult) {
+        auto result = decodeLinkPayload<PairResultPayload>(frame.payload);
+        if (result && result->success && result->pairingToken) token_ = *result->pairingToken;
+      }
+      ++receivedCounts_[rawValue(frame.type)];
+      pending_.push_back({frame.type, std::move(frame.payload)});
+    }
+    if (!frames.empty()) changed_.notify_all();
+  }
+  if (parser_.framingFailed()) {
+    markClosed(NetworkError::posix(EBADMSG));
+    connection_->cancel();
+    return;
+  }
+  if (error || isComplete) {
+    markClosed(std::move(error));
+    return;
+  }
+  receiveNext();
+}
+
+void ScriptedPhone::markClosed(std::optional<NetworkError> error) {
+  std::lock_guard lock(mutex_);
+  if (!closed_ && error) error_ = std::move(error);
+  closed_ = true;
+  ready_ = false;
+  changed_.notify_all();
+}
+
+std::optional<NetworkEndpoint> ScriptedPhone::discover(std::chrono::milliseconds timeout) {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable found;
+    std::optional<NetworkEndpoint> endpoint;
+  };
+  auto shared = std::make_shared<Shared>();
+  const auto queue = DispatchQueue::serial("app.kelmora.phone.browse");
+  auto browser = ServiceBrowser::make(
+      std::string(KelmoraBonjour::serviceType), callbacksOn(queue),
+      [shared](const ServiceBrowser::Event& event) {
+        const auto* resolved = std::get_if<ServiceBrowser::Resolved>(&event);
+        if (!resolved) return;
+        std::lock_guard lock(shared->mutex);
+        const bool ipv4 = resolved->service.address.find(':') == std::string::npos;
+        if (!shared->endpoint || ipv4) {
+          shared->endpoint = NetworkEndpoint{resolved->service.address, resolved->service.port};
+        }
+        if (ipv4) shared->found.notify_all();
+      });
+  if (!browser) return std::nullopt;
+  std::optional<NetworkEndpoint> result;
+  {
+    std::unique_lock lock(shared->mutex);
+    shared->found.wait_for(lock, timeout, [&] {
+      return shared->endpoint && shared->endpoint->host.find(':') == std::string::npos;
+    });
+    result = shared->endpoint;
+  }
+  // The browser is destroyed on its own queue, so no event runs after it is gone.
+  queue.sync([b = std::move(*browser)]() mutable { b.reset(); });
+  return result;
+}
+
+bool ScriptedPhone::waitUntilReady(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return ready_ || closed_; }) && ready_;
+}
+
+bool ScriptedPhone::isReady() const {
+  std::lock_guard lock(mutex_);
+  return ready_;
+}
+
+bool ScriptedPhone::isClosed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
+bool ScriptedPhone::waitUntilClosed(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return closed_; });
+}
+
+std::optional<NetworkError> ScriptedPhone::lastError() const {
+  std::lock_guard lock(mutex_);
+  return error_;
+}
+
+std::optional<Sha256Digest> ScriptedPhone::serverFingerprint() const {
+  std::lock_guard lock(mutex_);
+  return serverFingerprint_;
+}
+
+std::optional<std::string> ScriptedPhone::pairingCode() const {
+  if (!connection_ || !isReady()) return std::nullopt;
+  auto secret = connection_->exportKeyingMaterial(KelmoraTLS::pairingCodeExporterLabel,
+                                                  bytesOf(KelmoraTLS::pairingCodeExporterContext),
+                                                  KelmoraTLS::exporterByteCount);
+  if (!secret) return std::nullopt;
+  return KelmoraTLS::sasDigits(*secret);
+}
+
+void ScriptedPhone::close() {
+  if (connection_) connection_->cancel();
+  markClosed(std::nullopt);
+}
+
+std::optional<std::string> ScriptedPhone::pairingToken() const {
+  std::lock_guard lock(mutex_);
+  return token_;
+}
+
+bool ScriptedPhone::sendRaw(std::vector<std::uint8_t> bytes) {
+  if (!connection_) return false;
+  connection_->send(std::move(bytes), [](std::optional<NetworkError>) {});
+  return true;
+}
+
+bool ScriptedPhone::sendFrame(MessageType type, std::span<const std::uint8_t> payload) {
+  auto frame = FrameCodec::encode(type, payload);
+  if (!frame) return false;
+  return sendRaw(std::move(*frame));
+}
+
+template <class T>
+bool ScriptedPhone::sendRecord(MessageType type, const T& record) {
+  auto frame = FrameCodec::encodeJSON(type, record);
+  if (!frame) return false;
+  return sendRaw(std::move(*frame));
+}
+
+bool ScriptedPhone::sendHello(bool withToken) {
+  return sendRecord(MessageType::hello, HelloPayload::makeLocal(options_.deviceName, options_.deviceID,
+                                                                withToken ? pairingToken() : std::nullopt));
+}
+
+bool ScriptedPhone::sendPairRequest(std::string pin) {
+  return sendRecord(MessageType::pairRequest,
+                    PairRequestPayload{std::move(pin), options_.deviceID, options_.deviceName});
+}
+
+bool ScriptedPhone::sendUnpair() {
+  return sendRecord(MessageType::unpair, UnpairPayload{options_.deviceID});
+}
+
+bool ScriptedPhone::sendPing() {
+  return sendFrame(MessageType::ping, {});
+}
+
+MediaHeaderPayload ScriptedPhone::makeHeader(std::string filename, MediaKind kind,
+                                             std::uint64_t byteCount) const {
+  MediaHeaderPayload header;
+  header.assetID = UUID::random().string();
+  header.filename = std::move(filename);
+  header.kind = kind;
+  header.createdAt = Date::now().wholeSeconds();
+  header.byteCount = byteCount;
+  return header;
+}
+
+bool ScriptedPhone::sendMediaHeader(const MediaHeaderPayload& header) {
+  return sendRecord(MessageType::mediaHeader, header);
+}
+
+bool ScriptedPhone::sendMediaChunk(std::span<const std::uint8_t> bytes) {
+  return sendFrame(MessageType::mediaChunk, bytes);
+}
+
+bool ScriptedPhone::sendMediaComplete() {
+  return sendFrame(MessageType::mediaComplete, {});
+}
+
+bool ScriptedPhone::sendFile(const MediaHeaderPayload& header, std::span<const std::uint8_t> bytes) {
+  if (!sendMediaHeader(header)) return false;
+  const std::size_t chunk = std::max<std::size_t>(1, options_.chunkSize);
+  for (std::size_t offset = 0; offset < bytes.size(); offset += chunk) {
+    if (!sendMediaChunk(bytes.subspan(offset, std::min(chunk, bytes.size() - offset)))) return false;
+  }
+  return sendMediaComplete();
+}
+
+bool ScriptedPhone::sendFile(std::string filename, MediaKind kind, std::span<const std::uint8_t> bytes) {
+  return sendFile(makeHeader(std::move(filename), kind, bytes.size()), bytes);
+}
+
+bool ScriptedPhone::sendFile(const std::filesystem::path& path, MediaKind kind) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  return sendFile(path.filename().string(), kind, bytes);
+}
+
+std::optional<std::string> ScriptedPhone::sendLivePhotoPair(std::string photoName,
+                                                            std::span<const std::uint8_t> photo,
+                                                            std::string videoName,
+                                                            std::span<const std::uint8_t> video,
+                                                            std::optional<std::string> pairID) {
+  const std::string pair = pairID.value_or(UUID::random().string());
+  auto photoHeader = makeHeader(std::move(photoName), MediaKind::livePhoto, photo.size());
+  photoHeader.livePhotoPairID = pair;
+  auto videoHeader = makeHeader(std::move(videoName), MediaKind::livePhoto, video.size());
+  videoHeader.livePhotoPairID = pair;
+  if (!sendFile(photoHeader, photo) || !sendFile(videoHeader, video)) return std::nullopt;
+  return pair;
+}
+
+bool ScriptedPhone::startSession(const ShootingSessionWire& session) {
+  return sendRecord(MessageType::shootingSessionStart, session);
+}
+
+bool ScriptedPhone::endSession(const ShootingSessionWire& session) {
+  return sendRecord(MessageType::shootingSessionEnd, session);
+}
+
+bool ScriptedPhone::requestSessionSync(const ShootingSessionSyncRequestPayload& request) {
+  return sendRecord(MessageType::shootingSessionSyncRequest, request);
+}
+
+bool ScriptedPhone::sendCameraRollExclusion(const ShootingCameraRollExclusion& exclusion) {
+  return sendRecord(MessageType::shootingCameraRollExclusion, exclusion);
+}
+
+std::vector<ScriptedPhone::Frame> ScriptedPhone::pending() const {
+  std::lock_guard lock(mutex_);
+  return {pending_.begin(), pending_.end()};
+}
+
+bool ScriptedPhone::has(MessageType type) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(pending_.begin(), pending_.end(), [&](const Frame& f) { return f.type == type; });
+}
+
+std::optional<ScriptedPhone::Frame> ScriptedPhone::take(MessageType type) {
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Frame& f) { return f.type == type; });
+  if (it == pending_.end()) return std::nullopt;
+  Frame frame = std::move(*it);
+  pending_.erase(it);
+  return frame;
+}
+
+std::optional<ScriptedPhone::Frame> ScriptedPhone::waitFor(MessageType type,
+                                                           std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  auto found = [&] {
+    return std::find_if(pending_.begin(), pending_.end(), [&](const Frame& f) { return f.type == type; });
+  };
+  changed_.wait_for(lock, timeout, [&] { return found() != pending_.end() || closed_; });
+  auto it = found();
+  if (it == pending_.end()) return std::nullopt;
+  Frame frame = std::move(*it);
+  pending_.erase(it);
+  return frame;
+}
+
+std::size_t ScriptedPhone::receivedCount(MessageType type) const {
+  std::lock_guard lock(mutex_);
+  return receivedCounts_[rawValue(type)];
+}
+
+template <class T>
+std::optional<T> ScriptedPhone::decode(const Frame& frame) {
+  auto record = decodeLinkPayload<T>(frame.payload);
+  if (!record) return std::nullopt;
+  return std::move(*record);
+}
+
+template std::optional<HelloAckPayload> ScriptedPhone::decode<HelloAckPayload>(const Frame&);
+template std::optional<PairResultPayload> ScriptedPhone::decode<PairResultPayload>(const Frame&);
+template std::optional<TransferAckPayload> ScriptedPhone::decode<TransferAckPayload>(const Frame&);
+template std::optional<TransferNackPayload> ScriptedPhone::decode<TransferNackPayload>(const Frame&);
+template std::optional<SaveDirectoryInfoPayload> ScriptedPhone::decode<SaveDirectoryInfoPayload>(
+    const Frame&);
+template std::optional<SpeedProbeAckPayload> ScriptedPhone::decode<SpeedProbeAckPayload>(const Frame&);
+template std::optional<DeviceDisplayNameUpdateAckPayload>
+ScriptedPhone::decode<DeviceDisplayNameUpdateAckPayload>(const Frame&);
+template std::optional<ShootingSessionSyncPayload> ScriptedPhone::decode<ShootingSessionSyncPayload>(
+    const Frame&);
+template std::optional<ShootingPhotoReceivedPayload> ScriptedPhone::decode<ShootingPhotoReceivedPayload>(
+    const Frame&);
+template std::optional<ShootingCapabilityPayload> ScriptedPhone::decode<ShootingCapabilityPayload>(
+    const Frame&);
+template std::optional<ShootingTransportLease> ScriptedPhone::decode<ShootingTransportLease>(const Frame&);
+// The phone's own messages, for a test server that reads them.
+template std::optional<HelloPayload> ScriptedPhone::decode<HelloPayload>(const Frame&);
+template std::optional<PairRequestPayload> ScriptedPhone::decode<PairRequestPayload>(const Frame&);
+template std::optional<MediaHeaderPayload> ScriptedPhone::decode<MediaHeaderPayload>(const Frame&);
+template std::optional<ShootingSessionWire> ScriptedPhone::decode<ShootingSessionWire>(const Frame&);
+
+}  // namespace kelmora

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Platform/Network/NetworkEndpoint.hpp"
+#include "Platform/Network/NetworkError.hpp"
+#include "Shared/Crypto/Sha256.hpp"
+#include "Shared/Link/FrameParser.hpp"
+#include "Shared/Link/MediaTransferPayloads.hpp"
+#include "Shared/Link/MessageType.hpp"
+
+namespace kelmora {
+
+class TlsConnection;
+struct ShootingSessionWire;
+struct ShootingSessionSyncRequestPayload;
+struct ShootingCameraRollExclusion;
+
+// A scripted companion phone for tests and for trying the receiver by hand: one TLS 1.3 link connection
+// to a computer, speaking the link frames of Shared/Link. It sends what a phone sends (hello, pair
+// request, files as media header + chunks + completion, save-to-folder session messages) and collects
+// every frame the computer sends, in arrival order, for a test to take or wait for.
+//
+// A test tool, not a feature: it trusts whatever certificate the computer presents (it records the
+// key's fingerprint) and never stores anything. Its own callbacks run on a private serial queue; every
+// member may be called from any thread. Waiting members block the calling thread on a condition with
+// the given bound; a test that must keep its main queue running polls `has`/`take` from its own loop
+// instead.
+class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
+ public:
+  struct Options {
+    std::string deviceID = "SCRIPTED-PHONE-0001";
+    std::string deviceName = "Scripted iPhone";
+    // Sent in the hello; a successful pairing replaces it with the token the computer issued.
+    std::optional<std::string> pairingToken;
+    // Bytes per mediaChunk frame.
+    std::size_t chunkSize = 256 * 1024;
+  };
+
+  struct Frame {
+    MessageType type;
+    std::vector<std::uint8_t> payload;
+  };
+
+  // Starts connecting to `endpoint` at once; use waitUntilReady to know when the handshake is done.
+  static std::shared_ptr<ScriptedPhone> connect(NetworkEndpoint endpoint, Options options);
+  static std::shared_ptr<ScriptedPhone> connect(NetworkEndpoint endpoint) {
+    return connect(std::move(endpoint), {});
+  }
+
+  // The first "_kelmora._tcp" service the mDNS daemon resolves within `timeout` (IPv4 first), or none.
+  static std::optional<NetworkEndpoint> discover(std::chrono::milliseconds timeout);
+
+  ~ScriptedPhone();
+  ScriptedPhone(const ScriptedPhone&) = delete;
+  ScriptedPhone& operator=(const ScriptedPhone&) = delete;
+
+  // ---- connection
+  // True once the TLS handshake completed; false when it failed or `timeout` passed.
+  bool waitUntilReady(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool isReady() const;
+  // True once the computer closed the connection or it failed (after being ready or not).
+  bool isClosed() const;
+  bool waitUntilClosed(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::optional<NetworkError> lastError() const;
+  // SHA-256 of the public key the computer presented, once the handshake saw it.
+  std::optional<Sha256Digest> serverFingerprint() const;
+  // The pairing code "ddd ddd" this phone derives from its own side of the TLS session (the exporter
+  // with the link's label and context, then the code rule of Shared/Pairing); none before ready.
+  std::optional<std::string> pairingCode() const;
+  void close();
+
+  const Options& options() const { return options_; }
+  // The token the phone holds now: the one it was given, or the one a successful pairing issued.
+  std::optional<std::string> pairingToken() const;
+
+  // ---- sending (each queues its frames after earlier ones; returns false when a frame cannot be built)
+  bool sendFrame(MessageType type, std::span<const std::uint8_t> payload);
+  bool sendRaw(std::vector<std::uint8_t> bytes);
+  // hello with the held token (or none with `withToken` false).
+  bool sendHello(bool withToken = true);
+  // pairRequest with `pin` as typed; a later successful pairResult stores its token.
+  bool sendPairRequest(std::string pin);
+  bool sendUnpair();
+  bool sendPing();
+
+  // A header for `filename` of `byteCount` bytes; the asset identifier is fresh unless given.
+  MediaHeaderPayload makeHeader(std::string filename, MediaKind kind, std::uint64_t byteCount) const;
+  // mediaHeader, the bytes in mediaChunk frames of options().chunkSize, then mediaComplete.
+  bool sendFile(const MediaHeaderPayload& header, std::span<const std::uint8_t> bytes);
+  bool sendFile(std::string filename, MediaKind kind, std::span<const std::uint8_t> bytes);
+  // Reads `path` and sends it under its own name.
+  bool sendFile(const std::filesystem::path& path, MediaKind kind);
+  // The two halves of a Live Photo, photo first, both with kind livePhoto and one shared pair identifier
+  // (fresh unless given). Returns the pair identifier, or none when a frame could not be built.
+  std::optional<std::string> sendLivePhotoPair(std::string photoName, std::span<const std::uint8_t> photo,
+                                               std::string videoName, std::span<const std::uint8_t> video,
+                                               std::optional<std::string> pairID = std::nullopt);
+  // Only the header, or only some chunk bytes, or the completion: for tests of broken transfers.
+  bool sendMediaHeader(const MediaHeaderPayload& header);
+  bool sendMediaChunk(std::span<const std::uint8_t> bytes);
+  bool sendMediaComplete();
+
+  // Save-to-folder messages 22, 24, 25 and 30.
+  bool startSession(const ShootingSessionWire& session);
+  bool endSession(const ShootingSessionWire& session);
+  bool requestSessionSync(const ShootingSessionSyncRequestPayload& request);
+  bool sendCameraRollExclusion(const ShootingCameraRollExclusion& exclusion);
+
+  // ---- what the computer sent
+  // Every frame received so far that nobody took, oldest first.
+  std::vector<Frame> pending() const;
+  bool has(MessageType type) const;
+  // The oldest untaken frame of `type`, removed from the pending list.
+  std::optional<Frame> take(MessageType type);
+  // Waits (blocking) until a frame of `type` is pending and takes it; none after `timeout` or once the
+  // connection closed with none pending.
+  std::optional<Frame> waitFor(MessageType type,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // How many frames of `type` arrived in all (taken or not).
+  std::size_t receivedCount(MessageType type) const;
+
+  // The record in a frame's payload; none when it does not decode. Defined for the records the
+  // computer sends: HelloAckPayload, PairResultPayload, TransferAckPayload, TransferNackPayload,
+  // SaveDirectoryInfoPayload, SpeedProbeAckPayload, DeviceDisplayNameUpdateAckPayload,
+  // ShootingSessionSyncPayload, ShootingPhotoReceivedPayload, ShootingCapabilityPayload and
+  // ShootingTransportLease.
+  template <class T>
+  static std::optional<T> decode(const Frame& frame);
+
+  // waitFor and decode in one.
+  template <class T>
+  std::optional<T> waitForRecord(MessageType type,
+                                 std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    auto frame = waitFor(type, timeout);
+    if (!frame) return std::nullopt;
+    return decode<T>(*frame);
+  }
+
+ private:
+  explicit ScriptedPhone(Options options);
+  void start(NetworkEndpoint endpoint);
+  void receiveNext();
+  void onBytes(std::vector<std::uint8_t> content, bool isComplete, std::optional<NetworkError> error);
+  void markClosed(std::optional<NetworkError> error);
+  template <class T>
+  bool sendRecord(MessageType type, const T& record);
+
+  Options options_;
+  FrameParser parser_;
+  std::shared_ptr<TlsConnection> connection_;
+
+  mutable std::mutex mutex_;  // guards everything below
+  std::condition_variable changed_;
+  std::deque<Frame> pending_;
+  std::vector<std::size_t> receivedCounts_ = std::vector<std::size_t>(256, 0);
+  std::optional<std::string> token_;
+  std::optional<Sha256Digest> serverFingerprint_;
+  std::optional<NetworkError> error_;
+  bool ready_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace kelmora
