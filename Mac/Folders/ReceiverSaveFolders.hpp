@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -7,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Mac/Folders/DeviceFolderSettings.hpp"
 #include "Mac/Folders/SecurityScopedFolderAccess.hpp"
@@ -117,6 +119,7 @@ class ReceiverSaveFolders {
   std::map<std::string, std::unique_ptr<SecurityScopedFolderAccess>> scopedFallback_;
   std::map<std::string, DeviceFolderSettings> deviceFolders_;
   std::map<std::string, std::string> pairedNames_;  // display names seen through ensureDeviceFolders
+  std::optional<std::vector<std::uint8_t>> unreadableDeviceFolders_;  // kept aside before the next save
 };
 
 }  // namespace kelmora

@@ -16,6 +16,7 @@
 #include "Mac/Receiver/InboundTransferProgress.hpp"
 #include "Mac/Receiver/ReceiverLocalize.hpp"
 #include "Platform/FileSystem/FileHandle.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/FileSystemError.hpp"
 #include "Shared/Link/MediaTransferPayloads.hpp"
 
@@ -122,7 +123,11 @@ class IncomingFileWriter {
 
  private:
   struct Folder;
+  // Forgets the file in progress (deleting it when still there) but keeps the held folder.
   void discardFile();
+  AppendError writeFailure(FileSystemError error) const;
+  // Creates `name` in the folder with O_CREAT|O_EXCL|O_NOFOLLOW: `exists` when the name is taken.
+  std::expected<FileHandle, FileSystemError> claimAt(const Folder& folder, const std::string& name);
   std::expected<FileHandle, FileSystemError> claimPlain(const Folder& folder, const std::string& name);
   std::expected<FileHandle, FileSystemError> claimPrefixed(const Folder& folder, const std::string& prefix,
                                                            const std::string& ext,
@@ -140,6 +145,7 @@ class IncomingFileWriter {
   std::uint64_t bytesReceived_ = 0;
   std::optional<Clock::time_point> startedAt_;
   std::optional<Clock::time_point> lastProgressPublish_;
+  std::optional<FileSystemError> claimError_;  // why no file could be created for the header in progress
 };
 
 }  // namespace kelmora

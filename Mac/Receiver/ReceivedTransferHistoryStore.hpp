@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,7 @@ class ReceivedTransferHistoryStore {
  private:
   std::shared_ptr<Defaults> defaults_;
   std::string key_;
-  bool storedValueUnreadable_ = false;
+  std::optional<std::vector<std::uint8_t>> unreadableValue_;  // kept aside before the next save
 };
 
 }  // namespace kelmora
