@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "Mac/Folders/MacSessionBrowseRegistry.hpp"
 #include "Mac/Link/KelmoraConnection.hpp"
 #include "Mac/Receiver/ConnectionLinkKind.hpp"
 #include "Shared/Foundation/UUID.hpp"
@@ -44,6 +45,8 @@ class ClientSession {
 
   const UUID id;
   const std::shared_ptr<KelmoraConnection> relay;
+  // Folder references handed to this peer while it browses; gone with the connection. Thread-safe.
+  MacSessionBrowseRegistry browseRegistry;
 
   // The first four characters of the id, upper case: names the session in log lines.
   std::string shortID() const;

@@ -1,7 +1,12 @@
 #include "Mac/Receiver/MacReceiverService.hpp"
 
 #include <algorithm>
+#include <set>
 
+#include "Mac/Folders/MacDeviceTransferLocationPermissions.hpp"
+#include "Mac/Folders/MacFolderBrowseService.hpp"
+#include "Mac/Folders/MacPersistentDestinationStore.hpp"
+#include "Mac/Folders/MacTransferLocationStore.hpp"
 #include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
@@ -73,6 +78,10 @@ void MacReceiverService::construct() {
   consoleMonitor_ =
       options_.consoleMonitor ? std::move(options_.consoleMonitor) : ConsoleSessionMonitor::makeDefault();
   historyStore_ = std::make_unique<ReceivedTransferHistoryStore>(defaults_);
+  transferLocations_ = std::make_unique<MacTransferLocationStore>(defaults_);
+  persistentDestinations_ = std::make_unique<MacPersistentDestinationStore>(defaults_);
+  folderBrowse_ = std::make_unique<MacFolderBrowseService>(*transferLocations_, *persistentDestinations_);
+  locationPermissions_ = std::make_unique<MacDeviceTransferLocationPermissions>(defaults_);
 
   macInstanceID_ = MacIdentity::installationID();
   advertisedDisplayName.set(MacIdentity::displayName());
@@ -109,6 +118,14 @@ void MacReceiverService::construct() {
     return self && self->anySessionAuthorized();
   };
   camera_->setCallbacks(std::move(callbacks));
+
+  // Phones paired before transfer locations existed may use every known location once.
+  const auto locationIDs = transferLocations_->allLocationIDs();
+  const std::set<UUID> knownLocations(locationIDs.begin(), locationIDs.end());
+  std::vector<std::string> pairedDeviceIDs;
+  for (const auto& [deviceID, token] : trustStore_->pairedTokens()) pairedDeviceIDs.push_back(deviceID);
+  locationPermissions_->migrateExistingPairedDevicesIfNeeded(pairedDeviceIDs, knownLocations);
+  locationPermissions_->pruneUnknownLocations(knownLocations);
 
   trustStore_->setOnNamesChanged([weak] {
     if (auto self = weak.lock()) self->pairedNamesChanged();

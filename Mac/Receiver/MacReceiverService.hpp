@@ -31,6 +31,10 @@ namespace kelmora {
 class CameraTransferHooks;
 class ConsoleSessionMonitor;
 class Defaults;
+class MacDeviceTransferLocationPermissions;
+class MacFolderBrowseService;
+class MacPersistentDestinationStore;
+class MacTransferLocationStore;
 class PairedDeviceTrustStore;
 class ReceiverSaveFolders;
 class ReceivedTransferHistoryStore;
@@ -66,15 +70,6 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
     std::unique_ptr<PairedDeviceTrustStore> trustStore;     // default: over the standard keychain
     std::unique_ptr<ConsoleSessionMonitor> consoleMonitor;  // default: logind's session where present
     std::shared_ptr<CameraTransferHooks> cameraTransfer;    // default: inert
-    // The folder a destination identifier names, held for writing, or the failure's reason code
-    // ("destinationInvalid", "locationUnavailable" ...). Default: every destination is invalid.
-    std::function<std::expected<HeldWriteURL, std::string>(const UUID& destinationID,
-                                                           const std::string& deviceID)>
-        acquireDestination;
-    // A device paired for the first time (gets its default transfer locations) and a device that is
-    // gone (unpaired or forgotten); default: nothing.
-    std::function<void(const std::string& deviceID)> onFirstPairing;
-    std::function<void(const std::string& deviceID)> onDeviceRemoved;
     // Live-shooting frames and requests (types 31 to 45) of authorized sessions; default: ignored.
     std::function<void(const std::shared_ptr<ClientSession>&, MessageType, std::vector<std::uint8_t>)>
         liveShootingBridge;
@@ -167,6 +162,8 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   void sendShootingTransportLease(const ShootingTransportLease& lease);
 
   ReceiverSaveFolders& saveFolders() { return *folders_; }
+  MacTransferLocationStore& transferLocations() { return *transferLocations_; }
+  MacDeviceTransferLocationPermissions& locationPermissions() { return *locationPermissions_; }
 
  private:
   explicit MacReceiverService(Options options);
@@ -230,6 +227,14 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   void clearInboundProgress(const std::optional<std::string>& deviceID);
   void dropWriter(const std::shared_ptr<ClientSession>& session);
 
+  // folder browsing (main queue)
+  void handleFolderListRequest(const std::shared_ptr<ClientSession>& session,
+                               std::span<const std::uint8_t> payload);
+  void handleFolderResolveRequest(const std::shared_ptr<ClientSession>& session,
+                                  std::span<const std::uint8_t> payload);
+  std::expected<HeldWriteURL, std::string> acquireDestination(const UUID& destinationID,
+                                                              const ClientSession& session);
+
   // save-to-folder sessions (main queue)
   void handleShootingSessionStart(const std::shared_ptr<ClientSession>& session,
                                   std::span<const std::uint8_t> payload);
@@ -244,6 +249,10 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   std::shared_ptr<Defaults> defaults_;
   std::unique_ptr<PairedDeviceTrustStore> trustStore_;
   std::unique_ptr<ReceiverSaveFolders> folders_;
+  std::unique_ptr<MacTransferLocationStore> transferLocations_;
+  std::unique_ptr<MacPersistentDestinationStore> persistentDestinations_;
+  std::unique_ptr<MacFolderBrowseService> folderBrowse_;
+  std::unique_ptr<MacDeviceTransferLocationPermissions> locationPermissions_;
   std::unique_ptr<ReceivedTransferHistoryStore> historyStore_;
   std::shared_ptr<CameraTransferHooks> camera_;
   std::unique_ptr<ConsoleSessionMonitor> consoleMonitor_;

@@ -51,6 +51,12 @@ void MacReceiverService::handleControl(const std::shared_ptr<ClientSession>& ses
     case MessageType::deviceDisplayNameUpdate:
       handleDeviceDisplayNameUpdate(session, payload);
       return;
+    case MessageType::folderListRequest:
+      handleFolderListRequest(session, payload);
+      return;
+    case MessageType::folderResolveRequest:
+      handleFolderResolveRequest(session, payload);
+      return;
     case MessageType::shootingSessionStart:
       handleShootingSessionStart(session, payload);
       return;

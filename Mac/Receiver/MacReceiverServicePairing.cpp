@@ -1,5 +1,7 @@
 // Pairing, the trust store's user actions and the names of paired phones.
 
+#include "Mac/Folders/MacDeviceTransferLocationPermissions.hpp"
+#include "Mac/Folders/MacTransferLocationStore.hpp"
 #include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Link/KelmoraConnectionJson.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
@@ -129,13 +131,11 @@ void MacReceiverService::finishPairRequest(const std::shared_ptr<ClientSession>&
   session->setPeerName(name);
   pairingLog().notice("PAIR accepted",
                       {logPublic("session", session->shortID()), logPublic("first", firstPairing)});
-  sendPairResult(
-      *session, PairResultPayload::succeeded(token),
-      onMainAfterSend(weak_from_this(), session,
-                      [deviceID = request.deviceID, name, firstPairing](
-                          MacReceiverService& self, const std::shared_ptr<ClientSession>& session) {
-                        self.completePairing(session, deviceID, name, firstPairing);
-                      }));
+  // The phone may send its first file or folder request the moment the result arrives: the session is
+  // trusted before the result goes out, so nothing the phone sends next can overtake it. The frames
+  // still leave in order: the result first, then the save-folder details.
+  sendPairResult(*session, PairResultPayload::succeeded(token));
+  completePairing(session, request.deviceID, name, firstPairing);
 }
 
 void MacReceiverService::completePairing(const std::shared_ptr<ClientSession>& session,
@@ -153,7 +153,8 @@ void MacReceiverService::completePairing(const std::shared_ptr<ClientSession>& s
   if (options_.onAuthorizedPeer) options_.onAuthorizedPeer(deviceID, name);
   refreshPeerUI();
   if (!firstPairing) return;
-  if (options_.onFirstPairing) options_.onFirstPairing(deviceID);
+  locationPermissions_->applyDefaultForNewPairing(deviceID, transferLocations_->allLocationIDs(),
+                                                  transferLocations_->primaryID());
   folderAccessRevision.set(folderAccessRevision.value() + 1);
   weakAsync(DispatchQueue::main(), weak_from_this(), [deviceID](MacReceiverService& self) {
     if (!deviceID.empty()) self.pendingFolderAccessDeviceID.set(deviceID);
@@ -239,7 +240,7 @@ void MacReceiverService::handleUnpair(const std::shared_ptr<ClientSession>& sess
   const auto deviceID = session->deviceID();
   if (!deviceID || *deviceID != decoded->deviceID) return;
   trustStore_->removeToken(*deviceID);
-  if (options_.onDeviceRemoved) options_.onDeviceRemoved(*deviceID);
+  locationPermissions_->removeDevice(*deviceID);
   if (pendingFolderAccessDeviceID.value() == deviceID) pendingFolderAccessDeviceID.set(std::nullopt);
   folderAccessRevision.set(folderAccessRevision.value() + 1);
   for (const auto& other : sessionsSnapshot()) {
@@ -258,13 +259,12 @@ void MacReceiverService::forgetDevice(const std::string& deviceID) {
   }
   clearInboundProgress(deviceID);
   refreshPeerUI();
-  if (options_.onDeviceRemoved) options_.onDeviceRemoved(deviceID);
+  locationPermissions_->removeDevice(deviceID);
   if (pendingFolderAccessDeviceID.value() == deviceID) pendingFolderAccessDeviceID.set(std::nullopt);
   folderAccessRevision.set(folderAccessRevision.value() + 1);
 }
 
 void MacReceiverService::clearPairings() {
-  const auto known = trustStore_->pairedTokens();
   trustStore_->clearAll();
   folders_->removeAllDevices();
   transferHistoryByDevice.set({});
@@ -272,9 +272,7 @@ void MacReceiverService::clearPairings() {
   pairingSAS.set(std::nullopt);
   pairingPeerHint.set(std::nullopt);
   inboundProgressByDevice.set({});
-  if (options_.onDeviceRemoved) {
-    for (const auto& [deviceID, token] : known) options_.onDeviceRemoved(deviceID);
-  }
+  locationPermissions_->removeAllDevices();
   pendingFolderAccessDeviceID.set(std::nullopt);
   folderAccessRevision.set(folderAccessRevision.value() + 1);
   for (const auto& session : sessionsSnapshot()) {

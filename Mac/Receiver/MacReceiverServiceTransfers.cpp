@@ -1,6 +1,9 @@
 // Inbound file transfer: media header, chunks and completion on each connection's own queue.
 
+#include <fmt/format.h>
+
 #include "Mac/Folders/MacFolderBrowseReason.hpp"
+#include "Mac/Folders/MacFolderBrowseService.hpp"
 #include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Link/KelmoraConnectionJson.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
@@ -12,18 +15,12 @@
 #include "Mac/Receiver/ReceiverTexts.hpp"
 #include "Mac/Receiver/TransferStatusLine.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
-#include "Platform/Log/Logger.hpp"
 #include "Shared/Link/MediaTransferPayloads.hpp"
 #include "Shared/Link/ProtocolCompatibility.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
 namespace {
-
-const Logger& transferLog() {
-  static const Logger log("app.kelmora", "receiver.transfer");
-  return log;
-}
 
 ReceiverLocalize localizer() {
   return [](std::string_view key) { return receiverText(key); };
@@ -96,14 +93,10 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
                receiverText(localizedTransferNackKey(MacFolderFailure::destinationInvalid)));
       return;
     }
-    auto acquired =
-        options_.acquireDestination
-            ? options_.acquireDestination(*destination, session->authenticatedDeviceID().value_or(""))
-            : std::expected<HeldWriteURL, std::string>(
-                  std::unexpected(std::string(reasonCode(MacFolderFailure::destinationInvalid))));
+    auto acquired = acquireDestination(*destination, *session);
     if (!acquired) {
-      transferLog().notice("RECV write dest refused", {logPublic("dest", trimmedDestination.substr(0, 8)),
-                                                       logPublic("reason", acquired.error())});
+      MacFolderBrowseService::logBrowse(
+          fmt::format("write dest={} reason={}", trimmedDestination.substr(0, 8), acquired.error()));
       sendNack(*session, assetID, receiverText(localizedTransferNackKey(acquired.error())));
       return;
     }
@@ -126,6 +119,11 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
        !IncomingFileWriterSanitize::isDirectChild(folder / event.name, folder))) {
     sendNack(*session, assetID, receiverText("mac.error.invalid_subfolder"));
     return;
+  }
+  if (!choice.usedFallback && header && header->destinationID) {
+    MacFolderBrowseService::logBrowse(fmt::format(
+        "transfer destID subfolder={}",
+        event.kind == IncomingFileWriterSanitize::EventSubfolder::Kind::folderName ? event.name : "none"));
   }
   session->setInboundDestinationID(header ? header->destinationID : std::nullopt);
 

@@ -17,6 +17,7 @@
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Shared/Link/FolderBrowsePayloads.hpp"
 #include "Shared/Link/HelloPayload.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
@@ -71,11 +72,11 @@ struct Receiver {
   std::shared_ptr<CameraTransferHooks> camera = CameraTransferHooks::makeInert();
   std::shared_ptr<MacReceiverService> service;
 
-  Receiver() {
+  explicit Receiver(std::unique_ptr<ConsoleSessionMonitor> console = nullptr) {
     MacReceiverService::Options options;
     options.listenHost = "127.0.0.1";
     options.advertise = false;
-    options.consoleMonitor = ConsoleSessionMonitor::makeAlwaysActive();
+    options.consoleMonitor = console ? std::move(console) : ConsoleSessionMonitor::makeAlwaysActive();
     options.cameraTransfer = camera;
     service = MacReceiverService::make(std::move(options));
     service->start();
@@ -102,6 +103,82 @@ struct Receiver {
     return ack && !ack->requiresPairing;
   }
 };
+
+// The login session as a test drives it.
+struct ScriptedConsole final : ConsoleSessionMonitor {
+  explicit ScriptedConsole(Handler* out) : out(out) {}
+  void start(Handler handler) override { *out = std::move(handler); }
+  Handler* out;
+};
+
+TEST(ReceiverListener, AnInactiveLoginSessionStopsTheListenerUntilItIsActiveAgain) {
+  ConsoleSessionMonitor::Handler console;
+  Receiver receiver(std::make_unique<ScriptedConsole>(&console));
+  ASSERT_TRUE(console);
+  std::vector<bool> told;
+  receiver.service->onConsoleSessionChanged = [&](bool active) { told.push_back(active); };
+  ReceiverTestPhone phone("PHONE-N", "Nora");
+  ASSERT_TRUE(phone.connect(receiver.port()));
+
+  console(false);
+  console(false);  // a second resign changes nothing
+  EXPECT_FALSE(*receiver.service->isListening);
+  EXPECT_TRUE(MainQueue::runUntil([&] { return !phone.isConnected(); }, 5s)) << "sessions are dropped";
+  receiver.service->start();
+  MainQueue::runUntil([] { return false; }, 200ms);
+  EXPECT_FALSE(*receiver.service->isListening) << "no start while someone else is in front";
+
+  console(true);
+  EXPECT_TRUE(MainQueue::runUntil([&] { return *receiver.service->isListening; }, 5s));
+  EXPECT_EQ(told, (std::vector<bool>{false, true}));
+}
+
+TEST(ReceiverListener, ARestartDropsTheSessionsAndListensAgain) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-O", "Otto");
+  ASSERT_TRUE(receiver.pairPhone(phone));
+  receiver.service->start();
+  EXPECT_TRUE(MainQueue::runUntil([&] { return !phone.isConnected(); }, 5s));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return *receiver.service->isListening; }, 5s));
+  ReceiverTestPhone again("PHONE-O", "Otto");
+  EXPECT_TRUE(again.connect(receiver.port()));
+  EXPECT_TRUE(receiver.service->connectedPeers->empty() || receiver.service->connectedPeers->size() == 1);
+}
+
+TEST(ReceiverPairing, UnpairForgetAndClearEndTrustOnlyWhereTheyMay) {
+  Receiver receiver;
+  ReceiverTestPhone anna("PHONE-P1", "Anna");
+  ReceiverTestPhone bob("PHONE-P2", "Bob");
+  ReceiverTestPhone cleo("PHONE-P3", "Cleo");
+  ASSERT_TRUE(receiver.pairPhone(anna));
+  ASSERT_TRUE(receiver.pairPhone(bob));
+  ASSERT_TRUE(receiver.pairPhone(cleo));
+  auto& trust = receiver.service->trustStore();
+
+  anna.sendRecord(MessageType::unpair, UnpairPayload{"PHONE-P2"});  // another device: ignored
+  anna.send(MessageType::ping, {});
+  ASSERT_TRUE(anna.waitFor(MessageType::pong));
+  EXPECT_TRUE(trust.isPaired("PHONE-P2"));
+  anna.sendRecord(MessageType::unpair, UnpairPayload{"PHONE-P1"});
+  EXPECT_TRUE(MainQueue::runUntil([&] { return !anna.isConnected(); }, 5s));
+  EXPECT_FALSE(trust.isPaired("PHONE-P1"));
+  EXPECT_EQ(trust.name("PHONE-P1"), "Anna") << "the name outlives an unpair";
+
+  receiver.service->forgetDevice("PHONE-P2");
+  EXPECT_TRUE(MainQueue::runUntil([&] { return !bob.isConnected(); }, 5s));
+  EXPECT_FALSE(trust.isPaired("PHONE-P2"));
+  EXPECT_FALSE(trust.name("PHONE-P2"));
+
+  ReceiverTestPhone waiting("PHONE-P4", "Dora");
+  ASSERT_TRUE(waiting.connect(receiver.port()));
+  waiting.hello(std::nullopt);
+  ASSERT_TRUE(waiting.waitFor(MessageType::helloAck));
+  receiver.service->clearPairings();
+  EXPECT_TRUE(MainQueue::runUntil([&] { return !cleo.isConnected(); }, 5s));
+  EXPECT_TRUE(trust.pairedTokens().empty());
+  MainQueue::runUntil([] { return false; }, 100ms);
+  EXPECT_TRUE(waiting.isConnected()) << "a phone still pairing is not paired, so it stays";
+}
 
 TEST(ReceiverPairing, RightCodePairsAndTheTokenIsTrustedAtTheNextHello) {
   Receiver receiver;
@@ -335,6 +412,55 @@ TEST(ReceiverTransfer, TwoPhonesIntoOneFolderNeverOverwriteEachOther) {
   EXPECT_EQ(countFiles(receiver.folder()), 2u * perPhone);
 }
 
+TEST(ReceiverTransfer, CraftedNamesNeverWriteOutsideTheSaveFolder) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-Q", "Quinn");
+  ASSERT_TRUE(receiver.pairPhone(phone));
+  const auto folder = std::filesystem::weakly_canonical(receiver.folder());
+  const auto outside = receiver.sandbox.root() / "outside";
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directory_symlink(outside, folder / "Linked");
+  struct Case {
+    std::string filename;
+    std::optional<std::string> subfolder;
+    bool saved;
+  };
+  const std::vector<Case> cases = {
+      {"../x.jpg", std::nullopt, true},
+      {"a/b.jpg", std::nullopt, true},
+      {std::string(300, 'n') + ".jpg", std::nullopt, true},
+      {std::string("ctl\x01\n.jpg"), std::nullopt, true},
+      {"..", std::nullopt, true},
+      {"ok.jpg", "../up", false},
+      {"ok.jpg", "a/b", false},
+      {"ok.jpg", "Linked", false},
+      {"ok.jpg", "Event: One", true},
+  };
+  const auto bytes = bytesOf(64, 5);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    auto header = headerFor(fmt::format("Q{}", i), cases[i].filename, bytes.size());
+    header.subfolder = cases[i].subfolder;
+    phone.sendFile(header, bytes);
+    if (cases[i].saved) {
+      auto ack = phone.waitForRecord<TransferAckPayload>(MessageType::transferAck);
+      ASSERT_TRUE(ack && ack->savedPath) << cases[i].filename;
+      const auto saved = std::filesystem::weakly_canonical(*ack->savedPath);
+      EXPECT_EQ(std::mismatch(folder.begin(), folder.end(), saved.begin()).first, folder.end()) << saved;
+      EXPECT_LE(saved.filename().string().size(), 255u);
+    } else {
+      // The refused file's chunks are refused too, without an asset identifier.
+      std::optional<TransferNackPayload> nack;
+      do {
+        nack = phone.waitForRecord<TransferNackPayload>(MessageType::transferNack);
+      } while (nack && nack->assetID.empty());
+      ASSERT_TRUE(nack) << *cases[i].subfolder;
+      EXPECT_EQ(nack->assetID, header.assetID);
+    }
+  }
+  EXPECT_EQ(countFiles(outside), 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "x.jpg"));
+}
+
 TEST(ReceiverTransfer, ADiskFullWriteIsRefusedTheHalfFileRemovedAndTheNextFileSaved) {
   Receiver receiver;
   ReceiverTestPhone phone("PHONE-I", "Ida");
@@ -353,6 +479,49 @@ TEST(ReceiverTransfer, ADiskFullWriteIsRefusedTheHalfFileRemovedAndTheNextFileSa
   auto ack = phone.waitForRecord<TransferAckPayload>(MessageType::transferAck);
   ASSERT_TRUE(ack && ack->savedPath);
   EXPECT_EQ(readAll(*ack->savedPath), bytes);
+}
+
+TEST(ReceiverTransfer, AFolderChosenByBrowsingReceivesTheFilesThatNameIt) {
+  Receiver receiver;
+  ReceiverTestPhone stranger("PHONE-M0", "Stranger");
+  ASSERT_TRUE(stranger.connect(receiver.port()));
+  stranger.sendRecord(MessageType::folderListRequest, FolderListRequestPayload{});
+  auto refused = stranger.waitForRecord<FolderListResponsePayload>(MessageType::folderListResponse);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->error, "unauthorized");
+  EXPECT_TRUE(refused->entries.empty());
+
+  ReceiverTestPhone phone("PHONE-M", "Mia");
+  ASSERT_TRUE(receiver.pairPhone(phone));
+  phone.sendRecord(MessageType::folderListRequest, FolderListRequestPayload{});
+  auto roots = phone.waitForRecord<FolderListResponsePayload>(MessageType::folderListResponse);
+  ASSERT_TRUE(roots);
+  ASSERT_FALSE(roots->error) << *roots->error;
+  ASSERT_EQ(roots->entries.size(), 1u) << "a new phone may use the save folder only";
+  FolderResolveRequestPayload resolve;
+  resolve.browseID = roots->entries.front().browseID;
+  phone.sendRecord(MessageType::folderResolveRequest, resolve);
+  auto resolved = phone.waitForRecord<FolderResolveResponsePayload>(MessageType::folderResolveResponse);
+  ASSERT_TRUE(resolved && resolved->destinationID) << resolved->error.value_or("");
+
+  const auto bytes = bytesOf(3000, 4);
+  auto header = headerFor("M1", "IMG_7.JPG", bytes.size());
+  header.destinationID = *resolved->destinationID;
+  phone.sendFile(header, bytes);
+  auto ack = phone.waitForRecord<TransferAckPayload>(MessageType::transferAck);
+  ASSERT_TRUE(ack && ack->savedPath) << phone
+                                            .waitForRecord<TransferNackPayload>(MessageType::transferNack,
+                                                                                10ms)
+                                            .value_or(TransferNackPayload{})
+                                            .reason;
+  EXPECT_EQ(readAll(*ack->savedPath), bytes);
+
+  header.assetID = "M2";
+  header.destinationID = UUID::random().string();  // a destination nobody made
+  phone.sendFile(header, bytes);
+  auto nack = phone.waitForRecord<TransferNackPayload>(MessageType::transferNack);
+  ASSERT_TRUE(nack);
+  EXPECT_EQ(nack->assetID, "M2");
 }
 
 TEST(ReceiverControl, PingSpeedProbeAndIncompatibleHello) {
