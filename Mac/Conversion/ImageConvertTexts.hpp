@@ -1,7 +1,6 @@
 #pragma once
-// The interface texts of the conversion services, looked up by catalogue key. Until the application's
-// string catalogue carries them, the English texts live here; every caller goes through these functions,
-// so moving them into the catalogue touches this file only.
+// The interface texts of the conversion services, looked up by catalogue key in the application's string
+// catalogue (L); every caller goes through these functions.
 
 #include <cstdint>
 #include <optional>

@@ -1,13 +1,16 @@
 #include "Mac/Folders/ReceiverSaveFolders.hpp"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
 #include "Mac/Receiver/IncomingFileWriterSanitize.hpp"
 #include "Mac/Receiver/ReceiverLocalize.hpp"
+#include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Shared/Identity/DeviceDisplayName.hpp"
 #include "Shared/Json/JsonCoding.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
@@ -256,6 +259,47 @@ void ReceiverSaveFolders::removeAllDevices() {
   saveDeviceFoldersUnlocked();
 }
 
+std::vector<PairedDeviceFolderRow> ReceiverSaveFolders::pairedDeviceFolderRows(
+    const std::map<std::string, std::string>& pairedNames) {
+  std::vector<PairedDeviceFolderRow> rows;
+  for (const auto& [deviceID, storedName] : pairedNames) {
+    PairedDeviceFolderRow row;
+    row.deviceID = deviceID;
+    const std::string trimmed = trimmingWhitespaceAndNewlines(storedName);
+    row.name = DeviceDisplayName::isUserFacing(trimmed) ? trimmed : std::string("iPhone");
+    const DeviceDirectories directories = directoriesForDevice(deviceID);
+    row.effectivePath = directories.resolved.url.string();
+    row.usingFallbackNow = directories.resolved.usedFallback;
+    std::lock_guard lock(lock_);
+    if (const auto it = deviceFolders_.find(deviceID); it != deviceFolders_.end()) {
+      row.preferredPath = it->second.preferredPath;
+      row.fallbackPath = it->second.fallbackPath;
+      SecurityScopedFolderAccess& access = preferredAccessUnlocked(deviceID, it->second);
+      switch (access.refresh()) {
+        case Availability::available:
+          break;
+        case Availability::temporarilyUnavailable:
+          row.preferredAccessNote = message("mac.folder.unavailable");
+          break;
+        case Availability::needsReselection:
+          row.preferredAccessNote =
+              message(access.statusText().empty() ? std::string_view("mac.folder.needs_reselection")
+                                                  : std::string_view(access.statusText()));
+          break;
+      }
+    } else {
+      row.preferredPath = scopedDefault_->displayPath();
+      row.fallbackPath = perDeviceFallbackFolder(storedName, deviceID).string();
+    }
+    rows.push_back(std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const PairedDeviceFolderRow& a, const PairedDeviceFolderRow& b) {
+                     return compareCaseInsensitive(a.name, b.name) < 0;
+                   });
+  return rows;
+}
+
 SaveDirectoryInfoPayload ReceiverSaveFolders::saveDirectoryInfo(const std::optional<std::string>& deviceID) {
   const DeviceDirectories directories = directoriesForDevice(deviceID);
   SaveDirectoryInfoPayload info;
@@ -269,6 +313,47 @@ SaveDirectoryInfoPayload ReceiverSaveFolders::saveDirectoryInfo(const std::optio
 void ReceiverSaveFolders::saveDeviceFolders() {
   std::lock_guard lock(lock_);
   saveDeviceFoldersUnlocked();
+}
+
+bool ReceiverSaveFolders::adoptSaveDirectory(const fs::path& folder) {
+  std::lock_guard lock(lock_);
+  auto candidate = std::make_unique<SecurityScopedFolderAccess>(scopedDefault_->displayPath(), std::nullopt);
+  if (!candidate->adoptUserSelected(folder) || !candidate->urlForWriting()) return false;
+  std::optional<std::vector<std::uint8_t>> bookmark;
+  if (auto made = FolderBookmark::create(candidate->displayPath())) bookmark = std::move(*made);
+  scopedDefault_ = std::make_unique<SecurityScopedFolderAccess>(candidate->displayPath(), bookmark);
+  defaults_->setString(saveDirectoryKey, scopedDefault_->displayPath());
+  if (bookmark) {
+    defaults_->setData(saveDirectoryBookmarkKey, *bookmark);
+  } else {
+    defaults_->remove(saveDirectoryBookmarkKey);
+  }
+  return true;
+}
+
+void ReceiverSaveFolders::persistDefaultBookmark(const std::optional<std::vector<std::uint8_t>>& bookmark) {
+  if (bookmark) {
+    defaults_->setData(saveDirectoryBookmarkKey, *bookmark);
+  } else {
+    defaults_->remove(saveDirectoryBookmarkKey);
+  }
+}
+
+int ReceiverSaveFolders::migrateLegacyContainerFallbacksIfNeeded() {
+  std::lock_guard lock(lock_);
+  int replaced = 0;
+  for (auto& [deviceID, settings] : deviceFolders_) {
+    if (!isLegacyContainerPicturesPath(settings.fallbackPath)) continue;
+    const auto name = pairedNames_.find(deviceID);
+    settings.fallbackPath =
+        perDeviceFallbackFolder(name == pairedNames_.end() ? std::string("iPhone") : name->second, deviceID)
+            .string();
+    settings.fallbackBookmark.reset();
+    scopedFallback_.erase(deviceID);
+    ++replaced;
+  }
+  if (replaced > 0) saveDeviceFoldersUnlocked();
+  return replaced;
 }
 
 void ReceiverSaveFolders::saveDeviceFoldersUnlocked() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Mac/Folders/DeviceFolderSettings.hpp"
+#include "Mac/Folders/PairedDeviceFolderRow.hpp"
 #include "Mac/Folders/SecurityScopedFolderAccess.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 
@@ -92,11 +93,25 @@ class ReceiverSaveFolders {
   void removeDevice(const std::string& deviceID);
   void removeAllDevices();
 
+  // One row per paired device (identifier -> stored display name), sorted by name (case-insensitive,
+  // stable). Runs each device's folder decision.
+  std::vector<PairedDeviceFolderRow> pairedDeviceFolderRows(
+      const std::map<std::string, std::string>& pairedNames);
+
   // What the phone is told about its folders.
   SaveDirectoryInfoPayload saveDirectoryInfo(const std::optional<std::string>& deviceID);
 
   // Writes "deviceFolders" (the whole map).
   void saveDeviceFolders();
+
+  // Makes a folder the user just chose the default save folder: writes "saveDirectory" and its bookmark.
+  // False (nothing changes) when the folder cannot be written.
+  bool adoptSaveDirectory(const std::filesystem::path& folder);
+  // Stores the default folder's bookmark under "saveDirectoryBookmark", or removes the key without one.
+  void persistDefaultBookmark(const std::optional<std::vector<std::uint8_t>>& bookmark);
+  // Replaces device fallback folders inside an old application container by the device's own folder in
+  // the product folder; saves when anything changed. Returns how many were replaced.
+  int migrateLegacyContainerFallbacksIfNeeded();
 
   // True for a path inside an old application container's Pictures product folder.
   static bool isLegacyContainerPicturesPath(std::string_view path);

@@ -1,11 +1,11 @@
 #include "Mac/Library/LibraryTexts.hpp"
 
+#include "Mac/Shell/L.hpp"
+
 namespace kelmora {
 
 std::string libraryText(std::string_view key) {
-  if (key == "shooting.library.local") return "Local Library";
-  if (key == "shooting.library.offline") return "Offline";
-  return std::string(key);
+  return L::text(key);
 }
 
 }  // namespace kelmora

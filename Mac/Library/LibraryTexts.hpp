@@ -6,7 +6,7 @@
 namespace kelmora {
 
 // The catalog's user-visible texts by string-catalog key ("shooting.library.local",
-// "shooting.library.offline"). English until the application's string catalog carries them.
+// "shooting.library.offline"), from the application's string catalogue.
 std::string libraryText(std::string_view key);
 
 }  // namespace kelmora

@@ -26,7 +26,12 @@ ReceivedTransferHistory ReceivedTransferHistoryStore::load() {
   unreadableValue_.reset();
   ReceivedTransferHistory history;
   const auto data = defaults_->data(key_);
-  if (!data) return history;
+  if (!data) {
+    // A value of another type cannot be read as a history either; keep its text before replacing it.
+    if (auto text = defaults_->string(key_))
+      unreadableValue_ = std::vector<std::uint8_t>(text->begin(), text->end());
+    return history;
+  }
   auto parsed = parseJsonText(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
   if (!parsed || !parsed->is_object()) {
     unreadableValue_ = *data;

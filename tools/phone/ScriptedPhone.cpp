@@ -161,9 +161,26 @@ std::optional<NetworkEndpoint> ScriptedPhone::discover(std::chrono::milliseconds
   return result;
 }
 
+bool ScriptedPhone::waitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& condition,
+                              std::chrono::milliseconds timeout) {
+  if (!options_.wait) return changed_.wait_for(lock, timeout, condition);
+  // The waiter runs other work (the computer's queue) meanwhile, so the lock is not held across it.
+  lock.unlock();
+  const bool held = options_.wait(
+      [&] {
+        std::lock_guard inner(mutex_);
+        return condition();
+      },
+      timeout);
+  lock.lock();
+  return held || condition();
+}
+
 bool ScriptedPhone::waitUntilReady(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return ready_ || closed_; }) && ready_;
+  waitUntil(
+      lock, [&] { return ready_ || closed_; }, timeout);
+  return ready_;
 }
 
 bool ScriptedPhone::isReady() const {
@@ -178,7 +195,8 @@ bool ScriptedPhone::isClosed() const {
 
 bool ScriptedPhone::waitUntilClosed(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return closed_; });
+  return waitUntil(
+      lock, [&] { return closed_; }, timeout);
 }
 
 std::optional<NetworkError> ScriptedPhone::lastError() const {
@@ -212,7 +230,19 @@ std::optional<std::string> ScriptedPhone::pairingToken() const {
 
 bool ScriptedPhone::sendRaw(std::vector<std::uint8_t> bytes) {
   if (!connection_) return false;
-  connection_->send(std::move(bytes), [](std::optional<NetworkError>) {});
+  const std::size_t size = bytes.size();
+  {
+    std::lock_guard lock(mutex_);
+    queuedBytes_ += size;
+  }
+  std::weak_ptr<ScriptedPhone> weak = weak_from_this();
+  connection_->send(std::move(bytes), [weak, size](std::optional<NetworkError>) {
+    if (auto self = weak.lock()) {
+      std::lock_guard lock(self->mutex_);
+      self->queuedBytes_ -= size;
+      self->changed_.notify_all();
+    }
+  });
   return true;
 }
 
@@ -274,6 +304,12 @@ bool ScriptedPhone::sendFile(const MediaHeaderPayload& header, std::span<const s
   if (!sendMediaHeader(header)) return false;
   const std::size_t chunk = std::max<std::size_t>(1, options_.chunkSize);
   for (std::size_t offset = 0; offset < bytes.size(); offset += chunk) {
+    {
+      std::unique_lock lock(mutex_);
+      // A closed connection drops its sends, so waiting for them would only end at the timeout.
+      auto roomOrClosed = [&] { return queuedBytes_ <= options_.maxQueuedBytes || closed_; };
+      if (!waitUntil(lock, roomOrClosed, options_.sendTimeout) || closed_) return false;
+    }
     if (!sendMediaChunk(bytes.subspan(offset, std::min(chunk, bytes.size() - offset)))) return false;
   }
   return sendMediaComplete();
@@ -331,8 +367,7 @@ bool ScriptedPhone::has(MessageType type) const {
   return std::any_of(pending_.begin(), pending_.end(), [&](const Frame& f) { return f.type == type; });
 }
 
-std::optional<ScriptedPhone::Frame> ScriptedPhone::take(MessageType type) {
-  std::lock_guard lock(mutex_);
+std::optional<ScriptedPhone::Frame> ScriptedPhone::takeLocked(MessageType type) {
   auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Frame& f) { return f.type == type; });
   if (it == pending_.end()) return std::nullopt;
   Frame frame = std::move(*it);
@@ -340,18 +375,57 @@ std::optional<ScriptedPhone::Frame> ScriptedPhone::take(MessageType type) {
   return frame;
 }
 
+std::optional<ScriptedPhone::Frame> ScriptedPhone::take(MessageType type) {
+  std::lock_guard lock(mutex_);
+  return takeLocked(type);
+}
+
 std::optional<ScriptedPhone::Frame> ScriptedPhone::waitFor(MessageType type,
                                                            std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  auto found = [&] {
-    return std::find_if(pending_.begin(), pending_.end(), [&](const Frame& f) { return f.type == type; });
+  auto present = [&] {
+    return closed_ ||
+           std::any_of(pending_.begin(), pending_.end(), [&](const Frame& f) { return f.type == type; });
   };
-  changed_.wait_for(lock, timeout, [&] { return found() != pending_.end() || closed_; });
-  auto it = found();
+  waitUntil(lock, present, timeout);
+  return takeLocked(type);
+}
+
+std::optional<ScriptedPhone::TransferAnswer> ScriptedPhone::waitForTransferAnswer(
+    std::chrono::milliseconds timeout) {
+  auto isAnswer = [](const Frame& f) {
+    return f.type == MessageType::transferAck || f.type == MessageType::transferNack;
+  };
+  std::unique_lock lock(mutex_);
+  waitUntil(
+      lock, [&] { return closed_ || std::any_of(pending_.begin(), pending_.end(), isAnswer); }, timeout);
+  auto it = std::find_if(pending_.begin(), pending_.end(), isAnswer);
   if (it == pending_.end()) return std::nullopt;
   Frame frame = std::move(*it);
   pending_.erase(it);
-  return frame;
+  lock.unlock();
+  TransferAnswer answer;
+  if (frame.type == MessageType::transferAck) {
+    answer.ack = decode<TransferAckPayload>(frame);
+    if (!answer.ack) return std::nullopt;
+  } else {
+    answer.nack = decode<TransferNackPayload>(frame);
+    if (!answer.nack) return std::nullopt;
+  }
+  return answer;
+}
+
+std::optional<HelloAckPayload> ScriptedPhone::hello(bool withToken, std::chrono::milliseconds timeout) {
+  if (!sendHello(withToken)) return std::nullopt;
+  return waitForRecord<HelloAckPayload>(MessageType::helloAck, timeout);
+}
+
+std::optional<PairResultPayload> ScriptedPhone::pair(std::optional<std::string> pin,
+                                                     std::chrono::milliseconds timeout) {
+  if (!hello(false, timeout)) return std::nullopt;
+  auto code = pin ? pin : pairingCode();
+  if (!code || !sendPairRequest(*code)) return std::nullopt;
+  return waitForRecord<PairResultPayload>(MessageType::pairResult, timeout);
 }
 
 std::size_t ScriptedPhone::receivedCount(MessageType type) const {

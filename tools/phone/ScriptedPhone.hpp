@@ -7,6 +7,7 @@
 #include <deque>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,8 @@
 #include "Platform/Network/NetworkError.hpp"
 #include "Shared/Crypto/Sha256.hpp"
 #include "Shared/Link/FrameParser.hpp"
+#include "Shared/Link/HelloPayload.hpp"
+#include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/Link/MediaTransferPayloads.hpp"
 #include "Shared/Link/MessageType.hpp"
 
@@ -47,6 +50,21 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
     std::optional<std::string> pairingToken;
     // Bytes per mediaChunk frame.
     std::size_t chunkSize = 256 * 1024;
+    // A file's chunks wait (as `wait` says, up to `sendTimeout`) while more than this many sent bytes
+    // are not yet taken by the transport, so a large file is never held in memory whole.
+    std::size_t maxQueuedBytes = 8 * 1024 * 1024;
+    std::chrono::milliseconds sendTimeout = std::chrono::seconds(60);
+    // How the waiting members wait: given a condition and a bound, return once it holds (true) or the
+    // bound passed (false). Unset, they block the calling thread on a condition variable. A test whose
+    // computer runs on the main queue it drives passes MainQueue::runUntil here, so waiting keeps the
+    // computer working.
+    std::function<bool(const std::function<bool()>& condition, std::chrono::milliseconds timeout)> wait;
+  };
+
+  // The answer to one file: exactly one of the two is set.
+  struct TransferAnswer {
+    std::optional<TransferAckPayload> ack;
+    std::optional<TransferNackPayload> nack;
   };
 
   struct Frame {
@@ -98,7 +116,8 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
 
   // A header for `filename` of `byteCount` bytes; the asset identifier is fresh unless given.
   MediaHeaderPayload makeHeader(std::string filename, MediaKind kind, std::uint64_t byteCount) const;
-  // mediaHeader, the bytes in mediaChunk frames of options().chunkSize, then mediaComplete.
+  // mediaHeader, the bytes in mediaChunk frames of options().chunkSize, then mediaComplete. False when
+  // a frame could not be built, or the transport took nothing for `sendTimeout`.
   bool sendFile(const MediaHeaderPayload& header, std::span<const std::uint8_t> bytes);
   bool sendFile(std::string filename, MediaKind kind, std::span<const std::uint8_t> bytes);
   // Reads `path` and sends it under its own name.
@@ -140,6 +159,20 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
   template <class T>
   static std::optional<T> decode(const Frame& frame);
 
+  // The oldest pending transferAck or transferNack, whichever came first; none after `timeout`.
+  std::optional<TransferAnswer> waitForTransferAnswer(
+      std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+  // Scripts of a whole exchange, each waiting for the computer's answers:
+  // hello (with the held token, or without), then the helloAck; none when it does not come or decode.
+  std::optional<HelloAckPayload> hello(bool withToken = true,
+                                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // hello without token, helloAck, then a pair request with `pin` (by default the code this phone derives
+  // from its own TLS session) and the pairResult. The computer offers the code a moment after the
+  // connection is ready, so a pairing may be answered only after that.
+  std::optional<PairResultPayload> pair(std::optional<std::string> pin = std::nullopt,
+                                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
   // waitFor and decode in one.
   template <class T>
   std::optional<T> waitForRecord(MessageType type,
@@ -157,6 +190,10 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
   void markClosed(std::optional<NetworkError> error);
   template <class T>
   bool sendRecord(MessageType type, const T& record);
+  // Waits as Options::wait says for `condition`, which is checked with the lock held.
+  bool waitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& condition,
+                 std::chrono::milliseconds timeout);
+  std::optional<Frame> takeLocked(MessageType type);
 
   Options options_;
   FrameParser parser_;
@@ -169,6 +206,7 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
   std::optional<std::string> token_;
   std::optional<Sha256Digest> serverFingerprint_;
   std::optional<NetworkError> error_;
+  std::size_t queuedBytes_ = 0;  // sent, completion not yet seen
   bool ready_ = false;
   bool closed_ = false;
 };

@@ -135,5 +135,47 @@ TEST_F(ReceiverSaveFoldersTest, UnreadableSettingsAreKeptAsideBeforeTheyAreRepla
   EXPECT_EQ(make()->settings("ID"), std::nullopt);
 }
 
+TEST_F(ReceiverSaveFoldersTest, ChosenFolderBecomesTheDefaultAndOldContainerFallbacksMoveHome) {
+  auto folders = make();
+  const fs::path chosen = dir / "Chosen";
+  EXPECT_FALSE(folders->adoptSaveDirectory(chosen));  // not there: nothing changes
+  EXPECT_EQ(folders->saveDirectory(), root);
+  fs::create_directories(chosen);
+  ASSERT_TRUE(folders->adoptSaveDirectory(chosen));
+  EXPECT_EQ(defaults->string("saveDirectory"), chosen.string());
+  EXPECT_TRUE(defaults->data("saveDirectoryBookmark"));
+  EXPECT_EQ(folders->directoriesForDevice(std::nullopt).resolved.url, chosen);
+
+  const std::string legacy = "/Users/p/Library/Containers/x/Data/Pictures/Kelmora/Cam-ID";
+  const std::string stored = R"({"ID":{"preferredPath":")" + chosen.string() + R"(","fallbackPath":")" +
+                             legacy + R"("},"Other":{"preferredPath":"/a","fallbackPath":"/b"}})";
+  defaults->setData("deviceFolders", Defaults::Bytes(stored.begin(), stored.end()));
+  folders = make();
+  folders->ensureDeviceFolders("ID", "Cam");
+  EXPECT_EQ(folders->migrateLegacyContainerFallbacksIfNeeded(), 1);
+  EXPECT_EQ(make()->settings("ID")->fallbackPath, (root / "Cam-ID").string());
+  EXPECT_EQ(make()->settings("Other")->fallbackPath, "/b");
+  EXPECT_EQ(folders->migrateLegacyContainerFallbacksIfNeeded(), 0);
+}
+
+TEST_F(ReceiverSaveFoldersTest, RowsNameEveryPairedDeviceAndTellWhereItsFilesGo) {
+  auto folders = make();
+  folders->ensureDeviceFolders("B-ID", "bea");
+  const std::string stored = R"({"B-ID":{"preferredPath":")" + (dir / "gone").string() +
+                             R"(","fallbackPath":")" + (root / "bea-B-ID").string() + R"("}})";
+  defaults->setData("deviceFolders", Defaults::Bytes(stored.begin(), stored.end()));
+  folders = make();
+  const auto rows =
+      folders->pairedDeviceFolderRows({{"A-ID", "Anna"}, {"B-ID", "bea"}, {"C-ID", "192.168.1.4"}});
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (PairedDeviceFolderRow{"A-ID", "Anna", root.string(), (root / "Anna-A-ID").string(),
+                                            root.string(), false, std::nullopt}));
+  EXPECT_EQ(rows[1].name, "bea");
+  EXPECT_TRUE(rows[1].usingFallbackNow);
+  EXPECT_EQ(rows[1].effectivePath, (root / "bea-B-ID").string());
+  EXPECT_EQ(rows[1].preferredAccessNote, "mac.folder.unavailable");
+  EXPECT_EQ(rows[2].name, "iPhone");  // an address is no name
+}
+
 }  // namespace
 }  // namespace kelmora

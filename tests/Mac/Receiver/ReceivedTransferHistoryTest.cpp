@@ -84,6 +84,10 @@ TEST_F(ReceivedTransferHistoryTest, UnreadableValueIsKeptAsideBeforeItIsReplaced
   store.save(ReceivedTransferHistoryStore::inserting(record("phone", 1), {}));
   EXPECT_EQ(defaults->data("receivedTransferHistory.v1.unreadable"), bytes("[broken"));
   EXPECT_EQ(store.load().at("phone").size(), 1u);
+  defaults->setString(ReceivedTransferHistoryStore::standardKey, "from an older version");
+  EXPECT_TRUE(store.load().empty());
+  store.save({});
+  EXPECT_EQ(defaults->data("receivedTransferHistory.v1.unreadable-2"), bytes("from an older version"));
   store.clear();
   EXPECT_FALSE(defaults->contains(ReceivedTransferHistoryStore::standardKey));
 }

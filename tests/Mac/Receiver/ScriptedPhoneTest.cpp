@@ -71,11 +71,42 @@ class PhoneServer {
     return FrameCodec::encodeJSON(type, record).value();
   }
 
+  // Answers every frame the phone sends with `answer` from a receive loop on the server's queue, which
+  // only runs while the test drives that queue (waitHook).
+  void respond(std::function<void(const Frame&)> answer) {
+    answer_ = std::move(answer);
+    receiveLoop();
+  }
+  // For ScriptedPhone::Options::wait: waiting keeps the server answering.
+  auto waitHook() {
+    return [this](const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+      // The phone's frames arrive on its own thread, which does not wake the server's queue: look again
+      // every few milliseconds, as MainQueue::runUntil does.
+      const auto deadline = std::chrono::steady_clock::now() + timeout;
+      while (!server_->queue().runUntil(condition, std::chrono::milliseconds(2))) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+      }
+      return true;
+    };
+  }
+  void sendNow(Bytes bytes) {
+    connection_->send(std::move(bytes), [](std::optional<NetworkError>) {});
+  }
+
   TlsConnection& connection() { return *connection_; }
   const TlsIdentity& identity() const { return server_->identity(); }
 
  private:
+  void receiveLoop() {
+    connection_->receive(1, 1 << 20,
+                         [this](Bytes content, bool isComplete, std::optional<NetworkError> error) {
+                           for (auto& frame : parser_.append(content)) answer_(frame);
+                           if (!isComplete && !error) receiveLoop();
+                         });
+  }
+
   std::unique_ptr<testing::LoopbackServer> server_;
+  std::function<void(const Frame&)> answer_;
   std::shared_ptr<TlsConnection> connection_;
   FrameParser parser_;
   std::vector<Frame> frames_;
@@ -152,6 +183,63 @@ TEST(ScriptedPhone, HelloAndPairingCarryTheTokenBothWays) {
   EXPECT_EQ(decodeLinkPayload<HelloPayload>(next[0].payload)->pairingToken, "TOKEN-1");
 }
 
+TEST(ScriptedPhone, PairsWithItsOwnCodeWhileWaitingDrivesTheComputer) {
+  PhoneServer server;
+  ScriptedPhone::Options options;
+  options.wait = server.waitHook();
+  options.pairingToken = "STALE";
+  auto phone = server.connectPhone(options);
+  std::vector<std::string> seen;
+  server.respond([&](const Frame& frame) {
+    if (frame.type == MessageType::hello) {
+      const auto hello = decodeLinkPayload<HelloPayload>(frame.payload).value();
+      seen.push_back("hello:" + hello.pairingToken.value_or("none"));
+      HelloAckPayload ack;
+      ack.deviceName = "Studio";
+      ack.macInstanceID = "M-1";
+      ack.protocolVersion = 10;
+      ack.requiresPairing = !hello.pairingToken;
+      server.sendNow(PhoneServer::frame(MessageType::helloAck, ack));
+    } else if (frame.type == MessageType::pairRequest) {
+      const auto request = decodeLinkPayload<PairRequestPayload>(frame.payload).value();
+      // The computer compares the typed code with the code of its own side of this connection.
+      const auto code = KelmoraTLS::snapshot(server.connection()).value().sas;
+      seen.push_back(request.pin == code ? "pair:match" : "pair:mismatch");
+      server.sendNow(PhoneServer::frame(MessageType::pairResult,
+                                        request.pin == code ? PairResultPayload::succeeded("FRESH")
+                                                            : PairResultPayload::failed("code_mismatch")));
+    } else if (frame.type == MessageType::mediaHeader) {
+      const auto header = decodeLinkPayload<MediaHeaderPayload>(frame.payload).value();
+      if (header.filename == "bad.jpg") {
+        server.sendNow(
+            PhoneServer::frame(MessageType::transferNack, TransferNackPayload{header.assetID, "No"}));
+      } else {
+        server.sendNow(PhoneServer::frame(MessageType::transferAck, TransferAckPayload{header.assetID}));
+      }
+    }
+  });
+
+  EXPECT_EQ(phone->pair("000 000")->reason, "code_mismatch");
+  const auto result = phone->pair();
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(result->success);
+  EXPECT_EQ(phone->pairingToken(), "FRESH");
+  EXPECT_FALSE(phone->hello()->requiresPairing);
+  EXPECT_EQ(seen, (std::vector<std::string>{"hello:none", "pair:mismatch", "hello:none", "pair:match",
+                                            "hello:FRESH"}));
+
+  // Answers to files come back in order, acks and refusals alike.
+  ASSERT_TRUE(phone->sendFile("good.jpg", MediaKind::photo, pattern(5)));
+  ASSERT_TRUE(phone->sendFile("bad.jpg", MediaKind::photo, pattern(5)));
+  const auto first = phone->waitForTransferAnswer();
+  const auto second = phone->waitForTransferAnswer();
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->ack.has_value());
+  ASSERT_TRUE(second->nack.has_value());
+  EXPECT_EQ(second->nack->reason, "No");
+  EXPECT_FALSE(phone->waitForTransferAnswer(std::chrono::milliseconds(20)).has_value());
+}
+
 TEST(ScriptedPhone, FilesAreFramedAsHeaderChunksAndCompletion) {
   PhoneServer server;
   ScriptedPhone::Options options;
@@ -197,6 +285,30 @@ TEST(ScriptedPhone, FilesAreFramedAsHeaderChunksAndCompletion) {
   EXPECT_EQ(photo.livePhotoPairID, pair);
   EXPECT_EQ(video.livePhotoPairID, pair);
   EXPECT_NE(photo.assetID, video.assetID);
+}
+
+TEST(ScriptedPhone, LargeFilesWaitForTheTransportAndStopWhenTheComputerLeaves) {
+  PhoneServer server;
+  ScriptedPhone::Options options;
+  options.wait = server.waitHook();
+  options.chunkSize = 16 * 1024;
+  options.maxQueuedBytes = 64 * 1024;
+  auto phone = server.connectPhone(options);
+  Bytes received;
+  std::size_t completions = 0;
+  server.respond([&](const Frame& frame) {
+    if (frame.type == MessageType::mediaChunk)
+      received.insert(received.end(), frame.payload.begin(), frame.payload.end());
+    if (frame.type == MessageType::mediaComplete) ++completions;
+  });
+  const auto bytes = pattern(8 * 1024 * 1024 + 5);
+  ASSERT_TRUE(phone->sendFile("clip.mov", MediaKind::video, bytes));
+  ASSERT_TRUE(server.waitHook()([&] { return completions == 1; }, std::chrono::seconds(10)));
+  EXPECT_EQ(received, bytes);
+
+  server.connection().cancel();
+  ASSERT_TRUE(phone->waitUntilClosed());
+  EXPECT_FALSE(phone->sendFile("late.mov", MediaKind::video, bytes));
 }
 
 TEST(ScriptedPhone, SessionMessagesAndTheirAnswers) {
