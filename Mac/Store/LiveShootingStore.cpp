@@ -320,12 +320,13 @@ PersistResult LiveShootingStore::persistUnlocked(LiveShootingSession session) {
     return std::unexpected(PersistFailure::placeUnavailable);
   }
   ShootingStorageEngine::prepareContainerDirectories(*container);
-  if (!ShootingStorageEngine::writeShooting(session, *container)) {
+  // Encoded once: the same text is the file and the access snapshot.
+  auto snapshot = ShootingStorageEngine::encode(session);
+  if (!snapshot || !ShootingStorageEngine::writeEncodedShooting(*snapshot, *container)) {
     transferLog().error("MAC LIVE SESSION action=persist sessionID=" + id.string() + " result=failed");
     unsaved_.insert(id);
     return std::unexpected(PersistFailure::writeFailed);
   }
-  auto snapshot = ShootingStorageEngine::encode(session);
   const bool external = session.storage && session.storage->kind == ShootingStorageKind::externalFolder;
   auto [entry, created] = access_.entries.try_emplace(id);
   if (created) {
@@ -406,7 +407,7 @@ void LiveShootingStore::loadExternal() {
     }
     LiveShootingSession session = std::move(decoded->session);
     session.storage = externalRecord;
-    (void)LiveShootingAttributeEngine::migrateGroupsIfNeeded(session);
+    ShootingStoreMigrations::applyInMemory(session);
     sessions_[id] = std::move(session);
   }
 }

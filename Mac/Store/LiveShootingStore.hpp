@@ -14,16 +14,23 @@
 #include <vector>
 
 #include "Mac/Store/ShootingAccessCache.hpp"
+#include "Platform/FileSystem/FileSystemError.hpp"
+#include "Shared/Attributes/LiveShootingAttributeCaptureApplyResult.hpp"
 #include "Shared/Attributes/LiveShootingAttributeError.hpp"
+#include "Shared/Develop/ShootingRawRenderRequest.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoTransfer.hpp"
 #include "Shared/LiveShooting/LiveShootingProtocol.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
+#include "Shared/Versions/ShootingPhotoVersionError.hpp"
+#include "Shared/Versions/ShootingVersionDisplaySource.hpp"
 
 namespace kelmora {
 
 class DispatchQueue;
 class ShootingDeletionTombstone;
+struct ShootingPreset;
 
 // Why a store operation was refused.
 enum class StoreError {
@@ -213,8 +220,147 @@ class LiveShootingStore {
   // covers; true when that changed anything and the shooting was written.
   bool reconcileDanglingSelection(const UUID& sessionID);
 
+  // ---- Versions, trash, render queries and presets (LiveShootingStoreVersions.cpp) ----
+  // Each takes the lock once; a change is stored and written before the lock is released, and a
+  // failed write leaves it in memory with the shooting marked unsaved (see unsavedSessions).
+
+  struct PhotoVersionMutationResult {
+    std::string photoID;
+    std::optional<UUID> preferredVersionID;  // after the change
+    std::int64_t versionCount = 0;           // versions the photo has left
+    bool operator==(const PhotoVersionMutationResult&) const = default;
+  };
+  struct LivePhotoTrashReport {
+    std::vector<std::string> trashedPhotoIDs;  // gone to the trash (or already gone) and forgotten
+    std::vector<std::string> failedPhotoIDs;   // still in the shooting
+    bool operator==(const LivePhotoTrashReport&) const = default;
+  };
+  struct PhotoFile {
+    std::string photoID;
+    std::filesystem::path url;  // the photo's original, as originalURL gives it
+  };
+  // Moves one file to a trash and returns where it went, so a half-done Live Photo can be put back.
+  using TrashAction =
+      std::function<std::expected<std::filesystem::path, FileSystemError>(const std::filesystem::path&)>;
+  // The user's freedesktop Trash.
+  static TrashAction userTrash();
+
+  // The photo's versions in stored order; empty when there are none. Nothing is migrated.
+  std::vector<ShootingPhotoVersion> photoVersions(const UUID& sessionID, const std::string& photoID) const;
+  // Moves a derived version's package into the container's trash and records it. photoNotFound for an
+  // unknown shooting, trashFailed when the container cannot be reached or the move fails (the version
+  // then stays in place, in memory and on disk, and the file is not rewritten), and the engine's
+  // refusals (versionNotFound, originalProtected, externalEditInProgress) with nothing changed.
+  std::expected<PhotoVersionMutationResult, ShootingPhotoVersionError> trashPhotoVersion(
+      const UUID& sessionID, const std::string& photoID, const UUID& versionID);
+  // The file below the container for a safe relative path that passes no symbolic link; it need not
+  // exist. None for an unknown shooting, an unreachable container or any other path.
+  std::optional<std::filesystem::path> absoluteURLForPhotoVersion(const UUID& sessionID,
+                                                                  std::string_view relativePath) const;
+  // What to show for the version, from what exists inside the container; unavailable/missingPrimary
+  // without a shooting or container.
+  ShootingVersionDisplaySource displaySourceForPhotoVersion(const UUID& sessionID,
+                                                            const ShootingPhotoVersion& version) const;
+  // Hands the originals to `trash` outside the lock (a Live Photo's video first; when the still then
+  // fails the video is put back) and forgets the photos whose files are gone. Repeated and unknown
+  // photo IDs are skipped and reported in neither list.
+  LivePhotoTrashReport trashPhotos(const UUID& sessionID, const std::vector<PhotoFile>& files,
+                                   const TrashAction& trash = userTrash());
+  // Removes the photos (those still present, in stored order, which is returned) with every entry of
+  // theirs in the per-photo maps and the version trash, and repairs the culling state. Nothing is
+  // written when none of the IDs is present.
+  std::vector<std::string> forgetTrashedPhotos(const UUID& sessionID,
+                                               const std::vector<std::string>& photoIDs);
+
+  // The shift for a rendered photo (heic, heif, jpg, jpeg by lower-cased extension), or none. With
+  // `sessionID` the photo is looked up in that shooting only; without, in the first loaded shooting
+  // that holds it (ambiguous when a copy keeps the same photo ID elsewhere). The lock is held only to copy.
+  std::optional<ShootingRenderedWhiteBalance> renderedCorrection(
+      std::string_view photoID, std::string_view filename,
+      const std::optional<UUID>& sessionID = std::nullopt) const;
+  // The RAW render request of a RAW file, or none for any other file; a photo no shooting holds gets
+  // the file's own neutral and no develop settings.
+  std::optional<ShootingRawRenderRequest> rawRenderRequest(
+      std::string_view photoID, std::string_view filename, int maxPixel, bool draft, bool nativeResolution,
+      const std::optional<UUID>& sessionID = std::nullopt) const;
+  // Gives a shooting (one being created) the preset's catalog and white balance and writes it; false for
+  // an unknown shooting.
+  bool applyShootingPreset(const UUID& sessionID, const ShootingPreset& preset);
+
   static void logGroupPicker(std::string_view photoID, const std::optional<UUID>& modelGroupID,
                              const std::optional<UUID>& pickerGroupID, std::string_view displayName);
+
+  // --- Intake and upkeep of originals (Mac/Store/LiveShootingStoreIntake.cpp) ---------------------
+  // One received file and the facts of its header, as the live coordinator passes them.
+  struct CommitRequest {
+    UUID sessionID;
+    std::filesystem::path sourceURL;  // the finished staged file; moved away on success, never deleted
+    std::string sourceDeviceID;       // the authenticated device
+    std::optional<std::string> sourcePersonID;
+    std::string filename;  // as the phone sent it; stored, never used as a path
+    std::string photoID;   // LiveShootingPhotoIdentity::photoID; shared by a Live Photo's still and video
+    std::optional<Date> captureDate;
+    std::optional<std::string> receiptIdentity;  // the phone's source identity
+    LivePhotoGroupIntent groupIntent;
+    bool allowDormant = false;
+    std::optional<ShootingMediaType> mediaType;
+    ShootingResourceRole resourceRole = ShootingResourceRole::primary;
+    std::int64_t resourceCount = 1;
+    std::optional<double> durationSeconds;
+    bool locksAttributeAssignment = false;
+    std::optional<std::map<std::string, UUID>> photoAttributeAssignments;
+    std::optional<std::int64_t> attributeCatalogRevision;
+  };
+  // received: the new record. duplicate: the record already held for this capture. staged: the still
+  // of a Live Photo waits for its video (no record yet). `photoID` is the key the photo is held under,
+  // which differs from the request's when another device or identity already held that key.
+  struct CommitOutcome {
+    enum class Kind { received, duplicate, staged };
+    Kind kind = Kind::received;
+    std::optional<LiveShootingPhoto> photo;
+    std::string photoID;
+    std::string committedName;
+  };
+  // Installs the file into the shooting's Originals (never replacing a file, the lock released during
+  // the install), pairs a Live Photo's still and video, records the photo with its group, Original
+  // version and capture attributes, and writes shooting.json. Errors: missingSession, notActive,
+  // storageUnavailable, unknownGroup, emptyFile, duplicatePhoto (the key is taken by others beyond
+  // repair), copyFailed (the install failed, a video came without its still, or shooting.json could
+  // not be written: then the record is not kept and the installed file is removed, so a resend is a
+  // fresh commit). A file this commit did not create is never deleted. Blocks the calling thread.
+  std::expected<CommitOutcome, StoreError> commitOriginal(const CommitRequest& request);
+  // LiveShootingCommittedName::committedFilename.
+  static std::string committedFilename(std::string_view photoID, std::string_view originalFilename,
+                                       ShootingResourceRole role);
+  // Capture values applied to a photo already held (through mutateAttributes); none for an unknown
+  // shooting or a change that did not run.
+  std::optional<LiveShootingAttributeCaptureApplyResult> applyCaptureAttributeSnapshot(
+      const UUID& sessionID, const std::string& photoID, const std::map<std::string, UUID>& assignments,
+      std::optional<std::int64_t> catalogRevision, bool overwriteExisting);
+  // Fills camera make and model (read from `fileURL` under the lock) when both are absent, and the
+  // capture source for an identity beginning with "file:"; writes when either was needed. The photo as
+  // it now stands, or none for an unknown shooting or photo.
+  std::optional<LiveShootingPhoto> ensureCameraMetadata(const UUID& sessionID, const std::string& photoID,
+                                                        const std::filesystem::path& fileURL);
+  // Stamps the photo's contentModifiedAt and the shooting's updatedAt with `at` and writes.
+  void noteOriginalContentChanged(const UUID& sessionID, const std::string& photoID, Date at);
+  // Re-links photos whose committed file is gone to the one unused file in Originals that bears the
+  // sent name (canonically equivalent: NFC and NFD spellings match). Changes records only.
+  void recoverMissingOriginals(const UUID& sessionID);
+
+ private:
+  // A Live Photo still installed and waiting for its video; memory only, under `mutex_`.
+  struct StagedLivePhoto {
+    std::string originalFilename;
+    std::string committedName;
+    std::filesystem::path url;
+    bool createdByStore = false;  // false when the still adopted a file already there
+    std::string sourceDeviceID;
+    std::string receiptIdentity;
+  };
+  std::map<std::string, StagedLivePhoto> stagedLivePhotos_;
+  // Lets cursors still running their first round take in photos that arrived since they started.
+  static void absorbRoundOneArrivals(LiveShootingSession& session);
 
  protected:
   // Writes the record and, on success, stores the written form. Caller holds `mutex_`.

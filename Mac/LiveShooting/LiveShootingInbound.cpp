@@ -1,0 +1,92 @@
+#include "Mac/LiveShooting/LiveShootingInbound.hpp"
+
+#include <unistd.h>
+
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/Paths/Paths.hpp"
+#include "Shared/Foundation/UUID.hpp"
+#include "Shared/Text/UnicodeText.hpp"
+
+namespace kelmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::string_view kStagingFolder = "KelmoraLiveInbound";
+constexpr mode_t kStagedFileMode = 0600;
+}  // namespace
+
+std::expected<fs::path, FileSystemError> LiveShootingInbound::defaultDirectory() {
+  auto root = Paths::temporaryRoot();
+  if (!root) return std::unexpected(root.error());
+  fs::path folder = *root / kStagingFolder;
+  if (auto made = Paths::ensurePrivateDirectory(folder); !made) return std::unexpected(made.error());
+  return folder;
+}
+
+std::unique_ptr<LiveShootingInbound> LiveShootingInbound::create(LiveShootingPhotoHeaderPayload header,
+                                                                 std::string_view authenticatedDeviceID,
+                                                                 const fs::path& directory) {
+  std::string deviceID = trimmingWhitespaceAndNewlines(authenticatedDeviceID);
+  if (deviceID.empty() || header.byteCount == 0) return nullptr;
+  // The folder holds photos in flight: it must be ours and closed to others, whoever made it first.
+  if (directory.has_parent_path()) {
+    if (!FileSystem::createDirectories(directory.parent_path())) return nullptr;
+  }
+  if (!Paths::ensurePrivateDirectory(directory)) return nullptr;
+  fs::path tempURL = directory / UUID::random().string();
+  auto handle = FileSystem::createExclusive(tempURL, kStagedFileMode);
+  if (!handle) return nullptr;
+  return std::unique_ptr<LiveShootingInbound>(new LiveShootingInbound(
+      std::move(header), std::move(deviceID), std::move(tempURL), std::move(*handle)));
+}
+
+LiveShootingInbound::LiveShootingInbound(LiveShootingPhotoHeaderPayload header, std::string deviceID,
+                                         fs::path tempURL, FileHandle handle)
+    : header_(std::move(header)),
+      authenticatedDeviceID_(std::move(deviceID)),
+      tempURL_(std::move(tempURL)),
+      handle_(std::move(handle)) {}
+
+LiveShootingInbound::~LiveShootingInbound() {
+  abort();
+}
+
+bool LiveShootingInbound::append(std::span<const std::uint8_t> bytes) {
+  if (closed_ || !handle_) return false;
+  if (bytes.size() > header_.byteCount - written_) return false;
+  if (bytes.empty()) return true;
+  if (!handle_->write(bytes)) {
+    // Drop whatever part of the chunk reached the file, so the file keeps exactly `written_` bytes.
+    (void)::ftruncate(handle_->fd(), static_cast<off_t>(written_));
+    (void)::lseek(handle_->fd(), static_cast<off_t>(written_), SEEK_SET);
+    return false;
+  }
+  written_ += bytes.size();
+  return true;
+}
+
+std::optional<fs::path> LiveShootingInbound::finishBytes() {
+  if (closed_) return std::nullopt;
+  if (written_ != header_.byteCount) return std::nullopt;
+  if (handle_) {
+    (void)handle_->sync();
+    (void)handle_->close();
+    handle_.reset();
+  }
+  closed_ = true;
+  return tempURL_;
+}
+
+void LiveShootingInbound::abort() {
+  if (handle_) {
+    (void)handle_->close();
+    handle_.reset();
+  }
+  closed_ = true;
+  if (removed_) return;
+  removed_ = true;
+  (void)FileSystem::remove(tempURL_);
+}
+
+}  // namespace kelmora

@@ -1,0 +1,534 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
+#include "Mac/LiveShooting/LiveShootingDurableInstall.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/LiveShooting/LiveShootingCommittedName.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "Shared/Selection/PhotoSelectionEngine.hpp"
+#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Text/UnicodeText.hpp"
+
+namespace kelmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kOriginalsFolder = "Originals";
+// Further keys tried when a colliding photo's distinct key is itself held by someone else.
+constexpr int kDistinctKeyAttempts = 4;
+
+using Outcome = LiveShootingStore::CommitOutcome;
+
+std::string trimmed(const std::optional<std::string>& text) {
+  return text ? trimmingWhitespaceAndNewlines(*text) : std::string();
+}
+
+// Whether an existing record (or staged still) came from the same device and capture as the request:
+// only then is the request a resend. The plain photo key cannot tell, its parts are joined unescaped.
+bool sameCapture(std::string_view deviceA, const std::optional<std::string>& identityA,
+                 std::string_view deviceB, const std::optional<std::string>& identityB) {
+  return trimmingWhitespaceAndNewlines(deviceA) == trimmingWhitespaceAndNewlines(deviceB) &&
+         trimmed(identityA) == trimmed(identityB);
+}
+
+bool beginsWithFileScheme(const std::optional<std::string>& identity) {
+  return trimmed(identity).starts_with("file:");
+}
+
+std::optional<std::uint64_t> regularFileSize(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool pathTaken(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Byte-for-byte comparison of two regular files, streamed (originals can be large). Symbolic links are
+// not followed.
+bool sameBytes(const fs::path& a, const fs::path& b) {
+  const auto sizeA = regularFileSize(a);
+  if (!sizeA || sizeA != regularFileSize(b)) return false;
+  const int fdA = ::open(a.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fdA < 0) return false;
+  const int fdB = ::open(b.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fdB < 0) {
+    ::close(fdA);
+    return false;
+  }
+  std::array<char, 64 * 1024> bufA{}, bufB{};
+  bool equal = true;
+  while (equal) {
+    const ssize_t readA = ::read(fdA, bufA.data(), bufA.size());
+    if (readA <= 0) {
+      equal = readA == 0 && ::read(fdB, bufB.data(), 1) == 0;
+      break;
+    }
+    ssize_t got = 0;
+    while (got < readA) {
+      const ssize_t readB = ::read(fdB, bufB.data() + got, static_cast<std::size_t>(readA - got));
+      if (readB <= 0) break;
+      got += readB;
+    }
+    equal = got == readA && std::memcmp(bufA.data(), bufB.data(), static_cast<std::size_t>(readA)) == 0;
+  }
+  ::close(fdA);
+  ::close(fdB);
+  return equal;
+}
+
+void removeQuietly(const fs::path& path) {
+  (void)FileSystem::remove(path);
+}
+
+// The naming rule of a claimed fresh name: "stem-2.ext", "stem-3.ext", ...
+std::string freshName(std::string_view stem, std::string_view extension, int index) {
+  return FileSystem::defaultNaming(stem, extension, index + 1);
+}
+
+void ensureOriginalVersion(LiveShootingSession& session, const LiveShootingPhoto& photo) {
+  if (!session.photoVersions) session.photoVersions.emplace();
+  auto& versions = (*session.photoVersions)[photo.photoID];
+  for (const auto& version : versions) {
+    if (version.isOriginal) return;
+  }
+  versions.push_back(ShootingPhotoVersion::makeOriginal(photo));
+}
+
+template <class Map>
+void storeAbsentWhenEmpty(std::optional<Map>& field, Map value) {
+  if (value.empty()) {
+    field.reset();
+  } else {
+    field = std::move(value);
+  }
+}
+
+}  // namespace
+
+std::string LiveShootingStore::committedFilename(std::string_view photoID, std::string_view originalFilename,
+                                                 ShootingResourceRole role) {
+  return LiveShootingCommittedName::committedFilename(photoID, originalFilename, role);
+}
+
+std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::commitOriginal(
+    const CommitRequest& request) {
+  const UUID& sessionID = request.sessionID;
+  const std::optional<ShootingMediaType> mediaType =
+      request.mediaType ? request.mediaType : ShootingMediaRules::singleFileType(request.filename);
+  const bool isPairedVideo = request.mediaType == ShootingMediaType::livePhoto &&
+                             request.resourceCount >= 2 &&
+                             request.resourceRole == ShootingResourceRole::pairedVideo;
+  const bool isLiveStill =
+      mediaType == ShootingMediaType::livePhoto && request.resourceCount >= 2 && !isPairedVideo;
+  const std::optional<std::string> identity = request.receiptIdentity;
+
+  auto sameAsRequest = [&](const LiveShootingPhoto& photo) {
+    return sameCapture(photo.sourceDeviceID, photo.receiptIdentity, request.sourceDeviceID, identity);
+  };
+  auto duplicateOf = [](const LiveShootingPhoto& photo) {
+    return Outcome{Outcome::Kind::duplicate, photo, photo.photoID, photo.committedName};
+  };
+
+  // Steps under the first hold of the lock: the shooting, its state, the key, the destination.
+  std::string photoID = request.photoID;
+  fs::path originals;
+  std::string committedName;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(sessionID);
+    if (it == sessions_.end() || removing_.contains(sessionID))
+      return std::unexpected(StoreError::missingSession);
+    const LiveShootingSession& session = it->second;
+    if (session.state == LiveShootingLifecycle::ended && !request.allowDormant) {
+      return std::unexpected(StoreError::notActive);
+    }
+    // A key held by another device or capture is a collision, not a resend: this photo gets a key of
+    // its own, derived from the exact parts so that its own resend finds it again.
+    for (int attempt = 1;; ++attempt) {
+      if (const LiveShootingPhoto* existing = session.photo(photoID)) {
+        if (sameAsRequest(*existing)) return duplicateOf(*existing);
+      } else if (auto staged = stagedLivePhotos_.find(photoID);
+                 staged == stagedLivePhotos_.end() ||
+                 sameCapture(staged->second.sourceDeviceID, staged->second.receiptIdentity,
+                             request.sourceDeviceID, identity)) {
+        break;
+      }
+      if (attempt > kDistinctKeyAttempts) return std::unexpected(StoreError::duplicatePhoto);
+      photoID = LiveShootingPhotoIdentity::distinctPhotoID(sessionID, request.sourceDeviceID,
+                                                           trimmed(identity), attempt);
+    }
+    committedName =
+        committedFilename(photoID, request.filename,
+                          isPairedVideo ? ShootingResourceRole::pairedVideo : ShootingResourceRole::primary);
+    auto container = containerUnlocked(session);
+    if (!container || !isWritableUnlocked(session)) return std::unexpected(StoreError::storageUnavailable);
+    originals = *container / kOriginalsFolder;
+  }
+
+  // Drops the staged still of this photo's video and deletes its file when an earlier commit made it.
+  auto dropStagedStill = [&]() {
+    std::optional<StagedLivePhoto> still;
+    {
+      std::lock_guard lock(mutex_);
+      if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
+        still = staged->second;
+        stagedLivePhotos_.erase(staged);
+      }
+    }
+    if (still && still->createdByStore) removeQuietly(still->url);
+  };
+  auto recordedDuplicate = [&]() -> std::optional<Outcome> {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(sessionID);
+    if (it == sessions_.end()) return std::nullopt;
+    const LiveShootingPhoto* existing = it->second.photo(photoID);
+    if (existing == nullptr || !sameAsRequest(*existing)) return std::nullopt;
+    return duplicateOf(*existing);
+  };
+
+  // File work, without the lock.
+  (void)FileSystem::createDirectories(originals);
+  fs::path destination = originals / committedName;
+  bool created = false;
+  const std::string stem = ShootingMediaRules::deletingPathExtension(committedName);
+  const std::string extension = ShootingMediaRules::pathExtension(committedName);
+  auto claimFreshName = [&]() -> bool {
+    auto claimed = FileSystem::moveToUniqueName(request.sourceURL, originals, stem, extension, freshName);
+    if (!claimed) return false;
+    destination = *claimed;
+    created = true;
+    return true;
+  };
+
+  bool installed = false;
+  if (pathTaken(destination)) {
+    if (auto duplicate = recordedDuplicate()) return *duplicate;
+    bool stillStaged = false;
+    {
+      std::lock_guard lock(mutex_);
+      stillStaged = stagedLivePhotos_.contains(photoID);
+    }
+    // A still left behind (a restart lost its staged entry) is taken up again only when it is this very
+    // file; any other file under the name belongs to someone else and stays untouched.
+    if ((isLiveStill || (isPairedVideo && stillStaged)) && sameBytes(destination, request.sourceURL)) {
+      installed = true;
+    } else {
+      installed = claimFreshName();
+    }
+  } else if (auto method = LiveShootingDurableInstall::install(request.sourceURL, destination)) {
+    installed = true;
+    created = true;
+  } else if (method.error() == FileSystemError::exists) {
+    installed = claimFreshName();
+  }
+  if (!installed) {
+    if (auto duplicate = recordedDuplicate()) return *duplicate;
+    if (isPairedVideo) dropStagedStill();
+    return std::unexpected(StoreError::copyFailed);
+  }
+  committedName = destination.filename().string();
+  auto removeInstalled = [&]() {
+    if (created) removeQuietly(destination);
+  };
+
+  const auto size = regularFileSize(destination);
+  if (!size || *size < 1) {
+    removeInstalled();
+    if (isPairedVideo) dropStagedStill();
+    return std::unexpected(StoreError::emptyFile);
+  }
+
+  std::unique_lock lock(mutex_);
+  if (isLiveStill) {
+    // A still sent again adopts the file its first send installed; that file is still the store's own.
+    bool ownFile = created;
+    if (auto earlier = stagedLivePhotos_.find(photoID); earlier != stagedLivePhotos_.end()) {
+      ownFile = ownFile || (earlier->second.url == destination && earlier->second.createdByStore);
+    }
+    stagedLivePhotos_[photoID] = StagedLivePhoto{request.filename,
+                                                 committedName,
+                                                 destination,
+                                                 ownFile,
+                                                 trimmingWhitespaceAndNewlines(request.sourceDeviceID),
+                                                 trimmed(identity)};
+    return Outcome{Outcome::Kind::staged, std::nullopt, photoID, committedName};
+  }
+
+  auto failAfterInstall = [&](StoreError error, bool dropStill) -> std::expected<Outcome, StoreError> {
+    std::optional<StagedLivePhoto> still;
+    if (dropStill && isPairedVideo) {
+      if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
+        still = staged->second;
+        stagedLivePhotos_.erase(staged);
+      }
+    }
+    lock.unlock();
+    removeInstalled();
+    if (still && still->createdByStore) removeQuietly(still->url);
+    return std::unexpected(error);
+  };
+
+  auto it = sessions_.find(sessionID);
+  if (it == sessions_.end() || removing_.contains(sessionID)) {
+    return failAfterInstall(StoreError::missingSession, true);
+  }
+  if (it->second.state == LiveShootingLifecycle::ended && !request.allowDormant) {
+    return failAfterInstall(StoreError::notActive, true);
+  }
+  if (const LiveShootingPhoto* existing = it->second.photo(photoID)) {
+    if (sameAsRequest(*existing)) return duplicateOf(*existing);
+    // Another capture took the key while the file was installed; the phone may send again.
+    return failAfterInstall(StoreError::duplicatePhoto, false);
+  }
+
+  const LiveShootingSession before = it->second;
+  LiveShootingSession session = before;
+  std::optional<UUID> groupID;
+  if (request.groupIntent.kind == LivePhotoGroupIntent::Kind::activeCapture) {
+    groupID = session.activeGroupID;
+  } else if (request.groupIntent.groupID) {
+    if (session.group(*request.groupIntent.groupID) == nullptr) {
+      return failAfterInstall(StoreError::unknownGroup, false);
+    }
+    groupID = request.groupIntent.groupID;
+  }
+
+  std::optional<StagedLivePhoto> still;
+  if (isPairedVideo) {
+    auto staged = stagedLivePhotos_.find(photoID);
+    if (staged == stagedLivePhotos_.end()) return failAfterInstall(StoreError::copyFailed, false);
+    still = staged->second;
+    stagedLivePhotos_.erase(staged);
+  }
+  const fs::path primaryFile = still ? still->url : destination;
+  const Date now = Date::now().wholeSeconds();
+
+  LiveShootingPhoto fields;
+  fields.photoID = photoID;
+  fields.sessionID = sessionID;
+  fields.sourceDeviceID = request.sourceDeviceID;
+  fields.sourcePersonID = request.sourcePersonID;
+  fields.captureDate = request.captureDate;
+  fields.filename = still ? still->originalFilename : request.filename;
+  fields.committedName = still ? still->committedName : committedName;
+  fields.groupID = groupID;
+  fields.storageState = groupID ? LiveShootingStorageState::assigned : LiveShootingStorageState::received;
+  fields.receiptIdentity = request.receiptIdentity;
+  fields.receivedAt = now;
+  fields.activeGroupGeneration = session.activeGroupGeneration;
+  fields.mediaType = mediaType;
+  if (still) {
+    fields.pairedCommittedName = committedName;
+    fields.pairedOriginalFilename = request.filename;
+  }
+  fields.durationSeconds = request.durationSeconds;
+  fields.addedAt = now;
+  const ShootingCameraInfo camera = ShootingCameraMetadataReader::read(primaryFile);
+  fields.cameraMake = camera.make;
+  fields.cameraModel = camera.model;
+  if (beginsWithFileScheme(request.receiptIdentity))
+    fields.captureSource = LiveShootingCaptureSource::kelmora;
+  const LiveShootingPhoto photo = LiveShootingPhoto::make(std::move(fields));
+
+  session.photos.push_back(photo);
+  ensureOriginalVersion(session, photo);
+  session.updatedAt = now;
+  absorbRoundOneArrivals(session);
+  (void)LiveShootingAttributeEngine::migrateGroupsIfNeeded(session);
+  if (request.locksAttributeAssignment) {
+    (void)LiveShootingAttributeEngine::applyCaptureSnapshot(
+        session, photoID, request.photoAttributeAssignments.value_or(std::map<std::string, UUID>{}),
+        request.attributeCatalogRevision, false);
+  } else {
+    const auto values = LiveShootingAttributeEngine::sanitizeCaptureAttributes(
+        session.activeCaptureAttributes.value_or(std::map<std::string, UUID>{}),
+        session.attributes.value_or(std::vector<LiveShootingAttribute>{}));
+    if (!values.empty()) {
+      (void)LiveShootingAttributeEngine::applyCaptureSnapshot(session, photoID, values,
+                                                              session.attributesCatalogRevision, false);
+    }
+  }
+
+  const bool wasUnsaved = unsaved_.contains(sessionID);
+  if (!persistUnlocked(std::move(session))) {
+    // A record that exists only in memory would answer a resend with "duplicate" and be lost at the
+    // next start: the commit is undone instead, and the still waits for its video again.
+    sessions_[sessionID] = before;
+    if (!wasUnsaved) unsaved_.erase(sessionID);
+    if (still) stagedLivePhotos_[photoID] = *still;
+    return failAfterInstall(StoreError::copyFailed, false);
+  }
+  LiveShootingPhoto stored = photo;
+  if (const LiveShootingPhoto* held = sessions_[sessionID].photo(photoID)) stored = *held;
+  return Outcome{Outcome::Kind::received, stored, photoID, stored.committedName};
+}
+
+std::optional<LiveShootingAttributeCaptureApplyResult> LiveShootingStore::applyCaptureAttributeSnapshot(
+    const UUID& sessionID, const std::string& photoID, const std::map<std::string, UUID>& assignments,
+    std::optional<std::int64_t> catalogRevision, bool overwriteExisting) {
+  std::optional<LiveShootingAttributeCaptureApplyResult> result;
+  (void)mutateAttributes(sessionID, [&](LiveShootingSession& session) {
+    result = LiveShootingAttributeEngine::applyCaptureSnapshot(session, photoID, assignments, catalogRevision,
+                                                               overwriteExisting);
+    return true;
+  });
+  return result;
+}
+
+std::optional<LiveShootingPhoto> LiveShootingStore::ensureCameraMetadata(const UUID& sessionID,
+                                                                         const std::string& photoID,
+                                                                         const fs::path& fileURL) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(sessionID);
+  if (it == sessions_.end()) return std::nullopt;
+  LiveShootingSession session = it->second;
+  LiveShootingPhoto* photo = session.photo(photoID);
+  if (photo == nullptr) return std::nullopt;
+  const bool needsCamera = !photo->cameraMake && !photo->cameraModel;
+  const bool needsSource = !photo->captureSource && beginsWithFileScheme(photo->receiptIdentity);
+  if (!needsCamera && !needsSource) return *photo;
+  if (needsCamera) {
+    const ShootingCameraInfo camera = ShootingCameraMetadataReader::read(fileURL);
+    if (camera.make || camera.model) {
+      photo->cameraMake = camera.make;
+      photo->cameraModel = camera.model;
+    }
+  }
+  if (needsSource) photo->captureSource = LiveShootingCaptureSource::kelmora;
+  const LiveShootingPhoto result = *photo;
+  session.updatedAt = Date::now().wholeSeconds();
+  sessions_[sessionID] = session;
+  (void)persistUnlocked(std::move(session));
+  return result;
+}
+
+void LiveShootingStore::noteOriginalContentChanged(const UUID& sessionID, const std::string& photoID,
+                                                   Date at) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(sessionID);
+  if (it == sessions_.end() || it->second.photo(photoID) == nullptr) return;
+  LiveShootingSession session = it->second;
+  stampContentModified(session, photoID, at);
+  session.updatedAt = at;
+  sessions_[sessionID] = session;
+  (void)persistUnlocked(std::move(session));
+}
+
+void LiveShootingStore::recoverMissingOriginals(const UUID& sessionID) {
+  fs::path originals;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(sessionID);
+    if (it == sessions_.end()) return;
+    auto container = containerUnlocked(it->second);
+    if (!container) return;
+    originals = *container / kOriginalsFolder;
+  }
+  std::vector<std::string> entries;
+  std::error_code ec;
+  for (fs::directory_iterator dir(originals, ec), end; !ec && dir != end; dir.increment(ec)) {
+    entries.push_back(dir->path().filename().string());
+  }
+  if (ec) entries.clear();
+
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(sessionID);
+  if (it == sessions_.end()) return;
+  LiveShootingSession session = it->second;
+  // Names compare by canonical equivalence: a file system or a copy tool may have decomposed them.
+  std::vector<std::string> listed;
+  listed.reserve(entries.size());
+  for (const auto& entry : entries) listed.push_back(normalizedNFC(entry));
+  std::set<std::string> used;
+  for (const auto& photo : session.photos) {
+    used.insert(normalizedNFC(photo.committedName));
+    if (photo.mediaType == ShootingMediaType::livePhoto && photo.pairedCommittedName &&
+        !photo.pairedCommittedName->empty()) {
+      used.insert(normalizedNFC(*photo.pairedCommittedName));
+    }
+  }
+  bool repaired = false;
+  for (auto& photo : session.photos) {
+    if (FileSystem::isSafeComponent(photo.committedName) && pathTaken(originals / photo.committedName))
+      continue;
+    const std::string committed = normalizedNFC(photo.committedName);
+    if (std::find(listed.begin(), listed.end(), committed) != listed.end()) {
+      repaired = true;
+      continue;
+    }
+    const std::string sent = normalizedNFC(photo.filename);
+    std::optional<std::size_t> match;
+    bool several = false;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      if (listed[i] != sent || listed[i] == committed || used.contains(listed[i])) continue;
+      if (match) several = true;
+      match = i;
+    }
+    if (!match || several) continue;
+    used.erase(committed);
+    used.insert(listed[*match]);
+    photo.committedName = entries[*match];  // the name as it is on disk, so the path opens
+    repaired = true;
+  }
+  if (!repaired) return;
+  session.updatedAt = Date::now().wholeSeconds();
+  sessions_[sessionID] = session;
+  (void)persistUnlocked(std::move(session));
+}
+
+void LiveShootingStore::absorbRoundOneArrivals(LiveShootingSession& session) {
+  if (!session.selectionCursors || session.selectionCursors->empty()) return;
+  PhotoSelectionWorkspace workspace{
+      session.selections.value_or(PhotoSelectionMap{}), *session.selectionCursors,
+      session.selectionComparisons.value_or(std::map<std::string, PhotoComparisonDefinition>{})};
+  std::vector<std::string> keys;
+  for (const auto& [key, cursor] : workspace.cursors) keys.push_back(key);
+  const Date now = Date::now().wholeSeconds();
+  bool changed = false;
+  for (const auto& key : keys) {
+    const PhotoSelectionCursor* cursor = workspace.cursor(key);
+    if (cursor == nullptr || cursor->phase != PhotoSelectionPhase::running || cursor->round > 1) continue;
+    PhotoIDList ordered;
+    if (auto comparison = workspace.comparisons.find(key); comparison != workspace.comparisons.end()) {
+      std::vector<std::string> all;
+      for (const auto& photo : session.allPhotosInSelectionOrder()) all.push_back(photo.photoID);
+      const std::map<std::string, LiveShootingPhotoAttributeMap>* attributes =
+          session.photoAttributes ? &*session.photoAttributes : nullptr;
+      const auto matching =
+          PhotoSelectionEngine::matchingCandidateIDs(comparison->second.filter, all, attributes);
+      const std::set<std::string> keep(matching.begin(), matching.end());
+      const std::set<std::string> participants(comparison->second.participantIDs.begin(),
+                                               comparison->second.participantIDs.end());
+      for (const auto& id : all) {
+        if (keep.contains(id) || participants.contains(id)) ordered.push_back(id);
+      }
+    } else {
+      for (const auto& photo : session.photosInSelectionOrder(cursor->groupID))
+        ordered.push_back(photo.photoID);
+    }
+    PhotoSelectionWorkspace next = PhotoSelectionEngine::absorbArrivals(key, ordered, workspace, now);
+    if (next != workspace) {
+      workspace = std::move(next);
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  storeAbsentWhenEmpty(session.selections, std::move(workspace.selections));
+  storeAbsentWhenEmpty(session.selectionCursors, std::move(workspace.cursors));
+  storeAbsentWhenEmpty(session.selectionComparisons, std::move(workspace.comparisons));
+}
+
+}  // namespace kelmora

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelmora {
+
+enum class ShootingCameraSource { kelmoraCamera, otherCamera };
+
+// Which camera app the companion uses for a shooting. Pure; the computer never calls it.
+namespace ShootingCameraChoice {
+
+// The identifier of the companion's own camera.
+inline constexpr std::string_view kelmoraID = "kelmora";
+
+// kelmoraCamera only for exactly "kelmora" (no trimming, case counts).
+ShootingCameraSource source(std::string_view cameraID);
+
+// The stored identifier when not blank (trimmed); else, unless the legacy flag asks for the own camera,
+// the last external identifier when not blank (trimmed); else "kelmora".
+std::string resolveStoredSelection(const std::optional<std::string>& storedID, bool legacyUseKelmoraCamera,
+                                   std::string_view lastExternalID);
+
+}  // namespace ShootingCameraChoice
+
+}  // namespace kelmora
