@@ -16,6 +16,7 @@
 #include "Mac/Receiver/ReceiverTexts.hpp"
 #include "Mac/Security/KelmoraTLSParameters.hpp"
 #include "Mac/Security/MacIdentity.hpp"
+#include "Mac/Security/TLSDiagnostics.hpp"
 #include "Mac/Security/TLSIdentityManager.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
@@ -45,6 +46,11 @@ TxtRecord txtRecord(const std::string& macInstanceID, const std::string& display
 }
 
 }  // namespace
+
+MacReceiverService::Options::Options() = default;
+MacReceiverService::Options::~Options() = default;
+MacReceiverService::Options::Options(Options&&) noexcept = default;
+MacReceiverService::Options& MacReceiverService::Options::operator=(Options&&) noexcept = default;
 
 std::shared_ptr<MacReceiverService> MacReceiverService::make(Options options) {
   std::shared_ptr<MacReceiverService> service(new MacReceiverService(std::move(options)));
@@ -135,6 +141,7 @@ void MacReceiverService::construct() {
   });
 
   transferHistoryByDevice.set(historyStore_->load());
+  rebuildPairedDeviceFolders();
 }
 
 void MacReceiverService::setStatus(ReceiverStatusKind kind, std::string text) {
@@ -151,6 +158,12 @@ void MacReceiverService::publishDefaultFolder() {
 
 void MacReceiverService::pairedNamesChanged() {
   pairedDeviceNames.set(trustStore_->pairedDeviceNames());
+  rebuildPairedDeviceFolders();
+}
+
+void MacReceiverService::rebuildPairedDeviceFolders() {
+  if (!didFinishInit_) return;
+  pairedDeviceFolders.set(folders_->pairedDeviceFolderRows(trustStore_->pairedNames()));
 }
 
 // ---- listener
@@ -176,6 +189,8 @@ void MacReceiverService::startAfterCancellingListenerCleared() {
 }
 
 void MacReceiverService::startListenerCore() {
+  if (TLSDiagnostics::requestsACLProbe(options_.launchArguments))
+    TLSIdentityManager::runBrandNewKeyACLProbe(true);
   auto loaded = TLSIdentityManager::loadOrCreateWithRuntimeDiagnostics();
   if (!loaded) {
     receiverLog().error("RECV identity unavailable", {logPublic("error", loaded.error().description())});

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Mac/Folders/HeldWriteURL.hpp"
+#include "Mac/Folders/PairedDeviceFolderRow.hpp"
 #include "Mac/Receiver/ClientSession.hpp"
 #include "Mac/Receiver/ConnectedPeerInfo.hpp"
 #include "Mac/Receiver/InboundTransferProgress.hpp"
@@ -61,6 +62,12 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
  public:
   // Hooks for what other areas provide; every one has a default.
   struct Options {
+    // Out of line, so callers need not see the owned types.
+    Options();
+    ~Options();
+    Options(Options&&) noexcept;
+    Options& operator=(Options&&) noexcept;
+
     // The address the listener binds: empty for every address (the application), "127.0.0.1" in tests.
     std::string listenHost;
     // Advertise the listener through the system's mDNS daemon. Tests turn it off: they must never
@@ -70,6 +77,8 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
     std::unique_ptr<PairedDeviceTrustStore> trustStore;     // default: over the standard keychain
     std::unique_ptr<ConsoleSessionMonitor> consoleMonitor;  // default: logind's session where present
     std::shared_ptr<CameraTransferHooks> cameraTransfer;    // default: inert
+    // The process's launch arguments: "--tls-acl-probe" runs the key-access probe before each start.
+    std::vector<std::string> launchArguments;
     // Live-shooting frames and requests (types 31 to 45) of authorized sessions; default: ignored.
     std::function<void(const std::shared_ptr<ClientSession>&, MessageType, std::vector<std::uint8_t>)>
         liveShootingBridge;
@@ -109,6 +118,7 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   Published<std::optional<std::string>> pairingPeerHint{*this};
   Published<bool> pairingHelpOpenedByUser{*this, false};
   Published<std::vector<std::string>> pairedDeviceNames{*this};
+  Published<std::vector<PairedDeviceFolderRow>> pairedDeviceFolders{*this};
   Published<std::map<std::string, std::vector<ReceivedTransferRecord>>> transferHistoryByDevice{*this};
   Published<std::map<std::string, InboundTransferProgress>> inboundProgressByDevice{*this};
   Published<bool> autoStart{*this, true};
@@ -214,6 +224,8 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   void handleDeviceDisplayNameUpdate(const std::shared_ptr<ClientSession>& session,
                                      std::span<const std::uint8_t> payload);
   void pairedNamesChanged();
+  // Rebuilds the paired-device folder rows, once construction has finished.
+  void rebuildPairedDeviceFolders();
 
   // transfers (connection queue)
   void handleTransferFrame(const std::shared_ptr<ClientSession>& session, MessageType type,

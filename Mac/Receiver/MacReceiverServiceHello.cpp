@@ -137,6 +137,7 @@ void MacReceiverService::handleHello(const std::shared_ptr<ClientSession>& sessi
 
   if (trusted && options_.onAuthorizedPeer) options_.onAuthorizedPeer(hello.deviceID, name);
   refreshPeerUI();
+  rebuildPairedDeviceFolders();
 }
 
 HelloAckPayload MacReceiverService::makeHelloAck(bool requiresPairing,

@@ -152,6 +152,7 @@ void MacReceiverService::completePairing(const std::shared_ptr<ClientSession>& s
   sendJSON(*session->relay, MessageType::saveDirectoryInfo, folders_->saveDirectoryInfo(deviceID));
   if (options_.onAuthorizedPeer) options_.onAuthorizedPeer(deviceID, name);
   refreshPeerUI();
+  rebuildPairedDeviceFolders();
   if (!firstPairing) return;
   locationPermissions_->applyDefaultForNewPairing(deviceID, transferLocations_->allLocationIDs(),
                                                   transferLocations_->primaryID());
@@ -248,6 +249,7 @@ void MacReceiverService::handleUnpair(const std::shared_ptr<ClientSession>& sess
   }
   refreshPairingChallengeUI(std::nullopt);
   refreshPeerUI();
+  rebuildPairedDeviceFolders();
 }
 
 void MacReceiverService::forgetDevice(const std::string& deviceID) {
@@ -259,6 +261,7 @@ void MacReceiverService::forgetDevice(const std::string& deviceID) {
   }
   clearInboundProgress(deviceID);
   refreshPeerUI();
+  rebuildPairedDeviceFolders();
   locationPermissions_->removeDevice(deviceID);
   if (pendingFolderAccessDeviceID.value() == deviceID) pendingFolderAccessDeviceID.set(std::nullopt);
   folderAccessRevision.set(folderAccessRevision.value() + 1);
@@ -322,6 +325,7 @@ void MacReceiverService::handleDeviceDisplayNameUpdate(const std::shared_ptr<Cli
     if (other->deviceID() == deviceID) other->setPeerName(resolved);
   }
   refreshPeerUI();
+  rebuildPairedDeviceFolders();
   answer(DeviceDisplayNameUpdateAckPayload::ok);
 }
 

@@ -261,7 +261,9 @@ void MacReceiverService::refreshPeerUI() {
 }
 
 std::string MacReceiverService::displayName(const std::string& deviceID) const {
-  if (auto name = trustStore_->name(deviceID)) return *name;
+  for (const auto& row : pairedDeviceFolders.value()) {
+    if (row.deviceID == deviceID) return row.name;
+  }
   for (const auto& peer : connectedPeers.value()) {
     if (peer.deviceID == deviceID) return peer.deviceName;
   }

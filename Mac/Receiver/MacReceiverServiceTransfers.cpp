@@ -141,6 +141,7 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
       self.effectiveSaveDirectory.set(choice.effectivePath.value_or(""));
       self.usingFallbackSaveDirectory.set(choice.usedFallback);
       self.saveDirectoryStatusMessage.set(choice.fallbackMessage.value_or(""));
+      self.rebuildPairedDeviceFolders();
     });
   }
 
