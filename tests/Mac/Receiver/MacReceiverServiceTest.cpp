@@ -24,6 +24,7 @@
 #include "tests/Mac/Receiver/ReceiverTestPhone.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tools/phone/ScriptedPhone.hpp"
 
 namespace kelmora {
 namespace {
@@ -199,6 +200,10 @@ TEST(ReceiverPairing, RightCodePairsAndTheTokenIsTrustedAtTheNextHello) {
   EXPECT_TRUE(phone.waitFor(MessageType::saveDirectoryInfo));
   EXPECT_FALSE(receiver.service->pairingSAS->has_value());
   EXPECT_EQ(*receiver.service->pairedDeviceNames, std::vector<std::string>{"Anna"});
+  ASSERT_EQ(receiver.service->connectedPeers->size(), 1u);
+  EXPECT_TRUE(receiver.service->connectedPeers->front().isPaired);
+  EXPECT_EQ(receiver.service->connectedPeers->front().deviceName, "Anna");
+  EXPECT_EQ(*receiver.service->statusMessage, "Anna is connected");
   phone.disconnect();
 
   ReceiverTestPhone again("PHONE-A", "Anna");
@@ -459,6 +464,42 @@ TEST(ReceiverTransfer, CraftedNamesNeverWriteOutsideTheSaveFolder) {
   }
   EXPECT_EQ(countFiles(outside), 0u);
   EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "x.jpg"));
+}
+
+TEST(ReceiverTransfer, BothHalvesOfALivePhotoFromTheScriptedPhoneShareOneNumber) {
+  Receiver receiver;
+  ScriptedPhone::Options options;
+  options.deviceID = "PHONE-R";
+  options.deviceName = "Rosa";
+  auto phone = ScriptedPhone::connect({"127.0.0.1", receiver.port()}, options);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return phone->isReady(); }, 10s));
+  phone->sendHello(false);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return phone->has(MessageType::helloAck); }, 5s));
+  phone->sendPairRequest(phone->pairingCode().value_or(""));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return phone->has(MessageType::pairResult); }, 5s));
+  ASSERT_TRUE(phone->pairingToken());
+
+  // A video of number 1 is there already, so the pair may not take 1 for its still either.
+  std::ofstream(receiver.folder() / "Event_001.MOV") << "older";
+  const auto still = bytesOf(4000, 11);
+  const auto video = bytesOf(9000, 12);
+  auto stillHeader = phone->makeHeader("IMG_0042.HEIC", MediaKind::livePhoto, still.size());
+  auto videoHeader = phone->makeHeader("IMG_0042.MOV", MediaKind::livePhoto, video.size());
+  for (auto* header : {&stillHeader, &videoHeader}) {
+    header->namePrefix = "Event";
+    header->sequenceNumber = 42;
+    header->livePhotoPairID = "PAIR-1";
+  }
+  ASSERT_TRUE(phone->sendFile(stillHeader, still));
+  ASSERT_TRUE(phone->sendFile(videoHeader, video));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return phone->receivedCount(MessageType::transferAck) == 2; }, 10s));
+  auto first = ScriptedPhone::decode<TransferAckPayload>(*phone->take(MessageType::transferAck));
+  auto second = ScriptedPhone::decode<TransferAckPayload>(*phone->take(MessageType::transferAck));
+  ASSERT_TRUE(first && first->savedPath && second && second->savedPath);
+  EXPECT_EQ(std::filesystem::path(*first->savedPath).filename(), "Event_002.HEIC");
+  EXPECT_EQ(std::filesystem::path(*second->savedPath).filename(), "Event_002.MOV");
+  EXPECT_EQ(readAll(*second->savedPath), video);
+  phone->close();
 }
 
 TEST(ReceiverTransfer, ADiskFullWriteIsRefusedTheHalfFileRemovedAndTheNextFileSaved) {
