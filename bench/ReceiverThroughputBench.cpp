@@ -1,7 +1,7 @@
 // How fast the receiver takes files from phones over TLS 1.3 on loopback into a folder: one phone and
-// eight phones sending 1 GiB in 8 MiB files to the real receiver (pairing, headers, chunks, the file
-// writer, acknowledgements), beside a plain sequential write of the same bytes with fsync per file, in
-// the same run and the same kind of folder. The plain write is the ceiling of the disk.
+// eight phones sending 1 GiB in 8 MiB files (and one phone in 64 MiB files) to the real receiver (pairing,
+// headers, chunks, the file writer, acknowledgements), beside a plain sequential write of the same bytes with
+// fsync per file, in the same run and the same kind of folder. The plain write is the ceiling of the disk.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -26,19 +26,23 @@ using namespace kelmora;
 using namespace std::chrono_literals;
 
 constexpr std::size_t fileSize = 8u << 20;
+constexpr std::size_t largeFileSize = 64u << 20;
 constexpr std::size_t totalBytes = 1u << 30;
 constexpr std::size_t fileCount = totalBytes / fileSize;
 
-const std::vector<std::uint8_t>& fileBytes() {
-  static const std::vector<std::uint8_t> bytes = [] {
-    std::vector<std::uint8_t> data(fileSize);
+// The bytes of one file of `size` (8 or 64 MiB), made once.
+const std::vector<std::uint8_t>& fileBytes(std::size_t size = fileSize) {
+  static std::map<std::size_t, std::vector<std::uint8_t>> made;
+  auto& bytes = made[size];
+  if (bytes.empty()) {
+    std::vector<std::uint8_t> data(size);
     std::uint32_t state = 12345;
     for (auto& byte : data) {
       state = state * 1664525u + 1013904223u;
       byte = static_cast<std::uint8_t>(state >> 24);
     }
-    return data;
-  }();
+    bytes = std::move(data);
+  }
   return bytes;
 }
 
@@ -113,16 +117,17 @@ struct ReceiverRig {
     MainQueue::runUntil([] { return false; }, 50ms);
   }
 
-  // Every phone sends its share of the files; returns once every file was acknowledged.
-  bool sendAll() {
+  // Every phone sends its share of 1 GiB in files of `size`; returns once every file was acknowledged.
+  bool sendAll(std::size_t size) {
+    const std::vector<std::uint8_t>& bytes = fileBytes(size);
     std::vector<std::size_t> acksBefore;
     for (auto& phone : phones) acksBefore.push_back(phone->receivedCount(MessageType::transferAck));
-    const std::size_t perPhone = fileCount / phones.size();
+    const std::size_t perPhone = totalBytes / size / phones.size();
     std::vector<std::thread> senders;
     for (auto& phone : phones) {
-      senders.emplace_back([phone, perPhone] {
+      senders.emplace_back([phone, perPhone, &bytes] {
         for (std::size_t i = 0; i < perPhone; ++i) {
-          phone->sendFile("IMG_" + std::to_string(i) + ".HEIC", MediaKind::photo, fileBytes());
+          phone->sendFile("IMG_" + std::to_string(i) + ".HEIC", MediaKind::photo, bytes);
         }
       });
     }
@@ -141,9 +146,10 @@ struct ReceiverRig {
 
 void receiver(benchmark::State& state) {
   ReceiverRig rig(static_cast<std::size_t>(state.range(0)));
+  const std::size_t size = static_cast<std::size_t>(state.range(1)) << 20;
   const std::filesystem::path folder = *rig.service->effectiveSaveDirectory;
   for (auto _ : state) {
-    if (!rig.sendAll()) {
+    if (!rig.sendAll(size)) {
       state.SkipWithError("files were not acknowledged");
       break;
     }
@@ -183,7 +189,13 @@ void plainWrite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes));
 }
 
-BENCHMARK(receiver)->Arg(1)->Arg(8)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(receiver)
+    ->Args({1, fileSize >> 20})
+    ->Args({8, fileSize >> 20})
+    ->Args({1, largeFileSize >> 20})
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(plainWrite)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
