@@ -85,7 +85,7 @@ struct Receiver {
   }
   ~Receiver() {
     service->stop();
-    MainQueue::runUntil([] { return false; }, 50ms);
+    MainQueue::runUntilIdle();
   }
 
   std::uint16_t port() const { return service->advertisedServicePort().value_or(0); }
@@ -126,7 +126,7 @@ TEST(ReceiverListener, AnInactiveLoginSessionStopsTheListenerUntilItIsActiveAgai
   EXPECT_FALSE(*receiver.service->isListening);
   EXPECT_TRUE(MainQueue::runUntil([&] { return !phone.isConnected(); }, 5s)) << "sessions are dropped";
   receiver.service->start();
-  MainQueue::runUntil([] { return false; }, 200ms);
+  MainQueue::runUntilIdle();
   EXPECT_FALSE(*receiver.service->isListening) << "no start while someone else is in front";
 
   console(true);
@@ -177,8 +177,8 @@ TEST(ReceiverPairing, UnpairForgetAndClearEndTrustOnlyWhereTheyMay) {
   receiver.service->clearPairings();
   EXPECT_TRUE(MainQueue::runUntil([&] { return !cleo.isConnected(); }, 5s));
   EXPECT_TRUE(trust.pairedTokens().empty());
-  MainQueue::runUntil([] { return false; }, 100ms);
-  EXPECT_TRUE(waiting.isConnected()) << "a phone still pairing is not paired, so it stays";
+  waiting.send(MessageType::ping, {});
+  EXPECT_TRUE(waiting.waitFor(MessageType::pong)) << "a phone still pairing is not paired, so it stays";
 }
 
 TEST(ReceiverPairing, RightCodePairsAndTheTokenIsTrustedAtTheNextHello) {
@@ -512,8 +512,9 @@ TEST(ReceiverTransfer, ADiskFullWriteIsRefusedTheHalfFileRemovedAndTheNextFileSa
     phone.sendFile(headerFor("I1", "IMG_FULL.JPG", bytes.size()), bytes);
     auto nack = phone.waitForRecord<TransferNackPayload>(MessageType::transferNack);
     ASSERT_TRUE(nack);
-    ASSERT_TRUE(phone.waitUntilSent());
-    MainQueue::runUntil([] { return false; }, 100ms);
+    // Once the pong is back, every chunk sent before it has been handled.
+    phone.send(MessageType::ping, {});
+    ASSERT_TRUE(phone.waitFor(MessageType::pong));
   }
   EXPECT_EQ(countFiles(receiver.folder()), 0u);
   phone.sendFile(headerFor("I2", "IMG_OK.JPG", bytes.size()), bytes);
