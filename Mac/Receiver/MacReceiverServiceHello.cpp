@@ -6,6 +6,7 @@
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Platform/Network/TlsListener.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/Link/ProtocolCompatibility.hpp"
 
@@ -152,6 +153,7 @@ HelloAckPayload MacReceiverService::makeHelloAck(bool requiresPairing,
   ack.requiresPairing = requiresPairing;
   if (includeSaveDirectory) ack.setSaveDirectory(folders_->saveDirectoryInfo(deviceID));
   ack.servicePort = advertisedServicePort_;
+  if (!ack.servicePort && listener_) ack.servicePort = listener_->port();
   auto [all, wired] = localHostAddresses();
   ack.hostAddresses = std::move(all);
   ack.wiredHostAddresses = std::move(wired);

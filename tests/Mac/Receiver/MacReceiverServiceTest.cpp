@@ -216,6 +216,34 @@ TEST(ReceiverPairing, RightCodePairsAndTheTokenIsTrustedAtTheNextHello) {
   EXPECT_TRUE(refused->requiresPairing);
 }
 
+TEST(ReceiverPairing, ANewerPairingRetiresTheOlderAndTheUserCanRejectIt) {
+  Receiver receiver;
+  ReceiverTestPhone first("PHONE-S1", "Sam");
+  ReceiverTestPhone second("PHONE-S2", "Tia");
+  ASSERT_TRUE(first.connect(receiver.port()));
+  first.hello(std::nullopt);
+  ASSERT_TRUE(first.waitFor(MessageType::helloAck));
+  ASSERT_TRUE(second.connect(receiver.port()));
+  second.hello(std::nullopt);
+  auto ack = second.waitForRecord<HelloAckPayload>(MessageType::helloAck);
+  ASSERT_TRUE(ack && ack->servicePort);
+  EXPECT_EQ(*ack->servicePort, receiver.port());
+
+  auto busy = first.waitForRecord<PairResultPayload>(MessageType::pairResult);
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->reason, "pairing_busy");
+  EXPECT_TRUE(MainQueue::runUntil([&] { return !first.isConnected(); }, 5s));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return *receiver.service->pairingSAS == second.pairingCode(); }, 5s));
+  EXPECT_EQ(*receiver.service->pairingPeerHint, "Tia");
+
+  receiver.service->rejectPendingPairing();
+  EXPECT_FALSE(receiver.service->pairingSAS->has_value());
+  auto rejected = second.waitForRecord<PairResultPayload>(MessageType::pairResult);
+  ASSERT_TRUE(rejected);
+  EXPECT_EQ(rejected->reason, "pairing_rejected");
+  EXPECT_TRUE(MainQueue::runUntil([&] { return !second.isConnected(); }, 5s));
+}
+
 TEST(ReceiverPairing, ThreeWrongCodesEndPairingOnThatConnection) {
   Receiver receiver;
   ReceiverTestPhone phone("PHONE-B", "Bob");
