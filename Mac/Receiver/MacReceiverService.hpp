@@ -17,6 +17,7 @@
 #include "Mac/Receiver/ClientSession.hpp"
 #include "Mac/Receiver/ConnectedPeerInfo.hpp"
 #include "Mac/Receiver/InboundTransferProgress.hpp"
+#include "Mac/Receiver/ReceivedFileRevealer.hpp"
 #include "Mac/Receiver/ReceivedTransferRecord.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/DispatchWorkItem.hpp"
@@ -129,6 +130,9 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   Published<std::string> advertisedDisplayName{*this, ""};
   Published<std::optional<std::string>> pendingFolderAccessDeviceID{*this};
   Published<std::int64_t> folderAccessRevision{*this, 0};
+  // The alert a history action asks the views to show (a file or folder that is gone); none after
+  // the views took it (they set it back to none).
+  Published<std::optional<ReceivedHistoryAlert>> historyAlert{*this};
 
   const std::string& macInstanceID() const { return macInstanceID_; }
   // The port of the ready listener.
@@ -165,6 +169,14 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
 
   // ---- history
   std::vector<ReceivedTransferRecord> allRecentTransfers(std::size_t limit) const;
+  // Shows a received file in the file manager, or opens a history folder; runs the file manager off the
+  // main queue, and a missing item ends up in `historyAlert`.
+  void revealReceivedFile(const ReceivedTransferRecord& record);
+  void openHistoryDestination(const std::string& folderPath);
+
+  // ---- settings action: repairs the TLS key's owner-only access, shows the outcome in the status line
+  // and restarts a running listener so it serves the current identity.
+  void migrateTLSPrivateKeyAccessControl();
 
   // ---- save-to-folder pushes (any queue)
   void pushImageCaptureCapability();

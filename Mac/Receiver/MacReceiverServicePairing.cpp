@@ -10,6 +10,7 @@
 #include "Mac/Receiver/PairingChallengeDisplay.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
 #include "Mac/Receiver/ReceiverTexts.hpp"
+#include "Mac/Receiver/TLSKeyAccessRepair.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Crypto/ConstantTime.hpp"
@@ -282,6 +283,15 @@ void MacReceiverService::clearPairings() {
     if (session->authorized()) removeSession(session);
   }
   refreshPeerUI();
+}
+
+void MacReceiverService::migrateTLSPrivateKeyAccessControl() {
+  const auto outcome = kelmora::migrateTLSPrivateKeyAccessControl();
+  // The restart clears the status line, so the outcome is shown after it.
+  if (isListening.value()) start();
+  setStatus(
+      outcome == TLSKeyAccessRepairOutcome::failed ? ReceiverStatusKind::error : ReceiverStatusKind::idle,
+      receiverText(statusKey(outcome)));
 }
 
 // ---- names of paired phones

@@ -277,6 +277,32 @@ void MacReceiverService::clearInboundProgress(const std::optional<std::string>& 
   });
 }
 
+namespace {
+
+// The file manager is a child process: never on the main queue.
+ReceivedFileRevealer revealerFor(std::weak_ptr<MacReceiverService> weak) {
+  return ReceivedFileRevealer([weak](const ReceivedHistoryAlert& alert) {
+    weakAsync(DispatchQueue::main(), weak,
+              [alert](MacReceiverService& self) { self.historyAlert.set(alert); });
+  });
+}
+
+const DispatchQueue& revealQueue() {
+  static const DispatchQueue queue = DispatchQueue::serial("app.kelmora.receiver.reveal");
+  return queue;
+}
+
+}  // namespace
+
+void MacReceiverService::revealReceivedFile(const ReceivedTransferRecord& record) {
+  revealQueue().async([weak = weak_from_this(), record] { revealerFor(weak).revealReceivedFile(record); });
+}
+
+void MacReceiverService::openHistoryDestination(const std::string& folderPath) {
+  revealQueue().async(
+      [weak = weak_from_this(), folderPath] { revealerFor(weak).openHistoryDestination(folderPath); });
+}
+
 std::vector<ReceivedTransferRecord> MacReceiverService::allRecentTransfers(std::size_t limit) const {
   std::vector<ReceivedTransferRecord> all;
   for (const auto& [deviceID, records] : transferHistoryByDevice.value()) {

@@ -31,6 +31,9 @@ const std::map<std::string_view, std::string_view>& englishTexts() {
       {"mac.error.folder_browse.not_writable", "The Mac cannot write into that folder."},
       {"mac.error.folder_browse.destination_invalid", "That destination is not known on this Mac."},
       {"mac.error.folder_browse.outside_root", "That folder lies outside the shared locations."},
+      {"mac.status.acl_failed", "The access of the Mac's key could not be repaired."},
+      {"mac.status.acl_repaired", "The access of the Mac's key is private again."},
+      {"mac.status.acl_updated", "The access of the Mac's key was updated."},
       {"mac.folder.unavailable", "The folder is not available right now."},
       {"mac.folder.needs_reselection", "The folder has to be chosen again on the Mac."},
   };

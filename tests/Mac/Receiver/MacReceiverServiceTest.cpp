@@ -594,6 +594,19 @@ TEST(ReceiverTransfer, AFolderChosenByBrowsingReceivesTheFilesThatNameIt) {
   EXPECT_EQ(nack->assetID, "M2");
 }
 
+TEST(ReceiverHistory, RevealingAFileThatIsGoneAsksTheViewsForTheMissingFileAlert) {
+  Receiver receiver;
+  ReceivedTransferRecord record;
+  record.deviceID = "PHONE-U";
+  record.filename = "IMG_1.JPG";
+  record.finalPath = (receiver.folder() / "moved-away.jpg").string();
+  receiver.service->revealReceivedFile(record);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return receiver.service->historyAlert->has_value(); }, 5s));
+  EXPECT_EQ((*receiver.service->historyAlert)->titleKey, "mac.alert.missing_title");
+  EXPECT_EQ((*receiver.service->historyAlert)->bodyArguments,
+            (std::vector<std::string>{"IMG_1.JPG", record.finalPath}));
+}
+
 TEST(ReceiverControl, PingSpeedProbeAndIncompatibleHello) {
   Receiver receiver;
   ReceiverTestPhone phone("PHONE-J", "Jo");
