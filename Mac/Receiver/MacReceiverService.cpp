@@ -1,0 +1,340 @@
+#include "Mac/Receiver/MacReceiverService.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "Mac/Folders/MacDeviceTransferLocationPermissions.hpp"
+#include "Mac/Folders/MacFolderBrowseService.hpp"
+#include "Mac/Folders/MacPersistentDestinationStore.hpp"
+#include "Mac/Folders/MacTransferLocationStore.hpp"
+#include "Mac/Folders/ReceiverSaveFolders.hpp"
+#include "Mac/Receiver/CameraTransferHooks.hpp"
+#include "Mac/Receiver/ConsoleSessionMonitor.hpp"
+#include "Mac/Receiver/IncomingFileWriter.hpp"
+#include "Mac/Receiver/PairedDeviceTrustStore.hpp"
+#include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
+#include "Mac/Receiver/ReceiverTexts.hpp"
+#include "Mac/Security/KelmoraTLSParameters.hpp"
+#include "Mac/Security/MacIdentity.hpp"
+#include "Mac/Security/TLSDiagnostics.hpp"
+#include "Mac/Security/TLSIdentityManager.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Dispatch/WeakAsync.hpp"
+#include "Platform/Log/Logger.hpp"
+#include "Platform/Network/TlsListener.hpp"
+#include "Platform/Paths/Paths.hpp"
+#include "Platform/ServiceDiscovery/ServiceAdvertiser.hpp"
+#include "Shared/Identity/AppBrand.hpp"
+#include "Shared/Identity/ComputerDisplayName.hpp"
+#include "Shared/Link/KelmoraBonjour.hpp"
+#include "Shared/Link/KelmoraBonjourTXT.hpp"
+
+namespace kelmora {
+namespace {
+
+const Logger& receiverLog() {
+  static const Logger log("app.kelmora", "receiver");
+  return log;
+}
+
+TxtRecord txtRecord(const std::string& macInstanceID, const std::string& displayName) {
+  TxtRecord txt;
+  for (auto& entry : KelmoraBonjourTXT::record(PeerAppInfo::local(), macInstanceID, displayName)) {
+    txt.emplace_back(std::move(entry.key), std::move(entry.value));
+  }
+  return txt;
+}
+
+}  // namespace
+
+MacReceiverService::Options::Options() = default;
+MacReceiverService::Options::~Options() = default;
+MacReceiverService::Options::Options(Options&&) noexcept = default;
+MacReceiverService::Options& MacReceiverService::Options::operator=(Options&&) noexcept = default;
+
+std::shared_ptr<MacReceiverService> MacReceiverService::make(Options options) {
+  std::shared_ptr<MacReceiverService> service(new MacReceiverService(std::move(options)));
+  service->construct();
+  return service;
+}
+
+std::shared_ptr<MacReceiverService> MacReceiverService::make() {
+  return make(Options());
+}
+
+MacReceiverService::MacReceiverService(Options options)
+    : options_(std::move(options)), listenerQueue_(DispatchQueue::serial("app.kelmora.mac.listener")) {}
+
+MacReceiverService::~MacReceiverService() {
+  std::map<UUID, std::shared_ptr<ClientSession>> sessions;
+  {
+    std::lock_guard guard(sessionsLock_);
+    sessions.swap(sessions_);
+  }
+  for (auto& [id, session] : sessions) {
+    session->relay->cancel();
+  }
+  if (listener_) listener_->cancel();
+}
+
+void MacReceiverService::construct() {
+  defaults_ = options_.defaults ? options_.defaults : Defaults::standard();
+  trustStore_ = options_.trustStore ? std::move(options_.trustStore) : PairedDeviceTrustStore::standard();
+  camera_ = options_.cameraTransfer ? options_.cameraTransfer : CameraTransferHooks::makeInert();
+  consoleMonitor_ =
+      options_.consoleMonitor ? std::move(options_.consoleMonitor) : ConsoleSessionMonitor::makeDefault();
+  historyStore_ = std::make_unique<ReceivedTransferHistoryStore>(defaults_);
+  transferLocations_ = std::make_unique<MacTransferLocationStore>(defaults_);
+  persistentDestinations_ = std::make_unique<MacPersistentDestinationStore>(defaults_);
+  folderBrowse_ = std::make_unique<MacFolderBrowseService>(*transferLocations_, *persistentDestinations_);
+  locationPermissions_ = std::make_unique<MacDeviceTransferLocationPermissions>(defaults_);
+
+  macInstanceID_ = MacIdentity::installationID();
+  advertisedDisplayName.set(MacIdentity::displayName());
+  pairedDeviceNames.set(trustStore_->pairedDeviceNames());
+  autoStart.set(defaults_->boolValue(autoStartKey).value_or(true));
+
+  ReceiverSaveFolders::Options folderOptions;
+  folderOptions.defaultFallbackRoot = Paths::picturesDirectory() / "Kelmora";
+  folderOptions.localize = [](std::string_view key) { return receiverText(key); };
+  folders_ = std::make_unique<ReceiverSaveFolders>(defaults_, std::move(folderOptions));
+  saveDirectory.set(folders_->saveDirectory().string());
+  publishDefaultFolder();
+  for (const auto& [deviceID, name] : trustStore_->pairedNames()) {
+    folders_->ensureDeviceFolders(deviceID, name);
+  }
+  didFinishInit_ = true;
+
+  std::weak_ptr<MacReceiverService> weak = weak_from_this();
+  CameraTransferHooks::Callbacks callbacks;
+  callbacks.onStatusChanged = [weak] {
+    weakAsync(DispatchQueue::main(), weak, [](MacReceiverService& self) {
+      self.objectWillChange().send();
+      self.pushImageCaptureCapability();
+    });
+  };
+  callbacks.onPhotoReceived = [weak](const ShootingTransferRecord& record) {
+    if (auto self = weak.lock()) self->sendShootingPhotoReceived(record);
+  };
+  callbacks.onTransportLease = [weak](const ShootingTransportLease& lease) {
+    if (auto self = weak.lock()) self->sendShootingTransportLease(lease);
+  };
+  callbacks.currentRelayConnected = [weak] {
+    auto self = weak.lock();
+    return self && self->anySessionAuthorized();
+  };
+  camera_->setCallbacks(std::move(callbacks));
+
+  // Phones paired before transfer locations existed may use every known location once.
+  const auto locationIDs = transferLocations_->allLocationIDs();
+  const std::set<UUID> knownLocations(locationIDs.begin(), locationIDs.end());
+  std::vector<std::string> pairedDeviceIDs;
+  for (const auto& [deviceID, token] : trustStore_->pairedTokens()) pairedDeviceIDs.push_back(deviceID);
+  locationPermissions_->migrateExistingPairedDevicesIfNeeded(pairedDeviceIDs, knownLocations);
+  locationPermissions_->pruneUnknownLocations(knownLocations);
+
+  trustStore_->setOnNamesChanged([weak] {
+    if (auto self = weak.lock()) self->pairedNamesChanged();
+  });
+  consoleMonitor_->start([weak](bool active) {
+    if (auto self = weak.lock()) self->handleConsoleSessionChanged(active);
+  });
+
+  transferHistoryByDevice.set(historyStore_->load());
+  rebuildPairedDeviceFolders();
+}
+
+void MacReceiverService::setStatus(ReceiverStatusKind kind, std::string text) {
+  statusKind.set(kind);
+  statusMessage.set(std::move(text));
+}
+
+void MacReceiverService::publishDefaultFolder() {
+  const ResolvedSaveFolder resolved = folders_->resolveDefault();
+  effectiveSaveDirectory.set(resolved.url.string());
+  usingFallbackSaveDirectory.set(resolved.usedFallback);
+  saveDirectoryStatusMessage.set(resolved.message.value_or(""));
+}
+
+void MacReceiverService::pairedNamesChanged() {
+  pairedDeviceNames.set(trustStore_->pairedDeviceNames());
+  rebuildPairedDeviceFolders();
+}
+
+void MacReceiverService::rebuildPairedDeviceFolders() {
+  if (!didFinishInit_) return;
+  pairedDeviceFolders.set(folders_->pairedDeviceFolderRows(trustStore_->pairedNames()));
+}
+
+// ---- listener
+
+void MacReceiverService::start() {
+  if (!sessionAllowsAdvertising_) return;
+  stop();
+  if (!cancellingListener_) {
+    startListenerCore();
+    return;
+  }
+  // The cancelled listener may still hold its socket; wait a moment instead of racing its cancellation.
+  weakAsyncAfter(DispatchQueue::main(), restartDelay, weak_from_this(), [](MacReceiverService& self) {
+    if (self.sessionAllowsAdvertising_ && !self.isListening.value())
+      self.startAfterCancellingListenerCleared();
+  });
+}
+
+void MacReceiverService::startAfterCancellingListenerCleared() {
+  if (!sessionAllowsAdvertising_ || isListening.value()) return;
+  cancellingListener_.reset();
+  startListenerCore();
+}
+
+void MacReceiverService::startListenerCore() {
+  if (TLSDiagnostics::requestsACLProbe(options_.launchArguments))
+    TLSIdentityManager::runBrandNewKeyACLProbe(true);
+  auto loaded = TLSIdentityManager::loadOrCreateWithRuntimeDiagnostics();
+  if (!loaded) {
+    receiverLog().error("RECV identity unavailable", {logPublic("error", loaded.error().description())});
+    setStatus(ReceiverStatusKind::error, loaded.error().description());
+    isListening.set(false);
+    return;
+  }
+  if (auto started = startListener(loaded->secIdentity); !started) {
+    receiverLog().error("RECV listener failed", {logPublic("error", started.error())});
+    setStatus(ReceiverStatusKind::error, started.error());
+    isListening.set(false);
+  }
+}
+
+std::expected<void, std::string> MacReceiverService::startListener(const TlsIdentity& identity) {
+  auto parameters = KelmoraTLS::serverParameters(identity);
+  if (!parameters) return std::unexpected(parameters.error().description());
+  auto made = TlsListener::make(*parameters, NetworkEndpoint{options_.listenHost, 0});
+  if (!made) return std::unexpected(made.error().description());
+  std::shared_ptr<TlsListener> listener = *made;
+
+  registeredBonjourServiceName_ = advertisedServiceName();
+  std::weak_ptr<MacReceiverService> weak = weak_from_this();
+  std::weak_ptr<TlsListener> weakListener = listener;
+  listener->setStateHandler([weak, weakListener](const ListenerState& state) {
+    const bool ready = state.kind == ListenerState::Kind::ready;
+    const bool failed = state.kind == ListenerState::Kind::failed;
+    const bool cancelled = state.kind == ListenerState::Kind::cancelled;
+    const std::string error = state.error ? state.error->description() : std::string();
+    weakAsync(DispatchQueue::main(), weak,
+              [weakListener, ready, failed, cancelled, error](MacReceiverService& self) {
+                self.handleListenerState(weakListener.lock(), ready, failed, cancelled, error);
+              });
+  });
+  listener->setNewConnectionHandler([weak](std::shared_ptr<TlsConnection> connection) {
+    DispatchQueue::main().async([weak, connection = std::move(connection)]() mutable {
+      if (auto self = weak.lock()) self->accept(std::move(connection));
+    });
+  });
+  listener->start(callbacksOn(listenerQueue_));
+  listener_ = listener;
+
+  if (options_.advertise) {
+    auto advertiser =
+        ServiceAdvertiser::make(callbacksOn(DispatchQueue::main()), [](const ServiceAdvertiser::Event&) {});
+    if (!advertiser) {
+      // Phones that know the address still reach us; the dashboard shows the listener as ready.
+      receiverLog().notice("RECV bonjour unavailable",
+                           {logPublic("error", advertiser.error().description())});
+    } else {
+      advertiser_ = std::move(*advertiser);
+      auto published =
+          advertiser_->publish({*registeredBonjourServiceName_, std::string(KelmoraBonjour::serviceType),
+                                listener->port(), txtRecord(macInstanceID_, advertisedDisplayName.value())});
+      if (!published) {
+        receiverLog().notice("RECV bonjour publish failed",
+                             {logPublic("error", published.error().description())});
+      }
+    }
+  }
+  return {};
+}
+
+void MacReceiverService::handleListenerState(const std::shared_ptr<TlsListener>& listener, bool ready,
+                                             bool failed, bool cancelled, const std::string& error) {
+  const bool current = listener && listener == listener_;
+  if (ready && current) {
+    isListening.set(true);
+    advertisedServicePort_ = listener->port();
+    setStatus(ReceiverStatusKind::listening, std::string(receiverListeningText));
+    receiverLog().info("RECV listener ready", {logPublic("port", listener->port())});
+  } else if (failed && current) {
+    isListening.set(false);
+    setStatus(ReceiverStatusKind::error, error);
+  } else if (cancelled) {
+    if (current) isListening.set(false);
+    if (listener && listener == cancellingListener_) cancellingListener_.reset();
+  }
+}
+
+std::string MacReceiverService::advertisedServiceName() const {
+  std::string digits;
+  for (const char c : macInstanceID_) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
+  }
+  return AppBrand::advertisedServiceName(advertisedDisplayName.value(), std::string_view(digits));
+}
+
+void MacReceiverService::stop() {
+  std::map<UUID, std::shared_ptr<ClientSession>> taken;
+  {
+    std::lock_guard guard(sessionsLock_);
+    taken.swap(sessions_);
+  }
+  for (auto& [id, session] : taken) {
+    session->relay->cancel();
+    dropWriter(session);
+  }
+  advertisedServicePort_.reset();
+  registeredBonjourServiceName_.reset();
+  if (advertiser_) {
+    advertiser_->withdraw();
+    advertiser_.reset();
+  }
+  if (listener_) {
+    cancellingListener_ = listener_;
+    listener_->cancel();
+    listener_.reset();
+  }
+  isListening.set(false);
+  inboundProgressByDevice.set({});
+  refreshPeerUI();
+  setStatus(ReceiverStatusKind::idle, "");
+}
+
+void MacReceiverService::setAutoStart(bool value) {
+  autoStart.set(value);
+  defaults_->setBool(autoStartKey, value);
+}
+
+void MacReceiverService::refreshAdvertisedBonjourService() {
+  const auto refresh = ComputerDisplayName::bonjourRefresh(
+      listener_ != nullptr,
+      registeredBonjourServiceName_ ? std::optional<std::string_view>(*registeredBonjourServiceName_)
+                                    : std::nullopt,
+      advertisedDisplayName.value(), macInstanceID_);
+  if (!refresh.updatesExistingRegistration || !listener_ || !advertiser_) return;
+  if (auto updated = advertiser_->updateTxt(txtRecord(macInstanceID_, refresh.txtDisplayName)); !updated) {
+    receiverLog().notice("RECV bonjour txt update failed",
+                         {logPublic("error", updated.error().description())});
+  }
+}
+
+void MacReceiverService::handleConsoleSessionChanged(bool active) {
+  if (!active) {
+    if (!sessionAllowsAdvertising_) return;
+    sessionAllowsAdvertising_ = false;
+    stop();
+    if (onConsoleSessionChanged) onConsoleSessionChanged(false);
+    return;
+  }
+  sessionAllowsAdvertising_ = true;
+  if (autoStart.value() && !isListening.value()) start();
+  if (onConsoleSessionChanged) onConsoleSessionChanged(true);
+}
+
+}  // namespace kelmora

@@ -1,0 +1,303 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Mac/Folders/HeldWriteURL.hpp"
+#include "Mac/Folders/PairedDeviceFolderRow.hpp"
+#include "Mac/Receiver/ClientSession.hpp"
+#include "Mac/Receiver/ConnectedPeerInfo.hpp"
+#include "Mac/Receiver/InboundTransferProgress.hpp"
+#include "Mac/Receiver/ReceivedFileRevealer.hpp"
+#include "Mac/Receiver/ReceivedTransferRecord.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/DispatchWorkItem.hpp"
+#include "Platform/Network/NetworkEndpoint.hpp"
+#include "Platform/Network/TlsConnection.hpp"
+#include "Platform/Observation/ObservableObject.hpp"
+#include "Platform/Observation/Published.hpp"
+#include "Shared/Link/HelloPayload.hpp"
+#include "Shared/Link/MessageType.hpp"
+
+namespace kelmora {
+
+class CameraTransferHooks;
+class ConsoleSessionMonitor;
+class Defaults;
+class MacDeviceTransferLocationPermissions;
+class MacFolderBrowseService;
+class MacPersistentDestinationStore;
+class MacTransferLocationStore;
+class PairedDeviceTrustStore;
+class ReceiverSaveFolders;
+class ReceivedTransferHistoryStore;
+class ServiceAdvertiser;
+class TlsListener;
+struct ShootingTransferRecord;
+struct ShootingTransportLease;
+
+// What the status line shows, beside its text, so nothing has to recognise a status by its words.
+enum class ReceiverStatusKind { idle, listening, connectionReady, peers, pairing, transfer, error };
+
+// The one receiver of the application: the hub through which every paired phone reaches the computer.
+// It runs a TLS 1.3 listener advertised through DNS-SD, keeps one ClientSession per accepted connection,
+// answers the hello and pairing, receives files into the chosen folder with acknowledgements, progress
+// and a received history, and answers the save-to-folder session messages.
+//
+// Threads: every member runs on the main queue and every published value changes there, except the
+// routing of frames and the file-transfer handling, which run on each connection's own queue. The
+// session table has its own lock (`sessionsLock_`), never held while calling out and never together
+// with a session's lock. Delayed and asynchronous work holds the service weakly.
+//
+// Created once through `make` (it must be owned by a shared_ptr) and kept for the life of the process.
+class MacReceiverService : public ObservableObject, public std::enable_shared_from_this<MacReceiverService> {
+ public:
+  // Hooks for what other areas provide; every one has a default.
+  struct Options {
+    // Out of line, so callers need not see the owned types.
+    Options();
+    ~Options();
+    Options(Options&&) noexcept;
+    Options& operator=(Options&&) noexcept;
+
+    // The address the listener binds: empty for every address (the application), "127.0.0.1" in tests.
+    std::string listenHost;
+    // Advertise the listener through the system's mDNS daemon. Tests turn it off: they must never
+    // publish on the machine's network.
+    bool advertise = true;
+    std::shared_ptr<Defaults> defaults;                     // default: the standard domain
+    std::unique_ptr<PairedDeviceTrustStore> trustStore;     // default: over the standard keychain
+    std::unique_ptr<ConsoleSessionMonitor> consoleMonitor;  // default: logind's session where present
+    std::shared_ptr<CameraTransferHooks> cameraTransfer;    // default: inert
+    // The process's launch arguments: "--tls-acl-probe" runs the key-access probe before each start.
+    std::vector<std::string> launchArguments;
+    // Live-shooting frames and requests (types 31 to 45) of authorized sessions; default: ignored.
+    std::function<void(const std::shared_ptr<ClientSession>&, MessageType, std::vector<std::uint8_t>)>
+        liveShootingBridge;
+    // A device just authorized by pairing or hello, and an authorized session that went away.
+    std::function<void(const std::string& deviceID, const std::string& name)> onAuthorizedPeer;
+    std::function<void(const std::string& deviceID)> onPeerDisconnected;
+    // Where a device chosen by the phone's new save-to-folder session should be shown.
+    std::function<void(const std::string& deviceID)> onPresentReceiveDevice;
+  };
+
+  static constexpr std::string_view autoStartKey = "autoStart";
+  static constexpr std::chrono::milliseconds restartDelay{150};
+  static constexpr std::chrono::milliseconds pairingCodeDelay{80};
+  static constexpr std::chrono::milliseconds pairCodeWaitStep{50};
+  static constexpr int pairCodeWaitSteps = 40;
+  static constexpr std::chrono::milliseconds incompatibleHelloRemovalDelay{250};
+  static constexpr std::chrono::milliseconds rejectionRemovalDelay{400};
+  static constexpr std::chrono::milliseconds progressInterval{120};
+  // Wrong codes one connection may type before it may not pair any more.
+  static constexpr int maximumCodeMismatches = 3;
+
+  // Builds the receiver and everything it owns; does not start the listener. Main queue.
+  static std::shared_ptr<MacReceiverService> make(Options options);
+  static std::shared_ptr<MacReceiverService> make();
+  ~MacReceiverService() override;
+
+  // ---- published state (main queue)
+  Published<bool> isListening{*this, false};
+  Published<std::optional<std::string>> connectedPeer{*this};
+  Published<std::vector<ConnectedPeerInfo>> connectedPeers{*this};
+  Published<bool> isPairedSession{*this, false};
+  Published<std::int64_t> receivedCount{*this, 0};
+  Published<std::optional<std::string>> lastSavedName{*this};
+  Published<std::string> statusMessage{*this, ""};
+  Published<ReceiverStatusKind> statusKind{*this, ReceiverStatusKind::idle};
+  Published<std::optional<std::string>> pairingSAS{*this};
+  Published<std::optional<std::string>> pairingPeerHint{*this};
+  Published<bool> pairingHelpOpenedByUser{*this, false};
+  Published<std::vector<std::string>> pairedDeviceNames{*this};
+  Published<std::vector<PairedDeviceFolderRow>> pairedDeviceFolders{*this};
+  Published<std::map<std::string, std::vector<ReceivedTransferRecord>>> transferHistoryByDevice{*this};
+  Published<std::map<std::string, InboundTransferProgress>> inboundProgressByDevice{*this};
+  Published<bool> autoStart{*this, true};
+  Published<std::string> saveDirectory{*this, ""};
+  Published<std::string> effectiveSaveDirectory{*this, ""};
+  Published<bool> usingFallbackSaveDirectory{*this, false};
+  Published<std::string> saveDirectoryStatusMessage{*this, ""};
+  Published<std::string> advertisedDisplayName{*this, ""};
+  Published<std::optional<std::string>> pendingFolderAccessDeviceID{*this};
+  Published<std::int64_t> folderAccessRevision{*this, 0};
+  // The alert a history action asks the views to show (a file or folder that is gone); none after
+  // the views took it (they set it back to none).
+  Published<std::optional<ReceivedHistoryAlert>> historyAlert{*this};
+
+  const std::string& macInstanceID() const { return macInstanceID_; }
+  // The port of the ready listener.
+  std::optional<std::uint16_t> advertisedServicePort() const { return advertisedServicePort_; }
+
+  // ---- listener
+  // Restarts the listener (at once, or 0.15 s later while a cancelled one is still going down). Does
+  // nothing while the login session is not the active one.
+  void start();
+  // Stops the listener and drops every session, deleting half-received files.
+  void stop();
+  void setAutoStart(bool value);
+  // Republishes the TXT record after the display name changed (the instance name stays).
+  void refreshAdvertisedBonjourService();
+  // Console-session notices (from the monitor; public for the interface and tests).
+  void handleConsoleSessionChanged(bool active);
+  std::function<void(bool)> onConsoleSessionChanged;
+
+  // ---- sessions
+  void removeSession(const std::shared_ptr<ClientSession>& session);
+  std::vector<std::shared_ptr<ClientSession>> sessionsSnapshot() const;
+  // The name to show for a device: its folder row's or its connected session's, else "iPhone".
+  std::string displayName(const std::string& deviceID) const;
+  // The addresses offered to phones: all usable ones and the cable-link ones.
+  static std::pair<std::vector<std::string>, std::vector<std::string>> localHostAddresses();
+
+  // ---- pairing and trust (main queue)
+  void rejectPendingPairing();
+  void forgetDevice(const std::string& deviceID);
+  void clearPairings();
+  PairedDeviceTrustStore& trustStore() { return *trustStore_; }
+  std::string resolvedPeerDisplayName(const std::string& deviceID, const std::string& advertised) const;
+  std::string persistPeerDisplayName(const std::string& deviceID, const std::string& advertised);
+
+  // ---- history
+  std::vector<ReceivedTransferRecord> allRecentTransfers(std::size_t limit) const;
+  // Shows a received file in the file manager, or opens a history folder; runs the file manager off the
+  // main queue, and a missing item ends up in `historyAlert`.
+  void revealReceivedFile(const ReceivedTransferRecord& record);
+  void openHistoryDestination(const std::string& folderPath);
+
+  // ---- settings action: repairs the TLS key's owner-only access, shows the outcome in the status line
+  // and restarts a running listener so it serves the current identity.
+  void migrateTLSPrivateKeyAccessControl();
+
+  // ---- save-to-folder pushes (any queue)
+  void pushImageCaptureCapability();
+  void sendShootingPhotoReceived(const ShootingTransferRecord& record);
+  void sendShootingTransportLease(const ShootingTransportLease& lease);
+
+  ReceiverSaveFolders& saveFolders() { return *folders_; }
+  MacTransferLocationStore& transferLocations() { return *transferLocations_; }
+  MacDeviceTransferLocationPermissions& locationPermissions() { return *locationPermissions_; }
+
+ private:
+  explicit MacReceiverService(Options options);
+  void construct();
+
+  // listener
+  void startAfterCancellingListenerCleared();
+  void startListenerCore();
+  std::expected<void, std::string> startListener(const TlsIdentity& identity);
+  void handleListenerState(const std::shared_ptr<TlsListener>& listener, bool ready, bool failed,
+                           bool cancelled, const std::string& error);
+  std::string advertisedServiceName() const;
+  void setStatus(ReceiverStatusKind kind, std::string text);
+
+  // sessions
+  void accept(std::shared_ptr<TlsConnection> connection);
+  void handleConnectionState(const std::shared_ptr<ClientSession>& session, const ConnectionState& state);
+  void routeFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
+                  std::vector<std::uint8_t> payload);
+  void replaceSessions(const std::string& deviceID, const std::shared_ptr<ClientSession>& keeping);
+  void applyResolvedFolder(const std::shared_ptr<ClientSession>& session);
+  void publishDefaultFolder();
+  bool anySessionAuthorized() const;
+  void noteMainConnection(const std::string& reason);
+  static ConnectionLinkKind classifyInboundLink(const TlsConnection& connection);
+  void refreshPeerUI();
+  void takePairingCode(const std::shared_ptr<ClientSession>& session);
+
+  // control
+  void handleControl(const std::shared_ptr<ClientSession>& session, MessageType type,
+                     const std::vector<std::uint8_t>& payload);
+  void handleHello(const std::shared_ptr<ClientSession>& session, std::span<const std::uint8_t> payload);
+  HelloAckPayload makeHelloAck(bool requiresPairing, std::optional<std::uint16_t> negotiated,
+                               const std::string& deviceID, bool includeSaveDirectory) const;
+
+  // pairing
+  void handlePairRequest(const std::shared_ptr<ClientSession>& session,
+                         std::span<const std::uint8_t> payload);
+  void finishPairRequest(const std::shared_ptr<ClientSession>& session,
+                         const struct PairRequestPayload& request);
+  void completePairing(const std::shared_ptr<ClientSession>& session, const std::string& deviceID,
+                       const std::string& name, bool firstPairing);
+  void retireOtherPairingSessions(const std::shared_ptr<ClientSession>& keeping);
+  void publishPairingSASIfEligible(const std::shared_ptr<ClientSession>& session);
+  void refreshPairingChallengeUI(std::optional<UUID> preferredSessionID);
+  bool isActivePairing(const ClientSession& session) const;
+  void handleUnpair(const std::shared_ptr<ClientSession>& session, std::span<const std::uint8_t> payload);
+  void handleDeviceDisplayNameUpdate(const std::shared_ptr<ClientSession>& session,
+                                     std::span<const std::uint8_t> payload);
+  void pairedNamesChanged();
+  // Rebuilds the paired-device folder rows, once construction has finished.
+  void rebuildPairedDeviceFolders();
+
+  // transfers (connection queue)
+  void handleTransferFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
+                           std::span<const std::uint8_t> payload);
+  void handleMediaHeader(const std::shared_ptr<ClientSession>& session,
+                         std::span<const std::uint8_t> payload);
+  void handleMediaChunk(const std::shared_ptr<ClientSession>& session, std::span<const std::uint8_t> payload);
+  void handleMediaComplete(const std::shared_ptr<ClientSession>& session);
+  void sendNack(const ClientSession& session, std::string assetID, std::string reason);
+  void publishInboundProgress(const std::shared_ptr<ClientSession>& session, bool force);
+  void clearInboundProgress(const std::optional<std::string>& deviceID);
+  void dropWriter(const std::shared_ptr<ClientSession>& session);
+
+  // folder browsing (main queue)
+  void handleFolderListRequest(const std::shared_ptr<ClientSession>& session,
+                               std::span<const std::uint8_t> payload);
+  void handleFolderResolveRequest(const std::shared_ptr<ClientSession>& session,
+                                  std::span<const std::uint8_t> payload);
+  std::expected<HeldWriteURL, std::string> acquireDestination(const UUID& destinationID,
+                                                              const ClientSession& session);
+
+  // save-to-folder sessions (main queue)
+  void handleShootingSessionStart(const std::shared_ptr<ClientSession>& session,
+                                  std::span<const std::uint8_t> payload);
+  void handleShootingSessionEnd(const std::shared_ptr<ClientSession>& session,
+                                std::span<const std::uint8_t> payload);
+  void handleShootingSessionSyncRequest(const std::shared_ptr<ClientSession>& session,
+                                        std::span<const std::uint8_t> payload);
+  void handleShootingCameraRollExclusion(const std::shared_ptr<ClientSession>& session,
+                                         std::span<const std::uint8_t> payload);
+
+  Options options_;
+  std::shared_ptr<Defaults> defaults_;
+  std::unique_ptr<PairedDeviceTrustStore> trustStore_;
+  std::unique_ptr<ReceiverSaveFolders> folders_;
+  std::unique_ptr<MacTransferLocationStore> transferLocations_;
+  std::unique_ptr<MacPersistentDestinationStore> persistentDestinations_;
+  std::unique_ptr<MacFolderBrowseService> folderBrowse_;
+  std::unique_ptr<MacDeviceTransferLocationPermissions> locationPermissions_;
+  std::unique_ptr<ReceivedTransferHistoryStore> historyStore_;
+  std::shared_ptr<CameraTransferHooks> camera_;
+  std::unique_ptr<ConsoleSessionMonitor> consoleMonitor_;
+
+  std::string macInstanceID_;
+  bool didFinishInit_ = false;
+  bool sessionAllowsAdvertising_ = true;
+  std::shared_ptr<TlsListener> listener_;
+  std::shared_ptr<TlsListener> cancellingListener_;
+  std::unique_ptr<ServiceAdvertiser> advertiser_;
+  std::optional<std::string> registeredBonjourServiceName_;
+  std::optional<std::uint16_t> advertisedServicePort_;
+  DispatchQueue listenerQueue_;
+
+  mutable std::mutex sessionsLock_;
+  std::map<UUID, std::shared_ptr<ClientSession>> sessions_;  // guarded by sessionsLock_
+};
+
+// "Hörend": the listener is ready.
+inline constexpr std::string_view receiverListeningText = "Hörend";
+// "Verbindung bereit": a connection is ready.
+inline constexpr std::string_view receiverConnectionReadyText = "Verbindung bereit";
+
+}  // namespace kelmora

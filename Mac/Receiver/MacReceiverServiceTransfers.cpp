@@ -1,0 +1,317 @@
+// Inbound file transfer: media header, chunks and completion on each connection's own queue.
+
+#include <fmt/format.h>
+
+#include "Mac/Folders/MacFolderBrowseReason.hpp"
+#include "Mac/Folders/MacFolderBrowseService.hpp"
+#include "Mac/Folders/ReceiverSaveFolders.hpp"
+#include "Mac/Link/KelmoraConnectionJson.hpp"
+#include "Mac/Receiver/CameraTransferHooks.hpp"
+#include "Mac/Receiver/IncomingFileWriter.hpp"
+#include "Mac/Receiver/IncomingFileWriterSanitize.hpp"
+#include "Mac/Receiver/MacReceiverService.hpp"
+#include "Mac/Receiver/ReceivedHistoryPath.hpp"
+#include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
+#include "Mac/Receiver/ReceiverTexts.hpp"
+#include "Mac/Receiver/TransferStatusLine.hpp"
+#include "Platform/Dispatch/WeakAsync.hpp"
+#include "Shared/Link/MediaTransferPayloads.hpp"
+#include "Shared/Link/ProtocolCompatibility.hpp"
+#include "Shared/Text/UnicodeText.hpp"
+
+namespace kelmora {
+namespace {
+
+ReceiverLocalize localizer() {
+  return [](std::string_view key) { return receiverText(key); };
+}
+
+// What the main queue needs of one saved file.
+struct SavedFile {
+  std::optional<std::string> fileName;
+  std::optional<std::string> subfolder;
+  std::string peerName;
+  std::optional<std::string> deviceID;
+  std::optional<std::string> savedPath;
+  bool usedFallback = false;
+  std::uint64_t fileSize = 0;
+  MediaKind kind = MediaKind::photo;
+  std::optional<std::string> livePhotoPairID;
+  std::optional<std::string> inboundDestinationID;
+  std::string assetID;
+};
+
+}  // namespace
+
+void MacReceiverService::sendNack(const ClientSession& session, std::string assetID, std::string reason) {
+  sendJSON(*session.relay, MessageType::transferNack,
+           TransferNackPayload{std::move(assetID), std::move(reason)});
+}
+
+void MacReceiverService::handleTransferFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
+                                             std::span<const std::uint8_t> payload) {
+  if (session->authorized() && !camera_->sourceRelayConnected()) noteMainConnection("transfer");
+  if (!session->authorized()) {
+    if (type == MessageType::mediaHeader) sendNack(*session, "", receiverText("mac.error.not_paired"));
+    return;
+  }
+  switch (type) {
+    case MessageType::mediaHeader:
+      handleMediaHeader(session, payload);
+      break;
+    case MessageType::mediaChunk:
+      handleMediaChunk(session, payload);
+      break;
+    case MessageType::mediaComplete:
+      handleMediaComplete(session);
+      break;
+    default:
+      break;
+  }
+}
+
+void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>& session,
+                                           std::span<const std::uint8_t> payload) {
+  const auto decoded = decodeLinkPayload<MediaHeaderPayload>(payload);
+  const std::optional<MediaHeaderPayload> header =
+      decoded ? std::optional<MediaHeaderPayload>(*decoded) : std::nullopt;
+  const std::string assetID = header ? header->assetID : std::string();
+  const auto deviceID = session->deviceID();
+  const auto negotiated = session->negotiatedProtocol();
+  const std::string trimmedDestination =
+      header && header->destinationID ? trimmingWhitespaceAndNewlines(*header->destinationID) : std::string();
+
+  std::filesystem::path folder;
+  HeldWriteURL held;
+  SessionFolderChoice choice;
+  const bool destinationRoute =
+      ProtocolCompatibility::supportsFolderBrowse(negotiated) && header && !trimmedDestination.empty();
+  if (destinationRoute) {
+    const auto destination = UUID::parse(trimmedDestination);
+    if (!destination) {
+      sendNack(*session, assetID,
+               receiverText(localizedTransferNackKey(MacFolderFailure::destinationInvalid)));
+      return;
+    }
+    auto acquired = acquireDestination(*destination, *session);
+    if (!acquired) {
+      MacFolderBrowseService::logBrowse(
+          fmt::format("write dest={} reason={}", trimmedDestination.substr(0, 8), acquired.error()));
+      sendNack(*session, assetID, receiverText(localizedTransferNackKey(acquired.error())));
+      return;
+    }
+    held = std::move(*acquired);
+    folder = held.url();
+    choice.effectivePath = folder.string();
+  } else {
+    const DeviceDirectories directories = folders_->directoriesForDevice(deviceID);
+    folder = directories.resolved.url;
+    choice.usedFallback = directories.resolved.usedFallback;
+    choice.effectivePath = folder.string();
+    choice.fallbackMessage = directories.resolved.message;
+    choice.createdPerDeviceFallback = directories.createdPerDeviceFallback;
+  }
+  session->setFolderChoice(choice);
+
+  const auto event = IncomingFileWriterSanitize::eventSubfolder(header ? header->subfolder : std::nullopt);
+  if (event.kind == IncomingFileWriterSanitize::EventSubfolder::Kind::rejected ||
+      (event.kind == IncomingFileWriterSanitize::EventSubfolder::Kind::folderName &&
+       !IncomingFileWriterSanitize::isDirectChild(folder / event.name, folder))) {
+    sendNack(*session, assetID, receiverText("mac.error.invalid_subfolder"));
+    return;
+  }
+  if (!choice.usedFallback && header && header->destinationID) {
+    MacFolderBrowseService::logBrowse(fmt::format(
+        "transfer destID subfolder={}",
+        event.kind == IncomingFileWriterSanitize::EventSubfolder::Kind::folderName ? event.name : "none"));
+  }
+  session->setInboundDestinationID(header ? header->destinationID : std::nullopt);
+
+  IncomingFileWriter::NamingMemory memory;
+  if (session->writer) {
+    session->writer->cleanup(false);
+    memory = session->writer->takeNamingMemory();
+  }
+  session->writer =
+      std::make_unique<IncomingFileWriter>(folder, std::move(memory), localizer(), std::move(held));
+
+  std::weak_ptr<MacReceiverService> weakSelf = weak_from_this();
+  if (!destinationRoute) {
+    weakAsync(DispatchQueue::main(), weakSelf, [choice](MacReceiverService& self) {
+      self.effectiveSaveDirectory.set(choice.effectivePath.value_or(""));
+      self.usingFallbackSaveDirectory.set(choice.usedFallback);
+      self.saveDirectoryStatusMessage.set(choice.fallbackMessage.value_or(""));
+      self.rebuildPairedDeviceFolders();
+    });
+  }
+
+  const auto begun = header ? session->writer->begin(*header) : session->writer->begin(payload);
+  if (std::holds_alternative<IncomingFileWriter::HeaderUnreadable>(begun)) {
+    sendNack(*session, "", receiverText("mac.error.no_receive_file"));
+    session->writer->cleanup(false);
+    return;
+  }
+  if (std::holds_alternative<IncomingFileWriter::SubfolderRefused>(begun)) {
+    sendNack(*session, assetID, receiverText("mac.error.invalid_subfolder"));
+    session->writer->cleanup(false);
+    return;
+  }
+  const std::string savedName = std::get<IncomingFileWriter::Started>(begun).fileName;
+  publishInboundProgress(session, true);
+  const std::string peer = session->peerName().value_or("iPhone");
+  const std::optional<std::string> eventName =
+      event.kind == IncomingFileWriterSanitize::EventSubfolder::Kind::folderName ? std::optional(event.name)
+                                                                                 : std::nullopt;
+  weakAsync(DispatchQueue::main(), weakSelf, [savedName, peer, eventName, choice](MacReceiverService& self) {
+    self.lastSavedName.set(savedName);
+    auto line = TransferStatusLine::receiving(localizer(), peer, eventName, savedName, choice.usedFallback);
+    self.setStatus(ReceiverStatusKind::transfer, std::move(line.text));
+  });
+}
+
+void MacReceiverService::handleMediaChunk(const std::shared_ptr<ClientSession>& session,
+                                          std::span<const std::uint8_t> payload) {
+  if (session->writer) {
+    if (auto error = session->writer->append(payload)) {
+      sendNack(*session, "", *error);
+      clearInboundProgress(session->deviceID());
+      return;
+    }
+  }
+  publishInboundProgress(session, false);
+}
+
+void MacReceiverService::handleMediaComplete(const std::shared_ptr<ClientSession>& session) {
+  if (!session->writer) return;
+  auto finished = session->writer->finish();
+  if (!finished) return;
+  clearInboundProgress(session->deviceID());
+  if (auto* failure = std::get_if<IncomingFileWriter::Failure>(&*finished)) {
+    sendNack(*session, failure->assetID, failure->reason);
+    weakAsync(DispatchQueue::main(), weak_from_this(), [reason = failure->reason](MacReceiverService& self) {
+      self.setStatus(ReceiverStatusKind::transfer, reason);
+    });
+    return;
+  }
+  const auto& success = std::get<IncomingFileWriter::Success>(*finished);
+  const SessionFolderChoice choice = session->folderChoice();
+  TransferAckPayload ack;
+  ack.assetID = success.assetID;
+  ack.savedPath = success.savedPath;
+  ack.usedFallbackSaveDirectory = choice.usedFallback;
+  ack.effectiveSaveDirectoryPath = choice.effectivePath;
+  if (choice.usedFallback) ack.fallbackMessage = choice.fallbackMessage;
+  sendJSON(*session->relay, MessageType::transferAck, ack);
+
+  SavedFile saved;
+  saved.fileName = success.fileName;
+  saved.subfolder = success.subfolder;
+  saved.peerName = session->peerName().value_or("iPhone");
+  saved.deviceID = session->deviceID();
+  saved.savedPath = success.savedPath;
+  saved.usedFallback = choice.usedFallback;
+  saved.fileSize = success.fileSize;
+  saved.kind = success.kind;
+  saved.livePhotoPairID = success.livePhotoPairID;
+  saved.inboundDestinationID = session->inboundDestinationID();
+  saved.assetID = success.assetID;
+  weakAsync(DispatchQueue::main(), weak_from_this(), [saved = std::move(saved)](MacReceiverService& self) {
+    self.receivedCount.set(self.receivedCount.value() + 1);
+    if (saved.fileName) {
+      self.lastSavedName.set(saved.fileName);
+      const auto event = IncomingFileWriterSanitize::eventSubfolder(saved.subfolder);
+      const auto eventName = event.kind == IncomingFileWriterSanitize::EventSubfolder::Kind::folderName
+                                 ? std::optional(event.name)
+                                 : std::nullopt;
+      auto line = TransferStatusLine::saved(localizer(), saved.peerName, eventName, *saved.fileName);
+      self.setStatus(ReceiverStatusKind::transfer, std::move(line.text));
+    }
+    if (!saved.deviceID || !saved.savedPath || !saved.fileName) return;
+    ReceivedTransferRecord record;
+    record.deviceID = *saved.deviceID;
+    record.filename = *saved.fileName;
+    record.finalPath =
+        saved.savedPath->empty() ? *saved.savedPath : ReceivedHistoryPath::persistedFile(*saved.savedPath);
+    record.receivedAt = Date::now();
+    record.usedFallback = saved.usedFallback;
+    record.fileSize = saved.fileSize;
+    record.kind = saved.kind;
+    record.livePhotoPairID = saved.livePhotoPairID;
+    auto history =
+        ReceivedTransferHistoryStore::inserting(std::move(record), self.transferHistoryByDevice.value());
+    self.historyStore_->save(history);
+    self.transferHistoryByDevice.set(std::move(history));
+
+    if (saved.kind != MediaKind::photo && saved.kind != MediaKind::livePhoto) return;
+    const auto session = self.camera_->session();
+    if (!session) return;
+    if (session->state != ShootingSessionState::active && session->state != ShootingSessionState::ending &&
+        session->state != ShootingSessionState::completed) {
+      return;
+    }
+    if (session->sourceDeviceID != *saved.deviceID) return;
+    const std::string inbound = trimmingWhitespaceAndNewlines(saved.inboundDestinationID.value_or(""));
+    const std::string current = trimmingWhitespaceAndNewlines(session->destinationID);
+    if (!inbound.empty() && !current.empty() && inbound != current) return;
+    self.camera_->recordDirectCommit(*saved.fileName, static_cast<std::int64_t>(saved.fileSize),
+                                     *saved.savedPath, saved.assetID);
+  });
+}
+
+void MacReceiverService::publishInboundProgress(const std::shared_ptr<ClientSession>& session, bool force) {
+  const auto deviceID = session->deviceID();
+  if (!deviceID || !session->writer) return;
+  auto snapshot = session->writer->progressSnapshot(force, progressInterval);
+  if (!snapshot) return;
+  weakAsync(DispatchQueue::main(), weak_from_this(),
+            [deviceID = *deviceID, snapshot = std::move(*snapshot)](MacReceiverService& self) {
+              self.inboundProgressByDevice.update([&](auto& map) { map[deviceID] = snapshot; });
+            });
+}
+
+void MacReceiverService::clearInboundProgress(const std::optional<std::string>& deviceID) {
+  if (!deviceID || deviceID->empty()) return;
+  weakAsync(DispatchQueue::main(), weak_from_this(), [deviceID = *deviceID](MacReceiverService& self) {
+    if (!self.inboundProgressByDevice.value().contains(deviceID)) return;
+    self.inboundProgressByDevice.update([&](auto& map) { map.erase(deviceID); });
+  });
+}
+
+namespace {
+
+// The file manager is a child process: never on the main queue.
+ReceivedFileRevealer revealerFor(std::weak_ptr<MacReceiverService> weak) {
+  return ReceivedFileRevealer([weak](const ReceivedHistoryAlert& alert) {
+    weakAsync(DispatchQueue::main(), weak,
+              [alert](MacReceiverService& self) { self.historyAlert.set(alert); });
+  });
+}
+
+const DispatchQueue& revealQueue() {
+  static const DispatchQueue queue = DispatchQueue::serial("app.kelmora.receiver.reveal");
+  return queue;
+}
+
+}  // namespace
+
+void MacReceiverService::revealReceivedFile(const ReceivedTransferRecord& record) {
+  revealQueue().async([weak = weak_from_this(), record] { revealerFor(weak).revealReceivedFile(record); });
+}
+
+void MacReceiverService::openHistoryDestination(const std::string& folderPath) {
+  revealQueue().async(
+      [weak = weak_from_this(), folderPath] { revealerFor(weak).openHistoryDestination(folderPath); });
+}
+
+std::vector<ReceivedTransferRecord> MacReceiverService::allRecentTransfers(std::size_t limit) const {
+  std::vector<ReceivedTransferRecord> all;
+  for (const auto& [deviceID, records] : transferHistoryByDevice.value()) {
+    all.insert(all.end(), records.begin(), records.end());
+  }
+  std::stable_sort(all.begin(), all.end(),
+                   [](const auto& a, const auto& b) { return a.receivedAt.secondsSince(b.receivedAt) > 0; });
+  if (all.size() > limit) all.resize(limit);
+  return all;
+}
+
+}  // namespace kelmora

@@ -1,0 +1,693 @@
+// Guards the receiver end to end over real TLS on loopback: phones that pair without the code, guess it
+// or inherit another phone's token; files from unpaired phones; an impostor's hello that ends a paired
+// phone's transfer; files lost, duplicated, overwritten or changed in transit; save-to-folder messages
+// acted on for another phone's session.
+
+#include "Mac/Receiver/MacReceiverService.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "Mac/Receiver/CameraTransferHooks.hpp"
+#include "Mac/Receiver/ConsoleSessionMonitor.hpp"
+#include "Mac/Receiver/PairedDeviceTrustStore.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Shared/Link/FolderBrowsePayloads.hpp"
+#include "Shared/Link/HelloPayload.hpp"
+#include "Shared/Link/LinkControlPayloads.hpp"
+#include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
+#include "tests/Mac/Receiver/ReceiverTestPhone.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tools/phone/ScriptedPhone.hpp"
+
+namespace kelmora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ReceiverTestPhone;
+
+std::vector<std::uint8_t> bytesOf(std::size_t size, std::uint32_t seed) {
+  std::vector<std::uint8_t> bytes(size);
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (auto& byte : bytes) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(state >> 24);
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> readAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+MediaHeaderPayload headerFor(std::string assetID, std::string filename, std::uint64_t size,
+                             MediaKind kind = MediaKind::photo) {
+  MediaHeaderPayload header;
+  header.assetID = std::move(assetID);
+  header.filename = std::move(filename);
+  header.kind = kind;
+  header.createdAt = Date::now();
+  header.byteCount = size;
+  return header;
+}
+
+std::size_t countFiles(const std::filesystem::path& folder) {
+  std::size_t count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+    if (entry.is_regular_file()) ++count;
+  }
+  return count;
+}
+
+// A receiver in a sandboxed home, listening on 127.0.0.1, not advertised.
+struct Receiver {
+  test::XdgSandbox sandbox;
+  std::shared_ptr<CameraTransferHooks> camera = CameraTransferHooks::makeInert();
+  std::shared_ptr<MacReceiverService> service;
+
+  explicit Receiver(std::unique_ptr<ConsoleSessionMonitor> console = nullptr) {
+    MacReceiverService::Options options;
+    options.listenHost = "127.0.0.1";
+    options.advertise = false;
+    options.consoleMonitor = console ? std::move(console) : ConsoleSessionMonitor::makeAlwaysActive();
+    options.cameraTransfer = camera;
+    service = MacReceiverService::make(std::move(options));
+    service->start();
+    EXPECT_TRUE(MainQueue::runUntil([&] { return *service->isListening; }, 10s));
+  }
+  ~Receiver() {
+    service->stop();
+    MainQueue::runUntilIdle();
+  }
+
+  std::uint16_t port() const { return service->advertisedServicePort().value_or(0); }
+  std::filesystem::path folder() const { return *service->effectiveSaveDirectory; }
+
+  // A phone connected and paired; its token.
+  std::optional<std::string> pairPhone(ReceiverTestPhone& phone) {
+    if (!phone.connect(port())) return std::nullopt;
+    return phone.pair();
+  }
+  // A phone connected with its token and trusted.
+  bool connectTrusted(ReceiverTestPhone& phone, const std::string& token) {
+    if (!phone.connect(port())) return false;
+    phone.hello(token);
+    auto ack = phone.waitForRecord<HelloAckPayload>(MessageType::helloAck);
+    return ack && !ack->requiresPairing;
+  }
+};
+
+// The login session as a test drives it.
+struct ScriptedConsole final : ConsoleSessionMonitor {
+  explicit ScriptedConsole(Handler* out) : out(out) {}
+  void start(Handler handler) override { *out = std::move(handler); }
+  Handler* out;
+};
+
+TEST(ReceiverListener, AnInactiveLoginSessionStopsTheListenerUntilItIsActiveAgain) {
+  ConsoleSessionMonitor::Handler console;
+  Receiver receiver(std::make_unique<ScriptedConsole>(&console));
+  ASSERT_TRUE(console);
+  std::vector<bool> told;
+  receiver.service->onConsoleSessionChanged = [&](bool active) { told.push_back(active); };
+  ReceiverTestPhone phone("PHONE-N", "Nora");
+  ASSERT_TRUE(phone.connect(receiver.port()));
+
+  console(false);
+  console(false);  // a second resign changes nothing
+  EXPECT_FALSE(*receiver.service->isListening);
+  EXPECT_TRUE(MainQueue::runUntil([&] { return !phone.isConnected(); }, 5s)) << "sessions are dropped";
+  receiver.service->start();
+  MainQueue::runUntilIdle();
+  EXPECT_FALSE(*receiver.service->isListening) << "no start while someone else is in front";
+
+  console(true);
+  EXPECT_TRUE(MainQueue::runUntil([&] { return *receiver.service->isListening; }, 5s));
+  EXPECT_EQ(told, (std::vector<bool>{false, true}));
+}
+
+TEST(ReceiverListener, ARestartDropsTheSessionsAndListensAgain) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-O", "Otto");
+  ASSERT_TRUE(receiver.pairPhone(phone));
+  receiver.service->start();
+  EXPECT_TRUE(MainQueue::runUntil([&] { return !phone.isConnected(); }, 5s));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return *receiver.service->isListening; }, 5s));
+  ReceiverTestPhone again("PHONE-O", "Otto");
+  EXPECT_TRUE(again.connect(receiver.port()));
+  EXPECT_TRUE(receiver.service->connectedPeers->empty() || receiver.service->connectedPeers->size() == 1);
+}
+
+TEST(ReceiverPairing, UnpairForgetAndClearEndTrustOnlyWhereTheyMay) {
+  Receiver receiver;
+  ReceiverTestPhone anna("PHONE-P1", "Anna");
+  ReceiverTestPhone bob("PHONE-P2", "Bob");
+  ReceiverTestPhone cleo("PHONE-P3", "Cleo");
+  ASSERT_TRUE(receiver.pairPhone(anna));
+  ASSERT_TRUE(receiver.pairPhone(bob));
+  ASSERT_TRUE(receiver.pairPhone(cleo));
+  auto& trust = receiver.service->trustStore();
+
+  anna.sendRecord(MessageType::unpair, UnpairPayload{"PHONE-P2"});  // another device: ignored
+  anna.send(MessageType::ping, {});
+  ASSERT_TRUE(anna.waitFor(MessageType::pong));
+  EXPECT_TRUE(trust.isPaired("PHONE-P2"));
+  anna.sendRecord(MessageType::unpair, UnpairPayload{"PHONE-P1"});
+  EXPECT_TRUE(MainQueue::runUntil([&] { return !anna.isConnected(); }, 5s));
+  EXPECT_FALSE(trust.isPaired("PHONE-P1"));
+  EXPECT_EQ(trust.name("PHONE-P1"), "Anna") << "the name outlives an unpair";
+
+  receiver.service->forgetDevice("PHONE-P2");
+  EXPECT_TRUE(MainQueue::runUntil([&] { return !bob.isConnected(); }, 5s));
+  EXPECT_FALSE(trust.isPaired("PHONE-P2"));
+  EXPECT_FALSE(trust.name("PHONE-P2"));
+
+  ReceiverTestPhone waiting("PHONE-P4", "Dora");
+  ASSERT_TRUE(waiting.connect(receiver.port()));
+  waiting.hello(std::nullopt);
+  ASSERT_TRUE(waiting.waitFor(MessageType::helloAck));
+  receiver.service->clearPairings();
+  EXPECT_TRUE(MainQueue::runUntil([&] { return !cleo.isConnected(); }, 5s));
+  EXPECT_TRUE(trust.pairedTokens().empty());
+  waiting.send(MessageType::ping, {});
+  EXPECT_TRUE(waiting.waitFor(MessageType::pong)) << "a phone still pairing is not paired, so it stays";
+}
+
+TEST(ReceiverPairing, RightCodePairsAndTheTokenIsTrustedAtTheNextHello) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-A", "Anna");
+  ASSERT_TRUE(phone.connect(receiver.port()));
+  phone.hello(std::nullopt);
+  auto ack = phone.waitForRecord<HelloAckPayload>(MessageType::helloAck);
+  ASSERT_TRUE(ack);
+  EXPECT_TRUE(ack->requiresPairing);
+  EXPECT_FALSE(ack->saveDirectoryPath) << "an untrusted phone learns nothing of the folders";
+  // The computer shows the same code the phone derives from its side of the session.
+  ASSERT_TRUE(MainQueue::runUntil([&] { return receiver.service->pairingSAS->has_value(); }, 5s));
+  EXPECT_EQ(**receiver.service->pairingSAS, phone.pairingCode());
+
+  phone.pairRequest(phone.pairingCode());
+  auto result = phone.waitForRecord<PairResultPayload>(MessageType::pairResult);
+  ASSERT_TRUE(result && result->success && result->pairingToken);
+  EXPECT_TRUE(phone.waitFor(MessageType::saveDirectoryInfo));
+  EXPECT_FALSE(receiver.service->pairingSAS->has_value());
+  EXPECT_EQ(*receiver.service->pairedDeviceNames, std::vector<std::string>{"Anna"});
+  ASSERT_EQ(receiver.service->connectedPeers->size(), 1u);
+  EXPECT_TRUE(receiver.service->connectedPeers->front().isPaired);
+  EXPECT_EQ(receiver.service->connectedPeers->front().deviceName, "Anna");
+  EXPECT_EQ(*receiver.service->statusMessage, "Anna is connected");
+  phone.disconnect();
+
+  ReceiverTestPhone again("PHONE-A", "Anna");
+  ASSERT_TRUE(receiver.connectTrusted(again, *result->pairingToken));
+  ReceiverTestPhone wrongToken("PHONE-A", "Anna");
+  ASSERT_TRUE(wrongToken.connect(receiver.port()));
+  wrongToken.hello("not-the-token");
+  auto refused = wrongToken.waitForRecord<HelloAckPayload>(MessageType::helloAck);
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(refused->requiresPairing);
+}
+
+TEST(ReceiverPairing, ANewerPairingRetiresTheOlderAndTheUserCanRejectIt) {
+  Receiver receiver;
+  ReceiverTestPhone first("PHONE-S1", "Sam");
+  ReceiverTestPhone second("PHONE-S2", "Tia");
+  ASSERT_TRUE(first.connect(receiver.port()));
+  first.hello(std::nullopt);
+  ASSERT_TRUE(first.waitFor(MessageType::helloAck));
+  ASSERT_TRUE(second.connect(receiver.port()));
+  second.hello(std::nullopt);
+  auto ack = second.waitForRecord<HelloAckPayload>(MessageType::helloAck);
+  ASSERT_TRUE(ack && ack->servicePort);
+  EXPECT_EQ(*ack->servicePort, receiver.port());
+
+  auto busy = first.waitForRecord<PairResultPayload>(MessageType::pairResult);
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->reason, "pairing_busy");
+  EXPECT_TRUE(MainQueue::runUntil([&] { return !first.isConnected(); }, 5s));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return *receiver.service->pairingSAS == second.pairingCode(); }, 5s));
+  EXPECT_EQ(*receiver.service->pairingPeerHint, "Tia");
+
+  receiver.service->rejectPendingPairing();
+  EXPECT_FALSE(receiver.service->pairingSAS->has_value());
+  auto rejected = second.waitForRecord<PairResultPayload>(MessageType::pairResult);
+  ASSERT_TRUE(rejected);
+  EXPECT_EQ(rejected->reason, "pairing_rejected");
+  EXPECT_TRUE(MainQueue::runUntil([&] { return !second.isConnected(); }, 5s));
+}
+
+TEST(ReceiverPairing, ThreeWrongCodesEndPairingOnThatConnection) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-B", "Bob");
+  ASSERT_TRUE(phone.connect(receiver.port()));
+  phone.hello(std::nullopt);
+  ASSERT_TRUE(phone.waitFor(MessageType::helloAck));
+  std::string wrong = phone.pairingCode();
+  wrong[0] = wrong[0] == '9' ? '0' : static_cast<char>(wrong[0] + 1);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    phone.pairRequest(wrong);
+    auto result = phone.waitForRecord<PairResultPayload>(MessageType::pairResult);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->reason, "code_mismatch");
+  }
+  // Even the right code gets no further on this connection, and the code leaves the screen.
+  phone.pairRequest(phone.pairingCode());
+  auto result = phone.waitForRecord<PairResultPayload>(MessageType::pairResult);
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(result->success);
+  EXPECT_EQ(result->reason, "pairing_rejected");
+  EXPECT_FALSE(receiver.service->pairingSAS->has_value());
+  EXPECT_FALSE(receiver.service->trustStore().isPaired("PHONE-B"));
+}
+
+struct CodeFormCase {
+  const char* name;
+  std::string (*typed)(const std::string& code);  // from the code "ddd ddd"
+  bool accepted;
+};
+
+class ReceiverCodeForms : public ::testing::TestWithParam<CodeFormCase> {};
+
+TEST_P(ReceiverCodeForms, TheSameSixDigitsAreTheSameCodeWhateverSeparatesThem) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-C", "Carl");
+  ASSERT_TRUE(phone.connect(receiver.port()));
+  phone.hello(std::nullopt);
+  ASSERT_TRUE(phone.waitFor(MessageType::helloAck));
+  phone.pairRequest(GetParam().typed(phone.pairingCode()));
+  auto result = phone.waitForRecord<PairResultPayload>(MessageType::pairResult);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->success, GetParam().accepted) << result->reason.value_or("");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ReceiverCodeForms,
+    ::testing::Values(
+        CodeFormCase{"asShown", [](const std::string& c) { return c; }, true},
+        CodeFormCase{"noBlank",
+                     [](const std::string& c) { return fmt::format("{}{}", c.substr(0, 3), c.substr(4)); },
+                     true},
+        CodeFormCase{"hyphen",
+                     [](const std::string& c) { return fmt::format("{}-{}", c.substr(0, 3), c.substr(4)); },
+                     true},
+        CodeFormCase{"fiveDigits",
+                     [](const std::string& c) { return fmt::format("{}{}", c.substr(0, 3), c.substr(4, 2)); },
+                     false},
+        CodeFormCase{"sevenDigits", [](const std::string& c) { return fmt::format("{}1", c); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReceiverPairing, PairingAKnownDeviceAgainIssuesAFreshTokenAndRetiresTheOld) {
+  Receiver receiver;
+  ReceiverTestPhone first("PHONE-D", "Dana");
+  const auto oldToken = receiver.pairPhone(first);
+  ASSERT_TRUE(oldToken);
+  first.disconnect();
+
+  ReceiverTestPhone claimant("PHONE-D", "Dana");
+  const auto newToken = receiver.pairPhone(claimant);
+  ASSERT_TRUE(newToken);
+  EXPECT_NE(*newToken, *oldToken);
+  EXPECT_EQ(newToken->size(), 36u);
+  claimant.disconnect();
+
+  ReceiverTestPhone withOld("PHONE-D", "Dana");
+  ASSERT_TRUE(withOld.connect(receiver.port()));
+  withOld.hello(*oldToken);
+  auto ack = withOld.waitForRecord<HelloAckPayload>(MessageType::helloAck);
+  ASSERT_TRUE(ack);
+  EXPECT_TRUE(ack->requiresPairing);
+  ReceiverTestPhone withNew("PHONE-D", "Dana");
+  EXPECT_TRUE(receiver.connectTrusted(withNew, *newToken));
+}
+
+TEST(ReceiverTransfer, AnUnpairedPhoneGetsARefusalAndNoFileAppears) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-E", "Eve");
+  ASSERT_TRUE(phone.connect(receiver.port()));
+  phone.hello(std::nullopt);
+  ASSERT_TRUE(phone.waitFor(MessageType::helloAck));
+  const auto bytes = bytesOf(5000, 1);
+  phone.sendFile(headerFor("A1", "IMG_0001.JPG", bytes.size()), bytes);
+  auto nack = phone.waitForRecord<TransferNackPayload>(MessageType::transferNack);
+  ASSERT_TRUE(nack);
+  EXPECT_EQ(nack->assetID, "");
+  EXPECT_FALSE(phone.received(MessageType::transferAck));
+  EXPECT_EQ(countFiles(receiver.folder()), 0u);
+}
+
+TEST(ReceiverTransfer, AnUnauthenticatedHelloNamingAPairedPhoneLeavesItsTransferRunning) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-F", "Finn");
+  ASSERT_TRUE(receiver.pairPhone(phone));
+  const auto bytes = bytesOf(600000, 2);
+  auto header = headerFor("F1", "IMG_0100.HEIC", bytes.size());
+  phone.sendRecord(MessageType::mediaHeader, header);
+  phone.send(MessageType::mediaChunk, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 300000));
+  ASSERT_TRUE(phone.waitUntilSent());
+  ASSERT_TRUE(MainQueue::runUntil(
+      [&] { return receiver.service->inboundProgressByDevice->contains("PHONE-F"); }, 5s));
+
+  ReceiverTestPhone impostor("PHONE-F", "Finn");
+  ASSERT_TRUE(impostor.connect(receiver.port()));
+  impostor.hello(std::nullopt);
+  auto ack = impostor.waitForRecord<HelloAckPayload>(MessageType::helloAck);
+  ASSERT_TRUE(ack);
+  EXPECT_TRUE(ack->requiresPairing);
+
+  phone.send(MessageType::mediaChunk, std::vector<std::uint8_t>(bytes.begin() + 300000, bytes.end()));
+  phone.send(MessageType::mediaComplete, {});
+  auto saved = phone.waitForRecord<TransferAckPayload>(MessageType::transferAck);
+  ASSERT_TRUE(saved && saved->savedPath);
+  EXPECT_EQ(readAll(*saved->savedPath), bytes);
+  EXPECT_TRUE(phone.isConnected());
+}
+
+TEST(ReceiverTransfer, TwoHundredMixedFilesEachLandOnceAndIntact) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-G", "Greta");
+  ASSERT_TRUE(receiver.pairPhone(phone));
+  struct Sent {
+    std::string assetID;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Sent> sent;
+  for (int i = 0; i < 200; ++i) {
+    // Mostly small files, an empty one, a single byte, and a few that span several chunks.
+    const std::size_t size = i == 0        ? 0
+                             : i == 1      ? 1
+                             : i % 50 == 7 ? 3 * 1024 * 1024 + 17
+                                           : 512 + (i * 997) % 40000;
+    const MediaKind kind = i % 5 == 0   ? MediaKind::video
+                           : i % 7 == 0 ? MediaKind::livePhoto
+                                        : MediaKind::photo;
+    auto header =
+        headerFor(fmt::format("G{}", i),
+                  fmt::format("IMG_{}.{}", i % 20, kind == MediaKind::video ? "MOV" : "HEIC"), size, kind);
+    if (i % 3 == 0) {
+      header.namePrefix = "Shoot";
+      header.sequenceNumber = static_cast<std::uint32_t>(i);
+    }
+    sent.push_back({header.assetID, bytesOf(size, static_cast<std::uint32_t>(i))});
+    phone.sendFile(header, sent.back().bytes);
+  }
+  std::set<std::string> paths;
+  std::string lastPath;
+  for (const auto& file : sent) {
+    auto ack = phone.waitForRecord<TransferAckPayload>(MessageType::transferAck, 30s);
+    ASSERT_TRUE(ack && ack->savedPath) << "ack for " << file.assetID;
+    lastPath = *ack->savedPath;
+    EXPECT_EQ(ack->assetID, file.assetID) << "acknowledged in order";
+    EXPECT_TRUE(paths.insert(*ack->savedPath).second) << "one file per transfer";
+    EXPECT_EQ(readAll(*ack->savedPath), file.bytes) << *ack->savedPath;
+  }
+  EXPECT_FALSE(phone.received(MessageType::transferNack));
+  EXPECT_EQ(countFiles(receiver.folder()), 200u);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return *receiver.service->receivedCount == 200; }, 10s));
+  const auto& history = receiver.service->transferHistoryByDevice->at("PHONE-G");
+  ASSERT_EQ(history.size(), 100u) << "the history keeps the last 100 of a device";
+  EXPECT_EQ(history.front().finalPath, lastPath) << "newest first";
+}
+
+TEST(ReceiverTransfer, TwoPhonesIntoOneFolderNeverOverwriteEachOther) {
+  Receiver receiver;
+  ReceiverTestPhone anna("PHONE-H1", "Anna");
+  ReceiverTestPhone bob("PHONE-H2", "Bob");
+  ASSERT_TRUE(receiver.pairPhone(anna));
+  ASSERT_TRUE(receiver.pairPhone(bob));
+  constexpr int perPhone = 25;
+  std::map<std::string, std::vector<std::uint8_t>> expected;
+  for (int i = 0; i < perPhone; ++i) {
+    for (auto* phone : {&anna, &bob}) {
+      const std::string assetID = fmt::format("{}-{}", phone->deviceID(), i);
+      auto bytes = bytesOf(20000 + static_cast<std::size_t>(i) * 31,
+                           static_cast<std::uint32_t>(assetID.size() * 131 + i));
+      phone->sendFile(headerFor(assetID, "IMG_0001.JPG", bytes.size()), bytes, 4096);
+      expected[assetID] = std::move(bytes);
+    }
+  }
+  std::set<std::string> paths;
+  for (auto* phone : {&anna, &bob}) {
+    for (int i = 0; i < perPhone; ++i) {
+      auto ack = phone->waitForRecord<TransferAckPayload>(MessageType::transferAck, 20s);
+      ASSERT_TRUE(ack && ack->savedPath);
+      EXPECT_TRUE(paths.insert(*ack->savedPath).second) << *ack->savedPath;
+      EXPECT_EQ(readAll(*ack->savedPath), expected.at(ack->assetID));
+    }
+  }
+  EXPECT_EQ(countFiles(receiver.folder()), 2u * perPhone);
+}
+
+TEST(ReceiverTransfer, CraftedNamesNeverWriteOutsideTheSaveFolder) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-Q", "Quinn");
+  ASSERT_TRUE(receiver.pairPhone(phone));
+  const auto folder = std::filesystem::weakly_canonical(receiver.folder());
+  const auto outside = receiver.sandbox.root() / "outside";
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directory_symlink(outside, folder / "Linked");
+  struct Case {
+    std::string filename;
+    std::optional<std::string> subfolder;
+    bool saved;
+  };
+  const std::vector<Case> cases = {
+      {"../x.jpg", std::nullopt, true},
+      {"a/b.jpg", std::nullopt, true},
+      {std::string(300, 'n') + ".jpg", std::nullopt, true},
+      {std::string("ctl\x01\n.jpg"), std::nullopt, true},
+      {"..", std::nullopt, true},
+      {"ok.jpg", "../up", false},
+      {"ok.jpg", "a/b", false},
+      {"ok.jpg", "Linked", false},
+      {"ok.jpg", "Event: One", true},
+  };
+  const auto bytes = bytesOf(64, 5);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    auto header = headerFor(fmt::format("Q{}", i), cases[i].filename, bytes.size());
+    header.subfolder = cases[i].subfolder;
+    phone.sendFile(header, bytes);
+    if (cases[i].saved) {
+      auto ack = phone.waitForRecord<TransferAckPayload>(MessageType::transferAck);
+      ASSERT_TRUE(ack && ack->savedPath) << cases[i].filename;
+      const auto saved = std::filesystem::weakly_canonical(*ack->savedPath);
+      EXPECT_EQ(std::mismatch(folder.begin(), folder.end(), saved.begin()).first, folder.end()) << saved;
+      EXPECT_LE(saved.filename().string().size(), 255u);
+    } else {
+      // The refused file's chunks are refused too, without an asset identifier.
+      std::optional<TransferNackPayload> nack;
+      do {
+        nack = phone.waitForRecord<TransferNackPayload>(MessageType::transferNack);
+      } while (nack && nack->assetID.empty());
+      ASSERT_TRUE(nack) << *cases[i].subfolder;
+      EXPECT_EQ(nack->assetID, header.assetID);
+    }
+  }
+  EXPECT_EQ(countFiles(outside), 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "x.jpg"));
+}
+
+TEST(ReceiverTransfer, BothHalvesOfALivePhotoFromTheScriptedPhoneShareOneNumber) {
+  Receiver receiver;
+  ScriptedPhone::Options options;
+  options.deviceID = "PHONE-R";
+  options.deviceName = "Rosa";
+  auto phone = ScriptedPhone::connect({"127.0.0.1", receiver.port()}, options);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return phone->isReady(); }, 10s));
+  phone->sendHello(false);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return phone->has(MessageType::helloAck); }, 5s));
+  phone->sendPairRequest(phone->pairingCode().value_or(""));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return phone->has(MessageType::pairResult); }, 5s));
+  ASSERT_TRUE(phone->pairingToken());
+
+  // A video of number 1 is there already, so the pair may not take 1 for its still either.
+  std::ofstream(receiver.folder() / "Event_001.MOV") << "older";
+  const auto still = bytesOf(4000, 11);
+  const auto video = bytesOf(9000, 12);
+  auto stillHeader = phone->makeHeader("IMG_0042.HEIC", MediaKind::livePhoto, still.size());
+  auto videoHeader = phone->makeHeader("IMG_0042.MOV", MediaKind::livePhoto, video.size());
+  for (auto* header : {&stillHeader, &videoHeader}) {
+    header->namePrefix = "Event";
+    header->sequenceNumber = 42;
+    header->livePhotoPairID = "PAIR-1";
+  }
+  ASSERT_TRUE(phone->sendFile(stillHeader, still));
+  ASSERT_TRUE(phone->sendFile(videoHeader, video));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return phone->receivedCount(MessageType::transferAck) == 2; }, 10s));
+  auto first = ScriptedPhone::decode<TransferAckPayload>(*phone->take(MessageType::transferAck));
+  auto second = ScriptedPhone::decode<TransferAckPayload>(*phone->take(MessageType::transferAck));
+  ASSERT_TRUE(first && first->savedPath && second && second->savedPath);
+  EXPECT_EQ(std::filesystem::path(*first->savedPath).filename(), "Event_002.HEIC");
+  EXPECT_EQ(std::filesystem::path(*second->savedPath).filename(), "Event_002.MOV");
+  EXPECT_EQ(readAll(*second->savedPath), video);
+  phone->close();
+}
+
+TEST(ReceiverTransfer, ADiskFullWriteIsRefusedTheHalfFileRemovedAndTheNextFileSaved) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-I", "Ida");
+  ASSERT_TRUE(receiver.pairPhone(phone));
+  const auto bytes = bytesOf(100000, 9);
+  {
+    test::ScopedFileFault full({FileOperation::write, ENOSPC, "IMG_FULL"});
+    phone.sendFile(headerFor("I1", "IMG_FULL.JPG", bytes.size()), bytes);
+    auto nack = phone.waitForRecord<TransferNackPayload>(MessageType::transferNack);
+    ASSERT_TRUE(nack);
+    // Once the pong is back, every chunk sent before it has been handled.
+    phone.send(MessageType::ping, {});
+    ASSERT_TRUE(phone.waitFor(MessageType::pong));
+  }
+  EXPECT_EQ(countFiles(receiver.folder()), 0u);
+  phone.sendFile(headerFor("I2", "IMG_OK.JPG", bytes.size()), bytes);
+  auto ack = phone.waitForRecord<TransferAckPayload>(MessageType::transferAck);
+  ASSERT_TRUE(ack && ack->savedPath);
+  EXPECT_EQ(readAll(*ack->savedPath), bytes);
+}
+
+TEST(ReceiverTransfer, AFolderChosenByBrowsingReceivesTheFilesThatNameIt) {
+  Receiver receiver;
+  ReceiverTestPhone stranger("PHONE-M0", "Stranger");
+  ASSERT_TRUE(stranger.connect(receiver.port()));
+  stranger.sendRecord(MessageType::folderListRequest, FolderListRequestPayload{});
+  auto refused = stranger.waitForRecord<FolderListResponsePayload>(MessageType::folderListResponse);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->error, "unauthorized");
+  EXPECT_TRUE(refused->entries.empty());
+
+  ReceiverTestPhone phone("PHONE-M", "Mia");
+  ASSERT_TRUE(receiver.pairPhone(phone));
+  phone.sendRecord(MessageType::folderListRequest, FolderListRequestPayload{});
+  auto roots = phone.waitForRecord<FolderListResponsePayload>(MessageType::folderListResponse);
+  ASSERT_TRUE(roots);
+  ASSERT_FALSE(roots->error) << *roots->error;
+  ASSERT_EQ(roots->entries.size(), 1u) << "a new phone may use the save folder only";
+  FolderResolveRequestPayload resolve;
+  resolve.browseID = roots->entries.front().browseID;
+  phone.sendRecord(MessageType::folderResolveRequest, resolve);
+  auto resolved = phone.waitForRecord<FolderResolveResponsePayload>(MessageType::folderResolveResponse);
+  ASSERT_TRUE(resolved && resolved->destinationID) << resolved->error.value_or("");
+
+  const auto bytes = bytesOf(3000, 4);
+  auto header = headerFor("M1", "IMG_7.JPG", bytes.size());
+  header.destinationID = *resolved->destinationID;
+  phone.sendFile(header, bytes);
+  auto ack = phone.waitForRecord<TransferAckPayload>(MessageType::transferAck);
+  ASSERT_TRUE(ack && ack->savedPath) << phone
+                                            .waitForRecord<TransferNackPayload>(MessageType::transferNack,
+                                                                                10ms)
+                                            .value_or(TransferNackPayload{})
+                                            .reason;
+  EXPECT_EQ(readAll(*ack->savedPath), bytes);
+
+  header.assetID = "M2";
+  header.destinationID = UUID::random().string();  // a destination nobody made
+  phone.sendFile(header, bytes);
+  auto nack = phone.waitForRecord<TransferNackPayload>(MessageType::transferNack);
+  ASSERT_TRUE(nack);
+  EXPECT_EQ(nack->assetID, "M2");
+}
+
+TEST(ReceiverHistory, RevealingAFileThatIsGoneAsksTheViewsForTheMissingFileAlert) {
+  Receiver receiver;
+  ReceivedTransferRecord record;
+  record.deviceID = "PHONE-U";
+  record.filename = "IMG_1.JPG";
+  record.finalPath = (receiver.folder() / "moved-away.jpg").string();
+  receiver.service->revealReceivedFile(record);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return receiver.service->historyAlert->has_value(); }, 5s));
+  EXPECT_EQ((*receiver.service->historyAlert)->titleKey, "mac.alert.missing_title");
+  EXPECT_EQ((*receiver.service->historyAlert)->bodyArguments,
+            (std::vector<std::string>{"IMG_1.JPG", record.finalPath}));
+}
+
+TEST(ReceiverControl, PingSpeedProbeAndIncompatibleHello) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-J", "Jo");
+  ASSERT_TRUE(phone.connect(receiver.port()));
+  phone.send(MessageType::ping, {});
+  EXPECT_TRUE(phone.waitFor(MessageType::pong)) << "answered before any hello";
+  phone.send(MessageType::speedProbe, std::vector<std::uint8_t>(65536, 7));
+  auto probe = phone.waitForRecord<SpeedProbeAckPayload>(MessageType::speedProbeAck);
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(probe->bytesReceived, 65536);
+
+  auto hello = HelloPayload::makeLocal("Jo", "PHONE-J", std::nullopt);
+  hello.protocolMin = 3;
+  hello.protocolMax = 4;
+  hello.protocolVersion = 4;
+  phone.sendRecord(MessageType::hello, hello);
+  auto ack = phone.waitForRecord<HelloAckPayload>(MessageType::helloAck);
+  ASSERT_TRUE(ack);
+  EXPECT_FALSE(ack->negotiatedProtocol);
+  EXPECT_FALSE(ack->requiresPairing);
+  EXPECT_TRUE(MainQueue::runUntil([&] { return !phone.isConnected(); }, 5s)) << "dropped after the answer";
+}
+
+TEST(ReceiverControl, NameUpdatesAreTakenOnlyFromTheDeviceItself) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-K", "Kim");
+  ASSERT_TRUE(receiver.pairPhone(phone));
+  phone.sendRecord(MessageType::deviceDisplayNameUpdate,
+                   DeviceDisplayNameUpdatePayload::make("SOMEONE-ELSE", "Mallory", Date::now()));
+  auto refused =
+      phone.waitForRecord<DeviceDisplayNameUpdateAckPayload>(MessageType::deviceDisplayNameUpdateAck);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, "error");
+  phone.sendRecord(MessageType::deviceDisplayNameUpdate,
+                   DeviceDisplayNameUpdatePayload::make("PHONE-K", "   ", Date::now()));
+  auto blank =
+      phone.waitForRecord<DeviceDisplayNameUpdateAckPayload>(MessageType::deviceDisplayNameUpdateAck);
+  ASSERT_TRUE(blank);
+  EXPECT_EQ(blank->status, "ok");
+  EXPECT_EQ(receiver.service->trustStore().name("PHONE-K"), "iPhone");
+  EXPECT_FALSE(receiver.service->trustStore().name("SOMEONE-ELSE"));
+}
+
+TEST(ReceiverSaveToFolder, SessionMessagesActOnlyForTheSessionsOwnPhone) {
+  Receiver receiver;
+  ReceiverTestPhone owner("PHONE-L1", "Lea");
+  ReceiverTestPhone other("PHONE-L2", "Max");
+  ASSERT_TRUE(receiver.pairPhone(owner));
+  ASSERT_TRUE(receiver.pairPhone(other));
+  ShootingSessionWire wire;
+  wire.sessionID = UUID::random();
+  wire.startedAt = Date::now().wholeSeconds();
+  wire.sourceDeviceID = "PHONE-L1";
+  wire.sourceDisplayName = "Lea";
+  wire.destinationMacID = "someone";
+  wire.destinationID = "";
+
+  other.sendRecord(MessageType::shootingSessionStart, wire);  // names another phone as its source
+  owner.sendRecord(MessageType::shootingSessionStart, wire);
+  auto started = owner.waitForRecord<ShootingSessionSyncPayload>(MessageType::shootingSessionStarted);
+  ASSERT_TRUE(started && started->session);
+  EXPECT_EQ(started->session->state, ShootingSessionState::active);
+  EXPECT_EQ(started->session->destinationMacID, receiver.service->macInstanceID());
+
+  auto otherWire = wire;
+  otherWire.sourceDeviceID = "PHONE-L2";
+  other.sendRecord(MessageType::shootingSessionEnd, otherWire);  // its own id, but not its session
+  other.sendRecord(MessageType::shootingSessionSyncRequest,
+                   ShootingSessionSyncRequestPayload{wire.sessionID, "PHONE-L2"});
+  other.send(MessageType::ping, {});
+  ASSERT_TRUE(other.waitFor(MessageType::pong));
+  EXPECT_FALSE(other.received(MessageType::shootingSessionStarted));
+  EXPECT_FALSE(other.received(MessageType::shootingSessionSync));
+  ASSERT_TRUE(receiver.camera->session());
+  EXPECT_EQ(receiver.camera->session()->state, ShootingSessionState::active);
+
+  owner.sendRecord(MessageType::shootingSessionEnd, wire);
+  auto ended = owner.waitForRecord<ShootingSessionSyncPayload>(MessageType::shootingSessionSync);
+  ASSERT_TRUE(ended && ended->session);
+  EXPECT_EQ(ended->session->state, ShootingSessionState::ending);
+}
+
+}  // namespace
+}  // namespace kelmora
