@@ -1,6 +1,8 @@
 // Opening a library of 50 shootings of 1,000 photos each, and persisting one review mark in a shooting
 // of 10,000 photos (shooting.json and the coalesced access.json), beside a plain atomic write of the
 // same shooting's bytes measured in the same run. Prints both times and the ratio to the plain write.
+// A persist encodes the record once (file and access snapshot share the text) and reads the old file
+// for the one-time crop backup only when it is not the file this process last wrote.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -46,13 +48,18 @@ int run() {
     auto session = shootingOf(1'000, 1'000 + i);
     (void)ShootingStorageEngine::writeShooting(session, root / "Shootings" / session.sessionID.string());
   }
+  // The first open migrates every shooting (versions, favourites) and writes it; later opens only read.
   auto start = Clock::now();
+  { LiveShootingStore store({root, std::nullopt, *temp / "Shooting Library"}); }
+  const double migratingMs = millisecondsSince(start);
+  start = Clock::now();
   double openMs = 0;
   {
     LiveShootingStore store({root, std::nullopt, *temp / "Shooting Library"});
     openMs = millisecondsSince(start);
   }
-  fmt::print("open library of 50 shootings x 1,000 photos: {:.1f} ms\n", openMs);
+  fmt::print("open library of 50 shootings x 1,000 photos: {:.1f} ms (first open, migrating: {:.1f} ms)\n",
+             openMs, migratingMs);
 
   LiveShootingStore store({root, std::nullopt, *temp / "Shooting Library"});
   auto big = shootingOf(10'000, 5'000);
@@ -71,10 +78,13 @@ int run() {
   start = Clock::now();
   for (int i = 0; i < kRounds; ++i) (void)FileSystem::writeAtomically(*temp / "plain.json", text);
   const double plainMs = millisecondsSince(start) / kRounds;
+  start = Clock::now();
+  for (int i = 0; i < kRounds; ++i) (void)ShootingStorageEngine::encode(big);
+  const double encodeMs = millisecondsSince(start) / kRounds;
   fmt::print(
       "persist one review mark in 10,000 photos: {:.1f} ms ({:.1f} MB); plain atomic write {:.1f} ms; "
-      "ratio {:.2f}\n",
-      persistMs, static_cast<double>(text.size()) / 1e6, plainMs, persistMs / plainMs);
+      "ratio {:.2f}; one encode of the record {:.1f} ms\n",
+      persistMs, static_cast<double>(text.size()) / 1e6, plainMs, persistMs / plainMs, encodeMs);
   (void)FileSystem::removeTree(*temp);
   return 0;
 }

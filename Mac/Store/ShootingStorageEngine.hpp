@@ -54,6 +54,12 @@ std::expected<std::string, ShootingWriteError> encode(const LiveShootingSession&
 // file stays as it was.
 std::expected<void, ShootingWriteError> writeShooting(const LiveShootingSession& session,
                                                       const std::filesystem::path& container);
+// writeShooting for a record already in its container encoding (`encode`), so a caller that needs the
+// text anyway encodes once. The old file is read for the crop check only when it is not the file this
+// process last wrote there (known by its inode, size and change time), so repeated writes of a large
+// shooting cost one write each.
+std::expected<void, ShootingWriteError> writeEncodedShooting(std::string_view text,
+                                                             const std::filesystem::path& container);
 
 // Copy shooting.json to the backup name once; never refreshed; failures are ignored.
 void ensureLegacyCropDecodeBackup(const std::filesystem::path& container);

@@ -1,6 +1,8 @@
 #include "Mac/Store/ShootingStoreMigrations.hpp"
 
+#include <algorithm>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "Mac/Store/ShootingStorageEngine.hpp"
@@ -8,6 +10,8 @@
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
+#include "Shared/Versions/ShootingFavoriteMigration.hpp"
+#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
 
 namespace kelmora::ShootingStoreMigrations {
 
@@ -37,6 +41,66 @@ void readBack(LiveShootingSession& session, const fs::path& container) {
   if (!text) return;
   if (auto decoded = LiveShootingSessionDecoding::decodeIfPossible(*text))
     session = std::move(decoded->session);
+}
+
+bool everyPhotoHasVersions(const LiveShootingSession& session) {
+  return std::all_of(session.photos.begin(), session.photos.end(), [&](const auto& photo) {
+    return session.photoVersions && session.photoVersions->contains(photo.photoID);
+  });
+}
+
+void migrateVersions(LiveShootingSession& session, const fs::path& container) {
+  if (session.photoVersionsMigrationVersion.value_or(0) >=
+          ShootingPhotoVersionEngine::currentMigrationVersion &&
+      everyPhotoHasVersions(session)) {
+    return;
+  }
+  const std::string prefix = "MAC LIVE VERSIONS action=migrate sessionID=" + session.sessionID.string();
+  const auto photos = photoIDs(session);
+  const auto selections = session.selections;
+  const auto outcome = ShootingPhotoVersionEngine::migrateIfNeeded(session);
+  session.selections = selections;
+  if (photoIDs(session) != photos) {
+    readBack(session, container);
+    log().debug(prefix + " result=identityGuard");
+    return;
+  }
+  const auto* migrated = std::get_if<ShootingPhotoVersionEngine::MigrationOutcome::Migrated>(&outcome.value);
+  if (migrated == nullptr) return;
+  if (ShootingStorageEngine::writeShooting(session, container)) {
+    log().debug(prefix + " result=ok photos=" + std::to_string(migrated->photosEnsured));
+  } else {
+    readBack(session, container);
+    log().debug(prefix + " result=writeFailed");
+  }
+}
+
+void migrateFavorites(LiveShootingSession& session, const fs::path& container) {
+  if (!ShootingFavoriteMigration::needsMigration(session)) return;
+  const std::string prefix = "MAC LIVE FAVORITES action=migrate sessionID=" + session.sessionID.string();
+  const auto photos = photoIDs(session);
+  const auto attributes = session.attributes;
+  const auto photoAttributes = session.photoAttributes;
+  const auto crops = session.crops;
+  const auto develop = session.developSettings;
+  const auto outcome = ShootingFavoriteMigration::migrate(session);
+  if (photoIDs(session) != photos || session.attributes != attributes ||
+      session.photoAttributes != photoAttributes || session.crops != crops ||
+      session.developSettings != develop) {
+    readBack(session, container);
+    log().debug(prefix + " result=identityGuard");
+    return;
+  }
+  const auto* migrated = std::get_if<ShootingFavoriteMigration::Migrated>(&outcome);
+  if (migrated == nullptr) return;
+  session.updatedAt = session.updatedAt.wholeSeconds();
+  if (ShootingStorageEngine::writeShooting(session, container)) {
+    log().debug(prefix + " result=ok favorites=" + std::to_string(migrated->favoritesSet) +
+                " touched=" + std::to_string(migrated->photosTouched));
+  } else {
+    readBack(session, container);
+    log().debug(prefix + " result=writeFailed");
+  }
 }
 
 void migrateAttributes(LiveShootingSession& session, const fs::path& container) {
@@ -90,11 +154,24 @@ void repairCaptureValues(LiveShootingSession& session, const fs::path& container
 }  // namespace
 
 void applyIfNeeded(LiveShootingSession& session, const fs::path& container) {
+  // The pre-attribute backup is the file as the older program left it: taken before the version and
+  // favourite migrations rewrite it (the favourite one drops ratings), not only before the attribute one.
+  if (session.attributesMigrationVersion.value_or(0) < 1) {
+    ShootingStorageEngine::ensureAttributeMigrationBackup(container);
+  }
+  migrateVersions(session, container);
+  migrateFavorites(session, container);
   if (session.attributesMigrationVersion.value_or(0) < 1) {
     migrateAttributes(session, container);
   } else {
     repairCaptureValues(session, container);
   }
+}
+
+void applyInMemory(LiveShootingSession& session) {
+  (void)LiveShootingAttributeEngine::migrateGroupsIfNeeded(session);
+  (void)ShootingPhotoVersionEngine::migrateIfNeeded(session);
+  (void)ShootingFavoriteMigration::migrate(session);
 }
 
 }  // namespace kelmora::ShootingStoreMigrations

@@ -12,8 +12,14 @@ namespace kelmora {
 namespace ShootingStoreMigrations {
 
 // Brings `session` (read from `container`/shooting.json) to the current form, writing the result back
-// into the container; the pre-attribute backup is taken before the attribute migration changes anything.
+// into the container: photo versions, then favourites into review marks, then legacy groups into
+// attributes (or, once migrated, the repair of the capture values). The pre-attribute backup is taken
+// before the attribute migration changes anything.
 void applyIfNeeded(LiveShootingSession& session, const std::filesystem::path& container);
+
+// The same migrations on a shooting shown from its access snapshot while its folder is away: in memory
+// only, nothing is written.
+void applyInMemory(LiveShootingSession& session);
 
 }  // namespace ShootingStoreMigrations
 

@@ -1,0 +1,373 @@
+#include "Mac/Folders/ReceiverSaveFolders.hpp"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "Mac/Receiver/IncomingFileWriterSanitize.hpp"
+#include "Mac/Receiver/ReceiverLocalize.hpp"
+#include "Platform/Bookmarks/FolderBookmark.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/Log/Logger.hpp"
+#include "Shared/Identity/DeviceDisplayName.hpp"
+#include "Shared/Json/JsonCoding.hpp"
+#include "Shared/Text/UnicodeText.hpp"
+
+namespace kelmora {
+
+namespace fs = std::filesystem;
+using Availability = SecurityScopedFolderAccess::Availability;
+
+namespace {
+
+const Logger& log() {
+  static const Logger logger("app.kelmora", "folders");
+  return logger;
+}
+
+std::string standardized(const std::string& path) {
+  std::string text = fs::path(path).lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+// Creates a folder and reports whether it was not there before; failures are left to the writer.
+bool createFolder(const fs::path& folder) {
+  std::error_code ec;
+  const bool existed = fs::exists(folder, ec);
+  (void)FileSystem::createDirectories(folder);
+  return !existed && fs::is_directory(folder, ec);
+}
+
+std::string fallbackMessage(SecurityScopedFolderAccess& preferred, const fs::path& chosen,
+                            const std::function<std::string(std::string_view)>& localize) {
+  if (preferred.availability() == Availability::needsReselection) {
+    const std::string& status = preferred.statusText();
+    return localizedText(localize,
+                         status.empty() ? std::string_view("mac.folder.needs_reselection") : status);
+  }
+  return formattedText(localize, "mac.folder.fallback_composed", preferred.displayPath(), chosen.string());
+}
+
+}  // namespace
+
+bool ReceiverSaveFolders::isLegacyContainerPicturesPath(std::string_view path) {
+  return path.find("/Library/Containers/") != std::string_view::npos &&
+         (path.find("/Pictures/Ambervane") != std::string_view::npos ||
+          path.find("/Pictures/Kelmora") != std::string_view::npos);
+}
+
+ReceiverSaveFolders::ReceiverSaveFolders(std::shared_ptr<Defaults> defaults, Options options)
+    : defaults_(std::move(defaults)), options_(std::move(options)) {
+  if (auto data = defaults_->data(deviceFoldersKey)) {
+    auto parsed = parseJsonText(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+    if (parsed && parsed->is_object()) {
+      for (const auto& [deviceID, value] : parsed->items()) {
+        if (auto settings = decodeJsonValue<DeviceFolderSettings>(value)) {
+          deviceFolders_.emplace(deviceID, std::move(*settings));
+        } else {
+          log().notice("FOLDERS skipped device folder settings that do not decode");
+        }
+      }
+    } else {
+      unreadableDeviceFolders_ = std::move(*data);
+      log().error("FOLDERS unreadable device folder settings kept aside at next save");
+    }
+  }
+
+  createFolder(options_.defaultFallbackRoot);
+  scopedPicturesFallback_ =
+      std::make_unique<SecurityScopedFolderAccess>(options_.defaultFallbackRoot.string(), std::nullopt);
+
+  std::string savePath;
+  const auto stored = defaults_->string(saveDirectoryKey);
+  if (!stored || stored->empty() || isLegacyContainerPicturesPath(*stored)) {
+    savePath = options_.defaultFallbackRoot.string();
+    defaults_->setString(saveDirectoryKey, savePath);
+  } else {
+    savePath = *stored;
+    for (std::size_t at; (at = savePath.find("/Pictures/Ambervane")) != std::string::npos;) {
+      savePath.replace(at, std::string_view("/Pictures/Ambervane").size(), "/Pictures/Kelmora");
+    }
+  }
+  scopedDefault_ =
+      std::make_unique<SecurityScopedFolderAccess>(savePath, defaults_->data(saveDirectoryBookmarkKey));
+  createFolder(resolveDefaultUnlocked().url);
+}
+
+std::filesystem::path ReceiverSaveFolders::saveDirectory() const {
+  std::lock_guard lock(lock_);
+  return scopedDefault_->displayPath();
+}
+
+void ReceiverSaveFolders::withDefaultAccess(const std::function<void(SecurityScopedFolderAccess&)>& body) {
+  std::lock_guard lock(lock_);
+  body(*scopedDefault_);
+}
+
+std::string ReceiverSaveFolders::message(std::string_view key) const {
+  return localizedText(options_.localize, key);
+}
+
+ResolvedSaveFolder ReceiverSaveFolders::resolveEffectiveSaveDirectory(
+    SecurityScopedFolderAccess& preferred, const std::function<SecurityScopedFolderAccess&()>& fallback,
+    const fs::path& lastResort, const std::function<std::string(std::string_view)>& localize) {
+  if (auto url = preferred.urlForWriting()) {
+    createFolder(*url);
+    return {*url, false, std::nullopt};
+  }
+  fs::path chosen = fallback().urlForWriting().value_or(lastResort);
+  createFolder(chosen);
+  return {chosen, true, fallbackMessage(preferred, chosen, localize)};
+}
+
+ResolvedSaveFolder ReceiverSaveFolders::resolveDefault() {
+  std::lock_guard lock(lock_);
+  return resolveDefaultUnlocked();
+}
+
+ResolvedSaveFolder ReceiverSaveFolders::resolveDefaultUnlocked() {
+  return resolveEffectiveSaveDirectory(
+      *scopedDefault_, [this]() -> SecurityScopedFolderAccess& { return *scopedPicturesFallback_; },
+      options_.defaultFallbackRoot, options_.localize);
+}
+
+std::string ReceiverSaveFolders::perDeviceFallbackName(const std::string& displayName,
+                                                       const std::string& deviceID) {
+  namespace Sanitize = IncomingFileWriterSanitize;
+  const std::string trimmed = trimmingWhitespaceAndNewlines(displayName);
+  std::string namePart = (trimmed.empty() || trimmed == "." || trimmed == "..")
+                             ? std::string("iPhone")
+                             : Sanitize::sanitizeFileName(trimmed);
+  // The identifier is the phone's own text: its first 8 characters are cleaned like a name, so an ID such
+  // as "/../../x" stays one harmless component.
+  std::string idPart = std::string(prefixGraphemeClusters(deviceID, 8));
+  for (char& c : idPart) {
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  }
+  idPart = Sanitize::sanitizeFileName(idPart.empty() ? std::string("_") : idPart);
+  const std::string tail = "-" + idPart;
+  std::string name = Sanitize::fittingStem(namePart, tail) + tail;
+  if (!FileSystem::isSafeComponent(name)) name = "iPhone-device";
+  return name;
+}
+
+fs::path ReceiverSaveFolders::perDeviceFallbackFolder(const std::string& displayName,
+                                                      const std::string& deviceID) const {
+  return options_.defaultFallbackRoot / perDeviceFallbackName(displayName, deviceID);
+}
+
+SecurityScopedFolderAccess& ReceiverSaveFolders::preferredAccessUnlocked(const std::string& deviceID,
+                                                                         const DeviceFolderSettings& s) {
+  auto& slot = scopedPreferred_[deviceID];
+  if (!slot) slot = std::make_unique<SecurityScopedFolderAccess>(s.preferredPath, s.preferredBookmark);
+  return *slot;
+}
+
+SecurityScopedFolderAccess& ReceiverSaveFolders::fallbackAccessUnlocked(const std::string& deviceID,
+                                                                        const DeviceFolderSettings& s) {
+  auto& slot = scopedFallback_[deviceID];
+  if (!slot) {
+    std::string path = s.fallbackPath;
+    if (path.empty() || isLegacyContainerPicturesPath(path)) {
+      const auto name = pairedNames_.find(deviceID);
+      path = perDeviceFallbackFolder(name == pairedNames_.end() ? std::string("iPhone") : name->second,
+                                     deviceID);
+    }
+    slot = std::make_unique<SecurityScopedFolderAccess>(path, s.fallbackBookmark);
+  }
+  return *slot;
+}
+
+DeviceDirectories ReceiverSaveFolders::directoriesForDevice(const std::optional<std::string>& deviceID) {
+  std::lock_guard lock(lock_);
+  DeviceDirectories out;
+  const auto entry = deviceID ? deviceFolders_.find(*deviceID) : deviceFolders_.end();
+  if (entry == deviceFolders_.end()) {
+    out.preferred = scopedDefault_->displayPath();
+    out.fallback = scopedPicturesFallback_->displayPath();
+    out.resolved = resolveDefaultUnlocked();
+    return out;
+  }
+  const std::string& id = entry->first;
+  const DeviceFolderSettings settings = entry->second;
+  SecurityScopedFolderAccess& preferred =
+      standardized(settings.preferredPath) == standardized(scopedDefault_->displayPath())
+          ? *scopedDefault_
+          : preferredAccessUnlocked(id, settings);
+  out.fallback = settings.fallbackPath;
+  if (auto url = preferred.urlForWriting()) {
+    createFolder(*url);
+    out.resolved = {*url, false, std::nullopt};
+  } else {
+    SecurityScopedFolderAccess& fallback = fallbackAccessUnlocked(id, settings);
+    const fs::path fallbackFolder = fallback.displayPath();
+    if (IncomingFileWriterSanitize::isDirectChild(fallbackFolder, options_.defaultFallbackRoot)) {
+      // The device's own folder inside the product folder is made when it is first needed.
+      out.createdPerDeviceFallback = createFolder(fallbackFolder);
+      if (out.createdPerDeviceFallback) fallback.refresh();
+    }
+    const fs::path chosen = fallback.urlForWriting().value_or(options_.defaultFallbackRoot);
+    createFolder(chosen);
+    out.resolved = {chosen, true, fallbackMessage(preferred, chosen, options_.localize)};
+  }
+  out.preferred = preferred.displayPath();
+  return out;
+}
+
+DeviceFolderSettings ReceiverSaveFolders::ensureDeviceFolders(const std::string& deviceID,
+                                                              const std::string& displayName) {
+  std::lock_guard lock(lock_);
+  pairedNames_[deviceID] = displayName;
+  if (const auto it = deviceFolders_.find(deviceID); it != deviceFolders_.end()) return it->second;
+  DeviceFolderSettings settings;
+  settings.preferredPath = scopedDefault_->displayPath();
+  settings.fallbackPath = perDeviceFallbackFolder(displayName, deviceID).string();
+  settings.preferredBookmark = scopedDefault_->bookmarkData();
+  deviceFolders_.emplace(deviceID, settings);
+  saveDeviceFoldersUnlocked();
+  return settings;
+}
+
+std::optional<DeviceFolderSettings> ReceiverSaveFolders::settings(const std::string& deviceID) const {
+  std::lock_guard lock(lock_);
+  const auto it = deviceFolders_.find(deviceID);
+  if (it == deviceFolders_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::map<std::string, DeviceFolderSettings> ReceiverSaveFolders::deviceFolders() const {
+  std::lock_guard lock(lock_);
+  return deviceFolders_;
+}
+
+void ReceiverSaveFolders::removeDevice(const std::string& deviceID) {
+  std::lock_guard lock(lock_);
+  scopedPreferred_.erase(deviceID);
+  scopedFallback_.erase(deviceID);
+  pairedNames_.erase(deviceID);
+  if (deviceFolders_.erase(deviceID) > 0) saveDeviceFoldersUnlocked();
+}
+
+void ReceiverSaveFolders::removeAllDevices() {
+  std::lock_guard lock(lock_);
+  scopedPreferred_.clear();
+  scopedFallback_.clear();
+  pairedNames_.clear();
+  deviceFolders_.clear();
+  saveDeviceFoldersUnlocked();
+}
+
+std::vector<PairedDeviceFolderRow> ReceiverSaveFolders::pairedDeviceFolderRows(
+    const std::map<std::string, std::string>& pairedNames) {
+  std::vector<PairedDeviceFolderRow> rows;
+  for (const auto& [deviceID, storedName] : pairedNames) {
+    PairedDeviceFolderRow row;
+    row.deviceID = deviceID;
+    const std::string trimmed = trimmingWhitespaceAndNewlines(storedName);
+    row.name = DeviceDisplayName::isUserFacing(trimmed) ? trimmed : std::string("iPhone");
+    const DeviceDirectories directories = directoriesForDevice(deviceID);
+    row.effectivePath = directories.resolved.url.string();
+    row.usingFallbackNow = directories.resolved.usedFallback;
+    std::lock_guard lock(lock_);
+    if (const auto it = deviceFolders_.find(deviceID); it != deviceFolders_.end()) {
+      row.preferredPath = it->second.preferredPath;
+      row.fallbackPath = it->second.fallbackPath;
+      SecurityScopedFolderAccess& access = preferredAccessUnlocked(deviceID, it->second);
+      switch (access.refresh()) {
+        case Availability::available:
+          break;
+        case Availability::temporarilyUnavailable:
+          row.preferredAccessNote = message("mac.folder.unavailable");
+          break;
+        case Availability::needsReselection:
+          row.preferredAccessNote =
+              message(access.statusText().empty() ? std::string_view("mac.folder.needs_reselection")
+                                                  : std::string_view(access.statusText()));
+          break;
+      }
+    } else {
+      row.preferredPath = scopedDefault_->displayPath();
+      row.fallbackPath = perDeviceFallbackFolder(storedName, deviceID).string();
+    }
+    rows.push_back(std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const PairedDeviceFolderRow& a, const PairedDeviceFolderRow& b) {
+                     return compareCaseInsensitive(a.name, b.name) < 0;
+                   });
+  return rows;
+}
+
+SaveDirectoryInfoPayload ReceiverSaveFolders::saveDirectoryInfo(const std::optional<std::string>& deviceID) {
+  const DeviceDirectories directories = directoriesForDevice(deviceID);
+  SaveDirectoryInfoPayload info;
+  info.configuredPath = directories.preferred.string();
+  info.effectivePath = directories.resolved.url.string();
+  info.usingFallback = directories.resolved.usedFallback;
+  if (info.usingFallback) info.message = directories.resolved.message;
+  return info;
+}
+
+void ReceiverSaveFolders::saveDeviceFolders() {
+  std::lock_guard lock(lock_);
+  saveDeviceFoldersUnlocked();
+}
+
+bool ReceiverSaveFolders::adoptSaveDirectory(const fs::path& folder) {
+  std::lock_guard lock(lock_);
+  auto candidate = std::make_unique<SecurityScopedFolderAccess>(scopedDefault_->displayPath(), std::nullopt);
+  if (!candidate->adoptUserSelected(folder) || !candidate->urlForWriting()) return false;
+  std::optional<std::vector<std::uint8_t>> bookmark;
+  if (auto made = FolderBookmark::create(candidate->displayPath())) bookmark = std::move(*made);
+  scopedDefault_ = std::make_unique<SecurityScopedFolderAccess>(candidate->displayPath(), bookmark);
+  defaults_->setString(saveDirectoryKey, scopedDefault_->displayPath());
+  if (bookmark) {
+    defaults_->setData(saveDirectoryBookmarkKey, *bookmark);
+  } else {
+    defaults_->remove(saveDirectoryBookmarkKey);
+  }
+  return true;
+}
+
+void ReceiverSaveFolders::persistDefaultBookmark(const std::optional<std::vector<std::uint8_t>>& bookmark) {
+  if (bookmark) {
+    defaults_->setData(saveDirectoryBookmarkKey, *bookmark);
+  } else {
+    defaults_->remove(saveDirectoryBookmarkKey);
+  }
+}
+
+int ReceiverSaveFolders::migrateLegacyContainerFallbacksIfNeeded() {
+  std::lock_guard lock(lock_);
+  int replaced = 0;
+  for (auto& [deviceID, settings] : deviceFolders_) {
+    if (!isLegacyContainerPicturesPath(settings.fallbackPath)) continue;
+    const auto name = pairedNames_.find(deviceID);
+    settings.fallbackPath =
+        perDeviceFallbackFolder(name == pairedNames_.end() ? std::string("iPhone") : name->second, deviceID)
+            .string();
+    settings.fallbackBookmark.reset();
+    scopedFallback_.erase(deviceID);
+    ++replaced;
+  }
+  if (replaced > 0) saveDeviceFoldersUnlocked();
+  return replaced;
+}
+
+void ReceiverSaveFolders::saveDeviceFoldersUnlocked() {
+  auto text = encodeJson(deviceFolders_);
+  if (!text) return;
+  if (unreadableDeviceFolders_) {
+    std::string asideKey = std::string(deviceFoldersKey) + ".unreadable";
+    for (int i = 2; defaults_->contains(asideKey); ++i) {
+      asideKey = std::string(deviceFoldersKey) + ".unreadable-" + std::to_string(i);
+    }
+    defaults_->setData(asideKey, *unreadableDeviceFolders_);
+    unreadableDeviceFolders_.reset();
+  }
+  defaults_->setData(deviceFoldersKey, Defaults::Bytes(text->begin(), text->end()));
+}
+
+}  // namespace kelmora

@@ -1,0 +1,366 @@
+#include "Mac/Receiver/IncomingFileWriter.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <utility>
+
+#include "Mac/Receiver/IncomingFileWriterSanitize.hpp"
+#include "Mac/Receiver/PrefixSequence.hpp"
+#include "Mac/Receiver/ReceivedHistoryPath.hpp"
+#include "Platform/FileSystem/FileSystemFaults.hpp"
+#include "Shared/Json/JsonDocument.hpp"
+#include "Shared/Text/UnicodeText.hpp"
+
+namespace kelmora {
+
+namespace fs = std::filesystem;
+namespace Sanitize = IncomingFileWriterSanitize;
+
+namespace {
+
+constexpr int kMaxNameAttempts = 100000;
+constexpr std::size_t kMaxExtensionBytes = 32;
+
+std::string_view defaultExtension(MediaKind kind) {
+  switch (kind) {
+    case MediaKind::photo:
+    case MediaKind::livePhoto:
+      return "jpg";
+    case MediaKind::video:
+      return "mov";
+    case MediaKind::other:
+      break;
+  }
+  return "bin";
+}
+
+// Opens a folder for use as the base of *at() calls. `followLast` is false for folders named by a peer.
+std::expected<int, FileSystemError> openFolder(int base, const fs::path& path, const char* name,
+                                               bool followLast) {
+  if (const int fault = FileSystemFaults::check(FileOperation::open, path)) {
+    return std::unexpected(fileSystemErrorFromErrno(fault));
+  }
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLast ? 0 : O_NOFOLLOW);
+  const int fd = ::openat(base, name, flags);
+  if (fd < 0) return std::unexpected(fileSystemErrorFromErrno(errno));
+  return fd;
+}
+
+bool nameExists(int folderFd, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  return errno != ENOENT;  // anything unclear counts as taken
+}
+
+std::int64_t highestPrefixSequence(int folderFd, const std::string& prefix) {
+  const int listing = ::dup(folderFd);
+  if (listing < 0) return 0;
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return 0;
+  }
+  ::rewinddir(dir);
+  std::int64_t highest = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (const auto n = PrefixSequence::sequence(entry->d_name, prefix)) highest = std::max(highest, *n);
+  }
+  ::closedir(dir);
+  return highest;
+}
+
+}  // namespace
+
+// The folder a file is created in: a descriptor of its own (names are resolved relative to it, so a
+// folder swapped for a link after the check cannot redirect the file) and its path for reporting.
+struct IncomingFileWriter::Folder {
+  int fd = -1;
+  fs::path path;
+};
+
+IncomingFileWriter::IncomingFileWriter(fs::path saveDirectory, NamingMemory memory, ReceiverLocalize localize,
+                                       HeldWriteURL heldFolder)
+    : saveDirectory_(std::move(saveDirectory)),
+      memory_(std::move(memory)),
+      localize_(std::move(localize)),
+      held_(std::move(heldFolder)) {}
+
+IncomingFileWriter::~IncomingFileWriter() {
+  cleanup(false);
+}
+
+std::vector<std::string> IncomingFileWriter::livePhotoReservationExtensions(std::string_view ext) {
+  const std::string lower = lowercased(ext);
+  if (lower == "mov" || lower == "mp4") return {std::string(ext), "HEIC", "JPG", "JPEG"};
+  if (lower == "heic" || lower == "heif" || lower == "jpg" || lower == "jpeg")
+    return {std::string(ext), "MOV"};
+  return {std::string(ext)};
+}
+
+IncomingFileWriter::BeginResult IncomingFileWriter::begin(std::span<const std::uint8_t> headerBytes) {
+  discardFile();
+  auto header = decodeJson<MediaHeaderPayload>(
+      std::string_view(reinterpret_cast<const char*>(headerBytes.data()), headerBytes.size()));
+  if (!header) return HeaderUnreadable{};
+  return begin(*header);
+}
+
+IncomingFileWriter::BeginResult IncomingFileWriter::begin(const MediaHeaderPayload& header) {
+  discardFile();
+  header_ = header;
+  bytesReceived_ = 0;
+  startedAt_ = Clock::now();
+  lastProgressPublish_.reset();
+  claimError_.reset();
+
+  // The save folder is the user's choice (a link to it is fine); everything below it comes from the
+  // phone and is never followed.
+  auto saveFd = openFolder(AT_FDCWD, saveDirectory_, saveDirectory_.c_str(), true);
+  const auto subfolder = Sanitize::eventSubfolder(header.subfolder);
+  if (subfolder.kind == Sanitize::EventSubfolder::Kind::rejected) {
+    if (saveFd) ::close(*saveFd);
+    discardFile();
+    return SubfolderRefused{};
+  }
+
+  Folder folder{-1, saveDirectory_};
+  if (subfolder.kind == Sanitize::EventSubfolder::Kind::folderName) {
+    const fs::path candidate = saveDirectory_ / subfolder.name;
+    if (!saveFd || !Sanitize::isDirectChild(candidate, saveDirectory_)) {
+      if (saveFd) ::close(*saveFd);
+      discardFile();
+      return SubfolderRefused{};
+    }
+    const int mkdirFault = FileSystemFaults::check(FileOperation::mkdir, candidate);
+    if (mkdirFault == 0) ::mkdirat(*saveFd, subfolder.name.c_str(), 0755);
+    auto eventFd = openFolder(*saveFd, candidate, subfolder.name.c_str(), false);
+    ::close(*saveFd);
+    if (!eventFd) {
+      discardFile();
+      return SubfolderRefused{};
+    }
+    folder = Folder{*eventFd, candidate};
+  } else if (saveFd) {
+    folder.fd = *saveFd;
+  } else {
+    claimError_ = saveFd.error();
+  }
+  folderFd_ = folder.fd;
+
+  std::string prefix = trimmingWhitespaceAndNewlines(
+      header.namePrefix
+          ? *header.namePrefix
+          : (subfolder.kind == Sanitize::EventSubfolder::Kind::folderName ? subfolder.name : ""));
+  const std::string safeName = Sanitize::sanitizeFileName(header.filename);
+  std::string plannedName = safeName;
+
+  if (folder.fd >= 0) {
+    std::expected<FileHandle, FileSystemError> claimed = std::unexpected(FileSystemError::io);
+    if (!prefix.empty() && header.sequenceNumber) {
+      std::string ext = Sanitize::pathExtension(safeName);
+      if (ext.empty() || ext.size() > kMaxExtensionBytes) ext = std::string(defaultExtension(header.kind));
+      claimed = claimPrefixed(folder, Sanitize::sanitizeFileName(prefix), ext, header.livePhotoPairID);
+    } else {
+      claimed = claimPlain(folder, safeName);
+    }
+    if (claimed) {
+      path_ = claimed->path();
+      plannedName = claimed->path().filename().string();
+      file_ = std::move(*claimed);
+    } else {
+      claimError_ = claimed.error();
+    }
+  }
+  return Started{plannedName};
+}
+
+std::expected<FileHandle, FileSystemError> IncomingFileWriter::claimAt(const Folder& folder,
+                                                                       const std::string& name) {
+  if (!FileSystem::isSafeComponent(name)) return std::unexpected(FileSystemError::unsafeName);
+  const fs::path path = folder.path / name;
+  if (const int fault = FileSystemFaults::check(FileOperation::open, path)) {
+    return std::unexpected(fileSystemErrorFromErrno(fault));
+  }
+  const int fd =
+      ::openat(folder.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(fileSystemErrorFromErrno(errno));
+  return FileHandle(fd, path);
+}
+
+std::expected<FileHandle, FileSystemError> IncomingFileWriter::claimPlain(const Folder& folder,
+                                                                          const std::string& name) {
+  auto claimed = claimAt(folder, name);
+  if (claimed || claimed.error() != FileSystemError::exists) return claimed;
+  const std::string ext = Sanitize::pathExtension(name);
+  const std::string stem = Sanitize::deletingPathExtension(name);
+  for (int i = 1; i <= kMaxNameAttempts; ++i) {
+    const std::string tail = ext.empty() ? fmt::format("-{}", i) : fmt::format("-{}.{}", i, ext);
+    claimed = claimAt(folder, Sanitize::fittingStem(stem, tail) + tail);
+    if (claimed || claimed.error() != FileSystemError::exists) return claimed;
+  }
+  return claimed;
+}
+
+std::expected<FileHandle, FileSystemError> IncomingFileWriter::claimPrefixed(
+    const Folder& folder, const std::string& rawPrefix, const std::string& ext,
+    const std::optional<std::string>& pairID) {
+  // Room for "_" + 19 digits + "." + ext, so every number still fits one name.
+  const std::string prefix = Sanitize::fittingStem(rawPrefix, std::string(21 + ext.size(), 'x'));
+  auto name = [&](std::int64_t k, std::string_view e) { return PrefixSequence::formatted(prefix, k, e); };
+
+  std::expected<FileHandle, FileSystemError> claimed = std::unexpected(FileSystemError::exists);
+  if (pairID) {
+    if (const auto reserved = memory_.reservedPairSequence.find(*pairID);
+        reserved != memory_.reservedPairSequence.end()) {
+      std::int64_t k = std::max<std::int64_t>(reserved->second, 1);
+      for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt, ++k) {
+        claimed = claimAt(folder, name(k, ext));
+        if (claimed || claimed.error() != FileSystemError::exists) return claimed;
+      }
+      return claimed;
+    }
+  }
+
+  const std::string key = folder.path.string() + "\x1e" + lowercased(prefix);
+  std::int64_t start = 0;
+  if (const auto next = memory_.nextPrefixByKey.find(key); next != memory_.nextPrefixByKey.end()) {
+    start = next->second;
+  } else {
+    start = highestPrefixSequence(folder.fd, prefix) + 1;
+  }
+  const std::vector<std::string> candidates =
+      pairID ? livePhotoReservationExtensions(ext) : std::vector<std::string>{ext};
+  std::int64_t k = std::max<std::int64_t>(start, 1);
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt, ++k) {
+    const bool taken = std::any_of(candidates.begin(), candidates.end(),
+                                   [&](const std::string& e) { return nameExists(folder.fd, name(k, e)); });
+    if (taken) continue;
+    claimed = claimAt(folder, name(k, ext));
+    if (claimed) {
+      memory_.nextPrefixByKey[key] = k + 1;
+      if (pairID) memory_.reservedPairSequence[*pairID] = k;
+      return claimed;
+    }
+    if (claimed.error() != FileSystemError::exists) return claimed;
+  }
+  return claimed;
+}
+
+std::optional<IncomingFileWriter::AppendError> IncomingFileWriter::appendChunk(
+    std::span<const std::uint8_t> chunk) {
+  if (!header_ || !file_.isOpen()) {
+    if (header_ && claimError_) return writeFailure(*claimError_);
+    return AppendError{AppendFailure::noOpenFile, localizedText(localize_, "mac.error.no_receive_file")};
+  }
+  if (chunk.size() > header_->byteCount - bytesReceived_) {
+    const std::uint64_t wouldHave = bytesReceived_ + chunk.size();
+    const std::uint64_t expected = header_->byteCount;
+    cleanup(false);
+    return AppendError{AppendFailure::beyondByteCount,
+                       formattedText(localize_, "mac.error.size_mismatch", wouldHave, expected)};
+  }
+  if (auto written = file_.write(chunk); !written) {
+    auto failure = writeFailure(written.error());
+    cleanup(false);
+    return failure;
+  }
+  bytesReceived_ += chunk.size();
+  return std::nullopt;
+}
+
+std::optional<std::string> IncomingFileWriter::append(std::span<const std::uint8_t> chunk) {
+  if (auto error = appendChunk(chunk)) return std::move(error->reason);
+  return std::nullopt;
+}
+
+IncomingFileWriter::AppendError IncomingFileWriter::writeFailure(FileSystemError error) const {
+  if (error == FileSystemError::noSpace) {
+    return AppendError{AppendFailure::diskFull, localizedText(localize_, "mac.error.disk_full")};
+  }
+  return AppendError{AppendFailure::writeFailed, localizedText(localize_, "mac.error.write_failed")};
+}
+
+std::optional<IncomingFileWriter::FinishResult> IncomingFileWriter::finish() {
+  if (!header_) return std::nullopt;
+  const MediaHeaderPayload header = *header_;
+  std::optional<FileSystemError> closeError = claimError_;
+  if (file_.isOpen()) {
+    if (auto closed = file_.close(); !closed) closeError = closed.error();
+  }
+  if (closeError) {
+    auto failure = writeFailure(*closeError);
+    cleanup(false);
+    return Failure{header.assetID, std::move(failure.reason)};
+  }
+  if (bytesReceived_ != header.byteCount) {
+    const std::uint64_t received = bytesReceived_;
+    cleanup(false);
+    return Failure{header.assetID,
+                   formattedText(localize_, "mac.error.size_mismatch", received, header.byteCount)};
+  }
+  Success success;
+  success.assetID = header.assetID;
+  if (path_) {
+    std::string saved = ReceivedHistoryPath::persistedFile(*path_);
+    if (!saved.empty()) success.savedPath = std::move(saved);
+    success.fileName = path_->filename().string();
+  }
+  success.subfolder = header.subfolder;
+  success.fileSize = bytesReceived_;
+  success.kind = header.kind;
+  success.livePhotoPairID = header.livePhotoPairID;
+  cleanup(true);
+  return success;
+}
+
+void IncomingFileWriter::discardFile() {
+  if (file_.isOpen()) (void)file_.close();
+  if (path_ && folderFd_ >= 0) {
+    const std::string name = path_->filename().string();
+    if (FileSystemFaults::check(FileOperation::unlink, *path_) == 0) ::unlinkat(folderFd_, name.c_str(), 0);
+  }
+  if (folderFd_ >= 0) ::close(folderFd_);
+  folderFd_ = -1;
+  path_.reset();
+  header_.reset();
+  startedAt_.reset();
+  lastProgressPublish_.reset();
+  claimError_.reset();
+  bytesReceived_ = 0;
+}
+
+void IncomingFileWriter::cleanup(bool success) {
+  if (success) {
+    if (file_.isOpen()) (void)file_.close();
+    path_.reset();  // keeps the file: nothing left to remove
+  }
+  discardFile();
+  held_.release();
+}
+
+std::optional<InboundTransferProgress> IncomingFileWriter::progressSnapshot(
+    bool force, std::chrono::duration<double> minInterval) {
+  if (!header_) return std::nullopt;
+  const auto now = Clock::now();
+  if (!force && lastProgressPublish_ && now - *lastProgressPublish_ < minInterval) return std::nullopt;
+  lastProgressPublish_ = now;
+  InboundTransferProgress progress;
+  progress.filename = path_ ? path_->filename().string() : header_->filename;
+  progress.bytesReceived = bytesReceived_;
+  progress.byteCount = header_->byteCount;
+  progress.kind = header_->kind;
+  progress.livePhotoPairID = header_->livePhotoPairID;
+  if (header_->sequenceNumber) progress.sequenceNumber = static_cast<std::int64_t>(*header_->sequenceNumber);
+  const double elapsed = std::chrono::duration<double>(now - startedAt_.value_or(now)).count();
+  progress.bytesPerSecond = static_cast<double>(bytesReceived_) / std::max(elapsed, 0.001);
+  return progress;
+}
+
+}  // namespace kelmora

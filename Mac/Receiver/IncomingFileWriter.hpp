@@ -1,0 +1,151 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "Mac/Folders/HeldWriteURL.hpp"
+#include "Mac/Receiver/InboundTransferProgress.hpp"
+#include "Mac/Receiver/ReceiverLocalize.hpp"
+#include "Platform/FileSystem/FileHandle.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/FileSystem/FileSystemError.hpp"
+#include "Shared/Link/MediaTransferPayloads.hpp"
+
+namespace kelmora {
+
+// Writes one received file at a time into a save folder: turns the phone's header into a safe name and an
+// optional event subfolder, claims the name atomically (never replacing a file, also against other
+// writers in the same folder), appends the chunks, refuses bytes beyond the announced size and checks the
+// size at the end. Nothing is ever written outside the save folder: the event subfolder is opened without
+// following symbolic links, relative to the save folder's own descriptor.
+//
+// Not thread-safe: one client session owns it and calls it on its connection queue only. Never throws;
+// every failure is a result.
+class IncomingFileWriter {
+ public:
+  // The naming memory of one client session; each new writer of the session takes over the previous one's.
+  struct NamingMemory {
+    std::map<std::string, std::int64_t> nextPrefixByKey;       // folder path + U+001E + lower-case prefix
+    std::map<std::string, std::int64_t> reservedPairSequence;  // Live Photo pair id -> number
+
+    friend bool operator==(const NamingMemory&, const NamingMemory&) = default;
+  };
+
+  struct Started {
+    std::string fileName;  // last component of the claimed name
+    friend bool operator==(const Started&, const Started&) = default;
+  };
+  struct HeaderUnreadable {
+    friend bool operator==(const HeaderUnreadable&, const HeaderUnreadable&) = default;
+  };
+  // The event subfolder was refused, is not a direct child, is a symbolic link, or could not be created.
+  struct SubfolderRefused {
+    friend bool operator==(const SubfolderRefused&, const SubfolderRefused&) = default;
+  };
+  using BeginResult = std::variant<Started, HeaderUnreadable, SubfolderRefused>;
+
+  struct Success {
+    std::string assetID;
+    std::optional<std::string> savedPath;
+    std::optional<std::string> fileName;
+    std::optional<std::string> subfolder;  // the header's, as sent
+    std::uint64_t fileSize = 0;
+    MediaKind kind = MediaKind::photo;
+    std::optional<std::string> livePhotoPairID;
+    friend bool operator==(const Success&, const Success&) = default;
+  };
+  struct Failure {
+    std::string assetID;
+    std::string reason;  // localised sentence for the phone; never a local path
+    friend bool operator==(const Failure&, const Failure&) = default;
+  };
+  using FinishResult = std::variant<Success, Failure>;
+
+  // How a chunk was refused, beside the localised text the phone gets.
+  enum class AppendFailure { noOpenFile, beyondByteCount, diskFull, writeFailed };
+  struct AppendError {
+    AppendFailure kind;
+    std::string reason;
+  };
+
+  using Clock = std::chrono::steady_clock;
+
+  // `saveDirectory` must exist (the folder services create it). `heldFolder`, when given, is the held
+  // destination access the folder came from; the writer releases it when its file finishes or is dropped.
+  explicit IncomingFileWriter(std::filesystem::path saveDirectory, NamingMemory memory = {},
+                              ReceiverLocalize localize = {}, HeldWriteURL heldFolder = {});
+  ~IncomingFileWriter();
+  IncomingFileWriter(const IncomingFileWriter&) = delete;
+  IncomingFileWriter& operator=(const IncomingFileWriter&) = delete;
+
+  const std::filesystem::path& saveDirectory() const { return saveDirectory_; }
+  const NamingMemory& namingMemory() const { return memory_; }
+  // Hands the naming memory to the session's next writer.
+  NamingMemory takeNamingMemory() { return std::move(memory_); }
+  bool holdsFolder() const { return held_.isHeld(); }
+  bool hasHeader() const { return header_.has_value(); }
+  const std::optional<std::filesystem::path>& path() const { return path_; }
+
+  // Starts a file from the raw header bytes (JSON, ISO-8601 dates); a file of this writer still in
+  // progress is deleted first.
+  BeginResult begin(std::span<const std::uint8_t> headerBytes);
+  BeginResult begin(const MediaHeaderPayload& header);
+
+  // Appends one chunk. A chunk that would pass the announced byte count, or a failed write, deletes the
+  // partial file and ends the file (the writer is idle afterwards).
+  std::optional<AppendError> appendChunk(std::span<const std::uint8_t> chunk);
+  // The same, as the text the phone gets.
+  std::optional<std::string> append(std::span<const std::uint8_t> chunk);
+
+  // Ends the file: success when exactly the announced bytes arrived (the file is kept), else failure (the
+  // partial file is deleted). Nothing when no header is in progress.
+  std::optional<FinishResult> finish();
+
+  // Closes the file; without success the partial file is deleted. Releases the held folder. The naming
+  // memory stays.
+  void cleanup(bool success);
+
+  // A progress record at most once per `minInterval` unless forced; nothing without a header.
+  std::optional<InboundTransferProgress> progressSnapshot(
+      bool force, std::chrono::duration<double> minInterval = std::chrono::milliseconds(120));
+
+  // The file-name candidates that a Live Photo pair reserves with one number, `ext` first.
+  static std::vector<std::string> livePhotoReservationExtensions(std::string_view ext);
+
+ private:
+  struct Folder;
+  // Forgets the file in progress (deleting it when still there) but keeps the held folder.
+  void discardFile();
+  AppendError writeFailure(FileSystemError error) const;
+  // Creates `name` in the folder with O_CREAT|O_EXCL|O_NOFOLLOW: `exists` when the name is taken.
+  std::expected<FileHandle, FileSystemError> claimAt(const Folder& folder, const std::string& name);
+  std::expected<FileHandle, FileSystemError> claimPlain(const Folder& folder, const std::string& name);
+  std::expected<FileHandle, FileSystemError> claimPrefixed(const Folder& folder, const std::string& prefix,
+                                                           const std::string& ext,
+                                                           const std::optional<std::string>& pairID);
+
+  std::filesystem::path saveDirectory_;
+  NamingMemory memory_;
+  ReceiverLocalize localize_;
+  HeldWriteURL held_;
+
+  std::optional<MediaHeaderPayload> header_;
+  FileHandle file_;
+  int folderFd_ = -1;  // the folder the file lies in; names are created and removed relative to it
+  std::optional<std::filesystem::path> path_;
+  std::uint64_t bytesReceived_ = 0;
+  std::optional<Clock::time_point> startedAt_;
+  std::optional<Clock::time_point> lastProgressPublish_;
+  std::optional<FileSystemError> claimError_;  // why no file could be created for the header in progress
+};
+
+}  // namespace kelmora

@@ -1,0 +1,130 @@
+#include "Mac/Receiver/IncomingFileWriterSanitize.hpp"
+
+#include "Shared/Text/UnicodeText.hpp"
+
+namespace kelmora::IncomingFileWriterSanitize {
+
+namespace {
+
+constexpr std::string_view kEmptyName = "media.bin";
+
+bool isControl(unsigned char c) {
+  return c < 0x20 || c == 0x7F;
+}
+
+bool isForbiddenInFileName(char c) {
+  switch (c) {
+    case '/':
+    case ':':
+    case '\\':
+    case '?':
+    case '%':
+    case '*':
+    case '|':
+    case '"':
+    case '<':
+    case '>':
+      return true;
+    default:
+      return isControl(static_cast<unsigned char>(c));
+  }
+}
+
+bool isForbiddenInFolderName(char c) {
+  switch (c) {
+    case ':':
+    case '?':
+    case '%':
+    case '*':
+    case '|':
+    case '"':
+    case '<':
+    case '>':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Text that is not UTF-8 would make every later history save fail to encode: such bytes become "_".
+std::string validUtf8(std::string_view text) {
+  if (isValidUtf8(text)) return std::string(text);
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) c = '_';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string pathExtension(std::string_view name) {
+  if (const auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
+  return std::string(name.substr(dot + 1));
+}
+
+std::string deletingPathExtension(std::string_view name) {
+  const std::string ext = pathExtension(name);
+  if (ext.empty()) return std::string(name);
+  return std::string(name.substr(0, name.size() - ext.size() - 1));
+}
+
+std::string fittingStem(std::string_view stem, std::string_view tail) {
+  if (stem.size() + tail.size() <= maxNameBytes) return std::string(stem);
+  const std::size_t room = tail.size() >= maxNameBytes ? 0 : maxNameBytes - tail.size();
+  return std::string(prefixUtf8Bytes(stem, room));
+}
+
+std::string sanitizeFileName(std::string_view name) {
+  std::string out = validUtf8(name);
+  for (char& c : out) {
+    if (isForbiddenInFileName(c)) c = '_';
+  }
+  if (out.empty() || out == "." || out == "..") return std::string(kEmptyName);
+  if (out.size() > maxNameBytes) {
+    const std::string ext = pathExtension(out);
+    if (!ext.empty() && ext.size() < 32) {
+      out = fittingStem(deletingPathExtension(out), "." + ext) + "." + ext;
+    } else {
+      out = std::string(prefixUtf8Bytes(out, maxNameBytes));
+    }
+    if (out.empty() || out == "." || out == "..") return std::string(kEmptyName);
+  }
+  return out;
+}
+
+bool isSingleChildDirectoryName(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.size() > maxNameBytes) return false;
+  for (const char c : name) {
+    if (c == '/' || c == '\\' || isControl(static_cast<unsigned char>(c))) return false;
+  }
+  return isValidUtf8(name);
+}
+
+EventSubfolder eventSubfolder(const std::optional<std::string>& subfolder) {
+  const std::string trimmed = trimmingWhitespaceAndNewlines(subfolder.value_or(""));
+  if (trimmed.empty()) return EventSubfolder::none();
+  if (!isSingleChildDirectoryName(trimmed)) return EventSubfolder::rejected();
+  std::string cleaned = trimmed;
+  for (char& c : cleaned) {
+    if (isForbiddenInFolderName(c)) c = '_';
+  }
+  if (!isSingleChildDirectoryName(cleaned)) return EventSubfolder::rejected();
+  return EventSubfolder::folder(std::move(cleaned));
+}
+
+bool isDirectChild(const std::filesystem::path& child, const std::filesystem::path& parent) {
+  auto normal = [](const std::filesystem::path& p) {
+    std::string text = p.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return std::filesystem::path(text);
+  };
+  const auto c = normal(child);
+  const auto p = normal(parent);
+  if (c == p) return false;
+  return c.parent_path() == p;
+}
+
+}  // namespace kelmora::IncomingFileWriterSanitize

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelmora {
+
+// The name rules of received files: every name a phone proposes becomes one safe path component here
+// before it meets the file system. Pure functions, thread-safe.
+namespace IncomingFileWriterSanitize {
+
+// The longest name a file or folder may get (bytes, as most Linux file systems allow).
+inline constexpr std::size_t maxNameBytes = 255;
+
+// The event subfolder a header asks for: none, a cleaned single folder name, or refused.
+struct EventSubfolder {
+  enum class Kind { none, folderName, rejected };
+  Kind kind = Kind::none;
+  std::string name;  // the cleaned name when kind is folderName
+
+  static EventSubfolder none() { return {Kind::none, {}}; }
+  static EventSubfolder folder(std::string name) { return {Kind::folderName, std::move(name)}; }
+  static EventSubfolder rejected() { return {Kind::rejected, {}}; }
+  friend bool operator==(const EventSubfolder&, const EventSubfolder&) = default;
+};
+
+// Replaces each of / : \ ? % * | " < > and every control character (NUL included) by "_"; an empty result,
+// "." and ".." become "media.bin"; a name longer than maxNameBytes is shortened at a character boundary,
+// keeping its extension. The result always is one safe path component.
+std::string sanitizeFileName(std::string_view name);
+
+// Shortens `stem` (at a character boundary) so that stem + `tail` fits maxNameBytes. For numbered names:
+// the tail is "-2.HEIC", "_001.jpg" and the like.
+std::string fittingStem(std::string_view stem, std::string_view tail);
+
+// True when `name` can only ever mean one folder directly inside another: not empty, not "." or "..",
+// no "/" or "\", no NUL or other control character, at most maxNameBytes.
+bool isSingleChildDirectoryName(std::string_view name);
+
+// The header's subfolder: trimmed; blank gives none; a name that is not a single child is rejected; else
+// : ? % * | " < > become "_" and the cleaned name is the folder.
+EventSubfolder eventSubfolder(const std::optional<std::string>& subfolder);
+
+// True when `child`, made lexically normal, sits directly inside `parent` (also normalised).
+bool isDirectChild(const std::filesystem::path& child, const std::filesystem::path& parent);
+
+// The last extension of a name ("HEIC" of "A.HEIC"; "" for "A", ".profile" or "A.").
+std::string pathExtension(std::string_view name);
+// The name without its last extension.
+std::string deletingPathExtension(std::string_view name);
+
+}  // namespace IncomingFileWriterSanitize
+
+}  // namespace kelmora

@@ -1,0 +1,77 @@
+#include "Mac/Receiver/ReceivedFileRevealer.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "Mac/Receiver/ReceivedHistoryPath.hpp"
+#include "Platform/Process/ChildProcess.hpp"
+
+namespace kelmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool runWithChildProcess(const std::vector<std::string>& argv) {
+  const auto result = ChildProcess::run(argv, std::chrono::seconds(5), 64 * 1024);
+  return result && result->succeeded();
+}
+
+bool existsNoFollow(const std::string& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+}  // namespace
+
+ReceivedFileRevealer::ReceivedFileRevealer(AlertHandler onAlert, Launcher launcher)
+    : onAlert_(std::move(onAlert)),
+      launcher_(launcher ? std::move(launcher) : Launcher(runWithChildProcess)) {}
+
+std::string ReceivedFileRevealer::fileURI(const std::string& path) {
+  std::string uri = "file://";
+  for (const unsigned char c : path) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += fmt::format("%{:02X}", c);
+    }
+  }
+  return uri;
+}
+
+void ReceivedFileRevealer::revealReceivedFile(const ReceivedTransferRecord& record) {
+  if (record.finalPath.empty()) return;
+  std::error_code ec;
+  if (!fs::exists(record.finalPath, ec)) {
+    if (onAlert_) {
+      onAlert_({"mac.alert.missing_title", "mac.alert.missing_body", {record.filename, record.finalPath}});
+    }
+    return;
+  }
+  // The file manager's own "show this item" call; the argument vector is never a shell line, and the URI
+  // is percent-encoded, so a file name cannot become a second argument or a GVariant of its own.
+  const std::string items = "['" + fileURI(ReceivedHistoryPath::persistedFile(record.finalPath)) + "']";
+  if (launcher_({"gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
+                 "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItems", items,
+                 ""})) {
+    return;
+  }
+  if (const auto folder = ReceivedHistoryPath::folderPath(record.finalPath)) launcher_({"xdg-open", *folder});
+}
+
+void ReceivedFileRevealer::openHistoryDestination(const std::string& folderPath) {
+  if (folderPath.empty()) return;
+  if (!existsNoFollow(folderPath)) {
+    if (onAlert_) onAlert_({"mac.alert.missing_folder_title", "mac.alert.missing_folder_body", {folderPath}});
+    return;
+  }
+  launcher_({"xdg-open", ReceivedHistoryPath::persistedFile(folderPath)});
+}
+
+}  // namespace kelmora

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Mac/Receiver/ReceivedTransferRecord.hpp"
+
+namespace kelmora {
+
+// An alert the views show when a history entry's file or folder is gone: catalog keys and the
+// arguments of the body text.
+struct ReceivedHistoryAlert {
+  std::string titleKey;  // "mac.alert.missing_title" or "mac.alert.missing_folder_title"
+  std::string bodyKey;  // "mac.alert.missing_body" (filename, path) or "mac.alert.missing_folder_body" (path)
+  std::vector<std::string> bodyArguments;
+  friend bool operator==(const ReceivedHistoryAlert&, const ReceivedHistoryAlert&) = default;
+};
+
+// Shows a received file in the file manager (org.freedesktop.FileManager1 ShowItems over D-Bus, else the
+// file's folder through xdg-open) or opens a history folder. Missing items are handed to `onAlert` (the
+// views show the alert). The launcher runs an argument vector (never a shell) and reports success; the
+// default one runs it through ChildProcess with a short time limit (blocking: call off the main queue).
+class ReceivedFileRevealer {
+ public:
+  using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
+  using AlertHandler = std::function<void(const ReceivedHistoryAlert&)>;
+
+  explicit ReceivedFileRevealer(AlertHandler onAlert, Launcher launcher = {});
+
+  // Empty path: nothing. Existing file: shown selected. Otherwise the missing-file alert.
+  void revealReceivedFile(const ReceivedTransferRecord& record);
+  // Empty path: nothing. Existing item: opened. Otherwise the missing-folder alert.
+  void openHistoryDestination(const std::string& folderPath);
+
+  // The "file://" URI of an absolute path, each byte outside the unreserved set and "/" percent-encoded.
+  static std::string fileURI(const std::string& path);
+
+ private:
+  AlertHandler onAlert_;
+  Launcher launcher_;
+};
+
+}  // namespace kelmora

@@ -1,0 +1,88 @@
+#include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
+
+#include <string_view>
+#include <utility>
+
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Log/Logger.hpp"
+#include "Shared/Json/JsonCoding.hpp"
+
+namespace kelmora {
+
+namespace {
+
+const Logger& log() {
+  static const Logger logger("app.kelmora", "receiver");
+  return logger;
+}
+
+}  // namespace
+
+ReceivedTransferHistoryStore::ReceivedTransferHistoryStore(std::shared_ptr<Defaults> defaults,
+                                                           std::string key)
+    : defaults_(std::move(defaults)), key_(std::move(key)) {}
+
+ReceivedTransferHistory ReceivedTransferHistoryStore::load() {
+  unreadableValue_.reset();
+  ReceivedTransferHistory history;
+  const auto data = defaults_->data(key_);
+  if (!data) {
+    // A value of another type cannot be read as a history either; keep its text before replacing it.
+    if (auto text = defaults_->string(key_))
+      unreadableValue_ = std::vector<std::uint8_t>(text->begin(), text->end());
+    return history;
+  }
+  auto parsed = parseJsonText(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+  if (!parsed || !parsed->is_object()) {
+    unreadableValue_ = *data;
+    log().error("HISTORY unreadable stored value kept aside at next save");
+    return history;
+  }
+  std::size_t skipped = 0;
+  for (const auto& [deviceID, records] : parsed->items()) {
+    if (!records.is_array()) {
+      ++skipped;
+      continue;
+    }
+    auto& list = history[deviceID];
+    for (const auto& element : records) {
+      auto record = decodeJsonValue<ReceivedTransferRecord>(element);
+      if (!record) {
+        ++skipped;
+        continue;
+      }
+      if (list.size() < maxRecordsPerDevice) list.push_back(std::move(*record));
+    }
+    if (list.empty()) history.erase(deviceID);
+  }
+  if (skipped > 0) log().notice("HISTORY skipped records", {logPublic("count", skipped)});
+  return history;
+}
+
+void ReceivedTransferHistoryStore::save(const ReceivedTransferHistory& history) {
+  auto text = encodeJson(history);
+  if (!text) return;
+  if (unreadableValue_) {
+    // Never replace what could not be read without keeping it.
+    std::string asideKey = key_ + ".unreadable";
+    for (int i = 2; defaults_->contains(asideKey); ++i) asideKey = key_ + ".unreadable-" + std::to_string(i);
+    defaults_->setData(asideKey, *unreadableValue_);
+    unreadableValue_.reset();
+  }
+  defaults_->setData(key_, Defaults::Bytes(text->begin(), text->end()));
+}
+
+void ReceivedTransferHistoryStore::clear() {
+  defaults_->remove(key_);
+  unreadableValue_.reset();
+}
+
+ReceivedTransferHistory ReceivedTransferHistoryStore::inserting(ReceivedTransferRecord record,
+                                                                ReceivedTransferHistory history) {
+  auto& list = history[record.deviceID];
+  list.insert(list.begin(), std::move(record));
+  if (list.size() > maxRecordsPerDevice) list.resize(maxRecordsPerDevice);
+  return history;
+}
+
+}  // namespace kelmora

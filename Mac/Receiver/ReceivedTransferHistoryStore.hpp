@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Mac/Receiver/ReceivedTransferRecord.hpp"
+
+namespace kelmora {
+
+class Defaults;
+
+// Device identifier -> that device's received files, newest first.
+using ReceivedTransferHistory = std::map<std::string, std::vector<ReceivedTransferRecord>>;
+
+// The received history in user defaults: one data value under `key` holding the UTF-8 JSON object
+// device identifier -> array of records, at most `maxRecordsPerDevice` each. A record that does not decode
+// is skipped (the others load); a stored value that cannot be read at all is kept aside under
+// "<key>.unreadable" (or "<key>.unreadable-2", ...) before the next save replaces it. Main queue.
+class ReceivedTransferHistoryStore {
+ public:
+  static constexpr std::string_view standardKey = "receivedTransferHistory.v1";
+  static constexpr std::size_t maxRecordsPerDevice = 100;
+
+  explicit ReceivedTransferHistoryStore(std::shared_ptr<Defaults> defaults,
+                                        std::string key = std::string(standardKey));
+
+  const std::string& key() const { return key_; }
+
+  // The stored history; empty when nothing is stored.
+  ReceivedTransferHistory load();
+  // Encodes and stores the whole history; an encoding failure leaves the stored value as it was.
+  void save(const ReceivedTransferHistory& history);
+  // Removes the stored value (clearing all pairings).
+  void clear();
+
+  // `history` with `record` at the front of its device's list, cut to maxRecordsPerDevice. Pure.
+  static ReceivedTransferHistory inserting(ReceivedTransferRecord record, ReceivedTransferHistory history);
+
+ private:
+  std::shared_ptr<Defaults> defaults_;
+  std::string key_;
+  std::optional<std::vector<std::uint8_t>> unreadableValue_;  // kept aside before the next save
+};
+
+}  // namespace kelmora

@@ -1,0 +1,20 @@
+#include "Mac/Receiver/ShootingStampMemory.hpp"
+
+namespace kelmora {
+
+std::optional<ShootingFileStamp> ShootingStampMemory::cached(const std::string& path, Date now) const {
+  const auto it = values.find(path);
+  if (it == values.end()) return std::nullopt;
+  if (now.secondsSince(it->second.at) >= reuseInterval) return std::nullopt;
+  return it->second.stamp;
+}
+
+void ShootingStampMemory::store(const std::string& path, ShootingFileStamp stamp, Date at) {
+  values[path] = Entry{stamp, at};
+}
+
+void ShootingStampMemory::invalidate(const std::string& path) {
+  values.erase(path);
+}
+
+}  // namespace kelmora

@@ -1,0 +1,181 @@
+// Guards the receiver's folder decision: a device must always get a folder to write into, its own
+// fallback folder must stay inside the product folder whatever name or ID the phone claims, and stored
+// folder settings must not be lost to one bad entry.
+
+#include "Mac/Folders/ReceiverSaveFolders.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Platform/Defaults/Defaults.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReceiverSaveFoldersTest : public ::testing::Test {
+ protected:
+  test::TempDir dir{"folders"};
+  fs::path root = dir / "Pictures" / "Kelmora";
+  std::shared_ptr<Defaults> defaults =
+      std::make_shared<Defaults>("test", dir / "defaults.json", Defaults::Options{std::nullopt});
+
+  std::unique_ptr<ReceiverSaveFolders> make() {
+    return std::make_unique<ReceiverSaveFolders>(defaults, ReceiverSaveFolders::Options{root, {}});
+  }
+};
+
+TEST_F(ReceiverSaveFoldersTest, FirstStartUsesAndRecordsTheProductFolder) {
+  auto folders = make();
+  EXPECT_TRUE(fs::is_directory(root));
+  EXPECT_EQ(defaults->string("saveDirectory"), root.string());
+  const auto resolved = folders->resolveDefault();
+  EXPECT_EQ(resolved, (ResolvedSaveFolder{root, false, std::nullopt}));
+  const auto info = folders->saveDirectoryInfo(std::nullopt);
+  EXPECT_EQ(info.configuredPath, root.string());
+  EXPECT_FALSE(info.usingFallback);
+  EXPECT_EQ(info.message, std::nullopt);
+}
+
+TEST_F(ReceiverSaveFoldersTest, StoredPathsFromOldInstallationsAreMapped) {
+  defaults->setString("saveDirectory", "/Users/p/Library/Containers/x/Data/Pictures/Kelmora");
+  make();
+  EXPECT_EQ(defaults->string("saveDirectory"), root.string());
+
+  const fs::path legacy = dir / "Pictures" / "Ambervane" / "Shoot";
+  fs::create_directories(dir / "Pictures" / "Kelmora" / "Shoot");
+  defaults->setString("saveDirectory", legacy.string());
+  auto folders = make();
+  EXPECT_EQ(folders->saveDirectory(), dir / "Pictures" / "Kelmora" / "Shoot");
+  EXPECT_EQ(defaults->string("saveDirectory"), legacy.string());  // not written back until chosen again
+}
+
+TEST_F(ReceiverSaveFoldersTest, PerDeviceFallbackNameIsOneSafeComponent) {
+  struct Case {
+    std::string name;
+    std::string id;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"A/B:C", "12345678-ABCD", "A_B_C-12345678"},
+      {"", "12345678-ABCD", "iPhone-12345678"},
+      {"Studio iPhone", "3F2A", "Studio iPhone-3F2A"},
+      {"..", "/../../x", "iPhone-_.._.._x"},
+      {"Cam", "\n\x01\x02", "Cam-___"},
+      {std::string(300, 'n'), "12345678", std::string(246, 'n') + "-12345678"},
+  };
+  auto folders = make();
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReceiverSaveFolders::perDeviceFallbackName(c.name, c.id), c.expected) << c.name;
+    EXPECT_EQ(folders->perDeviceFallbackFolder(c.name, c.id).parent_path(), root) << c.name;
+  }
+}
+
+TEST_F(ReceiverSaveFoldersTest, NewDeviceSharesTheDefaultFolderUntilItCannotBeWritten) {
+  auto folders = make();
+  const auto settings = folders->ensureDeviceFolders("12345678-ABCD", "A/B:C");
+  EXPECT_EQ(settings.preferredPath, root.string());
+  EXPECT_EQ(settings.fallbackPath, (root / "A_B_C-12345678").string());
+  EXPECT_FALSE(fs::exists(root / "A_B_C-12345678"));  // made only when needed
+  EXPECT_EQ(folders->ensureDeviceFolders("12345678-ABCD", "Other"), settings);
+
+  const auto used = folders->directoriesForDevice("12345678-ABCD");
+  EXPECT_EQ(used.resolved, (ResolvedSaveFolder{root, false, std::nullopt}));
+
+  // Settings survive a restart; a record that does not decode is skipped, the others stay.
+  auto stored = defaults->data("deviceFolders");
+  ASSERT_TRUE(stored);
+  std::string text(stored->begin(), stored->end());
+  text.insert(text.size() - 1, R"(,"broken":{"preferredPath":7})");
+  defaults->setData("deviceFolders", Defaults::Bytes(text.begin(), text.end()));
+  EXPECT_EQ(make()->settings("12345678-ABCD"), settings);
+  EXPECT_EQ(make()->settings("broken"), std::nullopt);
+}
+
+TEST_F(ReceiverSaveFoldersTest, UnwritablePreferredFolderFallsBackToTheDevicesOwnFolderThenTheRoot) {
+  auto folders = make();
+  const fs::path volume = dir / "Volume" / "Shoot";
+  fs::create_directories(volume);
+  // The device's folder lies on a volume that is then unmounted.
+  const std::string stored = R"({"ID":{"preferredPath":")" + volume.string() + R"(","fallbackPath":")" +
+                             (root / "Cam-ID").string() + R"("}})";
+  defaults->setData("deviceFolders", Defaults::Bytes(stored.begin(), stored.end()));
+  folders = make();
+  fs::remove_all(dir / "Volume");
+  const auto used = folders->directoriesForDevice("ID");
+  EXPECT_EQ(used.preferred, volume);
+  EXPECT_TRUE(used.resolved.usedFallback);
+  EXPECT_EQ(used.resolved.url, root / "Cam-ID");
+  EXPECT_TRUE(used.createdPerDeviceFallback);
+  EXPECT_EQ(used.resolved.message,
+            "mac.folder.fallback_composed: " + volume.string() + ", " + (root / "Cam-ID").string());
+  const auto info = folders->saveDirectoryInfo("ID");
+  EXPECT_TRUE(info.usingFallback);
+  EXPECT_EQ(info.effectivePath, (root / "Cam-ID").string());
+
+  // A fallback that is a file cannot be written either: the product folder itself takes the files.
+  std::string json = R"({"ID":{"preferredPath":")" + volume.string() + R"(","fallbackPath":")" +
+                     (dir / "file").string() + R"("}})";
+  std::ofstream(dir / "file") << "x";
+  defaults->setData("deviceFolders", Defaults::Bytes(json.begin(), json.end()));
+  folders = make();
+  EXPECT_EQ(folders->directoriesForDevice("ID").resolved.url, root);
+}
+
+TEST_F(ReceiverSaveFoldersTest, UnreadableSettingsAreKeptAsideBeforeTheyAreReplaced) {
+  defaults->setData("deviceFolders", Defaults::Bytes{'[', 'x'});
+  auto folders = make();
+  EXPECT_TRUE(folders->deviceFolders().empty());
+  folders->ensureDeviceFolders("ID", "Cam");
+  EXPECT_EQ(defaults->data("deviceFolders.unreadable"), (Defaults::Bytes{'[', 'x'}));
+  folders->removeDevice("ID");
+  EXPECT_EQ(make()->settings("ID"), std::nullopt);
+}
+
+TEST_F(ReceiverSaveFoldersTest, ChosenFolderBecomesTheDefaultAndOldContainerFallbacksMoveHome) {
+  auto folders = make();
+  const fs::path chosen = dir / "Chosen";
+  EXPECT_FALSE(folders->adoptSaveDirectory(chosen));  // not there: nothing changes
+  EXPECT_EQ(folders->saveDirectory(), root);
+  fs::create_directories(chosen);
+  ASSERT_TRUE(folders->adoptSaveDirectory(chosen));
+  EXPECT_EQ(defaults->string("saveDirectory"), chosen.string());
+  EXPECT_TRUE(defaults->data("saveDirectoryBookmark"));
+  EXPECT_EQ(folders->directoriesForDevice(std::nullopt).resolved.url, chosen);
+
+  const std::string legacy = "/Users/p/Library/Containers/x/Data/Pictures/Kelmora/Cam-ID";
+  const std::string stored = R"({"ID":{"preferredPath":")" + chosen.string() + R"(","fallbackPath":")" +
+                             legacy + R"("},"Other":{"preferredPath":"/a","fallbackPath":"/b"}})";
+  defaults->setData("deviceFolders", Defaults::Bytes(stored.begin(), stored.end()));
+  folders = make();
+  folders->ensureDeviceFolders("ID", "Cam");
+  EXPECT_EQ(folders->migrateLegacyContainerFallbacksIfNeeded(), 1);
+  EXPECT_EQ(make()->settings("ID")->fallbackPath, (root / "Cam-ID").string());
+  EXPECT_EQ(make()->settings("Other")->fallbackPath, "/b");
+  EXPECT_EQ(folders->migrateLegacyContainerFallbacksIfNeeded(), 0);
+}
+
+TEST_F(ReceiverSaveFoldersTest, RowsNameEveryPairedDeviceAndTellWhereItsFilesGo) {
+  auto folders = make();
+  folders->ensureDeviceFolders("B-ID", "bea");
+  const std::string stored = R"({"B-ID":{"preferredPath":")" + (dir / "gone").string() +
+                             R"(","fallbackPath":")" + (root / "bea-B-ID").string() + R"("}})";
+  defaults->setData("deviceFolders", Defaults::Bytes(stored.begin(), stored.end()));
+  folders = make();
+  const auto rows =
+      folders->pairedDeviceFolderRows({{"A-ID", "Anna"}, {"B-ID", "bea"}, {"C-ID", "192.168.1.4"}});
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (PairedDeviceFolderRow{"A-ID", "Anna", root.string(), (root / "Anna-A-ID").string(),
+                                            root.string(), false, std::nullopt}));
+  EXPECT_EQ(rows[1].name, "bea");
+  EXPECT_TRUE(rows[1].usingFallbackNow);
+  EXPECT_EQ(rows[1].effectivePath, (root / "bea-B-ID").string());
+  EXPECT_EQ(rows[1].preferredAccessNote, "mac.folder.unavailable");
+  EXPECT_EQ(rows[2].name, "iPhone");  // an address is no name
+}
+
+}  // namespace
+}  // namespace kelmora

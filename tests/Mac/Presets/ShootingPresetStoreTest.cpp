@@ -1,0 +1,147 @@
+// Guards the preset store: a list out of name order or reordered among equal names, a reload that
+// shows the file from before the last save, an edit that renews identifiers it must keep (or keeps a
+// legacy-group role), and an unreadable presets.json overwritten by the next save.
+#include "Mac/Presets/ShootingPresetStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Mac/Presets/ShootingPresetFileStorage.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PresetStoreTest : ::testing::Test {
+  test::TempDir dir;
+  fs::path file = dir / "ShootingPresets" / "presets.json";
+
+  std::unique_ptr<ShootingPresetStore> open() {
+    return std::make_unique<ShootingPresetStore>(
+        file, [](std::string_view name) { return std::string(name) + " copy"; }, "en");
+  }
+  static std::vector<std::string> names(const ShootingPresetStore& store) {
+    std::vector<std::string> out;
+    for (const auto& p : store.presets().value()) out.push_back(p.name);
+    return out;
+  }
+  static ShootingPreset named(const std::string& name) {
+    ShootingPreset p;
+    p.presetID = UUID::random();
+    p.name = name;
+    p.createdAt = Date::fromSecondsSince1970(1'700'000'000);
+    p.updatedAt = p.createdAt;
+    return p;
+  }
+};
+
+TEST_F(PresetStoreTest, ListIsInNameOrderStableAmongEqualNames) {
+  struct Case {
+    std::vector<std::string> inFile;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {{"beta", "Alpha", "alpha"}, {"Alpha", "alpha", "beta"}},
+      {{"alpha", "Alpha", "beta"}, {"alpha", "Alpha", "beta"}},
+      {{"Preset 9", "Preset 10"}, {"Preset 10", "Preset 9"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<ShootingPreset> presets;
+    for (const auto& n : c.inFile) presets.push_back(named(n));
+    ASSERT_TRUE(ShootingPresetFileStorage::save(file, presets));
+    EXPECT_EQ(names(*open()), c.listed);
+  }
+}
+
+TEST_F(PresetStoreTest, ChangesArePublishedAtOnceAndReadBackFromTheFile) {
+  auto store = open();
+  EXPECT_TRUE(store->presets()->empty());
+  auto studio = store->create("  Studio \n", std::string(" with blanks "));
+  EXPECT_EQ(studio.name, "Studio");
+  EXPECT_EQ(studio.detail, " with blanks ");
+  auto beach = store->create("Beach", std::nullopt);
+  EXPECT_EQ(names(*store), (std::vector<std::string>{"Beach", "Studio"}));
+
+  studio.name = "Arena";
+  studio = store->upsert(studio);
+  EXPECT_EQ(names(*store), (std::vector<std::string>{"Arena", "Beach"}));  // one entry, placed by name
+
+  auto copy = store->duplicate(beach.presetID, std::nullopt);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->name, "Beach copy");
+  EXPECT_NE(copy->presetID, beach.presetID);
+  EXPECT_FALSE(store->duplicate(UUID::random(), std::nullopt));
+
+  store->remove(beach.presetID);
+  store->reload();  // waits for the writes: shows what was just saved
+  EXPECT_EQ(names(*store), (std::vector<std::string>{"Arena", "Beach copy"}));
+  EXPECT_EQ(*open()->presets(), *store->presets());
+
+  // Deleting an unknown preset still writes the (unchanged) list.
+  fs::remove(file);
+  store->remove(UUID::random());
+  store->waitForWrites();
+  EXPECT_EQ(ShootingPresetFileStorage::load(file).presets, *store->presets());
+}
+
+TEST_F(PresetStoreTest, ReplacingTheCatalogKeepsIdentifiersAndDropsRoles) {
+  auto store = open();
+  const auto preset = store->create("Teams", std::nullopt);
+  std::vector<LiveShootingAttribute> catalog;
+  for (std::int64_t order : {3, 7, 7}) {
+    LiveShootingAttribute a;
+    a.attributeID = UUID::random();
+    a.displayName = "A" + std::to_string(catalog.size());
+    a.sortOrder = order;
+    LiveShootingAttributeValue v;
+    v.valueID = UUID::random();
+    v.sortOrder = 9;
+    v.legacyGroupID = UUID::random();
+    a.values = {v};
+    catalog.push_back(a);
+  }
+  auto legacy = catalog[0];
+  legacy.attributeID = UUID::random();
+  legacy.role = LiveShootingAttributeRole::legacyGroup;
+  catalog.insert(catalog.begin(), legacy);
+  store->replaceAttributes(preset.presetID, catalog,
+                           ShootingWhiteBalance{ShootingWhiteBalance::Mode::manual, 20000.0, std::nullopt});
+  const auto stored = *store->preset(preset.presetID);
+  ASSERT_EQ(stored.attributes.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(stored.attributes[i].attributeID, catalog[i + 1].attributeID);
+    EXPECT_EQ(stored.attributes[i].sortOrder, static_cast<std::int64_t>(i));
+    EXPECT_EQ(stored.attributes[i].values[0].valueID, catalog[i + 1].values[0].valueID);
+    EXPECT_EQ(stored.attributes[i].values[0].sortOrder, 0);
+    EXPECT_FALSE(stored.attributes[i].values[0].legacyGroupID);
+  }
+  EXPECT_EQ(stored.whiteBalance->temperatureKelvin, 10000);
+
+  store->remove(preset.presetID);
+  store->waitForWrites();
+  const auto before = FileSystem::readTextFile(file);
+  store->replaceAttributes(preset.presetID, catalog, std::nullopt);  // deleted meanwhile: nothing
+  store->waitForWrites();
+  EXPECT_EQ(FileSystem::readTextFile(file), before);
+}
+
+TEST_F(PresetStoreTest, UnreadableFileIsKeptAsideAndNeverOverwritten) {
+  fs::create_directories(file.parent_path());
+  const std::string broken = R"({"version":1,"presets":[{"presetID":"not a uuid"}]})";
+  std::ofstream(file) << broken;
+  auto store = open();
+  EXPECT_TRUE(store->presets()->empty());
+  ASSERT_TRUE(store->keptAside());
+  (void)store->create("New", std::nullopt);
+  store->waitForWrites();
+  std::ifstream aside(*store->keptAside());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), broken);
+  EXPECT_EQ(names(*open()), (std::vector<std::string>{"New"}));
+}
+
+}  // namespace
+}  // namespace kelmora

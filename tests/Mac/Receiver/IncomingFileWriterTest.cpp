@@ -1,0 +1,384 @@
+// Guards the receiving writer against writing outside the chosen folder, replacing or deleting another
+// file, numbering wrongly, and keeping half files when a transfer goes wrong.
+
+#include "Mac/Receiver/IncomingFileWriter.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Shared/Json/JsonDocument.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using Writer = IncomingFileWriter;
+
+MediaHeaderPayload header(std::string filename, std::uint64_t byteCount = 3) {
+  MediaHeaderPayload h;
+  h.assetID = fmt::format("asset-{}", filename);
+  h.filename = std::move(filename);
+  h.byteCount = byteCount;
+  return h;
+}
+
+std::vector<std::uint8_t> bytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void touch(const fs::path& path) {
+  std::ofstream(path) << "old";
+}
+
+std::set<std::string> listing(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    names.insert(fs::relative(entry.path(), folder).string());
+  }
+  return names;
+}
+
+// Receives one whole file and returns where it landed.
+Writer::Success receive(Writer& writer, const MediaHeaderPayload& h, std::string_view content) {
+  auto begun = writer.begin(h);
+  EXPECT_TRUE(std::holds_alternative<Writer::Started>(begun));
+  EXPECT_EQ(writer.append(bytes(content)), std::nullopt);
+  auto finished = writer.finish();
+  EXPECT_TRUE(finished && std::holds_alternative<Writer::Success>(*finished));
+  return std::get<Writer::Success>(*finished);
+}
+
+class IncomingFileWriterTest : public ::testing::Test {
+ protected:
+  test::TempDir root{"writer"};
+  fs::path save = root / "save";
+  void SetUp() override { fs::create_directories(save); }
+};
+
+TEST_F(IncomingFileWriterTest, SavesBytesUnderTheSanitisedNameAndAcknowledgesTheHeader) {
+  Writer writer(save);
+  auto h = header("IMG:1.HEIC", 6);
+  h.kind = MediaKind::livePhoto;
+  h.livePhotoPairID = "P";
+  ASSERT_EQ(writer.begin(h), Writer::BeginResult(Writer::Started{"IMG_1.HEIC"}));
+  EXPECT_EQ(writer.append(bytes("abc")), std::nullopt);
+  EXPECT_EQ(writer.append(bytes("def")), std::nullopt);
+  auto done = writer.finish();
+  ASSERT_TRUE(done);
+  const auto success = std::get<Writer::Success>(*done);
+  EXPECT_EQ(success.assetID, "asset-IMG:1.HEIC");
+  EXPECT_EQ(success.savedPath, (save / "IMG_1.HEIC").string());
+  EXPECT_EQ(success.fileName, "IMG_1.HEIC");
+  EXPECT_EQ(success.fileSize, 6u);
+  EXPECT_EQ(success.kind, MediaKind::livePhoto);
+  EXPECT_EQ(success.livePhotoPairID, "P");
+  EXPECT_EQ(readAll(save / "IMG_1.HEIC"), "abcdef");
+  // The writer is idle again: a second completion and a stray chunk get nothing and a refusal.
+  EXPECT_EQ(writer.finish(), std::nullopt);
+  EXPECT_EQ(writer.append(bytes("x")), "mac.error.no_receive_file");
+}
+
+TEST_F(IncomingFileWriterTest, UndecodableHeaderBytesAreRefused) {
+  Writer writer(save);
+  EXPECT_EQ(writer.begin(bytes("{not json")), Writer::BeginResult(Writer::HeaderUnreadable{}));
+  auto text = encodeJson(header("a.jpg"));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(writer.begin(bytes(*text)), Writer::BeginResult(Writer::Started{"a.jpg"}));
+}
+
+TEST_F(IncomingFileWriterTest, CraftedNamesNeverLeaveTheSaveFolder) {
+  struct Case {
+    std::string filename;
+    std::string expected;  // empty: only check that the name is one safe component
+  };
+  const std::vector<Case> cases = {
+      {"../x", ".._x"},
+      {"a/b", "a_b"},
+      {"/etc/passwd", "_etc_passwd"},
+      {"..", "media.bin"},
+      {".", "media.bin"},
+      {"", "media.bin"},
+      {std::string("nul\0name", 8), "nul_name"},
+      {"line\nbreak\x7f", "line_break_"},
+      {"***", "___"},
+      {std::string(300, 'a') + ".jpg", std::string(251, 'a') + ".jpg"},
+      {std::string(300, 'b'), std::string(255, 'b')},
+      {"\xff\xfe.jpg", "__.jpg"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    const fs::path folder = save / std::to_string(index++);  // one folder each, so no name is numbered
+    fs::create_directory(folder);
+    Writer writer(folder);
+    const auto success = receive(writer, header(c.filename), "abc");
+    ASSERT_TRUE(success.fileName) << c.filename;
+    EXPECT_EQ(*success.fileName, c.expected) << c.filename;
+    EXPECT_EQ(fs::path(*success.savedPath).parent_path(), folder) << c.filename;
+  }
+  EXPECT_EQ(listing(root.path()).count("x"), 0u);
+  for (const auto& name : listing(root.path())) EXPECT_TRUE(name.starts_with("save")) << name;
+}
+
+TEST_F(IncomingFileWriterTest, TakenNamesAreNumberedAndNeverReplaced) {
+  touch(save / "A.HEIC");
+  Writer writer(save);
+  EXPECT_EQ(receive(writer, header("A.HEIC"), "new").fileName, "A-1.HEIC");
+  EXPECT_EQ(receive(writer, header("A.HEIC"), "new").fileName, "A-2.HEIC");
+  EXPECT_EQ(readAll(save / "A.HEIC"), "old");
+  // A 255-byte name still gets its number inside the limit.
+  const std::string longName = std::string(250, 'c') + ".jpg";
+  touch(save / longName);
+  const auto numbered = receive(writer, header(longName), "new").fileName.value();
+  EXPECT_LE(numbered.size(), 255u);
+  EXPECT_TRUE(numbered.ends_with("-1.jpg"));
+}
+
+TEST_F(IncomingFileWriterTest, EventSubfolderIsCreatedInsideAndRefusedWhenUnsafe) {
+  struct Case {
+    std::optional<std::string> subfolder;
+    bool accepted;
+    std::string folder;
+  };
+  const std::vector<Case> cases = {
+      {" Wedding* ", true, "Wedding_"},
+      {"a:b", true, "a_b"},
+      {"..", false, ""},
+      {".", false, ""},
+      {"/abs", false, ""},
+      {"a/b", false, ""},
+      {"a\\b", false, ""},
+      {"bad\x01", false, ""},
+      {"   ", true, ""},
+      {std::nullopt, true, ""},
+  };
+  for (const auto& c : cases) {
+    Writer writer(save);
+    auto h = header("f.jpg");
+    h.subfolder = c.subfolder;
+    const auto begun = writer.begin(h);
+    if (!c.accepted) {
+      EXPECT_EQ(begun, Writer::BeginResult(Writer::SubfolderRefused{})) << c.subfolder.value_or("<none>");
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<Writer::Started>(begun)) << c.subfolder.value_or("<none>");
+    ASSERT_EQ(writer.append(bytes("abc")), std::nullopt);
+    const auto success = std::get<Writer::Success>(*writer.finish());
+    EXPECT_EQ(fs::path(*success.savedPath).parent_path(), c.folder.empty() ? save : save / c.folder);
+    EXPECT_EQ(success.subfolder, c.subfolder);
+  }
+}
+
+TEST_F(IncomingFileWriterTest, SymlinkedSubfolderIsRefusedAndNothingLandsOutside) {
+  const fs::path outside = root / "outside";
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, save / "Event");
+  touch(save / "Plain");  // a file where a folder is asked for
+  for (const std::string name : {"Event", "Plain"}) {
+    Writer writer(save);
+    auto h = header("f.jpg");
+    h.subfolder = name;
+    EXPECT_EQ(writer.begin(h), Writer::BeginResult(Writer::SubfolderRefused{})) << name;
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST_F(IncomingFileWriterTest, PrefixedNamesContinueFromTheHighestNumberInTheFolder) {
+  fs::create_directories(save / "W");
+  for (int i = 1; i <= 8; ++i) touch(save / "W" / ("W_00" + std::to_string(i) + ".jpg"));
+  touch(save / "W" / "w_009.JPG");  // another case counts too
+  Writer writer(save);
+  auto h = header("IMG_0001.HEIC");
+  h.subfolder = "W";
+  h.sequenceNumber = 1;
+  EXPECT_EQ(receive(writer, h, "abc").fileName, "W_010.HEIC");
+  EXPECT_EQ(receive(writer, h, "abc").fileName, "W_011.HEIC");
+  // The naming memory moves on with the session's next writer.
+  Writer next(save, writer.takeNamingMemory());
+  EXPECT_EQ(receive(next, h, "abc").fileName, "W_012.HEIC");
+  // Without a sequence number the phone's own name is kept.
+  h.sequenceNumber.reset();
+  EXPECT_EQ(receive(next, h, "abc").fileName, "IMG_0001.HEIC");
+}
+
+TEST_F(IncomingFileWriterTest, PrefixedExtensionComesFromTheSanitisedNameOrTheKind) {
+  Writer writer(save);
+  auto h = header("x.j/../pg");  // the raw extension would climb out of the folder
+  h.namePrefix = "Studio";
+  h.sequenceNumber = 3;
+  EXPECT_EQ(receive(writer, h, "abc").fileName, "Studio_001._pg");
+  h.filename = "clip";
+  h.kind = MediaKind::video;
+  EXPECT_EQ(receive(writer, h, "abc").fileName, "Studio_002.mov");
+  h.namePrefix = "../up";
+  h.filename = "a.jpg";
+  EXPECT_EQ(fs::path(*receive(writer, h, "abc").savedPath).parent_path(), save);
+}
+
+TEST_F(IncomingFileWriterTest, LivePhotoHalvesShareOneNumber) {
+  touch(save / "S_001.MOV");  // a lone video takes 1 for both halves
+  Writer writer(save);
+  auto still = header("IMG.HEIC");
+  still.namePrefix = "S";
+  still.sequenceNumber = 1;
+  still.livePhotoPairID = "pair-1";
+  auto video = still;
+  video.filename = "IMG.MOV";
+  video.kind = MediaKind::video;
+  EXPECT_EQ(receive(writer, still, "abc").fileName, "S_002.HEIC");
+  EXPECT_EQ(receive(writer, video, "abc").fileName, "S_002.MOV");
+  auto other = still;
+  other.livePhotoPairID = "pair-2";
+  EXPECT_EQ(receive(writer, other, "abc").fileName, "S_003.HEIC");
+  EXPECT_EQ(readAll(save / "S_001.MOV"), "old");
+}
+
+TEST_F(IncomingFileWriterTest, WritersRacingForOneNameGetUniqueNamesAndKeepTheirBytes) {
+  constexpr int kWriters = 8;
+  constexpr int kFilesEach = 12;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < kWriters; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kFilesEach; ++i) {
+        Writer writer(save);  // a fresh writer: no naming memory of the others
+        auto h = header("IMG.jpg", 8);
+        if (i % 2 == 1) {  // half of them numbered under one prefix
+          h.namePrefix = "Shoot";
+          h.sequenceNumber = 1;
+        }
+        const std::string content = fmt::format("w{}f{:02d}xxx", t, i + 10);
+        auto begun = writer.begin(h);
+        if (!std::holds_alternative<Writer::Started>(begun) || writer.append(bytes(content.substr(0, 8)))) {
+          ++failures;
+          continue;
+        }
+        auto done = writer.finish();
+        if (!done || !std::holds_alternative<Writer::Success>(*done)) ++failures;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  std::set<std::string> contents;
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(save)) {
+    ++files;
+    contents.insert(readAll(entry.path()));
+  }
+  EXPECT_EQ(files, kWriters * kFilesEach);
+  EXPECT_EQ(contents.size(), static_cast<std::size_t>(kWriters * kFilesEach));  // nothing overwritten
+}
+
+TEST_F(IncomingFileWriterTest, SizeIsEnforcedWhileReceivingAndAtTheEnd) {
+  {
+    Writer writer(save);
+    ASSERT_TRUE(std::holds_alternative<Writer::Started>(writer.begin(header("over.jpg", 4))));
+    EXPECT_EQ(writer.appendChunk(bytes("abc")), std::nullopt);
+    const auto refused = writer.appendChunk(bytes("de"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind, Writer::AppendFailure::beyondByteCount);
+    EXPECT_EQ(refused->reason, "mac.error.size_mismatch: 5, 4");
+    EXPECT_FALSE(fs::exists(save / "over.jpg"));
+    EXPECT_EQ(writer.finish(), std::nullopt);
+  }
+  {
+    Writer writer(save);
+    writer.begin(header("short.jpg", 4));
+    writer.append(bytes("abc"));
+    EXPECT_EQ(writer.finish(), std::optional<Writer::FinishResult>(
+                                   Writer::Failure{"asset-short.jpg", "mac.error.size_mismatch: 3, 4"}));
+    EXPECT_FALSE(fs::exists(save / "short.jpg"));
+  }
+  {
+    Writer writer(save);
+    writer.begin(header("empty.jpg", 0));
+    const auto done = writer.finish();
+    ASSERT_TRUE(done && std::holds_alternative<Writer::Success>(*done));
+    EXPECT_EQ(fs::file_size(save / "empty.jpg"), 0u);
+  }
+}
+
+TEST_F(IncomingFileWriterTest, DiskFullRemovesTheHalfFileAndReportsIt) {
+  Writer writer(save, {}, [](std::string_view key) { return "T:" + std::string(key); });
+  ASSERT_TRUE(std::holds_alternative<Writer::Started>(writer.begin(header("big.jpg", 6))));
+  ASSERT_EQ(writer.append(bytes("abc")), std::nullopt);
+  {
+    test::ScopedFileFault full({FileOperation::write, ENOSPC, "big.jpg"});
+    const auto refused = writer.appendChunk(bytes("def"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind, Writer::AppendFailure::diskFull);
+    EXPECT_EQ(refused->reason, "T:mac.error.disk_full");
+  }
+  EXPECT_FALSE(fs::exists(save / "big.jpg"));
+  // The writer serves the next header.
+  EXPECT_EQ(receive(writer, header("next.jpg"), "abc").fileName, "next.jpg");
+
+  // A file that cannot even be created is never reported as saved, not even an empty one.
+  test::ScopedFileFault full({FileOperation::open, ENOSPC, "zero.jpg"});
+  writer.begin(header("zero.jpg", 0));
+  const auto done = writer.finish();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(std::get<Writer::Failure>(*done).reason, "T:mac.error.disk_full");
+}
+
+TEST_F(IncomingFileWriterTest, HeldFolderIsReleasedWhenTheFileFinishesOrIsDropped) {
+  int released = 0;
+  auto held = [&] { return HeldWriteURL(save, save.string(), [&] { ++released; }); };
+  {
+    Writer writer(save, {}, {}, held());
+    receive(writer, header("a.jpg"), "abc");
+    EXPECT_EQ(released, 1);
+    EXPECT_FALSE(writer.holdsFolder());
+  }
+  {
+    Writer writer(save, {}, {}, held());
+    writer.begin(header("b.jpg", 10));
+    writer.append(bytes("abc"));
+  }  // dropped mid-file (connection gone)
+  EXPECT_EQ(released, 2);
+  EXPECT_FALSE(fs::exists(save / "b.jpg"));
+  {
+    Writer writer(save, {}, {}, held());
+    auto h = header("c.jpg");
+    h.subfolder = "../x";
+    writer.begin(h);
+    writer.cleanup(false);
+  }
+  EXPECT_EQ(released, 3);
+}
+
+TEST_F(IncomingFileWriterTest, ProgressIsThrottledUnlessForced) {
+  Writer writer(save);
+  EXPECT_EQ(writer.progressSnapshot(true), std::nullopt);
+  auto h = header("p.jpg", 10);
+  h.sequenceNumber = 7;
+  writer.begin(h);
+  writer.append(bytes("abc"));
+  const auto first = writer.progressSnapshot(true);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->filename, "p.jpg");
+  EXPECT_EQ(first->bytesReceived, 3u);
+  EXPECT_EQ(first->byteCount, 10u);
+  EXPECT_EQ(first->sequenceNumber, 7);
+  EXPECT_GT(first->bytesPerSecond, 0);
+  EXPECT_EQ(writer.progressSnapshot(false, std::chrono::hours(1)), std::nullopt);
+  EXPECT_TRUE(writer.progressSnapshot(false, std::chrono::seconds(0)));
+}
+
+}  // namespace
+}  // namespace kelmora

@@ -1,0 +1,99 @@
+// Guards revealing received files: a file name must never reach the file manager as anything but one
+// encoded item, and missing files and folders must lead to the alerts, not to a silent no-op.
+
+#include "Mac/Receiver/ReceivedFileRevealer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Mac/Receiver/ConnectionLinkKind.hpp"
+#include "Mac/Receiver/TransferStatusLine.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Recorder {
+  std::vector<std::vector<std::string>> launched;
+  std::vector<ReceivedHistoryAlert> alerts;
+  bool fileManagerAnswers = true;
+
+  ReceivedFileRevealer revealer() {
+    return ReceivedFileRevealer([this](const ReceivedHistoryAlert& alert) { alerts.push_back(alert); },
+                                [this](const std::vector<std::string>& argv) {
+                                  launched.push_back(argv);
+                                  return argv.front() != "gdbus" || fileManagerAnswers;
+                                });
+  }
+};
+
+TEST(ReceivedFileRevealerTest, ShowsTheFileAsOneEncodedItemOrFallsBackToItsFolder) {
+  test::TempDir dir{"reveal"};
+  const fs::path file = dir / "it's a \"photo\" %.jpg";
+  std::ofstream(file) << "x";
+  ReceivedTransferRecord record;
+  record.filename = file.filename().string();
+  record.finalPath = file.string();
+
+  Recorder recorder;
+  recorder.revealer().revealReceivedFile(record);
+  ASSERT_EQ(recorder.launched.size(), 1u);
+  const auto& argv = recorder.launched[0];
+  EXPECT_EQ(argv.front(), "gdbus");
+  EXPECT_EQ(argv.at(argv.size() - 2), "['" + ReceivedFileRevealer::fileURI(file.string()) + "']");
+  EXPECT_EQ(argv.at(argv.size() - 2).find('"'), std::string::npos);
+  EXPECT_EQ(ReceivedFileRevealer::fileURI("/a b/c'%.jpg"), "file:///a%20b/c%27%25.jpg");
+
+  recorder.fileManagerAnswers = false;
+  recorder.launched.clear();
+  recorder.revealer().revealReceivedFile(record);
+  ASSERT_EQ(recorder.launched.size(), 2u);
+  EXPECT_EQ(recorder.launched[1], (std::vector<std::string>{"xdg-open", dir.path().string()}));
+  EXPECT_TRUE(recorder.alerts.empty());
+}
+
+TEST(ReceivedFileRevealerTest, MissingItemsRaiseTheirAlerts) {
+  Recorder recorder;
+  ReceivedTransferRecord record;
+  recorder.revealer().revealReceivedFile(record);  // nothing recorded: nothing happens
+  record.filename = "gone.jpg";
+  record.finalPath = "/nowhere/gone.jpg";
+  recorder.revealer().revealReceivedFile(record);
+  recorder.revealer().openHistoryDestination("/nowhere");
+  recorder.revealer().openHistoryDestination("");
+  EXPECT_TRUE(recorder.launched.empty());
+  EXPECT_EQ(recorder.alerts,
+            (std::vector<ReceivedHistoryAlert>{
+                {"mac.alert.missing_title", "mac.alert.missing_body", {"gone.jpg", "/nowhere/gone.jpg"}},
+                {"mac.alert.missing_folder_title", "mac.alert.missing_folder_body", {"/nowhere"}}}));
+}
+
+TEST(ReceiverStatusTest, StatusLinesCarryTheirKindAndLinkKindsReadBack) {
+  const ReceiverLocalize catalog = [](std::string_view key) {
+    if (key == "mac.status.receiving_sub") return std::string("Receiving from {} into {}: {}");
+    return std::string(key);
+  };
+  const auto line = TransferStatusLine::receiving(catalog, "Anna", "Wedding", "W_001.jpg", false);
+  EXPECT_EQ(line, (TransferStatusLine{TransferStatusLine::Kind::receiving,
+                                      "Receiving from Anna into Wedding: W_001.jpg"}));
+  EXPECT_TRUE(line.isTransient());
+  EXPECT_EQ(TransferStatusLine::saved({}, "Anna", std::nullopt, "a.jpg").text,
+            "mac.status.saved: Anna, a.jpg");
+  EXPECT_EQ(TransferStatusLine::receiving({}, "P", std::nullopt, "S", true).text,
+            "mac.status.receiving_fallback: P, S");
+  EXPECT_FALSE(TransferStatusLine::failed("Empfange nichts").isTransient());
+
+  EXPECT_EQ(connectionLinkKindFromRaw("usbThunderbolt"), ConnectionLinkKind::usbThunderbolt);
+  EXPECT_EQ(connectionLinkKindFromRaw("USB"), std::nullopt);
+  for (const auto kind :
+       {ConnectionLinkKind::wifi, ConnectionLinkKind::usbThunderbolt, ConnectionLinkKind::unknown}) {
+    EXPECT_EQ(connectionLinkKindFromRaw(rawValue(kind)), kind);
+  }
+  EXPECT_EQ(displayNameKey(ConnectionLinkKind::unknown), "connection.local_network");
+}
+
+}  // namespace
+}  // namespace kelmora
