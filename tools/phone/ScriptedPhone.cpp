@@ -523,19 +523,29 @@ std::optional<LiveShootingPhotoResultPayload> ScriptedPhone::commitLivePhoto(
 
 std::optional<LiveShootingParticipantStatePayload> ScriptedPhone::join(const UUID& sessionID,
                                                                        std::chrono::milliseconds timeout) {
+  std::size_t listsBefore = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = live_.participantUpdates.find(sessionID); it != live_.participantUpdates.end()) {
+      listsBefore = it->second;
+    }
+  }
   if (!joinShooting(sessionID)) return std::nullopt;
+  // Only a list sent after the join counts: one pushed earlier may name this device from a past visit.
   const std::string self(trimmed(options_.deviceID));
   std::optional<LiveShootingParticipantStatePayload> list;
   waitForLiveState(
       [&](const LiveState& state) {
-        auto it = state.participants.find(sessionID);
-        if (it == state.participants.end()) return false;
-        const auto& all = it->second.participants;
-        if (std::none_of(all.begin(), all.end(),
-                         [&](const auto& p) { return trimmed(p.deviceID) == self; })) {
+        auto count = state.participantUpdates.find(sessionID);
+        if (count == state.participantUpdates.end() || count->second <= listsBefore) return false;
+        const auto& all = state.participants.at(sessionID).participants;
+        if (std::none_of(all.begin(), all.end(), [&](const auto& p) {
+              return trimmed(p.deviceID) == self &&
+                     p.connectionState == LiveShootingConnectionState::connected;
+            })) {
           return false;
         }
-        list = it->second;
+        list = state.participants.at(sessionID);
         return true;
       },
       timeout);
@@ -558,6 +568,7 @@ bool ScriptedPhone::applyLivePushLocked(MessageType type, std::span<const std::u
     case MessageType::liveShootingParticipantState:
       if (auto state = decodeLinkPayload<LiveShootingParticipantStatePayload>(payload)) {
         live_.participants.insert_or_assign(state->sessionID, *state);
+        ++live_.participantUpdates[state->sessionID];
         decoded = true;
       }
       break;

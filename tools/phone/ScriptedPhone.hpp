@@ -91,7 +91,8 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
     std::map<UUID, LiveShootingGroupCatalogPayload> groupCatalogs;          // 41
     std::map<UUID, LiveShootingAttributeCatalogPayload> attributeCatalogs;  // 42
     std::map<UUID, LiveShootingActiveAttributesPayload> activeAttributes;   // 44, this device's
-    std::size_t pushes = 0;                                                 // live pushes that decoded
+    std::map<UUID, std::size_t> participantUpdates;  // participant lists received per shooting
+    std::size_t pushes = 0;                          // live pushes that decoded
     std::size_t undecodedPushes = 0;  // live pushes whose body did not decode (kept pending for a look)
   };
 
@@ -225,8 +226,8 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
   std::optional<LiveShootingPhotoResultPayload> commitLivePhoto(
       const LiveShootingPhotoHeaderPayload& header, std::span<const std::uint8_t> bytes,
       std::chrono::milliseconds timeout = std::chrono::seconds(30));
-  // joinShooting, then waits until a participant list of that shooting names this device; that list,
-  // or none after `timeout` (a refused join is never answered).
+  // joinShooting, then waits until a participant list of that shooting, received after the join, names
+  // this device as connected; that list, or none after `timeout` (a refused join is never answered).
   std::optional<LiveShootingParticipantStatePayload> join(
       const UUID& sessionID, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

@@ -407,8 +407,12 @@ TEST(ScriptedPhoneLive, ScriptsWaitForTheComputersAnswers) {
   ASSERT_TRUE(cut.has_value());
   EXPECT_EQ(cut->reason, "incomplete");
   EXPECT_FALSE(phone->waitForPhotoResult(std::chrono::milliseconds(20)).has_value());
-  // A join nobody answers gives up after its bound.
-  EXPECT_FALSE(phone->join(UUID::random(), std::chrono::milliseconds(50)).has_value());
+  // A join nobody answers gives up after its bound, even when an earlier list named this phone.
+  const auto other = UUID::random();
+  server.pushNow(MessageType::liveShootingParticipantState,
+                 LiveShootingParticipantStatePayload{other, 1, {{"PHONE-A", std::nullopt, "Anna", {}}}});
+  ASSERT_TRUE(phone->waitForLiveState([&](const auto& live) { return live.participants.contains(other); }));
+  EXPECT_FALSE(phone->join(other, std::chrono::milliseconds(50)).has_value());
 }
 
 // The command-line phone against a computer that accepts everything but photos named "bad*"; returns the
