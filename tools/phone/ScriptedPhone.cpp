@@ -15,6 +15,7 @@
 #include "Shared/Link/KelmoraBonjour.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/Link/LinkJson.hpp"
+#include "Shared/LiveShooting/LiveShootingProtocol.hpp"
 #include "Shared/Pairing/KelmoraTLS.hpp"
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
 
@@ -25,6 +26,28 @@ constexpr std::size_t maximumReceive = 1 << 20;
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+bool isLivePush(MessageType type) {
+  switch (type) {
+    case MessageType::liveShootingSessionState:
+    case MessageType::liveShootingParticipantState:
+    case MessageType::liveShootingActiveGroup:
+    case MessageType::liveShootingGroupCatalog:
+    case MessageType::liveShootingAttributeCatalog:
+    case MessageType::liveShootingActiveAttributes:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The device IDs the computer files a participant under are trimmed; so is the comparison here.
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view blanks = " \t\n\r\v\f";
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 }  // namespace
@@ -103,6 +126,10 @@ void ScriptedPhone::onBytes(std::vector<std::uint8_t> content, bool isComplete,
         if (result && result->success && result->pairingToken) token_ = *result->pairingToken;
       }
       ++receivedCounts_[rawValue(frame.type)];
+      if (isLivePush(frame.type)) {
+        const bool decoded = applyLivePushLocked(frame.type, frame.payload);
+        if (decoded && !options_.keepLivePushes) continue;
+      }
       pending_.push_back({frame.type, std::move(frame.payload)});
     }
     if (!frames.empty()) changed_.notify_all();
@@ -302,6 +329,10 @@ bool ScriptedPhone::sendMediaComplete() {
 
 bool ScriptedPhone::sendFile(const MediaHeaderPayload& header, std::span<const std::uint8_t> bytes) {
   if (!sendMediaHeader(header)) return false;
+  return sendChunks(MessageType::mediaChunk, bytes) && sendMediaComplete();
+}
+
+bool ScriptedPhone::sendChunks(MessageType chunkType, std::span<const std::uint8_t> bytes) {
   const std::size_t chunk = std::max<std::size_t>(1, options_.chunkSize);
   for (std::size_t offset = 0; offset < bytes.size(); offset += chunk) {
     {
@@ -310,9 +341,9 @@ bool ScriptedPhone::sendFile(const MediaHeaderPayload& header, std::span<const s
       auto roomOrClosed = [&] { return queuedBytes_ <= options_.maxQueuedBytes || closed_; };
       if (!waitUntil(lock, roomOrClosed, options_.sendTimeout) || closed_) return false;
     }
-    if (!sendMediaChunk(bytes.subspan(offset, std::min(chunk, bytes.size() - offset)))) return false;
+    if (!sendFrame(chunkType, bytes.subspan(offset, std::min(chunk, bytes.size() - offset)))) return false;
   }
-  return sendMediaComplete();
+  return true;
 }
 
 bool ScriptedPhone::sendFile(std::string filename, MediaKind kind, std::span<const std::uint8_t> bytes) {
@@ -355,6 +386,252 @@ bool ScriptedPhone::requestSessionSync(const ShootingSessionSyncRequestPayload& 
 
 bool ScriptedPhone::sendCameraRollExclusion(const ShootingCameraRollExclusion& exclusion) {
   return sendRecord(MessageType::shootingCameraRollExclusion, exclusion);
+}
+
+// ---- live shooting
+
+bool ScriptedPhone::sendJoin(const LiveShootingJoinPayload& join) {
+  return sendRecord(MessageType::joinLiveShootingSession, join);
+}
+
+bool ScriptedPhone::joinShooting(const UUID& sessionID) {
+  return sendJoin({sessionID, options_.deviceID, options_.personID, options_.deviceName});
+}
+
+bool ScriptedPhone::requestActiveGroup(const UUID& sessionID, std::optional<UUID> groupID) {
+  return sendRecord(MessageType::requestLiveShootingActiveGroup,
+                    LiveShootingActiveGroupRequestPayload{sessionID, groupID});
+}
+
+bool ScriptedPhone::requestCreateGroup(const UUID& sessionID, std::string name) {
+  return sendRecord(MessageType::requestLiveShootingCreateGroup,
+                    LiveShootingCreateGroupRequestPayload{sessionID, std::move(name)});
+}
+
+bool ScriptedPhone::requestActiveAttributes(const UUID& sessionID, std::int64_t catalogRevision,
+                                            LiveShootingAssignmentMap assignments) {
+  return sendRecord(
+      MessageType::requestLiveShootingActiveAttributes,
+      LiveShootingActiveAttributesRequestPayload{sessionID, catalogRevision, std::move(assignments)});
+}
+
+std::optional<UUID> ScriptedPhone::requestAddAttributeValue(const UUID& sessionID, const UUID& attributeID,
+                                                            std::string displayName,
+                                                            std::optional<UUID> clientValueID) {
+  const UUID valueID = clientValueID.value_or(UUID::random());
+  if (!sendRecord(MessageType::requestLiveShootingAddAttributeValue,
+                  LiveShootingAddAttributeValueRequestPayload{sessionID, attributeID, std::move(displayName),
+                                                              valueID})) {
+    return std::nullopt;
+  }
+  return valueID;
+}
+
+LiveShootingPhotoHeaderPayload ScriptedPhone::makeLiveHeader(const UUID& sessionID, std::string filename,
+                                                             std::uint64_t byteCount,
+                                                             std::optional<std::string> sourceIdentity,
+                                                             const CaptureSnapshot& capture,
+                                                             std::optional<PhotoCropGeometry> crop) const {
+  LiveShootingPhotoHeaderPayload fields;
+  fields.sessionID = sessionID;
+  fields.filename = std::move(filename);
+  fields.byteCount = byteCount;
+  fields.createdAt = Date::now().wholeSeconds();
+  fields.sourceDeviceID = options_.deviceID;
+  fields.sourcePersonID = options_.personID;
+  fields.sourceIdentity = sourceIdentity.value_or(UUID::random().string());
+  fields.mediaType = ShootingMediaType::photo;
+  fields.captureCrop = std::move(crop);
+  applyCapture(fields, capture);
+  return LiveShootingPhotoHeaderPayload::make(std::move(fields));
+}
+
+void ScriptedPhone::applyCapture(LiveShootingPhotoHeaderPayload& header, const CaptureSnapshot& capture) {
+  if (capture.locksGroup) {
+    header.locksGroupAssignment = true;
+    header.requestedGroupID = capture.groupID;
+  }
+  if (capture.attributes) {
+    header.locksAttributeAssignment = true;
+    header.photoAttributeAssignments = capture.attributes;
+    header.attributeCatalogRevision = capture.catalogRevision;
+  }
+}
+
+ScriptedPhone::CaptureSnapshot ScriptedPhone::captureSnapshot(const UUID& sessionID) const {
+  std::lock_guard lock(mutex_);
+  CaptureSnapshot capture;
+  if (auto it = live_.activeGroups.find(sessionID); it != live_.activeGroups.end()) {
+    capture.locksGroup = true;
+    capture.groupID = it->second.activeGroupID;
+  }
+  if (auto it = live_.activeAttributes.find(sessionID); it != live_.activeAttributes.end()) {
+    capture.attributes = it->second.assignments;
+    capture.catalogRevision = it->second.catalogRevision;
+  }
+  return capture;
+}
+
+bool ScriptedPhone::sendLivePhotoHeader(const LiveShootingPhotoHeaderPayload& header) {
+  return sendRecord(MessageType::liveShootingPhotoHeader, header);
+}
+
+bool ScriptedPhone::sendLivePhotoChunk(std::span<const std::uint8_t> bytes) {
+  return sendFrame(MessageType::liveShootingPhotoChunk, bytes);
+}
+
+bool ScriptedPhone::sendLivePhotoComplete() {
+  return sendFrame(MessageType::liveShootingPhotoComplete, {});
+}
+
+bool ScriptedPhone::sendLivePhoto(const LiveShootingPhotoHeaderPayload& header,
+                                  std::span<const std::uint8_t> bytes) {
+  return sendLivePhotoHeader(header) && sendChunks(MessageType::liveShootingPhotoChunk, bytes) &&
+         sendLivePhotoComplete();
+}
+
+bool ScriptedPhone::sendLivePhotoPair(LiveShootingPhotoHeaderPayload still,
+                                      std::span<const std::uint8_t> stillBytes, std::string videoName,
+                                      std::span<const std::uint8_t> videoBytes,
+                                      std::optional<double> durationSeconds) {
+  still.byteCount = stillBytes.size();
+  still.mediaType = ShootingMediaType::livePhoto;
+  still.resourceRole = ShootingResourceRole::primary;
+  still.resourceCount = 2;
+  still.pairedOriginalFilename = videoName;
+  still.durationSeconds = std::nullopt;
+  auto video = still;
+  video.filename = std::move(videoName);
+  video.byteCount = videoBytes.size();
+  video.resourceRole = ShootingResourceRole::pairedVideo;
+  video.pairedOriginalFilename = still.filename;
+  video.durationSeconds = durationSeconds;
+  return sendLivePhoto(still, stillBytes) && sendLivePhoto(video, videoBytes);
+}
+
+std::optional<LiveShootingPhotoResultPayload> ScriptedPhone::waitForPhotoResult(
+    std::chrono::milliseconds timeout) {
+  return waitForRecord<LiveShootingPhotoResultPayload>(MessageType::liveShootingPhotoResult, timeout);
+}
+
+std::optional<LiveShootingPhotoResultPayload> ScriptedPhone::commitLivePhoto(
+    const LiveShootingPhotoHeaderPayload& header, std::span<const std::uint8_t> bytes,
+    std::chrono::milliseconds timeout) {
+  if (!sendLivePhoto(header, bytes)) return std::nullopt;
+  return waitForPhotoResult(timeout);
+}
+
+std::optional<LiveShootingParticipantStatePayload> ScriptedPhone::join(const UUID& sessionID,
+                                                                       std::chrono::milliseconds timeout) {
+  std::size_t listsBefore = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = live_.participantUpdates.find(sessionID); it != live_.participantUpdates.end()) {
+      listsBefore = it->second;
+    }
+  }
+  if (!joinShooting(sessionID)) return std::nullopt;
+  // Only a list sent after the join counts: one pushed earlier may name this device from a past visit.
+  const std::string self(trimmed(options_.deviceID));
+  std::optional<LiveShootingParticipantStatePayload> list;
+  waitForLiveState(
+      [&](const LiveState& state) {
+        auto count = state.participantUpdates.find(sessionID);
+        if (count == state.participantUpdates.end() || count->second <= listsBefore) return false;
+        const auto& all = state.participants.at(sessionID).participants;
+        if (std::none_of(all.begin(), all.end(), [&](const auto& p) {
+              return trimmed(p.deviceID) == self &&
+                     p.connectionState == LiveShootingConnectionState::connected;
+            })) {
+          return false;
+        }
+        list = state.participants.at(sessionID);
+        return true;
+      },
+      timeout);
+  return list;
+}
+
+bool ScriptedPhone::applyLivePushLocked(MessageType type, std::span<const std::uint8_t> payload) {
+  bool decoded = false;
+  switch (type) {
+    case MessageType::liveShootingSessionState:
+      if (auto state = decodeLinkPayload<LiveShootingSessionStatePayload>(payload)) {
+        if (state->isAnnouncement()) {
+          live_.announcement = *state;
+        } else {
+          live_.shootings.insert_or_assign(state->sessionID, *state);
+        }
+        decoded = true;
+      }
+      break;
+    case MessageType::liveShootingParticipantState:
+      if (auto state = decodeLinkPayload<LiveShootingParticipantStatePayload>(payload)) {
+        live_.participants.insert_or_assign(state->sessionID, *state);
+        ++live_.participantUpdates[state->sessionID];
+        decoded = true;
+      }
+      break;
+    case MessageType::liveShootingActiveGroup:
+      if (auto group = decodeLinkPayload<LiveShootingActiveGroupPayload>(payload)) {
+        std::optional<LiveShootingMirroredGroup> current;
+        if (auto it = live_.activeGroups.find(group->sessionID); it != live_.activeGroups.end()) {
+          current = it->second;
+        }
+        auto update = LiveShootingProtocol::applyActiveGroup(group->sessionID, group->activeGroupID,
+                                                             group->activeGroupName,
+                                                             group->activeGroupGeneration, current);
+        if (update.accepted) live_.activeGroups.insert_or_assign(group->sessionID, update.group);
+        decoded = true;
+      }
+      break;
+    case MessageType::liveShootingGroupCatalog:
+      if (auto catalog = decodeLinkPayload<LiveShootingGroupCatalogPayload>(payload)) {
+        live_.groupCatalogs.insert_or_assign(catalog->sessionID, *catalog);
+        decoded = true;
+      }
+      break;
+    case MessageType::liveShootingAttributeCatalog:
+      if (auto catalog = decodeLinkPayload<LiveShootingAttributeCatalogPayload>(payload)) {
+        std::optional<std::int64_t> held;
+        if (auto it = live_.attributeCatalogs.find(catalog->sessionID); it != live_.attributeCatalogs.end()) {
+          held = it->second.revision;
+        }
+        if (LiveShootingProtocol::shouldAcceptAttributeCatalog(catalog->revision, held)) {
+          live_.attributeCatalogs.insert_or_assign(catalog->sessionID, *catalog);
+        }
+        decoded = true;
+      }
+      break;
+    case MessageType::liveShootingActiveAttributes:
+      if (auto record = decodeLinkPayload<LiveShootingActiveAttributesPayload>(payload)) {
+        live_.activeAttributes.insert_or_assign(record->sessionID, *record);
+        decoded = true;
+      }
+      break;
+    default:
+      break;
+  }
+  if (decoded) {
+    ++live_.pushes;
+  } else {
+    ++live_.undecodedPushes;
+  }
+  return decoded;
+}
+
+ScriptedPhone::LiveState ScriptedPhone::liveState() const {
+  std::lock_guard lock(mutex_);
+  return live_;
+}
+
+bool ScriptedPhone::waitForLiveState(const std::function<bool(const LiveState&)>& condition,
+                                     std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  // A closed connection brings no further pushes, so the wait ends there.
+  waitUntil(
+      lock, [&] { return closed_ || condition(live_); }, timeout);
+  return condition(live_);
 }
 
 std::vector<ScriptedPhone::Frame> ScriptedPhone::pending() const {
@@ -456,10 +733,35 @@ template std::optional<ShootingPhotoReceivedPayload> ScriptedPhone::decode<Shoot
 template std::optional<ShootingCapabilityPayload> ScriptedPhone::decode<ShootingCapabilityPayload>(
     const Frame&);
 template std::optional<ShootingTransportLease> ScriptedPhone::decode<ShootingTransportLease>(const Frame&);
+template std::optional<LiveShootingSessionStatePayload>
+ScriptedPhone::decode<LiveShootingSessionStatePayload>(const Frame&);
+template std::optional<LiveShootingParticipantStatePayload>
+ScriptedPhone::decode<LiveShootingParticipantStatePayload>(const Frame&);
+template std::optional<LiveShootingActiveGroupPayload> ScriptedPhone::decode<LiveShootingActiveGroupPayload>(
+    const Frame&);
+template std::optional<LiveShootingPhotoResultPayload> ScriptedPhone::decode<LiveShootingPhotoResultPayload>(
+    const Frame&);
+template std::optional<LiveShootingGroupCatalogPayload>
+ScriptedPhone::decode<LiveShootingGroupCatalogPayload>(const Frame&);
+template std::optional<LiveShootingAttributeCatalogPayload>
+ScriptedPhone::decode<LiveShootingAttributeCatalogPayload>(const Frame&);
+template std::optional<LiveShootingActiveAttributesPayload>
+ScriptedPhone::decode<LiveShootingActiveAttributesPayload>(const Frame&);
 // The phone's own messages, for a test server that reads them.
 template std::optional<HelloPayload> ScriptedPhone::decode<HelloPayload>(const Frame&);
 template std::optional<PairRequestPayload> ScriptedPhone::decode<PairRequestPayload>(const Frame&);
 template std::optional<MediaHeaderPayload> ScriptedPhone::decode<MediaHeaderPayload>(const Frame&);
 template std::optional<ShootingSessionWire> ScriptedPhone::decode<ShootingSessionWire>(const Frame&);
+template std::optional<LiveShootingJoinPayload> ScriptedPhone::decode<LiveShootingJoinPayload>(const Frame&);
+template std::optional<LiveShootingPhotoHeaderPayload> ScriptedPhone::decode<LiveShootingPhotoHeaderPayload>(
+    const Frame&);
+template std::optional<LiveShootingActiveGroupRequestPayload>
+ScriptedPhone::decode<LiveShootingActiveGroupRequestPayload>(const Frame&);
+template std::optional<LiveShootingCreateGroupRequestPayload>
+ScriptedPhone::decode<LiveShootingCreateGroupRequestPayload>(const Frame&);
+template std::optional<LiveShootingActiveAttributesRequestPayload>
+ScriptedPhone::decode<LiveShootingActiveAttributesRequestPayload>(const Frame&);
+template std::optional<LiveShootingAddAttributeValueRequestPayload>
+ScriptedPhone::decode<LiveShootingAddAttributeValueRequestPayload>(const Frame&);
 
 }  // namespace kelmora

@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,10 @@
 #include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/Link/MediaTransferPayloads.hpp"
 #include "Shared/Link/MessageType.hpp"
+#include "Shared/LiveShooting/LiveShootingGroupPayloads.hpp"
+#include "Shared/LiveShooting/LiveShootingMirrorRecords.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoTransfer.hpp"
+#include "Shared/LiveShooting/LiveShootingSessionPayloads.hpp"
 
 namespace kelmora {
 
@@ -30,6 +35,15 @@ class TlsConnection;
 struct ShootingSessionWire;
 struct ShootingSessionSyncRequestPayload;
 struct ShootingCameraRollExclusion;
+
+// The group and attribute values a photo is pinned to at capture; unset members leave the header's
+// assignment to the computer (its active group, the device's active capture attributes).
+struct LiveCaptureSnapshot {
+  std::optional<UUID> groupID;
+  bool locksGroup = false;  // true: exactly `groupID`, or no group when it is unset
+  std::optional<LiveShootingAssignmentMap> attributes;  // set: locks the attribute assignment
+  std::optional<std::int64_t> catalogRevision;
+};
 
 // A scripted companion phone for tests and for trying the receiver by hand: one TLS 1.3 link connection
 // to a computer, speaking the link frames of Shared/Link. It sends what a phone sends (hello, pair
@@ -46,6 +60,8 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
   struct Options {
     std::string deviceID = "SCRIPTED-PHONE-0001";
     std::string deviceName = "Scripted iPhone";
+    // Sent as the person in joins and live photo headers.
+    std::optional<std::string> personID;
     // Sent in the hello; a successful pairing replaces it with the token the computer issued.
     std::optional<std::string> pairingToken;
     // Bytes per mediaChunk frame.
@@ -59,7 +75,28 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
     // computer runs on the main queue it drives passes MainQueue::runUntil here, so waiting keeps the
     // computer working.
     std::function<bool(const std::function<bool()>& condition, std::chrono::milliseconds timeout)> wait;
+    // Live-shooting pushes (31, 33, 34, 41, 42, 44) always update `liveState`; with this false they are
+    // not also kept as pending frames, so a long run with many pushes does not pile them up.
+    bool keepLivePushes = true;
   };
+
+  // What the computer last pushed about live shootings, as this phone mirrors it. Every map is keyed by
+  // the shooting's ID. The active group follows the phone's rule: a report older (lower generation) than
+  // the copy held for the same shooting is ignored; an attribute catalog of a lower revision likewise.
+  struct LiveState {
+    std::optional<LiveShootingSessionStatePayload> announcement;            // latest library announcement
+    std::map<UUID, LiveShootingSessionStatePayload> shootings;              // 31, shooting form
+    std::map<UUID, LiveShootingParticipantStatePayload> participants;       // 33
+    std::map<UUID, LiveShootingMirroredGroup> activeGroups;                 // 34
+    std::map<UUID, LiveShootingGroupCatalogPayload> groupCatalogs;          // 41
+    std::map<UUID, LiveShootingAttributeCatalogPayload> attributeCatalogs;  // 42
+    std::map<UUID, LiveShootingActiveAttributesPayload> activeAttributes;   // 44, this device's
+    std::map<UUID, std::size_t> participantUpdates;  // participant lists received per shooting
+    std::size_t pushes = 0;                          // live pushes that decoded
+    std::size_t undecodedPushes = 0;  // live pushes whose body did not decode (kept pending for a look)
+  };
+
+  using CaptureSnapshot = LiveCaptureSnapshot;
 
   // The answer to one file: exactly one of the two is set.
   struct TransferAnswer {
@@ -138,6 +175,68 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
   bool requestSessionSync(const ShootingSessionSyncRequestPayload& request);
   bool sendCameraRollExclusion(const ShootingCameraRollExclusion& exclusion);
 
+  // ---- live shooting (each returns false when the frame cannot be built; requests are never answered,
+  // their effect shows in the pushes that follow)
+  // joinLiveShootingSession with this phone's device ID, person and name.
+  bool joinShooting(const UUID& sessionID);
+  bool sendJoin(const LiveShootingJoinPayload& join);
+  // requestLiveShootingActiveGroup; no group asks for none to be active.
+  bool requestActiveGroup(const UUID& sessionID, std::optional<UUID> groupID);
+  bool requestCreateGroup(const UUID& sessionID, std::string name);
+  bool requestActiveAttributes(const UUID& sessionID, std::int64_t catalogRevision,
+                               LiveShootingAssignmentMap assignments);
+  // requestLiveShootingAddAttributeValue; returns the value ID the phone proposed (fresh unless given),
+  // or none when the frame could not be built.
+  std::optional<UUID> requestAddAttributeValue(const UUID& sessionID, const UUID& attributeID,
+                                               std::string displayName,
+                                               std::optional<UUID> clientValueID = std::nullopt);
+
+  // A still's header as this phone builds it: its device, person, the current whole-second time, media
+  // type photo, the crop in its stored form and the capture snapshot applied. The identity is fresh unless
+  // given; a resend of a capture reuses it.
+  LiveShootingPhotoHeaderPayload makeLiveHeader(const UUID& sessionID, std::string filename,
+                                                std::uint64_t byteCount,
+                                                std::optional<std::string> sourceIdentity = std::nullopt,
+                                                const CaptureSnapshot& capture = {},
+                                                std::optional<PhotoCropGeometry> crop = std::nullopt) const;
+  // The snapshot a phone takes when it captures: the mirrored active group and this device's active
+  // capture attributes for the shooting, both locked; nothing for what was never pushed.
+  CaptureSnapshot captureSnapshot(const UUID& sessionID) const;
+  static void applyCapture(LiveShootingPhotoHeaderPayload& header, const CaptureSnapshot& capture);
+
+  // liveShootingPhotoHeader as given, the bytes in liveShootingPhotoChunk frames of options().chunkSize,
+  // then liveShootingPhotoComplete; waits for the transport as sendFile does.
+  bool sendLivePhoto(const LiveShootingPhotoHeaderPayload& header, std::span<const std::uint8_t> bytes);
+  // The two resources of a Live Photo under the still's identity and capture: the still (media type
+  // livePhoto, role primary, 2 resources, the video's name as its pair), then the video (role
+  // pairedVideo, the still's name as its pair, `durationSeconds`). `still.byteCount` is set from the bytes.
+  bool sendLivePhotoPair(LiveShootingPhotoHeaderPayload still, std::span<const std::uint8_t> stillBytes,
+                         std::string videoName, std::span<const std::uint8_t> videoBytes,
+                         std::optional<double> durationSeconds = std::nullopt);
+  // Single frames, for tests of broken transfers.
+  bool sendLivePhotoHeader(const LiveShootingPhotoHeaderPayload& header);
+  bool sendLivePhotoChunk(std::span<const std::uint8_t> bytes);
+  bool sendLivePhotoComplete();
+
+  // The oldest pending liveShootingPhotoResult, decoded; none after `timeout`, on close, or when it does
+  // not decode (the frame is taken all the same).
+  std::optional<LiveShootingPhotoResultPayload> waitForPhotoResult(
+      std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // sendLivePhoto, then its result.
+  std::optional<LiveShootingPhotoResultPayload> commitLivePhoto(
+      const LiveShootingPhotoHeaderPayload& header, std::span<const std::uint8_t> bytes,
+      std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // joinShooting, then waits until a participant list of that shooting, received after the join, names
+  // this device as connected; that list, or none after `timeout` (a refused join is never answered).
+  std::optional<LiveShootingParticipantStatePayload> join(
+      const UUID& sessionID, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+  LiveState liveState() const;
+  // Waits until `condition` holds for the mirrored state (checked under the phone's lock: keep it
+  // short and do not call the phone from it); false after `timeout` or once the connection closed.
+  bool waitForLiveState(const std::function<bool(const LiveState&)>& condition,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
   // ---- what the computer sent
   // Every frame received so far that nobody took, oldest first.
   std::vector<Frame> pending() const;
@@ -154,8 +253,10 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
   // The record in a frame's payload; none when it does not decode. Defined for the records the
   // computer sends: HelloAckPayload, PairResultPayload, TransferAckPayload, TransferNackPayload,
   // SaveDirectoryInfoPayload, SpeedProbeAckPayload, DeviceDisplayNameUpdateAckPayload,
-  // ShootingSessionSyncPayload, ShootingPhotoReceivedPayload, ShootingCapabilityPayload and
-  // ShootingTransportLease.
+  // ShootingSessionSyncPayload, ShootingPhotoReceivedPayload, ShootingCapabilityPayload,
+  // ShootingTransportLease and the live records of kinds 31, 33, 34, 38, 41, 42 and 44; and, for a test
+  // server reading the phone, the phone's own records (hello, pair request, headers, the live join and
+  // requests 39, 40, 43, 45).
   template <class T>
   static std::optional<T> decode(const Frame& frame);
 
@@ -194,6 +295,10 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
   bool waitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& condition,
                  std::chrono::milliseconds timeout);
   std::optional<Frame> takeLocked(MessageType type);
+  // Sends the chunks of `bytes` as frames of `chunkType`, waiting for room in the transport.
+  bool sendChunks(MessageType chunkType, std::span<const std::uint8_t> bytes);
+  // Folds a live push into `live_`; false when its body does not decode. Lock held.
+  bool applyLivePushLocked(MessageType type, std::span<const std::uint8_t> payload);
 
   Options options_;
   FrameParser parser_;
@@ -203,6 +308,7 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
   std::condition_variable changed_;
   std::deque<Frame> pending_;
   std::vector<std::size_t> receivedCounts_ = std::vector<std::size_t>(256, 0);
+  LiveState live_;
   std::optional<std::string> token_;
   std::optional<Sha256Digest> serverFingerprint_;
   std::optional<NetworkError> error_;

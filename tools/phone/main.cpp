@@ -1,15 +1,28 @@
 // phone: a scripted companion phone on the command line, for trying the receiver by hand.
 //
-//   phone [--host H --port N | --discover] [--device-id ID] [--name NAME] [--token T] COMMAND ...
+//   phone [--host H --port N | --discover] [--device-id ID] [--name NAME] [--person P] [--token T]
+//         [--linger SECONDS] COMMAND ... [-- COMMAND ...]
 //   commands: hello | pair [CODE] | send FILE... | session-start ID DEST [SUBFOLDER [PREFIX]]
 //             | session-end ID DEST | sync ID | listen SECONDS
+//             | join SHOOTING | active-group SHOOTING [GROUP] | create-group SHOOTING NAME
+//             | active-attributes SHOOTING REVISION [ATTRIBUTE=VALUE...] | add-value SHOOTING ATTRIBUTE NAME
+//             | live-send SHOOTING [PHOTO-OPTIONS] FILE... | live-pair SHOOTING [PHOTO-OPTIONS] STILL VIDEO
+//   photo options: --pin (lock the pushed active group and capture attributes), --group G (lock G),
+//             --no-group (lock no group), --ingest (ingest without activating), --identity ID,
+//             --crop L,T,R,B[,ANGLE[,TURNS]], --duration SECONDS (live-pair)
 //
 // Without a code, `pair` shows the code this phone derives from its TLS session and reads the code
 // the computer shows from standard input. Everything the computer answers is printed, one frame a line.
+// Commands joined by "--" run in order on one connection, after one hello. A live request is never
+// answered: what the computer pushes in the next `--linger` seconds (default 2) is printed.
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,9 +47,15 @@ unsigned long number(std::string_view text) {
 
 int usage() {
   std::cerr
-      << "usage: phone [--host H --port N | --discover] [--device-id ID] [--name NAME] [--token T]\n"
-         "             hello | pair [CODE] | send FILE... | session-start ID DEST [SUBFOLDER [PREFIX]]\n"
-         "             | session-end ID DEST | sync ID | listen SECONDS\n";
+      << "usage: phone [--host H --port N | --discover] [--device-id ID] [--name NAME] [--person P]\n"
+         "             [--token T] [--linger SECONDS] COMMAND ... [-- COMMAND ...]\n"
+         "  hello | pair [CODE] | send FILE... | session-start ID DEST [SUBFOLDER [PREFIX]]\n"
+         "  | session-end ID DEST | sync ID | listen SECONDS\n"
+         "  | join SHOOTING | active-group SHOOTING [GROUP] | create-group SHOOTING NAME\n"
+         "  | active-attributes SHOOTING REVISION [ATTRIBUTE=VALUE...] | add-value SHOOTING ATTRIBUTE NAME\n"
+         "  | live-send SHOOTING [OPTIONS] FILE... | live-pair SHOOTING [OPTIONS] STILL VIDEO\n"
+         "  photo options: --pin | --group G | --no-group, --ingest, --identity ID,\n"
+         "                 --crop L,T,R,B[,ANGLE[,TURNS]], --duration SECONDS\n";
   return 2;
 }
 
@@ -45,8 +64,14 @@ void print(const ScriptedPhone::Frame& frame) {
   std::cout << messageTypeName(frame.type) << " " << text << std::endl;
 }
 
-// Prints every frame until one of `type` arrived (printed too); false on timeout or close.
-bool printUntil(ScriptedPhone& phone, MessageType type, std::chrono::milliseconds timeout = answerTimeout) {
+void printPending(ScriptedPhone& phone) {
+  for (const auto& frame : phone.pending()) print(*phone.take(frame.type));
+}
+
+// Prints every frame until one of `type` arrived (printed too) and returns that one; none on timeout or
+// close.
+std::optional<ScriptedPhone::Frame> printUntil(ScriptedPhone& phone, MessageType type,
+                                               std::chrono::milliseconds timeout = answerTimeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
     for (const auto& frame : phone.pending()) {
@@ -55,11 +80,112 @@ bool printUntil(ScriptedPhone& phone, MessageType type, std::chrono::millisecond
     }
     if (auto frame = phone.waitFor(type, std::chrono::milliseconds(100))) {
       print(*frame);
-      return true;
+      return frame;
     }
     if (phone.isClosed()) break;
   }
-  return false;
+  return std::nullopt;
+}
+
+// Prints whatever arrives for `duration`.
+void printFor(ScriptedPhone& phone, std::chrono::milliseconds duration) {
+  const auto until = std::chrono::steady_clock::now() + duration;
+  while (std::chrono::steady_clock::now() < until && !phone.isClosed()) {
+    printPending(phone);
+    phone.waitUntilClosed(std::chrono::milliseconds(100));
+  }
+  printPending(phone);
+}
+
+std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string baseName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+// "L,T,R,B[,ANGLE[,TURNS]]" as crop edges; none when a number does not read.
+std::optional<PhotoCropGeometry> cropFrom(const std::string& text) {
+  std::vector<double> numbers;
+  std::stringstream in(text);
+  std::string part;
+  while (std::getline(in, part, ',')) {
+    char* end = nullptr;
+    const double value = std::strtod(part.c_str(), &end);
+    if (part.empty() || end != part.c_str() + part.size()) return std::nullopt;
+    numbers.push_back(value);
+  }
+  if (numbers.size() < 4 || numbers.size() > 6) return std::nullopt;
+  return PhotoCropGeometry::edges(numbers[0], numbers[1], numbers[2], numbers[3],
+                                  numbers.size() > 4 ? numbers[4] : 0,
+                                  numbers.size() > 5 ? static_cast<std::int64_t>(numbers[5]) : 0);
+}
+
+// What live-send and live-pair take besides their files.
+struct PhotoOptions {
+  bool pin = false;
+  std::optional<ScriptedPhone::CaptureSnapshot> lock;
+  bool ingest = false;
+  std::optional<std::string> identity;
+  std::optional<PhotoCropGeometry> crop;
+  std::optional<double> duration;
+  std::vector<std::string> files;
+};
+
+std::optional<PhotoOptions> photoOptionsFrom(const std::vector<std::string>& args, std::size_t first) {
+  PhotoOptions options;
+  for (std::size_t i = first; i < args.size(); ++i) {
+    const auto& arg = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (arg == "--pin") {
+      options.pin = true;
+    } else if (arg == "--no-group") {
+      options.lock = ScriptedPhone::CaptureSnapshot{std::nullopt, true, std::nullopt, std::nullopt};
+    } else if (arg == "--group" && hasValue) {
+      auto group = UUID::parse(args[++i]);
+      if (!group) return std::nullopt;
+      options.lock = ScriptedPhone::CaptureSnapshot{group, true, std::nullopt, std::nullopt};
+    } else if (arg == "--ingest") {
+      options.ingest = true;
+    } else if (arg == "--identity" && hasValue) {
+      options.identity = args[++i];
+    } else if (arg == "--crop" && hasValue) {
+      options.crop = cropFrom(args[++i]);
+      if (!options.crop) return std::nullopt;
+    } else if (arg == "--duration" && hasValue) {
+      char* end = nullptr;
+      const auto& text = args[++i];
+      options.duration = std::strtod(text.c_str(), &end);
+      if (end != text.c_str() + text.size()) return std::nullopt;
+    } else {
+      options.files.push_back(arg);
+    }
+  }
+  return options;
+}
+
+LiveShootingPhotoHeaderPayload liveHeader(ScriptedPhone& phone, const UUID& shooting,
+                                          const PhotoOptions& options, const std::string& path,
+                                          std::uint64_t size) {
+  auto capture = options.pin ? phone.captureSnapshot(shooting) : ScriptedPhone::CaptureSnapshot{};
+  if (options.lock) {
+    capture.locksGroup = true;
+    capture.groupID = options.lock->groupID;
+  }
+  auto header = phone.makeLiveHeader(shooting, baseName(path), size, options.identity, capture, options.crop);
+  if (options.ingest) header.ingestWithoutActivating = true;
+  return header;
+}
+
+// Waits for one photo result and prints it; true unless it failed or never came.
+bool photoAnswered(ScriptedPhone& phone) {
+  auto frame = printUntil(phone, MessageType::liveShootingPhotoResult);
+  if (!frame) return false;
+  auto result = ScriptedPhone::decode<LiveShootingPhotoResultPayload>(*frame);
+  return result && result->result != LiveShootingPhotoAck::failed;
 }
 
 MediaKind kindOf(const std::string& name) {
@@ -89,33 +215,175 @@ std::optional<ShootingSessionWire> sessionFrom(const std::vector<std::string>& a
   return wire;
 }
 
+// Runs one command after the hello; its exit status.
+int run(ScriptedPhone& phone, const std::vector<std::string>& args, std::chrono::milliseconds linger) {
+  const std::string& command = args[0];
+  const auto& options = phone.options();
+  if (command == "hello") return 0;
+  if (command == "send") {
+    int failures = 0;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (!phone.sendFile(std::filesystem::path(args[i]), kindOf(args[i]))) {
+        std::cerr << "cannot read " << args[i] << "\n";
+        ++failures;
+        continue;
+      }
+      // Each file is answered by an acknowledgement or a refusal.
+      bool answered = false;
+      const auto deadline = std::chrono::steady_clock::now() + answerTimeout;
+      while (!answered && std::chrono::steady_clock::now() < deadline && !phone.isClosed()) {
+        for (auto type : {MessageType::transferAck, MessageType::transferNack}) {
+          if (auto frame = phone.waitFor(type, std::chrono::milliseconds(50))) {
+            print(*frame);
+            answered = true;
+            if (type == MessageType::transferNack) ++failures;
+            break;
+          }
+        }
+      }
+      if (!answered) ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+  }
+  if (command == "session-start" || command == "session-end") {
+    auto wire = sessionFrom(args, phone);
+    if (!wire) return usage();
+    if (command == "session-start") {
+      phone.startSession(*wire);
+      return printUntil(phone, MessageType::shootingSessionStarted) ? 0 : 1;
+    }
+    wire->state = ShootingSessionState::ending;
+    phone.endSession(*wire);
+    return printUntil(phone, MessageType::shootingSessionSync) ? 0 : 1;
+  }
+  if (command == "sync" && args.size() > 1) {
+    auto id = UUID::parse(args[1]);
+    if (!id) return usage();
+    phone.requestSessionSync({*id, options.deviceID});
+    return printUntil(phone, MessageType::shootingSessionSync) ? 0 : 1;
+  }
+  if (command == "listen" && args.size() > 1) {
+    printFor(phone, std::chrono::seconds(number(args[1])));
+    return 0;
+  }
+
+  // Live shooting: every command names the shooting first.
+  if (args.size() < 2) return usage();
+  const auto shooting = UUID::parse(args[1]);
+  if (!shooting) return usage();
+  if (command == "join" && args.size() == 2) {
+    // The computer answers a join it accepts with the shooting's state; a refused one is not answered.
+    const bool joined = phone.join(*shooting, answerTimeout).has_value();
+    printFor(phone, linger);
+    if (!joined) std::cerr << "not joined\n";
+    return joined ? 0 : 1;
+  }
+  bool sent = false;
+  if (command == "active-group" && args.size() <= 3) {
+    std::optional<UUID> group;
+    if (args.size() == 3 && !(group = UUID::parse(args[2]))) return usage();
+    sent = phone.requestActiveGroup(*shooting, group);
+  } else if (command == "create-group" && args.size() == 3) {
+    sent = phone.requestCreateGroup(*shooting, args[2]);
+  } else if (command == "active-attributes" && args.size() >= 3) {
+    LiveShootingAssignmentMap assignments;
+    for (std::size_t i = 3; i < args.size(); ++i) {
+      const auto equals = args[i].find('=');
+      auto value = equals == std::string::npos ? std::nullopt : UUID::parse(args[i].substr(equals + 1));
+      if (!value) return usage();
+      assignments.insert_or_assign(args[i].substr(0, equals), *value);
+    }
+    sent = phone.requestActiveAttributes(*shooting, static_cast<std::int64_t>(number(args[2])),
+                                         std::move(assignments));
+  } else if (command == "add-value" && args.size() == 4) {
+    auto attribute = UUID::parse(args[2]);
+    if (!attribute) return usage();
+    auto value = phone.requestAddAttributeValue(*shooting, *attribute, args[3]);
+    if (value) std::cout << "proposed value " << value->string() << std::endl;
+    sent = value.has_value();
+  } else if (command == "live-send" || command == "live-pair") {
+    auto photo = photoOptionsFrom(args, 2);
+    if (!photo || photo->files.empty() || (command == "live-pair" && photo->files.size() != 2))
+      return usage();
+    int failures = 0;
+    if (command == "live-pair") {
+      auto still = readFile(photo->files[0]);
+      auto video = readFile(photo->files[1]);
+      if (!still || !video) {
+        std::cerr << "cannot read " << (still ? photo->files[1] : photo->files[0]) << "\n";
+        return 1;
+      }
+      auto header = liveHeader(phone, *shooting, *photo, photo->files[0], still->size());
+      if (!phone.sendLivePhotoPair(header, *still, baseName(photo->files[1]), *video, photo->duration))
+        return 1;
+      // The still is answered "staged", the video with the outcome of the whole photo.
+      if (!photoAnswered(phone)) ++failures;
+      if (!photoAnswered(phone)) ++failures;
+    } else {
+      for (const auto& path : photo->files) {
+        auto bytes = readFile(path);
+        if (!bytes) {
+          std::cerr << "cannot read " << path << "\n";
+          ++failures;
+          continue;
+        }
+        if (!phone.sendLivePhoto(liveHeader(phone, *shooting, *photo, path, bytes->size()), *bytes) ||
+            !photoAnswered(phone)) {
+          ++failures;
+        }
+      }
+    }
+    return failures == 0 ? 0 : 1;
+  } else {
+    return usage();
+  }
+  if (!sent) return 1;
+  printFor(phone, linger);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   NetworkEndpoint endpoint{"127.0.0.1", 0};
   bool discover = false;
   ScriptedPhone::Options options;
-  std::vector<std::string> args;
+  std::chrono::milliseconds linger = std::chrono::seconds(2);
+  std::vector<std::vector<std::string>> commands(1);
+  bool inCommand = false;  // options after the command word belong to the command
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (arg == "--host") {
+    if (arg == "--") {
+      commands.emplace_back();
+      continue;
+    }
+    if (!inCommand && arg == "--host") {
       endpoint.host = value();
-    } else if (arg == "--port") {
+    } else if (!inCommand && arg == "--port") {
       endpoint.port = static_cast<std::uint16_t>(number(value()));
-    } else if (arg == "--discover") {
+    } else if (!inCommand && arg == "--discover") {
       discover = true;
-    } else if (arg == "--device-id") {
+    } else if (!inCommand && arg == "--device-id") {
       options.deviceID = value();
-    } else if (arg == "--name") {
+    } else if (!inCommand && arg == "--name") {
       options.deviceName = value();
-    } else if (arg == "--token") {
+    } else if (!inCommand && arg == "--person") {
+      options.personID = value();
+    } else if (!inCommand && arg == "--token") {
       options.pairingToken = value();
+    } else if (!inCommand && arg == "--linger") {
+      linger = std::chrono::milliseconds(number(value()) * 1000);
     } else {
-      args.push_back(arg);
+      inCommand = true;
+      commands.back().push_back(arg);
     }
   }
-  if (args.empty()) return usage();
+  for (const auto& command : commands) {
+    if (command.empty()) return usage();
+  }
+  const bool pairing = commands.front().front() == "pair";
+  if (pairing && commands.size() > 1) return usage();
   if (discover) {
     auto found = ScriptedPhone::discover(std::chrono::seconds(10));
     if (!found) {
@@ -132,8 +400,8 @@ int main(int argc, char** argv) {
               << "\n";
     return 1;
   }
-  const std::string& command = args[0];
-  if (command == "pair") {
+  if (pairing) {
+    const auto& args = commands.front();
     phone->sendHello(false);
     if (!printUntil(*phone, MessageType::helloAck)) return 1;
     std::string code = args.size() > 1 ? args[1] : "";
@@ -149,57 +417,8 @@ int main(int argc, char** argv) {
   }
   phone->sendHello(true);
   if (!printUntil(*phone, MessageType::helloAck)) return 1;
-  if (command == "hello") return 0;
-  if (command == "send") {
-    int failures = 0;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-      if (!phone->sendFile(std::filesystem::path(args[i]), kindOf(args[i]))) {
-        std::cerr << "cannot read " << args[i] << "\n";
-        ++failures;
-        continue;
-      }
-      // Each file is answered by an acknowledgement or a refusal.
-      bool answered = false;
-      const auto deadline = std::chrono::steady_clock::now() + answerTimeout;
-      while (!answered && std::chrono::steady_clock::now() < deadline && !phone->isClosed()) {
-        for (auto type : {MessageType::transferAck, MessageType::transferNack}) {
-          if (auto frame = phone->waitFor(type, std::chrono::milliseconds(50))) {
-            print(*frame);
-            answered = true;
-            if (type == MessageType::transferNack) ++failures;
-            break;
-          }
-        }
-      }
-      if (!answered) ++failures;
-    }
-    return failures == 0 ? 0 : 1;
+  for (const auto& command : commands) {
+    if (const int status = run(*phone, command, linger); status != 0) return status;
   }
-  if (command == "session-start" || command == "session-end") {
-    auto wire = sessionFrom(args, *phone);
-    if (!wire) return usage();
-    if (command == "session-start") {
-      phone->startSession(*wire);
-      return printUntil(*phone, MessageType::shootingSessionStarted) ? 0 : 1;
-    }
-    wire->state = ShootingSessionState::ending;
-    phone->endSession(*wire);
-    return printUntil(*phone, MessageType::shootingSessionSync) ? 0 : 1;
-  }
-  if (command == "sync" && args.size() > 1) {
-    auto id = UUID::parse(args[1]);
-    if (!id) return usage();
-    phone->requestSessionSync({*id, options.deviceID});
-    return printUntil(*phone, MessageType::shootingSessionSync) ? 0 : 1;
-  }
-  if (command == "listen" && args.size() > 1) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(number(args[1]));
-    while (std::chrono::steady_clock::now() < until && !phone->isClosed()) {
-      for (const auto& frame : phone->pending()) print(*phone->take(frame.type));
-      phone->waitUntilClosed(std::chrono::milliseconds(200));
-    }
-    for (const auto& frame : phone->pending()) print(*phone->take(frame.type));
-    return 0;
-  }
-  return usage();
+  return 0;
 }
