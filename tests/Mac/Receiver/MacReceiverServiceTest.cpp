@@ -380,9 +380,11 @@ TEST(ReceiverTransfer, TwoHundredMixedFilesEachLandOnceAndIntact) {
   };
   std::vector<Sent> sent;
   for (int i = 0; i < 200; ++i) {
-    // Mostly small files, an empty one, a single byte, and a few that span several chunks.
+    // Mostly small files, an empty one, a single byte, a few that span several chunks and one of the
+    // largest size a phone sends in one piece.
     const std::size_t size = i == 0        ? 0
                              : i == 1      ? 1
+                             : i == 198    ? 64 * 1024 * 1024
                              : i % 50 == 7 ? 3 * 1024 * 1024 + 17
                                            : 512 + (i * 997) % 40000;
     const MediaKind kind = i % 5 == 0   ? MediaKind::video
