@@ -1,31 +1,178 @@
 #include "Mac/App/KelmoraApplication.hpp"
 
-#include "Mac/App/MainQueuePump.hpp"
-#include "Mac/Conversion/ImageConvertWebPEncoder.hpp"
-
 #include <QApplication>
-#include <QMainWindow>
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <string>
+#include <vector>
+
+#include "Mac/App/MainQueuePump.hpp"
+#include "Mac/App/SingleInstance.hpp"
+#include "Mac/Conversion/ImageConvertFinderReveal.hpp"
+#include "Mac/Conversion/ImageConvertWebPEncoder.hpp"
+#include "Mac/Security/TLSDiagnostics.hpp"
+#include "Mac/Shell/KelmoraBuildInfo.hpp"
+#include "Mac/Shell/KelmoraEnvironmentLog.hpp"
+#include "Mac/Shell/L.hpp"
+#include "Mac/Shell/MacAppDelegate.hpp"
+#include "Mac/Shell/MacSparkleController.hpp"
+#include "Mac/Shell/ShellPlaceholderServices.hpp"
+#include "Mac/Shell/Views/MacMainWindow.hpp"
+#include "Mac/Shell/Views/MainWindowDirector.hpp"
+#include "Mac/Shell/Views/SceneRegistry.hpp"
+#include "Mac/Shell/Views/ShellWidgets.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Log/Logger.hpp"
+#include "Platform/Updater/Updater.hpp"
 
 namespace kelmora {
 
-std::unique_ptr<QMainWindow> makeMainWindow() {
-  auto window = std::make_unique<QMainWindow>();
-  window->setWindowTitle("Kelmora");
-  window->resize(1200, 800);
+namespace {
+
+const Logger& shellLog() {
+  static const Logger log("app.kelmora", "shell");
+  return log;
+}
+
+// A top-level window of a scene whose content is not part of this build yet.
+std::unique_ptr<QWidget> placeholderWindow(const QString& title, const QString& what, QSize minimum,
+                                           QSize size, bool centred, bool registersOpenMain) {
+  auto window = std::make_unique<QWidget>();
+  window->setWindowTitle(title);
+  if (minimum.isValid()) window->setMinimumSize(minimum);
+  if (size.isValid()) window->resize(size);
+  if (centred && QGuiApplication::primaryScreen() != nullptr) {
+    window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
+                                            QGuiApplication::primaryScreen()->availableGeometry()));
+  }
+  auto* layout = new QVBoxLayout(window.get());
+  layout->addWidget(makeShellPlaceholder(what, window.get()));
+  if (registersOpenMain) {
+    MainWindowDirector::setOpenMain([] { SceneRegistry::shared().open(SceneID::main); });
+  }
   return window;
+}
+
+std::string shortDate(Date date) {
+  QDateTime moment = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.secondsSince1970() * 1000.0));
+  return QLocale().toString(moment.date(), QLocale::ShortFormat).toStdString();
+}
+
+void registerScenes(KelmoraMacApp& application, const std::shared_ptr<Updater>& updater) {
+  SceneRegistry& scenes = SceneRegistry::shared();
+  scenes.registerScene(SceneID::main, [&application, updater]() -> std::unique_ptr<QWidget> {
+    MacMainWindowModel::Environment environment;
+    environment.reveal = [] { MainWindowDirector::reveal(); };
+    environment.openSettings = [] { SceneRegistry::shared().open(SceneID::settings); };
+    environment.formatShortDate = shortDate;
+    environment.revealInFileManager = [](const std::filesystem::path& folder) {
+      ImageConvertFinderReveal().reveal({folder}, std::nullopt);
+    };
+    // Read in declaration order, so the services are made in that order.
+    ShellReceiver& receiver = application.receiver();
+    auto discovery = application.iPhoneDiscovery();
+    auto send = application.iPhoneSend();
+    return std::make_unique<MacMainWindow>(receiver, std::move(discovery), std::move(send),
+                                           std::move(environment), updater);
+  });
+  scenes.registerScene(SceneID::shootingPresentation, [] {
+    return placeholderWindow(toQString(L::text("shooting.presentation.title")),
+                             toQString(L::text("shooting.presentation.title")), {640, 420}, {1100, 780}, true,
+                             false);
+  });
+  scenes.registerScene(SceneID::imageConvertPreview, [] {
+    return placeholderWindow(toQString(L::text("image_convert.preview.title")),
+                             toQString(L::text("image_convert.preview.title")), {640, 420}, {1100, 780}, true,
+                             false);
+  });
+  scenes.registerScene(SceneID::settings, [] {
+    return placeholderWindow(toQString(L::text("tab.settings")),
+                             toQString(L::text("mac.shell.placeholder.settings")), {}, {640, 460}, false,
+                             true);
+  });
+}
+
+}  // namespace
+
+KelmoraMacApp::KelmoraMacApp() = default;
+KelmoraMacApp::~KelmoraMacApp() = default;
+
+ShellReceiver& KelmoraMacApp::receiver() {
+  if (!receiver_) receiver_ = std::make_unique<PlaceholderReceiver>();
+  return *receiver_;
+}
+
+std::shared_ptr<ShellIPhoneDiscovery> KelmoraMacApp::iPhoneDiscovery() {
+  if (!discovery_) discovery_ = std::make_shared<PlaceholderIPhoneDiscovery>();
+  return discovery_;
+}
+
+std::shared_ptr<ShellIPhoneSend> KelmoraMacApp::iPhoneSend() {
+  if (!send_) send_ = std::make_shared<PlaceholderIPhoneSend>();
+  return send_;
 }
 
 int runApplication(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kelmora");
   QApplication::setOrganizationDomain("kelmora.app");
+  // Closing the last window leaves the application running; a later start or the menu brings it back.
+  QApplication::setQuitOnLastWindowClosed(MacAppDelegate::shouldTerminateAfterLastWindowClosed());
   MainQueuePump mainQueuePump;
-  // The conversion engine reaches WebP only through this bridge; without it WebP jobs report it unavailable.
-  ImageConvertWebPEncoder::installBridge();
+  std::vector<std::string> arguments(argv, argv + argc);
 
-  auto window = makeMainWindow();
-  window->show();
-  return app.exec();
+  KelmoraMacApp application;
+  auto updater = Updater::make(Defaults::standard(), KelmoraBuildInfo::marketingVersion());
+  MacSparkleController sparkle(updater);
+  PlaceholderLibraryDocumentOpener opener([] { MainWindowDirector::reveal(); });
+  SingleInstance instance;
+  MacAppDelegate* delegateRef = nullptr;
+
+  MacAppDelegate::Hooks hooks;
+  hooks.handOverToRunningInstance = [&](std::span<const std::string> launch) {
+    std::vector<std::string> forwarded(launch.begin(), launch.end());
+    auto claim = instance.claim(forwarded, [&delegateRef](std::vector<std::string> later) {
+      auto documents = MacAppDelegate::documentArguments(later);
+      if (documents.empty()) {
+        MainWindowDirector::reveal();
+      } else if (delegateRef != nullptr) {
+        delegateRef->openURLs(documents);
+      }
+    });
+    return claim == SingleInstance::Claim::handedOver;
+  };
+  hooks.installWebPBridge = [] {
+    // The conversion engine reaches WebP only through this bridge; without it WebP jobs report it
+    // unavailable.
+    ImageConvertWebPEncoder::installBridge();
+  };
+  hooks.logEnvironmentOnce = [] { KelmoraEnvironmentLog::logCurrentOnce(); };
+  hooks.revealMainWindow = [] { MainWindowDirector::reveal(); };
+  MacAppDelegate delegate(sparkle, opener, std::move(hooks));
+  delegateRef = &delegate;
+
+  registerScenes(application, updater);
+  if (!delegate.applicationDidFinishLaunching(arguments)) {
+    return 0;
+  }
+  shellLog().notice(
+      "SHELL launch finished",
+      {logPublic("singleInstance", TLSDiagnostics::skipsSingleInstanceRule(arguments) ? "skipped" : "kept"),
+       logPublic("updater", sparkle.didStart() ? "started" : "off")});
+  SceneRegistry::shared().open(SceneID::main);
+  if (auto documents = MacAppDelegate::documentArguments(arguments); !documents.empty()) {
+    delegate.openURLs(documents);
+  }
+  int status = app.exec();
+  // Windows go before the services they observe.
+  SceneRegistry::shared().reset();
+  (void)Defaults::standard()->flush();
+  return status;
 }
 
 }  // namespace kelmora

@@ -2,15 +2,38 @@
 
 #include <memory>
 
-class QMainWindow;
-
 namespace kelmora {
 
-// Creates the main window of the application. The caller owns it.
-std::unique_ptr<QMainWindow> makeMainWindow();
+class PlaceholderReceiver;
+class PlaceholderIPhoneDiscovery;
+class PlaceholderIPhoneSend;
+class ShellReceiver;
+class ShellIPhoneDiscovery;
+class ShellIPhoneSend;
 
-// Builds the Qt application and its main window and runs the event loop on the calling thread.
-// Returns the process exit code.
+// The application's three long-lived services, each made the first time it is read and kept for the life
+// of the process. The main window reads them in the order receiver, discovery, send, so they come into
+// being in that order. Until the real services are connected, stand-ins hold their place. Main thread.
+class KelmoraMacApp {
+ public:
+  KelmoraMacApp();
+  ~KelmoraMacApp();
+  KelmoraMacApp(const KelmoraMacApp&) = delete;
+  KelmoraMacApp& operator=(const KelmoraMacApp&) = delete;
+
+  ShellReceiver& receiver();
+  std::shared_ptr<ShellIPhoneDiscovery> iPhoneDiscovery();
+  std::shared_ptr<ShellIPhoneSend> iPhoneSend();
+
+ private:
+  std::unique_ptr<PlaceholderReceiver> receiver_;
+  std::shared_ptr<PlaceholderIPhoneDiscovery> discovery_;
+  std::shared_ptr<PlaceholderIPhoneSend> send_;
+};
+
+// Builds the Qt application, runs the launch sequence (one instance per user; a second start hands its
+// arguments to the first and ends with status 0), opens the main window and runs the event loop on the
+// calling thread. Closing the last window leaves the application running. Returns the exit status.
 int runApplication(int argc, char** argv);
 
 }  // namespace kelmora

@@ -1,9 +1,12 @@
 #include "Mac/Library/ShootingContainerCopy.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <system_error>
 
+#include "Platform/FileSystem/FileHandle.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
@@ -33,34 +36,125 @@ bool somethingExists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, error));
 }
 
-// Copies the regular files below `from` into `to`, keeping their relative paths. Links are neither
-// followed nor copied; an existing destination file of the same size counts as copied.
-std::expected<void, Error> copyTree(const fs::path& from, const fs::path& to) {
+std::int64_t fileByteCount(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || info.st_size < 0) return 0;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+// Copies one entry whole without following links: a file exclusively, a folder with its files; links
+// are skipped. Errors are ignored (the quiet copy of managed folders is best effort).
+void copyEntryQuietly(const fs::path& from, const fs::path& to) {
   std::error_code error;
-  if (!fs::is_directory(fs::symlink_status(from, error))) return {};
-  fs::recursive_directory_iterator it(from, fs::directory_options::none, error);
-  if (error) return {};
-  for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (error) return std::unexpected(Error::destinationFailed);
-    const fs::file_status status = it->symlink_status(error);
-    if (fs::is_symlink(status)) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    const fs::path target = to / fs::relative(it->path(), from);
+  const auto status = fs::symlink_status(from, error);
+  if (error || fs::is_symlink(status)) return;
+  if (fs::is_regular_file(status)) {
+    (void)FileSystem::copyNoReplace(from, to);
+    return;
+  }
+  if (!fs::is_directory(status) || !FileSystem::createDirectories(to)) return;
+  for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
+    copyEntryQuietly(it->path(), to / it->path().filename());
+  }
+}
+
+// The quiet copy of one managed folder: each entry of `from` replaces the entry of that name in `to`.
+void copyDirectoryIfPresent(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  if (!fs::is_directory(fs::symlink_status(from, error))) return;
+  for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
+    const fs::path target = to / it->path().filename();
+    if (somethingExists(target)) (void)FileSystem::removeTree(target);
+    copyEntryQuietly(it->path(), target);
+  }
+}
+
+struct PlannedCopy {
+  fs::path source;
+  fs::path destination;
+  std::int64_t bytes = 0;
+};
+
+// Adds the regular files below `from` (any depth, links neither followed nor planned) to the plan.
+void appendDirectory(const fs::path& from, const fs::path& to, std::vector<PlannedCopy>& plan) {
+  std::error_code error;
+  if (!fs::is_directory(fs::symlink_status(from, error))) return;
+  for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
+    const auto status = it->symlink_status(error);
+    if (error) return;
+    const fs::path target = to / it->path().filename();
     if (fs::is_directory(status)) {
-      if (!FileSystem::createDirectories(target)) return std::unexpected(Error::destinationFailed);
-      continue;
+      appendDirectory(it->path(), target, plan);
+    } else if (fs::is_regular_file(status)) {
+      plan.push_back({it->path(), target, fileByteCount(it->path())});
     }
-    if (!fs::is_regular_file(status)) continue;
-    if (somethingExists(target)) {
-      if (!ShootingContainerCopy::verifyCopy(it->path(), target))
+  }
+}
+
+bool cancelled(const ShootingCopyReporter& reporter) {
+  return reporter.isCancelled && reporter.isCancelled();
+}
+
+void report(const ShootingCopyReporter& reporter, const ShootingTransferProgress& progress) {
+  if (reporter.onProgress) reporter.onProgress(progress);
+}
+
+std::expected<void, Error> copyContainerReporting(const fs::path& from, const fs::path& to,
+                                                  const std::vector<std::string>& names,
+                                                  const ShootingCopyReporter& reporter) {
+  std::vector<PlannedCopy> plan;
+  for (const std::string& name : names) {
+    if (name.empty() || !FileSystem::isSafeComponent(name)) continue;
+    const fs::path source = from / "Originals" / name;
+    // A link in place of an original could point anywhere on this computer: it is not copied.
+    if (!isRegularFile(source)) continue;
+    plan.push_back({source, to / "Originals" / name, fileByteCount(source)});
+  }
+  for (const auto& [source, destination] : kFolderCopies)
+    appendDirectory(from / source, to / destination, plan);
+
+  ShootingTransferProgress progress;
+  for (const auto& item : plan) progress.bytesTotal += item.bytes;
+  progress.filesTotal = static_cast<std::int64_t>(plan.size());
+  report(reporter, progress);
+
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(ShootingContainerCopy::kChunkBytes));
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    const PlannedCopy& item = plan[i];
+    if (cancelled(reporter)) return std::unexpected(Error::cancelled);
+    if (somethingExists(item.destination)) {
+      if (!ShootingContainerCopy::verifyCopy(item.source, item.destination))
         return std::unexpected(Error::verificationFailed);
-      continue;
+    } else {
+      if (cancelled(reporter)) return std::unexpected(Error::cancelled);
+      if (!FileSystem::createDirectories(item.destination.parent_path()))
+        return std::unexpected(Error::destinationFailed);
+      const int fd = ::open(item.source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) return std::unexpected(Error::destinationFailed);
+      FileHandle source(fd, item.source);
+      auto destination = FileSystem::createExclusive(item.destination);
+      if (!destination) return std::unexpected(Error::destinationFailed);
+      if (cancelled(reporter)) return std::unexpected(Error::cancelled);
+      std::int64_t running = 0;
+      for (;;) {
+        auto count = source.read(buffer);
+        if (!count) return std::unexpected(Error::destinationFailed);
+        if (*count == 0) break;
+        if (!destination->write(std::span<const std::uint8_t>(buffer.data(), *count)))
+          return std::unexpected(Error::destinationFailed);
+        running += static_cast<std::int64_t>(*count);
+        report(reporter, {progress.bytesCopied + running, progress.bytesTotal, static_cast<std::int64_t>(i),
+                          progress.filesTotal});
+        if (cancelled(reporter)) return std::unexpected(Error::cancelled);
+      }
+      (void)source.close();
+      (void)destination->close();
+      if (!ShootingContainerCopy::verifyCopy(item.source, item.destination))
+        return std::unexpected(Error::verificationFailed);
     }
-    if (!FileSystem::copyNoReplace(it->path(), target)) return std::unexpected(Error::destinationFailed);
-    if (!ShootingContainerCopy::verifyCopy(it->path(), target))
-      return std::unexpected(Error::verificationFailed);
+    progress.bytesCopied += item.bytes;
+    progress.filesCopied = static_cast<std::int64_t>(i + 1);
+    report(reporter, progress);
   }
   return {};
 }
@@ -73,20 +167,27 @@ std::expected<void, Error> writeRecord(const LiveShootingSession& session, const
   return {};
 }
 
-std::expected<void, Error> verifyContainer(const fs::path& container, const LiveShootingSession& session,
-                                           const fs::path& sourceContainer,
-                                           const std::vector<std::string>& names) {
+std::optional<LiveShootingSession> readRecord(const fs::path& container) {
   auto text = FileSystem::readTextFile(container / "shooting.json");
-  if (!text) return std::unexpected(Error::manifestRejected);
-  const auto decoded = LiveShootingSessionDecoding::decodeIfPossible(*text);
-  if (!decoded || decoded->session.sessionID != session.sessionID ||
-      decoded->session.schemaVersion > LiveShootingSession::currentSchemaVersion) {
+  if (!text) return std::nullopt;
+  auto decoded = LiveShootingSessionDecoding::decodeIfPossible(*text);
+  if (!decoded) return std::nullopt;
+  return std::move(decoded->session);
+}
+
+// The decoded record must be `session` (same ID, schema at most current, as many photos) and each
+// original present at `originalsOf` must have arrived at the container with its size.
+std::expected<void, Error> verifyContainer(const fs::path& container, const LiveShootingSession& session,
+                                           const fs::path& originalsOf,
+                                           const std::vector<std::string>& names) {
+  const auto decoded = readRecord(container);
+  if (!decoded || decoded->sessionID != session.sessionID ||
+      decoded->schemaVersion > LiveShootingSession::currentSchemaVersion) {
     return std::unexpected(Error::manifestRejected);
   }
-  if (decoded->session.photos.size() != session.photos.size())
-    return std::unexpected(Error::verificationFailed);
+  if (decoded->photos.size() != session.photos.size()) return std::unexpected(Error::verificationFailed);
   for (const std::string& name : names) {
-    const fs::path source = sourceContainer / "Originals" / name;
+    const fs::path source = originalsOf / "Originals" / name;
     // Missing originals and links in their place are not copied, so they are not checked either.
     if (!isRegularFile(source)) continue;
     if (!ShootingContainerCopy::verifyCopy(source, container / "Originals" / name)) {
@@ -108,6 +209,10 @@ std::vector<std::string> ShootingContainerCopy::originalNames(const LiveShooting
   return names;
 }
 
+fs::path ShootingContainerCopy::stagingFolder(const fs::path& libraryRoot, const UUID& sessionID) {
+  return libraryRoot / "Shootings" / (".migrating-" + sessionID.string());
+}
+
 bool ShootingContainerCopy::verifyCopy(const fs::path& source, const fs::path& destination) {
   struct stat sourceInfo {};
   struct stat destinationInfo {};
@@ -116,14 +221,15 @@ bool ShootingContainerCopy::verifyCopy(const fs::path& source, const fs::path& d
 }
 
 std::expected<void, Error> ShootingContainerCopy::copyContainerContents(
-    const fs::path& from, const fs::path& to, const std::vector<std::string>& names) {
+    const fs::path& from, const fs::path& to, const std::vector<std::string>& names,
+    const ShootingCopyReporter* reporter) {
   for (const char* folder : kManagedFolders) {
     if (!FileSystem::createDirectories(to / folder)) return std::unexpected(Error::destinationFailed);
   }
+  if (reporter != nullptr) return copyContainerReporting(from, to, names, *reporter);
   for (const std::string& name : names) {
-    if (!FileSystem::isSafeComponent(name)) continue;
+    if (name.empty() || !FileSystem::isSafeComponent(name)) continue;
     const fs::path source = from / "Originals" / name;
-    // A link in place of an original could point anywhere on this computer: it is not copied.
     if (!isRegularFile(source)) continue;
     const fs::path destination = to / "Originals" / name;
     if (!somethingExists(destination) && !FileSystem::copyNoReplace(source, destination)) {
@@ -131,24 +237,25 @@ std::expected<void, Error> ShootingContainerCopy::copyContainerContents(
     }
     if (!verifyCopy(source, destination)) return std::unexpected(Error::verificationFailed);
   }
-  for (const auto& [source, destination] : kFolderCopies) {
-    if (auto copied = copyTree(from / source, to / destination); !copied) return copied;
-  }
+  for (const auto& [source, destination] : kFolderCopies)
+    copyDirectoryIfPresent(from / source, to / destination);
   return {};
 }
 
 std::expected<fs::path, Error> ShootingContainerCopy::stageLibraryContainer(
-    const LiveShootingSession& session, const fs::path& sourceContainer, const fs::path& libraryRoot) {
+    const LiveShootingSession& session, const fs::path& sourceContainer, const fs::path& libraryRoot,
+    const ShootingCopyReporter* reporter) {
   const fs::path shootings = libraryRoot / "Shootings";
   const std::string id = session.sessionID.string();
-  const fs::path staging = shootings / (std::string(".migrating-") + id);
+  const fs::path staging = stagingFolder(libraryRoot, session.sessionID);
   const fs::path final = shootings / id;
-  const fs::path previous = shootings / (std::string(".previous-") + id);
+  const fs::path previous = shootings / (".previous-" + id);
   (void)FileSystem::removeTree(staging);
   const auto names = originalNames(session);
 
   auto fail = [&](Error error) -> std::expected<fs::path, Error> {
-    (void)FileSystem::removeTree(staging);
+    const bool removed = removeTransferStaging(staging);
+    if (error == Error::cancelled && !removed) return std::unexpected(Error::stagingNotRemoved);
     return std::unexpected(error);
   };
   auto rollBack = [&](Error error) -> std::expected<fs::path, Error> {
@@ -157,7 +264,7 @@ std::expected<fs::path, Error> ShootingContainerCopy::stageLibraryContainer(
     return fail(error);
   };
 
-  if (auto copied = copyContainerContents(sourceContainer, staging, names); !copied)
+  if (auto copied = copyContainerContents(sourceContainer, staging, names, reporter); !copied)
     return fail(copied.error());
   LiveShootingSession staged = session;
   staged.storage = ShootingStorageRecord::library();
@@ -175,6 +282,33 @@ std::expected<fs::path, Error> ShootingContainerCopy::stageLibraryContainer(
   }
   (void)FileSystem::removeTree(previous);
   return final;
+}
+
+std::expected<fs::path, Error> ShootingContainerCopy::replaceContainerIdentity(
+    const fs::path& at, const fs::path& libraryRoot, const LiveShootingSession& rewritten) {
+  const auto previousRecord = readRecord(at);
+  if (!previousRecord) return std::unexpected(Error::missingSession);
+  const fs::path target = libraryRoot / "Shootings" / rewritten.sessionID.string();
+
+  auto restore = [&](Error error) -> std::expected<fs::path, Error> {
+    if (somethingExists(at)) {
+      (void)writeRecord(*previousRecord, at);
+    } else if (somethingExists(target)) {
+      if (FileSystem::moveNoReplace(target, at)) (void)writeRecord(*previousRecord, at);
+    }
+    return std::unexpected(error);
+  };
+
+  if (auto written = writeRecord(rewritten, at); !written) return restore(written.error());
+  if (fs::absolute(at).lexically_normal() != fs::absolute(target).lexically_normal()) {
+    if (somethingExists(target)) return restore(Error::destinationFailed);
+    if (!FileSystem::moveNoReplace(at, target)) return restore(Error::destinationFailed);
+  }
+  // Each original of the record that is present must be a plain file: verified against itself.
+  if (auto verified = verifyContainer(target, rewritten, target, originalNames(rewritten)); !verified) {
+    return restore(verified.error());
+  }
+  return target;
 }
 
 }  // namespace kelmora

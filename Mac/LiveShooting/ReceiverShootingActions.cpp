@@ -73,6 +73,15 @@ ReceiverShootingActions::ReceiverShootingActions(LiveShootingStore& store, Shoot
       return ShootingLibraryTransfer::copyShootingToLibrary(*s, id, root, reporter);
     };
   }
+  if (!operations_.locateExternal) {
+    operations_.locateExternal =
+        [s](const UUID& id, const fs::path& folder) -> std::expected<void, std::optional<StoreError>> {
+      auto located = s->locateExternal(id, folder, true);
+      if (located) return {};
+      if (const auto* error = std::get_if<StoreError>(&located.error())) return std::unexpected(*error);
+      return std::unexpected(std::nullopt);
+    };
+  }
   if (!operations_.keepCopy) {
     operations_.keepCopy = [s](const LibraryReceipt& r) {
       return ShootingLibraryTransfer::keepTransferCopy(*s, r);
@@ -276,11 +285,13 @@ void ReceiverShootingActions::removeCachedShootingPreviews(const UUID& sessionID
 
 void ReceiverShootingActions::locateLiveShooting(const UUID& sessionID, const fs::path& folder) {
   dispatchPreconditionOnMain("locateLiveShooting");
-  auto located = operations_.locateExternal
-                     ? operations_.locateExternal(sessionID, folder)
-                     : std::expected<void, StoreError>(std::unexpected(StoreError::storageUnavailable));
+  auto located = operations_.locateExternal(sessionID, folder);
   if (!located) {
-    presentManageError(located.error());
+    if (located.error()) {
+      presentManageError(*located.error());
+    } else {
+      notice(kManageFailedKey);
+    }
     return;
   }
   auto opened = hooks_.openedSessionID ? hooks_.openedSessionID() : std::nullopt;

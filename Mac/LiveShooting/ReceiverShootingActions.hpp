@@ -96,8 +96,10 @@ class ReceiverShootingActions : public ObservableObject,
         copyToLibrary;
     std::function<std::expected<LiveShootingSession, StoreError>(const LibraryReceipt&)> keepCopy;
     std::function<bool(const LibraryReceipt&)> deleteSource;
-    // Re-links a moved external shooting to `folder`; unset: refused as unavailable.
-    std::function<std::expected<void, StoreError>(const UUID&, const std::filesystem::path& folder)>
+    // Re-links a moved external shooting to `folder`; unset: the store's locateExternal. An error
+    // without a store case (a bookmark that could not be made) is shown as a plain failure.
+    std::function<std::expected<void, std::optional<StoreError>>(const UUID&,
+                                                                 const std::filesystem::path& folder)>
         locateExternal;
   };
 

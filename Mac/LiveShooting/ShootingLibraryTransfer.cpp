@@ -21,21 +21,6 @@ bool samePlace(const fs::path& a, const fs::path& b) {
   return fs::weakly_canonical(a, ec).lexically_normal() == fs::weakly_canonical(b, ec).lexically_normal();
 }
 
-// Regular files below `folder`, links neither followed nor counted.
-ShootingTransferProgress measure(const fs::path& folder) {
-  ShootingTransferProgress total;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    auto status = it->symlink_status(ec);
-    if (ec || !fs::is_regular_file(status)) continue;
-    auto size = it->file_size(ec);
-    if (ec) continue;
-    total.filesTotal += 1;
-    total.bytesTotal += static_cast<std::int64_t>(size);
-  }
-  return total;
-}
-
 std::string uniqueName(const LiveShootingStore& store, const std::string& base) {
   std::set<std::string> taken;
   for (const auto& session : store.librarySessions()) taken.insert(session.name);
@@ -47,12 +32,20 @@ std::string uniqueName(const LiveShootingStore& store, const std::string& base) 
   }
 }
 
-ShootingStorageError storageError(ShootingCopyError error) {
+ShootingLibraryCopyError copyError(ShootingCopyError error, const fs::path& libraryRoot,
+                                   const UUID& sessionID) {
   switch (error) {
     case ShootingCopyError::verificationFailed:
       return ShootingStorageError::verificationFailed;
     case ShootingCopyError::manifestRejected:
       return ShootingStorageError::manifestRejected;
+    case ShootingCopyError::missingSession:
+      return ShootingStorageError::missingSession;
+    case ShootingCopyError::cancelled:
+      return ShootingStorageError::cancelled;
+    case ShootingCopyError::stagingNotRemoved:
+      return ShootingTransferCleanupFailure{
+          ShootingContainerCopy::stagingFolder(libraryRoot, sessionID).string()};
     case ShootingCopyError::destinationFailed:
       break;
   }
@@ -105,15 +98,9 @@ std::expected<LibraryReceipt, ShootingLibraryCopyError> ShootingLibraryTransfer:
   std::error_code ec;
   if (!container || !fs::is_directory(*container, ec)) return std::unexpected(StoreError::storageUnavailable);
 
-  auto total = measure(*container);
-  ShootingTransferProgress progress{0, total.bytesTotal, 0, total.filesTotal};
-  if (reporter.onProgress) reporter.onProgress(progress);
   if (reporter.isCancelled && reporter.isCancelled()) return std::unexpected(ShootingStorageError::cancelled);
-
-  auto staged = ShootingContainerCopy::stageLibraryContainer(*session, *container, libraryRoot);
-  if (!staged) return std::unexpected(storageError(staged.error()));
-  if (reporter.onProgress)
-    reporter.onProgress({total.bytesTotal, total.bytesTotal, total.filesTotal, total.filesTotal});
+  auto staged = ShootingContainerCopy::stageLibraryContainer(*session, *container, libraryRoot, &reporter);
+  if (!staged) return std::unexpected(copyError(staged.error(), libraryRoot, sessionID));
   return LibraryReceipt{sessionID, *container, libraryRoot, *staged};
 }
 
@@ -129,13 +116,9 @@ std::expected<LiveShootingSession, StoreError> ShootingLibraryTransfer::keepTran
   copy.storage = ShootingStorageRecord::library();
   copy.state = LiveShootingLifecycle::ended;
   for (auto& photo : copy.photos) photo.sessionID = copy.sessionID;
-  auto renamed = receipt.destinationRoot / "Shootings" / copy.sessionID.string();
-  if (!FileSystem::moveNoReplace(receipt.destinationContainer, renamed))
-    return std::unexpected(StoreError::copyFailed);
-  if (!ShootingStorageEngine::writeShooting(copy, renamed)) {
-    (void)FileSystem::moveNoReplace(renamed, receipt.destinationContainer);
-    return std::unexpected(StoreError::copyFailed);
-  }
+  auto renamed = ShootingContainerCopy::replaceContainerIdentity(receipt.destinationContainer,
+                                                                 receipt.destinationRoot, copy);
+  if (!renamed) return std::unexpected(StoreError::copyFailed);
   if (samePlace(receipt.destinationRoot, store.root())) (void)store.save(copy);
   return copy;
 }

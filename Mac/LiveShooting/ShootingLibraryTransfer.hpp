@@ -25,17 +25,18 @@ struct ShootingLibraryTransfer {
                                                                   std::string_view nameSuffix);
 
   // Stages the shooting's container into `libraryRoot`'s Shootings folder and swaps it in; the source
-  // is not changed. Progress goes to `reporter` on the calling thread; cancellation is polled before the
-  // staging starts (a staging that has begun runs to its end). StoreError missingSession,
+  // is not changed. Progress goes to `reporter` on the calling thread, which is polled for cancellation
+  // between chunks; a cancelled copy removes its staging folder (ShootingTransferCleanupFailure when it
+  // could not). StoreError missingSession,
   // storageActive, storageUnavailable (target not a library of format 1, source unreachable),
   // alreadyInLibrary; ShootingStorageError for the copy's own failures and `cancelled`.
   static std::expected<LibraryReceipt, ShootingLibraryCopyError> copyShootingToLibrary(
       LiveShootingStore& store, const UUID& sessionID, const std::filesystem::path& libraryRoot,
       const ShootingCopyReporter& reporter = {});
 
-  // Gives the copy a new identity: its container is moved (never replacing) under the new name and its
-  // shooting.json rewritten. Loaded into the store when the target is the store's library.
-  // copyFailed when the copy cannot be read, moved or written (a failed write moves it back).
+  // Gives the copy a new identity: its shooting.json is rewritten and its container moved (never
+  // replacing) under the new name. Loaded into the store when the target is the store's library.
+  // copyFailed when the copy cannot be read, moved or written (the old record is then put back).
   static std::expected<LiveShootingSession, StoreError> keepTransferCopy(LiveShootingStore& store,
                                                                          const LibraryReceipt& receipt);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Mac/Library/KelmoraLibraryLocation.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
@@ -29,6 +30,11 @@ constexpr std::size_t kMaxShootingFileBytes = 512 * 1024 * 1024;
 
 const Logger& transferLog() {
   static const Logger* logger = new Logger("app.kelmora", "transfer");
+  return *logger;
+}
+
+const Logger& filesLog() {
+  static const Logger* logger = new Logger("app.kelmora", "files");
   return *logger;
 }
 
@@ -73,9 +79,13 @@ LiveShootingStore::LiveShootingStore(Locations locations)
     accessCache_ =
         std::make_unique<ShootingAccessCache>(*locations.accessCacheDirectory, locations.accessCoalesceDelay);
   }
+  accessCacheDirectory_ = locations.accessCacheDirectory;
+  reviewSource_ = locations.reviewSource;
   (void)FileSystem::createDirectories(root_);
+  (void)LibraryManifestStorage::ensure(root_);
   (void)FileSystem::createDirectories(root_ / kShootingsFolder);
   loadAccessCache();
+  migrateLegacyContainers();
   load();
   loadExternal();
   collapseToOneActiveSession();
@@ -88,10 +98,13 @@ LiveShootingStore::~LiveShootingStore() {
 LiveShootingStore& LiveShootingStore::shared() {
   // Never destroyed: work items on the import queue may still reach it while the process exits.
   static LiveShootingStore* store = [] {
+    const KelmoraLibraryResolution resolution = KelmoraLibraryLocation::resolveDefaultLibrary();
+    if (resolution.diagnostic) filesLog().error("library package " + *resolution.diagnostic);
     auto* created = new LiveShootingStore(
-        Locations{Paths::picturesDirectory() / "Kelmora Library.kelmoralibrary",
-                  Paths::dataDirectory() / "Live Shootings", Paths::dataDirectory() / "Shooting Library",
-                  ShootingAccessCache::kDefaultCoalesceDelay, &ShootingDeletionTombstone::shared()});
+        Locations{resolution.url, KelmoraLibraryLocation::applicationSupportDirectory() / "Live Shootings",
+                  KelmoraLibraryLocation::applicationSupportDirectory() / "Shooting Library",
+                  ShootingAccessCache::kDefaultCoalesceDelay, &ShootingDeletionTombstone::shared(),
+                  KelmoraLibraryLocation::applicationSupportDirectory() / "shooting-photo-flags.json"});
     // access.json writes are coalesced; what is pending must still reach the disk at exit.
     std::atexit([] { LiveShootingStore::shared().flushAccessCache(); });
     return created;
@@ -238,17 +251,7 @@ std::optional<fs::path> LiveShootingStore::containerFolder(const UUID& sessionID
 }
 
 std::optional<fs::path> LiveShootingStore::containerUnlocked(const LiveShootingSession& session) const {
-  const UUID& id = session.sessionID;
-  if (session.storage && session.storage->kind == ShootingStorageKind::externalFolder) {
-    auto external = accessedExternalRoots_.find(id);
-    if (external == accessedExternalRoots_.end()) return std::nullopt;
-    std::error_code ec;
-    if (!fs::is_directory(external->second, ec)) return std::nullopt;
-    return external->second;
-  }
-  auto override = containerOverrides_.find(id);
-  if (override != containerOverrides_.end()) return override->second;
-  return root_ / kShootingsFolder / id.string();
+  return storagePlaceUnlocked(session).container;
 }
 
 std::optional<fs::path> LiveShootingStore::expectedOriginalURL(const UUID& sessionID,
@@ -304,9 +307,10 @@ PersistResult LiveShootingStore::persistUnlocked(LiveShootingSession session) {
     session.schemaVersion = LiveShootingSession::currentSchemaVersion;
   }
   if (legacyFallback_.contains(id) && legacyRoot_) {
-    auto text = ShootingStorageEngine::encode(session);
-    if (!text || !FileSystem::writeAtomically(
-                     *legacyRoot_ / id.string() / ShootingStorageEngine::kLegacySessionFile, *text)) {
+    const fs::path legacyContainer = *storagePlaceUnlocked(session).container;
+    auto text = legacySessionText(session, legacyContainer / ShootingStorageEngine::kLegacySessionFile);
+    if (!text ||
+        !FileSystem::writeAtomically(legacyContainer / ShootingStorageEngine::kLegacySessionFile, *text)) {
       unsaved_.insert(id);
       return std::unexpected(PersistFailure::writeFailed);
     }

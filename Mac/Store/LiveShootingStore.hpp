@@ -11,9 +11,15 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "Mac/Store/ActiveLibraryShootingListing.hpp"
 #include "Mac/Store/ShootingAccessCache.hpp"
+#include "Mac/Store/ShootingStoragePlace.hpp"
+#include "Mac/Store/ShootingStorageStatus.hpp"
+#include "Mac/Store/TransferTargetAudit.hpp"
+#include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "Platform/FileSystem/FileSystemError.hpp"
 #include "Shared/Attributes/LiveShootingAttributeCaptureApplyResult.hpp"
 #include "Shared/Attributes/LiveShootingAttributeError.hpp"
@@ -22,7 +28,9 @@
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoTransfer.hpp"
 #include "Shared/LiveShooting/LiveShootingProtocol.hpp"
+#include "Shared/LiveShooting/TransferPickerSession.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
+#include "Shared/Transfer/LibraryShootTransferChoices.hpp"
 #include "Shared/Versions/ShootingPhotoVersionError.hpp"
 #include "Shared/Versions/ShootingVersionDisplaySource.hpp"
 
@@ -81,7 +89,8 @@ class LiveShootingStore {
     std::optional<std::filesystem::path> legacyRoot;  // "Live Shootings" folders with session.json
     std::optional<std::filesystem::path> accessCacheDirectory;  // holds access.json
     std::chrono::milliseconds accessCoalesceDelay = ShootingAccessCache::kDefaultCoalesceDelay;
-    ShootingDeletionTombstone* tombstone = nullptr;  // not owned; outlives the store
+    ShootingDeletionTombstone* tombstone = nullptr;     // not owned; outlives the store
+    std::optional<std::filesystem::path> reviewSource;  // shooting-photo-flags.json, read by the legacy pass
   };
 
   // Creates the library folders when missing, loads every shooting and leaves at most one active.
@@ -385,7 +394,7 @@ class LiveShootingStore {
   std::map<UUID, LiveShootingSession> sessions_;
   // Containers found under a name other than the canonical upper-case one (a rename that failed).
   std::map<UUID, std::filesystem::path> containerOverrides_;
-  std::map<UUID, std::filesystem::path> accessedExternalRoots_;
+  mutable std::map<UUID, std::filesystem::path> accessedExternalRoots_;
   std::set<UUID> legacyFallback_;
   ShootingAccessTables access_;  // entries of the active library, and parked ones by libraryID
   std::unique_ptr<ShootingAccessCache> accessCache_;
@@ -402,6 +411,87 @@ class LiveShootingStore {
 
   std::once_flag importQueueOnce_;
   std::unique_ptr<DispatchQueue> importQueue_;
+
+  // Storage places, external folders, the active-library listing and the legacy migration.
+ public:
+  // The place's summary for the interface. An unknown shooting reads as an available library place.
+  ShootingStorageStatus storageStatus(const UUID& sessionID) const;
+  // The container of an available place (a library container whether or not it exists), else none.
+  std::optional<std::filesystem::path> shootingContainerURL(const UUID& sessionID) const;
+  using LocateExternalError = std::variant<StoreError, BookmarkError>;
+  // Points an external shooting at `folder`, which must hold its shooting.json (schema at most current);
+  // storageUnavailable otherwise, or the bookmark error, and then nothing changes. Reads the folder
+  // without the lock.
+  std::expected<void, LocateExternalError> locateExternal(const UUID& sessionID,
+                                                          const std::filesystem::path& folder,
+                                                          bool securityScoped);
+  // True when the folder that holds `url` exists: a missing file in a reachable folder, as opposed to a
+  // folder on a volume that is away.
+  static bool containerIsReachable(const std::filesystem::path& url);
+  // container/Thumbnails of an available place, else the shooting's disposable cache folder.
+  std::filesystem::path overviewThumbnailDirectory(const UUID& sessionID) const;
+  // "<parent of the access cache folder>/Shooting Overview Cache/<UUID>"; nothing is created. Reads only
+  // state fixed at construction, so it may be called with or without the lock.
+  std::filesystem::path disposableThumbnailCacheUnlocked(const UUID& sessionID) const;
+
+  // What the library's Shootings folder holds, read and decoded afresh (file work outside the lock).
+  ActiveLibraryShootingListing activeLibraryShootingListing() const;
+  // True when <root>/Shootings/<UUID>/shooting.json decodes to this shooting at its canonical place.
+  bool isSessionBackedByActiveLibrary(const UUID& sessionID) const;
+  // A backed library shooting, loaded into the store (with its load migrations, written under the lock)
+  // when the store does not hold it yet. None when the library does not back it or its schema is newer.
+  std::optional<LiveShootingSession> materializeActiveLibrarySession(const UUID& sessionID);
+
+  // What the transfer picker of a workspace offers, with the diagnostic that explains it.
+  struct TransferTargets {
+    TransferPickerSession picker;
+    std::optional<TransferTargetAudit> audit;  // none without a resolved source
+    std::vector<LibraryShootTransferChoice> choices;
+  };
+  TransferTargets transferTargets(const std::optional<UUID>& workspaceSessionID,
+                                  const std::optional<UUID>& presenterSourceSessionID) const;
+  TransferTargetAudit transferTargetAudit(const ActiveLibraryShootingListing& listing,
+                                          const UUID& excluding) const;
+
+  // The storage object of a legacy session.json, read apart from the record decoder.
+  struct LegacyStorage {
+    ShootingStorageKind kind = ShootingStorageKind::kelmoraLibrary;
+    std::optional<std::vector<std::uint8_t>> bookmark;
+    bool securityScoped = false;
+    std::optional<std::string> displayPath;
+    bool operator==(const LegacyStorage&) const = default;
+  };
+  static LegacyStorage legacyStorage(std::string_view sessionJSON);
+
+ protected:
+  // The one decision of where a shooting's files are. Caller holds `mutex_`. May fill or drop the
+  // shooting's cached external folder; resolves the bookmark only when the cached folder is gone.
+  ShootingStoragePlace storagePlaceUnlocked(const LiveShootingSession& session) const;
+  // For each photo, its thumbnail file in the disposable cache and, when the place has a container, in
+  // its Thumbnails. Caller holds `mutex_`.
+  std::vector<std::filesystem::path> overviewThumbnailURLsUnlocked(
+      const LiveShootingSession& session, const std::vector<std::string>& photoIDs) const;
+  // Takes the container's shooting.json as the shooting's record with the given storage kind (written at
+  // the next persist) and a fresh access entry; ignores a container that does not hold this shooting or
+  // holds it in a newer schema.
+  // Takes the lock itself.
+  void adoptContainer(const UUID& sessionID, const std::filesystem::path& container, ShootingStorageKind kind,
+                      const std::optional<std::vector<std::uint8_t>>& bookmark, bool securityScoped);
+
+  std::optional<std::filesystem::path> accessCacheDirectory_;
+  std::optional<std::filesystem::path> reviewSource_;
+  // The real folder of each legacy shooting (its name may be lower case; Linux names are case-sensitive).
+  std::map<UUID, std::filesystem::path> legacyFolders_;
+
+ private:
+  void migrateLegacyContainers();
+  void migrateExternalLegacy(LiveShootingSession record, const LegacyStorage& storage,
+                             const std::filesystem::path& legacyDirectory);
+  void writeMigrationMarker(const std::filesystem::path& marker) const;
+  // The record as session.json holds it, keeping the legacy storage keys (bookmark, securityScoped,
+  // displayPath) of the file it replaces, so that an external shooting can still be migrated later.
+  static std::optional<std::string> legacySessionText(const LiveShootingSession& session,
+                                                      const std::filesystem::path& previousFile);
 };
 
 }  // namespace kelmora

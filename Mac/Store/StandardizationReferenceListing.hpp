@@ -8,8 +8,8 @@
 
 namespace kelmora {
 
-// The IDs of the standardization references of a library: its "References" folder holds one folder per
-// reference, named by the reference's UUID. Entries that are not such folders are ignored.
+// The IDs of the standardization references of a library (StandardizationReferenceLibrary's listing):
+// folders named by the upper-case UUID of the readable reference.json they hold.
 struct StandardizationReferenceListing {
   // The IDs found. An empty set when the folder does not exist (the library has no references); none
   // when it exists but cannot be read, so a caller never mistakes a read failure for "all deleted".

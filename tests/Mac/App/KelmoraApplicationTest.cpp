@@ -1,12 +1,22 @@
-// Guards against the application starting without its titled main window.
+// Guards against services made twice, out of order, or before anything needs them.
 #include "Mac/App/KelmoraApplication.hpp"
-
-#include <QMainWindow>
 
 #include <gtest/gtest.h>
 
-TEST(KelmoraApplication, MainWindowCarriesTheProductTitle) {
-  auto window = kelmora::makeMainWindow();
-  ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->windowTitle().toStdString(), "Kelmora");
+#include "Mac/Shell/ShellReceiver.hpp"
+
+namespace kelmora {
+namespace {
+
+TEST(KelmoraMacApp, EachServiceIsMadeOnceOnFirstRead) {
+  KelmoraMacApp application;
+  ShellReceiver& first = application.receiver();
+  EXPECT_EQ(&first, &application.receiver());
+  auto discovery = application.iPhoneDiscovery();
+  EXPECT_EQ(discovery, application.iPhoneDiscovery());
+  auto send = application.iPhoneSend();
+  EXPECT_EQ(send, application.iPhoneSend());
 }
+
+}  // namespace
+}  // namespace kelmora

@@ -1,11 +1,15 @@
 // Guards the staged container copy: names from shooting.json never reach outside Originals, symbolic
-// links are never followed into the library, and a failed swap puts the old container back.
+// links are never followed into the library, a failed swap or re-identification puts the old container
+// back, and a reported copy streams, counts and stops where it is told to.
 #include "Mac/Library/ShootingContainerCopy.hpp"
 
+#include <unistd.h>
 #include <cerrno>
 
 #include <gtest/gtest.h>
 
+#include "Shared/Json/JsonDocument.hpp"
+#include "Shared/Session/LiveShootingSessionDecoding.hpp"
 #include "tests/Mac/Library/LibraryFixture.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -111,6 +115,144 @@ TEST(ShootingContainerCopy, ExistingDestinationOfAnotherSizeFailsVerification) {
   EXPECT_EQ(ShootingContainerCopy::copyContainerContents(world.source, world.dir / "dest", {"a.jpg"}).error(),
             ShootingCopyError::verificationFailed);
   EXPECT_EQ(test::readText(world.dir / "dest" / "Originals" / "a.jpg"), "different size");
+}
+
+// A sparse file of exactly `bytes` bytes (what `truncate -s` makes).
+void sparseFile(const fs::path& path, std::int64_t bytes) {
+  fs::create_directories(path.parent_path());
+  test::writeText(path, "");
+  ASSERT_EQ(::truncate(path.c_str(), bytes), 0);
+}
+
+TEST(ShootingContainerCopy, ReportedCopyStreamsInChunksAndCountsPresentFiles) {
+  test::TempDir dir;
+  LiveShootingSession session;
+  session.sessionID = UUID::random();
+  session.photos = {photo("big.raw"), photo("small.jpg")};
+  const std::int64_t big = 3 * ShootingContainerCopy::kChunkBytes + 5;
+  sparseFile(dir / "from" / "Originals" / "big.raw", big);
+  test::writeText(dir / "from" / "Originals" / "small.jpg", "12345");
+  test::writeText(dir / "from" / "Versions" / "p1" / "v.jpg", "vv");
+  fs::create_symlink(dir / "from" / "Originals" / "small.jpg", dir / "from" / "Thumbnails");
+  // Already present with the right size: counted as copied, not read again.
+  test::writeText(dir / "to" / "Originals" / "small.jpg", "abcde");
+
+  std::vector<ShootingTransferProgress> reports;
+  ShootingCopyReporter reporter{[&](const ShootingTransferProgress& p) { reports.push_back(p); }, {}};
+  ASSERT_TRUE(ShootingContainerCopy::copyContainerContents(
+      dir / "from", dir / "to", ShootingContainerCopy::originalNames(session), &reporter));
+  const std::int64_t total = big + 5 + 2;
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_EQ(reports.front(), (ShootingTransferProgress{0, total, 0, 3}));
+  EXPECT_EQ(reports.back(), (ShootingTransferProgress{total, total, 3, 3}));
+  // Four chunks of the big file while it is still the first unfinished one, then its completion.
+  EXPECT_EQ(reports[1], (ShootingTransferProgress{ShootingContainerCopy::kChunkBytes, total, 0, 3}));
+  EXPECT_EQ(reports[4], (ShootingTransferProgress{big, total, 0, 3}));
+  EXPECT_EQ(reports[5], (ShootingTransferProgress{big, total, 1, 3}));
+  EXPECT_EQ(fs::file_size(dir / "to" / "Originals" / "big.raw"), static_cast<std::uintmax_t>(big));
+  EXPECT_EQ(test::readText(dir / "to" / "Originals" / "small.jpg"), "abcde");
+  EXPECT_EQ(test::readText(dir / "to" / "Versions" / "p1" / "v.jpg"), "vv");
+  EXPECT_FALSE(fs::exists(dir / "to" / "Thumbnails" / "small.jpg")) << "a linked folder is not followed";
+}
+
+TEST(ShootingContainerCopy, CancelledStagedCopyLeavesTheLibraryAsItWas) {
+  CopyWorld world;
+  world.session.photos.push_back(photo("big.raw"));
+  sparseFile(world.source / "Originals" / "big.raw", 3 * ShootingContainerCopy::kChunkBytes);
+  test::writeText(world.container() / "old.txt", "old");
+  // Stops in the middle of the big file, after its first chunk.
+  ShootingTransferProgress last;
+  ShootingCopyReporter reporter{[&](const ShootingTransferProgress& p) { last = p; },
+                                [&] { return last.bytesCopied > ShootingContainerCopy::kChunkBytes; }};
+  const auto result =
+      ShootingContainerCopy::stageLibraryContainer(world.session, world.source, world.library, &reporter);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), ShootingCopyError::cancelled);
+  EXPECT_LT(last.filesCopied, last.filesTotal);
+  const fs::path staging = ShootingContainerCopy::stagingFolder(world.library, world.session.sessionID);
+  EXPECT_FALSE(fs::exists(staging));
+  EXPECT_EQ(test::readText(world.container() / "old.txt"), "old");
+}
+
+TEST(ShootingContainerCopy, ReplaceIdentityMovesTheContainerAndRestoresOnFailure) {
+  test::TempDir dir;
+  const fs::path library = dir / "Lib.kelmoralibrary";
+  LiveShootingSession original;
+  original.sessionID = UUID::random();
+  original.name = "copy";
+  original.photos = {photo("a.jpg")};
+  const fs::path at = library / "Shootings" / (".migrating-" + original.sessionID.string());
+  test::writeText(at / "Originals" / "a.jpg", "a");
+  test::writeText(at / "shooting.json", *encodeJson(original));
+
+  LiveShootingSession rewritten = original;
+  rewritten.sessionID = UUID::random();
+  const fs::path target = library / "Shootings" / rewritten.sessionID.string();
+  // The target name is taken: nothing is replaced and the old record stays where it was.
+  test::writeText(target / "keep.txt", "keep");
+  EXPECT_EQ(ShootingContainerCopy::replaceContainerIdentity(at, library, rewritten).error(),
+            ShootingCopyError::destinationFailed);
+  EXPECT_EQ(test::readText(target / "keep.txt"), "keep");
+  auto restored = LiveShootingSessionDecoding::decodeIfPossible(test::readText(at / "shooting.json"));
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(restored->session.sessionID, original.sessionID);
+
+  fs::remove_all(target);
+  auto moved = ShootingContainerCopy::replaceContainerIdentity(at, library, rewritten);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(*moved, target);
+  EXPECT_FALSE(fs::exists(at));
+  EXPECT_EQ(test::readText(target / "Originals" / "a.jpg"), "a");
+
+  EXPECT_EQ(ShootingContainerCopy::replaceContainerIdentity(dir / "nothing", library, rewritten).error(),
+            ShootingCopyError::missingSession);
+}
+
+TEST(ShootingContainerCopy, MirrorReplacesEntriesAndSkipsLinks) {
+  test::TempDir dir;
+  test::writeText(dir / "from" / "a.jpg", "new");
+  test::writeText(dir / "from" / "sub" / "b.jpg", "b");
+  test::writeText(dir / "secret", "s");
+  fs::create_symlink(dir / "secret", dir / "from" / "link.jpg");
+  test::writeText(dir / "to" / "a.jpg", "old and longer");
+  ShootingContainerCopy::mirrorThumbnails(dir / "from", dir / "to");
+  EXPECT_EQ(test::readText(dir / "to" / "a.jpg"), "new");
+  EXPECT_EQ(test::readText(dir / "to" / "sub" / "b.jpg"), "b");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "to" / "link.jpg")));
+  ShootingContainerCopy::mirrorThumbnails(dir / "missing", dir / "elsewhere");
+  EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+}
+
+TEST(ShootingContainerCopy, RemoveStagingNeedsItsParentFolder) {
+  test::TempDir dir;
+  EXPECT_FALSE(ShootingContainerCopy::removeTransferStaging(dir / "Shootings" / ".migrating-x"));
+  fs::create_directories(dir / "Shootings");
+  EXPECT_TRUE(ShootingContainerCopy::removeTransferStaging(dir / "Shootings" / ".migrating-x"));
+  test::writeText(dir / "Shootings" / ".migrating-x" / "f", "f");
+  EXPECT_TRUE(ShootingContainerCopy::removeTransferStaging(dir / "Shootings" / ".migrating-x"));
+  EXPECT_FALSE(fs::exists(dir / "Shootings" / ".migrating-x"));
+}
+
+TEST(ShootingContainerCopy, CompactLabelNamesTheVolumeOrTheParent) {
+  const struct {
+    std::optional<std::string> path;
+    std::string label;
+  } cases[] = {
+      {"/Users/a/Pictures/Shoot", "Pictures \u00B7 Shoot"},
+      {"/Shoot", "Shoot"},
+      {"/Volumes/Card/Shoot", "Card"},
+      {"/Volumes/Card/DCIM/Shoot", "Card \u00B7 DCIM"},
+      {"/Volumes/Card", "Volumes \u00B7 Card"},
+      {"/media/ana/Card/Shoot", "Card"},
+      {"/run/media/ana/Card/DCIM/Shoot", "Card \u00B7 DCIM"},
+      {"/mnt/nas/Shoot", "nas"},
+      {"/home/ana/Pictures/Shoot/", "Pictures \u00B7 Shoot"},
+      {"", ""},
+      {std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShootingContainerCopy::compactLabel(c.path), c.label) << c.path.value_or("(none)");
+  }
 }
 
 }  // namespace

@@ -303,9 +303,10 @@ TEST_F(ActionsWorld, ShowInFinderRevealsAnExistingContainerOnly) {
 }
 
 TEST_F(ActionsWorld, LocateReportsTheStoreRefusalAndRefreshesTheOpenedShooting) {
-  std::optional<StoreError> answer = StoreError::storageUnavailable;
+  std::optional<std::optional<StoreError>> answer = std::optional(StoreError::storageUnavailable);
   int refreshed = 0;
-  operations.locateExternal = [&](const UUID&, const fs::path&) -> std::expected<void, StoreError> {
+  operations.locateExternal = [&](const UUID&,
+                                  const fs::path&) -> std::expected<void, std::optional<StoreError>> {
     if (answer) return std::unexpected(*answer);
     return {};
   };
@@ -315,7 +316,10 @@ TEST_F(ActionsWorld, LocateReportsTheStoreRefusalAndRefreshesTheOpenedShooting) 
   auto id = dormant("moved");
   opened = id;
   actions->locateLiveShooting(id, dir / "elsewhere");
-  EXPECT_EQ(notices, std::vector<std::string>{"shooting.storage.resume.unavailable"});
+  answer = std::optional<StoreError>();  // a bookmark failure
+  actions->locateLiveShooting(id, dir / "elsewhere");
+  EXPECT_EQ(notices,
+            (std::vector<std::string>{"shooting.storage.resume.unavailable", "shooting.manage.failed"}));
   answer.reset();
   actions->locateLiveShooting(id, dir / "elsewhere");
   EXPECT_EQ(refreshed, 1);
@@ -511,10 +515,11 @@ TEST_F(ActionsWorld, LibraryCopyRefusesItsOwnLibraryAPackageWithoutManifestAndTh
   std::vector<ShootingTransferProgress> reports;
   ShootingCopyReporter reporter{[&](const ShootingTransferProgress& p) { reports.push_back(p); }, {}};
   ASSERT_TRUE(ShootingLibraryTransfer::copyShootingToLibrary(store, source, other, reporter));
-  ASSERT_EQ(reports.size(), 2u);
+  ASSERT_GE(reports.size(), 2u);
   EXPECT_EQ(reports.front().filesCopied, 0);
-  EXPECT_GE(reports.back().filesCopied, 2);  // the original and shooting.json
+  EXPECT_GE(reports.back().filesCopied, 1);  // the original at least
   EXPECT_EQ(reports.back().filesCopied, reports.back().filesTotal);
+  EXPECT_EQ(reports.back().bytesCopied, reports.back().bytesTotal);
 }
 
 // The sheet's phase machine with a copy that does what the test says.

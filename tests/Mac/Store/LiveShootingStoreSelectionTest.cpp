@@ -77,9 +77,15 @@ TEST_F(SelectionRepairTest, ReferenceListingComesFromTheLibraryFolder) {
             (std::vector{refA, refB}));
   EXPECT_EQ(onDisk().activeReferenceID, refB);
 
-  // One folder per reference; a file or a folder without a UUID name is no reference.
+  // One folder per reference holding its reference.json; a file, a folder without a UUID name or one
+  // without a readable record is no reference.
   fs::remove(dir / "References");
-  fs::create_directories(dir / "References" / refA.string());
+  ASSERT_TRUE(FileSystem::createDirectories(dir / "References" / refA.string()));
+  ASSERT_TRUE(FileSystem::writeAtomically(dir / "References" / refA.string() / "reference.json",
+                                          R"({"id":")" + refA.string() +
+                                              R"(","name":"A","createdAt":"2024-01-01T00:00:00Z",)"
+                                              R"("updatedAt":"2024-01-01T00:00:00Z"})"));
+  fs::create_directories(dir / "References" / refC.string());
   fs::create_directories(dir / "References" / "notes");
   ASSERT_TRUE(FileSystem::writeAtomically(dir / "References" / refB.string(), "{}"));
   EXPECT_EQ(StandardizationReferenceListing::listIDs(dir.path()), std::set{refA});

@@ -1,0 +1,148 @@
+#include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Shared/Link/LinkJson.hpp"
+#include "Shared/LiveShooting/LiveShootingProtocol.hpp"
+#include "Shared/Text/UnicodeText.hpp"
+
+namespace kelmora {
+
+LiveShootingCoordinator::LiveShootingCoordinator(LiveShootingStore& store)
+    : libraryContext([] { return LiveShootingLibraryWireContext{}; }), store_(store) {}
+
+std::string LiveShootingCoordinator::deviceKey(const UUID& sessionID, std::string_view deviceID) {
+  return sessionID.string() + "|" + trimmingWhitespaceAndNewlines(deviceID);
+}
+
+void LiveShootingCoordinator::notifyChanged() const {
+  if (onChanged) onChanged();
+}
+
+void LiveShootingCoordinator::applyLibraryContext(LiveShootingSessionStatePayload& state) const {
+  const LiveShootingLibraryWireContext context =
+      libraryContext ? libraryContext() : LiveShootingLibraryWireContext{};
+  state.libraryID = context.libraryID;
+  // The local default library is named by the phone itself; its display name is not sent.
+  state.libraryDisplayName = context.isLocalDefault ? std::nullopt : context.displayName;
+  state.libraryIsLocalDefault = context.isLocalDefault;
+}
+
+void LiveShootingCoordinator::push(const LiveShootingSession& session,
+                                   const std::optional<std::string>& deviceID) {
+  LiveShootingSessionStatePayload state = LiveShootingProtocol::sessionState(session);
+  applyLibraryContext(state);
+  if (sendSession) sendSession(state, deviceID);
+  if (sendGroup) sendGroup(LiveShootingProtocol::activeGroup(session), deviceID);
+  if (sendCatalog) sendCatalog(LiveShootingProtocol::groupCatalog(session), deviceID);
+  if (sendAttributeCatalog) sendAttributeCatalog(LiveShootingProtocol::attributeCatalog(session), deviceID);
+
+  if (deviceID) {
+    // A targeted push hands the device back its own capture values; the participant list is left for
+    // the next broadcast.
+    auto record = deviceActiveAttributes_.find(deviceKey(session.sessionID, *deviceID));
+    if (record != deviceActiveAttributes_.end() && sendActiveAttributes) {
+      sendActiveAttributes(record->second, deviceID);
+    }
+  } else if (sendParticipants) {
+    sendParticipants(LiveShootingProtocol::participantState(session), std::nullopt);
+  }
+}
+
+void LiveShootingCoordinator::announceActiveLibrary(const std::vector<UUID>& sessionIDs,
+                                                    const std::optional<std::string>& deviceID) {
+  if (!sendSession) return;
+  LiveShootingSessionStatePayload announcement;
+  applyLibraryContext(announcement);
+  announcement.sessionID = announcement.libraryID.value_or(UUID());
+  announcement.name = "";
+  announcement.state = LiveShootingLifecycle::ended;
+  announcement.createdAt = Date::fromSecondsSince1970(0);
+  announcement.activeGroupGeneration = 0;
+  announcement.participantCount = 0;
+  announcement.activeLibrarySessionIDs = sessionIDs;
+  announcement.announcesActiveLibrary = true;
+  sendSession(announcement, deviceID);
+}
+
+void LiveShootingCoordinator::publishDirectory(const std::optional<std::string>& deviceID) {
+  std::vector<LiveShootingSession> shootings = store_.librarySessions();
+  std::stable_sort(shootings.begin(), shootings.end(), [](const auto& a, const auto& b) {
+    const bool aActive = a.state == LiveShootingLifecycle::active;
+    const bool bActive = b.state == LiveShootingLifecycle::active;
+    if (aActive != bActive) return bActive;  // ended first, so the live shooting comes last
+    return a.createdAt < b.createdAt;
+  });
+  if (!deviceID) {
+    // Records of shootings that were deleted or belong to another library would otherwise pile up.
+    std::set<UUID> held;
+    for (const auto& session : store_.sessions()) held.insert(session.sessionID);
+    std::erase_if(deviceActiveAttributes_,
+                  [&](const auto& entry) { return !held.contains(entry.second.sessionID); });
+  }
+  std::vector<UUID> ids;
+  ids.reserve(shootings.size());
+  for (const auto& session : shootings) ids.push_back(session.sessionID);
+  announceActiveLibrary(ids, deviceID);
+  for (const auto& session : shootings) push(session, deviceID);
+}
+
+void LiveShootingCoordinator::noteAuthorizedPeer(const std::string& deviceID,
+                                                 const std::string& displayName) {
+  if (auto active = store_.currentActive()) {
+    const bool participates = std::any_of(active->participants.begin(), active->participants.end(),
+                                          [&](const auto& p) { return p.deviceID == deviceID; });
+    if (participates) {
+      store_.joinAuthenticated(active->sessionID, deviceID, "", std::nullopt, displayName);
+    }
+  }
+  publishDirectory(deviceID);
+}
+
+void LiveShootingCoordinator::handleJoin(const std::string& authenticatedDeviceID,
+                                         const std::string& displayName,
+                                         std::span<const std::uint8_t> payload) {
+  auto join = decodeLinkPayload<LiveShootingJoinPayload>(payload);
+  if (!join) return;
+  const std::string& name = displayName.empty() ? join->displayName : displayName;
+  StoreJoinOutcome outcome = store_.joinAuthenticated(join->sessionID, authenticatedDeviceID,
+                                                      join->sourceDeviceID, join->personID, name);
+  if (!outcome.decision.session) return;
+  // Broadcast, so the new participant list reaches every phone, the joining one included.
+  push(*outcome.decision.session, std::nullopt);
+  notifyChanged();
+}
+
+void LiveShootingCoordinator::notePeerDisconnected(const std::string& deviceID) {
+  if (isDeviceConnected && isDeviceConnected(deviceID)) return;
+  auto active = store_.currentActive();
+  if (!active) return;
+  const bool participates = std::any_of(active->participants.begin(), active->participants.end(),
+                                        [&](const auto& p) { return p.deviceID == deviceID; });
+  if (!participates) return;
+  store_.markDisconnected(active->sessionID, deviceID);
+  auto after = store_.session(active->sessionID);
+  if (!after) return;
+  if (sendParticipants) sendParticipants(LiveShootingProtocol::participantState(*after), std::nullopt);
+  notifyChanged();
+}
+
+bool LiveShootingCoordinator::pushStoredToAll(const UUID& sessionID) {
+  auto session = store_.session(sessionID);
+  if (!session) return false;
+  push(*session, std::nullopt);
+  return true;
+}
+
+void LiveShootingCoordinator::forgetActiveAttributes(const UUID& sessionID) {
+  std::erase_if(deviceActiveAttributes_,
+                [&](const auto& entry) { return entry.second.sessionID == sessionID; });
+}
+
+void LiveShootingCoordinator::forgetAllActiveAttributes() {
+  deviceActiveAttributes_.clear();
+}
+
+}  // namespace kelmora

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Mac/LiveShooting/LiveShootingLibraryWireContext.hpp"
+#include "Shared/Foundation/Date.hpp"
+#include "Shared/Foundation/UUID.hpp"
+#include "Shared/LiveShooting/LiveShootingGroupPayloads.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoTransfer.hpp"
+#include "Shared/LiveShooting/LiveShootingSessionPayloads.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
+
+namespace kelmora {
+
+class LiveShootingStore;
+
+// The computer's end of the live-shooting protocol: turns the phones' joins, requests and finished
+// photos into changes of the shooting store, and tells the phones and the computer's interface what
+// changed. It never touches a connection or a view: everything leaves through the closures below, which
+// the receiver installs once before the first call. A closure left empty skips only its own step.
+//
+// Threads: every operation runs on the main queue, except `commitIncoming`, which runs on the queue of
+// the connection that delivered the photo. That one touches only the store (which locks itself) and
+// `onPhotoCommitted` / `onChanged`, so those two must be safe to call from any thread. No lock of its
+// own; the closures are not replaced while operations run.
+class LiveShootingCoordinator {
+ public:
+  // The device argument selects the recipients: none for every authorized link session, a device ID
+  // for the sessions of exactly that device.
+  template <class Payload>
+  using Send = std::function<void(const Payload&, const std::optional<std::string>& deviceID)>;
+  using PhotoCommitted = std::function<void(const std::string& photoID, const std::filesystem::path& fileURL,
+                                            const std::string& filename, const std::optional<UUID>& groupID,
+                                            const std::string& sourceIdentity, ShootingMediaType mediaType,
+                                            std::optional<double> durationSeconds)>;
+
+  // `store` is not owned and must outlive the coordinator.
+  explicit LiveShootingCoordinator(LiveShootingStore& store);
+  LiveShootingCoordinator(const LiveShootingCoordinator&) = delete;
+  LiveShootingCoordinator& operator=(const LiveShootingCoordinator&) = delete;
+
+  Send<LiveShootingSessionStatePayload> sendSession;               // kind 31
+  Send<LiveShootingParticipantStatePayload> sendParticipants;      // kind 33
+  Send<LiveShootingActiveGroupPayload> sendGroup;                  // kind 34
+  Send<LiveShootingGroupCatalogPayload> sendCatalog;               // kind 41
+  Send<LiveShootingAttributeCatalogPayload> sendAttributeCatalog;  // kind 42
+  Send<LiveShootingActiveAttributesPayload> sendActiveAttributes;  // kind 44
+  // True while the receiver still holds an authorized link session of that exact device ID.
+  std::function<bool(const std::string& deviceID)> isDeviceConnected;
+  // A newly committed original for the computer's workspace. May be called from a connection queue.
+  PhotoCommitted onPhotoCommitted;
+  // A shooting the interface shows has changed. May be called from a connection queue.
+  std::function<void()> onChanged;
+  // A phone's capture attributes changed.
+  std::function<void()> onActiveAttributesChanged;
+  // The active library as the phones are told of it; never empty (the default knows no library).
+  std::function<LiveShootingLibraryWireContext()> libraryContext;
+
+  // "<UPPER-CASE shooting UUID>|<trimmed device ID>": the key of a phone's capture-attribute record.
+  static std::string deviceKey(const UUID& sessionID, std::string_view deviceID);
+
+  // --- Links and joins ---------------------------------------------------------------------------
+  // A paired device's link became authorized: rejoins it to the active shooting when it already takes
+  // part in it, then publishes the directory to that device alone.
+  void noteAuthorizedPeer(const std::string& deviceID, const std::string& displayName);
+  // Kind 32 from an authenticated session. A body that does not decode and a refused join are dropped
+  // without an answer; an accepted join is broadcast with its new participant list.
+  void handleJoin(const std::string& authenticatedDeviceID, const std::string& displayName,
+                  std::span<const std::uint8_t> payload);
+  // A link session of the device was dropped; marks it disconnected in the active shooting unless the
+  // device still has another authorized session.
+  void notePeerDisconnected(const std::string& deviceID);
+  // The announcement of the active library and the state of each of its shootings (ended ones first,
+  // older first), to one device or, without one, to all. Publishing to all also drops the capture-
+  // attribute records of shootings the store no longer holds.
+  void publishDirectory(const std::optional<std::string>& deviceID);
+
+  // --- Requests from phones (never answered; their effect reaches the phones as pushed state) --------
+  void handleActiveGroupRequest(const std::string& authenticatedDeviceID,
+                                std::span<const std::uint8_t> payload);  // kind 39
+  void handleCreateGroupRequest(const std::string& authenticatedDeviceID,
+                                std::span<const std::uint8_t> payload);  // kind 40
+  void handleAddAttributeValueRequest(const std::string& authenticatedDeviceID,
+                                      std::span<const std::uint8_t> payload);  // kind 45
+  void handleActiveAttributesRequest(const std::string& authenticatedDeviceID,
+                                     std::span<const std::uint8_t> payload);  // kind 43
+  // Broadcasts the shooting's attribute catalog (kind 42); nothing for a shooting the store lacks.
+  void publishAttributeCatalog(const UUID& sessionID);
+
+  // --- A received photo --------------------------------------------------------------------------
+  // Commits the finished staged file at `sourceURL` into the header's shooting and returns the answer
+  // for the sender. Only a participant of that shooting (a connected one while it is live) may add
+  // photos; others get "notParticipant". Never throws: every failure is a failed result with its
+  // reason. Blocks on file work; called on the delivering connection's queue. The staged file stays
+  // the caller's (it is moved away on success).
+  LiveShootingPhotoResultPayload commitIncoming(const LiveShootingPhotoHeaderPayload& header,
+                                                const std::string& authenticatedDeviceID,
+                                                const std::filesystem::path& sourceURL);
+
+  // --- Operations of the computer's interface ----------------------------------------------------
+  // A new ended shooting; not pushed (it is not live).
+  std::optional<LiveShootingSession> createDormantSession(std::string_view name, Date date);
+  // None when the store refuses (missing shooting, or an ended one asked to activate) or the shooting
+  // is gone afterwards. An active shooting is pushed to all phones.
+  std::optional<LiveShootingGroup> createGroup(const UUID& sessionID, std::string_view name, bool makeActive);
+  // None when the store refuses (another shooting is live, the folder cannot be written).
+  std::optional<LiveShootingSession> reactivateSession(const UUID& sessionID);
+  // True when the computer's capture value changed; an active shooting is then pushed.
+  bool setActiveCaptureAttribute(const UUID& sessionID, const UUID& attributeID,
+                                 const std::optional<UUID>& valueID);
+  // Ends the live shooting, if any, and pushes it so that the phones see it ended.
+  void endSession();
+  // The committed original's file, when it exists.
+  std::optional<std::filesystem::path> originalURL(const UUID& sessionID,
+                                                   std::string_view committedName) const;
+  // The phones' capture-attribute records of a shooting, by device ID (code-point order).
+  std::vector<LiveShootingActiveAttributesPayload> activeAttributes(const UUID& sessionID) const;
+
+  // Keep the records bounded: a deleted shooting's records go with it, and a library switch drops all.
+  void forgetActiveAttributes(const UUID& sessionID);
+  void forgetAllActiveAttributes();
+
+ private:
+  void push(const LiveShootingSession& session, const std::optional<std::string>& deviceID);
+  void announceActiveLibrary(const std::vector<UUID>& sessionIDs, const std::optional<std::string>& deviceID);
+  // Copies the library context into a shooting-form or announcement-form state message.
+  void applyLibraryContext(LiveShootingSessionStatePayload& state) const;
+  // Reads the shooting back and pushes it to all phones; false when it is gone.
+  bool pushStoredToAll(const UUID& sessionID);
+  void notifyChanged() const;
+
+  LiveShootingStore& store_;
+  // Main queue only.
+  std::map<std::string, LiveShootingActiveAttributesPayload> deviceActiveAttributes_;
+};
+
+}  // namespace kelmora

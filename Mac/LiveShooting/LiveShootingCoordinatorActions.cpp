@@ -1,0 +1,75 @@
+// Operations the computer's own interface starts on the live side: each changes the store, pushes the
+// shooting to the phones where they must learn of it, and tells the interface. A refusal of the store
+// sends and notifies nothing.
+
+#include <algorithm>
+
+#include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+
+namespace kelmora {
+
+std::optional<LiveShootingSession> LiveShootingCoordinator::createDormantSession(std::string_view name,
+                                                                                 Date date) {
+  // Not live, so nothing is pushed: the phones see it in the next directory.
+  LiveShootingSession created = store_.createDormant(name, date);
+  notifyChanged();
+  return created;
+}
+
+std::optional<LiveShootingGroup> LiveShootingCoordinator::createGroup(const UUID& sessionID,
+                                                                      std::string_view name,
+                                                                      bool makeActive) {
+  auto group = store_.createGroup(sessionID, name, makeActive);
+  if (!group) return std::nullopt;
+  auto session = store_.session(sessionID);
+  if (!session) return std::nullopt;
+  if (session->state == LiveShootingLifecycle::active) push(*session, std::nullopt);
+  notifyChanged();
+  return group;
+}
+
+std::optional<LiveShootingSession> LiveShootingCoordinator::reactivateSession(const UUID& sessionID) {
+  auto session = store_.reactivate(sessionID);
+  if (!session) return std::nullopt;
+  push(*session, std::nullopt);
+  notifyChanged();
+  return session;
+}
+
+bool LiveShootingCoordinator::setActiveCaptureAttribute(const UUID& sessionID, const UUID& attributeID,
+                                                        const std::optional<UUID>& valueID) {
+  if (!store_.setActiveCaptureAttribute(sessionID, attributeID, valueID)) return false;
+  if (auto session = store_.session(sessionID); session && session->state == LiveShootingLifecycle::active) {
+    push(*session, std::nullopt);
+  }
+  notifyChanged();
+  return true;
+}
+
+void LiveShootingCoordinator::endSession() {
+  auto active = store_.currentActive();
+  if (!active) return;
+  store_.end(active->sessionID);
+  pushStoredToAll(active->sessionID);
+  notifyChanged();
+}
+
+std::optional<std::filesystem::path> LiveShootingCoordinator::originalURL(
+    const UUID& sessionID, std::string_view committedName) const {
+  return store_.originalURL(sessionID, committedName);
+}
+
+std::vector<LiveShootingActiveAttributesPayload> LiveShootingCoordinator::activeAttributes(
+    const UUID& sessionID) const {
+  std::vector<LiveShootingActiveAttributesPayload> records;
+  for (const auto& [key, record] : deviceActiveAttributes_) {
+    if (record.sessionID == sessionID) records.push_back(record);
+  }
+  // std::string compares bytes, which for UTF-8 is code-point order.
+  std::stable_sort(records.begin(), records.end(),
+                   [](const auto& a, const auto& b) { return a.sourceDeviceID < b.sourceDeviceID; });
+  return records;
+}
+
+}  // namespace kelmora

@@ -1,0 +1,158 @@
+// Committing a received live photo: where it goes, the store's intake, what the header asks beyond the
+// file (crop, capture values of a resend), the workspace notice and the sender's answer. Runs on the
+// delivering connection's queue; touches only the store and the two thread-safe notices.
+
+#include <algorithm>
+
+#include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "Shared/Text/UnicodeText.hpp"
+
+namespace kelmora {
+
+namespace {
+
+// The reason the sender is told when the store's intake refused the photo.
+std::string_view reasonFor(StoreError error) {
+  switch (error) {
+    case StoreError::notActive:
+      return LiveShootingPhotoReason::ended;
+    case StoreError::unknownGroup:
+      return LiveShootingPhotoReason::unknownGroup;
+    case StoreError::storageUnavailable:
+      return LiveShootingPhotoReason::storageUnavailable;
+    default:
+      return LiveShootingPhotoReason::commitFailed;
+  }
+}
+
+// Photos come only from devices that take part: a connected participant of a live shooting, or any
+// participant of an ended one (a batch sent afterwards). Every paired phone learns every shooting's ID
+// from the directory, so the link being authorized is not enough.
+bool mayAddPhotos(const LiveShootingSession& session, const std::string& device) {
+  return std::any_of(session.participants.begin(), session.participants.end(), [&](const auto& p) {
+    return p.deviceID == device && (session.state == LiveShootingLifecycle::ended ||
+                                    p.connectionState == LiveShootingConnectionState::connected);
+  });
+}
+
+bool holdsCrop(const LiveShootingSession& session, const std::string& photoID) {
+  return session.crops && session.crops->contains(photoID);
+}
+
+}  // namespace
+
+LiveShootingPhotoResultPayload LiveShootingCoordinator::commitIncoming(
+    const LiveShootingPhotoHeaderPayload& header, const std::string& authenticatedDeviceID,
+    const std::filesystem::path& sourceURL) {
+  const std::string device = trimmingWhitespaceAndNewlines(authenticatedDeviceID);
+  const std::string photoKey =
+      LiveShootingPhotoIdentity::photoID(header.sessionID, device, header.sourceIdentity);
+  auto failed = [&](std::string_view reason) {
+    LiveShootingPhotoResultPayload result;
+    result.sessionID = header.sessionID;
+    result.photoID = photoKey;
+    result.sourceIdentity = header.sourceIdentity;
+    result.result = LiveShootingPhotoAck::failed;
+    result.reason = std::string(reason);
+    return result;
+  };
+
+  // Decided before any file work: a shooting of another library (the computer switched libraries).
+  const std::vector<LiveShootingSession> held = store_.sessions();
+  const auto shooting =
+      std::find_if(held.begin(), held.end(), [&](const auto& s) { return s.sessionID == header.sessionID; });
+  if (shooting == held.end()) return failed(LiveShootingPhotoReason::notInActiveLibrary);
+
+  const bool allowDormant = header.ingestWithoutActivating.value_or(false);
+  // An ended shooting without a dormant ingest is the store's refusal ("ended"), whoever sends.
+  const bool storeRefusesEnded = shooting->state == LiveShootingLifecycle::ended && !allowDormant;
+  if (!storeRefusesEnded && !mayAddPhotos(*shooting, device)) return failed("notParticipant");
+
+  const bool locked = header.locksAttributeAssignment.value_or(false);
+  const std::map<std::string, UUID> assignments =
+      header.photoAttributeAssignments.value_or(std::map<std::string, UUID>{});
+
+  LiveShootingStore::CommitRequest request;
+  request.sessionID = header.sessionID;
+  request.sourceURL = sourceURL;
+  request.sourceDeviceID = device;
+  request.sourcePersonID = header.sourcePersonID;
+  request.filename = header.filename;
+  request.photoID = photoKey;
+  request.captureDate = header.createdAt;
+  request.receiptIdentity = header.sourceIdentity;
+  request.groupIntent = LivePhotoGroupIntent::from(header);
+  request.allowDormant = allowDormant;
+  request.mediaType = header.mediaType;
+  request.resourceRole = header.effectiveResourceRole();
+  request.resourceCount = header.effectiveResourceCount();
+  request.durationSeconds = header.durationSeconds;
+  request.locksAttributeAssignment = locked;
+  if (locked) {
+    request.photoAttributeAssignments = assignments;
+    request.attributeCatalogRevision = header.attributeCatalogRevision;
+  }
+
+  auto outcome = store_.commitOriginal(request);
+  if (!outcome) return failed(reasonFor(outcome.error()));
+
+  const std::optional<PhotoCropGeometry> crop = PhotoCropGeometry::stored(header.captureCrop);
+  auto confirmedBy = [&](LiveShootingPhotoResultPayload result, const LiveShootingPhoto& photo) {
+    // A shooting removed meanwhile leaves the answer without its name and group.
+    LiveShootingSession empty;
+    empty.sessionID = UUID::random();
+    const auto now = store_.session(header.sessionID);
+    return result.confirmed(now ? *now : empty, photo);
+  };
+  LiveShootingPhotoResultPayload result;
+  result.sessionID = header.sessionID;
+  result.sourceIdentity = header.sourceIdentity;
+
+  switch (outcome->kind) {
+    case LiveShootingStore::CommitOutcome::Kind::received: {
+      LiveShootingPhoto photo = *outcome->photo;
+      if (auto now = store_.session(header.sessionID)) {
+        if (const LiveShootingPhoto* stored = now->photo(photo.photoID)) photo = *stored;
+      }
+      if (crop) store_.setCrop(header.sessionID, photo.photoID, crop);
+      result.photoID = photo.photoID;
+      result.result = LiveShootingPhotoAck::received;
+      result.reason = std::string(LiveShootingPhotoReason::committed);
+      result = confirmedBy(std::move(result), photo);
+      // A commit whose file cannot be found afterwards is still received; only the workspace is not told.
+      if (auto url = store_.originalURL(header.sessionID, photo.committedName); url && onPhotoCommitted) {
+        onPhotoCommitted(photo.photoID, *url, photo.filename, photo.groupID, header.sourceIdentity,
+                         photo.mediaType.value_or(ShootingMediaType::photo), photo.durationSeconds);
+      }
+      notifyChanged();
+      return result;
+    }
+    case LiveShootingStore::CommitOutcome::Kind::duplicate: {
+      const LiveShootingPhoto& photo = *outcome->photo;
+      // A resend fills only what the photo still lacks: values of attributes without one, and a crop
+      // when the computer has set none.
+      if (locked) {
+        store_.applyCaptureAttributeSnapshot(header.sessionID, photo.photoID, assignments,
+                                             header.attributeCatalogRevision, false);
+      }
+      if (crop) {
+        const auto now = store_.session(header.sessionID);
+        if (!now || !holdsCrop(*now, photo.photoID)) store_.setCrop(header.sessionID, photo.photoID, crop);
+      }
+      result.photoID = photo.photoID;
+      result.result = LiveShootingPhotoAck::duplicate;
+      result.reason = std::string(LiveShootingPhotoReason::duplicate);
+      return confirmedBy(std::move(result), photo);
+    }
+    case LiveShootingStore::CommitOutcome::Kind::staged:
+      result.photoID = outcome->photoID;
+      result.result = LiveShootingPhotoAck::staged;
+      result.reason = std::string(LiveShootingPhotoReason::resourceStored);
+      return result;
+  }
+  return failed(LiveShootingPhotoReason::commitFailed);
+}
+
+}  // namespace kelmora

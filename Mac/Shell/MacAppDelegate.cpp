@@ -1,0 +1,62 @@
+#include "Mac/Shell/MacAppDelegate.hpp"
+
+#include <algorithm>
+
+#include "Mac/Security/TLSDiagnostics.hpp"
+#include "Mac/Shell/LibraryDocumentOpening.hpp"
+#include "Mac/Shell/MacSparkleController.hpp"
+
+namespace kelmora {
+
+namespace {
+bool contains(std::span<const std::string> arguments, std::string_view wanted) {
+  return std::find(arguments.begin(), arguments.end(), wanted) != arguments.end();
+}
+void run(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+}  // namespace
+
+MacAppDelegate::MacAppDelegate(MacSparkleController& sparkle, LibraryDocumentOpening& opener, Hooks hooks)
+    : sparkle_(sparkle), opener_(opener), hooks_(std::move(hooks)) {}
+
+bool MacAppDelegate::applicationDidFinishLaunching(std::span<const std::string> arguments) {
+  if (!TLSDiagnostics::skipsSingleInstanceRule(arguments) && hooks_.handOverToRunningInstance &&
+      hooks_.handOverToRunningInstance(arguments)) {
+    return false;
+  }
+  run(hooks_.activate);
+  run(hooks_.installWebPBridge);
+  run(hooks_.logEnvironmentOnce);
+  if (!contains(arguments, TLSDiagnostics::spikeArgument)) {
+    sparkle_.startOnce();
+  }
+  return true;
+}
+
+void MacAppDelegate::openURLs(const std::vector<std::filesystem::path>& urls) {
+  opener_.open(urls);
+}
+
+bool MacAppDelegate::openFile(const std::filesystem::path& path) {
+  // The opener's own verdict: a rejected package is not reported as opened.
+  return opener_.open({path});
+}
+
+bool MacAppDelegate::shouldHandleReopen() {
+  run(hooks_.revealMainWindow);
+  return true;
+}
+
+std::vector<std::filesystem::path> MacAppDelegate::documentArguments(std::span<const std::string> arguments) {
+  std::vector<std::filesystem::path> documents;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (arguments[i].empty() || arguments[i].starts_with("-")) {
+      continue;
+    }
+    documents.emplace_back(arguments[i]);
+  }
+  return documents;
+}
+
+}  // namespace kelmora

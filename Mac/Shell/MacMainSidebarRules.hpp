@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Mac/Shell/ShellServiceRecords.hpp"
+
+// What the main sidebar lists, computed afresh from the receiver's values on every read. Pure.
+namespace kelmora::MacMainSidebarRules {
+
+inline constexpr std::size_t recentShootingLimit = 5;
+inline constexpr std::size_t footerDeviceLimit = 4;
+
+// `history` newest start first (a stable sort: equal starts keep their order), at most five.
+std::vector<ShellShootingSummary> recentShootings(const std::vector<ShellShootingSummary>& history);
+
+// One line of the connection footer; `status` is already localized.
+struct FooterDevice {
+  std::string id;
+  std::string name;
+  std::string status;
+  bool connected = false;
+  bool operator==(const FooterDevice&) const = default;
+};
+
+// Connected peers first (keyed by device ID, else by the upper-case text of the connection ID), then
+// paired devices not yet listed, shown offline; each key once; at most four lines.
+std::vector<FooterDevice> footerDevices(const std::vector<ShellConnectedPeer>& peers,
+                                        const std::vector<ShellPairedDevice>& paired);
+
+}  // namespace kelmora::MacMainSidebarRules

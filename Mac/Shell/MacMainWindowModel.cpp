@@ -1,0 +1,422 @@
+#include "Mac/Shell/MacMainWindowModel.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <ctime>
+
+#include "Mac/Shell/L.hpp"
+#include "Mac/Shell/ReceiveDeviceList.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+
+namespace kelmora {
+
+namespace {
+
+constexpr std::string_view kTitleSeparator = " \u2022 ";
+const DefaultsKey<bool> kDisplayNameConfirmed{"kelmoraMacDisplayNameConfirmed", false};
+constexpr std::string_view kSettingsSectionKey = "macSettingsSection";
+constexpr std::string_view kSettingsSelectedDeviceKey = "macSettingsSelectedDeviceID";
+constexpr std::string_view kSettingsIPhonesSection = "iphones";
+
+bool hasCode(const std::optional<std::string>& code) {
+  return code && !code->empty();
+}
+
+std::string isoDate(Date date) {
+  std::time_t seconds = static_cast<std::time_t>(std::floor(date.secondsSince1970()));
+  std::tm parts{};
+  localtime_r(&seconds, &parts);
+  return fmt::format("{:04}-{:02}-{:02}", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
+}
+
+}  // namespace
+
+MacMainWindowModel::MacMainWindowModel(ShellReceiver& receiver,
+                                       std::shared_ptr<ShellIPhoneDiscovery> discovery,
+                                       std::shared_ptr<ShellIPhoneSend> send, Environment environment)
+    : receiver_(receiver),
+      discovery_(std::move(discovery)),
+      send_(std::move(send)),
+      environment_(std::move(environment)) {
+  if (!environment_.defaults) {
+    environment_.defaults = Defaults::standard();
+  }
+  if (!environment_.now) {
+    environment_.now = [] { return Date::now(); };
+  }
+  if (!environment_.formatShortDate) {
+    environment_.formatShortDate = isoDate;
+  }
+  newLiveDate = environment_.now();
+  std::string stored = environment_.defaults->get(MacMainModes::storedKey);
+  mainMode.set(MacMainModes::parse(stored).value_or(MacMainMode::receive));
+
+  lastPairingSAS_ = receiver_.pairingSAS();
+  lastPaired_ = receiver_.pairedDeviceFolders();
+  lastPeers_ = receiver_.connectedPeers();
+  lastPhones_ = discovery_->phones();
+  lastShowingWorkspace_ = showingShootingWorkspace();
+
+  subscriptions_.push_back(mainMode.subscribe(
+      [this](MacMainMode mode) {
+        environment_.defaults->setString(MacMainModes::storedKey.name, MacMainModes::rawValue(mode));
+      },
+      {.skipFirst = true}));
+  subscriptions_.push_back(receiver_.changes().subscribe([this] { handleServiceChange(); }));
+  subscriptions_.push_back(workspace().changes().subscribe([this] { handleServiceChange(); }));
+  subscriptions_.push_back(discovery_->changes().subscribe([this] { handleServiceChange(); }));
+  subscriptions_.push_back(objectWillChange().subscribe([this] { handleServiceChange(); }));
+
+  const NotificationCenter& center =
+      environment_.notifications != nullptr ? *environment_.notifications : NotificationCenter::shared();
+  subscriptions_.push_back(center.observe<ShowMainSectionNotification>(
+      [this](const ShowMainSectionNotification& n) { handleShowSection(n); }));
+  subscriptions_.push_back(center.observe<NavigateToImageConvertNotification>(
+      [this](const NavigateToImageConvertNotification&) { mainMode.set(MacMainMode::imageConvert); }));
+  subscriptions_.push_back(center.observe<NavigateBackToShootingNotification>(
+      [this](const NavigateBackToShootingNotification&) { mainMode.set(MacMainMode::shooting); }));
+}
+
+MacMainWindowModel::~MacMainWindowModel() = default;
+
+bool MacMainWindowModel::showingShootingWorkspace() const {
+  if (*mainMode != MacMainMode::shooting) {
+    return false;
+  }
+  if (receiver_.openedLiveSessionID()) {
+    return true;
+  }
+  return workspace().sessionState().has_value() && !workspace().workspaceSuppressed();
+}
+
+bool MacMainWindowModel::sectionScrollHidden() const {
+  return showingShootingWorkspace() || *mainMode == MacMainMode::imageConvert;
+}
+
+bool MacMainWindowModel::showsImageConvertWorkspace() const {
+  return *mainMode == MacMainMode::imageConvert && !showingShootingWorkspace();
+}
+
+std::optional<ShootingStatusBanner> MacMainWindowModel::shootingStatusBanner() const {
+  bool eligible = *mainMode != MacMainMode::shooting ||
+                  (workspace().workspaceSuppressed() && !receiver_.openedLiveSessionID());
+  if (!eligible) {
+    return std::nullopt;
+  }
+  auto live = receiver_.liveShootingStatus();
+  auto state = workspace().sessionState();
+  std::optional<ShootingStatusBanner::Form> form;
+  if (!state) {
+    if (live) form = ShootingStatusBanner::Form::active;
+  } else {
+    switch (*state) {
+      case ShellSessionState::starting:
+      case ShellSessionState::active:
+        form = ShootingStatusBanner::Form::active;
+        break;
+      case ShellSessionState::ending:
+        form = ShootingStatusBanner::Form::ending;
+        break;
+      case ShellSessionState::completed:
+      case ShellSessionState::interrupted:
+        if (live) form = ShootingStatusBanner::Form::active;
+        break;
+    }
+  }
+  if (!form) {
+    return std::nullopt;
+  }
+  ShootingStatusBanner banner{*form, std::nullopt};
+  std::string label = workspace().transferredLabel();
+  if (!label.empty()) {
+    banner.detail = label;
+  } else if (live) {
+    banner.detail = std::to_string(live->photoCount);
+  }
+  return banner;
+}
+
+void MacMainWindowModel::viewShootingFromBanner() {
+  workspace().presentWorkspace();
+  mainMode.set(MacMainMode::shooting);
+}
+
+std::string MacMainWindowModel::shootingModeTitle() const {
+  std::string base = L::text("mac.mode.shooting");
+  auto live = receiver_.liveShootingStatus();
+  auto state = workspace().sessionState();
+  bool finished =
+      !state || *state == ShellSessionState::completed || *state == ShellSessionState::interrupted;
+  if (!live && finished) {
+    return base;
+  }
+  std::string detail = workspace().transferredLabel();
+  if (detail.empty() && live) {
+    detail = std::to_string(live->photoCount);
+  }
+  if (detail.empty()) {
+    return base;
+  }
+  return base + std::string(kTitleSeparator) + detail;
+}
+
+std::optional<std::string> MacMainWindowModel::shootingDetail() const {
+  std::string title = shootingModeTitle();
+  if (title == L::text("mac.mode.shooting")) {
+    return std::nullopt;
+  }
+  auto at = title.find(kTitleSeparator);
+  if (at == std::string::npos) {
+    return std::nullopt;
+  }
+  return title.substr(at + kTitleSeparator.size());
+}
+
+bool MacMainWindowModel::shootingIsLive() const {
+  return receiver_.liveShootingStatus().has_value();
+}
+
+void MacMainWindowModel::showMainSection(MacMainMode mode) {
+  showsWorkspaceSidebar.set(false);
+  if (mode == MacMainMode::shooting && *mainMode == MacMainMode::shooting && showingShootingWorkspace()) {
+    exitShootingWorkspace();
+    return;
+  }
+  mainMode.set(mode);
+}
+
+void MacMainWindowModel::handleShowSection(const ShowMainSectionNotification& notification) {
+  if (!notification.object) {
+    return;
+  }
+  if (auto mode = MacMainModes::parse(*notification.object)) {
+    showMainSection(*mode);
+  }
+}
+
+void MacMainWindowModel::exitShootingWorkspace() {
+  if (receiver_.openedLiveSessionID()) {
+    receiver_.closeOpenedShooting();
+  } else if (workspace().reviewingLiveSessionID()) {
+    workspace().dismissLiveHistory();
+  } else if (workspace().isCompletedReview()) {
+    workspace().dismissCompletedReview();
+  } else {
+    workspace().suppressWorkspace();
+  }
+}
+
+MacMainSidebarSelection MacMainWindowModel::sidebarSelection() const {
+  using Row = MacMainSidebarSelection::Row;
+  auto opened = receiver_.openedLiveSessionID();
+  if (*mainMode == MacMainMode::shooting && showingShootingWorkspace() && opened) {
+    return MacMainSidebarSelection::recent(*opened);
+  }
+  switch (*mainMode) {
+    case MacMainMode::receive:
+      return MacMainSidebarSelection::section(Row::receive);
+    case MacMainMode::send:
+      return MacMainSidebarSelection::section(Row::send);
+    case MacMainMode::shooting:
+      return MacMainSidebarSelection::section(Row::shootings);
+    case MacMainMode::imageConvert:
+      return MacMainSidebarSelection::section(Row::imageConvert);
+  }
+  return MacMainSidebarSelection::section(Row::receive);
+}
+
+void MacMainWindowModel::setSidebarSelection(std::optional<MacMainSidebarSelection> value) {
+  using Row = MacMainSidebarSelection::Row;
+  if (!value) {
+    return;
+  }
+  switch (value->row) {
+    case Row::receive:
+      mainMode.set(MacMainMode::receive);
+      break;
+    case Row::send:
+      mainMode.set(MacMainMode::send);
+      break;
+    case Row::shootings:
+      mainMode.set(MacMainMode::shooting);
+      break;
+    case Row::imageConvert:
+      mainMode.set(MacMainMode::imageConvert);
+      break;
+    case Row::recentShooting:
+      mainMode.set(MacMainMode::shooting);
+      // Whether it opens is not looked at: the section switch stays either way.
+      receiver_.openLiveShootingHistory(value->recentShootingID);
+      break;
+  }
+}
+
+void MacMainWindowModel::setWorkspaceSidebarSelection(std::optional<MacMainSidebarSelection> value) {
+  showsWorkspaceSidebar.set(false);
+  if (!value) {
+    return;
+  }
+  if (value->row == MacMainSidebarSelection::Row::shootings) {
+    exitShootingWorkspace();
+    return;
+  }
+  setSidebarSelection(value);
+}
+
+void MacMainWindowModel::presentPairingHelpOrCode() {
+  receiver_.setPairingHelpOpenedByUser(true);
+  if (environment_.reveal) environment_.reveal();
+  if (hasCode(receiver_.pairingSAS())) {
+    showPairingHelp.set(false);
+    showPairingSheet.set(true);
+  } else {
+    showPairingSheet.set(false);
+    showPairingHelp.set(true);
+  }
+}
+
+void MacMainWindowModel::presentPairingCode() {
+  if (environment_.reveal) environment_.reveal();
+  if (hasCode(receiver_.pairingSAS())) {
+    showPairingHelp.set(false);
+    showPairingSheet.set(true);
+  } else {
+    presentPairingHelpOrCode();
+  }
+}
+
+std::optional<std::string> MacMainWindowModel::folderAccessDeviceID() const {
+  return receiver_.pendingFolderAccessDeviceID();
+}
+
+void MacMainWindowModel::folderAccessSheetClosed() {
+  receiver_.clearPendingFolderAccessDeviceID();
+}
+
+void MacMainWindowModel::requestSettings(const std::string& deviceID) {
+  environment_.defaults->setString(kSettingsSectionKey, kSettingsIPhonesSection);
+  environment_.defaults->setString(kSettingsSelectedDeviceKey, deviceID);
+  if (environment_.openSettings) environment_.openSettings();
+}
+
+void MacMainWindowModel::onAppear() {
+  receiver_.setOnPresentShootingWorkspace([this] { mainMode.set(MacMainMode::shooting); });
+  receiver_.setOnPresentReceiveDevice([this](const std::string& deviceID) {
+    mainMode.set(MacMainMode::receive);
+    selectedReceiveDeviceID.set(deviceID);
+  });
+  if (receiver_.autoStart() && !receiver_.isListening()) {
+    receiver_.start();
+  }
+  if (!discovery_->hasBrowser()) {
+    discovery_->startBrowser();
+  }
+  discovery_->updateKnownIPhones(receiver_.pairedDeviceFolders());
+  receiver_.setOnConsoleSessionChanged([weakDiscovery = std::weak_ptr<ShellIPhoneDiscovery>(discovery_),
+                                        weakSend = std::weak_ptr<ShellIPhoneSend>(send_)](bool active) {
+    if (active) {
+      if (auto discovery = weakDiscovery.lock(); discovery && !discovery->hasBrowser()) {
+        discovery->startBrowser();
+      }
+      return;
+    }
+    if (auto send = weakSend.lock()) send->cancel();
+    if (auto discovery = weakDiscovery.lock()) discovery->stop();
+  });
+  reconcileSelectedReceiveDevice();
+  if (!environment_.defaults->get(kDisplayNameConfirmed)) {
+    showNameSetup.set(true);
+  }
+}
+
+void MacMainWindowModel::reconcileSelectedReceiveDevice() {
+  auto peers = receiver_.connectedPeers();
+  auto rows = ReceiveDeviceList::items(receiver_.pairedDeviceFolders(), peers);
+  const auto& selected = *selectedReceiveDeviceID;
+  if (selected) {
+    for (const auto& row : rows) {
+      if (row.id == *selected) return;
+    }
+  }
+  auto preferred = ReceiveDeviceList::preferredID(rows, peers);
+  if (preferred != selected) {
+    selectedReceiveDeviceID.set(preferred);
+  }
+}
+
+void MacMainWindowModel::handleServiceChange() {
+  auto sas = receiver_.pairingSAS();
+  if (sas != lastPairingSAS_) {
+    lastPairingSAS_ = sas;
+    if (hasCode(sas)) {
+      if (environment_.reveal) environment_.reveal();
+      showPairingHelp.set(false);
+      showPairingSheet.set(true);
+    } else {
+      showPairingSheet.set(false);
+    }
+  }
+  auto paired = receiver_.pairedDeviceFolders();
+  if (paired != lastPaired_) {
+    lastPaired_ = paired;
+    discovery_->updateKnownIPhones(paired);
+    reconcileSelectedReceiveDevice();
+  }
+  auto peers = receiver_.connectedPeers();
+  if (peers != lastPeers_) {
+    lastPeers_ = peers;
+    reconcileSelectedReceiveDevice();
+  }
+  auto phones = discovery_->phones();
+  if (phones != lastPhones_) {
+    lastPhones_ = phones;
+    send_->setLastPhones(phones);
+    send_->refreshSelectionAvailability();
+  }
+  bool showing = showingShootingWorkspace();
+  if (showing != lastShowingWorkspace_) {
+    lastShowingWorkspace_ = showing;
+    if (!showing) showsWorkspaceSidebar.set(false);
+  }
+  // Close handlers run after every close of a pairing sheet, whatever closed it.
+  if (*showPairingSheet != lastPairingSheet_) {
+    lastPairingSheet_ = *showPairingSheet;
+    if (!lastPairingSheet_) {
+      receiver_.setPairingHelpOpenedByUser(false);
+      receiver_.rejectPendingPairing();
+    }
+  }
+  if (*showPairingHelp != lastPairingHelp_) {
+    lastPairingHelp_ = *showPairingHelp;
+    if (!lastPairingHelp_) receiver_.setPairingHelpOpenedByUser(false);
+  }
+}
+
+void MacMainWindowModel::newShooting() {
+  newLiveName = defaultLiveName();
+  newLiveDate = environment_.now();
+  showNewLive.set(true);
+}
+
+void MacMainWindowModel::showPresets() {
+  showShootingPresets.set(true);
+}
+
+std::string MacMainWindowModel::defaultLiveName() const {
+  return L::format("shooting.live.defaultName",
+                   {CatalogArgument(environment_.formatShortDate(environment_.now()))});
+}
+
+void MacMainWindowModel::renameLibrary(const std::string& name) {
+  receiver_.renameActiveLibrary(name);
+}
+
+void MacMainWindowModel::revealLibrary() {
+  auto root = receiver_.activeLibraryRoot();
+  if (root && environment_.revealInFileManager) {
+    environment_.revealInFileManager(*root);
+  }
+}
+
+}  // namespace kelmora

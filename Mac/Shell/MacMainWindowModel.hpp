@@ -1,0 +1,139 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Mac/Shell/MacMainMode.hpp"
+#include "Mac/Shell/MacMainSidebarSelection.hpp"
+#include "Mac/Shell/ShellReceiver.hpp"
+#include "Platform/Observation/NotificationCenter.hpp"
+#include "Platform/Observation/ObservableObject.hpp"
+#include "Platform/Observation/Published.hpp"
+#include "Shared/Foundation/Date.hpp"
+
+namespace kelmora {
+
+class Defaults;
+
+// The status row above the sections while a shooting runs outside the shown section.
+struct ShootingStatusBanner {
+  enum class Form { active, ending };
+  Form form = Form::active;
+  std::optional<std::string> detail;  // progress or photo count; none when there is nothing to tell
+  bool operator==(const ShootingStatusBanner&) const = default;
+};
+
+// The main window's state and behaviour without its widgets: the selected section (kept under
+// "macMainMode"), the sheets' flags, the workspace rule, the banner, the sidebar's selection, the start-up
+// hook and the handlers of service changes. The window observes the three services and owns none of them.
+// Main queue only. The receiver outlives the model; discovery and send are held strongly here but the
+// login-session callback installed on the receiver holds them weakly.
+class MacMainWindowModel : public ObservableObject {
+ public:
+  struct Environment {
+    std::shared_ptr<Defaults> defaults;
+    const NotificationCenter* notifications = nullptr;  // the shared centre when none
+    std::function<void()> reveal;                       // brings the main window forward (or reopens it)
+    std::function<void()> openSettings;                 // opens the settings window
+    std::function<Date()> now;                          // the current date; Date::now when unset
+    // Shows files selected in the file manager; nothing happens when unset.
+    std::function<void(const std::filesystem::path&)> revealInFileManager;
+    // The numeric short date of the user's locale; ISO "yyyy-MM-dd" when unset.
+    std::function<std::string(Date)> formatShortDate;
+  };
+
+  MacMainWindowModel(ShellReceiver& receiver, std::shared_ptr<ShellIPhoneDiscovery> discovery,
+                     std::shared_ptr<ShellIPhoneSend> send, Environment environment);
+  ~MacMainWindowModel() override;
+
+  ShellReceiver& receiver() const { return receiver_; }
+  ShellShootingWorkspace& workspace() const { return receiver_.imageCaptureShooting(); }
+
+  Published<MacMainMode> mainMode{*this, MacMainMode::receive};
+  Published<bool> showPairingSheet{*this, false};
+  Published<bool> showPairingHelp{*this, false};
+  Published<bool> showNameSetup{*this, false};
+  Published<std::optional<std::string>> selectedReceiveDeviceID{*this};
+  Published<bool> showShootingDestination{*this, false};
+  Published<bool> showNewLive{*this, false};
+  Published<bool> showShootingPresets{*this, false};
+  Published<bool> showsWorkspaceSidebar{*this, false};
+  // The defaults handed to the shooting creation sheet.
+  std::string newLiveName;
+  Date newLiveDate;
+
+  // The shooting section shows a shooting's workspace over the whole window.
+  bool showingShootingWorkspace() const;
+  // The scroll area of the sections is hidden (workspace or conversion shown).
+  bool sectionScrollHidden() const;
+  bool showsImageConvertWorkspace() const;
+
+  std::optional<ShootingStatusBanner> shootingStatusBanner() const;
+  // The banner's view button: shows the workspace again and switches to the shooting section.
+  void viewShootingFromBanner();
+
+  // "Shootings", or "Shootings • <progress>" while a session or a live shooting runs.
+  std::string shootingModeTitle() const;
+  // The title's part after its first " • ", for the sidebar.
+  std::optional<std::string> shootingDetail() const;
+  bool shootingIsLive() const;
+
+  // The section switch of the menu's commands: leaves an open workspace when the shooting section is asked
+  // for while it shows.
+  void showMainSection(MacMainMode mode);
+  // The one way out of the workspace; exactly one of four operations runs.
+  void exitShootingWorkspace();
+
+  MacMainSidebarSelection sidebarSelection() const;
+  void setSidebarSelection(std::optional<MacMainSidebarSelection> value);
+  // The slide-in sidebar's binding: every choice closes the sidebar first.
+  void setWorkspaceSidebarSelection(std::optional<MacMainSidebarSelection> value);
+
+  void presentPairingHelpOrCode();
+  void presentPairingCode();
+
+  // The folder-access sheet shows while this is set; closing it clears the receiver's request.
+  std::optional<std::string> folderAccessDeviceID() const;
+  void folderAccessSheetClosed();
+
+  // Opens the settings window at one iPhone.
+  void requestSettings(const std::string& deviceID);
+
+  // Run each time the window's content appears: callbacks, listener, browser, name sheet.
+  void onAppear();
+  void reconcileSelectedReceiveDevice();
+
+  // The overview's new-shooting and presets actions.
+  void newShooting();
+  void showPresets();
+  std::string defaultLiveName() const;
+  // The overview's library actions: rename as typed (the catalog judges), show the package folder.
+  void renameLibrary(const std::string& name);
+  void revealLibrary();
+
+ private:
+  void handleServiceChange();
+  void handleShowSection(const ShowMainSectionNotification& notification);
+
+  ShellReceiver& receiver_;
+  std::shared_ptr<ShellIPhoneDiscovery> discovery_;
+  std::shared_ptr<ShellIPhoneSend> send_;
+  Environment environment_;
+
+  // Last values seen, so handlers run on later changes only.
+  std::optional<std::string> lastPairingSAS_;
+  std::vector<ShellPairedDevice> lastPaired_;
+  std::vector<ShellConnectedPeer> lastPeers_;
+  std::vector<ShellAvailableIPhone> lastPhones_;
+  bool lastShowingWorkspace_ = false;
+  bool lastPairingSheet_ = false;
+  bool lastPairingHelp_ = false;
+
+  std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace kelmora

@@ -1,0 +1,47 @@
+#include "Mac/Shell/ReceiveDeviceList.hpp"
+
+#include <algorithm>
+
+namespace kelmora::ReceiveDeviceList {
+
+std::vector<Item> items(const std::vector<ShellPairedDevice>& paired,
+                        const std::vector<ShellConnectedPeer>& peers) {
+  std::vector<Item> rows;
+  for (const auto& device : paired) {
+    rows.push_back({device.deviceID, true, device.deviceID});
+  }
+  for (const auto& peer : peers) {
+    if (peer.isPaired) {
+      continue;
+    }
+    bool amongPaired = peer.deviceID && std::any_of(paired.begin(), paired.end(), [&](const auto& device) {
+                         return device.deviceID == *peer.deviceID;
+                       });
+    if (amongPaired) {
+      continue;
+    }
+    rows.push_back({peer.deviceID ? *peer.deviceID : peer.id.string(), false, peer.deviceID});
+  }
+  return rows;
+}
+
+std::optional<std::string> preferredID(const std::vector<Item>& rows,
+                                       const std::vector<ShellConnectedPeer>& peers) {
+  if (rows.empty()) {
+    return std::nullopt;
+  }
+  for (const auto& row : rows) {
+    if (!row.deviceID) {
+      continue;
+    }
+    bool connectedPaired = std::any_of(peers.begin(), peers.end(), [&](const auto& peer) {
+      return peer.isPaired && peer.deviceID == row.deviceID;
+    });
+    if (connectedPaired) {
+      return row.id;
+    }
+  }
+  return rows.front().id;
+}
+
+}  // namespace kelmora::ReceiveDeviceList

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Mac/Shell/LibraryDocumentOpening.hpp"
+#include "Mac/Shell/ShellReceiver.hpp"
+
+namespace kelmora {
+
+// Stand-ins of the receiver, the workspace model, discovery and the send service for builds in which
+// those services are not connected to the shell yet. They hold the values the windows read, let a caller
+// set them (each set sends `changes`), do what their operation promises to these values and count the
+// calls. Main queue only.
+
+class PlaceholderShootingWorkspace : public ShellShootingWorkspace {
+ public:
+  struct State {
+    std::optional<ShellSessionState> sessionState;
+    bool workspaceSuppressed = false;
+    std::optional<UUID> reviewingLiveSessionID;
+    std::string transferredLabel;
+  };
+
+  const Signal<>& changes() const override { return changes_; }
+  std::optional<ShellSessionState> sessionState() const override { return state_.sessionState; }
+  bool workspaceSuppressed() const override { return state_.workspaceSuppressed; }
+  std::optional<UUID> reviewingLiveSessionID() const override { return state_.reviewingLiveSessionID; }
+  std::string transferredLabel() const override { return state_.transferredLabel; }
+
+  void presentWorkspace() override;
+  void dismissLiveHistory() override;
+  void dismissCompletedReview() override;
+  void suppressWorkspace() override;
+
+  const State& state() const { return state_; }
+  void update(const std::function<void(State&)>& change);
+
+  int presentCount = 0;
+  int dismissLiveHistoryCount = 0;
+  int dismissCompletedReviewCount = 0;
+  int suppressCount = 0;
+
+ private:
+  State state_;
+  Signal<> changes_;
+};
+
+class PlaceholderReceiver : public ShellReceiver {
+ public:
+  struct State {
+    std::optional<std::string> pairingSAS;
+    bool pairingHelpOpenedByUser = false;
+    bool isListening = false;
+    bool autoStart = true;
+    std::vector<ShellConnectedPeer> connectedPeers;
+    std::vector<ShellPairedDevice> pairedDeviceFolders;
+    std::optional<std::string> pendingFolderAccessDeviceID;
+    std::vector<ShellShootingSummary> liveHistory;
+    std::optional<ShellLiveStatus> liveShootingStatus;
+    std::optional<ShellLiveStatus> openedLiveStatus;
+    std::optional<UUID> openedLiveSessionID;
+    std::optional<std::filesystem::path> activeLibraryRoot;
+  };
+
+  const Signal<>& changes() const override { return changes_; }
+  std::optional<std::string> pairingSAS() const override { return state_.pairingSAS; }
+  void setPairingHelpOpenedByUser(bool opened) override;
+  void rejectPendingPairing() override;
+  bool isListening() const override { return state_.isListening; }
+  bool autoStart() const override { return state_.autoStart; }
+  // Counts the call; there is no listener to start.
+  void start() override;
+  std::vector<ShellConnectedPeer> connectedPeers() const override { return state_.connectedPeers; }
+  std::vector<ShellPairedDevice> pairedDeviceFolders() const override { return state_.pairedDeviceFolders; }
+  std::optional<std::string> pendingFolderAccessDeviceID() const override {
+    return state_.pendingFolderAccessDeviceID;
+  }
+  void clearPendingFolderAccessDeviceID() override;
+  std::vector<ShellShootingSummary> liveHistory() const override { return state_.liveHistory; }
+  std::optional<ShellLiveStatus> liveShootingStatus() const override { return state_.liveShootingStatus; }
+  std::optional<ShellLiveStatus> openedLiveStatus() const override { return state_.openedLiveStatus; }
+  std::optional<UUID> openedLiveSessionID() const override { return state_.openedLiveSessionID; }
+  LiveShootingFocus liveFocus() const override;
+  // Opens a shooting of liveHistory: it becomes the opened one and the workspace reviews it.
+  bool openLiveShootingHistory(const UUID& sessionID) override;
+  void closeOpenedShooting() override;
+  void renameActiveLibrary(const std::string& name) override { renames.push_back(name); }
+  std::optional<std::filesystem::path> activeLibraryRoot() const override { return state_.activeLibraryRoot; }
+  void setOnPresentShootingWorkspace(std::function<void()> callback) override;
+  void setOnPresentReceiveDevice(std::function<void(const std::string&)> callback) override;
+  void setOnConsoleSessionChanged(std::function<void(bool)> callback) override;
+  ShellShootingWorkspace& imageCaptureShooting() override { return workspace_; }
+
+  PlaceholderShootingWorkspace& workspace() { return workspace_; }
+  const State& state() const { return state_; }
+  void update(const std::function<void(State&)>& change);
+
+  std::function<void()> onPresentShootingWorkspace;
+  std::function<void(const std::string&)> onPresentReceiveDevice;
+  std::function<void(bool)> onConsoleSessionChanged;
+  int startCount = 0;
+  int rejectCount = 0;
+  int closeOpenedCount = 0;
+  std::vector<UUID> openRequests;
+  std::vector<std::string> renames;
+
+ private:
+  State state_;
+  PlaceholderShootingWorkspace workspace_;
+  Signal<> changes_;
+};
+
+class PlaceholderIPhoneDiscovery : public ShellIPhoneDiscovery {
+ public:
+  const Signal<>& changes() const override { return changes_; }
+  std::vector<ShellAvailableIPhone> phones() const override { return phones_; }
+  bool hasBrowser() const override { return browsing_; }
+  void startBrowser() override;
+  void stop() override;
+  void updateKnownIPhones(const std::vector<ShellPairedDevice>& paired) override;
+
+  void setPhones(std::vector<ShellAvailableIPhone> phones);
+  const std::vector<ShellPairedDevice>& knownIPhones() const { return known_; }
+  int startCount = 0;
+  int stopCount = 0;
+
+ private:
+  std::vector<ShellAvailableIPhone> phones_;
+  std::vector<ShellPairedDevice> known_;
+  bool browsing_ = false;
+  Signal<> changes_;
+};
+
+class PlaceholderIPhoneSend : public ShellIPhoneSend {
+ public:
+  void setLastPhones(std::vector<ShellAvailableIPhone> phones) override { lastPhones = std::move(phones); }
+  void refreshSelectionAvailability() override { ++refreshCount; }
+  void cancel() override { ++cancelCount; }
+
+  std::vector<ShellAvailableIPhone> lastPhones;
+  int refreshCount = 0;
+  int cancelCount = 0;
+};
+
+// Library packages cannot be judged in this build: every package is refused with a logged diagnostic, and
+// the main window still comes forward.
+class PlaceholderLibraryDocumentOpener : public LibraryDocumentOpening {
+ public:
+  explicit PlaceholderLibraryDocumentOpener(std::function<void()> reveal) : reveal_(std::move(reveal)) {}
+  bool open(const std::vector<std::filesystem::path>& urls) override;
+  std::vector<std::filesystem::path> refused;
+
+ private:
+  std::function<void()> reveal_;
+};
+
+}  // namespace kelmora

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Mac/Shell/ShellServiceRecords.hpp"
+#include "Mac/Shell/ShellShootingWorkspace.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Platform/Observation/Signal.hpp"
+
+namespace kelmora {
+
+// What the windows need of the receiver: link, pairing and shooting state, and the few operations the
+// main window starts. Main queue only; `changes` is sent on the main queue after any value read here
+// changed. The callbacks are called on the main queue; each set replaces (and releases) the previous one.
+class ShellReceiver {
+ public:
+  virtual ~ShellReceiver() = default;
+
+  virtual const Signal<>& changes() const = 0;
+
+  // Pairing: the code of the pending pairing (none or empty when none is pending).
+  virtual std::optional<std::string> pairingSAS() const = 0;
+  virtual void setPairingHelpOpenedByUser(bool opened) = 0;
+  // Refuses every pending pairing.
+  virtual void rejectPendingPairing() = 0;
+
+  // Listener.
+  virtual bool isListening() const = 0;
+  virtual bool autoStart() const = 0;
+  // Starts (or restarts) the listener; failures are handled inside.
+  virtual void start() = 0;
+
+  // Devices, in connection order and in paired-list order.
+  virtual std::vector<ShellConnectedPeer> connectedPeers() const = 0;
+  virtual std::vector<ShellPairedDevice> pairedDeviceFolders() const = 0;
+  // The device whose folder-access sheet is wanted.
+  virtual std::optional<std::string> pendingFolderAccessDeviceID() const = 0;
+  virtual void clearPendingFolderAccessDeviceID() = 0;
+
+  // Shootings of the active library, the live one and the opened one.
+  virtual std::vector<ShellShootingSummary> liveHistory() const = 0;
+  virtual std::optional<ShellLiveStatus> liveShootingStatus() const = 0;
+  virtual std::optional<ShellLiveStatus> openedLiveStatus() const = 0;
+  virtual std::optional<UUID> openedLiveSessionID() const = 0;
+  virtual LiveShootingFocus liveFocus() const = 0;
+  // Opens the shooting in the workspace; whether it is open afterwards.
+  virtual bool openLiveShootingHistory(const UUID& sessionID) = 0;
+  // Closes the opened shooting and makes the workspace model leave it.
+  virtual void closeOpenedShooting() = 0;
+
+  // Renames the active library as typed; the catalog judges the name and a refusal is shown as a library
+  // notice.
+  virtual void renameActiveLibrary(const std::string& name) = 0;
+  // The active library's package folder (the one holding library.json), if one is open.
+  virtual std::optional<std::filesystem::path> activeLibraryRoot() const = 0;
+
+  // Navigation callbacks installed by the main window.
+  virtual void setOnPresentShootingWorkspace(std::function<void()> callback) = 0;
+  virtual void setOnPresentReceiveDevice(std::function<void(const std::string& deviceID)> callback) = 0;
+  virtual void setOnConsoleSessionChanged(std::function<void(bool active)> callback) = 0;
+
+  // The one shooting workspace model, owned by the receiver.
+  virtual ShellShootingWorkspace& imageCaptureShooting() = 0;
+};
+
+// What the main window needs of iPhone discovery. Main queue only.
+class ShellIPhoneDiscovery {
+ public:
+  virtual ~ShellIPhoneDiscovery() = default;
+  virtual const Signal<>& changes() const = 0;
+  virtual std::vector<ShellAvailableIPhone> phones() const = 0;
+  // A browser runs.
+  virtual bool hasBrowser() const = 0;
+  virtual void startBrowser() = 0;
+  // Cancels the browser and rebuilds the phone list.
+  virtual void stop() = 0;
+  // Replaces the known phones (device ID to name) by the paired devices.
+  virtual void updateKnownIPhones(const std::vector<ShellPairedDevice>& paired) = 0;
+};
+
+// What the main window needs of the send-to-iPhone service. Main queue only.
+class ShellIPhoneSend {
+ public:
+  virtual ~ShellIPhoneSend() = default;
+  virtual void setLastPhones(std::vector<ShellAvailableIPhone> phones) = 0;
+  // Re-checks that the chosen phone can still be reached.
+  virtual void refreshSelectionAvailability() = 0;
+  // Cancels a running send.
+  virtual void cancel() = 0;
+};
+
+}  // namespace kelmora

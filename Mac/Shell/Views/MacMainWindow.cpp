@@ -1,0 +1,600 @@
+#include "Mac/Shell/Views/MacMainWindow.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <array>
+
+#include "Mac/Shell/L.hpp"
+#include "Mac/Shell/Views/MacMainSidebar.hpp"
+#include "Mac/Shell/Views/MainWindowDirector.hpp"
+#include "Mac/Shell/Views/SceneRegistry.hpp"
+#include "Mac/Shell/Views/ShellWidgets.hpp"
+#include "Platform/Updater/Updater.hpp"
+#include "Shared/Identity/AppBrand.hpp"
+
+namespace kelmora {
+
+namespace {
+
+constexpr int kSidebarMinWidth = 190;
+constexpr int kSidebarIdealWidth = 220;
+constexpr int kSidebarMaxWidth = 280;
+constexpr int kSlideInWidth = 240;
+constexpr int kSlideInMilliseconds = 180;
+
+QString text(std::string_view key) {
+  return toQString(L::text(key));
+}
+
+struct SectionCommand {
+  std::string_view titleKey;
+  Qt::Key key;
+  MacMainMode mode;
+};
+constexpr std::array<SectionCommand, 4> kSectionCommands{{
+    {"mac.mode.receive", Qt::Key_1, MacMainMode::receive},
+    {"mac.send_to_iphone.section", Qt::Key_2, MacMainMode::send},
+    {"mac.mode.shooting", Qt::Key_3, MacMainMode::shooting},
+    {"mac.mode.image_convert", Qt::Key_4, MacMainMode::imageConvert},
+}};
+
+QString placeholderName(MacMainMode mode) {
+  switch (mode) {
+    case MacMainMode::receive:
+      return text("mac.mode.receive");
+    case MacMainMode::send:
+      return text("mac.send_to_iphone.section");
+    case MacMainMode::shooting:
+      return text("mac.shell.placeholder.overview");
+    case MacMainMode::imageConvert:
+      return text("mac.mode.image_convert");
+  }
+  return {};
+}
+
+}  // namespace
+
+MacMainWindow::MacMainWindow(ShellReceiver& receiver, std::shared_ptr<ShellIPhoneDiscovery> discovery,
+                             std::shared_ptr<ShellIPhoneSend> send,
+                             MacMainWindowModel::Environment environment, std::shared_ptr<Updater> updater,
+                             QWidget* parent)
+    : QMainWindow(parent), updater_(std::move(updater)) {
+  setObjectName("main");
+  setWindowTitle(toQString(AppBrand::name));
+  setMinimumSize(850, 560);
+  resize(1180, 760);
+  model_ = std::make_unique<MacMainWindowModel>(receiver, std::move(discovery), std::move(send),
+                                                std::move(environment));
+  buildMenus();
+  buildToolbar();
+  buildBody();
+  subscriptions_.push_back(model_->objectWillChange().subscribe([this] { scheduleRefresh(); }));
+  subscriptions_.push_back(receiver.changes().subscribe([this] { scheduleRefresh(); }));
+  subscriptions_.push_back(
+      receiver.imageCaptureShooting().changes().subscribe([this] { scheduleRefresh(); }));
+  refreshNow();
+}
+
+MacMainWindow::~MacMainWindow() {
+  subscriptions_.clear();
+  for (auto& [name, sheet] : sheets_) {
+    if (sheet) {
+      sheet->disconnect(this);
+    }
+  }
+}
+
+void MacMainWindow::buildMenus() {
+  QMenuBar* bar = menuBar();
+  // The file menu offers no command for a new window: the main window exists once.
+  QMenu* file = bar->addMenu(text("mac.menu.file"));
+  QAction* quit = file->addAction(text("mac.menu.quit"));
+  quit->setShortcut(QKeySequence::Quit);
+  connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+
+  QMenu* view = bar->addMenu(text("mac.menu.view"));
+  for (const SectionCommand& command : kSectionCommands) {
+    QAction* action = view->addAction(text(command.titleKey));
+    action->setShortcut(QKeySequence(Qt::CTRL | command.key));
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    MacMainMode mode = command.mode;
+    connect(action, &QAction::triggered, this, [mode] {
+      if (QWidget* main = MainWindowDirector::existingMainWindow()) {
+        bringWindowForward(main);
+      }
+      NotificationCenter::shared().post(
+          ShowMainSectionNotification{std::string(MacMainModes::rawValue(mode))});
+    });
+  }
+  view->addSeparator();
+
+  QMenu* window = bar->addMenu(text("mac.menu.window"));
+  QAction* openMain = window->addAction(
+      toQString(L::format("mac.menu.open_main", {CatalogArgument(std::string(AppBrand::name))})));
+  openMain->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  openMain->setShortcutContext(Qt::ApplicationShortcut);
+  connect(openMain, &QAction::triggered, this, [] {
+    MainWindowDirector::setOpenMain([] { SceneRegistry::shared().open(SceneID::main); });
+    MainWindowDirector::reveal();
+  });
+
+  QMenu* help = bar->addMenu(text("mac.menu.help"));
+  QAction* about =
+      help->addAction(toQString(L::format("mac.menu.about", {CatalogArgument(std::string(AppBrand::name))})));
+  connect(about, &QAction::triggered, this,
+          [this] { QMessageBox::about(this, toQString(AppBrand::name), toQString(AppBrand::name)); });
+  checkForUpdates_ = help->addAction(text("mac.menu.check_for_updates"));
+  checkForUpdates_->setEnabled(false);
+  if (updater_) {
+    std::weak_ptr<Updater> weak = updater_;
+    connect(checkForUpdates_, &QAction::triggered, this, [weak] {
+      if (auto updater = weak.lock()) updater->checkForUpdates();
+    });
+    subscriptions_.push_back(
+        updater_->canCheckForUpdates.subscribe([this](bool can) { checkForUpdates_->setEnabled(can); }));
+    subscriptions_.push_back(updater_->lastResult.subscribe(
+        [this](const std::optional<UpdateCheckResult>& result) {
+          if (!result || !isVisible()) return;
+          QString message;
+          switch (result->outcome) {
+            case UpdateCheckResult::Outcome::updateAvailable:
+              message =
+                  toQString(L::format("mac.update.available", {CatalogArgument(result->latestVersion)}));
+              break;
+            case UpdateCheckResult::Outcome::upToDate:
+              message = text("mac.update.upToDate");
+              break;
+            case UpdateCheckResult::Outcome::failed:
+              message = toQString(L::format("mac.update.failed", {CatalogArgument(result->reason)}));
+              break;
+          }
+          auto* box = new QMessageBox(QMessageBox::Information, text("mac.menu.check_for_updates"), message,
+                                      QMessageBox::Ok, this);
+          box->setTextFormat(Qt::PlainText);
+          box->setAttribute(Qt::WA_DeleteOnClose);
+          box->open();
+        },
+        {.skipFirst = true}));
+  }
+}
+
+void MacMainWindow::buildToolbar() {
+  QToolBar* toolbar = addToolBar(text("mac.menu.toolbar"));
+  toolbar->setObjectName("mainToolbar");
+  toolbar->setMovable(false);
+  sidebarToggle_ = toolbar->addAction(shellIcon("sidebar.leading"), text("mac.workspace.sidebar.toggle"));
+  sidebarToggle_->setToolTip(text("mac.workspace.sidebar.help"));
+  connect(sidebarToggle_, &QAction::triggered, this,
+          [this] { model_->showsWorkspaceSidebar.set(!*model_->showsWorkspaceSidebar); });
+  auto* spacer = new QWidget(toolbar);
+  spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  toolbar->addWidget(spacer);
+  settings_ = toolbar->addAction(shellIcon("gearshape"), text("tab.settings"));
+  settings_->setToolTip(text("tab.settings"));
+  connect(settings_, &QAction::triggered, this, [] { SceneRegistry::shared().open(SceneID::settings); });
+}
+
+void MacMainWindow::buildBody() {
+  auto* root = new QWidget(this);
+  root->setObjectName("mainRoot");
+  auto* rootLayout = new QVBoxLayout(root);
+  rootLayout->setContentsMargins(0, 0, 0, 0);
+  splitter_ = new QSplitter(Qt::Horizontal, root);
+  splitter_->setChildrenCollapsible(false);
+  rootLayout->addWidget(splitter_);
+
+  MacMainWindowModel* model = model_.get();
+  sidebar_ = new MacMainSidebar(
+      model->receiver(), [model] { return model->sidebarSelection(); },
+      [model](std::optional<MacMainSidebarSelection> value) { model->setSidebarSelection(value); },
+      splitter_);
+  sidebar_->setMinimumWidth(kSidebarMinWidth);
+  sidebar_->setMaximumWidth(kSidebarMaxWidth);
+  splitter_->addWidget(sidebar_);
+
+  auto* detail = new QWidget(splitter_);
+  detail->setObjectName("detailColumn");
+  detailLayout_ = new QVBoxLayout(detail);
+  detailLayout_->setContentsMargins(0, 0, 0, 0);
+  detailLayout_->setSpacing(0);
+  sectionArea_ = new QWidget(detail);
+  auto* areaLayout = new QVBoxLayout(sectionArea_);
+  areaLayout->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(sectionArea_);
+  scroll_->setObjectName("sectionScroll");
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  areaLayout->addWidget(scroll_);
+  detailLayout_->addWidget(sectionArea_, 1);
+  splitter_->addWidget(detail);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({kSidebarIdealWidth, 1180 - kSidebarIdealWidth});
+
+  workspaceLayer_ = new QWidget(root);
+  workspaceLayer_->setObjectName("workspaceLayer");
+  workspaceLayer_->setAutoFillBackground(true);
+  workspaceLayer_->hide();
+  auto* workspaceLayout = new QVBoxLayout(workspaceLayer_);
+  workspaceLayout->setContentsMargins(0, 0, 0, 0);
+  workspaceLayout->setSpacing(0);
+  dimming_ = new QWidget(workspaceLayer_);
+  dimming_->setObjectName("workspaceDimming");
+  dimming_->setStyleSheet("background: rgba(0, 0, 0, 31);");
+  dimming_->installEventFilter(this);
+  dimming_->hide();
+  workspaceSidebar_ = new MacMainSidebar(
+      model->receiver(), [model] { return model->sidebarSelection(); },
+      [model](std::optional<MacMainSidebarSelection> value) { model->setWorkspaceSidebarSelection(value); },
+      workspaceLayer_);
+  workspaceSidebar_->setObjectName("workspaceSidebar");
+  workspaceSidebar_->setAutoFillBackground(true);
+  workspaceSidebar_->hide();
+
+  // The cards of transfers and imports between shootings decide themselves whether they show anything;
+  // until they exist the layer stays empty.
+  cards_ = new QWidget(root);
+  cards_->setObjectName("cardsLayer");
+  cards_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  cards_->hide();
+
+  root->installEventFilter(this);
+  setCentralWidget(root);
+}
+
+void MacMainWindow::scheduleRefresh() {
+  if (refreshQueued_) {
+    return;
+  }
+  refreshQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (refreshQueued_) refreshNow();
+  });
+}
+
+void MacMainWindow::refreshNow() {
+  refreshQueued_ = false;
+  auto detail = model_->shootingDetail();
+  bool live = model_->shootingIsLive();
+  sidebar_->refresh(detail, live);
+  refreshBanner();
+  refreshSection();
+  refreshWorkspace();
+  if (workspaceSidebarShown_) {
+    workspaceSidebar_->refresh(detail, live);
+  }
+  refreshSheets();
+  layoutOverlays();
+}
+
+void MacMainWindow::refreshBanner() {
+  delete banner_;
+  banner_ = nullptr;
+  auto state = model_->shootingStatusBanner();
+  if (!state) {
+    return;
+  }
+  banner_ = new QWidget(detailLayout_->parentWidget());
+  banner_->setObjectName("shootingStatusBanner");
+  banner_->setAutoFillBackground(true);
+  QPalette palette = banner_->palette();
+  QColor accent = palette.color(QPalette::Highlight);
+  accent.setAlphaF(0.08);
+  palette.setColor(QPalette::Window, accent);
+  banner_->setPalette(palette);
+  auto* layout = new QHBoxLayout(banner_);
+  layout->setContentsMargins(20, 8, 20, 8);
+  layout->setSpacing(8);
+  bool ending = state->form == ShootingStatusBanner::Form::ending;
+  auto* dot = new ShellDot(8, ending ? QColor(0xff, 0x95, 0x00) : QColor(0x28, 0xcd, 0x41), banner_);
+  dot->setObjectName(ending ? "endingDot" : "activeDot");
+  layout->addWidget(dot);
+  QLabel* title = makePlainLabel(text(ending ? "shooting.mac.ending" : "shooting.mac.active"), banner_);
+  title->setObjectName("bannerTitle");
+  layout->addWidget(title);
+  if (state->detail) {
+    QLabel* detailLabel = makePlainLabel(toQString(*state->detail), banner_);
+    detailLabel->setObjectName("bannerDetail");
+    detailLabel->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(detailLabel);
+  }
+  layout->addStretch();
+  auto* view = new QPushButton(text("shooting.mac.view"), banner_);
+  view->setObjectName("bannerView");
+  connect(view, &QPushButton::clicked, this, [this] { model_->viewShootingFromBanner(); });
+  layout->addWidget(view);
+  detailLayout_->insertWidget(0, banner_);
+  // Shown now rather than on the layout's next turn, so the window is complete after every refresh.
+  banner_->show();
+}
+
+void MacMainWindow::refreshSection() {
+  MacMainMode mode = *model_->mainMode;
+  bool workspace = model_->showingShootingWorkspace();
+  bool placeholderOnly = mode == MacMainMode::shooting && workspace;
+  if (shownSection_ != mode || shownWorkspacePlaceholder_ != placeholderOnly) {
+    shownSection_ = mode;
+    shownWorkspacePlaceholder_ = placeholderOnly;
+    auto* content = new QWidget;
+    content->setObjectName("sectionContent");
+    auto* layout = new QVBoxLayout(content);
+    layout->setSpacing(28);
+    bool shooting = mode == MacMainMode::shooting;
+    layout->setContentsMargins(shooting ? 28 : 24, shooting ? 20 : 12, shooting ? 28 : 24, 28);
+    content->setMaximumWidth(shooting ? 1160 : 1000);
+    if (placeholderOnly) {
+      auto* spacer = new QWidget(content);
+      spacer->setFixedHeight(1);
+      layout->addWidget(spacer);
+    } else if (mode != MacMainMode::imageConvert) {
+      layout->addWidget(makeShellPlaceholder(placeholderName(mode), content));
+      if (shooting) {
+        // The overview's new-shooting and presets actions, until the overview itself exists.
+        auto* actions = new QHBoxLayout;
+        auto* newShooting = new QPushButton(text("mac.shell.newShooting"), content);
+        newShooting->setObjectName("newShooting");
+        connect(newShooting, &QPushButton::clicked, this, [this] { model_->newShooting(); });
+        auto* presets = new QPushButton(text("mac.shell.presets"), content);
+        presets->setObjectName("presets");
+        connect(presets, &QPushButton::clicked, this, [this] { model_->showPresets(); });
+        actions->addStretch();
+        actions->addWidget(newShooting);
+        actions->addWidget(presets);
+        actions->addStretch();
+        layout->addLayout(actions);
+      }
+    }
+    layout->addStretch();
+    auto* holder = new QWidget;
+    auto* holderLayout = new QHBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    if (shooting) holderLayout->addStretch();
+    holderLayout->addWidget(content, 1);
+    holderLayout->addStretch();
+    scroll_->setWidget(holder);
+    sectionContent_ = content;
+  }
+  bool hidden = model_->sectionScrollHidden();
+  scroll_->setVisible(!hidden);
+  scroll_->setEnabled(!hidden);
+  if (model_->showsImageConvertWorkspace()) {
+    if (!imageConvertLayer_) {
+      imageConvertLayer_ = makeShellPlaceholder(text("mac.mode.image_convert"), sectionArea_);
+      imageConvertLayer_->setObjectName("imageConvertWorkspace");
+      sectionArea_->layout()->addWidget(imageConvertLayer_);
+      imageConvertLayer_->show();
+    }
+  } else if (imageConvertLayer_) {
+    delete imageConvertLayer_;
+    imageConvertLayer_ = nullptr;
+  }
+}
+
+void MacMainWindow::refreshWorkspace() {
+  bool showing = model_->showingShootingWorkspace();
+  sidebarToggle_->setVisible(showing);
+  sidebar_->setVisible(!showing);
+  if (!showing) {
+    workspaceLayer_->hide();
+    delete workspaceContent_;
+    workspaceContent_ = nullptr;
+    workspaceSidebar_->hide();
+    dimming_->hide();
+    workspaceSidebarShown_ = false;
+    return;
+  }
+  delete workspaceContent_;
+  workspaceContent_ = new QWidget(workspaceLayer_);
+  workspaceContent_->setObjectName("shootingWorkspace");
+  auto* layout = new QVBoxLayout(workspaceContent_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  if (model_->receiver().openedLiveSessionID()) {
+    QWidget* panel = makeShellPlaceholder(text("mac.shell.placeholder.livePanel"), workspaceContent_);
+    panel->setObjectName("liveShootingPanel");
+    layout->addWidget(panel, 0);
+    auto* divider = new QFrame(workspaceContent_);
+    divider->setFrameShape(QFrame::HLine);
+    layout->addWidget(divider);
+  }
+  QWidget* host = makeShellPlaceholder(text("mac.shell.placeholder.workspace"), workspaceContent_);
+  host->setObjectName("shootingWorkspaceHost");
+  layout->addWidget(host, 1);
+  static_cast<QVBoxLayout*>(workspaceLayer_->layout())->addWidget(workspaceContent_);
+  workspaceContent_->show();
+  workspaceLayer_->show();
+  workspaceLayer_->raise();
+
+  bool wantSidebar = *model_->showsWorkspaceSidebar;
+  if (wantSidebar != workspaceSidebarShown_) {
+    workspaceSidebarShown_ = wantSidebar;
+    auto* animation = new QPropertyAnimation(workspaceSidebar_, "pos", workspaceSidebar_);
+    animation->setDuration(kSlideInMilliseconds);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    if (wantSidebar) {
+      workspaceSidebar_->refresh(model_->shootingDetail(), model_->shootingIsLive());
+      dimming_->show();
+      dimming_->raise();
+      workspaceSidebar_->show();
+      workspaceSidebar_->raise();
+      animation->setStartValue(QPoint(-kSlideInWidth, 0));
+      animation->setEndValue(QPoint(0, 0));
+    } else {
+      dimming_->hide();
+      animation->setStartValue(workspaceSidebar_->pos());
+      animation->setEndValue(QPoint(-kSlideInWidth, 0));
+      connect(animation, &QPropertyAnimation::finished, workspaceSidebar_, [this] {
+        if (!workspaceSidebarShown_) workspaceSidebar_->hide();
+      });
+    }
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+  } else if (wantSidebar) {
+    dimming_->raise();
+    workspaceSidebar_->raise();
+  }
+}
+
+QDialog* MacMainWindow::visibleSheet(const QString& name) const {
+  auto it = sheets_.find(name);
+  if (it == sheets_.end() || !it->second || !it->second->isVisible()) {
+    return nullptr;
+  }
+  return it->second;
+}
+
+void MacMainWindow::syncSheet(const QString& name, bool shown, const std::function<QDialog*()>& make,
+                              const std::function<void()>& closed) {
+  QPointer<QDialog>& sheet = sheets_[name];
+  if (shown && !sheet) {
+    sheet = make();
+    sheet->setObjectName(name);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this, name, closed] {
+      sheets_.erase(name);
+      closed();
+    });
+    sheet->open();
+  } else if (!shown && sheet) {
+    QDialog* open = sheet;
+    sheet = nullptr;
+    open->disconnect(this);
+    open->close();
+  }
+}
+
+namespace {
+
+// A sheet whose real content is not part of this build: it says so, shows the facts the window hands it
+// as plain text, and closes with its one button.
+QDialog* placeholderSheet(QWidget* parent, const QString& what, const QStringList& facts,
+                          QSize minimum = {}) {
+  auto* dialog = new QDialog(parent);
+  dialog->setWindowTitle(what);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(makeShellPlaceholder(what, dialog));
+  for (const QString& fact : facts) {
+    QLabel* label = makePlainLabel(fact, dialog);
+    label->setObjectName("sheetFact");
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (minimum.isValid()) dialog->setMinimumSize(minimum);
+  return dialog;
+}
+
+}  // namespace
+
+void MacMainWindow::refreshSheets() {
+  MacMainWindowModel& m = *model_;
+  auto closer = [](Published<bool>& flag) {
+    return [&flag] {
+      if (*flag) flag.set(false);
+    };
+  };
+  syncSheet(
+      "newLiveSheet", *m.showNewLive,
+      [&] { return placeholderSheet(this, text("mac.shell.sheet.newShooting"), {toQString(m.newLiveName)}); },
+      closer(m.showNewLive));
+  syncSheet(
+      "presetsSheet", *m.showShootingPresets,
+      [&] { return placeholderSheet(this, text("mac.shell.sheet.presets"), {}); },
+      closer(m.showShootingPresets));
+  syncSheet(
+      "destinationSheet", *m.showShootingDestination,
+      [&] { return placeholderSheet(this, text("mac.mode.receive"), {}, QSize(760, 560)); },
+      closer(m.showShootingDestination));
+  syncSheet(
+      "pairingSheet", *m.showPairingSheet,
+      [&] {
+        return placeholderSheet(this, text("mac.shell.sheet.pairing"),
+                                {toQString(m.receiver().pairingSAS().value_or(""))});
+      },
+      closer(m.showPairingSheet));
+  syncSheet(
+      "pairingHelpSheet", *m.showPairingHelp,
+      [&] { return placeholderSheet(this, text("mac.shell.sheet.pairingHelp"), {}); },
+      closer(m.showPairingHelp));
+  auto folder = m.folderAccessDeviceID();
+  syncSheet(
+      "folderAccessSheet", folder.has_value(),
+      [&] {
+        return placeholderSheet(this, text("mac.shell.sheet.folderAccess"), {toQString(folder.value_or(""))});
+      },
+      [&m] { m.folderAccessSheetClosed(); });
+  syncSheet(
+      "nameSetupSheet", *m.showNameSetup,
+      [&] { return placeholderSheet(this, text("mac.shell.sheet.computerName"), {}); },
+      closer(m.showNameSetup));
+}
+
+void MacMainWindow::layoutOverlays() {
+  QWidget* root = centralWidget();
+  if (root == nullptr) return;
+  QRect area = root->rect();
+  workspaceLayer_->setGeometry(area);
+  dimming_->setGeometry(workspaceLayer_->rect());
+  QPoint at = workspaceSidebar_->pos();
+  workspaceSidebar_->setGeometry(at.x(), 0, kSlideInWidth, workspaceLayer_->height());
+  QSize cards = cards_->sizeHint().expandedTo(QSize(1, 1));
+  cards_->setGeometry((area.width() - cards.width()) / 2, area.height() - cards.height() - 24, cards.width(),
+                      cards.height());
+}
+
+void MacMainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (event->spontaneous()) {
+    return;
+  }
+  // The registrar: once shown, a closed main window can be reopened from anywhere.
+  MainWindowDirector::setOpenMain([] { SceneRegistry::shared().open(SceneID::main); });
+  model_->onAppear();
+  refreshNow();
+}
+
+void MacMainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  layoutOverlays();
+}
+
+void MacMainWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && workspaceSidebarShown_) {
+    model_->showsWorkspaceSidebar.set(false);
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+bool MacMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == dimming_ && event->type() == QEvent::MouseButtonPress) {
+    model_->showsWorkspaceSidebar.set(false);
+    return true;
+  }
+  if (watched == centralWidget() && event->type() == QEvent::Resize) {
+    layoutOverlays();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace kelmora

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include "Mac/Shell/MacMainWindowModel.hpp"
+
+class QAction;
+class QDialog;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QToolBar;
+class QVBoxLayout;
+
+namespace kelmora {
+
+class MacMainSidebar;
+class Updater;
+
+// The application's main window (scene "main", titled "Kelmora"): a sidebar beside the selected section
+// with the shooting status banner above it, the shooting workspace laid over both while a shooting is
+// open, with a sidebar that slides in over it, the cards of running transfers at the bottom, the toolbar,
+// the menu bar and the sheets, each a window-modal dialog. Its state lives in MacMainWindowModel; the
+// window rebuilds what changed on the next turn of the event loop after the model or a service changed.
+// Main thread only; the services outlive the window.
+class MacMainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  MacMainWindow(ShellReceiver& receiver, std::shared_ptr<ShellIPhoneDiscovery> discovery,
+                std::shared_ptr<ShellIPhoneSend> send, MacMainWindowModel::Environment environment,
+                std::shared_ptr<Updater> updater = nullptr, QWidget* parent = nullptr);
+  ~MacMainWindow() override;
+
+  MacMainWindowModel& model() { return *model_; }
+  // Applies every pending change now (the window otherwise does so on the next event-loop turn).
+  void refreshNow();
+
+  MacMainSidebar* sidebar() const { return sidebar_; }
+  MacMainSidebar* workspaceSidebar() const { return workspaceSidebar_; }
+  QWidget* banner() const { return banner_; }
+  QWidget* workspaceLayer() const { return workspaceLayer_; }
+  QWidget* sectionContent() const { return sectionContent_; }
+  QScrollArea* sectionScroll() const { return scroll_; }
+  QWidget* imageConvertLayer() const { return imageConvertLayer_; }
+  QAction* sidebarToggleAction() const { return sidebarToggle_; }
+  QAction* checkForUpdatesAction() const { return checkForUpdates_; }
+  // The sheet of a flag that is shown now, or null.
+  QDialog* visibleSheet(const QString& name) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildMenus();
+  void buildToolbar();
+  void buildBody();
+  void scheduleRefresh();
+  void refreshBanner();
+  void refreshSection();
+  void refreshWorkspace();
+  void refreshSheets();
+  void layoutOverlays();
+  void syncSheet(const QString& name, bool shown, const std::function<QDialog*()>& make,
+                 const std::function<void()>& closed);
+
+  std::unique_ptr<MacMainWindowModel> model_;
+  std::shared_ptr<Updater> updater_;
+  std::vector<Subscription> subscriptions_;
+  bool refreshQueued_ = false;
+
+  QSplitter* splitter_ = nullptr;
+  MacMainSidebar* sidebar_ = nullptr;
+  QWidget* banner_ = nullptr;
+  QVBoxLayout* detailLayout_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* sectionContent_ = nullptr;
+  std::optional<MacMainMode> shownSection_;
+  bool shownWorkspacePlaceholder_ = false;
+  QWidget* imageConvertLayer_ = nullptr;
+  QWidget* sectionArea_ = nullptr;
+  QWidget* workspaceLayer_ = nullptr;
+  QWidget* workspaceContent_ = nullptr;
+  QWidget* dimming_ = nullptr;
+  MacMainSidebar* workspaceSidebar_ = nullptr;
+  bool workspaceSidebarShown_ = false;
+  QWidget* cards_ = nullptr;
+  QAction* sidebarToggle_ = nullptr;
+  QAction* settings_ = nullptr;
+  QAction* checkForUpdates_ = nullptr;
+  std::map<QString, QPointer<QDialog>> sheets_;
+};
+
+}  // namespace kelmora

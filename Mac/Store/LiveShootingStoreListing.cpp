@@ -1,0 +1,268 @@
+#include <algorithm>
+#include <set>
+#include <system_error>
+#include <variant>
+
+#include "Mac/Library/LibraryManifestStorage.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Mac/Store/ShootingStoreMigrations.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/Log/Logger.hpp"
+#include "Shared/Json/JsonDocument.hpp"
+#include "Shared/Overview/ActiveLibraryShooting.hpp"
+#include "Shared/Session/LiveShootingSessionDecoding.hpp"
+#include "Shared/Text/TextCollator.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace kelmora {
+
+namespace fs = std::filesystem;
+using Reason = ActiveLibraryShootingExclusionReason;
+
+std::string_view toString(ActiveLibraryShootingExclusionReason reason) noexcept {
+  switch (reason) {
+    case Reason::currentSession:
+      return "currentSession";
+    case Reason::notBackedByActiveLibrary:
+      return "notBackedByActiveLibrary";
+    case Reason::invalidShootingJSON:
+      return "invalidShootingJSON";
+    case Reason::wrongSessionID:
+      return "wrongSessionID";
+    case Reason::storageUnavailable:
+      return "storageUnavailable";
+    case Reason::notLoadedInStore:
+      return "notLoadedInStore";
+    case Reason::otherLibrary:
+      return "otherLibrary";
+  }
+  return "notBackedByActiveLibrary";
+}
+
+namespace {
+
+constexpr std::size_t kMaxShootingFileBytes = 512 * 1024 * 1024;
+
+const Logger& transferLog() {
+  static const Logger* logger = new Logger("app.kelmora", "transfer");
+  return *logger;
+}
+
+fs::path resolvedPath(const fs::path& path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error).lexically_normal();
+  const fs::path resolved = fs::weakly_canonical(absolute, error);
+  return error ? absolute : resolved;
+}
+
+std::optional<LiveShootingSession> decodeShooting(const std::string& text) {
+  auto decoded = LiveShootingSessionDecoding::decodeIfPossible(text);
+  if (!decoded) return std::nullopt;
+  return std::move(decoded->session);
+}
+
+fs::path canonicalShootingFile(const fs::path& root, const UUID& id) {
+  return root / "Shootings" / id.string() / ShootingStorageEngine::kShootingFile;
+}
+
+std::optional<LiveShootingSession> librarySessionOnDisk(const UUID& id, const fs::path& root) {
+  const fs::path file = canonicalShootingFile(root, id);
+  auto text = FileSystem::readTextFile(file, kMaxShootingFileBytes);
+  if (!text) return std::nullopt;
+  auto session = decodeShooting(*text);
+  if (!session) return std::nullopt;
+  if (!ActiveLibraryShooting::isBackedByActiveLibrary(root, id, file, session->sessionID))
+    return std::nullopt;
+  return session;
+}
+
+// Included (the decoded shooting) or the reason the container is left out; the first failing test decides.
+std::variant<LiveShootingSession, Reason> classifyContainer(const UUID& folderID, const fs::path& container,
+                                                            const fs::path& libraryRoot) {
+  const fs::path file = container / ShootingStorageEngine::kShootingFile;
+  std::error_code error;
+  const auto status = fs::status(file, error);
+  if (!fs::exists(status)) return Reason::invalidShootingJSON;
+  if (fs::is_directory(status)) return Reason::storageUnavailable;
+  auto text = FileSystem::readTextFile(file, kMaxShootingFileBytes);
+  if (!text) return Reason::storageUnavailable;
+  auto session = decodeShooting(*text);
+  if (!session || session->schemaVersion > LiveShootingSession::currentSchemaVersion) {
+    return Reason::invalidShootingJSON;
+  }
+  if (session->sessionID != folderID) return Reason::wrongSessionID;
+  std::string rootPath = resolvedPath(libraryRoot).string();
+  if (rootPath.empty() || rootPath.back() != '/') rootPath.push_back('/');
+  const std::string filePath = resolvedPath(file).string();
+  const bool inside = filePath.starts_with(rootPath) || filePath == rootPath.substr(0, rootPath.size() - 1);
+  if (!inside) return Reason::otherLibrary;
+  if (!ActiveLibraryShooting::isBackedByActiveLibrary(libraryRoot, folderID, file, session->sessionID)) {
+    return Reason::notBackedByActiveLibrary;
+  }
+  return std::move(*session);
+}
+
+void sortByText(std::vector<UUID>& ids) {
+  std::stable_sort(ids.begin(), ids.end(),
+                   [](const UUID& a, const UUID& b) { return a.string() < b.string(); });
+}
+
+std::string joined(const std::vector<UUID>& ids) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) text += ",";
+    text += ids[i].string();
+  }
+  return text + "]";
+}
+
+}  // namespace
+
+std::string describe(const TransferTargetAudit& audit) {
+  std::string filtered = "[";
+  for (std::size_t i = 0; i < audit.filteredOut.size(); ++i) {
+    if (i > 0) filtered += ",";
+    filtered +=
+        audit.filteredOut[i].sessionID.string() + ":" + std::string(toString(audit.filteredOut[i].reason));
+  }
+  filtered += "]";
+  std::string text = "TRANSFER TARGET AUDIT activeLibraryID=" + audit.activeLibraryID +
+                     " currentSessionID=" + audit.currentSessionID.string() +
+                     " overviewSessions=" + joined(audit.overviewSessionIDs) +
+                     " librarySessions=" + joined(audit.librarySessionIDs) +
+                     " targetCandidates=" + joined(audit.targetCandidateIDs) + " filteredOut=" + filtered +
+                     " notLoadedInStore=" + joined(audit.notLoadedInStore);
+  if (audit.directoryUnavailable) text += " directory=storageUnavailable";
+  return text;
+}
+
+std::vector<std::string> describeOpen(const TransferPickerSession& picker) {
+  auto text = [](const std::optional<UUID>& id) { return id ? id->string() : std::string("none"); };
+  const std::string fields = "workspaceSessionID=" + text(picker.workspaceSessionID) +
+                             " presenterSourceSessionID=" + text(picker.presenterSourceSessionID) +
+                             " resolvedSourceSessionID=" + text(picker.resolvedSourceSessionID);
+  std::vector<std::string> lines{"TRANSFER TARGET OPEN " + fields};
+  if (picker.mismatched) lines.push_back("TRANSFER TARGET STATE MISMATCH " + fields);
+  return lines;
+}
+
+ActiveLibraryShootingListing LiveShootingStore::activeLibraryShootingListing() const {
+  const fs::path root = this->root();
+  ActiveLibraryShootingListing listing;
+  std::error_code error;
+  fs::directory_iterator it(root / "Shootings", error);
+  if (error) listing.directoryUnavailable = true;
+  for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(".")) continue;
+    std::error_code typeError;
+    if (!fs::is_directory(it->path(), typeError)) continue;
+    const auto folderID = UUID::parse(name);
+    if (!folderID) continue;
+    auto classified = classifyContainer(*folderID, it->path(), root);
+    if (auto* session = std::get_if<LiveShootingSession>(&classified)) {
+      listing.sessions.push_back(std::move(*session));
+    } else {
+      listing.exclusions.push_back({*folderID, std::get<Reason>(classified)});
+    }
+  }
+  if (error && listing.sessions.empty() && listing.exclusions.empty()) listing.directoryUnavailable = true;
+
+  std::set<UUID> loaded;
+  for (const auto& session : sessions()) loaded.insert(session.sessionID);
+  std::set<UUID> onDisk;
+  for (const auto& session : listing.sessions) onDisk.insert(session.sessionID);
+  for (const auto& exclusion : listing.exclusions) onDisk.insert(exclusion.sessionID);
+  for (const auto& session : sessions()) {
+    if (!onDisk.contains(session.sessionID)) {
+      listing.exclusions.push_back({session.sessionID, Reason::notBackedByActiveLibrary});
+    }
+  }
+
+  const TextCollator collator({}, {CollationStrength::accents, true});
+  std::stable_sort(listing.sessions.begin(), listing.sessions.end(), [&](const auto& a, const auto& b) {
+    if (a.createdAt != b.createdAt) return b.createdAt < a.createdAt;
+    return collator.less(a.name, b.name);
+  });
+  std::stable_sort(listing.exclusions.begin(), listing.exclusions.end(),
+                   [](const auto& a, const auto& b) { return a.sessionID.string() < b.sessionID.string(); });
+  for (const auto& session : listing.sessions) {
+    if (!loaded.contains(session.sessionID)) listing.notLoadedInStore.push_back(session.sessionID);
+  }
+  sortByText(listing.notLoadedInStore);
+  return listing;
+}
+
+bool LiveShootingStore::isSessionBackedByActiveLibrary(const UUID& sessionID) const {
+  return librarySessionOnDisk(sessionID, root()).has_value();
+}
+
+std::optional<LiveShootingSession> LiveShootingStore::materializeActiveLibrarySession(const UUID& sessionID) {
+  if (auto loaded = session(sessionID); loaded && isSessionBackedByActiveLibrary(sessionID)) return loaded;
+  const fs::path root = this->root();
+  auto decoded = librarySessionOnDisk(sessionID, root);
+  if (!decoded || decoded->schemaVersion > LiveShootingSession::currentSchemaVersion) return std::nullopt;
+
+  std::lock_guard lock(mutex_);
+  // Another caller may have loaded it meanwhile: its in-memory copy may hold changes not yet on disk.
+  if (auto it = sessions_.find(sessionID); it != sessions_.end()) {
+    if (librarySessionOnDisk(sessionID, root_)) return it->second;
+  }
+  if (root_ != root) return std::nullopt;  // the library was switched meanwhile
+  const fs::path container = root_ / "Shootings" / sessionID.string();
+  LiveShootingSession session = std::move(*decoded);
+  if (!session.storage || session.storage->kind != ShootingStorageKind::kelmoraLibrary) {
+    session.storage = ShootingStorageRecord::library();
+    (void)ShootingStorageEngine::writeShooting(session, container);
+  }
+  // The same one-time migrations a shooting gets when the library is loaded.
+  ShootingStoreMigrations::applyIfNeeded(session, container);
+  containerOverrides_.erase(sessionID);
+  sessions_[sessionID] = session;
+  return session;
+}
+
+TransferTargetAudit LiveShootingStore::transferTargetAudit(const ActiveLibraryShootingListing& listing,
+                                                           const UUID& excluding) const {
+  TransferTargetAudit audit;
+  audit.currentSessionID = excluding;
+  for (const auto& session : listing.sessions) {
+    audit.overviewSessionIDs.push_back(session.sessionID);
+    if (session.sessionID != excluding) audit.targetCandidateIDs.push_back(session.sessionID);
+  }
+  audit.filteredOut = listing.exclusions;
+  audit.filteredOut.push_back({excluding, Reason::currentSession});
+  std::stable_sort(audit.filteredOut.begin(), audit.filteredOut.end(), [](const auto& a, const auto& b) {
+    const std::string left = a.sessionID.string();
+    const std::string right = b.sessionID.string();
+    if (left != right) return left < right;
+    return toString(a.reason) < toString(b.reason);
+  });
+  audit.activeLibraryID = "none";
+  if (auto text = FileSystem::readTextFile(root() / "library.json", 1024 * 1024)) {
+    if (auto manifest = decodeLibraryManifest(*text)) audit.activeLibraryID = manifest->libraryID.string();
+  }
+  for (const auto& session : librarySessions()) audit.librarySessionIDs.push_back(session.sessionID);
+  audit.notLoadedInStore = listing.notLoadedInStore;
+  audit.directoryUnavailable = listing.directoryUnavailable;
+  return audit;
+}
+
+LiveShootingStore::TransferTargets LiveShootingStore::transferTargets(
+    const std::optional<UUID>& workspaceSessionID,
+    const std::optional<UUID>& presenterSourceSessionID) const {
+  TransferTargets targets;
+  targets.picker = TransferPickerSession::open(workspaceSessionID, presenterSourceSessionID);
+  for (const auto& line : describeOpen(targets.picker)) transferLog().debug(line);
+  if (!targets.picker.resolvedSourceSessionID) return targets;
+  const UUID source = *targets.picker.resolvedSourceSessionID;
+  const ActiveLibraryShootingListing listing = activeLibraryShootingListing();
+  targets.audit = transferTargetAudit(listing, source);
+  transferLog().debug(describe(*targets.audit));
+  targets.choices = LibraryShootTransferChoices::options(listing.sessions, source);
+  return targets;
+}
+
+}  // namespace kelmora

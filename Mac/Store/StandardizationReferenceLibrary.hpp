@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Shared/Foundation/Date.hpp"
+#include "Shared/Foundation/UUID.hpp"
+
+namespace kelmora {
+
+// What the store reads of one reference.json: the fields whose bad type rejects the whole record.
+// The editing parts of a reference (edge, region, outline, brush, appearance) are read by the
+// reference editor, never by the store, and cannot make a record unreadable.
+struct StandardizationReferenceSummary {
+  UUID id;
+  std::string name;
+  Date createdAt;
+  Date updatedAt;
+  std::string previewFileName = "preview.jpg";
+  bool operator==(const StandardizationReferenceSummary&) const = default;
+};
+
+// The outcome of copying one reference folder into another library.
+enum class StandardizationReferenceCopy { copied, alreadyPresent, keptExisting, missingSource, failed };
+
+// The "References" folder of one library: one folder per reference, named by its upper-case UUID, holding
+// reference.json. Keeps no state; every call reads the disk. Blocking; any thread.
+class StandardizationReferenceLibrary {
+ public:
+  explicit StandardizationReferenceLibrary(std::filesystem::path root) : root_(std::move(root)) {}
+
+  std::filesystem::path referencesFolder() const { return root_ / "References"; }
+
+  // The readable references whose id, upper-case, is their folder's name, sorted by name in the file
+  // manager's order. Empty when the folder is missing or unreadable.
+  std::vector<StandardizationReferenceSummary> list() const;
+  // The same, but none when the folder exists and cannot be read, so that a caller never takes a read
+  // failure for "every reference was deleted". An empty list when there is no folder.
+  std::optional<std::vector<StandardizationReferenceSummary>> listIfReadable() const;
+
+  // Copies the reference folders of `ids` (each once) from one library to another. An existing
+  // destination folder is never replaced or merged. Symbolic links inside a folder are not copied.
+  static std::map<UUID, StandardizationReferenceCopy> ensureCopies(const std::vector<UUID>& ids,
+                                                                   const std::filesystem::path& from,
+                                                                   const std::filesystem::path& to);
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace kelmora

@@ -1,0 +1,149 @@
+// Guards against two instances of one user running at once, a second start that does not end with status
+// 0 after handing over, diagnostic starts that do not skip the rule, and a stale socket that locks out
+// every later start.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/Network/ChildProcess.hpp"
+#include "tests/Support/Paths/BuildTree.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
+
+namespace kelmora {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string executable() {
+  return (test::buildDirectory() / "kelmora").string();
+}
+
+// The real application started in the background, its output kept in a file of the test's folder.
+class RunningApp {
+ public:
+  RunningApp(const std::vector<std::string>& arguments, std::filesystem::path log) : log_(std::move(log)) {
+    std::vector<std::string> argv = {executable()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::ofstream(log_).flush();  // exists before the child writes, so it can be watched
+    pid_ = fork();
+    if (pid_ == 0) {
+      int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, STDOUT_FILENO);
+      dup2(fd, STDERR_FILENO);
+      std::vector<char*> raw;
+      for (auto& a : argv) raw.push_back(a.data());
+      raw.push_back(nullptr);
+      execv(raw[0], raw.data());
+      _exit(127);
+    }
+  }
+  ~RunningApp() { stop(SIGTERM); }
+
+  std::string output() const {
+    std::ifstream in(log_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // Waits (bounded) until the output holds `text`, woken by every write to the log; false when the time
+  // ran out or the process ended first.
+  bool waitFor(const std::string& text, std::chrono::milliseconds bound = 15s) const {
+    int watch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(watch, log_.c_str(), IN_MODIFY | IN_CLOSE_WRITE);
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    bool found = false;
+    while (!(found = output().find(text) != std::string::npos) && alive()) {
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left <= 0ms) break;
+      pollfd ready{watch, POLLIN, 0};
+      if (poll(&ready, 1, static_cast<int>(std::min<long>(left.count(), 200))) > 0) {
+        char events[4096];
+        (void)::read(watch, events, sizeof events);
+      }
+    }
+    ::close(watch);
+    return found || output().find(text) != std::string::npos;
+  }
+  bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  void stop(int signal) {
+    if (pid_ <= 0) return;
+    kill(pid_, signal);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  std::filesystem::path log_;
+  pid_t pid_ = -1;
+};
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  test::XdgSandbox sandbox;
+  std::filesystem::path log(const std::string& name) const { return sandbox.root() / (name + ".log"); }
+};
+
+TEST_F(SingleInstanceTest, ASecondStartHandsItsArgumentsToTheFirstAndExitsZero) {
+  RunningApp first({}, log("first"));
+  ASSERT_TRUE(first.waitFor("SHELL instance listening")) << first.output();
+
+  auto second = testing::runProcess({executable()}, 20s);
+  EXPECT_FALSE(second.timedOut);
+  EXPECT_EQ(second.exitCode, 0) << second.output;
+  EXPECT_NE(second.output.find("SHELL instance handed over taken=true"), std::string::npos) << second.output;
+  EXPECT_EQ(second.output.find("SHELL launch finished"), std::string::npos)
+      << "the second start went no further";
+  EXPECT_TRUE(first.waitFor("SHELL instance forwarded arguments=1")) << first.output();
+  EXPECT_TRUE(first.alive());
+
+  // A document handed over goes to the first instance's library opener, which judges it there.
+  auto withDocument =
+      testing::runProcess({executable(), (sandbox.root() / "Studio.kelmoralibrary").string()}, 20s);
+  EXPECT_EQ(withDocument.exitCode, 0) << withDocument.output;
+  EXPECT_TRUE(first.waitFor("library open refused")) << first.output();
+}
+
+TEST_F(SingleInstanceTest, DiagnosticStartsSkipTheRuleAndOnlyTheSpikeLeavesTheUpdaterOff) {
+  RunningApp first({}, log("first"));
+  ASSERT_TRUE(first.waitFor("SHELL instance listening")) << first.output();
+  struct Case {
+    const char* argument;
+    const char* expected;
+  };
+  for (const Case& c :
+       {Case{"--tls-spike", "SHELL launch finished singleInstance=skipped updater=off"},
+        Case{"--tls-acl-probe", "SHELL launch finished singleInstance=skipped updater=started"}}) {
+    RunningApp diagnostic({c.argument}, log(c.argument + 2));
+    EXPECT_TRUE(diagnostic.waitFor(c.expected)) << diagnostic.output();
+    EXPECT_TRUE(diagnostic.alive()) << "a diagnostic start runs beside the first";
+  }
+  EXPECT_EQ(first.output().find("SHELL instance forwarded"), std::string::npos);
+}
+
+TEST_F(SingleInstanceTest, ASocketLeftByAKilledInstanceDoesNotStopTheNextStart) {
+  {
+    RunningApp crashed({}, log("crashed"));
+    ASSERT_TRUE(crashed.waitFor("SHELL instance listening")) << crashed.output();
+    crashed.stop(SIGKILL);
+  }
+  RunningApp next({}, log("next"));
+  EXPECT_TRUE(next.waitFor("SHELL instance listening")) << next.output();
+  EXPECT_TRUE(next.alive());
+}
+
+}  // namespace
+}  // namespace kelmora

@@ -1,0 +1,297 @@
+// Guards against a main window that shows the wrong section or sidebar, renders peer text as markup, opens
+// sheets that are not window-modal, or whose menu shortcuts and director do not reach the window.
+#include "Mac/Shell/Views/MacMainWindow.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Mac/Shell/L.hpp"
+#include "Mac/Shell/ShellPlaceholderServices.hpp"
+#include "Mac/Shell/Views/MacMainSidebar.hpp"
+#include "Mac/Shell/Views/MainWindowDirector.hpp"
+#include "Mac/Shell/Views/SceneRegistry.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Updater/Updater.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/Paths/BuildTree.hpp"
+
+namespace kelmora {
+namespace {
+
+const UUID kShooting = *UUID::parse("6F1A3C7E-1111-4A2B-8C3D-000000000001");
+
+QString text(std::string_view key) {
+  return QString::fromStdString(L::text(key));
+}
+
+std::filesystem::path screenshotFolder() {
+  std::filesystem::path folder = test::buildDirectory() / "artifacts" / "screenshots";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+void saveScreenshot(QWidget& widget, const std::string& name) {
+  QPixmap shot = widget.grab();
+  ASSERT_FALSE(shot.isNull());
+  auto path = screenshotFolder() / (name + ".png");
+  ASSERT_TRUE(shot.save(QString::fromStdString(path.string()), "PNG")) << path;
+  EXPECT_GT(std::filesystem::file_size(path), 0u);
+}
+
+struct WindowFixture {
+  test::TempDir folder{"kelmora-window"};
+  std::shared_ptr<Defaults> defaults = std::make_shared<Defaults>(
+      "app.kelmora", folder / "app.kelmora.json", Defaults::Options{.autoFlushDelay = std::nullopt});
+  PlaceholderReceiver receiver;
+  std::shared_ptr<PlaceholderIPhoneDiscovery> discovery = std::make_shared<PlaceholderIPhoneDiscovery>();
+  std::shared_ptr<PlaceholderIPhoneSend> send = std::make_shared<PlaceholderIPhoneSend>();
+  std::shared_ptr<Updater> updater;
+  int reveals = 0;
+
+  WindowFixture() {
+    defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
+    receiver.update([](auto& s) {
+      s.isListening = true;
+      s.pairedDeviceFolders = {{"phone-anna", "Anna's iPhone"}, {"phone-ben", "<b>Ben</b> &amp; iPhone"}};
+      s.connectedPeers = {
+          {UUID::random(), "Anna's iPhone", std::string("phone-anna"), true, ShellLinkKind::wifi}};
+      s.liveHistory = {{kShooting, "Wedding <i>Kim</i>", Date::fromSecondsSince1970(1'700'000'000), 128}};
+      s.liveShootingStatus = ShellLiveStatus{kShooting, 128};
+    });
+  }
+
+  std::unique_ptr<MacMainWindow> make() {
+    MacMainWindowModel::Environment environment;
+    environment.defaults = defaults;
+    environment.reveal = [this] { ++reveals; };
+    auto window = std::make_unique<MacMainWindow>(receiver, discovery, send, std::move(environment), updater);
+    window->show();
+    window->refreshNow();
+    return window;
+  }
+};
+
+std::vector<QString> labelTexts(QWidget* root, const QString& objectName) {
+  std::vector<QString> texts;
+  for (QLabel* label : root->findChildren<QLabel*>(objectName)) texts.push_back(label->text());
+  return texts;
+}
+
+TEST(MacMainWindow, EachSectionShowsItsContentAndIsPhotographed) {
+  WindowFixture f;
+  auto window = f.make();
+  EXPECT_EQ(window->windowTitle(), "Kelmora");
+  EXPECT_EQ(window->objectName(), "main");
+  EXPECT_EQ(window->minimumSize(), QSize(850, 560));
+  struct Case {
+    MacMainMode mode;
+    const char* name;
+    bool scrollVisible;
+    bool convertLayer;
+  };
+  for (const Case& c : {Case{MacMainMode::receive, "main-receive", true, false},
+                        Case{MacMainMode::send, "main-send", true, false},
+                        Case{MacMainMode::shooting, "main-shooting", true, false},
+                        Case{MacMainMode::imageConvert, "main-imageConvert", false, true}}) {
+    window->model().mainMode.set(c.mode);
+    window->refreshNow();
+    EXPECT_EQ(window->sectionScroll()->isVisible(), c.scrollVisible) << c.name;
+    EXPECT_EQ(window->imageConvertLayer() != nullptr, c.convertLayer) << c.name;
+    EXPECT_EQ(window->banner() != nullptr, c.mode != MacMainMode::shooting) << "the live shooting's banner";
+    saveScreenshot(*window, c.name);
+  }
+  window->model().mainMode.set(MacMainMode::receive);
+  window->refreshNow();
+  EXPECT_EQ(window->imageConvertLayer(), nullptr) << "leaving the conversion section removes its workspace";
+}
+
+TEST(MacMainWindow, SidebarWithTwoPairedPhonesShowsPeerTextAsPlainText) {
+  WindowFixture f;
+  auto window = f.make();
+  MacMainSidebar* sidebar = window->sidebar();
+  EXPECT_EQ(labelTexts(sidebar, "deviceName"),
+            (std::vector<QString>{"Anna's iPhone", "<b>Ben</b> &amp; iPhone"}));
+  EXPECT_EQ(labelTexts(sidebar, "deviceStatus"),
+            (std::vector<QString>{text("connection.wifi"), text("connection.status.offline")}));
+  EXPECT_EQ(labelTexts(sidebar, "recentName"), (std::vector<QString>{"Wedding <i>Kim</i>"}));
+  EXPECT_EQ(labelTexts(sidebar, "listeningText"), (std::vector<QString>{text("mac.receive.active")}));
+  EXPECT_EQ(labelTexts(sidebar, "shootingDetail"), (std::vector<QString>{"128"}));
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+  }
+  saveScreenshot(*sidebar, "sidebar-two-phones");
+
+  f.receiver.update([](auto& s) {
+    s.isListening = false;
+    s.pairedDeviceFolders.clear();
+    s.connectedPeers.clear();
+    s.liveHistory.clear();
+  });
+  window->refreshNow();
+  EXPECT_EQ(labelTexts(sidebar, "listeningText"), (std::vector<QString>{text("mac.receive.stopped")}));
+  EXPECT_EQ(labelTexts(sidebar, "noDevices").size(), 1u);
+  EXPECT_TRUE(sidebar->list()->findItems(text("mac.sidebar.recent"), Qt::MatchExactly).isEmpty())
+      << "no recent section at all when there is no shooting";
+}
+
+TEST(MacMainWindow, ChoosingARecentShootingOpensItsWorkspaceWithTheSlideInSidebar) {
+  WindowFixture f;
+  auto window = f.make();
+  QListWidget* list = window->sidebar()->list();
+  QListWidgetItem* recent = nullptr;
+  for (int i = 0; i < list->count(); ++i) {
+    if (list->itemWidget(list->item(i)) && list->itemWidget(list->item(i))->objectName() == "recentRow") {
+      recent = list->item(i);
+    }
+  }
+  ASSERT_NE(recent, nullptr);
+  recent->setSelected(true);
+  window->refreshNow();
+  EXPECT_EQ(*window->model().mainMode, MacMainMode::shooting);
+  ASSERT_TRUE(window->workspaceLayer()->isVisible());
+  EXPECT_NE(window->workspaceLayer()->findChild<QWidget*>("liveShootingPanel"), nullptr);
+  EXPECT_TRUE(window->sidebarToggleAction()->isVisible());
+
+  window->sidebarToggleAction()->trigger();
+  window->refreshNow();
+  EXPECT_TRUE(window->workspaceSidebar()->isVisible());
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  window->refreshNow();
+  EXPECT_FALSE(*window->model().showsWorkspaceSidebar);
+
+  window->model().showMainSection(MacMainMode::shooting);
+  window->refreshNow();
+  EXPECT_FALSE(window->workspaceLayer()->isVisible());
+  EXPECT_FALSE(window->sidebarToggleAction()->isVisible());
+}
+
+TEST(MacMainWindow, SheetsAreWindowModalAndTheirCloseClearsTheFlag) {
+  WindowFixture f;
+  auto window = f.make();
+  f.receiver.update([](auto& s) { s.pairingSAS = "482 913"; });
+  window->refreshNow();
+  QDialog* sheet = window->visibleSheet("pairingSheet");
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(labelTexts(sheet, "sheetFact"), (std::vector<QString>{"482 913"}));
+  sheet->reject();
+  QApplication::processEvents();
+  EXPECT_FALSE(*window->model().showPairingSheet);
+  EXPECT_EQ(f.receiver.rejectCount, 1) << "closing the pairing sheet refuses the pending pairing";
+
+  f.receiver.update([](auto& s) { s.pendingFolderAccessDeviceID = "phone-ben"; });
+  window->refreshNow();
+  ASSERT_NE(window->visibleSheet("folderAccessSheet"), nullptr);
+  window->visibleSheet("folderAccessSheet")->reject();
+  QApplication::processEvents();
+  EXPECT_EQ(f.receiver.pendingFolderAccessDeviceID(), std::nullopt);
+}
+
+TEST(MacMainWindow, SectionShortcutsReachTheWindowThroughTheShowSectionNotification) {
+  WindowFixture f;
+  auto window = f.make();
+  QApplication::setActiveWindow(window.get());
+  QList<QAction*> actions = window->menuBar()->findChildren<QAction*>();
+  auto find = [&](const QKeySequence& keys) -> QAction* {
+    for (QAction* action : actions) {
+      if (action->shortcut() == keys) return action;
+    }
+    return nullptr;
+  };
+  for (auto [key, mode] :
+       {std::pair{Qt::Key_3, MacMainMode::shooting}, std::pair{Qt::Key_2, MacMainMode::send},
+        std::pair{Qt::Key_4, MacMainMode::imageConvert}, std::pair{Qt::Key_1, MacMainMode::receive}}) {
+    QAction* action = find(QKeySequence(Qt::CTRL | key));
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    EXPECT_EQ(*window->model().mainMode, mode);
+  }
+  EXPECT_NE(find(QKeySequence(Qt::CTRL | Qt::Key_0)), nullptr);
+}
+
+TEST(MacMainWindow, CheckForUpdatesFollowsTheUpdatersFlag) {
+  WindowFixture f;
+  f.updater = Updater::make(f.defaults, "1.0.0", [](const std::string&, std::size_t) {
+    return std::expected<std::string, std::string>(std::unexpect, "offline");
+  });
+  auto window = f.make();
+  EXPECT_FALSE(window->checkForUpdatesAction()->isEnabled());
+  f.updater->start();
+  EXPECT_TRUE(window->checkForUpdatesAction()->isEnabled());
+}
+
+struct DirectorFixture {
+  DirectorFixture() {
+    SceneRegistry::shared().reset();
+    MainWindowDirector::setOpenMain(nullptr);
+  }
+  ~DirectorFixture() {
+    SceneRegistry::shared().reset();
+    MainWindowDirector::setOpenMain(nullptr);
+  }
+  int built = 0;
+  void registerMain() {
+    SceneRegistry::shared().registerScene(SceneID::main, [this] {
+      ++built;
+      auto window = std::make_unique<QWidget>();
+      window->setWindowTitle("Kelmora");
+      return window;
+    });
+  }
+};
+
+TEST(MainWindowDirector, RevealBringsBackAMinimisedOrClosedWindowAndNothingBeforeRegistration) {
+  DirectorFixture f;
+  f.registerMain();
+  MainWindowDirector::reveal();
+  QApplication::processEvents();
+  EXPECT_EQ(MainWindowDirector::existingMainWindow(), nullptr) << "no open action registered yet";
+  EXPECT_EQ(f.built, 0);
+
+  MainWindowDirector::setOpenMain([] { SceneRegistry::shared().open(SceneID::main); });
+  MainWindowDirector::reveal();
+  QApplication::processEvents();
+  QWidget* main = MainWindowDirector::existingMainWindow();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->objectName(), "main");
+  EXPECT_EQ(SceneRegistry::shared().open(SceneID::main), main) << "each scene exists at most once";
+
+  main->showMinimized();
+  MainWindowDirector::reveal();
+  EXPECT_FALSE(main->isMinimized());
+  EXPECT_TRUE(main->isVisible());
+
+  main->close();
+  QApplication::processEvents(QEventLoop::AllEvents);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(MainWindowDirector::existingMainWindow(), nullptr);
+  MainWindowDirector::reveal();
+  QApplication::processEvents();
+  EXPECT_NE(MainWindowDirector::existingMainWindow(), nullptr);
+  EXPECT_EQ(f.built, 2);
+}
+
+TEST(MainWindowDirector, APanelTitledWithTheProductNameIsNeverTheMainWindow) {
+  DirectorFixture f;
+  QDialog panel;
+  panel.setWindowTitle("Kelmora");
+  panel.show();
+  EXPECT_EQ(MainWindowDirector::existingMainWindow(), nullptr);
+  QWidget titled;
+  titled.setWindowTitle("Kelmora");
+  titled.show();
+  EXPECT_EQ(MainWindowDirector::existingMainWindow(), &titled);
+}
+
+}  // namespace
+}  // namespace kelmora

@@ -1,0 +1,168 @@
+// Guards where the store says a shooting's files are: a library place without disk tests, an external
+// folder found again through its bookmark after it went away, a located folder refused unless it holds
+// that very shooting, and the thumbnail folders and names that follow from the place.
+#include <gtest/gtest.h>
+
+#include <system_error>
+
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingAccessCache.hpp"
+#include "Shared/Overview/OverviewThumbnailFileName.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::makeShooting;
+
+void writeFile(const fs::path& path, std::string_view text) {
+  fs::create_directories(path.parent_path());
+  if (!FileSystem::writeAtomically(path, text)) throw std::runtime_error("write failed");
+}
+
+// Reaches the store-internal thumbnail lookup the way the trash handling does: under the lock.
+struct PlacesStore : LiveShootingStore {
+  using LiveShootingStore::LiveShootingStore;
+  std::vector<fs::path> thumbnailURLs(const UUID& id, const std::vector<std::string>& photoIDs) {
+    std::lock_guard lock(mutex_);
+    return overviewThumbnailURLsUnlocked(sessions_.at(id), photoIDs);
+  }
+};
+
+struct PlacesWorld {
+  test::TempDir dir;
+  fs::path root = dir / "Lib.kelmoralibrary";
+  fs::path support = dir / "Kelmora";
+  PlacesStore store{{root, std::nullopt, support / "Shooting Library", std::chrono::milliseconds(0)}};
+
+  // An external folder holding `session` as its own container.
+  fs::path externalFolder(const LiveShootingSession& session, const std::string& name = "Shoot") {
+    const fs::path folder = dir / "Card" / "DCIM" / name;
+    LiveShootingSession external = session;
+    external.storage = ShootingStorageRecord{1, ShootingStorageKind::externalFolder};
+    if (!ShootingStorageEngine::writeShooting(external, folder)) throw std::runtime_error("write failed");
+    return folder;
+  }
+};
+
+TEST(LiveShootingStorePlaces, LibraryPlaceNeedsNoFolderAndUnknownShootingsReadAsLibrary) {
+  PlacesWorld world;
+  auto shooting = makeShooting("library", 1'000, LiveShootingLifecycle::active);
+  shooting.storage.reset();
+  ASSERT_TRUE(world.store.save(shooting));
+  fs::remove_all(world.root / "Shootings" / shooting.sessionID.string());
+
+  const auto status = world.store.storageStatus(shooting.sessionID);
+  EXPECT_EQ(status.kind, ShootingStorageKind::kelmoraLibrary);
+  EXPECT_TRUE(status.available);
+  EXPECT_TRUE(status.writable);
+  EXPECT_EQ(status.fullPath, world.root.string());
+  EXPECT_EQ(status.compact, "");
+  EXPECT_FALSE(status.canMove) << "an active shooting may not move";
+  EXPECT_TRUE(status.canReveal);
+  EXPECT_EQ(world.store.shootingContainerURL(shooting.sessionID),
+            world.root / "Shootings" / shooting.sessionID.string());
+  EXPECT_EQ(world.store.overviewThumbnailDirectory(shooting.sessionID),
+            world.root / "Shootings" / shooting.sessionID.string() / "Thumbnails");
+
+  world.store.end(shooting.sessionID);
+  EXPECT_TRUE(world.store.storageStatus(shooting.sessionID).canMove);
+
+  const UUID unknown = UUID::random();
+  EXPECT_EQ(world.store.storageStatus(unknown), ShootingStorageStatus{});
+  EXPECT_FALSE(world.store.shootingContainerURL(unknown));
+  EXPECT_EQ(world.store.overviewThumbnailDirectory(unknown),
+            world.support / "Shooting Overview Cache" / unknown.string());
+}
+
+TEST(LiveShootingStorePlaces, LocateRefusesAFolderOfAnotherOrNewerShootingAndChangesNothing) {
+  PlacesWorld world;
+  auto shooting = makeShooting("wanted", 1'000);
+  auto other = makeShooting("other", 1'000);
+  auto newer = shooting;
+  newer.schemaVersion = LiveShootingSession::currentSchemaVersion + 1;
+  for (const auto& [record, name] : {std::pair{other, "other"}, std::pair{newer, "newer"}}) {
+    const auto folder = world.externalFolder(record, name);
+    const auto located = world.store.locateExternal(shooting.sessionID, folder, false);
+    ASSERT_FALSE(located) << name;
+    EXPECT_EQ(std::get<StoreError>(located.error()), StoreError::storageUnavailable);
+  }
+  EXPECT_FALSE(world.store.locateExternal(shooting.sessionID, world.dir / "missing", false));
+  EXPECT_FALSE(world.store.session(shooting.sessionID));
+  EXPECT_FALSE(world.store.accessEntry(shooting.sessionID));
+  world.store.flushAccessCache();
+  EXPECT_FALSE(fs::exists(world.support / "Shooting Library" / "access.json"));
+}
+
+TEST(LiveShootingStorePlaces, LocatedFolderIsFoundAgainAfterItWasAway) {
+  PlacesWorld world;
+  auto shooting = makeShooting("external", 1'000);
+  const fs::path folder = world.externalFolder(shooting);
+  writeFile(folder / "Thumbnails" / "t.jpg", "thumb");
+
+  ASSERT_TRUE(world.store.locateExternal(shooting.sessionID, folder, true));
+  const auto entry = world.store.accessEntry(shooting.sessionID);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->kind, ShootingStorageKind::externalFolder);
+  EXPECT_TRUE(entry->bookmark);
+  EXPECT_TRUE(entry->securityScoped);
+  EXPECT_EQ(entry->displayPath, folder.string());
+  EXPECT_TRUE(entry->snapshot);
+  world.store.flushAccessCache();
+  EXPECT_NE(
+      test::readText(world.support / "Shooting Library" / "access.json").find(shooting.sessionID.string()),
+      std::string::npos);
+  // The folder's thumbnails were mirrored into the disposable cache.
+  EXPECT_EQ(test::readText(world.support / "Shooting Overview Cache" / shooting.sessionID.string() / "t.jpg"),
+            "thumb");
+
+  auto status = world.store.storageStatus(shooting.sessionID);
+  EXPECT_TRUE(status.available);
+  EXPECT_EQ(status.kind, ShootingStorageKind::externalFolder);
+  EXPECT_EQ(status.compact, "DCIM \u00B7 Shoot");
+  EXPECT_EQ(world.store.overviewThumbnailDirectory(shooting.sessionID), folder / "Thumbnails");
+
+  // The card is pulled out: unavailable, with the last known path, and the user may locate it.
+  fs::rename(world.dir / "Card", world.dir / "Card-away");
+  status = world.store.storageStatus(shooting.sessionID);
+  EXPECT_FALSE(status.available);
+  EXPECT_FALSE(status.writable);
+  EXPECT_TRUE(status.canLocate);
+  EXPECT_FALSE(status.canReveal);
+  EXPECT_FALSE(status.canMove);
+  EXPECT_EQ(status.fullPath, folder.string());
+  EXPECT_EQ(status.compact, "DCIM \u00B7 Shoot");
+  EXPECT_FALSE(world.store.shootingContainerURL(shooting.sessionID));
+  EXPECT_EQ(world.store.expectedOriginalURL(shooting.sessionID, "a.jpg"),
+            fs::path("/.kelmora-unavailable") / shooting.sessionID.string() / "a.jpg");
+  EXPECT_EQ(world.store.overviewThumbnailDirectory(shooting.sessionID),
+            world.support / "Shooting Overview Cache" / shooting.sessionID.string());
+
+  const fs::path cache = world.support / "Shooting Overview Cache" / shooting.sessionID.string();
+  const std::string a = ShootingStorageEngine::overviewThumbnailFileName("a");
+  const std::string b = ShootingStorageEngine::overviewThumbnailFileName("b");
+  EXPECT_EQ(world.store.thumbnailURLs(shooting.sessionID, {"a", "b"}), (std::vector{cache / a, cache / b}));
+
+  // Back again: the bookmark resolves and the change reaches the folder.
+  fs::rename(world.dir / "Card-away", world.dir / "Card");
+  EXPECT_TRUE(world.store.storageStatus(shooting.sessionID).available);
+  shooting.name = "renamed";
+  shooting.storage = ShootingStorageRecord{1, ShootingStorageKind::externalFolder};
+  ASSERT_TRUE(world.store.save(shooting));
+  EXPECT_EQ(test::readShootingFile(folder / "shooting.json")->name, "renamed");
+  EXPECT_EQ(world.store.thumbnailURLs(shooting.sessionID, {"a"}),
+            (std::vector{cache / a, folder / "Thumbnails" / a}));
+}
+
+TEST(LiveShootingStorePlaces, ReachableMeansTheHoldingFolderExists) {
+  test::TempDir dir;
+  writeFile(dir / "file.jpg", "x");
+  EXPECT_TRUE(LiveShootingStore::containerIsReachable(dir / "missing.jpg"));
+  EXPECT_FALSE(LiveShootingStore::containerIsReachable(dir / "file.jpg" / "inside.jpg"));
+  EXPECT_FALSE(LiveShootingStore::containerIsReachable(dir / "gone" / "a.jpg"));
+}
+
+}  // namespace
+}  // namespace kelmora

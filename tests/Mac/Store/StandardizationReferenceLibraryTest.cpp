@@ -1,0 +1,109 @@
+// Guards the references folder of a library: only readable records in their own upper-case folder are
+// references, an unreadable folder is never mistaken for an empty one, and copying references between
+// libraries never replaces or merges a folder that is already there.
+#include "Mac/Store/StandardizationReferenceLibrary.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFile(const fs::path& path, std::string_view text) {
+  fs::create_directories(path.parent_path());
+  if (!FileSystem::writeAtomically(path, text)) throw std::runtime_error("write failed");
+}
+
+std::string record(const std::string& id, const std::string& name, const std::string& extra = "") {
+  return R"({"id":")" + id + R"(","name":")" + name +
+         R"(","createdAt":"2024-01-01T00:00:00Z","updatedAt":"2024-01-02T00:00:00Z")" + extra + "}";
+}
+
+UUID addReference(const fs::path& root, const std::string& name, const std::string& extra = "") {
+  const UUID id = UUID::random();
+  writeFile(root / "References" / id.string() / "reference.json", record(id.string(), name, extra));
+  return id;
+}
+
+std::vector<std::string> namesOf(const std::vector<StandardizationReferenceSummary>& list) {
+  std::vector<std::string> names;
+  for (const auto& reference : list) names.push_back(reference.name);
+  return names;
+}
+
+TEST(StandardizationReferenceLibrary, ListsReadableRecordsInTheirOwnFolderByName) {
+  test::TempDir dir;
+  const StandardizationReferenceLibrary library(dir.path());
+  EXPECT_TRUE(library.list().empty());
+  EXPECT_EQ(library.listIfReadable(), std::vector<StandardizationReferenceSummary>{});
+
+  addReference(dir.path(), "Stand 10");
+  addReference(dir.path(), "stand 2");
+  addReference(dir.path(), "Stand 1");
+  // The id written in lower case inside the upper-case folder still names it.
+  const UUID lower = UUID::random();
+  writeFile(dir / "References" / lower.string() / "reference.json", record(lower.lowercaseString(), "Lower"));
+  // Left out: a lower-case folder, another id, a strict field of the wrong type, no record, a plain file.
+  const UUID misplaced = UUID::random();
+  writeFile(dir / "References" / misplaced.lowercaseString() / "reference.json",
+            record(misplaced.string(), "misplaced"));
+  writeFile(dir / "References" / UUID::random().string() / "reference.json",
+            record(UUID::random().string(), "other id"));
+  addReference(dir.path(), "bad preview", R"(,"previewFileName":7)");
+  fs::create_directories(dir / "References" / UUID::random().string());
+  writeFile(dir / "References" / ".hidden", "x");
+  // A tolerant field that cannot be read does not reject the record.
+  addReference(dir.path(), "odd contour", R"(,"contour":"scribble")");
+
+  EXPECT_EQ(namesOf(library.list()),
+            (std::vector<std::string>{"Lower", "odd contour", "Stand 1", "stand 2", "Stand 10"}));
+
+  fs::remove_all(dir / "References");
+  writeFile(dir / "References", "not a folder");
+  EXPECT_FALSE(library.listIfReadable());
+  EXPECT_TRUE(library.list().empty());
+}
+
+TEST(StandardizationReferenceLibrary, EnsureCopiesNeverReplacesADestinationFolder) {
+  test::TempDir dir;
+  const fs::path from = dir / "From";
+  const fs::path to = dir / "To";
+  const UUID fresh = addReference(from, "fresh");
+  writeFile(from / "References" / fresh.string() / "preview.jpg", "jpg");
+  writeFile(dir / "secret", "s");
+  fs::create_symlink(dir / "secret", from / "References" / fresh.string() / "link");
+  const UUID same = addReference(from, "same");
+  writeFile(from / "References" / same.string() / "sub" / "a", "1");
+  fs::create_directories(to / "References");
+  fs::copy(from / "References" / same.string(), to / "References" / same.string(),
+           fs::copy_options::recursive);
+  writeFile(to / "References" / same.string() / "sub" / "a", "differs only below");
+  const UUID extra = addReference(from, "extra");
+  fs::copy(from / "References" / extra.string(), to / "References" / extra.string(),
+           fs::copy_options::recursive);
+  writeFile(to / "References" / extra.string() / ".hidden", "more");
+  const UUID missing = UUID::random();
+
+  const auto outcomes =
+      StandardizationReferenceLibrary::ensureCopies({fresh, same, fresh, extra, missing}, from, to);
+  EXPECT_EQ(outcomes, (std::map<UUID, StandardizationReferenceCopy>{
+                          {fresh, StandardizationReferenceCopy::copied},
+                          {same, StandardizationReferenceCopy::alreadyPresent},
+                          {extra, StandardizationReferenceCopy::keptExisting},
+                          {missing, StandardizationReferenceCopy::missingSource}}));
+  EXPECT_TRUE(fs::exists(to / "References" / fresh.string() / "preview.jpg"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(to / "References" / fresh.string() / "link")));
+  EXPECT_TRUE(fs::exists(to / "References" / extra.string() / ".hidden"));
+
+  // Into itself every reference is already there.
+  const auto self = StandardizationReferenceLibrary::ensureCopies({fresh, same}, from, from);
+  EXPECT_EQ(self.at(fresh), StandardizationReferenceCopy::alreadyPresent);
+  EXPECT_EQ(self.at(same), StandardizationReferenceCopy::alreadyPresent);
+}
+
+}  // namespace
+}  // namespace kelmora
