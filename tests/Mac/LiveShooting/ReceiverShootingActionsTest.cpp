@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Mac/Library/LibraryManifestStorage.hpp"
+#include "Mac/Library/ShootingContainerCopy.hpp"
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
 #include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
 #include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
@@ -520,6 +521,21 @@ TEST_F(ActionsWorld, LibraryCopyRefusesItsOwnLibraryAPackageWithoutManifestAndTh
   EXPECT_GE(reports.back().filesCopied, 1);  // the original at least
   EXPECT_EQ(reports.back().filesCopied, reports.back().filesTotal);
   EXPECT_EQ(reports.back().bytesCopied, reports.back().bytesTotal);
+}
+
+TEST_F(ActionsWorld, ALibraryCopyCancelledMidwayRemovesItsStagingAndKeepsThePreviousCopy) {
+  auto source = withPhoto("Studio");
+  auto other = otherLibrary("Archive");
+  ASSERT_TRUE(ShootingLibraryTransfer::copyShootingToLibrary(store, source, other));
+  auto previous = other / "Shootings" / source.string();
+  int reports = 0;
+  ShootingCopyReporter reporter{[&](const ShootingTransferProgress&) { ++reports; },
+                                [&] { return reports > 0; }};
+  auto result = ShootingLibraryTransfer::copyShootingToLibrary(store, source, other, reporter);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(std::get<ShootingStorageError>(result.error()), ShootingStorageError::cancelled);
+  EXPECT_FALSE(fs::exists(ShootingContainerCopy::stagingFolder(other, source)));
+  EXPECT_EQ(test::readText(previous / "Originals" / "p1.jpg"), "jpeg bytes");
 }
 
 // The sheet's phase machine with a copy that does what the test says.
