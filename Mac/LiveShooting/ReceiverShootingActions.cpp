@@ -366,7 +366,8 @@ void ReceiverShootingActions::beginShootingTransfer(const UUID& destinationID,
   dispatchPreconditionOnMain("beginShootingTransfer");
   auto sourceID = hooks_.openedSessionID ? hooks_.openedSessionID() : std::nullopt;
   if (!sourceID || *sourceID == destinationID || photoIDs.empty()) return;
-  if (!store_.session(destinationID)) return;
+  // A shooting of the library that was never loaded is loaded now; one elsewhere is no target.
+  if (!store_.materializeActiveLibrarySession(destinationID)) return;
   if (hooks_.startPhotoTransfer)
     hooks_.startPhotoTransfer(*sourceID, destinationID, photoIDs, offerLiveSwitch);
 }
