@@ -1,0 +1,44 @@
+#include "Mac/LivePanel/LiveShootingMacStatus.hpp"
+
+#include <algorithm>
+
+#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+
+namespace kelmora {
+
+LiveShootingMacStatus::LiveShootingMacStatus(
+    const LiveShootingSession& session, std::vector<LiveShootingActiveAttributesPayload> deviceAttributes)
+    : sessionID(session.sessionID),
+      name(session.name),
+      photoCount(static_cast<std::int64_t>(session.photos.size())),
+      participantCount(static_cast<std::int64_t>(session.participants.size())),
+      activeGroupID(session.activeGroupID),
+      captureHasStarted(session.captureHasStarted()),
+      deviceActiveAttributes(std::move(deviceAttributes)) {
+  connectedCount = std::count_if(session.participants.begin(), session.participants.end(), [](const auto& p) {
+    return p.connectionState == LiveShootingConnectionState::connected;
+  });
+
+  std::vector<LiveShootingGroup> sortedGroups = session.groups;
+  std::stable_sort(sortedGroups.begin(), sortedGroups.end(),
+                   [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
+  for (const LiveShootingGroup& group : sortedGroups) {
+    const auto count = std::count_if(session.photos.begin(), session.photos.end(),
+                                     [&](const auto& photo) { return photo.groupID == group.groupID; });
+    groups.push_back({group.groupID, group.displayName, count});
+  }
+  unassignedCount = std::count_if(session.photos.begin(), session.photos.end(),
+                                  [](const auto& photo) { return !photo.groupID; });
+
+  attributes = session.attributes.value_or(std::vector<LiveShootingAttribute>{});
+  std::stable_sort(attributes.begin(), attributes.end(),
+                   [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
+  photoAttributes = session.photoAttributes.value_or(std::map<std::string, LiveShootingPhotoAttributeMap>{});
+  activeCaptureAttributes = LiveShootingAttributeEngine::sanitizeCaptureAttributes(
+      session.activeCaptureAttributes.value_or(std::map<std::string, UUID>{}), attributes);
+  selections = session.selections.value_or(std::map<std::string, SessionPhotoSelection>{});
+  selectionCursors = session.selectionCursors.value_or(std::map<std::string, SessionSelectionCursor>{});
+  comparisons = session.selectionComparisons.value_or(std::map<std::string, SessionComparisonDefinition>{});
+}
+
+}  // namespace kelmora

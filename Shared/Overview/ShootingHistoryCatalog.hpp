@@ -1,0 +1,17 @@
+#pragma once
+
+#include <vector>
+
+#include "Shared/Overview/ShootingHistoryLiveSummary.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
+
+namespace kelmora::ShootingHistoryCatalog {
+
+// One summary per distinct sessionID (of several copies the latest updatedAt wins, the later copy on a
+// tie), newest createdAt first (stable). Pure.
+std::vector<ShootingHistoryLiveSummary> liveSummaries(const std::vector<LiveShootingSession>& sessions);
+
+// Entries counted by media type; an entry without one counts as a photo.
+LiveMediaCensus census(const std::vector<LiveShootingPhoto>& photos);
+
+}  // namespace kelmora::ShootingHistoryCatalog

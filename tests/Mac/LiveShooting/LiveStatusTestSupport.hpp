@@ -1,0 +1,136 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Shared/Json/JsonCoding.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
+
+namespace kelmora::test {
+
+// What the live coordinator sent to the phones.
+struct PhoneLog {
+  int announcements = 0;  // one per directory push
+  std::vector<int> kinds;
+  std::vector<UUID> attributeCatalogs;
+
+  void wire(LiveShootingCoordinator& coordinator) {
+    coordinator.sendSession = [this](const LiveShootingSessionStatePayload& state, const auto&) {
+      kinds.push_back(31);
+      if (state.isAnnouncement()) ++announcements;
+    };
+    coordinator.sendParticipants = [this](const auto&, const auto&) { kinds.push_back(33); };
+    coordinator.sendGroup = [this](const auto&, const auto&) { kinds.push_back(34); };
+    coordinator.sendCatalog = [this](const auto&, const auto&) { kinds.push_back(41); };
+    coordinator.sendAttributeCatalog = [this](const LiveShootingAttributeCatalogPayload& catalog,
+                                              const auto&) {
+      kinds.push_back(42);
+      attributeCatalogs.push_back(catalog.sessionID);
+    };
+    coordinator.sendActiveAttributes = [this](const auto&, const auto&) { kinds.push_back(44); };
+  }
+};
+
+// What the workspace model was told.
+struct WorkspaceLog {
+  std::optional<UUID> reviewing;
+  bool canPresent = true;
+  int presented = 0;
+  int dismissed = 0;
+  int selectionReplaced = 0;
+  int synced = 0;
+  std::vector<std::pair<std::set<std::string>, std::optional<UUID>>> groupAssignments;
+  std::vector<std::map<std::string, LiveShootingPhotoAttributeMap>> attributeAssignments;
+
+  ReceiverLiveWorkspace hooks() {
+    ReceiverLiveWorkspace workspace;
+    workspace.reviewingLiveSessionID = [this] { return reviewing; };
+    workspace.presentLiveHistory = [this](const LiveShootingSession& session, const auto&) {
+      if (!canPresent) return false;
+      ++presented;
+      reviewing = session.sessionID;
+      return true;
+    };
+    workspace.dismissLiveHistory = [this] {
+      ++dismissed;
+      reviewing.reset();
+    };
+    workspace.replaceLiveSelectionWorkspace = [this](const PhotoSelectionWorkspace&) { ++selectionReplaced; };
+    workspace.syncLiveAttributes = [this](const LiveShootingSession&) { ++synced; };
+    workspace.applyLiveGroupAssignment = [this](const auto& ids, const auto& group) {
+      groupAssignments.emplace_back(ids, group);
+    };
+    workspace.applyAttributeAssignments = [this](const auto& map) { attributeAssignments.push_back(map); };
+    return workspace;
+  }
+};
+
+// A temporary library with a real store, the recording coordinator and the status model.
+struct LiveStatusFixture {
+  XdgSandbox sandbox;
+  std::filesystem::path root = sandbox.root() / "Test.kelmoralibrary";
+  LiveShootingStore store{{root, std::nullopt}};
+  LiveShootingCoordinator coordinator{store};
+  PhoneLog phones;
+  WorkspaceLog workspace;
+  int transferResets = 0;
+  std::optional<std::filesystem::path> locateAnswer;
+  std::shared_ptr<ReceiverLiveStatus> status = ReceiverLiveStatus::create(store, coordinator, statusHooks());
+
+  LiveStatusFixture() {
+    // As the receiver wires them.
+    coordinator.onChanged = status->changeCallback();
+    coordinator.onActiveAttributesChanged = status->activeAttributesCallback();
+  }
+
+  ReceiverLiveStatus::Hooks statusHooks() {
+    phones.wire(coordinator);
+    ReceiverLiveStatus::Hooks hooks;
+    hooks.workspace = workspace.hooks();
+    hooks.resetTransferPresenter = [this] { ++transferResets; };
+    hooks.chooseLocateFolder = [this] { return locateAnswer; };
+    return hooks;
+  }
+
+  // A stored shooting with photos "<name>-1" … "<name>-n".
+  LiveShootingSession shootingWithPhotos(const std::string& name, int photos, bool active = false) {
+    LiveShootingSession session = store.createDormant(name, Date::now());
+    for (int i = 1; i <= photos; ++i) {
+      LiveShootingPhoto photo;
+      photo.photoID = name + "-" + std::to_string(i);
+      photo.sessionID = session.sessionID;
+      photo.committedName = photo.photoID + ".jpg";
+      session.photos.push_back(photo);
+    }
+    if (!store.save(session)) throw std::runtime_error("save failed");
+    if (active && !store.reactivate(session.sessionID)) throw std::runtime_error("reactivate failed");
+    return *store.session(session.sessionID);
+  }
+
+  // Runs the main queue until nothing is ready; returns how many directory pushes that made.
+  int drain() {
+    const int before = phones.announcements;
+    MainQueue::runUntilIdle();
+    return phones.announcements - before;
+  }
+
+  // A connected phone of the live shooting files a capture-attribute record through the coordinator.
+  void phoneChoosesCaptureValues(const LiveShootingSession& live, const std::string& deviceID) {
+    LiveShootingSession session = *store.session(live.sessionID);
+    session.participants.push_back(
+        {deviceID, std::nullopt, "Phone", LiveShootingConnectionState::connected, Date::now(), Date::now()});
+    if (!store.save(session)) throw std::runtime_error("save failed");
+    const std::string body = *encodeJson(LiveShootingActiveAttributesRequestPayload{live.sessionID, 0, {}});
+    coordinator.handleActiveAttributesRequest(deviceID, std::vector<std::uint8_t>(body.begin(), body.end()));
+  }
+};
+
+}  // namespace kelmora::test
