@@ -20,6 +20,7 @@
 #include "Mac/Shell/KelmoraEnvironmentLog.hpp"
 #include "Mac/Shell/L.hpp"
 #include "Mac/Shell/MacAppDelegate.hpp"
+#include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Mac/Shell/MacSparkleController.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
@@ -99,11 +100,19 @@ void registerScenes(KelmoraMacApp& application, const std::shared_ptr<Updater>& 
 
 }  // namespace
 
-KelmoraMacApp::KelmoraMacApp() = default;
+KelmoraMacApp::KelmoraMacApp(std::vector<std::string> launchArguments)
+    : makeReceiver_([arguments = std::move(launchArguments)]() -> std::unique_ptr<ShellReceiver> {
+        MacReceiverService::Options options;
+        options.launchArguments = arguments;
+        return std::make_unique<MacReceiverShellAdapter>(std::move(options));
+      }) {}
+
+KelmoraMacApp::KelmoraMacApp(ReceiverFactory makeReceiver) : makeReceiver_(std::move(makeReceiver)) {}
+
 KelmoraMacApp::~KelmoraMacApp() = default;
 
 ShellReceiver& KelmoraMacApp::receiver() {
-  if (!receiver_) receiver_ = std::make_unique<PlaceholderReceiver>();
+  if (!receiver_) receiver_ = makeReceiver_();
   return *receiver_;
 }
 
@@ -126,7 +135,7 @@ int runApplication(int argc, char** argv) {
   MainQueuePump mainQueuePump;
   std::vector<std::string> arguments(argv, argv + argc);
 
-  KelmoraMacApp application;
+  KelmoraMacApp application(arguments);
   auto updater = Updater::make(Defaults::standard(), KelmoraBuildInfo::marketingVersion());
   MacSparkleController sparkle(updater);
   PlaceholderLibraryDocumentOpener opener([] { MainWindowDirector::reveal(); });

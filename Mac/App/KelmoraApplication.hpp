@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kelmora {
 
-class PlaceholderReceiver;
 class PlaceholderIPhoneDiscovery;
 class PlaceholderIPhoneSend;
 class ShellReceiver;
@@ -13,10 +15,16 @@ class ShellIPhoneSend;
 
 // The application's three long-lived services, each made the first time it is read and kept for the life
 // of the process. The main window reads them in the order receiver, discovery, send, so they come into
-// being in that order. Until the real services are connected, stand-ins hold their place. Main thread.
+// being in that order. The receiver is the real one unless a factory is given (tests); discovery and send
+// are stand-ins until those services are connected. Main thread.
 class KelmoraMacApp {
  public:
-  KelmoraMacApp();
+  using ReceiverFactory = std::function<std::unique_ptr<ShellReceiver>()>;
+
+  // The real receiver, built (not started) with the process's launch arguments.
+  explicit KelmoraMacApp(std::vector<std::string> launchArguments);
+  // The receiver `makeReceiver` returns, made on first read.
+  explicit KelmoraMacApp(ReceiverFactory makeReceiver);
   ~KelmoraMacApp();
   KelmoraMacApp(const KelmoraMacApp&) = delete;
   KelmoraMacApp& operator=(const KelmoraMacApp&) = delete;
@@ -26,7 +34,8 @@ class KelmoraMacApp {
   std::shared_ptr<ShellIPhoneSend> iPhoneSend();
 
  private:
-  std::unique_ptr<PlaceholderReceiver> receiver_;
+  ReceiverFactory makeReceiver_;
+  std::unique_ptr<ShellReceiver> receiver_;
   std::shared_ptr<PlaceholderIPhoneDiscovery> discovery_;
   std::shared_ptr<PlaceholderIPhoneSend> send_;
 };

@@ -1,0 +1,138 @@
+// Guards the window's view of the real receiver: a pairing code or peer the window never sees, a
+// listener that starts before it is asked to, a rejection or login-session notice that does not reach
+// the service or the window, and changes the window is never told of.
+
+#include "Mac/Shell/MacReceiverShellAdapter.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Mac/Receiver/ConsoleSessionMonitor.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Shared/Link/LinkControlPayloads.hpp"
+#include "Shared/Link/LinkJson.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tools/phone/ScriptedPhone.hpp"
+
+namespace kelmora {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The login session as the test drives it.
+struct ScriptedConsole final : ConsoleSessionMonitor {
+  explicit ScriptedConsole(Handler* out) : out(out) {}
+  void start(Handler handler) override { *out = std::move(handler); }
+  Handler* out;
+};
+
+struct Fixture {
+  test::XdgSandbox sandbox;
+  ConsoleSessionMonitor::Handler console;
+  std::unique_ptr<MacReceiverShellAdapter> adapter;
+  int changes = 0;
+  Subscription counting;
+
+  Fixture() {
+    MacReceiverService::Options options;
+    options.listenHost = "127.0.0.1";
+    options.advertise = false;
+    options.consoleMonitor = std::make_unique<ScriptedConsole>(&console);
+    adapter = std::make_unique<MacReceiverShellAdapter>(std::move(options));
+    counting = adapter->changes().subscribe([this] { ++changes; });
+  }
+  ~Fixture() {
+    adapter.reset();
+    MainQueue::runUntilIdle();
+  }
+
+  bool listen() {
+    adapter->start();
+    return MainQueue::runUntil([&] { return adapter->isListening(); }, 10s);
+  }
+
+  std::shared_ptr<ScriptedPhone> phone(std::string deviceID, std::string name) {
+    ScriptedPhone::Options options;
+    options.deviceID = std::move(deviceID);
+    options.deviceName = std::move(name);
+    options.wait = [](const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+      return MainQueue::runUntil(condition, timeout);
+    };
+    auto phone = ScriptedPhone::connect({"127.0.0.1", adapter->service().advertisedServicePort().value_or(0)},
+                                        std::move(options));
+    EXPECT_TRUE(phone->waitUntilReady());
+    return phone;
+  }
+};
+
+TEST(MacReceiverShellAdapter, APhonePairsThroughTheCodeTheWindowShows) {
+  Fixture fixture;
+  auto& adapter = *fixture.adapter;
+  MainQueue::runUntilIdle();
+  EXPECT_TRUE(adapter.autoStart());
+  EXPECT_FALSE(adapter.isListening()) << "building the receiver does not start it";
+  ASSERT_TRUE(fixture.listen());
+  EXPECT_GT(fixture.changes, 0);
+
+  auto phone = fixture.phone("PHONE-S1", "Sina");
+  ASSERT_TRUE(phone->sendHello(false));
+  ASSERT_TRUE(phone->waitFor(MessageType::helloAck));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return adapter.pairingSAS().has_value(); }, 5s));
+  EXPECT_EQ(adapter.pairingSAS(), phone->pairingCode());
+  auto peers = adapter.connectedPeers();
+  ASSERT_EQ(peers.size(), 1u);
+  EXPECT_FALSE(peers[0].isPaired);
+  EXPECT_TRUE(adapter.pairedDeviceFolders().empty());
+
+  const int before = fixture.changes;
+  ASSERT_TRUE(phone->sendPairRequest(*phone->pairingCode()));
+  auto result = phone->waitFor(MessageType::pairResult);
+  ASSERT_TRUE(result);
+  auto decoded = decodeLinkPayload<PairResultPayload>(result->payload);
+  ASSERT_TRUE(decoded && decoded->success);
+  ASSERT_TRUE(MainQueue::runUntil(
+      [&] {
+        auto now = adapter.connectedPeers();
+        return !adapter.pairingSAS() && now.size() == 1 && now[0].isPaired;
+      },
+      5s));
+  EXPECT_GT(fixture.changes, before);
+  EXPECT_EQ(adapter.connectedPeers()[0].deviceID, "PHONE-S1");
+  EXPECT_EQ(adapter.pairedDeviceFolders(), (std::vector<ShellPairedDevice>{{"PHONE-S1", "Sina"}}));
+}
+
+TEST(MacReceiverShellAdapter, RejectionAndLoginSessionNoticesReachTheReceiverAndTheWindow) {
+  Fixture fixture;
+  auto& adapter = *fixture.adapter;
+  ASSERT_TRUE(fixture.listen());
+  ASSERT_TRUE(fixture.console);
+
+  auto phone = fixture.phone("PHONE-S2", "Timo");
+  ASSERT_TRUE(phone->sendHello(false));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return adapter.pairingSAS().has_value(); }, 5s));
+  adapter.rejectPendingPairing();
+  EXPECT_FALSE(adapter.pairingSAS());
+  auto result = phone->waitFor(MessageType::pairResult);
+  ASSERT_TRUE(result);
+  auto decoded = decodeLinkPayload<PairResultPayload>(result->payload);
+  ASSERT_TRUE(decoded);
+  EXPECT_FALSE(decoded->success);
+  EXPECT_TRUE(MainQueue::runUntil([&] { return adapter.connectedPeers().empty(); }, 5s));
+
+  std::vector<bool> told;
+  adapter.setOnConsoleSessionChanged([&](bool active) { told.push_back(active); });
+  fixture.console(false);
+  EXPECT_FALSE(adapter.isListening());
+  fixture.console(true);
+  EXPECT_TRUE(MainQueue::runUntil([&] { return adapter.isListening(); }, 5s));
+  EXPECT_EQ(told, (std::vector<bool>{false, true}));
+
+  // A replaced callback is the only one called.
+  std::vector<bool> later;
+  adapter.setOnConsoleSessionChanged([&](bool active) { later.push_back(active); });
+  fixture.console(false);
+  EXPECT_EQ(told.size(), 2u);
+  EXPECT_EQ(later, (std::vector<bool>{false}));
+}
+
+}  // namespace
+}  // namespace kelmora
