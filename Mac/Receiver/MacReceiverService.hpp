@@ -86,6 +86,8 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
     // A device just authorized by pairing or hello, and an authorized session that went away.
     std::function<void(const std::string& deviceID, const std::string& name)> onAuthorizedPeer;
     std::function<void(const std::string& deviceID)> onPeerDisconnected;
+    // A session was dropped (removed or stopped); what it was receiving must be given up. Main queue.
+    std::function<void(const std::shared_ptr<ClientSession>&)> onSessionRemoved;
     // Where a device chosen by the phone's new save-to-folder session should be shown.
     std::function<void(const std::string& deviceID)> onPresentReceiveDevice;
   };

@@ -155,6 +155,7 @@ void MacReceiverService::dropWriter(const std::shared_ptr<ClientSession>& sessio
   session->relay->queue().async([session] {
     if (session->writer) session->writer->cleanup(false);
   });
+  if (options_.onSessionRemoved) options_.onSessionRemoved(session);
 }
 
 void MacReceiverService::removeSession(const std::shared_ptr<ClientSession>& session) {

@@ -1,0 +1,341 @@
+// The receiver's live bridge: coordinator closures, the request guard and live-photo intake.
+
+#include "Mac/LiveShooting/ReceiverLiveBridge.hpp"
+
+#include <fstream>
+#include <iterator>
+
+#include "Mac/Library/ShootingLibraryCatalog.hpp"
+#include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/LiveShooting/LiveShootingInbound.hpp"
+#include "Mac/Receiver/CameraTransferHooks.hpp"
+#include "Mac/Receiver/ClientSession.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/WeakAsync.hpp"
+#include "Shared/Json/JsonCoding.hpp"
+#include "Shared/Library/KelmoraLibraryManifest.hpp"
+#include "Shared/Link/LinkJson.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+
+namespace kelmora {
+namespace {
+
+// Authorized under its lock, with a device ID that is present and not empty (used exactly as stored).
+std::optional<std::string> authenticatedDevice(const ClientSession& session) {
+  if (!session.authorized()) return std::nullopt;
+  auto deviceID = session.deviceID();
+  if (!deviceID || deviceID->empty()) return std::nullopt;
+  return deviceID;
+}
+
+bool isLiveRequest(MessageType type) {
+  return type == MessageType::requestLiveShootingActiveGroup ||
+         type == MessageType::requestLiveShootingCreateGroup ||
+         type == MessageType::requestLiveShootingActiveAttributes ||
+         type == MessageType::requestLiveShootingAddAttributeValue;
+}
+
+bool isLivePhotoFrame(MessageType type) {
+  return type == MessageType::liveShootingPhotoHeader || type == MessageType::liveShootingPhotoChunk ||
+         type == MessageType::liveShootingPhotoComplete;
+}
+
+std::optional<KelmoraLibraryManifest> readManifest(const std::filesystem::path& root) {
+  std::ifstream in(root / "library.json", std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto decoded = decodeJson<KelmoraLibraryManifest>(text);
+  if (!decoded) return std::nullopt;
+  return std::move(*decoded);
+}
+
+}  // namespace
+
+ReceiverLiveBridge::ReceiverLiveBridge(LiveShootingCoordinator& coordinator, LiveShootingStore& store,
+                                       const ShootingLibraryCatalog* catalog,
+                                       std::shared_ptr<CameraTransferHooks> camera)
+    : coordinator_(coordinator), store_(store), catalog_(catalog), camera_(std::move(camera)) {}
+
+ReceiverLiveBridge::~ReceiverLiveBridge() = default;
+
+void ReceiverLiveBridge::install(MacReceiverService::Options& options,
+                                 const std::shared_ptr<ReceiverLiveBridge>& bridge) {
+  std::weak_ptr<ReceiverLiveBridge> weak = bridge;
+  options.liveShootingBridge = [weak](const std::shared_ptr<ClientSession>& session, MessageType type,
+                                      std::vector<std::uint8_t> payload) {
+    if (auto self = weak.lock()) self->handle(session, type, std::move(payload));
+  };
+  auto authorizedBefore = std::move(options.onAuthorizedPeer);
+  options.onAuthorizedPeer = [weak, authorizedBefore](const std::string& deviceID, const std::string& name) {
+    if (authorizedBefore) authorizedBefore(deviceID, name);
+    if (auto self = weak.lock()) self->coordinator_.noteAuthorizedPeer(deviceID, name);
+  };
+  auto disconnectedBefore = std::move(options.onPeerDisconnected);
+  options.onPeerDisconnected = [weak, disconnectedBefore](const std::string& deviceID) {
+    if (disconnectedBefore) disconnectedBefore(deviceID);
+    if (auto self = weak.lock()) self->coordinator_.notePeerDisconnected(deviceID);
+  };
+  auto removedBefore = std::move(options.onSessionRemoved);
+  options.onSessionRemoved = [weak, removedBefore](const std::shared_ptr<ClientSession>& session) {
+    if (removedBefore) removedBefore(session);
+    if (auto self = weak.lock()) self->sessionRemoved(session);
+  };
+}
+
+void ReceiverLiveBridge::attach(const std::shared_ptr<MacReceiverService>& receiver) {
+  receiver_ = receiver;
+  std::weak_ptr<ReceiverLiveBridge> weak = weak_from_this();
+  auto sender = [weak](MessageType type) {
+    return [weak, type](const auto& payload, const std::optional<std::string>& deviceID) {
+      auto self = weak.lock();
+      if (!self) return;
+      // One encoding serves every recipient: the bytes do not depend on the connection.
+      auto json = encodeJson(payload);
+      if (!json) return;
+      self->sendLiveFrame(type, *json, deviceID);
+    };
+  };
+  coordinator_.sendSession = sender(MessageType::liveShootingSessionState);
+  coordinator_.sendParticipants = sender(MessageType::liveShootingParticipantState);
+  coordinator_.sendGroup = sender(MessageType::liveShootingActiveGroup);
+  coordinator_.sendCatalog = sender(MessageType::liveShootingGroupCatalog);
+  coordinator_.sendAttributeCatalog = sender(MessageType::liveShootingAttributeCatalog);
+  coordinator_.sendActiveAttributes = sender(MessageType::liveShootingActiveAttributes);
+  coordinator_.isDeviceConnected = [weak](const std::string& deviceID) {
+    auto self = weak.lock();
+    return self && self->isDeviceConnected(deviceID);
+  };
+  coordinator_.libraryContext = [weak] {
+    auto self = weak.lock();
+    return self ? self->libraryContext() : LiveShootingLibraryWireContext{};
+  };
+  coordinator_.onPhotoCommitted = [weak](const std::string& photoID, const std::filesystem::path& fileURL,
+                                         const std::string& filename, const std::optional<UUID>& groupID,
+                                         const std::string& sourceIdentity, ShootingMediaType mediaType,
+                                         std::optional<double> durationSeconds) {
+    weakAsync(DispatchQueue::main(), weak, [=](ReceiverLiveBridge& self) {
+      if (self.presentLiveOriginal)
+        self.presentLiveOriginal(photoID, fileURL, filename, groupID, sourceIdentity, mediaType,
+                                 durationSeconds);
+    });
+  };
+  coordinator_.onChanged = [weak] {
+    weakAsync(DispatchQueue::main(), weak, [](ReceiverLiveBridge& self) {
+      if (self.publishStatus) self.publishStatus();
+    });
+  };
+  coordinator_.onActiveAttributesChanged = [weak] {
+    weakAsync(DispatchQueue::main(), weak, [](ReceiverLiveBridge& self) {
+      if (self.refreshAttributeStatus) self.refreshAttributeStatus();
+    });
+  };
+  if (!publishStatus) publishStatus = [this] { coordinator_.publishDirectory(std::nullopt); };
+  publishStatus();
+}
+
+std::vector<std::shared_ptr<ClientSession>> ReceiverLiveBridge::sessions() const {
+  auto receiver = receiver_.lock();
+  return receiver ? receiver->sessionsSnapshot() : std::vector<std::shared_ptr<ClientSession>>{};
+}
+
+LiveShootingLibraryWireContext ReceiverLiveBridge::libraryContext() const {
+  std::optional<ShootingLibraryCatalog::Entry> active;
+  std::optional<UUID> catalogActiveID;
+  if (catalog_) {
+    for (const auto& entry : *catalog_->entries) {
+      if (entry.isActive) {
+        active = entry;
+        break;
+      }
+    }
+    catalogActiveID = *catalog_->activeLibraryID;
+  }
+  const auto manifest = readManifest(store_.root());
+  LiveShootingLibraryWireContext context;
+  if (active) {
+    context.libraryID = active->libraryID;
+  } else if (catalogActiveID) {
+    context.libraryID = catalogActiveID;
+  } else if (manifest) {
+    context.libraryID = manifest->libraryID;
+  }
+  if (active && !active->isLocalDefault) context.displayName = active->name;
+  context.isLocalDefault = active ? active->isLocalDefault : true;
+  return context;
+}
+
+bool ReceiverLiveBridge::isDeviceConnected(const std::string& deviceID) const {
+  for (const auto& session : sessions()) {
+    if (session->authorized() && session->deviceID() == deviceID) return true;
+  }
+  return false;
+}
+
+void ReceiverLiveBridge::sendEncodedFrame(const ClientSession& session, MessageType type,
+                                          const std::string& json) {
+  auto frame =
+      FrameCodec::encode(type, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
+  if (!frame) return;
+  // Without a completion a connection that is not ready drops the frame.
+  session.relay->sendEncoded(std::move(*frame));
+}
+
+void ReceiverLiveBridge::sendLiveFrame(MessageType type, const std::string& json,
+                                       const std::optional<std::string>& deviceID) const {
+  for (const auto& session : sessions()) {
+    if (!session->authorized()) continue;
+    if (deviceID && session->deviceID() != *deviceID) continue;
+    sendEncodedFrame(*session, type, json);
+  }
+}
+
+void ReceiverLiveBridge::handle(const std::shared_ptr<ClientSession>& session, MessageType type,
+                                std::vector<std::uint8_t> payload) {
+  if (isLivePhotoFrame(type)) {
+    handleLivePhotoFrame(session, type, payload);
+  } else if (type == MessageType::joinLiveShootingSession || isLiveRequest(type)) {
+    handleRequest(session, type, payload);
+  }
+  // Computer-to-phone kinds coming from a phone are ignored.
+}
+
+void ReceiverLiveBridge::handleRequest(const std::shared_ptr<ClientSession>& session, MessageType type,
+                                       std::span<const std::uint8_t> payload) {
+  const auto deviceID = authenticatedDevice(*session);
+  if (!deviceID) return;
+  switch (type) {
+    case MessageType::joinLiveShootingSession:
+      coordinator_.handleJoin(*deviceID, session->peerName().value_or(""), payload);
+      return;
+    case MessageType::requestLiveShootingActiveGroup:
+      coordinator_.handleActiveGroupRequest(*deviceID, payload);
+      return;
+    case MessageType::requestLiveShootingCreateGroup:
+      coordinator_.handleCreateGroupRequest(*deviceID, payload);
+      return;
+    case MessageType::requestLiveShootingActiveAttributes:
+      coordinator_.handleActiveAttributesRequest(*deviceID, payload);
+      return;
+    case MessageType::requestLiveShootingAddAttributeValue:
+      coordinator_.handleAddAttributeValueRequest(*deviceID, payload);
+      return;
+    default:
+      return;
+  }
+}
+
+std::unique_ptr<LiveShootingInbound> ReceiverLiveBridge::takeInbound(const UUID& sessionID) {
+  std::lock_guard guard(inboundLock_);
+  auto it = inbounds_.find(sessionID);
+  if (it == inbounds_.end()) return nullptr;
+  auto inbound = std::move(it->second);
+  inbounds_.erase(it);
+  return inbound;
+}
+
+LiveShootingInbound* ReceiverLiveBridge::inbound(const UUID& sessionID) {
+  std::lock_guard guard(inboundLock_);
+  auto it = inbounds_.find(sessionID);
+  return it == inbounds_.end() ? nullptr : it->second.get();
+}
+
+void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
+                                              std::span<const std::uint8_t> payload) {
+  if (camera_ && session->authorized() && !camera_->sourceRelayConnected()) {
+    bool any = false;
+    for (const auto& other : sessions()) {
+      if (other->authorized()) {
+        any = true;
+        break;
+      }
+    }
+    camera_->noteMainConnection(any, "livePhoto");
+  }
+  const auto deviceID = authenticatedDevice(*session);
+  if (!deviceID) {
+    if (type == MessageType::liveShootingPhotoHeader)
+      sendLivePhotoFailure(*session, std::nullopt, "unauthenticated");
+    return;
+  }
+
+  if (type == MessageType::liveShootingPhotoHeader) {
+    // Only one photo at a time per connection. The one in progress is given up, and its sender is told
+    // so rather than left waiting for an answer that would never come.
+    if (auto earlier = takeInbound(session->id)) {
+      const auto earlierHeader = earlier->header();
+      earlier->abort();
+      sendLivePhotoFailure(*session, earlierHeader, "interrupted");
+    }
+    auto header = decodeLinkPayload<LiveShootingPhotoHeaderPayload>(payload);
+    if (!header) {
+      sendLivePhotoFailure(*session, std::nullopt, "malformed");
+      return;
+    }
+    std::optional<std::filesystem::path> directory = stagingDirectory;
+    if (!directory) {
+      if (auto standard = LiveShootingInbound::defaultDirectory()) directory = *standard;
+    }
+    auto created = directory ? LiveShootingInbound::create(*header, *deviceID, *directory) : nullptr;
+    if (!created) {
+      sendLivePhotoFailure(*session, *header, "rejected");
+      return;
+    }
+    std::lock_guard guard(inboundLock_);
+    inbounds_[session->id] = std::move(created);
+    return;
+  }
+
+  auto* current = inbound(session->id);
+  if (!current) return;
+  if (type == MessageType::liveShootingPhotoChunk) {
+    if (current->append(payload)) return;
+    auto failed = takeInbound(session->id);
+    const auto header = failed->header();
+    failed->abort();
+    sendLivePhotoFailure(*session, header, "interrupted");
+    return;
+  }
+
+  // Completion: its body is not read.
+  auto finished = takeInbound(session->id);
+  const auto file = finished->finishBytes();
+  if (!file) {
+    const auto header = finished->header();
+    finished->abort();
+    sendLivePhotoFailure(*session, header, "incomplete");
+    return;
+  }
+  const auto result = coordinator_.commitIncoming(finished->header(), *deviceID, *file);
+  finished->abort();
+  if (auto json = encodeJson(result)) sendEncodedFrame(*session, MessageType::liveShootingPhotoResult, *json);
+}
+
+void ReceiverLiveBridge::sendLivePhotoFailure(const ClientSession& session,
+                                              const std::optional<LiveShootingPhotoHeaderPayload>& header,
+                                              const std::string& reason) const {
+  LiveShootingPhotoResultPayload result;
+  if (header) {
+    result.sessionID = header->sessionID;
+    result.photoID = LiveShootingPhotoIdentity::photoID(header->sessionID, session.deviceID().value_or(""),
+                                                        header->sourceIdentity);
+    result.sourceIdentity = header->sourceIdentity;
+  } else {
+    result.sessionID = UUID::random();
+  }
+  result.result = LiveShootingPhotoAck::failed;
+  result.reason = reason;
+  if (auto json = encodeJson(result)) sendEncodedFrame(session, MessageType::liveShootingPhotoResult, *json);
+}
+
+void ReceiverLiveBridge::sessionRemoved(const std::shared_ptr<ClientSession>& session) {
+  // The inbound belongs to the connection's queue: a chunk may be being written right now.
+  std::weak_ptr<ReceiverLiveBridge> weak = weak_from_this();
+  session->relay->queue().async([weak, id = session->id] {
+    if (auto self = weak.lock()) {
+      if (auto inbound = self->takeInbound(id)) inbound->abort();
+    }
+  });
+}
+
+}  // namespace kelmora

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Mac/LiveShooting/LiveShootingLibraryWireContext.hpp"
+#include "Mac/Receiver/MacReceiverService.hpp"
+#include "Shared/Foundation/UUID.hpp"
+#include "Shared/Link/MessageType.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoTransfer.hpp"
+
+namespace kelmora {
+
+class CameraTransferHooks;
+class ClientSession;
+class LiveShootingCoordinator;
+class LiveShootingInbound;
+class LiveShootingStore;
+class ShootingLibraryCatalog;
+
+// The live-shooting side of the receiver: the only way between the coordinator and the phones. It
+// fills the coordinator's closures (pushes to the authorized sessions, the connection test, the library
+// context, the change callbacks), routes the phones' joins and requests behind one guard, and receives
+// live photos (header, chunks, completion) one at a time per connection, answering each with a result.
+//
+// Use: create it, `install` it into the receiver's options before `MacReceiverService::make`, then
+// `attach` the made receiver (which also wires the coordinator). Every closure holds the bridge and
+// the receiver weakly. The coordinator, store and catalog are not owned and must outlive the bridge.
+//
+// Threads: joins and requests on the main queue; photo frames on their connection's serial queue (the
+// commit runs there synchronously). The per-connection photo state has its own lock, held only to
+// find or swap a connection's entry, never across file work or a send.
+class ReceiverLiveBridge : public std::enable_shared_from_this<ReceiverLiveBridge> {
+ public:
+  // `catalog` may be null (no library catalog yet): the context then rests on library.json alone.
+  // `camera` is told that the companion's main connection is up when live photos arrive.
+  ReceiverLiveBridge(LiveShootingCoordinator& coordinator, LiveShootingStore& store,
+                     const ShootingLibraryCatalog* catalog, std::shared_ptr<CameraTransferHooks> camera);
+  ~ReceiverLiveBridge();
+  ReceiverLiveBridge(const ReceiverLiveBridge&) = delete;
+  ReceiverLiveBridge& operator=(const ReceiverLiveBridge&) = delete;
+
+  // Stand-ins for the interface's status publication; each defaults to republishing the directory to
+  // every phone (publish) or nothing. Main queue. Set before `attach`.
+  std::function<void()> publishStatus;
+  std::function<void()> refreshAttributeStatus;
+  // A committed original for the workspace; main queue.
+  std::function<void(const std::string& photoID, const std::filesystem::path& fileURL,
+                     const std::string& filename, const std::optional<UUID>& groupID,
+                     const std::string& sourceIdentity, ShootingMediaType mediaType,
+                     std::optional<double> durationSeconds)>
+      presentLiveOriginal;
+  // Where photos are staged; default: LiveShootingInbound::defaultDirectory().
+  std::optional<std::filesystem::path> stagingDirectory;
+
+  // Sets the receiver's live hooks (frames and requests, authorized peers, disconnects, removals).
+  static void install(MacReceiverService::Options& options,
+                      const std::shared_ptr<ReceiverLiveBridge>& bridge);
+  // Wires the coordinator's closures to `receiver` and publishes once. Main queue; call once.
+  void attach(const std::shared_ptr<MacReceiverService>& receiver);
+
+  // The context the phones are told of the active library; read anew on every call.
+  LiveShootingLibraryWireContext libraryContext() const;
+  // True while some authorized session has exactly this device ID.
+  bool isDeviceConnected(const std::string& deviceID) const;
+  // Frames the encoded payload `json` as `type` and sends it to every authorized session (of exactly
+  // `deviceID` when given: no trimming, no case folding). A session whose connection is not ready gets
+  // nothing; nothing is reported.
+  void sendLiveFrame(MessageType type, const std::string& json,
+                     const std::optional<std::string>& deviceID) const;
+
+  // Frames and requests of kinds 31 to 45 as the receiver routes them.
+  void handle(const std::shared_ptr<ClientSession>& session, MessageType type,
+              std::vector<std::uint8_t> payload);
+  // Photo frames (35, 36, 37), on the session's connection queue.
+  void handleLivePhotoFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
+                            std::span<const std::uint8_t> payload);
+  // One failed result (kind 38) on the session's own connection.
+  void sendLivePhotoFailure(const ClientSession& session,
+                            const std::optional<LiveShootingPhotoHeaderPayload>& header,
+                            const std::string& reason) const;
+  // The session is gone: its photo in progress is aborted on its queue.
+  void sessionRemoved(const std::shared_ptr<ClientSession>& session);
+
+ private:
+  void handleRequest(const std::shared_ptr<ClientSession>& session, MessageType type,
+                     std::span<const std::uint8_t> payload);
+  static void sendEncodedFrame(const ClientSession& session, MessageType type, const std::string& json);
+  std::vector<std::shared_ptr<ClientSession>> sessions() const;
+  std::unique_ptr<LiveShootingInbound> takeInbound(const UUID& sessionID);
+  LiveShootingInbound* inbound(const UUID& sessionID);
+
+  LiveShootingCoordinator& coordinator_;
+  LiveShootingStore& store_;
+  const ShootingLibraryCatalog* catalog_;
+  std::shared_ptr<CameraTransferHooks> camera_;
+  std::weak_ptr<MacReceiverService> receiver_;
+
+  mutable std::mutex inboundLock_;
+  std::map<UUID, std::unique_ptr<LiveShootingInbound>> inbounds_;  // guarded by inboundLock_
+};
+
+}  // namespace kelmora

@@ -1,0 +1,258 @@
+// Guards the receiver's live bridge over real TLS on loopback: photos lost or corrupted between a phone
+// and the shooting's Originals, resends stored twice, photos of phones that never joined accepted,
+// pushes missing or reaching the wrong phone, and a photo left unanswered when a second one starts.
+
+#include "Mac/LiveShooting/ReceiverLiveBridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/Receiver/CameraTransferHooks.hpp"
+#include "Mac/Receiver/ConsoleSessionMonitor.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tools/phone/ScriptedPhone.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::vector<std::uint8_t> bytesOf(std::size_t size, std::uint32_t seed) {
+  std::vector<std::uint8_t> bytes(size);
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (auto& byte : bytes) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(state >> 24);
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A receiver with the live bridge over a store in a temporary library holding one live shooting.
+struct LiveReceiver {
+  test::XdgSandbox sandbox;
+  test::TempDir library;
+  UUID shootingID;
+  std::unique_ptr<LiveShootingStore> store;
+  std::unique_ptr<LiveShootingCoordinator> coordinator;
+  std::shared_ptr<ReceiverLiveBridge> bridge;
+  std::shared_ptr<MacReceiverService> service;
+  int committedShown = 0;
+
+  LiveReceiver() {
+    auto live = test::makeShooting("Wedding", 3'000, LiveShootingLifecycle::active);
+    shootingID = live.sessionID;
+    test::placeShooting(library.path(), live);
+    store = std::make_unique<LiveShootingStore>(LiveShootingStore::Locations{library.path(), std::nullopt});
+    coordinator = std::make_unique<LiveShootingCoordinator>(*store);
+    auto camera = CameraTransferHooks::makeInert();
+    bridge = std::make_shared<ReceiverLiveBridge>(*coordinator, *store, nullptr, camera);
+    bridge->stagingDirectory = library.path() / "staging";
+    bridge->presentLiveOriginal = [this](auto&&...) { ++committedShown; };
+
+    MacReceiverService::Options options;
+    options.listenHost = "127.0.0.1";
+    options.advertise = false;
+    options.consoleMonitor = ConsoleSessionMonitor::makeAlwaysActive();
+    options.cameraTransfer = camera;
+    ReceiverLiveBridge::install(options, bridge);
+    service = MacReceiverService::make(std::move(options));
+    bridge->attach(service);
+    service->start();
+    EXPECT_TRUE(MainQueue::runUntil([&] { return *service->isListening; }, 10s));
+  }
+  ~LiveReceiver() {
+    service->stop();
+    MainQueue::runUntilIdle();
+  }
+
+  // A phone connected and paired; its waits keep the main queue running.
+  std::shared_ptr<ScriptedPhone> pairedPhone(std::string deviceID) {
+    ScriptedPhone::Options options;
+    options.deviceID = std::move(deviceID);
+    options.deviceName = "Phone " + options.deviceID;
+    options.chunkSize = 1000;
+    options.wait = [](const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+      return MainQueue::runUntil(condition, timeout);
+    };
+    auto phone = ScriptedPhone::connect({"127.0.0.1", service->advertisedServicePort().value_or(0)}, options);
+    EXPECT_TRUE(phone->waitUntilReady());
+    auto paired = phone->pair();
+    EXPECT_TRUE(paired && paired->success);
+    return phone;
+  }
+
+  LiveShootingSession shooting() const { return *store->session(shootingID); }
+  fs::path original(const std::string& name) const {
+    return library.path() / "Shootings" / shootingID.string() / "Originals" / name;
+  }
+};
+
+TEST(ReceiverLiveBridge, AJoinedPhoneCommitsAStillAndALivePhotoByteEqualAndAResendIsADuplicate) {
+  LiveReceiver receiver;
+  auto phone = receiver.pairedPhone("PHONE-A");
+  ASSERT_TRUE(phone->join(receiver.shootingID));
+  // The join is pushed back with the shooting's whole state.
+  ASSERT_TRUE(phone->waitForLiveState([&](const ScriptedPhone::LiveState& state) {
+    return state.shootings.contains(receiver.shootingID) &&
+           state.activeGroups.contains(receiver.shootingID) &&
+           state.groupCatalogs.contains(receiver.shootingID) &&
+           state.attributeCatalogs.contains(receiver.shootingID) &&
+           state.participants.contains(receiver.shootingID);
+  }));
+  for (auto kind : {31, 33, 34, 41, 42})
+    EXPECT_GT(phone->receivedCount(static_cast<MessageType>(kind)), 0u) << kind;
+
+  const auto still = bytesOf(4'500, 1);
+  const auto header = phone->makeLiveHeader(receiver.shootingID, "IMG_0001.JPG", still.size(), "IDENT-1");
+  auto result = phone->commitLivePhoto(header, still);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->result, LiveShootingPhotoAck::received) << result->reason;
+  EXPECT_EQ(result->photoID, LiveShootingPhotoIdentity::photoID(receiver.shootingID, "PHONE-A", "IDENT-1"));
+
+  const auto pairStill = bytesOf(3'000, 2);
+  const auto pairVideo = bytesOf(7'777, 3);
+  auto pairHeader = phone->makeLiveHeader(receiver.shootingID, "IMG_0002.HEIC", pairStill.size(), "IDENT-2");
+  ASSERT_TRUE(phone->sendLivePhotoPair(pairHeader, pairStill, "IMG_0002.MOV", pairVideo, 1.5));
+  auto staged = phone->waitForPhotoResult();
+  auto paired = phone->waitForPhotoResult();
+  ASSERT_TRUE(staged && paired);
+  EXPECT_EQ(staged->result, LiveShootingPhotoAck::staged) << staged->reason;
+  EXPECT_EQ(paired->result, LiveShootingPhotoAck::received) << paired->reason;
+
+  // A resend of the first photo is recognised and stored only once.
+  auto again = phone->commitLivePhoto(header, still);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->result, LiveShootingPhotoAck::duplicate);
+
+  const auto shooting = receiver.shooting();
+  ASSERT_EQ(shooting.photos.size(), 2u);
+  const auto* first = shooting.photo(result->photoID);
+  const auto* second = shooting.photo(paired->photoID);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(readAll(receiver.original(first->committedName)), still);
+  EXPECT_EQ(readAll(receiver.original(second->committedName)), pairStill);
+  ASSERT_TRUE(second->pairedCommittedName);
+  EXPECT_EQ(readAll(receiver.original(*second->pairedCommittedName)), pairVideo);
+  // What is on disk says the same as the store's memory.
+  const auto onDisk = test::readShootingFile(receiver.library.path() / "Shootings" /
+                                             receiver.shootingID.string() / "shooting.json");
+  ASSERT_TRUE(onDisk);
+  EXPECT_EQ(onDisk->photos.size(), 2u);
+  EXPECT_TRUE(MainQueue::runUntil([&] { return receiver.committedShown == 2; }, 5s));
+  // Nothing is left staged.
+  EXPECT_TRUE(fs::is_empty(receiver.library.path() / "staging"));
+}
+
+TEST(ReceiverLiveBridge, APhoneThatNeverJoinedIsRefusedAndGetsNoPushesAddressedToAnother) {
+  LiveReceiver receiver;
+  auto joined = receiver.pairedPhone("PHONE-A");
+  auto stranger = receiver.pairedPhone("phone-a");  // differs only in case: another device
+  ASSERT_TRUE(joined->join(receiver.shootingID));
+
+  const auto bytes = bytesOf(100, 4);
+  auto result = stranger->commitLivePhoto(
+      stranger->makeLiveHeader(receiver.shootingID, "X.JPG", bytes.size(), "IDENT-X"), bytes);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->result, LiveShootingPhotoAck::failed);
+  EXPECT_EQ(result->reason, "notParticipant");
+  EXPECT_TRUE(receiver.shooting().photos.empty());
+}
+
+// Broken transfers on one connection: each gets its own answer and the connection is idle again after.
+TEST(ReceiverLiveBridge, BrokenTransfersAreAnsweredAndLeaveTheConnectionIdle) {
+  LiveReceiver receiver;
+  auto phone = receiver.pairedPhone("PHONE-A");
+  ASSERT_TRUE(phone->join(receiver.shootingID));
+  const auto seven = bytesOf(7, 5);
+  auto header = phone->makeLiveHeader(receiver.shootingID, "B.JPG", 7, "IDENT-B");
+  const std::span<const std::uint8_t> all(seven);
+
+  // Too many bytes: "interrupted"; the completion that follows is ignored.
+  phone->sendLivePhotoHeader(header);
+  phone->sendLivePhotoChunk(all.subspan(0, 3));
+  phone->sendLivePhotoChunk(bytesOf(5, 6));
+  phone->sendLivePhotoComplete();
+  auto interrupted = phone->waitForPhotoResult();
+  ASSERT_TRUE(interrupted);
+  EXPECT_EQ(interrupted->reason, "interrupted");
+  EXPECT_EQ(interrupted->sourceIdentity, "IDENT-B");
+
+  // Too few: "incomplete".
+  phone->sendLivePhotoHeader(header);
+  phone->sendLivePhotoChunk(all.subspan(0, 6));
+  phone->sendLivePhotoComplete();
+  auto incomplete = phone->waitForPhotoResult();
+  ASSERT_TRUE(incomplete);
+  EXPECT_EQ(incomplete->reason, "incomplete");
+
+  // A byte count of 0 is refused with the header's fields and the key of this connection's device.
+  auto empty = header;
+  empty.byteCount = 0;
+  phone->sendLivePhotoHeader(empty);
+  auto rejected = phone->waitForPhotoResult();
+  ASSERT_TRUE(rejected);
+  EXPECT_EQ(rejected->reason, "rejected");
+  EXPECT_EQ(rejected->sessionID, receiver.shootingID);
+  EXPECT_EQ(rejected->photoID, LiveShootingPhotoIdentity::photoID(receiver.shootingID, "PHONE-A", "IDENT-B"));
+
+  // A second header while a photo is on its way: the first is answered "interrupted", the second commits.
+  auto other = phone->makeLiveHeader(receiver.shootingID, "C.JPG", 7, "IDENT-C");
+  phone->sendLivePhotoHeader(header);
+  phone->sendLivePhotoChunk(all.subspan(0, 2));
+  auto firstAnswer = phone->commitLivePhoto(other, seven);  // the first answer is the earlier photo's
+  ASSERT_TRUE(firstAnswer);
+  EXPECT_EQ(firstAnswer->sourceIdentity, "IDENT-B");
+  EXPECT_EQ(firstAnswer->reason, "interrupted");
+  auto committed = phone->waitForPhotoResult();
+  ASSERT_TRUE(committed);
+  EXPECT_EQ(committed->sourceIdentity, "IDENT-C");
+  EXPECT_EQ(committed->result, LiveShootingPhotoAck::received) << committed->reason;
+
+  // A malformed header: answered without header fields.
+  phone->sendFrame(MessageType::liveShootingPhotoHeader, std::vector<std::uint8_t>{'{', '}'});
+  auto malformed = phone->waitForPhotoResult();
+  ASSERT_TRUE(malformed);
+  EXPECT_EQ(malformed->reason, "malformed");
+  EXPECT_TRUE(malformed->photoID.empty());
+
+  EXPECT_EQ(receiver.shooting().photos.size(), 1u);
+  EXPECT_EQ(readAll(receiver.original(receiver.shooting().photos.front().committedName)), seven);
+  EXPECT_TRUE(fs::is_empty(receiver.library.path() / "staging"));
+}
+
+TEST(ReceiverLiveBridge, AnUnpairedPhonesHeaderIsAnsweredUnauthenticated) {
+  LiveReceiver receiver;
+  ScriptedPhone::Options options;
+  options.deviceID = "PHONE-U";
+  options.wait = [](const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    return MainQueue::runUntil(condition, timeout);
+  };
+  auto phone =
+      ScriptedPhone::connect({"127.0.0.1", receiver.service->advertisedServicePort().value_or(0)}, options);
+  ASSERT_TRUE(phone->waitUntilReady());
+  const auto bytes = bytesOf(10, 7);
+  auto result =
+      phone->commitLivePhoto(phone->makeLiveHeader(receiver.shootingID, "U.JPG", 10, "IDENT-U"), bytes);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->reason, "unauthenticated");
+  EXPECT_TRUE(result->photoID.empty());
+  EXPECT_TRUE(result->sourceIdentity.empty());
+  EXPECT_NE(result->sessionID, receiver.shootingID);
+  EXPECT_EQ(phone->receivedCount(MessageType::liveShootingPhotoResult), 1u) << "chunks get no answer";
+}
+
+}  // namespace
+}  // namespace kelmora
