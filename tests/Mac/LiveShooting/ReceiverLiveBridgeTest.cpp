@@ -169,6 +169,10 @@ TEST(ReceiverLiveBridge, APhoneThatNeverJoinedIsRefusedAndGetsNoPushesAddressedT
   EXPECT_EQ(result->result, LiveShootingPhotoAck::failed);
   EXPECT_EQ(result->reason, "notParticipant");
   EXPECT_TRUE(receiver.shooting().photos.empty());
+  // Each phone's capture attributes go to that device alone.
+  EXPECT_TRUE(joined->requestActiveAttributes(receiver.shootingID, 0, {}));
+  EXPECT_TRUE(joined->waitFor(MessageType::liveShootingActiveAttributes, 5s));
+  EXPECT_EQ(stranger->receivedCount(MessageType::liveShootingActiveAttributes), 0u);
 }
 
 // Broken transfers on one connection: each gets its own answer and the connection is idle again after.
