@@ -169,10 +169,14 @@ TEST(ReceiverLiveBridge, APhoneThatNeverJoinedIsRefusedAndGetsNoPushesAddressedT
   EXPECT_EQ(result->result, LiveShootingPhotoAck::failed);
   EXPECT_EQ(result->reason, "notParticipant");
   EXPECT_TRUE(receiver.shooting().photos.empty());
-  // Each phone's capture attributes go to that device alone.
+  // A filed capture-attribute record is broadcast, so every phone learns the others' values ...
   EXPECT_TRUE(joined->requestActiveAttributes(receiver.shootingID, 0, {}));
   EXPECT_TRUE(joined->waitFor(MessageType::liveShootingActiveAttributes, 5s));
-  EXPECT_EQ(stranger->receivedCount(MessageType::liveShootingActiveAttributes), 0u);
+  EXPECT_TRUE(stranger->waitFor(MessageType::liveShootingActiveAttributes, 5s));
+  // ... but the directory a newly authorized connection gets is addressed to exactly that device ID.
+  auto again = receiver.pairedPhone("PHONE-A");
+  EXPECT_TRUE(again->waitFor(MessageType::liveShootingActiveAttributes, 5s));
+  EXPECT_EQ(stranger->receivedCount(MessageType::liveShootingActiveAttributes), 1u);
 }
 
 // Broken transfers on one connection: each gets its own answer and the connection is idle again after.
