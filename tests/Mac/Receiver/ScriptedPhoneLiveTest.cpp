@@ -227,12 +227,15 @@ TEST(ScriptedPhoneLive, PushesAreMirroredAndStaleOnesDoNotOverwriteNewerState) {
               LiveShootingGroupCatalogPayload{shooting, {{groupA, "A"}, {groupB, "B"}}});
   server.push(MessageType::liveShootingActiveAttributes,
               LiveShootingActiveAttributesPayload{shooting, "PHONE-A", 3, {{attribute.string(), value}}, 1});
+  // Another phone's capture values reach every phone; they are not this phone's own.
+  server.push(MessageType::liveShootingActiveAttributes,
+              LiveShootingActiveAttributesPayload{shooting, "PHONE-B", 3, {}, 7});
   server.push(MessageType::liveShootingParticipantState,
               LiveShootingParticipantStatePayload{shooting, 1, {{"PHONE-A", std::nullopt, "Anna", {}}}});
   server.send(FrameCodec::encode(MessageType::liveShootingActiveGroup, Bytes{'{'}).value());
 
   ASSERT_TRUE(
-      phone->waitForLiveState([](const auto& live) { return live.pushes + live.undecodedPushes == 10; }));
+      phone->waitForLiveState([](const auto& live) { return live.pushes + live.undecodedPushes == 11; }));
   const auto live = phone->liveState();
   EXPECT_EQ(live.announcement, announcement);
   ASSERT_EQ(live.shootings.size(), 1u);  // the announcement is not taken for a shooting
