@@ -363,5 +363,89 @@ TEST(LiveShootingEndToEnd, ThreePhonesSendThreeHundredPhotosWhileTheyChangeGroup
   EXPECT_TRUE(fs::is_empty(live.library.path() / "staging"));
 }
 
+// "dev" + "x-1" and "dev-x" + "1" join to one plain key. Both photos are new and kept apart; only a
+// capture sent again by its own device is a duplicate, and a resend's crop lands on that device's photo.
+TEST(LiveShootingEndToEnd, CollidingPhotoKeysOfTwoPhonesAreBothStoredAndATrueResendIsStillADuplicate) {
+  LiveLibrary live(test::makeShooting("Wedding", 3'000, LiveShootingLifecycle::active));
+  auto dev = live.phone("dev");
+  auto devX = live.phone("dev-x");
+  ASSERT_TRUE(dev && devX);
+  ASSERT_TRUE(dev->join(live.id));
+  ASSERT_TRUE(devX->join(live.id));
+  const std::string plainKey = LiveShootingPhotoIdentity::photoID(live.id, "dev", "x-1");
+  ASSERT_EQ(plainKey, LiveShootingPhotoIdentity::photoID(live.id, "dev-x", "1"));
+
+  const auto first = test::seededBytes(2'000, 1);
+  const auto second = test::seededBytes(2'100, 2);
+  const auto firstHeader = dev->makeLiveHeader(live.id, "IMG_0001.JPG", first.size(), "x-1");
+  const auto secondHeader = devX->makeLiveHeader(live.id, "IMG_0001.JPG", second.size(), "1");
+  auto a = dev->commitLivePhoto(firstHeader, first);
+  auto b = devX->commitLivePhoto(secondHeader, second);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->result, LiveShootingPhotoAck::received) << a->reason;
+  EXPECT_EQ(b->result, LiveShootingPhotoAck::received) << b->reason;
+  EXPECT_EQ(a->photoID, plainKey);
+  EXPECT_NE(b->photoID, plainKey);
+
+  // Live Photo pairs whose keys collide the same way.
+  const auto stillA = test::seededBytes(1'800, 3), videoA = test::seededBytes(3'000, 4);
+  const auto stillB = test::seededBytes(1'900, 5), videoB = test::seededBytes(3'100, 6);
+  auto pairHeaderA = dev->makeLiveHeader(live.id, "IMG_0002.HEIC", stillA.size(), "x-2");
+  auto pairHeaderB = devX->makeLiveHeader(live.id, "IMG_0002.HEIC", stillB.size(), "2");
+  std::vector<LiveShootingPhotoResultPayload> pairResults;
+  for (auto [phone, header, still, video] :
+       {std::tuple{dev, pairHeaderA, &stillA, &videoA}, std::tuple{devX, pairHeaderB, &stillB, &videoB}}) {
+    ASSERT_TRUE(phone->sendLivePhotoPair(header, *still, "IMG_0002.MOV", *video, 1.0));
+    auto staged = phone->waitForPhotoResult();
+    auto done = phone->waitForPhotoResult();
+    ASSERT_TRUE(staged && done);
+    EXPECT_EQ(staged->result, LiveShootingPhotoAck::staged) << staged->reason;
+    EXPECT_EQ(done->result, LiveShootingPhotoAck::received) << done->reason;
+    pairResults.push_back(*done);
+  }
+  EXPECT_NE(pairResults[0].photoID, pairResults[1].photoID);
+
+  // True resends: each device's own photo, answered "duplicate" under the key it was stored under; the
+  // crop of the second device's resend goes to its photo only.
+  const auto crop = PhotoCropGeometry::stored(PhotoCropGeometry::edges(0.2, 0.2, 0.8, 0.8, 0, 0));
+  auto again = dev->commitLivePhoto(firstHeader, first);
+  auto againX = devX->commitLivePhoto(
+      devX->makeLiveHeader(live.id, "IMG_0001.JPG", second.size(), "1", {}, crop), second);
+  ASSERT_TRUE(again && againX);
+  EXPECT_EQ(again->result, LiveShootingPhotoAck::duplicate) << again->reason;
+  EXPECT_EQ(again->photoID, a->photoID);
+  EXPECT_EQ(againX->result, LiveShootingPhotoAck::duplicate) << againX->reason;
+  EXPECT_EQ(againX->photoID, b->photoID);
+
+  const auto disk = live.onDisk();
+  ASSERT_TRUE(disk);
+  ASSERT_EQ(disk->photos.size(), 4u);
+  struct Expected {
+    std::string photoID, device, identity;
+    const Bytes* still;
+    const Bytes* video;
+  };
+  std::set<std::string> names;
+  for (const auto& e : {Expected{a->photoID, "dev", "x-1", &first, nullptr},
+                        Expected{b->photoID, "dev-x", "1", &second, nullptr},
+                        Expected{pairResults[0].photoID, "dev", "x-2", &stillA, &videoA},
+                        Expected{pairResults[1].photoID, "dev-x", "2", &stillB, &videoB}}) {
+    const auto* photo = disk->photo(e.photoID);
+    ASSERT_TRUE(photo) << e.photoID;
+    EXPECT_EQ(photo->sourceDeviceID, e.device);
+    EXPECT_EQ(photo->receiptIdentity, e.identity);
+    EXPECT_EQ(live.original(photo->committedName), *e.still) << e.photoID;
+    names.insert(photo->committedName);
+    if (e.video) {
+      ASSERT_TRUE(photo->pairedCommittedName);
+      EXPECT_EQ(live.original(*photo->pairedCommittedName), *e.video) << e.photoID;
+      names.insert(*photo->pairedCommittedName);
+    }
+  }
+  EXPECT_EQ(names.size(), 6u) << "every resource has a file of its own";
+  EXPECT_EQ(cropOf(*disk, b->photoID), crop);
+  EXPECT_EQ(cropOf(*disk, a->photoID), std::nullopt);
+}
+
 }  // namespace
 }  // namespace kelmora
