@@ -447,5 +447,96 @@ TEST(LiveShootingEndToEnd, CollidingPhotoKeysOfTwoPhonesAreBothStoredAndATrueRes
   EXPECT_EQ(cropOf(*disk, a->photoID), std::nullopt);
 }
 
+// Photos and requests the computer must refuse: each photo gets exactly its failure answer, and no
+// refused request changes the shooting or sends a push to any phone.
+TEST(LiveShootingEndToEnd, RefusedPhotosAndRequestsChangeNothingAndPushNothing) {
+  auto current = test::makeShooting("Wedding", 3'000, LiveShootingLifecycle::active);
+  LiveShootingGroup ceremony{UUID::random(), "Ceremony", Date::fromSecondsSince1970(3'000), 0, std::nullopt};
+  current.groups.push_back(ceremony);
+  current.attributes = std::vector{makeAttribute("Scene", 0, {"Party"})};
+  current.attributesCatalogRevision = 1;
+  auto yesterday = test::makeShooting("Yesterday", 2'000, LiveShootingLifecycle::ended);
+  yesterday.participants.push_back({"PHONE-A", std::nullopt, "Anna",
+                                    LiveShootingConnectionState::disconnected,
+                                    Date::fromSecondsSince1970(2'000), Date::fromSecondsSince1970(2'100)});
+  LiveLibrary live(current, {yesterday});
+
+  auto joined = live.phone("PHONE-A");
+  auto stranger = live.phone("PHONE-S");
+  ASSERT_TRUE(joined && stranger);
+  ASSERT_TRUE(joined->join(live.id));
+  const auto bytes = test::seededBytes(1'200, 9);
+  auto send = [&](ScriptedPhone& phone, const UUID& shooting, const std::string& identity, bool batch) {
+    auto header = phone.makeLiveHeader(shooting, identity + ".JPG", bytes.size(), identity);
+    if (batch) header.ingestWithoutActivating = true;
+    auto result = phone.commitLivePhoto(header, bytes);
+    return result ? *result : LiveShootingPhotoResultPayload{};
+  };
+
+  const struct {
+    const char* what;
+    ScriptedPhone* phone;
+    UUID shooting;
+    bool batch;
+    LiveShootingPhotoAck result;
+    std::string reason;
+  } photos[] = {
+      {"a photo for the ended shooting", joined.get(), yesterday.sessionID, false,
+       LiveShootingPhotoAck::failed, "ended"},
+      {"a batch into a shooting the phone never joined", stranger.get(), yesterday.sessionID, true,
+       LiveShootingPhotoAck::failed, "notParticipant"},
+      {"a photo into the live shooting from a phone that never joined", stranger.get(), live.id, false,
+       LiveShootingPhotoAck::failed, "notParticipant"},
+      {"a photo for a shooting of no library here", joined.get(), UUID::random(), false,
+       LiveShootingPhotoAck::failed, "notInActiveLibrary"},
+      {"a batch into the ended shooting from one of its participants", joined.get(), yesterday.sessionID,
+       true, LiveShootingPhotoAck::received, "committed"},
+  };
+  int n = 0;
+  for (const auto& c : photos) {
+    const auto result = send(*c.phone, c.shooting, fmt::format("REF-{}", n++), c.batch);
+    EXPECT_EQ(result.result, c.result) << c.what << ": " << result.reason;
+    EXPECT_EQ(result.reason, c.reason) << c.what;
+    EXPECT_EQ(result.sessionID, c.shooting) << c.what;
+  }
+  EXPECT_TRUE(live.inMemory().photos.empty());
+  ASSERT_TRUE(live.receiver->store().session(yesterday.sessionID));
+  EXPECT_EQ(live.receiver->store().session(yesterday.sessionID)->photos.size(), 1u);
+
+  // A ping's answer comes after everything the computer sent that phone before it.
+  auto settle = [](ScriptedPhone& phone) {
+    ASSERT_TRUE(phone.sendPing());
+    ASSERT_TRUE(phone.waitFor(MessageType::pong));
+  };
+  settle(*joined);
+  settle(*stranger);
+  const auto before = live.inMemory();
+  const auto onDiskBefore = live.onDisk();
+  auto counts = [](ScriptedPhone& phone) {
+    std::vector<std::size_t> c;
+    for (int kind = 31; kind <= 45; ++kind) c.push_back(phone.receivedCount(static_cast<MessageType>(kind)));
+    return c;
+  };
+  const auto joinedCounts = counts(*joined);
+  const auto strangerCounts = counts(*stranger);
+
+  const auto party = (*current.attributes)[0].values[0].valueID;
+  const auto scene = (*current.attributes)[0].attributeID;
+  ASSERT_TRUE(stranger->requestActiveGroup(live.id, ceremony.groupID));
+  ASSERT_TRUE(stranger->requestCreateGroup(live.id, "Stranger's group"));
+  ASSERT_TRUE(stranger->requestActiveAttributes(live.id, 1, {{attributeKey(scene), party}}));
+  ASSERT_TRUE(stranger->requestAddAttributeValue(live.id, scene, "Stranger's value"));
+  // The same requests for the ended shooting, whose participant list does not hold this phone either.
+  ASSERT_TRUE(stranger->requestCreateGroup(yesterday.sessionID, "Late group"));
+  settle(*stranger);
+  settle(*joined);
+
+  EXPECT_EQ(live.inMemory(), before);
+  EXPECT_EQ(live.onDisk(), onDiskBefore);
+  EXPECT_TRUE(live.receiver->store().session(yesterday.sessionID)->groups.empty());
+  EXPECT_EQ(counts(*joined), joinedCounts);
+  EXPECT_EQ(counts(*stranger), strangerCounts);
+}
+
 }  // namespace
 }  // namespace kelmora
