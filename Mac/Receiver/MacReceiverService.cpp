@@ -13,7 +13,7 @@
 #include "Mac/Receiver/IncomingFileWriter.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
-#include "Mac/Receiver/ReceiverTexts.hpp"
+#include "Mac/Receiver/ReceiverLocalize.hpp"
 #include "Mac/Security/KelmoraTLSParameters.hpp"
 #include "Mac/Security/MacIdentity.hpp"
 #include "Mac/Security/TLSDiagnostics.hpp"
@@ -96,7 +96,7 @@ void MacReceiverService::construct() {
 
   ReceiverSaveFolders::Options folderOptions;
   folderOptions.defaultFallbackRoot = Paths::picturesDirectory() / "Kelmora";
-  folderOptions.localize = [](std::string_view key) { return receiverText(key); };
+  folderOptions.localize = applicationLocalize();
   folders_ = std::make_unique<ReceiverSaveFolders>(defaults_, std::move(folderOptions));
   saveDirectory.set(folders_->saveDirectory().string());
   publishDefaultFolder();

@@ -339,6 +339,8 @@ TEST(ReceiverTransfer, AnUnpairedPhoneGetsARefusalAndNoFileAppears) {
   auto nack = phone.waitForRecord<TransferNackPayload>(MessageType::transferNack);
   ASSERT_TRUE(nack);
   EXPECT_EQ(nack->assetID, "");
+  EXPECT_EQ(nack->reason, "This iPhone is not paired with this computer.")
+      << "the catalog's text, not its key";
   EXPECT_FALSE(phone.received(MessageType::transferAck));
   EXPECT_EQ(countFiles(receiver.folder()), 0u);
 }
