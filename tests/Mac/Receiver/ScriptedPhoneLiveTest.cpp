@@ -18,6 +18,7 @@
 #include "tests/Support/Network/ChildProcess.hpp"
 #include "tests/Support/Network/LoopbackServer.hpp"
 #include "tests/Support/Network/PhoneTestServer.hpp"
+#include "tests/Support/Paths/BuildTree.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
 namespace kelmora {
@@ -341,8 +342,7 @@ struct CommandRun {
 };
 CommandRun runPhoneCommand(const std::vector<std::string>& arguments, const UUID& shooting) {
   PhoneServer server;
-  const char* buildDir = std::getenv("KELMORA_BUILD_DIR");
-  std::vector<std::string> argv{std::string(buildDir ? buildDir : "build") + "/phone",
+  std::vector<std::string> argv{(test::buildDirectory() / "phone").string(),
                                 "--port",
                                 std::to_string(server.endpoint().port),
                                 "--device-id",
