@@ -281,6 +281,7 @@ TEST(LiveShootingEndToEnd, ThreePhonesSendThreeHundredPhotosWhileTheyChangeGroup
                   filed[p].value_or(std::map<std::string, UUID>{})};
   };
   std::vector<SentPhoto> sent;
+  std::map<std::string, std::optional<UUID>> groupOf;  // by photo key: the group the answer must name
   std::vector<std::optional<Pinned>> earlier(phones.size());
   for (std::size_t round = 0; round < changes.size(); ++round) {
     changes[round]();
@@ -319,6 +320,7 @@ TEST(LiveShootingEndToEnd, ThreePhonesSendThreeHundredPhotosWhileTheyChangeGroup
           ASSERT_TRUE(phone.sendLivePhoto(header, photo.still));
           answers[p] += 1;
         }
+        groupOf[photo.photoID] = photo.group;
         sent.push_back(std::move(photo));
       }
     }
@@ -329,6 +331,8 @@ TEST(LiveShootingEndToEnd, ThreePhonesSendThreeHundredPhotosWhileTheyChangeGroup
         if (result->result == LiveShootingPhotoAck::staged) continue;
         EXPECT_EQ(result->result, LiveShootingPhotoAck::received) << result->reason << " " << result->photoID;
         EXPECT_EQ(result->reason, "committed");
+        ASSERT_TRUE(groupOf.contains(result->photoID)) << result->photoID;
+        EXPECT_EQ(result->assignedGroupID, groupOf[result->photoID]) << result->photoID;
       }
     }
     for (std::size_t p = 0; p < phones.size(); ++p) earlier[p] = pinNow(p);
