@@ -178,5 +178,58 @@ TEST(ReceiverLiveSide, ALibrarySwitchIsRefusedWhileLiveAndThenTellsThePhonesOfTh
   EXPECT_EQ(announcements.front().activeLibrarySessionIDs, std::vector<UUID>{});
 }
 
+// The receiver may outlive its live side (the order in which the application's parts go is not fixed):
+// what phones send afterwards reaches nothing that is gone and changes nothing.
+TEST(ReceiverLiveSide, AReceiverThatOutlivesItsLiveSideTakesNoMoreLiveFrames) {
+  test::XdgSandbox sandbox;
+  const fs::path library = sandbox.root() / "Test.kelmoralibrary";
+  auto shooting = test::makeShooting("Wedding", 3'000, LiveShootingLifecycle::active);
+  test::placeShooting(library, shooting);
+  LiveShootingStore store({library, std::nullopt});
+  ShootingPresetStore presets(sandbox.root() / "presets.json");
+  ReceiverLiveSide::Environment environment;
+  environment.store = &store;
+  environment.presets = &presets;
+  environment.catalogDirectory = sandbox.root() / "support";
+  environment.stagingDirectory = sandbox.root() / "staging";
+  auto live = ReceiverLiveSide::create(std::move(environment));
+  MacReceiverService::Options options;
+  options.listenHost = "127.0.0.1";
+  options.advertise = false;
+  options.consoleMonitor = ConsoleSessionMonitor::makeAlwaysActive();
+  live->install(options);
+  auto service = MacReceiverService::make(std::move(options));
+  live->attach(service);
+  service->start();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return *service->isListening; }, 10s));
+
+  ScriptedPhone::Options phoneOptions;
+  phoneOptions.deviceID = "PHONE-A";
+  phoneOptions.wait = [](const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    return MainQueue::runUntil(condition, timeout);
+  };
+  auto phone =
+      ScriptedPhone::connect({"127.0.0.1", service->advertisedServicePort().value_or(0)}, phoneOptions);
+  ASSERT_TRUE(phone->waitUntilReady());
+  auto paired = phone->pair();
+  ASSERT_TRUE(paired && paired->success);
+  ASSERT_TRUE(phone->join(shooting.sessionID));
+
+  live.reset();
+  MainQueue::runUntilIdle();
+  const std::vector<std::uint8_t> bytes(500, 7);
+  ASSERT_TRUE(
+      phone->sendLivePhoto(phone->makeLiveHeader(shooting.sessionID, "LATE.JPG", bytes.size()), bytes));
+  ASSERT_TRUE(phone->requestCreateGroup(shooting.sessionID, "Late"));
+  announcementsSoFar(*phone);
+  EXPECT_EQ(phone->receivedCount(MessageType::liveShootingPhotoResult), 0u);
+  const auto after = store.session(shooting.sessionID);
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(after->photos.empty());
+  EXPECT_TRUE(after->groups.empty());
+  service->stop();
+  MainQueue::runUntilIdle();
+}
+
 }  // namespace
 }  // namespace kelmora
