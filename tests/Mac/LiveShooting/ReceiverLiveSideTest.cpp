@@ -154,7 +154,7 @@ TEST(ReceiverLiveSide, ADeletedShootingTakesThePhonesCaptureRecordsWithIt) {
   EXPECT_FALSE(app.live().shootingManageNotice->has_value());
 }
 
-TEST(ReceiverLiveSide, ALibrarySwitchIsRefusedWhileLiveAndThenTellsThePhonesOfTheNewLibrary) {
+TEST(ReceiverLiveSide, ALibrarySwitchIsRefusedWhileLiveThenTellsThePhonesOfTheNewLibraryAndItsName) {
   LiveApp app;
   auto phone = app.joinedPhone("PHONE-A");
   ASSERT_TRUE(phone->requestActiveAttributes(app.shootingID, 0, {}));
@@ -175,7 +175,14 @@ TEST(ReceiverLiveSide, ALibrarySwitchIsRefusedWhileLiveAndThenTellsThePhonesOfTh
   auto announcements = announcementsSoFar(*phone);
   ASSERT_EQ(announcements.size(), 1u);
   EXPECT_EQ(announcements.front().libraryID, *app.live().catalog().activeLibraryID);
+  EXPECT_EQ(announcements.front().libraryIsLocalDefault, false);
   EXPECT_EQ(announcements.front().activeLibrarySessionIDs, std::vector<UUID>{});
+
+  // A renamed library reaches the phones under its new name.
+  app.adapter->renameActiveLibrary("  Studio B ");
+  auto renamed = announcementsSoFar(*phone);
+  ASSERT_EQ(renamed.size(), 1u);
+  EXPECT_EQ(renamed.front().libraryDisplayName, "Studio B");
 }
 
 // The receiver may outlive its live side (the order in which the application's parts go is not fixed):
