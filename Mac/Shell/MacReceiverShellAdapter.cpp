@@ -1,5 +1,6 @@
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 
+#include "Mac/Conversion/ImageConvertFinderReveal.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
@@ -60,6 +61,12 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
   }
   if (!live.workspace.dismissLiveHistory) {
     live.workspace.dismissLiveHistory = [this] { workspace_.dismissLiveHistory(); };
+  }
+  if (!live.shootingHooks.reveal) {
+    // Returns at once: the file manager is asked in the background.
+    live.shootingHooks.reveal = [](const std::filesystem::path& item) {
+      ImageConvertFinderReveal().reveal({item}, std::nullopt);
+    };
   }
   live_ = ReceiverLiveSide::create(std::move(live));
   std::weak_ptr<std::function<void()>> presentWorkspace = presentShootingWorkspace_;

@@ -25,7 +25,8 @@ class MacReceiverShellAdapter final : public ShellReceiver {
  public:
   // `options.onPresentReceiveDevice` is taken over by the adapter (the window's callback replaces it).
   // The live side is built from `live` (by default over the user's shooting store and libraries); its
-  // camera hooks are the receiver's, and its workspace hooks default to the stand-in workspace.
+  // camera hooks are the receiver's, its workspace hooks default to the stand-in workspace and its
+  // reveal to the file manager.
   explicit MacReceiverShellAdapter(MacReceiverService::Options options,
                                    ReceiverLiveSide::Environment live = {});
   ~MacReceiverShellAdapter() override;
