@@ -28,6 +28,7 @@
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
 #include "Mac/Shell/Views/SceneRegistry.hpp"
 #include "Mac/Shell/Views/ShellWidgets.hpp"
+#include "Mac/Shell/Views/ShootingPanels.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Platform/Updater/Updater.hpp"
@@ -75,6 +76,7 @@ void registerScenes(KelmoraMacApp& application, const std::shared_ptr<Updater>& 
     environment.revealInFileManager = [](const std::filesystem::path& folder) {
       ImageConvertFinderReveal().reveal({folder}, std::nullopt);
     };
+    ShootingPanels::install(environment);
     // Read in declaration order, so the services are made in that order.
     ShellReceiver& receiver = application.receiver();
     auto discovery = application.iPhoneDiscovery();
@@ -105,7 +107,9 @@ KelmoraMacApp::KelmoraMacApp(std::vector<std::string> launchArguments)
     : makeReceiver_([arguments = std::move(launchArguments)]() -> std::unique_ptr<ShellReceiver> {
         MacReceiverService::Options options;
         options.launchArguments = arguments;
-        return std::make_unique<MacReceiverShellAdapter>(std::move(options));
+        ReceiverLiveSide::Environment live;
+        ShootingPanels::install(live);
+        return std::make_unique<MacReceiverShellAdapter>(std::move(options), std::move(live));
       }) {}
 
 KelmoraMacApp::KelmoraMacApp(ReceiverFactory makeReceiver) : makeReceiver_(std::move(makeReceiver)) {}

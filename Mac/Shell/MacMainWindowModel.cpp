@@ -32,6 +32,23 @@ std::string isoDate(Date date) {
 
 }  // namespace
 
+std::optional<std::pair<std::string_view, std::string_view>> storageNoticeKeys(LiveStorageNotice notice) {
+  using Keys = std::pair<std::string_view, std::string_view>;
+  switch (notice) {
+    case LiveStorageNotice::none:
+      return std::nullopt;
+    case LiveStorageNotice::keptUnknownFiles:
+      return Keys{"shooting.storage.move", "shooting.storage.move.keptUnknown"};
+    case LiveStorageNotice::moveFailed:
+      return Keys{"shooting.storage.move", "shooting.storage.move.failed"};
+    case LiveStorageNotice::deleteUnsafe:
+      return Keys{"shooting.storage.delete", "shooting.storage.delete.unsafe"};
+    case LiveStorageNotice::deleteUnavailable:
+      return Keys{"shooting.storage.unavailable", "shooting.storage.resume.unavailable"};
+  }
+  return std::nullopt;
+}
+
 MacMainWindowModel::MacMainWindowModel(ShellReceiver& receiver,
                                        std::shared_ptr<ShellIPhoneDiscovery> discovery,
                                        std::shared_ptr<ShellIPhoneSend> send, Environment environment)
@@ -67,6 +84,15 @@ MacMainWindowModel::MacMainWindowModel(ShellReceiver& receiver,
   subscriptions_.push_back(workspace().changes().subscribe([this] { handleServiceChange(); }));
   subscriptions_.push_back(discovery_->changes().subscribe([this] { handleServiceChange(); }));
   subscriptions_.push_back(objectWillChange().subscribe([this] { handleServiceChange(); }));
+
+  ShootingsOverviewModel::Hooks overviewHooks;
+  overviewHooks.newShooting = [this] { newShooting(); };
+  overviewHooks.showPresets = [this] { showPresets(); };
+  overviewHooks.chooseNewLibrary = environment_.chooseNewLibrary;
+  overviewHooks.chooseLibrary = environment_.chooseLibrary;
+  overviewHooks.chooseTargetLibrary = environment_.chooseTargetLibrary;
+  overviewHooks.chooseShootingFolder = environment_.chooseShootingFolder;
+  overview_ = receiver_.makeShootingsOverview(std::move(overviewHooks));
 
   const NotificationCenter& center =
       environment_.notifications != nullptr ? *environment_.notifications : NotificationCenter::shared();
@@ -135,6 +161,28 @@ std::optional<ShootingStatusBanner> MacMainWindowModel::shootingStatusBanner() c
     banner.detail = std::to_string(live->photoCount);
   }
   return banner;
+}
+
+std::vector<MainWindowNotice> MacMainWindowModel::notices() const {
+  std::vector<MainWindowNotice> notices;
+  if (auto manage = receiver_.shootingManageNotice(); manage && !manage->empty()) {
+    notices.push_back({MainWindowNotice::Kind::manage, {}, *manage});
+  }
+  if (auto keys = storageNoticeKeys(receiver_.liveStorageNotice())) {
+    notices.push_back({MainWindowNotice::Kind::storage, L::text(keys->first), L::text(keys->second)});
+  }
+  return notices;
+}
+
+void MacMainWindowModel::dismissNotice(MainWindowNotice::Kind kind) {
+  switch (kind) {
+    case MainWindowNotice::Kind::manage:
+      receiver_.clearShootingManageNotice();
+      break;
+    case MainWindowNotice::Kind::storage:
+      receiver_.clearLiveStorageNotice();
+      break;
+  }
 }
 
 void MacMainWindowModel::viewShootingFromBanner() {

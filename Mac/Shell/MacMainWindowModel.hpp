@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Mac/Shell/MacMainMode.hpp"
@@ -27,6 +29,19 @@ struct ShootingStatusBanner {
   bool operator==(const ShootingStatusBanner&) const = default;
 };
 
+// A notice shown above the sections, as plain text, until the user dismisses it: the receiver's manage
+// notice (a refused or failed shooting or library action) or the opened shooting's storage notice.
+struct MainWindowNotice {
+  enum class Kind { manage, storage };
+  Kind kind = Kind::manage;
+  std::string title;  // empty for the manage notice, whose text stands alone
+  std::string message;
+  bool operator==(const MainWindowNotice&) const = default;
+};
+
+// The title and message keys of a storage notice; none for LiveStorageNotice::none.
+std::optional<std::pair<std::string_view, std::string_view>> storageNoticeKeys(LiveStorageNotice notice);
+
 // The main window's state and behaviour without its widgets: the selected section (kept under
 // "macMainMode"), the sheets' flags, the workspace rule, the banner, the sidebar's selection, the start-up
 // hook and the handlers of service changes. The window observes the three services and owns none of them.
@@ -44,6 +59,12 @@ class MacMainWindowModel : public ObservableObject {
     std::function<void(const std::filesystem::path&)> revealInFileManager;
     // The numeric short date of the user's locale; ISO "yyyy-MM-dd" when unset.
     std::function<std::string(Date)> formatShortDate;
+    // The overview's panels (window-modal, none when cancelled): a new library package, a package to
+    // open, the package to move a shooting into, and the moved folder of a shooting. Unset: none.
+    std::function<std::optional<std::filesystem::path>()> chooseNewLibrary;
+    std::function<std::optional<std::filesystem::path>()> chooseLibrary;
+    std::function<std::optional<std::filesystem::path>()> chooseTargetLibrary;
+    std::function<std::optional<std::filesystem::path>()> chooseShootingFolder;
   };
 
   MacMainWindowModel(ShellReceiver& receiver, std::shared_ptr<ShellIPhoneDiscovery> discovery,
@@ -52,6 +73,9 @@ class MacMainWindowModel : public ObservableObject {
 
   ShellReceiver& receiver() const { return receiver_; }
   ShellShootingWorkspace& workspace() const { return receiver_.imageCaptureShooting(); }
+  // The shooting section's overview, bound to the receiver's live side; null when the receiver has none.
+  // Its new-shooting and presets actions are this model's.
+  ShootingsOverviewModel* shootingsOverview() const { return overview_.get(); }
 
   Published<MacMainMode> mainMode{*this, MacMainMode::receive};
   Published<bool> showPairingSheet{*this, false};
@@ -73,6 +97,11 @@ class MacMainWindowModel : public ObservableObject {
   bool showsImageConvertWorkspace() const;
 
   std::optional<ShootingStatusBanner> shootingStatusBanner() const;
+  // The manage notice first, then the storage notice; each only while the receiver has it.
+  std::vector<MainWindowNotice> notices() const;
+  // The notice's dismiss button: clears it on the receiver.
+  void dismissNotice(MainWindowNotice::Kind kind);
+
   // The banner's view button: shows the workspace again and switches to the shooting section.
   void viewShootingFromBanner();
 
@@ -134,6 +163,8 @@ class MacMainWindowModel : public ObservableObject {
   bool lastPairingHelp_ = false;
 
   std::vector<Subscription> subscriptions_;
+  // Last, so it goes first: its hooks reach this model.
+  std::unique_ptr<ShootingsOverviewModel> overview_;
 };
 
 }  // namespace kelmora

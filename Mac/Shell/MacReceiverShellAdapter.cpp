@@ -4,6 +4,8 @@
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
+#include "Mac/Receiver/ShootingSessionIndex.hpp"
+#include "Mac/Shell/L.hpp"
 #include "Platform/Log/Logger.hpp"
 
 namespace kelmora {
@@ -35,7 +37,8 @@ std::optional<ShellLiveStatus> shellStatus(const std::optional<LiveShootingMacSt
 }  // namespace
 
 MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options options,
-                                                 ReceiverLiveSide::Environment live) {
+                                                 ReceiverLiveSide::Environment live)
+    : fileManager_(std::make_unique<ImageConvertFinderReveal>()) {
   std::weak_ptr<DeviceCallback> present = presentReceiveDevice_;
   options.onPresentReceiveDevice = [present](const std::string& deviceID) {
     auto callback = present.lock();
@@ -188,6 +191,43 @@ void MacReceiverShellAdapter::renameActiveLibrary(const std::string& name) {
 std::optional<std::filesystem::path> MacReceiverShellAdapter::activeLibraryRoot() const {
   if (auto url = live_->catalog().activeURL()) return url;
   return live_->store().root();
+}
+
+std::optional<std::string> MacReceiverShellAdapter::shootingManageNotice() const {
+  return *live_->shootingManageNotice;
+}
+
+void MacReceiverShellAdapter::clearShootingManageNotice() {
+  if (live_->shootingManageNotice->has_value()) live_->shootingManageNotice = std::nullopt;
+}
+
+LiveStorageNotice MacReceiverShellAdapter::liveStorageNotice() const {
+  return *live_->status().liveStorageNotice;
+}
+
+void MacReceiverShellAdapter::clearLiveStorageNotice() {
+  if (*live_->status().liveStorageNotice != LiveStorageNotice::none)
+    live_->status().liveStorageNotice = LiveStorageNotice::none;
+}
+
+std::unique_ptr<ShootingsOverviewModel> MacReceiverShellAdapter::makeShootingsOverview(
+    ShootingsOverviewModel::Hooks hooks) {
+  if (!hooks.manageNotice) hooks.manageNotice = [this] { return shootingManageNotice(); };
+  if (!hooks.clearManageNotice) hooks.clearManageNotice = [this] { clearShootingManageNotice(); };
+  if (!hooks.presentLibraryError) {
+    hooks.presentLibraryError = [this](ShootingLibraryCatalogError error) {
+      live_->shootingManageNotice = L::text(libraryNoticeKey(error));
+    };
+  }
+  if (!hooks.storeRoot) hooks.storeRoot = [this] { return live_->store().root(); };
+  ShootingsOverviewModel::Sources sources{ShootingSessionIndex::shared(),
+                                          live_->status(),
+                                          live_->shootingActions(),
+                                          live_->catalog(),
+                                          overviewWorkspace_,
+                                          *fileManager_};
+  auto overview = std::make_unique<ShootingsOverviewModel>(sources, std::move(hooks));
+  return overview;
 }
 
 void MacReceiverShellAdapter::setOnPresentShootingWorkspace(std::function<void()> callback) {

@@ -14,6 +14,8 @@
 
 namespace kelmora {
 
+class ImageConvertFinderRevealing;
+
 // The shell's view of the real receiver: reads and operations of `ShellReceiver` served by one
 // `MacReceiverService` and its live side (`ReceiverLiveSide`: coordinator, catalog, live status and
 // actions), which the adapter builds and owns, so phones can join shootings and send live photos. The
@@ -56,10 +58,16 @@ class MacReceiverShellAdapter final : public ShellReceiver {
   void closeOpenedShooting() override;
   void renameActiveLibrary(const std::string& name) override;
   std::optional<std::filesystem::path> activeLibraryRoot() const override;
+  std::optional<std::string> shootingManageNotice() const override;
+  void clearShootingManageNotice() override;
+  LiveStorageNotice liveStorageNotice() const override;
+  void clearLiveStorageNotice() override;
   void setOnPresentShootingWorkspace(std::function<void()> callback) override;
   void setOnPresentReceiveDevice(std::function<void(const std::string& deviceID)> callback) override;
   void setOnConsoleSessionChanged(std::function<void(bool active)> callback) override;
   ShellShootingWorkspace& imageCaptureShooting() override { return workspace_; }
+  // Over the session index, the live side and the stand-in workspace, revealing in the file manager.
+  std::unique_ptr<ShootingsOverviewModel> makeShootingsOverview(ShootingsOverviewModel::Hooks hooks) override;
 
  private:
   using DeviceCallback = std::function<void(const std::string&)>;
@@ -70,6 +78,8 @@ class MacReceiverShellAdapter final : public ShellReceiver {
       std::make_shared<std::function<void()>>();
   // Before the live side, whose default workspace hooks reach it.
   PlaceholderShootingWorkspace workspace_;
+  PlaceholderOverviewWorkspace overviewWorkspace_{workspace_};
+  std::unique_ptr<ImageConvertFinderRevealing> fileManager_;
   std::shared_ptr<ReceiverLiveSide> live_;
   std::shared_ptr<MacReceiverService> service_;
   Signal<> changes_;

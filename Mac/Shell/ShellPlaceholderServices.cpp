@@ -52,6 +52,33 @@ void PlaceholderShootingWorkspace::suppressWorkspace() {
   update([](State& s) { s.workspaceSuppressed = true; });
 }
 
+namespace {
+
+struct EmptyDeletionPlan final : ShellOverviewWorkspace::FileDeletionPlan {
+  std::set<UUID> eligibleSessionIDs() const override { return {}; }
+};
+
+}  // namespace
+
+void PlaceholderOverviewWorkspace::presentCompletedSession(const ShootingSessionRecord&) {
+  shellLog().notice("SHELL workspace placeholder refused to open a session", {});
+}
+
+void PlaceholderOverviewWorkspace::removeSessionsFromHistory(const std::set<UUID>& sessionIDs) {
+  shellLog().notice("SHELL workspace placeholder refused to remove sessions",
+                    {logPublic("count", std::to_string(sessionIDs.size()))});
+}
+
+std::unique_ptr<ShellOverviewWorkspace::FileDeletionPlan> PlaceholderOverviewWorkspace::makeFileDeletionPlan(
+    const std::set<UUID>&) {
+  return std::make_unique<EmptyDeletionPlan>();
+}
+
+ShootingSessionDeletionResult PlaceholderOverviewWorkspace::executeFileDeletionPlan(const FileDeletionPlan&,
+                                                                                    DeletionProgress) {
+  return ShootingSessionDeletionResult::blockedResult();
+}
+
 void PlaceholderReceiver::update(const std::function<void(State&)>& change) {
   change(state_);
   changes_.send();
@@ -111,6 +138,18 @@ void PlaceholderReceiver::closeOpenedShooting() {
     s.openedLiveStatus.reset();
   });
   workspace_.dismissLiveHistory();
+}
+
+void PlaceholderReceiver::clearShootingManageNotice() {
+  if (state_.shootingManageNotice) {
+    update([](State& s) { s.shootingManageNotice.reset(); });
+  }
+}
+
+void PlaceholderReceiver::clearLiveStorageNotice() {
+  if (state_.liveStorageNotice != LiveStorageNotice::none) {
+    update([](State& s) { s.liveStorageNotice = LiveStorageNotice::none; });
+  }
 }
 
 void PlaceholderReceiver::setOnPresentShootingWorkspace(std::function<void()> callback) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Mac/Shell/LibraryDocumentOpening.hpp"
+#include "Mac/Shell/ShellOverviewWorkspace.hpp"
 #include "Mac/Shell/ShellReceiver.hpp"
 
 namespace kelmora {
@@ -48,6 +49,28 @@ class PlaceholderShootingWorkspace : public ShellShootingWorkspace {
   Signal<> changes_;
 };
 
+// The overview's view of a workspace model that is not part of this build: it reports the shooting the
+// stand-in workspace reviews and refuses everything else. No save-to-folder session can be opened,
+// removed or deleted (every deletion plan is empty, so the overview answers it as blocked and touches no
+// file). Main queue, but the deletion steps, which are safe on any thread.
+class PlaceholderOverviewWorkspace : public ShellOverviewWorkspace {
+ public:
+  // `workspace` outlives this object.
+  explicit PlaceholderOverviewWorkspace(const ShellShootingWorkspace& workspace) : workspace_(workspace) {}
+
+  std::optional<UUID> reviewingLiveSessionID() const override { return workspace_.reviewingLiveSessionID(); }
+  std::map<std::string, PhotoCropGeometry> photoCrops() const override { return {}; }
+  bool canDeleteSession(const ShootingSessionRecord&) const override { return false; }
+  void presentCompletedSession(const ShootingSessionRecord& record) override;
+  void removeSessionsFromHistory(const std::set<UUID>& sessionIDs) override;
+  std::unique_ptr<FileDeletionPlan> makeFileDeletionPlan(const std::set<UUID>& sessionIDs) override;
+  std::vector<std::function<void()>> acquireDestinationReleases(const std::set<UUID>&) override { return {}; }
+  ShootingSessionDeletionResult executeFileDeletionPlan(const FileDeletionPlan&, DeletionProgress) override;
+
+ private:
+  const ShellShootingWorkspace& workspace_;
+};
+
 class PlaceholderReceiver : public ShellReceiver {
  public:
   struct State {
@@ -63,6 +86,8 @@ class PlaceholderReceiver : public ShellReceiver {
     std::optional<ShellLiveStatus> openedLiveStatus;
     std::optional<UUID> openedLiveSessionID;
     std::optional<std::filesystem::path> activeLibraryRoot;
+    std::optional<std::string> shootingManageNotice;
+    LiveStorageNotice liveStorageNotice = LiveStorageNotice::none;
   };
 
   const Signal<>& changes() const override { return changes_; }
@@ -89,6 +114,10 @@ class PlaceholderReceiver : public ShellReceiver {
   void closeOpenedShooting() override;
   void renameActiveLibrary(const std::string& name) override { renames.push_back(name); }
   std::optional<std::filesystem::path> activeLibraryRoot() const override { return state_.activeLibraryRoot; }
+  std::optional<std::string> shootingManageNotice() const override { return state_.shootingManageNotice; }
+  void clearShootingManageNotice() override;
+  LiveStorageNotice liveStorageNotice() const override { return state_.liveStorageNotice; }
+  void clearLiveStorageNotice() override;
   void setOnPresentShootingWorkspace(std::function<void()> callback) override;
   void setOnPresentReceiveDevice(std::function<void(const std::string&)> callback) override;
   void setOnConsoleSessionChanged(std::function<void(bool)> callback) override;

@@ -2,13 +2,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Mac/Shell/ShellServiceRecords.hpp"
 #include "Mac/Shell/ShellShootingWorkspace.hpp"
+#include "Mac/Shell/ShootingsOverviewModel.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/LiveStorageNotice.hpp"
 #include "Platform/Observation/Signal.hpp"
 
 namespace kelmora {
@@ -58,6 +61,13 @@ class ShellReceiver {
   // The active library's package folder (the one holding library.json), if one is open.
   virtual std::optional<std::filesystem::path> activeLibraryRoot() const = 0;
 
+  // The localized text of the last refused or failed shooting or library action; it stays until cleared.
+  virtual std::optional<std::string> shootingManageNotice() const = 0;
+  virtual void clearShootingManageNotice() = 0;
+  // The storage notice of the opened shooting; it stays until dismissed, which sets it back to none.
+  virtual LiveStorageNotice liveStorageNotice() const = 0;
+  virtual void clearLiveStorageNotice() = 0;
+
   // Navigation callbacks installed by the main window.
   virtual void setOnPresentShootingWorkspace(std::function<void()> callback) = 0;
   virtual void setOnPresentReceiveDevice(std::function<void(const std::string& deviceID)> callback) = 0;
@@ -65,6 +75,15 @@ class ShellReceiver {
 
   // The one shooting workspace model, owned by the receiver.
   virtual ShellShootingWorkspace& imageCaptureShooting() = 0;
+
+  // The shootings overview bound to this receiver's shootings, libraries and actions. `hooks` carries the
+  // window's actions and panels; the receiver fills the hooks it serves itself (notices, library errors,
+  // the store's root) where they are unset. The receiver outlives the result. None when this receiver has
+  // no live shooting side; the section then shows its placeholder.
+  virtual std::unique_ptr<ShootingsOverviewModel> makeShootingsOverview(ShootingsOverviewModel::Hooks hooks) {
+    (void)hooks;
+    return nullptr;
+  }
 };
 
 // What the main window needs of iPhone discovery. Main queue only.

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <utility>
 
 #include "Mac/Shell/L.hpp"
 #include "Mac/Shell/Views/MacMainSidebar.hpp"
@@ -89,6 +90,12 @@ MacMainWindow::MacMainWindow(ShellReceiver& receiver, std::shared_ptr<ShellIPhon
   subscriptions_.push_back(receiver.changes().subscribe([this] { scheduleRefresh(); }));
   subscriptions_.push_back(
       receiver.imageCaptureShooting().changes().subscribe([this] { scheduleRefresh(); }));
+  if (ShootingsOverviewModel* overview = model_->shootingsOverview()) {
+    subscriptions_.push_back(overview->changes().subscribe([this] {
+      overviewChanged_ = true;
+      scheduleRefresh();
+    }));
+  }
   refreshNow();
 }
 
@@ -276,6 +283,7 @@ void MacMainWindow::refreshNow() {
   bool live = model_->shootingIsLive();
   sidebar_->refresh(detail, live);
   refreshBanner();
+  refreshNotices();
   refreshSection();
   refreshWorkspace();
   if (workspaceSidebarShown_) {
@@ -326,11 +334,56 @@ void MacMainWindow::refreshBanner() {
   banner_->show();
 }
 
+void MacMainWindow::refreshNotices() {
+  auto notices = model_->notices();
+  if (notices == shownNotices_ && (notices_ != nullptr) == !notices.empty()) {
+    return;
+  }
+  shownNotices_ = notices;
+  delete notices_;
+  notices_ = nullptr;
+  if (notices.empty()) {
+    return;
+  }
+  notices_ = new QWidget(detailLayout_->parentWidget());
+  notices_->setObjectName("noticeBanner");
+  auto* rows = new QVBoxLayout(notices_);
+  rows->setContentsMargins(20, 8, 20, 8);
+  rows->setSpacing(6);
+  for (const MainWindowNotice& notice : notices) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    // Shooting and library names reach these texts, so they are shown as plain text only.
+    if (!notice.title.empty()) {
+      QLabel* title = makePlainLabel(toQString(notice.title), notices_);
+      title->setObjectName("noticeTitle");
+      QFont bold = title->font();
+      bold.setBold(true);
+      title->setFont(bold);
+      row->addWidget(title);
+    }
+    QLabel* message = makePlainLabel(toQString(notice.message), notices_);
+    message->setObjectName("noticeMessage");
+    message->setWordWrap(true);
+    row->addWidget(message, 1);
+    auto* ok = new QPushButton(text("common.ok"), notices_);
+    ok->setObjectName(notice.kind == MainWindowNotice::Kind::manage ? "dismissManageNotice"
+                                                                    : "dismissStorageNotice");
+    MainWindowNotice::Kind kind = notice.kind;
+    connect(ok, &QPushButton::clicked, this, [this, kind] { model_->dismissNotice(kind); });
+    row->addWidget(ok);
+    rows->addLayout(row);
+  }
+  detailLayout_->insertWidget(banner_ != nullptr ? 1 : 0, notices_);
+  notices_->show();
+}
+
 void MacMainWindow::refreshSection() {
   MacMainMode mode = *model_->mainMode;
   bool workspace = model_->showingShootingWorkspace();
   bool placeholderOnly = mode == MacMainMode::shooting && workspace;
-  if (shownSection_ != mode || shownWorkspacePlaceholder_ != placeholderOnly) {
+  bool overviewChanged = std::exchange(overviewChanged_, false) && mode == MacMainMode::shooting;
+  if (shownSection_ != mode || shownWorkspacePlaceholder_ != placeholderOnly || overviewChanged) {
     shownSection_ = mode;
     shownWorkspacePlaceholder_ = placeholderOnly;
     auto* content = new QWidget;
@@ -347,14 +400,36 @@ void MacMainWindow::refreshSection() {
     } else if (mode != MacMainMode::imageConvert) {
       layout->addWidget(makeShellPlaceholder(placeholderName(mode), content));
       if (shooting) {
-        // The overview's new-shooting and presets actions, until the overview itself exists.
+        ShootingsOverviewModel* overview = model_->shootingsOverview();
+        if (overview != nullptr) {
+          // Until the overview's view exists, the library's shootings by name (peer text: plain only).
+          for (const ShootingHistoryLiveSummary& summary : overview->inputs().liveSessions) {
+            QLabel* row = makePlainLabel(toQString(summary.name), content);
+            row->setObjectName("overviewShooting");
+            row->setAlignment(Qt::AlignCenter);
+            layout->addWidget(row);
+          }
+        }
+        // The overview's new-shooting and presets actions, until the overview's view exists.
         auto* actions = new QHBoxLayout;
         auto* newShooting = new QPushButton(text("mac.shell.newShooting"), content);
         newShooting->setObjectName("newShooting");
-        connect(newShooting, &QPushButton::clicked, this, [this] { model_->newShooting(); });
+        connect(newShooting, &QPushButton::clicked, this, [this] {
+          if (ShootingsOverviewModel* overview = model_->shootingsOverview()) {
+            overview->newShooting();
+          } else {
+            model_->newShooting();
+          }
+        });
         auto* presets = new QPushButton(text("mac.shell.presets"), content);
         presets->setObjectName("presets");
-        connect(presets, &QPushButton::clicked, this, [this] { model_->showPresets(); });
+        connect(presets, &QPushButton::clicked, this, [this] {
+          if (ShootingsOverviewModel* overview = model_->shootingsOverview()) {
+            overview->showPresets();
+          } else {
+            model_->showPresets();
+          }
+        });
         actions->addStretch();
         actions->addWidget(newShooting);
         actions->addWidget(presets);

@@ -47,6 +47,8 @@ class MacMainWindow : public QMainWindow {
   MacMainSidebar* sidebar() const { return sidebar_; }
   MacMainSidebar* workspaceSidebar() const { return workspaceSidebar_; }
   QWidget* banner() const { return banner_; }
+  // The rows of the model's notices, or null when there is none.
+  QWidget* notices() const { return notices_; }
   QWidget* workspaceLayer() const { return workspaceLayer_; }
   QWidget* sectionContent() const { return sectionContent_; }
   QScrollArea* sectionScroll() const { return scroll_; }
@@ -68,6 +70,7 @@ class MacMainWindow : public QMainWindow {
   void buildBody();
   void scheduleRefresh();
   void refreshBanner();
+  void refreshNotices();
   void refreshSection();
   void refreshWorkspace();
   void refreshSheets();
@@ -83,11 +86,14 @@ class MacMainWindow : public QMainWindow {
   QSplitter* splitter_ = nullptr;
   MacMainSidebar* sidebar_ = nullptr;
   QWidget* banner_ = nullptr;
+  QWidget* notices_ = nullptr;
+  std::vector<MainWindowNotice> shownNotices_;
   QVBoxLayout* detailLayout_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* sectionContent_ = nullptr;
   std::optional<MacMainMode> shownSection_;
   bool shownWorkspacePlaceholder_ = false;
+  bool overviewChanged_ = false;
   QWidget* imageConvertLayer_ = nullptr;
   QWidget* sectionArea_ = nullptr;
   QWidget* workspaceLayer_ = nullptr;

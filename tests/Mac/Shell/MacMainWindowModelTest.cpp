@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Mac/Shell/L.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -410,6 +411,44 @@ TEST(MacMainWindowModel, LibraryActionsPassTheNameAsTypedAndRevealOnlyAnOpenLibr
   model.renameLibrary("  ");
   EXPECT_EQ(f.receiver.renames, std::vector<std::string>{"  "})
       << "the catalog, not the window, judges the name";
+}
+
+TEST(MacMainWindowModel, NoticesShowTheReceiversTextsAndEachDismissClearsOnlyItsOwn) {
+  Fixture f;
+  auto& model = f.make();
+  EXPECT_TRUE(model.notices().empty());
+
+  struct Case {
+    LiveStorageNotice notice;
+    std::string_view title;
+    std::string_view message;
+  };
+  for (const Case& c :
+       {Case{LiveStorageNotice::keptUnknownFiles, "shooting.storage.move",
+             "shooting.storage.move.keptUnknown"},
+        Case{LiveStorageNotice::moveFailed, "shooting.storage.move", "shooting.storage.move.failed"},
+        Case{LiveStorageNotice::deleteUnsafe, "shooting.storage.delete", "shooting.storage.delete.unsafe"},
+        Case{LiveStorageNotice::deleteUnavailable, "shooting.storage.unavailable",
+             "shooting.storage.resume.unavailable"}}) {
+    f.receiver.update([&](auto& s) { s.liveStorageNotice = c.notice; });
+    auto notices = model.notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0],
+              (MainWindowNotice{MainWindowNotice::Kind::storage, L::text(c.title), L::text(c.message)}));
+  }
+
+  f.receiver.update([](auto& s) { s.shootingManageNotice = "End the live shooting first."; });
+  auto both = model.notices();
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0], (MainWindowNotice{MainWindowNotice::Kind::manage, "", "End the live shooting first."}));
+  EXPECT_EQ(both[1].kind, MainWindowNotice::Kind::storage);
+
+  model.dismissNotice(MainWindowNotice::Kind::storage);
+  EXPECT_EQ(f.receiver.state().liveStorageNotice, LiveStorageNotice::none);
+  EXPECT_TRUE(f.receiver.state().shootingManageNotice.has_value());
+  model.dismissNotice(MainWindowNotice::Kind::manage);
+  EXPECT_FALSE(f.receiver.state().shootingManageNotice.has_value());
+  EXPECT_TRUE(model.notices().empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
+#include "Mac/Shell/L.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/Link/LinkJson.hpp"
@@ -134,6 +135,30 @@ TEST(MacReceiverShellAdapter, RejectionAndLoginSessionNoticesReachTheReceiverAnd
   fixture.console(false);
   EXPECT_EQ(told.size(), 2u);
   EXPECT_EQ(later, (std::vector<bool>{false}));
+}
+
+// The window's notices come from the live side: a refused library change while a shooting is live, and
+// the opened shooting's storage notice; clearing them through the adapter clears them there.
+TEST(MacReceiverShellAdapter, TheLiveSidesNoticesReachTheWindowAndAreClearedThere) {
+  Fixture fixture;
+  auto& adapter = *fixture.adapter;
+  MainQueue::runUntilIdle();
+  EXPECT_FALSE(adapter.shootingManageNotice());
+  auto dormant = adapter.live().coordinator().createDormantSession("Studio", Date::now());
+  ASSERT_TRUE(dormant);
+  ASSERT_TRUE(adapter.live().shootingActions().activateLiveShooting(dormant->sessionID, false));
+
+  const int before = fixture.changes;
+  adapter.live().shootingActions().useLocalShootingLibrary();
+  ASSERT_EQ(adapter.shootingManageNotice(), L::text("shooting.manage.liveFirst"));
+  EXPECT_GT(fixture.changes, before);
+  adapter.clearShootingManageNotice();
+  EXPECT_FALSE(adapter.live().shootingManageNotice->has_value());
+
+  adapter.live().status().liveStorageNotice = LiveStorageNotice::moveFailed;
+  EXPECT_EQ(adapter.liveStorageNotice(), LiveStorageNotice::moveFailed);
+  adapter.clearLiveStorageNotice();
+  EXPECT_EQ(*adapter.live().status().liveStorageNotice, LiveStorageNotice::none);
 }
 
 // Without anything injected the receiver runs live shooting over the user's default library.

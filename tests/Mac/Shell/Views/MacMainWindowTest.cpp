@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -142,6 +143,36 @@ TEST(MacMainWindow, SidebarWithTwoPairedPhonesShowsPeerTextAsPlainText) {
   EXPECT_EQ(labelTexts(sidebar, "noDevices").size(), 1u);
   EXPECT_TRUE(sidebar->list()->findItems(text("mac.sidebar.recent"), Qt::MatchExactly).isEmpty())
       << "no recent section at all when there is no shooting";
+}
+
+TEST(MacMainWindow, NoticesAreShownAsPlainTextUntilTheirButtonDismissesThem) {
+  WindowFixture f;
+  auto window = f.make();
+  EXPECT_EQ(window->notices(), nullptr);
+  f.receiver.update([](auto& s) {
+    s.shootingManageNotice = "<a href=\"x\">Wedding</a> could not be moved.";
+    s.liveStorageNotice = LiveStorageNotice::moveFailed;
+  });
+  window->refreshNow();
+  ASSERT_NE(window->notices(), nullptr);
+  for (QLabel* label : window->notices()->findChildren<QLabel*>()) {
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+  }
+  auto messages = labelTexts(window->notices(), "noticeMessage");
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "<a href=\"x\">Wedding</a> could not be moved.");
+  EXPECT_EQ(messages[1], text("shooting.storage.move.failed"));
+
+  auto* dismiss = window->notices()->findChild<QPushButton*>("dismissManageNotice");
+  ASSERT_NE(dismiss, nullptr);
+  dismiss->click();
+  EXPECT_FALSE(f.receiver.state().shootingManageNotice.has_value());
+  window->refreshNow();
+  EXPECT_EQ(labelTexts(window->notices(), "noticeMessage").size(), 1u);
+  window->notices()->findChild<QPushButton*>("dismissStorageNotice")->click();
+  window->refreshNow();
+  EXPECT_EQ(window->notices(), nullptr);
+  EXPECT_EQ(f.receiver.state().liveStorageNotice, LiveStorageNotice::none);
 }
 
 TEST(MacMainWindow, ChoosingARecentShootingOpensItsWorkspaceWithTheSlideInSidebar) {

@@ -1,0 +1,107 @@
+// Guards against a shootings section whose overview is not bound to the application's receiver: actions
+// that never reach the store or the library catalog, or refusals the window never shows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Mac/Library/ShootingLibraryCatalog.hpp"
+#include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
+#include "Mac/Shell/L.hpp"
+#include "Mac/Shell/MacMainWindowModel.hpp"
+#include "Mac/Shell/MacReceiverShellAdapter.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
+
+namespace kelmora {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Fixture {
+  test::XdgSandbox sandbox;
+  test::TempDir folder{"kelmora-section"};
+  std::shared_ptr<Defaults> defaults = std::make_shared<Defaults>(
+      "app.kelmora", folder / "app.kelmora.json", Defaults::Options{.autoFlushDelay = std::nullopt});
+  std::unique_ptr<MacReceiverShellAdapter> adapter;
+  std::unique_ptr<MacMainWindowModel> model;
+
+  explicit Fixture(MacMainWindowModel::Environment environment = {}) {
+    MacReceiverService::Options options;
+    options.listenHost = "127.0.0.1";
+    options.advertise = false;
+    adapter = std::make_unique<MacReceiverShellAdapter>(std::move(options));
+    environment.defaults = defaults;
+    model = std::make_unique<MacMainWindowModel>(*adapter, std::make_shared<PlaceholderIPhoneDiscovery>(),
+                                                 std::make_shared<PlaceholderIPhoneSend>(),
+                                                 std::move(environment));
+    MainQueue::runUntilIdle();
+  }
+  ~Fixture() {
+    model.reset();
+    adapter.reset();
+    MainQueue::runUntilIdle();
+  }
+
+  ShootingsOverviewModel& overview() { return *model->shootingsOverview(); }
+};
+
+TEST(ShootingsSectionWiring, DeletingAShootingThatIsNotLiveRemovesItFromTheStoreAndTheList) {
+  Fixture f;
+  ASSERT_NE(f.model->shootingsOverview(), nullptr);
+  auto kept = f.adapter->live().coordinator().createDormantSession("Kept", Date::now());
+  auto gone = f.adapter->live().coordinator().createDormantSession("Gone", Date::now());
+  ASSERT_TRUE(kept && gone);
+  f.adapter->live().publishLiveShootingStatus();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return f.overview().inputs().liveSessions.size() == 2; }, 5s));
+
+  f.overview().deleteLive(gone->sessionID);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return f.overview().inputs().liveSessions.size() == 1; }, 5s));
+  EXPECT_FALSE(f.adapter->live().store().session(gone->sessionID));
+  EXPECT_TRUE(f.adapter->live().store().session(kept->sessionID));
+  EXPECT_FALSE(
+      std::filesystem::exists(f.adapter->live().store().root() / "Shootings" / gone->sessionID.string()));
+  EXPECT_EQ(f.overview().inputs().liveSessions.front().sessionID, kept->sessionID);
+  EXPECT_TRUE(f.model->notices().empty());
+}
+
+TEST(ShootingsSectionWiring, LibraryRenameReachesTheCatalogAndARefusedNameBecomesTheWindowsNotice) {
+  Fixture f;
+  f.overview().renameLibrary("Studio Archive");
+  EXPECT_EQ(f.adapter->live().catalog().activeName(), "Studio Archive");
+
+  f.overview().renameLibrary("   ");
+  EXPECT_EQ(f.adapter->live().catalog().activeName(), "Studio Archive");
+  auto notices = f.model->notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].message, L::text("shooting.library.rename.empty"));
+  EXPECT_EQ(f.overview().inputs().manageNotice, L::text("shooting.library.rename.empty"));
+  f.overview().clearManageNotice();
+  EXPECT_TRUE(f.model->notices().empty());
+}
+
+TEST(ShootingsSectionWiring, TheOverviewsActionsAndPanelsAreTheWindows) {
+  int chosen = 0;
+  MacMainWindowModel::Environment environment;
+  environment.chooseLibrary = [&]() -> std::optional<std::filesystem::path> {
+    ++chosen;
+    return std::nullopt;
+  };
+  Fixture f(std::move(environment));
+  f.overview().newShooting();
+  EXPECT_TRUE(*f.model->showNewLive);
+  f.overview().showPresets();
+  EXPECT_TRUE(*f.model->showShootingPresets);
+  const auto before = f.adapter->live().catalog().activeLibraryID.value();
+  f.overview().openLibrary();
+  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(f.adapter->live().catalog().activeLibraryID.value(), before)
+      << "a cancelled panel changes nothing";
+  // No save-to-folder session can be deleted without the workspace model: nothing is touched.
+  EXPECT_TRUE(f.overview().deleteFiles({UUID::random()}, nullptr).blocked);
+}
+
+}  // namespace
+}  // namespace kelmora
