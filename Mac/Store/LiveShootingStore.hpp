@@ -332,7 +332,8 @@ class LiveShootingStore {
   };
   // Installs the file into the shooting's Originals (never replacing a file, the lock released during
   // the install), pairs a Live Photo's still and video, records the photo with its group, Original
-  // version and capture attributes, and writes shooting.json. Errors: missingSession, notActive,
+  // version and capture attributes, writes shooting.json, and then queues the photo's thumbnail
+  // (ShootingThumbnailStore; not waited for). Errors: missingSession, notActive,
   // storageUnavailable, unknownGroup, emptyFile, duplicatePhoto (the key is taken by others beyond
   // repair), copyFailed (the install failed, a video came without its still, or shooting.json could
   // not be written: then the record is not kept and the installed file is removed, so a resend is a
