@@ -322,6 +322,7 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
   fields.receiptIdentity = request.receiptIdentity;
   fields.receivedAt = now;
   fields.activeGroupGeneration = session.activeGroupGeneration;
+  fields.origin = request.origin;
   fields.mediaType = mediaType;
   if (still) {
     fields.pairedCommittedName = committedName;
@@ -341,7 +342,9 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
   session.updatedAt = now;
   absorbRoundOneArrivals(session);
   (void)LiveShootingAttributeEngine::migrateGroupsIfNeeded(session);
-  if (request.locksAttributeAssignment) {
+  if (!request.appliesCaptureAttributes) {
+    // Imported and transferred files were not taken with this shooting's capture values.
+  } else if (request.locksAttributeAssignment) {
     (void)LiveShootingAttributeEngine::applyCaptureSnapshot(
         session, photoID, request.photoAttributeAssignments.value_or(std::map<std::string, UUID>{}),
         request.attributeCatalogRevision, false);
