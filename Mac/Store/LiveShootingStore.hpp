@@ -323,6 +323,9 @@ class LiveShootingStore {
     std::optional<std::map<std::string, UUID>> photoAttributeAssignments;
     std::optional<std::int64_t> attributeCatalogRevision;
     std::optional<LiveShootingPhotoOrigin> origin;  // recorded as given (fileImport for file imports)
+    // Kept from the source photo by transfers; absent: now, and the source told by receiptIdentity.
+    std::optional<Date> receivedAt;
+    std::optional<LiveShootingCaptureSource> captureSource;
     // False for imports and transfers: they carry no capture values, locked or active.
     bool appliesCaptureAttributes = true;
   };

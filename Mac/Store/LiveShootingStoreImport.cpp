@@ -114,6 +114,14 @@ std::string lowered(const std::string& text) {
   return result;
 }
 
+// The device and source identity a photo record stands for; equal for a photo and its copies.
+std::string captureOf(const LiveShootingPhoto& photo) {
+  std::string capture = trimmingWhitespaceAndNewlines(photo.sourceDeviceID);
+  capture += '\0';
+  capture += trimmingWhitespaceAndNewlines(photo.receiptIdentity.value_or(""));
+  return capture;
+}
+
 // The capture part of a photo key made by the live intake; the whole key for any other key.
 std::string sourceIdentity(const LiveShootingPhoto& photo) {
   const std::string prefix = photo.sessionID.lowercaseString() + "-" + photo.sourceDeviceID + "-";
@@ -316,6 +324,10 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
     PhotoKeyedMap<PhotoCropGeometry> crops;
   } sourceMarks;
   std::optional<fs::path> targetOriginals;
+  // The target's photos by key with the capture each stands for, kept up to date by this run. A key
+  // held by another capture is no reason to skip (the intake gives this photo a key of its own); a
+  // photo that arrives meanwhile is still caught by the intake as a duplicate.
+  std::map<std::string, std::string> targetCaptures;
   {
     std::lock_guard lock(mutex_);
     auto source = sessions_.find(from);
@@ -329,6 +341,7 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
     }
     sourceGroups = source->second.groups;
     sourceMarks = {source->second.reviews, source->second.edits, source->second.crops};
+    for (const auto& photo : target->second.photos) targetCaptures[photo.photoID] = captureOf(photo);
     auto container = containerUnlocked(target->second);
     if (container && isWritableUnlocked(target->second)) targetOriginals = *container / "Originals";
   }
@@ -354,9 +367,9 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
     std::string key;
     std::vector<Resource> resources;
   };
-  auto heldByTarget = [&](const std::string& key) {
-    auto target = session(to);
-    return target && target->photo(key) != nullptr;
+  auto heldByTarget = [&](const Planned& planned) {
+    auto held = targetCaptures.find(planned.key);
+    return held != targetCaptures.end() && held->second == captureOf(planned.photo);
   };
   std::vector<Planned> plan;
   std::optional<std::int64_t> totalBytes = 0;
@@ -373,7 +386,7 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
       resource(photo.pairedCommittedName, photo.pairedOriginalFilename.value_or(photo.filename),
                ShootingResourceRole::pairedVideo);
     }
-    if (!heldByTarget(planned.key)) {
+    if (!heldByTarget(planned)) {
       for (const auto& r : planned.resources) {
         totalBytes = totalBytes && r.bytes ? std::optional(*totalBytes + *r.bytes) : std::nullopt;
       }
@@ -424,7 +437,7 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
     }
     const Planned& planned = plan[static_cast<std::size_t>(i)];
     const std::string& name = planned.photo.filename;
-    if (heldByTarget(planned.key)) {
+    if (heldByTarget(planned)) {
       report.skipped.push_back(name);
       progress(LibraryShootTransferPhase::copying, name, i + 1, report.transferredBytes);
       continue;
@@ -494,6 +507,8 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
       request.resourceCount = static_cast<std::int64_t>(planned.resources.size());
       request.durationSeconds = planned.photo.durationSeconds;
       request.origin = planned.photo.origin;
+      request.receivedAt = planned.photo.receivedAt;
+      request.captureSource = planned.photo.captureSource;
       request.appliesCaptureAttributes = false;
       auto committed = commitOriginal(request);
       outcome = committed ? std::optional(*committed) : std::nullopt;
@@ -511,6 +526,7 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
     }
     carryMarks(to, planned.photo.photoID, outcome->photoID, sourceMarks.reviews, sourceMarks.edits,
                sourceMarks.crops);
+    if (outcome->photo) targetCaptures[outcome->photoID] = captureOf(*outcome->photo);
     report.transferredBytes += photoBytes;
     report.transferred.push_back({planned.photo.photoID, outcome->photoID});
     progress(LibraryShootTransferPhase::copying, name, i + 1, report.transferredBytes);

@@ -320,7 +320,7 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
   fields.groupID = groupID;
   fields.storageState = groupID ? LiveShootingStorageState::assigned : LiveShootingStorageState::received;
   fields.receiptIdentity = request.receiptIdentity;
-  fields.receivedAt = now;
+  fields.receivedAt = request.receivedAt.value_or(now);
   fields.activeGroupGeneration = session.activeGroupGeneration;
   fields.origin = request.origin;
   fields.mediaType = mediaType;
@@ -333,7 +333,8 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
   const ShootingCameraInfo camera = ShootingCameraMetadataReader::read(primaryFile);
   fields.cameraMake = camera.make;
   fields.cameraModel = camera.model;
-  if (beginsWithFileScheme(request.receiptIdentity))
+  fields.captureSource = request.captureSource;
+  if (!fields.captureSource && beginsWithFileScheme(request.receiptIdentity))
     fields.captureSource = LiveShootingCaptureSource::kelmora;
   const LiveShootingPhoto photo = LiveShootingPhoto::make(std::move(fields));
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
@@ -54,20 +56,39 @@ class LiveShootingStoreImport : public ::testing::Test {
     return names;
   }
 
+  // The blocking runs refuse to copy on the main thread; tests run them on a thread of their own.
+  template <class Run>
+  static auto offMain(Run run) {
+    std::optional<decltype(run())> result;
+    std::thread([&] { result.emplace(run()); }).join();
+    return std::move(*result);
+  }
+  LibraryShootTransferReport transfer(const UUID& from, const UUID& to,
+                                      const std::vector<std::string>& keys) {
+    return offMain(
+        [&] { return store->performShootingTransfer(from, to, keys, ShootingImportCancellation{}, {}); });
+  }
+  ShootingFileImportReport import(const UUID& session, const std::vector<fs::path>& files,
+                                  const std::optional<UUID>& group,
+                                  const ShootingImportCancellation& cancellation = {}) {
+    return offMain([&] { return store->performImageImport(session, files, group, cancellation, {}, {}); });
+  }
+
   // A photo received from a phone into the source shooting.
   LiveShootingPhoto commitToSource(const std::string& identity, const std::string& filename,
                                    const fs::path& file, std::optional<ShootingMediaType> type = std::nullopt,
-                                   ShootingResourceRole role = ShootingResourceRole::primary) {
+                                   ShootingResourceRole role = ShootingResourceRole::primary,
+                                   std::optional<UUID> into = std::nullopt, std::string device = "phone-1") {
     const fs::path staged = dir / ("staged-" + UUID::random().string());
     fs::copy_file(file, staged);
     LiveShootingStore::CommitRequest r;
-    r.sessionID = sourceID;
+    r.sessionID = into.value_or(sourceID);
     r.sourceURL = staged;
-    r.sourceDeviceID = "phone-1";
+    r.sourceDeviceID = device;
     r.filename = filename;
-    r.photoID = LiveShootingPhotoIdentity::photoID(sourceID, "phone-1", identity);
+    r.photoID = LiveShootingPhotoIdentity::photoID(r.sessionID, device, identity);
     r.receiptIdentity = identity;
-    r.groupIntent = LivePhotoGroupIntent::explicitGroup(sourceGroup);
+    r.groupIntent = LivePhotoGroupIntent::explicitGroup(into ? std::nullopt : std::optional(sourceGroup));
     r.allowDormant = true;
     r.mediaType = type;
     r.resourceRole = role;
@@ -129,8 +150,7 @@ TEST_F(LiveShootingStoreImport, ImportCopiesEachFileReportsTheEmptyOneAndSkipsNa
   EXPECT_TRUE(stagingLeftovers(targetID).empty());
 
   // The same files again: what the shooting holds by name is skipped, the empty one fails again.
-  auto again =
-      store->performImageImport(targetID, {a, empty, b}, std::nullopt, ShootingImportCancellation{}, {}, {});
+  auto again = import(targetID, {a, empty, b}, std::nullopt);
   EXPECT_EQ(again.skippedNames, (std::vector<std::string>{"A.jpg", "B.png"}));
   EXPECT_TRUE(again.imported.empty());
   EXPECT_EQ(store->session(targetID)->photos.size(), 2u);
@@ -145,7 +165,7 @@ TEST_F(LiveShootingStoreImport, ImportRefusesEverythingForAnUnknownGroupOrShooti
 
   for (const auto& [session, group] : {std::pair{targetID, std::optional(UUID::random())},
                                        std::pair{UUID::random(), std::optional<UUID>()}}) {
-    auto report = store->performImageImport(session, {folder}, group, ShootingImportCancellation{}, {}, {});
+    auto report = import(session, {folder}, group);
     EXPECT_EQ(report.failedNames, (std::vector<std::string>{"one.jpg", "two.JPG"}));
     EXPECT_TRUE(report.imported.empty());
   }
@@ -153,7 +173,7 @@ TEST_F(LiveShootingStoreImport, ImportRefusesEverythingForAnUnknownGroupOrShooti
 
   ShootingImportCancellation cancelled;
   cancelled.cancel();
-  auto report = store->performImageImport(targetID, {folder}, std::nullopt, cancelled, {}, {});
+  auto report = import(targetID, {folder}, std::nullopt, cancelled);
   EXPECT_TRUE(report.cancelled);
   EXPECT_TRUE(report.imported.empty());
   EXPECT_TRUE(store->session(targetID)->photos.empty());
@@ -172,6 +192,8 @@ TEST_F(LiveShootingStoreImport, TransferCopiesPhotosByteEqualWithTheirGroupAndSk
   PortableShootingReview review;
   review.rating = 4;
   marked.reviews = std::map<std::string, PortableShootingReview>{{single.photoID, review}};
+  marked.photos[0].receivedAt = Date::fromSecondsSince1970(1'234);
+  marked.photos[0].captureSource = LiveShootingCaptureSource::iosCamera;
   ASSERT_TRUE(store->save(marked));
   const auto sourceBefore = store->session(sourceID);
 
@@ -197,6 +219,8 @@ TEST_F(LiveShootingStoreImport, TransferCopiesPhotosByteEqualWithTheirGroupAndSk
   ASSERT_TRUE(target->reviews && target->reviews->contains(target->photos[0].photoID));
   EXPECT_EQ(target->reviews->at(target->photos[0].photoID).rating, 4);
   EXPECT_FALSE(target->reviews->contains(target->photos[1].photoID));
+  EXPECT_EQ(target->photos[0].receivedAt, Date::fromSecondsSince1970(1'234));
+  EXPECT_EQ(target->photos[0].captureSource, LiveShootingCaptureSource::iosCamera);
   const LiveShootingPhoto& copiedLive = target->photos[1];
   EXPECT_EQ(copiedLive.mediaType, ShootingMediaType::livePhoto);
   EXPECT_EQ(bytesOf(originals(targetID) / target->photos[0].committedName), bytesOf(jpeg));
@@ -206,21 +230,35 @@ TEST_F(LiveShootingStoreImport, TransferCopiesPhotosByteEqualWithTheirGroupAndSk
   EXPECT_TRUE(stagingLeftovers(targetID).empty());
   EXPECT_EQ(store->session(sourceID), sourceBefore) << "the source is never changed";
 
-  auto second = store->performShootingTransfer(sourceID, targetID, {single.photoID, live.photoID},
-                                               ShootingImportCancellation{}, {});
+  auto second = transfer(sourceID, targetID, {single.photoID, live.photoID});
   EXPECT_TRUE(second.transferred.empty());
   EXPECT_EQ(second.skipped, (std::vector<std::string>{"IMG_1.JPG", "IMG_2.PNG"}));
   EXPECT_EQ(store->session(targetID)->photos.size(), 2u);
-  auto self =
-      store->performShootingTransfer(sourceID, sourceID, {single.photoID}, ShootingImportCancellation{}, {});
+  auto self = transfer(sourceID, sourceID, {single.photoID});
   EXPECT_EQ(self.failures, (std::vector<LibraryShootTransferFailure>{{single.photoID, "copy"}}));
+}
+
+TEST_F(LiveShootingStoreImport, ATargetKeyHeldByAnotherCaptureIsNoReasonToSkipThePhoto) {
+  const LiveShootingPhoto photo = commitToSource("IMG_1", "IMG_1.JPG", fixtures.twoTone("x.jpg"));
+  // "phone" + "1-IMG_1" joins to the same key in the target as "phone-1" + "IMG_1".
+  const LiveShootingPhoto other =
+      commitToSource("1-IMG_1", "OTHER.JPG", fixtures.twoTone("y.png"), std::nullopt,
+                     ShootingResourceRole::primary, targetID, "phone");
+  ASSERT_EQ(other.photoID, LiveShootingPhotoIdentity::photoID(targetID, "phone-1", "IMG_1"));
+
+  auto first = transfer(sourceID, targetID, {photo.photoID});
+  ASSERT_EQ(first.transferred.size(), 1u);
+  EXPECT_NE(first.transferred[0].destinationPhotoID, other.photoID);
+  auto second = transfer(sourceID, targetID, {photo.photoID});
+  EXPECT_EQ(second.skipped, std::vector<std::string>{"IMG_1.JPG"});
+  EXPECT_EQ(store->session(targetID)->photos.size(), 2u);
+  EXPECT_TRUE(stagingLeftovers(targetID).empty());
 }
 
 TEST_F(LiveShootingStoreImport, TransferOfAPhotoWhoseOriginalIsGoneFailsAndWritesNothing) {
   const LiveShootingPhoto photo = commitToSource("IMG_1", "IMG_1.JPG", fixtures.twoTone("x.jpg"));
   fs::remove(originals(sourceID) / photo.committedName);
-  auto report =
-      store->performShootingTransfer(sourceID, targetID, {photo.photoID}, ShootingImportCancellation{}, {});
+  auto report = transfer(sourceID, targetID, {photo.photoID});
   EXPECT_EQ(report.failures, (std::vector<LibraryShootTransferFailure>{{"IMG_1.JPG", "copy"}}));
   EXPECT_TRUE(store->session(targetID)->photos.empty());
   std::error_code ec;
