@@ -19,6 +19,7 @@
 #include "Mac/Shell/KelmoraBuildInfo.hpp"
 #include "Mac/Shell/KelmoraEnvironmentLog.hpp"
 #include "Mac/Shell/L.hpp"
+#include "Mac/Shell/LibraryDocumentOpener.hpp"
 #include "Mac/Shell/MacAppDelegate.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Mac/Shell/MacSparkleController.hpp"
@@ -138,7 +139,7 @@ int runApplication(int argc, char** argv) {
   KelmoraMacApp application(arguments);
   auto updater = Updater::make(Defaults::standard(), KelmoraBuildInfo::marketingVersion());
   MacSparkleController sparkle(updater);
-  PlaceholderLibraryDocumentOpener opener([] { MainWindowDirector::reveal(); });
+  LibraryDocumentOpener opener = LibraryDocumentOpener::forSharedStore([] { MainWindowDirector::reveal(); });
   SingleInstance instance;
   MacAppDelegate* delegateRef = nullptr;
 

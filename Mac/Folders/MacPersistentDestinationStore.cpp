@@ -7,22 +7,10 @@
 
 #include "Platform/Defaults/Defaults.hpp"
 #include "Shared/Crypto/ByteEncoding.hpp"
+#include "Shared/Json/JsonBase64.hpp"
 #include "Shared/Json/JsonCoding.hpp"
 
 namespace kelmora {
-
-namespace {
-
-std::optional<std::vector<std::uint8_t>> readBytes(const JsonObjectReader& r, std::string_view key) {
-  std::optional<std::string> text;
-  r.optional(key, text);
-  if (!text) return std::nullopt;
-  auto bytes = base64Decode(*text);
-  if (!bytes) throw JsonDecodeError(JsonErrorKind::invalidValue, "not Base64", std::string(key));
-  return bytes;
-}
-
-}  // namespace
 
 void to_json(nlohmann::json& j, const MacPersistentDestinationRecord& v) {
   JsonObjectWriter w(j);
@@ -41,10 +29,10 @@ void from_json(const nlohmann::json& j, MacPersistentDestinationRecord& v) {
   r.required("rootID", v.rootID);
   r.required("displayName", v.displayName);
   r.required("breadcrumb", v.breadcrumb);
-  v.folderBookmark = readBytes(r, "folderBookmark");
+  v.folderBookmark = optionalBase64(r, "folderBookmark");
   v.relativeComponents.clear();
   r.optional("relativeComponents", v.relativeComponents);
-  v.fileResourceIdentity = readBytes(r, "fileResourceIdentity");
+  v.fileResourceIdentity = optionalBase64(r, "fileResourceIdentity");
 }
 
 MacPersistentDestinationStore::MacPersistentDestinationStore(std::shared_ptr<Defaults> defaults)

@@ -18,6 +18,11 @@ const Logger& filesLog() {
 
 std::vector<std::string> KelmoraLibraryDocumentOpener::open(const std::vector<std::filesystem::path>& urls,
                                                             const Context& context) {
+  return judge(urls, context).lines;
+}
+
+KelmoraLibraryDocumentOpener::Outcome KelmoraLibraryDocumentOpener::judge(
+    const std::vector<std::filesystem::path>& urls, const Context& context) {
   // Any format version counts here: the active library's identity is only compared.
   std::optional<UUID> activeID;
   if (auto text = FileSystem::readTextFile(context.storeRoot / "library.json", 1024 * 1024)) {
@@ -25,15 +30,18 @@ std::vector<std::string> KelmoraLibraryDocumentOpener::open(const std::vector<st
   }
   const std::filesystem::path defaultRoot =
       context.defaultRoot ? context.defaultRoot() : KelmoraLibraryLocation::resolveDefaultLibrary().url;
-  std::vector<std::string> lines;
+  Outcome outcome;
   for (const auto& url : urls) {
     const auto consideration = KelmoraLibraryDocument::consider(url, activeID, defaultRoot);
+    if (consideration.decision == KelmoraLibraryDocument::Consideration::Decision::rejected) {
+      outcome.accepted = false;
+    }
     if (!consideration.diagnostic) continue;
-    lines.push_back("library open " + *consideration.diagnostic);
-    filesLog().error(lines.back());
+    outcome.lines.push_back("library open " + *consideration.diagnostic);
+    filesLog().error(outcome.lines.back());
   }
   if (context.reveal) context.reveal();
-  return lines;
+  return outcome;
 }
 
 }  // namespace kelmora

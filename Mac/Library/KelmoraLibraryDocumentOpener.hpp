@@ -17,9 +17,16 @@ struct KelmoraLibraryDocumentOpener {
     std::function<void()> reveal;                        // brings the main window forward
   };
 
+  struct Outcome {
+    std::vector<std::string> lines;  // the lines it logged, in URL order
+    bool accepted = true;            // no package was rejected (an alternate library ignored is accepted)
+  };
+
   // Returns the lines it logged, in URL order.
   static std::vector<std::string> open(const std::vector<std::filesystem::path>& urls,
                                        const Context& context);
+  // The same, with the verdict the application answers the file manager with.
+  static Outcome judge(const std::vector<std::filesystem::path>& urls, const Context& context);
 };
 
 }  // namespace kelmora

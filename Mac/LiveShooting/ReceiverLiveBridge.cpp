@@ -69,12 +69,13 @@ void ReceiverLiveBridge::install(MacReceiverService::Options& options,
   auto authorizedBefore = std::move(options.onAuthorizedPeer);
   options.onAuthorizedPeer = [weak, authorizedBefore](const std::string& deviceID, const std::string& name) {
     if (authorizedBefore) authorizedBefore(deviceID, name);
-    if (auto self = weak.lock()) self->coordinator_.noteAuthorizedPeer(deviceID, name);
+    if (auto self = weak.lock(); self && !self->detached_)
+      self->coordinator_.noteAuthorizedPeer(deviceID, name);
   };
   auto disconnectedBefore = std::move(options.onPeerDisconnected);
   options.onPeerDisconnected = [weak, disconnectedBefore](const std::string& deviceID) {
     if (disconnectedBefore) disconnectedBefore(deviceID);
-    if (auto self = weak.lock()) self->coordinator_.notePeerDisconnected(deviceID);
+    if (auto self = weak.lock(); self && !self->detached_) self->coordinator_.notePeerDisconnected(deviceID);
   };
   auto removedBefore = std::move(options.onSessionRemoved);
   options.onSessionRemoved = [weak, removedBefore](const std::shared_ptr<ClientSession>& session) {
@@ -132,6 +133,11 @@ void ReceiverLiveBridge::attach(const std::shared_ptr<MacReceiverService>& recei
   };
   if (!publishStatus) publishStatus = [this] { coordinator_.publishDirectory(std::nullopt); };
   publishStatus();
+}
+
+void ReceiverLiveBridge::detach() {
+  detached_ = true;
+  catalog_ = nullptr;
 }
 
 std::vector<std::shared_ptr<ClientSession>> ReceiverLiveBridge::sessions() const {
@@ -192,6 +198,7 @@ void ReceiverLiveBridge::sendLiveFrame(MessageType type, const std::string& json
 
 void ReceiverLiveBridge::handle(const std::shared_ptr<ClientSession>& session, MessageType type,
                                 std::vector<std::uint8_t> payload) {
+  if (detached_) return;
   if (isLivePhotoFrame(type)) {
     handleLivePhotoFrame(session, type, payload);
   } else if (type == MessageType::joinLiveShootingSession || isLiveRequest(type)) {

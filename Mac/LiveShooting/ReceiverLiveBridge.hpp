@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -52,20 +53,26 @@ class ReceiverLiveBridge : public std::enable_shared_from_this<ReceiverLiveBridg
   // every phone (publish) or nothing. Main queue. Set before `attach`.
   std::function<void()> publishStatus;
   std::function<void()> refreshAttributeStatus;
+  using PresentOriginal = std::function<void(const std::string& photoID, const std::filesystem::path& fileURL,
+                                             const std::string& filename, const std::optional<UUID>& groupID,
+                                             const std::string& sourceIdentity, ShootingMediaType mediaType,
+                                             std::optional<double> durationSeconds)>;
   // A committed original for the workspace; main queue.
-  std::function<void(const std::string& photoID, const std::filesystem::path& fileURL,
-                     const std::string& filename, const std::optional<UUID>& groupID,
-                     const std::string& sourceIdentity, ShootingMediaType mediaType,
-                     std::optional<double> durationSeconds)>
-      presentLiveOriginal;
+  PresentOriginal presentLiveOriginal;
   // Where photos are staged; default: LiveShootingInbound::defaultDirectory().
   std::optional<std::filesystem::path> stagingDirectory;
+  // Kept as long as the bridge: an owner whose coordinator dies with it hands it in here, so a photo
+  // still being committed on a connection queue keeps the coordinator it calls.
+  std::shared_ptr<const void> keepAlive;
 
   // Sets the receiver's live hooks (frames and requests, authorized peers, disconnects, removals).
   static void install(MacReceiverService::Options& options,
                       const std::shared_ptr<ReceiverLiveBridge>& bridge);
   // Wires the coordinator's closures to `receiver` and publishes once. Main queue; call once.
   void attach(const std::shared_ptr<MacReceiverService>& receiver);
+  // The owner is going: no frame, request or peer notice is taken from now on and the catalog is no
+  // longer read. A commit already running on a connection queue finishes. Main queue.
+  void detach();
 
   // The context the phones are told of the active library; read anew on every call.
   LiveShootingLibraryWireContext libraryContext() const;
@@ -100,7 +107,8 @@ class ReceiverLiveBridge : public std::enable_shared_from_this<ReceiverLiveBridg
 
   LiveShootingCoordinator& coordinator_;
   LiveShootingStore& store_;
-  const ShootingLibraryCatalog* catalog_;
+  const ShootingLibraryCatalog* catalog_;  // main queue; none once detached
+  std::atomic<bool> detached_{false};
   std::shared_ptr<CameraTransferHooks> camera_;
   std::weak_ptr<MacReceiverService> receiver_;
 

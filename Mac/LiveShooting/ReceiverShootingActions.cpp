@@ -274,6 +274,7 @@ void ReceiverShootingActions::deleteLiveShooting(const UUID& sessionID) {
                 if (self.hooks_.forgetReviewFlags) {
                   self.hooks_.forgetReviewFlags(std::set<std::string>(removed->begin(), removed->end()));
                 }
+                if (self.hooks_.shootingRemoved) self.hooks_.shootingRemoved(sessionID);
                 auto opened = self.hooks_.openedSessionID ? self.hooks_.openedSessionID() : std::nullopt;
                 if (opened == sessionID && self.hooks_.closeOpened) self.hooks_.closeOpened();
                 self.publish();
@@ -328,6 +329,7 @@ void ReceiverShootingActions::switchShootingLibrary(
     return;
   }
   if (hooks_.closeOpened) hooks_.closeOpened();
+  if (hooks_.libraryChanged) hooks_.libraryChanged();
   publish();
   catalog_.publish();
 }
@@ -550,6 +552,7 @@ void ReceiverShootingActions::deleteTransferredSource() {
                 if (deleted) {
                   auto opened = self.hooks_.openedSessionID ? self.hooks_.openedSessionID() : std::nullopt;
                   if (opened == receipt.sourceSessionID && self.hooks_.closeOpened) self.hooks_.closeOpened();
+                  if (self.hooks_.shootingRemoved) self.hooks_.shootingRemoved(receipt.sourceSessionID);
                   self.shootingTransfer.set(std::nullopt);
                   self.publish();
                   return;

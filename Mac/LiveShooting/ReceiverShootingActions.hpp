@@ -85,6 +85,10 @@ class ReceiverShootingActions : public ObservableObject,
     std::function<void(const std::set<std::string>& photoIDs)> forgetReviewFlags;
     // Localized text for the copy suffix; unset: the application's catalogue.
     std::function<std::string(std::string_view key)> text;
+    // A shooting was deleted, before the republication: what is kept of it in memory goes.
+    std::function<void(const UUID& sessionID)> shootingRemoved;
+    // Another library is active, before the republication: nothing of the previous one may remain.
+    std::function<void()> libraryChanged;
   };
 
   // The disk operations, replaceable for tests; unset ones use ShootingLibraryTransfer on the store.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Mac/Receiver/ReceiverTexts.hpp"
+#include "Mac/Shell/L.hpp"
 #include "Shared/Identity/DeviceDisplayName.hpp"
 #include "Shared/Text/TextCollator.hpp"
 #include "Shared/Text/UnicodeText.hpp"
@@ -36,8 +36,8 @@ void sortByName(std::vector<ConnectedPeerInfo>& peers) {
 std::optional<std::string> statusLine(const std::vector<ConnectedPeerInfo>& peers) {
   if (peers.empty()) return std::nullopt;
   if (peers.size() == 1) {
-    return receiverText(peers.front().isPaired ? "mac.status.peer_connected" : "mac.status.pin_needed",
-                        {peers.front().deviceName});
+    return L::format(peers.front().isPaired ? "mac.status.peer_connected" : "mac.status.pin_needed",
+                     {peers.front().deviceName});
   }
   std::string paired;
   for (const auto& peer : peers) {
@@ -45,9 +45,9 @@ std::optional<std::string> statusLine(const std::vector<ConnectedPeerInfo>& peer
     if (!paired.empty()) paired += ", ";
     paired += peer.deviceName;
   }
-  const std::string count = std::to_string(peers.size());
-  if (!paired.empty()) return receiverText("mac.status.devices_mixed", {count, paired});
-  return receiverText("mac.status.devices_awaiting_pin", {count});
+  const auto count = static_cast<std::int64_t>(peers.size());
+  if (!paired.empty()) return L::format("mac.status.devices_mixed", {count, paired});
+  return L::format("mac.status.devices_awaiting_pin", {count});
 }
 
 }  // namespace kelmora::ConnectedPeers

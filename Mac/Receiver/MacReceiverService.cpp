@@ -13,11 +13,12 @@
 #include "Mac/Receiver/IncomingFileWriter.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
-#include "Mac/Receiver/ReceiverTexts.hpp"
+#include "Mac/Receiver/ReceiverLocalize.hpp"
 #include "Mac/Security/KelmoraTLSParameters.hpp"
 #include "Mac/Security/MacIdentity.hpp"
 #include "Mac/Security/TLSDiagnostics.hpp"
 #include "Mac/Security/TLSIdentityManager.hpp"
+#include "Mac/Shell/KelmoraEnvironmentLog.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Platform/Log/Logger.hpp"
@@ -26,7 +27,6 @@
 #include "Platform/ServiceDiscovery/ServiceAdvertiser.hpp"
 #include "Shared/Identity/AppBrand.hpp"
 #include "Shared/Identity/ComputerDisplayName.hpp"
-#include "Shared/Link/KelmoraBonjour.hpp"
 #include "Shared/Link/KelmoraBonjourTXT.hpp"
 
 namespace kelmora {
@@ -96,7 +96,7 @@ void MacReceiverService::construct() {
 
   ReceiverSaveFolders::Options folderOptions;
   folderOptions.defaultFallbackRoot = Paths::picturesDirectory() / "Kelmora";
-  folderOptions.localize = [](std::string_view key) { return receiverText(key); };
+  folderOptions.localize = applicationLocalize();
   folders_ = std::make_unique<ReceiverSaveFolders>(defaults_, std::move(folderOptions));
   saveDirectory.set(folders_->saveDirectory().string());
   publishDefaultFolder();
@@ -206,6 +206,8 @@ void MacReceiverService::startListenerCore() {
 }
 
 std::expected<void, std::string> MacReceiverService::startListener(const TlsIdentity& identity) {
+  // Read before the listener exists, so the build environment is in the log ahead of every line about it.
+  const std::string serviceType(KelmoraEnvironmentLog::mainBonjourServiceType());
   auto parameters = KelmoraTLS::serverParameters(identity);
   if (!parameters) return std::unexpected(parameters.error().description());
   auto made = TlsListener::make(*parameters, NetworkEndpoint{options_.listenHost, 0});
@@ -242,9 +244,8 @@ std::expected<void, std::string> MacReceiverService::startListener(const TlsIden
                            {logPublic("error", advertiser.error().description())});
     } else {
       advertiser_ = std::move(*advertiser);
-      auto published =
-          advertiser_->publish({*registeredBonjourServiceName_, std::string(KelmoraBonjour::serviceType),
-                                listener->port(), txtRecord(macInstanceID_, advertisedDisplayName.value())});
+      auto published = advertiser_->publish({*registeredBonjourServiceName_, serviceType, listener->port(),
+                                             txtRecord(macInstanceID_, advertisedDisplayName.value())});
       if (!published) {
         receiverLog().notice("RECV bonjour publish failed",
                              {logPublic("error", published.error().description())});

@@ -9,8 +9,8 @@
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
 #include "Mac/Receiver/PairingChallengeDisplay.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
-#include "Mac/Receiver/ReceiverTexts.hpp"
 #include "Mac/Receiver/TLSKeyAccessRepair.hpp"
+#include "Mac/Shell/L.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Crypto/ConstantTime.hpp"
@@ -111,7 +111,7 @@ void MacReceiverService::finishPairRequest(const std::shared_ptr<ClientSession>&
       name = stored && DeviceDisplayName::isUserFacing(*stored) ? trimmingWhitespaceAndNewlines(*stored)
                                                                 : std::string(DeviceDisplayName::defaultName);
     }
-    setStatus(ReceiverStatusKind::pairing, receiverText("mac.status.wrong_code", {name}));
+    setStatus(ReceiverStatusKind::pairing, L::format("mac.status.wrong_code", {name}));
     // A six-digit code can be guessed given enough tries: after a few wrong ones this connection may
     // not pair any more, and its code leaves the screen.
     if (++session->codeMismatches >= maximumCodeMismatches) {
@@ -148,7 +148,7 @@ void MacReceiverService::completePairing(const std::shared_ptr<ClientSession>& s
   replaceSessions(deviceID, session);
   folders_->ensureDeviceFolders(deviceID, name);
   applyResolvedFolder(session);
-  setStatus(ReceiverStatusKind::pairing, receiverText("mac.status.paired", {name}));
+  setStatus(ReceiverStatusKind::pairing, L::format("mac.status.paired", {name}));
   refreshPairingChallengeUI(std::nullopt);
   sendJSON(*session->relay, MessageType::saveDirectoryInfo, folders_->saveDirectoryInfo(deviceID));
   if (options_.onAuthorizedPeer) options_.onAuthorizedPeer(deviceID, name);
@@ -291,7 +291,7 @@ void MacReceiverService::migrateTLSPrivateKeyAccessControl() {
   if (isListening.value()) start();
   setStatus(
       outcome == TLSKeyAccessRepairOutcome::failed ? ReceiverStatusKind::error : ReceiverStatusKind::idle,
-      receiverText(statusKey(outcome)));
+      L::text(statusKey(outcome)));
 }
 
 // ---- names of paired phones

@@ -12,8 +12,8 @@
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/ReceivedHistoryPath.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
-#include "Mac/Receiver/ReceiverTexts.hpp"
 #include "Mac/Receiver/TransferStatusLine.hpp"
+#include "Mac/Shell/L.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Link/MediaTransferPayloads.hpp"
 #include "Shared/Link/ProtocolCompatibility.hpp"
@@ -21,10 +21,6 @@
 
 namespace kelmora {
 namespace {
-
-ReceiverLocalize localizer() {
-  return [](std::string_view key) { return receiverText(key); };
-}
 
 // What the main queue needs of one saved file.
 struct SavedFile {
@@ -52,7 +48,7 @@ void MacReceiverService::handleTransferFrame(const std::shared_ptr<ClientSession
                                              std::span<const std::uint8_t> payload) {
   if (session->authorized() && !camera_->sourceRelayConnected()) noteMainConnection("transfer");
   if (!session->authorized()) {
-    if (type == MessageType::mediaHeader) sendNack(*session, "", receiverText("mac.error.not_paired"));
+    if (type == MessageType::mediaHeader) sendNack(*session, "", L::text("mac.error.not_paired"));
     return;
   }
   switch (type) {
@@ -89,15 +85,14 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
   if (destinationRoute) {
     const auto destination = UUID::parse(trimmedDestination);
     if (!destination) {
-      sendNack(*session, assetID,
-               receiverText(localizedTransferNackKey(MacFolderFailure::destinationInvalid)));
+      sendNack(*session, assetID, L::text(localizedTransferNackKey(MacFolderFailure::destinationInvalid)));
       return;
     }
     auto acquired = acquireDestination(*destination, *session);
     if (!acquired) {
       MacFolderBrowseService::logBrowse(
           fmt::format("write dest={} reason={}", trimmedDestination.substr(0, 8), acquired.error()));
-      sendNack(*session, assetID, receiverText(localizedTransferNackKey(acquired.error())));
+      sendNack(*session, assetID, L::text(localizedTransferNackKey(acquired.error())));
       return;
     }
     held = std::move(*acquired);
@@ -117,7 +112,7 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
   if (event.kind == IncomingFileWriterSanitize::EventSubfolder::Kind::rejected ||
       (event.kind == IncomingFileWriterSanitize::EventSubfolder::Kind::folderName &&
        !IncomingFileWriterSanitize::isDirectChild(folder / event.name, folder))) {
-    sendNack(*session, assetID, receiverText("mac.error.invalid_subfolder"));
+    sendNack(*session, assetID, L::text("mac.error.invalid_subfolder"));
     return;
   }
   if (!choice.usedFallback && header && header->destinationID) {
@@ -133,7 +128,7 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
     memory = session->writer->takeNamingMemory();
   }
   session->writer =
-      std::make_unique<IncomingFileWriter>(folder, std::move(memory), localizer(), std::move(held));
+      std::make_unique<IncomingFileWriter>(folder, std::move(memory), applicationLocalize(), std::move(held));
 
   std::weak_ptr<MacReceiverService> weakSelf = weak_from_this();
   if (!destinationRoute) {
@@ -147,12 +142,12 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
 
   const auto begun = header ? session->writer->begin(*header) : session->writer->begin(payload);
   if (std::holds_alternative<IncomingFileWriter::HeaderUnreadable>(begun)) {
-    sendNack(*session, "", receiverText("mac.error.no_receive_file"));
+    sendNack(*session, "", L::text("mac.error.no_receive_file"));
     session->writer->cleanup(false);
     return;
   }
   if (std::holds_alternative<IncomingFileWriter::SubfolderRefused>(begun)) {
-    sendNack(*session, assetID, receiverText("mac.error.invalid_subfolder"));
+    sendNack(*session, assetID, L::text("mac.error.invalid_subfolder"));
     session->writer->cleanup(false);
     return;
   }
@@ -164,7 +159,8 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
                                                                                  : std::nullopt;
   weakAsync(DispatchQueue::main(), weakSelf, [savedName, peer, eventName, choice](MacReceiverService& self) {
     self.lastSavedName.set(savedName);
-    auto line = TransferStatusLine::receiving(localizer(), peer, eventName, savedName, choice.usedFallback);
+    auto line =
+        TransferStatusLine::receiving(applicationLocalize(), peer, eventName, savedName, choice.usedFallback);
     self.setStatus(ReceiverStatusKind::transfer, std::move(line.text));
   });
 }
@@ -223,7 +219,8 @@ void MacReceiverService::handleMediaComplete(const std::shared_ptr<ClientSession
       const auto eventName = event.kind == IncomingFileWriterSanitize::EventSubfolder::Kind::folderName
                                  ? std::optional(event.name)
                                  : std::nullopt;
-      auto line = TransferStatusLine::saved(localizer(), saved.peerName, eventName, *saved.fileName);
+      auto line =
+          TransferStatusLine::saved(applicationLocalize(), saved.peerName, eventName, *saved.fileName);
       self.setStatus(ReceiverStatusKind::transfer, std::move(line.text));
     }
     if (!saved.deviceID || !saved.savedPath || !saved.fileName) return;

@@ -1,5 +1,9 @@
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 
+#include "Mac/Conversion/ImageConvertFinderReveal.hpp"
+#include "Mac/Library/ShootingLibraryCatalog.hpp"
+#include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
+#include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Platform/Log/Logger.hpp"
 
 namespace kelmora {
@@ -23,9 +27,15 @@ ShellLinkKind shellLink(ConnectionLinkKind kind) {
   return ShellLinkKind::unknown;
 }
 
+std::optional<ShellLiveStatus> shellStatus(const std::optional<LiveShootingMacStatus>& status) {
+  if (!status) return std::nullopt;
+  return ShellLiveStatus{status->sessionID, status->photoCount};
+}
+
 }  // namespace
 
-MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options options) {
+MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options options,
+                                                 ReceiverLiveSide::Environment live) {
   std::weak_ptr<DeviceCallback> present = presentReceiveDevice_;
   options.onPresentReceiveDevice = [present](const std::string& deviceID) {
     auto callback = present.lock();
@@ -34,12 +44,50 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
     DeviceCallback call = *callback;
     call(deviceID);
   };
+  // The bridge tells the receiver's own camera hooks of the main connection; one object serves both.
+  if (!options.cameraTransfer)
+    options.cameraTransfer = live.camera ? live.camera : CameraTransferHooks::makeInert();
+  live.camera = options.cameraTransfer;
+  if (!live.workspace.reviewingLiveSessionID) {
+    live.workspace.reviewingLiveSessionID = [this] { return workspace_.reviewingLiveSessionID(); };
+  }
+  if (!live.workspace.presentLiveHistory) {
+    live.workspace.presentLiveHistory = [this](const LiveShootingSession& session, const auto&) {
+      workspace_.update([&](PlaceholderShootingWorkspace::State& state) {
+        state.reviewingLiveSessionID = session.sessionID;
+      });
+      return true;
+    };
+  }
+  if (!live.workspace.dismissLiveHistory) {
+    live.workspace.dismissLiveHistory = [this] { workspace_.dismissLiveHistory(); };
+  }
+  if (!live.shootingHooks.reveal) {
+    // Returns at once: the file manager is asked in the background.
+    live.shootingHooks.reveal = [](const std::filesystem::path& item) {
+      ImageConvertFinderReveal().reveal({item}, std::nullopt);
+    };
+  }
+  live_ = ReceiverLiveSide::create(std::move(live));
+  std::weak_ptr<std::function<void()>> presentWorkspace = presentShootingWorkspace_;
+  live_->setOnPresentShootingWorkspace([presentWorkspace] {
+    auto callback = presentWorkspace.lock();
+    if (!callback || !*callback) return;
+    auto call = *callback;
+    call();
+  });
+  live_->install(options);
   service_ = MacReceiverService::make(std::move(options));
+  live_->attach(service_);
   serviceChanges_ = service_->objectWillChange().subscribe([this] { changes_.send(); });
+  liveChanges_ = live_->status().objectWillChange().subscribe([this] { changes_.send(); });
+  noticeChanges_ = live_->objectWillChange().subscribe([this] { changes_.send(); });
 }
 
 MacReceiverShellAdapter::~MacReceiverShellAdapter() {
   serviceChanges_.cancel();
+  liveChanges_.cancel();
+  noticeChanges_.cancel();
   service_->onConsoleSessionChanged = nullptr;
   service_->stop();
 }
@@ -95,18 +143,55 @@ void MacReceiverShellAdapter::clearPendingFolderAccessDeviceID() {
     service_->pendingFolderAccessDeviceID = std::nullopt;
 }
 
-bool MacReceiverShellAdapter::openLiveShootingHistory(const UUID& sessionID) {
-  adapterLog().notice("SHELL no live shooting to open", {logPublic("session", sessionID.lowercaseString())});
-  return false;
+std::vector<ShellShootingSummary> MacReceiverShellAdapter::liveHistory() const {
+  std::vector<ShellShootingSummary> summaries;
+  const auto& history = *live_->status().liveHistory;
+  summaries.reserve(history.size());
+  for (const ShootingHistoryLiveSummary& summary : history) {
+    summaries.push_back({summary.sessionID, summary.name, summary.startedAt, summary.photoCount});
+  }
+  return summaries;
 }
 
-void MacReceiverShellAdapter::renameActiveLibrary(const std::string&) {
-  adapterLog().notice("SHELL no active library to rename", {});
+std::optional<ShellLiveStatus> MacReceiverShellAdapter::liveShootingStatus() const {
+  return shellStatus(*live_->status().liveShootingStatus);
+}
+
+std::optional<ShellLiveStatus> MacReceiverShellAdapter::openedLiveStatus() const {
+  return shellStatus(*live_->status().openedLiveStatus);
+}
+
+std::optional<UUID> MacReceiverShellAdapter::openedLiveSessionID() const {
+  return *live_->status().openedLiveSessionID;
+}
+
+LiveShootingFocus MacReceiverShellAdapter::liveFocus() const {
+  return live_->status().liveFocus();
+}
+
+bool MacReceiverShellAdapter::openLiveShootingHistory(const UUID& sessionID) {
+  const bool opened = live_->status().openLiveShootingHistory(sessionID);
+  if (!opened) {
+    adapterLog().notice("SHELL shooting not opened", {logPublic("session", sessionID.lowercaseString())});
+  }
+  return opened;
+}
+
+void MacReceiverShellAdapter::closeOpenedShooting() {
+  live_->status().closeOpenedShooting();
+}
+
+void MacReceiverShellAdapter::renameActiveLibrary(const std::string& name) {
+  live_->renameActiveLibrary(name);
+}
+
+std::optional<std::filesystem::path> MacReceiverShellAdapter::activeLibraryRoot() const {
+  if (auto url = live_->catalog().activeURL()) return url;
+  return live_->store().root();
 }
 
 void MacReceiverShellAdapter::setOnPresentShootingWorkspace(std::function<void()> callback) {
-  // Nothing asks for the workspace until live shooting is connected; kept so a later caller finds it.
-  presentShootingWorkspace_ = std::move(callback);
+  *presentShootingWorkspace_ = std::move(callback);
 }
 
 void MacReceiverShellAdapter::setOnPresentReceiveDevice(std::function<void(const std::string&)> callback) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Mac/LiveShooting/ReceiverLiveSide.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/ShellReceiver.hpp"
@@ -14,20 +15,26 @@
 namespace kelmora {
 
 // The shell's view of the real receiver: reads and operations of `ShellReceiver` served by one
-// `MacReceiverService`, which the adapter builds and owns. Link, pairing and device members are the
-// service's; the live-shooting members answer "none" (no live shooting is connected to the shell yet)
-// and the workspace is a stand-in. `changes` is sent after any published value of the service changed.
+// `MacReceiverService` and its live side (`ReceiverLiveSide`: coordinator, catalog, live status and
+// actions), which the adapter builds and owns, so phones can join shootings and send live photos. The
+// workspace is a stand-in that only remembers the shooting it is told to show. `changes` is sent after
+// any published value of the service or the live status changed.
 // Main queue only. Building it does not start the listener; destroying it stops the listener and drops
 // every session.
 class MacReceiverShellAdapter final : public ShellReceiver {
  public:
   // `options.onPresentReceiveDevice` is taken over by the adapter (the window's callback replaces it).
-  explicit MacReceiverShellAdapter(MacReceiverService::Options options);
+  // The live side is built from `live` (by default over the user's shooting store and libraries); its
+  // camera hooks are the receiver's, its workspace hooks default to the stand-in workspace and its
+  // reveal to the file manager.
+  explicit MacReceiverShellAdapter(MacReceiverService::Options options,
+                                   ReceiverLiveSide::Environment live = {});
   ~MacReceiverShellAdapter() override;
   MacReceiverShellAdapter(const MacReceiverShellAdapter&) = delete;
   MacReceiverShellAdapter& operator=(const MacReceiverShellAdapter&) = delete;
 
   MacReceiverService& service() { return *service_; }
+  ReceiverLiveSide& live() { return *live_; }
 
   const Signal<>& changes() const override { return changes_; }
   std::optional<std::string> pairingSAS() const override;
@@ -40,17 +47,15 @@ class MacReceiverShellAdapter final : public ShellReceiver {
   std::vector<ShellPairedDevice> pairedDeviceFolders() const override;
   std::optional<std::string> pendingFolderAccessDeviceID() const override;
   void clearPendingFolderAccessDeviceID() override;
-  std::vector<ShellShootingSummary> liveHistory() const override { return {}; }
-  std::optional<ShellLiveStatus> liveShootingStatus() const override { return std::nullopt; }
-  std::optional<ShellLiveStatus> openedLiveStatus() const override { return std::nullopt; }
-  std::optional<UUID> openedLiveSessionID() const override { return std::nullopt; }
-  LiveShootingFocus liveFocus() const override { return {}; }
-  // No shooting can be opened yet: always false.
+  std::vector<ShellShootingSummary> liveHistory() const override;
+  std::optional<ShellLiveStatus> liveShootingStatus() const override;
+  std::optional<ShellLiveStatus> openedLiveStatus() const override;
+  std::optional<UUID> openedLiveSessionID() const override;
+  LiveShootingFocus liveFocus() const override;
   bool openLiveShootingHistory(const UUID& sessionID) override;
-  void closeOpenedShooting() override {}
-  // No library is open yet: the name is not applied.
+  void closeOpenedShooting() override;
   void renameActiveLibrary(const std::string& name) override;
-  std::optional<std::filesystem::path> activeLibraryRoot() const override { return std::nullopt; }
+  std::optional<std::filesystem::path> activeLibraryRoot() const override;
   void setOnPresentShootingWorkspace(std::function<void()> callback) override;
   void setOnPresentReceiveDevice(std::function<void(const std::string& deviceID)> callback) override;
   void setOnConsoleSessionChanged(std::function<void(bool active)> callback) override;
@@ -61,11 +66,16 @@ class MacReceiverShellAdapter final : public ShellReceiver {
 
   // Shared with the service's option callback, which may outlive a replaced value.
   std::shared_ptr<DeviceCallback> presentReceiveDevice_ = std::make_shared<DeviceCallback>();
-  std::function<void()> presentShootingWorkspace_;
-  std::shared_ptr<MacReceiverService> service_;
+  std::shared_ptr<std::function<void()>> presentShootingWorkspace_ =
+      std::make_shared<std::function<void()>>();
+  // Before the live side, whose default workspace hooks reach it.
   PlaceholderShootingWorkspace workspace_;
+  std::shared_ptr<ReceiverLiveSide> live_;
+  std::shared_ptr<MacReceiverService> service_;
   Signal<> changes_;
   Subscription serviceChanges_;
+  Subscription liveChanges_;
+  Subscription noticeChanges_;
 };
 
 }  // namespace kelmora

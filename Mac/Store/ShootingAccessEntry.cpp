@@ -1,23 +1,11 @@
 #include "Mac/Store/ShootingAccessEntry.hpp"
 
 #include "Shared/Crypto/ByteEncoding.hpp"
+#include "Shared/Json/JsonBase64.hpp"
 #include "Shared/Json/JsonCoding.hpp"
 #include "Shared/Json/JsonError.hpp"
 
 namespace kelmora {
-
-namespace {
-
-std::optional<std::vector<std::uint8_t>> readBytes(const JsonObjectReader& r, std::string_view key) {
-  std::optional<std::string> text;
-  r.optional(key, text);
-  if (!text) return std::nullopt;
-  auto bytes = base64Decode(*text);
-  if (!bytes) throw JsonDecodeError(JsonErrorKind::invalidValue, "not Base64", std::string(key));
-  return bytes;
-}
-
-}  // namespace
 
 void to_json(nlohmann::json& j, const ShootingAccessEntry& e) {
   JsonObjectWriter w(j);
@@ -39,7 +27,7 @@ void from_json(const nlohmann::json& j, ShootingAccessEntry& e) {
   JsonObjectReader r(j);
   r.required("sessionID", e.sessionID);
   r.required("kind", e.kind);
-  e.bookmark = readBytes(r, "bookmark");
+  e.bookmark = optionalBase64(r, "bookmark");
   r.required("securityScoped", e.securityScoped);
   r.optional("displayPath", e.displayPath);
   r.required("name", e.name);
@@ -48,7 +36,7 @@ void from_json(const nlohmann::json& j, ShootingAccessEntry& e) {
   r.required("photoCount", e.photoCount);
   r.required("groupCount", e.groupCount);
   r.required("state", e.state);
-  e.snapshot = readBytes(r, "snapshot");
+  e.snapshot = optionalBase64(r, "snapshot");
 }
 
 }  // namespace kelmora

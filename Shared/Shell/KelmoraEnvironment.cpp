@@ -1,6 +1,7 @@
 #include "Shared/Shell/KelmoraEnvironment.hpp"
 
 #include "Shared/Identity/AppBrand.hpp"
+#include "Shared/Link/KelmoraBonjour.hpp"
 
 namespace kelmora {
 
@@ -19,7 +20,7 @@ std::string keychainName(std::string_view infix) {
 const KelmoraEnvironment& KelmoraEnvironment::release() {
   static const KelmoraEnvironment environment{Flavor::release,
                                               "Kelmora",
-                                              "_kelmora._tcp",
+                                              std::string(KelmoraBonjour::serviceType),
                                               "Kelmora",
                                               "Kelmora",
                                               keychainName(".mac.tls-identity."),

@@ -605,7 +605,10 @@ bool ScriptedPhone::applyLivePushLocked(MessageType type, std::span<const std::u
       break;
     case MessageType::liveShootingActiveAttributes:
       if (auto record = decodeLinkPayload<LiveShootingActiveAttributesPayload>(payload)) {
-        live_.activeAttributes.insert_or_assign(record->sessionID, *record);
+        // The computer broadcasts every phone's capture values; a phone keeps only its own.
+        if (trimmed(record->sourceDeviceID) == trimmed(options_.deviceID)) {
+          live_.activeAttributes.insert_or_assign(record->sessionID, *record);
+        }
         decoded = true;
       }
       break;

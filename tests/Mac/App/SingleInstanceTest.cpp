@@ -110,11 +110,12 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsArgumentsToTheFirstAndExitsZero) 
   EXPECT_TRUE(first.waitFor("SHELL instance forwarded arguments=1")) << first.output();
   EXPECT_TRUE(first.alive());
 
-  // A document handed over goes to the first instance's library opener, which judges it there.
+  // A document handed over goes to the first instance's library opener, which judges it there: a
+  // package without a readable library.json is refused, and the log says why.
   auto withDocument =
       testing::runProcess({executable(), (sandbox.root() / "Studio.kelmoralibrary").string()}, 20s);
   EXPECT_EQ(withDocument.exitCode, 0) << withDocument.output;
-  EXPECT_TRUE(first.waitFor("library open refused")) << first.output();
+  EXPECT_TRUE(first.waitFor("library open library.json rejected")) << first.output();
 }
 
 TEST_F(SingleInstanceTest, DiagnosticStartsSkipTheRuleAndOnlyTheSpikeLeavesTheUpdaterOff) {

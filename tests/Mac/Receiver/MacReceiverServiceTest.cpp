@@ -23,6 +23,7 @@
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
 #include "tests/Mac/Receiver/ReceiverTestPhone.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
+#include "tests/Support/Log/LogCapture.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
@@ -132,6 +133,17 @@ TEST(ReceiverListener, AnInactiveLoginSessionStopsTheListenerUntilItIsActiveAgai
   console(true);
   EXPECT_TRUE(MainQueue::runUntil([&] { return *receiver.service->isListening; }, 5s));
   EXPECT_EQ(told, (std::vector<bool>{false, true}));
+}
+
+TEST(ReceiverListener, StartingTheListenerLogsTheBuildEnvironmentFirst) {
+  test::LogCapture capture;
+  Receiver receiver;
+  std::vector<std::string> environment;
+  for (const auto& line : capture.lines()) {
+    if (line.category == "Environment") environment.push_back(line.text);
+  }
+  ASSERT_EQ(environment.size(), 3u);
+  EXPECT_EQ(environment.back(), "ENV mainBonjour=_kelmora._tcp");
 }
 
 TEST(ReceiverListener, ARestartDropsTheSessionsAndListensAgain) {
@@ -339,6 +351,8 @@ TEST(ReceiverTransfer, AnUnpairedPhoneGetsARefusalAndNoFileAppears) {
   auto nack = phone.waitForRecord<TransferNackPayload>(MessageType::transferNack);
   ASSERT_TRUE(nack);
   EXPECT_EQ(nack->assetID, "");
+  EXPECT_EQ(nack->reason, "This iPhone is not paired with this computer.")
+      << "the catalog's text, not its key";
   EXPECT_FALSE(phone.received(MessageType::transferAck));
   EXPECT_EQ(countFiles(receiver.folder()), 0u);
 }

@@ -73,13 +73,17 @@ TEST(ReceivedFileRevealerTest, MissingItemsRaiseTheirAlerts) {
 
 TEST(ReceiverStatusTest, StatusLinesCarryTheirKindAndLinkKindsReadBack) {
   const ReceiverLocalize catalog = [](std::string_view key) {
-    if (key == "mac.status.receiving_sub") return std::string("Receiving from {} into {}: {}");
+    if (key == "mac.status.receiving_sub") return std::string("Receiving from %1$@ into %2$@: %3$@");
+    if (key == "mac.status.saved_sub") return std::string("%3$@ saved in %2$@ (%1$@)");
     return std::string(key);
   };
   const auto line = TransferStatusLine::receiving(catalog, "Anna", "Wedding", "W_001.jpg", false);
   EXPECT_EQ(line, (TransferStatusLine{TransferStatusLine::Kind::receiving,
                                       "Receiving from Anna into Wedding: W_001.jpg"}));
   EXPECT_TRUE(line.isTransient());
+  // A translation may reorder the arguments; a peer's name is never read as a placeholder.
+  EXPECT_EQ(TransferStatusLine::saved(catalog, "Anna %@ %2$@", "Wedding", "a.jpg").text,
+            "a.jpg saved in Wedding (Anna %@ %2$@)");
   EXPECT_EQ(TransferStatusLine::saved({}, "Anna", std::nullopt, "a.jpg").text,
             "mac.status.saved: Anna, a.jpg");
   EXPECT_EQ(TransferStatusLine::receiving({}, "P", std::nullopt, "S", true).text,

@@ -17,6 +17,8 @@
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Network/ChildProcess.hpp"
 #include "tests/Support/Network/LoopbackServer.hpp"
+#include "tests/Support/Network/PhoneTestServer.hpp"
+#include "tests/Support/Paths/BuildTree.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
 namespace kelmora {
@@ -25,93 +27,7 @@ namespace {
 using Frame = FrameParser::Frame;
 using Bytes = std::vector<std::uint8_t>;
 
-// The computer's end: one accepted connection, read in order or answered frame by frame.
-class LiveServer {
- public:
-  LiveServer() : server_(testing::LoopbackServer::make()) {}
-
-  std::shared_ptr<ScriptedPhone> connectPhone(ScriptedPhone::Options options = {}) {
-    auto phone = ScriptedPhone::connect(server_->endpoint(), std::move(options));
-    connection_ = server_->accept();
-    EXPECT_NE(connection_, nullptr);
-    connection_->start(server_->queue().executor());
-    EXPECT_TRUE(testing::waitForState(*connection_, server_->queue(), ConnectionState::Kind::ready));
-    EXPECT_TRUE(phone->waitUntilReady());
-    return phone;
-  }
-
-  std::vector<Frame> read(std::size_t count) {
-    while (frames_.size() < count) {
-      bool done = false;
-      bool ended = false;
-      connection_->receive(1, 1 << 20,
-                           [&](Bytes content, bool isComplete, std::optional<NetworkError> error) {
-                             for (auto& frame : parser_.append(content)) frames_.push_back(std::move(frame));
-                             ended = isComplete || error.has_value();
-                             done = true;
-                           });
-      if (!server_->queue().runUntil([&] { return done; }) || ended) break;
-    }
-    const auto n = std::min(count, frames_.size());
-    std::vector<Frame> out(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(n));
-    frames_.erase(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(n));
-    return out;
-  }
-
-  template <class T>
-  void push(MessageType type, const T& record) {
-    send(FrameCodec::encodeJSON(type, record).value());
-  }
-  void send(Bytes bytes) {
-    bool sent = false;
-    connection_->send(std::move(bytes), [&](std::optional<NetworkError>) { sent = true; });
-    EXPECT_TRUE(server_->queue().runUntil([&] { return sent; }));
-  }
-  template <class T>
-  void pushNow(MessageType type, const T& record) {
-    connection_->send(FrameCodec::encodeJSON(type, record).value(), [](std::optional<NetworkError>) {});
-  }
-
-  // Accepts the connection of a phone started elsewhere (the command-line tool) and answers it.
-  bool acceptPhone(std::function<void(const Frame&)> answer) {
-    connection_ = server_->accept(std::chrono::seconds(10));
-    if (!connection_) return false;
-    connection_->start(server_->queue().executor());
-    respond(std::move(answer));
-    return true;
-  }
-  NetworkEndpoint endpoint() const { return server_->endpoint(); }
-  testing::TestQueue& queue() { return server_->queue(); }
-
-  void respond(std::function<void(const Frame&)> answer) {
-    answer_ = std::move(answer);
-    receiveLoop();
-  }
-  auto waitHook() {
-    return [this](const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-      const auto deadline = std::chrono::steady_clock::now() + timeout;
-      while (!server_->queue().runUntil(condition, std::chrono::milliseconds(2))) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-      }
-      return true;
-    };
-  }
-
- private:
-  void receiveLoop() {
-    connection_->receive(1, 1 << 20,
-                         [this](Bytes content, bool isComplete, std::optional<NetworkError> error) {
-                           for (auto& frame : parser_.append(content)) answer_(frame);
-                           if (!isComplete && !error) receiveLoop();
-                         });
-  }
-
-  std::unique_ptr<testing::LoopbackServer> server_;
-  std::function<void(const Frame&)> answer_;
-  std::shared_ptr<TlsConnection> connection_;
-  FrameParser parser_;
-  std::vector<Frame> frames_;
-};
+using PhoneServer = testing::PhoneTestServer;
 
 Bytes pattern(std::size_t size, std::uint8_t seed = 7) {
   Bytes bytes(size);
@@ -132,7 +48,7 @@ struct SentPhoto {
   Bytes bytes;
   std::size_t chunks = 0;
 };
-SentPhoto readPhoto(LiveServer& server, std::size_t chunks) {
+SentPhoto readPhoto(PhoneServer& server, std::size_t chunks) {
   auto frames = server.read(chunks + 2);
   SentPhoto photo;
   EXPECT_EQ(frames.size(), chunks + 2);
@@ -149,7 +65,7 @@ SentPhoto readPhoto(LiveServer& server, std::size_t chunks) {
 }
 
 TEST(ScriptedPhoneLive, JoinAndRequestsDecodeAsTheComputerReadsThem) {
-  LiveServer server;
+  PhoneServer server;
   ScriptedPhone::Options options;
   options.deviceID = "PHONE-A";
   options.deviceName = "Anna";
@@ -194,7 +110,7 @@ TEST(ScriptedPhoneLive, JoinAndRequestsDecodeAsTheComputerReadsThem) {
 }
 
 TEST(ScriptedPhoneLive, PhotosAreFramedWithTheirCaptureAndLivePhotoHalvesShareOneIdentity) {
-  LiveServer server;
+  PhoneServer server;
   ScriptedPhone::Options options;
   options.deviceID = "PHONE-A";
   options.chunkSize = 3;
@@ -278,7 +194,7 @@ TEST(ScriptedPhoneLive, PhotosAreFramedWithTheirCaptureAndLivePhotoHalvesShareOn
 }
 
 TEST(ScriptedPhoneLive, PushesAreMirroredAndStaleOnesDoNotOverwriteNewerState) {
-  LiveServer server;
+  PhoneServer server;
   ScriptedPhone::Options options;
   options.deviceID = "PHONE-A";
   options.keepLivePushes = false;
@@ -312,12 +228,15 @@ TEST(ScriptedPhoneLive, PushesAreMirroredAndStaleOnesDoNotOverwriteNewerState) {
               LiveShootingGroupCatalogPayload{shooting, {{groupA, "A"}, {groupB, "B"}}});
   server.push(MessageType::liveShootingActiveAttributes,
               LiveShootingActiveAttributesPayload{shooting, "PHONE-A", 3, {{attribute.string(), value}}, 1});
+  // Another phone's capture values reach every phone; they are not this phone's own.
+  server.push(MessageType::liveShootingActiveAttributes,
+              LiveShootingActiveAttributesPayload{shooting, "PHONE-B", 3, {}, 7});
   server.push(MessageType::liveShootingParticipantState,
               LiveShootingParticipantStatePayload{shooting, 1, {{"PHONE-A", std::nullopt, "Anna", {}}}});
   server.send(FrameCodec::encode(MessageType::liveShootingActiveGroup, Bytes{'{'}).value());
 
   ASSERT_TRUE(
-      phone->waitForLiveState([](const auto& live) { return live.pushes + live.undecodedPushes == 10; }));
+      phone->waitForLiveState([](const auto& live) { return live.pushes + live.undecodedPushes == 11; }));
   const auto live = phone->liveState();
   EXPECT_EQ(live.announcement, announcement);
   ASSERT_EQ(live.shootings.size(), 1u);  // the announcement is not taken for a shooting
@@ -353,7 +272,7 @@ TEST(ScriptedPhoneLive, PushesAreMirroredAndStaleOnesDoNotOverwriteNewerState) {
 }
 
 TEST(ScriptedPhoneLive, ScriptsWaitForTheComputersAnswers) {
-  LiveServer server;
+  PhoneServer server;
   ScriptedPhone::Options options;
   options.deviceID = " PHONE-A ";
   options.wait = server.waitHook();
@@ -422,9 +341,8 @@ struct CommandRun {
   std::vector<Frame> received;
 };
 CommandRun runPhoneCommand(const std::vector<std::string>& arguments, const UUID& shooting) {
-  LiveServer server;
-  const char* buildDir = std::getenv("KELMORA_BUILD_DIR");
-  std::vector<std::string> argv{std::string(buildDir ? buildDir : "build") + "/phone",
+  PhoneServer server;
+  std::vector<std::string> argv{(test::buildDirectory() / "phone").string(),
                                 "--port",
                                 std::to_string(server.endpoint().port),
                                 "--device-id",

@@ -20,6 +20,7 @@
 #include "Shared/Pairing/KelmoraTLS.hpp"
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
 #include "tests/Support/Network/LoopbackServer.hpp"
+#include "tests/Support/Network/PhoneTestServer.hpp"
 
 namespace kelmora {
 namespace {
@@ -27,90 +28,7 @@ namespace {
 using Frame = FrameParser::Frame;
 using Bytes = std::vector<std::uint8_t>;
 
-// The computer's end: one accepted connection whose frames the test reads in order.
-class PhoneServer {
- public:
-  PhoneServer() : server_(testing::LoopbackServer::make()) {}
-
-  std::shared_ptr<ScriptedPhone> connectPhone(ScriptedPhone::Options options = {}) {
-    auto phone = ScriptedPhone::connect(server_->endpoint(), std::move(options));
-    connection_ = server_->accept();
-    EXPECT_NE(connection_, nullptr);
-    connection_->start(server_->queue().executor());
-    EXPECT_TRUE(testing::waitForState(*connection_, server_->queue(), ConnectionState::Kind::ready));
-    EXPECT_TRUE(phone->waitUntilReady());
-    return phone;
-  }
-
-  // The next `count` frames the phone sent; fewer when the stream ends or nothing comes in time.
-  std::vector<Frame> read(std::size_t count) {
-    while (frames_.size() < count) {
-      bool done = false;
-      bool ended = false;
-      connection_->receive(1, 1 << 20,
-                           [&](Bytes content, bool isComplete, std::optional<NetworkError> error) {
-                             for (auto& frame : parser_.append(content)) frames_.push_back(std::move(frame));
-                             ended = isComplete || error.has_value();
-                             done = true;
-                           });
-      if (!server_->queue().runUntil([&] { return done; }) || ended) break;
-    }
-    const auto n = std::min(count, frames_.size());
-    std::vector<Frame> out(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(n));
-    frames_.erase(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(n));
-    return out;
-  }
-
-  void send(Bytes bytes) {
-    bool sent = false;
-    connection_->send(std::move(bytes), [&](std::optional<NetworkError>) { sent = true; });
-    EXPECT_TRUE(server_->queue().runUntil([&] { return sent; }));
-  }
-  template <class T>
-  static Bytes frame(MessageType type, const T& record) {
-    return FrameCodec::encodeJSON(type, record).value();
-  }
-
-  // Answers every frame the phone sends with `answer` from a receive loop on the server's queue, which
-  // only runs while the test drives that queue (waitHook).
-  void respond(std::function<void(const Frame&)> answer) {
-    answer_ = std::move(answer);
-    receiveLoop();
-  }
-  // For ScriptedPhone::Options::wait: waiting keeps the server answering.
-  auto waitHook() {
-    return [this](const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-      // The phone's frames arrive on its own thread, which does not wake the server's queue: look again
-      // every few milliseconds, as MainQueue::runUntil does.
-      const auto deadline = std::chrono::steady_clock::now() + timeout;
-      while (!server_->queue().runUntil(condition, std::chrono::milliseconds(2))) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-      }
-      return true;
-    };
-  }
-  void sendNow(Bytes bytes) {
-    connection_->send(std::move(bytes), [](std::optional<NetworkError>) {});
-  }
-
-  TlsConnection& connection() { return *connection_; }
-  const TlsIdentity& identity() const { return server_->identity(); }
-
- private:
-  void receiveLoop() {
-    connection_->receive(1, 1 << 20,
-                         [this](Bytes content, bool isComplete, std::optional<NetworkError> error) {
-                           for (auto& frame : parser_.append(content)) answer_(frame);
-                           if (!isComplete && !error) receiveLoop();
-                         });
-  }
-
-  std::unique_ptr<testing::LoopbackServer> server_;
-  std::function<void(const Frame&)> answer_;
-  std::shared_ptr<TlsConnection> connection_;
-  FrameParser parser_;
-  std::vector<Frame> frames_;
-};
+using PhoneServer = testing::PhoneTestServer;
 
 Bytes pattern(std::size_t size) {
   Bytes bytes(size);

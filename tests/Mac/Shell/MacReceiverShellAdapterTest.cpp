@@ -1,11 +1,13 @@
 // Guards the window's view of the real receiver: a pairing code or peer the window never sees, a
 // listener that starts before it is asked to, a rejection or login-session notice that does not reach
-// the service or the window, and changes the window is never told of.
+// the service or the window, changes the window is never told of, and live photos the receiver cannot take.
 
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 
 #include <gtest/gtest.h>
 
+#include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
@@ -132,6 +134,41 @@ TEST(MacReceiverShellAdapter, RejectionAndLoginSessionNoticesReachTheReceiverAnd
   fixture.console(false);
   EXPECT_EQ(told.size(), 2u);
   EXPECT_EQ(later, (std::vector<bool>{false}));
+}
+
+// Without anything injected the receiver runs live shooting over the user's default library.
+TEST(MacReceiverShellAdapter, TheApplicationsReceiverTakesLivePhotosIntoTheDefaultLibrary) {
+  Fixture fixture;
+  auto& adapter = *fixture.adapter;
+  ASSERT_TRUE(fixture.listen());
+  int workspaceShown = 0;
+  adapter.setOnPresentShootingWorkspace([&] { ++workspaceShown; });
+
+  auto dormant = adapter.live().coordinator().createDormantSession("Studio", Date::now());
+  ASSERT_TRUE(dormant);
+  ASSERT_TRUE(adapter.live().shootingActions().activateLiveShooting(dormant->sessionID, false));
+  EXPECT_EQ(workspaceShown, 1);
+  EXPECT_EQ(adapter.openedLiveSessionID(), dormant->sessionID);
+  EXPECT_EQ(adapter.imageCaptureShooting().reviewingLiveSessionID(), dormant->sessionID);
+
+  auto phone = fixture.phone("PHONE-L1", "Lena");
+  auto paired = phone->pair();
+  ASSERT_TRUE(paired && paired->success);
+  ASSERT_TRUE(phone->join(dormant->sessionID));
+  const std::vector<std::uint8_t> still(2'000, 0x5a);
+  auto result =
+      phone->commitLivePhoto(phone->makeLiveHeader(dormant->sessionID, "IMG_1.JPG", still.size()), still);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->result, LiveShootingPhotoAck::received) << result->reason;
+  ASSERT_TRUE(MainQueue::runUntil(
+      [&] { return adapter.liveShootingStatus() && adapter.liveShootingStatus()->photoCount == 1; }, 5s));
+  auto session = adapter.live().store().session(dormant->sessionID);
+  ASSERT_TRUE(session && session->photos.size() == 1u);
+  const auto root = adapter.activeLibraryRoot();
+  ASSERT_TRUE(root);
+  EXPECT_EQ(std::filesystem::file_size(*root / "Shootings" / dormant->sessionID.string() / "Originals" /
+                                       session->photos.front().committedName),
+            still.size());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,28 @@ class BackgroundProcess {
 
  private:
   pid_t pid_ = -1;
+};
+
+// A child the test talks to and may kill at a moment of its choosing (e.g. a host program killed in the
+// middle of its work): its standard output is read line by line, its standard error goes to a file.
+// Killed and reaped when destroyed if still running.
+class InteractiveProcess {
+ public:
+  InteractiveProcess(const std::vector<std::string>& argv, const std::filesystem::path& errorLog);
+  ~InteractiveProcess();
+  InteractiveProcess(const InteractiveProcess&) = delete;
+  InteractiveProcess& operator=(const InteractiveProcess&) = delete;
+
+  // The next line of standard output without its newline; none once output ended or `timeout` passed.
+  std::optional<std::string> readLine(std::chrono::milliseconds timeout);
+  // Sends `signal` and reaps the child; its status as ProcessResult::exitCode says (128 + signal when
+  // the signal ended it). -1 when it was reaped already.
+  int stop(int signal);
+
+ private:
+  pid_t pid_ = -1;
+  int output_ = -1;
+  std::string buffered_;
 };
 
 }  // namespace kelmora::testing

@@ -1,0 +1,158 @@
+#include "Mac/LiveShooting/ReceiverLiveSide.hpp"
+
+#include <utility>
+#include <variant>
+
+#include "Mac/Library/KelmoraLibraryLocation.hpp"
+#include "Mac/Library/ShootingLibraryCatalog.hpp"
+#include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"
+#include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
+#include "Mac/Presets/ShootingPresetStore.hpp"
+#include "Mac/Receiver/CameraTransferHooks.hpp"
+#include "Mac/Shell/L.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
+#include "Platform/Dispatch/DispatchPrecondition.hpp"
+#include "Shared/Shell/MacShootingNavigation.hpp"
+
+namespace kelmora {
+
+std::shared_ptr<ReceiverLiveSide> ReceiverLiveSide::create(Environment environment) {
+  LiveShootingStore& store = environment.store ? *environment.store : LiveShootingStore::shared();
+  std::shared_ptr<ReceiverLiveSide> side(new ReceiverLiveSide(store));
+  // The hooks need weak_from_this, which exists only once the shared_ptr owns the object.
+  side->build(std::move(environment));
+  return side;
+}
+
+ReceiverLiveSide::ReceiverLiveSide(LiveShootingStore& store) : store_(store) {}
+
+// The bridge and the actions reference the coordinator and the catalog: they go first. A commit still
+// running on a connection queue holds the bridge, and through it the coordinator.
+ReceiverLiveSide::~ReceiverLiveSide() {
+  bridge_->detach();
+  shootingActions_.reset();
+  groupActions_.reset();
+  status_.reset();
+  bridge_.reset();
+  catalog_.reset();
+  libraryAccess_.reset();
+  coordinator_.reset();
+}
+
+void ReceiverLiveSide::build(Environment environment) {
+  dispatchPreconditionOnMain("ReceiverLiveSide::build");
+  std::weak_ptr<ReceiverLiveSide> weak = weak_from_this();
+
+  coordinator_ = std::make_shared<LiveShootingCoordinator>(store_);
+  libraryAccess_ = std::make_unique<LiveShootingStoreLibraryAccess>(store_);
+  const std::filesystem::path localDefault = environment.localDefaultLibrary.value_or(store_.root());
+  catalog_ = std::make_unique<ShootingLibraryCatalog>(
+      *libraryAccess_,
+      environment.catalogDirectory.value_or(KelmoraLibraryLocation::applicationSupportDirectory()),
+      localDefault);
+
+  auto camera = environment.camera ? environment.camera : CameraTransferHooks::makeInert();
+  bridge_ = std::make_shared<ReceiverLiveBridge>(*coordinator_, store_, catalog_.get(), camera);
+  bridge_->stagingDirectory = environment.stagingDirectory;
+  bridge_->keepAlive = coordinator_;
+  bridge_->presentLiveOriginal = std::move(environment.presentLiveOriginal);
+
+  ReceiverLiveStatus::Hooks statusHooks;
+  statusHooks.workspace = environment.workspace;
+  statusHooks.resetTransferPresenter = std::move(environment.resetTransferPresenter);
+  statusHooks.chooseLocateFolder = std::move(environment.chooseLocateFolder);
+  status_ = ReceiverLiveStatus::create(store_, *coordinator_, std::move(statusHooks));
+
+  std::weak_ptr<ReceiverLiveStatus> status = status_;
+  // The bridge hops to the main queue before either runs; the status coalesces what one turn asks.
+  bridge_->publishStatus = [status] {
+    if (auto self = status.lock()) self->publishLiveShootingStatus();
+  };
+  bridge_->refreshAttributeStatus = [status] {
+    if (auto self = status.lock()) self->refreshLiveShootingAttributeStatusOnly();
+  };
+
+  ShootingPresetStore& presets = environment.presets ? *environment.presets : ShootingPresetStore::shared();
+  groupActions_ = std::make_unique<ReceiverLiveGroupActions>(store_, *coordinator_, *status_, presets,
+                                                             environment.workspace);
+
+  // Each hook reaches the parts through the live side, held weakly: background work of the actions
+  // may bring a result back after the live side is gone.
+  auto with = [weak](auto body) {
+    return [weak, body](auto&&... arguments) {
+      auto self = weak.lock();
+      using Result = decltype(body(*self, arguments...));
+      if (!self) return Result();
+      return body(*self, arguments...);
+    };
+  };
+  ReceiverShootingActions::Hooks hooks = std::move(environment.shootingHooks);
+  hooks.notice = with([](ReceiverLiveSide& self, std::string_view key) { self.notice(key); });
+  hooks.publishStatus = with([](ReceiverLiveSide& self) { self.status_->publishLiveShootingStatus(); });
+  hooks.openedSessionID =
+      with([](ReceiverLiveSide& self) { return self.status_->openedLiveSessionID.value(); });
+  hooks.setOpenedSessionID =
+      with([](ReceiverLiveSide& self, const UUID& id) { self.status_->openedLiveSessionID = id; });
+  hooks.endLive = with([](ReceiverLiveSide& self) { self.coordinator_->endSession(); });
+  hooks.reactivate =
+      with([](ReceiverLiveSide& self, const UUID& id) { return self.coordinator_->reactivateSession(id); });
+  hooks.presentOpened = with([](ReceiverLiveSide& self, const LiveShootingSession& session) {
+    return self.status_->presentOpenedLiveSession(session);
+  });
+  hooks.closeOpened = with([](ReceiverLiveSide& self) { self.status_->closeOpenedShooting(); });
+  hooks.refreshOpenedStorage = with([](ReceiverLiveSide& self) { self.status_->refreshOpenedStorage(); });
+  hooks.presentWorkspace = with([](ReceiverLiveSide& self) {
+    if (self.presentShootingWorkspace_) {
+      // A copy: the window may replace its callback while it runs.
+      auto present = self.presentShootingWorkspace_;
+      present();
+    }
+  });
+  hooks.liveSessionCreatedOpensWorkspace = [](const UUID& id) {
+    return std::holds_alternative<MacShootingNavigation::OpenLiveWorkspace>(
+        MacShootingNavigation::request(MacShootingNavigation::LiveSessionCreated{id}));
+  };
+  hooks.shootingRemoved =
+      with([](ReceiverLiveSide& self, const UUID& id) { self.coordinator_->forgetActiveAttributes(id); });
+  hooks.libraryChanged = with([](ReceiverLiveSide& self) { self.coordinator_->forgetAllActiveAttributes(); });
+  shootingActions_ = std::make_shared<ReceiverShootingActions>(
+      store_, *catalog_, std::move(hooks), std::move(environment.operations), std::move(environment.worker));
+}
+
+void ReceiverLiveSide::install(MacReceiverService::Options& options) {
+  ReceiverLiveBridge::install(options, bridge_);
+}
+
+void ReceiverLiveSide::attach(const std::shared_ptr<MacReceiverService>& receiver) {
+  dispatchPreconditionOnMain("ReceiverLiveSide::attach");
+  if (attached_) return;
+  attached_ = true;
+  // The bridge asks for a publication; it is run now so the status reflects the store as loaded.
+  bridge_->attach(receiver);
+  status_->flushPendingPublication();
+}
+
+void ReceiverLiveSide::publishLiveShootingStatus() {
+  status_->publishLiveShootingStatus();
+}
+
+void ReceiverLiveSide::renameActiveLibrary(const std::string& name) {
+  dispatchPreconditionOnMain("ReceiverLiveSide::renameActiveLibrary");
+  if (auto renamed = catalog_->renameActiveLibrary(name); !renamed) {
+    notice(libraryNoticeKey(renamed.error()));
+    return;
+  }
+  status_->publishLiveShootingStatus();
+}
+
+void ReceiverLiveSide::setOnPresentShootingWorkspace(std::function<void()> callback) {
+  presentShootingWorkspace_ = std::move(callback);
+}
+
+void ReceiverLiveSide::notice(std::string_view key) {
+  shootingManageNotice = L::text(key);
+}
+
+}  // namespace kelmora

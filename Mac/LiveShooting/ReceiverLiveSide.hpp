@@ -1,0 +1,114 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Mac/LiveShooting/ReceiverLiveBridge.hpp"
+#include "Mac/LiveShooting/ReceiverLiveWorkspace.hpp"
+#include "Mac/LiveShooting/ReceiverShootingActions.hpp"
+#include "Mac/Receiver/MacReceiverService.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Observation/ObservableObject.hpp"
+#include "Platform/Observation/Published.hpp"
+
+namespace kelmora {
+
+class CameraTransferHooks;
+class LiveShootingCoordinator;
+class LiveShootingStore;
+class LiveShootingStoreLibraryAccess;
+class ReceiverLiveGroupActions;
+class ReceiverLiveStatus;
+class ShootingLibraryCatalog;
+class ShootingPresetStore;
+
+// Everything the receiver holds for live shooting, made together and wired once: the coordinator, the
+// library catalog, the bridge to the phones, the published live status, and the group, shooting and
+// library actions. The coordinator's change callbacks reach the status publication (which also pushes
+// the directory to every phone); deleting a shooting or switching the library drops the phones'
+// capture-attribute records of what is gone.
+//
+// Use: `create`, `install` into the receiver's options, `MacReceiverService::make`, then `attach` the
+// made receiver (which publishes once). Main queue only. Every closure it hands out holds it (or the
+// part it reaches) weakly, so once it is gone late callbacks do nothing; the receiver may outlive it or
+// go first. The store (and the preset store) are not owned and outlive it.
+class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from_this<ReceiverLiveSide> {
+ public:
+  struct Environment {
+    LiveShootingStore* store = nullptr;      // none: LiveShootingStore::shared()
+    ShootingPresetStore* presets = nullptr;  // none: ShootingPresetStore::shared()
+    // The folder of known-libraries.json; none: the application's data folder.
+    std::optional<std::filesystem::path> catalogDirectory;
+    // The local default library package; none: the library the store has open when this is made.
+    std::optional<std::filesystem::path> localDefaultLibrary;
+    // Where live photos are staged; none: the bridge's private default.
+    std::optional<std::filesystem::path> stagingDirectory;
+    // The receiver's camera transfer hooks (the same object goes into its options); none: inert ones.
+    std::shared_ptr<CameraTransferHooks> camera;
+    // The shooting workspace model and the presenter of transfers between shootings.
+    ReceiverLiveWorkspace workspace;
+    ReceiverLiveBridge::PresentOriginal presentLiveOriginal;
+    std::function<void()> resetTransferPresenter;
+    std::function<std::optional<std::filesystem::path>()> chooseLocateFolder;
+    // What the shooting actions need of others (caches, review flags, the file manager, transfers,
+    // the workspace's group filter). The live side sets the members it serves itself: notice,
+    // publishStatus, the opened shooting's hooks, endLive, reactivate, presentWorkspace, the
+    // navigation rule, shootingRemoved and libraryChanged.
+    ReceiverShootingActions::Hooks shootingHooks;
+    ReceiverShootingActions::Operations operations;
+    DispatchQueue worker = DispatchQueue::global();
+  };
+
+  // Makes the parts; the catalog reads known-libraries.json and may move the store to the remembered
+  // library (blocking file work, once at start-up).
+  static std::shared_ptr<ReceiverLiveSide> create(Environment environment);
+  ~ReceiverLiveSide() override;
+  ReceiverLiveSide(const ReceiverLiveSide&) = delete;
+  ReceiverLiveSide& operator=(const ReceiverLiveSide&) = delete;
+
+  // Sets the receiver's live hooks; before MacReceiverService::make.
+  void install(MacReceiverService::Options& options);
+  // Wires the coordinator to `receiver`, publishes the status and pushes the directory; call once.
+  void attach(const std::shared_ptr<MacReceiverService>& receiver);
+
+  // The localized text of the last refused or failed shooting or library action; never cleared here.
+  Published<std::optional<std::string>> shootingManageNotice{*this};
+
+  LiveShootingStore& store() { return store_; }
+  LiveShootingCoordinator& coordinator() { return *coordinator_; }
+  ShootingLibraryCatalog& catalog() { return *catalog_; }
+  ReceiverLiveBridge& bridge() { return *bridge_; }
+  ReceiverLiveStatus& status() { return *status_; }
+  ReceiverLiveGroupActions& groupActions() { return *groupActions_; }
+  ReceiverShootingActions& shootingActions() { return *shootingActions_; }
+
+  // Asks for one status publication at the next main-queue turn (the workspace model's live-record
+  // callback, the creation sheet).
+  void publishLiveShootingStatus();
+  // Renames the active library; a refusal becomes the manage notice. The phones hear the new name.
+  void renameActiveLibrary(const std::string& name);
+  // Where the window asks to show the shooting workspace (activate and adopt call it).
+  void setOnPresentShootingWorkspace(std::function<void()> callback);
+
+ private:
+  explicit ReceiverLiveSide(LiveShootingStore& store);
+  void build(Environment environment);
+  void notice(std::string_view key);
+
+  LiveShootingStore& store_;
+  std::shared_ptr<LiveShootingCoordinator> coordinator_;  // shared with the bridge
+  std::unique_ptr<LiveShootingStoreLibraryAccess> libraryAccess_;
+  std::unique_ptr<ShootingLibraryCatalog> catalog_;
+  std::shared_ptr<ReceiverLiveBridge> bridge_;
+  std::shared_ptr<ReceiverLiveStatus> status_;
+  std::unique_ptr<ReceiverLiveGroupActions> groupActions_;
+  std::shared_ptr<ReceiverShootingActions> shootingActions_;
+  std::function<void()> presentShootingWorkspace_;
+  bool attached_ = false;
+};
+
+}  // namespace kelmora

@@ -1,0 +1,188 @@
+#include "Mac/Shell/ShootingsOverviewModel.hpp"
+
+#include "Mac/Conversion/ImageConvertFinderReveal.hpp"
+#include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
+#include "Mac/LiveShooting/ReceiverShootingActions.hpp"
+#include "Mac/Receiver/ShootingSessionIndex.hpp"
+
+namespace kelmora {
+namespace {
+
+void run(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+
+std::optional<std::filesystem::path> choose(
+    const std::function<std::optional<std::filesystem::path>()>& panel) {
+  return panel ? panel() : std::nullopt;
+}
+
+// Runs every release action when it goes out of scope, also when the deletion threw: a folder whose
+// access was taken is never left held.
+class DestinationReleases {
+ public:
+  explicit DestinationReleases(std::vector<std::function<void()>> releases)
+      : releases_(std::move(releases)) {}
+  ~DestinationReleases() {
+    for (const auto& release : releases_) {
+      try {
+        if (release) release();
+      } catch (...) {
+        // One failing release must not keep the others from running.
+      }
+    }
+  }
+  DestinationReleases(const DestinationReleases&) = delete;
+  DestinationReleases& operator=(const DestinationReleases&) = delete;
+
+ private:
+  std::vector<std::function<void()>> releases_;
+};
+
+}  // namespace
+
+ShootingsOverviewModel::ShootingsOverviewModel(Sources sources, Hooks hooks)
+    : sources_(sources), hooks_(std::move(hooks)) {
+  const auto forward = [this] { changes_.send(); };
+  subscriptions_.push_back(sources_.index.objectWillChange().subscribe(forward));
+  subscriptions_.push_back(sources_.liveStatus.objectWillChange().subscribe(forward));
+  subscriptions_.push_back(sources_.actions.objectWillChange().subscribe(forward));
+  subscriptions_.push_back(sources_.libraries.objectWillChange().subscribe(forward));
+}
+
+ShootingsOverviewModel::~ShootingsOverviewModel() = default;
+
+ShootingsOverviewInputs ShootingsOverviewModel::inputs() const {
+  ShootingsOverviewInputs inputs;
+  inputs.sessions = sources_.index.sessions().value();
+  inputs.liveSessions = sources_.liveStatus.liveHistory.value();
+  if (const auto& live = sources_.liveStatus.liveShootingStatus.value())
+    inputs.activeLiveSessionID = live->sessionID;
+  inputs.openedSessionID = sources_.workspace.reviewingLiveSessionID();
+  inputs.openedCrops = sources_.workspace.photoCrops();
+  if (hooks_.manageNotice) inputs.manageNotice = hooks_.manageNotice();
+  inputs.libraries = sources_.libraries.entries.value();
+  inputs.transfer = sources_.actions.shootingTransfer.value();
+  return inputs;
+}
+
+bool ShootingsOverviewModel::canDelete(const ShootingSessionRecord& record) const {
+  return sources_.workspace.canDeleteSession(record);
+}
+
+void ShootingsOverviewModel::open(const ShootingSessionRecord& record) {
+  sources_.workspace.presentCompletedSession(record);
+}
+
+void ShootingsOverviewModel::openLive(const UUID& sessionID) {
+  (void)sources_.liveStatus.openLiveShootingHistory(sessionID);
+}
+
+void ShootingsOverviewModel::newShooting() {
+  run(hooks_.newShooting);
+}
+
+void ShootingsOverviewModel::showPresets() {
+  run(hooks_.showPresets);
+}
+
+void ShootingsOverviewModel::remove(const std::set<UUID>& sessionIDs) {
+  sources_.workspace.removeSessionsFromHistory(sessionIDs);
+}
+
+ShootingSessionDeletionResult ShootingsOverviewModel::deleteFiles(
+    const std::set<UUID>& sessionIDs, ShellOverviewWorkspace::DeletionProgress progress) {
+  ShellOverviewWorkspace& workspace = sources_.workspace;
+  const auto plan = workspace.makeFileDeletionPlan(sessionIDs);
+  if (!plan) return ShootingSessionDeletionResult::blockedResult();
+  const std::set<UUID> eligible = plan->eligibleSessionIDs();
+  if (eligible.empty()) return ShootingSessionDeletionResult::blockedResult();
+  const DestinationReleases releases(workspace.acquireDestinationReleases(eligible));
+  return workspace.executeFileDeletionPlan(*plan, std::move(progress));
+}
+
+void ShootingsOverviewModel::duplicateLive(const UUID& sessionID) {
+  sources_.actions.duplicateLiveShooting(sessionID);
+}
+
+void ShootingsOverviewModel::moveLive(const UUID& sessionID) {
+  if (!sources_.actions.mayMoveLiveShootingToLibrary(sessionID)) return;
+  if (auto package = choose(hooks_.chooseTargetLibrary)) {
+    sources_.actions.moveLiveShootingToLibrary(sessionID, *package);
+  }
+}
+
+void ShootingsOverviewModel::moveLiveToLibrary(const UUID& sessionID, const UUID& libraryID) {
+  sources_.actions.moveLiveShooting(sessionID, libraryID);
+}
+
+void ShootingsOverviewModel::renameLibrary(const std::string& name) {
+  if (auto renamed = sources_.libraries.renameActiveLibrary(name); !renamed && hooks_.presentLibraryError) {
+    hooks_.presentLibraryError(renamed.error());
+  }
+}
+
+void ShootingsOverviewModel::revealLive(const UUID& sessionID) {
+  sources_.actions.showLiveShootingInFinder(sessionID);
+}
+
+void ShootingsOverviewModel::locateLive(const UUID& sessionID) {
+  if (auto folder = choose(hooks_.chooseShootingFolder)) {
+    sources_.actions.locateLiveShooting(sessionID, *folder);
+  }
+}
+
+void ShootingsOverviewModel::deleteLive(const UUID& sessionID) {
+  sources_.actions.deleteLiveShooting(sessionID);
+}
+
+void ShootingsOverviewModel::clearManageNotice() {
+  run(hooks_.clearManageNotice);
+}
+
+void ShootingsOverviewModel::createLibrary() {
+  if (auto package = choose(hooks_.chooseNewLibrary)) sources_.actions.createShootingLibrary(*package);
+}
+
+void ShootingsOverviewModel::openLibrary() {
+  if (auto package = choose(hooks_.chooseLibrary)) sources_.actions.openShootingLibrary(*package);
+}
+
+void ShootingsOverviewModel::revealLibrary() {
+  if (!hooks_.storeRoot) return;
+  sources_.fileManager.reveal({hooks_.storeRoot()}, std::nullopt);
+}
+
+void ShootingsOverviewModel::activateLibrary(const UUID& libraryID) {
+  sources_.actions.activateShootingLibrary(libraryID);
+}
+
+void ShootingsOverviewModel::forgetLibrary(const UUID& libraryID) {
+  sources_.actions.forgetShootingLibrary(libraryID);
+}
+
+void ShootingsOverviewModel::useLocalLibrary() {
+  sources_.actions.useLocalShootingLibrary();
+}
+
+void ShootingsOverviewModel::cancelTransfer() {
+  sources_.actions.cancelShootingTransfer();
+}
+
+void ShootingsOverviewModel::revealTransfer() {
+  sources_.actions.revealTransferResidue();
+}
+
+void ShootingsOverviewModel::keepTransferred() {
+  sources_.actions.keepTransferredShooting();
+}
+
+void ShootingsOverviewModel::deleteTransferred() {
+  sources_.actions.deleteTransferredSource();
+}
+
+void ShootingsOverviewModel::dismissTransfer() {
+  sources_.actions.dismissShootingTransfer();
+}
+
+}  // namespace kelmora

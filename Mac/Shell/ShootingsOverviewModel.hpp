@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Mac/Library/ShootingLibraryCatalog.hpp"
+#include "Mac/LiveShooting/ShootingTransferSheet.hpp"
+#include "Mac/Receiver/ShootingSessionDeletionResult.hpp"
+#include "Mac/Receiver/ShootingSessionRecord.hpp"
+#include "Mac/Shell/ShellOverviewWorkspace.hpp"
+#include "Platform/Observation/Signal.hpp"
+#include "Shared/Crop/PhotoCropGeometry.hpp"
+#include "Shared/Overview/ShootingHistoryLiveSummary.hpp"
+
+namespace kelmora {
+
+class ImageConvertFinderRevealing;
+class ReceiverLiveStatus;
+class ReceiverShootingActions;
+class ShootingSessionIndex;
+
+// What the shootings overview shows, read from the objects it is bound to at one moment.
+struct ShootingsOverviewInputs {
+  std::vector<ShootingSessionRecord> sessions;  // save-to-folder sessions
+  std::vector<ShootingHistoryLiveSummary> liveSessions;
+  std::optional<UUID> activeLiveSessionID;
+  std::optional<UUID> openedSessionID;
+  std::map<std::string, PhotoCropGeometry> openedCrops;
+  std::optional<std::string> manageNotice;
+  std::vector<ShootingLibraryCatalog::Entry> libraries;
+  std::optional<ShootingTransferSheet> transfer;
+};
+
+// The shooting section's overview without its view: each input and each action of the overview bound to
+// the receiver-side object that owns it (the session index, the live status, the shooting actions, the
+// library catalog and the workspace model). The bound objects outlive the model. Main queue only, except
+// deleteFiles (any thread, as the overview runs it off the main queue).
+class ShootingsOverviewModel {
+ public:
+  struct Sources {
+    ShootingSessionIndex& index;
+    ReceiverLiveStatus& liveStatus;
+    ReceiverShootingActions& actions;
+    ShootingLibraryCatalog& libraries;
+    ShellOverviewWorkspace& workspace;
+    ImageConvertFinderRevealing& fileManager;  // shows items selected in the file manager
+  };
+  // What the window and the receiver provide beyond the bound objects. Unset hooks do nothing (a chooser
+  // that is unset chooses nothing).
+  struct Hooks {
+    std::function<void()> newShooting;  // the window prepares and shows the creation sheet
+    std::function<void()> showPresets;
+    // The receiver's manage notice, and clearing it.
+    std::function<std::optional<std::string>()> manageNotice;
+    std::function<void()> clearManageNotice;
+    // Shows a library error (the receiver's library notice).
+    std::function<void(ShootingLibraryCatalogError)> presentLibraryError;
+    // The panels: a new package to create, a package to open, the package to move a shooting into, and
+    // the moved folder of a shooting; none when the user cancels.
+    std::function<std::optional<std::filesystem::path>()> chooseNewLibrary;
+    std::function<std::optional<std::filesystem::path>()> chooseLibrary;
+    std::function<std::optional<std::filesystem::path>()> chooseTargetLibrary;
+    std::function<std::optional<std::filesystem::path>()> chooseShootingFolder;
+    // The shooting store's active library package folder (the one holding library.json).
+    std::function<std::filesystem::path()> storeRoot;
+  };
+
+  ShootingsOverviewModel(Sources sources, Hooks hooks);
+  ~ShootingsOverviewModel();
+  ShootingsOverviewModel(const ShootingsOverviewModel&) = delete;
+  ShootingsOverviewModel& operator=(const ShootingsOverviewModel&) = delete;
+
+  // Sent on the main queue after any bound object changed.
+  const Signal<>& changes() const { return changes_; }
+  ShootingsOverviewInputs inputs() const;
+
+  bool canDelete(const ShootingSessionRecord& record) const;
+  void open(const ShootingSessionRecord& record);
+  void openLive(const UUID& sessionID);
+  void newShooting();
+  void showPresets();
+  void remove(const std::set<UUID>& sessionIDs);
+  // The files of the chosen save-to-folder sessions to the Trash: the blocked result, touching nothing,
+  // when no session may be deleted; otherwise the plan runs between taking the destination folders'
+  // access and releasing it, the releases running whatever the plan did. Any thread; never touches
+  // interface state.
+  ShootingSessionDeletionResult deleteFiles(const std::set<UUID>& sessionIDs,
+                                            ShellOverviewWorkspace::DeletionProgress progress);
+  void duplicateLive(const UUID& sessionID);
+  // Asks for the target package first; nothing while the shooting is live (the notice says so).
+  void moveLive(const UUID& sessionID);
+  void moveLiveToLibrary(const UUID& sessionID, const UUID& libraryID);
+  // The name as typed; a name the catalog refuses goes to presentLibraryError and changes nothing.
+  void renameLibrary(const std::string& name);
+  void revealLive(const UUID& sessionID);
+  void locateLive(const UUID& sessionID);
+  void deleteLive(const UUID& sessionID);
+  void clearManageNotice();
+  void createLibrary();
+  void openLibrary();
+  // Shows the store's active library package selected in the file manager.
+  void revealLibrary();
+  void activateLibrary(const UUID& libraryID);
+  void forgetLibrary(const UUID& libraryID);
+  void useLocalLibrary();
+  void cancelTransfer();
+  void revealTransfer();
+  void keepTransferred();
+  void deleteTransferred();
+  // Closes the transfer card: the sheet and the stored receipt both go.
+  void dismissTransfer();
+
+ private:
+  Sources sources_;
+  Hooks hooks_;
+  Signal<> changes_;
+  std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace kelmora

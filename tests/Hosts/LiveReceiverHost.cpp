@@ -1,0 +1,56 @@
+// A test-only host of the computer's live side, so a test can kill it like the application and start it
+// again on the same library: the receiver with the live bridge and a store on the given library folder,
+// listening on an ephemeral port of 127.0.0.1. Never the application; pairing works as in the
+// application (a phone derives the code from its own side of the TLS session).
+//
+//   live_receiver_host <library folder> <staging folder>
+//
+// Prints "port <n>" on standard output once it listens, then runs until SIGTERM or SIGINT, or until the
+// process that started it is gone. Logs go to standard error.
+
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Support/LiveShooting/LiveReceiverHarness.hpp"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+void requestStop(int) {
+  stopRequested = true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <library folder> <staging folder>\n", argv[0]);
+    return 2;
+  }
+  // A test that dies must not leave a receiver behind.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  ::signal(SIGTERM, requestStop);
+  ::signal(SIGINT, requestStop);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  const std::filesystem::path library = argv[1];
+  const std::filesystem::path staging = argv[2];
+  kelmora::test::LiveReceiverHarness host(library, staging);
+  if (!host.listening()) {
+    std::fprintf(stderr, "live_receiver_host: the listener did not start\n");
+    return 1;
+  }
+  std::printf("port %u\n", static_cast<unsigned>(host.port()));
+  std::fflush(stdout);
+  while (!stopRequested) {
+    kelmora::MainQueue::runUntil([] { return stopRequested.load(); }, std::chrono::milliseconds(200));
+  }
+  return 0;
+}
