@@ -10,6 +10,7 @@
 #include <cctype>
 #include <set>
 
+#include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -86,25 +87,33 @@ bool isMediaName(const std::string& name) {
          ShootingMediaRules::isRawFilename(name) || ShootingMediaRules::isVideoContainer(name);
 }
 
-// Picked files as they are; a picked folder gives its visible media files by name.
+// A picked folder gives its visible media files, depth first in name order; a picked file is taken
+// when its name is a media name.
+void collectMediaFiles(const fs::path& url, std::vector<fs::path>& files) {
+  std::error_code ec;
+  if (fs::is_directory(url, ec)) {
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(url, ec), end; !ec && it != end; it.increment(ec)) {
+      if (!it->path().filename().string().starts_with(".")) entries.push_back(it->path());
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const auto& entry : entries) collectMediaFiles(entry, files);
+  } else if (fs::is_regular_file(url, ec) && isMediaName(url.filename().string())) {
+    files.push_back(url);
+  }
+}
+
 std::vector<fs::path> mediaFiles(const std::vector<fs::path>& picked) {
   std::vector<fs::path> files;
-  for (const auto& url : picked) {
-    std::error_code ec;
-    if (fs::is_directory(url, ec)) {
-      std::vector<fs::path> entries;
-      for (fs::directory_iterator it(url, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!name.starts_with(".") && isMediaName(name) && it->is_regular_file(ec))
-          entries.push_back(it->path());
-      }
-      std::sort(entries.begin(), entries.end());
-      files.insert(files.end(), entries.begin(), entries.end());
-    } else if (fs::is_regular_file(url, ec)) {
-      files.push_back(url);
-    }
-  }
+  for (const auto& url : picked) collectMediaFiles(url, files);
   return files;
+}
+
+// The file's content modification date (Linux keeps no creation date that every file system offers).
+std::optional<Date> modificationDate(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return Date::fromSecondsSince1970(static_cast<double>(info.st_mtim.tv_sec)).wholeSeconds();
 }
 
 std::string lowered(const std::string& text) {
@@ -279,6 +288,7 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
     request.groupIntent = LivePhotoGroupIntent::explicitGroup(groupID);
     request.allowDormant = true;
     request.mediaType = ShootingMediaRules::singleFileType(name);
+    request.captureDate = ShootingImportMetadata::captureDate(staging, modificationDate(file));
     request.origin = LiveShootingPhotoOrigin::fileImport;
     request.appliesCaptureAttributes = false;
     auto committed = commitOriginal(request);

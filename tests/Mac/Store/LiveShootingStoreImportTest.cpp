@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -106,6 +107,7 @@ class LiveShootingStoreImport : public ::testing::Test {
 
 TEST_F(LiveShootingStoreImport, ImportCopiesEachFileReportsTheEmptyOneAndSkipsNamesAlreadyHeld) {
   const fs::path a = fixtures.twoTone("A.jpg");
+  fixtures.exiftool({"-DateTimeOriginal=2021:06:01 08:00:00"}, a);
   const fs::path b = fixtures.twoTone("B.png");
   const fs::path empty = fixtures.write("empty.jpg", {});
   std::vector<ShootingImportProgress> progress;
@@ -147,6 +149,8 @@ TEST_F(LiveShootingStoreImport, ImportCopiesEachFileReportsTheEmptyOneAndSkipsNa
     EXPECT_EQ(bytesOf(originals(targetID) / photo.committedName), bytesOf(sources[i]));
     EXPECT_TRUE(fs::exists(sources[i])) << "a picked file is only read";
   }
+  EXPECT_EQ(onDisk->photos[0].captureDate, ShootingImportMetadata::exifDate("2021:06:01 08:00:00"));
+  EXPECT_TRUE(onDisk->photos[1].captureDate) << "without EXIF, the file's own date";
   EXPECT_TRUE(stagingLeftovers(targetID).empty());
 
   // The same files again: what the shooting holds by name is skipped, the empty one fails again.
@@ -162,11 +166,14 @@ TEST_F(LiveShootingStoreImport, ImportRefusesEverythingForAnUnknownGroupOrShooti
   fs::copy_file(fixtures.twoTone("one.jpg"), folder / "one.jpg");
   fs::copy_file(fixtures.twoTone("two.jpg"), folder / "two.JPG");
   ASSERT_TRUE(FileSystem::writeAtomically(folder / "notes.txt", std::string_view("not a photo")));
+  fs::create_directories(folder / "sub");
+  fs::copy_file(fixtures.twoTone("three.jpg"), folder / "sub" / "three.jpg");
+  fs::copy_file(fixtures.twoTone("hidden.jpg"), folder / ".hidden.jpg");
 
   for (const auto& [session, group] : {std::pair{targetID, std::optional(UUID::random())},
                                        std::pair{UUID::random(), std::optional<UUID>()}}) {
     auto report = import(session, {folder}, group);
-    EXPECT_EQ(report.failedNames, (std::vector<std::string>{"one.jpg", "two.JPG"}));
+    EXPECT_EQ(report.failedNames, (std::vector<std::string>{"one.jpg", "three.jpg", "two.JPG"}));
     EXPECT_TRUE(report.imported.empty());
   }
   EXPECT_TRUE(store->session(targetID)->photos.empty());
