@@ -325,6 +325,7 @@ class LiveShootingStore {
     std::optional<LiveShootingPhotoOrigin> origin;  // recorded as given (fileImport for file imports)
     // Kept from the source photo by transfers; absent: now, and the source told by receiptIdentity.
     std::optional<Date> receivedAt;
+    std::optional<Date> addedAt;  // runs of imports and transfers number their photos; absent: now
     std::optional<LiveShootingCaptureSource> captureSource;
     // False for imports and transfers: they carry no capture values, locked or active.
     bool appliesCaptureAttributes = true;

@@ -243,6 +243,8 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
     if (onProgress) onProgress({phase, std::move(name), completed, total, bytes, totalBytes});
   };
   progress(ShootingImportPhase::copying, "", 0, 0);
+  // Each file of the run is dated a second after the one before, so they keep their order by date.
+  const Date start = Date::now().wholeSeconds();
 
   for (std::int64_t k = 0; k < total; ++k) {
     if (cancellation.isCancelled()) {
@@ -290,6 +292,8 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
     request.mediaType = ShootingMediaRules::singleFileType(name);
     request.captureDate = ShootingImportMetadata::captureDate(staging, modificationDate(file));
     request.origin = LiveShootingPhotoOrigin::fileImport;
+    request.receivedAt = start.addingSeconds(static_cast<double>(k));
+    request.addedAt = request.receivedAt;
     request.appliesCaptureAttributes = false;
     auto committed = commitOriginal(request);
     // The intake never deletes its source; after a refusal the staged copy is still here.
@@ -410,6 +414,7 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
     if (onProgress) onProgress({phase, std::move(name), completed, total, bytes, totalBytes});
   };
   progress(LibraryShootTransferPhase::copying, "", 0, 0);
+  const Date start = Date::now();
 
   // Source group name -> target group, so every photo of one group lands in the same group.
   std::map<std::string, UUID> groupCache;
@@ -518,6 +523,7 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
       request.durationSeconds = planned.photo.durationSeconds;
       request.origin = planned.photo.origin;
       request.receivedAt = planned.photo.receivedAt;
+      request.addedAt = start.addingSeconds(0.001 * static_cast<double>(i));
       request.captureSource = planned.photo.captureSource;
       request.appliesCaptureAttributes = false;
       auto committed = commitOriginal(request);

@@ -329,7 +329,7 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
     fields.pairedOriginalFilename = request.filename;
   }
   fields.durationSeconds = request.durationSeconds;
-  fields.addedAt = now;
+  fields.addedAt = request.addedAt.value_or(now);
   const ShootingCameraInfo camera = ShootingCameraMetadataReader::read(primaryFile);
   fields.cameraMake = camera.make;
   fields.cameraModel = camera.model;

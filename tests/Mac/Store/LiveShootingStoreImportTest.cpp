@@ -151,6 +151,9 @@ TEST_F(LiveShootingStoreImport, ImportCopiesEachFileReportsTheEmptyOneAndSkipsNa
   }
   EXPECT_EQ(onDisk->photos[0].captureDate, ShootingImportMetadata::exifDate("2021:06:01 08:00:00"));
   EXPECT_TRUE(onDisk->photos[1].captureDate) << "without EXIF, the file's own date";
+  // The third file of the run (the empty one failed) is dated two seconds after the first.
+  EXPECT_EQ(onDisk->photos[1].receivedAt.secondsSince(onDisk->photos[0].receivedAt), 2);
+  EXPECT_EQ(onDisk->photos[1].addedAt, onDisk->photos[1].receivedAt);
   EXPECT_TRUE(stagingLeftovers(targetID).empty());
 
   // The same files again: what the shooting holds by name is skipped, the empty one fails again.
