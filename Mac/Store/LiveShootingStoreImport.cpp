@@ -66,6 +66,11 @@ std::expected<std::int64_t, CopyError> streamCopy(const fs::path& from, const fs
   return total;
 }
 
+// A fresh hidden name beside the originals for one copy; the intake gives the file its committed name.
+fs::path stagingFile(const fs::path& originals) {
+  return originals / (std::string(kStagingPrefix) + UUID::random().string());
+}
+
 const char* reasonOf(CopyError error) {
   return error == CopyError::empty ? "empty" : "copy";
 }
@@ -261,8 +266,7 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
     }
     progress(ShootingImportPhase::copying, name, k + 1, report.transferredBytes);
     const std::string photoID = UUID::random().string();
-    const fs::path staging = originals / (std::string(kStagingPrefix) +
-                                          committedFilename(photoID, name, ShootingResourceRole::primary));
+    const fs::path staging = stagingFile(originals);
     std::int64_t groupBytes = 0;
     auto copied = streamCopy(file, staging, cancellation, [&](std::int64_t chunk) {
       groupBytes += chunk;
@@ -471,9 +475,7 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
     std::int64_t photoBytes = 0;
     std::optional<CopyError> failure;
     for (const auto& resource : planned.resources) {
-      const fs::path staging =
-          *targetOriginals /
-          (std::string(kStagingPrefix) + committedFilename(planned.key, resource.filename, resource.role));
+      const fs::path staging = stagingFile(*targetOriginals);
       staged.push_back(staging);
       auto copied = streamCopy(*resource.url, staging, cancellation, [&](std::int64_t chunk) {
         photoBytes += chunk;
