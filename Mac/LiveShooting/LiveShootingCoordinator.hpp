@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,9 @@
 #include "Shared/LiveShooting/LiveShootingPhotoTransfer.hpp"
 #include "Shared/LiveShooting/LiveShootingSessionPayloads.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
+#include "Shared/Transfer/LibraryShootTransferReport.hpp"
+#include "Shared/Transfer/ShootingFileImportReport.hpp"
+#include "Shared/Transfer/ShootingImportCancellation.hpp"
 
 namespace kelmora {
 
@@ -124,6 +128,22 @@ class LiveShootingCoordinator {
   // The phones' capture-attribute records of a shooting, by device ID (code-point order).
   std::vector<LiveShootingActiveAttributesPayload> activeAttributes(const UUID& sessionID) const;
 
+  // Imports files into a shooting through the store (LiveShootingStore::startImageImport); when it
+  // ends, `onChanged` runs first (unless the coordinator is gone by then), then `completion`, both on
+  // the main queue. Progress and imported photos pass through on the store's import queue.
+  std::shared_ptr<ShootingImportCancellation> startImageImport(
+      const UUID& sessionID, std::vector<std::filesystem::path> fileURLs, std::optional<UUID> groupID,
+      std::function<void(const ShootingImportProgress&)> onProgress,
+      std::function<void(const LiveShootingPhoto&)> onImported,
+      std::function<void(const ShootingFileImportReport&)> completion);
+  // Copies photos between shootings through the store (LiveShootingStore::startShootingTransfer); when
+  // it ends, `onChanged` runs only if a photo was transferred (and the coordinator still exists), then
+  // `completion`, on the main queue.
+  std::shared_ptr<ShootingImportCancellation> startShootingTransfer(
+      const UUID& from, const UUID& to, std::vector<std::string> photoIDs,
+      std::function<void(const LibraryShootTransferProgress&)> onProgress,
+      std::function<void(const LibraryShootTransferReport&)> completion);
+
   // Keep the records bounded: a deleted shooting's records go with it, and a library switch drops all.
   void forgetActiveAttributes(const UUID& sessionID);
   void forgetAllActiveAttributes();
@@ -138,6 +158,9 @@ class LiveShootingCoordinator {
   void notifyChanged() const;
 
   LiveShootingStore& store_;
+  // Runs that outlive the coordinator hold this weakly and skip `onChanged` once it is gone. It goes
+  // with the coordinator, which lives on the main queue, where those runs call back.
+  std::shared_ptr<LiveShootingCoordinator*> alive_ = std::make_shared<LiveShootingCoordinator*>(this);
   // Main queue only.
   std::map<std::string, LiveShootingActiveAttributesPayload> deviceActiveAttributes_;
 };

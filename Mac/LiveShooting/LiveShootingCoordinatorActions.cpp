@@ -72,4 +72,34 @@ std::vector<LiveShootingActiveAttributesPayload> LiveShootingCoordinator::active
   return records;
 }
 
+std::shared_ptr<ShootingImportCancellation> LiveShootingCoordinator::startImageImport(
+    const UUID& sessionID, std::vector<std::filesystem::path> fileURLs, std::optional<UUID> groupID,
+    std::function<void(const ShootingImportProgress&)> onProgress,
+    std::function<void(const LiveShootingPhoto&)> onImported,
+    std::function<void(const ShootingFileImportReport&)> completion) {
+  std::weak_ptr<LiveShootingCoordinator*> alive = alive_;
+  return store_.startImageImport(
+      sessionID, std::move(fileURLs), groupID, std::move(onProgress), std::move(onImported),
+      [alive, completion = std::move(completion)](const ShootingFileImportReport& report) {
+        if (auto self = alive.lock()) (*self)->notifyChanged();
+        if (completion) completion(report);
+      });
+}
+
+std::shared_ptr<ShootingImportCancellation> LiveShootingCoordinator::startShootingTransfer(
+    const UUID& from, const UUID& to, std::vector<std::string> photoIDs,
+    std::function<void(const LibraryShootTransferProgress&)> onProgress,
+    std::function<void(const LibraryShootTransferReport&)> completion) {
+  std::weak_ptr<LiveShootingCoordinator*> alive = alive_;
+  return store_.startShootingTransfer(
+      from, to, std::move(photoIDs), std::move(onProgress),
+      [alive, completion = std::move(completion)](const LibraryShootTransferReport& report) {
+        // Nothing copied, nothing for the interface to refresh.
+        if (!report.transferred.empty()) {
+          if (auto self = alive.lock()) (*self)->notifyChanged();
+        }
+        if (completion) completion(report);
+      });
+}
+
 }  // namespace kelmora

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Mac/ImagePipeline/ShootingPreviewDiskCache.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailDiskCache.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
 #include "Mac/Shell/L.hpp"
@@ -92,6 +94,11 @@ ReceiverShootingActions::ReceiverShootingActions(LiveShootingStore& store, Shoot
       return ShootingLibraryTransfer::deleteTransferSource(*s, r);
     };
   }
+  if (!hooks_.removeThumbnailSession)
+    hooks_.removeThumbnailSession = ShootingThumbnailDiskCache::removeSession;
+  if (!hooks_.removePreviewSession) hooks_.removePreviewSession = ShootingPreviewDiskCache::removeSession;
+  if (!hooks_.removeThumbnailLibrary)
+    hooks_.removeThumbnailLibrary = ShootingThumbnailDiskCache::removeLibrary;
 }
 
 // ---- hooks with their fall-backs ----

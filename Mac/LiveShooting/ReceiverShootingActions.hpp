@@ -73,7 +73,8 @@ class ReceiverShootingActions : public ObservableObject,
     std::function<void(const UUID& sourceID, const UUID& destinationID, const std::set<std::string>& photoIDs,
                        bool offerLiveSwitch)>
         startPhotoTransfer;
-    // Clean-up of a deleted shooting, called on the worker queue.
+    // Clean-up of a deleted shooting, called on the worker queue. Unset: the disk caches of
+    // Mac/ImagePipeline (ShootingThumbnailDiskCache, ShootingPreviewDiskCache).
     std::function<void(const UUID& libraryID, const UUID& sessionID)> removeThumbnailSession;
     std::function<void(const UUID& sessionID)> removePreviewSession;
     std::function<void(const UUID& sessionID)> removeFromSessionIndex;

@@ -92,6 +92,8 @@ LiveShootingStore::LiveShootingStore(Locations locations)
 }
 
 LiveShootingStore::~LiveShootingStore() {
+  // Imports and transfers still queued run against this store: they end before it goes.
+  if (importQueue_ && !importQueue_->isCurrent()) importQueue_->sync([] {});
   flushAccessCache();
 }
 

@@ -31,6 +31,9 @@
 #include "Shared/LiveShooting/TransferPickerSession.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/Transfer/LibraryShootTransferChoices.hpp"
+#include "Shared/Transfer/LibraryShootTransferReport.hpp"
+#include "Shared/Transfer/ShootingFileImportReport.hpp"
+#include "Shared/Transfer/ShootingImportCancellation.hpp"
 #include "Shared/Versions/ShootingPhotoVersionError.hpp"
 #include "Shared/Versions/ShootingVersionDisplaySource.hpp"
 
@@ -319,6 +322,13 @@ class LiveShootingStore {
     bool locksAttributeAssignment = false;
     std::optional<std::map<std::string, UUID>> photoAttributeAssignments;
     std::optional<std::int64_t> attributeCatalogRevision;
+    std::optional<LiveShootingPhotoOrigin> origin;  // recorded as given (fileImport for file imports)
+    // Kept from the source photo by transfers; absent: now, and the source told by receiptIdentity.
+    std::optional<Date> receivedAt;
+    std::optional<Date> addedAt;  // runs of imports and transfers number their photos; absent: now
+    std::optional<LiveShootingCaptureSource> captureSource;
+    // False for imports and transfers: they carry no capture values, locked or active.
+    bool appliesCaptureAttributes = true;
   };
   // received: the new record. duplicate: the record already held for this capture. staged: the still
   // of a Live Photo waits for its video (no record yet). `photoID` is the key the photo is held under,
@@ -332,7 +342,8 @@ class LiveShootingStore {
   };
   // Installs the file into the shooting's Originals (never replacing a file, the lock released during
   // the install), pairs a Live Photo's still and video, records the photo with its group, Original
-  // version and capture attributes, and writes shooting.json. Errors: missingSession, notActive,
+  // version and capture attributes, writes shooting.json, and then queues the photo's thumbnail
+  // (ShootingThumbnailStore; not waited for). Errors: missingSession, notActive,
   // storageUnavailable, unknownGroup, emptyFile, duplicatePhoto (the key is taken by others beyond
   // repair), copyFailed (the install failed, a video came without its still, or shooting.json could
   // not be written: then the record is not kept and the installed file is removed, so a resend is a
@@ -357,7 +368,43 @@ class LiveShootingStore {
   // sent name (canonically equivalent: NFC and NFD spellings match). Changes records only.
   void recoverMissingOriginals(const UUID& sessionID);
 
+  // --- Imports and photo transfers between shootings (Mac/Store/LiveShootingStoreImport.cpp) ------
+  // Both run on importQueue() (so never two at once), commit each file through commitOriginal (same
+  // names, records, never-replacing install and thumbnail), report progress on that queue and call
+  // `completion` once, on the main queue, with the report. The returned handle cancels the run between
+  // files and between copied chunks; what was committed before stays. The store must outlive the run.
+  using ImportProgress = std::function<void(const ShootingImportProgress&)>;
+  using TransferProgress = std::function<void(const LibraryShootTransferProgress&)>;
+  // Copies the files (a folder gives its media files, by name) into the shooting as new photos of
+  // `groupID` (none: no group); a file whose name the shooting already holds is skipped. The picked
+  // files are only read. An unknown shooting or group, or a folder that cannot be written, fails every
+  // file with "copy".
+  std::shared_ptr<ShootingImportCancellation> startImageImport(
+      const UUID& sessionID, std::vector<std::filesystem::path> fileURLs, std::optional<UUID> groupID,
+      ImportProgress onProgress, std::function<void(const LiveShootingPhoto&)> onImported,
+      std::function<void(const ShootingFileImportReport&)> completion);
+  // Copies the photos (a Live Photo with its video) into shooting `to` under keys derived from their
+  // source keys, so a second transfer of a photo is skipped; their groups are matched by name (created
+  // when missing). The source is never changed.
+  std::shared_ptr<ShootingImportCancellation> startShootingTransfer(
+      const UUID& from, const UUID& to, std::vector<std::string> photoIDs, TransferProgress onProgress,
+      std::function<void(const LibraryShootTransferReport&)> completion);
+  // The blocking runs behind the two starters; call them off the main queue.
+  ShootingFileImportReport performImageImport(
+      const UUID& sessionID, const std::vector<std::filesystem::path>& fileURLs,
+      const std::optional<UUID>& groupID, const ShootingImportCancellation& cancellation,
+      const ImportProgress& onProgress, const std::function<void(const LiveShootingPhoto&)>& onImported);
+  LibraryShootTransferReport performShootingTransfer(const UUID& from, const UUID& to,
+                                                     const std::vector<std::string>& photoIDs,
+                                                     const ShootingImportCancellation& cancellation,
+                                                     const TransferProgress& onProgress);
+
  private:
+  // Gives a transferred photo the review, depth edit and crop its source photo has, and writes.
+  void carryMarks(const UUID& to, const std::string& fromPhotoID, const std::string& toPhotoID,
+                  const PhotoKeyedMap<PortableShootingReview>& reviews,
+                  const PhotoKeyedMap<PortableDepthEdit>& edits,
+                  const PhotoKeyedMap<PhotoCropGeometry>& crops);
   // A Live Photo still installed and waiting for its video; memory only, under `mutex_`.
   struct StagedLivePhoto {
     std::string originalFilename;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/LiveShooting/LiveShootingDurableInstall.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -16,6 +17,7 @@
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
 #include "Shared/Session/ShootingMediaRules.hpp"
 #include "Shared/Text/UnicodeText.hpp"
+#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
 
 namespace kelmora {
 
@@ -96,15 +98,6 @@ void removeQuietly(const fs::path& path) {
 // The naming rule of a claimed fresh name: "stem-2.ext", "stem-3.ext", ...
 std::string freshName(std::string_view stem, std::string_view extension, int index) {
   return FileSystem::defaultNaming(stem, extension, index + 1);
-}
-
-void ensureOriginalVersion(LiveShootingSession& session, const LiveShootingPhoto& photo) {
-  if (!session.photoVersions) session.photoVersions.emplace();
-  auto& versions = (*session.photoVersions)[photo.photoID];
-  for (const auto& version : versions) {
-    if (version.isOriginal) return;
-  }
-  versions.push_back(ShootingPhotoVersion::makeOriginal(photo));
 }
 
 template <class Map>
@@ -327,28 +320,32 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
   fields.groupID = groupID;
   fields.storageState = groupID ? LiveShootingStorageState::assigned : LiveShootingStorageState::received;
   fields.receiptIdentity = request.receiptIdentity;
-  fields.receivedAt = now;
+  fields.receivedAt = request.receivedAt.value_or(now);
   fields.activeGroupGeneration = session.activeGroupGeneration;
+  fields.origin = request.origin;
   fields.mediaType = mediaType;
   if (still) {
     fields.pairedCommittedName = committedName;
     fields.pairedOriginalFilename = request.filename;
   }
   fields.durationSeconds = request.durationSeconds;
-  fields.addedAt = now;
+  fields.addedAt = request.addedAt.value_or(now);
   const ShootingCameraInfo camera = ShootingCameraMetadataReader::read(primaryFile);
   fields.cameraMake = camera.make;
   fields.cameraModel = camera.model;
-  if (beginsWithFileScheme(request.receiptIdentity))
+  fields.captureSource = request.captureSource;
+  if (!fields.captureSource && beginsWithFileScheme(request.receiptIdentity))
     fields.captureSource = LiveShootingCaptureSource::kelmora;
   const LiveShootingPhoto photo = LiveShootingPhoto::make(std::move(fields));
 
   session.photos.push_back(photo);
-  ensureOriginalVersion(session, photo);
+  ShootingPhotoVersionEngine::ensureOriginalVersion(photo, session);
   session.updatedAt = now;
   absorbRoundOneArrivals(session);
   (void)LiveShootingAttributeEngine::migrateGroupsIfNeeded(session);
-  if (request.locksAttributeAssignment) {
+  if (!request.appliesCaptureAttributes) {
+    // Imported and transferred files were not taken with this shooting's capture values.
+  } else if (request.locksAttributeAssignment) {
     (void)LiveShootingAttributeEngine::applyCaptureSnapshot(
         session, photoID, request.photoAttributeAssignments.value_or(std::map<std::string, UUID>{}),
         request.attributeCatalogRevision, false);
@@ -373,6 +370,9 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
   }
   LiveShootingPhoto stored = photo;
   if (const LiveShootingPhoto* held = sessions_[sessionID].photo(photoID)) stored = *held;
+  lock.unlock();
+  // The thumbnail is written later on its own queue; the commit does not wait for it.
+  ShootingThumbnailStore::scheduleIfShootingOriginal(primaryFile, photoID);
   return Outcome{Outcome::Kind::received, stored, photoID, stored.committedName};
 }
 

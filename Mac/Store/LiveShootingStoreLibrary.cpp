@@ -158,6 +158,8 @@ std::expected<std::vector<std::string>, StoreError> LiveShootingStore::removeSho
     removing_.erase(sessionID);
     saveAccessCacheUnlocked();
   }
+  // The overview thumbnails can be rebuilt; a failure to drop them is of no consequence.
+  (void)FileSystem::removeTree(disposableThumbnailCacheUnlocked(sessionID));
   return photoIDs;
 }
 

@@ -16,6 +16,7 @@
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/LiveShooting/LiveReceiverHarness.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
@@ -26,18 +27,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 std::vector<std::uint8_t> bytesOf(std::size_t size, std::uint32_t seed) {
-  std::vector<std::uint8_t> bytes(size);
-  std::uint32_t state = seed * 2654435761u + 1;
-  for (auto& byte : bytes) {
-    state = state * 1664525u + 1013904223u;
-    byte = static_cast<std::uint8_t>(state >> 24);
-  }
-  return bytes;
+  return test::seededBytes(size, seed);
 }
-
 std::vector<std::uint8_t> readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return test::fileBytes(path);
 }
 
 // A receiver with the live bridge over a store in a temporary library holding one live shooting.
@@ -45,56 +38,30 @@ struct LiveReceiver {
   test::XdgSandbox sandbox;
   test::TempDir library;
   UUID shootingID;
-  std::unique_ptr<LiveShootingStore> store;
-  std::unique_ptr<LiveShootingCoordinator> coordinator;
-  std::shared_ptr<ReceiverLiveBridge> bridge;
-  std::shared_ptr<MacReceiverService> service;
-  int committedShown = 0;
+  std::unique_ptr<test::LiveReceiverHarness> harness;
+  int& committedShown;
 
-  LiveReceiver() {
-    auto live = test::makeShooting("Wedding", 3'000, LiveShootingLifecycle::active);
-    shootingID = live.sessionID;
-    test::placeShooting(library.path(), live);
-    store = std::make_unique<LiveShootingStore>(LiveShootingStore::Locations{library.path(), std::nullopt});
-    coordinator = std::make_unique<LiveShootingCoordinator>(*store);
-    auto camera = CameraTransferHooks::makeInert();
-    bridge = std::make_shared<ReceiverLiveBridge>(*coordinator, *store, nullptr, camera);
-    bridge->stagingDirectory = library.path() / "staging";
-    bridge->presentLiveOriginal = [this](auto&&...) { ++committedShown; };
-
-    MacReceiverService::Options options;
-    options.listenHost = "127.0.0.1";
-    options.advertise = false;
-    options.consoleMonitor = ConsoleSessionMonitor::makeAlwaysActive();
-    options.cameraTransfer = camera;
-    ReceiverLiveBridge::install(options, bridge);
-    service = MacReceiverService::make(std::move(options));
-    bridge->attach(service);
-    service->start();
-    EXPECT_TRUE(MainQueue::runUntil([&] { return *service->isListening; }, 10s));
+  LiveReceiver()
+      : shootingID(placeLiveShooting(library.path())),
+        harness(std::make_unique<test::LiveReceiverHarness>(library.path(), library.path() / "staging")),
+        committedShown(harness->committedShown) {
+    EXPECT_TRUE(harness->listening());
   }
-  ~LiveReceiver() {
-    service->stop();
-    MainQueue::runUntilIdle();
+
+  static UUID placeLiveShooting(const fs::path& library) {
+    auto live = test::makeShooting("Wedding", 3'000, LiveShootingLifecycle::active);
+    test::placeShooting(library, live);
+    return live.sessionID;
   }
 
   // A phone connected and paired; its waits keep the main queue running.
   std::shared_ptr<ScriptedPhone> pairedPhone(std::string deviceID) {
-    ScriptedPhone::Options options;
-    options.deviceID = std::move(deviceID);
-    options.deviceName = "Phone " + options.deviceID;
-    options.chunkSize = 1000;
-    options.wait = [](const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-      return MainQueue::runUntil(condition, timeout);
-    };
-    auto phone = ScriptedPhone::connect({"127.0.0.1", service->advertisedServicePort().value_or(0)}, options);
-    EXPECT_TRUE(phone->waitUntilReady());
-    auto paired = phone->pair();
-    EXPECT_TRUE(paired && paired->success);
+    auto phone = test::connectPairedPhone(harness->port(), test::mainQueuePhoneOptions(std::move(deviceID)));
+    EXPECT_TRUE(phone);
     return phone;
   }
 
-  LiveShootingSession shooting() const { return *store->session(shootingID); }
+  LiveShootingSession shooting() const { return *harness->store().session(shootingID); }
   fs::path original(const std::string& name) const {
     return library.path() / "Shootings" / shootingID.string() / "Originals" / name;
   }
@@ -248,8 +215,7 @@ TEST(ReceiverLiveBridge, AnUnpairedPhonesHeaderIsAnsweredUnauthenticated) {
   options.wait = [](const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     return MainQueue::runUntil(condition, timeout);
   };
-  auto phone =
-      ScriptedPhone::connect({"127.0.0.1", receiver.service->advertisedServicePort().value_or(0)}, options);
+  auto phone = ScriptedPhone::connect({"127.0.0.1", receiver.harness->port()}, options);
   ASSERT_TRUE(phone->waitUntilReady());
   const auto bytes = bytesOf(10, 7);
   auto result =

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Mac/ImagePipeline/ShootingPreviewDiskCache.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailDiskCache.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Library/ShootingContainerCopy.hpp"
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
@@ -19,6 +21,7 @@
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
 
 namespace kelmora {
 namespace {
@@ -382,6 +385,40 @@ TEST_F(ActionsWorld, ForgettingTheLocalDefaultKeepsItsThumbnailsAndForgettingAno
   a.forgetShootingLibrary(otherID);
   EXPECT_EQ(thumbnailLibraries, std::vector<UUID>{otherID});
   EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(ActionsWorld, WithoutCacheHooksDeleteAndForgetClearOnlyTheirFoldersOfTheUsersDiskCaches) {
+  test::XdgSandbox sandbox;
+  auto h = hooks();
+  h.removeThumbnailSession = nullptr;
+  h.removePreviewSession = nullptr;
+  h.removeThumbnailLibrary = nullptr;
+  actions = std::make_shared<ReceiverShootingActions>(store, catalog, h, operations, DispatchQueue::main());
+  auto other = otherLibrary("Other");
+  ASSERT_TRUE(catalog.registerLibrary(other));
+  const UUID otherID = LibraryManifestStorage::read(other)->libraryID;
+  const UUID doomed = dormant("doomed"), kept = dormant("kept");
+  const fs::path thumbs = ShootingThumbnailDiskCache::root(), previews = ShootingPreviewDiskCache::root();
+  const std::string library = defaultManifest.libraryID.string();
+  for (const fs::path& folder :
+       {thumbs / library / doomed.string(), thumbs / library / kept.string(), previews / doomed.string(),
+        previews / kept.string(), thumbs / otherID.string() / UUID::random().string()}) {
+    fs::create_directories(folder);
+    std::ofstream(folder / "p1_1.jpg") << "jpeg";
+  }
+
+  actions->deleteLiveShooting(doomed);
+  MainQueue::runUntilIdle();
+  EXPECT_FALSE(fs::exists(thumbs / library / doomed.string()));
+  EXPECT_FALSE(fs::exists(previews / doomed.string()));
+  EXPECT_TRUE(fs::exists(thumbs / library / kept.string()));
+  EXPECT_TRUE(fs::exists(previews / kept.string()));
+
+  actions->forgetShootingLibrary(defaultManifest.libraryID);
+  EXPECT_TRUE(fs::exists(thumbs / library / kept.string()));
+  actions->forgetShootingLibrary(otherID);
+  EXPECT_FALSE(fs::exists(thumbs / otherID.string()));
+  EXPECT_TRUE(fs::exists(thumbs / library));
 }
 
 TEST_F(ActionsWorld, PhotoTransferStartsOnlyForAnotherHeldShootingWithPhotos) {

@@ -1,7 +1,7 @@
 // Guards against the intake of received photos losing one: a second device's photo taken for a
 // "duplicate" of another's, a commit reported as done though shooting.json was not written, another
-// photo's original replaced or deleted, a Live Photo recorded without its pair, and re-links that miss
-// names spelt in decomposed form.
+// photo's original replaced or deleted, a Live Photo recorded without its pair, a committed photo left
+// without its thumbnail, and re-links that miss names spelt in decomposed form.
 
 #include "Mac/Store/LiveShootingStore.hpp"
 
@@ -11,9 +11,13 @@
 #include <cerrno>
 #include <thread>
 
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Platform/ImageIO/ImageReader.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "Shared/Overview/OverviewThumbnailFileName.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
@@ -140,6 +144,35 @@ TEST_F(LiveShootingStoreIntake, AStillIsInstalledRecordedAndWrittenToDisk) {
   EXPECT_EQ(written->photos[0].photoID, r.photoID);
   ASSERT_TRUE(written->photoVersions && written->photoVersions->contains(r.photoID));
   EXPECT_TRUE(written->photoVersions->at(r.photoID).at(0).isOriginal);
+}
+
+TEST_F(LiveShootingStoreIntake, ACommittedPhotoGetsItsThumbnailFromThePrimaryFile) {
+  testing::ImageFixtures fixtures;
+  const fs::path thumbnails = dir / "Shootings" / sessionID.string() / "Thumbnails";
+  auto still = request("phone", "IMG_0009", "IMG_0009.JPG", "");
+  ASSERT_TRUE(FileSystem::writeAtomically(still.sourceURL, *FileSystem::readFile(fixtures.portraitJpeg())));
+  auto committed = store->commitOriginal(still);
+  ASSERT_TRUE(committed && committed->kind == Kind::received);
+
+  // A Live Photo's thumbnail is the still's, scheduled when its video completes the record.
+  auto livePhoto = livePart("IMG_0002.JPG", ShootingResourceRole::primary, "");
+  ASSERT_TRUE(
+      FileSystem::writeAtomically(livePhoto.sourceURL, *FileSystem::readFile(fixtures.twoTone("l.jpg"))));
+  ASSERT_TRUE(store->commitOriginal(livePhoto));
+  auto video = store->commitOriginal(livePart("IMG_0002.MOV", ShootingResourceRole::pairedVideo, "video"));
+  ASSERT_TRUE(video && video->kind == Kind::received);
+
+  test::flush(ShootingThumbnailStore::queue());
+  const auto first =
+      ImageReader::probe(thumbnails / ShootingStorageEngine::overviewThumbnailFileName(committed->photoID));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->type, ImageFileType::jpeg);
+  EXPECT_EQ(first->width, 40);  // upright
+  EXPECT_EQ(first->height, 60);
+  const auto second =
+      ImageReader::probe(thumbnails / ShootingStorageEngine::overviewThumbnailFileName(video->photoID));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->width, 60);
 }
 
 TEST_F(LiveShootingStoreIntake, GroupIntentsResolveAgainstTheShootingAtCommitTime) {

@@ -41,6 +41,20 @@ struct RemovalTest : ::testing::Test {
   }
 };
 
+TEST_F(RemovalTest, RemovalDropsTheShootingsOverviewCacheAndNoOther) {
+  auto doomed = withPhoto("IMG_1.JPG");
+  auto kept = withPhoto("IMG_2.JPG");
+  for (const auto& session : {doomed, kept}) test::placeShooting(dir / "Lib", session);
+  auto at = locations();
+  at.accessCacheDirectory = dir / "Support" / "Shooting Library";
+  LiveShootingStore store(at);
+  for (const auto& session : {doomed, kept})
+    touch(store.disposableThumbnailCacheUnlocked(session.sessionID) / "p1.jpg");
+  ASSERT_TRUE(store.removeShooting(doomed.sessionID, Removal::deleteFiles));
+  EXPECT_FALSE(fs::exists(store.disposableThumbnailCacheUnlocked(doomed.sessionID)));
+  EXPECT_TRUE(fs::exists(store.disposableThumbnailCacheUnlocked(kept.sessionID) / "p1.jpg"));
+}
+
 TEST_F(RemovalTest, RemovesAKnownContainerRemembersItAndDoesNotFollowLinks) {
   auto session = withPhoto("IMG_1.JPG");
   auto container = test::placeShooting(dir / "Lib", session);

@@ -1,0 +1,96 @@
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+
+#include <sys/stat.h>
+
+#include <span>
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/ImageIO/ImageEncoder.hpp"
+#include "Platform/ImageIO/ImageReader.hpp"
+#include "Platform/Log/Logger.hpp"
+#include "Shared/Overview/OverviewThumbnailFileName.hpp"
+#include "Shared/Session/ShootingMediaRules.hpp"
+
+namespace kelmora::ShootingThumbnailStore {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Logger& log() {
+  static const Logger* logger = new Logger("app.kelmora", "thumbnails");
+  return *logger;
+}
+
+bool pathTaken(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool isDirectory(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::optional<fs::path> persistentFile(const fs::path& original, std::string_view photoID) {
+  const fs::path folder = original.parent_path();
+  if (folder.filename() != "Originals") return std::nullopt;
+  return folder.parent_path() / "Thumbnails" / ShootingStorageEngine::overviewThumbnailFileName(photoID);
+}
+
+DispatchQueue& queue() {
+  // Never destroyed: writes still queued at exit must not meet a dead queue.
+  static DispatchQueue* serial =
+      new DispatchQueue(DispatchQueue::serial("app.kelmora.mac.shooting-thumbnail-write"));
+  return *serial;
+}
+
+void scheduleWrite(const fs::path& original, std::string_view photoID, const fs::path& directory) {
+  const fs::path destination = directory / ShootingStorageEngine::overviewThumbnailFileName(photoID);
+  queue().async([original, destination, directory] {
+    if (!pathTaken(original) || !isDirectory(directory) || pathTaken(destination)) return;
+    if (!writeJPEG(original, destination, kFilmstripMaxPixel)) {
+      log().notice("THUMBNAIL write failed", {logPrivate("original", original.filename().string())});
+    }
+  });
+}
+
+void scheduleIfShootingOriginal(const fs::path& original, std::string_view photoID) {
+  if (auto file = persistentFile(original, photoID)) scheduleWrite(original, photoID, file->parent_path());
+}
+
+bool writeJPEG(const fs::path& from, const fs::path& to, int maxPixel) {
+  if (ShootingMediaRules::isVideoContainer(from.filename().string())) return false;
+  ImageDecodeOptions options;
+  options.maxPixelSize = maxPixel;
+  auto decoded = ImageReader::decode(from, options);
+  if (!decoded) return false;
+  return write(*decoded->bitmap, to);
+}
+
+bool write(const ImageBitmap& bitmap, const fs::path& to) {
+  ImageEncodeOptions options;
+  options.quality = kJpegQuality;
+  auto bytes = ImageEncoder::encode(bitmap, options);
+  if (!bytes) return false;
+  const fs::path folder = to.parent_path();
+  if (!FileSystem::createDirectories(folder)) return false;
+
+  // The partial file is hidden and claimed exclusively, so a reader never sees half a JPEG under the
+  // thumbnail's name and two writers never share one.
+  std::string stem = ".";
+  stem += to.filename().string();
+  stem += ".partial";
+  auto partial = FileSystem::claimUniqueName(folder, stem, "");
+  if (!partial) return false;
+  const fs::path partialPath = partial->path();
+  const bool written = partial->write(std::span<const std::uint8_t>(*bytes)) && partial->sync() &&
+                       partial->close() && FileSystem::moveNoReplace(partialPath, to);
+  if (!written) (void)FileSystem::remove(partialPath);
+  return written;
+}
+
+}  // namespace kelmora::ShootingThumbnailStore

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelmora {
+
+class DispatchQueue;
+class ImageBitmap;
+
+// The persistent JPEG thumbnail kept beside each original of a shooting: <container>/Thumbnails/<the
+// overview thumbnail file name of the photo key>. Written once, never replaced, never left half-written.
+namespace ShootingThumbnailStore {
+
+// The long edge of a persistent thumbnail, in pixels.
+inline constexpr int kFilmstripMaxPixel = 360;
+// Lossy quality of every JPEG this store writes.
+inline constexpr double kJpegQuality = 0.72;
+
+// The thumbnail file of an original lying in a folder named exactly "Originals": the sibling
+// "Thumbnails" folder plus the photo key's overview thumbnail name (one safe path component, whatever
+// the key holds). None for an original in any other folder. Pure; touches no disk.
+std::optional<std::filesystem::path> persistentFile(const std::filesystem::path& original,
+                                                    std::string_view photoID);
+
+// Queues the thumbnail write of `original` into `directory` on the store's serial queue and returns at
+// once. The write runs only when the original exists, `directory` is an existing folder and no
+// thumbnail is there yet; a failure is logged and leaves no file.
+void scheduleWrite(const std::filesystem::path& original, std::string_view photoID,
+                   const std::filesystem::path& directory);
+// scheduleWrite into the folder of persistentFile, when there is one.
+void scheduleIfShootingOriginal(const std::filesystem::path& original, std::string_view photoID);
+
+// Decodes `from` shrunk on load to at most `maxPixel` on its long edge, upright, and writes it to `to`
+// as JPEG (never replacing a file there). Blocking; false when no image could be made or written.
+// Videos have no poster reader yet and give false.
+bool writeJPEG(const std::filesystem::path& from, const std::filesystem::path& to, int maxPixel);
+// Encodes `bitmap` as JPEG (no metadata) into `to`, creating its folder: written into a private
+// partial file, synced, then moved onto `to` without replacing anything. False on any failure, and
+// then no partial file remains.
+bool write(const ImageBitmap& bitmap, const std::filesystem::path& to);
+
+// The serial queue the scheduled writes run on (tests flush it to wait for them).
+DispatchQueue& queue();
+
+}  // namespace ShootingThumbnailStore
+
+}  // namespace kelmora

@@ -1,0 +1,555 @@
+// File imports and photo transfers between shootings. Every file is first copied, in chunks that can
+// be cancelled, into a hidden ".importing-" file beside the originals, and then committed through the
+// store's intake exactly like a received photo; the picked files and the source shooting are only
+// read.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "Mac/Import/ShootingImportMetadata.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Text/UnicodeText.hpp"
+
+namespace kelmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kStagingPrefix = ".importing-";
+constexpr std::size_t kCopyChunk = 1 << 20;
+// The device named in the records of imported files.
+constexpr std::string_view kFileImportDevice = "file-import";
+
+enum class CopyError { cancelled, empty, copy };
+
+std::optional<std::int64_t> fileSize(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+// Copies `from` into the new file `to` (created exclusively) chunk by chunk, asking `cancelled` before
+// and after each chunk. The partial file is the caller's to remove.
+std::expected<std::int64_t, CopyError> streamCopy(const fs::path& from, const fs::path& to,
+                                                  const ShootingImportCancellation& cancellation,
+                                                  const std::function<void(std::int64_t)>& onBytes) {
+  if (DispatchQueue::main().isCurrent()) return std::unexpected(CopyError::copy);
+  auto destination = FileSystem::createExclusive(to);
+  if (!destination) return std::unexpected(CopyError::copy);
+  if (cancellation.isCancelled()) return std::unexpected(CopyError::cancelled);
+  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(CopyError::copy);
+  FileHandle source(fd, from);
+  std::vector<std::uint8_t> buffer(kCopyChunk);
+  std::int64_t total = 0;
+  for (;;) {
+    auto got = source.read(buffer);
+    if (!got) return std::unexpected(CopyError::copy);
+    if (*got == 0) break;
+    if (!destination->write(std::span<const std::uint8_t>(buffer.data(), *got)))
+      return std::unexpected(CopyError::copy);
+    total += static_cast<std::int64_t>(*got);
+    if (onBytes) onBytes(static_cast<std::int64_t>(*got));
+    if (cancellation.isCancelled()) return std::unexpected(CopyError::cancelled);
+  }
+  if (total == 0) return std::unexpected(CopyError::empty);
+  if (!destination->sync() || !destination->close()) return std::unexpected(CopyError::copy);
+  return total;
+}
+
+// A fresh hidden name beside the originals for one copy; the intake gives the file its committed name.
+fs::path stagingFile(const fs::path& originals) {
+  return originals / (std::string(kStagingPrefix) + UUID::random().string());
+}
+
+const char* reasonOf(CopyError error) {
+  return error == CopyError::empty ? "empty" : "copy";
+}
+
+// Leftovers of a run that did not finish; they are never originals.
+void removeStagingLeftovers(const fs::path& originals) {
+  std::error_code ec;
+  std::vector<fs::path> leftovers;
+  for (fs::directory_iterator it(originals, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().starts_with(kStagingPrefix)) leftovers.push_back(it->path());
+  }
+  for (const auto& path : leftovers) (void)FileSystem::remove(path);
+}
+
+bool isMediaName(const std::string& name) {
+  static const std::set<std::string> images = {"jpg", "jpeg", "heic", "heif", "png",
+                                               "tif", "tiff", "webp", "gif",  "bmp"};
+  return images.contains(ShootingMediaRules::lowercasedExtension(name)) ||
+         ShootingMediaRules::isRawFilename(name) || ShootingMediaRules::isVideoContainer(name);
+}
+
+// A picked folder gives its visible media files, depth first in name order; a picked file is taken
+// when its name is a media name.
+void collectMediaFiles(const fs::path& url, std::vector<fs::path>& files) {
+  std::error_code ec;
+  if (fs::is_directory(url, ec)) {
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(url, ec), end; !ec && it != end; it.increment(ec)) {
+      if (!it->path().filename().string().starts_with(".")) entries.push_back(it->path());
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const auto& entry : entries) collectMediaFiles(entry, files);
+  } else if (fs::is_regular_file(url, ec) && isMediaName(url.filename().string())) {
+    files.push_back(url);
+  }
+}
+
+std::vector<fs::path> mediaFiles(const std::vector<fs::path>& picked) {
+  std::vector<fs::path> files;
+  for (const auto& url : picked) collectMediaFiles(url, files);
+  return files;
+}
+
+// The file's content modification date (Linux keeps no creation date that every file system offers).
+std::optional<Date> modificationDate(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return Date::fromSecondsSince1970(static_cast<double>(info.st_mtim.tv_sec)).wholeSeconds();
+}
+
+std::string lowered(const std::string& text) {
+  std::string result = text;
+  std::transform(result.begin(), result.end(), result.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return result;
+}
+
+// The device and source identity a photo record stands for; equal for a photo and its copies.
+std::string captureOf(const LiveShootingPhoto& photo) {
+  std::string capture = trimmingWhitespaceAndNewlines(photo.sourceDeviceID);
+  capture += '\0';
+  capture += trimmingWhitespaceAndNewlines(photo.receiptIdentity.value_or(""));
+  return capture;
+}
+
+// The capture part of a photo key made by the live intake; the whole key for any other key.
+std::string sourceIdentity(const LiveShootingPhoto& photo) {
+  const std::string prefix = photo.sessionID.lowercaseString() + "-" + photo.sourceDeviceID + "-";
+  if (photo.photoID.size() > prefix.size() && photo.photoID.starts_with(prefix))
+    return photo.photoID.substr(prefix.size());
+  return photo.photoID;
+}
+
+// Copies the entry of `from` into `to` of the target map, when the source has one.
+template <class T>
+bool copyEntry(const PhotoKeyedMap<T>& source, PhotoKeyedMap<T>& target, const std::string& from,
+               const std::string& to) {
+  if (!source) return false;
+  auto it = source->find(from);
+  if (it == source->end()) return false;
+  if (!target) target.emplace();
+  (*target)[to] = it->second;
+  return true;
+}
+
+}  // namespace
+
+void LiveShootingStore::carryMarks(const UUID& to, const std::string& fromPhotoID,
+                                   const std::string& toPhotoID,
+                                   const PhotoKeyedMap<PortableShootingReview>& reviews,
+                                   const PhotoKeyedMap<PortableDepthEdit>& edits,
+                                   const PhotoKeyedMap<PhotoCropGeometry>& crops) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(to);
+  if (it == sessions_.end() || it->second.photo(toPhotoID) == nullptr) return;
+  LiveShootingSession session = it->second;
+  bool changed = copyEntry(reviews, session.reviews, fromPhotoID, toPhotoID);
+  changed = copyEntry(edits, session.edits, fromPhotoID, toPhotoID) || changed;
+  changed = copyEntry(crops, session.crops, fromPhotoID, toPhotoID) || changed;
+  if (!changed) return;
+  sessions_[to] = session;
+  (void)persistUnlocked(std::move(session));
+}
+
+std::shared_ptr<ShootingImportCancellation> LiveShootingStore::startImageImport(
+    const UUID& sessionID, std::vector<fs::path> fileURLs, std::optional<UUID> groupID,
+    ImportProgress onProgress, std::function<void(const LiveShootingPhoto&)> onImported,
+    std::function<void(const ShootingFileImportReport&)> completion) {
+  auto cancellation = std::make_shared<ShootingImportCancellation>();
+  importQueue().async([this, sessionID, fileURLs = std::move(fileURLs), groupID, cancellation,
+                       onProgress = std::move(onProgress), onImported = std::move(onImported),
+                       completion = std::move(completion)]() mutable {
+    auto report = performImageImport(sessionID, fileURLs, groupID, *cancellation, onProgress, onImported);
+    DispatchQueue::main().async([report = std::move(report), completion = std::move(completion)] {
+      if (completion) completion(report);
+    });
+  });
+  return cancellation;
+}
+
+std::shared_ptr<ShootingImportCancellation> LiveShootingStore::startShootingTransfer(
+    const UUID& from, const UUID& to, std::vector<std::string> photoIDs, TransferProgress onProgress,
+    std::function<void(const LibraryShootTransferReport&)> completion) {
+  auto cancellation = std::make_shared<ShootingImportCancellation>();
+  importQueue().async([this, from, to, photoIDs = std::move(photoIDs), cancellation,
+                       onProgress = std::move(onProgress), completion = std::move(completion)]() mutable {
+    auto report = performShootingTransfer(from, to, photoIDs, *cancellation, onProgress);
+    DispatchQueue::main().async([report = std::move(report), completion = std::move(completion)] {
+      if (completion) completion(report);
+    });
+  });
+  return cancellation;
+}
+
+ShootingFileImportReport LiveShootingStore::performImageImport(
+    const UUID& sessionID, const std::vector<fs::path>& fileURLs, const std::optional<UUID>& groupID,
+    const ShootingImportCancellation& cancellation, const ImportProgress& onProgress,
+    const std::function<void(const LiveShootingPhoto&)>& onImported) {
+  const std::vector<fs::path> files = mediaFiles(fileURLs);
+  ShootingFileImportReport report;
+  auto failAll = [&] {
+    for (const auto& file : files) {
+      report.failures.push_back({file.filename().string(), "copy"});
+      report.failedNames.push_back(file.filename().string());
+    }
+    return report;
+  };
+
+  fs::path originals;
+  std::set<std::string> existingNames;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(sessionID);
+    if (it == sessions_.end() || (groupID && it->second.group(*groupID) == nullptr)) return failAll();
+    auto container = containerUnlocked(it->second);
+    if (!container || !isWritableUnlocked(it->second)) return failAll();
+    originals = *container / "Originals";
+    for (const auto& photo : it->second.photos) {
+      existingNames.insert(lowered(photo.filename));
+      if (photo.pairedOriginalFilename) existingNames.insert(lowered(*photo.pairedOriginalFilename));
+    }
+  }
+  (void)FileSystem::createDirectories(originals);
+  removeStagingLeftovers(originals);
+
+  std::optional<std::int64_t> totalBytes = 0;
+  for (const auto& file : files) {
+    if (existingNames.contains(lowered(file.filename().string()))) continue;
+    const auto size = fileSize(file);
+    totalBytes = totalBytes && size ? std::optional(*totalBytes + *size) : std::nullopt;
+  }
+  const auto total = static_cast<std::int64_t>(files.size());
+  auto progress = [&](ShootingImportPhase phase, std::string name, std::int64_t completed,
+                      std::int64_t bytes) {
+    if (onProgress) onProgress({phase, std::move(name), completed, total, bytes, totalBytes});
+  };
+  progress(ShootingImportPhase::copying, "", 0, 0);
+  // Each file of the run is dated a second after the one before, so they keep their order by date.
+  const Date start = Date::now().wholeSeconds();
+
+  for (std::int64_t k = 0; k < total; ++k) {
+    if (cancellation.isCancelled()) {
+      progress(ShootingImportPhase::cancelling, "", k, report.transferredBytes);
+      report.cancelled = true;
+      break;
+    }
+    const fs::path& file = files[static_cast<std::size_t>(k)];
+    const std::string name = file.filename().string();
+    if (existingNames.contains(lowered(name))) {
+      report.skippedNames.push_back(name);
+      progress(ShootingImportPhase::copying, name, k + 1, report.transferredBytes);
+      continue;
+    }
+    progress(ShootingImportPhase::copying, name, k + 1, report.transferredBytes);
+    const std::string photoID = UUID::random().string();
+    const fs::path staging = stagingFile(originals);
+    std::int64_t groupBytes = 0;
+    auto copied = streamCopy(file, staging, cancellation, [&](std::int64_t chunk) {
+      groupBytes += chunk;
+      progress(cancellation.isCancelled() ? ShootingImportPhase::cancelling : ShootingImportPhase::copying,
+               name, k + 1, report.transferredBytes + groupBytes);
+    });
+    if (!copied) {
+      (void)FileSystem::remove(staging);
+      if (copied.error() == CopyError::cancelled) {
+        report.cancelled = true;
+        break;
+      }
+      report.failures.push_back({name, reasonOf(copied.error())});
+      report.failedNames.push_back(name);
+      progress(ShootingImportPhase::copying, name, k + 1, report.transferredBytes);
+      continue;
+    }
+
+    CommitRequest request;
+    request.sessionID = sessionID;
+    request.sourceURL = staging;
+    request.sourceDeviceID = std::string(kFileImportDevice);
+    request.filename = name;
+    request.photoID = photoID;
+    request.groupIntent = LivePhotoGroupIntent::explicitGroup(groupID);
+    request.allowDormant = true;
+    request.mediaType = ShootingMediaRules::singleFileType(name);
+    request.captureDate = ShootingImportMetadata::captureDate(staging, modificationDate(file));
+    request.origin = LiveShootingPhotoOrigin::fileImport;
+    request.receivedAt = start.addingSeconds(static_cast<double>(k));
+    request.addedAt = request.receivedAt;
+    request.appliesCaptureAttributes = false;
+    auto committed = commitOriginal(request);
+    // The intake never deletes its source; after a refusal the staged copy is still here.
+    (void)FileSystem::remove(staging);
+    if (!committed || committed->kind != CommitOutcome::Kind::received || !committed->photo) {
+      report.failures.push_back({name, "copy"});
+      report.failedNames.push_back(name);
+      continue;
+    }
+    existingNames.insert(lowered(name));
+    report.transferredBytes += *copied;
+    report.imported.push_back(*committed->photo);
+    if (onImported) onImported(*committed->photo);
+    progress(ShootingImportPhase::copying, name, k + 1, report.transferredBytes);
+  }
+  return report;
+}
+
+LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
+    const UUID& from, const UUID& to, const std::vector<std::string>& photoIDs,
+    const ShootingImportCancellation& cancellation, const TransferProgress& onProgress) {
+  LibraryShootTransferReport report;
+  std::vector<std::string> keys;
+  for (const auto& key : photoIDs) {
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+  }
+  report.requested = static_cast<std::int64_t>(keys.size());
+  auto failKeys = [&](const std::vector<std::string>& failed) {
+    for (const auto& key : failed) report.failures.push_back({key, "copy"});
+  };
+  if (from == to) {
+    failKeys(keys);
+    return report;
+  }
+
+  std::vector<LiveShootingPhoto> selected;
+  std::vector<LiveShootingGroup> sourceGroups;
+  // The review, depth edit and crop of each photo travel with it.
+  struct Marks {
+    PhotoKeyedMap<PortableShootingReview> reviews;
+    PhotoKeyedMap<PortableDepthEdit> edits;
+    PhotoKeyedMap<PhotoCropGeometry> crops;
+  } sourceMarks;
+  std::optional<fs::path> targetOriginals;
+  // The target's photos by key with the capture each stands for, kept up to date by this run. A key
+  // held by another capture is no reason to skip (the intake gives this photo a key of its own); a
+  // photo that arrives meanwhile is still caught by the intake as a duplicate.
+  std::map<std::string, std::string> targetCaptures;
+  {
+    std::lock_guard lock(mutex_);
+    auto source = sessions_.find(from);
+    auto target = sessions_.find(to);
+    if (source == sessions_.end() || target == sessions_.end()) {
+      failKeys(keys);
+      return report;
+    }
+    for (const auto& photo : source->second.photos) {
+      if (std::find(keys.begin(), keys.end(), photo.photoID) != keys.end()) selected.push_back(photo);
+    }
+    sourceGroups = source->second.groups;
+    sourceMarks = {source->second.reviews, source->second.edits, source->second.crops};
+    for (const auto& photo : target->second.photos) targetCaptures[photo.photoID] = captureOf(photo);
+    auto container = containerUnlocked(target->second);
+    if (container && isWritableUnlocked(target->second)) targetOriginals = *container / "Originals";
+  }
+  for (const auto& key : keys) {
+    if (std::none_of(selected.begin(), selected.end(), [&](const auto& p) { return p.photoID == key; }))
+      report.failures.push_back({key, "copy"});
+  }
+  if (!targetOriginals) {
+    for (const auto& photo : selected) report.failures.push_back({photo.filename, "copy"});
+    return report;
+  }
+  (void)FileSystem::createDirectories(*targetOriginals);
+  removeStagingLeftovers(*targetOriginals);
+
+  struct Resource {
+    std::optional<fs::path> url;
+    std::string filename;
+    ShootingResourceRole role;
+    std::optional<std::int64_t> bytes;
+  };
+  struct Planned {
+    LiveShootingPhoto photo;
+    std::string key;
+    std::vector<Resource> resources;
+  };
+  auto heldByTarget = [&](const Planned& planned) {
+    auto held = targetCaptures.find(planned.key);
+    return held != targetCaptures.end() && held->second == captureOf(planned.photo);
+  };
+  std::vector<Planned> plan;
+  std::optional<std::int64_t> totalBytes = 0;
+  for (const auto& photo : selected) {
+    Planned planned{
+        photo, LiveShootingPhotoIdentity::photoID(to, photo.sourceDeviceID, sourceIdentity(photo)), {}};
+    auto resource = [&](const std::optional<std::string>& committedName, std::string filename,
+                        ShootingResourceRole role) {
+      std::optional<fs::path> url = committedName ? originalURL(from, *committedName) : std::nullopt;
+      planned.resources.push_back({url, std::move(filename), role, url ? fileSize(*url) : std::nullopt});
+    };
+    resource(photo.committedName, photo.filename, ShootingResourceRole::primary);
+    if (photo.mediaType == ShootingMediaType::livePhoto) {
+      resource(photo.pairedCommittedName, photo.pairedOriginalFilename.value_or(photo.filename),
+               ShootingResourceRole::pairedVideo);
+    }
+    if (!heldByTarget(planned)) {
+      for (const auto& r : planned.resources) {
+        totalBytes = totalBytes && r.bytes ? std::optional(*totalBytes + *r.bytes) : std::nullopt;
+      }
+    }
+    plan.push_back(std::move(planned));
+  }
+
+  const auto total = static_cast<std::int64_t>(plan.size());
+  auto progress = [&](LibraryShootTransferPhase phase, std::string name, std::int64_t completed,
+                      std::int64_t bytes) {
+    if (onProgress) onProgress({phase, std::move(name), completed, total, bytes, totalBytes});
+  };
+  progress(LibraryShootTransferPhase::copying, "", 0, 0);
+  const Date start = Date::now();
+
+  // Source group name -> target group, so every photo of one group lands in the same group.
+  std::map<std::string, UUID> groupCache;
+  auto targetGroup = [&](const std::optional<UUID>& sourceGroupID) -> std::optional<UUID> {
+    if (!sourceGroupID) return std::nullopt;
+    auto group = std::find_if(sourceGroups.begin(), sourceGroups.end(),
+                              [&](const auto& g) { return g.groupID == *sourceGroupID; });
+    if (group == sourceGroups.end()) return std::nullopt;
+    const std::string name = trimmingWhitespaceAndNewlines(group->displayName);
+    if (name.empty()) return std::nullopt;
+    if (auto cached = groupCache.find(name); cached != groupCache.end()) return cached->second;
+    std::optional<UUID> match;
+    int matches = 0;
+    if (auto target = session(to)) {
+      for (const auto& g : target->groups) {
+        if (trimmingWhitespaceAndNewlines(g.displayName) == name) {
+          match = g.groupID;
+          ++matches;
+        }
+      }
+    }
+    if (matches != 1) {
+      auto created = createGroup(to, name, false);
+      match = created ? std::optional(created->groupID) : std::nullopt;
+    }
+    if (match) groupCache[name] = *match;
+    return match;
+  };
+
+  for (std::int64_t i = 0; i < total; ++i) {
+    if (cancellation.isCancelled()) {
+      progress(LibraryShootTransferPhase::cancelling, "", i, report.transferredBytes);
+      report.cancelled = true;
+      break;
+    }
+    const Planned& planned = plan[static_cast<std::size_t>(i)];
+    const std::string& name = planned.photo.filename;
+    if (heldByTarget(planned)) {
+      report.skipped.push_back(name);
+      progress(LibraryShootTransferPhase::copying, name, i + 1, report.transferredBytes);
+      continue;
+    }
+    progress(LibraryShootTransferPhase::copying, name, i + 1, report.transferredBytes);
+    if (std::any_of(planned.resources.begin(), planned.resources.end(),
+                    [](const auto& r) { return !r.url; })) {
+      report.failures.push_back({name, "copy"});
+      continue;
+    }
+
+    std::vector<fs::path> staged;
+    auto removeStaged = [&] {
+      for (const auto& path : staged) (void)FileSystem::remove(path);
+    };
+    std::int64_t photoBytes = 0;
+    std::optional<CopyError> failure;
+    for (const auto& resource : planned.resources) {
+      const fs::path staging = stagingFile(*targetOriginals);
+      staged.push_back(staging);
+      auto copied = streamCopy(*resource.url, staging, cancellation, [&](std::int64_t chunk) {
+        photoBytes += chunk;
+        progress(cancellation.isCancelled() ? LibraryShootTransferPhase::cancelling
+                                            : LibraryShootTransferPhase::copying,
+                 name, i + 1, report.transferredBytes + photoBytes);
+      });
+      if (!copied) {
+        failure = copied.error();
+        break;
+      }
+      // A file that changed size while it was read is not the photo the source holds.
+      if (fileSize(staging) != *copied || (resource.bytes && *resource.bytes != *copied)) {
+        failure = CopyError::empty;
+        break;
+      }
+    }
+    if (failure) {
+      removeStaged();
+      if (*failure == CopyError::cancelled) {
+        report.cancelled = true;
+        break;
+      }
+      report.failures.push_back({name, reasonOf(*failure)});
+      continue;
+    }
+
+    const std::optional<UUID> groupID = targetGroup(planned.photo.groupID);
+    const bool pair = planned.resources.size() == 2;
+    std::optional<CommitOutcome> outcome;
+    for (std::size_t r = 0; r < planned.resources.size(); ++r) {
+      const Resource& resource = planned.resources[r];
+      CommitRequest request;
+      request.sessionID = to;
+      request.sourceURL = staged[r];
+      request.sourceDeviceID = planned.photo.sourceDeviceID;
+      request.sourcePersonID = planned.photo.sourcePersonID;
+      request.filename = resource.filename;
+      request.photoID = planned.key;
+      request.captureDate = planned.photo.captureDate;
+      request.receiptIdentity = planned.photo.receiptIdentity;
+      request.groupIntent = LivePhotoGroupIntent::explicitGroup(groupID);
+      request.allowDormant = true;
+      request.mediaType = planned.photo.mediaType;
+      request.resourceRole = resource.role;
+      request.resourceCount = static_cast<std::int64_t>(planned.resources.size());
+      request.durationSeconds = planned.photo.durationSeconds;
+      request.origin = planned.photo.origin;
+      request.receivedAt = planned.photo.receivedAt;
+      request.addedAt = start.addingSeconds(0.001 * static_cast<double>(i));
+      request.captureSource = planned.photo.captureSource;
+      request.appliesCaptureAttributes = false;
+      auto committed = commitOriginal(request);
+      outcome = committed ? std::optional(*committed) : std::nullopt;
+      const bool stillWaits = pair && r == 0 && outcome && outcome->kind == CommitOutcome::Kind::staged;
+      if (!stillWaits) break;
+    }
+    removeStaged();  // what the intake did not take
+    if (outcome && outcome->kind == CommitOutcome::Kind::duplicate) {
+      report.skipped.push_back(name);
+      continue;
+    }
+    if (!outcome || outcome->kind != CommitOutcome::Kind::received) {
+      report.failures.push_back({name, "copy"});
+      continue;
+    }
+    carryMarks(to, planned.photo.photoID, outcome->photoID, sourceMarks.reviews, sourceMarks.edits,
+               sourceMarks.crops);
+    if (outcome->photo) targetCaptures[outcome->photoID] = captureOf(*outcome->photo);
+    report.transferredBytes += photoBytes;
+    report.transferred.push_back({planned.photo.photoID, outcome->photoID});
+    progress(LibraryShootTransferPhase::copying, name, i + 1, report.transferredBytes);
+  }
+  return report;
+}
+
+}  // namespace kelmora

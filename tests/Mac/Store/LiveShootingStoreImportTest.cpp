@@ -1,0 +1,279 @@
+// Guards against imports and transfers that lose or alter a photo: a picked file moved away instead of
+// copied, a copy that differs from its source, a half-copied file left in Originals, a file counted as
+// imported that failed, a second transfer of the same photo stored twice, or a group or review mark lost
+// on the way.
+
+#include "Mac/Store/LiveShootingStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Import/ShootingImportMetadata.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/ImageIO/ImageFixtures.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> bytesOf(const fs::path& file) {
+  return FileSystem::readFile(file).value_or(std::vector<std::uint8_t>{});
+}
+
+class LiveShootingStoreImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto source = test::makeShooting("Source", 1'000);
+    sourceGroup = UUID::random();
+    source.groups = {{sourceGroup, " Ceremony ", Date(), 0, {}}};
+    sourceID = source.sessionID;
+    test::placeShooting(dir.path(), source);
+    auto target = test::makeShooting("Target", 2'000);
+    targetGroup = UUID::random();
+    target.groups = {{targetGroup, "Portraits", Date(), 0, {}}};
+    targetID = target.sessionID;
+    test::placeShooting(dir.path(), target);
+    store = std::make_unique<LiveShootingStore>(LiveShootingStore::Locations{dir.path(), std::nullopt});
+  }
+
+  // Committed photos get their thumbnails later; they must not land in a folder being removed.
+  void TearDown() override { test::flush(ShootingThumbnailStore::queue()); }
+
+  fs::path originals(const UUID& id) const { return dir / "Shootings" / id.string() / "Originals"; }
+
+  std::vector<std::string> stagingLeftovers(const UUID& id) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(originals(id), ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->path().filename().string().starts_with(".importing-")) names.push_back(it->path().filename());
+    }
+    return names;
+  }
+
+  // The blocking runs refuse to copy on the main thread; tests run them on a thread of their own.
+  template <class Run>
+  static auto offMain(Run run) {
+    std::optional<decltype(run())> result;
+    std::thread([&] { result.emplace(run()); }).join();
+    return std::move(*result);
+  }
+  LibraryShootTransferReport transfer(const UUID& from, const UUID& to,
+                                      const std::vector<std::string>& keys) {
+    return offMain(
+        [&] { return store->performShootingTransfer(from, to, keys, ShootingImportCancellation{}, {}); });
+  }
+  ShootingFileImportReport import(const UUID& session, const std::vector<fs::path>& files,
+                                  const std::optional<UUID>& group,
+                                  const ShootingImportCancellation& cancellation = {}) {
+    return offMain([&] { return store->performImageImport(session, files, group, cancellation, {}, {}); });
+  }
+
+  // A photo received from a phone into the source shooting.
+  LiveShootingPhoto commitToSource(const std::string& identity, const std::string& filename,
+                                   const fs::path& file, std::optional<ShootingMediaType> type = std::nullopt,
+                                   ShootingResourceRole role = ShootingResourceRole::primary,
+                                   std::optional<UUID> into = std::nullopt, std::string device = "phone-1") {
+    const fs::path staged = dir / ("staged-" + UUID::random().string());
+    fs::copy_file(file, staged);
+    LiveShootingStore::CommitRequest r;
+    r.sessionID = into.value_or(sourceID);
+    r.sourceURL = staged;
+    r.sourceDeviceID = device;
+    r.filename = filename;
+    r.photoID = LiveShootingPhotoIdentity::photoID(r.sessionID, device, identity);
+    r.receiptIdentity = identity;
+    r.groupIntent = LivePhotoGroupIntent::explicitGroup(into ? std::nullopt : std::optional(sourceGroup));
+    r.allowDormant = true;
+    r.mediaType = type;
+    r.resourceRole = role;
+    r.resourceCount = type == ShootingMediaType::livePhoto ? 2 : 1;
+    auto outcome = store->commitOriginal(r);
+    EXPECT_TRUE(outcome);
+    return outcome && outcome->photo ? *outcome->photo : LiveShootingPhoto{};
+  }
+
+  test::TempDir dir;
+  testing::ImageFixtures fixtures;
+  UUID sourceID, targetID, sourceGroup, targetGroup;
+  std::unique_ptr<LiveShootingStore> store;
+};
+
+TEST_F(LiveShootingStoreImport, ImportCopiesEachFileReportsTheEmptyOneAndSkipsNamesAlreadyHeld) {
+  const fs::path a = fixtures.twoTone("A.jpg");
+  fixtures.exiftool({"-DateTimeOriginal=2021:06:01 08:00:00"}, a);
+  const fs::path b = fixtures.twoTone("B.png");
+  const fs::path empty = fixtures.write("empty.jpg", {});
+  std::vector<ShootingImportProgress> progress;
+  std::vector<std::string> importedIDs;
+  std::optional<ShootingFileImportReport> report;
+  int completions = 0;
+  store->startImageImport(
+      targetID, {a, empty, b}, targetGroup, [&](const ShootingImportProgress& p) { progress.push_back(p); },
+      [&](const LiveShootingPhoto& photo) { importedIDs.push_back(photo.photoID); },
+      [&](const ShootingFileImportReport& r) {
+        report = r;
+        ++completions;
+      });
+  ASSERT_TRUE(test::runMainUntil([&] { return report.has_value(); }));
+
+  ASSERT_EQ(report->imported.size(), 2u);
+  EXPECT_EQ(report->failures, (std::vector<ShootingFileImportFailure>{{"empty.jpg", "empty"}}));
+  EXPECT_EQ(report->failedNames, std::vector<std::string>{"empty.jpg"});
+  EXPECT_TRUE(report->skippedNames.empty());
+  EXPECT_FALSE(report->cancelled);
+  EXPECT_EQ(report->transferredBytes, static_cast<std::int64_t>(fs::file_size(a) + fs::file_size(b)));
+  EXPECT_EQ(importedIDs.size(), 2u);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front().completedFiles, 0);
+  EXPECT_EQ(progress.front().totalFiles, 3);
+  EXPECT_EQ(progress.back().completedFiles, 3);
+  EXPECT_EQ(progress.back().transferredBytes, report->transferredBytes);
+
+  const auto onDisk = test::readShootingFile(dir / "Shootings" / targetID.string() / "shooting.json");
+  ASSERT_TRUE(onDisk);
+  ASSERT_EQ(onDisk->photos.size(), 2u);
+  const fs::path sources[] = {a, b};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const LiveShootingPhoto& photo = onDisk->photos[i];
+    EXPECT_EQ(photo.filename, sources[i].filename().string());
+    EXPECT_EQ(photo.origin, LiveShootingPhotoOrigin::fileImport);
+    EXPECT_EQ(photo.sourceDeviceID, "file-import");
+    EXPECT_EQ(photo.groupID, targetGroup);
+    EXPECT_EQ(bytesOf(originals(targetID) / photo.committedName), bytesOf(sources[i]));
+    EXPECT_TRUE(fs::exists(sources[i])) << "a picked file is only read";
+  }
+  EXPECT_EQ(onDisk->photos[0].captureDate, ShootingImportMetadata::exifDate("2021:06:01 08:00:00"));
+  EXPECT_TRUE(onDisk->photos[1].captureDate) << "without EXIF, the file's own date";
+  // The third file of the run (the empty one failed) is dated two seconds after the first.
+  EXPECT_EQ(onDisk->photos[1].receivedAt.secondsSince(onDisk->photos[0].receivedAt), 2);
+  EXPECT_EQ(onDisk->photos[1].addedAt, onDisk->photos[1].receivedAt);
+  EXPECT_TRUE(stagingLeftovers(targetID).empty());
+
+  // The same files again: what the shooting holds by name is skipped, the empty one fails again.
+  auto again = import(targetID, {a, empty, b}, std::nullopt);
+  EXPECT_EQ(again.skippedNames, (std::vector<std::string>{"A.jpg", "B.png"}));
+  EXPECT_TRUE(again.imported.empty());
+  EXPECT_EQ(store->session(targetID)->photos.size(), 2u);
+}
+
+TEST_F(LiveShootingStoreImport, ImportRefusesEverythingForAnUnknownGroupOrShootingAndStopsWhenCancelled) {
+  const fs::path folder = fixtures.folder() / "picked";
+  fs::create_directories(folder);
+  fs::copy_file(fixtures.twoTone("one.jpg"), folder / "one.jpg");
+  fs::copy_file(fixtures.twoTone("two.jpg"), folder / "two.JPG");
+  ASSERT_TRUE(FileSystem::writeAtomically(folder / "notes.txt", std::string_view("not a photo")));
+  fs::create_directories(folder / "sub");
+  fs::copy_file(fixtures.twoTone("three.jpg"), folder / "sub" / "three.jpg");
+  fs::copy_file(fixtures.twoTone("hidden.jpg"), folder / ".hidden.jpg");
+
+  for (const auto& [session, group] : {std::pair{targetID, std::optional(UUID::random())},
+                                       std::pair{UUID::random(), std::optional<UUID>()}}) {
+    auto report = import(session, {folder}, group);
+    EXPECT_EQ(report.failedNames, (std::vector<std::string>{"one.jpg", "three.jpg", "two.JPG"}));
+    EXPECT_TRUE(report.imported.empty());
+  }
+  EXPECT_TRUE(store->session(targetID)->photos.empty());
+
+  ShootingImportCancellation cancelled;
+  cancelled.cancel();
+  auto report = import(targetID, {folder}, std::nullopt, cancelled);
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.imported.empty());
+  EXPECT_TRUE(store->session(targetID)->photos.empty());
+}
+
+TEST_F(LiveShootingStoreImport, TransferCopiesPhotosByteEqualWithTheirGroupAndSkipsThemTheSecondTime) {
+  const fs::path jpeg = fixtures.twoTone("still.jpg");
+  const fs::path heic = fixtures.twoTone("live.png");
+  const fs::path clip = fixtures.write("live.mov", {'m', 'o', 'o', 'v'});
+  const LiveShootingPhoto single = commitToSource("IMG_1", "IMG_1.JPG", jpeg);
+  commitToSource("IMG_2", "IMG_2.PNG", heic, ShootingMediaType::livePhoto);
+  const LiveShootingPhoto live = commitToSource("IMG_2", "IMG_2.MOV", clip, ShootingMediaType::livePhoto,
+                                                ShootingResourceRole::pairedVideo);
+  ASSERT_TRUE(live.pairedCommittedName);
+  auto marked = *store->session(sourceID);
+  PortableShootingReview review;
+  review.rating = 4;
+  marked.reviews = std::map<std::string, PortableShootingReview>{{single.photoID, review}};
+  marked.photos[0].receivedAt = Date::fromSecondsSince1970(1'234);
+  marked.photos[0].captureSource = LiveShootingCaptureSource::iosCamera;
+  ASSERT_TRUE(store->save(marked));
+  const auto sourceBefore = store->session(sourceID);
+
+  std::optional<LibraryShootTransferReport> report;
+  store->startShootingTransfer(sourceID, targetID, {single.photoID, live.photoID, single.photoID, "missing"},
+                               {}, [&](const LibraryShootTransferReport& r) { report = r; });
+  ASSERT_TRUE(test::runMainUntil([&] { return report.has_value(); }));
+  EXPECT_EQ(report->requested, 3);
+  EXPECT_EQ(report->failures, (std::vector<LibraryShootTransferFailure>{{"missing", "copy"}}));
+  ASSERT_EQ(report->transferred.size(), 2u);
+  EXPECT_EQ(report->transferred[0].sourcePhotoID, single.photoID);
+  EXPECT_EQ(report->transferred[0].destinationPhotoID,
+            LiveShootingPhotoIdentity::photoID(targetID, "phone-1", "IMG_1"));
+
+  const auto target = store->session(targetID);
+  ASSERT_EQ(target->photos.size(), 2u);
+  const LiveShootingGroup* ceremony = nullptr;
+  for (const auto& g : target->groups) {
+    if (g.displayName == "Ceremony") ceremony = &g;
+  }
+  ASSERT_TRUE(ceremony) << "the source group is created in the target by its trimmed name";
+  for (const auto& photo : target->photos) EXPECT_EQ(photo.groupID, ceremony->groupID);
+  ASSERT_TRUE(target->reviews && target->reviews->contains(target->photos[0].photoID));
+  EXPECT_EQ(target->reviews->at(target->photos[0].photoID).rating, 4);
+  EXPECT_FALSE(target->reviews->contains(target->photos[1].photoID));
+  EXPECT_EQ(target->photos[0].receivedAt, Date::fromSecondsSince1970(1'234));
+  EXPECT_EQ(target->photos[0].captureSource, LiveShootingCaptureSource::iosCamera);
+  const LiveShootingPhoto& copiedLive = target->photos[1];
+  EXPECT_EQ(copiedLive.mediaType, ShootingMediaType::livePhoto);
+  EXPECT_EQ(bytesOf(originals(targetID) / target->photos[0].committedName), bytesOf(jpeg));
+  EXPECT_EQ(bytesOf(originals(targetID) / copiedLive.committedName), bytesOf(heic));
+  ASSERT_TRUE(copiedLive.pairedCommittedName);
+  EXPECT_EQ(bytesOf(originals(targetID) / *copiedLive.pairedCommittedName), bytesOf(clip));
+  EXPECT_TRUE(stagingLeftovers(targetID).empty());
+  EXPECT_EQ(store->session(sourceID), sourceBefore) << "the source is never changed";
+
+  auto second = transfer(sourceID, targetID, {single.photoID, live.photoID});
+  EXPECT_TRUE(second.transferred.empty());
+  EXPECT_EQ(second.skipped, (std::vector<std::string>{"IMG_1.JPG", "IMG_2.PNG"}));
+  EXPECT_EQ(store->session(targetID)->photos.size(), 2u);
+  auto self = transfer(sourceID, sourceID, {single.photoID});
+  EXPECT_EQ(self.failures, (std::vector<LibraryShootTransferFailure>{{single.photoID, "copy"}}));
+}
+
+TEST_F(LiveShootingStoreImport, ATargetKeyHeldByAnotherCaptureIsNoReasonToSkipThePhoto) {
+  const LiveShootingPhoto photo = commitToSource("IMG_1", "IMG_1.JPG", fixtures.twoTone("x.jpg"));
+  // "phone" + "1-IMG_1" joins to the same key in the target as "phone-1" + "IMG_1".
+  const LiveShootingPhoto other =
+      commitToSource("1-IMG_1", "OTHER.JPG", fixtures.twoTone("y.png"), std::nullopt,
+                     ShootingResourceRole::primary, targetID, "phone");
+  ASSERT_EQ(other.photoID, LiveShootingPhotoIdentity::photoID(targetID, "phone-1", "IMG_1"));
+
+  auto first = transfer(sourceID, targetID, {photo.photoID});
+  ASSERT_EQ(first.transferred.size(), 1u);
+  EXPECT_NE(first.transferred[0].destinationPhotoID, other.photoID);
+  auto second = transfer(sourceID, targetID, {photo.photoID});
+  EXPECT_EQ(second.skipped, std::vector<std::string>{"IMG_1.JPG"});
+  EXPECT_EQ(store->session(targetID)->photos.size(), 2u);
+  EXPECT_TRUE(stagingLeftovers(targetID).empty());
+}
+
+TEST_F(LiveShootingStoreImport, TransferOfAPhotoWhoseOriginalIsGoneFailsAndWritesNothing) {
+  const LiveShootingPhoto photo = commitToSource("IMG_1", "IMG_1.JPG", fixtures.twoTone("x.jpg"));
+  fs::remove(originals(sourceID) / photo.committedName);
+  auto report = transfer(sourceID, targetID, {photo.photoID});
+  EXPECT_EQ(report.failures, (std::vector<LibraryShootTransferFailure>{{"IMG_1.JPG", "copy"}}));
+  EXPECT_TRUE(store->session(targetID)->photos.empty());
+  std::error_code ec;
+  EXPECT_EQ(std::distance(fs::directory_iterator(originals(targetID), ec), fs::directory_iterator()), 0);
+}
+
+}  // namespace
+}  // namespace kelmora
