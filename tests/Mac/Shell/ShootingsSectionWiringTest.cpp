@@ -1,9 +1,13 @@
 // Guards against a shootings section whose overview is not bound to the application's receiver: actions
-// that never reach the store or the library catalog, or refusals the window never shows.
+// that never reach the store, the library catalog or the caches, or refusals the window never shows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
+#include "Mac/ImagePipeline/ShootingPreviewDiskCache.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailDiskCache.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
@@ -48,7 +52,7 @@ struct Fixture {
   ShootingsOverviewModel& overview() { return *model->shootingsOverview(); }
 };
 
-TEST(ShootingsSectionWiring, DeletingAShootingThatIsNotLiveRemovesItFromTheStoreAndTheList) {
+TEST(ShootingsSectionWiring, DeletingAShootingThatIsNotLiveRemovesItFromTheStoreTheListAndTheCaches) {
   Fixture f;
   ASSERT_NE(f.model->shootingsOverview(), nullptr);
   auto kept = f.adapter->live().coordinator().createDormantSession("Kept", Date::now());
@@ -56,6 +60,19 @@ TEST(ShootingsSectionWiring, DeletingAShootingThatIsNotLiveRemovesItFromTheStore
   ASSERT_TRUE(kept && gone);
   f.adapter->live().publishLiveShootingStatus();
   ASSERT_TRUE(MainQueue::runUntil([&] { return f.overview().inputs().liveSessions.size() == 2; }, 5s));
+  const auto libraryID = f.adapter->live().catalog().activeLibraryID.value();
+  ASSERT_TRUE(libraryID);
+  const auto cached = [&](const UUID& session) {
+    return std::vector<std::filesystem::path>{
+        ShootingThumbnailDiskCache::root() / libraryID->string() / session.string(),
+        ShootingPreviewDiskCache::root() / session.string()};
+  };
+  for (const UUID& session : {kept->sessionID, gone->sessionID}) {
+    for (const auto& folder : cached(session)) {
+      std::filesystem::create_directories(folder);
+      std::ofstream(folder / "a.jpg") << "jpeg";
+    }
+  }
 
   f.overview().deleteLive(gone->sessionID);
   ASSERT_TRUE(MainQueue::runUntil([&] { return f.overview().inputs().liveSessions.size() == 1; }, 5s));
@@ -64,6 +81,10 @@ TEST(ShootingsSectionWiring, DeletingAShootingThatIsNotLiveRemovesItFromTheStore
   EXPECT_FALSE(
       std::filesystem::exists(f.adapter->live().store().root() / "Shootings" / gone->sessionID.string()));
   EXPECT_EQ(f.overview().inputs().liveSessions.front().sessionID, kept->sessionID);
+  for (const auto& folder : cached(gone->sessionID)) {
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !std::filesystem::exists(folder); }, 5s)) << folder;
+  }
+  for (const auto& folder : cached(kept->sessionID)) EXPECT_TRUE(std::filesystem::exists(folder / "a.jpg"));
   EXPECT_TRUE(f.model->notices().empty());
 }
 
