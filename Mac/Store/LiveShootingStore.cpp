@@ -1,5 +1,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -62,6 +64,19 @@ std::optional<LiveShootingSessionDecoding::Result> readShooting(const fs::path& 
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) {
   return {text.begin(), text.end()};
+}
+
+// What tells one version of a file from the next: device, inode, size, and modification and change
+// times in nanoseconds. None when the file cannot be examined.
+std::optional<std::array<std::int64_t, 5>> fileIdentity(const fs::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const auto nanoseconds = [](const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  return std::array<std::int64_t, 5>{
+      static_cast<std::int64_t>(info.st_dev), static_cast<std::int64_t>(info.st_ino),
+      static_cast<std::int64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
 void sortLatestFirst(std::vector<LiveShootingSession>& list) {
@@ -230,8 +245,6 @@ std::vector<LiveShootingSession> LiveShootingStore::librarySessions() const {
   for (const auto& session : stored) {
     const fs::path file =
         root / kShootingsFolder / session.sessionID.string() / ShootingStorageEngine::kShootingFile;
-    auto decoded = readShooting(file);
-    if (!decoded || decoded->session.sessionID != session.sessionID) continue;
     // Only a file that really lies inside this library counts: a symlinked container pointing elsewhere
     // is not the library's shooting.
     std::error_code linkError;
@@ -240,7 +253,33 @@ std::vector<LiveShootingSession> LiveShootingStore::librarySessions() const {
                                          ShootingStorageEngine::kShootingFile) {
       continue;
     }
+    // Taken before the read: a file replaced in between is newer than this identity, so the next call
+    // reads it again rather than keeping a stale decode.
+    const auto identity = fileIdentity(resolvedFile);
+    if (identity) {
+      std::lock_guard cacheLock(diskDecodesMutex_);
+      auto cached = diskDecodes_.find(session.sessionID);
+      if (cached != diskDecodes_.end() && cached->second.file == resolvedFile &&
+          cached->second.identity == *identity) {
+        result.push_back(cached->second.session);
+        continue;
+      }
+    }
+    auto decoded = readShooting(resolvedFile);
+    if (!decoded || decoded->session.sessionID != session.sessionID) continue;
+    if (identity) {
+      std::lock_guard cacheLock(diskDecodesMutex_);
+      diskDecodes_.insert_or_assign(session.sessionID, DiskDecode{resolvedFile, *identity, decoded->session});
+    }
     result.push_back(std::move(decoded->session));
+  }
+  {
+    // Shootings the store no longer holds keep no decode.
+    std::lock_guard cacheLock(diskDecodesMutex_);
+    std::erase_if(diskDecodes_, [&](const auto& entry) {
+      return std::none_of(stored.begin(), stored.end(),
+                          [&](const auto& session) { return session.sessionID == entry.first; });
+    });
   }
   return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -455,6 +456,16 @@ class LiveShootingStore {
   void loadAccessCache();
   void saveAccessCacheUnlocked();
   void collapseToOneActiveSession();
+
+  // The last decode of each library shooting's file, by the identity of the file it came from, so a
+  // directory push re-reads only the files that changed since (an atomic write is a new inode).
+  struct DiskDecode {
+    std::filesystem::path file;
+    std::array<std::int64_t, 5> identity{};
+    LiveShootingSession session;
+  };
+  mutable std::mutex diskDecodesMutex_;
+  mutable std::map<UUID, DiskDecode> diskDecodes_;
 
   std::once_flag importQueueOnce_;
   std::unique_ptr<DispatchQueue> importQueue_;

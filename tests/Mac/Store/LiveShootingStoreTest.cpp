@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 
+#include "Shared/Json/JsonDocument.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -101,6 +103,40 @@ TEST(LiveShootingStore, EachChangePersistsAndRaisesOldSchema) {
   auto listed = store.librarySessions();
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed.front().sessionID, session.sessionID);
+}
+
+// The listing reuses earlier decodes: it must still follow every change of the files themselves.
+TEST(LiveShootingStore, TheLibraryListingFollowsEveryChangeOfTheFilesOnDisk) {
+  test::TempDir dir;
+  auto session = makeShooting("first", 1'000);
+  const auto container = placeShooting(dir.path(), session);
+  LiveShootingStore store({dir.path(), std::nullopt});
+  const auto nameListed = [&]() -> std::optional<std::string> {
+    auto listed = store.librarySessions();
+    if (listed.empty()) return std::nullopt;
+    return listed.front().name;
+  };
+  EXPECT_EQ(nameListed(), "first");
+  EXPECT_EQ(nameListed(), "first");  // served from the earlier decode
+
+  session.name = "saved";
+  ASSERT_TRUE(store.save(session));
+  EXPECT_EQ(nameListed(), "saved");
+
+  // Rewritten in place by another program (same inode): size and times tell.
+  auto edited = *readShootingFile(container / "shooting.json");
+  edited.name = "edited outside";
+  {
+    std::ofstream out(container / "shooting.json", std::ios::binary | std::ios::trunc);
+    out << *encodeJson(edited);
+  }
+  EXPECT_EQ(nameListed(), "edited outside");
+
+  {
+    std::ofstream out(container / "shooting.json", std::ios::binary | std::ios::trunc);
+    out << "{ not a shooting";
+  }
+  EXPECT_EQ(nameListed(), std::nullopt);
 }
 
 TEST(LiveShootingStore, FailedWriteIsReportedKeptUnsavedAndWrittenWhenBack) {
