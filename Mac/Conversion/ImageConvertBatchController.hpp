@@ -21,26 +21,13 @@
 #include "Shared/Conversion/ImageConvertFooterResult.hpp"
 #include "Shared/Conversion/ImageConvertProgress.hpp"
 #include "Shared/Conversion/ImageConvertSourceInfo.hpp"
+#include "Shared/Foundation/CancelFlag.hpp"
 #include "Shared/Foundation/UUID.hpp"
 
 namespace kelmora {
 
 // The cancellation flag of one run; read by the engine on the run's thread, set from the main thread.
-class ImageConvertCancelBox {
- public:
-  void cancel() {
-    std::lock_guard lock(mutex_);
-    cancelled_ = true;
-  }
-  bool isCancelled() const {
-    std::lock_guard lock(mutex_);
-    return cancelled_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  bool cancelled_ = false;
-};
+using ImageConvertCancelBox = CancelFlag;
 
 // Forwards the engine's phase reports (job generation, phase, attempt, most attempts) to a handler. The
 // lock is held only while the handler is copied or replaced, never while it runs.

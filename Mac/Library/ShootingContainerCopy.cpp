@@ -199,6 +199,13 @@ std::expected<void, Error> verifyContainer(const fs::path& container, const Live
 
 }  // namespace
 
+void ShootingContainerCopy::mirrorThumbnails(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  if (!fs::is_directory(fs::symlink_status(from, error))) return;
+  (void)FileSystem::createDirectories(to);
+  copyDirectoryIfPresent(from, to);
+}
+
 std::vector<std::string> ShootingContainerCopy::originalNames(const LiveShootingSession& session) {
   std::vector<std::string> names;
   for (const auto& photo : session.photos) {

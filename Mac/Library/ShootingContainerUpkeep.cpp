@@ -15,21 +15,6 @@ bool somethingExists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, error));
 }
 
-// Copies `from` to `to` whole without following links (links are skipped); errors are ignored.
-void copyWithoutLinks(const fs::path& from, const fs::path& to) {
-  std::error_code error;
-  const auto status = fs::symlink_status(from, error);
-  if (error || fs::is_symlink(status)) return;
-  if (fs::is_regular_file(status)) {
-    (void)FileSystem::copyNoReplace(from, to);
-    return;
-  }
-  if (!fs::is_directory(status) || !FileSystem::createDirectories(to)) return;
-  for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
-    copyWithoutLinks(it->path(), to / it->path().filename());
-  }
-}
-
 // Where a path lies on a mounted volume: the number of components before the volume's name
 // (root included), or 0 when it is not under a mount root.
 std::size_t volumePrefixLength(const std::vector<std::string>& parts) {
@@ -40,17 +25,6 @@ std::size_t volumePrefixLength(const std::vector<std::string>& parts) {
 }
 
 }  // namespace
-
-void ShootingContainerCopy::mirrorThumbnails(const fs::path& from, const fs::path& to) {
-  std::error_code error;
-  if (!fs::is_directory(fs::symlink_status(from, error))) return;
-  (void)FileSystem::createDirectories(to);
-  for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
-    const fs::path target = to / it->path().filename();
-    if (somethingExists(target)) (void)FileSystem::removeTree(target);
-    copyWithoutLinks(it->path(), target);
-  }
-}
 
 bool ShootingContainerCopy::removeTransferStaging(const fs::path& at) {
   std::error_code error;

@@ -1,25 +1,11 @@
 #pragma once
 
-#include <mutex>
+#include "Shared/Foundation/CancelFlag.hpp"
 
 namespace kelmora {
 
-// The cancel switch shared by the caller and one running file import or photo transfer. Made unset for
-// each run and never reset; the run looks at it between files and between copied chunks. Thread-safe.
-class ShootingImportCancellation {
- public:
-  void cancel() {
-    std::lock_guard lock(mutex_);
-    cancelled_ = true;
-  }
-  bool isCancelled() const {
-    std::lock_guard lock(mutex_);
-    return cancelled_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  bool cancelled_ = false;
-};
+// The cancel switch shared by the caller and one running file import or photo transfer; the run looks at
+// it between files and between copied chunks.
+using ShootingImportCancellation = CancelFlag;
 
 }  // namespace kelmora
