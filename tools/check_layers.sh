@@ -19,4 +19,10 @@ if [ -n "$services" ]; then
   hits=$(grep -nE '#include *[<"]([A-Za-z/]*Views/|Mac/App/|Q[A-Za-z]+|qt)' $services)
   [ -n "$hits" ] && report "a service includes a view or Qt" "$hits"
 fi
+# The shell sits above every service area: only it, its views and the application's glue may include it.
+others=$(find Mac -name '*.[ch]pp' -not -path 'Mac/Shell/*' -not -path 'Mac/App/*' 2>/dev/null)
+if [ -n "$others" ]; then
+  hits=$(grep -nE '#include *[<"]Mac/Shell/' $others)
+  [ -n "$hits" ] && report "a Mac area other than the shell includes Mac/Shell" "$hits"
+fi
 exit $fail

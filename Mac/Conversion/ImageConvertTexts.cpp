@@ -1,6 +1,6 @@
 #include "Mac/Conversion/ImageConvertTexts.hpp"
 
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 
 namespace kelmora::ImageConvertTexts {
 

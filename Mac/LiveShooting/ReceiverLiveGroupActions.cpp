@@ -8,7 +8,7 @@
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Presets/ShootingPresetStore.hpp"
-#include "Mac/Shell/KelmoraLog.hpp"
+#include "Mac/Foundation/KelmoraLog.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
 #include "Shared/Presets/ShootingPresetEngine.hpp"

@@ -10,7 +10,7 @@
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Presets/ShootingPresetStore.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"

@@ -6,7 +6,7 @@
 #include "Mac/ImagePipeline/ShootingThumbnailDiskCache.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Store/ShootingLiveSwitch.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"

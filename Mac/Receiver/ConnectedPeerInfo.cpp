@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Shared/Identity/DeviceDisplayName.hpp"
 #include "Shared/Text/TextCollator.hpp"
 #include "Shared/Text/UnicodeText.hpp"

@@ -18,7 +18,7 @@
 #include "Mac/Security/MacIdentity.hpp"
 #include "Mac/Security/TLSDiagnostics.hpp"
 #include "Mac/Security/TLSIdentityManager.hpp"
-#include "Mac/Shell/KelmoraEnvironmentLog.hpp"
+#include "Mac/Foundation/KelmoraEnvironmentLog.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Platform/Log/Logger.hpp"

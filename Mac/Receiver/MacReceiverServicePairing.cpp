@@ -10,7 +10,7 @@
 #include "Mac/Receiver/PairingChallengeDisplay.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
 #include "Mac/Receiver/TLSKeyAccessRepair.hpp"
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Crypto/ConstantTime.hpp"

@@ -13,7 +13,7 @@
 #include "Mac/Receiver/ReceivedHistoryPath.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
 #include "Mac/Receiver/TransferStatusLine.hpp"
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Link/MediaTransferPayloads.hpp"
 #include "Shared/Link/ProtocolCompatibility.hpp"

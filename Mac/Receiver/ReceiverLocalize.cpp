@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 
 namespace kelmora {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 
 namespace kelmora::MacMainSidebarRules {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/ReceiveDeviceList.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 

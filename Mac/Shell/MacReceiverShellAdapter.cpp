@@ -5,7 +5,7 @@
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Platform/Log/Logger.hpp"
 
 namespace kelmora {

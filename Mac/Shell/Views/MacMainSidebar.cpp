@@ -6,7 +6,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/MacMainSidebarRules.hpp"
 #include "Mac/Shell/ShellReceiver.hpp"
 #include "Mac/Shell/Views/ShellWidgets.hpp"

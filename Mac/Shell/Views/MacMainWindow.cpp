@@ -22,7 +22,7 @@
 #include <array>
 #include <utility>
 
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/Views/MacMainSidebar.hpp"
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
 #include "Mac/Shell/Views/SceneRegistry.hpp"

@@ -7,7 +7,7 @@
 #include <array>
 #include <utility>
 
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/Views/KelmoraMacTheme.hpp"
 
 namespace kelmora {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
 #include "Mac/Shell/Views/ShellWidgets.hpp"
 

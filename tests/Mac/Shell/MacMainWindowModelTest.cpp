@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"

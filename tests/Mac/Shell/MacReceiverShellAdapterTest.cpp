@@ -9,7 +9,7 @@
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/Link/LinkJson.hpp"

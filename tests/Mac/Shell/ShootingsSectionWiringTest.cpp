@@ -11,7 +11,7 @@
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/MacMainWindowModel.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Platform/Defaults/Defaults.hpp"

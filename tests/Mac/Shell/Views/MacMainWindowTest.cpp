@@ -16,7 +16,7 @@
 
 #include <filesystem>
 
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/Views/MacMainSidebar.hpp"
 #include "Mac/Shell/Views/MainWindowDirector.hpp"

@@ -1,7 +1,7 @@
 // Guards the interface texts with counts and arguments: the shipped English catalogue has every key with
 // the right plural forms, translations may reorder arguments, and missing keys or broken catalogue
 // files never blank a text.
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <limits>
 #include <vector>
 
-#include "Mac/Shell/AppStringCatalog.hpp"
+#include "Mac/Foundation/AppStringCatalog.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Log/LogCapture.hpp"
 #include "tests/Support/Paths/ScopedEnv.hpp"

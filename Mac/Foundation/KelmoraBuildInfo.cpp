@@ -1,4 +1,4 @@
-#include "Mac/Shell/KelmoraBuildInfo.hpp"
+#include "Mac/Foundation/KelmoraBuildInfo.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "Mac/Shell/KelmoraLog.hpp"
+#include "Mac/Foundation/KelmoraLog.hpp"
 
 #include <fmt/format.h>
 

@@ -1,12 +1,12 @@
 // Guards that the build environment is logged once per process and names the same keychain items and
 // service type that the security and link code use.
-#include "Mac/Shell/KelmoraEnvironmentLog.hpp"
+#include "Mac/Foundation/KelmoraEnvironmentLog.hpp"
 
 #include <gtest/gtest.h>
 
 #include "Mac/Security/SecurityNames.hpp"
-#include "Mac/Shell/KelmoraBuildInfo.hpp"
-#include "Mac/Shell/KelmoraLog.hpp"
+#include "Mac/Foundation/KelmoraBuildInfo.hpp"
+#include "Mac/Foundation/KelmoraLog.hpp"
 #include "Shared/Link/KelmoraBonjour.hpp"
 #include "Shared/Shell/KelmoraEnvironment.hpp"
 #include "tests/Support/Log/LogCapture.hpp"

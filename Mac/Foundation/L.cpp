@@ -1,9 +1,9 @@
-#include "Mac/Shell/L.hpp"
+#include "Mac/Foundation/L.hpp"
 
 #include <cmath>
 #include <vector>
 
-#include "Mac/Shell/AppStringCatalog.hpp"
+#include "Mac/Foundation/AppStringCatalog.hpp"
 #include "Shared/Shell/ByteDisplay.hpp"
 #include "Shared/Text/TimeOfDayText.hpp"
 

@@ -1,4 +1,4 @@
-#include "Mac/Shell/AppStringCatalog.hpp"
+#include "Mac/Foundation/AppStringCatalog.hpp"
 
 #include <cstdlib>
 #include <mutex>

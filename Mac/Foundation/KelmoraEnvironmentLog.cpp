@@ -1,4 +1,4 @@
-#include "Mac/Shell/KelmoraEnvironmentLog.hpp"
+#include "Mac/Foundation/KelmoraEnvironmentLog.hpp"
 
 #include <mutex>
 
