@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "Mac/Foundation/KelmoraLog.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Presets/ShootingPresetStore.hpp"
-#include "Mac/Foundation/KelmoraLog.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
 #include "Shared/Presets/ShootingPresetEngine.hpp"

@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Library/KelmoraLibraryLocation.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
@@ -10,7 +11,6 @@
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Presets/ShootingPresetStore.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
-#include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"

@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingPreviewDiskCache.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailDiskCache.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
-#include "Mac/Foundation/L.hpp"
 #include "Mac/Store/ShootingLiveSwitch.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Mac/Security/SecurityNames.hpp"
 #include "Mac/Foundation/KelmoraBuildInfo.hpp"
 #include "Mac/Foundation/KelmoraLog.hpp"
+#include "Mac/Security/SecurityNames.hpp"
 #include "Shared/Link/KelmoraBonjour.hpp"
 #include "Shared/Shell/KelmoraEnvironment.hpp"
 #include "tests/Support/Log/LogCapture.hpp"

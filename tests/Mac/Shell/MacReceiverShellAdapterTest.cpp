@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
-#include "Mac/Foundation/L.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/Link/LinkJson.hpp"

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <vector>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingPreviewDiskCache.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailDiskCache.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
-#include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/MacMainWindowModel.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Platform/Defaults/Defaults.hpp"
