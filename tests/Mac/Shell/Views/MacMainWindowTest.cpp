@@ -18,6 +18,7 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
+#include "Mac/Shell/Views/ElidedLabel.hpp"
 #include "Mac/Shell/Views/MacMainSidebar.hpp"
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
 #include "Mac/Shell/Views/SceneRegistry.hpp"
@@ -82,9 +83,13 @@ struct WindowFixture {
   }
 };
 
+// The whole texts: a name label shows only what fits.
 std::vector<QString> labelTexts(QWidget* root, const QString& objectName) {
   std::vector<QString> texts;
-  for (QLabel* label : root->findChildren<QLabel*>(objectName)) texts.push_back(label->text());
+  for (QLabel* label : root->findChildren<QLabel*>(objectName)) {
+    auto* name = qobject_cast<ElidedLabel*>(label);
+    texts.push_back(name != nullptr ? name->fullText() : label->text());
+  }
   return texts;
 }
 
