@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -264,6 +265,17 @@ TEST(MacMainWindow, CheckForUpdatesFollowsTheUpdatersFlag) {
   EXPECT_FALSE(window->checkForUpdatesAction()->isEnabled());
   f.updater->start();
   EXPECT_TRUE(window->checkForUpdatesAction()->isEnabled());
+
+  // No feed address is set: the check fails at once, and the box says so in words.
+  window->checkForUpdatesAction()->trigger();
+  QMessageBox* box = nullptr;
+  for (QMessageBox* candidate : window->findChildren<QMessageBox*>()) {
+    if (candidate->isVisible()) box = candidate;
+  }
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), text("mac.update.failed.feed_missing"));
+  EXPECT_FALSE(box->text().contains("feedMissing"));
+  box->close();
 }
 
 struct DirectorFixture {
