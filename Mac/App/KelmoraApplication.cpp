@@ -8,9 +8,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Mac/App/CommandLineOptions.hpp"
 #include "Mac/App/MainQueuePump.hpp"
 #include "Mac/App/SingleInstance.hpp"
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
@@ -24,11 +26,14 @@
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Mac/Shell/MacSparkleController.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
+#include "Mac/Shell/Views/ApplicationIcon.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
 #include "Mac/Shell/Views/SceneRegistry.hpp"
+#include "Mac/Shell/Views/ShellTrayIcon.hpp"
 #include "Mac/Shell/Views/ShellWidgets.hpp"
 #include "Mac/Shell/Views/ShootingPanels.hpp"
+#include "Mac/Shell/Views/WindowKeyMonitor.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Platform/Updater/Updater.hpp"
@@ -132,9 +137,17 @@ std::shared_ptr<ShellIPhoneSend> KelmoraMacApp::iPhoneSend() {
 }
 
 int runApplication(int argc, char** argv) {
+  // Answered before any Qt object exists, so they need no display and start nothing.
+  if (auto answer = CommandLineOptions::informationalAnswer(std::vector<std::string>(argv, argv + argc))) {
+    std::fwrite(answer->data(), 1, answer->size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kelmora");
   QApplication::setOrganizationDomain("kelmora.app");
+  installApplicationIdentity();
+  WindowKeyMonitor windowKeys;
+  app.installEventFilter(&windowKeys);
   // Closing the last window leaves the application running; a later start or the menu brings it back.
   QApplication::setQuitOnLastWindowClosed(MacAppDelegate::shouldTerminateAfterLastWindowClosed());
   MainQueuePump mainQueuePump;
@@ -174,10 +187,14 @@ int runApplication(int argc, char** argv) {
   if (!delegate.applicationDidFinishLaunching(arguments)) {
     return 0;
   }
+  // With the last window closed the application keeps running; the tray is the way back to it.
+  ShellTrayIcon tray(
+      {.show = [&delegate] { delegate.shouldHandleReopen(); }, .quit = [] { QApplication::quit(); }});
+  bool trayShown = tray.showIfAvailable();
   shellLog().notice(
       "SHELL launch finished",
       {logPublic("singleInstance", TLSDiagnostics::skipsSingleInstanceRule(arguments) ? "skipped" : "kept"),
-       logPublic("updater", sparkle.didStart() ? "started" : "off")});
+       logPublic("updater", sparkle.didStart() ? "started" : "off"), logPublic("tray", trayShown)});
   SceneRegistry::shared().open(SceneID::main);
   if (auto documents = MacAppDelegate::documentArguments(arguments); !documents.empty()) {
     delegate.openURLs(documents);

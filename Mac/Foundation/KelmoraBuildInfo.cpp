@@ -27,6 +27,12 @@ std::string buildNumber() {
   return KELMORA_BUILD_NUMBER;
 }
 
+std::string aboutVersion() {
+  const auto raw = KelmoraBuildStamp::rawValue(infoDictionary());
+  return KelmoraBuildStamp::aboutVersionValue(KELMORA_MARKETING_VERSION, KELMORA_BUILD_NUMBER,
+                                              raw ? std::optional<std::string_view>(*raw) : std::nullopt);
+}
+
 std::string buildLine() {
   const auto raw = KelmoraBuildStamp::rawValue(infoDictionary());
   return KelmoraBuildStamp::buildLine(raw ? std::optional<std::string_view>(*raw) : std::nullopt);

@@ -14,6 +14,8 @@ namespace kelmora::KelmoraBuildInfo {
 const nlohmann::json& infoDictionary();
 std::string marketingVersion();
 std::string buildNumber();
+// "0.1.0 (212)": the version and, in brackets, the build number, as the about box and "--version" show it.
+std::string aboutVersion();
 // "Build: 14.03.2025 · 09:05:00", or "Build: Unbekannt" when the build wrote no readable time.
 std::string buildLine();
 

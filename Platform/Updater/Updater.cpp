@@ -94,9 +94,9 @@ std::optional<std::vector<long>> versionParts(std::string_view text) {
   return parts;
 }
 
-UpdateCheckResult failure(std::string reason) {
+UpdateCheckResult failure(UpdateCheckResult::Failure why) {
   UpdateCheckResult result;
-  result.reason = std::move(reason);
+  result.failure = why;
   return result;
 }
 
@@ -135,13 +135,13 @@ void Updater::checkForUpdates() {
   }
   std::string url = defaults_->get(feedURLKey);
   if (url.empty()) {
-    lastResult.set(failure("feedMissing"));
+    lastResult.set(failure(UpdateCheckResult::Failure::feedMissing));
     return;
   }
   if (!isHttps(url)) {
     // A feed over plain http could be rewritten on the way; it is never fetched.
     updaterLog().error("UPDATE feed refused", {logPublic("reason", "notHttps")});
-    lastResult.set(failure("feedInsecure"));
+    lastResult.set(failure(UpdateCheckResult::Failure::feedInsecure));
     return;
   }
   checking_ = true;
@@ -149,7 +149,8 @@ void Updater::checkForUpdates() {
   std::weak_ptr<Updater> weak = weak_from_this();
   fetchQueue().async([weak, url, fetch = fetch_, current = currentVersion_] {
     auto body = fetch(url, kFeedLimit);
-    UpdateCheckResult result = body ? evaluateFeed(*body, current) : failure("fetch");
+    UpdateCheckResult result =
+        body ? evaluateFeed(*body, current) : failure(UpdateCheckResult::Failure::fetch);
     if (!body) {
       updaterLog().error("UPDATE fetch failed", {logPublic("error", body.error())});
     }
@@ -203,12 +204,12 @@ std::optional<int> Updater::compareVersions(std::string_view a, std::string_view
 UpdateCheckResult Updater::evaluateFeed(std::string_view body, std::string_view currentVersion) {
   nlohmann::json feed = nlohmann::json::parse(body, nullptr, false);
   if (!feed.is_object() || !feed.contains("version") || !feed["version"].is_string()) {
-    return failure("feedInvalid");
+    return failure(UpdateCheckResult::Failure::feedInvalid);
   }
   std::string version = feed["version"].get<std::string>();
   auto order = compareVersions(version, currentVersion);
   if (!order) {
-    return failure("feedInvalid");
+    return failure(UpdateCheckResult::Failure::feedInvalid);
   }
   UpdateCheckResult result;
   result.latestVersion = version;

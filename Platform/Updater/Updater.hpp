@@ -17,10 +17,13 @@ class Defaults;
 // What an update check found.
 struct UpdateCheckResult {
   enum class Outcome { upToDate, updateAvailable, failed };
+  // Why a check failed: no feed address set, an address that is not https, the feed could not be
+  // fetched, or it was no feed of ours. `none` unless the outcome is `failed`.
+  enum class Failure { none, feedMissing, feedInsecure, fetch, feedInvalid };
   Outcome outcome = Outcome::failed;
+  Failure failure = Failure::none;
   std::string latestVersion;  // the feed's version; empty when the check failed
   std::string notesURL;       // the feed's release-notes address, if it gave an https one
-  std::string reason;         // why it failed: "feedMissing", "feedInsecure", "fetch", "feedInvalid"
   bool operator==(const UpdateCheckResult&) const = default;
 };
 

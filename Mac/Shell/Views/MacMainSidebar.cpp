@@ -9,6 +9,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/MacMainSidebarRules.hpp"
 #include "Mac/Shell/ShellReceiver.hpp"
+#include "Mac/Shell/Views/ElidedLabel.hpp"
 #include "Mac/Shell/Views/ShellWidgets.hpp"
 
 namespace kelmora {
@@ -50,8 +51,8 @@ QWidget* rowWidget(QWidget* parent) {
   return widget;
 }
 
-QLabel* captionLabel(const QString& content, QWidget* parent, bool secondary) {
-  QLabel* label = makePlainLabel(content, parent);
+// The footer's small type, on `label`.
+QLabel* asCaption(QLabel* label, bool secondary) {
   QFont font = label->font();
   font.setPointSizeF(font.pointSizeF() * 0.85);
   label->setFont(font);
@@ -59,6 +60,10 @@ QLabel* captionLabel(const QString& content, QWidget* parent, bool secondary) {
     label->setForegroundRole(QPalette::PlaceholderText);
   }
   return label;
+}
+
+QLabel* captionLabel(const QString& content, QWidget* parent, bool secondary) {
+  return asCaption(makePlainLabel(content, parent), secondary);
 }
 
 }  // namespace
@@ -179,7 +184,7 @@ void MacMainSidebar::rebuildRows(const std::optional<std::string>& shootingDetai
     image->setPixmap(
         shellIcon(isLive ? "dot.radiowaves.left.and.right" : "square.stack.3d.up").pixmap(16, 16));
     layout->addWidget(image);
-    QLabel* name = makePlainLabel(toQString(summary.name), row);
+    auto* name = new ElidedLabel(toQString(summary.name), row);
     name->setObjectName("recentName");
     name->setMinimumWidth(20);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -241,7 +246,7 @@ void MacMainSidebar::rebuildFooter() {
     QLabel* phone = makePlainLabel({}, line);
     phone->setPixmap(shellIcon("iphone").pixmap(12, 12));
     layout->addWidget(phone);
-    QLabel* name = captionLabel(toQString(device.name), line, false);
+    QLabel* name = asCaption(new ElidedLabel(toQString(device.name), line), false);
     name->setObjectName("deviceName");
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->setMinimumWidth(20);

@@ -23,10 +23,15 @@
 #include <utility>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Shell/MacSparkleController.hpp"
+#include "Mac/Shell/Views/AboutBox.hpp"
+#include "Mac/Shell/Views/ElidedLabel.hpp"
 #include "Mac/Shell/Views/MacMainSidebar.hpp"
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
 #include "Mac/Shell/Views/SceneRegistry.hpp"
 #include "Mac/Shell/Views/ShellWidgets.hpp"
+#include "Mac/Shell/Views/WindowFrameAutosave.hpp"
+#include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Updater/Updater.hpp"
 #include "Shared/Identity/AppBrand.hpp"
 
@@ -39,6 +44,7 @@ constexpr int kSidebarIdealWidth = 220;
 constexpr int kSidebarMaxWidth = 280;
 constexpr int kSlideInWidth = 240;
 constexpr int kSlideInMilliseconds = 180;
+constexpr std::string_view kFrameName = "Kelmora.MainWindow";
 
 QString text(std::string_view key) {
   return toQString(L::text(key));
@@ -81,6 +87,9 @@ MacMainWindow::MacMainWindow(ShellReceiver& receiver, std::shared_ptr<ShellIPhon
   setWindowTitle(toQString(AppBrand::name));
   setMinimumSize(850, 560);
   resize(1180, 760);
+  std::shared_ptr<Defaults> frameDefaults =
+      environment.defaults ? environment.defaults : Defaults::standard();
+  new WindowFrameAutosave(*this, std::move(frameDefaults), std::string(kFrameName));
   model_ = std::make_unique<MacMainWindowModel>(receiver, std::move(discovery), std::move(send),
                                                 std::move(environment));
   buildMenus();
@@ -112,6 +121,12 @@ void MacMainWindow::buildMenus() {
   QMenuBar* bar = menuBar();
   // The file menu offers no command for a new window: the main window exists once.
   QMenu* file = bar->addMenu(text("mac.menu.file"));
+  // The frontmost window, whichever it is (WindowKeyMonitor gives the same key to windows without menus).
+  QAction* closeWindow = file->addAction(text("mac.menu.close_window"));
+  closeWindow->setShortcut(QKeySequence::Close);
+  connect(closeWindow, &QAction::triggered, this, [] {
+    if (QWidget* front = QApplication::activeWindow()) front->close();
+  });
   QAction* quit = file->addAction(text("mac.menu.quit"));
   quit->setShortcut(QKeySequence::Quit);
   connect(quit, &QAction::triggered, qApp, &QApplication::quit);
@@ -145,8 +160,7 @@ void MacMainWindow::buildMenus() {
   QMenu* help = bar->addMenu(text("mac.menu.help"));
   QAction* about =
       help->addAction(toQString(L::format("mac.menu.about", {CatalogArgument(std::string(AppBrand::name))})));
-  connect(about, &QAction::triggered, this,
-          [this] { QMessageBox::about(this, toQString(AppBrand::name), toQString(AppBrand::name)); });
+  connect(about, &QAction::triggered, this, [this] { openAboutBox(this); });
   checkForUpdates_ = help->addAction(text("mac.menu.check_for_updates"));
   checkForUpdates_->setEnabled(false);
   if (updater_) {
@@ -159,19 +173,7 @@ void MacMainWindow::buildMenus() {
     subscriptions_.push_back(updater_->lastResult.subscribe(
         [this](const std::optional<UpdateCheckResult>& result) {
           if (!result || !isVisible()) return;
-          QString message;
-          switch (result->outcome) {
-            case UpdateCheckResult::Outcome::updateAvailable:
-              message =
-                  toQString(L::format("mac.update.available", {CatalogArgument(result->latestVersion)}));
-              break;
-            case UpdateCheckResult::Outcome::upToDate:
-              message = text("mac.update.upToDate");
-              break;
-            case UpdateCheckResult::Outcome::failed:
-              message = toQString(L::format("mac.update.failed", {CatalogArgument(result->reason)}));
-              break;
-          }
+          QString message = toQString(MacSparkleController::resultMessage(*result));
           auto* box = new QMessageBox(QMessageBox::Information, text("mac.menu.check_for_updates"), message,
                                       QMessageBox::Ok, this);
           box->setTextFormat(Qt::PlainText);
@@ -319,7 +321,7 @@ void MacMainWindow::refreshBanner() {
   title->setObjectName("bannerTitle");
   layout->addWidget(title);
   if (state->detail) {
-    QLabel* detailLabel = makePlainLabel(toQString(*state->detail), banner_);
+    auto* detailLabel = new ElidedLabel(toQString(*state->detail), banner_);
     detailLabel->setObjectName("bannerDetail");
     detailLabel->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(detailLabel);
@@ -404,7 +406,7 @@ void MacMainWindow::refreshSection() {
         if (overview != nullptr) {
           // Until the overview's view exists, the library's shootings by name (peer text: plain only).
           for (const ShootingHistoryLiveSummary& summary : overview->inputs().liveSessions) {
-            QLabel* row = makePlainLabel(toQString(summary.name), content);
+            auto* row = new ElidedLabel(toQString(summary.name), content);
             row->setObjectName("overviewShooting");
             row->setAlignment(Qt::AlignCenter);
             layout->addWidget(row);

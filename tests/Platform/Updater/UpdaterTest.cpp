@@ -15,27 +15,29 @@ namespace {
 
 using namespace std::chrono_literals;
 using Outcome = UpdateCheckResult::Outcome;
+using Failure = UpdateCheckResult::Failure;
 
 TEST(Updater, FeedVerdictComparesDottedVersionsNumerically) {
   struct Case {
     const char* feed;
     Outcome outcome;
-    const char* reason;
+    UpdateCheckResult::Failure failure;
   };
   const Case cases[] = {
-      {R"({"version": "1.10.0"})", Outcome::updateAvailable, ""},
-      {R"({"version": "1.9"})", Outcome::upToDate, ""},
-      {R"({"version": "1.9.0.0"})", Outcome::upToDate, ""},
-      {R"({"version": "1.9.1", "notesURL": "https://example.org/n"})", Outcome::updateAvailable, ""},
-      {R"({"version": "v2"})", Outcome::failed, "feedInvalid"},
-      {R"({"version": "2..0"})", Outcome::failed, "feedInvalid"},
-      {R"({"version": 2})", Outcome::failed, "feedInvalid"},
-      {R"(<rss/>)", Outcome::failed, "feedInvalid"},
+      {R"({"version": "1.10.0"})", Outcome::updateAvailable, Failure::none},
+      {R"({"version": "1.9"})", Outcome::upToDate, Failure::none},
+      {R"({"version": "1.9.0.0"})", Outcome::upToDate, Failure::none},
+      {R"({"version": "1.9.1", "notesURL": "https://example.org/n"})", Outcome::updateAvailable,
+       Failure::none},
+      {R"({"version": "v2"})", Outcome::failed, Failure::feedInvalid},
+      {R"({"version": "2..0"})", Outcome::failed, Failure::feedInvalid},
+      {R"({"version": 2})", Outcome::failed, Failure::feedInvalid},
+      {R"(<rss/>)", Outcome::failed, Failure::feedInvalid},
   };
   for (const Case& c : cases) {
     auto result = Updater::evaluateFeed(c.feed, "1.9.0");
     EXPECT_EQ(result.outcome, c.outcome) << c.feed;
-    EXPECT_EQ(result.reason, c.reason) << c.feed;
+    EXPECT_EQ(result.failure, c.failure) << c.feed;
   }
   EXPECT_EQ(Updater::evaluateFeed(R"({"version": "2", "notesURL": "http://x/n"})", "1").notesURL, "")
       << "release notes are linked only over https";
@@ -72,10 +74,15 @@ TEST(Updater, ChecksOnlyOnceStartedAndNeverOverPlainHttp) {
   EXPECT_TRUE(*f.updater->canCheckForUpdates);
   EXPECT_EQ(f.fetches.load(), 1);
 
-  for (const char* url : {"http://updates.example.org/feed.json", "file:///etc/passwd", ""}) {
+  const std::pair<const char*, Failure> refused[] = {
+      {"http://updates.example.org/feed.json", Failure::feedInsecure},
+      {"file:///etc/passwd", Failure::feedInsecure},
+      {"", Failure::feedMissing}};
+  for (const auto& [url, why] : refused) {
     f.defaults->setString("updates.feedURL", url);
     f.updater->checkForUpdates();
     EXPECT_EQ((*f.updater->lastResult)->outcome, Outcome::failed) << url;
+    EXPECT_EQ((*f.updater->lastResult)->failure, why) << url;
   }
   EXPECT_EQ(f.fetches.load(), 1) << "an insecure or missing feed is never fetched";
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -18,6 +19,7 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
+#include "Mac/Shell/Views/ElidedLabel.hpp"
 #include "Mac/Shell/Views/MacMainSidebar.hpp"
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
 #include "Mac/Shell/Views/SceneRegistry.hpp"
@@ -82,9 +84,13 @@ struct WindowFixture {
   }
 };
 
+// The whole texts: a name label shows only what fits.
 std::vector<QString> labelTexts(QWidget* root, const QString& objectName) {
   std::vector<QString> texts;
-  for (QLabel* label : root->findChildren<QLabel*>(objectName)) texts.push_back(label->text());
+  for (QLabel* label : root->findChildren<QLabel*>(objectName)) {
+    auto* name = qobject_cast<ElidedLabel*>(label);
+    texts.push_back(name != nullptr ? name->fullText() : label->text());
+  }
   return texts;
 }
 
@@ -259,6 +265,17 @@ TEST(MacMainWindow, CheckForUpdatesFollowsTheUpdatersFlag) {
   EXPECT_FALSE(window->checkForUpdatesAction()->isEnabled());
   f.updater->start();
   EXPECT_TRUE(window->checkForUpdatesAction()->isEnabled());
+
+  // No feed address is set: the check fails at once, and the box says so in words.
+  window->checkForUpdatesAction()->trigger();
+  QMessageBox* box = nullptr;
+  for (QMessageBox* candidate : window->findChildren<QMessageBox*>()) {
+    if (candidate->isVisible()) box = candidate;
+  }
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), text("mac.update.failed.feed_missing"));
+  EXPECT_FALSE(box->text().contains("feedMissing"));
+  box->close();
 }
 
 struct DirectorFixture {

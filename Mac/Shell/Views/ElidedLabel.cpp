@@ -1,0 +1,78 @@
+#include "Mac/Shell/Views/ElidedLabel.hpp"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace kelmora {
+
+namespace {
+
+// Names are shown on one line: a line break from a peer must not make a row grow.
+QString oneLine(QString text) {
+  text.replace(QChar('\n'), QChar(' '));
+  text.replace(QChar('\r'), QChar(' '));
+  text.replace(QChar::LineSeparator, QChar(' '));
+  text.replace(QChar::ParagraphSeparator, QChar(' '));
+  return text;
+}
+
+}  // namespace
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(false);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  setFullText(text);
+}
+
+void ElidedLabel::setFullText(const QString& text) {
+  fullText_ = oneLine(text);
+  setAccessibleName(fullText_);
+  updateShownText();
+  updateGeometry();
+}
+
+int ElidedLabel::horizontalChrome() const {
+  QMargins margins = contentsMargins();
+  return margins.left() + margins.right() + 2 * margin() + std::max(indent(), 0);
+}
+
+QSize ElidedLabel::sizeHint() const {
+  QSize hint = QLabel::sizeHint();
+  hint.setWidth(fontMetrics().horizontalAdvance(fullText_) + horizontalChrome());
+  return hint;
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+  QSize hint = QLabel::minimumSizeHint();
+  hint.setWidth(std::min(fontMetrics().horizontalAdvance(QChar(0x2026)), sizeHint().width()) +
+                horizontalChrome());
+  return hint;
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  updateShownText();
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    updateShownText();
+  }
+}
+
+void ElidedLabel::updateShownText() {
+  int room = std::max(contentsRect().width() - 2 * margin() - std::max(indent(), 0), 0);
+  QString shown = fontMetrics().elidedText(fullText_, Qt::ElideRight, room);
+  elided_ = shown != fullText_;
+  if (text() != shown) {
+    QLabel::setText(shown);
+  }
+  setToolTip(elided_ ? fullText_ : QString());
+}
+
+}  // namespace kelmora
