@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace kelmora::HostInterfaces {
 namespace {
@@ -22,10 +23,6 @@ std::string lowercased(std::string text) {
 
 bool startsWith(const std::string& text, std::string_view prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool contains(const std::string& text, std::string_view part) {
-  return text.find(part) != std::string::npos;
 }
 
 // Link-local addresses first: a phone on a cable link reaches us only through them.
@@ -70,20 +67,20 @@ std::string readSmallFile(const std::filesystem::path& path) {
   return text;
 }
 
+bool hasEntry(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto type = std::filesystem::symlink_status(path, error).type();
+  return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
+}
+
 }  // namespace
 
 AddressLists addressLists(const std::vector<InterfaceAddress>& entries,
-                          const std::set<std::string>& wirelessInterfaces) {
+                          const std::map<std::string, LinkMedium>& media) {
   std::vector<std::string> all;
-  std::vector<std::string> cable;
-  std::vector<std::string> ethernetLinkLocal;
+  std::vector<std::string> wired;
   for (const auto& entry : entries) {
     if (!entry.up || entry.loopback || !entry.numericHost) continue;
-    const std::string name = lowercased(entry.interfaceName);
-    const bool wireless =
-        wirelessInterfaces.contains(name) || startsWith(name, "awdl") || startsWith(name, "llw");
-    const bool cableEntry = contains(name, "bridge") || contains(name, "thunderbolt") ||
-                            contains(name, "usb") || contains(name, "ethernet");
     std::string text = *entry.numericHost;
     if (entry.family == InterfaceAddress::Family::ipv6) {
       if (const auto zone = text.find('%'); zone != std::string::npos) text.erase(zone);
@@ -94,14 +91,10 @@ AddressLists addressLists(const std::vector<InterfaceAddress>& entries,
       continue;
     }
     all.push_back(text);
-    if (wireless) continue;
-    if (cableEntry) {
-      cable.push_back(text);
-    } else if (startsWith(name, "en") && startsWith(text, "169.254.")) {
-      ethernetLinkLocal.push_back(text);
-    }
+    const auto found = media.find(entry.interfaceName);
+    if (found != media.end() && found->second == LinkMedium::wired) wired.push_back(text);
   }
-  return {ordered(all), ordered(cable.empty() ? ethernetLinkLocal : cable)};
+  return {ordered(all), ordered(wired)};
 }
 
 std::vector<InterfaceAddress> currentAddresses() {
@@ -126,17 +119,6 @@ std::vector<InterfaceAddress> currentAddresses() {
   return entries;
 }
 
-std::set<std::string> wirelessInterfaces() {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net", error)) {
-    if (std::filesystem::exists(entry.path() / "wireless", error)) {
-      names.insert(lowercased(entry.path().filename().string()));
-    }
-  }
-  return names;
-}
-
 std::optional<std::string> interfaceForAddress(const std::string& host) {
   std::string wanted = host;
   if (startsWith(lowercased(wanted), "::ffff:") && wanted.find('.') != std::string::npos) wanted.erase(0, 7);
@@ -150,20 +132,25 @@ std::optional<std::string> interfaceForAddress(const std::string& host) {
   return std::nullopt;
 }
 
-LinkMedium medium(const std::string& interfaceName) {
+LinkMedium medium(const std::string& interfaceName, const std::filesystem::path& root) {
   if (interfaceName.empty() || interfaceName.find('/') != std::string::npos || interfaceName == "." ||
       interfaceName == "..") {
     return LinkMedium::unknown;
   }
-  const std::filesystem::path folder = std::filesystem::path("/sys/class/net") / interfaceName;
-  std::error_code error;
-  if (std::filesystem::exists(folder / "wireless", error)) return LinkMedium::wifi;
-  // ARPHRD_ETHER is 1; virtual interfaces (bridges of containers, veth) are Ethernet too, but a phone
-  // reaches us over one of them only through a cable or a tethering link.
-  if (readSmallFile(folder / "type") == "1" && !std::filesystem::exists(folder / "wireless", error)) {
-    return LinkMedium::wired;
+  const std::filesystem::path folder = root / interfaceName;
+  // Wi-Fi interfaces are of the Ethernet type too; "phy80211" is a link, so its target need not exist.
+  if (hasEntry(folder / "wireless") || hasEntry(folder / "phy80211")) return LinkMedium::wifi;
+  return readSmallFile(folder / "type") == "1" ? LinkMedium::wired : LinkMedium::unknown;
+}
+
+std::map<std::string, LinkMedium> media(const std::vector<InterfaceAddress>& entries,
+                                        const std::filesystem::path& root) {
+  std::map<std::string, LinkMedium> result;
+  for (const auto& entry : entries) {
+    if (!result.contains(entry.interfaceName))
+      result.emplace(entry.interfaceName, medium(entry.interfaceName, root));
   }
-  return LinkMedium::unknown;
+  return result;
 }
 
 }  // namespace kelmora::HostInterfaces

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <filesystem>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The computer's network interfaces as the receiver needs them: the addresses a phone may connect to
@@ -23,33 +25,38 @@ struct InterfaceAddress {
 
 struct AddressLists {
   std::vector<std::string> all;
-  std::vector<std::string> wired;  // cable-link addresses, else Ethernet link-local ones
+  std::vector<std::string> wired;  // addresses of cable links (Ethernet-type interfaces that are not Wi-Fi)
 
   friend bool operator==(const AddressLists&, const AddressLists&) = default;
 };
 
+// Where the kernel lists the network interfaces, one folder each; tests read a folder of their own.
+inline constexpr std::string_view sysfsNetRoot = "/sys/class/net";
+
+enum class LinkMedium { wifi, wired, unknown };
+
+// How an interface reaches the network, from its folder under `root`: Wi-Fi when the folder has a
+// "wireless" or "phy80211" entry; wired when its "type" is 1 (ARPHRD_ETHER) and it is not Wi-Fi, which
+// covers cables, USB tethering, Thunderbolt networking, bridges and veth alike; unknown for loopback,
+// tunnels, other link types, names that are not a single file name, and interfaces without a folder.
+LinkMedium medium(const std::string& interfaceName, const std::filesystem::path& root = sysfsNetRoot);
+
+// `medium` of every interface named in `entries`, each read once.
+std::map<std::string, LinkMedium> media(const std::vector<InterfaceAddress>& entries,
+                                        const std::filesystem::path& root = sysfsNetRoot);
+
 // The address rule, pure: usable addresses of interfaces that are up and not loopback (no "::1", no
-// "127.", IPv6 zones cut), wireless ones (`wirelessInterfaces`, "awdl*", "llw*") kept out of `wired`;
-// cable entries are interfaces whose name holds "bridge", "thunderbolt", "usb" or "ethernet"; without
-// any, `wired` takes the 169.254 addresses of "en*" interfaces. Each list is de-duplicated and ordered
+// "127.", IPv6 zones cut) go to `all`; those of interfaces whose medium in `media` is wired also go to
+// `wired` (an interface missing from `media` counts as unknown). Each list is de-duplicated and ordered
 // 169.254 first, then fe80:, then the rest, each group in plain text order.
 AddressLists addressLists(const std::vector<InterfaceAddress>& entries,
-                          const std::set<std::string>& wirelessInterfaces);
+                          const std::map<std::string, LinkMedium>& media);
 
 // The machine's interface addresses now (getifaddrs / getnameinfo); empty when they cannot be read.
 std::vector<InterfaceAddress> currentAddresses();
 
-// Interfaces that are Wi-Fi (they have /sys/class/net/<name>/wireless), lower-cased.
-std::set<std::string> wirelessInterfaces();
-
 // The interface that holds the numeric address `host` (an IPv4-mapped IPv6 address counts as its IPv4
 // form); none when no interface has it.
 std::optional<std::string> interfaceForAddress(const std::string& host);
-
-enum class LinkMedium { wifi, wired, unknown };
-// How the interface reaches the network: Wi-Fi when it is wireless, wired for an Ethernet-type
-// interface (USB tethering and Thunderbolt bridges are Ethernet too), unknown for loopback, tunnels and
-// everything else.
-LinkMedium medium(const std::string& interfaceName);
 
 }  // namespace kelmora::HostInterfaces

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <type_traits>
+#include <variant>
 
 #include "Mac/Folders/MacDeviceTransferLocationPermissions.hpp"
 #include "Mac/Folders/MacFolderBrowseService.hpp"
@@ -235,24 +237,45 @@ std::expected<void, std::string> MacReceiverService::startListener(const TlsIden
   listener->start(callbacksOn(listenerQueue_));
   listener_ = listener;
 
-  if (options_.advertise) {
-    auto advertiser =
-        ServiceAdvertiser::make(callbacksOn(DispatchQueue::main()), [](const ServiceAdvertiser::Event&) {});
-    if (!advertiser) {
-      // Phones that know the address still reach us; the dashboard shows the listener as ready.
-      receiverLog().notice("RECV bonjour unavailable",
-                           {logPublic("error", advertiser.error().description())});
-    } else {
-      advertiser_ = std::move(*advertiser);
-      auto published = advertiser_->publish({*registeredBonjourServiceName_, serviceType, listener->port(),
-                                             txtRecord(macInstanceID_, advertisedDisplayName.value())});
-      if (!published) {
-        receiverLog().notice("RECV bonjour publish failed",
-                             {logPublic("error", published.error().description())});
-      }
-    }
-  }
+  if (options_.advertise) startAdvertising(serviceType, listener->port());
   return {};
+}
+
+void MacReceiverService::startAdvertising(const std::string& serviceType, std::uint16_t port) {
+  discoveryState.set(ReceiverDiscoveryState::pending);
+  std::weak_ptr<MacReceiverService> weak = weak_from_this();
+  auto advertiser = ServiceAdvertiser::make(callbacksOn(DispatchQueue::main()), [weak](const auto& event) {
+    auto self = weak.lock();
+    if (!self) return;
+    std::visit(
+        [&self](const auto& seen) {
+          using Seen = std::decay_t<decltype(seen)>;
+          if constexpr (std::is_same_v<Seen, ServiceAdvertiser::Registered>) {
+            receiverLog().info("RECV bonjour registered", {logPublic("name", seen.name)});
+            self->discoveryState.set(ReceiverDiscoveryState::advertised);
+          } else if constexpr (std::is_same_v<Seen, ServiceAdvertiser::Renamed>) {
+            receiverLog().info("RECV bonjour renamed", {logPublic("name", seen.newName)});
+          } else {
+            // Phones that know the address still reach us; the status line says they must be told it.
+            receiverLog().notice("RECV bonjour unavailable", {logPublic("error", seen.error.description())});
+            self->discoveryState.set(ReceiverDiscoveryState::unavailable);
+          }
+        },
+        event);
+  });
+  if (!advertiser) {
+    receiverLog().notice("RECV bonjour unavailable", {logPublic("error", advertiser.error().description())});
+    discoveryState.set(ReceiverDiscoveryState::unavailable);
+    return;
+  }
+  advertiser_ = std::move(*advertiser);
+  auto published = advertiser_->publish({*registeredBonjourServiceName_, serviceType, port,
+                                         txtRecord(macInstanceID_, advertisedDisplayName.value())});
+  if (!published) {
+    receiverLog().notice("RECV bonjour publish failed",
+                         {logPublic("error", published.error().description())});
+    discoveryState.set(ReceiverDiscoveryState::unavailable);
+  }
 }
 
 void MacReceiverService::handleListenerState(const std::shared_ptr<TlsListener>& listener, bool ready,
@@ -296,6 +319,7 @@ void MacReceiverService::stop() {
     advertiser_->withdraw();
     advertiser_.reset();
   }
+  discoveryState.set(ReceiverDiscoveryState::off);
   if (listener_) {
     cancellingListener_ = listener_;
     listener_->cancel();

@@ -48,6 +48,13 @@ struct ShootingTransportLease;
 // What the status line shows, beside its text, so nothing has to recognise a status by its words.
 enum class ReceiverStatusKind { idle, listening, connectionReady, peers, pairing, transfer, error };
 
+// Whether phones can find the listener through DNS-SD: `off` while nothing is advertised (not listening,
+// or advertising turned off), `pending` until the mDNS daemon confirms the registration, `advertised`,
+// and `unavailable` while no daemon answers (none installed, or it stopped) or it refused the
+// registration; phones must then be given the address. It returns to `advertised` by itself once a
+// daemon registers the service again.
+enum class ReceiverDiscoveryState { off, pending, advertised, unavailable };
+
 // The one receiver of the application: the hub through which every paired phone reaches the computer.
 // It runs a TLS 1.3 listener advertised through DNS-SD, keeps one ClientSession per accepted connection,
 // answers the hello and pairing, receives files into the chosen folder with acknowledgements, progress
@@ -117,6 +124,7 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   Published<std::optional<std::string>> lastSavedName{*this};
   Published<std::string> statusMessage{*this, ""};
   Published<ReceiverStatusKind> statusKind{*this, ReceiverStatusKind::idle};
+  Published<ReceiverDiscoveryState> discoveryState{*this, ReceiverDiscoveryState::off};
   Published<std::optional<std::string>> pairingSAS{*this};
   Published<std::optional<std::string>> pairingPeerHint{*this};
   Published<bool> pairingHelpOpenedByUser{*this, false};
@@ -200,6 +208,7 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   void handleListenerState(const std::shared_ptr<TlsListener>& listener, bool ready, bool failed,
                            bool cancelled, const std::string& error);
   std::string advertisedServiceName() const;
+  void startAdvertising(const std::string& serviceType, std::uint16_t port);
   void setStatus(ReceiverStatusKind kind, std::string text);
 
   // sessions

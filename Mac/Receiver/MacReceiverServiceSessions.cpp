@@ -229,8 +229,8 @@ ConnectionLinkKind MacReceiverService::classifyInboundLink(const TlsConnection& 
 }
 
 std::pair<std::vector<std::string>, std::vector<std::string>> MacReceiverService::localHostAddresses() {
-  auto lists =
-      HostInterfaces::addressLists(HostInterfaces::currentAddresses(), HostInterfaces::wirelessInterfaces());
+  const auto entries = HostInterfaces::currentAddresses();
+  auto lists = HostInterfaces::addressLists(entries, HostInterfaces::media(entries));
   return {std::move(lists.all), std::move(lists.wired)};
 }
 

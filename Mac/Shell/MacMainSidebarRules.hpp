@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,19 @@ struct FooterDevice {
 // paired devices not yet listed, shown offline; each key once; at most four lines.
 std::vector<FooterDevice> footerDevices(const std::vector<ShellConnectedPeer>& peers,
                                         const std::vector<ShellPairedDevice>& paired);
+
+// The receive status line at the top of the footer; texts already localized.
+struct ReceiveStatusLine {
+  // `undiscoverable`: the listener runs but phones cannot find this computer; `detail` says what to do.
+  enum class State { receiving, undiscoverable, stopped };
+  State state = State::stopped;
+  std::string title;
+  std::optional<std::string> detail;
+  bool operator==(const ReceiveStatusLine&) const = default;
+};
+
+// From whether the receiver listens and, if phones cannot find it, the addresses to give them.
+ReceiveStatusLine receiveStatusLine(bool listening,
+                                    const std::optional<ShellDiscoveryUnavailable>& unavailable);
 
 }  // namespace kelmora::MacMainSidebarRules

@@ -225,6 +225,10 @@ bool MacMainWindowModel::shootingIsLive() const {
   return receiver_.liveShootingStatus().has_value();
 }
 
+MacMainSidebarRules::ReceiveStatusLine MacMainWindowModel::receiveStatusLine() const {
+  return MacMainSidebarRules::receiveStatusLine(receiver_.isListening(), receiver_.discoveryUnavailable());
+}
+
 void MacMainWindowModel::showMainSection(MacMainMode mode) {
   showsWorkspaceSidebar.set(false);
   if (mode == MacMainMode::shooting && *mainMode == MacMainMode::shooting && showingShootingWorkspace()) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Mac/Shell/MacMainMode.hpp"
+#include "Mac/Shell/MacMainSidebarRules.hpp"
 #include "Mac/Shell/MacMainSidebarSelection.hpp"
 #include "Mac/Shell/ShellReceiver.hpp"
 #include "Platform/Observation/NotificationCenter.hpp"
@@ -110,6 +111,9 @@ class MacMainWindowModel : public ObservableObject {
   // The title's part after its first " • ", for the sidebar.
   std::optional<std::string> shootingDetail() const;
   bool shootingIsLive() const;
+  // The receive status line: receiving, receiving while phones cannot find this computer (with the
+  // address to give them), or stopped.
+  MacMainSidebarRules::ReceiveStatusLine receiveStatusLine() const;
 
   // The section switch of the menu's commands: leaves an open workspace when the shooting section is asked
   // for while it shows.

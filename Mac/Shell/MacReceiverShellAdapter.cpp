@@ -1,12 +1,15 @@
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
+#include "Mac/Foundation/KelmoraBuildInfo.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
+#include "Mac/Receiver/HostInterfaces.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Shared/Link/ProtocolCompatibility.hpp"
 
 namespace kelmora {
 
@@ -29,6 +32,11 @@ ShellLinkKind shellLink(ConnectionLinkKind kind) {
   return ShellLinkKind::unknown;
 }
 
+std::optional<std::string> unlessEmpty(std::string text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
 std::optional<ShellLiveStatus> shellStatus(const std::optional<LiveShootingMacStatus>& status) {
   if (!status) return std::nullopt;
   return ShellLiveStatus{status->sessionID, status->photoCount};
@@ -39,6 +47,10 @@ std::optional<ShellLiveStatus> shellStatus(const std::optional<LiveShootingMacSt
 MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options options,
                                                  ReceiverLiveSide::Environment live)
     : fileManager_(std::make_unique<ImageConvertFinderReveal>()) {
+  // The hello answer and the advertisement tell phones which application they talk to; the link layer
+  // knows the version only once it is told, before the first connection.
+  setLocalApplicationVersion(unlessEmpty(KelmoraBuildInfo::marketingVersion()),
+                             unlessEmpty(KelmoraBuildInfo::buildNumber()));
   std::weak_ptr<DeviceCallback> present = presentReceiveDevice_;
   options.onPresentReceiveDevice = [present](const std::string& deviceID) {
     auto callback = present.lock();
@@ -117,6 +129,15 @@ bool MacReceiverShellAdapter::autoStart() const {
 
 void MacReceiverShellAdapter::start() {
   service_->start();
+}
+
+std::optional<ShellDiscoveryUnavailable> MacReceiverShellAdapter::discoveryUnavailable() const {
+  if (!*service_->isListening || *service_->discoveryState != ReceiverDiscoveryState::unavailable) {
+    return std::nullopt;
+  }
+  // Only the addresses; which of them are cable links does not matter to someone typing one in.
+  auto all = HostInterfaces::addressLists(HostInterfaces::currentAddresses(), {}).all;
+  return ShellDiscoveryUnavailable{std::move(all), service_->advertisedServicePort()};
 }
 
 std::vector<ShellConnectedPeer> MacReceiverShellAdapter::connectedPeers() const {

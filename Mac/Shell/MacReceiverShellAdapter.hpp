@@ -45,6 +45,7 @@ class MacReceiverShellAdapter final : public ShellReceiver {
   bool isListening() const override;
   bool autoStart() const override;
   void start() override;
+  std::optional<ShellDiscoveryUnavailable> discoveryUnavailable() const override;
   std::vector<ShellConnectedPeer> connectedPeers() const override;
   std::vector<ShellPairedDevice> pairedDeviceFolders() const override;
   std::optional<std::string> pendingFolderAccessDeviceID() const override;

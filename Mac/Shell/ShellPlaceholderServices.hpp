@@ -78,6 +78,7 @@ class PlaceholderReceiver : public ShellReceiver {
     bool pairingHelpOpenedByUser = false;
     bool isListening = false;
     bool autoStart = true;
+    std::optional<ShellDiscoveryUnavailable> discoveryUnavailable;
     std::vector<ShellConnectedPeer> connectedPeers;
     std::vector<ShellPairedDevice> pairedDeviceFolders;
     std::optional<std::string> pendingFolderAccessDeviceID;
@@ -98,6 +99,9 @@ class PlaceholderReceiver : public ShellReceiver {
   bool autoStart() const override { return state_.autoStart; }
   // Counts the call; there is no listener to start.
   void start() override;
+  std::optional<ShellDiscoveryUnavailable> discoveryUnavailable() const override {
+    return state_.discoveryUnavailable;
+  }
   std::vector<ShellConnectedPeer> connectedPeers() const override { return state_.connectedPeers; }
   std::vector<ShellPairedDevice> pairedDeviceFolders() const override { return state_.pairedDeviceFolders; }
   std::optional<std::string> pendingFolderAccessDeviceID() const override {

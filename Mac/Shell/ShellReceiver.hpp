@@ -36,6 +36,8 @@ class ShellReceiver {
   virtual bool autoStart() const = 0;
   // Starts (or restarts) the listener; failures are handled inside.
   virtual void start() = 0;
+  // Set while the listener runs but phones cannot find it; none while they can or nothing listens.
+  virtual std::optional<ShellDiscoveryUnavailable> discoveryUnavailable() const { return std::nullopt; }
 
   // Devices, in connection order and in paired-list order.
   virtual std::vector<ShellConnectedPeer> connectedPeers() const = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
@@ -56,6 +57,14 @@ struct ShellAvailableIPhone {
   std::string name;
   bool canConnect = false;
   bool operator==(const ShellAvailableIPhone&) const = default;
+};
+
+// The receiver listens but phones cannot find it (no mDNS daemon, or it refused the registration): they
+// must be given one of these addresses and the port.
+struct ShellDiscoveryUnavailable {
+  std::vector<std::string> addresses;
+  std::optional<std::uint16_t> port;
+  bool operator==(const ShellDiscoveryUnavailable&) const = default;
 };
 
 }  // namespace kelmora

@@ -53,11 +53,15 @@ void ServiceAdvertiser::Impl::onClientState(AvahiClient* client, AvahiClientStat
       }
       break;
     case AVAHI_CLIENT_FAILURE:
+      // The session reports the daemon unavailable and frees this client with its group; a new
+      // client registers `wanted` again once a daemon runs.
       clientRunning = false;
       established = false;
-      events.post(Failed{{Kind::disconnected, discovery_detail::avahiMessage(avahi_client_errno(client))}});
+      group = nullptr;
       break;
     case AVAHI_CLIENT_CONNECTING:
+      clientRunning = false;
+      established = false;
       break;
   }
 }
@@ -142,8 +146,11 @@ std::optional<ServiceDiscoveryError> ServiceAdvertiser::Impl::registerUnlocked(A
 std::expected<std::unique_ptr<ServiceAdvertiser>, ServiceDiscoveryError> ServiceAdvertiser::make(
     CallbackExecutor executor, EventHandler handler) {
   auto impl = std::make_unique<Impl>(std::move(executor), std::move(handler));
+  auto* raw = impl.get();
   auto session = AvahiSession::make(
-      [raw = impl.get()](AvahiClient* client, AvahiClientState state) { raw->onClientState(client, state); });
+      [raw](AvahiClient* client, AvahiClientState state) { raw->onClientState(client, state); },
+      AvahiSession::Mode::waitForDaemon,
+      [raw](const ServiceDiscoveryError& error) { raw->events.post(Unavailable{error}); });
   if (!session) {
     return std::unexpected(session.error());
   }

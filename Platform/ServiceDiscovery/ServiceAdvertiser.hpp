@@ -30,6 +30,10 @@ struct ServiceDescription {
 // advertiser is destroyed (destroy it on that executor's queue). When another host or service holds
 // the name, the advertiser takes the daemon's alternative name ("Name #2"), registers under it and
 // reports `Renamed`; the caller decides what to do with the new name.
+//
+// Without a daemon (none installed, not started yet, or it stopped) the advertiser reports
+// `Unavailable` once and waits: when a daemon appears it registers the wanted service again and reports
+// `Registered`, so callers can tell phones whether they can find this computer.
 class ServiceAdvertiser {
  public:
   struct Registered {
@@ -42,10 +46,14 @@ class ServiceAdvertiser {
   struct Failed {
     ServiceDiscoveryError error;
   };
-  using Event = std::variant<Registered, Renamed, Failed>;
+  // No daemon answers; nothing is advertised until `Registered` comes again.
+  struct Unavailable {
+    ServiceDiscoveryError error;
+  };
+  using Event = std::variant<Registered, Renamed, Failed, Unavailable>;
   using EventHandler = std::function<void(const Event&)>;
 
-  // Fails with `daemonUnavailable` when no daemon answers.
+  // Fails only when the poll thread cannot be made; a missing daemon is reported as `Unavailable`.
   static std::expected<std::unique_ptr<ServiceAdvertiser>, ServiceDiscoveryError> make(
       CallbackExecutor executor, EventHandler handler);
   ~ServiceAdvertiser();
@@ -53,8 +61,8 @@ class ServiceAdvertiser {
   ServiceAdvertiser& operator=(const ServiceAdvertiser&) = delete;
 
   // Registers `service`, replacing any earlier registration of this advertiser. Errors the daemon
-  // reports at once come back here; later ones arrive as `Failed`. While the daemon is still
-  // starting, the registration waits for it. Any thread.
+  // reports at once come back here; later ones arrive as `Failed`. While no daemon runs, the
+  // registration waits for one. Any thread.
   std::expected<void, ServiceDiscoveryError> publish(ServiceDescription service);
 
   // Replaces the TXT record of the current registration without registering again (the name and

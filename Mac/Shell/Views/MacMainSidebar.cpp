@@ -204,16 +204,18 @@ void MacMainSidebar::rebuildFooter() {
     delete item->widget();
     delete item;
   }
-  bool listening = receiver_.isListening();
+  const auto line =
+      MacMainSidebarRules::receiveStatusLine(receiver_.isListening(), receiver_.discoveryUnavailable());
+  const bool receiving = line.state == MacMainSidebarRules::ReceiveStatusLine::State::receiving;
   auto* header = new QWidget(footer_);
   header->setObjectName("footerHeader");
   auto* headerLayout = new QHBoxLayout(header);
   headerLayout->setContentsMargins(0, 0, 0, 0);
   headerLayout->setSpacing(6);
-  auto* dot = new ShellDot(7, listening ? shellLiveColor(palette()) : shellWarningColor(palette()), header);
+  auto* dot = new ShellDot(7, receiving ? shellLiveColor(palette()) : shellWarningColor(palette()), header);
   dot->setObjectName("listeningDot");
   headerLayout->addWidget(dot);
-  QLabel* state = captionLabel(text(listening ? "mac.receive.active" : "mac.receive.stopped"), header, false);
+  QLabel* state = captionLabel(toQString(line.title), header, false);
   state->setObjectName("listeningText");
   QFont bold = state->font();
   bold.setWeight(QFont::DemiBold);
@@ -227,6 +229,14 @@ void MacMainSidebar::rebuildFooter() {
   headerLayout->addWidget(lock);
   footerLayout_->addWidget(header);
   header->show();
+  if (line.detail) {
+    QLabel* detail = captionLabel(toQString(*line.detail), footer_, true);
+    detail->setObjectName("discoveryDetail");
+    detail->setWordWrap(true);
+    detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    footerLayout_->addWidget(detail);
+    detail->show();
+  }
 
   auto devices =
       MacMainSidebarRules::footerDevices(receiver_.connectedPeers(), receiver_.pairedDeviceFolders());

@@ -1,8 +1,11 @@
 // Guards against the sidebar listing too many or the wrong shootings and devices, in the wrong order, or a
-// phone twice.
+// phone twice, and a receive status line that says "Receiving" while phones cannot find the computer or
+// that offers a port nobody can type in.
 #include "Mac/Shell/MacMainSidebarRules.hpp"
 
 #include <gtest/gtest.h>
+
+#include "Mac/Foundation/L.hpp"
 
 namespace kelmora {
 namespace {
@@ -65,6 +68,37 @@ TEST(MacMainSidebarRules, FooterListsConnectedPhonesFirstOncePerKeyAndAtMostFour
     EXPECT_EQ(MacMainSidebarRules::footerDevices(c.peers, c.paired), c.expected) << c.name;
   }
   EXPECT_EQ(c2.string(), "AAAAAAAA-0000-4000-8000-000000000002") << "keys use the upper-case text";
+}
+
+TEST(MacMainSidebarRules, TheStatusLineSaysWhenPhonesMustBeGivenTheAddress) {
+  using Line = MacMainSidebarRules::ReceiveStatusLine;
+  const ShellDiscoveryUnavailable lan{{"fe80::1", "169.254.3.9", "2001:db8::5", "192.168.1.20", "10.0.0.2"},
+                                      50123};
+  const struct {
+    const char* name;
+    bool listening;
+    std::optional<ShellDiscoveryUnavailable> unavailable;
+    Line expected;
+  } cases[] = {
+      {"receiving",
+       true,
+       std::nullopt,
+       {Line::State::receiving, L::text("mac.receive.active"), std::nullopt}},
+      {"stopped", false, lan, {Line::State::stopped, L::text("mac.receive.stopped"), std::nullopt}},
+      {"undiscoverable",
+       true,
+       lan,
+       {Line::State::undiscoverable, L::text("mac.receive.undiscoverable"),
+        L::format("mac.receive.undiscoverable_detail", {"192.168.1.20, 10.0.0.2, 169.254.3.9", "50123"})}},
+      {"noAddress",
+       true,
+       ShellDiscoveryUnavailable{{}, 50123},
+       {Line::State::undiscoverable, L::text("mac.receive.undiscoverable"),
+        L::text("mac.receive.undiscoverable_detail_no_address")}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MacMainSidebarRules::receiveStatusLine(c.listening, c.unavailable), c.expected) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
 // Guards the window's view of the real receiver: a pairing code or peer the window never sees, a
 // listener that starts before it is asked to, a rejection or login-session notice that does not reach
-// the service or the window, changes the window is never told of, and live photos the receiver cannot take.
+// the service or the window, changes the window is never told of, live photos the receiver cannot take,
+// and a hello answer that does not say which application version and build the phone talks to.
 
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 
 #include <gtest/gtest.h>
 
+#include "Mac/Foundation/KelmoraBuildInfo.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Shared/Link/HelloPayload.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/Link/LinkJson.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
@@ -101,6 +104,20 @@ TEST(MacReceiverShellAdapter, APhonePairsThroughTheCodeTheWindowShows) {
   EXPECT_GT(fixture.changes, before);
   EXPECT_EQ(adapter.connectedPeers()[0].deviceID, "PHONE-S1");
   EXPECT_EQ(adapter.pairedDeviceFolders(), (std::vector<ShellPairedDevice>{{"PHONE-S1", "Sina"}}));
+}
+
+TEST(MacReceiverShellAdapter, TheHelloAnswerCarriesTheBuildsVersionAndNumber) {
+  Fixture fixture;
+  ASSERT_TRUE(fixture.listen());
+  auto phone = fixture.phone("PHONE-V1", "Vera");
+  ASSERT_TRUE(phone->sendHello(false));
+  auto frame = phone->waitFor(MessageType::helloAck);
+  ASSERT_TRUE(frame);
+  auto ack = decodeLinkPayload<HelloAckPayload>(frame->payload);
+  ASSERT_TRUE(ack);
+  ASSERT_FALSE(KelmoraBuildInfo::marketingVersion().empty());
+  EXPECT_EQ(ack->appVersion, KelmoraBuildInfo::marketingVersion());
+  EXPECT_EQ(ack->appBuild, KelmoraBuildInfo::buildNumber());
 }
 
 TEST(MacReceiverShellAdapter, RejectionAndLoginSessionNoticesReachTheReceiverAndTheWindow) {

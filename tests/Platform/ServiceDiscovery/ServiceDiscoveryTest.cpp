@@ -1,6 +1,7 @@
 // Guards the mDNS layer against advertising that nobody can see: a registration missing from the
 // network or missing TXT keys, a TXT replacement that never reaches browsers, a name collision left
-// unresolved, and browsing that misses or garbles another publisher's service.
+// unresolved, browsing that misses or garbles another publisher's service, a missing or stopped daemon
+// that nobody is told of, and a service that does not come back with its daemon.
 //
 // The ServiceDiscoveryNetns cases talk to a real avahi-daemon and run only inside the network
 // namespace that netns-avahi.sh builds (never on the machine's own network).
@@ -16,6 +17,7 @@
 #include "Shared/Link/KelmoraBonjour.hpp"
 #include "Shared/Link/KelmoraBonjourTXT.hpp"
 #include "tests/Support/Network/ChildProcess.hpp"
+#include "tests/Support/Network/NamespaceAvahi.hpp"
 #include "tests/Support/Network/TestQueue.hpp"
 
 namespace kelmora {
@@ -246,13 +248,47 @@ TEST_F(ServiceDiscoveryNetns, NameTakenByAnotherServiceIsRenamedAndReported) {
   EXPECT_TRUE(browsedNamed(name + " #2").has_value());
 }
 
-TEST(ServiceDiscovery, NoDaemonOnTheBusFailsAtOnce) {
-  // A bus address where nothing listens: the layer must say so instead of waiting forever.
+TEST_F(ServiceDiscoveryNetns, AStoppedDaemonIsReportedAndTheServiceReturnsWithTheDaemon) {
+  std::vector<ServiceAdvertiser::Event> events;
+  auto advertiser = makeAdvertiser(events);
+  ASSERT_TRUE(advertiser);
+  const std::string name = "Kelmora (Return)-0003";
+  ASSERT_TRUE(advertiser->publish({name, serviceType, 45681, linkTxt}));
+  ASSERT_TRUE(queue.runUntil([&] { return registered(events, name); }, std::chrono::seconds(20)));
+  events.clear();
+
+  ASSERT_TRUE(testing::stopNamespaceAvahi());
+  ASSERT_TRUE(queue.runUntil(
+      [&] {
+        return !events.empty() && std::holds_alternative<ServiceAdvertiser::Unavailable>(events.back());
+      },
+      std::chrono::seconds(20)));
+  EXPECT_EQ(std::get<ServiceAdvertiser::Unavailable>(events.back()).error.kind,
+            ServiceDiscoveryError::Kind::disconnected);
+  EXPECT_EQ(advertiser->registeredName(), std::nullopt);
+
+  ASSERT_TRUE(testing::startNamespaceAvahi());
+  ASSERT_TRUE(queue.runUntil([&] { return registered(events, name); }, std::chrono::seconds(30)));
+  EXPECT_EQ(advertiser->registeredName(), name);
+  EXPECT_TRUE(browsedNamed(name).has_value());
+}
+
+TEST(ServiceDiscovery, WithoutADaemonTheAdvertiserSaysSoAndWaitsWhileTheBrowserFailsAtOnce) {
+  // A bus address where nothing listens: nothing can be advertised, and the layer must say so.
   setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/kelmora-test-bus", 1);
   testing::TestQueue queue;
-  auto advertiser = ServiceAdvertiser::make(queue.executor(), [](const ServiceAdvertiser::Event&) {});
-  ASSERT_FALSE(advertiser);
-  EXPECT_EQ(advertiser.error().kind, ServiceDiscoveryError::Kind::daemonUnavailable);
+  std::vector<ServiceAdvertiser::Event> events;
+  auto advertiser = ServiceAdvertiser::make(
+      queue.executor(), [&events](const ServiceAdvertiser::Event& event) { events.push_back(event); });
+  ASSERT_TRUE(advertiser) << advertiser.error().description();
+  EXPECT_TRUE((*advertiser)->publish({"Kelmora (Alone)-0004", serviceType, 45682, {}}));
+  ASSERT_TRUE(queue.runUntil([&] { return !events.empty(); }, std::chrono::seconds(5)));
+  ASSERT_EQ(events.size(), 1u);
+  const auto* unavailable = std::get_if<ServiceAdvertiser::Unavailable>(&events.front());
+  ASSERT_NE(unavailable, nullptr);
+  EXPECT_EQ(unavailable->error.kind, ServiceDiscoveryError::Kind::daemonUnavailable);
+  EXPECT_EQ((*advertiser)->registeredName(), std::nullopt);
+
   auto browser = ServiceBrowser::make(serviceType, queue.executor(), [](const ServiceBrowser::Event&) {});
   ASSERT_FALSE(browser);
   EXPECT_EQ(browser.error().kind, ServiceDiscoveryError::Kind::daemonUnavailable);

@@ -94,4 +94,6 @@ done
 [ -n "$ready" ] || { echo "FAIL: avahi-daemon did not come up in the namespace"; exit 1; }
 
 export KELMORA_AVAHI_NETNS=1
+# Tests that stop the daemon start it again with the same configuration.
+export KELMORA_AVAHI_CONF="$dir/avahi.conf"
 ip netns exec "$ns" "$@"

@@ -1,5 +1,6 @@
 // Guards against a main window that shows the wrong section or sidebar, renders peer text as markup, opens
-// sheets that are not window-modal, or whose menu shortcuts and director do not reach the window.
+// sheets that are not window-modal, whose menu shortcuts and director do not reach the window, or whose
+// sidebar says "Receiving" while phones cannot find the computer.
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 
 #include <QAction>
@@ -149,6 +150,28 @@ TEST(MacMainWindow, SidebarWithTwoPairedPhonesShowsPeerTextAsPlainText) {
   EXPECT_EQ(labelTexts(sidebar, "noDevices").size(), 1u);
   EXPECT_TRUE(sidebar->list()->findItems(text("mac.sidebar.recent"), Qt::MatchExactly).isEmpty())
       << "no recent section at all when there is no shooting";
+}
+
+TEST(MacMainWindow, SidebarSaysWhenPhonesCannotFindTheComputerAndWhichAddressToGiveThem) {
+  WindowFixture f;
+  auto window = f.make();
+  MacMainSidebar* sidebar = window->sidebar();
+  f.receiver.update([](auto& s) {
+    s.isListening = true;
+    s.discoveryUnavailable = ShellDiscoveryUnavailable{{"192.168.1.20", "fe80::1"}, 50123};
+  });
+  window->refreshNow();
+  EXPECT_EQ(labelTexts(sidebar, "listeningText"), (std::vector<QString>{text("mac.receive.undiscoverable")}));
+  const auto detail = labelTexts(sidebar, "discoveryDetail");
+  ASSERT_EQ(detail.size(), 1u);
+  EXPECT_TRUE(detail[0].contains("192.168.1.20")) << detail[0].toStdString();
+  EXPECT_TRUE(detail[0].contains("50123")) << detail[0].toStdString();
+  saveScreenshot(*sidebar, "sidebar-discovery-unavailable");
+
+  f.receiver.update([](auto& s) { s.discoveryUnavailable.reset(); });
+  window->refreshNow();
+  EXPECT_EQ(labelTexts(sidebar, "listeningText"), (std::vector<QString>{text("mac.receive.active")}));
+  EXPECT_TRUE(labelTexts(sidebar, "discoveryDetail").empty());
 }
 
 TEST(MacMainWindow, NoticesAreShownAsPlainTextUntilTheirButtonDismissesThem) {
