@@ -7,7 +7,9 @@
 
 #include <cstring>
 
+#include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
+#include "tests/Support/ImageIO/BitmapCompare.hpp"
 #include "tests/Support/ImageIO/DngFixture.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 
@@ -63,6 +65,24 @@ TEST(RawImageReader, OnlyRawFilesReachLibRaw) {
   // A RAW without an embedded preview has none to give.
   const auto bare = fixtures.write("bare.dng", dng(64, 48, 1, 48));
   EXPECT_EQ(RawImageReader::embeddedPreview(bare, 360, kLimit).error(), ImageIOError::unsupported);
+}
+
+TEST(RawImageReader, EmbeddedPreviewIsUprightAndShrunk) {
+  ImageFixtures fixtures;
+  // Cameras store the preview as the sensor saw it; the RAW's orientation turns it.
+  const auto jpeg = fixtures.quadrants("preview.jpg");
+  const auto bytes = FileSystem::readFile(jpeg).value();
+  const auto reference = fixtures.convert(
+      {fixtures.quadrants("q.png").string(), "-orient", "RightTop", "-auto-orient"}, "upright.png");
+  const ImageBitmapRef expected = ImageReader::decode(reference)->bitmap;
+  const auto file = fixtures.write("p.dng", dng(64, 48, 6, 48, "Kelmora", "Test Body", bytes));
+  auto preview = RawImageReader::embeddedPreview(file, 360, kLimit);
+  ASSERT_TRUE(preview) << imageIOErrorName(preview.error());
+  EXPECT_LT(testing::meanDifference(**preview, *expected), 6.0);
+  auto small = RawImageReader::embeddedPreview(file, 30, kLimit);
+  ASSERT_TRUE(small);
+  EXPECT_EQ((*small)->width(), 20);
+  EXPECT_EQ((*small)->height(), 30);
 }
 
 }  // namespace
