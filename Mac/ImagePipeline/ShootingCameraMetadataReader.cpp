@@ -1,6 +1,7 @@
 #include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
 
 #include "Platform/ImageIO/ImageReader.hpp"
+#include "Platform/ImageIO/RawImageReader.hpp"
 
 namespace kelmora::ShootingCameraMetadataReader {
 
@@ -20,7 +21,10 @@ ShootingCameraInfo read(const ImageMetadata& metadata) {
 }
 
 ShootingCameraInfo read(const std::filesystem::path& file) {
-  const auto info = ImageReader::probe(file);
+  auto info = ImageReader::probe(file);
+  if (!info && info.error() == ImageIOError::unsupported) {
+    info = RawImageReader::probe(file, ImageDecodeOptions{}.maxSourcePixels);
+  }
   if (!info) return {};
   return read(info->metadata);
 }

@@ -12,7 +12,8 @@ struct ImageMetadata;
 // and thread-safe; call it off the main queue.
 namespace ShootingCameraMetadataReader {
 
-// From the file's first image. A missing file, or one no decoder reads, gives the empty record.
+// From the file's first image (a camera RAW's own header included). A missing file, or one no
+// reader opens, gives the empty record.
 ShootingCameraInfo read(const std::filesystem::path& file);
 
 // From metadata already probed: TIFF "Make", "Model", "Software" and EXIF "LensModel", trimmed.

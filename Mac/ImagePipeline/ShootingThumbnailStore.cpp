@@ -8,7 +8,9 @@
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/ImageIO/ImageEncoder.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
+#include "Platform/ImageIO/RawImageReader.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Platform/Media/VideoFrameReader.hpp"
 #include "Shared/Overview/OverviewThumbnailFileName.hpp"
 #include "Shared/Session/ShootingMediaRules.hpp"
 
@@ -63,12 +65,27 @@ void scheduleIfShootingOriginal(const fs::path& original, std::string_view photo
 }
 
 bool writeJPEG(const fs::path& from, const fs::path& to, int maxPixel) {
-  if (ShootingMediaRules::isVideoContainer(from.filename().string())) return false;
+  const ImageBitmapRef image = ShootingMediaRules::isVideoContainer(from.filename().string())
+                                   ? videoPoster(from, maxPixel)
+                                   : thumbnail(from, maxPixel);
+  return image && write(*image, to);
+}
+
+ImageBitmapRef thumbnail(const fs::path& from, int maxPixel) {
   ImageDecodeOptions options;
   options.maxPixelSize = maxPixel;
   auto decoded = ImageReader::decode(from, options);
-  if (!decoded) return false;
-  return write(*decoded->bitmap, to);
+  if (decoded) return decoded->bitmap;
+  // Our decoders give standard dynamic range only, so the one attempt is the whole story; RAW files
+  // show the preview their camera embedded until the RAW pipeline develops them.
+  if (decoded.error() != ImageIOError::unsupported) return nullptr;
+  auto preview = RawImageReader::embeddedPreview(from, maxPixel, options.maxSourcePixels);
+  return preview ? *preview : nullptr;
+}
+
+ImageBitmapRef videoPoster(const fs::path& video, int maxPixel) {
+  auto frame = VideoFrameReader::posterFrame(video, maxPixel, ImageDecodeOptions{}.maxSourcePixels);
+  return frame ? *frame : nullptr;
 }
 
 bool write(const ImageBitmap& bitmap, const fs::path& to) {

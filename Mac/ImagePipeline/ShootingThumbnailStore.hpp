@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/ImageIO/ImageBitmap.hpp"
+
 namespace kelmora {
 
 class DispatchQueue;
-class ImageBitmap;
 
 // The persistent JPEG thumbnail kept beside each original of a shooting: <container>/Thumbnails/<the
 // overview thumbnail file name of the photo key>. Written once, never replaced, never left half-written.
@@ -33,10 +34,19 @@ void scheduleWrite(const std::filesystem::path& original, std::string_view photo
 // scheduleWrite into the folder of persistentFile, when there is one.
 void scheduleIfShootingOriginal(const std::filesystem::path& original, std::string_view photoID);
 
-// Decodes `from` shrunk on load to at most `maxPixel` on its long edge, upright, and writes it to `to`
-// as JPEG (never replacing a file there). Blocking; false when no image could be made or written.
-// Videos have no poster reader yet and give false.
+// Makes the thumbnail of `from` (a video's poster frame for a video extension, else the image's
+// thumbnail) and writes it to `to` as JPEG (never replacing a file there). Blocking; false when no
+// image could be made or written.
 bool writeJPEG(const std::filesystem::path& from, const std::filesystem::path& to, int maxPixel);
+
+// The image of `from` shrunk from its full pixels (shrink-on-load) to at most `maxPixel` on its long
+// edge, upright; for a camera RAW its embedded preview, likewise. Null when no decoder makes one (also
+// for videos). Blocking, any thread; nothing is cached.
+ImageBitmapRef thumbnail(const std::filesystem::path& from, int maxPixel);
+// The frame at time 0 of the video, turned as its track's display matrix says and fitted into
+// `maxPixel` x `maxPixel`. Null when the frame cannot be read or the picture is larger than the
+// decoder's source-pixel limit. Blocking, any thread.
+ImageBitmapRef videoPoster(const std::filesystem::path& video, int maxPixel);
 // Encodes `bitmap` as JPEG (no metadata) into `to`, creating its folder: written into a private
 // partial file, synced, then moved onto `to` without replacing anything. False on any failure, and
 // then no partial file remains.

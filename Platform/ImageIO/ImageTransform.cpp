@@ -3,6 +3,7 @@
 #include <vips/vips8>
 
 #include <algorithm>
+#include <cstring>
 
 #include "Platform/ImageIO/ImageIORuntime.hpp"
 #include "Platform/ImageIO/VipsBitmapBridge.hpp"
@@ -21,6 +22,58 @@ std::vector<std::uint8_t> copyOf(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
+
+ImageBitmapRef ImageTransform::applyOrientation(const ImageBitmapRef& bitmap, int orientation) {
+  if (!bitmap || orientation < 2 || orientation > 8) return bitmap;
+  const std::int64_t w = bitmap->width(), h = bitmap->height();
+  const bool quarter = orientation >= 5;
+  const std::int64_t outW = quarter ? h : w, outH = quarter ? w : h;
+  const std::size_t outStride = static_cast<std::size_t>(outW) * 4;
+  std::vector<std::uint8_t> out(outStride * static_cast<std::size_t>(outH));
+  const auto pixels = bitmap->pixels();
+  const std::size_t stride = bitmap->stride();
+  for (std::int64_t y = 0; y < outH; ++y) {
+    for (std::int64_t x = 0; x < outW; ++x) {
+      // The stored pixel that lands at (x, y) of the upright image.
+      std::int64_t sx = x, sy = y;
+      switch (orientation) {
+        case 2:
+          sx = w - 1 - x;
+          break;
+        case 3:
+          sx = w - 1 - x;
+          sy = h - 1 - y;
+          break;
+        case 4:
+          sy = h - 1 - y;
+          break;
+        case 5:
+          sx = y;
+          sy = x;
+          break;
+        case 6:
+          sx = y;
+          sy = h - 1 - x;
+          break;
+        case 7:
+          sx = w - 1 - y;
+          sy = h - 1 - x;
+          break;
+        default:
+          sx = w - 1 - y;
+          sy = x;
+          break;  // 8
+      }
+      std::memcpy(out.data() + static_cast<std::size_t>(y) * outStride + static_cast<std::size_t>(x) * 4,
+                  pixels.data() + static_cast<std::size_t>(sy) * stride + static_cast<std::size_t>(sx) * 4,
+                  4);
+    }
+  }
+  auto turned = ImageBitmap::fromPremultipliedBGRA(static_cast<std::int32_t>(outW),
+                                                   static_cast<std::int32_t>(outH), outStride, std::move(out),
+                                                   copyOf(bitmap->iccProfile()), bitmap->hasAlpha());
+  return turned ? *turned : bitmap;
+}
 
 std::expected<ImageBitmapRef, ImageIOError> ImageTransform::resize(const ImageBitmap& bitmap,
                                                                    std::int32_t width, std::int32_t height) {

@@ -29,6 +29,11 @@ class ImageTransform {
   static std::expected<ImageBitmapRef, ImageIOError> resize(const ImageBitmap& bitmap, std::int32_t width,
                                                             std::int32_t height);
 
+  // The bitmap turned upright from EXIF orientation `orientation` (2 to 8; 1 and invalid values give
+  // the bitmap itself): orientations 5 to 8 swap width and height. For sources whose own decoder does
+  // not turn them, such as RAW previews and video frames. Keeps profile and alpha flag.
+  static ImageBitmapRef applyOrientation(const ImageBitmapRef& bitmap, int orientation);
+
   // Composites the bitmap over `background`; the result is opaque (hasAlpha false) and keeps the
   // colour space and profile. An opaque input gives the same pixels.
   static ImageBitmapRef flatten(const ImageBitmap& bitmap, RgbColor background);

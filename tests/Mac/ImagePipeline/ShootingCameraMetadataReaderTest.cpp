@@ -1,7 +1,8 @@
-// Guards against camera facts being lost or left untrimmed when they are read from a real file, and
-// against unreadable files failing anything but quietly.
+// Guards against camera facts being lost (also those in a camera RAW's header) or left untrimmed when
+// they are read from a real file, and against unreadable files failing anything but quietly.
 #include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
 
+#include "tests/Support/ImageIO/DngFixture.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,15 @@ TEST(ShootingCameraMetadataReader, ReadsTrimmedCameraFactsFromAFile) {
   EXPECT_EQ(info.model, "Canon EOS R5");
   EXPECT_EQ(info.software, "Firmware 1.8");
   EXPECT_EQ(info.lensModel, "RF24-70mm F2.8");
+}
+
+TEST(ShootingCameraMetadataReader, ReadsTheCameraFactsOfARawFile) {
+  testing::ImageFixtures fixtures;
+  const auto file =
+      fixtures.write("DSC_1.dng", testing::dng(64, 48, 1, 48, "NIKON CORPORATION ", "NIKON Z 6_2"));
+  const auto info = ShootingCameraMetadataReader::read(file);
+  EXPECT_EQ(info.make, "NIKON CORPORATION");
+  EXPECT_EQ(info.model, "NIKON Z 6_2");
 }
 
 TEST(ShootingCameraMetadataReader, MissingOrUnreadableFilesGiveTheEmptyRecord) {

@@ -11,6 +11,8 @@
 #include "Shared/Overview/OverviewThumbnailFileName.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
+#include "tests/Support/ImageIO/BitmapCompare.hpp"
+#include "tests/Support/ImageIO/ExternalTool.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 
 namespace kelmora {
@@ -117,6 +119,29 @@ TEST_F(ShootingThumbnailStoreTest, AFailedWriteLeavesNoFile) {
   }
   writeFor(image, "k-image");
   EXPECT_EQ(entryCount(container / "Thumbnails"), 1u);
+}
+
+TEST_F(ShootingThumbnailStoreTest, AVideoOriginalGetsItsUprightPosterFrame) {
+  if (!testing::toolAvailable("ffmpeg") || !testing::toolAvailable("exiftool")) {
+    GTEST_SKIP() << "needs ffmpeg and exiftool";
+  }
+  const auto video = original(fixtures.video("clip.mov", 90), "IMG_2.MOV");
+  {
+    test::ScopedFileFault fault({FileOperation::fsync, EIO, "Thumbnails"});
+    writeFor(video, "k-video");
+    EXPECT_EQ(entryCount(container / "Thumbnails"), 0u);
+  }
+  const auto thumbnail = writeFor(video, "k-video");
+  ASSERT_TRUE(thumbnail);
+  auto decoded = ImageReader::decode(*thumbnail);
+  ASSERT_TRUE(decoded) << "no poster was written";
+  const auto frame = fixtures.path("frame.png");
+  ASSERT_EQ(
+      testing::runTool({"ffmpeg", "-v", "error", "-i", video.string(), "-frames:v", "1", frame.string()})
+          .exitCode,
+      0);
+  // The fine test pattern loses detail to a JPEG of quality 0.72; a wrong turn differs by ~200.
+  EXPECT_LT(testing::meanDifference(*decoded->bitmap, *ImageReader::decode(frame)->bitmap), 30.0);
 }
 
 }  // namespace

@@ -127,5 +127,29 @@ TEST(ImageTransform, ConvertsProfiledPixelsToSRGBAndLeavesSRGBAlone) {
   EXPECT_EQ((*same)->id(), plain->id());
 }
 
+TEST(ImageTransform, ApplyOrientationTurnsAndMirrorsLikeImageMagick) {
+  ImageFixtures fixtures;
+  const auto png = fixtures.quadrants("q.png");
+  const ImageBitmapRef stored = ImageReader::decode(png)->bitmap;
+  EXPECT_EQ(ImageTransform::applyOrientation(stored, 1), stored);
+  EXPECT_EQ(ImageTransform::applyOrientation(stored, 9), stored);
+  // ImageMagick's names of the EXIF orientations 1 to 8.
+  const char* names[] = {"",        "TopLeft",  "TopRight",    "BottomRight", "BottomLeft",
+                         "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+  for (int orientation = 2; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    // ImageMagick turns a PNG tagged with the orientation; the reference is its own work.
+    const auto reference = fixtures.convert({png.string(), "-orient", names[orientation], "-auto-orient"},
+                                            ImageFixtures::numbered("ref", orientation, ".png"));
+    const ImageBitmapRef expected = ImageReader::decode(reference)->bitmap;
+    const ImageBitmapRef turned = ImageTransform::applyOrientation(stored, orientation);
+    ASSERT_EQ(turned->width(), expected->width());
+    ASSERT_EQ(turned->height(), expected->height());
+    for (int y = 0; y < turned->height(); y += 7) {
+      for (int x = 0; x < turned->width(); x += 7) EXPECT_EQ(bgraAt(*turned, x, y), bgraAt(*expected, x, y));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelmora

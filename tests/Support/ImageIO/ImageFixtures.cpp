@@ -61,6 +61,19 @@ std::filesystem::path ImageFixtures::twoTone(const std::string& name) {
   return convert(halves, name);
 }
 
+std::filesystem::path ImageFixtures::quadrants(const std::string& name) {
+  return convert({"(", "-size", "30x20", "xc:red", "xc:lime", "+append", ")", "(", "-size", "30x20",
+                  "xc:blue", "xc:white", "+append", ")", "-append", "-depth", "8"},
+                 name);
+}
+
+std::filesystem::path ImageFixtures::video(const std::string& name, int clockwiseDegrees) {
+  runOrFail({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "1",
+             "-c:v", "mpeg4", "-q:v", "2", path(name).string()});
+  if (clockwiseDegrees != 0) exiftool({"-Rotation=" + std::to_string(clockwiseDegrees)}, path(name));
+  return path(name);
+}
+
 std::filesystem::path ImageFixtures::portraitJpeg(const std::string& name) {
   const auto file = twoTone(name);
   exiftool({"-Orientation#=6", "-GPSLatitude=48.1", "-GPSLatitudeRef=N", "-GPSLongitude=11.5",
@@ -102,6 +115,13 @@ std::vector<std::string> ImageFixtures::readTags(const std::filesystem::path& fi
   }
   values.resize(tags.size());
   return values;
+}
+
+std::string ImageFixtures::numbered(const std::string& prefix, int n, const std::string& extension) {
+  std::string name = prefix;
+  name += std::to_string(n);
+  name += extension;
+  return name;
 }
 
 std::filesystem::path ImageFixtures::write(const std::string& name, const std::vector<std::uint8_t>& bytes) {

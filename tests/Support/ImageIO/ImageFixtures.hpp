@@ -26,6 +26,15 @@ class ImageFixtures {
   // IPTC City, and XMP location (exif:GPSLatitude, photoshop:City): a phone's portrait photo.
   std::filesystem::path portraitJpeg(const std::string& name = "portrait.jpg");
 
+  // 60 x 40 pixels in four differently coloured quadrants (red, green / blue, white), so that every
+  // turn and mirror of it looks different; in the format of the name's extension.
+  std::filesystem::path quadrants(const std::string& name);
+
+  // A one-second 64 x 48 video of FFmpeg's test pattern (MPEG-4 part 2, in the container of the name's
+  // extension, mov or mp4), its track turned by `clockwiseDegrees` (0, 90, 180, 270) through the
+  // display matrix that exiftool writes, as phones do for portrait videos. Needs ffmpeg and exiftool.
+  std::filesystem::path video(const std::string& name, int clockwiseDegrees);
+
   // Runs ImageMagick's convert with `arguments` followed by the output path (a "PNG24:" style prefix on
   // `name` picks the encoder and is not part of the file name); fails the test on error.
   std::filesystem::path convert(const std::vector<std::string>& arguments, const std::string& name);
@@ -40,6 +49,9 @@ class ImageFixtures {
   // gives an empty value.
   static std::vector<std::string> readTags(const std::filesystem::path& file,
                                            const std::vector<std::string>& tags);
+
+  // "<prefix><n><extension>", for file names made in loops.
+  static std::string numbered(const std::string& prefix, int n, const std::string& extension);
 
   // Writes bytes to a file in the folder.
   std::filesystem::path write(const std::string& name, const std::vector<std::uint8_t>& bytes);

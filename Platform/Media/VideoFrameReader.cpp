@@ -1,0 +1,203 @@
+#include "Platform/Media/VideoFrameReader.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Platform/ImageIO/ImageTransform.hpp"
+
+namespace kelmora {
+namespace {
+
+// Only the QuickTime/MP4 demuxer may read our files, and only from the file itself: other demuxers
+// (playlists, concatenation lists) would follow references to further files or network addresses.
+constexpr const char* kFormatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2";
+constexpr const char* kProtocolWhitelist = "file";
+
+void quietLibraries() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+struct FormatCloser {
+  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecCloser {
+  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct PacketFree {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameFree {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct ScaleFree {
+  void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+
+using Format = std::unique_ptr<AVFormatContext, FormatCloser>;
+
+struct OpenVideo {
+  Format format;
+  int streamIndex = -1;
+  VideoInfo info;
+};
+
+bool exceeds(std::int64_t width, std::int64_t height, std::uint64_t maxPixels) {
+  if (width <= 0 || height <= 0) return true;
+  return static_cast<std::uint64_t>(width) > maxPixels / static_cast<std::uint64_t>(height);
+}
+
+// The clockwise quarter turns a player applies, from the stream's display matrix; mirroring matrices
+// are shown unmirrored (players differ on them, and phones do not write them).
+int orientationOf(const AVStream& stream) {
+  std::size_t size = 0;
+  const auto* matrix = reinterpret_cast<const std::int32_t*>(
+      av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
+  if (matrix == nullptr || size < 9 * sizeof(std::int32_t)) return 1;
+  const double counterClockwise = av_display_rotation_get(matrix);
+  if (std::isnan(counterClockwise)) return 1;
+  long quarters = std::lround(-counterClockwise / 90.0) % 4;
+  if (quarters < 0) quarters += 4;
+  static constexpr int kOrientation[4] = {1, 6, 3, 8};
+  return kOrientation[quarters];
+}
+
+std::expected<OpenVideo, ImageIOError> openVideo(const std::filesystem::path& path,
+                                                 std::uint64_t maxSourcePixels) {
+  quietLibraries();
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
+  av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0);
+  AVFormatContext* raw = nullptr;
+  // The "file:" prefix keeps a name with a colon from being read as another protocol.
+  const std::string url = "file:" + path.string();
+  const int status = avformat_open_input(&raw, url.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (status < 0) {
+    return std::unexpected(status == AVERROR(ENOENT) || status == AVERROR(EACCES) || status == AVERROR(EISDIR)
+                               ? ImageIOError::io
+                               : ImageIOError::unsupported);
+  }
+  OpenVideo opened{Format(raw), -1, {}};
+  if (avformat_find_stream_info(raw, nullptr) < 0) return std::unexpected(ImageIOError::unreadable);
+  opened.streamIndex = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (opened.streamIndex < 0) return std::unexpected(ImageIOError::unsupported);
+  const AVStream& stream = *raw->streams[opened.streamIndex];
+  VideoInfo& info = opened.info;
+  info.storedWidth = stream.codecpar->width;
+  info.storedHeight = stream.codecpar->height;
+  if (exceeds(info.storedWidth, info.storedHeight, maxSourcePixels)) {
+    return std::unexpected(info.storedWidth > 0 && info.storedHeight > 0 ? ImageIOError::tooLarge
+                                                                         : ImageIOError::unreadable);
+  }
+  info.orientation = orientationOf(stream);
+  const bool quarter = info.orientation == 6 || info.orientation == 8;
+  info.width = quarter ? info.storedHeight : info.storedWidth;
+  info.height = quarter ? info.storedWidth : info.storedHeight;
+  return opened;
+}
+
+// The first frame the decoder gives from the start of the stream.
+std::expected<std::unique_ptr<AVFrame, FrameFree>, ImageIOError> firstFrame(AVFormatContext& format,
+                                                                            int index,
+                                                                            AVCodecContext& codec) {
+  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+  std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+  if (!packet || !frame) return std::unexpected(ImageIOError::decodeFailed);
+  bool draining = false;
+  while (true) {
+    const int received = avcodec_receive_frame(&codec, frame.get());
+    if (received == 0) return frame;
+    if (received != AVERROR(EAGAIN) || draining) return std::unexpected(ImageIOError::decodeFailed);
+    const int read = av_read_frame(&format, packet.get());
+    if (read < 0) {
+      draining = true;
+      avcodec_send_packet(&codec, nullptr);
+      continue;
+    }
+    if (packet->stream_index == index) {
+      const int sent = avcodec_send_packet(&codec, packet.get());
+      av_packet_unref(packet.get());
+      if (sent < 0 && sent != AVERROR(EAGAIN)) return std::unexpected(ImageIOError::decodeFailed);
+    } else {
+      av_packet_unref(packet.get());
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<VideoInfo, ImageIOError> VideoFrameReader::probe(const std::filesystem::path& path,
+                                                               std::uint64_t maxSourcePixels) {
+  auto opened = openVideo(path, maxSourcePixels);
+  if (!opened) return std::unexpected(opened.error());
+  return opened->info;
+}
+
+std::expected<ImageBitmapRef, ImageIOError> VideoFrameReader::posterFrame(const std::filesystem::path& path,
+                                                                          std::int32_t maxPixel,
+                                                                          std::uint64_t maxSourcePixels) {
+  auto opened = openVideo(path, maxSourcePixels);
+  if (!opened) return std::unexpected(opened.error());
+  AVFormatContext& format = *opened->format;
+  const AVStream& stream = *format.streams[opened->streamIndex];
+  const AVCodec* decoder = avcodec_find_decoder(stream.codecpar->codec_id);
+  if (decoder == nullptr) return std::unexpected(ImageIOError::unsupported);
+  std::unique_ptr<AVCodecContext, CodecCloser> codec(avcodec_alloc_context3(decoder));
+  if (!codec || avcodec_parameters_to_context(codec.get(), stream.codecpar) < 0) {
+    return std::unexpected(ImageIOError::decodeFailed);
+  }
+  codec->thread_count = 1;
+  if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return std::unexpected(ImageIOError::decodeFailed);
+  // Time 0 is the start of the stream; a file that cannot seek is read from where it opened, which is
+  // the start as well.
+  (void)av_seek_frame(&format, opened->streamIndex,
+                      stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time, AVSEEK_FLAG_BACKWARD);
+  auto frame = firstFrame(format, opened->streamIndex, *codec);
+  if (!frame) return std::unexpected(frame.error());
+  const AVFrame& picture = **frame;
+  // The decoder may report another size than the container did; the limit holds for what it made.
+  if (exceeds(picture.width, picture.height, maxSourcePixels)) return std::unexpected(ImageIOError::tooLarge);
+
+  // The box is square, so fitting before the turn fits after it as well.
+  const int longEdge = std::max(picture.width, picture.height);
+  const double scale = maxPixel > 0 && longEdge > maxPixel ? static_cast<double>(maxPixel) / longEdge : 1.0;
+  const int outWidth = std::max(1, static_cast<int>(std::lround(picture.width * scale)));
+  const int outHeight = std::max(1, static_cast<int>(std::lround(picture.height * scale)));
+  std::unique_ptr<SwsContext, ScaleFree> scaler(
+      sws_getContext(picture.width, picture.height, static_cast<AVPixelFormat>(picture.format), outWidth,
+                     outHeight, AV_PIX_FMT_BGRA, SWS_AREA | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+  if (!scaler) return std::unexpected(ImageIOError::decodeFailed);
+  // YUV to RGB with the matrix and range the stream declares (BT.601 when it declares none).
+  const int colorspace = picture.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : picture.colorspace;
+  const int* coefficients = sws_getCoefficients(colorspace);
+  const int* rgbCoefficients = sws_getCoefficients(SWS_CS_DEFAULT);
+  (void)sws_setColorspaceDetails(scaler.get(), coefficients, picture.color_range == AVCOL_RANGE_JPEG ? 1 : 0,
+                                 rgbCoefficients, 1, 0, 1 << 16, 1 << 16);
+
+  const std::size_t stride = static_cast<std::size_t>(outWidth) * 4;
+  std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(outHeight));
+  std::uint8_t* destination[4] = {pixels.data(), nullptr, nullptr, nullptr};
+  int destinationStride[4] = {static_cast<int>(stride), 0, 0, 0};
+  if (sws_scale(scaler.get(), picture.data, picture.linesize, 0, picture.height, destination,
+                destinationStride) != outHeight) {
+    return std::unexpected(ImageIOError::decodeFailed);
+  }
+  for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+  auto bitmap = ImageBitmap::fromPremultipliedBGRA(outWidth, outHeight, stride, std::move(pixels), {}, false);
+  if (!bitmap) return std::unexpected(bitmap.error());
+  return ImageTransform::applyOrientation(*bitmap, opened->info.orientation);
+}
+
+}  // namespace kelmora
