@@ -53,18 +53,26 @@ void halveRows(const ImageBitmap& src, std::uint8_t* dst, std::size_t dstStride,
                std::int32_t rowBegin, std::int32_t rowEnd) {
   const std::uint8_t* base = src.pixels().data();
   const std::size_t stride = src.stride();
-  const std::int32_t lastX = src.width() - 1, lastY = src.height() - 1;
+  const std::int32_t lastY = src.height() - 1;
+  // Whole 2 x 2 blocks; an odd last column pairs with itself.
+  const std::int32_t pairs = src.width() / 2;
   for (std::int32_t y = rowBegin; y < rowEnd; ++y) {
     const std::uint8_t* r0 = base + static_cast<std::size_t>(2 * y) * stride;
     const std::uint8_t* r1 = base + static_cast<std::size_t>(std::min(2 * y + 1, lastY)) * stride;
     std::uint8_t* out = dst + static_cast<std::size_t>(y) * dstStride;
-    for (std::int32_t x = 0; x < dstWidth; ++x) {
-      const std::size_t a = static_cast<std::size_t>(2 * x) * 4;
-      const std::size_t b = static_cast<std::size_t>(std::min(2 * x + 1, lastX)) * 4;
+    for (std::int32_t x = 0; x < pairs; ++x) {
+      const std::uint8_t* a0 = r0 + 8 * x;
+      const std::uint8_t* a1 = r1 + 8 * x;
+      std::uint8_t* o = out + 4 * x;
       for (int c = 0; c < 4; ++c) {
-        out[x * 4 + c] =
-            static_cast<std::uint8_t>((unsigned{r0[a + c]} + r0[b + c] + r1[a + c] + r1[b + c] + 2) >> 2);
+        o[c] = static_cast<std::uint8_t>((unsigned{a0[c]} + a0[c + 4] + a1[c] + a1[c + 4] + 2) >> 2);
       }
+    }
+    if (pairs < dstWidth) {
+      const std::uint8_t* a0 = r0 + 8 * pairs;
+      const std::uint8_t* a1 = r1 + 8 * pairs;
+      std::uint8_t* o = out + 4 * pairs;
+      for (int c = 0; c < 4; ++c) o[c] = static_cast<std::uint8_t>((2u * a0[c] + 2u * a1[c] + 2) >> 2);
     }
   }
 }
@@ -75,7 +83,7 @@ ImageBitmapRef halve(const ImageBitmap& source) {
   const std::int32_t h = std::max((source.height() + 1) / 2, 1);
   const std::size_t stride = static_cast<std::size_t>(w) * 4;
   std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(h));
-  const std::int32_t bands = std::clamp<std::int32_t>(h / 256, 1, 4);
+  const std::int32_t bands = std::clamp<std::int32_t>(h / 256, 1, 8);
   std::vector<std::jthread> workers;
   for (std::int32_t band = 1; band < bands; ++band) {
     workers.emplace_back(halveRows, std::cref(source), pixels.data(), stride, w, h * band / bands,
