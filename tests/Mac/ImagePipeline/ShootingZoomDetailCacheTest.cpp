@@ -91,6 +91,12 @@ TEST(ShootingScreenProxyMakerTest, ProxySizesAndTheSmallSourceItself) {
   const auto halved = ShootingScreenProxyMaker::halve(*bitmap(5, 3));
   EXPECT_EQ(halved->width(), 3);
   EXPECT_EQ(halved->height(), 2);
+  // A 3 x 1 row: the first pair is averaged, the odd last pixel stands alone.
+  std::vector<std::uint8_t> row{0, 0, 0, 255, 200, 100, 50, 255, 40, 80, 120, 255};
+  const auto odd =
+      ShootingScreenProxyMaker::halve(**ImageBitmap::fromPremultipliedBGRA(3, 1, 12, row, {}, false));
+  EXPECT_EQ(std::vector<std::uint8_t>(odd->pixels().begin(), odd->pixels().end()),
+            (std::vector<std::uint8_t>{100, 50, 25, 255, 40, 80, 120, 255}));
 }
 
 }  // namespace
