@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "Mac/Receiver/ShootingFileStamp.hpp"
 #include "Shared/Foundation/Date.hpp"
+#include "Shared/Viewer/ShootingFileStamp.hpp"
 
 namespace kelmora {
 

@@ -21,25 +21,33 @@ std::uint8_t premultiply(std::uint8_t c, std::uint8_t a) {
 }  // namespace
 
 ImageBitmap::ImageBitmap(std::int32_t width, std::int32_t height, std::size_t stride,
-                         std::vector<std::uint8_t> pixels, std::vector<std::uint8_t> icc, bool hasAlpha)
+                         std::vector<std::uint8_t> pixels, std::vector<std::uint8_t> icc, bool hasAlpha,
+                         ReleaseHook onLastRelease)
     : id_(nextBitmapId.fetch_add(1, std::memory_order_relaxed)),
       width_(width),
       height_(height),
       stride_(stride),
       pixels_(std::move(pixels)),
       icc_(std::move(icc)),
-      hasAlpha_(hasAlpha) {}
+      hasAlpha_(hasAlpha),
+      onLastRelease_(std::move(onLastRelease)) {}
+
+ImageBitmap::~ImageBitmap() {
+  // The pixels go first, so whoever the hook tells finds the memory already given back.
+  std::vector<std::uint8_t>().swap(pixels_);
+  if (onLastRelease_) onLastRelease_();
+}
 
 std::expected<ImageBitmapRef, ImageIOError> ImageBitmap::fromPremultipliedBGRA(
     std::int32_t width, std::int32_t height, std::size_t stride, std::vector<std::uint8_t> pixels,
-    std::vector<std::uint8_t> iccProfile, bool hasAlpha) {
+    std::vector<std::uint8_t> iccProfile, bool hasAlpha, ReleaseHook onLastRelease) {
   if (!validSides(width, height)) return std::unexpected(ImageIOError::tooLarge);
   const std::size_t minStride = static_cast<std::size_t>(width) * 4;
   if (stride < minStride || stride % 4 != 0 || pixels.size() < stride * static_cast<std::size_t>(height)) {
     return std::unexpected(ImageIOError::tooLarge);
   }
-  return ImageBitmapRef(
-      new ImageBitmap(width, height, stride, std::move(pixels), std::move(iccProfile), hasAlpha));
+  return ImageBitmapRef(new ImageBitmap(width, height, stride, std::move(pixels), std::move(iccProfile),
+                                        hasAlpha, std::move(onLastRelease)));
 }
 
 std::expected<ImageBitmapRef, ImageIOError> ImageBitmap::fromStraightRGBA(

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -25,12 +26,16 @@ using ImageBitmapRef = std::shared_ptr<const ImageBitmap>;
 // Immutable after creation, so any thread may read it.
 class ImageBitmap {
  public:
+  // Runs once when the last ref to the bitmap goes, after its pixels were freed, on whatever thread
+  // drops that ref. Must not throw.
+  using ReleaseHook = std::move_only_function<void()>;
+
   // Takes premultiplied BGRA pixels with rows `stride` bytes apart (stride >= width * 4, a multiple
   // of 4). Fails with tooLarge for a width or height below 1 or above `maxSide`, or when `pixels` is
-  // shorter than stride * height.
+  // shorter than stride * height; the hook is then dropped without running.
   static std::expected<ImageBitmapRef, ImageIOError> fromPremultipliedBGRA(
       std::int32_t width, std::int32_t height, std::size_t stride, std::vector<std::uint8_t> pixels,
-      std::vector<std::uint8_t> iccProfile, bool hasAlpha);
+      std::vector<std::uint8_t> iccProfile, bool hasAlpha, ReleaseHook onLastRelease = {});
 
   // Takes straight (not premultiplied) RGBA pixels, rows width * 4 bytes, and premultiplies them.
   // `hasAlpha` is worked out from the alpha bytes. Same failures as above.
@@ -54,10 +59,11 @@ class ImageBitmap {
 
   ImageBitmap(const ImageBitmap&) = delete;
   ImageBitmap& operator=(const ImageBitmap&) = delete;
+  ~ImageBitmap();
 
  private:
   ImageBitmap(std::int32_t width, std::int32_t height, std::size_t stride, std::vector<std::uint8_t> pixels,
-              std::vector<std::uint8_t> icc, bool hasAlpha);
+              std::vector<std::uint8_t> icc, bool hasAlpha, ReleaseHook onLastRelease = {});
 
   std::uint64_t id_;
   std::int32_t width_;
@@ -66,6 +72,7 @@ class ImageBitmap {
   std::vector<std::uint8_t> pixels_;
   std::vector<std::uint8_t> icc_;
   bool hasAlpha_;
+  ReleaseHook onLastRelease_;
 };
 
 }  // namespace kelmora

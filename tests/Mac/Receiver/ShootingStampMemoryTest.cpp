@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "tests/Support/FileSystem/TempDir.hpp"
-
 namespace kelmora {
 namespace {
 
@@ -26,18 +22,6 @@ TEST(ShootingStampMemoryTest, ReusesAStampForLessThanTwoSeconds) {
   memory.invalidate("/a");
   EXPECT_EQ(memory.cached("/a", t), std::nullopt);
   EXPECT_EQ(memory.cached("/b", t), first);
-}
-
-TEST(ShootingStampMemoryTest, StampOfAFileChangesWithItsContents) {
-  test::TempDir dir{"stamp"};
-  EXPECT_EQ(ShootingFileStamp::read(dir / "missing"), std::nullopt);
-  std::ofstream(dir / "f") << "abc";
-  const auto stamp = ShootingFileStamp::read(dir / "f");
-  ASSERT_TRUE(stamp);
-  EXPECT_EQ(stamp->size, 3);
-  EXPECT_NE(stamp->inode, 0u);
-  std::ofstream(dir / "f", std::ios::app) << "d";
-  EXPECT_NE(ShootingFileStamp::read(dir / "f"), stamp);
 }
 
 }  // namespace

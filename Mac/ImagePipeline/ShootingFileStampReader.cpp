@@ -1,10 +1,10 @@
-#include "Mac/Receiver/ShootingFileStamp.hpp"
+#include "Mac/ImagePipeline/ShootingFileStampReader.hpp"
 
 #include <sys/stat.h>
 
-namespace kelmora {
+namespace kelmora::ShootingFileStampReader {
 
-std::optional<ShootingFileStamp> ShootingFileStamp::read(const std::filesystem::path& path) {
+std::optional<ShootingFileStamp> read(const std::filesystem::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   ShootingFileStamp stamp;
@@ -14,4 +14,4 @@ std::optional<ShootingFileStamp> ShootingFileStamp::read(const std::filesystem::
   return stamp;
 }
 
-}  // namespace kelmora
+}  // namespace kelmora::ShootingFileStampReader
