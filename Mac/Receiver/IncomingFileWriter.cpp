@@ -291,15 +291,20 @@ std::optional<IncomingFileWriter::FinishResult> IncomingFileWriter::finish() {
   if (!header_) return std::nullopt;
   const MediaHeaderPayload header = *header_;
   std::optional<FileSystemError> closeError = claimError_;
-  if (file_.isOpen()) {
-    if (auto closed = file_.close(); !closed) closeError = closed.error();
+  const bool complete = bytesReceived_ == header.byteCount;
+  if (file_.isOpen() && !closeError && complete) {
+    // The phone counts the file as saved once it is acknowledged, so its bytes and its name must survive
+    // a power cut before that.
+    if (auto synced = file_.sync(); !synced) closeError = synced.error();
+    if (auto closed = file_.close(); !closed && !closeError) closeError = closed.error();
+    if (!closeError) closeError = syncFolder();
   }
   if (closeError) {
     auto failure = writeFailure(*closeError);
     cleanup(false);
     return Failure{header.assetID, std::move(failure.reason)};
   }
-  if (bytesReceived_ != header.byteCount) {
+  if (!complete) {
     const std::uint64_t received = bytesReceived_;
     cleanup(false);
     return Failure{header.assetID,
@@ -318,6 +323,16 @@ std::optional<IncomingFileWriter::FinishResult> IncomingFileWriter::finish() {
   success.livePhotoPairID = header.livePhotoPairID;
   cleanup(true);
   return success;
+}
+
+std::optional<FileSystemError> IncomingFileWriter::syncFolder() const {
+  if (folderFd_ < 0 || !path_) return std::nullopt;
+  int error = FileSystemFaults::check(FileOperation::fsync, path_->parent_path());
+  if (error == 0 && ::fsync(folderFd_) != 0) error = errno;
+  // Some file systems (network and FUSE mounts) cannot sync a folder at all and keep their entries their
+  // own way; that is no reason to refuse a file whose bytes are synced.
+  if (error == 0 || error == EINVAL || error == ENOTSUP) return std::nullopt;
+  return fileSystemErrorFromErrno(error);
 }
 
 void IncomingFileWriter::discardFile() {

@@ -106,8 +106,9 @@ class IncomingFileWriter {
   // The same, as the text the phone gets.
   std::optional<std::string> append(std::span<const std::uint8_t> chunk);
 
-  // Ends the file: success when exactly the announced bytes arrived (the file is kept), else failure (the
-  // partial file is deleted). Nothing when no header is in progress.
+  // Ends the file: success when exactly the announced bytes arrived and the file and its folder entry
+  // are synced to disk (the file is kept), else failure (the file is deleted). Nothing when no header is
+  // in progress. Blocks for the fsyncs.
   std::optional<FinishResult> finish();
 
   // Closes the file; without success the partial file is deleted. Releases the held folder. The naming
@@ -126,6 +127,8 @@ class IncomingFileWriter {
   // Forgets the file in progress (deleting it when still there) but keeps the held folder.
   void discardFile();
   AppendError writeFailure(FileSystemError error) const;
+  // fsyncs the folder the file was created in; a folder that cannot be synced at all is no failure.
+  std::optional<FileSystemError> syncFolder() const;
   // Creates `name` in the folder with O_CREAT|O_EXCL|O_NOFOLLOW: `exists` when the name is taken.
   std::expected<FileHandle, FileSystemError> claimAt(const Folder& folder, const std::string& name);
   std::expected<FileHandle, FileSystemError> claimPlain(const Folder& folder, const std::string& name);

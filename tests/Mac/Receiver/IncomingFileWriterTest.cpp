@@ -336,6 +336,41 @@ TEST_F(IncomingFileWriterTest, DiskFullRemovesTheHalfFileAndReportsIt) {
   EXPECT_EQ(std::get<Writer::Failure>(*done).reason, "T:mac.error.disk_full");
 }
 
+// A file is reported saved only once its bytes and its folder entry are synced: a failed sync is a
+// refusal (the file is deleted, the phone sends again), except from a folder that cannot be synced at all.
+TEST_F(IncomingFileWriterTest, AFileIsReportedSavedOnlyOnceItAndItsFolderAreSynced) {
+  struct Case {
+    const char* name;
+    bool folder;  // the folder's fsync fails, not the file's
+    int error;
+    std::optional<std::string> reason;  // none: saved
+  };
+  const Case cases[] = {
+      {"file-full.jpg", false, ENOSPC, "T:mac.error.disk_full"},
+      {"file-eio.jpg", false, EIO, "T:mac.error.write_failed"},
+      {"folder-eio.jpg", true, EIO, "T:mac.error.write_failed"},
+      {"folder-einval.jpg", true, EINVAL, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Writer writer(save, {}, [](std::string_view key) { return "T:" + std::string(key); });
+    ASSERT_TRUE(std::holds_alternative<Writer::Started>(writer.begin(header(c.name))));
+    ASSERT_EQ(writer.append(bytes("abc")), std::nullopt);
+    // The file's path contains the folder's, so the folder's fault lets the file's own fsync through.
+    test::ScopedFileFault fault(c.folder ? FileFault{FileOperation::fsync, c.error, save.string(), 1, 1}
+                                         : FileFault{FileOperation::fsync, c.error, c.name, 0, 1});
+    const auto done = writer.finish();
+    ASSERT_TRUE(done);
+    if (c.reason) {
+      EXPECT_EQ(*done, Writer::FinishResult(Writer::Failure{header(c.name).assetID, *c.reason}));
+      EXPECT_FALSE(fs::exists(save / c.name));
+    } else {
+      EXPECT_TRUE(std::holds_alternative<Writer::Success>(*done));
+      EXPECT_EQ(readAll(save / c.name), "abc");
+    }
+  }
+}
+
 TEST_F(IncomingFileWriterTest, HeldFolderIsReleasedWhenTheFileFinishesOrIsDropped) {
   int released = 0;
   auto held = [&] { return HeldWriteURL(save, save.string(), [&] { ++released; }); };
