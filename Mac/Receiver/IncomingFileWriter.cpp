@@ -108,7 +108,10 @@ IncomingFileWriter::BeginResult IncomingFileWriter::begin(std::span<const std::u
   discardFile();
   auto header = decodeJson<MediaHeaderPayload>(
       std::string_view(reinterpret_cast<const char*>(headerBytes.data()), headerBytes.size()));
-  if (!header) return HeaderUnreadable{};
+  if (!header) {
+    refuse();
+    return HeaderUnreadable{};
+  }
   return begin(*header);
 }
 
@@ -126,7 +129,7 @@ IncomingFileWriter::BeginResult IncomingFileWriter::begin(const MediaHeaderPaylo
   const auto subfolder = Sanitize::eventSubfolder(header.subfolder);
   if (subfolder.kind == Sanitize::EventSubfolder::Kind::rejected) {
     if (saveFd) ::close(*saveFd);
-    discardFile();
+    refuse();
     return SubfolderRefused{};
   }
 
@@ -143,7 +146,7 @@ IncomingFileWriter::BeginResult IncomingFileWriter::begin(const MediaHeaderPaylo
     auto eventFd = openFolder(*saveFd, candidate, subfolder.name.c_str(), false);
     ::close(*saveFd);
     if (!eventFd) {
-      discardFile();
+      refuse();
       return SubfolderRefused{};
     }
     folder = Folder{*eventFd, candidate};
@@ -255,24 +258,35 @@ std::expected<FileHandle, FileSystemError> IncomingFileWriter::claimPrefixed(
 
 std::optional<IncomingFileWriter::AppendError> IncomingFileWriter::appendChunk(
     std::span<const std::uint8_t> chunk) {
-  if (!header_ || !file_.isOpen()) {
-    if (header_ && claimError_) return writeFailure(*claimError_);
-    return AppendError{AppendFailure::noOpenFile, localizedText(localize_, "mac.error.no_receive_file")};
+  // One file, one answer: the rest of a refused file would otherwise bring a refusal per chunk, none of
+  // them naming the file, and a phone reading answers in order would take them for its next files'.
+  if (refusing_) return std::nullopt;
+  if (!header_) {
+    return AppendError{AppendFailure::noOpenFile, localizedText(localize_, "mac.error.no_receive_file"), {}};
   }
+  if (!file_.isOpen()) return refusing(writeFailure(claimError_.value_or(FileSystemError::io)));
   if (chunk.size() > header_->byteCount - bytesReceived_) {
     const std::uint64_t wouldHave = bytesReceived_ + chunk.size();
     const std::uint64_t expected = header_->byteCount;
-    cleanup(false);
-    return AppendError{AppendFailure::beyondByteCount,
-                       formattedText(localize_, "mac.error.size_mismatch", wouldHave, expected)};
+    return refusing(AppendError{AppendFailure::beyondByteCount,
+                                formattedText(localize_, "mac.error.size_mismatch", wouldHave, expected),
+                                {}});
   }
-  if (auto written = file_.write(chunk); !written) {
-    auto failure = writeFailure(written.error());
-    cleanup(false);
-    return failure;
-  }
+  if (auto written = file_.write(chunk); !written) return refusing(writeFailure(written.error()));
   bytesReceived_ += chunk.size();
   return std::nullopt;
+}
+
+IncomingFileWriter::AppendError IncomingFileWriter::refusing(AppendError error) {
+  if (header_) error.assetID = header_->assetID;
+  refuse();
+  return error;
+}
+
+void IncomingFileWriter::refuse() {
+  discardFile();
+  held_.release();
+  refusing_ = true;
 }
 
 std::optional<std::string> IncomingFileWriter::append(std::span<const std::uint8_t> chunk) {
@@ -282,12 +296,16 @@ std::optional<std::string> IncomingFileWriter::append(std::span<const std::uint8
 
 IncomingFileWriter::AppendError IncomingFileWriter::writeFailure(FileSystemError error) const {
   if (error == FileSystemError::noSpace) {
-    return AppendError{AppendFailure::diskFull, localizedText(localize_, "mac.error.disk_full")};
+    return AppendError{AppendFailure::diskFull, localizedText(localize_, "mac.error.disk_full"), {}};
   }
-  return AppendError{AppendFailure::writeFailed, localizedText(localize_, "mac.error.write_failed")};
+  return AppendError{AppendFailure::writeFailed, localizedText(localize_, "mac.error.write_failed"), {}};
 }
 
 std::optional<IncomingFileWriter::FinishResult> IncomingFileWriter::finish() {
+  if (refusing_) {
+    refusing_ = false;  // the refused file had its answer; the writer waits for the next header
+    return std::nullopt;
+  }
   if (!header_) return std::nullopt;
   const MediaHeaderPayload header = *header_;
   std::optional<FileSystemError> closeError = claimError_;
@@ -348,6 +366,7 @@ void IncomingFileWriter::discardFile() {
   startedAt_.reset();
   lastProgressPublish_.reset();
   claimError_.reset();
+  refusing_ = false;
   bytesReceived_ = 0;
 }
 
