@@ -1,6 +1,7 @@
 // Receiving writer throughput: 64 MiB as 8 MiB files in 1 MiB chunks through IncomingFileWriter (name
 // claim, chunk writes, size check), beside a plain sequential write of the same bytes with and without
-// fsync in the same run. The writer does not fsync, so the plain write without fsync is its ceiling.
+// fsync in the same run. The writer fsyncs each file and its folder, so the plain write with fsync is its
+// ceiling.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,7 @@
 // How fast the receiver takes files from phones over TLS 1.3 on loopback into a folder: one phone and
-// eight phones sending 1 GiB in 8 MiB files (and one phone in 64 MiB files) to the real receiver (pairing,
-// headers, chunks, the file writer, acknowledgements), beside a plain sequential write of the same bytes with
+// eight phones sending 1 GiB in 8 MiB and in 64 MiB files to the real receiver (pairing, headers, chunks,
+// the file writer with its fsync of each file and its folder, acknowledgements), beside what `dd
+// conv=fsync` does for the same sizes: a plain sequential write of the same bytes in 1 MiB blocks with an
 // fsync per file, in the same run and the same kind of folder. The plain write is the ceiling of the disk.
 #include <fcntl.h>
 #include <stdlib.h>
@@ -28,7 +29,6 @@ using namespace std::chrono_literals;
 constexpr std::size_t fileSize = 8u << 20;
 constexpr std::size_t largeFileSize = 64u << 20;
 constexpr std::size_t totalBytes = 1u << 30;
-constexpr std::size_t fileCount = totalBytes / fileSize;
 
 // The bytes of one file of `size` (8 or 64 MiB), made once.
 const std::vector<std::uint8_t>& fileBytes(std::size_t size = fileSize) {
@@ -164,8 +164,10 @@ void plainWrite(benchmark::State& state) {
   Sandbox sandbox;
   const auto folder = sandbox.root / "plain";
   std::filesystem::create_directories(folder);
+  const std::size_t size = static_cast<std::size_t>(state.range(0)) << 20;
+  const std::vector<std::uint8_t>& bytes = fileBytes(size);
   for (auto _ : state) {
-    for (std::size_t i = 0; i < fileCount; ++i) {
+    for (std::size_t i = 0; i < totalBytes / size; ++i) {
       const auto path = folder / ("IMG_" + std::to_string(i) + ".HEIC");
       const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
       if (fd < 0) {
@@ -173,9 +175,9 @@ void plainWrite(benchmark::State& state) {
         return;
       }
       std::size_t written = 0;
-      while (written < fileSize) {
-        const std::size_t chunk = std::min<std::size_t>(1 << 20, fileSize - written);
-        const auto n = ::write(fd, fileBytes().data() + written, chunk);
+      while (written < size) {
+        const std::size_t chunk = std::min<std::size_t>(1 << 20, size - written);
+        const auto n = ::write(fd, bytes.data() + written, chunk);
         if (n <= 0) break;
         written += static_cast<std::size_t>(n);
       }
@@ -193,10 +195,16 @@ BENCHMARK(receiver)
     ->Args({1, fileSize >> 20})
     ->Args({8, fileSize >> 20})
     ->Args({1, largeFileSize >> 20})
+    ->Args({8, largeFileSize >> 20})
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(plainWrite)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(plainWrite)
+    ->Arg(fileSize >> 20)
+    ->Arg(largeFileSize >> 20)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -207,16 +215,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (found != run.counters.end()) speeds_[run.benchmark_name()] = found->second.value / 1e6;
     }
   }
+  // Names are "receiver/<phones>/<MiB>/..." and "plainWrite/<MiB>/...": each receiver run is set
+  // beside the plain write of its file size.
   void Finalize() override {
     ConsoleReporter::Finalize();
-    double plain = 0;
+    auto field = [](const std::string& name, std::size_t index) {
+      std::size_t begin = 0;
+      for (std::size_t i = 0; i < index && begin != std::string::npos; ++i) {
+        begin = name.find('/', begin);
+        if (begin != std::string::npos) ++begin;
+      }
+      if (begin == std::string::npos) return std::string();
+      return name.substr(begin, name.find('/', begin) - begin);
+    };
+    std::map<std::string, double> plainBySize;
     for (const auto& [name, speed] : speeds_) {
-      if (name.rfind("plainWrite", 0) == 0) plain = speed;
+      if (name.rfind("plainWrite/", 0) == 0) plainBySize[field(name, 1)] = speed;
     }
     for (const auto& [name, speed] : speeds_) {
-      if (name.rfind("receiver", 0) != 0) continue;
-      std::printf("%s: %.0f MB/s, plain sequential write with fsync %.0f MB/s, ratio %.2f\n", name.c_str(),
-                  speed, plain, plain > 0 ? speed / plain : 0.0);
+      if (name.rfind("receiver/", 0) != 0) continue;
+      const std::string size = field(name, 2);
+      const double plain = plainBySize.contains(size) ? plainBySize[size] : 0.0;
+      std::printf("%s phone(s), %s MiB files: %.0f MB/s; dd conv=fsync equivalent %.0f MB/s; ratio %.2f\n",
+                  field(name, 1).c_str(), size.c_str(), speed, plain, plain > 0 ? speed / plain : 0.0);
     }
   }
 

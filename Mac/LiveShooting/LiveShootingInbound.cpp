@@ -56,7 +56,8 @@ bool LiveShootingInbound::append(std::span<const std::uint8_t> bytes) {
   if (closed_ || !handle_) return false;
   if (bytes.size() > header_.byteCount - written_) return false;
   if (bytes.empty()) return true;
-  if (!handle_->write(bytes)) {
+  if (auto written = handle_->write(bytes); !written) {
+    writeError_ = written.error();
     // Drop whatever part of the chunk reached the file, so the file keeps exactly `written_` bytes.
     (void)::ftruncate(handle_->fd(), static_cast<off_t>(written_));
     (void)::lseek(handle_->fd(), static_cast<off_t>(written_), SEEK_SET);
@@ -70,11 +71,15 @@ std::optional<fs::path> LiveShootingInbound::finishBytes() {
   if (closed_) return std::nullopt;
   if (written_ != header_.byteCount) return std::nullopt;
   if (handle_) {
-    (void)handle_->sync();
-    (void)handle_->close();
+    // The file is committed as it stands: bytes that did not reach the disk must not become an original.
+    auto synced = handle_->sync();
+    auto closedHandle = handle_->close();
     handle_.reset();
+    if (!synced) writeError_ = synced.error();
+    if (!writeError_ && !closedHandle) writeError_ = closedHandle.error();
   }
   closed_ = true;
+  if (writeError_) return std::nullopt;
   return tempURL_;
 }
 

@@ -38,11 +38,15 @@ class LiveShootingInbound {
   ~LiveShootingInbound();
 
   // Appends one chunk. False (nothing written, the inbound stays open) when closed, when the chunk
-  // would pass the byte count, or when the write fails. An empty chunk is accepted.
+  // would pass the byte count, or when the write fails (then `writeError` says why). An empty chunk is
+  // accepted.
   bool append(std::span<const std::uint8_t> bytes);
-  // The finished file once exactly `byteCount` bytes are in (flushed and closed); none before, and
-  // none once closed. A short file leaves the inbound open for more chunks.
+  // The finished file once exactly `byteCount` bytes are in (synced and closed); none before, and none
+  // once closed. A short file leaves the inbound open for more chunks. A file whose sync or close fails
+  // is never handed on: none, with `writeError` set.
   std::optional<std::filesystem::path> finishBytes();
+  // Why the file could not be written (a full disk is `noSpace`); none while every write succeeded.
+  const std::optional<FileSystemError>& writeError() const { return writeError_; }
   // Closes the handle and removes the temporary file (it may already have been moved away). Never fails.
   void abort();
 
@@ -63,6 +67,7 @@ class LiveShootingInbound {
   std::uint64_t written_ = 0;
   bool closed_ = false;
   bool removed_ = false;
+  std::optional<FileSystemError> writeError_;
 };
 
 }  // namespace kelmora

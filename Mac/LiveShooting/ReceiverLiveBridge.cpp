@@ -295,12 +295,21 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
 
   auto* current = inbound(session->id);
   if (!current) return;
+  // A full disk is said as such, as the folder path says it: sending again does not help until the user
+  // frees space.
+  auto writeFailureReason = [](const LiveShootingInbound& inbound, std::string_view otherwise) {
+    if (!inbound.writeError()) return std::string(otherwise);
+    return std::string(*inbound.writeError() == FileSystemError::noSpace
+                           ? LiveShootingPhotoReason::diskFull
+                           : LiveShootingPhotoReason::interrupted);
+  };
   if (type == MessageType::liveShootingPhotoChunk) {
     if (current->append(payload)) return;
     auto failed = takeInbound(session->id);
     const auto header = failed->header();
+    const std::string reason = writeFailureReason(*failed, LiveShootingPhotoReason::interrupted);
     failed->abort();
-    sendLivePhotoFailure(*session, header, "interrupted");
+    sendLivePhotoFailure(*session, header, reason);
     return;
   }
 
@@ -309,8 +318,9 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
   const auto file = finished->finishBytes();
   if (!file) {
     const auto header = finished->header();
+    const std::string reason = writeFailureReason(*finished, LiveShootingPhotoReason::incomplete);
     finished->abort();
-    sendLivePhotoFailure(*session, header, "incomplete");
+    sendLivePhotoFailure(*session, header, reason);
     return;
   }
   const auto result = coordinator_.commitIncoming(finished->header(), *deviceID, *file);

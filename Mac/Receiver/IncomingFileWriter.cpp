@@ -108,7 +108,10 @@ IncomingFileWriter::BeginResult IncomingFileWriter::begin(std::span<const std::u
   discardFile();
   auto header = decodeJson<MediaHeaderPayload>(
       std::string_view(reinterpret_cast<const char*>(headerBytes.data()), headerBytes.size()));
-  if (!header) return HeaderUnreadable{};
+  if (!header) {
+    refuse();
+    return HeaderUnreadable{};
+  }
   return begin(*header);
 }
 
@@ -126,7 +129,7 @@ IncomingFileWriter::BeginResult IncomingFileWriter::begin(const MediaHeaderPaylo
   const auto subfolder = Sanitize::eventSubfolder(header.subfolder);
   if (subfolder.kind == Sanitize::EventSubfolder::Kind::rejected) {
     if (saveFd) ::close(*saveFd);
-    discardFile();
+    refuse();
     return SubfolderRefused{};
   }
 
@@ -143,7 +146,7 @@ IncomingFileWriter::BeginResult IncomingFileWriter::begin(const MediaHeaderPaylo
     auto eventFd = openFolder(*saveFd, candidate, subfolder.name.c_str(), false);
     ::close(*saveFd);
     if (!eventFd) {
-      discardFile();
+      refuse();
       return SubfolderRefused{};
     }
     folder = Folder{*eventFd, candidate};
@@ -255,24 +258,35 @@ std::expected<FileHandle, FileSystemError> IncomingFileWriter::claimPrefixed(
 
 std::optional<IncomingFileWriter::AppendError> IncomingFileWriter::appendChunk(
     std::span<const std::uint8_t> chunk) {
-  if (!header_ || !file_.isOpen()) {
-    if (header_ && claimError_) return writeFailure(*claimError_);
-    return AppendError{AppendFailure::noOpenFile, localizedText(localize_, "mac.error.no_receive_file")};
+  // One file, one answer: the rest of a refused file would otherwise bring a refusal per chunk, none of
+  // them naming the file, and a phone reading answers in order would take them for its next files'.
+  if (refusing_) return std::nullopt;
+  if (!header_) {
+    return AppendError{AppendFailure::noOpenFile, localizedText(localize_, "mac.error.no_receive_file"), {}};
   }
+  if (!file_.isOpen()) return refusing(writeFailure(claimError_.value_or(FileSystemError::io)));
   if (chunk.size() > header_->byteCount - bytesReceived_) {
     const std::uint64_t wouldHave = bytesReceived_ + chunk.size();
     const std::uint64_t expected = header_->byteCount;
-    cleanup(false);
-    return AppendError{AppendFailure::beyondByteCount,
-                       formattedText(localize_, "mac.error.size_mismatch", wouldHave, expected)};
+    return refusing(AppendError{AppendFailure::beyondByteCount,
+                                formattedText(localize_, "mac.error.size_mismatch", wouldHave, expected),
+                                {}});
   }
-  if (auto written = file_.write(chunk); !written) {
-    auto failure = writeFailure(written.error());
-    cleanup(false);
-    return failure;
-  }
+  if (auto written = file_.write(chunk); !written) return refusing(writeFailure(written.error()));
   bytesReceived_ += chunk.size();
   return std::nullopt;
+}
+
+IncomingFileWriter::AppendError IncomingFileWriter::refusing(AppendError error) {
+  if (header_) error.assetID = header_->assetID;
+  refuse();
+  return error;
+}
+
+void IncomingFileWriter::refuse() {
+  discardFile();
+  held_.release();
+  refusing_ = true;
 }
 
 std::optional<std::string> IncomingFileWriter::append(std::span<const std::uint8_t> chunk) {
@@ -282,24 +296,33 @@ std::optional<std::string> IncomingFileWriter::append(std::span<const std::uint8
 
 IncomingFileWriter::AppendError IncomingFileWriter::writeFailure(FileSystemError error) const {
   if (error == FileSystemError::noSpace) {
-    return AppendError{AppendFailure::diskFull, localizedText(localize_, "mac.error.disk_full")};
+    return AppendError{AppendFailure::diskFull, localizedText(localize_, "mac.error.disk_full"), {}};
   }
-  return AppendError{AppendFailure::writeFailed, localizedText(localize_, "mac.error.write_failed")};
+  return AppendError{AppendFailure::writeFailed, localizedText(localize_, "mac.error.write_failed"), {}};
 }
 
 std::optional<IncomingFileWriter::FinishResult> IncomingFileWriter::finish() {
+  if (refusing_) {
+    refusing_ = false;  // the refused file had its answer; the writer waits for the next header
+    return std::nullopt;
+  }
   if (!header_) return std::nullopt;
   const MediaHeaderPayload header = *header_;
   std::optional<FileSystemError> closeError = claimError_;
-  if (file_.isOpen()) {
-    if (auto closed = file_.close(); !closed) closeError = closed.error();
+  const bool complete = bytesReceived_ == header.byteCount;
+  if (file_.isOpen() && !closeError && complete) {
+    // The phone counts the file as saved once it is acknowledged, so its bytes and its name must survive
+    // a power cut before that.
+    if (auto synced = file_.sync(); !synced) closeError = synced.error();
+    if (auto closed = file_.close(); !closed && !closeError) closeError = closed.error();
+    if (!closeError) closeError = syncFolder();
   }
   if (closeError) {
     auto failure = writeFailure(*closeError);
     cleanup(false);
     return Failure{header.assetID, std::move(failure.reason)};
   }
-  if (bytesReceived_ != header.byteCount) {
+  if (!complete) {
     const std::uint64_t received = bytesReceived_;
     cleanup(false);
     return Failure{header.assetID,
@@ -320,6 +343,16 @@ std::optional<IncomingFileWriter::FinishResult> IncomingFileWriter::finish() {
   return success;
 }
 
+std::optional<FileSystemError> IncomingFileWriter::syncFolder() const {
+  if (folderFd_ < 0 || !path_) return std::nullopt;
+  int error = FileSystemFaults::check(FileOperation::fsync, path_->parent_path());
+  if (error == 0 && ::fsync(folderFd_) != 0) error = errno;
+  // Some file systems (network and FUSE mounts) cannot sync a folder at all and keep their entries their
+  // own way; that is no reason to refuse a file whose bytes are synced.
+  if (error == 0 || error == EINVAL || error == ENOTSUP) return std::nullopt;
+  return fileSystemErrorFromErrno(error);
+}
+
 void IncomingFileWriter::discardFile() {
   if (file_.isOpen()) (void)file_.close();
   if (path_ && folderFd_ >= 0) {
@@ -333,6 +366,7 @@ void IncomingFileWriter::discardFile() {
   startedAt_.reset();
   lastProgressPublish_.reset();
   claimError_.reset();
+  refusing_ = false;
   bytesReceived_ = 0;
 }
 

@@ -75,6 +75,7 @@ class IncomingFileWriter {
   struct AppendError {
     AppendFailure kind;
     std::string reason;
+    std::string assetID;  // the refused file's; empty for a chunk without a header
   };
 
   using Clock = std::chrono::steady_clock;
@@ -96,18 +97,29 @@ class IncomingFileWriter {
   const std::optional<std::filesystem::path>& path() const { return path_; }
 
   // Starts a file from the raw header bytes (JSON, ISO-8601 dates); a file of this writer still in
-  // progress is deleted first.
+  // progress is deleted first. A header that is refused (unreadable, or its subfolder) leaves the writer
+  // refusing that file, as `refuse` does.
   BeginResult begin(std::span<const std::uint8_t> headerBytes);
   BeginResult begin(const MediaHeaderPayload& header);
 
-  // Appends one chunk. A chunk that would pass the announced byte count, or a failed write, deletes the
-  // partial file and ends the file (the writer is idle afterwards).
+  // Appends one chunk. A file gets at most one refusal: the chunk that would pass the announced byte
+  // count, whose write fails, or that finds no file created for its header, deletes the partial file and
+  // returns the refusal with the file's assetID; the file's later chunks and its completion are then
+  // dropped without an answer (nothing returned) until the next header. A chunk without any header is
+  // refused each time, with an empty assetID.
   std::optional<AppendError> appendChunk(std::span<const std::uint8_t> chunk);
   // The same, as the text the phone gets.
   std::optional<std::string> append(std::span<const std::uint8_t> chunk);
 
-  // Ends the file: success when exactly the announced bytes arrived (the file is kept), else failure (the
-  // partial file is deleted). Nothing when no header is in progress.
+  // Ends the file in progress (deleting it) and drops the chunks and the completion that follow, until
+  // the next header: for a file refused at its header, which has had its one answer. Releases the held
+  // folder.
+  void refuse();
+
+  // Ends the file: success when exactly the announced bytes arrived and the file and its folder entry
+  // are synced to disk (the file is kept), else failure (the file is deleted). Nothing when no header is
+  // in progress, or when the file was refused already (the writer is idle afterwards). Blocks for the
+  // fsyncs.
   std::optional<FinishResult> finish();
 
   // Closes the file; without success the partial file is deleted. Releases the held folder. The naming
@@ -126,6 +138,10 @@ class IncomingFileWriter {
   // Forgets the file in progress (deleting it when still there) but keeps the held folder.
   void discardFile();
   AppendError writeFailure(FileSystemError error) const;
+  // The one refusal of the file in progress: carries its assetID, then refuses the rest of it.
+  AppendError refusing(AppendError error);
+  // fsyncs the folder the file was created in; a folder that cannot be synced at all is no failure.
+  std::optional<FileSystemError> syncFolder() const;
   // Creates `name` in the folder with O_CREAT|O_EXCL|O_NOFOLLOW: `exists` when the name is taken.
   std::expected<FileHandle, FileSystemError> claimAt(const Folder& folder, const std::string& name);
   std::expected<FileHandle, FileSystemError> claimPlain(const Folder& folder, const std::string& name);
@@ -146,6 +162,7 @@ class IncomingFileWriter {
   std::optional<Clock::time_point> startedAt_;
   std::optional<Clock::time_point> lastProgressPublish_;
   std::optional<FileSystemError> claimError_;  // why no file could be created for the header in progress
+  bool refusing_ = false;  // the file in progress was refused and answered: drop the rest of it
 };
 
 }  // namespace kelmora

@@ -37,6 +37,12 @@ struct SavedFile {
   std::string assetID;
 };
 
+// A file refused at its header has had its answer: its chunks and completion, still on their way, get
+// none of their own, and none of them may reach the file of an earlier header.
+void refuseRestOf(ClientSession& session) {
+  if (session.writer) session.writer->refuse();
+}
+
 }  // namespace
 
 void MacReceiverService::sendNack(const ClientSession& session, std::string assetID, std::string reason) {
@@ -86,6 +92,7 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
     const auto destination = UUID::parse(trimmedDestination);
     if (!destination) {
       sendNack(*session, assetID, L::text(localizedTransferNackKey(MacFolderFailure::destinationInvalid)));
+      refuseRestOf(*session);
       return;
     }
     auto acquired = acquireDestination(*destination, *session);
@@ -93,6 +100,7 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
       MacFolderBrowseService::logBrowse(
           fmt::format("write dest={} reason={}", trimmedDestination.substr(0, 8), acquired.error()));
       sendNack(*session, assetID, L::text(localizedTransferNackKey(acquired.error())));
+      refuseRestOf(*session);
       return;
     }
     held = std::move(*acquired);
@@ -113,6 +121,7 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
       (event.kind == IncomingFileWriterSanitize::EventSubfolder::Kind::folderName &&
        !IncomingFileWriterSanitize::isDirectChild(folder / event.name, folder))) {
     sendNack(*session, assetID, L::text("mac.error.invalid_subfolder"));
+    refuseRestOf(*session);
     return;
   }
   if (!choice.usedFallback && header && header->destinationID) {
@@ -141,14 +150,13 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
   }
 
   const auto begun = header ? session->writer->begin(*header) : session->writer->begin(payload);
+  // The writer refuses the rest of such a file by itself.
   if (std::holds_alternative<IncomingFileWriter::HeaderUnreadable>(begun)) {
     sendNack(*session, "", L::text("mac.error.no_receive_file"));
-    session->writer->cleanup(false);
     return;
   }
   if (std::holds_alternative<IncomingFileWriter::SubfolderRefused>(begun)) {
     sendNack(*session, assetID, L::text("mac.error.invalid_subfolder"));
-    session->writer->cleanup(false);
     return;
   }
   const std::string savedName = std::get<IncomingFileWriter::Started>(begun).fileName;
@@ -168,8 +176,8 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
 void MacReceiverService::handleMediaChunk(const std::shared_ptr<ClientSession>& session,
                                           std::span<const std::uint8_t> payload) {
   if (session->writer) {
-    if (auto error = session->writer->append(payload)) {
-      sendNack(*session, "", *error);
+    if (auto error = session->writer->appendChunk(payload)) {
+      sendNack(*session, std::move(error->assetID), std::move(error->reason));
       clearInboundProgress(session->deviceID());
       return;
     }

@@ -368,6 +368,11 @@ class LiveShootingStore {
   // Re-links photos whose committed file is gone to the one unused file in Originals that bears the
   // sent name (canonically equivalent: NFC and NFD spellings match). Changes records only.
   void recoverMissingOriginals(const UUID& sessionID);
+  // Diagnostics: how many files in the shooting's "Originals" no record and no staged Live Photo still
+  // names (hidden files aside), e.g. left by a commit that was stopped before shooting.json held it. They
+  // are never deleted (they may be the user's); a resend of the same bytes adopts its file. None for an
+  // unknown shooting or an unreadable folder. Blocking (lists the folder); takes the lock twice, briefly.
+  std::optional<std::size_t> unnamedOriginalCount(const UUID& sessionID) const;
 
   // --- Imports and photo transfers between shootings (Mac/Store/LiveShootingStoreImport.cpp) ------
   // Both run on importQueue() (so never two at once), commit each file through commitOriginal (same
@@ -416,6 +421,12 @@ class LiveShootingStore {
     std::string receiptIdentity;
   };
   std::map<std::string, StagedLivePhoto> stagedLivePhotos_;
+  // The committed and paired names the shooting's records hold, in NFC.
+  static std::set<std::string> namedOriginals(const LiveShootingSession& session);
+  // Whether a record of the shooting, or another photo's staged still, names `name` in Originals; true
+  // for an unknown shooting. Takes the lock.
+  bool nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,
+                                const std::string& name) const;
   // Lets cursors still running their first round take in photos that arrived since they started.
   static void absorbRoundOneArrivals(LiveShootingSession& session);
 

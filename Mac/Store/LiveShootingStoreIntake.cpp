@@ -209,14 +209,11 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
   bool installed = false;
   if (pathTaken(destination)) {
     if (auto duplicate = recordedDuplicate()) return *duplicate;
-    bool stillStaged = false;
-    {
-      std::lock_guard lock(mutex_);
-      stillStaged = stagedLivePhotos_.contains(photoID);
-    }
-    // A still left behind (a restart lost its staged entry) is taken up again only when it is this very
-    // file; any other file under the name belongs to someone else and stays untouched.
-    if ((isLiveStill || (isPairedVideo && stillStaged)) && sameBytes(destination, request.sourceURL)) {
+    // A file left behind by a commit that never reached shooting.json (the computer was stopped between
+    // the two) is taken up again when it is this very file and nothing else claims the name; any other
+    // file there belongs to someone else and stays untouched.
+    if (!nameClaimedBySomeoneElse(sessionID, photoID, committedName) &&
+        sameBytes(destination, request.sourceURL)) {
       installed = true;
     } else {
       installed = claimFreshName();
@@ -425,6 +422,57 @@ void LiveShootingStore::noteOriginalContentChanged(const UUID& sessionID, const 
   session.updatedAt = at;
   sessions_[sessionID] = session;
   (void)persistUnlocked(std::move(session));
+}
+
+bool LiveShootingStore::nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,
+                                                 const std::string& name) const {
+  const std::string wanted = normalizedNFC(name);
+  std::lock_guard lock(mutex_);
+  for (const auto& [stagedID, staged] : stagedLivePhotos_) {
+    if (stagedID != photoID && normalizedNFC(staged.committedName) == wanted) return true;
+  }
+  auto it = sessions_.find(sessionID);
+  if (it == sessions_.end()) return true;
+  return namedOriginals(it->second).contains(wanted);
+}
+
+std::set<std::string> LiveShootingStore::namedOriginals(const LiveShootingSession& session) {
+  std::set<std::string> names;
+  for (const auto& photo : session.photos) {
+    names.insert(normalizedNFC(photo.committedName));
+    if (photo.pairedCommittedName && !photo.pairedCommittedName->empty())
+      names.insert(normalizedNFC(*photo.pairedCommittedName));
+  }
+  return names;
+}
+
+std::optional<std::size_t> LiveShootingStore::unnamedOriginalCount(const UUID& sessionID) const {
+  fs::path originals;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(sessionID);
+    if (it == sessions_.end()) return std::nullopt;
+    auto container = containerUnlocked(it->second);
+    if (!container) return std::nullopt;
+    originals = *container / kOriginalsFolder;
+  }
+  std::vector<std::string> entries;
+  std::error_code ec;
+  for (fs::directory_iterator dir(originals, ec), end; !ec && dir != end; dir.increment(ec)) {
+    const std::string name = dir->path().filename().string();
+    // Hidden files are the store's own work in progress (imports being copied), not originals.
+    if (!name.starts_with(".")) entries.push_back(name);
+  }
+  if (ec && ec != std::errc::no_such_file_or_directory) return std::nullopt;
+
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(sessionID);
+  if (it == sessions_.end()) return std::nullopt;
+  std::set<std::string> named = namedOriginals(it->second);
+  for (const auto& [photoID, staged] : stagedLivePhotos_) named.insert(normalizedNFC(staged.committedName));
+  return static_cast<std::size_t>(
+      std::count_if(entries.begin(), entries.end(),
+                    [&](const std::string& entry) { return !named.contains(normalizedNFC(entry)); }));
 }
 
 void LiveShootingStore::recoverMissingOriginals(const UUID& sessionID) {

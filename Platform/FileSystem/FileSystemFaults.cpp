@@ -46,19 +46,26 @@ void FileSystemFaults::remove(Token token) {
 int FileSystemFaults::check(FileOperation operation, const std::filesystem::path& path) {
   auto& t = table();
   if (!t.armed.load(std::memory_order_acquire)) return 0;
-  std::lock_guard lock(t.mutex);
-  for (auto& installed : t.faults) {
-    FileFault& f = installed.fault;
-    if (f.operation != operation || f.times == 0) continue;
-    if (!f.pathContains.empty() && path.native().find(f.pathContains) == std::string::npos) continue;
-    if (f.skip > 0) {
-      --f.skip;
-      continue;
+  std::function<void()> onHit;
+  int error = 0;
+  {
+    std::lock_guard lock(t.mutex);
+    for (auto& installed : t.faults) {
+      FileFault& f = installed.fault;
+      if (f.operation != operation || f.times == 0) continue;
+      if (!f.pathContains.empty() && path.native().find(f.pathContains) == std::string::npos) continue;
+      if (f.skip > 0) {
+        --f.skip;
+        continue;
+      }
+      if (f.times > 0) --f.times;
+      onHit = f.onHit;
+      error = f.error;
+      break;
     }
-    if (f.times > 0) --f.times;
-    return f.error;
   }
-  return 0;
+  if (onHit) onHit();
+  return error;
 }
 
 }  // namespace kelmora

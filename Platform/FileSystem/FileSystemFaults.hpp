@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace kelmora {
@@ -16,6 +17,9 @@ struct FileFault {
   std::string pathContains;  // only calls whose path contains this text; empty matches every path
   int skip = 0;              // let this many matching calls through first
   int times = -1;            // fail this many matching calls, then stop; -1 for every call
+  // Runs on the calling thread, outside the seam's lock, each time the fault strikes (before the call
+  // fails, or before it runs when `error` is 0): a crash test stops the process at an exact step there.
+  std::function<void()> onHit;
 };
 
 // The process-wide fault seam. The real FileSystem consults it before each of its system calls, so a

@@ -86,6 +86,7 @@ inline constexpr std::string_view malformed = "malformed";
 inline constexpr std::string_view rejected = "rejected";
 inline constexpr std::string_view interrupted = "interrupted";
 inline constexpr std::string_view incomplete = "incomplete";
+inline constexpr std::string_view diskFull = "diskFull";
 }  // namespace LiveShootingPhotoReason
 
 // liveShootingPhotoResult (38).

@@ -3,10 +3,12 @@
 // listening on an ephemeral port of 127.0.0.1. Never the application; pairing works as in the
 // application (a phone derives the code from its own side of the TLS session).
 //
-//   live_receiver_host <library folder> <staging folder>
+//   live_receiver_host <library folder> <staging folder> [<commit write>]
 //
 // Prints "port <n>" on standard output once it listens, then runs until SIGTERM or SIGINT, or until the
-// process that started it is gone. Logs go to standard error.
+// process that started it is gone. Logs go to standard error. With <commit write> n it kills itself
+// (SIGKILL) at the n-th write of a shooting.json made off the main queue, i.e. by a photo commit: after
+// the commit installed the original and before the record replaces the file, the gap a kill can hit.
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -15,8 +17,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/FileSystem/FileSystemFaults.hpp"
 #include "tests/Support/LiveShooting/LiveReceiverHarness.hpp"
 
 namespace {
@@ -30,8 +35,8 @@ void requestStop(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <library folder> <staging folder>\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s <library folder> <staging folder> [<commit write>]\n", argv[0]);
     return 2;
   }
   // A test that dies must not leave a receiver behind.
@@ -39,6 +44,17 @@ int main(int argc, char** argv) {
   ::signal(SIGTERM, requestStop);
   ::signal(SIGINT, requestStop);
   ::signal(SIGPIPE, SIG_IGN);
+
+  if (argc == 4) {
+    // Joins and every other change are written on the main queue; photo commits on connection queues.
+    static const std::thread::id mainThread = std::this_thread::get_id();
+    static std::atomic<int> commitWritesLeft{std::stoi(argv[3])};
+    kelmora::FileSystemFaults::install({kelmora::FileOperation::rename, 0, "/shooting.json", 0, -1, [] {
+                                          if (std::this_thread::get_id() != mainThread &&
+                                              --commitWritesLeft == 0)
+                                            ::raise(SIGKILL);
+                                        }});
+  }
 
   const std::filesystem::path library = argv[1];
   const std::filesystem::path staging = argv[2];

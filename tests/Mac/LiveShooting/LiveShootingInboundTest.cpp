@@ -1,5 +1,6 @@
 // Guards against a staged photo growing past or stopping short of its header's size, staging files that
-// another user could read or redirect, and temporary files that outlive their transfer.
+// another user could read or redirect, temporary files that outlive their transfer, and a file that did
+// not reach the disk handed on as finished.
 
 #include "Mac/LiveShooting/LiveShootingInbound.hpp"
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {
@@ -97,6 +99,27 @@ TEST(LiveShootingInbound, AShortFileCanBeCompletedAndAFinishedOneIsClosedForGood
   EXPECT_FALSE(inbound->append(bytes(0, 0)));
   EXPECT_FALSE(inbound->finishBytes());
   EXPECT_EQ(FileSystem::readFile(*finished)->size(), 7u);
+}
+
+TEST(LiveShootingInbound, AWriteOrSyncThatFailsSaysWhyAndHandsNoFileOn) {
+  test::TempDir dir;
+  {
+    auto inbound = LiveShootingInbound::create(headerOf(6), "device", dir / "staging");
+    ASSERT_TRUE(inbound);
+    EXPECT_TRUE(inbound->append(bytes(3, 0)));
+    EXPECT_EQ(inbound->writeError(), std::nullopt);
+    test::ScopedFileFault full({FileOperation::write, ENOSPC, (dir / "staging").string(), 0, 1});
+    EXPECT_FALSE(inbound->append(bytes(3, 3)));
+    EXPECT_EQ(inbound->writeError(), FileSystemError::noSpace);
+    EXPECT_EQ(fs::file_size(inbound->tempURL()), 3u);  // nothing of the failed chunk stays
+  }
+  auto inbound = LiveShootingInbound::create(headerOf(3), "device", dir / "staging");
+  ASSERT_TRUE(inbound && inbound->append(bytes(3, 0)));
+  test::ScopedFileFault full({FileOperation::fsync, ENOSPC, (dir / "staging").string()});
+  EXPECT_EQ(inbound->finishBytes(), std::nullopt);
+  EXPECT_EQ(inbound->writeError(), FileSystemError::noSpace);
+  inbound->abort();
+  EXPECT_EQ(entriesIn(dir / "staging"), 0u);
 }
 
 TEST(LiveShootingInbound, StagingIsPrivateExclusiveAndCleanedByAbort) {

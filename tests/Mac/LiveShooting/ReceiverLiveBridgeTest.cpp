@@ -1,6 +1,7 @@
 // Guards the receiver's live bridge over real TLS on loopback: photos lost or corrupted between a phone
 // and the shooting's Originals, resends stored twice, photos of phones that never joined accepted,
-// pushes missing or reaching the wrong phone, and a photo left unanswered when a second one starts.
+// pushes missing or reaching the wrong phone, a photo left unanswered when a second one starts, and a
+// full disk reported to the phone as a mere interruption.
 
 #include "Mac/LiveShooting/ReceiverLiveBridge.hpp"
 
@@ -15,6 +16,7 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/LiveShooting/LiveReceiverHarness.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
@@ -206,6 +208,47 @@ TEST(ReceiverLiveBridge, BrokenTransfersAreAnsweredAndLeaveTheConnectionIdle) {
   EXPECT_EQ(receiver.shooting().photos.size(), 1u);
   EXPECT_EQ(readAll(receiver.original(receiver.shooting().photos.front().committedName)), seven);
   EXPECT_TRUE(fs::is_empty(receiver.library.path() / "staging"));
+}
+
+// A staging write or its final sync that fails on a full disk is answered "diskFull" (as the folder path
+// says the disk is full); other write errors stay "interrupted". Nothing is committed
+// or left staged, and the next photo is taken once there is room again.
+TEST(ReceiverLiveBridge, AFullDiskWhileStagingIsAnsweredDiskFull) {
+  struct Case {
+    const char* identity;
+    FileOperation operation;
+    int error;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"FULL-CHUNK", FileOperation::write, ENOSPC, "diskFull"},
+      {"FULL-SYNC", FileOperation::fsync, ENOSPC, "diskFull"},
+      {"EIO-CHUNK", FileOperation::write, EIO, "interrupted"},
+      {"EIO-SYNC", FileOperation::fsync, EIO, "interrupted"},
+  };
+  LiveReceiver receiver;
+  auto phone = receiver.pairedPhone("PHONE-F");
+  ASSERT_TRUE(phone->join(receiver.shootingID));
+  const auto bytes = bytesOf(5'000, 8);
+  const std::string staging = (receiver.library.path() / "staging").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.identity);
+    {
+      test::ScopedFileFault full({c.operation, c.error, staging});
+      auto result = phone->commitLivePhoto(
+          phone->makeLiveHeader(receiver.shootingID, "F.JPG", bytes.size(), c.identity), bytes);
+      ASSERT_TRUE(result);
+      EXPECT_EQ(result->result, LiveShootingPhotoAck::failed);
+      EXPECT_EQ(result->reason, c.reason);
+      EXPECT_EQ(result->sourceIdentity, c.identity);
+    }
+    EXPECT_TRUE(receiver.shooting().photos.empty());
+    EXPECT_TRUE(fs::is_empty(receiver.library.path() / "staging"));
+  }
+  auto saved = phone->commitLivePhoto(
+      phone->makeLiveHeader(receiver.shootingID, "F.JPG", bytes.size(), "ROOM"), bytes);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->result, LiveShootingPhotoAck::received) << saved->reason;
 }
 
 TEST(ReceiverLiveBridge, AnUnpairedPhonesHeaderIsAnsweredUnauthenticated) {

@@ -293,7 +293,9 @@ TEST_F(IncomingFileWriterTest, SizeIsEnforcedWhileReceivingAndAtTheEnd) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->kind, Writer::AppendFailure::beyondByteCount);
     EXPECT_EQ(refused->reason, "mac.error.size_mismatch: 5, 4");
+    EXPECT_EQ(refused->assetID, "asset-over.jpg");
     EXPECT_FALSE(fs::exists(save / "over.jpg"));
+    EXPECT_EQ(writer.appendChunk(bytes("f")), std::nullopt);
     EXPECT_EQ(writer.finish(), std::nullopt);
   }
   {
@@ -315,7 +317,7 @@ TEST_F(IncomingFileWriterTest, SizeIsEnforcedWhileReceivingAndAtTheEnd) {
 
 TEST_F(IncomingFileWriterTest, DiskFullRemovesTheHalfFileAndReportsIt) {
   Writer writer(save, {}, [](std::string_view key) { return "T:" + std::string(key); });
-  ASSERT_TRUE(std::holds_alternative<Writer::Started>(writer.begin(header("big.jpg", 6))));
+  ASSERT_TRUE(std::holds_alternative<Writer::Started>(writer.begin(header("big.jpg", 9))));
   ASSERT_EQ(writer.append(bytes("abc")), std::nullopt);
   {
     test::ScopedFileFault full({FileOperation::write, ENOSPC, "big.jpg"});
@@ -323,17 +325,86 @@ TEST_F(IncomingFileWriterTest, DiskFullRemovesTheHalfFileAndReportsIt) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->kind, Writer::AppendFailure::diskFull);
     EXPECT_EQ(refused->reason, "T:mac.error.disk_full");
+    EXPECT_EQ(refused->assetID, "asset-big.jpg");
   }
+  // One file, one answer: the rest of it and its completion are dropped without one.
+  EXPECT_EQ(writer.appendChunk(bytes("ghi")), std::nullopt);
+  EXPECT_EQ(writer.finish(), std::nullopt);
   EXPECT_FALSE(fs::exists(save / "big.jpg"));
   // The writer serves the next header.
   EXPECT_EQ(receive(writer, header("next.jpg"), "abc").fileName, "next.jpg");
 
-  // A file that cannot even be created is never reported as saved, not even an empty one.
+  // A file that cannot even be created is never reported as saved, not even an empty one; with chunks,
+  // the first is its one refusal.
   test::ScopedFileFault full({FileOperation::open, ENOSPC, "zero.jpg"});
   writer.begin(header("zero.jpg", 0));
   const auto done = writer.finish();
   ASSERT_TRUE(done);
   EXPECT_EQ(std::get<Writer::Failure>(*done).reason, "T:mac.error.disk_full");
+  writer.begin(header("zero.jpg", 6));
+  const auto refused = writer.appendChunk(bytes("abc"));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->assetID, "asset-zero.jpg");
+  EXPECT_EQ(refused->kind, Writer::AppendFailure::diskFull);
+  EXPECT_EQ(writer.appendChunk(bytes("def")), std::nullopt);
+  EXPECT_EQ(writer.finish(), std::nullopt);
+  // Idle again: a stray chunk without any header is refused, naming no file.
+  const auto stray = writer.appendChunk(bytes("x"));
+  ASSERT_TRUE(stray);
+  EXPECT_EQ(stray->kind, Writer::AppendFailure::noOpenFile);
+  EXPECT_EQ(stray->assetID, "");
+}
+
+TEST_F(IncomingFileWriterTest, AFileRefusedAtItsHeaderDropsItsChunksAndCutsOffTheEarlierFile) {
+  Writer writer(save);
+  ASSERT_TRUE(std::holds_alternative<Writer::Started>(writer.begin(header("first.jpg", 6))));
+  ASSERT_EQ(writer.append(bytes("abc")), std::nullopt);
+  auto refused = header("second.jpg");
+  refused.subfolder = "../outside";
+  ASSERT_EQ(writer.begin(refused), Writer::BeginResult(Writer::SubfolderRefused{}));
+  // The refused file's bytes never reach the earlier file, and nothing is answered for them.
+  EXPECT_EQ(writer.appendChunk(bytes("def")), std::nullopt);
+  EXPECT_EQ(writer.finish(), std::nullopt);
+  EXPECT_EQ(listing(save), std::set<std::string>{});
+  EXPECT_EQ(writer.begin(bytes("{not json")), Writer::BeginResult(Writer::HeaderUnreadable{}));
+  EXPECT_EQ(writer.appendChunk(bytes("abc")), std::nullopt);
+  EXPECT_EQ(writer.finish(), std::nullopt);
+  EXPECT_EQ(receive(writer, header("third.jpg"), "abc").fileName, "third.jpg");
+}
+
+// A file is reported saved only once its bytes and its folder entry are synced: a failed sync is a
+// refusal (the file is deleted, the phone sends again), except from a folder that cannot be synced at all.
+TEST_F(IncomingFileWriterTest, AFileIsReportedSavedOnlyOnceItAndItsFolderAreSynced) {
+  struct Case {
+    const char* name;
+    bool folder;  // the folder's fsync fails, not the file's
+    int error;
+    std::optional<std::string> reason;  // none: saved
+  };
+  const Case cases[] = {
+      {"file-full.jpg", false, ENOSPC, "T:mac.error.disk_full"},
+      {"file-eio.jpg", false, EIO, "T:mac.error.write_failed"},
+      {"folder-eio.jpg", true, EIO, "T:mac.error.write_failed"},
+      {"folder-einval.jpg", true, EINVAL, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Writer writer(save, {}, [](std::string_view key) { return "T:" + std::string(key); });
+    ASSERT_TRUE(std::holds_alternative<Writer::Started>(writer.begin(header(c.name))));
+    ASSERT_EQ(writer.append(bytes("abc")), std::nullopt);
+    // The file's path contains the folder's, so the folder's fault lets the file's own fsync through.
+    test::ScopedFileFault fault(c.folder ? FileFault{FileOperation::fsync, c.error, save.string(), 1, 1}
+                                         : FileFault{FileOperation::fsync, c.error, c.name, 0, 1});
+    const auto done = writer.finish();
+    ASSERT_TRUE(done);
+    if (c.reason) {
+      EXPECT_EQ(*done, Writer::FinishResult(Writer::Failure{header(c.name).assetID, *c.reason}));
+      EXPECT_FALSE(fs::exists(save / c.name));
+    } else {
+      EXPECT_TRUE(std::holds_alternative<Writer::Success>(*done));
+      EXPECT_EQ(readAll(save / c.name), "abc");
+    }
+  }
 }
 
 TEST_F(IncomingFileWriterTest, HeldFolderIsReleasedWhenTheFileFinishesOrIsDropped) {

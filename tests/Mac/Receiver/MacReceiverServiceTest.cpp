@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
@@ -546,25 +547,53 @@ TEST(ReceiverTransfer, BothHalvesOfALivePhotoFromTheScriptedPhoneShareOneNumber)
   phone->close();
 }
 
-TEST(ReceiverTransfer, ADiskFullWriteIsRefusedTheHalfFileRemovedAndTheNextFileSaved) {
+// A disk that fills up at any point of a file: the file gets exactly one answer, a refusal naming it
+// (before, every later chunk got a refusal of its own naming no file, which a phone reading answers in
+// order took for its next files'), no part of it stays, and once there is room the next file is saved.
+// The receiver acknowledges only what is synced, so a full disk at the final fsync is a refusal too.
+TEST(ReceiverTransfer, AFullDiskRefusesTheFileOnceByItsAssetIDAndTheNextFileIsSaved) {
+  constexpr std::size_t kChunk = 4'096;
+  constexpr std::size_t kChunks = 16;
+  struct Level {
+    const char* name;
+    FileFault fault;
+  };
+  const Level levels[] = {
+      {"no room for the file", {FileOperation::open, ENOSPC, "IMG_FULL", 0, -1}},
+      {"full at the first chunk", {FileOperation::write, ENOSPC, "IMG_FULL", 0, -1}},
+      {"full halfway", {FileOperation::write, ENOSPC, "IMG_FULL", kChunks / 2, -1}},
+      {"full at the last chunk", {FileOperation::write, ENOSPC, "IMG_FULL", kChunks - 1, -1}},
+      {"full at the final sync", {FileOperation::fsync, ENOSPC, "IMG_FULL", 0, -1}},
+  };
   Receiver receiver;
   ReceiverTestPhone phone("PHONE-I", "Ida");
   ASSERT_TRUE(receiver.pairPhone(phone));
-  const auto bytes = bytesOf(100000, 9);
-  {
-    test::ScopedFileFault full({FileOperation::write, ENOSPC, "IMG_FULL"});
-    phone.sendFile(headerFor("I1", "IMG_FULL.JPG", bytes.size()), bytes);
-    auto nack = phone.waitForRecord<TransferNackPayload>(MessageType::transferNack);
-    ASSERT_TRUE(nack);
-    // Once the pong is back, every chunk sent before it has been handled.
-    phone.send(MessageType::ping, {});
-    ASSERT_TRUE(phone.waitFor(MessageType::pong));
+  const auto bytes = bytesOf(kChunk * kChunks, 9);
+  int file = 0;
+  for (const auto& level : levels) {
+    SCOPED_TRACE(level.name);
+    const std::string refusedID = fmt::format("FULL-{}", ++file);
+    const std::string savedID = fmt::format("OK-{}", file);
+    {
+      test::ScopedFileFault full(level.fault);
+      phone.sendFile(headerFor(refusedID, "IMG_FULL.JPG", bytes.size()), bytes, kChunk);
+      auto nack = phone.waitForRecord<TransferNackPayload>(MessageType::transferNack);
+      ASSERT_TRUE(nack);
+      EXPECT_EQ(nack->assetID, refusedID);
+      EXPECT_EQ(nack->reason, L::text("mac.error.disk_full"));
+      // Once the pong is back, every chunk and the completion sent before it have been handled.
+      phone.send(MessageType::ping, {});
+      ASSERT_TRUE(phone.waitFor(MessageType::pong));
+    }
+    EXPECT_EQ(countFiles(receiver.folder()), std::size_t(file - 1));
+    phone.sendFile(headerFor(savedID, fmt::format("IMG_OK_{}.JPG", file), bytes.size()), bytes, kChunk);
+    auto ack = phone.waitForRecord<TransferAckPayload>(MessageType::transferAck);
+    ASSERT_TRUE(ack && ack->savedPath);
+    EXPECT_EQ(ack->assetID, savedID);
+    EXPECT_EQ(readAll(*ack->savedPath), bytes);
+    EXPECT_FALSE(phone.waitFor(MessageType::transferNack, 1ms)) << "a second answer for one file";
   }
-  EXPECT_EQ(countFiles(receiver.folder()), 0u);
-  phone.sendFile(headerFor("I2", "IMG_OK.JPG", bytes.size()), bytes);
-  auto ack = phone.waitForRecord<TransferAckPayload>(MessageType::transferAck);
-  ASSERT_TRUE(ack && ack->savedPath);
-  EXPECT_EQ(readAll(*ack->savedPath), bytes);
+  EXPECT_EQ(countFiles(receiver.folder()), std::size(levels));
 }
 
 TEST(ReceiverTransfer, AFolderChosenByBrowsingReceivesTheFilesThatNameIt) {

@@ -422,6 +422,63 @@ TEST_F(LiveShootingStoreIntake, AFileAlreadyUnderTheNameIsNeverReplacedAndAdopte
   EXPECT_EQ(fileText(fresh->committedName), "new still");
 }
 
+// A commit stopped after its file was installed but before shooting.json held it leaves the file under
+// its committed name. The resend must take that very file up again, whatever the kind, instead of
+// piling a "-2" copy beside it; until then the store counts it, and it is never deleted.
+TEST_F(LiveShootingStoreIntake, AFileLeftByAStoppedCommitIsAdoptedByTheResendWhateverTheKind) {
+  struct Case {
+    const char* identity;
+    const char* filename;
+    std::optional<ShootingMediaType> mediaType;
+  };
+  const Case cases[] = {
+      {"STILL", "IMG_0001.JPG", std::nullopt},
+      {"HEIC", "IMG_0002.HEIC", ShootingMediaType::photo},
+      {"CLIP", "IMG_0003.MOV", std::nullopt},
+  };
+  fs::create_directories(originals());
+  ASSERT_TRUE(FileSystem::writeAtomically(originals() / ".importing-in-progress", "work"));
+  EXPECT_EQ(store->unnamedOriginalCount(sessionID), 0u);  // hidden work files are not originals
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filename);
+    const std::string bytes = std::string("bytes of ") + c.identity;
+    auto resend = request("phone", c.identity, c.filename, bytes);
+    resend.mediaType = c.mediaType;
+    const std::string name =
+        LiveShootingStore::committedFilename(resend.photoID, c.filename, ShootingResourceRole::primary);
+    ASSERT_TRUE(FileSystem::writeAtomically(originals() / name, bytes));  // what the stopped commit left
+    EXPECT_EQ(store->unnamedOriginalCount(sessionID), 1u);
+    const std::size_t files = originalsCount();
+
+    auto adopted = store->commitOriginal(resend);
+    ASSERT_TRUE(adopted);
+    EXPECT_EQ(adopted->kind, Kind::received);
+    EXPECT_EQ(adopted->photo->committedName, name);
+    EXPECT_EQ(fileText(name), bytes);
+    EXPECT_EQ(originalsCount(), files);
+    EXPECT_EQ(store->unnamedOriginalCount(sessionID), 0u);
+    ASSERT_TRUE(onDisk());
+    EXPECT_TRUE(onDisk()->photo(resend.photoID));
+  }
+
+  // Equal bytes under a name another record already holds are that photo's file, never adopted: two
+  // identities that fold to one committed name ("IMG 9" and "IMG-9") each keep a file of their own.
+  auto first = store->commitOriginal(request("phone", "IMG 9", "a.jpg", "same"));
+  ASSERT_EQ(first->kind, Kind::received);
+  auto second = store->commitOriginal(request("phone", "IMG-9", "a.jpg", "same"));
+  ASSERT_EQ(second->kind, Kind::received);
+  EXPECT_NE(second->photo->committedName, first->photo->committedName);
+  EXPECT_EQ(fileText(first->photo->committedName), "same");
+  EXPECT_EQ(fileText(second->photo->committedName), "same");
+
+  // A file no record names stays where it is, counted, through every commit.
+  ASSERT_TRUE(FileSystem::writeAtomically(originals() / "from the user.jpg", "mine"));
+  ASSERT_EQ(store->commitOriginal(request("phone", "IMG_5", "b.jpg", "other"))->kind, Kind::received);
+  EXPECT_EQ(store->unnamedOriginalCount(sessionID), 1u);
+  EXPECT_EQ(fileText("from the user.jpg"), "mine");
+  EXPECT_EQ(store->unnamedOriginalCount(UUID::random()), std::nullopt);
+}
+
 TEST_F(LiveShootingStoreIntake, CaptureAttributesComeFromTheLockedMapOrTheMacsActiveValues) {
   const UUID attribute = UUID::random(), red = UUID::random();
   LiveShootingAttribute colour{attribute, "Colour", 0, Date(), {{red, "Red", 0, Date(), {}}}, std::nullopt};

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <fstream>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -95,6 +97,21 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFault{"fsync", FileOperation::fsync, EIO, FileSystemError::io},
                       WriteFault{"rename", FileOperation::rename, EROFS, FileSystemError::permission}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A crash test stops its host at one exact step: the fault's hook runs at the chosen call (after the
+// skipped ones) and, with no error, the call itself still runs.
+TEST(FileSystemFaultHook, RunsAtTheChosenCallAndLetsItRunWithoutAnError) {
+  TempDir dir;
+  std::vector<std::string> seen;
+  ScopedFileFault hook({FileOperation::rename, 0, "shooting.json", 1, 1, [&] {
+                          seen.push_back(FileSystem::readTextFile(dir.path() / "shooting.json").value_or(""));
+                        }});
+  for (const char* text : {"one", "two", "three"}) {
+    ASSERT_TRUE(FileSystem::writeAtomically(dir.path() / "shooting.json", std::string_view(text)));
+  }
+  EXPECT_EQ(seen, std::vector<std::string>{"one"});  // at the second write's rename, before it ran
+  EXPECT_EQ(FileSystem::readTextFile(dir.path() / "shooting.json").value_or(""), "three");
+}
 
 TEST(FileSystemWriteAtomically, RefusesAPathWithoutAFileName) {
   TempDir dir;
