@@ -334,6 +334,12 @@ void MacMainWindowModel::presentPairingCode() {
   }
 }
 
+void MacMainWindowModel::pairingSheetDismissedByUser() {
+  receiver_.setPairingHelpOpenedByUser(false);
+  receiver_.rejectPendingPairing();
+  showPairingSheet.set(false);
+}
+
 std::optional<std::string> MacMainWindowModel::folderAccessDeviceID() const {
   return receiver_.pendingFolderAccessDeviceID();
 }
@@ -427,13 +433,12 @@ void MacMainWindowModel::handleServiceChange() {
     lastShowingWorkspace_ = showing;
     if (!showing) showsWorkspaceSidebar.set(false);
   }
-  // Close handlers run after every close of a pairing sheet, whatever closed it.
+  // Closing the sheet because its code went away refuses nothing: a second phone's hello retires the
+  // first phone's pairing a moment before its own code exists, and the next code reopens the sheet.
+  // Only the user's dismissal (pairingSheetDismissedByUser) refuses.
   if (*showPairingSheet != lastPairingSheet_) {
     lastPairingSheet_ = *showPairingSheet;
-    if (!lastPairingSheet_) {
-      receiver_.setPairingHelpOpenedByUser(false);
-      receiver_.rejectPendingPairing();
-    }
+    if (!lastPairingSheet_) receiver_.setPairingHelpOpenedByUser(false);
   }
   if (*showPairingHelp != lastPairingHelp_) {
     lastPairingHelp_ = *showPairingHelp;

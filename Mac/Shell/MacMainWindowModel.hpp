@@ -124,6 +124,9 @@ class MacMainWindowModel : public ObservableObject {
 
   void presentPairingHelpOrCode();
   void presentPairingCode();
+  // The user closed the pairing sheet (its refuse button, Escape, closing it): every pending pairing is
+  // refused and the sheet closes. The sheet closing by itself when the code goes away refuses nothing.
+  void pairingSheetDismissedByUser();
 
   // The folder-access sheet shows while this is set; closing it clears the receiver's request.
   std::optional<std::string> folderAccessDeviceID() const;

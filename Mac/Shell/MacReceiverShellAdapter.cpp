@@ -1,11 +1,11 @@
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
-#include "Mac/Foundation/L.hpp"
 #include "Platform/Log/Logger.hpp"
 
 namespace kelmora {
@@ -97,6 +97,10 @@ MacReceiverShellAdapter::~MacReceiverShellAdapter() {
 
 std::optional<std::string> MacReceiverShellAdapter::pairingSAS() const {
   return *service_->pairingSAS;
+}
+
+std::optional<std::string> MacReceiverShellAdapter::pairingPeerHint() const {
+  return *service_->pairingPeerHint;
 }
 
 void MacReceiverShellAdapter::setPairingHelpOpenedByUser(bool opened) {

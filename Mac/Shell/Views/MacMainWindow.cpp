@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Receive/Views/PairingSheet.hpp"
 #include "Mac/Shell/Views/MacMainSidebar.hpp"
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
 #include "Mac/Shell/Views/SceneRegistry.hpp"
@@ -601,15 +602,13 @@ void MacMainWindow::refreshSheets() {
       [&] { return placeholderSheet(this, text("mac.mode.receive"), {}, QSize(760, 560)); },
       closer(m.showShootingDestination));
   syncSheet(
-      "pairingSheet", *m.showPairingSheet,
-      [&] {
-        return placeholderSheet(this, text("mac.shell.sheet.pairing"),
-                                {toQString(m.receiver().pairingSAS().value_or(""))});
-      },
-      closer(m.showPairingSheet));
+      "pairingSheet", *m.showPairingSheet, [&] { return new PairingSheet(this); },
+      [&m] { m.pairingSheetDismissedByUser(); });
+  if (auto* pairing = dynamic_cast<PairingSheet*>(visibleSheet("pairingSheet"))) {
+    pairing->setCode(m.receiver().pairingSAS(), m.receiver().pairingPeerHint());
+  }
   syncSheet(
-      "pairingHelpSheet", *m.showPairingHelp,
-      [&] { return placeholderSheet(this, text("mac.shell.sheet.pairingHelp"), {}); },
+      "pairingHelpSheet", *m.showPairingHelp, [&] { return new PairingHelpSheet(this); },
       closer(m.showPairingHelp));
   auto folder = m.folderAccessDeviceID();
   syncSheet(
