@@ -399,6 +399,31 @@ void MacMainWindowModel::reconcileSelectedReceiveDevice() {
   }
 }
 
+std::vector<DashboardDeviceItem> MacMainWindowModel::dashboardItems() const {
+  auto paired = receiver_.pairedDeviceFolders();
+  auto peers = receiver_.connectedPeers();
+  std::vector<DashboardDeviceItem> items;
+  for (const auto& row : ReceiveDeviceList::items(paired, peers)) {
+    DashboardDeviceItem item{row.id, row.paired, row.deviceID, {}, {}};
+    if (row.paired) {
+      for (const auto& device : paired) {
+        if (device.deviceID == row.id) item.name = device.name;
+      }
+    } else {
+      for (const auto& peer : peers) {
+        if ((peer.deviceID && peer.deviceID == row.deviceID) ||
+            (!row.deviceID && peer.id.string() == row.id)) {
+          item.name = peer.deviceName;
+          break;
+        }
+      }
+    }
+    for (const auto& peer : ReceiveDeviceList::pairedPeers(row, peers)) item.pairedPeerIDs.push_back(peer.id);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
 void MacMainWindowModel::handleServiceChange() {
   auto sas = receiver_.pairingSAS();
   if (sas != lastPairingSAS_) {

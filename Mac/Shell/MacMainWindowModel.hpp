@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Mac/Receive/DashboardDeviceItem.hpp"
 #include "Mac/Shell/MacMainMode.hpp"
 #include "Mac/Shell/MacMainSidebarSelection.hpp"
 #include "Mac/Shell/ShellReceiver.hpp"
@@ -138,6 +139,8 @@ class MacMainWindowModel : public ObservableObject {
   // Run each time the window's content appears: callbacks, listener, browser, name sheet.
   void onAppear();
   void reconcileSelectedReceiveDevice();
+  // The receive dashboard's rows, with names and each row's paired connections.
+  std::vector<DashboardDeviceItem> dashboardItems() const;
 
   // The overview's new-shooting and presets actions.
   void newShooting();

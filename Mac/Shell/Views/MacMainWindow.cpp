@@ -24,6 +24,7 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receive/Views/PairingSheet.hpp"
+#include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
 #include "Mac/Shell/Views/MacMainSidebar.hpp"
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
 #include "Mac/Shell/Views/SceneRegistry.hpp"
@@ -69,6 +70,19 @@ QString placeholderName(MacMainMode mode) {
       return text("mac.mode.image_convert");
   }
   return {};
+}
+
+// The receive section over the real receiver, bound to the window's selection, settings request and
+// pairing operations.
+QWidget* makeReceiveWorkspace(MacMainWindowModel& model, QWidget* parent) {
+  ReceiveFromIPhoneWorkspace::Bindings bindings;
+  bindings.items = [&model] { return model.dashboardItems(); };
+  bindings.selectedDeviceID = [&model] { return *model.selectedReceiveDeviceID; };
+  bindings.select = [&model](const std::string& id) { model.selectedReceiveDeviceID.set(id); };
+  bindings.openSettings = [&model](const std::string& deviceID) { model.requestSettings(deviceID); };
+  bindings.onConnect = [&model] { model.presentPairingHelpOrCode(); };
+  bindings.onShowPairingCode = [&model] { model.presentPairingCode(); };
+  return new ReceiveFromIPhoneWorkspace(*model.receiver().receiverService(), std::move(bindings), parent);
 }
 
 }  // namespace
@@ -398,6 +412,8 @@ void MacMainWindow::refreshSection() {
       auto* spacer = new QWidget(content);
       spacer->setFixedHeight(1);
       layout->addWidget(spacer);
+    } else if (mode == MacMainMode::receive && model_->receiver().receiverService() != nullptr) {
+      layout->addWidget(makeReceiveWorkspace(*model_, content));
     } else if (mode != MacMainMode::imageConvert) {
       layout->addWidget(makeShellPlaceholder(placeholderName(mode), content));
       if (shooting) {
@@ -447,6 +463,10 @@ void MacMainWindow::refreshSection() {
     holderLayout->addStretch();
     scroll_->setWidget(holder);
     sectionContent_ = content;
+  }
+  if (auto* receive = dynamic_cast<ReceiveFromIPhoneWorkspace*>(
+          sectionContent_ != nullptr ? sectionContent_->findChild<QWidget*>("receiveWorkspace") : nullptr)) {
+    receive->rebuild();
   }
   bool hidden = model_->sectionScrollHidden();
   scroll_->setVisible(!hidden);
