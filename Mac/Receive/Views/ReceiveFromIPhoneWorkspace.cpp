@@ -18,6 +18,7 @@
 #include "Mac/Receive/Views/DeviceTransferProgressView.hpp"
 #include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
+#include "Mac/Receive/Views/ReceivedMediaThumbnail.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/ReceivedHistoryPresentation.hpp"
 
@@ -42,36 +43,6 @@ std::string sizeText(const std::optional<std::uint64_t>& size) {
   constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   return L::byteCount(static_cast<std::int64_t>(std::min(*size, largest)));
 }
-
-// The kind placeholder of a received file's thumbnail: a rounded tile with the kind's short name.
-class KindBadge : public QWidget {
- public:
-  KindBadge(MediaKind kind, QWidget* parent) : QWidget(parent), kind_(kind) { setFixedSize(28, 28); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = palette().color(QPalette::Highlight);
-    fill.setAlphaF(kind_ == MediaKind::other ? 0.08 : 0.16);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), 5, 5);
-    QFont small = font();
-    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.6));
-    small.setWeight(QFont::DemiBold);
-    painter.setFont(small);
-    painter.setPen(palette().color(QPalette::Highlight));
-    const char* label = kind_ == MediaKind::video       ? "MOV"
-                        : kind_ == MediaKind::livePhoto ? "LIVE"
-                        : kind_ == MediaKind::photo     ? "IMG"
-                                                        : "FILE";
-    painter.drawText(rect(), Qt::AlignCenter, label);
-  }
-
- private:
-  MediaKind kind_;
-};
 
 // A chevron that points right, or down while its group is open.
 class Chevron : public QWidget {
@@ -436,7 +407,8 @@ QWidget* ReceiveFromIPhoneWorkspace::makeFileRow(const ReceivedTransferRecord& r
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 5, 0, 5);
   layout->setSpacing(10);
-  layout->addWidget(new KindBadge(ReceivedHistoryPresentation::displayKind(record), row));
+  layout->addWidget(new ReceivedMediaThumbnail(record.finalPath,
+                                               ReceivedHistoryPresentation::displayKind(record), 28, row));
   QLabel* name = plainLabel(qtext(record.filename), row);
   name->setObjectName("fileName");
   layout->addWidget(name, 1);
@@ -507,7 +479,8 @@ QWidget* ReceiveFromIPhoneWorkspace::makeHistory() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 4, 0, 4);
     line->setSpacing(10);
-    line->addWidget(new KindBadge(ReceivedHistoryPresentation::displayKind(record), row));
+    line->addWidget(new ReceivedMediaThumbnail(record.finalPath,
+                                               ReceivedHistoryPresentation::displayKind(record), 28, row));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(plainLabel(qtext(record.filename), row));

@@ -11,11 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
+#include "Mac/Receive/Views/ReceivedMediaThumbnail.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/ImageIO/ImageEncoder.hpp"
 #include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 
@@ -37,6 +41,26 @@ ReceivedTransferRecord received(std::string device, std::string name, std::strin
   r.fileSize = size;
   r.livePhotoPairID = std::move(pair);
   return r;
+}
+
+// A small photo at `path`: a gradient, so a thumbnail shows on screen.
+void writePhoto(const std::string& path, int hue) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  const int width = 120;
+  const int height = 90;
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      rgba.insert(rgba.end(), {static_cast<std::uint8_t>((hue + x) % 256), static_cast<std::uint8_t>(60 + y),
+                               static_cast<std::uint8_t>(255 - x), 255});
+    }
+  }
+  auto bitmap = ImageBitmap::fromStraightRGBA(width, height, rgba);
+  ASSERT_TRUE(bitmap);
+  auto bytes = ImageEncoder::encode(**bitmap, {});
+  ASSERT_TRUE(bytes);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
 }
 
 std::vector<QString> texts(QWidget* root, const QString& name) {
@@ -97,6 +121,9 @@ struct Fixture {
           received("phone-anna", "IMG_0300.JPG", pictures + "/Portraits", now.addingSeconds(-86400 * 2))}},
         {"phone-ben",
          {received("phone-ben", "clip.mov", pictures, now.addingSeconds(-100), std::nullopt, 48'000'000)}}};
+    writePhoto(pictures + "/Wedding/IMG_0419.JPG", 0);
+    writePhoto(pictures + "/Wedding/IMG_0418.HEIC", 90);
+    writePhoto(pictures + "/Portraits/IMG_0400.JPG", 180);
     items = {{"phone-anna", true, "phone-anna", "Anna's iPhone", {kAnnaWifi, kAnnaCable}},
              {"phone-ben", true, "phone-ben", "<b>Ben</b>'s iPhone", {kBen}}};
     ReceiveFromIPhoneWorkspace::Bindings bindings;
@@ -150,6 +177,17 @@ TEST(ReceiveFromIPhoneWorkspace, DashboardShowsTilesLinkProgressAndTodayCounting
   EXPECT_EQ(texts(f.workspace, "groupTitle"), (std::vector<QString>{"Wedding", "Portraits"}));
   EXPECT_EQ(texts(f.workspace, "fileName"), (std::vector<QString>{"IMG_0419.JPG", "IMG_0418.HEIC"}))
       << "only the newest folder is open, and the Live Photo is one row";
+  auto thumbnailsShown = [&] {
+    int shown = 0;
+    for (QWidget* widget : f.workspace->findChildren<QWidget*>("receivedMediaThumbnail")) {
+      auto* thumbnail = dynamic_cast<ReceivedMediaThumbnail*>(widget);
+      if (thumbnail && thumbnail->isVisibleTo(f.workspace) && thumbnail->hasImage()) ++shown;
+    }
+    return shown;
+  };
+  ASSERT_TRUE(MainQueue::runUntil([&] { return thumbnailsShown() == 2; }, std::chrono::seconds(10)))
+      << "the two rows' files get their thumbnails";
+  Fixture::settle();
   test::saveReceiveScreenshot(f.frame, "receive-dashboard");
 
   // Opening the second folder keeps the first open; a file arriving in it makes it newest and it stays.
@@ -159,6 +197,8 @@ TEST(ReceiveFromIPhoneWorkspace, DashboardShowsTilesLinkProgressAndTodayCounting
   Fixture::settle();
   EXPECT_EQ(f.workspace->expandedTodayIDs().size(), 2u);
   EXPECT_EQ(texts(f.workspace, "fileName").size(), 3u);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return thumbnailsShown() == 3; }, std::chrono::seconds(10)));
+  Fixture::settle();
   test::saveReceiveScreenshot(f.frame, "receive-today-files");
 
   // Another device: only its newest folder is open, its own progress (none) and count.
