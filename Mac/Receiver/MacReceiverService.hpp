@@ -97,6 +97,9 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
     std::function<void(const std::shared_ptr<ClientSession>&)> onSessionRemoved;
     // Where a device chosen by the phone's new save-to-folder session should be shown.
     std::function<void(const std::string& deviceID)> onPresentReceiveDevice;
+    // Runs the taking of a ready connection's pairing code, which must run on the main queue; unset, it
+    // runs `pairingCodeDelay` later there. Tests hold the task to put a hello before the code.
+    std::function<void(std::function<void()> takeCode)> schedulePairingCode;
   };
 
   static constexpr std::string_view autoStartKey = "autoStart";

@@ -113,19 +113,23 @@ void MacReceiverService::handleConnectionState(const std::shared_ptr<ClientSessi
 
 void MacReceiverService::takePairingCode(const std::shared_ptr<ClientSession>& session) {
   std::weak_ptr<ClientSession> weakSession = session;
-  weakAsyncAfter(DispatchQueue::main(), pairingCodeDelay, weak_from_this(),
-                 [weakSession](MacReceiverService& self) {
-                   auto session = weakSession.lock();
-                   if (!session) return;
-                   auto transport = session->relay->transport();
-                   auto snapshot = transport ? std::optional(KelmoraTLS::snapshot(*transport)) : std::nullopt;
-                   if (!snapshot || !*snapshot) {
-                     session->sessionSAS.reset();
-                     return;
-                   }
-                   session->sessionSAS = (*snapshot)->sas;
-                   self.publishPairingSASIfEligible(session);
-                 });
+  auto take = bindWeak(weak_from_this(), [weakSession](MacReceiverService& self) {
+    auto session = weakSession.lock();
+    if (!session) return;
+    auto transport = session->relay->transport();
+    auto snapshot = transport ? std::optional(KelmoraTLS::snapshot(*transport)) : std::nullopt;
+    if (!snapshot || !*snapshot) {
+      session->sessionSAS.reset();
+      return;
+    }
+    session->sessionSAS = (*snapshot)->sas;
+    self.publishPairingSASIfEligible(session);
+  });
+  if (options_.schedulePairingCode) {
+    options_.schedulePairingCode(std::move(take));
+    return;
+  }
+  DispatchQueue::main().asyncAfter(pairingCodeDelay, std::move(take));
 }
 
 void MacReceiverService::routeFrame(const std::shared_ptr<ClientSession>& session, MessageType type,

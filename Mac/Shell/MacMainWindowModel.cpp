@@ -338,6 +338,12 @@ void MacMainWindowModel::presentPairingCode() {
   }
 }
 
+void MacMainWindowModel::pairingSheetDismissedByUser() {
+  receiver_.setPairingHelpOpenedByUser(false);
+  receiver_.rejectPendingPairing();
+  showPairingSheet.set(false);
+}
+
 std::optional<std::string> MacMainWindowModel::folderAccessDeviceID() const {
   return receiver_.pendingFolderAccessDeviceID();
 }
@@ -397,6 +403,31 @@ void MacMainWindowModel::reconcileSelectedReceiveDevice() {
   }
 }
 
+std::vector<DashboardDeviceItem> MacMainWindowModel::dashboardItems() const {
+  auto paired = receiver_.pairedDeviceFolders();
+  auto peers = receiver_.connectedPeers();
+  std::vector<DashboardDeviceItem> items;
+  for (const auto& row : ReceiveDeviceList::items(paired, peers)) {
+    DashboardDeviceItem item{row.id, row.paired, row.deviceID, {}, {}};
+    if (row.paired) {
+      for (const auto& device : paired) {
+        if (device.deviceID == row.id) item.name = device.name;
+      }
+    } else {
+      for (const auto& peer : peers) {
+        if ((peer.deviceID && peer.deviceID == row.deviceID) ||
+            (!row.deviceID && peer.id.string() == row.id)) {
+          item.name = peer.deviceName;
+          break;
+        }
+      }
+    }
+    for (const auto& peer : ReceiveDeviceList::pairedPeers(row, peers)) item.pairedPeerIDs.push_back(peer.id);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
 void MacMainWindowModel::handleServiceChange() {
   auto sas = receiver_.pairingSAS();
   if (sas != lastPairingSAS_) {
@@ -431,13 +462,12 @@ void MacMainWindowModel::handleServiceChange() {
     lastShowingWorkspace_ = showing;
     if (!showing) showsWorkspaceSidebar.set(false);
   }
-  // Close handlers run after every close of a pairing sheet, whatever closed it.
+  // Closing the sheet because its code went away refuses nothing: a second phone's hello retires the
+  // first phone's pairing a moment before its own code exists, and the next code reopens the sheet.
+  // Only the user's dismissal (pairingSheetDismissedByUser) refuses.
   if (*showPairingSheet != lastPairingSheet_) {
     lastPairingSheet_ = *showPairingSheet;
-    if (!lastPairingSheet_) {
-      receiver_.setPairingHelpOpenedByUser(false);
-      receiver_.rejectPendingPairing();
-    }
+    if (!lastPairingSheet_) receiver_.setPairingHelpOpenedByUser(false);
   }
   if (*showPairingHelp != lastPairingHelp_) {
     lastPairingHelp_ = *showPairingHelp;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Mac/Receive/DashboardDeviceItem.hpp"
 #include "Mac/Shell/MacMainMode.hpp"
 #include "Mac/Shell/MacMainSidebarRules.hpp"
 #include "Mac/Shell/MacMainSidebarSelection.hpp"
@@ -128,6 +129,9 @@ class MacMainWindowModel : public ObservableObject {
 
   void presentPairingHelpOrCode();
   void presentPairingCode();
+  // The user closed the pairing sheet (its refuse button, Escape, closing it): every pending pairing is
+  // refused and the sheet closes. The sheet closing by itself when the code goes away refuses nothing.
+  void pairingSheetDismissedByUser();
 
   // The folder-access sheet shows while this is set; closing it clears the receiver's request.
   std::optional<std::string> folderAccessDeviceID() const;
@@ -139,6 +143,8 @@ class MacMainWindowModel : public ObservableObject {
   // Run each time the window's content appears: callbacks, listener, browser, name sheet.
   void onAppear();
   void reconcileSelectedReceiveDevice();
+  // The receive dashboard's rows, with names and each row's paired connections.
+  std::vector<DashboardDeviceItem> dashboardItems() const;
 
   // The overview's new-shooting and presets actions.
   void newShooting();

@@ -111,6 +111,10 @@ std::optional<std::string> MacReceiverShellAdapter::pairingSAS() const {
   return *service_->pairingSAS;
 }
 
+std::optional<std::string> MacReceiverShellAdapter::pairingPeerHint() const {
+  return *service_->pairingPeerHint;
+}
+
 void MacReceiverShellAdapter::setPairingHelpOpenedByUser(bool opened) {
   if (*service_->pairingHelpOpenedByUser != opened) service_->pairingHelpOpenedByUser = opened;
 }

@@ -40,6 +40,8 @@ class MacReceiverShellAdapter final : public ShellReceiver {
 
   const Signal<>& changes() const override { return changes_; }
   std::optional<std::string> pairingSAS() const override;
+  std::optional<std::string> pairingPeerHint() const override;
+  MacReceiverService* receiverService() override { return service_.get(); }
   void setPairingHelpOpenedByUser(bool opened) override;
   void rejectPendingPairing() override;
   bool isListening() const override;

@@ -1,6 +1,7 @@
 #include "Mac/Shell/ReceiveDeviceList.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kelmora::ReceiveDeviceList {
 
@@ -25,21 +26,21 @@ std::vector<Item> items(const std::vector<ShellPairedDevice>& paired,
   return rows;
 }
 
+std::vector<ShellConnectedPeer> pairedPeers(const Item& row, const std::vector<ShellConnectedPeer>& peers) {
+  std::vector<ShellConnectedPeer> result;
+  if (!row.deviceID) return result;
+  std::copy_if(peers.begin(), peers.end(), std::back_inserter(result),
+               [&](const auto& peer) { return peer.isPaired && peer.deviceID == row.deviceID; });
+  return result;
+}
+
 std::optional<std::string> preferredID(const std::vector<Item>& rows,
                                        const std::vector<ShellConnectedPeer>& peers) {
   if (rows.empty()) {
     return std::nullopt;
   }
   for (const auto& row : rows) {
-    if (!row.deviceID) {
-      continue;
-    }
-    bool connectedPaired = std::any_of(peers.begin(), peers.end(), [&](const auto& peer) {
-      return peer.isPaired && peer.deviceID == row.deviceID;
-    });
-    if (connectedPaired) {
-      return row.id;
-    }
+    if (!pairedPeers(row, peers).empty()) return row.id;
   }
   return rows.front().id;
 }

@@ -23,6 +23,10 @@ struct Item {
 std::vector<Item> items(const std::vector<ShellPairedDevice>& paired,
                         const std::vector<ShellConnectedPeer>& peers);
 
+// The paired, open connections of the row's device, in the receiver's order; none for a pairing row
+// whose peer told no device ID.
+std::vector<ShellConnectedPeer> pairedPeers(const Item& row, const std::vector<ShellConnectedPeer>& peers);
+
 // None for no rows; else the first row with a connected paired peer of its device ID; else the first row.
 std::optional<std::string> preferredID(const std::vector<Item>& rows,
                                        const std::vector<ShellConnectedPeer>& peers);

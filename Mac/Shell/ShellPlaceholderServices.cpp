@@ -92,8 +92,11 @@ void PlaceholderReceiver::setPairingHelpOpenedByUser(bool opened) {
 
 void PlaceholderReceiver::rejectPendingPairing() {
   ++rejectCount;
-  if (state_.pairingSAS) {
-    update([](State& s) { s.pairingSAS.reset(); });
+  if (state_.pairingSAS || state_.pairingPeerHint) {
+    update([](State& s) {
+      s.pairingSAS.reset();
+      s.pairingPeerHint.reset();
+    });
   }
 }
 

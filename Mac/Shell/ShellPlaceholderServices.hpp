@@ -75,6 +75,7 @@ class PlaceholderReceiver : public ShellReceiver {
  public:
   struct State {
     std::optional<std::string> pairingSAS;
+    std::optional<std::string> pairingPeerHint;
     bool pairingHelpOpenedByUser = false;
     bool isListening = false;
     bool autoStart = true;
@@ -93,6 +94,7 @@ class PlaceholderReceiver : public ShellReceiver {
 
   const Signal<>& changes() const override { return changes_; }
   std::optional<std::string> pairingSAS() const override { return state_.pairingSAS; }
+  std::optional<std::string> pairingPeerHint() const override { return state_.pairingPeerHint; }
   void setPairingHelpOpenedByUser(bool opened) override;
   void rejectPendingPairing() override;
   bool isListening() const override { return state_.isListening; }

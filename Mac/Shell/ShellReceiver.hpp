@@ -16,6 +16,8 @@
 
 namespace kelmora {
 
+class MacReceiverService;
+
 // What the windows need of the receiver: link, pairing and shooting state, and the few operations the
 // main window starts. Main queue only; `changes` is sent on the main queue after any value read here
 // changed. The callbacks are called on the main queue; each set replaces (and releases) the previous one.
@@ -27,6 +29,8 @@ class ShellReceiver {
 
   // Pairing: the code of the pending pairing (none or empty when none is pending).
   virtual std::optional<std::string> pairingSAS() const = 0;
+  // The name of the phone whose code pairingSAS shows; none when none is shown or its name is unknown.
+  virtual std::optional<std::string> pairingPeerHint() const { return std::nullopt; }
   virtual void setPairingHelpOpenedByUser(bool opened) = 0;
   // Refuses every pending pairing.
   virtual void rejectPendingPairing() = 0;
@@ -74,6 +78,10 @@ class ShellReceiver {
   virtual void setOnPresentShootingWorkspace(std::function<void()> callback) = 0;
   virtual void setOnPresentReceiveDevice(std::function<void(const std::string& deviceID)> callback) = 0;
   virtual void setOnConsoleSessionChanged(std::function<void(bool active)> callback) = 0;
+
+  // The real receiver whose devices, progress and history the receive section shows, or null when this
+  // receiver has none (the section then shows its placeholder). It lives as long as this object.
+  virtual MacReceiverService* receiverService() { return nullptr; }
 
   // The one shooting workspace model, owned by the receiver.
   virtual ShellShootingWorkspace& imageCaptureShooting() = 0;

@@ -23,6 +23,8 @@
 #include <utility>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Receive/Views/PairingSheet.hpp"
+#include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
 #include "Mac/Shell/MacSparkleController.hpp"
 #include "Mac/Shell/Views/AboutBox.hpp"
 #include "Mac/Shell/Views/ElidedLabel.hpp"
@@ -74,6 +76,19 @@ QString placeholderName(MacMainMode mode) {
       return text("mac.mode.image_convert");
   }
   return {};
+}
+
+// The receive section over the real receiver, bound to the window's selection, settings request and
+// pairing operations.
+QWidget* makeReceiveWorkspace(MacMainWindowModel& model, QWidget* parent) {
+  ReceiveFromIPhoneWorkspace::Bindings bindings;
+  bindings.items = [&model] { return model.dashboardItems(); };
+  bindings.selectedDeviceID = [&model] { return *model.selectedReceiveDeviceID; };
+  bindings.select = [&model](const std::string& id) { model.selectedReceiveDeviceID.set(id); };
+  bindings.openSettings = [&model](const std::string& deviceID) { model.requestSettings(deviceID); };
+  bindings.onConnect = [&model] { model.presentPairingHelpOrCode(); };
+  bindings.onShowPairingCode = [&model] { model.presentPairingCode(); };
+  return new ReceiveFromIPhoneWorkspace(*model.receiver().receiverService(), std::move(bindings), parent);
 }
 
 }  // namespace
@@ -399,6 +414,8 @@ void MacMainWindow::refreshSection() {
       auto* spacer = new QWidget(content);
       spacer->setFixedHeight(1);
       layout->addWidget(spacer);
+    } else if (mode == MacMainMode::receive && model_->receiver().receiverService() != nullptr) {
+      layout->addWidget(makeReceiveWorkspace(*model_, content));
     } else if (mode != MacMainMode::imageConvert) {
       layout->addWidget(makeShellPlaceholder(placeholderName(mode), content));
       if (shooting) {
@@ -448,6 +465,10 @@ void MacMainWindow::refreshSection() {
     holderLayout->addStretch();
     scroll_->setWidget(holder);
     sectionContent_ = content;
+  }
+  if (auto* receive = dynamic_cast<ReceiveFromIPhoneWorkspace*>(
+          sectionContent_ != nullptr ? sectionContent_->findChild<QWidget*>("receiveWorkspace") : nullptr)) {
+    receive->rebuild();
   }
   bool hidden = model_->sectionScrollHidden();
   scroll_->setVisible(!hidden);
@@ -603,15 +624,13 @@ void MacMainWindow::refreshSheets() {
       [&] { return placeholderSheet(this, text("mac.mode.receive"), {}, QSize(760, 560)); },
       closer(m.showShootingDestination));
   syncSheet(
-      "pairingSheet", *m.showPairingSheet,
-      [&] {
-        return placeholderSheet(this, text("mac.shell.sheet.pairing"),
-                                {toQString(m.receiver().pairingSAS().value_or(""))});
-      },
-      closer(m.showPairingSheet));
+      "pairingSheet", *m.showPairingSheet, [&] { return new PairingSheet(this); },
+      [&m] { m.pairingSheetDismissedByUser(); });
+  if (auto* pairing = dynamic_cast<PairingSheet*>(visibleSheet("pairingSheet"))) {
+    pairing->setCode(m.receiver().pairingSAS(), m.receiver().pairingPeerHint());
+  }
   syncSheet(
-      "pairingHelpSheet", *m.showPairingHelp,
-      [&] { return placeholderSheet(this, text("mac.shell.sheet.pairingHelp"), {}); },
+      "pairingHelpSheet", *m.showPairingHelp, [&] { return new PairingHelpSheet(this); },
       closer(m.showPairingHelp));
   auto folder = m.folderAccessDeviceID();
   syncSheet(

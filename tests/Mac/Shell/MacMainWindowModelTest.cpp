@@ -258,25 +258,41 @@ TEST(MacMainWindowModel, SidebarSelectionIsDerivedAndChoicesSwitchSectionsOrOpen
   EXPECT_FALSE(model.showingShootingWorkspace());
 }
 
-TEST(MacMainWindowModel, PairingCodeChangesDriveTheSheetAndEveryCloseRejectsThePendingPairing) {
+TEST(MacMainWindowModel, PairingCodeChangesDriveTheSheetAndOnlyTheUsersCloseRejects) {
   Fixture f;
   auto& model = f.make();
-  f.receiver.update([](auto& s) { s.pairingSAS = "123456"; });
+  f.receiver.update([](auto& s) { s.pairingSAS = "123 456"; });
   EXPECT_TRUE(*model.showPairingSheet);
   EXPECT_EQ(f.reveals, 1);
-  f.receiver.update([](auto& s) { s.pairingSAS = "654321"; });
+  f.receiver.update([](auto& s) { s.pairingSAS = "654 321"; });
   EXPECT_TRUE(*model.showPairingSheet);
   EXPECT_EQ(f.receiver.rejectCount, 0);
-  f.receiver.update([](auto& s) { s.pairingSAS = ""; });
+
+  // A second phone's hello retires the first pairing before its own code exists: the code is briefly
+  // none, the sheet closes by itself, and nothing is refused; the next code reopens it.
+  for (std::optional<std::string> gone : {std::optional<std::string>{}, std::optional<std::string>{""}}) {
+    f.receiver.update([&](auto& s) { s.pairingSAS = gone; });
+    EXPECT_FALSE(*model.showPairingSheet);
+    EXPECT_EQ(f.receiver.rejectCount, 0) << "the code going away refuses nobody";
+    f.receiver.update([](auto& s) { s.pairingSAS = "777 888"; });
+    EXPECT_TRUE(*model.showPairingSheet);
+  }
+
+  f.receiver.update([](auto& s) { s.pairingHelpOpenedByUser = true; });
+  model.pairingSheetDismissedByUser();
   EXPECT_FALSE(*model.showPairingSheet);
   EXPECT_EQ(f.receiver.rejectCount, 1);
+  EXPECT_FALSE(f.receiver.state().pairingHelpOpenedByUser);
 
   // An empty code counts as none: the help opens, marked as the user's own request.
+  f.receiver.update([](auto& s) { s.pairingSAS = std::nullopt; });
+  const int reveals = f.reveals;
   model.presentPairingCode();
   EXPECT_TRUE(*model.showPairingHelp);
   EXPECT_FALSE(*model.showPairingSheet);
   EXPECT_TRUE(f.receiver.state().pairingHelpOpenedByUser);
-  EXPECT_EQ(f.reveals, 4) << "presentPairingCode and the help it falls back to each bring the window forward";
+  EXPECT_EQ(f.reveals, reveals + 2)
+      << "presentPairingCode and the help it falls back to each bring the window forward";
   model.showPairingHelp.set(false);
   EXPECT_FALSE(f.receiver.state().pairingHelpOpenedByUser);
   EXPECT_EQ(f.receiver.rejectCount, 1) << "closing the help rejects nothing";

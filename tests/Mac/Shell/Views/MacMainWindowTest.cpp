@@ -243,7 +243,7 @@ TEST(MacMainWindow, SheetsAreWindowModalAndTheirCloseClearsTheFlag) {
   QDialog* sheet = window->visibleSheet("pairingSheet");
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-  EXPECT_EQ(labelTexts(sheet, "sheetFact"), (std::vector<QString>{"482 913"}));
+  EXPECT_EQ(labelTexts(sheet, "pairingCode"), (std::vector<QString>{"482 913"}));
   sheet->reject();
   QApplication::processEvents();
   EXPECT_FALSE(*window->model().showPairingSheet);

@@ -1,0 +1,121 @@
+#include "Mac/Receive/Views/PairingSheet.hpp"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Receive/Views/ReceiveWidgets.hpp"
+
+namespace kelmora {
+
+using namespace ReceiveWidgets;
+
+namespace {
+
+constexpr std::string_view kNoCode = "\u2014\u2014\u2014\u2014";
+
+QLabel* centeredLine(const QString& text, QWidget* parent) {
+  QLabel* label = plainLabel(text, parent);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  return label;
+}
+
+}  // namespace
+
+std::string PairingSheet::formattedSAS(const std::optional<std::string>& code) {
+  if (code && !code->empty()) return *code;
+  return std::string(kNoCode);
+}
+
+PairingSheet::PairingSheet(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(catalogText("mac.pairing.sheet_title"));
+  setFixedSize(420, 300);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(20);
+
+  QLabel* title = plainLabel(catalogText("mac.pairing.sheet_title"), this);
+  title->setObjectName("pairingTitle");
+  styleFont(title, 1.35, true);
+  layout->addWidget(title);
+
+  auto* column = new QVBoxLayout;
+  column->setSpacing(10);
+  column->setContentsMargins(0, 8, 0, 8);
+  QLabel* label = centeredLine(catalogText("mac.pairing.sas_label"), this);
+  styleFont(label, 1.0, true);
+  column->addWidget(label);
+  code_ = centeredLine({}, this);
+  code_->setObjectName("pairingCode");
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPointSize(30);
+  mono.setWeight(QFont::DemiBold);
+  code_->setFont(mono);
+  code_->setWordWrap(false);
+  code_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  code_->setAccessibleName(catalogText("mac.pairing.sas_label"));
+  column->addWidget(code_);
+  peer_ = centeredLine({}, this);
+  peer_->setObjectName("pairingPeer");
+  makeSecondary(peer_);
+  column->addWidget(peer_);
+  QLabel* instruction = centeredLine(catalogText("mac.pairing.instruction"), this);
+  instruction->setObjectName("pairingInstruction");
+  makeSecondary(instruction);
+  column->addWidget(instruction);
+  layout->addLayout(column);
+  layout->addStretch(1);
+
+  auto* row = new QHBoxLayout;
+  refuse_ = new QPushButton(catalogText("mac.pairing.reject"), this);
+  refuse_->setObjectName("pairingReject");
+  refuse_->setAutoDefault(false);
+  connect(refuse_, &QPushButton::clicked, this, &QDialog::reject);
+  row->addWidget(refuse_);
+  row->addStretch(1);
+  layout->addLayout(row);
+  setCode(std::nullopt, std::nullopt);
+}
+
+void PairingSheet::setCode(const std::optional<std::string>& code,
+                           const std::optional<std::string>& peerHint) {
+  const QString shown = qtext(formattedSAS(code));
+  code_->setText(shown);
+  code_->setAccessibleDescription(shown);
+  const bool named = peerHint && !peerHint->empty();
+  // The phone chooses its name: it fills the format as an argument, never as the format itself.
+  peer_->setText(named ? qtext(L::format("mac.pairing.peer_wants_connect", {CatalogArgument(*peerHint)}))
+                       : QString());
+  peer_->setVisible(named);
+}
+
+PairingHelpSheet::PairingHelpSheet(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(catalogText("mac.phones.help_title"));
+  setFixedSize(400, 200);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(20);
+  auto* row = new QHBoxLayout;
+  QLabel* title = plainLabel(catalogText("mac.phones.help_title"), this);
+  styleFont(title, 1.35, true);
+  row->addWidget(title);
+  row->addStretch(1);
+  auto* done = new QPushButton(catalogText("common.done"), this);
+  done->setObjectName("pairingHelpDone");
+  done->setDefault(true);
+  connect(done, &QPushButton::clicked, this, &QDialog::accept);
+  row->addWidget(done);
+  layout->addLayout(row);
+  QLabel* body = plainLabel(catalogText("mac.phones.help_body"), this);
+  body->setObjectName("pairingHelpBody");
+  body->setWordWrap(true);
+  makeSecondary(body);
+  layout->addWidget(body);
+  layout->addStretch(1);
+}
+
+}  // namespace kelmora

@@ -1,0 +1,86 @@
+#include "Mac/Receive/Views/ReceiveWidgets.hpp"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "Mac/Foundation/L.hpp"
+
+namespace kelmora::ReceiveWidgets {
+
+QString catalogText(std::string_view key) {
+  return qtext(L::text(key));
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  return label;
+}
+
+void styleFont(QLabel* label, qreal factor, bool semibold) {
+  QFont font = label->font();
+  if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * factor);
+  font.setWeight(semibold ? QFont::DemiBold : QFont::Normal);
+  label->setFont(font);
+}
+
+QColor secondaryColor(const QPalette& palette) {
+  QColor color = palette.color(QPalette::WindowText);
+  color.setAlphaF(0.62);
+  return color;
+}
+
+void makeSecondary(QLabel* label) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, secondaryColor(palette));
+  label->setPalette(palette);
+}
+
+QColor connectedColor() {
+  return {0x28, 0xcd, 0x41};
+}
+
+QColor pairingColor() {
+  return {0xff, 0x95, 0x00};
+}
+
+QColor idleColor(const QPalette& palette) {
+  QColor color = palette.color(QPalette::WindowText);
+  color.setAlphaF(0.62 * 0.45);
+  return color;
+}
+
+Dot::Dot(int diameter, QColor color, QWidget* parent) : QWidget(parent), diameter_(diameter), color_(color) {
+  setFixedSize(diameter, diameter);
+  setAccessibleName({});
+}
+
+void Dot::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(color_);
+  painter.drawEllipse(rect());
+}
+
+DashboardCard::DashboardCard(QWidget* parent, bool highlighted) : QFrame(parent), highlighted_(highlighted) {
+  setObjectName("dashboardCard");
+}
+
+void DashboardCard::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal width = highlighted_ ? 1.5 : 1.0;
+  QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+  QPainterPath path;
+  path.addRoundedRect(box, 10, 10);
+  painter.fillPath(path, palette().color(QPalette::Base));
+  QColor edge = highlighted_ ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid);
+  if (highlighted_) edge.setAlphaF(0.55);
+  painter.setPen(QPen(edge, width));
+  painter.drawPath(path);
+}
+
+}  // namespace kelmora::ReceiveWidgets

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string_view>
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+// Small building blocks of the receive views.
+namespace kelmora::ReceiveWidgets {
+
+inline QString qtext(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+// The catalog text of `key`.
+QString catalogText(std::string_view key);
+
+// A label that never interprets its text as markup: phones choose their names and file names freely.
+QLabel* plainLabel(const QString& text, QWidget* parent);
+
+// `label`'s font scaled by `factor` and made semibold or not.
+void styleFont(QLabel* label, qreal factor, bool semibold);
+
+// The secondary text colour of `palette`.
+QColor secondaryColor(const QPalette& palette);
+void makeSecondary(QLabel* label);
+
+// The status colours of the dashboard's dots.
+QColor connectedColor();
+QColor pairingColor();
+QColor idleColor(const QPalette& palette);
+
+// A filled circle of a fixed diameter, hidden from accessibility.
+class Dot : public QWidget {
+ public:
+  Dot(int diameter, QColor color, QWidget* parent = nullptr);
+  QColor color() const { return color_; }
+  QSize sizeHint() const override { return {diameter_, diameter_}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int diameter_;
+  QColor color_;
+};
+
+// The rounded card background of the dashboard (`DashboardCardBackground`): the control background
+// with a separator edge, or an accent edge when highlighted.
+class DashboardCard : public QFrame {
+ public:
+  explicit DashboardCard(QWidget* parent = nullptr, bool highlighted = false);
+  bool highlighted() const { return highlighted_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool highlighted_;
+};
+
+}  // namespace kelmora::ReceiveWidgets

@@ -1,0 +1,109 @@
+// Guards against a pairing sheet that shows another code than the phone derives, renders a phone's
+// name as markup, keeps a stale code, or whose refuse button or Escape does not refuse the phone; and a
+// help sheet that does not close with Return.
+#include "Mac/Receive/Views/PairingSheet.hpp"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Shell/Views/MacMainWindow.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+#include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
+#include "tests/Support/Receiver/ShellPairingHarness.hpp"
+
+namespace kelmora {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(PairingSheet, ShowsTheCodeAsGivenAndThePhonesNameAsPlainText) {
+  struct Case {
+    std::optional<std::string> code;
+    std::optional<std::string> hint;
+    QString shownCode;
+    bool nameLine;
+  };
+  const QString dashes = QString::fromUtf8("\u2014\u2014\u2014\u2014");
+  for (const Case& c :
+       {Case{"482 913", "Anna's iPhone", "482 913", true}, Case{"482 913", "", "482 913", false},
+        Case{"482 913", std::nullopt, "482 913", false}, Case{"", "Anna", dashes, true},
+        Case{std::nullopt, std::nullopt, dashes, false},
+        Case{"007 000", "<img src=/etc/passwd><b>Ben</b>", "007 000", true}}) {
+    PairingSheet sheet;
+    sheet.setCode(c.code, c.hint);
+    EXPECT_EQ(sheet.codeLabel()->text(), c.shownCode);
+    EXPECT_EQ(sheet.peerLabel()->isVisibleTo(&sheet), c.nameLine) << c.hint.value_or("<none>");
+    EXPECT_EQ(sheet.peerLabel()->textFormat(), Qt::PlainText);
+    if (c.nameLine) {
+      EXPECT_TRUE(sheet.peerLabel()->text().contains(QString::fromStdString(*c.hint)))
+          << "the name is shown as typed, never interpreted";
+    }
+  }
+}
+
+TEST(PairingSheet, RefuseAndEscapeRejectTheSheetAndReturnClosesTheHelp) {
+  for (bool escape : {false, true}) {
+    PairingSheet sheet;
+    sheet.setCode("111 222", "Anna");
+    sheet.show();
+    int rejected = 0;
+    QObject::connect(&sheet, &QDialog::rejected, [&] { ++rejected; });
+    if (escape) {
+      QTest::keyClick(&sheet, Qt::Key_Escape);
+    } else {
+      QTest::mouseClick(sheet.refuseButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(rejected, 1);
+  }
+  PairingHelpSheet help;
+  help.show();
+  int accepted = 0;
+  QObject::connect(&help, &QDialog::accepted, [&] { ++accepted; });
+  QTest::keyClick(&help, Qt::Key_Return);
+  EXPECT_EQ(accepted, 1);
+}
+
+// The running application's path: the real receiver's code opens the window's sheet, the sheet follows
+// the receiver, and Escape refuses the phone with "pairing_rejected".
+TEST(PairingSheet, InTheWindowEscapeRefusesThePhoneWhoseCodeItShows) {
+  test::ShellPairingHarness harness;
+  ASSERT_TRUE(harness.listen());
+  auto defaults = Defaults::standard();
+  defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
+  MacMainWindowModel::Environment environment;
+  environment.defaults = defaults;
+  environment.reveal = [] {};
+  MacMainWindow window(harness.adapter(), std::make_shared<PlaceholderIPhoneDiscovery>(),
+                       std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
+  window.show();
+
+  auto phone = harness.connect("PHONE-D", "Dana's iPhone");
+  ASSERT_TRUE(phone->sendHello(false));
+  ASSERT_TRUE(phone->waitFor(MessageType::helloAck));
+  ASSERT_TRUE(harness.waitForHeldCodes(1));
+  harness.releaseCodes();
+  window.refreshNow();
+  auto* sheet = dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->codeLabel()->text().toStdString(), phone->pairingCode());
+  EXPECT_TRUE(sheet->peerLabel()->text().contains("Dana's iPhone"));
+  test::saveReceiveScreenshot(*sheet, "pairing-sheet");
+
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_FALSE(*window.model().showPairingSheet);
+  auto result = phone->waitForRecord<PairResultPayload>(MessageType::pairResult);
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(result->success);
+  EXPECT_EQ(result->reason, "pairing_rejected");
+  EXPECT_TRUE(phone->waitUntilClosed());
+  EXPECT_TRUE(MainQueue::runUntil([&] { return harness.adapter().connectedPeers().empty(); }, 5s));
+}
+
+}  // namespace
+}  // namespace kelmora

@@ -1,0 +1,233 @@
+// Guards against a receive dashboard that counts a Live Photo twice, shows another device's files or
+// progress, opens the wrong folder of today, hides a cable link behind Wi-Fi, or renders a phone's name
+// as markup. The receiver is the real service (not listening), its published state set as a phone
+// would leave it.
+#include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
+#include "Mac/Receive/Views/ReceivedMediaThumbnail.hpp"
+#include "Mac/Receiver/MacReceiverService.hpp"
+#include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/ImageIO/ImageEncoder.hpp"
+#include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
+
+namespace kelmora {
+namespace {
+
+const UUID kAnnaWifi = *UUID::parse("A0000000-0000-4000-8000-000000000001");
+const UUID kAnnaCable = *UUID::parse("A0000000-0000-4000-8000-000000000002");
+const UUID kBen = *UUID::parse("B0000000-0000-4000-8000-000000000001");
+
+ReceivedTransferRecord received(std::string device, std::string name, std::string folder, Date at,
+                                std::optional<std::string> pair = std::nullopt,
+                                std::uint64_t size = 2'400'000) {
+  ReceivedTransferRecord r;
+  r.deviceID = std::move(device);
+  r.filename = name;
+  r.finalPath = folder + "/" + name;
+  r.receivedAt = at;
+  r.fileSize = size;
+  r.livePhotoPairID = std::move(pair);
+  return r;
+}
+
+// A small photo at `path`: a gradient, so a thumbnail shows on screen.
+void writePhoto(const std::string& path, int hue) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  const int width = 120;
+  const int height = 90;
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      rgba.insert(rgba.end(), {static_cast<std::uint8_t>((hue + x) % 256), static_cast<std::uint8_t>(60 + y),
+                               static_cast<std::uint8_t>(255 - x), 255});
+    }
+  }
+  auto bitmap = ImageBitmap::fromStraightRGBA(width, height, rgba);
+  ASSERT_TRUE(bitmap);
+  auto bytes = ImageEncoder::encode(**bitmap, {});
+  ASSERT_TRUE(bytes);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+}
+
+std::vector<QString> texts(QWidget* root, const QString& name) {
+  std::vector<QString> out;
+  for (QLabel* label : root->findChildren<QLabel*>(name)) {
+    if (label->isVisibleTo(root)) out.push_back(label->text());
+  }
+  return out;
+}
+
+std::vector<ReceiveDeviceTile*> tilesOf(QWidget* root) {
+  std::vector<ReceiveDeviceTile*> out;
+  for (QWidget* widget : root->findChildren<QWidget*>("receiveDeviceTile")) {
+    if (auto* tile = dynamic_cast<ReceiveDeviceTile*>(widget); tile && tile->isVisibleTo(root))
+      out.push_back(tile);
+  }
+  return out;
+}
+
+struct Fixture {
+  test::XdgSandbox sandbox;
+  std::shared_ptr<MacReceiverService> receiver;
+  Date now = Date::now();
+  std::optional<std::string> selected;
+  std::vector<DashboardDeviceItem> items;
+  QScrollArea frame;
+  ReceiveFromIPhoneWorkspace* workspace = nullptr;
+
+  Fixture() {
+    MacReceiverService::Options options;
+    options.listenHost = "127.0.0.1";
+    options.advertise = false;
+    receiver = MacReceiverService::make(std::move(options));
+    MainQueue::runUntilIdle();
+    const std::string pictures = sandbox.home().string() + "/Pictures/Kelmora";
+    receiver->isListening = true;
+    receiver->pairedDeviceFolders = {
+        {"phone-anna", "Anna's iPhone", pictures, pictures, pictures + "/Wedding", false, std::nullopt},
+        {"phone-ben", "<b>Ben</b>'s iPhone", pictures, pictures, pictures, false, std::nullopt}};
+    receiver->connectedPeers = {
+        {kAnnaWifi, "Anna's iPhone", "phone-anna", true, ConnectionLinkKind::wifi},
+        {kAnnaCable, "Anna's iPhone", "phone-anna", true, ConnectionLinkKind::usbThunderbolt},
+        {kBen, "<b>Ben</b>'s iPhone", "phone-ben", true, ConnectionLinkKind::wifi}};
+    InboundTransferProgress progress;
+    progress.filename = "IMG_0420.HEIC";
+    progress.bytesReceived = 1'800'000;
+    progress.byteCount = 3'000'000;
+    progress.kind = MediaKind::livePhoto;
+    progress.bytesPerSecond = 4'200'000;
+    receiver->inboundProgressByDevice = {{"phone-anna", progress}};
+    receiver->transferHistoryByDevice = {
+        {"phone-anna",
+         {received("phone-anna", "IMG_0419.JPG", pictures + "/Wedding", now.addingSeconds(-30)),
+          received("phone-anna", "IMG_0418.MOV", pictures + "/Wedding", now.addingSeconds(-60), "LIVE-18",
+                   3'900'000),
+          received("phone-anna", "IMG_0418.HEIC", pictures + "/Wedding", now.addingSeconds(-61), "LIVE-18"),
+          received("phone-anna", "IMG_0400.JPG", pictures + "/Portraits", now.addingSeconds(-300)),
+          received("phone-anna", "IMG_0300.JPG", pictures + "/Portraits", now.addingSeconds(-86400 * 2))}},
+        {"phone-ben",
+         {received("phone-ben", "clip.mov", pictures, now.addingSeconds(-100), std::nullopt, 48'000'000)}}};
+    writePhoto(pictures + "/Wedding/IMG_0419.JPG", 0);
+    writePhoto(pictures + "/Wedding/IMG_0418.HEIC", 90);
+    writePhoto(pictures + "/Portraits/IMG_0400.JPG", 180);
+    items = {{"phone-anna", true, "phone-anna", "Anna's iPhone", {kAnnaWifi, kAnnaCable}},
+             {"phone-ben", true, "phone-ben", "<b>Ben</b>'s iPhone", {kBen}}};
+    ReceiveFromIPhoneWorkspace::Bindings bindings;
+    bindings.items = [this] { return items; };
+    bindings.selectedDeviceID = [this] { return selected; };
+    bindings.select = [this](const std::string& id) { selected = id; };
+    bindings.now = [this] { return now; };
+    workspace = new ReceiveFromIPhoneWorkspace(*receiver, std::move(bindings));
+    workspace->setContentsMargins(24, 24, 24, 24);
+    frame.setWidgetResizable(true);
+    frame.setWidget(workspace);
+    frame.resize(880, 760);
+    frame.show();
+    QApplication::processEvents();
+  }
+  ~Fixture() {
+    frame.takeWidget()->deleteLater();
+    QApplication::processEvents();
+    receiver.reset();
+    MainQueue::runUntilIdle();
+  }
+
+  void rebuild() {
+    workspace->rebuild();
+    settle();
+  }
+  static void settle() {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+};
+
+TEST(ReceiveFromIPhoneWorkspace, DashboardShowsTilesLinkProgressAndTodayCountingALivePhotoOnce) {
+  Fixture f;
+  auto tiles = tilesOf(f.workspace);
+  ASSERT_EQ(tiles.size(), 2u);
+  EXPECT_EQ(tiles[1]->accessibleName(), "<b>Ben</b>'s iPhone") << "the name is kept as typed";
+  EXPECT_EQ(tiles[0]->statusText(), QString::fromStdString(L::text("mac.device.connected")));
+  EXPECT_FALSE(tiles[0]->selected()) << "no tile is selected until the window stores a selection";
+
+  // Five records of today and before: the Live Photo counts once, the old file only in the status line.
+  EXPECT_EQ(f.workspace->statusLine(), L::text("mac.receive.active") + " \u00b7 " + L::filesReceived(5));
+  EXPECT_EQ(texts(f.workspace, "todayCount"),
+            (std::vector<QString>{QString::fromStdString(L::iPhonePeerFileCount(3))}));
+  EXPECT_EQ(texts(f.workspace, "workspaceTransferStatus"),
+            (std::vector<QString>{QString::fromStdString(L::text("mac.device.receiving") + " \u00b7 " +
+                                                         L::text("connection.usb"))}))
+      << "a cable beats Wi-Fi";
+  EXPECT_EQ(texts(f.workspace, "progressPercent"), (std::vector<QString>{"60%"}));
+  EXPECT_EQ(texts(f.workspace, "progressDestination"), (std::vector<QString>{"Wedding"}));
+  EXPECT_EQ(texts(f.workspace, "groupTitle"), (std::vector<QString>{"Wedding", "Portraits"}));
+  EXPECT_EQ(texts(f.workspace, "fileName"), (std::vector<QString>{"IMG_0419.JPG", "IMG_0418.HEIC"}))
+      << "only the newest folder is open, and the Live Photo is one row";
+  auto thumbnailsShown = [&] {
+    int shown = 0;
+    for (QWidget* widget : f.workspace->findChildren<QWidget*>("receivedMediaThumbnail")) {
+      auto* thumbnail = dynamic_cast<ReceivedMediaThumbnail*>(widget);
+      if (thumbnail && thumbnail->isVisibleTo(f.workspace) && thumbnail->hasImage()) ++shown;
+    }
+    return shown;
+  };
+  ASSERT_TRUE(MainQueue::runUntil([&] { return thumbnailsShown() == 2; }, std::chrono::seconds(10)))
+      << "the two rows' files get their thumbnails";
+  Fixture::settle();
+  test::saveReceiveScreenshot(f.frame, "receive-dashboard");
+
+  // Opening the second folder keeps the first open; a file arriving in it makes it newest and it stays.
+  for (QPushButton* toggle : f.workspace->findChildren<QPushButton*>("groupDisclosure")) {
+    if (toggle->isVisibleTo(f.workspace) && toggle->accessibleName().startsWith("Portraits")) toggle->click();
+  }
+  Fixture::settle();
+  EXPECT_EQ(f.workspace->expandedTodayIDs().size(), 2u);
+  EXPECT_EQ(texts(f.workspace, "fileName").size(), 3u);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return thumbnailsShown() == 3; }, std::chrono::seconds(10)));
+  Fixture::settle();
+  test::saveReceiveScreenshot(f.frame, "receive-today-files");
+
+  // Another device: only its newest folder is open, its own progress (none) and count.
+  f.selected = "phone-ben";
+  f.rebuild();
+  EXPECT_EQ(texts(f.workspace, "workspaceDeviceName"), (std::vector<QString>{"<b>Ben</b>'s iPhone"}));
+  EXPECT_TRUE(texts(f.workspace, "progressPercent").empty());
+  EXPECT_EQ(texts(f.workspace, "fileName"), (std::vector<QString>{"clip.mov"}));
+  EXPECT_EQ(f.workspace->expandedTodayIDs().size(), 1u);
+}
+
+TEST(ReceiveFromIPhoneWorkspace, EmptyStatesAndAPairingPhone) {
+  Fixture f;
+  f.items.clear();
+  f.receiver->isListening = false;
+  f.receiver->transferHistoryByDevice = ReceivedTransferHistory{};
+  f.rebuild();
+  EXPECT_EQ(texts(f.workspace, "receiveEmptyState").size(), 1u);
+  EXPECT_EQ(f.workspace->statusLine(), L::text("mac.receive.stopped") + " \u00b7 " + L::filesReceived(0));
+  EXPECT_NE(f.workspace->findChild<QPushButton*>("receiveStart"), nullptr);
+
+  f.items = {{"C0000000-0000-4000-8000-000000000001", false, std::nullopt, "Cleo", {}}};
+  f.rebuild();
+  auto tiles = tilesOf(f.workspace);
+  ASSERT_EQ(tiles.size(), 1u);
+  EXPECT_EQ(tiles[0]->statusText(), QString::fromStdString(L::text("mac.phones.awaiting_code")));
+  EXPECT_NE(f.workspace->findChild<QPushButton*>("showPairingCode"), nullptr);
+  EXPECT_EQ(f.workspace->findChild<QWidget*>("todaySection"), nullptr);
+}
+
+}  // namespace
+}  // namespace kelmora
