@@ -280,8 +280,9 @@ class LiveShootingStore {
   LivePhotoTrashReport trashPhotos(const UUID& sessionID, const std::vector<PhotoFile>& files,
                                    const TrashAction& trash = userTrash());
   // Removes the photos (those still present, in stored order, which is returned) with every entry of
-  // theirs in the per-photo maps and the version trash, and repairs the culling state. Nothing is
-  // written when none of the IDs is present.
+  // theirs in the per-photo maps and the version trash, repairs the culling state, and then (the lock
+  // released) deletes their overview thumbnails in the container and in the disposable cache. Nothing
+  // is written or deleted when none of the IDs is present.
   std::vector<std::string> forgetTrashedPhotos(const UUID& sessionID,
                                                const std::vector<std::string>& photoIDs);
 
