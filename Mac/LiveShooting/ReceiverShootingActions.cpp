@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingPreviewDiskCache.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailDiskCache.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
-#include "Mac/Foundation/L.hpp"
 #include "Mac/Store/ShootingLiveSwitch.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
@@ -46,6 +46,8 @@ std::string_view libraryNoticeKey(ShootingLibraryCatalogError error) {
       return "shooting.library.offline";
     case ShootingLibraryCatalogError::activeShooting:
       return "shooting.manage.liveFirst";
+    case ShootingLibraryCatalogError::unsavedChanges:
+      return "shooting.library.unsaved";
     case ShootingLibraryCatalogError::alreadyExists:
       return "shooting.library.exists";
     case ShootingLibraryCatalogError::invalidName:

@@ -1,11 +1,11 @@
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
-#include "Mac/Foundation/L.hpp"
 #include "Platform/Log/Logger.hpp"
 
 namespace kelmora {
@@ -85,12 +85,15 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
   serviceChanges_ = service_->objectWillChange().subscribe([this] { changes_.send(); });
   liveChanges_ = live_->status().objectWillChange().subscribe([this] { changes_.send(); });
   noticeChanges_ = live_->objectWillChange().subscribe([this] { changes_.send(); });
+  unsaved_ = live_->store().unsavedShootings();
+  unsavedChanges_ = unsaved_->objectWillChange().subscribe([this] { changes_.send(); });
 }
 
 MacReceiverShellAdapter::~MacReceiverShellAdapter() {
   serviceChanges_.cancel();
   liveChanges_.cancel();
   noticeChanges_.cancel();
+  unsavedChanges_.cancel();
   service_->onConsoleSessionChanged = nullptr;
   service_->stop();
 }
@@ -208,6 +211,15 @@ LiveStorageNotice MacReceiverShellAdapter::liveStorageNotice() const {
 void MacReceiverShellAdapter::clearLiveStorageNotice() {
   if (*live_->status().liveStorageNotice != LiveStorageNotice::none)
     live_->status().liveStorageNotice = LiveStorageNotice::none;
+}
+
+std::vector<ShellUnsavedShooting> MacReceiverShellAdapter::unsavedShootings() const {
+  std::vector<ShellUnsavedShooting> shootings;
+  for (const UnsavedShooting& shooting : *unsaved_->shootings) {
+    shootings.push_back(
+        {shooting.sessionID, shooting.name, shooting.failure == PersistFailure::placeUnavailable});
+  }
+  return shootings;
 }
 
 std::unique_ptr<ShootingsOverviewModel> MacReceiverShellAdapter::makeShootingsOverview(
