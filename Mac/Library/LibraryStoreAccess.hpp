@@ -9,6 +9,7 @@ namespace kelmora {
 enum class LibrarySwitchError {
   storageUnavailable,  // the target has no accepted manifest or cannot be reached
   storageActive,       // a shooting is active, so the open library cannot be left
+  unsavedChanges,      // a shooting's change cannot be written yet, so the open library cannot be left
   other,               // any other refusal
 };
 

@@ -46,6 +46,8 @@ std::string_view libraryNoticeKey(ShootingLibraryCatalogError error) {
       return "shooting.library.offline";
     case ShootingLibraryCatalogError::activeShooting:
       return "shooting.manage.liveFirst";
+    case ShootingLibraryCatalogError::unsavedChanges:
+      return "shooting.library.unsaved";
     case ShootingLibraryCatalogError::alreadyExists:
       return "shooting.library.exists";
     case ShootingLibraryCatalogError::invalidName:

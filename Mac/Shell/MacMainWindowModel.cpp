@@ -171,6 +171,22 @@ std::vector<MainWindowNotice> MacMainWindowModel::notices() const {
   if (auto keys = storageNoticeKeys(receiver_.liveStorageNotice())) {
     notices.push_back({MainWindowNotice::Kind::storage, L::text(keys->first), L::text(keys->second)});
   }
+  const auto unsaved = receiver_.unsavedShootings();
+  if (!unsaved.empty() && unsaved != dismissedUnsaved_) {
+    for (bool away : {false, true}) {
+      std::string names;
+      for (const ShellUnsavedShooting& shooting : unsaved) {
+        if (shooting.folderUnavailable != away) continue;
+        if (!names.empty()) names += ", ";
+        names += "\u201c" + shooting.name + "\u201d";
+      }
+      if (names.empty()) continue;
+      notices.push_back(
+          {MainWindowNotice::Kind::unsaved, L::text("shooting.storage.unsaved"),
+           L::format(away ? "shooting.storage.unsaved.unavailable" : "shooting.storage.unsaved.failed",
+                     {names})});
+    }
+  }
   return notices;
 }
 
@@ -181,6 +197,10 @@ void MacMainWindowModel::dismissNotice(MainWindowNotice::Kind kind) {
       break;
     case MainWindowNotice::Kind::storage:
       receiver_.clearLiveStorageNotice();
+      break;
+    case MainWindowNotice::Kind::unsaved:
+      dismissedUnsaved_ = receiver_.unsavedShootings();
+      objectWillChange().send();
       break;
   }
 }
@@ -429,6 +449,8 @@ std::vector<DashboardDeviceItem> MacMainWindowModel::dashboardItems() const {
 }
 
 void MacMainWindowModel::handleServiceChange() {
+  // Once everything is saved, a later failure shows again even for the same shootings.
+  if (dismissedUnsaved_ && receiver_.unsavedShootings().empty()) dismissedUnsaved_.reset();
   auto sas = receiver_.pairingSAS();
   if (sas != lastPairingSAS_) {
     lastPairingSAS_ = sas;

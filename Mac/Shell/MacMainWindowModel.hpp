@@ -32,9 +32,11 @@ struct ShootingStatusBanner {
 };
 
 // A notice shown above the sections, as plain text, until the user dismisses it: the receiver's manage
-// notice (a refused or failed shooting or library action) or the opened shooting's storage notice.
+// notice (a refused or failed shooting or library action), the opened shooting's storage notice, or the
+// storage notice that names the shootings whose changes are not saved yet (one for those that could
+// not be written, one for those whose folder is away).
 struct MainWindowNotice {
-  enum class Kind { manage, storage };
+  enum class Kind { manage, storage, unsaved };
   Kind kind = Kind::manage;
   std::string title;  // empty for the manage notice, whose text stands alone
   std::string message;
@@ -99,9 +101,11 @@ class MacMainWindowModel : public ObservableObject {
   bool showsImageConvertWorkspace() const;
 
   std::optional<ShootingStatusBanner> shootingStatusBanner() const;
-  // The manage notice first, then the storage notice; each only while the receiver has it.
+  // The manage notice first, then the storage notice, then the unsaved shootings; each only while the
+  // receiver has it.
   std::vector<MainWindowNotice> notices() const;
-  // The notice's dismiss button: clears it on the receiver.
+  // The notice's dismiss button: clears it on the receiver. The unsaved notices, which the receiver
+  // clears only by saving, are hidden until the set of unsaved shootings changes.
   void dismissNotice(MainWindowNotice::Kind kind);
 
   // The banner's view button: shows the workspace again and switches to the shooting section.
@@ -171,6 +175,8 @@ class MacMainWindowModel : public ObservableObject {
   bool lastShowingWorkspace_ = false;
   bool lastPairingSheet_ = false;
   bool lastPairingHelp_ = false;
+  // The unsaved shootings when their notice was dismissed.
+  std::optional<std::vector<ShellUnsavedShooting>> dismissedUnsaved_;
 
   std::vector<Subscription> subscriptions_;
   // Last, so it goes first: its hooks reach this model.

@@ -97,12 +97,15 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
   serviceChanges_ = service_->objectWillChange().subscribe([this] { changes_.send(); });
   liveChanges_ = live_->status().objectWillChange().subscribe([this] { changes_.send(); });
   noticeChanges_ = live_->objectWillChange().subscribe([this] { changes_.send(); });
+  unsaved_ = live_->store().unsavedShootings();
+  unsavedChanges_ = unsaved_->objectWillChange().subscribe([this] { changes_.send(); });
 }
 
 MacReceiverShellAdapter::~MacReceiverShellAdapter() {
   serviceChanges_.cancel();
   liveChanges_.cancel();
   noticeChanges_.cancel();
+  unsavedChanges_.cancel();
   service_->onConsoleSessionChanged = nullptr;
   service_->stop();
 }
@@ -233,6 +236,15 @@ LiveStorageNotice MacReceiverShellAdapter::liveStorageNotice() const {
 void MacReceiverShellAdapter::clearLiveStorageNotice() {
   if (*live_->status().liveStorageNotice != LiveStorageNotice::none)
     live_->status().liveStorageNotice = LiveStorageNotice::none;
+}
+
+std::vector<ShellUnsavedShooting> MacReceiverShellAdapter::unsavedShootings() const {
+  std::vector<ShellUnsavedShooting> shootings;
+  for (const UnsavedShooting& shooting : *unsaved_->shootings) {
+    shootings.push_back(
+        {shooting.sessionID, shooting.name, shooting.failure == PersistFailure::placeUnavailable});
+  }
+  return shootings;
 }
 
 std::unique_ptr<ShootingsOverviewModel> MacReceiverShellAdapter::makeShootingsOverview(

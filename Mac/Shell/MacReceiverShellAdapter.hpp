@@ -65,6 +65,8 @@ class MacReceiverShellAdapter final : public ShellReceiver {
   void clearShootingManageNotice() override;
   LiveStorageNotice liveStorageNotice() const override;
   void clearLiveStorageNotice() override;
+  // The store's unsaved shootings as its model last published them.
+  std::vector<ShellUnsavedShooting> unsavedShootings() const override;
   void setOnPresentShootingWorkspace(std::function<void()> callback) override;
   void setOnPresentReceiveDevice(std::function<void(const std::string& deviceID)> callback) override;
   void setOnConsoleSessionChanged(std::function<void(bool active)> callback) override;
@@ -89,6 +91,8 @@ class MacReceiverShellAdapter final : public ShellReceiver {
   Subscription serviceChanges_;
   Subscription liveChanges_;
   Subscription noticeChanges_;
+  std::shared_ptr<UnsavedShootingsModel> unsaved_;  // held, so it outlives the subscription
+  Subscription unsavedChanges_;
 };
 
 }  // namespace kelmora

@@ -90,6 +90,7 @@ class PlaceholderReceiver : public ShellReceiver {
     std::optional<std::filesystem::path> activeLibraryRoot;
     std::optional<std::string> shootingManageNotice;
     LiveStorageNotice liveStorageNotice = LiveStorageNotice::none;
+    std::vector<ShellUnsavedShooting> unsavedShootings;
   };
 
   const Signal<>& changes() const override { return changes_; }
@@ -124,6 +125,7 @@ class PlaceholderReceiver : public ShellReceiver {
   void clearShootingManageNotice() override;
   LiveStorageNotice liveStorageNotice() const override { return state_.liveStorageNotice; }
   void clearLiveStorageNotice() override;
+  std::vector<ShellUnsavedShooting> unsavedShootings() const override { return state_.unsavedShootings; }
   void setOnPresentShootingWorkspace(std::function<void()> callback) override;
   void setOnPresentReceiveDevice(std::function<void(const std::string&)> callback) override;
   void setOnConsoleSessionChanged(std::function<void(bool)> callback) override;

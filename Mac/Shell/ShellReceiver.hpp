@@ -73,6 +73,9 @@ class ShellReceiver {
   // The storage notice of the opened shooting; it stays until dismissed, which sets it back to none.
   virtual LiveStorageNotice liveStorageNotice() const = 0;
   virtual void clearLiveStorageNotice() = 0;
+  // The shootings of the store whose last change is not on disk yet, by name; empty when all are saved
+  // (and for a receiver without a store).
+  virtual std::vector<ShellUnsavedShooting> unsavedShootings() const { return {}; }
 
   // Navigation callbacks installed by the main window.
   virtual void setOnPresentShootingWorkspace(std::function<void()> callback) = 0;

@@ -48,6 +48,14 @@ struct ShellLiveStatus {
   bool operator==(const ShellLiveStatus&) const = default;
 };
 
+// A shooting whose last change is only in memory: its write failed, or its folder cannot be reached.
+struct ShellUnsavedShooting {
+  UUID sessionID;
+  std::string name;
+  bool folderUnavailable = false;
+  bool operator==(const ShellUnsavedShooting&) const = default;
+};
+
 // The state of the current save-to-folder session of the workspace model.
 enum class ShellSessionState { starting, active, ending, completed, interrupted };
 

@@ -89,7 +89,11 @@ void sortLatestFirst(std::vector<LiveShootingSession>& list) {
 LiveShootingStore::LiveShootingStore(Locations locations)
     : root_(std::move(locations.root)),
       tombstone_(locations.tombstone),
-      legacyRoot_(std::move(locations.legacyRoot)) {
+      legacyRoot_(std::move(locations.legacyRoot)),
+      retryFirstDelay_(locations.unsavedRetryFirstDelay),
+      retryLongestDelay_(locations.unsavedRetryLongestDelay),
+      retryQueue_(
+          std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-save-retry"))) {
   if (locations.accessCacheDirectory) {
     accessCache_ =
         std::make_unique<ShootingAccessCache>(*locations.accessCacheDirectory, locations.accessCoalesceDelay);
@@ -109,6 +113,13 @@ LiveShootingStore::LiveShootingStore(Locations locations)
 LiveShootingStore::~LiveShootingStore() {
   // Imports and transfers still queued run against this store: they end before it goes.
   if (importQueue_ && !importQueue_->isCurrent()) importQueue_->sync([] {});
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+    retryItem_.cancel();
+  }
+  // A retry already running holds `this`; it finishes before the store goes.
+  if (!retryQueue_->isCurrent()) retryQueue_->sync([] {});
   flushAccessCache();
 }
 
@@ -313,24 +324,6 @@ std::optional<fs::path> LiveShootingStore::originalURL(const UUID& sessionID,
   return url;
 }
 
-std::set<UUID> LiveShootingStore::unsavedSessions() const {
-  std::lock_guard lock(mutex_);
-  return unsaved_;
-}
-
-std::set<UUID> LiveShootingStore::retryUnsaved() {
-  std::lock_guard lock(mutex_);
-  for (const UUID& id : std::set<UUID>(unsaved_)) {
-    auto it = sessions_.find(id);
-    if (it == sessions_.end()) {
-      unsaved_.erase(id);
-      continue;
-    }
-    (void)persistUnlocked(it->second);
-  }
-  return unsaved_;
-}
-
 PersistResult LiveShootingStore::save(LiveShootingSession session) {
   std::lock_guard lock(mutex_);
   sessions_[session.sessionID] = session;
@@ -341,6 +334,23 @@ PersistResult LiveShootingStore::persistUnlocked(LiveShootingSession session) {
   const UUID id = session.sessionID;
   // A shooting whose removal has begun must not get its folder back.
   if (removing_.contains(id)) return std::unexpected(PersistFailure::placeUnavailable);
+  PersistResult result = writeRecordUnlocked(std::move(session));
+  if (result) {
+    unsaved_.erase(id);
+  } else {
+    unsaved_[id] = result.error();
+  }
+  if (result && !retrying_ && !unsaved_.empty()) {
+    // A write that went through says the disk may be back: the shootings still unsaved go with it.
+    (void)retryUnsavedUnlocked();
+  } else {
+    noteUnsavedUnlocked();
+  }
+  return result;
+}
+
+PersistResult LiveShootingStore::writeRecordUnlocked(LiveShootingSession session) {
+  const UUID id = session.sessionID;
   if (session.attributesMigrationVersion.value_or(0) >= 1) {
     LiveShootingAttributeEngine::syncLegacyGroupMirror(session);
   }
@@ -352,24 +362,18 @@ PersistResult LiveShootingStore::persistUnlocked(LiveShootingSession session) {
     auto text = legacySessionText(session, legacyContainer / ShootingStorageEngine::kLegacySessionFile);
     if (!text ||
         !FileSystem::writeAtomically(legacyContainer / ShootingStorageEngine::kLegacySessionFile, *text)) {
-      unsaved_.insert(id);
       return std::unexpected(PersistFailure::writeFailed);
     }
     sessions_[id] = std::move(session);
-    unsaved_.erase(id);
     return {};
   }
   auto container = containerUnlocked(session);
-  if (!container) {
-    unsaved_.insert(id);
-    return std::unexpected(PersistFailure::placeUnavailable);
-  }
+  if (!container) return std::unexpected(PersistFailure::placeUnavailable);
   ShootingStorageEngine::prepareContainerDirectories(*container);
   // Encoded once: the same text is the file and the access snapshot.
   auto snapshot = ShootingStorageEngine::encode(session);
   if (!snapshot || !ShootingStorageEngine::writeEncodedShooting(*snapshot, *container)) {
     transferLog().error("MAC LIVE SESSION action=persist sessionID=" + id.string() + " result=failed");
-    unsaved_.insert(id);
     return std::unexpected(PersistFailure::writeFailed);
   }
   const bool external = session.storage && session.storage->kind == ShootingStorageKind::externalFolder;
@@ -388,7 +392,6 @@ PersistResult LiveShootingStore::persistUnlocked(LiveShootingSession session) {
   entry->second.snapshot = snapshot ? std::optional(bytesOf(*snapshot)) : std::nullopt;
   if (external) entry->second.displayPath = container->string();
   sessions_[id] = std::move(session);
-  unsaved_.erase(id);
   saveAccessCacheUnlocked();
   return {};
 }

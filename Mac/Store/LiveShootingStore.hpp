@@ -20,7 +20,9 @@
 #include "Mac/Store/ShootingStoragePlace.hpp"
 #include "Mac/Store/ShootingStorageStatus.hpp"
 #include "Mac/Store/TransferTargetAudit.hpp"
+#include "Mac/Store/UnsavedShootings.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
+#include "Platform/Dispatch/DispatchWorkItem.hpp"
 #include "Platform/FileSystem/FileSystemError.hpp"
 #include "Shared/Attributes/LiveShootingAttributeCaptureApplyResult.hpp"
 #include "Shared/Attributes/LiveShootingAttributeError.hpp"
@@ -57,12 +59,7 @@ enum class StoreError {
   storageUnsafe,
   alreadyInLibrary,
   deleteFailed,
-};
-
-// Why a change did not reach the disk. The change is kept in memory and the shooting is marked unsaved.
-enum class PersistFailure {
-  placeUnavailable,  // the shooting's folder cannot be reached now
-  writeFailed,       // the write failed; the previous shooting.json is untouched
+  unsavedChanges,  // a shooting's last change could not be written, so its library cannot be left
 };
 
 using PersistResult = std::expected<void, PersistFailure>;
@@ -95,12 +92,16 @@ class LiveShootingStore {
     std::chrono::milliseconds accessCoalesceDelay = ShootingAccessCache::kDefaultCoalesceDelay;
     ShootingDeletionTombstone* tombstone = nullptr;     // not owned; outlives the store
     std::optional<std::filesystem::path> reviewSource;  // shooting-photo-flags.json, read by the legacy pass
+    // The back-off of the retries of unsaved shootings (UnsavedRetry).
+    std::chrono::milliseconds unsavedRetryFirstDelay = UnsavedRetry::kFirstDelay;
+    std::chrono::milliseconds unsavedRetryLongestDelay = UnsavedRetry::kLongestDelay;
   };
 
   // Creates the library folders when missing, loads every shooting and leaves at most one active.
   explicit LiveShootingStore(Locations locations);
   LiveShootingStore(const LiveShootingStore&) = delete;
   LiveShootingStore& operator=(const LiveShootingStore&) = delete;
+  // Waits for a retry of unsaved shootings that is running; one that is only scheduled is dropped.
   ~LiveShootingStore();
 
   // The process-wide store on the default library, created on first use (thread-safe).
@@ -134,10 +135,18 @@ class LiveShootingStore {
   std::optional<std::filesystem::path> originalURL(const UUID& sessionID,
                                                    std::string_view committedName) const;
 
-  // Shootings whose last change is only in memory because its write failed or its folder was away.
+  // Shootings whose last change is only in memory because its write failed or its folder was away. The
+  // store writes them again by itself: after a successful write of any shooting, and on a timer with
+  // back-off (Locations' retry delays) while any stays unsaved.
   std::set<UUID> unsavedSessions() const;
-  // Writes every unsaved shooting again (call when a volume comes back); returns those still unsaved.
+  // Writes every unsaved shooting again now, on the calling thread; returns those still unsaved.
   std::set<UUID> retryUnsaved();
+  // A volume was mounted or unmounted (or the machine woke): retries the unsaved shootings at once on
+  // the store's retry queue and starts the back-off again from its first delay. Returns at once.
+  void volumesDidChange();
+  // The unsaved shootings for the interface (set on the main queue). Lives as long as the store or the
+  // last holder.
+  std::shared_ptr<UnsavedShootingsModel> unsavedShootings() const { return unsavedModel_; }
 
   // Stores `session` (which must be known, or new to this library) and writes it. The one public write,
   // used by the lifecycle and editing operations and by tests.
@@ -211,7 +220,9 @@ class LiveShootingStore {
   // Library switching and removal.
   enum class ShootingRemoval { deleteFiles, keepFiles };
   // Makes the package at `url` the root and loads it. storageUnavailable when its library.json is not
-  // a readable manifest of format 1; storageActive while any shooting is active.
+  // a readable manifest of format 1; storageActive while any shooting is active; unsavedChanges when a
+  // shooting of the open library is still unsaved after one more write of each (its change would be
+  // lost with the library).
   std::expected<void, StoreError> switchLibrary(const std::filesystem::path& url);
   // Removes an ended shooting and returns its photo IDs in order. The shooting is marked as being
   // removed for the whole call, so commits, edits and reactivation refuse it. Deleting never follows a
@@ -280,8 +291,9 @@ class LiveShootingStore {
   LivePhotoTrashReport trashPhotos(const UUID& sessionID, const std::vector<PhotoFile>& files,
                                    const TrashAction& trash = userTrash());
   // Removes the photos (those still present, in stored order, which is returned) with every entry of
-  // theirs in the per-photo maps and the version trash, and repairs the culling state. Nothing is
-  // written when none of the IDs is present.
+  // theirs in the per-photo maps and the version trash, repairs the culling state, and then (the lock
+  // released) deletes their overview thumbnails in the container and in the disposable cache. Nothing
+  // is written or deleted when none of the IDs is present.
   std::vector<std::string> forgetTrashedPhotos(const UUID& sessionID,
                                                const std::vector<std::string>& photoIDs);
 
@@ -431,8 +443,11 @@ class LiveShootingStore {
   static void absorbRoundOneArrivals(LiveShootingSession& session);
 
  protected:
-  // Writes the record and, on success, stores the written form. Caller holds `mutex_`.
+  // Writes the record and, on success, stores the written form; a failure marks the shooting unsaved,
+  // and a success also writes the shootings still unsaved. Caller holds `mutex_`.
   PersistResult persistUnlocked(LiveShootingSession session);
+  // The write alone (shooting.json or the legacy session.json, the access entry, access.json).
+  PersistResult writeRecordUnlocked(LiveShootingSession session);
   std::optional<std::filesystem::path> containerUnlocked(const LiveShootingSession& session) const;
   bool isWritableUnlocked(const LiveShootingSession& session) const;
   // The mutator frame: `change` edits a copy and says what it did; a change is stamped (the photo too
@@ -457,9 +472,14 @@ class LiveShootingStore {
   std::set<UUID> legacyFallback_;
   ShootingAccessTables access_;  // entries of the active library, and parked ones by libraryID
   std::unique_ptr<ShootingAccessCache> accessCache_;
-  std::set<UUID> unsaved_;
+  // Unsaved shootings and why. Changed by persistUnlocked, and dropped with the shooting; whoever changes
+  // it otherwise calls noteUnsavedUnlocked after.
+  std::map<UUID, PersistFailure> unsaved_;
   // Shootings whose removal has begun: commits and reactivation refuse them.
   std::set<UUID> removing_;
+  // Arms or stops the retry timer and posts the unsaved set to the model when it changed. Caller holds
+  // `mutex_`.
+  void noteUnsavedUnlocked();
 
  private:
   void load();
@@ -480,6 +500,22 @@ class LiveShootingStore {
 
   std::once_flag importQueueOnce_;
   std::unique_ptr<DispatchQueue> importQueue_;
+
+  // Writing unsaved shootings again (LiveShootingStoreUnsaved.cpp); all under `mutex_`.
+  std::set<UUID> retryUnsavedUnlocked();
+  // `backsOff`: a timer retry, which lengthens the next wait; false for one asked for at once.
+  void scheduleRetryUnlocked(std::chrono::milliseconds delay, bool backsOff);
+  void runScheduledRetry(bool backsOff);
+  std::chrono::milliseconds retryFirstDelay_;
+  std::chrono::milliseconds retryLongestDelay_;
+  std::unique_ptr<DispatchQueue> retryQueue_;  // the timer's queue, so no retry waits behind an import
+  DispatchWorkItem retryItem_;                 // the scheduled retry; cancelled before it is replaced
+  bool retryScheduled_ = false;                // from scheduling until the item starts
+  int retryAttempt_ = 0;                       // timer retries since the set was last empty
+  bool retrying_ = false;                      // inside retryUnsavedUnlocked: persist starts no retry
+  bool closing_ = false;                       // the destructor began: nothing is scheduled any more
+  std::vector<UnsavedShooting> publishedUnsaved_;
+  std::shared_ptr<UnsavedShootingsModel> unsavedModel_ = std::make_shared<UnsavedShootingsModel>();
 
   // Storage places, external folders, the active-library listing and the legacy migration.
  public:

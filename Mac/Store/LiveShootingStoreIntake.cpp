@@ -361,7 +361,10 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
     // A record that exists only in memory would answer a resend with "duplicate" and be lost at the
     // next start: the commit is undone instead, and the still waits for its video again.
     sessions_[sessionID] = before;
-    if (!wasUnsaved) unsaved_.erase(sessionID);
+    if (!wasUnsaved) {
+      unsaved_.erase(sessionID);
+      noteUnsavedUnlocked();
+    }
     if (still) stagedLivePhotos_[photoID] = *still;
     return failAfterInstall(StoreError::copyFailed, false);
   }

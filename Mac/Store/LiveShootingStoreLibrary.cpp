@@ -80,6 +80,8 @@ std::expected<void, StoreError> LiveShootingStore::switchLibrary(const fs::path&
     if (session.state == LiveShootingLifecycle::active) return std::unexpected(StoreError::storageActive);
   }
   if (target == fs::absolute(root_).lexically_normal()) return {};
+  // The store forgets the library's shootings here: a change still only in memory would go with them.
+  if (!retryUnsavedUnlocked().empty()) return std::unexpected(StoreError::unsavedChanges);
   if (auto current = LibraryManifestStorage::read(root_))
     access_.parked[current->libraryID] = access_.entries;
   root_ = target;
@@ -87,7 +89,6 @@ std::expected<void, StoreError> LiveShootingStore::switchLibrary(const fs::path&
   accessedExternalRoots_.clear();
   containerOverrides_.clear();
   legacyFallback_.clear();
-  unsaved_.clear();
   auto parked = access_.parked.find(manifest->libraryID);
   access_.entries = parked == access_.parked.end() ? ShootingAccessTable{} : parked->second;
   // The reload stays under the lock so that no operation sees a half-loaded library.
@@ -156,6 +157,7 @@ std::expected<std::vector<std::string>, StoreError> LiveShootingStore::removeSho
     containerOverrides_.erase(sessionID);
     unsaved_.erase(sessionID);
     removing_.erase(sessionID);
+    noteUnsavedUnlocked();
     saveAccessCacheUnlocked();
   }
   // The overview thumbnails can be rebuilt; a failure to drop them is of no consequence.

@@ -11,6 +11,8 @@ std::expected<void, LibrarySwitchError> LiveShootingStoreLibraryAccess::switchLi
       return std::unexpected(LibrarySwitchError::storageUnavailable);
     case StoreError::storageActive:
       return std::unexpected(LibrarySwitchError::storageActive);
+    case StoreError::unsavedChanges:
+      return std::unexpected(LibrarySwitchError::unsavedChanges);
     default:
       return std::unexpected(LibrarySwitchError::other);
   }

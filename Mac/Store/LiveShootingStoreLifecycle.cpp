@@ -1,9 +1,8 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <set>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
 #include "Shared/Text/UnicodeText.hpp"
@@ -33,7 +32,7 @@ bool LiveShootingStore::isWritableUnlocked(const LiveShootingSession& session) c
   // A library container that does not exist yet is writable when its Shootings folder is.
   std::error_code ec;
   auto probe = std::filesystem::exists(*container, ec) ? *container : container->parent_path();
-  return ::access(probe.c_str(), W_OK) == 0;
+  return FileSystem::canCreateFilesIn(probe);
 }
 
 LiveShootingSession LiveShootingStore::createDormant(std::string_view name, Date date) {

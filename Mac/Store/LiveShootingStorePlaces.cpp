@@ -84,7 +84,7 @@ ShootingStoragePlace LiveShootingStore::storagePlaceUnlocked(const LiveShootingS
     place.container = *folder;
     place.originals = *folder / "Originals";
     place.externalRoot = *folder;
-    place.writable = ::access(folder->c_str(), W_OK) == 0;
+    place.writable = FileSystem::canCreateFilesIn(*folder);
     place.displayPath = folder->string();
   } else {
     place.availability = ShootingStorageAvailability::unavailable;

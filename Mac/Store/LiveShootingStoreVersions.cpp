@@ -177,32 +177,40 @@ LiveShootingStore::LivePhotoTrashReport LiveShootingStore::trashPhotos(const UUI
 
 std::vector<std::string> LiveShootingStore::forgetTrashedPhotos(const UUID& sessionID,
                                                                 const std::vector<std::string>& photoIDs) {
-  std::lock_guard lock(mutex_);
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end()) return {};
-  const std::set<std::string> wanted(photoIDs.begin(), photoIDs.end());
   std::vector<std::string> removed;
-  for (const auto& photo : it->second.photos) {
-    if (wanted.contains(photo.photoID)) removed.push_back(photo.photoID);
-  }
-  if (removed.empty()) return removed;
+  std::vector<fs::path> thumbnails;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(sessionID);
+    if (it == sessions_.end()) return {};
+    const std::set<std::string> wanted(photoIDs.begin(), photoIDs.end());
+    for (const auto& photo : it->second.photos) {
+      if (wanted.contains(photo.photoID)) removed.push_back(photo.photoID);
+    }
+    if (removed.empty()) return removed;
+    // Found from the place before the change. The same photo sent again under its ID must get a
+    // thumbnail of its own, and the thumbnail writer never replaces one that is there.
+    thumbnails = overviewThumbnailURLsUnlocked(it->second, removed);
 
-  LiveShootingSession copy = it->second;
-  const std::set<std::string> gone(removed.begin(), removed.end());
-  std::erase_if(copy.photos, [&](const auto& photo) { return gone.contains(photo.photoID); });
-  // Every per-photo entry goes, not only the reviews, edits, crops and versions: photo IDs of live
-  // photos are derived from the phone's asset, so the same photo sent again would otherwise come back
-  // with the white balance, develop settings and attributes of the one deleted.
-  for (const auto& id : removed) (void)copy.removePhotoEntries(id);
-  if (copy.trashedPhotoVersions) {
-    std::erase_if(*copy.trashedPhotoVersions,
-                  [&](const auto& e) { return gone.contains(e.version.photoID); });
-    if (copy.trashedPhotoVersions->empty()) copy.trashedPhotoVersions.reset();
+    LiveShootingSession copy = it->second;
+    const std::set<std::string> gone(removed.begin(), removed.end());
+    std::erase_if(copy.photos, [&](const auto& photo) { return gone.contains(photo.photoID); });
+    // Every per-photo entry goes, not only the reviews, edits, crops and versions: photo IDs of live
+    // photos are derived from the phone's asset, so the same photo sent again would otherwise come back
+    // with the white balance, develop settings and attributes of the one deleted.
+    for (const auto& id : removed) (void)copy.removePhotoEntries(id);
+    if (copy.trashedPhotoVersions) {
+      std::erase_if(*copy.trashedPhotoVersions,
+                    [&](const auto& e) { return gone.contains(e.version.photoID); });
+      if (copy.trashedPhotoVersions->empty()) copy.trashedPhotoVersions.reset();
+    }
+    stripDanglingSelection(copy);
+    copy.updatedAt = Date::now().wholeSeconds();
+    sessions_[sessionID] = copy;
+    (void)persistUnlocked(std::move(copy));
   }
-  stripDanglingSelection(copy);
-  copy.updatedAt = Date::now().wholeSeconds();
-  sessions_[sessionID] = copy;
-  (void)persistUnlocked(std::move(copy));
+  // Thumbnails can be rebuilt: a file that is already gone or cannot be removed is of no consequence.
+  for (const fs::path& thumbnail : thumbnails) (void)FileSystem::remove(thumbnail);
   return removed;
 }
 

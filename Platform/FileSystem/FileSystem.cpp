@@ -343,6 +343,11 @@ std::expected<void, FileSystemError> FileSystem::createDirectories(const fs::pat
   return {};
 }
 
+bool FileSystem::canCreateFilesIn(const fs::path& folder) {
+  if (FileSystemFaults::check(FileOperation::open, folder) != 0) return false;
+  return ::access(folder.c_str(), W_OK) == 0;
+}
+
 std::expected<void, FileSystemError> FileSystem::syncDirectory(const fs::path& folder) {
   auto handle = openFile(folder, O_RDONLY | O_DIRECTORY);
   if (!handle) return std::unexpected(handle.error());

@@ -110,6 +110,11 @@ class FileSystem {
   static std::expected<void, FileSystemError> createDirectories(const std::filesystem::path& path,
                                                                 mode_t mode = 0755);
 
+  // True when this process may create files in `folder` (the permission and read-only-mount answer of
+  // access(2); nothing is created). A fault on opening `folder` answers false, so a test running as root
+  // can stand for a folder it may not write.
+  static bool canCreateFilesIn(const std::filesystem::path& folder);
+
   // fsyncs a folder so that renames and creations inside it survive a power cut.
   static std::expected<void, FileSystemError> syncDirectory(const std::filesystem::path& folder);
 };

@@ -384,8 +384,17 @@ void MacMainWindow::refreshNotices() {
     message->setWordWrap(true);
     row->addWidget(message, 1);
     auto* ok = new QPushButton(text("common.ok"), notices_);
-    ok->setObjectName(notice.kind == MainWindowNotice::Kind::manage ? "dismissManageNotice"
-                                                                    : "dismissStorageNotice");
+    switch (notice.kind) {
+      case MainWindowNotice::Kind::manage:
+        ok->setObjectName("dismissManageNotice");
+        break;
+      case MainWindowNotice::Kind::storage:
+        ok->setObjectName("dismissStorageNotice");
+        break;
+      case MainWindowNotice::Kind::unsaved:
+        ok->setObjectName("dismissUnsavedNotice");
+        break;
+    }
     MainWindowNotice::Kind kind = notice.kind;
     connect(ok, &QPushButton::clicked, this, [this, kind] { model_->dismissNotice(kind); });
     row->addWidget(ok);

@@ -149,6 +149,7 @@ TEST(ReceiverShootingNoticeKeys, StoreAndCatalogErrorsMapToTheirNotices) {
       {ShootingLibraryCatalogError::invalid, "shooting.library.invalid"},
       {ShootingLibraryCatalogError::unavailable, "shooting.library.offline"},
       {ShootingLibraryCatalogError::activeShooting, "shooting.manage.liveFirst"},
+      {ShootingLibraryCatalogError::unsavedChanges, "shooting.library.unsaved"},
       {ShootingLibraryCatalogError::alreadyExists, "shooting.library.exists"},
       {ShootingLibraryCatalogError::invalidName, "shooting.library.rename.empty"},
       {ShootingLibraryCatalogError::writeFailed, "shooting.manage.failed"},

@@ -467,5 +467,31 @@ TEST(MacMainWindowModel, NoticesShowTheReceiversTextsAndEachDismissClearsOnlyIts
   EXPECT_TRUE(model.notices().empty());
 }
 
+TEST(MacMainWindowModel, UnsavedShootingsAreNamedByWhyAndADismissedSetReturnsWhenItChanges) {
+  Fixture f;
+  auto& model = f.make();
+  const ShellUnsavedShooting studio{kShootingA, "Studio", false};
+  const ShellUnsavedShooting away{kShootingB, "On the Road", true};
+  f.receiver.update([&](auto& s) { s.unsavedShootings = {studio, away}; });
+  const std::string title = L::text("shooting.storage.unsaved");
+  EXPECT_EQ(
+      model.notices(),
+      (std::vector<MainWindowNotice>{
+          {MainWindowNotice::Kind::unsaved, title,
+           L::format("shooting.storage.unsaved.failed", {std::string("\u201cStudio\u201d")})},
+          {MainWindowNotice::Kind::unsaved, title,
+           L::format("shooting.storage.unsaved.unavailable", {std::string("\u201cOn the Road\u201d")})}}));
+  EXPECT_NE(model.notices()[0].message.find("Studio"), std::string::npos) << "the catalog text has the name";
+
+  model.dismissNotice(MainWindowNotice::Kind::unsaved);
+  EXPECT_TRUE(model.notices().empty());
+  f.receiver.update([&](auto& s) { s.unsavedShootings = {studio}; });
+  ASSERT_EQ(model.notices().size(), 1u) << "the set changed";
+  model.dismissNotice(MainWindowNotice::Kind::unsaved);
+  f.receiver.update([&](auto& s) { s.unsavedShootings = {}; });
+  f.receiver.update([&](auto& s) { s.unsavedShootings = {studio}; });
+  EXPECT_EQ(model.notices().size(), 1u) << "saved in between, then failing again";
+}
+
 }  // namespace
 }  // namespace kelmora

@@ -1,5 +1,6 @@
 // Guards against a shootings section whose overview is not bound to the application's receiver: actions
-// that never reach the store, the library catalog or the caches, or refusals the window never shows.
+// that never reach the store, the library catalog or the caches, or refusals and unsaved shootings the
+// window never shows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingPreviewDiskCache.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailDiskCache.hpp"
+#include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
@@ -16,6 +18,7 @@
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 
@@ -122,6 +125,43 @@ TEST(ShootingsSectionWiring, TheOverviewsActionsAndPanelsAreTheWindows) {
       << "a cancelled panel changes nothing";
   // No save-to-folder session can be deleted without the workspace model: nothing is touched.
   EXPECT_TRUE(f.overview().deleteFiles({UUID::random()}, nullptr).blocked);
+}
+
+TEST(ShootingsSectionWiring, AShootingThatCannotBeWrittenIsNamedAndKeepsItsLibraryOpenUntilWritten) {
+  test::TempDir elsewhere{"kelmora-other"};
+  const auto other = elsewhere / "Other.kelmoralibrary";
+  ASSERT_TRUE(LibraryManifestStorage::ensure(other));
+  MacMainWindowModel::Environment environment;
+  environment.chooseLibrary = [&]() -> std::optional<std::filesystem::path> { return other; };
+  Fixture f(std::move(environment));
+  auto& store = f.adapter->live().store();
+  const auto library = store.root();
+  auto studio = f.adapter->live().coordinator().createDormantSession("Studio", Date::now());
+  ASSERT_TRUE(studio);
+  const auto unsavedNotice = [&]() -> std::optional<MainWindowNotice> {
+    for (const auto& notice : f.model->notices()) {
+      if (notice.kind == MainWindowNotice::Kind::unsaved) return notice;
+    }
+    return std::nullopt;
+  };
+  {
+    test::ScopedFileFault full(
+        {FileOperation::write, ENOSPC, store.containerFolder(studio->sessionID)->string()});
+    ASSERT_TRUE(store.createGroup(studio->sessionID, "Portraits", false));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return unsavedNotice().has_value(); }, 5s));
+    EXPECT_NE(unsavedNotice()->message.find("\u201cStudio\u201d"), std::string::npos)
+        << unsavedNotice()->message;
+
+    f.overview().openLibrary();
+    EXPECT_EQ(store.root(), library);
+    ASSERT_FALSE(f.model->notices().empty());
+    EXPECT_EQ(f.model->notices().front(),
+              (MainWindowNotice{MainWindowNotice::Kind::manage, "", L::text("shooting.library.unsaved")}));
+  }
+  store.volumesDidChange();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !unsavedNotice(); }, 5s));
+  f.overview().openLibrary();
+  EXPECT_EQ(store.root(), other);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Guards against a second active shooting, generations that do not count up, joins that are lost or
-// duplicated, a disconnect that misses the entry the join stored, and group moves that touch photos they
-// should not.
+// duplicated, a disconnect that misses the entry the join stored, group moves that touch photos they
+// should not, and a shooting made live in a folder that cannot be written.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {
@@ -52,12 +54,17 @@ TEST_F(LifecycleTest, ReactivateRefusesWhileAnotherIsActiveAndCountsTheGeneratio
 }
 
 TEST_F(LifecycleTest, ReactivateRefusesAFolderThatCannotBeWritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   auto dormant = store.createDormant("ro", Date::now());
-  auto container = dir / "Shootings" / dormant.sessionID.string();
-  fs::permissions(container, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_FALSE(store.reactivate(dormant.sessionID));
-  fs::permissions(container, fs::perms::owner_all);
+  const auto container = dir / "Shootings" / dormant.sessionID.string();
+  const auto before = test::readText(container / "shooting.json");
+  {
+    // A read-only folder, as the fault seam makes it even for root.
+    test::ScopedFileFault readOnly({FileOperation::open, EROFS, container.string()});
+    EXPECT_FALSE(store.reactivate(dormant.sessionID));
+  }
+  EXPECT_EQ(store.session(dormant.sessionID)->state, LiveShootingLifecycle::ended);
+  EXPECT_EQ(test::readText(container / "shooting.json"), before);
+  EXPECT_TRUE(store.reactivate(dormant.sessionID));
 }
 
 TEST_F(LifecycleTest, JoinsPersistAndDisconnectFindsTheTrimmedEntry) {

@@ -1,12 +1,13 @@
 // Guards the store's version and trash members: a trashed version that is lost at reload or half
 // moved, a refused trash that still wrote the file, photos forgotten while their files stay (or whose
-// per-photo state lingers to come back with the same photo ID), a Live Photo left without its motion,
-// and version paths that lead outside the shooting's folder.
+// per-photo state or overview thumbnail lingers to come back with the same photo ID), a Live Photo left
+// without its motion, and version paths that lead outside the shooting's folder.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Shared/Overview/OverviewThumbnailFileName.hpp"
 #include "Shared/Presets/ShootingPreset.hpp"
 #include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -24,8 +25,12 @@ struct VersionsTest : ::testing::Test {
   LiveShootingSession shooting;
   fs::path container;
 
+  // The access cache inside the test folder, so the disposable thumbnail cache lies there too.
+  LiveShootingStore::Locations locations() const {
+    return {dir.path(), std::nullopt, dir / "Support" / "Shooting Library"};
+  }
   void SetUp() override {
-    store.emplace(LiveShootingStore::Locations{dir.path(), std::nullopt});
+    store.emplace(locations());
     shooting = test::makeShooting("versions", 1'000);
     shooting.favoritesMigrationVersion = 1;
     for (const char* id : {"a", "b", "c"}) {
@@ -46,7 +51,7 @@ struct VersionsTest : ::testing::Test {
   LiveShootingSession onDisk() const { return *test::readShootingFile(file()); }
   void reload() {
     store.reset();
-    store.emplace(LiveShootingStore::Locations{dir.path(), std::nullopt});
+    store.emplace(locations());
   }
   // A derived, preferred version of photo "a" with its files in place.
   ShootingPhotoVersion addVersion(bool preferred = true) {
@@ -172,6 +177,25 @@ TEST_F(VersionsTest, ForgettingRemovesEveryPerPhotoEntryAndWritesOnlyWhenSomethi
   EXPECT_FALSE(written.photoVersions->contains("a"));
   EXPECT_FALSE(written.preferredVersionIDs->contains("c"));
   EXPECT_EQ(written, *store->session(shooting.sessionID));
+}
+
+TEST_F(VersionsTest, ForgottenPhotosLoseTheirOverviewThumbnailsSoAResentPhotoGetsItsOwn) {
+  const fs::path cache = store->disposableThumbnailCacheUnlocked(shooting.sessionID);
+  const fs::path beside = store->overviewThumbnailDirectory(shooting.sessionID);
+  ASSERT_EQ(beside, container / "Thumbnails");
+  const auto thumbnail = [](const fs::path& folder, const std::string& id) {
+    return folder / ShootingStorageEngine::overviewThumbnailFileName(id);
+  };
+  for (const fs::path& folder : {cache, beside}) {
+    fs::create_directories(folder);
+    for (const char* id : {"a", "b"}) std::ofstream(thumbnail(folder, id)) << "jpeg";
+  }
+
+  ASSERT_EQ(store->forgetTrashedPhotos(shooting.sessionID, {"a", "c"}), (std::vector<std::string>{"a", "c"}));
+  for (const fs::path& folder : {cache, beside}) {
+    EXPECT_FALSE(fs::exists(thumbnail(folder, "a"))) << folder;
+    EXPECT_TRUE(fs::exists(thumbnail(folder, "b"))) << folder;
+  }
 }
 
 struct TrashRecorder {
