@@ -1,6 +1,10 @@
 #include "Mac/Conversion/ImageConvertPublication.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Conversion/ImageConvertBenchmarkProbe.hpp"
@@ -28,6 +32,44 @@ std::expected<void, FileSystemError> writeTemp(const std::filesystem::path& temp
   if (auto w = handle->write(std::span<const std::uint8_t>(data)); !w) return w;
   if (auto s = handle->sync(); !s) return s;
   return handle->close();
+}
+
+// File managers (GIO, KIO) hide the names a folder's ".hidden" file lists, one a line, besides names
+// that start with a dot. That list is the flag that can be cleared; a leading dot is part of the name.
+constexpr std::string_view kHiddenListName = ".hidden";
+constexpr std::size_t kMaxHiddenListBytes = 1 << 20;
+
+std::expected<std::vector<std::string>, FileSystemError> hiddenList(const std::filesystem::path& folder) {
+  auto text = FileSystem::readTextFile(folder / kHiddenListName, kMaxHiddenListBytes);
+  if (!text) {
+    if (text.error() == FileSystemError::notFound) return std::vector<std::string>{};
+    return std::unexpected(text.error());
+  }
+  std::vector<std::string> names;
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    names.emplace_back(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+  }
+  return names;
+}
+
+// Takes `url`'s name off its folder's hidden list, keeping every other line. Succeeds when the name was
+// not listed: a leading dot is not a flag, and the next read reports such a file as still hidden.
+bool clearHidden(const std::filesystem::path& url) {
+  const std::filesystem::path folder = url.parent_path();
+  auto listed = hiddenList(folder);
+  if (!listed) return false;
+  const std::string name = url.filename().string();
+  if (std::ranges::find(*listed, name) == listed->end()) return true;
+  std::string kept;
+  for (const auto& line : *listed) {
+    if (line == name) continue;
+    kept += line;
+    kept += '\n';
+  }
+  return FileSystem::writeAtomically(folder / kHiddenListName, kept).has_value();
 }
 
 }  // namespace
@@ -64,8 +106,15 @@ VisibilityOutcome resolveVisibility(
   return **second ? VisibilityOutcome::stillHidden : VisibilityOutcome::confirmedVisible;
 }
 
-std::expected<std::optional<bool>, int> freshIsHidden(const std::filesystem::path&) {
-  return std::nullopt;
+std::expected<std::optional<bool>, int> freshIsHidden(const std::filesystem::path& url) {
+  std::error_code ec;
+  (void)std::filesystem::symlink_status(url, ec);
+  if (ec) return std::unexpected(ec.value());
+  const std::string name = url.filename().string();
+  if (name.starts_with('.')) return true;
+  auto listed = hiddenList(url.parent_path());
+  if (!listed) return std::unexpected(EIO);
+  return std::ranges::find(*listed, name) != listed->end();
 }
 
 Outcome publishEncodedOutput(const ImageConvertBytes& data, const std::filesystem::path& tempURL,
@@ -100,7 +149,7 @@ Outcome publishEncodedOutput(const ImageConvertBytes& data, const std::filesyste
     removeOwnTemporary(tempURL);
     return {std::nullopt, ImageConvertError::writeFailed};
   }
-  switch (resolveVisibility([&] { return freshIsHidden(target); }, [] { return false; })) {
+  switch (resolveVisibility([&] { return freshIsHidden(target); }, [&] { return clearHidden(target); })) {
     case VisibilityOutcome::confirmedVisible:
     case VisibilityOutcome::unsupported:
       return {target, std::nullopt};

@@ -33,8 +33,8 @@ VisibilityOutcome resolveVisibility(
     const std::function<std::expected<std::optional<bool>, int>()>& readHidden,
     const std::function<bool()>& clearHidden);
 
-// Linux file systems keep no hidden flag (a leading dot is part of the name, which we never change), so
-// this reports nothing and publication takes the "unsupported" path.
+// Whether a file manager hides the file at `url`: its name starts with a dot, or its folder's ".hidden"
+// file lists it. Read afresh from disk on every call; an errno when the file or that list cannot be read.
 std::expected<std::optional<bool>, int> freshIsHidden(const std::filesystem::path& url);
 
 struct Outcome {
@@ -45,6 +45,8 @@ struct Outcome {
 // Writes `data` to `tempURL` (created exclusively, synced), asks `isCancelled`, then moves it to
 // `finalURL` without replacing anything. When another file took that name after it was chosen, the next
 // collision name is claimed instead. Every path that does not publish removes the temporary file.
+// A published file that stays hidden (a name with a leading dot, or a ".hidden" entry that cannot be
+// removed) stays in place and is reported with writeFailed.
 // Errors: writeFailed (foreign temporary name, write or move failure), cancelled. Runs on the caller's
 // thread; reports "write_temp" and "move_final" to the benchmark probe.
 Outcome publishEncodedOutput(const ImageConvertBytes& data, const std::filesystem::path& tempURL,

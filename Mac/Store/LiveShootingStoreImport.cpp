@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <set>
+#include <string_view>
 
 #include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -86,9 +88,10 @@ void removeStagingLeftovers(const fs::path& originals) {
 }
 
 bool isMediaName(const std::string& name) {
-  static const std::set<std::string> images = {"jpg", "jpeg", "heic", "heif", "png",
-                                               "tif", "tiff", "webp", "gif",  "bmp"};
-  return images.contains(ShootingMediaRules::lowercasedExtension(name)) ||
+  // Constant, never destroyed: imports run on a background queue that may still work while exiting.
+  static constexpr std::array<std::string_view, 10> images{"jpg", "jpeg", "heic", "heif", "png",
+                                                           "tif", "tiff", "webp", "gif",  "bmp"};
+  return std::ranges::find(images, ShootingMediaRules::lowercasedExtension(name)) != images.end() ||
          ShootingMediaRules::isRawFilename(name) || ShootingMediaRules::isVideoContainer(name);
 }
 

@@ -236,7 +236,7 @@ std::optional<LiveShootingSession> holderOf(const Sessions& sessions, std::strin
 std::optional<ShootingRenderedWhiteBalance> LiveShootingStore::renderedCorrection(
     std::string_view photoID, std::string_view filename, const std::optional<UUID>& sessionID) const {
   const std::string ext = ShootingMediaRules::lowercasedExtension(filename);
-  if (ShootingMediaRules::rawExtensions().contains(ext)) return std::nullopt;
+  if (ShootingMediaRules::isRawExtension(ext)) return std::nullopt;
   // heif joins heic: the white-balance surface offers the rendered shift for it, so it must apply too.
   if (ext != "heic" && ext != "heif" && ext != "jpg" && ext != "jpeg") return std::nullopt;
   std::optional<LiveShootingSession> holder;

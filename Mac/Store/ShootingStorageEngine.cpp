@@ -85,10 +85,11 @@ bool holdsLegacyCrops(const fs::path& file) {
 }  // namespace
 
 const std::set<std::string, std::less<>>& managedTopLevel() {
-  static const std::set<std::string, std::less<>> names = {
+  // Never destroyed: store work on background queues may still read it while the process exits.
+  static const auto* names = new std::set<std::string, std::less<>>{
       "shooting.json",          "Originals",   "Thumbnails", "Edits", "Versions", "Trash", ".DS_Store",
       ".kelmora-shooting.json", "session.json"};
-  return names;
+  return *names;
 }
 
 void prepareContainerDirectories(const fs::path& container) {

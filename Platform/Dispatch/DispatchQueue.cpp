@@ -4,6 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -26,30 +31,60 @@ constexpr unsigned kMinimumPoolThreads = 4;
 // A serial queue gives its pool thread back after this many items so busy queues cannot starve others.
 constexpr int kSerialBatch = 32;
 
-// The pool is never destroyed: items may still run while the process exits, and joining them from a
-// static destructor could hang on an item waiting for the main thread.
+// How long exit waits for the items already running. One that waits for the main thread (which is
+// exiting and never drains again) would otherwise hold the process forever.
+constexpr auto kExitWaitForRunningItems = std::chrono::seconds(5);
+
+thread_local bool tOnPoolThread = false;
+std::atomic<bool> gExiting{false};
+
+// The pool is never destroyed. At exit it stops before the static objects that existed when it started
+// are destroyed (exit handlers run in reverse order of registration): queued and delayed items are
+// dropped and the running ones finish, so no item reads a static object that is gone.
 class Pool {
  public:
   static Pool& shared() {
-    static Pool* pool = new Pool();
+    static Pool* pool = [] {
+      auto* made = new Pool();
+      std::atexit([] { stopForExit(); });
+      return made;
+    }();
     return *pool;
   }
   asio::io_context& context() { return context_; }
 
+  static void stopForExit() {
+    Pool& pool = shared();
+    gExiting.store(true);
+    pool.context_.stop();
+    std::unique_lock lock(pool.mutex_);
+    // exit() called from an item: that thread cannot wait for itself.
+    const unsigned self = tOnPoolThread ? 1 : 0;
+    pool.stopped_.wait_for(lock, kExitWaitForRunningItems, [&] { return pool.running_ <= self; });
+  }
+
  private:
   Pool() : guard_(asio::make_work_guard(context_)) {
     const unsigned count = std::max(kMinimumPoolThreads, std::thread::hardware_concurrency());
+    running_ = count;
     for (unsigned index = 0; index < count; ++index) {
       std::thread([this, index] {
         const std::string name = fmt::format("kelmora-pool-{}", index);
         pthread_setname_np(pthread_self(), name.c_str());
+        tOnPoolThread = true;
         context_.run();
+        std::lock_guard lock(mutex_);
+        --running_;
+        stopped_.notify_all();
       }).detach();
     }
   }
 
   asio::io_context context_;
   asio::executor_work_guard<asio::io_context::executor_type> guard_;
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  unsigned running_ = 0;  // threads still inside context_.run()
 };
 
 thread_local const ExecutionFrame* tCurrentFrame = nullptr;
@@ -174,6 +209,7 @@ void SerialCore::drain() {
         owned_ = false;
         return;
       }
+      if (gExiting.load()) return;  // the process is exiting: queued items are dropped
       entry = std::move(ready_.front());
       ready_.pop_front();
       if (entry.handOver != nullptr) {
@@ -204,7 +240,9 @@ void SerialCore::sync(const std::function<void()>& body) {
   bool wait = false;
   {
     std::lock_guard lock(mutex_);
-    if (owned_) {
+    // Once the process exits no drainer hands the queue over again; the items that were running have
+    // finished, so the body runs at once rather than waiting forever.
+    if (owned_ && !gExiting.load()) {
       ready_.push_back(Entry{nullptr, &turn});
       wait = true;
     } else {
@@ -282,6 +320,10 @@ void DispatchQueue::asyncAt(Clock::time_point deadline, Task task) const {
 
 void DispatchQueue::syncRun(const std::function<void()>& body) const {
   core_->sync(body);
+}
+
+bool DispatchQueue::processExiting() {
+  return dispatch_detail::gExiting.load();
 }
 
 bool DispatchQueue::isCurrent() const {

@@ -60,6 +60,11 @@ class DispatchQueue {
   template <class F>
   std::invoke_result_t<F&> sync(F&& fn) const;
 
+  // True once the process has begun to exit (exit handlers run): queued and delayed items no longer
+  // start, and exit waits a few seconds at most for the running ones. A long item may check it to end
+  // early. Any thread.
+  static bool processExiting();
+
   // True when the calling code runs on this queue, including inside a sync issued from it. For the main
   // queue also true for any code on the main thread.
   bool isCurrent() const;

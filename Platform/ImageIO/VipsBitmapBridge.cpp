@@ -164,7 +164,8 @@ std::vector<std::uint8_t> iccProfileOf(const VImage& image) {
 }
 
 const std::vector<std::uint8_t>& builtInSRGBProfile() {
-  static const std::vector<std::uint8_t> profile = [] {
+  // Never destroyed: decodes on pool threads may still read it while the process exits.
+  static const auto* profile = new std::vector<std::uint8_t>([] {
     ensureStarted();
     VipsBlob* blob = nullptr;
     std::vector<std::uint8_t> bytes;
@@ -177,8 +178,8 @@ const std::vector<std::uint8_t>& builtInSRGBProfile() {
       vips_error_clear();
     }
     return bytes;
-  }();
-  return profile;
+  }());
+  return *profile;
 }
 
 }  // namespace kelmora::imageio

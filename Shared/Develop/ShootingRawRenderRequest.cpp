@@ -25,7 +25,7 @@ long long roundedForKey(double value) {
 std::optional<ShootingRawRenderRequest> ShootingRawRenderRequest::make(
     std::string_view filename, const ShootingWhiteBalance& balance, int maxPixel, bool draft,
     bool nativeResolution, const std::optional<ShootingDevelopSettings>& develop) {
-  if (!ShootingMediaRules::rawExtensions().contains(ShootingMediaRules::lowercasedExtension(filename))) {
+  if (!ShootingMediaRules::isRawExtension(ShootingMediaRules::lowercasedExtension(filename))) {
     return std::nullopt;
   }
   ShootingRawRenderRequest request;

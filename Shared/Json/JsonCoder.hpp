@@ -57,21 +57,18 @@ requires(!std::same_as<T, bool>) struct JsonCoder<T> {
       if (!std::in_range<T>(i)) json_detail::throwOutOfRange(j, "integer");
       out = static_cast<T>(i);
     } else if (j.is_number_float()) {
-      // 3.0 is accepted as 3; 2.5, 1e30 and non-finite values do not fit.
+      // parseJsonText turns every integral literal that fits 64 bits ("3.0", "1e2") into an integer, so a
+      // double here is a literal that was not integral or did not fit, or a value built in code. Only
+      // doubles below 2^53 hold integers exactly; beyond that the double may be a rounded neighbour of
+      // the literal (-9223372036854775809 reads as -2^63), so it is refused, never taken as that neighbour.
       const double d = j.get<double>();
-      constexpr double two63 = 9223372036854775808.0;
-      if (!std::isfinite(d) || d != std::trunc(d)) json_detail::throwOutOfRange(j, "integer");
-      if (d >= -two63 && d < two63) {
-        const auto i = static_cast<std::int64_t>(d);
-        if (!std::in_range<T>(i)) json_detail::throwOutOfRange(j, "integer");
-        out = static_cast<T>(i);
-      } else if (d >= 0 && d < 2 * two63) {
-        const auto u = static_cast<std::uint64_t>(d);
-        if (!std::in_range<T>(u)) json_detail::throwOutOfRange(j, "integer");
-        out = static_cast<T>(u);
-      } else {
+      constexpr double two53 = 9007199254740992.0;
+      if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) >= two53) {
         json_detail::throwOutOfRange(j, "integer");
       }
+      const auto i = static_cast<std::int64_t>(d);
+      if (!std::in_range<T>(i)) json_detail::throwOutOfRange(j, "integer");
+      out = static_cast<T>(i);
     } else {
       json_detail::throwWrongKind(j, "an integer");
     }

@@ -4,6 +4,7 @@
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
 #include "Shared/Selection/PhotoSelectionSlice.hpp"
 
+#include <set>
 #include <unordered_set>
 
 namespace kelmora {
@@ -111,14 +112,14 @@ PhotoSelectionWorkspace decide(PhotoSelectionDecisionKind kind, const std::strin
   }
   cursor.queue.erase(cursor.queue.begin());
 
-  // The snapshot holds the favourite, the challenger and every photo whose mark this commit changes.
-  // Photos the commit leaves as they are need no entry (undo would write back what they hold), and
-  // listing every contender and eliminated photo in every decision made the history grow with the
-  // square of the round.
-  PhotoSelectionMap snapshot = snapshotSelections({favorite, challenger}, workspace.selections);
-  for (auto& [id, before] : commit(cursor, workspace.selections)) {
-    if (workspace.selections.at(id) != before) snapshot.emplace(id, before);
-  }
+  // Undo writes back the marks of the whole round as they stood, so the snapshot lists every contender
+  // and eliminated photo, not only those this commit changes.
+  std::set<std::string> snapshotIDs(cursor.contenders.begin(), cursor.contenders.end());
+  snapshotIDs.insert(cursor.eliminated.begin(), cursor.eliminated.end());
+  snapshotIDs.insert(favorite);
+  snapshotIDs.insert(challenger);
+  PhotoSelectionMap snapshot = snapshotSelections(snapshotIDs, workspace.selections);
+  commit(cursor, workspace.selections);
   decision.selectionsBefore = std::move(snapshot);
   if (cursor.queue.empty()) cursor.phase = PhotoSelectionPhase::roundCompleted;
   cursor.decisions.push_back(std::move(decision));
@@ -198,24 +199,17 @@ PhotoSelectionWorkspace includeNew(const std::string& key, const PhotoIDList& or
   PhotoSelectionCursor& cursor = stored->second;
 
   if (cursor.round <= 1) {
-    bool newContender = false;
     if (cursor.favoriteID && contains(orderedIDs, *cursor.favoriteID)) {
       cursor.queue.insert(cursor.queue.end(), pending.begin(), pending.end());
     } else {
       appendUnlessPresent(cursor.contenders, pending.front());
       cursor.favoriteID = pending.front();
       cursor.queue.insert(cursor.queue.end(), pending.begin() + 1, pending.end());
-      newContender = true;
     }
     for (const auto& id : pending) appendUnlessPresent(cursor.participants, id);
     cursor.roundSize += static_cast<std::int64_t>(pending.size());
     if (cursor.phase != PhotoSelectionPhase::running && !cursor.queue.empty()) {
       cursor.phase = PhotoSelectionPhase::running;
-    } else if (cursor.phase != PhotoSelectionPhase::running && newContender) {
-      // The new favourite is kept in a round that is already over; unmarked, the next round would
-      // leave it out. Only its own mark is set: the others were committed when the round ended.
-      PortablePhotoSelection& mark = workspace.selections[pending.front()];
-      mark = {PhotoSelectionState::selected, std::max(mark.level, cursor.round)};
     }
   } else if (cursor.phase != PhotoSelectionPhase::running) {
     moveDecisionsToArchive(cursor);

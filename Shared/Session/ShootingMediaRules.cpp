@@ -24,14 +24,8 @@ std::size_t extensionPeriod(std::string_view component) {
 }
 }  // namespace
 
-const std::set<std::string>& ShootingMediaRules::videoExtensions() {
-  static const std::set<std::string> set{"mov", "mp4", "m4v"};
-  return set;
-}
-
-const std::set<std::string>& ShootingMediaRules::rawExtensions() {
-  static const std::set<std::string> set{"dng", "raw", "cr2", "cr3", "nef", "arw", "raf", "orf", "rw2"};
-  return set;
+bool ShootingMediaRules::isRawExtension(std::string_view extension) {
+  return std::ranges::find(kRawExtensions, extension) != kRawExtensions.end();
 }
 
 std::string ShootingMediaRules::pathExtension(std::string_view filename) {
@@ -54,11 +48,11 @@ std::string ShootingMediaRules::lowercasedExtension(std::string_view filename) {
 }
 
 bool ShootingMediaRules::isRawFilename(std::string_view filename) {
-  return rawExtensions().contains(lowercasedExtension(filename));
+  return isRawExtension(lowercasedExtension(filename));
 }
 
 bool ShootingMediaRules::isVideoContainer(std::string_view filename) {
-  return videoExtensions().contains(lowercasedExtension(filename));
+  return std::ranges::find(kVideoExtensions, lowercasedExtension(filename)) != kVideoExtensions.end();
 }
 
 std::optional<ShootingMediaType> ShootingMediaRules::singleFileType(std::string_view filename) {

@@ -2,6 +2,7 @@
 
 #include "Shared/Session/LiveShootingEnumerations.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,9 +17,13 @@ namespace kelmora {
 // nothing here touches the disk.
 namespace ShootingMediaRules {
 
-const std::set<std::string>& videoExtensions();  // "mov", "mp4", "m4v"
-const std::set<std::string>&
-rawExtensions();  // "dng", "raw", "cr2", "cr3", "nef", "arw", "raf", "orf", "rw2"
+// Constant tables, built at compile time and never destroyed: pool work may still read them while the
+// process exits.
+inline constexpr std::array<std::string_view, 3> kVideoExtensions{"mov", "mp4", "m4v"};
+inline constexpr std::array<std::string_view, 9> kRawExtensions{"dng", "raw", "cr2", "cr3", "nef",
+                                                                "arw", "raf", "orf", "rw2"};
+// Whether a lower-case extension (without its period) names a RAW format.
+bool isRawExtension(std::string_view extension);
 
 // The text after the last period of the last path component; empty without one. A leading period
 // alone (".profile") is a hidden name, not an extension.

@@ -2,8 +2,10 @@
 #include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/Session/ShootingMediaRules.hpp"
@@ -311,9 +313,10 @@ bool canRenderPrimaryFile(ShootingVersionFileType type, std::string_view pathExt
     case ShootingVersionFileType::other:
       break;
   }
-  static const std::set<std::string, std::less<>> kRenderable = {
+  // Constant, never destroyed: background work may ask while the process exits.
+  static constexpr std::array<std::string_view, 13> kRenderable{
       "jpg", "jpeg", "heic", "heif", "tif", "tiff", "png", "dng", "cr2", "cr3", "nef", "arw", "raf"};
-  return kRenderable.contains(lowercased(pathExtension));
+  return std::ranges::find(kRenderable, lowercased(pathExtension)) != kRenderable.end();
 }
 
 ShootingVersionDisplaySource displaySource(const ShootingPhotoVersion& v, bool primaryExists,

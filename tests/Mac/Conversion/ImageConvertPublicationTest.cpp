@@ -80,6 +80,55 @@ TEST(ImageConvertPublication, FailuresAndCancelLeaveNothingBehind) {
   }
 }
 
+// A file a file manager would hide is made visible where that can be done, and otherwise reported; it
+// stays where it was published either way.
+TEST(ImageConvertPublication, AHiddenOutputIsUnhiddenOrReported) {
+  struct Case {
+    const char* what;
+    std::string finalName;
+    std::optional<std::string> hiddenList;  // the folder's ".hidden" before publishing
+    bool listRewriteFails;
+    std::optional<ImageConvertError> error;
+    std::optional<std::string> hiddenListAfter;
+  };
+  const Case cases[] = {
+      {"plain name", "out.jpg", std::nullopt, false, std::nullopt, std::nullopt},
+      {"leading dot", ".photo.jpg", std::nullopt, false, ImageConvertError::writeFailed, std::nullopt},
+      {"listed as hidden", "out.jpg", "keep.jpg\nout.jpg\n", false, std::nullopt, "keep.jpg\n"},
+      {"list cannot be rewritten", "out.jpg", "out.jpg\n", true, ImageConvertError::writeFailed, "out.jpg\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const auto list = dir / ".hidden";
+    if (c.hiddenList) testing::writeFile(list, {c.hiddenList->begin(), c.hiddenList->end()});
+    std::optional<test::ScopedFileFault> fault;
+    if (c.listRewriteFails) fault.emplace(FileFault{FileOperation::rename, EIO, ".hidden"});
+    const auto final = dir / c.finalName;
+    auto out = publishEncodedOutput(kBytes, temporaryOutputURL(dir.path()), final, never);
+    fault.reset();
+    EXPECT_EQ(out.error, c.error);
+    EXPECT_EQ(out.outputURL, final);
+    EXPECT_EQ(readFile(final), kBytes);
+    if (c.hiddenListAfter) {
+      const auto after = readFile(list);
+      EXPECT_EQ(std::string(after.begin(), after.end()), *c.hiddenListAfter);
+    }
+  }
+}
+
+TEST(ImageConvertPublication, HiddenFlagIsReadFromNameAndFolderList) {
+  test::TempDir dir;
+  EXPECT_FALSE(freshIsHidden(dir / "missing.jpg").has_value());
+  auto hidden = [&](const char* name) { return freshIsHidden(dir / name).value_or(std::nullopt); };
+  testing::writeFile(dir / "a.jpg", {1});
+  testing::writeFile(dir / ".b.jpg", {1});
+  EXPECT_EQ(hidden("a.jpg"), std::optional<bool>(false));
+  EXPECT_EQ(hidden(".b.jpg"), std::optional<bool>(true));
+  testing::writeFile(dir / ".hidden", {'a', '.', 'j', 'p', 'g'});  // last line without a newline
+  EXPECT_EQ(hidden("a.jpg"), std::optional<bool>(true));
+}
+
 TEST(ImageConvertPublication, RemovesOnlyItsOwnTemporaryFiles) {
   test::TempDir dir;
   testing::writeFile(dir / "photo.jpg", {1});

@@ -1,15 +1,19 @@
-// Guards against queues that reorder or overlap work, run delayed work out of deadline order, or deadlock
-// on a sync instead of refusing it.
+// Guards against queues that reorder or overlap work, run delayed work out of deadline order, deadlock
+// on a sync instead of refusing it, or run work while the process exits and its static objects go.
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <semaphore>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +232,38 @@ TEST_P(SelfSyncTest, IsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(DispatchQueue, SelfSyncTest, ::testing::ValuesIn(kSelfSyncCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Set by the destructor of a static object that exists before the pool starts.
+std::atomic<bool> gStaticGone{false};
+std::atomic<bool> gRunningItemDone{false};
+
+struct ExitSentinel {
+  ~ExitSentinel() {
+    gStaticGone.store(true);
+    // Give an item still running the chance to see that this object is gone before the process ends.
+    while (!gRunningItemDone.load()) std::this_thread::yield();
+  }
+};
+
+[[noreturn]] void exitWithWorkRunningAndQueued() {
+  static ExitSentinel sentinel;  // constructed, so destroyed at exit, before the pool exists
+  auto queue = DispatchQueue::serial("app.kelmora.test.exit");
+  std::binary_semaphore started(0);
+  queue.async([&] {
+    started.release();
+    while (!gStaticGone.load() && !DispatchQueue::processExiting()) std::this_thread::yield();
+    if (gStaticGone.load()) _exit(3);  // ran on while the process destroyed its static objects
+    gRunningItemDone.store(true);
+  });
+  queue.async([] { _exit(4); });  // queued behind the running item: never starts
+  started.acquire();
+  std::exit(0);
+}
+
+TEST(DispatchQueueExit, RunningItemsFinishAndQueuedItemsAreDroppedBeforeStaticsGo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exitWithWorkRunningAndQueued(), ::testing::ExitedWithCode(0), "");
+}
 
 }  // namespace
 }  // namespace kelmora

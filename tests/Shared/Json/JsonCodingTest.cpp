@@ -247,6 +247,79 @@ TEST(JsonCodingTest, NumbersKeepTheirKindAndIntegersStayExact) {
             std::vector<std::int64_t>{std::numeric_limits<std::int64_t>::max()});
 }
 
+// An integer literal either decodes to exactly its value or is refused; none may be taken as the
+// rounded double nlohmann reads it as.
+struct IntegerLiteralCase {
+  std::string literal;
+  std::optional<std::int64_t> asInt64;    // absent: refused
+  std::optional<std::uint64_t> asUInt64;  // absent: refused
+};
+
+void PrintTo(const IntegerLiteralCase& c, std::ostream* os) {
+  *os << c.literal;
+}
+
+class JsonIntegerLiteralTest : public testing::TestWithParam<IntegerLiteralCase> {};
+
+TEST_P(JsonIntegerLiteralTest, DecodesExactlyOrIsRefused) {
+  const auto& c = GetParam();
+  const auto signedValue = decodeJson<std::int64_t>(c.literal);
+  const auto unsignedValue = decodeJson<std::uint64_t>(c.literal);
+  if (c.asInt64) {
+    ASSERT_TRUE(signedValue.has_value()) << signedValue.error().description();
+    EXPECT_EQ(*signedValue, *c.asInt64);
+  } else {
+    ASSERT_FALSE(signedValue.has_value()) << *signedValue;
+    EXPECT_EQ(signedValue.error().kind, JsonErrorKind::outOfRange);
+  }
+  if (c.asUInt64) {
+    ASSERT_TRUE(unsignedValue.has_value()) << unsignedValue.error().description();
+    EXPECT_EQ(*unsignedValue, *c.asUInt64);
+  } else {
+    ASSERT_FALSE(unsignedValue.has_value()) << *unsignedValue;
+    EXPECT_EQ(unsignedValue.error().kind, JsonErrorKind::outOfRange);
+  }
+}
+
+constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::uint64_t kUInt64Max = std::numeric_limits<std::uint64_t>::max();
+const std::uint64_t kTwo63 = std::uint64_t{1} << 63;
+
+INSTANTIATE_TEST_SUITE_P(
+    Literals, JsonIntegerLiteralTest,
+    testing::Values(IntegerLiteralCase{"-9223372036854775808", kInt64Min, std::nullopt},
+                    IntegerLiteralCase{"-9223372036854775809", std::nullopt, std::nullopt},
+                    IntegerLiteralCase{"-9223372036854775808.0", kInt64Min, std::nullopt},
+                    IntegerLiteralCase{"-9223372036854775809.0", std::nullopt, std::nullopt},
+                    IntegerLiteralCase{"-92233720368547758090e-1", std::nullopt, std::nullopt},
+                    IntegerLiteralCase{"-9.223372036854775808e18", kInt64Min, std::nullopt},
+                    IntegerLiteralCase{"-18446744073709551616", std::nullopt, std::nullopt},
+                    IntegerLiteralCase{"9223372036854775807", kInt64Max, kInt64Max},
+                    IntegerLiteralCase{"9223372036854775807.0", kInt64Max, kInt64Max},
+                    IntegerLiteralCase{"9223372036854775808", std::nullopt, kTwo63},
+                    IntegerLiteralCase{"18446744073709551615", std::nullopt, kUInt64Max},
+                    IntegerLiteralCase{"18446744073709551615.00", std::nullopt, kUInt64Max},
+                    IntegerLiteralCase{"18446744073709551616", std::nullopt, std::nullopt},
+                    IntegerLiteralCase{"1e2", 100, 100}, IntegerLiteralCase{"0.5e1", 5, 5},
+                    IntegerLiteralCase{"3.0", 3, 3}, IntegerLiteralCase{"0e999999999999", 0, 0},
+                    IntegerLiteralCase{"-1", -1, std::nullopt},
+                    IntegerLiteralCase{"1.5", std::nullopt, std::nullopt},
+                    IntegerLiteralCase{"1e-1", std::nullopt, std::nullopt},
+                    IntegerLiteralCase{"1e30", std::nullopt, std::nullopt}));
+
+TEST(JsonCodingTest, IntegralLiteralsStayNumbersForDoubles) {
+  EXPECT_EQ(*decodeJson<double>("1e2"), 100.0);
+  EXPECT_EQ(*decodeJson<double>("-9223372036854775809"), -9223372036854775808.0);
+  EXPECT_TRUE(std::signbit(*decodeJson<double>("-0.0")));
+  EXPECT_EQ(*decodeJson<std::vector<double>>("[0.25,1e20]"), (std::vector<double>{0.25, 1e20}));
+  // The document keeps its shape: objects, arrays and keys as nlohmann builds them.
+  const auto parsed = parseJsonText(R"({"a":[1,{"b":null}],"c":"x","a2":true})");
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(*parsed, nlohmann::json::parse(R"({"a":[1,{"b":null}],"c":"x","a2":true})"));
+  EXPECT_EQ(parseJsonText("[1,").error().kind, JsonErrorKind::syntax);
+}
+
 TEST(JsonCodingTest, NonFiniteNumbersAreRefusedWithTheirPath) {
   for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                            -std::numeric_limits<double>::infinity()}) {

@@ -250,20 +250,24 @@ TEST(PhotoSelectionRounds, DecisionRecordsTheStateBeforeIt) {
                                                     {"B", PortablePhotoSelection::untouched()}}));
 }
 
-TEST(PhotoSelectionRounds, UndoLeavesMarksThatAnotherCullingSetSinceTheDecision) {
+TEST(PhotoSelectionRounds, UndoGivesBackTheMarksOfEveryPhotoOfTheRound) {
   auto workspace = Engine::start(kKey, std::nullopt, ids("ABCD"), {}, at(0));
   workspace = Engine::decide(PhotoSelectionDecisionKind::keepBoth, kKey, workspace, at(1));
   workspace = Engine::decide(PhotoSelectionDecisionKind::keepCurrent, kKey, workspace, at(2));
-  // The second decision changed only C's mark; A and B kept theirs, so the history does not list B.
+  // The second decision changed only C's mark, yet its snapshot holds every contender and eliminated
+  // photo with the favourite and the challenger.
   const auto& last = workspace.cursors.at(kKey).decisions.back();
-  EXPECT_EQ(last.selectionsBefore->count("B"), 0u);
-  // Another culling marks B in the meantime; undoing C's decision must not take that back.
+  ASSERT_TRUE(last.selectionsBefore.has_value());
+  EXPECT_EQ(*last.selectionsBefore, (PhotoSelectionMap{{"A", {PhotoSelectionState::selected, 1}},
+                                                       {"B", {PhotoSelectionState::selected, 1}},
+                                                       {"C", PortablePhotoSelection::untouched()}}));
+  // Whatever happened to B's mark since, undo puts the round back as it stood before the decision.
   workspace.selections["B"] = {PhotoSelectionState::selected, 4};
   workspace = Engine::undo(kKey, workspace, at(3));
-  EXPECT_EQ(describeMarks(workspace, ids("ABC")), "A:s1 B:s4 C:-");
+  EXPECT_EQ(describeMarks(workspace, ids("ABC")), "A:s1 B:s1 C:-");
 }
 
-TEST(PhotoSelectionRounds, NewFavouriteOfAnEndedFirstRoundIsMarkedKept) {
+TEST(PhotoSelectionRounds, IncludeNewIntoAnEndedFirstRoundCommitsNothing) {
   // A first round that ended and lost its favourite (its photos were removed) takes one new photo.
   auto workspace = Engine::start(kKey, std::nullopt, ids("AB"), {}, at(0));
   workspace = Engine::decide(PhotoSelectionDecisionKind::replaceCurrent, kKey, workspace, at(1));
@@ -271,10 +275,7 @@ TEST(PhotoSelectionRounds, NewFavouriteOfAnEndedFirstRoundIsMarkedKept) {
   ASSERT_EQ(describeCursor(workspace, kKey), "r1 roundCompleted fav=- q= c= e=A n=1 d=0");
   workspace = Engine::includeNew(kKey, ids("AZ"), workspace, at(3));
   EXPECT_EQ(describeCursor(workspace, kKey), "r1 roundCompleted fav=Z q= c=Z e=A n=2 d=0");
-  EXPECT_EQ(describeMarks(workspace, ids("ABZ")), "A:r0 B:s1 Z:s1");
-  // So the next round takes it in.
-  workspace = Engine::beginNextRound(kKey, ids("AZ"), workspace, at(4));
-  EXPECT_EQ(describeCursor(workspace, kKey), "r2 roundCompleted fav=Z q= c=Z e= n=1 d=0");
+  EXPECT_EQ(describeMarks(workspace, ids("ABZ")), "A:r0 B:s1 Z:-");
 }
 
 TEST(PhotoSelectionRounds, PreconditionsThatFailLeaveTheWorkspaceAlone) {
