@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run test format bench
+.PHONY: setup configure build run test format bench asan tsan
 
 setup:
 	@bash tools/setup.sh
@@ -26,3 +26,26 @@ format:
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# Sanitizer builds, each in a folder of its own, running the same suite. Third-party findings that are
+# not ours to fix are named in tools/sanitizers/; TEST_REGEX narrows the run to matching tests (ctest -R).
+SANITIZER_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMORA_BUILD_BENCH=OFF
+SANITIZER_SUPPRESSIONS = $(CURDIR)/tools/sanitizers
+TEST_REGEX ?=
+CTEST_SELECT = $(if $(TEST_REGEX),-R '$(TEST_REGEX)')
+
+asan: setup
+	@cmake -S . -B build-asan -G Ninja -DKELMORA_SANITIZE=address $(SANITIZER_CMAKE_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	LSAN_OPTIONS=suppressions=$(SANITIZER_SUPPRESSIONS)/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ctest --output-on-failure --timeout 1800 -j $(JOBS) $(CTEST_SELECT)
+
+tsan: setup
+	@cmake -S . -B build-tsan -G Ninja -DKELMORA_SANITIZE=thread $(SANITIZER_CMAKE_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	@cd build-tsan && \
+	TSAN_OPTIONS=suppressions=$(SANITIZER_SUPPRESSIONS)/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0 \
+	ctest --output-on-failure --timeout 1800 -j $(JOBS) $(CTEST_SELECT)

@@ -21,5 +21,8 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 
 # Standalone Asio is header-only; its include directory is the system one.
 add_library(kelmora_asio INTERFACE)
-target_compile_definitions(kelmora_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# Asio picks aligned_alloc or operator new for its handler memory from a libstdc++ macro that exists only
+# once a standard header was included; a file that includes Asio first would get the other pair, and
+# memory allocated in one file would be freed with the other's call. One choice for every file.
+target_compile_definitions(kelmora_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(kelmora_asio INTERFACE Threads::Threads)
