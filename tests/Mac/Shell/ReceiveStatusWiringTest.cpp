@@ -119,9 +119,11 @@ TEST(ReceiveStatusWiringNetns, DiscoveryComesBackWithTheDaemonAndCableAddressesA
       << app.model->receiveStatusLine().title;
   EXPECT_EQ(app.model->receiveStatusLine().title, L::text("mac.receive.active"));
 
-  auto first = app.phone("10.77.0.1", "PHONE-VA");
-  auto second = app.phone("10.77.0.2", "PHONE-VB");
-  for (const auto& phone : {first, second}) {
+  // One phone after the other: a second unpaired phone's hello retires the first one's pairing, so each
+  // phone's link is read while it is the one waiting.
+  for (const auto& [host, deviceID] :
+       {std::pair{"10.77.0.1", "PHONE-VA"}, std::pair{"10.77.0.2", "PHONE-VB"}}) {
+    auto phone = app.phone(host, deviceID);
     auto ack = phone->hello(false);
     ASSERT_TRUE(ack);
     expectBuildOf(*ack);
@@ -130,10 +132,15 @@ TEST(ReceiveStatusWiringNetns, DiscoveryComesBackWithTheDaemonAndCableAddressesA
     for (const std::string address : {"10.77.0.1", "10.77.0.2"}) {
       EXPECT_NE(std::find(wired.begin(), wired.end(), address), wired.end()) << address;
     }
-  }
-  ASSERT_TRUE(MainQueue::runUntil([&] { return app.adapter->connectedPeers().size() == 2; }, 10s));
-  for (const auto& peer : app.adapter->connectedPeers()) {
-    EXPECT_EQ(peer.link, ShellLinkKind::usbThunderbolt) << peer.deviceID.value_or("");
+    const auto connected = [&] {
+      for (const auto& peer : app.adapter->connectedPeers()) {
+        if (peer.deviceID == std::string(deviceID)) return std::optional(peer.link);
+      }
+      return std::optional<ShellLinkKind>();
+    };
+    ASSERT_TRUE(MainQueue::runUntil([&] { return connected().has_value(); }, 10s)) << deviceID;
+    EXPECT_EQ(connected(), ShellLinkKind::usbThunderbolt) << deviceID;
+    phone.reset();
   }
 
   ASSERT_TRUE(testing::stopNamespaceAvahi());
