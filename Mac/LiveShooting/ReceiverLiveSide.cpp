@@ -14,6 +14,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
+#include "Platform/Volumes/MountWatcher.hpp"
 #include "Shared/Shell/MacShootingNavigation.hpp"
 
 namespace kelmora {
@@ -31,6 +32,7 @@ ReceiverLiveSide::ReceiverLiveSide(LiveShootingStore& store) : store_(store) {}
 // The bridge and the actions reference the coordinator and the catalog: they go first. A commit still
 // running on a connection queue holds the bridge, and through it the coordinator.
 ReceiverLiveSide::~ReceiverLiveSide() {
+  mounts_.reset();
   bridge_->detach();
   shootingActions_.reset();
   groupActions_.reset();
@@ -119,6 +121,16 @@ void ReceiverLiveSide::build(Environment environment) {
   hooks.libraryChanged = with([](ReceiverLiveSide& self) { self.coordinator_->forgetAllActiveAttributes(); });
   shootingActions_ = std::make_shared<ReceiverShootingActions>(
       store_, *catalog_, std::move(hooks), std::move(environment.operations), std::move(environment.worker));
+
+  // A volume that comes back (or a new one) may take the writes that failed; no need to wait for the
+  // store's back-off.
+  MountWatcher::Options mountOptions;
+  if (environment.mountTable) mountOptions.mountTable = *environment.mountTable;
+  mounts_ = MountWatcher::start(
+      [weak] {
+        if (auto self = weak.lock()) self->store_.volumesDidChange();
+      },
+      std::move(mountOptions));
 }
 
 void ReceiverLiveSide::install(MacReceiverService::Options& options) {

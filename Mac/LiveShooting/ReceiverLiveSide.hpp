@@ -21,6 +21,7 @@ class CameraTransferHooks;
 class LiveShootingCoordinator;
 class LiveShootingStore;
 class LiveShootingStoreLibraryAccess;
+class MountWatcher;
 class ReceiverLiveGroupActions;
 class ReceiverLiveStatus;
 class ShootingLibraryCatalog;
@@ -35,7 +36,8 @@ class ShootingPresetStore;
 // Use: `create`, `install` into the receiver's options, `MacReceiverService::make`, then `attach` the
 // made receiver (which publishes once). Main queue only. Every closure it hands out holds it (or the
 // part it reaches) weakly, so once it is gone late callbacks do nothing; the receiver may outlive it or
-// go first. The store (and the preset store) are not owned and outlive it.
+// go first. The store (and the preset store) are not owned and outlive it. A change of the mount table
+// (a volume mounted or unmounted) makes the store retry its unsaved shootings at once.
 class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from_this<ReceiverLiveSide> {
  public:
   struct Environment {
@@ -61,6 +63,9 @@ class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from
     ReceiverShootingActions::Hooks shootingHooks;
     ReceiverShootingActions::Operations operations;
     DispatchQueue worker = DispatchQueue::global();
+    // The mount table whose changes make the store retry its unsaved shootings at once; none: the
+    // process's own.
+    std::optional<std::filesystem::path> mountTable;
   };
 
   // Makes the parts; the catalog reads known-libraries.json and may move the store to the remembered
@@ -85,6 +90,8 @@ class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from
   ReceiverLiveStatus& status() { return *status_; }
   ReceiverLiveGroupActions& groupActions() { return *groupActions_; }
   ReceiverShootingActions& shootingActions() { return *shootingActions_; }
+  // Nothing when the mount table could not be watched (the store then retries on its timer only).
+  MountWatcher* mountWatcher() { return mounts_.get(); }
 
   // Asks for one status publication at the next main-queue turn (the workspace model's live-record
   // callback, the creation sheet).
@@ -108,6 +115,7 @@ class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from
   std::unique_ptr<ReceiverLiveGroupActions> groupActions_;
   std::shared_ptr<ReceiverShootingActions> shootingActions_;
   std::function<void()> presentShootingWorkspace_;
+  std::unique_ptr<MountWatcher> mounts_;
   bool attached_ = false;
 };
 

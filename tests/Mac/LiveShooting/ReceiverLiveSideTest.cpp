@@ -1,10 +1,14 @@
 // Guards the live side of the application's receiver, as the shell builds it, over real TLS on loopback:
 // a computer-side action that never reaches the joined phones or is published more than once, a status
-// the window never sees, and the phones' capture records outliving a deleted shooting or the library.
+// the window never sees, the phones' capture records outliving a deleted shooting or the library, and a
+// volume coming back without the store retrying what it could not write.
 
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
 
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
@@ -15,7 +19,10 @@
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/Volumes/MountWatcher.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
@@ -235,6 +242,45 @@ TEST(ReceiverLiveSide, AReceiverThatOutlivesItsLiveSideTakesNoMoreLiveFrames) {
   EXPECT_TRUE(after->photos.empty());
   EXPECT_TRUE(after->groups.empty());
   service->stop();
+  MainQueue::runUntilIdle();
+}
+
+TEST(ReceiverLiveSideMounts, AMountChangeMakesTheStoreWriteItsUnsavedShootingsAtOnce) {
+  test::XdgSandbox sandbox;
+  const fs::path library = sandbox.root() / "Test.kelmoralibrary";
+  const fs::path table = sandbox.root() / "mountinfo";
+  std::ofstream(table) << "1 0 0:1 / / rw - ext4 /dev/root rw\n";
+  // No timer retry within the test: only the mount change can write again.
+  LiveShootingStore store(LiveShootingStore::Locations{.root = library,
+                                                       .unsavedRetryFirstDelay = std::chrono::hours(1),
+                                                       .unsavedRetryLongestDelay = std::chrono::hours(1)});
+  ShootingPresetStore presets(sandbox.root() / "presets.json");
+  ReceiverLiveSide::Environment environment;
+  environment.store = &store;
+  environment.presets = &presets;
+  environment.catalogDirectory = sandbox.root() / "support";
+  environment.stagingDirectory = sandbox.root() / "staging";
+  environment.mountTable = table;
+  auto live = ReceiverLiveSide::create(std::move(environment));
+  ASSERT_TRUE(live->mountWatcher());
+
+  auto shooting = test::makeShooting("Wedding", 1'000);
+  ASSERT_TRUE(store.save(shooting));
+  const fs::path folder = store.root() / "Shootings" / shooting.sessionID.string();
+  shooting.name = "Wedding 2";
+  {
+    test::ScopedFileFault away({FileOperation::write, EIO, folder.string()});
+    ASSERT_FALSE(store.save(shooting));
+  }
+  MainQueue::runUntilIdle();
+  ASSERT_EQ(store.unsavedSessions(), std::set<UUID>{shooting.sessionID});
+
+  live->mountWatcher()->inject();
+  EXPECT_TRUE(test::runMainUntil([&] { return store.unsavedSessions().empty(); }));
+  auto stored = test::readShootingFile(folder / "shooting.json");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->name, "Wedding 2");
+  live.reset();
   MainQueue::runUntilIdle();
 }
 
