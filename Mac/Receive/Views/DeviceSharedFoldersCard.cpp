@@ -133,13 +133,12 @@ void DeviceSharedFoldersCard::unshare(MacReceiverService& receiver, const std::s
 DeviceSharedFoldersCard::DeviceSharedFoldersCard(MacReceiverService& receiver, std::string deviceID,
                                                  std::function<void()> onOpenLibrary,
                                                  std::optional<FolderShareOutcome> banner, QWidget* parent)
-    : QFrame(parent),
+    : DashboardCard(parent),
       receiver_(receiver),
       deviceID_(std::move(deviceID)),
       onOpenLibrary_(std::move(onOpenLibrary)),
       banner_(std::move(banner)) {
   setObjectName("deviceSharedFoldersCard");
-  setFrameShape(QFrame::StyledPanel);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 10, 12, 10);
   column->setSpacing(8);

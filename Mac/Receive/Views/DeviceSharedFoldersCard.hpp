@@ -6,7 +6,8 @@
 #include <string>
 
 #include <QDialog>
-#include <QFrame>
+
+#include "Mac/Receive/Views/ReceiveWidgets.hpp"
 
 #include "Platform/Observation/Subscription.hpp"
 #include "Shared/Foundation/UUID.hpp"
@@ -34,7 +35,7 @@ struct FolderShareOutcome {
 // that shares a newly chosen folder. The rows are read again whenever the receiver's folder access
 // changes; the outcome of the last share stays shown as a banner. Main thread; the receiver outlives the
 // card.
-class DeviceSharedFoldersCard : public QFrame {
+class DeviceSharedFoldersCard : public ReceiveWidgets::DashboardCard {
  public:
   // The folder panel: a window-modal Qt file dialog over `parent` titled `title`; none when cancelled.
   // Tests replace it to choose without a dialog.
