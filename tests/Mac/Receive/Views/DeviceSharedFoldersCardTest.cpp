@@ -207,7 +207,7 @@ TEST(DeviceSharedFoldersCard, TheDashboardKeepsTheShareBannerAcrossRebuildsAndOp
   workspace.resize(900, 700);
   workspace.show();
   workspace.rebuild();
-  ASSERT_NE(workspace.findChild<DeviceSharedFoldersCard*>(), nullptr);
+  ASSERT_NE(workspace.findChild<QWidget*>("deviceSharedFoldersCard"), nullptr);
   f.chooser.answer = f.wedding;
   button(&workspace, "shareNewFolder")->click();
   workspace.rebuild();
