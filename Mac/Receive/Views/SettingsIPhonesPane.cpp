@@ -1,5 +1,6 @@
 #include "Mac/Receive/Views/SettingsIPhonesPane.hpp"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,6 +74,11 @@ SettingsIPhonesPane::SettingsIPhonesPane(MacReceiverService& receiver, std::shar
   rebuild();
 }
 
+bool SettingsIPhonesPane::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate && effectiveDeviceID() != shownDeviceID_) rebuild();
+  return QWidget::event(event);
+}
+
 std::optional<std::string> SettingsIPhonesPane::effectiveDeviceID() const {
   const auto& rows = *receiver_.pairedDeviceFolders;
   if (rows.empty()) return std::nullopt;
@@ -91,6 +97,7 @@ void SettingsIPhonesPane::rebuild() {
   content_ = new QWidget(this);
   layout_->addWidget(content_);
   const auto rows = *receiver_.pairedDeviceFolders;
+  shownDeviceID_ = effectiveDeviceID();
   if (rows.empty()) {
     auto* column = new QVBoxLayout(content_);
     column->setSpacing(8);

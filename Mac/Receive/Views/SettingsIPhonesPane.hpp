@@ -36,6 +36,10 @@ class SettingsIPhonesPane : public QWidget {
   // "~/…" inside the home folder, else "…/" and the last three components of a deeper path.
   static std::string displayPath(const std::string& path);
 
+ protected:
+  // The main window stores the phone to show before it raises an open settings window.
+  bool event(QEvent* event) override;
+
  private:
   QWidget* makeDetail(const struct PairedDeviceFolderRow& row);
 
@@ -44,6 +48,7 @@ class SettingsIPhonesPane : public QWidget {
   QHBoxLayout* layout_ = nullptr;
   QWidget* content_ = nullptr;
   Subscription rows_;
+  std::optional<std::string> shownDeviceID_;
 };
 
 }  // namespace kelmora

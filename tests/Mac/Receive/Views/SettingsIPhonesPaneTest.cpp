@@ -4,6 +4,7 @@
 #include "Mac/Receive/Views/SettingsIPhonesPane.hpp"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -86,6 +87,17 @@ TEST(SettingsIPhonesPane, ShowsTheStoredPhoneFallsBackToTheFirstAndForgetsOnlyAf
   ASSERT_NE(library, nullptr);
   library->click();
   EXPECT_EQ(f.defaults->string(SettingsIPhonesPane::sectionKey), "folders");
+
+  // The main window asks for Anna while the window is open: she shows when the window is raised.
+  f.defaults->setString(SettingsIPhonesPane::selectedDeviceKey, "phone-anna");
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(&pane, &activate);
+  QApplication::processEvents();
+  EXPECT_EQ(shown(&pane, "iphoneName"), std::vector<QString>{"Anna's iPhone"});
+  f.defaults->setString(SettingsIPhonesPane::selectedDeviceKey, "phone-ben");
+  QApplication::sendEvent(&pane, &activate);
+  QApplication::processEvents();
+  EXPECT_EQ(shown(&pane, "iphoneName"), std::vector<QString>{"<b>Ben</b>'s iPhone"});
 
   // Choosing Anna in the list stores her; her unavailable receive folder and the fallback in use show.
   auto* list = pane.findChild<QListWidget*>("iphonesList");
