@@ -20,6 +20,8 @@
 #include "Mac/Foundation/KelmoraBuildInfo.hpp"
 #include "Mac/Foundation/KelmoraEnvironmentLog.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Receive/Views/SettingsIPhonesPane.hpp"
+#include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Security/TLSDiagnostics.hpp"
 #include "Mac/Shell/LibraryDocumentOpener.hpp"
 #include "Mac/Shell/MacAppDelegate.hpp"
@@ -99,7 +101,19 @@ void registerScenes(KelmoraMacApp& application, const std::shared_ptr<Updater>& 
                              toQString(L::text("image_convert.preview.title")), {640, 420}, {1100, 780}, true,
                              false);
   });
-  scenes.registerScene(SceneID::settings, [] {
+  scenes.registerScene(SceneID::settings, [&application]() -> std::unique_ptr<QWidget> {
+    // Until the settings window has its other panes, it is the iPhones pane.
+    if (MacReceiverService* service = application.receiver().receiverService()) {
+      auto window = std::make_unique<QWidget>();
+      window->setObjectName("settings");
+      window->setWindowTitle(toQString(L::text("tab.settings")));
+      window->resize(760, 540);
+      auto* layout = new QVBoxLayout(window.get());
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->addWidget(new SettingsIPhonesPane(*service, Defaults::standard(), window.get()));
+      MainWindowDirector::setOpenMain([] { SceneRegistry::shared().open(SceneID::main); });
+      return window;
+    }
     return placeholderWindow(toQString(L::text("tab.settings")),
                              toQString(L::text("mac.shell.placeholder.settings")), {}, {640, 460}, false,
                              true);

@@ -18,6 +18,7 @@ const DefaultsKey<bool> kDisplayNameConfirmed{"kelmoraMacDisplayNameConfirmed", 
 constexpr std::string_view kSettingsSectionKey = "macSettingsSection";
 constexpr std::string_view kSettingsSelectedDeviceKey = "macSettingsSelectedDeviceID";
 constexpr std::string_view kSettingsIPhonesSection = "iphones";
+constexpr std::string_view kSettingsFoldersSection = "folders";
 
 bool hasCode(const std::optional<std::string>& code) {
   return code && !code->empty();
@@ -375,6 +376,11 @@ void MacMainWindowModel::folderAccessSheetClosed() {
 void MacMainWindowModel::requestSettings(const std::string& deviceID) {
   environment_.defaults->setString(kSettingsSectionKey, kSettingsIPhonesSection);
   environment_.defaults->setString(kSettingsSelectedDeviceKey, deviceID);
+  if (environment_.openSettings) environment_.openSettings();
+}
+
+void MacMainWindowModel::requestFolderLibrary() {
+  environment_.defaults->setString(kSettingsSectionKey, kSettingsFoldersSection);
   if (environment_.openSettings) environment_.openSettings();
 }
 

@@ -143,6 +143,8 @@ class MacMainWindowModel : public ObservableObject {
 
   // Opens the settings window at one iPhone.
   void requestSettings(const std::string& deviceID);
+  // Opens the settings window on its folders pane.
+  void requestFolderLibrary();
 
   // Run each time the window's content appears: callbacks, listener, browser, name sheet.
   void onAppear();

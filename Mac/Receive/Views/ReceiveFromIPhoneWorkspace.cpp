@@ -256,6 +256,14 @@ QWidget* ReceiveFromIPhoneWorkspace::makeSelectedWorkspace(const DashboardDevice
     column->addWidget(new DeviceTransferProgressView(*progress, leaf, workspace));
   }
   if (item.paired) {
+    std::optional<FolderShareOutcome> banner;
+    if (shareBanner_ && shareBanner_->first == item.id) banner = shareBanner_->second;
+    std::function<void()> library;
+    if (bindings_.openFolderLibrary) library = bindings_.openFolderLibrary;
+    auto* folders = new DeviceSharedFoldersCard(receiver_, item.id, std::move(library), banner, workspace);
+    const std::string id = item.id;
+    folders->onOutcome = [this, id](const FolderShareOutcome& outcome) { shareBanner_.emplace(id, outcome); };
+    column->addWidget(folders);
     column->addWidget(makeTodaySection(item));
   } else {
     auto* show = new QPushButton(catalogText("mac.phones.show_code"), workspace);

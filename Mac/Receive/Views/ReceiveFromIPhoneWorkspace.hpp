@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "Mac/Receive/DashboardDeviceItem.hpp"
+#include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Shared/Foundation/Date.hpp"
 
 class QVBoxLayout;
@@ -30,6 +31,7 @@ class ReceiveFromIPhoneWorkspace : public QWidget {
     std::function<std::optional<std::string>()> selectedDeviceID;
     std::function<void(const std::string&)> select;
     std::function<void(const std::string& deviceID)> openSettings;
+    std::function<void()> openFolderLibrary;
     std::function<void()> onConnect;
     std::function<void()> onShowPairingCode;
     std::function<Date()> now;  // Date::now when unset
@@ -64,6 +66,8 @@ class ReceiveFromIPhoneWorkspace : public QWidget {
   std::optional<std::string> lastNewest_;
   std::set<std::string> expanded_;
   bool historyExpanded_ = false;
+  // The last share outcome the selected device's folder card showed, kept across rebuilds.
+  std::optional<std::pair<std::string, FolderShareOutcome>> shareBanner_;
 };
 
 }  // namespace kelmora

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/PairingSheet.hpp"
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
 #include "Mac/Shell/MacSparkleController.hpp"
@@ -86,6 +87,7 @@ QWidget* makeReceiveWorkspace(MacMainWindowModel& model, QWidget* parent) {
   bindings.selectedDeviceID = [&model] { return *model.selectedReceiveDeviceID; };
   bindings.select = [&model](const std::string& id) { model.selectedReceiveDeviceID.set(id); };
   bindings.openSettings = [&model](const std::string& deviceID) { model.requestSettings(deviceID); };
+  bindings.openFolderLibrary = [&model] { model.requestFolderLibrary(); };
   bindings.onConnect = [&model] { model.presentPairingHelpOrCode(); };
   bindings.onShowPairingCode = [&model] { model.presentPairingCode(); };
   return new ReceiveFromIPhoneWorkspace(*model.receiver().receiverService(), std::move(bindings), parent);
@@ -644,7 +646,9 @@ void MacMainWindow::refreshSheets() {
   auto folder = m.folderAccessDeviceID();
   syncSheet(
       "folderAccessSheet", folder.has_value(),
-      [&] {
+      [&]() -> QDialog* {
+        if (MacReceiverService* service = m.receiver().receiverService())
+          return new FolderAccessSheet(*service, folder.value_or(""), this);
         return placeholderSheet(this, text("mac.shell.sheet.folderAccess"), {toQString(folder.value_or(""))});
       },
       [&m] { m.folderAccessSheetClosed(); });

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QWidget>
+
+#include "Platform/Observation/Subscription.hpp"
+
+class QListWidget;
+class QHBoxLayout;
+
+namespace kelmora {
+
+class Defaults;
+class MacReceiverService;
+
+// The iPhones pane of the settings window: the paired phones on the left, the selected one on the right
+// (its name, the folders it may browse, its receive and fallback folders, its identifier, forgetting
+// it). The selection is kept under "macSettingsSelectedDeviceID", so the main window can open the pane
+// on one phone; a stored phone that is no longer paired gives way to the first one without being
+// cleared. Rebuilt whenever the paired rows change. Main thread; the receiver outlives the pane.
+class SettingsIPhonesPane : public QWidget {
+ public:
+  static constexpr const char* selectedDeviceKey = "macSettingsSelectedDeviceID";
+  static constexpr const char* sectionKey = "macSettingsSection";
+
+  SettingsIPhonesPane(MacReceiverService& receiver, std::shared_ptr<Defaults> defaults,
+                      QWidget* parent = nullptr);
+
+  // The phone shown: the stored one while it is paired, else the first; none without phones.
+  std::optional<std::string> effectiveDeviceID() const;
+  void rebuild();
+
+  // "~/…" inside the home folder, else "…/" and the last three components of a deeper path.
+  static std::string displayPath(const std::string& path);
+
+ protected:
+  // The main window stores the phone to show before it raises an open settings window.
+  bool event(QEvent* event) override;
+
+ private:
+  QWidget* makeDetail(const struct PairedDeviceFolderRow& row);
+
+  MacReceiverService& receiver_;
+  std::shared_ptr<Defaults> defaults_;
+  QHBoxLayout* layout_ = nullptr;
+  QWidget* content_ = nullptr;
+  Subscription rows_;
+  std::optional<std::string> shownDeviceID_;
+};
+
+}  // namespace kelmora

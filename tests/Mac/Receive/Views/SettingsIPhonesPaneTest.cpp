@@ -1,0 +1,159 @@
+// Guards against an iPhones settings pane that shows a phone other than the one the main window asked
+// for, clears a stored choice the user never changed, forgets a phone without confirmation or keeps
+// showing it afterwards, hides that the fallback folder is in use, or shortens paths wrongly.
+#include "Mac/Receive/Views/SettingsIPhonesPane.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
+#include "Mac/Receiver/MacReceiverService.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
+
+namespace kelmora {
+namespace {
+
+std::vector<QString> shown(QWidget* root, const QString& name) {
+  std::vector<QString> out;
+  for (QLabel* label : root->findChildren<QLabel*>(name)) {
+    if (label->isVisibleTo(root)) out.push_back(label->text());
+  }
+  return out;
+}
+
+struct Fixture {
+  test::XdgSandbox sandbox;
+  std::shared_ptr<MacReceiverService> receiver;
+  std::shared_ptr<Defaults> defaults;
+  std::string home;
+
+  Fixture() {
+    MacReceiverService::Options options;
+    options.listenHost = "127.0.0.1";
+    options.advertise = false;
+    receiver = MacReceiverService::make(std::move(options));
+    MainQueue::runUntilIdle();
+    defaults = std::make_shared<Defaults>("app.kelmora.settings", sandbox.root() / "settings.json",
+                                          Defaults::Options{.autoFlushDelay = std::nullopt});
+    home = sandbox.home().string();
+    receiver->pairedDeviceFolders = {
+        {"phone-anna", "Anna's iPhone", "/media/card/DCIM/Import/2024", home + "/Pictures/Kelmora/Anna",
+         home + "/Pictures/Kelmora/Anna", true,
+         std::string("The folder is not available. Is its volume connected?")},
+        {"phone-ben", "<b>Ben</b>'s iPhone", home + "/Pictures/Kelmora", home + "/Pictures/Kelmora/Ben",
+         home + "/Pictures/Kelmora", false, std::nullopt}};
+  }
+};
+
+TEST(SettingsIPhonesPane, PathsShortenInsideAndOutsideTheHomeFolder) {
+  test::XdgSandbox sandbox;
+  const std::string home = std::getenv("HOME");
+  struct Case {
+    std::string path;
+    std::string expected;
+  };
+  for (const Case& c : std::vector<Case>{{"/Volumes/Card/DCIM/Import/2024", "\u2026/DCIM/Import/2024"},
+                                         {"/Volumes/Card/DCIM", "/Volumes/Card/DCIM"},
+                                         {home + "/Pictures/Kelmora", "~/Pictures/Kelmora"},
+                                         {home, "~"},
+                                         {home + "x/Pictures/a/b", "\u2026/Pictures/a/b"}}) {
+    EXPECT_EQ(SettingsIPhonesPane::displayPath(c.path), c.expected) << c.path;
+  }
+}
+
+TEST(SettingsIPhonesPane, ShowsTheStoredPhoneFallsBackToTheFirstAndForgetsOnlyAfterConfirmation) {
+  Fixture f;
+  // The main window asked for Ben.
+  f.defaults->setString(SettingsIPhonesPane::selectedDeviceKey, "phone-ben");
+  SettingsIPhonesPane pane(*f.receiver, f.defaults);
+  pane.resize(760, 600);
+  pane.show();
+  EXPECT_EQ(pane.effectiveDeviceID(), "phone-ben");
+  EXPECT_EQ(shown(&pane, "iphoneName"), std::vector<QString>{"<b>Ben</b>'s iPhone"});
+  for (QLabel* label : pane.findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  ASSERT_NE(pane.findChild<QWidget*>("deviceSharedFoldersCard"), nullptr);
+  auto* library = pane.findChild<QPushButton*>("openFolderLibrary");
+  ASSERT_NE(library, nullptr);
+  library->click();
+  EXPECT_EQ(f.defaults->string(SettingsIPhonesPane::sectionKey), "folders");
+
+  // The main window asks for Anna while the window is open: she shows when the window is raised.
+  f.defaults->setString(SettingsIPhonesPane::selectedDeviceKey, "phone-anna");
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(&pane, &activate);
+  QApplication::processEvents();
+  EXPECT_EQ(shown(&pane, "iphoneName"), std::vector<QString>{"Anna's iPhone"});
+  f.defaults->setString(SettingsIPhonesPane::selectedDeviceKey, "phone-ben");
+  QApplication::sendEvent(&pane, &activate);
+  QApplication::processEvents();
+  EXPECT_EQ(shown(&pane, "iphoneName"), std::vector<QString>{"<b>Ben</b>'s iPhone"});
+
+  // Choosing Anna in the list stores her; her unavailable receive folder and the fallback in use show.
+  auto* list = pane.findChild<QListWidget*>("iphonesList");
+  ASSERT_NE(list, nullptr);
+  QListWidgetItem* anna = list->item(0);
+  Q_EMIT list->itemClicked(anna);
+  QApplication::processEvents();
+  EXPECT_EQ(f.defaults->string(SettingsIPhonesPane::selectedDeviceKey), "phone-anna");
+  EXPECT_EQ(shown(&pane, "iphoneName"), std::vector<QString>{"Anna's iPhone"});
+  EXPECT_EQ(shown(&pane, "folderPath"),
+            (std::vector<QString>{QString::fromUtf8("\u2026/DCIM/Import/2024"), "~/Pictures/Kelmora/Anna"}));
+  EXPECT_EQ(shown(&pane, "folderNote"),
+            (std::vector<QString>{"The folder is not available. Is its volume connected?",
+                                  QString::fromStdString(L::text("mac.folder.fallback_active"))}));
+  test::saveReceiveScreenshot(pane, "settings-iphones-pane");
+
+  // Cancelling the confirmation keeps Anna; confirming forgets her and the pane shows Ben, the stored
+  // value staying until the user picks another phone.
+  auto answer = [](bool forget) {
+    QTimer::singleShot(0, [forget] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+          for (QAbstractButton* b : box->buttons()) {
+            if ((box->buttonRole(b) == QMessageBox::DestructiveRole) == forget) b->click();
+          }
+        }
+      }
+    });
+  };
+  answer(false);
+  for (QPushButton* button : pane.findChildren<QPushButton*>("forgetDevice")) {
+    if (button->isVisibleTo(&pane)) button->click();
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(f.receiver->pairedDeviceFolders->size(), 2u);
+  answer(true);
+  for (QPushButton* button : pane.findChildren<QPushButton*>("forgetDevice")) {
+    if (button->isVisibleTo(&pane)) button->click();
+  }
+  MainQueue::runUntilIdle();
+  QApplication::processEvents();
+  for (const auto& row : *f.receiver->pairedDeviceFolders) EXPECT_NE(row.deviceID, "phone-anna");
+  EXPECT_TRUE(shown(&pane, "iphoneName") != std::vector<QString>{"Anna's iPhone"});
+  // The receiver's rows come from its own stores, which this fixture never filled: publish Ben again.
+  f.receiver->pairedDeviceFolders = std::vector<PairedDeviceFolderRow>{
+      {"phone-ben", "<b>Ben</b>'s iPhone", f.home, f.home, f.home, false, std::nullopt}};
+  QApplication::processEvents();
+  EXPECT_EQ(shown(&pane, "iphoneName"), std::vector<QString>{"<b>Ben</b>'s iPhone"});
+  EXPECT_EQ(f.defaults->string(SettingsIPhonesPane::selectedDeviceKey), "phone-anna");
+
+  // No phone left: the empty state alone.
+  f.receiver->pairedDeviceFolders = std::vector<PairedDeviceFolderRow>{};
+  QApplication::processEvents();
+  EXPECT_EQ(shown(&pane, "iphonesEmptyTitle").size(), 1u);
+  EXPECT_EQ(shown(&pane, "iphoneName"), std::vector<QString>{});
+}
+
+}  // namespace
+}  // namespace kelmora
