@@ -101,16 +101,8 @@ std::vector<ShootingImageResourceRecord> ShootingImageResourceLedger::allRecords
 }
 
 void ShootingImageResourceLedger::release(const std::string& id, std::string_view reason, bool log) {
-  std::optional<ShootingImageResourceRecord> removed;
-  {
-    std::lock_guard lock(lock_);
-    const auto it = records_.find(id);
-    if (it == records_.end()) return;
-    removed = std::move(it->second);
-    records_.erase(it);
-    ++releaseCount_;
-  }
-  if (log) write(departureLine("IMAGE_RESOURCE_RELEASE", *removed, reason));
+  const auto removed = take(id, false);
+  if (removed && log) write(departureLine("IMAGE_RESOURCE_RELEASE", *removed, reason));
 }
 
 void ShootingImageResourceLedger::releaseMatching(
@@ -131,17 +123,20 @@ void ShootingImageResourceLedger::releaseMatching(
 }
 
 void ShootingImageResourceLedger::markEvicted(const std::string& id, std::string_view reason) {
-  std::optional<ShootingImageResourceRecord> removed;
-  {
-    std::lock_guard lock(lock_);
-    const auto it = records_.find(id);
-    if (it == records_.end()) return;
-    removed = std::move(it->second);
-    records_.erase(it);
-    ++evictionCount_;
-    ++releaseCount_;
-  }
-  write(departureLine("IMAGE_RESOURCE_EVICT", *removed, reason));
+  const auto removed = take(id, true);
+  if (removed) write(departureLine("IMAGE_RESOURCE_EVICT", *removed, reason));
+}
+
+std::optional<ShootingImageResourceRecord> ShootingImageResourceLedger::take(const std::string& id,
+                                                                             bool evicted) {
+  std::lock_guard lock(lock_);
+  const auto it = records_.find(id);
+  if (it == records_.end()) return std::nullopt;
+  auto removed = std::move(it->second);
+  records_.erase(it);
+  if (evicted) ++evictionCount_;
+  ++releaseCount_;
+  return removed;
 }
 
 ShootingImageResourceSnapshot ShootingImageResourceLedger::snapshot(std::int64_t softBudgetBytes) const {

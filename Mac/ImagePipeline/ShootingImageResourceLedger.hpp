@@ -81,6 +81,8 @@ class ShootingImageResourceLedger {
   static constexpr std::size_t retainedLineLimit = 8;
 
  private:
+  // Removes the record under the lock and counts the departure; none when the id is unknown.
+  std::optional<ShootingImageResourceRecord> take(const std::string& id, bool evicted);
   void write(const std::string& line) const;
 
   mutable std::mutex lock_;
