@@ -143,6 +143,9 @@ void QueueCore::enqueue(Task task) {
 void QueueCore::enqueueAt(Clock::time_point deadline, Task task) {
   std::lock_guard lock(mutex_);
   delayed_.emplace(std::pair{deadline, nextSequence_++}, std::move(task));
+  if (!armsRealTimer()) {
+    return;
+  }
   if (!armedFor_ || deadline < *armedFor_) {
     armUnlocked(deadline);
   }
@@ -176,12 +179,15 @@ void QueueCore::armUnlocked(Clock::time_point deadline) {
 
 void QueueCore::onTimer(std::uint64_t generation) {
   std::lock_guard lock(mutex_);
-  promoteDueUnlocked(Clock::now());
+  promoteDueUnlocked(now());
   // A wait that completed just as it was re-armed is stale: the newer wait owns the timer.
   if (generation != armGeneration_) {
     return;
   }
   armedFor_.reset();
+  if (!armsRealTimer()) {
+    return;
+  }
   if (auto next = nextDeadlineUnlocked()) {
     armUnlocked(*next);
   }
@@ -307,11 +313,11 @@ void DispatchQueue::async(const DispatchWorkItem& item) const {
 }
 
 void DispatchQueue::asyncAfter(Clock::duration delay, Task task) const {
-  core_->enqueueAt(Clock::now() + delay, std::move(task));
+  core_->enqueueAt(core_->now() + delay, std::move(task));
 }
 
 void DispatchQueue::asyncAfter(Clock::duration delay, const DispatchWorkItem& item) const {
-  core_->enqueueAt(Clock::now() + delay, [item] { item.perform(); });
+  core_->enqueueAt(core_->now() + delay, [item] { item.perform(); });
 }
 
 void DispatchQueue::asyncAt(Clock::time_point deadline, Task task) const {
@@ -324,6 +330,10 @@ void DispatchQueue::syncRun(const std::function<void()>& body) const {
 
 bool DispatchQueue::processExiting() {
   return dispatch_detail::gExiting.load();
+}
+
+DispatchQueue::Clock::time_point DispatchQueue::now() const {
+  return core_->now();
 }
 
 bool DispatchQueue::isCurrent() const {

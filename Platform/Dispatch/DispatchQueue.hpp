@@ -50,6 +50,8 @@ class DispatchQueue {
   void asyncAfter(Clock::duration delay, Task task) const;
   void asyncAfter(Clock::duration delay, const DispatchWorkItem& item) const;
   void asyncAt(Clock::time_point deadline, Task task) const;
+  // The time this queue's deadlines are measured against (see MainQueueTestClock for the main queue).
+  Clock::time_point now() const;
 
   // Runs `fn` on this queue and waits for it, returning its result (exceptions propagate to the caller).
   // On a serial queue `fn` runs on the calling thread once every earlier item has run; on the main queue

@@ -35,7 +35,7 @@ DispatchTimer DispatchTimer::start(const DispatchQueue& queue, Clock::duration i
   }
   DispatchTimer timer;
   timer.state_ =
-      std::make_shared<State>(queue, interval, std::move(tick), Clock::now() + firstDelay.value_or(interval));
+      std::make_shared<State>(queue, interval, std::move(tick), queue.now() + firstDelay.value_or(interval));
   scheduleNext(timer.state_);
   return timer;
 }
@@ -51,7 +51,7 @@ void DispatchTimer::scheduleNext(const std::shared_ptr<State>& state) {
     if (strong->cancelled) {
       return;
     }
-    const auto now = Clock::now();
+    const auto now = strong->queue.now();
     strong->next += strong->interval;
     if (strong->next <= now) {
       // Missed ticks are dropped: the next one keeps the phase but lies in the future.

@@ -55,10 +55,43 @@ void MainCore::setWakeHandler(std::function<void()> handler) {
     wakeHandler_ = std::move(handler);
   }
   wakePending_ = false;
-  promoteDueUnlocked(Clock::now());
+  promoteDueUnlocked(now());
   if (!ready_.empty()) {
     wakeUnlocked();
   }
+}
+
+Clock::time_point MainCore::now() const {
+  const auto test = testNow_.load(std::memory_order_acquire);
+  return test == kNoTestClock ? Clock::now() : Clock::time_point(Clock::duration(test));
+}
+
+void MainCore::setTestClock(std::optional<Clock::time_point> start) {
+  requireMainThread("MainQueueTestClock");
+  std::lock_guard lock(mutex_);
+  testNow_.store(start ? start->time_since_epoch().count() : kNoTestClock, std::memory_order_release);
+  if (!start) {
+    // Back on real time: what is due runs at the next drain, the rest arms the pool timer again.
+    promoteDueUnlocked(Clock::now());
+    if (auto next = nextDeadlineUnlocked()) {
+      armUnlocked(*next);
+    }
+  }
+}
+
+void MainCore::setTestClockTime(Clock::time_point to) {
+  requireMainThread("MainQueueTestClock::advance");
+  std::lock_guard lock(mutex_);
+  if (testNow_.load(std::memory_order_acquire) == kNoTestClock) {
+    dispatchFatal("MainQueueTestClock::advance without an installed test clock");
+  }
+  testNow_.store(to.time_since_epoch().count(), std::memory_order_release);
+  promoteDueUnlocked(to);
+}
+
+std::optional<Clock::time_point> MainCore::nextDeadline() {
+  std::lock_guard lock(mutex_);
+  return nextDeadlineUnlocked();
 }
 
 std::size_t MainCore::drain() {
@@ -67,7 +100,7 @@ std::size_t MainCore::drain() {
   {
     std::lock_guard lock(mutex_);
     wakePending_ = false;
-    promoteDueUnlocked(Clock::now());
+    promoteDueUnlocked(now());
     available = ready_.size();
   }
   std::size_t ran = 0;
@@ -160,6 +193,39 @@ void MainQueue::runUntilIdle() {
 bool MainQueue::runUntil(const std::function<bool()>& predicate,
                          std::chrono::steady_clock::duration timeout) {
   return MainCore::shared().runUntil(predicate, timeout);
+}
+
+}  // namespace kelmora
+
+namespace kelmora {
+
+using dispatch_detail::MainCore;
+
+MainQueueTestClock::MainQueueTestClock() : now_(Clock::now()) {
+  MainCore::shared().setTestClock(now_);
+}
+
+MainQueueTestClock::~MainQueueTestClock() {
+  MainCore::shared().setTestClock(std::nullopt);
+}
+
+void MainQueueTestClock::advance(Clock::duration by) {
+  const auto target = now_ + by;
+  auto& core = MainCore::shared();
+  core.runUntilIdle();
+  // Step from deadline to deadline, so work a timer schedules inside the span also runs in it.
+  while (true) {
+    auto next = core.nextDeadline();
+    if (!next || *next > target) {
+      break;
+    }
+    now_ = std::max(now_, *next);
+    core.setTestClockTime(now_);
+    core.runUntilIdle();
+  }
+  now_ = target;
+  core.setTestClockTime(now_);
+  core.runUntilIdle();
 }
 
 }  // namespace kelmora

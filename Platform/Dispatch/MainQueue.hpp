@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 namespace kelmora {
 
@@ -28,6 +29,27 @@ class MainQueue {
   // Drains, waiting for work to become ready, until `predicate` holds (true) or `timeout` passes (false).
   // The predicate is checked after every drain. Main thread only.
   static bool runUntil(const std::function<bool()>& predicate, std::chrono::steady_clock::duration timeout);
+};
+
+// A clock of the main queue's own for tests: while one exists, the main queue's delayed items and timers
+// (asyncAfter, DispatchTimer, Debouncer on DispatchQueue::main()) wait for advance() instead of the time
+// passing, so a test of a 0.2 s debounce or an 8 s watchdog runs at once and never sleeps. Other queues
+// keep real time. At most one at a time; made, advanced and destroyed on the main thread.
+class MainQueueTestClock {
+ public:
+  using Clock = std::chrono::steady_clock;
+  MainQueueTestClock();
+  ~MainQueueTestClock();
+  MainQueueTestClock(const MainQueueTestClock&) = delete;
+  MainQueueTestClock& operator=(const MainQueueTestClock&) = delete;
+
+  Clock::time_point now() const { return now_; }
+  // Moves the clock forward by `by`, running each item when its deadline is reached, in order, with
+  // the main queue drained after each (so what an item schedules within the span runs too).
+  void advance(Clock::duration by);
+
+ private:
+  Clock::time_point now_;
 };
 
 }  // namespace kelmora

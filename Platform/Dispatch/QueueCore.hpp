@@ -2,11 +2,13 @@
 
 // Internal to Platform/Dispatch: the queue implementations behind DispatchQueue handles.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,6 +66,9 @@ class QueueCore : public std::enable_shared_from_this<QueueCore> {
 
   void enqueue(Task task);
   void enqueueAt(Clock::time_point deadline, Task task);
+  // The time deadlines of this queue are measured against: the steady clock, or for the main queue
+  // the test clock while one is installed.
+  virtual Clock::time_point now() const { return Clock::now(); }
   virtual void sync(const std::function<void()>& body) = 0;
   virtual bool isCurrent() const { return onChain(this); }
 
@@ -73,12 +78,14 @@ class QueueCore : public std::enable_shared_from_this<QueueCore> {
   // Moves the delayed items due at `now` to ready, in deadline order. Called with mutex_ held.
   void promoteDueUnlocked(Clock::time_point now);
   std::optional<Clock::time_point> nextDeadlineUnlocked() const;
+  // Whether delayed items arm the pool timer; false while a test clock drives them.
+  virtual bool armsRealTimer() const { return true; }
+  void armUnlocked(Clock::time_point deadline);
 
   std::mutex mutex_;
 
  private:
   struct DelayTimer;
-  void armUnlocked(Clock::time_point deadline);
   void onTimer(std::uint64_t generation);
 
   const std::string label_;
@@ -130,6 +137,12 @@ class MainCore final : public QueueCore {
   bool isCurrent() const override { return onMainThread() || onChain(this); }
 
   void setWakeHandler(std::function<void()> handler);
+  Clock::time_point now() const override;
+  // Installs (a start time) or removes (none) the test clock. Main thread only.
+  void setTestClock(std::optional<Clock::time_point> start);
+  // Moves the test clock to `to` and makes the items due by then ready. Main thread only.
+  void setTestClockTime(Clock::time_point to);
+  std::optional<Clock::time_point> nextDeadline();
   std::size_t drain();
   void runUntilIdle();
   bool runUntil(const std::function<bool()>& predicate, Clock::duration timeout);
@@ -137,7 +150,11 @@ class MainCore final : public QueueCore {
  private:
   void submitUnlocked(Task task) override;
   void wakeUnlocked();
+  bool armsRealTimer() const override { return testNow_.load(std::memory_order_acquire) == kNoTestClock; }
 
+  // The test clock's time since the clock's epoch, or kNoTestClock; read from any thread that schedules.
+  static constexpr Clock::rep kNoTestClock = std::numeric_limits<Clock::rep>::min();
+  std::atomic<Clock::rep> testNow_{kNoTestClock};
   std::deque<Task> ready_;
   std::condition_variable readyChanged_;
   bool wakePending_ = false;

@@ -20,6 +20,8 @@ class Date {
 
   // The current wall-clock time.
   static Date now();
+  // 0001-01-01T00:00:00Z: earlier than any real date, the start value of dates not known yet.
+  static constexpr Date distantPast() { return Date(-62135596800.0); }
   static constexpr Date fromSecondsSince1970(double seconds) { return Date(seconds); }
   static constexpr Date fromSecondsSinceReferenceDate(double seconds) {
     return Date(seconds + kReferenceDateSince1970);

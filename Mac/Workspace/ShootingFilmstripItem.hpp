@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
+#include "Shared/Foundation/Date.hpp"
+#include "Shared/Foundation/UUID.hpp"
+#include "Shared/Session/LiveShootingEnumerations.hpp"
+#include "Shared/Versions/ShootingColorTag.hpp"
+
+namespace kelmora {
+
+// One photo of the workspace's filmstrip: the file, its thumbnail as shown, its review marks and what the
+// filmstrip sorts, groups and labels it by. `id` is the filmstrip photo ID (not always the sender's
+// claim). A value; the thumbnail's bitmaps are shared between copies.
+struct ShootingFilmstripItem {
+  std::string id;
+  std::string path;
+  ShootingDisplayImage thumb;
+  bool pick = false;
+  bool reject = false;
+  int rating = 0;  // 0 to 5
+  std::optional<ShootingColorTag> colorTag;
+  int pixelWidth = 0;
+  int pixelHeight = 0;
+  int orientation = 1;  // EXIF orientation, 1 upright
+  std::int64_t byteCount = 0;
+  bool thumbReady = false;
+  bool thumbFailed = false;
+  bool participatesInLiveGroup = true;
+  std::optional<UUID> liveGroupID;
+  std::map<std::string, UUID> attributeAssignments;  // attribute UUID text -> value UUID
+  ShootingMediaType mediaType = ShootingMediaType::photo;
+  std::optional<double> durationSeconds;
+  std::optional<Date> captureDate;
+  Date addedAt = Date::distantPast();
+  Date contentModifiedAt = Date::distantPast();
+  int versionCount = 1;
+  std::optional<std::string> cameraModelDisplay;
+  std::optional<LiveShootingCaptureSource> captureSource;
+};
+
+}  // namespace kelmora
