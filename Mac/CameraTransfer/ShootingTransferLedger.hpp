@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Observation/Signal.hpp"
+#include "Platform/Observation/Subscription.hpp"
+#include "Shared/SaveToFolder/ShootingTransferRecords.hpp"
+
+namespace kelmora {
+
+// The computer's list of every photo a save-to-folder session claimed or received, one row per photo
+// and destination (identity, destination computer, destination folder), kept in
+// "shooting-transfer-ledger.json" (a JSON array of rows, oldest first) in the application's data folder.
+// It alone decides whether a photo is already here, so that a restart never downloads a received
+// photo again.
+//
+// Threads and locks: every operation may run on any thread. `lock_` guards the rows and every file
+// write, so the file always holds one consistent list; each change is written before the call returns.
+// Lock order: the ledger's lock, then the review flags' (asked whether the user deleted a photo); code
+// that holds the flags' lock must not call in. Receipt observers run on the main queue after the lock
+// was released, so they may call back in.
+//
+// Failure: operations report nothing. A file that cannot be read, or holds rows that do not decode,
+// loads the rows it can and is kept aside ("<name>.unreadable-<time>") before the first write; when it
+// cannot be kept aside nothing is written. Write failures are logged; the rows in memory stay and the
+// next change writes them all again.
+class ShootingTransferLedger {
+ public:
+  static constexpr std::string_view fileName = "shooting-transfer-ledger.json";
+  // Rows that are not received beyond this many are dropped, oldest first; received rows never are.
+  static constexpr std::size_t kMaxTransientRows = 4000;
+
+  struct ClaimResult {
+    enum class Kind { denied, granted, alreadyReceived };
+    Kind kind = Kind::granted;
+    std::string existing;  // denied: the case name of the transport that holds the photo
+
+    static ClaimResult denied(std::string existing) { return {Kind::denied, std::move(existing)}; }
+    static ClaimResult granted() { return {Kind::granted, {}}; }
+    static ClaimResult alreadyReceived() { return {Kind::alreadyReceived, {}}; }
+    bool operator==(const ClaimResult&) const = default;
+  };
+
+  struct Claim {
+    UUID sessionID;
+    std::string identity;
+    std::string destinationMacID;
+    std::string destinationID;
+    ShootingTransport transport = ShootingTransport::foreground;
+    std::optional<std::string> sourceFilename;
+    std::optional<Date> sourceCreationDate;
+    std::optional<std::int64_t> sourceFileSize;
+  };
+
+  struct Options {
+    std::filesystem::path file;
+    // Whether the user deleted the photo with this identity; the process-wide review flags when empty.
+    // Called with the ledger's lock held.
+    std::function<bool(const std::string& identity)> isUserDeleted;
+    std::size_t maxTransientRows = kMaxTransientRows;
+  };
+
+  // Loads now on the calling thread; the folder is created if missing (a failure only makes writes fail).
+  explicit ShootingTransferLedger(Options options);
+  // The ledger beside "shooting-sessions.json" in the application's data folder; lives until exit.
+  static ShootingTransferLedger& shared();
+
+  ShootingTransferLedger(const ShootingTransferLedger&) = delete;
+  ShootingTransferLedger& operator=(const ShootingTransferLedger&) = delete;
+
+  // Tells `observer` of every receipt once it is on disk, on the main queue, for as long as the
+  // subscription lives. Any number of observers; each gets every receipt.
+  [[nodiscard]] Subscription onReceiptPersisted(std::function<void(const ShootingTransferRecord&)> observer);
+
+  // The rows of one session, in ledger order.
+  std::vector<ShootingTransferRecord> records(const UUID& sessionID) const;
+  // Every row, in ledger order.
+  std::vector<ShootingTransferRecord> allRecords() const;
+  // The identity of the first received row saved exactly at `path`; none when there is none.
+  std::optional<std::string> sourceIdentity(std::string_view path) const;
+  // True when the user deleted the identity, or a received row has this key.
+  bool alreadyReceived(const std::string& identity, const std::string& destinationMacID,
+                       const std::string& destinationID) const;
+
+  // Grants the photo to the claiming transport unless it was received (or deleted by the user), or
+  // another transport is transferring it. A granted claim leaves a `transferring` row. Writes the file.
+  ClaimResult claim(const Claim& claim);
+  // Stores a copy of `record` as received (replacing the claim of its key), writes the file, then tells
+  // the receipt observers.
+  void markReceived(const ShootingTransferRecord& record);
+  // Turns the key's `transferring` row into a failure with `reason`; a received row stays. Writes the
+  // file whether or not a row was found.
+  void failClaim(const std::string& identity, const std::string& destinationMacID,
+                 const std::string& destinationID, const std::string& reason);
+
+  // Received rows saved somewhere, in the order a completed session is reviewed: ascending by transfer
+  // time, else creation time, else the distant past; equal times keep ledger order.
+  static std::vector<ShootingTransferRecord> reviewOrdered(const std::vector<ShootingTransferRecord>& rows);
+
+  const std::filesystem::path& fileURL() const { return options_.file; }
+
+ private:
+  void load();
+  void storeUnlocked(ShootingTransferRecord record);
+  void trimTransientClaimsUnlocked();
+  void persistUnlocked();
+  bool isUserDeletedUnlocked(const std::string& identity) const;
+
+  Options options_;
+  // Shared with the deliveries queued on the main queue, which may outlive the ledger.
+  std::shared_ptr<Signal<const ShootingTransferRecord&>> receipts_ =
+      std::make_shared<Signal<const ShootingTransferRecord&>>();
+
+  mutable std::mutex lock_;  // guards the two below and every file write
+  std::vector<ShootingTransferRecord> records_;
+  bool keepFileAside_ = false;  // the file held rows we could not take in
+};
+
+}  // namespace kelmora
