@@ -9,11 +9,14 @@
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
+#include "Mac/LiveShooting/ShootingReviewSync.hpp"
 #include "Mac/Presets/ShootingPresetStore.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
+#include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
+#include "Platform/Observation/NotificationCenter.hpp"
 #include "Platform/Volumes/MountWatcher.hpp"
 #include "Shared/Shell/MacShootingNavigation.hpp"
 
@@ -32,6 +35,7 @@ ReceiverLiveSide::ReceiverLiveSide(LiveShootingStore& store) : store_(store) {}
 // The bridge and the actions reference the coordinator and the catalog: they go first. A commit still
 // running on a connection queue holds the bridge, and through it the coordinator.
 ReceiverLiveSide::~ReceiverLiveSide() {
+  reviewObserver_.cancel();
   mounts_.reset();
   bridge_->detach();
   shootingActions_.reset();
@@ -90,7 +94,20 @@ void ReceiverLiveSide::build(Environment environment) {
       return body(*self, arguments...);
     };
   };
+  ShootingPhotoFlags& flags = environment.flags ? *environment.flags : ShootingPhotoFlags::shared();
+  reviewSync_ =
+      std::make_unique<ShootingReviewSync>(store_, flags, environment.workspace.noteContentModified);
+
   ReceiverShootingActions::Hooks hooks = std::move(environment.shootingHooks);
+  // A duplicate brings its copied marks into the flags; a removal forgets the removed photos' marks.
+  if (!hooks.adoptReview) {
+    hooks.adoptReview = [&flags](const std::string& photoID, const PortableShootingReview& review) {
+      flags.adoptPortable(photoID, review);
+    };
+  }
+  if (!hooks.forgetReviewFlags) {
+    hooks.forgetReviewFlags = [&flags](const std::set<std::string>& photoIDs) { flags.forget(photoIDs); };
+  }
   hooks.notice = with([](ReceiverLiveSide& self, std::string_view key) { self.notice(key); });
   hooks.publishStatus = with([](ReceiverLiveSide& self) { self.status_->publishLiveShootingStatus(); });
   hooks.openedSessionID =
@@ -118,9 +135,23 @@ void ReceiverLiveSide::build(Environment environment) {
   };
   hooks.shootingRemoved =
       with([](ReceiverLiveSide& self, const UUID& id) { self.coordinator_->forgetActiveAttributes(id); });
-  hooks.libraryChanged = with([](ReceiverLiveSide& self) { self.coordinator_->forgetAllActiveAttributes(); });
+  hooks.libraryChanged = with([](ReceiverLiveSide& self) {
+    self.coordinator_->forgetAllActiveAttributes();
+    // The new library's marks were never pulled: without them the next push would blank its reviews.
+    self.reviewSync_->pull();
+  });
   shootingActions_ = std::make_shared<ReceiverShootingActions>(
       store_, *catalog_, std::move(hooks), std::move(environment.operations), std::move(environment.worker));
+
+  // The pull runs before the observer exists, so its adoptions (which announce nothing anyway) push
+  // nothing back.
+  reviewSync_->pull();
+  NotificationCenter& center =
+      environment.notifications ? *environment.notifications : NotificationCenter::shared();
+  reviewObserver_ =
+      center.observe<ShootingPhotoFlags::DidChange>([weak](const ShootingPhotoFlags::DidChange&) {
+        if (auto self = weak.lock()) self->reviewSync_->push();
+      });
 
   // A volume that comes back (or a new one) may take the writes that failed; no need to wait for the
   // store's back-off.

@@ -14,6 +14,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
+#include "Platform/Observation/Subscription.hpp"
 
 namespace kelmora {
 
@@ -22,10 +23,13 @@ class LiveShootingCoordinator;
 class LiveShootingStore;
 class LiveShootingStoreLibraryAccess;
 class MountWatcher;
+class NotificationCenter;
 class ReceiverLiveGroupActions;
 class ReceiverLiveStatus;
 class ShootingLibraryCatalog;
+class ShootingPhotoFlags;
 class ShootingPresetStore;
+class ShootingReviewSync;
 
 // Everything the receiver holds for live shooting, made together and wired once: the coordinator, the
 // library catalog, the bridge to the phones, the published live status, and the group, shooting and
@@ -37,12 +41,17 @@ class ShootingPresetStore;
 // made receiver (which publishes once). Main queue only. Every closure it hands out holds it (or the
 // part it reaches) weakly, so once it is gone late callbacks do nothing; the receiver may outlive it or
 // go first. The store (and the preset store) are not owned and outlive it. A change of the mount table
-// (a volume mounted or unmounted) makes the store retry its unsaved shootings at once.
+// (a volume mounted or unmounted) makes the store retry its unsaved shootings at once. The review marks of
+// the active library's shootings are pulled into the review flags when this is made and after each
+// library switch, and pushed back into the shootings after each change of the flags.
 class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from_this<ReceiverLiveSide> {
  public:
   struct Environment {
     LiveShootingStore* store = nullptr;      // none: LiveShootingStore::shared()
     ShootingPresetStore* presets = nullptr;  // none: ShootingPresetStore::shared()
+    ShootingPhotoFlags* flags = nullptr;     // none: ShootingPhotoFlags::shared()
+    // Where the flags announce their changes; none: the application's centre.
+    NotificationCenter* notifications = nullptr;
     // The folder of known-libraries.json; none: the application's data folder.
     std::optional<std::filesystem::path> catalogDirectory;
     // The local default library package; none: the library the store has open when this is made.
@@ -90,6 +99,7 @@ class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from
   ReceiverLiveStatus& status() { return *status_; }
   ReceiverLiveGroupActions& groupActions() { return *groupActions_; }
   ReceiverShootingActions& shootingActions() { return *shootingActions_; }
+  ShootingReviewSync& reviewSync() { return *reviewSync_; }
   // Nothing when the mount table could not be watched (the store then retries on its timer only).
   MountWatcher* mountWatcher() { return mounts_.get(); }
 
@@ -116,6 +126,8 @@ class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from
   std::shared_ptr<ReceiverShootingActions> shootingActions_;
   std::function<void()> presentShootingWorkspace_;
   std::unique_ptr<MountWatcher> mounts_;
+  std::unique_ptr<ShootingReviewSync> reviewSync_;
+  Subscription reviewObserver_;
   bool attached_ = false;
 };
 

@@ -30,6 +30,8 @@ struct ReceiverLiveWorkspace {
   std::function<void(const std::set<std::string>& photoIDs, const std::optional<UUID>& groupID)>
       applyLiveGroupAssignment;
   std::function<void(const std::map<std::string, LiveShootingPhotoAttributeMap>&)> applyAttributeAssignments;
+  // The photos' files or marks changed at `at` (the review sync wrote their marks into the shooting).
+  std::function<void(const std::set<std::string>& photoIDs, Date at)> noteContentModified;
 };
 
 }  // namespace kelmora

@@ -190,6 +190,10 @@ class LiveShootingStore {
       const UUID& sessionID, const std::string& photoID,
       const std::optional<ShootingRenderedWhiteBalance>& balance);
   std::optional<Date> clearWhiteBalanceOverrides(const UUID& sessionID);
+  // The photo ID's entry of the shooting's reviews (the ID need not name one of its photos; an absent
+  // entry counts as the blank review); stamps the photo's contentModifiedAt when it changed.
+  std::optional<Date> setReview(const UUID& sessionID, const std::string& photoID,
+                                const PortableShootingReview& review);
   // True when `orderedIDs` is a different order of exactly the stored photos and it was stored.
   bool reorderPhotos(const UUID& sessionID, const std::vector<std::string>& orderedIDs);
   std::int64_t individualWhiteBalanceCount(const UUID& sessionID) const;

@@ -3,6 +3,7 @@
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Shared/Session/LiveShootingSessionEdits.hpp"
+#include "Shared/Versions/PortableShootingReview.hpp"
 
 namespace kelmora {
 
@@ -116,6 +117,23 @@ std::optional<ShootingDevelopSettings> LiveShootingStore::developSettings(const 
   auto entry = it->second.developSettings->find(photoID);
   if (entry == it->second.developSettings->end()) return std::nullopt;
   return entry->second;
+}
+
+std::optional<Date> LiveShootingStore::setReview(const UUID& sessionID, const std::string& photoID,
+                                                 const PortableShootingReview& review) {
+  return mutate(sessionID, &photoID, [&](LiveShootingSession& s) {
+    if (s.reviews) {
+      if (auto it = s.reviews->find(photoID); it != s.reviews->end()) {
+        if (it->second == review) return ShootingEditOutcome::unchanged;
+        it->second = review;
+        return ShootingEditOutcome::changed;
+      }
+    }
+    if (review == PortableShootingReview::blank()) return ShootingEditOutcome::unchanged;
+    if (!s.reviews) s.reviews.emplace();
+    (*s.reviews)[photoID] = review;
+    return ShootingEditOutcome::changed;
+  });
 }
 
 }  // namespace kelmora

@@ -1,0 +1,189 @@
+// Guards the marks that travel with a shooting: a pick made in the workspace must reach the shooting's
+// file, the older of two shootings must win the pull, and a photo the review flags never heard of (a
+// library switched to, a photo transferred in, a lost flag file) must keep its shooting's marks instead
+// of having a blank review written over them.
+#include "Mac/LiveShooting/ShootingReviewSync.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Mac/LiveShooting/ReceiverLiveSide.hpp"
+#include "Mac/LiveShooting/ReceiverShootingActions.hpp"
+#include "Mac/Presets/ShootingPresetStore.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Versions/ShootingPhotoFlags.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/Observation/NotificationCenter.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+LiveShootingPhoto photo(const UUID& sessionID, std::string id) {
+  LiveShootingPhoto p;
+  p.photoID = std::move(id);
+  p.sessionID = sessionID;
+  p.sourceDeviceID = "file-import";
+  p.filename = p.photoID + ".JPG";
+  p.committedName = p.filename;
+  p.receivedAt = Date::fromSecondsSince1970(1'700'000'000);
+  return p;
+}
+
+PortableShootingReview review(bool pick, std::int64_t rating, std::optional<std::string> color = {}) {
+  return PortableShootingReview{pick, false, rating, std::move(color), false};
+}
+
+class ShootingReviewSyncTest : public ::testing::Test {
+ protected:
+  ShootingReviewSyncTest() {
+    older = test::makeShooting("Older", 1'000);
+    older.photos = {photo(older.sessionID, "shared"), photo(older.sessionID, "o1")};
+    older.reviews.emplace();
+    (*older.reviews)["shared"] = review(false, 2, "blue");
+    (*older.reviews)["o1"] = review(true, 5);
+    (*older.reviews)["not-a-photo"] = review(false, 1);
+    newer = test::makeShooting("Newer", 2'000);
+    newer.photos = {photo(newer.sessionID, "shared"), photo(newer.sessionID, "n1"),
+                    photo(newer.sessionID, "n2")};
+    newer.reviews.emplace();
+    (*newer.reviews)["shared"] = review(true, 4, "red");
+    // Already past the load-time rewrite of old favourites, which would drop ratings and colours.
+    older.favoritesMigrationVersion = newer.favoritesMigrationVersion = 1;
+    olderFolder = test::placeShooting(library(), older);
+    newerFolder = test::placeShooting(library(), newer);
+    store = std::make_unique<LiveShootingStore>(LiveShootingStore::Locations{library(), std::nullopt});
+    ShootingPhotoFlags::Options options;
+    options.file = dir.path() / "support" / "shooting-photo-flags.json";
+    options.center = &center;
+    flags = ShootingPhotoFlags::make(std::move(options));
+  }
+  ~ShootingReviewSyncTest() override {
+    MainQueue::runUntilIdle();
+    test::flush(flags->persistQueue());  // writes still queued go before the folder does
+  }
+
+  fs::path library() const { return dir / "Test.kelmoralibrary"; }
+  std::optional<PortableShootingReview> onDisk(const fs::path& folder, const std::string& id) {
+    auto session = test::readShootingFile(folder / "shooting.json");
+    if (!session || !session->reviews || !session->reviews->contains(id)) return std::nullopt;
+    return session->reviews->at(id);
+  }
+  std::unique_ptr<ShootingReviewSync> makeSync() {
+    return std::make_unique<ShootingReviewSync>(*store, *flags,
+                                                [this](const std::set<std::string>& ids, Date at) {
+                                                  noted.push_back({ids, at});
+                                                });
+  }
+
+  test::TempDir dir{"review-sync"};
+  LiveShootingSession older, newer;
+  fs::path olderFolder, newerFolder;
+  std::unique_ptr<LiveShootingStore> store;
+  NotificationCenter center;
+  std::shared_ptr<ShootingPhotoFlags> flags;
+  std::vector<std::pair<std::set<std::string>, Date>> noted;
+};
+
+TEST_F(ShootingReviewSyncTest, PullAdoptsEveryShootingsMarksAndTheOlderShootingWins) {
+  auto sync = makeSync();
+  sync->pull();
+  EXPECT_EQ(flags->record("shared").rating, 2);
+  EXPECT_EQ(flags->record("shared").colorTag, ShootingColorTag::blue);
+  EXPECT_TRUE(flags->record("o1").pick);
+  EXPECT_EQ(flags->record("not-a-photo").rating, 1);
+  sync->push();  // nothing differs from what was adopted, except the newer shooting's "shared"
+  EXPECT_EQ(onDisk(newerFolder, "shared"), review(false, 2, "blue"));
+  EXPECT_EQ(onDisk(olderFolder, "not-a-photo"), review(false, 1));
+  EXPECT_FALSE(onDisk(newerFolder, "n1"));  // no record, no review: nothing written
+}
+
+TEST_F(ShootingReviewSyncTest, APickInTheWorkspaceReachesTheShootingFileAndOnlyThatPhotoIsNoted) {
+  auto sync = makeSync();
+  sync->pull();
+  sync->push();
+  noted.clear();
+  flags->setPick({"n1"}, true);
+  sync->push();
+  EXPECT_EQ(onDisk(newerFolder, "n1"), review(true, 0));
+  ASSERT_EQ(noted.size(), 1u);
+  EXPECT_EQ(noted[0].first, std::set<std::string>{"n1"});
+  const auto stored = store->session(newer.sessionID);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->updatedAt, noted[0].second);
+  for (const auto& p : stored->photos) {
+    if (p.photoID == "n1") {
+      EXPECT_EQ(p.contentModifiedAt, noted[0].second);
+    }
+  }
+  noted.clear();
+  sync->push();
+  EXPECT_TRUE(noted.empty());  // in line now: no second write
+}
+
+// Regression: a photo without a flag record had a blank review pushed over its shooting's marks.
+TEST_F(ShootingReviewSyncTest, APhotoTheFlagsNeverHeardOfKeepsItsShootingsMarks) {
+  auto sync = makeSync();  // no pull: as after a library switch or a lost flag file
+  flags->setPick({"n2"}, true);
+  sync->push();
+  EXPECT_EQ(onDisk(newerFolder, "shared"), review(true, 4, "red"));
+  EXPECT_EQ(onDisk(olderFolder, "o1"), review(true, 5));
+  EXPECT_EQ(flags->record("o1"), ShootingReviewRecord::adopting(review(true, 5), std::nullopt));
+  EXPECT_EQ(onDisk(newerFolder, "n2"), review(true, 0));
+}
+
+TEST_F(ShootingReviewSyncTest, TheLiveSidePullsWhenBuiltPushesOnEachChangeAndServesTheActionsHooks) {
+  ShootingPresetStore presets(dir / "presets.json");
+  ReceiverLiveSide::Environment environment;
+  environment.store = store.get();
+  environment.presets = &presets;
+  environment.flags = flags.get();
+  environment.notifications = &center;
+  environment.catalogDirectory = dir / "support";
+  environment.stagingDirectory = dir / "staging";
+  environment.mountTable = dir / "mounts";
+  std::ofstream(dir / "mounts") << "";
+  std::set<std::string> notedIDs;
+  environment.workspace.noteContentModified = [&](const std::set<std::string>& ids, Date) {
+    notedIDs.insert(ids.begin(), ids.end());
+  };
+  auto live = ReceiverLiveSide::create(std::move(environment));
+  EXPECT_EQ(flags->record("shared").rating, 2);  // pulled at creation
+
+  flags->setRating({"n1"}, 3);
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(onDisk(newerFolder, "n1"), review(false, 3));
+  // The first push also gives the newer shooting the older one's marks of the shared photo.
+  EXPECT_EQ(notedIDs, (std::set<std::string>{"n1", "shared"}));
+
+  // A duplicate adopts its copied marks; a deletion forgets the deleted photos' marks, and the photo
+  // the other shooting shares keeps its marks there.
+  live->shootingActions().duplicateLiveShooting(newer.sessionID);
+  ASSERT_TRUE(test::runMainUntil([&] { return store->sessions().size() == 3; }));
+  MainQueue::runUntilIdle();
+  std::optional<LiveShootingSession> copy;
+  for (const auto& s : store->sessions()) {
+    if (s.sessionID != older.sessionID && s.sessionID != newer.sessionID) copy = s;
+  }
+  ASSERT_TRUE(copy && copy->reviews);
+  for (const auto& [id, copied] : *copy->reviews)
+    EXPECT_EQ(PortableShootingReview::from(flags->record(id)), copied);
+
+  live->shootingActions().deleteLiveShooting(older.sessionID);
+  ASSERT_TRUE(test::runMainUntil([&] { return !flags->storedRecord("o1"); }));
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(onDisk(newerFolder, "shared"), review(false, 2, "blue"));
+  EXPECT_EQ(flags->record("shared").rating, 2);
+  live.reset();
+  flags->setRating({"n2"}, 1);
+  MainQueue::runUntilIdle();
+  EXPECT_FALSE(onDisk(newerFolder, "n2"));  // no push once the live side is gone
+}
+
+}  // namespace
+}  // namespace kelmora
