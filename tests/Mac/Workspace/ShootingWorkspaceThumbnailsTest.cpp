@@ -17,6 +17,7 @@
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Shared/Overview/OverviewThumbnailFileName.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/ImageIO/DngFixture.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 
@@ -225,6 +226,20 @@ TEST_F(ShootingWorkspaceThumbnailsTest, CellsGetUprightBitmapsAndTheThumbnailsLa
   EXPECT_EQ(delivered.at("png").size(), 2u);
   EXPECT_EQ(thumbnails->removeFilmstripBitmapHandler("png", first),
             FilmstripBitmapHandlerRemoval::ignoredStale);
+}
+
+TEST_F(ShootingWorkspaceThumbnailsTest, ARawPhotoShowsItsEmbeddedPreviewWhileRawDevelopmentIsMissing) {
+  const auto preview = FileSystem::readFile(fixtures.quadrants("preview.jpg")).value();
+  const fs::path raw = add(
+      "raw", fixtures.write("r.dng", testing::dng(64, 48, 6, 48, "Kelmora", "Test Body", preview)), "R.DNG");
+  EXPECT_FALSE(thumbnails->rawThumbRequest(raw, "raw"));
+  observe("raw");
+  ASSERT_TRUE(runUntil([&] { return delivered.contains("raw"); }));
+  EXPECT_EQ(delivered.at("raw").front().bitmap->width(), 40) << "the preview was not turned upright";
+  EXPECT_EQ(delivered.at("raw").front().bitmap->height(), 60);
+  EXPECT_TRUE(fs::exists(*ShootingThumbnailStore::persistentFile(raw, "raw")));
+  EXPECT_TRUE(thumbnails->filmstripDevelopedRenderKey("raw", raw, "none").starts_with("portable|"));
+  EXPECT_TRUE(thumbnails->rawThumbDevelopingIDs().empty());
 }
 
 TEST_F(ShootingWorkspaceThumbnailsTest, ResultsOfAnEarlierWorkspaceAreDropped) {
