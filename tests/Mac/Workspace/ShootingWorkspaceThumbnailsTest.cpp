@@ -347,6 +347,32 @@ TEST_F(ShootingWorkspaceThumbnailsTest, TheWindowRequestsOnlyWhatIsWantedAndTheW
   EXPECT_TRUE(thumbnails->coldThumbWarmIDs().empty());
 }
 
+TEST_F(ShootingWorkspaceThumbnailsTest, ScrollingAwayDropsQueuedPhotosUnlessACellWaitsForThem) {
+  const fs::path source = fixtures.quadrants("w.png");
+  for (int i = 0; i < 30; ++i) add(fmt::format("p{}", i), source, fmt::format("W{}.png", i));
+  model.viewportFirst = 0;
+  model.viewportCount = 4;
+  thumbnails->reconcileThumbnailWindow();  // wants p0...p7: two decode, six wait
+  FilmstripThumbScheduler& scheduler = thumbnails->thumbScheduler();
+  ASSERT_EQ(scheduler.queued().size(), 6u);
+  const std::string held = scheduler.queued().back();  // p7
+  thumbnails->observeFilmstripBitmap(held, [](const Image&) {});
+
+  model.viewportFirst = 20;  // wants p16...p27
+  thumbnails->reconcileThumbnailWindow();
+  const auto queued = scheduler.queued();
+  EXPECT_EQ(queued.front(), "p20") << "on-screen photos go first";
+  EXPECT_NE(std::find(queued.begin(), queued.end(), held), queued.end())
+      << "a waiting cell's photo was dropped";
+  EXPECT_EQ(std::find(queued.begin(), queued.end(), "p3"), queued.end());
+  EXPECT_EQ(queued.size(), 12u + 1u);
+
+  // A dropped photo is queued again when it is next asked for.
+  thumbnails->requestThumbnail("p3", model.find("p3")->path, false, thumbnails->thumbGeneration(), false);
+  EXPECT_TRUE(scheduler.isQueued("p3"));
+  ASSERT_TRUE(settled());
+}
+
 TEST_F(ShootingWorkspaceThumbnailsTest, ACropIsBakedIntoTheThumbnailAndOnlyTheNewestBakeLands) {
   const fs::path png = add("png", fixtures.quadrants("c.png"), "C.png");  // red, lime / blue, white
   observe("png");
