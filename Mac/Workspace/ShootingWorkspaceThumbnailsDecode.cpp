@@ -1,0 +1,204 @@
+#include <system_error>
+
+#include "Mac/Crop/ShootingCropRasterCore.hpp"
+#include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
+#include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailDiskCache.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Library/KelmoraLibraryVolume.hpp"
+#include "Mac/Library/LibraryManifestStorage.hpp"
+#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Workspace/ShootingWorkspaceThumbnailsInternal.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
+#include "Shared/Session/ShootingMediaRules.hpp"
+
+namespace kelmora {
+
+namespace fs = std::filesystem;
+namespace DevelopedCache = ShootingDevelopedThumbnailCache;
+
+namespace workspace_thumbnails {
+
+std::string fileIdentity(const std::string& photoID, const std::optional<ShootingFileStamp>& stamp) {
+  return stamp ? ShootingPreviewPolicy::cacheIdentity(photoID, *stamp) : photoID;
+}
+
+std::string developedRenderKey(const fs::path& file, const std::string& identity,
+                               const ShootingWorkspaceThumbnails::RenderedKeyParts& parts,
+                               const std::string& cropToken,
+                               const std::optional<ShootingRawRenderRequest>& raw) {
+  const std::string cropPart =
+      cropToken == "none" ? std::string("none")
+                          : cropToken + "|" + std::string(ShootingCropRasterCore::cropOrientationCacheToken);
+  const std::string filename = file.filename().string();
+  if (ShootingWhiteBalanceSurfaces::surface(filename) == ShootingWhiteBalanceSurface::rendered) {
+    const std::string develop = parts.develop.isIdentity() ? std::string("dev0") : parts.develop.cacheToken();
+    return "rendered|" + parts.correction.cacheToken() + "|" + develop + "|" + identity + "|px360|" +
+           cropPart;
+  }
+  if (ShootingMediaRules::isRawFilename(filename) && raw) {
+    std::string key = raw->cacheKey(identity);
+    if (cropToken != "none") key += "|" + cropPart;
+    return key;
+  }
+  return "portable|" + identity + "|px360|" + cropPart;
+}
+
+ShootingDisplayImage wrap(const ImageBitmapRef& bitmap) {
+  return ShootingDisplayGeometry::displayImage(bitmap, nullptr, std::nullopt);
+}
+
+}  // namespace workspace_thumbnails
+
+using namespace workspace_thumbnails;
+
+namespace {
+
+bool fileExists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+ImageBitmapRef probe(const fs::path& file, int maxPixel, bool bypass) {
+  // Our decoders give standard dynamic range already, so the second, non-SDR attempt would decode the
+  // same way and is not made.
+  return ShootingImageFileProbes::probedThumbnail(file, maxPixel, true, bypass).thumbnail;
+}
+
+}  // namespace
+
+ShootingDevelopSettings ShootingWorkspaceThumbnails::developSettings(const std::string& photoID) const {
+  if (const auto draft = host_.developDraft(); draft && draft->first == photoID)
+    return draft->second.normalized();
+  return host_.storedDevelopSettings(photoID).value_or(ShootingDevelopSettings::identity());
+}
+
+ShootingWorkspaceThumbnails::RenderedKeyParts ShootingWorkspaceThumbnails::renderedKeyParts(
+    const std::string& photoID, const fs::path& file) const {
+  RenderedKeyParts parts;
+  const std::string filename = file.filename().string();
+  if (ShootingWhiteBalanceSurfaces::surface(filename) != ShootingWhiteBalanceSurface::rendered) return parts;
+  parts.correction = host_.renderedCorrection(photoID, filename).value_or(ShootingRenderedWhiteBalance{});
+  parts.develop = developSettings(photoID).normalized();
+  return parts;
+}
+
+std::string ShootingWorkspaceThumbnails::filmstripDevelopedRenderKey(const std::string& photoID,
+                                                                     const fs::path& file,
+                                                                     const std::string& cropToken) {
+  const std::string identity = fileIdentity(photoID, host_.currentOriginalStamp(file, false));
+  return developedRenderKey(file, identity, renderedKeyParts(photoID, file), cropToken,
+                            rawThumbRequest(file, photoID));
+}
+
+std::optional<ShootingRawRenderRequest> ShootingWorkspaceThumbnails::rawThumbRequest(
+    const fs::path&, const std::string&) const {
+  // RAW development is not built yet: no file gets a RAW render request.
+  return std::nullopt;
+}
+
+std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::loadFilmstripImage(
+    const std::string& photoID, const fs::path& original, const std::optional<fs::path>& persistent,
+    bool bypass, std::int64_t generation) {
+  if (generation != thumbGeneration()) return std::nullopt;
+  std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
+  if (!fileExists(original)) {
+    DispatchQueue::main().async([weak, photoID, path = original.string()] {
+      if (auto self = weak.lock()) self->host_.photoFileExists(photoID, path);
+    });
+    return std::nullopt;
+  }
+  std::shared_ptr<const DecodeContext> context;
+  {
+    std::lock_guard guard(decodeContextsLock_);
+    if (const auto it = decodeContexts_.find(photoID); it != decodeContexts_.end()) context = it->second;
+  }
+  if (!context) context = std::make_shared<DecodeContext>();
+
+  // A cropped photo shows its baked thumbnail when one is on disk.
+  if (context->cropToken) {
+    const std::string identity = fileIdentity(photoID, host_.currentOriginalStamp(original, false));
+    const std::string key =
+        developedRenderKey(original, identity, context->rendered, *context->cropToken, {});
+    if (const auto baked = DevelopedCache::load(original, photoID, key)) {
+      Image image = wrap(baked);
+      image.cropBakedRevision = *context->cropToken;
+      return image;
+    }
+  }
+
+  const std::string filename = original.filename().string();
+  if (ShootingWhiteBalanceSurfaces::surface(filename) == ShootingWhiteBalanceSurface::rendered) {
+    // Rendered photos show their white balance and develop settings, so they live in the developed cache
+    // only, never in the plain thumbnail caches.
+    const std::string identity = fileIdentity(photoID, host_.currentOriginalStamp(original, false));
+    const std::string key = developedRenderKey(original, identity, context->rendered, "none", {});
+    if (const auto developed = DevelopedCache::load(original, photoID, key)) return wrap(developed);
+    ImageBitmapRef thumbnail = probe(original, kThumbnailMaxPixel, bypass);
+    if (!thumbnail) return std::nullopt;
+    const RenderedKeyParts& parts = context->rendered;
+    if ((!parts.correction.isNeutral() || !parts.develop.isIdentity()) && host_.correctedRendered) {
+      const std::optional<ShootingDevelopSettings> develop =
+          parts.develop.isIdentity() ? std::nullopt : std::optional(parts.develop);
+      if (auto corrected = host_.correctedRendered(thumbnail, parts.correction, identity, develop))
+        thumbnail = std::move(corrected);
+    }
+    DevelopedCache::claim(photoID, key);
+    DevelopedCache::storeIfClaimed(thumbnail, original, photoID, key);
+    return wrap(thumbnail);
+  }
+
+  // The library's disk cache, on volumes that keep one.
+  std::optional<UUID> libraryID;
+  if (const auto manifest = LibraryManifestStorage::read(context->libraryRoot))
+    libraryID = manifest->libraryID;
+  const bool volumeCaches = !context->libraryRoot.empty() &&
+                            storesPreviewDiskCache(KelmoraLibraryVolume::cachedKind(context->libraryRoot));
+  const auto stamp = host_.currentOriginalStamp(original, bypass);
+  const bool diskCache = volumeCaches && stamp && libraryID && context->sessionID;
+  const std::string identity = fileIdentity(photoID, stamp);
+  const auto writeDiskCache = [&](const ImageBitmap& bitmap) {
+    if (diskCache) ShootingThumbnailDiskCache::write(*libraryID, *context->sessionID, identity, bitmap);
+  };
+  if (!bypass && diskCache) {
+    if (const auto cached = ShootingThumbnailDiskCache::lookup(*libraryID, *context->sessionID, identity)) {
+      if (auto bitmap = probe(*cached, kThumbnailMaxPixel, false)) return wrap(bitmap);
+    }
+  }
+  const auto fromPersistent = [&]() -> std::optional<Image> {
+    if (!persistent || !fileExists(*persistent)) return std::nullopt;
+    auto bitmap = probe(*persistent, kThumbnailMaxPixel, false);
+    if (!bitmap) return std::nullopt;
+    writeDiskCache(*bitmap);
+    return wrap(bitmap);
+  };
+  if (!bypass) {
+    if (auto image = fromPersistent()) return image;
+  }
+  if (generation != thumbGeneration()) return std::nullopt;
+
+  if (ShootingMediaRules::isVideoContainer(filename)) {
+    // A video's thumbnail is its poster, written once beside the original; never while playback holds
+    // the video decoder.
+    if (!persistent || host_.playbackOccupancy().first) return std::nullopt;
+    ShootingThumbnailStore::writeJPEG(original, *persistent, kThumbnailMaxPixel);
+    return fromPersistent();
+  }
+
+  ImageBitmapRef bitmap = probe(original, kThumbnailMaxPixel, bypass);
+  if (!bitmap) return std::nullopt;
+  if (persistent) ShootingThumbnailStore::write(*bitmap, *persistent);
+  writeDiskCache(*bitmap);
+  return wrap(bitmap);
+}
+
+void ShootingWorkspaceThumbnails::upgradeFilmstripRaw(const std::string& photoID, const fs::path& file,
+                                                      std::int64_t generation) {
+  if (generation != thumbGeneration()) return;
+  if (!host_.photoFileExists(photoID, file.string())) return;
+  if (host_.whiteBalanceThumbOutstanding(photoID)) return;
+  // Without a RAW render request (RAW development is not built) there is nothing to develop.
+  if (!rawThumbRequest(file, photoID)) return;
+}
+
+}  // namespace kelmora

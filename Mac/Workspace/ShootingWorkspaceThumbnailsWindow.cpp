@@ -1,0 +1,176 @@
+#include <algorithm>
+#include <chrono>
+
+#include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
+#include "Mac/ImagePipeline/ShootingScreenProxyCache.hpp"
+#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Workspace/ShootingWorkspaceThumbnailsInternal.hpp"
+#include "Shared/Filmstrip/FilmstripThumbWindow.hpp"
+
+namespace kelmora {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kReconcileDelay = 50ms;
+constexpr auto kWarmupStep = 25ms;
+constexpr auto kWarmupLifetime = 45s;
+constexpr double kPrewarmAfterReconcile = 0.5;
+constexpr double kPrewarmAfterWarmup = 1.0;
+
+// The IDs at the visible index range: first clamped into the strip, count photos from there.
+std::vector<std::string> onScreenIDs(const std::vector<std::string>& ordered, int first, int count) {
+  const auto n = static_cast<int>(ordered.size());
+  if (count <= 0 || n <= 0) return {};
+  const int lower = std::clamp(first, 0, n - 1);
+  const int upper = std::min(lower + count - 1, n - 1);
+  return {ordered.begin() + lower, ordered.begin() + upper + 1};
+}
+
+}  // namespace
+
+void ShootingWorkspaceThumbnails::scheduleThumbReconcile() {
+  thumbReconcile_.cancel();
+  std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
+  thumbReconcile_ = DispatchWorkItem([weak] {
+    if (auto self = weak.lock()) {
+      self->thumbReconcile_ = {};
+      self->reconcileThumbnailWindow();
+    }
+  });
+  DispatchQueue::main().asyncAfter(kReconcileDelay, thumbReconcile_);
+}
+
+void ShootingWorkspaceThumbnails::reconcileThumbnailWindow() {
+  const std::optional<std::set<std::string>> reloadOnly = host_.takeWhiteBalanceReloadIDs();
+  const std::vector<std::string> ordered = host_.visibleFilmstripIDs();
+  const int first = host_.viewportFirst(), count = host_.viewportCount();
+  std::set<std::string> wanted = FilmstripThumbWindow::desiredPhotoIDs(ordered, first, count);
+  wanted.insert(coldThumbWarmIDs_.begin(), coldThumbWarmIDs_.end());
+  std::vector<std::string> requests =
+      FilmstripThumbWindow::requestIDs(ordered, wanted, {}, {}, desiredThumbIDs_);
+
+  std::set<std::string> keep = wanted;
+  for (const auto& [photoID, handler] : bitmapHandlers_) keep.insert(photoID);
+  FilmstripThumbScheduler& scheduler = thumbScheduler();
+  const std::vector<std::string> dropped = scheduler.retainOnly(keep);
+  if (!dropped.empty()) {
+    host_.requeueWhiteBalanceThumbs(dropped, ordered);
+    const UUID session = flightSessionID();
+    for (const auto& photoID : dropped)
+      if (!scheduler.isInFlight(photoID)) thumbFlights_.finish(session, photoID);
+  } else {
+    host_.prioritizeWhiteBalanceThumbs(ordered);
+  }
+  desiredThumbIDs_ = wanted;
+
+  const std::vector<std::string> onScreen = onScreenIDs(ordered, first, count);
+  std::set<std::string> handled;
+  for (const auto& photoID : onScreen)
+    if (bitmapHandlers_.contains(photoID)) handled.insert(photoID);
+  std::set<std::string> cached, queued, inFlight = scheduler.inFlight();
+  for (const auto& photoID : handled)
+    if (bitmapCache_.contains(photoID)) cached.insert(photoID);
+  for (const auto& photoID : scheduler.queued()) queued.insert(photoID);
+  inFlight.insert(rawThumbDevelopingIDs_.begin(), rawThumbDevelopingIDs_.end());
+  const auto orphans = FilmstripThumbWindow::orphanedOnScreenIDs(handled, cached, queued, inFlight);
+  for (const auto& photoID : onScreen)
+    if (orphans.contains(photoID) && std::find(requests.begin(), requests.end(), photoID) == requests.end())
+      requests.push_back(photoID);
+
+  const auto selected = host_.selectedPhotoID();
+  for (const auto& photoID : requests) {
+    if (const auto item = host_.filmstripItem(photoID))
+      requestThumbnail(photoID, item->path, selected == photoID, thumbGeneration(), false, reloadOnly);
+  }
+  scheduler.prioritize(onScreen);
+  scheduleRawThumbPrewarm(kPrewarmAfterReconcile);
+}
+
+void ShootingWorkspaceThumbnails::scheduleColdFilmstripThumbWarmup(int limit) {
+  const std::int64_t warmGeneration = ++coldThumbWarmGeneration_;
+  const std::vector<std::string> ordered = host_.visibleFilmstripIDs();
+  int centre = ordered.empty() ? 0 : static_cast<int>(ordered.size()) - 1;
+  if (const auto selected = host_.selectedPhotoID()) {
+    if (const auto it = std::find(ordered.begin(), ordered.end(), *selected); it != ordered.end())
+      centre = static_cast<int>(it - ordered.begin());
+  }
+  const std::vector<std::string> ids = FilmstripThumbWindow::warmupIDs(ordered, centre, std::max(limit, 0));
+  coldThumbWarmIDs_ = std::set<std::string>(ids.begin(), ids.end());
+  if (ids.empty()) return;
+  std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    DispatchQueue::main().asyncAfter(kWarmupStep * static_cast<int>(k), [weak, warmGeneration, id = ids[k]] {
+      auto self = weak.lock();
+      if (!self || self->coldThumbWarmGeneration_ != warmGeneration) return;
+      const auto item = self->host_.filmstripItem(id);
+      if (!item) return;
+      if (self->bitmapCache_.contains(id))
+        self->coldThumbWarmIDs_.erase(id);
+      else
+        self->requestThumbnail(id, item->path, false, self->thumbGeneration(), false);
+    });
+  }
+  DispatchQueue::main().asyncAfter(kWarmupLifetime, [weak, warmGeneration] {
+    auto self = weak.lock();
+    if (!self || self->coldThumbWarmGeneration_ != warmGeneration) return;
+    self->coldThumbWarmIDs_.clear();
+    self->scheduleThumbReconcile();
+  });
+  scheduleThumbReconcile();
+  scheduleRawThumbPrewarm(kPrewarmAfterWarmup);
+}
+
+bool ShootingWorkspaceThumbnails::stageOpenViewerFilmstripThumb(const std::string& photoID) {
+  if (host_.selectedPhotoID() != photoID || host_.largePreviewToken() != photoID) return false;
+  if (host_.photoCrop(photoID)) {
+    scheduleCroppedFilmstripThumb(photoID);
+    return true;
+  }
+  const auto item = host_.filmstripItem(photoID);
+  if (!item) return false;
+  const std::string editToken = host_.currentViewerEditToken(photoID);
+  ImageBitmapRef full = host_.viewerFullFrameImage(photoID, editToken);
+  if (!full) return false;
+  const fs::path file = item->path;
+  const std::string key = filmstripDevelopedRenderKey(photoID, file, "none");
+  const std::int64_t generation = thumbGeneration();
+  ShootingDevelopedThumbnailCache::claim(photoID, key);
+  std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
+  DispatchQueue::global().async([weak, full = std::move(full), file, photoID, key, generation, editToken] {
+    const ImageBitmapRef proxy =
+        ShootingScreenProxyMaker::makeScreenProxyCGImage(full, workspace_thumbnails::kCropThumbMaxEdge);
+    if (!proxy) return;
+    ShootingDevelopedThumbnailCache::storeIfClaimed(proxy, file, photoID, key);
+    DispatchQueue::main().async([weak, image = workspace_thumbnails::wrap(proxy), photoID, generation,
+                                 editToken] {
+      auto self = weak.lock();
+      if (!self || self->host_.selectedPhotoID() != photoID || self->host_.largePreviewToken() != photoID ||
+          self->thumbGeneration() != generation || self->host_.currentViewerEditToken(photoID) != editToken)
+        return;
+      self->stageThumbnail(photoID, image, generation, false);
+    });
+  });
+  return true;
+}
+
+void ShootingWorkspaceThumbnails::scheduleRawThumbPrewarm(double afterSeconds) {
+  rawPrewarmWork_.cancel();
+  std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
+  rawPrewarmWork_ = DispatchWorkItem([weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->rawPrewarmWork_ = {};
+    if (self->rawPrewarmGeneration_ != self->thumbGeneration())
+      self->rawPrewarmGeneration_ = self->thumbGeneration();
+    // Every candidate needs a RAW render request, which no file gets while RAW development is not built:
+    // the pass has nothing to prewarm and does not re-arm.
+  });
+  DispatchQueue::main().asyncAfter(
+      std::chrono::duration_cast<DispatchQueue::Clock::duration>(std::chrono::duration<double>(afterSeconds)),
+      rawPrewarmWork_);
+}
+
+}  // namespace kelmora

@@ -1,0 +1,407 @@
+// Guards against filmstrip thumbnails that never reach their cells, come out sideways, miss their files
+// on disk, survive a workspace switch, decode photos outside the wanted window, or lose a crop's bake to
+// an older one.
+#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
+#include "Mac/ImagePipeline/ShootingFileStampReader.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/ImageIO/ImageReader.hpp"
+#include "Shared/Overview/OverviewThumbnailFileName.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/ImageIO/DngFixture.hpp"
+#include "tests/Support/ImageIO/ImageFixtures.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Image = ShootingDisplayImage;
+
+// The workspace model as far as the thumbnails ask for it: a filmstrip, a selection, a viewport, crops
+// and a viewer that has no large preview yet.
+struct FakeModel {
+  std::vector<ShootingFilmstripItem> items;
+  std::optional<std::string> selected;
+  int viewportFirst = 0;
+  int viewportCount = 8;
+  UUID sessionID = UUID::random();
+  fs::path libraryRoot;
+  std::map<std::string, PhotoCropGeometry> crops;
+  std::optional<Image> largePreview;
+  ShootingPreviewTier tier = ShootingPreviewTier::loadingLargePreview;
+  std::vector<std::pair<std::string, bool>> finishedWhiteBalance;  // (photo, missing)
+  std::vector<std::string> missingReported;
+  std::set<std::string> outstanding;                    // photos a white-balance thumbnail job owns
+  std::atomic<int> stampReads{0}, bypassStampReads{0};  // one of each per decode
+  ImageBitmapRef viewerFullFrame;
+  int itemChanges = 0;
+  DispatchQueue previewQueue = DispatchQueue::serial("test.preview");
+
+  ShootingFilmstripItem* find(const std::string& id) {
+    for (auto& item : items)
+      if (item.id == id) return &item;
+    return nullptr;
+  }
+
+  ShootingWorkspaceThumbnails::Host host() {
+    ShootingWorkspaceThumbnails::Host h;
+    h.filmstripItem = [this](const std::string& id) -> std::optional<ShootingFilmstripItem> {
+      if (auto* item = find(id)) return *item;
+      return std::nullopt;
+    };
+    h.updateFilmstripItem = [this](const std::string& id,
+                                   const std::function<void(ShootingFilmstripItem&)>& f) {
+      if (auto* item = find(id)) {
+        f(*item);
+        ++itemChanges;
+      }
+    };
+    h.visibleFilmstripIDs = [this] {
+      std::vector<std::string> ids;
+      for (const auto& item : items) ids.push_back(item.id);
+      return ids;
+    };
+    h.selectedPhotoID = [this] { return selected; };
+    h.viewportFirst = [this] { return viewportFirst; };
+    h.viewportCount = [this] { return viewportCount; };
+    h.currentSessionID = [this] { return std::optional<UUID>(sessionID); };
+    h.workspaceGeneration = [] { return std::int64_t{1}; };
+    h.libraryRoot = [this] { return libraryRoot; };
+    h.photoCrop = [this](const std::string& id) -> std::optional<PhotoCropGeometry> {
+      const auto it = crops.find(id);
+      if (it == crops.end()) return std::nullopt;
+      return it->second;
+    };
+    h.developDraft = [] { return std::optional<std::pair<std::string, ShootingDevelopSettings>>(); };
+    h.storedDevelopSettings = [](const std::string&) { return std::optional<ShootingDevelopSettings>(); };
+    h.renderedCorrection = [](const std::string&, const std::string&) {
+      return std::optional<ShootingRenderedWhiteBalance>();
+    };
+    h.currentOriginalStamp = [this](const fs::path& path, bool bypass) {
+      ++(bypass ? bypassStampReads : stampReads);
+      return ShootingFileStampReader::read(path);
+    };
+    h.cachedStamp = [](const std::string&) { return std::optional<ShootingFileStamp>(); };
+    h.photoFileExists = [this](const std::string& id, const std::string& path) {
+      std::error_code ec;
+      const bool present = fs::exists(path, ec);
+      if (!present) missingReported.push_back(id);
+      return present;
+    };
+    h.playbackOccupancy = [] { return std::pair<bool, std::optional<std::string>>(false, std::nullopt); };
+    h.largePreviewIsFinal = [] { return false; };
+    h.largePreviewToken = [this] { return selected.value_or(""); };
+    h.hasLargePreview = [this] { return largePreview.has_value(); };
+    h.setLargePreview = [this](const Image& image) { largePreview = image; };
+    h.viewerPreviewTier = [this] { return tier; };
+    h.setViewerPreviewTier = [this](ShootingPreviewTier value) { tier = value; };
+    h.currentViewerEditToken = [](const std::string&) { return std::string("none|asShot|r0|dev0"); };
+    h.viewerFullFrameImage = [this](const std::string&, const std::string&) { return viewerFullFrame; };
+    h.previewCacheImage = [](const std::string&) { return std::optional<Image>(); };
+    h.previewQueue = [this] { return previewQueue; };
+    h.whiteBalanceThumbOutstanding = [this](const std::string& id) { return outstanding.contains(id); };
+    h.finishWhiteBalanceThumb = [this](const std::string& id, bool missing) {
+      finishedWhiteBalance.emplace_back(id, missing);
+    };
+    h.whiteBalanceThumbMissing = [](const std::string&) { return false; };
+    h.whiteBalanceThumbIsRaw = [](const std::string&) { return false; };
+    h.settleWhiteBalanceThumb = [](const std::string&) {};
+    h.takeWhiteBalanceReloadIDs = [] { return std::optional<std::set<std::string>>(); };
+    h.requeueWhiteBalanceThumbs = [](const std::vector<std::string>&, const std::vector<std::string>&) {};
+    h.prioritizeWhiteBalanceThumbs = [](const std::vector<std::string>&) {};
+    return h;
+  }
+};
+
+class ShootingWorkspaceThumbnailsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model.libraryRoot = sandbox.root() / "Library";
+    originals = model.libraryRoot / "Shootings" / "S1" / "Originals";
+    fs::create_directories(originals);
+    thumbnails = ShootingWorkspaceThumbnails::make(model.host());
+  }
+
+  // Puts a fixture into the shooting's Originals folder as a filmstrip item.
+  fs::path add(const std::string& id, const fs::path& fixture, const std::string& name) {
+    const fs::path file = originals / name;
+    fs::copy_file(fixture, file);
+    ShootingFilmstripItem item;
+    item.id = id;
+    item.path = file.string();
+    model.items.push_back(item);
+    return file;
+  }
+
+  // A cell for the photo that records what it is handed.
+  void observe(const std::string& id) {
+    thumbnails->observeFilmstripBitmap(id,
+                                       [this, id](const Image& image) { delivered[id].push_back(image); });
+  }
+
+  // Drives the main queue, moving its clock on, until `predicate` holds.
+  bool runUntil(const std::function<bool()>& predicate) {
+    return test::runMainUntil([&] {
+      clock.advance(20ms);
+      return predicate();
+    });
+  }
+  bool settled() {
+    return test::runMainUntil([&] {
+      clock.advance(20ms);
+      return thumbnails->thumbScheduler().active() == 0 && thumbnails->thumbScheduler().queued().empty();
+    });
+  }
+
+  test::XdgSandbox sandbox;
+  MainQueueTestClock clock;
+  FakeModel model;
+  fs::path originals;
+  testing::ImageFixtures fixtures;
+  std::shared_ptr<ShootingWorkspaceThumbnails> thumbnails;
+  std::map<std::string, std::vector<Image>> delivered;
+};
+
+TEST_F(ShootingWorkspaceThumbnailsTest, CellsGetUprightBitmapsAndTheThumbnailsLandOnDisk) {
+  const fs::path jpeg = add("jpeg", fixtures.portraitJpeg(), "IMG_1.JPG");  // 60 x 40, orientation 6
+  const fs::path heic = add("heic", fixtures.twoTone("t.heic"), "IMG_2.HEIC");
+  const fs::path png = add("png", fixtures.quadrants("q.png"), "IMG_3.png");
+  const fs::path video = add("video", fixtures.video("v.mp4", 90), "IMG_4.mp4");  // 64 x 48 turned
+  model.selected = "png";
+  for (const char* id : {"jpeg", "heic", "png", "video"}) observe(id);
+  ASSERT_TRUE(runUntil([&] { return delivered.size() == 4; }));
+
+  const auto size = [&](const std::string& id) {
+    const auto& image = delivered.at(id).front();
+    return std::pair{image.bitmap->width(), image.bitmap->height()};
+  };
+  EXPECT_EQ(size("jpeg"), (std::pair{40, 60}));
+  EXPECT_EQ(size("heic"), (std::pair{60, 40}));
+  EXPECT_EQ(size("png"), (std::pair{60, 40}));
+  EXPECT_EQ(size("video"), (std::pair{48, 64}));
+  for (const auto& [id, images] : delivered) EXPECT_EQ(images.size(), 1u) << id;
+  EXPECT_EQ(thumbnails->bitmapCache().count(), 4u);
+
+  // Rendered photos are kept in the developed cache under their render key, the others beside the
+  // original in Thumbnails.
+  test::flush(ShootingDevelopedThumbnailCache::writeQueue());
+  const std::string jpegKey = thumbnails->filmstripDevelopedRenderKey("jpeg", jpeg, "none");
+  EXPECT_TRUE(jpegKey.starts_with("rendered|0|0|dev0|")) << jpegKey;
+  EXPECT_TRUE(jpegKey.ends_with("|px360|none")) << jpegKey;
+  EXPECT_TRUE(ShootingDevelopedThumbnailCache::load(jpeg, "jpeg", jpegKey));
+  EXPECT_TRUE(ShootingDevelopedThumbnailCache::load(
+      heic, "heic", thumbnails->filmstripDevelopedRenderKey("heic", heic, "none")));
+  const auto pngThumb = ShootingThumbnailStore::persistentFile(png, "png");
+  const auto videoPoster = ShootingThumbnailStore::persistentFile(video, "video");
+  ASSERT_TRUE(pngThumb && videoPoster);
+  EXPECT_TRUE(fs::exists(*pngThumb));
+  const auto poster = ImageReader::probe(*videoPoster);
+  ASSERT_TRUE(poster) << "no poster was written";
+  EXPECT_EQ(poster->width, 48);
+  EXPECT_EQ(poster->height, 64);
+  EXPECT_TRUE(thumbnails->filmstripDevelopedRenderKey("png", png, "none").starts_with("portable|"));
+
+  // The selected photo's thumbnail stands in for its missing large preview; pixel sizes are filled in.
+  ASSERT_TRUE(model.largePreview);
+  EXPECT_EQ(model.largePreview->bitmap->id(), delivered.at("png").front().bitmap->id());
+  EXPECT_EQ(model.tier, ShootingPreviewTier::thumbnailOnly);
+  ASSERT_TRUE(runUntil([&] { return model.find("jpeg")->pixelWidth > 0; }));
+  EXPECT_EQ(model.find("jpeg")->orientation, 6);
+  EXPECT_EQ(model.find("jpeg")->pixelWidth, 60);
+
+  // A second cell of a photo is served from memory without a decode; an old cell leaving keeps it.
+  const UUID first = thumbnails->observeFilmstripBitmap("png", [](const Image&) {});
+  observe("png");
+  EXPECT_EQ(delivered.at("png").size(), 2u);
+  EXPECT_EQ(thumbnails->removeFilmstripBitmapHandler("png", first),
+            FilmstripBitmapHandlerRemoval::ignoredStale);
+}
+
+TEST_F(ShootingWorkspaceThumbnailsTest, ARawPhotoShowsItsEmbeddedPreviewWhileRawDevelopmentIsMissing) {
+  const auto preview = FileSystem::readFile(fixtures.quadrants("preview.jpg")).value();
+  const fs::path raw = add(
+      "raw", fixtures.write("r.dng", testing::dng(64, 48, 6, 48, "Kelmora", "Test Body", preview)), "R.DNG");
+  EXPECT_FALSE(thumbnails->rawThumbRequest(raw, "raw"));
+  observe("raw");
+  ASSERT_TRUE(runUntil([&] { return delivered.contains("raw"); }));
+  EXPECT_EQ(delivered.at("raw").front().bitmap->width(), 40) << "the preview was not turned upright";
+  EXPECT_EQ(delivered.at("raw").front().bitmap->height(), 60);
+  EXPECT_TRUE(fs::exists(*ShootingThumbnailStore::persistentFile(raw, "raw")));
+  EXPECT_TRUE(thumbnails->filmstripDevelopedRenderKey("raw", raw, "none").starts_with("portable|"));
+  EXPECT_TRUE(thumbnails->rawThumbDevelopingIDs().empty());
+}
+
+TEST_F(ShootingWorkspaceThumbnailsTest, ResultsOfAnEarlierWorkspaceAreDropped) {
+  add("a", fixtures.quadrants("a.png"), "A.png");
+  add("b", fixtures.quadrants("b.png"), "B.png");
+  observe("a");
+  observe("b");
+  const std::int64_t before = thumbnails->thumbGeneration();
+  thumbnails->resetForPresentation();
+  EXPECT_EQ(thumbnails->thumbGeneration(), before + 1);
+  ASSERT_TRUE(settled());
+  clock.advance(100ms);
+  EXPECT_TRUE(delivered.empty());
+  EXPECT_EQ(thumbnails->bitmapCache().count(), 0u);
+
+  thumbnails->stageThumbnail("a", ShootingWorkspaceThumbnails::placeholderThumb(), before, false);
+  clock.advance(100ms);
+  EXPECT_EQ(thumbnails->bitmapCache().count(), 0u) << "a bitmap of the old generation was staged";
+
+  observe("a");
+  ASSERT_TRUE(runUntil([&] { return delivered.contains("a"); }));
+  EXPECT_EQ(delivered.at("a").size(), 1u);
+}
+
+TEST_F(ShootingWorkspaceThumbnailsTest, DuplicatesJoinAndAForcedReloadReplacesTheRunningDecode) {
+  const fs::path file = add("a", fixtures.quadrants("a.png"), "A.png");
+  model.outstanding.insert("a");
+  observe("a");
+  EXPECT_TRUE(thumbnails->thumbScheduler().inFlight().empty()) << "a white-balance job owns the photo";
+  model.outstanding.clear();
+
+  const std::int64_t generation = thumbnails->thumbGeneration();
+  thumbnails->requestThumbnail("a", file, false, generation, false);
+  thumbnails->requestThumbnail("a", file, true, generation, false);  // joins the running decode
+  thumbnails->requestThumbnail("a", file, true, generation, true);   // overtakes it
+  ASSERT_TRUE(runUntil([&] { return delivered.contains("a"); }));
+  ASSERT_TRUE(settled());
+  clock.advance(100ms);
+  EXPECT_EQ(delivered.at("a").size(), 1u) << "the overtaken decode's bitmap was published";
+  EXPECT_EQ(model.stampReads.load(), 1) << "a duplicate request decoded again";
+  EXPECT_EQ(model.bypassStampReads.load(), 1) << "no decode with bypass followed the overtaken one";
+}
+
+TEST_F(ShootingWorkspaceThumbnailsTest, TheOpenViewerThumbnailIsAProxyOfTheViewersBitmap) {
+  const fs::path file = add("a", fixtures.quadrants("a.png"), "A.png");
+  model.selected = "a";
+  observe("a");
+  ASSERT_TRUE(runUntil([&] { return delivered.contains("a"); }));
+  model.viewerFullFrame =
+      ImageReader::decode(fixtures.convert({"-size", "2000x1000", "xc:orange"}, "big.png"))->bitmap;
+  EXPECT_FALSE(thumbnails->stageOpenViewerFilmstripThumb("other"));
+  ASSERT_TRUE(thumbnails->stageOpenViewerFilmstripThumb("a"));
+  ASSERT_TRUE(runUntil([&] { return delivered.at("a").size() == 2; }));
+  EXPECT_EQ(delivered.at("a").back().bitmap->width(), 512);
+  EXPECT_EQ(delivered.at("a").back().bitmap->height(), 256);
+  test::flush(ShootingDevelopedThumbnailCache::writeQueue());
+  EXPECT_TRUE(ShootingDevelopedThumbnailCache::load(
+      file, "a", thumbnails->filmstripDevelopedRenderKey("a", file, "none")));
+}
+
+TEST_F(ShootingWorkspaceThumbnailsTest, AMissingOriginalIsMarkedFailedAndNotDecodedAgain) {
+  add("gone", fixtures.quadrants("g.png"), "G.png");
+  fs::remove(model.items.back().path);
+  observe("gone");
+  ASSERT_TRUE(runUntil([&] { return model.find("gone")->thumbFailed; }));
+  EXPECT_EQ(model.missingReported, std::vector<std::string>{"gone"});
+  EXPECT_FALSE(model.find("gone")->thumbReady);
+  EXPECT_TRUE(thumbnails->missingOriginals().paths.contains(model.items.back().path));
+  ASSERT_EQ(model.finishedWhiteBalance.size(), 1u);
+  EXPECT_TRUE(model.finishedWhiteBalance.back().second);
+
+  thumbnails->requestThumbnail("gone", model.items.back().path, false, thumbnails->thumbGeneration(), false);
+  EXPECT_EQ(thumbnails->thumbScheduler().active(), 0);
+  EXPECT_TRUE(thumbnails->thumbScheduler().queued().empty());
+  EXPECT_EQ(model.finishedWhiteBalance.size(), 2u);
+}
+
+TEST_F(ShootingWorkspaceThumbnailsTest, TheWindowRequestsOnlyWhatIsWantedAndTheWarmupEnds) {
+  const fs::path source = fixtures.quadrants("w.png");
+  for (int i = 0; i < 20; ++i) add(fmt::format("p{}", i), source, fmt::format("W{}.png", i));
+  model.viewportFirst = 0;
+  model.viewportCount = 4;
+  thumbnails->scheduleThumbReconcile();
+  ASSERT_TRUE(runUntil([&] { return thumbnails->bitmapCache().count() == 8; }));
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(thumbnails->bitmapCache().count(), 8u) << "photos outside the window were decoded";
+  EXPECT_TRUE(thumbnails->bitmapCache().contains("p7"));
+  EXPECT_FALSE(thumbnails->bitmapCache().contains("p8"));
+
+  model.viewportFirst = 12;
+  thumbnails->scheduleThumbReconcile();
+  ASSERT_TRUE(runUntil([&] { return thumbnails->bitmapCache().count() == 20; }));
+  EXPECT_EQ(thumbnails->desiredThumbIDs().size(), 12u);
+
+  model.selected = "p10";
+  thumbnails->scheduleColdFilmstripThumbWarmup(5);
+  EXPECT_EQ(thumbnails->coldThumbWarmIDs(), (std::set<std::string>{"p8", "p9", "p10", "p11", "p12"}));
+  clock.advance(200ms);
+  EXPECT_TRUE(thumbnails->coldThumbWarmIDs().empty()) << "cached photos leave the warm-up set";
+  thumbnails->resetForPresentation();
+  thumbnails->scheduleColdFilmstripThumbWarmup(3);
+  EXPECT_EQ(thumbnails->coldThumbWarmIDs().size(), 3u);
+  clock.advance(45s);
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(thumbnails->coldThumbWarmIDs().empty());
+}
+
+TEST_F(ShootingWorkspaceThumbnailsTest, ScrollingAwayDropsQueuedPhotosUnlessACellWaitsForThem) {
+  const fs::path source = fixtures.quadrants("w.png");
+  for (int i = 0; i < 30; ++i) add(fmt::format("p{}", i), source, fmt::format("W{}.png", i));
+  model.viewportFirst = 0;
+  model.viewportCount = 4;
+  thumbnails->reconcileThumbnailWindow();  // wants p0...p7: two decode, six wait
+  FilmstripThumbScheduler& scheduler = thumbnails->thumbScheduler();
+  ASSERT_EQ(scheduler.queued().size(), 6u);
+  const std::string held = scheduler.queued().back();  // p7
+  thumbnails->observeFilmstripBitmap(held, [](const Image&) {});
+
+  model.viewportFirst = 20;  // wants p16...p27
+  thumbnails->reconcileThumbnailWindow();
+  const auto queued = scheduler.queued();
+  EXPECT_EQ(queued.front(), "p20") << "on-screen photos go first";
+  EXPECT_NE(std::find(queued.begin(), queued.end(), held), queued.end())
+      << "a waiting cell's photo was dropped";
+  EXPECT_EQ(std::find(queued.begin(), queued.end(), "p3"), queued.end());
+  EXPECT_EQ(queued.size(), 12u + 1u);
+
+  // A dropped photo is queued again when it is next asked for.
+  thumbnails->requestThumbnail("p3", model.find("p3")->path, false, thumbnails->thumbGeneration(), false);
+  EXPECT_TRUE(scheduler.isQueued("p3"));
+  ASSERT_TRUE(settled());
+}
+
+TEST_F(ShootingWorkspaceThumbnailsTest, ACropIsBakedIntoTheThumbnailAndOnlyTheNewestBakeLands) {
+  const fs::path png = add("png", fixtures.quadrants("c.png"), "C.png");  // red, lime / blue, white
+  observe("png");
+  ASSERT_TRUE(runUntil([&] { return delivered.contains("png"); }));
+
+  const auto leftHalf = PhotoCropGeometry::edges(0, 0, 0.5, 1, 0, 0);
+  const auto rightHalf = PhotoCropGeometry::edges(0.5, 0, 1, 1, 0, 0);
+  model.crops["png"] = leftHalf;
+  thumbnails->scheduleCroppedFilmstripThumb("png");
+  model.crops["png"] = rightHalf;
+  thumbnails->scheduleCroppedFilmstripThumb("png");
+  ASSERT_TRUE(runUntil([&] { return delivered.at("png").size() >= 2; }));
+  test::flush(model.previewQueue);
+  clock.advance(100ms);
+  ASSERT_EQ(delivered.at("png").size(), 2u) << "the older bake reached the cell";
+  const Image& baked = delivered.at("png").back();
+  EXPECT_EQ(baked.cropBakedRevision, rightHalf.cacheToken());
+  ASSERT_EQ(std::pair(baked.bitmap->width(), baked.bitmap->height()), (std::pair{30, 40}));
+  const std::uint8_t* topLeft = baked.bitmap->pixels().data() + 2 * baked.bitmap->stride() + 2 * 4;
+  EXPECT_GT(topLeft[1], 200);  // lime, from the right half
+  EXPECT_LT(topLeft[2], 60);
+
+  test::flush(ShootingDevelopedThumbnailCache::writeQueue());
+  const std::string key = thumbnails->filmstripDevelopedRenderKey("png", png, rightHalf.cacheToken());
+  EXPECT_TRUE(key.starts_with("portable|"));
+  EXPECT_TRUE(key.ends_with("|" + rightHalf.cacheToken() + "|cro3")) << key;
+  EXPECT_TRUE(ShootingDevelopedThumbnailCache::load(png, "png", key));
+  EXPECT_EQ(ShootingDevelopedThumbnailCache::claimedKey("png"), key);
+}
+
+}  // namespace
+}  // namespace kelmora
