@@ -64,7 +64,7 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
     std::function<const std::vector<ShootingFilmstripItem>&()> filmstripItems;
     std::function<std::optional<std::string>()> selectedPhotoID;
     std::function<std::optional<UUID>()> reviewingLiveSessionID;
-    std::function<LiveShootingStore*()> store;  // any thread; the store locks itself
+    std::function<LiveShootingStore*()> store;  // the store locks itself; it outlives the component
     std::function<UndoManager*()> undoManager;
     std::function<std::string()> largePreviewToken;
     std::function<std::optional<ShootingDisplayImage>()> largePreview;
@@ -335,6 +335,7 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   bool whiteBalanceThumbDraining_ = false;
   Clock::time_point whiteBalanceJobStarted_{};
   std::optional<UUID> whiteBalanceThumbSessionID_;
+  LiveShootingStore* whiteBalanceThumbStore_ = nullptr;
   WhiteBalanceViewerMirror whiteBalanceViewer_;
 };
 

@@ -169,7 +169,8 @@ void ShootingWorkspaceEdits::updatePhotoBalance(const PendingWhiteBalance& chang
     previous = before();
   }
   queueWhiteBalance(change, draft);
-  if (draft) return;
+  // Nothing is written without a shooting under review, so there is nothing to undo either.
+  if (draft || !host_.reviewingLiveSessionID || !host_.reviewingLiveSessionID()) return;
   const bool unchanged = std::visit(
       [&](const auto& now) {
         using T = std::decay_t<decltype(now)>;

@@ -79,6 +79,7 @@ void ShootingWorkspaceEdits::beginWhiteBalanceThumbRefresh(const ShootingWhiteBa
   }
   auto mirror = viewerMirror();
   auto sessionID = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
+  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
   std::int64_t ticket = 0;
   {
     std::lock_guard lock(whiteBalanceThumbLock_);
@@ -88,6 +89,7 @@ void ShootingWorkspaceEdits::beginWhiteBalanceThumbRefresh(const ShootingWhiteBa
     whiteBalanceThumbGeneration_ = generation;
     whiteBalanceJobStarted_ = Clock::now();
     whiteBalanceThumbSessionID_ = sessionID;
+    whiteBalanceThumbStore_ = store;
     whiteBalanceViewer_ = std::move(mirror);
   }
   cancelWork(whiteBalanceProgressReveal_);
@@ -183,6 +185,7 @@ ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& pho
   if (!fileExists(*path)) return {WhiteBalanceOutcomeKind::missing, nullptr};
   if (!whiteBalanceRunCurrent(generation, ticket)) return {WhiteBalanceOutcomeKind::failed, nullptr};
   std::optional<UUID> sessionID;
+  LiveShootingStore* store = nullptr;
   {
     std::lock_guard lock(whiteBalanceThumbLock_);
     const auto& viewer = whiteBalanceViewer_;
@@ -190,6 +193,7 @@ ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& pho
       return {WhiteBalanceOutcomeKind::viewerOwned, nullptr};
     }
     sessionID = whiteBalanceThumbSessionID_;
+    store = whiteBalanceThumbStore_;
   }
 
   auto probe = [&] {
@@ -205,7 +209,6 @@ ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& pho
   if (ShootingWhiteBalanceSurfaces::surface(filename) == ShootingWhiteBalanceSurface::rendered) {
     image = probe();
     if (!image) return {WhiteBalanceOutcomeKind::failed, nullptr};
-    LiveShootingStore* store = host_.store ? host_.store() : nullptr;
     std::optional<ShootingRenderedWhiteBalance> correction;
     std::optional<ShootingDevelopSettings> develop;
     if (store != nullptr) {

@@ -165,6 +165,10 @@ TEST_F(WhiteBalanceTest, AShootingWideChangeShowsProgressAndNamesASkippedPhoto) 
   EXPECT_FALSE(*edits->whiteBalanceProgressShown);
   clock.advance(1ms);
   EXPECT_TRUE(*edits->whiteBalanceProgressShown);
+  // What the regular thumbnail pipeline asks about photos of the run.
+  EXPECT_TRUE(edits->whiteBalanceThumbMissing("gone"));
+  EXPECT_FALSE(edits->whiteBalanceThumbMissing("r1"));
+  EXPECT_FALSE(edits->whiteBalanceThumbIsRaw("r1"));
   release.set_value();
   ASSERT_TRUE(test::runMainUntil([&] { return settled(); }));
   EXPECT_FALSE(*edits->whiteBalanceProgressShown);
