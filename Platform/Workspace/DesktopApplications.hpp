@@ -29,8 +29,8 @@ std::vector<std::filesystem::path> applicationFolders();
 // with Type=Application, a Name and an Exec, and neither Hidden=true nor NoDisplay=true.
 std::optional<DesktopApplication> read(const std::filesystem::path& desktopFile, std::string desktopID);
 
-// Every such application, each desktop ID once (an earlier folder hides a later one, as the
-// specification of the menu wants), sorted by name.
+// Every such application, each desktop ID once (the entry in an earlier folder hides a later one of
+// the same ID, shown or not, so a user can mask a system entry), sorted by name.
 std::vector<DesktopApplication> installed();
 
 // The file of a desktop ID in the first folder that has it.
