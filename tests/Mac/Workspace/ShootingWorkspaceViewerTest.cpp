@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 
 #include "Mac/ImagePipeline/ShootingCALayerContentsBitmap.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
@@ -19,6 +21,7 @@
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/ImageIO/DngFixture.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 
@@ -129,6 +132,14 @@ class ShootingWorkspaceViewerTest : public ::testing::Test {
     return original(file);
   }
 
+  // A 120 x 80 DNG whose embedded preview is a JPEG of the same size.
+  fs::path rawWithPreview(const std::string& name) {
+    const auto preview = fixtures.convert({"-size", "120x80", "gradient:green-blue"}, "preview.jpg");
+    std::ifstream in(preview, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    return original(fixtures.write(name, testing::dng(120, 80, 1, 80, "Kelmora", "Test Body", bytes)));
+  }
   void makeViewer() { viewer = ShootingWorkspaceViewer::make(model.host()); }
   void select(const std::string& id) {
     for (const auto& it : model.items) {
@@ -161,6 +172,8 @@ TEST_F(ShootingWorkspaceViewerTest, SelectingPublishesAnUprightCappedPreviewOfEa
       {"heic", original(fixtures.twoTone("t.heic")), ShootingMediaType::photo, 60, 40, 60, 40},
       {"png", original(fixtures.quadrants("q.png")), ShootingMediaType::photo, 60, 40, 60, 40},
       {"mp4 turned 90", original(fixtures.video("v.mp4", 90)), ShootingMediaType::video, 48, 64, 48, 64},
+      // No RAW development yet: a camera RAW shows its embedded preview.
+      {"dng", rawWithPreview("r.dng"), ShootingMediaType::photo, 120, 80, 120, 80},
   };
   for (const auto& c : cases) model.add(c.name, c.file, c.type);
   makeViewer();
@@ -357,6 +370,33 @@ TEST_F(ShootingWorkspaceViewerTest, PreviewCacheTrimKeepsOnlyTheFocusAndTheCompa
   for (const auto& [id, entry] : viewer->previewCache()) kept.insert(id);
   EXPECT_EQ(kept, (std::set<std::string>{"p0", "p8"}));
   EXPECT_FALSE(ShootingImageResourceLedger::shared().record("fit:p3"));
+}
+
+TEST_F(ShootingWorkspaceViewerTest, TheSoftBudgetDropsRememberedPreviewsButNeverAProtectedOne) {
+  makeViewer();
+  model.selected = "p0";
+  auto small = [] { return *ImageBitmap::fromStraightRGBA(4, 4, std::vector<std::uint8_t>(64, 255)); };
+  viewer->setCompareRetainPhotoIDs({"p1"});
+  for (int i = 0; i < 4; ++i) {
+    const std::string id = "p" + std::to_string(i);
+    viewer->rememberLargePreview(id, ShootingDisplayGeometry::displayImage(small(), nullptr, std::nullopt), 4,
+                                 4, 10, 1, "x");
+    // As if each were a 24-megapixel preview: 4 x 400 MB against 1,120 MiB.
+    auto record = *ShootingImageResourceLedger::shared().record("fit:" + id);
+    record.estimatedBytes = 400'000'000;
+    ShootingImageResourceLedger::shared().registerResource(record, false);
+  }
+  viewer->applySoftResourceBudgetIfNeeded("p0");
+  // The selected and the compared photo stay; the others go from the cache and the ledger.
+  std::set<std::string> kept;
+  for (const auto& [id, entry] : viewer->previewCache()) kept.insert(id);
+  EXPECT_TRUE(kept.contains("p0"));
+  EXPECT_TRUE(kept.contains("p1"));
+  EXPECT_LT(kept.size(), 4u);
+  for (const char* id : {"p2", "p3"}) {
+    EXPECT_EQ(kept.contains(id),
+              ShootingImageResourceLedger::shared().record(std::string("fit:") + id).has_value());
+  }
 }
 
 TEST_F(ShootingWorkspaceViewerTest, AFailedInspectionDecodeEndsTheBusyState) {
