@@ -317,8 +317,9 @@ void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const 
 }
 
 void ShootingWorkspaceViewer::releaseShootingViewerResources(const std::string& reason) {
-  if (host_.clearDevelopDraft) host_.clearDevelopDraft();
+  if (host_.releaseDevelopPreview) host_.releaseDevelopPreview();
   developPreviewBase_.reset();
+  if (host_.cancelShootingPreviewWork) host_.cancelShootingPreviewWork();
   ++viewerSelectionGeneration_;
   viewerRawTicketBox_.increment();
   viewerWork_ = ShootingViewerWork::idle();

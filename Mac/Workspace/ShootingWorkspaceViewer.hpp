@@ -79,8 +79,12 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
     std::function<std::optional<PhotoCropGeometry>(const std::string& id)> photoCrops;
     // `developDraft`'s settings when the draft belongs to the photo.
     std::function<std::optional<ShootingDevelopSettings>(const std::string& id)> developDraft;
-    // Cancels `developPreviewWork` and sets `developDraft` to nil.
+    // Cancels `developPreviewWork` and sets `developDraft` to nil (a new selection).
     std::function<void()> clearDevelopDraft;
+    // The same and increments `developPreviewGeneration` (viewer resources released).
+    std::function<void()> releaseDevelopPreview;
+    // Cancels `shootingPreviewWork` and sets it to nil.
+    std::function<void()> cancelShootingPreviewWork;
     std::function<bool()> whiteBalanceDraft;
     std::function<bool()> shootingPreviewActive;
     std::function<std::optional<ShootingWhiteBalance>()> shootingPreviewBalance;
@@ -182,6 +186,8 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   std::vector<ShootingDisplayImage> demotePreviewCacheNatives(const std::optional<std::string>& except);
   // Starts the model's memory-pressure watch (once); `options` choose what it reads.
   void installMemoryPressureWatch(MemoryPressureSource::Options options = {});
+  // The installed watch (`memoryPressureSource`), or null.
+  MemoryPressureSource* memoryPressureSource() const { return memoryPressureSource_.get(); }
   // The watch's handler; tests and the watch deliver events through it.
   void handleMemoryPressure(const MemoryPressureEvent& event);
   void reevaluateFitPrefetchPressure(const std::string& reason);

@@ -175,7 +175,12 @@ std::optional<LoadedLargePreview> ShootingWorkspaceViewer::loadLargePreview(
   const bool raw = isRawPath(url);
   const auto surface = ShootingWhiteBalanceSurfaces::surface(url.filename().string());
   if (surface != ShootingWhiteBalanceSurface::rendered) {
-    const auto stamp = currentOriginalStamp(url.string(), false);
+    // A fresh stamp: the identity must name the file as it is now, and later selections reuse it.
+    const auto stamp = ShootingFileStampReader::read(url);
+    if (stamp) {
+      const std::lock_guard lock(stampLock_);
+      stampMemory_[url.string()] = StampMemoryEntry{*stamp, DispatchQueue::main().now()};
+    }
     const std::string identity = stamp ? ShootingPreviewPolicy::cacheIdentity(photoID, *stamp) : photoID;
     const bool diskCache = storesPreviewDiskCache(kind) && sessionID.has_value();
     if (!bypassCache && diskCache) {

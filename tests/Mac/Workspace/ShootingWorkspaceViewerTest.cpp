@@ -270,8 +270,13 @@ TEST_F(ShootingWorkspaceViewerTest, MemoryPressurePausesTheFitPrefetchUntilThePr
   }));
   const auto generation = viewer->fitPrefetchGeneration();
 
-  viewer->handleMemoryPressure(MemoryPressureEvent::of(MemoryPressureLevel::warning));
-  EXPECT_TRUE(viewer->fitPrefetchPausedForPressure());
+  // The watch delivers what the system reports; here an injected warning.
+  MemoryPressureSource::Options calm;
+  calm.interval = std::chrono::hours(1);
+  calm.reader = [] { return MemoryPressureReading{}; };
+  viewer->installMemoryPressureWatch(calm);
+  viewer->memoryPressureSource()->inject(MemoryPressureEvent::of(MemoryPressureLevel::warning));
+  ASSERT_TRUE(settle([&] { return viewer->fitPrefetchPausedForPressure(); }));
   EXPECT_GT(viewer->fitPrefetchGeneration(), generation);
   // The selected photo's fit bitmap is protected; the four others were the oldest unprotected.
   EXPECT_EQ(ShootingFitDisplayCache::retainedPhotoIDs(), (std::set<std::string>{"p0"}));
