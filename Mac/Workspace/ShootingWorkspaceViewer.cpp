@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
 #include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
@@ -455,6 +456,7 @@ void ShootingWorkspaceViewer::clearViewerBitmapCaches(const std::string&) {
   std::optional<ShootingDisplayImage> previous = *largePreview;
   largePreview.set(std::nullopt);
   developPreviewBase_.reset();
+  ShootingRawDevelopment::removeAll();
   ShootingZoomDetailCache::removeAll();
   viewerWork_ = ShootingViewerWork::idle();
   viewerLoadRecoveryTickets_.clear();

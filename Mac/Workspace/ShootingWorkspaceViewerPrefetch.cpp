@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/ImagePipeline/ShootingImageMemoryPressure.hpp"
@@ -315,6 +316,7 @@ void ShootingWorkspaceViewer::handleMemoryPressure(const MemoryPressureEvent& ev
     ledger.logSnapshot("pressureWarning", true, "");
   }
   if (event.critical) {
+    ShootingRawDevelopment::removeAll();
     ShootingZoomDetailCache::removeAll();
     clearInspectionPreview("pressureCritical");
     loadingOriginalResolution.set(false);
@@ -368,8 +370,16 @@ void ShootingWorkspaceViewer::applySoftResourceBudgetIfNeeded(
         ledger.markEvicted(candidate.id, "softEvict");
         break;
       }
+      case ShootingImageResourceKind::rawDevelopCache: {
+        const std::string key = candidate.id.substr(std::string_view("raw:").size());
+        static const std::set<ShootingImageResourceLeaseCategory> viewers{
+            ShootingImageResourceLeaseCategory::mainViewer, ShootingImageResourceLeaseCategory::previewCache,
+            ShootingImageResourceLeaseCategory::presentationViewer};
+        if (ShootingImageResourceManager::shared().hasActiveLease(key, viewers)) break;
+        ShootingRawDevelopment::removeCachedImage(key);
+        break;
+      }
       default:
-        // The RAW develop cache does not exist yet; other kinds are not this model's to evict.
         break;
     }
   }

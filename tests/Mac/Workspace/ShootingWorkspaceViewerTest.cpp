@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
 #include "Mac/ImagePipeline/ShootingCALayerContentsBitmap.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
@@ -391,7 +392,19 @@ TEST_F(ShootingWorkspaceViewerTest, TheSoftBudgetDropsRememberedPreviewsButNever
     record.estimatedBytes = 400'000'000;
     ShootingImageResourceLedger::shared().registerResource(record, false);
   }
+  // A developed RAW image the main viewer shows is never the budget's to drop.
+  const auto shown =
+      *ShootingCALayerContentsBitmap::renderIntoOwnBuffer(8, 8, [](std::span<std::uint8_t>, std::size_t) {});
+  ShootingRawDevelopment::store("x9|shown", shown, "x9");
+  auto rawRecord = *ShootingImageResourceLedger::shared().record("raw:x9|shown");
+  rawRecord.estimatedBytes = 400'000'000;
+  ShootingImageResourceLedger::shared().registerResource(rawRecord, false);
+  const auto lease = ShootingImageResourceManager::shared().acquireLease(
+      *shown, ShootingImageResourceLeaseCategory::mainViewer, "viewer");
   viewer->applySoftResourceBudgetIfNeeded("p0");
+  EXPECT_EQ(ShootingRawDevelopment::cachedImage("x9|shown"), shown);
+  lease->end();
+  ShootingRawDevelopment::removeAll();
   // The selected and the compared photo stay; the others go from the cache and the ledger.
   std::set<std::string> kept;
   for (const auto& [id, entry] : viewer->previewCache()) kept.insert(id);
