@@ -138,7 +138,7 @@ void ImageCaptureBackgroundShootingService::setFilmstripGroupingMode(const Films
   auto modes = filmstripGroupingModes.value();
   modes[shown->string()] = mode.storageValue();
   filmstripGroupingModes = modes;
-  defaults().set(WorkspaceDefaults::groupingModes, nlohmann::json(modes));
+  defaults().setDictionary(WorkspaceDefaults::groupingModes.name, nlohmann::json(modes));
 }
 
 void ImageCaptureBackgroundShootingService::updateReviewFilter(ShootingReviewFilter filter) {
