@@ -1,21 +1,29 @@
 // Guards what a paired phone may reach of the computer's folders over the real link: a phone that sees
 // or writes into a folder nobody shared with it, a folder that stays reachable after it was unshared,
-// and files that land anywhere but the destination the phone resolved.
+// and files that land anywhere but the destination the phone resolved; a save folder on a disk that is
+// unplugged (files must reach the fallback and never the bare mount point, the phone must hear of it,
+// and the folder must come back with the disk), and transfers cut short by an unrelated mount.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "Mac/Folders/MacDeviceTransferLocationPermissions.hpp"
 #include "Mac/Folders/MacTransferLocationStore.hpp"
+#include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Link/FolderBrowsePayloads.hpp"
+#include "tests/Support/FileSystem/MountNamespace.hpp"
 #include "tests/Support/LiveShooting/LiveReceiverHarness.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
@@ -175,6 +183,103 @@ TEST(ReceiverFolderBrowse, AFolderThatLinksOutOfItsRootIsNeverListedNorResolved)
   ASSERT_TRUE(children && !children->error);
   ASSERT_EQ(children->entries.size(), 1u);
   EXPECT_EQ(children->entries.front().displayName, "Real");
+}
+
+bool isInside(const fs::path& path, const fs::path& folder) {
+  const auto relative = path.lexically_relative(folder);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// Runs inside the mount namespace the test below makes; on its own it does nothing.
+TEST(ReceiverFolderRecovery, ASaveFolderOnAnUnpluggedDisk_Child) {
+  if (!test::inMountNamespaceChild()) GTEST_SKIP() << "runs only in the namespace of its parent test";
+  FolderReceiver receiver;
+  const fs::path media = receiver.sandbox.root() / "media";
+  const fs::path point = media / "Card";
+  const fs::path staging = media / ".staging";
+  fs::create_directories(point);
+  fs::create_directories(staging);
+  const std::string source = "kelmora-disk-" + std::to_string(::getpid());
+  if (::mount(source.c_str(), point.c_str(), "tmpfs", 0, nullptr) != 0) {
+    test::skipInChild(std::string("cannot mount a tmpfs: ") + std::strerror(errno));
+    GTEST_SKIP();
+  }
+  const fs::path chosen = point / "Phone";
+  fs::create_directories(chosen);
+  ASSERT_TRUE(receiver.service->saveFolders().adoptSaveDirectory(chosen));
+  receiver.service->retryScopedFolders();
+  auto phone = pairedPhone(receiver, "PHONE-DISK");
+  ASSERT_TRUE(phone);
+  // Pairing tells the phone where its files go.
+  const auto told = phone->waitForRecord<SaveDirectoryInfoPayload>(MessageType::saveDirectoryInfo);
+  ASSERT_TRUE(told);
+  EXPECT_FALSE(told->usingFallback);
+  EXPECT_EQ(told->effectivePath, chosen.string());
+
+  auto sendOne = [&](const std::string& name, std::uint32_t seed) -> std::optional<fs::path> {
+    const auto bytes = test::seededBytes(20'000, seed);
+    if (!phone->sendFile(name, MediaKind::photo, bytes)) return std::nullopt;
+    const auto answer = phone->waitForTransferAnswer();
+    if (!answer || !answer->ack || !answer->ack->savedPath) return std::nullopt;
+    EXPECT_EQ(test::fileBytes(*answer->ack->savedPath), bytes);
+    return fs::path(*answer->ack->savedPath);
+  };
+  const auto first = sendOne("IMG_1.JPG", 1);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->parent_path(), chosen);
+
+  // A file under way while an unrelated volume is mounted is received whole, where it began.
+  const auto bytes = test::seededBytes(30'000, 2);
+  const auto header = phone->makeHeader("IMG_2.JPG", MediaKind::photo, bytes.size());
+  ASSERT_TRUE(phone->sendMediaHeader(header));
+  ASSERT_TRUE(phone->sendMediaChunk(std::span(bytes).first(10'000)));
+  const fs::path other = media / "Other";
+  fs::create_directories(other);
+  ASSERT_EQ(::mount("kelmora-other", other.c_str(), "tmpfs", 0, nullptr), 0);
+  // What the mount watcher runs, at a moment the test knows to be mid-file.
+  receiver.service->retryScopedFolders();
+  ASSERT_TRUE(phone->sendMediaChunk(std::span(bytes).subspan(10'000)));
+  ASSERT_TRUE(phone->sendMediaComplete());
+  const auto survived = phone->waitForTransferAnswer();
+  ASSERT_TRUE(survived && survived->ack && survived->ack->savedPath)
+      << (survived && survived->nack ? survived->nack->reason : "no answer");
+  EXPECT_EQ(fs::path(*survived->ack->savedPath).parent_path(), chosen);
+  EXPECT_EQ(test::fileBytes(*survived->ack->savedPath), bytes);
+
+  // Unplugged: the phone hears that its files go to the fallback, and they do.
+  ASSERT_EQ(::umount(point.c_str()), 0);
+  const auto away = phone->waitForRecord<SaveDirectoryInfoPayload>(MessageType::saveDirectoryInfo);
+  ASSERT_TRUE(away);
+  EXPECT_TRUE(away->usingFallback);
+  EXPECT_EQ(away->configuredPath, chosen.string());
+  EXPECT_TRUE(*receiver.service->usingFallbackSaveDirectory);
+  const auto fallback = sendOne("IMG_3.JPG", 3);
+  ASSERT_TRUE(fallback);
+  EXPECT_FALSE(isInside(*fallback, point)) << *fallback;
+  EXPECT_EQ(fallback->parent_path().string(), away->effectivePath);
+  EXPECT_FALSE(fs::exists(chosen)) << "something was made on the root disk under the mount point";
+
+  // Plugged in again, with its folder on it: back, and the phone is told.
+  ASSERT_EQ(::mount(source.c_str(), staging.c_str(), "tmpfs", 0, nullptr), 0);
+  fs::create_directories(staging / "Phone");
+  ASSERT_EQ(::mount(staging.c_str(), point.c_str(), nullptr, MS_BIND, nullptr), 0);
+  ASSERT_EQ(::umount(staging.c_str()), 0);
+  const auto back = phone->waitForRecord<SaveDirectoryInfoPayload>(MessageType::saveDirectoryInfo);
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(back->usingFallback);
+  EXPECT_EQ(back->effectivePath, chosen.string());
+  const auto again = sendOne("IMG_4.JPG", 4);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->parent_path(), chosen);
+  phone->close();
+  ::umount(point.c_str());
+  ::umount(other.c_str());
+}
+
+TEST(ReceiverFolderRecovery, ASaveFolderOnAnUnpluggedDisk) {
+  const auto run = test::runInMountNamespace("ReceiverFolderRecovery.ASaveFolderOnAnUnpluggedDisk_Child");
+  if (run.skipReason) GTEST_SKIP() << *run.skipReason;
+  EXPECT_EQ(run.status, 0);
 }
 
 }  // namespace
