@@ -65,16 +65,30 @@ bool isFileName(const std::string& literal) {
 // dotted literal in a namespace the catalog uses, with the file it comes from.
 std::vector<std::pair<std::string, std::string>> namedKeys(const Catalog& catalog) {
   static const std::regex literal(R"re("([a-z][a-z_]*(?:\.[A-Za-z0-9_]+)+(?: %(?:lld|@))*)")re");
-  std::vector<std::pair<std::string, std::string>> found;
+  // User-defaults keys are declared as DefaultsKey and are no interface texts.
+  static const std::regex defaultsKey(R"re(DefaultsKey<[^>]*>\s+\w+\{"([^"]+)")re");
+  std::set<std::string> defaultsKeys;
+  std::vector<std::pair<fs::path, std::string>> sources;
   for (const auto& entry : fs::recursive_directory_iterator(sourceRoot() / "Mac")) {
     const auto extension = entry.path().extension();
     if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".hpp")) continue;
-    const std::string text = readFile(entry.path());
+    sources.emplace_back(entry.path(), readFile(entry.path()));
+    const std::string& text = sources.back().second;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), defaultsKey); it != std::sregex_iterator();
+         ++it) {
+      defaultsKeys.insert((*it)[1]);
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const auto& [path, text] : sources) {
     for (auto it = std::sregex_iterator(text.begin(), text.end(), literal); it != std::sregex_iterator();
          ++it) {
       const std::string key = (*it)[1];
-      if (!catalog.namespaces.contains(key.substr(0, key.find('.'))) || isFileName(key)) continue;
-      found.emplace_back(key, fs::relative(entry.path(), sourceRoot()).string());
+      if (!catalog.namespaces.contains(key.substr(0, key.find('.'))) || isFileName(key) ||
+          defaultsKeys.contains(key)) {
+        continue;
+      }
+      found.emplace_back(key, fs::relative(path, sourceRoot()).string());
     }
   }
   return found;

@@ -1,0 +1,178 @@
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "Mac/Folders/SecurityScopedFolderAccess.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Workspace/ShootingWorkspaceDefaults.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Dispatch/DispatchPrecondition.hpp"
+#include "Platform/ImageIO/ImageBitmap.hpp"
+
+namespace kelmora {
+
+namespace {
+
+constexpr std::string_view kSubsystem = "app.kelmora";
+
+// A map of texts to texts, or empty when the stored value is anything else.
+std::map<std::string, std::string> groupingModesFrom(const std::optional<nlohmann::json>& stored) {
+  std::map<std::string, std::string> modes;
+  if (!stored || !stored->is_object()) return modes;
+  for (const auto& [key, value] : stored->items()) {
+    if (!value.is_string()) return {};
+    modes.emplace(key, value.get<std::string>());
+  }
+  return modes;
+}
+
+}  // namespace
+
+std::shared_ptr<ImageCaptureBackgroundShootingService> ImageCaptureBackgroundShootingService::make(
+    Environment environment) {
+  std::shared_ptr<ImageCaptureBackgroundShootingService> model(
+      new ImageCaptureBackgroundShootingService(std::move(environment)));
+  model->installHandlers();
+  return model;
+}
+
+ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Environment environment)
+    : environment_(std::move(environment)),
+      log_(std::string(kSubsystem), "Shooting"),
+      icbgLog_(std::string(kSubsystem), "ICBG") {
+  advanceAfterRating_.set(defaults().get(WorkspaceDefaults::advanceAfterRating));
+  filmstripGroupingModes.set(groupingModesFrom(defaults().dictionary(WorkspaceDefaults::groupingModes.name)));
+}
+
+ImageCaptureBackgroundShootingService::~ImageCaptureBackgroundShootingService() {
+  icbg("ICBG service deinit");
+}
+
+void ImageCaptureBackgroundShootingService::installHandlers() {
+  if (environment_.ledger.setOnReceiptPersisted) {
+    std::weak_ptr<ImageCaptureBackgroundShootingService> weak = weak_from_this();
+    environment_.ledger.setOnReceiptPersisted([weak](const ShootingTransferRecord& record) {
+      if (auto model = weak.lock()) {
+        model->ingestCommittedReceipt(record, true, false, true);
+      }
+    });
+  }
+}
+
+Defaults& ImageCaptureBackgroundShootingService::defaults() const {
+  if (!environment_.defaults) {
+    const_cast<Environment&>(environment_).defaults = Defaults::standard();
+  }
+  return *environment_.defaults;
+}
+
+LiveShootingStore& ImageCaptureBackgroundShootingService::store() const {
+  return environment_.store ? *environment_.store : LiveShootingStore::shared();
+}
+
+void ImageCaptureBackgroundShootingService::setAdvanceAfterRating(bool value) {
+  advanceAfterRating_.set(value);
+  defaults().set(WorkspaceDefaults::advanceAfterRating, advanceAfterRating_.value());
+}
+
+void ImageCaptureBackgroundShootingService::icbg(std::string_view line) const {
+  icbgLog_.info(line);
+}
+
+void ImageCaptureBackgroundShootingService::setReviewFolderRelease(std::function<void()> release) {
+  runReviewFolderRelease();
+  reviewFolderRelease_ = std::move(release);
+}
+
+void ImageCaptureBackgroundShootingService::runReviewFolderRelease() {
+  if (auto release = std::exchange(reviewFolderRelease_, nullptr)) {
+    release();
+  }
+}
+
+const ShootingFilmstripItem* ImageCaptureBackgroundShootingService::item(const std::string& id) const {
+  for (const auto& candidate : filmstripItems.value()) {
+    if (candidate.id == id) return &candidate;
+  }
+  return nullptr;
+}
+
+const ShootingDisplayImage& ImageCaptureBackgroundShootingService::placeholderThumb() {
+  static const ShootingDisplayImage placeholder = [] {
+    // 72 x 72 points of black at 12 % opacity, premultiplied: only alpha carries the tint.
+    constexpr int side = 72;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side * 4, 0);
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 31;
+    ShootingDisplayImage image;
+    if (auto bitmap = ImageBitmap::fromPremultipliedBGRA(side, side, side * 4, std::move(pixels), {}, true)) {
+      image.bitmap = *bitmap;
+    }
+    image.pointSize = {side, side};
+    image.filmstripPlaceholder = true;
+    return image;
+  }();
+  return placeholder;
+}
+
+ShootingFilmstripItem ImageCaptureBackgroundShootingService::newIntakeItem(const std::string& id,
+                                                                           const std::string& path) const {
+  ShootingFilmstripItem item;
+  item.id = id;
+  item.path = path;
+  item.thumb = placeholderThumb();
+  item.participatesInLiveGroup = false;
+  return item;
+}
+
+void ImageCaptureBackgroundShootingService::publishProgress(
+    const std::optional<std::string>& commitIdentity) {
+  if (components_.publishProgress) {
+    components_.publishProgress(commitIdentity);
+    return;
+  }
+  const auto& current = session.value();
+  if (!current) return;
+  ShootingSessionProgress progress;
+  if (environment_.ledger.records) {
+    for (const auto& record : environment_.ledger.records(current->sessionID)) {
+      ++progress.total;
+      switch (record.status) {
+        case ShootingPhotoTransferState::discovered:
+        case ShootingPhotoTransferState::queued:
+          ++progress.queued;
+          break;
+        case ShootingPhotoTransferState::transferring:
+          ++progress.transferring;
+          break;
+        case ShootingPhotoTransferState::received:
+          ++progress.received;
+          break;
+        case ShootingPhotoTransferState::failed:
+          ++progress.failed;
+          break;
+      }
+    }
+  }
+  progress.remaining = std::max<std::int64_t>(0, progress.total - progress.received - progress.failed);
+  receivedCount = progress.received;
+  transferringCount = progress.transferring;
+  errorCount = progress.failed;
+  sessionTotal = progress.total;
+  sessionQueued = progress.queued;
+  sessionRemaining = progress.remaining;
+  const std::string sessionText = current->sessionID.string();
+  if (commitIdentity) {
+    icbg("SHOOT PROGRESS COMMIT session=" + sessionText + " identity=" + *commitIdentity +
+         " received=" + std::to_string(progress.received) + " total=" + std::to_string(progress.total));
+  }
+  if (lastLoggedProgress_ != progress) {
+    lastLoggedProgress_ = progress;
+    icbg("SHOOT PROGRESS session=" + sessionText + " total=" + std::to_string(progress.total) + " queued=" +
+         std::to_string(progress.queued) + " transferring=" + std::to_string(progress.transferring) +
+         " received=" + std::to_string(progress.received) + " failed=" + std::to_string(progress.failed) +
+         " remaining=" + std::to_string(progress.remaining));
+    if (onStatusChanged) onStatusChanged();
+  }
+}
+
+}  // namespace kelmora

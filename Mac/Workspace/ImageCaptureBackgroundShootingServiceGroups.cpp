@@ -1,0 +1,150 @@
+#include <algorithm>
+
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+
+namespace kelmora {
+
+const LiveShootingAttribute* ImageCaptureBackgroundShootingService::legacyGroupAttribute() const {
+  for (const auto& attribute : liveAttributeCatalog.value()) {
+    if (attribute.role == LiveShootingAttributeRole::legacyGroup) return &attribute;
+  }
+  return nullptr;
+}
+
+void ImageCaptureBackgroundShootingService::syncLiveAttributes(const LiveShootingSession& shooting) {
+  auto catalog = shooting.attributes.value_or(std::vector<LiveShootingAttribute>{});
+  std::stable_sort(catalog.begin(), catalog.end(),
+                   [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
+  liveAttributeCatalog = catalog;
+  auto sanitized = attributeBrowse.value();
+  sanitized.sanitize(catalog);
+  if (sanitized != attributeBrowse.value()) setAttributeBrowse(sanitized);
+  auto items = filmstripItems.value();
+  for (auto& entry : items) {
+    entry.attributeAssignments.clear();
+    if (shooting.photoAttributes) {
+      if (auto map = shooting.photoAttributes->find(entry.id); map != shooting.photoAttributes->end()) {
+        entry.attributeAssignments = map->second.byAttribute;
+      }
+    }
+  }
+  filmstripItems = std::move(items);
+  syncGroupBrowseFromAttributeFilter();
+}
+
+void ImageCaptureBackgroundShootingService::setAttributeBrowse(LiveShootingAttributeBrowseFilter filter) {
+  const auto previous = visiblePhotoIDs();
+  filter.sanitize(liveAttributeCatalog.value());
+  if (filter == attributeBrowse.value()) {
+    syncGroupBrowseFromAttributeFilter();
+    return;
+  }
+  attributeBrowse = std::move(filter);
+  syncGroupBrowseFromAttributeFilter();
+  reconcileSelection(previous);
+  noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, viewportCount_));
+}
+
+void ImageCaptureBackgroundShootingService::syncGroupBrowseFromAttributeFilter() {
+  const auto* legacy = legacyGroupAttribute();
+  if (!legacy) return;
+  const auto choices = attributeBrowse->choices(legacy->attributeID);
+  LiveGroupBrowseFilter target = LiveGroupBrowseFilter::all();
+  if (choices.size() == 1 && choices.begin()->valueID) {
+    if (const auto* value = legacy->value(*choices.begin()->valueID); value && value->legacyGroupID) {
+      target = LiveGroupBrowseFilter::group(*value->legacyGroupID);
+    }
+  }
+  if (!(target == liveGroupBrowse.value())) liveGroupBrowse = target;
+}
+
+void ImageCaptureBackgroundShootingService::setLiveGroupBrowse(const LiveGroupBrowseFilter& filter) {
+  const auto previous = visiblePhotoIDs();
+  if (filter == liveGroupBrowse.value()) return;
+  liveGroupBrowse = filter;
+  if (const auto* legacy = legacyGroupAttribute()) {
+    auto copy = attributeBrowse.value();
+    const LiveShootingAttributeValue* mirror = filter.kind == LiveGroupBrowseFilter::Kind::group
+                                                   ? legacy->valueForLegacyGroup(filter.groupID)
+                                                   : nullptr;
+    copy.set(legacy->attributeID, mirror ? std::optional<UUID>(mirror->valueID) : std::nullopt);
+    if (copy != attributeBrowse.value()) attributeBrowse = std::move(copy);
+  }
+  reconcileSelection(previous);
+}
+
+void ImageCaptureBackgroundShootingService::applyLiveGroupAssignment(const std::set<std::string>& ids,
+                                                                     const std::optional<UUID>& groupID) {
+  const auto previous = visiblePhotoIDs();
+  const Date now = Date::now();
+  const auto* legacy = legacyGroupAttribute();
+  std::optional<UUID> mirrorValue;
+  if (legacy && groupID) {
+    if (const auto* value = legacy->valueForLegacyGroup(*groupID)) mirrorValue = value->valueID;
+  }
+  const std::optional<std::string> legacyKey =
+      legacy ? std::optional(legacy->attributeID.string()) : std::nullopt;
+  auto items = filmstripItems.value();
+  bool changed = false;
+  for (auto& entry : items) {
+    if (!ids.contains(entry.id) || !entry.participatesInLiveGroup) continue;
+    changed = true;
+    entry.liveGroupID = groupID;
+    entry.contentModifiedAt = now;
+    if (legacyKey) {
+      if (mirrorValue) {
+        entry.attributeAssignments[*legacyKey] = *mirrorValue;
+      } else {
+        entry.attributeAssignments.erase(*legacyKey);
+      }
+    }
+  }
+  if (!changed) return;
+  filmstripItems = std::move(items);
+  reconcileSelection(previous);
+}
+
+void ImageCaptureBackgroundShootingService::applyAttributeAssignments(
+    const std::map<std::string, LiveShootingPhotoAttributeMap>& assignments) {
+  const auto previous = visiblePhotoIDs();
+  auto items = filmstripItems.value();
+  bool matched = false;
+  for (auto& entry : items) {
+    if (auto map = assignments.find(entry.id); map != assignments.end()) {
+      entry.attributeAssignments = map->second.byAttribute;
+      matched = true;
+    }
+  }
+  if (!matched) return;
+  filmstripItems = std::move(items);
+  const auto& latest = latestReceivedPhotoID.value();
+  if (followLatest.value() && selectedPhotoIDs->size() < 2 && latest && assignments.contains(*latest) &&
+      item(*latest)) {
+    const std::string id = *latest;
+    alignAttributeBrowseForFollowLatest(id);
+    if (const auto* entry = item(id); entry && passesFilmstripFilters(entry, std::nullopt)) {
+      const std::string path = entry->path;
+      selectedPhotoIDs = std::set<std::string>{id};
+      selectionAnchorID = id;
+      beginViewerSelection(id, path);
+    }
+    return;
+  }
+  reconcileSelection(previous);
+}
+
+bool ImageCaptureBackgroundShootingService::alignAttributeBrowseForFollowLatest(const std::string& photoID) {
+  if (!followLatest.value() || blocksFollowLatestNavigation || liveAttributeCatalog->empty()) return false;
+  const auto* entry = item(photoID);
+  if (!entry) return false;
+  auto candidate = LiveShootingAttributeBrowseFilter::matchingPhoto(
+      liveAttributeCatalog.value(), LiveShootingPhotoAttributeMap{entry->attributeAssignments});
+  candidate.sanitize(liveAttributeCatalog.value());
+  if (candidate == attributeBrowse.value()) return false;
+  attributeBrowse = std::move(candidate);
+  syncGroupBrowseFromAttributeFilter();
+  noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, viewportCount_));
+  return true;
+}
+
+}  // namespace kelmora

@@ -1,0 +1,150 @@
+#include <algorithm>
+
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+
+namespace kelmora {
+
+void ImageCaptureBackgroundShootingService::applyPick(const std::set<std::string>& ids) {
+  applyMark(ids, false);
+}
+
+void ImageCaptureBackgroundShootingService::applyReject(const std::set<std::string>& ids) {
+  applyMark(ids, true);
+}
+
+void ImageCaptureBackgroundShootingService::applyMark(const std::set<std::string>& ids, bool reject) {
+  const auto targets = selectionTargets(ids);
+  if (targets.empty()) return;
+  std::set<std::string> targetIDs;
+  for (const auto& target : targets) targetIDs.insert(target.id);
+  auto before = reviewUndoStates(targetIDs);
+  const auto previousVisible = visiblePhotoIDs();
+  const bool allMarked = std::all_of(targets.begin(), targets.end(), [&](const auto& target) {
+    return reject ? target.reject : target.pick;
+  });
+  const bool value = !allMarked;
+  const auto& flags = reviewFlags();
+  const auto& setter = reject ? flags.setReject : flags.setPick;
+  if (setter) {
+    for (const auto& target : targets) setter(reviewAliases(target.id, target.path), value);
+  }
+  refreshReviews(targetIDs);
+  noteContentModified(targetIDs, Date::now());
+  registerUndo<std::vector<ReviewUndoState>>(
+      reject ? "undo.reject" : "undo.pick", std::move(before),
+      [targetIDs](ImageCaptureBackgroundShootingService& model) { return model.reviewUndoStates(targetIDs); },
+      [](ImageCaptureBackgroundShootingService& model, const std::vector<ReviewUndoState>& states) {
+        model.restoreReviewUndoStates(states);
+      });
+  finishReviewNavigation(previousVisible, targetIDs, advanceAfterRating_.value());
+}
+
+std::vector<ImageCaptureBackgroundShootingService::ReviewUndoState>
+ImageCaptureBackgroundShootingService::reviewUndoStates(const std::set<std::string>& ids) const {
+  std::vector<ReviewUndoState> states;
+  for (const auto& entry : filmstripItems.value()) {
+    if (ids.contains(entry.id)) {
+      states.push_back({entry.id, entry.path, entry.pick, entry.reject, entry.rating, entry.colorTag});
+    }
+  }
+  return states;
+}
+
+void ImageCaptureBackgroundShootingService::restoreReviewUndoStates(
+    const std::vector<ReviewUndoState>& states) {
+  if (states.empty()) return;
+  const auto& flags = reviewFlags();
+  std::set<std::string> ids;
+  for (const auto& state : states) {
+    ids.insert(state.id);
+    const auto keys = reviewAliases(state.id, state.path);
+    // Clearing before setting keeps the result independent of the store's pick/reject exclusion.
+    if (flags.setPick && !state.pick) flags.setPick(keys, false);
+    if (flags.setReject && !state.reject) flags.setReject(keys, false);
+    if (flags.setPick && state.pick) flags.setPick(keys, true);
+    if (flags.setReject && state.reject) flags.setReject(keys, true);
+    if (flags.setRating) flags.setRating(keys, std::clamp<std::int64_t>(state.rating, 0, 5));
+    if (flags.setColor) flags.setColor(keys, state.color);
+  }
+  refreshReviews(ids);
+  noteContentModified(ids, Date::now());
+}
+
+void ImageCaptureBackgroundShootingService::noteContentModified(const std::set<std::string>& ids, Date at) {
+  if (ids.empty() || filmstripItems->empty()) return;
+  auto items = filmstripItems.value();
+  bool matched = false;
+  for (auto& entry : items) {
+    if (ids.contains(entry.id)) {
+      entry.contentModifiedAt = at;
+      matched = true;
+    }
+  }
+  if (matched) filmstripItems = std::move(items);
+}
+
+void ImageCaptureBackgroundShootingService::finishReviewNavigation(
+    const std::vector<std::string>& previousVisible, const std::set<std::string>& acted, bool advance) {
+  const auto visible = visiblePhotoIDs();
+  const std::set<std::string> stillVisible(visible.begin(), visible.end());
+  if (advance) {
+    if (auto next = selectionAfterRange(previousVisible, acted, stillVisible)) {
+      const std::string id = *next;
+      selectedPhotoIDs = std::set<std::string>{id};
+      selectionAnchorID = id;
+      focusPrimary(id);
+    } else {
+      clearPhotoSelection();
+    }
+    return;
+  }
+  if (std::any_of(acted.begin(), acted.end(), [&](const auto& id) { return !stillVisible.contains(id); })) {
+    reconcileSelection(previousVisible);
+    return;
+  }
+  std::set<std::string> kept;
+  for (const auto& id : selectedPhotoIDs.value()) {
+    if (stillVisible.contains(id)) kept.insert(id);
+  }
+  selectedPhotoIDs = kept;
+  if (kept.empty()) {
+    clearPhotoSelection();
+    return;
+  }
+  const auto& primary = selectedPhotoID.value();
+  if (!primary || kept.contains(*primary)) return;
+  for (const auto& id : visible) {
+    if (kept.contains(id)) {
+      focusPrimary(id);
+      return;
+    }
+  }
+}
+
+std::optional<std::string> ImageCaptureBackgroundShootingService::selectionAfterRange(
+    const std::vector<std::string>& previousVisible, const std::set<std::string>& acted,
+    const std::set<std::string>& stillVisible) {
+  std::optional<std::size_t> first;
+  std::optional<std::size_t> last;
+  for (std::size_t i = 0; i < previousVisible.size(); ++i) {
+    if (acted.contains(previousVisible[i])) {
+      if (!first) first = i;
+      last = i;
+    }
+  }
+  if (!first) return std::nullopt;
+  auto eligible = [&](const std::string& id) { return stillVisible.contains(id) && !acted.contains(id); };
+  for (std::size_t i = *last + 1; i < previousVisible.size(); ++i) {
+    if (eligible(previousVisible[i])) return previousVisible[i];
+  }
+  for (std::size_t i = *first; i-- > 0;) {
+    if (eligible(previousVisible[i])) return previousVisible[i];
+  }
+  for (std::size_t i = previousVisible.size(); i-- > 0;) {
+    if (acted.contains(previousVisible[i]) && stillVisible.contains(previousVisible[i]))
+      return previousVisible[i];
+  }
+  return std::nullopt;
+}
+
+}  // namespace kelmora

@@ -1,0 +1,142 @@
+#include <algorithm>
+
+#include "Mac/Folders/SecurityScopedFolderAccess.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+
+namespace kelmora {
+
+namespace {
+
+bool carriesMark(const ShootingReviewRecord& record) {
+  return record.pick || record.reject || record.rating > 0 || record.colorTag || record.userDeleted ||
+         record.movedBookmark;
+}
+
+}  // namespace
+
+void ImageCaptureBackgroundShootingService::suppressWorkspace() {
+  if (workspaceSuppressed.value()) return;
+  if (components_.stopExternalEdits) components_.stopExternalEdits();
+  workspaceSuppressed = true;
+  workspaceMachine_.close();
+  if (components_.releaseViewerResources) components_.releaseViewerResources("suppressWorkspace");
+  if (onStatusChanged) onStatusChanged();
+}
+
+void ImageCaptureBackgroundShootingService::presentWorkspace() {
+  const bool wasSuppressed = workspaceSuppressed.value();
+  workspaceSuppressed = false;
+  if (wasSuppressed) {
+    if (const auto& current = session.value()) workspaceMachine_.open(current->sessionID);
+    if (const auto& primary = selectedPhotoID.value()) {
+      if (const auto* shown = item(*primary)) {
+        const std::string id = shown->id;
+        const std::string path = shown->path;
+        beginViewerSelection(id, path);
+      }
+    }
+  }
+  if (onStatusChanged) onStatusChanged();
+}
+
+bool ImageCaptureBackgroundShootingService::historyOpenBlocked() const {
+  const auto& current = session.value();
+  if (!current) return false;
+  switch (current->state) {
+    case ShootingSessionState::starting:
+    case ShootingSessionState::ending:
+      return true;
+    case ShootingSessionState::active:
+      return transferringCount.value() > 0 || transportState != ShootingTransportState::unavailable;
+    case ShootingSessionState::completed:
+    case ShootingSessionState::interrupted:
+      return false;
+  }
+  return false;
+}
+
+bool ImageCaptureBackgroundShootingService::isCompletedReview() const {
+  const auto& current = session.value();
+  return current && (current->state == ShootingSessionState::completed ||
+                     current->state == ShootingSessionState::interrupted);
+}
+
+void ImageCaptureBackgroundShootingService::parkFolderReceipt(const ShootingTransferRecord& record) {
+  if (!parkedFolderFilmstrip) return;
+  auto& parked = *parkedFolderFilmstrip;
+  auto byID = std::find_if(parked.begin(), parked.end(),
+                           [&](const auto& item) { return item.id == record.sourcePhotoIdentity; });
+  if (byID != parked.end()) {
+    byID->path = record.destinationPath;
+    return;
+  }
+  if (std::any_of(parked.begin(), parked.end(),
+                  [&](const auto& item) { return item.path == record.destinationPath; })) {
+    return;
+  }
+  parked.push_back(newIntakeItem(record.sourcePhotoIdentity, record.destinationPath));
+}
+
+std::vector<std::string> ImageCaptureBackgroundShootingService::reviewAliases(const std::string& id,
+                                                                              const std::string& path) const {
+  // A fixed order, so the marks shown never depend on the order of a hash or of set iteration when two
+  // aliases disagree: the ID, its capture identity, the claim that maps to it, the ledger's identity.
+  std::vector<std::string> aliases;
+  auto add = [&](const std::string& alias) {
+    if (!alias.empty() && std::find(aliases.begin(), aliases.end(), alias) == aliases.end()) {
+      aliases.push_back(alias);
+    }
+  };
+  add(id);
+  if (auto capture = captureIdentityByClaim.find(id); capture != captureIdentityByClaim.end()) {
+    add(capture->second);
+  }
+  for (const auto& [claim, capture] : captureIdentityByClaim) {
+    if (capture == id) {
+      add(claim);
+      break;
+    }
+  }
+  if (environment_.ledger.sourceIdentity) {
+    if (auto identity = environment_.ledger.sourceIdentity(path)) add(*identity);
+  }
+  return aliases;
+}
+
+ShootingReviewRecord ImageCaptureBackgroundShootingService::reviewRecord(const std::string& id,
+                                                                         const std::string& path) const {
+  const auto& read = environment_.reviewFlags.record;
+  if (!read) return ShootingReviewRecord::blank();
+  for (const auto& alias : reviewAliases(id, path)) {
+    ShootingReviewRecord record = read(alias);
+    if (carriesMark(record)) return record;
+  }
+  return read(id);
+}
+
+void ImageCaptureBackgroundShootingService::restoreMovedAccess(
+    const std::string& id, const std::string& path,
+    const std::optional<std::vector<std::uint8_t>>& bookmark) {
+  if (!bookmark || movedFolderAccess_.contains(id)) return;
+  movedFolderAccess_.emplace(id, std::make_shared<SecurityScopedFolderAccess>(
+                                     std::filesystem::path(path).parent_path().string(), bookmark));
+}
+
+void ImageCaptureBackgroundShootingService::refreshReviews(const std::set<std::string>& ids) {
+  if (ids.empty()) return;
+  auto items = filmstripItems.value();
+  bool matched = false;
+  for (auto& entry : items) {
+    if (!ids.contains(entry.id)) continue;
+    matched = true;
+    const ShootingReviewRecord review = reviewRecord(entry.id, entry.path);
+    entry.pick = review.pick;
+    entry.reject = review.reject;
+    entry.rating = static_cast<int>(std::clamp<std::int64_t>(review.rating, 0, 5));
+    entry.colorTag = review.colorTag;
+    restoreMovedAccess(entry.id, entry.path, review.movedBookmark);
+  }
+  if (matched) filmstripItems = std::move(items);
+}
+
+}  // namespace kelmora

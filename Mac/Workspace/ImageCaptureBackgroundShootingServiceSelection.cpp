@@ -1,0 +1,253 @@
+#include <algorithm>
+
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
+
+namespace kelmora {
+
+namespace {
+
+constexpr double kThumbReconcileDelaySeconds = 0.05;
+
+std::optional<std::size_t> indexOf(const std::vector<std::string>& ids,
+                                   const std::optional<std::string>& id) {
+  if (!id) return std::nullopt;
+  auto it = std::find(ids.begin(), ids.end(), *id);
+  if (it == ids.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - ids.begin());
+}
+
+}  // namespace
+
+void ImageCaptureBackgroundShootingService::beginViewerSelection(const std::string& id,
+                                                                 const std::string& path) {
+  // Set before the viewer starts, so the selection operations can rely on it once this returns.
+  selectedPhotoID = id;
+  if (components_.beginViewerSelection) components_.beginViewerSelection(id, path);
+}
+
+ShootingFilmstripSelection ImageCaptureBackgroundShootingService::currentSelection() const {
+  return {selectedPhotoIDs.value(), selectedPhotoID.value(), selectionAnchorID};
+}
+
+void ImageCaptureBackgroundShootingService::selectionPrologue(FilmstripSelectionOrigin origin,
+                                                              bool ensureVisible) {
+  filmstripSelectionOrigin_ = origin;
+  ++filmstripEnsureVisibleGeneration_;
+  filmstripEnsureVisiblePendingGeneration_ =
+      ensureVisible ? std::optional(filmstripEnsureVisibleGeneration_) : std::nullopt;
+}
+
+void ImageCaptureBackgroundShootingService::selectOnlyPhoto(const std::string& id,
+                                                            FilmstripSelectionOrigin origin,
+                                                            std::optional<bool> ensureVisible) {
+  if (!item(id)) return;
+  selectionPrologue(origin, ensureVisible.value_or(requestsEnsureVisible(origin)));
+  applyFilmstripSelection(ShootingFilmstripSelection::only(id));
+}
+
+void ImageCaptureBackgroundShootingService::togglePhotoSelection(const std::string& id,
+                                                                 FilmstripSelectionOrigin origin) {
+  if (!item(id)) return;
+  selectionPrologue(origin, false);
+  auto selection = currentSelection();
+  selection.commandClick(id, visiblePhotoIDs());
+  applyFilmstripSelection(selection);
+}
+
+void ImageCaptureBackgroundShootingService::selectPhotoRange(const std::string& id, bool adding,
+                                                             FilmstripSelectionOrigin origin) {
+  const auto visible = visiblePhotoIDs();
+  if (!indexOf(visible, id)) return;
+  selectionPrologue(origin, false);
+  auto selection = currentSelection();
+  selection.shiftClick(id, visible, adding);
+  applyFilmstripSelection(selection);
+}
+
+void ImageCaptureBackgroundShootingService::prepareContextSelection(const std::string& id) {
+  if (!item(id) || selectedPhotoIDs->contains(id)) return;
+  applyFilmstripSelection(ShootingFilmstripSelection::only(id));
+}
+
+void ImageCaptureBackgroundShootingService::extendVisibleSelection(std::int64_t step) {
+  const auto visible = visiblePhotoIDs();
+  if (visible.empty()) return;
+  selectionPrologue(FilmstripSelectionOrigin::keyboardNavigation, true);
+  if (!selectionAnchorID) selectionAnchorID = selectedPhotoID.value().value_or(visible.front());
+  const auto last = static_cast<std::int64_t>(visible.size()) - 1;
+  const std::int64_t current =
+      static_cast<std::int64_t>(indexOf(visible, selectedPhotoID.value()).value_or(0));
+  const std::int64_t target = std::clamp<std::int64_t>(current + step, 0, last);
+  const std::int64_t anchor =
+      static_cast<std::int64_t>(indexOf(visible, selectionAnchorID).value_or(current));
+  const auto [low, high] = std::minmax(target, anchor);
+  selectedPhotoIDs = std::set<std::string>(visible.begin() + low, visible.begin() + high + 1);
+  focusPrimary(visible[static_cast<std::size_t>(target)]);
+}
+
+void ImageCaptureBackgroundShootingService::selectAllVisiblePhotos() {
+  const auto visible = visiblePhotoIDs();
+  if (visible.empty()) return;
+  selectedPhotoIDs = std::set<std::string>(visible.begin(), visible.end());
+  if (indexOf(visible, selectedPhotoID.value())) return;
+  selectionAnchorID = visible.front();
+  focusPrimary(visible.front());
+}
+
+void ImageCaptureBackgroundShootingService::clearPhotoSelection() {
+  selectedPhotoIDs = std::set<std::string>{};
+  selectionAnchorID.reset();
+  selectedPhotoID = std::nullopt;
+  if (components_.clearViewerSelection) components_.clearViewerSelection();
+}
+
+void ImageCaptureBackgroundShootingService::focusPrimary(const std::string& id) {
+  const auto* entry = item(id);
+  if (!entry) return;
+  const std::string path = entry->path;
+  beginViewerSelection(id, path);
+}
+
+void ImageCaptureBackgroundShootingService::applyFilmstripSelection(
+    const ShootingFilmstripSelection& selection) {
+  if (selection.selected.empty()) {
+    clearPhotoSelection();
+    return;
+  }
+  selectedPhotoIDs = selection.selected;
+  selectionAnchorID = selection.anchor;
+  if (selection.primary && selection.primary != selectedPhotoID.value()) focusPrimary(*selection.primary);
+}
+
+void ImageCaptureBackgroundShootingService::applyRemovalSelection(
+    const std::vector<std::string>& previousVisible, const std::set<std::string>& removed) {
+  const auto result = currentSelection().removing(removed, previousVisible);
+  selectedPhotoIDs = result.selected;
+  selectionAnchorID = result.anchor;
+  if (!result.primary) {
+    clearPhotoSelection();
+  } else if (result.primary != selectedPhotoID.value()) {
+    focusPrimary(*result.primary);
+  }
+}
+
+std::vector<ShootingFilmstripItem> ImageCaptureBackgroundShootingService::selectionTargets(
+    const std::set<std::string>& ids) const {
+  std::set<std::string> wanted = ids;
+  if (wanted.empty()) {
+    if (!selectedPhotoID.value()) return {};
+    wanted.insert(*selectedPhotoID.value());
+  }
+  std::vector<ShootingFilmstripItem> targets;
+  for (auto& entry : visibleFilmstripLayout().items) {
+    if (wanted.contains(entry.id)) targets.push_back(std::move(entry));
+  }
+  if (!targets.empty()) return targets;
+  for (const auto& entry : filmstripItems.value()) {
+    if (wanted.contains(entry.id)) targets.push_back(entry);
+  }
+  return targets;
+}
+
+void ImageCaptureBackgroundShootingService::noteFilmstripViewportAroundSelection(std::int64_t visibleCount) {
+  const auto visible = visiblePhotoIDs();
+  const auto itemCount = static_cast<long long>(visible.size());
+  const long long selected = static_cast<long long>(
+      indexOf(visible, selectedPhotoID.value()).value_or(visible.empty() ? 0 : visible.size() - 1));
+  const long long first = FilmstripViewportWindow::openSeedFirstIndex(selected, visibleCount, itemCount);
+  filmstripScrollViewportTrusted_ = false;
+  const std::int64_t count = std::max<std::int64_t>(1, visibleCount);
+  const bool unchanged = first == viewportFirst_ && count == viewportCount_;
+  viewportFirst_ = first;
+  viewportCount_ = count;
+  if (components_.scheduleThumbReconcile) components_.scheduleThumbReconcile(kThumbReconcileDelaySeconds);
+  if (!unchanged && components_.pumpFitPrefetch) components_.pumpFitPrefetch();
+}
+
+void ImageCaptureBackgroundShootingService::noteFilmstripViewport(std::int64_t firstIndex,
+                                                                  std::int64_t visibleCount,
+                                                                  bool fromScrollProbe) {
+  const std::int64_t count = visibleCount < 2 ? 1 : visibleCount;
+  const bool changed = firstIndex != viewportFirst_ || count != viewportCount_;
+  viewportFirst_ = firstIndex;
+  viewportCount_ = count;
+  if (fromScrollProbe) filmstripScrollViewportTrusted_ = true;
+  if (components_.scheduleThumbReconcile) components_.scheduleThumbReconcile(kThumbReconcileDelaySeconds);
+  if (changed && components_.pumpFitPrefetch) components_.pumpFitPrefetch();
+}
+
+void ImageCaptureBackgroundShootingService::syncFilmstripViewportFromScrollOffset() {
+  if (!components_.readScrollProbe) return;
+  const auto probe = components_.readScrollProbe();
+  if (!probe) return;
+  const auto itemCount = static_cast<long long>(visiblePhotoIDs().size());
+  const long long first = FilmstripViewportWindow::firstIndex(probe->offset, std::max(1LL, itemCount),
+                                                              std::max(1.0, probe->rowStride));
+  noteFilmstripViewport(first, std::max<std::int64_t>(1, viewportCount_), true);
+}
+
+FilmstripMinimalScrollPolicy::Decision ImageCaptureBackgroundShootingService::filmstripMinimalScrollDecision(
+    const std::string& photoID) const {
+  const auto visible = visiblePhotoIDs();
+  const auto index = indexOf(visible, photoID);
+  if (!index) return FilmstripMinimalScrollPolicy::Decision::none;
+  return FilmstripMinimalScrollPolicy::decide(static_cast<long long>(*index),
+                                              static_cast<long long>(visible.size()), viewportFirst_,
+                                              viewportCount_, filmstripScrollViewportTrusted_);
+}
+
+void ImageCaptureBackgroundShootingService::selectRelative(std::int64_t step) {
+  const auto layout = visibleFilmstripLayout();
+  if (layout.items.empty()) return;
+  std::int64_t current = 0;
+  if (const auto& primary = selectedPhotoID.value()) {
+    for (std::size_t i = 0; i < layout.items.size(); ++i) {
+      if (layout.items[i].id == *primary) {
+        current = static_cast<std::int64_t>(i);
+        break;
+      }
+    }
+  }
+  const auto last = static_cast<std::int64_t>(layout.items.size()) - 1;
+  const auto& target =
+      layout.items[static_cast<std::size_t>(std::clamp<std::int64_t>(current + step, 0, last))];
+  lastFilmstripNavDelta_ = step;
+  inspectFilmstrip(target.id, target.path, FilmstripSelectionOrigin::keyboardNavigation);
+}
+
+void ImageCaptureBackgroundShootingService::reprioritizeWhiteBalanceQueue(
+    const std::vector<std::string>& orderedIDs) {
+  if (!components_.reprioritizeWhiteBalanceQueue) return;
+  std::vector<std::string> onScreen;
+  if (auto range = FilmstripViewportWindow::indices(viewportFirst_, viewportCount_,
+                                                    static_cast<long long>(orderedIDs.size()))) {
+    onScreen.assign(orderedIDs.begin() + range->first, orderedIDs.begin() + range->second + 1);
+  }
+  components_.reprioritizeWhiteBalanceQueue(onScreen, orderedIDs);
+}
+
+void ImageCaptureBackgroundShootingService::resumeFollowLatest() {
+  followLatest = true;
+  const auto visible = visiblePhotoIDs();
+  std::optional<std::string> target;
+  if (const auto& latest = latestReceivedPhotoID.value(); latest && indexOf(visible, latest)) {
+    target = latest;
+  } else if (!visible.empty()) {
+    target = visible.back();
+  }
+  const auto* entry = target ? item(*target) : nullptr;
+  if (!entry) {
+    selectedPhotoIDs = std::set<std::string>{};
+    selectionAnchorID.reset();
+    return;
+  }
+  const std::string id = entry->id;
+  const std::string path = entry->path;
+  selectedPhotoIDs = std::set<std::string>{id};
+  selectionAnchorID = id;
+  beginViewerSelection(id, path);
+  log_.info("SHOOT live selected id=" + id);
+}
+
+}  // namespace kelmora

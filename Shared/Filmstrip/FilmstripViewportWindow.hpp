@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <utility>
+
+namespace kelmora {
+
+// Index windows over the visible filmstrip: which items a scroll offset shows, and where to start a
+// window so that a selected item sits on its last row.
+namespace FilmstripViewportWindow {
+
+// The first item at a scroll offset: offset / stride rounded down, within 0 ... itemCount - 1; 0 for
+// no items or a stride that is not positive.
+long long firstIndex(double offset, long long itemCount, double rowStride);
+
+// The closed index range [first, last] of `count` items from `first`, both ends kept within the items;
+// none when there are no items or the count is not positive.
+std::optional<std::pair<long long, long long>> indices(long long first, long long count, long long itemCount);
+
+// The first index of a window of `visibleCount` items (capped at the item count; 1 when not positive)
+// that ends with `selectedIndex` (clamped to the last item), within 0 ... itemCount - window.
+long long openSeedFirstIndex(long long selectedIndex, long long visibleCount, long long itemCount);
+
+}  // namespace FilmstripViewportWindow
+
+}  // namespace kelmora

@@ -1,0 +1,182 @@
+// Guards against committed photos listed twice, listed under the wrong identity, shown without the
+// marks stored under another alias, or selected against the follow-latest rules; and against live
+// originals counted twice or filled from the wrong stored record.
+
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
+
+namespace kelmora {
+namespace {
+
+using test::WorkspaceHarness;
+
+class Intake : public ::testing::Test {
+ protected:
+  WorkspaceHarness h;
+  UUID sessionID = UUID::random();
+
+  void SetUp() override { startSession(ShootingSessionState::active); }
+  void startSession(ShootingSessionState state) {
+    ShootingSessionWire wire;
+    wire.sessionID = sessionID;
+    wire.state = state;
+    h.model->session = wire;
+  }
+  ShootingTransferRecord receipt(const std::string& claim, const std::string& path,
+                                 ShootingTransport transport = ShootingTransport::imageCaptureUSB) {
+    ShootingTransferRecord r;
+    r.sessionID = sessionID;
+    r.sourcePhotoIdentity = claim;
+    r.destinationPath = path;
+    r.status = ShootingPhotoTransferState::received;
+    r.transport = transport;
+    return r;
+  }
+  void deliver(const ShootingTransferRecord& r) {
+    h.ledger.rows.push_back(r);
+    h.ledger.onReceipt(r);
+  }
+};
+
+TEST_F(Intake, SameReceiptTwiceAndNewClaimOnListedPathUpdateOneItem) {
+  deliver(receipt("file:a.jpg|s:10", "/photos/a.jpg"));
+  deliver(receipt("file:a.jpg|s:10", "/photos/a.jpg"));
+  deliver(receipt("usb:42", "/photos/a.jpg"));
+  EXPECT_EQ(h.ids(), std::vector<std::string>{"file:a.jpg|s:10"});
+  EXPECT_EQ(h.model->filmstrip->size(), 1u);
+  // From then on the claim resolves through the alias map, whatever path it comes with.
+  EXPECT_EQ(h.model->logicalFilmstripIdentity("usb:42", "/elsewhere.jpg"), "file:a.jpg|s:10");
+  EXPECT_EQ(h.model->latestReceivedPhotoID.value(), "file:a.jpg|s:10");
+}
+
+TEST_F(Intake, MarksStoredUnderAnotherAliasShowOnArrival) {
+  h.flags.records["usb:7"].pick = true;  // marked under the claim, received under a capture identity
+  h.model->captureIdentityByClaim["usb:7"] = "cap-7";
+  deliver(receipt("usb:7", "/photos/b.jpg"));
+  EXPECT_EQ(h.ids(), std::vector<std::string>{"cap-7"});
+  EXPECT_TRUE(h.item("cap-7").pick);
+}
+
+TEST_F(Intake, FollowLatestSelectsCameraPhotosOnlyWithAtMostOneSelected) {
+  deliver(receipt("usb:1", "/p/1.jpg"));
+  EXPECT_EQ(h.model->selectedPhotoID.value(), "usb:1");
+  deliver(receipt("usb:2", "/p/2.jpg"));
+  EXPECT_EQ(h.model->selectedPhotoIDs.value(), std::set<std::string>{"usb:2"});
+  h.model->selectedPhotoIDs = std::set<std::string>{"usb:1", "usb:2"};
+  deliver(receipt("usb:3", "/p/3.jpg"));
+  EXPECT_EQ(h.model->selectedPhotoID.value(), "usb:2");
+  ASSERT_FALSE(h.thumbRequests.empty());
+  EXPECT_FALSE(h.thumbRequests.back().urgent);
+}
+
+TEST_F(Intake, PhonePhotoIsSelectedOnlyWhenNothingIs) {
+  h.model->followLatest = false;
+  deliver(receipt("phone-asset-1", "/p/1.heic", ShootingTransport::foreground));
+  EXPECT_EQ(h.model->selectedPhotoID.value(), "phone-asset-1");
+  deliver(receipt("phone-asset-2", "/p/2.heic", ShootingTransport::foreground));
+  EXPECT_EQ(h.model->selectedPhotoID.value(), "phone-asset-1");
+}
+
+TEST_F(Intake, PhotoHiddenByFilterIsListedNotSelected) {
+  h.flags.records["usb:9"].reject = true;  // the review filter `all` hides rejected photos
+  deliver(receipt("usb:9", "/p/9.jpg"));
+  EXPECT_EQ(h.ids(), std::vector<std::string>{"usb:9"});
+  EXPECT_FALSE(h.model->selectedPhotoID.value());
+  EXPECT_FALSE(h.thumbRequests.back().urgent);
+}
+
+TEST_F(Intake, InterruptedOrOtherSessionsTakeNothing) {
+  auto foreign = receipt("usb:1", "/p/1.jpg");
+  foreign.sessionID = UUID::random();
+  deliver(foreign);
+  startSession(ShootingSessionState::interrupted);
+  deliver(receipt("usb:2", "/p/2.jpg"));
+  EXPECT_TRUE(h.ids().empty());
+}
+
+TEST_F(Intake, ParkedSessionFilmstripTakesReceiptsWhileAShootingIsReviewed) {
+  h.model->reviewingLiveSessionID = UUID::random();
+  h.model->parkedFolderFilmstrip = std::vector<ShootingFilmstripItem>{};
+  deliver(receipt("usb:1", "/p/1.jpg"));
+  deliver(receipt("usb:1", "/p/1-moved.jpg"));
+  EXPECT_TRUE(h.ids().empty());
+  ASSERT_EQ(h.model->parkedFolderFilmstrip->size(), 1u);
+  EXPECT_EQ(h.model->parkedFolderFilmstrip->front().path, "/p/1-moved.jpg");
+  EXPECT_EQ(h.model->receivedCount.value(), 2);
+}
+
+class LiveOriginals : public ::testing::Test {
+ protected:
+  LiveShootingSession shooting = [] {
+    auto s = test::shootingWithPhotos(2);
+    s.photos[0].addedAt.reset();
+    s.photos[0].receiptIdentity = "  file:img.heic|s:123";
+    s.photos[0].cameraMake = "NIKON CORPORATION";
+    s.photos[0].cameraModel = "NIKON Z 6_2";
+    return s;
+  }();
+  WorkspaceHarness h{{shooting}};
+  void SetUp() override { h.model->reviewingLiveSessionID = shooting.sessionID; }
+  void present(const std::string& id, const std::string& name, std::optional<bool> select,
+               const std::string& source, ShootingMediaType type = ShootingMediaType::photo) {
+    h.model->presentLiveOriginal(id, "/o/" + name, name, std::nullopt, select, source, type, std::nullopt);
+  }
+};
+
+TEST_F(LiveOriginals, FilledFromTheStoredRecordAndCountedOnce) {
+  present("p1", "IMG_1.jpg", std::nullopt, "");
+  present("p1", "IMG_1.jpg", std::nullopt, "");
+  ASSERT_EQ(h.ids(), std::vector<std::string>{"p1"});
+  EXPECT_EQ(h.model->liveOriginalCount.value(), 1);
+  EXPECT_EQ(h.thumbRequests.size(), 1u);
+  const auto& item = h.item("p1");
+  EXPECT_EQ(item.addedAt, shooting.photos[0].receivedAt);
+  EXPECT_EQ(item.contentModifiedAt, shooting.photos[0].receivedAt);
+  EXPECT_EQ(item.captureSource, LiveShootingCaptureSource::kelmora);
+  EXPECT_EQ(item.cameraModelDisplay, "Nikon Z 6_2");
+  EXPECT_TRUE(h.model->liveGroupBrowseEnabled.value());
+}
+
+TEST_F(LiveOriginals, VideoExtensionMakesAPhotoAVideoButNeverALivePhoto) {
+  present("v1", "CLIP.MOV", false, "");
+  present("l1", "LIVE.MOV", false, "", ShootingMediaType::livePhoto);
+  EXPECT_EQ(h.item("v1").mediaType, ShootingMediaType::video);
+  EXPECT_EQ(h.item("l1").mediaType, ShootingMediaType::livePhoto);
+}
+
+TEST_F(LiveOriginals, SelectionFollowsTheSourceOfTheOriginal) {
+  present("a", "a.jpg", std::nullopt, "file:a.jpg");  // the app's own camera: follow-latest decides
+  EXPECT_EQ(h.model->selectedPhotoID.value(), "a");
+  present("b", "b.jpg", std::nullopt, "file:b.jpg");
+  EXPECT_EQ(h.model->selectedPhotoID.value(), "b");
+  present("c", "c.jpg", std::nullopt, "file:c.jpg|s:9");  // a full claim: only when nothing is selected
+  EXPECT_EQ(h.model->selectedPhotoID.value(), "b");
+  present("d", "d.jpg", false, "");
+  EXPECT_EQ(h.model->selectedPhotoID.value(), "b");
+  h.model->blocksFollowLatestNavigation = true;
+  present("e", "e.jpg", true, "");
+  EXPECT_EQ(h.model->selectedPhotoID.value(), "b");
+}
+
+TEST_F(LiveOriginals, OffTheMainThreadTheBodyRunsLaterOnTheMainQueue) {
+  std::thread([&] { present("p2", "IMG_2.jpg", false, ""); }).join();
+  EXPECT_TRUE(h.ids().empty());
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(h.ids(), std::vector<std::string>{"p2"});
+}
+
+TEST_F(LiveOriginals, WithoutAKnownShootingDatesAreNow) {
+  h.model->reviewingLiveSessionID = std::nullopt;
+  const Date before = Date::now();
+  present("x", "x.jpg", false, "");
+  EXPECT_GE(h.item("x").addedAt.secondsSince1970(), before.secondsSince1970());
+}
+
+}  // namespace
+}  // namespace kelmora

@@ -1,0 +1,135 @@
+// Guards against pick and reject that toggle the wrong way over a mixed selection, lose a photo's
+// rating or colour, write marks under one alias only, cannot be undone and redone exactly, or leave
+// the selection on a photo the filter just hid.
+
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
+
+namespace kelmora {
+namespace {
+
+using test::WorkspaceHarness;
+
+class Marks : public ::testing::Test {
+ protected:
+  LiveShootingSession shooting = test::shootingWithPhotos(5);
+  WorkspaceHarness h{{shooting}};
+  void SetUp() override {
+    h.flags.records["p1"].rating = 3;
+    h.flags.records["p1"].colorTag = ShootingColorTag::red;
+    h.flags.records["p2"].pick = true;
+    h.flags.records["p3"].reject = true;
+    h.flags.records["p3"].rating = 1;
+    ASSERT_TRUE(h.model->presentLiveHistory(shooting, test::locatorIn("/o")));
+  }
+  std::vector<std::string> visible() const { return h.model->visiblePhotoIDs(); }
+};
+
+TEST_F(Marks, PickTogglesOverTheTargetsAndKeepsRatingAndColour) {
+  auto& m = *h.model;
+  m.applyPick({"p1", "p2"});
+  EXPECT_TRUE(h.item("p1").pick);
+  EXPECT_TRUE(h.item("p2").pick);
+  EXPECT_EQ(h.item("p1").rating, 3);
+  EXPECT_EQ(h.item("p1").colorTag, ShootingColorTag::red);
+  m.applyPick({"p1", "p2"});
+  EXPECT_FALSE(h.item("p1").pick);
+  EXPECT_FALSE(h.item("p2").pick);
+}
+
+TEST_F(Marks, MarksReachEveryAliasOfThePhoto) {
+  h.model->captureIdentityByClaim["claim-p4"] = "p4";
+  h.model->applyReject({"p4"});
+  EXPECT_TRUE(h.flags.records["p4"].reject);
+  EXPECT_TRUE(h.flags.records["claim-p4"].reject);
+}
+
+TEST_F(Marks, UndoAndRedoRestoreEveryMarkUnderTheActionName) {
+  auto& m = *h.model;
+  h.model->filmstripItems.update([](auto& items) { items[2].reject = false; });  // show p3 despite its reject
+  m.applyPick({"p1", "p3"});
+  EXPECT_TRUE(h.item("p1").pick);
+  EXPECT_TRUE(h.item("p3").pick);
+  EXPECT_FALSE(h.flags.records["p3"].reject);
+  EXPECT_EQ(h.undo->undoActionName(), "Pick");
+
+  h.undo->undo();
+  EXPECT_FALSE(h.flags.records["p1"].pick);
+  EXPECT_EQ(h.flags.records["p1"].rating, 3);
+  EXPECT_EQ(h.flags.records["p1"].colorTag, ShootingColorTag::red);
+  EXPECT_FALSE(h.flags.records["p3"].pick);
+  EXPECT_FALSE(h.flags.records["p3"].reject);  // as the filmstrip showed it when the pick was made
+  EXPECT_EQ(h.flags.records["p3"].rating, 1);
+  EXPECT_FALSE(h.item("p1").pick);
+  EXPECT_TRUE(h.undo->canRedo());
+  EXPECT_EQ(h.undo->redoActionName(), "Pick");
+
+  h.undo->redo();
+  EXPECT_TRUE(h.item("p1").pick);
+  EXPECT_TRUE(h.flags.records["p3"].pick);
+  h.undo->undo();
+  EXPECT_FALSE(h.item("p1").pick);
+}
+
+TEST_F(Marks, NoTargetNoUndo) {
+  h.model->clearPhotoSelection();
+  h.model->applyPick({});
+  EXPECT_FALSE(h.undo->canUndo());
+}
+
+TEST_F(Marks, AdvanceAfterRatingMovesOnAndRejectUnderPicksFilterSelectsTheNextPick) {
+  auto& m = *h.model;
+  m.setAdvanceAfterRating(true);
+  ASSERT_EQ(visible(), (std::vector<std::string>{"p1", "p2", "p4", "p5"}));  // p3 is rejected
+  m.selectOnlyPhoto("p5", FilmstripSelectionOrigin::thumbnailClick);
+  m.applyPick({"p5"});
+  EXPECT_EQ(m.selectedPhotoID.value(), "p4");  // the last photo: the one before it
+
+  m.applyPick({"p4"});
+  m.updateReviewFilter(ShootingReviewFilter::picks);
+  ASSERT_EQ(visible(), (std::vector<std::string>{"p2", "p4", "p5"}));
+  m.selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
+  m.applyReject({"p2"});
+  EXPECT_EQ(m.selectedPhotoIDs.value(), std::set<std::string>{"p4"});
+}
+
+TEST_F(Marks, WithoutAdvanceUnpickingUnderPicksFilterReconciles) {
+  auto& m = *h.model;
+  m.updateReviewFilter(ShootingReviewFilter::picks);
+  m.selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
+  m.applyPick({"p2"});
+  EXPECT_TRUE(visible().empty());
+  EXPECT_FALSE(m.selectedPhotoID.value());
+}
+
+TEST_F(Marks, MarkedPhotosMoveToTheFrontWhenSortedByModification) {
+  auto& m = *h.model;
+  m.filmstripSort = ShootingFilmstripSort::modifiedDescending;
+  m.applyPick({"p4"});
+  EXPECT_EQ(visible().front(), "p4");
+}
+
+TEST(WorkspaceSelectionAfterRange, Cases) {
+  const std::vector<std::string> previous{"a", "b", "c", "d"};
+  struct Case {
+    std::set<std::string> acted;
+    std::set<std::string> still;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {{"b"}, {"a", "b", "c", "d"}, "c"},
+      {{"c", "d"}, {"a", "b"}, "b"},
+      {{"a", "b", "c", "d"}, {"a", "b", "c", "d"}, "d"},
+      {{"a", "b", "c", "d"}, {}, std::nullopt},
+      {{"x"}, {"a"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ImageCaptureBackgroundShootingService::selectionAfterRange(previous, c.acted, c.still),
+              c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace kelmora

@@ -1,0 +1,64 @@
+// Guards against a workspace model that starts in the wrong state (filters on, follow-latest off, a
+// stored grouping of the wrong type taken in), forgets the user's advance-after-rating choice, or
+// acts on a ledger receipt after it was released.
+
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
+
+namespace kelmora {
+namespace {
+
+using test::WorkspaceHarness;
+
+TEST(ImageCaptureBackgroundShootingService, StartsFollowingLatestWithEverythingShown) {
+  WorkspaceHarness h;
+  auto& m = *h.model;
+  EXPECT_TRUE(m.followLatest.value());
+  EXPECT_EQ(m.filmstripSort.value(), ShootingFilmstripSort::manual);
+  EXPECT_EQ(m.reviewFilter.value(), ShootingReviewFilter::all);
+  EXPECT_EQ(m.selectionFilter.value(), PhotoSelectionSlice::all);
+  EXPECT_EQ(m.liveGroupBrowse.value(), LiveGroupBrowseFilter::all());
+  EXPECT_FALSE(m.liveGroupBrowseEnabled.value());
+  EXPECT_EQ(m.viewportCount(), 8);
+  EXPECT_FALSE(m.advanceAfterRating().value());
+  EXPECT_TRUE(m.filmstripGroupingModes->empty());
+  EXPECT_TRUE(m.workspaceMachine().surface.isOverview());
+}
+
+TEST(ImageCaptureBackgroundShootingService, AdvanceAfterRatingIsWrittenBackAtOnce) {
+  WorkspaceHarness h;
+  h.model->setAdvanceAfterRating(true);
+  EXPECT_EQ(h.defaults->boolValue("shooting.review.advanceAfterRating"), true);
+  h.makeModel();
+  EXPECT_TRUE(h.model->advanceAfterRating().value());
+}
+
+TEST(ImageCaptureBackgroundShootingService, GroupingModesOfAnotherTypeReadAsEmpty) {
+  WorkspaceHarness h;
+  h.defaults->setDictionary("shooting.filmstrip.grouping.v1", nlohmann::json{{"A", "auto"}, {"B", 3}});
+  h.makeModel();
+  EXPECT_TRUE(h.model->filmstripGroupingModes->empty());
+  h.defaults->setDictionary("shooting.filmstrip.grouping.v1", nlohmann::json{{"A", "none"}});
+  h.makeModel();
+  EXPECT_EQ(h.model->filmstripGroupingModes->at("A"), "none");
+}
+
+TEST(ImageCaptureBackgroundShootingService, ReceiptAfterTheModelWentIsIgnored) {
+  WorkspaceHarness h;
+  ASSERT_TRUE(h.ledger.onReceipt);
+  auto handler = h.ledger.onReceipt;
+  h.model.reset();
+  ShootingTransferRecord record;
+  record.status = ShootingPhotoTransferState::received;
+  record.destinationPath = "/tmp/x.jpg";
+  handler(record);  // must not crash or reach anything
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace kelmora

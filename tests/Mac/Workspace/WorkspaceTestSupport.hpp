@@ -1,0 +1,204 @@
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Mac/Receiver/ShootingSessionIndex.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Undo/UndoManager.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
+
+namespace kelmora::test {
+
+using Model = ImageCaptureBackgroundShootingService;
+
+// The review-flag store's rules in memory: the first existing record among a photo's keys is changed
+// and written under every key; pick and reject exclude each other; ratings are clamped.
+struct FakeReviewFlags {
+  std::map<std::string, ShootingReviewRecord> records;
+  int writes = 0;
+
+  template <class Change>
+  void change(const std::vector<std::string>& keys, Change apply) {
+    std::vector<std::string> kept;
+    for (const auto& key : keys) {
+      if (!key.empty()) kept.push_back(key);
+    }
+    if (kept.empty()) return;
+    ShootingReviewRecord record;
+    for (const auto& key : kept) {
+      if (auto it = records.find(key); it != records.end()) {
+        record = it->second;
+        break;
+      }
+    }
+    apply(record);
+    record.rating = std::clamp<std::int64_t>(record.rating, 0, 5);
+    for (const auto& key : kept) {
+      auto bookmark = records.contains(key) ? records[key].movedBookmark : std::nullopt;
+      records[key] = record;
+      if (!record.movedBookmark) records[key].movedBookmark = bookmark;
+    }
+    ++writes;
+  }
+
+  ShootingReviewFlagsAccess access() {
+    ShootingReviewFlagsAccess a;
+    a.record = [this](const std::string& key) {
+      auto it = records.find(key);
+      return it == records.end() ? ShootingReviewRecord::blank() : it->second;
+    };
+    a.setPick = [this](const std::vector<std::string>& keys, bool v) {
+      change(keys, [v](ShootingReviewRecord& r) {
+        r.pick = v;
+        if (v) r.reject = false;
+      });
+    };
+    a.setReject = [this](const std::vector<std::string>& keys, bool v) {
+      change(keys, [v](ShootingReviewRecord& r) {
+        r.reject = v;
+        if (v) r.pick = false;
+      });
+    };
+    a.setRating = [this](const std::vector<std::string>& keys, std::int64_t v) {
+      change(keys, [v](ShootingReviewRecord& r) { r.rating = v; });
+    };
+    a.setColor = [this](const std::vector<std::string>& keys, std::optional<ShootingColorTag> v) {
+      change(keys, [v](ShootingReviewRecord& r) { r.colorTag = v; });
+    };
+    a.isUserDeleted = [this](const std::string& key) {
+      auto it = records.find(key);
+      return it != records.end() && it->second.userDeleted;
+    };
+    return a;
+  }
+};
+
+// The transfer ledger's reads in memory, with the receipt handler the model installs.
+struct FakeLedger {
+  std::vector<ShootingTransferRecord> rows;
+  ShootingTransferLedgerAccess::ReceiptHandler onReceipt;
+
+  ShootingTransferLedgerAccess access() {
+    ShootingTransferLedgerAccess a;
+    a.records = [this](const UUID& id) {
+      std::vector<ShootingTransferRecord> out;
+      for (const auto& row : rows) {
+        if (row.sessionID == id) out.push_back(row);
+      }
+      return out;
+    };
+    a.sourceIdentity = [this](const std::string& path) -> std::optional<std::string> {
+      for (const auto& row : rows) {
+        if (row.status == ShootingPhotoTransferState::received && row.destinationPath == path) {
+          return row.sourcePhotoIdentity;
+        }
+      }
+      return std::nullopt;
+    };
+    a.setOnReceiptPersisted = [this](ShootingTransferLedgerAccess::ReceiptHandler h) {
+      onReceipt = std::move(h);
+    };
+    return a;
+  }
+};
+
+// A model over a library in a temporary XDG tree, with in-memory review flags and ledger and a real
+// store, session index and tombstones. What the model asks of its components is recorded.
+struct WorkspaceHarness {
+  XdgSandbox sandbox;
+  std::filesystem::path library = sandbox.dataHome() / "Library.kelmoralibrary";
+  std::unique_ptr<ShootingDeletionTombstone> tombstone;
+  std::unique_ptr<LiveShootingStore> store;
+  std::shared_ptr<ShootingSessionIndex> index;
+  std::shared_ptr<Defaults> defaults;
+  FakeReviewFlags flags;
+  FakeLedger ledger;
+  std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
+  std::shared_ptr<Model> model;
+  std::vector<std::string> viewerShown;
+  struct ThumbRequest {
+    std::string id;
+    bool urgent = false;
+  };
+  std::vector<ThumbRequest> thumbRequests;
+  int viewerCleared = 0;
+
+  explicit WorkspaceHarness(const std::vector<LiveShootingSession>& shootings = {}) {
+    std::filesystem::create_directories(library);
+    for (const auto& shooting : shootings) placeShooting(library, shooting);
+    tombstone = std::make_unique<ShootingDeletionTombstone>(sandbox.dataHome() / "Kelmora");
+    LiveShootingStore::Locations locations{library, std::nullopt};
+    locations.tombstone = tombstone.get();
+    store = std::make_unique<LiveShootingStore>(locations);
+    index = ShootingSessionIndex::make({sandbox.dataHome() / "Kelmora", {}, {}});
+    defaults = std::make_shared<Defaults>("app.kelmora", sandbox.configHome() / "defaults.json",
+                                          Defaults::Options{std::nullopt});
+    makeModel();
+  }
+
+  void makeModel() {
+    Model::Environment env;
+    env.store = store.get();
+    env.defaults = defaults;
+    env.reviewFlags = flags.access();
+    env.ledger = ledger.access();
+    env.sessionIndex = index.get();
+    env.tombstone = tombstone.get();
+    model = Model::make(std::move(env));
+    model->setUndoManager(undo);
+    auto& c = model->components();
+    c.beginViewerSelection = [this](const std::string& id, const std::string&) { viewerShown.push_back(id); };
+    c.clearViewerSelection = [this] { ++viewerCleared; };
+    c.requestThumbnail = [this](const std::string& id, const std::filesystem::path&, bool urgent,
+                                std::int64_t) {
+      thumbRequests.push_back({id, urgent});
+    };
+  }
+
+  std::vector<std::string> ids() const {
+    std::vector<std::string> out;
+    for (const auto& item : model->filmstripItems.value()) out.push_back(item.id);
+    return out;
+  }
+  const ShootingFilmstripItem& item(const std::string& id) const {
+    for (const auto& entry : model->filmstripItems.value()) {
+      if (entry.id == id) return entry;
+    }
+    throw std::runtime_error("no item " + id);
+  }
+};
+
+// A shooting whose photos p1...pN were received at increasing times, stored in that order.
+inline LiveShootingSession shootingWithPhotos(int count, const std::string& name = "Wedding") {
+  auto shooting = makeShooting(name, 1'000);
+  for (int i = 1; i <= count; ++i) {
+    LiveShootingPhoto photo;
+    // Appended, not concatenated with "+": g++ 12 warns falsely (-Wrestrict) on the inlined form.
+    const std::string number = std::to_string(i);
+    photo.photoID.append("p").append(number);
+    photo.sessionID = shooting.sessionID;
+    photo.filename.append("IMG_").append(number).append(".jpg");
+    photo.committedName = photo.filename;
+    photo.receivedAt = Date::fromSecondsSince1970(2'000 + i);
+    shooting.photos.push_back(photo);
+  }
+  return shooting;
+}
+
+// The original locator of a live history that names every photo's committed file under `folder`.
+inline Model::OriginalLocator locatorIn(const std::filesystem::path& folder) {
+  return [folder](const LiveShootingPhoto& photo) -> std::optional<std::filesystem::path> {
+    return folder / photo.committedName;
+  };
+}
+
+}  // namespace kelmora::test

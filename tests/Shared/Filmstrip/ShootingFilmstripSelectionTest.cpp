@@ -1,0 +1,73 @@
+// Guards against selection rules that lose the user's place: a toggle that leaves no primary while
+// photos stay selected, a range from the wrong end, or a removal that jumps to an unrelated photo.
+
+#include "Shared/Filmstrip/ShootingFilmstripSelection.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelmora {
+namespace {
+
+using Sel = ShootingFilmstripSelection;
+const std::vector<std::string> kVisible{"a", "b", "c", "d", "e"};
+
+TEST(ShootingFilmstripSelection, CommandClickAddsAndRemovesKeepingAPrimary) {
+  Sel s = Sel::only("b");
+  s.commandClick("d", kVisible);
+  EXPECT_EQ(s, (Sel{{"b", "d"}, "d", "d"}));
+  s.commandClick("a", kVisible);
+  s.commandClick("a", kVisible);  // removing the primary: the last visible still selected takes over
+  EXPECT_EQ(s, (Sel{{"b", "d"}, "d", "a"}));
+  s.commandClick("b", kVisible);
+  s.commandClick("d", kVisible);
+  EXPECT_EQ(s, Sel{});
+}
+
+TEST(ShootingFilmstripSelection, ShiftClickRangesFromAnchorElsePrimaryElseTheClick) {
+  Sel s = Sel::only("b");
+  s.shiftClick("d", kVisible, false);
+  EXPECT_EQ(s, (Sel{{"b", "c", "d"}, "d", "b"}));
+  s.shiftClick("a", kVisible, true);
+  EXPECT_EQ(s, (Sel{{"a", "b", "c", "d"}, "a", "b"}));
+
+  Sel empty;
+  empty.shiftClick("c", kVisible, false);
+  EXPECT_EQ(empty, (Sel{{"c"}, "c", std::nullopt}));
+
+  Sel hiddenStart{{"z"}, "z", "z"};
+  hiddenStart.shiftClick("c", kVisible, false);
+  EXPECT_EQ(hiddenStart, Sel::only("c"));
+
+  Sel untouched = Sel::only("a");
+  untouched.shiftClick("hidden", kVisible, false);
+  EXPECT_EQ(untouched, Sel::only("a"));
+}
+
+TEST(ShootingFilmstripSelection, NextPhotoAfterRemoval) {
+  struct Case {
+    std::set<std::string> removed;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {{"b"}, "c"},
+      {{"b", "d"}, "e"},
+      {{"e"}, "d"},
+      {{"d", "e"}, "c"},
+      {{}, "a"},
+      {{"zz"}, "a"},
+      {{"a", "b", "c", "d", "e"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Sel::nextPhoto(kVisible, c.removed), c.expected);
+  }
+}
+
+TEST(ShootingFilmstripSelection, RemovingMovesPrimaryToNextOrFirstSurvivor) {
+  EXPECT_EQ(Sel::only("e").removing({"e"}, kVisible), Sel::only("d"));
+  EXPECT_EQ((Sel{{"b", "c"}, "c", "b"}).removing({"b"}, kVisible), (Sel{{"c"}, "c", "b"}));
+  EXPECT_EQ((Sel{{"a", "b", "d"}, "b", "a"}).removing({"b"}, kVisible), (Sel{{"a", "d"}, "a", "a"}));
+  EXPECT_EQ((Sel{{"b", "c"}, "b", "b"}).removing({"b"}, kVisible), (Sel{{"c"}, "c", "c"}));
+  EXPECT_EQ(Sel::only("a").removing({"a", "b", "c", "d", "e"}, kVisible), Sel{});
+}
+
+}  // namespace
+}  // namespace kelmora
