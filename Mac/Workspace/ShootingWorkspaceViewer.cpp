@@ -1,0 +1,667 @@
+#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
+#include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
+#include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
+#include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
+#include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
+#include "Mac/ImagePipeline/ShootingZoomDetailCache.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Workspace/ShootingWorkspaceViewerRules.hpp"
+#include "Platform/Dispatch/WeakAsync.hpp"
+#include "Shared/Camera/ShootingCameraMetadata.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
+#include "Shared/Identity/AppBrand.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
+#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
+#include "Shared/Viewer/ShootingViewerEditRevision.hpp"
+#include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
+#include "Shared/Viewer/ShootingViewerPresentationPolicy.hpp"
+
+namespace kelmora {
+
+using namespace ShootingWorkspaceViewerRules;
+
+namespace {
+
+DispatchQueue labelled(const char* suffix) {
+  return DispatchQueue::serial(std::string(AppBrand::reverseDomainIdentifier) + suffix);
+}
+
+template <class T>
+const T* photoEntry(const std::optional<std::map<std::string, T>>& map, const std::string& id) {
+  if (!map) return nullptr;
+  const auto found = map->find(id);
+  return found == map->end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+std::shared_ptr<ShootingWorkspaceViewer> ShootingWorkspaceViewer::make(Host host) {
+  return std::shared_ptr<ShootingWorkspaceViewer>(new ShootingWorkspaceViewer(std::move(host)));
+}
+
+ShootingWorkspaceViewer::ShootingWorkspaceViewer(Host host)
+    : host_(std::move(host)),
+      previewQueue_(labelled(".usb-preview")),
+      viewerPreviewQueue_(labelled(".mac.viewer-preview")),
+      inspectionQueue_(labelled(".mac.shooting-inspection")) {}
+
+ShootingWorkspaceViewer::~ShootingWorkspaceViewer() {
+  if (memoryPressureSource_) memoryPressureSource_->cancel();
+  fitPrefetchPressureResumeWork_.cancel();
+}
+
+// ---- Host reads ----
+
+const std::vector<ShootingFilmstripItem>& ShootingWorkspaceViewer::items() const {
+  static const std::vector<ShootingFilmstripItem> none;
+  return host_.filmstripItems ? host_.filmstripItems() : none;
+}
+
+const ShootingFilmstripItem* ShootingWorkspaceViewer::item(const std::string& id) const {
+  const auto& all = items();
+  const auto found = std::find_if(all.begin(), all.end(), [&](const auto& it) { return it.id == id; });
+  return found == all.end() ? nullptr : &*found;
+}
+
+std::vector<std::string> ShootingWorkspaceViewer::visibleIDs() const {
+  return host_.visibleFilmstripIDs ? host_.visibleFilmstripIDs() : std::vector<std::string>{};
+}
+
+std::optional<std::string> ShootingWorkspaceViewer::selected() const {
+  return host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+}
+
+std::optional<UUID> ShootingWorkspaceViewer::sessionForLoads() const {
+  if (host_.reviewingLiveSessionID) {
+    if (auto reviewing = host_.reviewingLiveSessionID()) return reviewing;
+  }
+  return host_.sessionID ? host_.sessionID() : std::nullopt;
+}
+
+std::int64_t ShootingWorkspaceViewer::workspaceGeneration() const {
+  return host_.workspaceGeneration ? host_.workspaceGeneration() : 0;
+}
+
+std::int64_t ShootingWorkspaceViewer::whiteBalanceRevision() const {
+  return host_.whiteBalanceRevision ? host_.whiteBalanceRevision() : 0;
+}
+
+bool ShootingWorkspaceViewer::hasDevelopDraft(const std::string& id) const {
+  return host_.developDraft && host_.developDraft(id).has_value();
+}
+
+bool ShootingWorkspaceViewer::whiteBalanceDraft() const {
+  return host_.whiteBalanceDraft && host_.whiteBalanceDraft();
+}
+
+bool ShootingWorkspaceViewer::shootingPreviewActive() const {
+  return host_.shootingPreviewActive && host_.shootingPreviewActive();
+}
+
+bool ShootingWorkspaceViewer::shootingPreviewApplies(const std::string& id) const {
+  return host_.shootingPreviewApplies && host_.shootingPreviewApplies(id);
+}
+
+void ShootingWorkspaceViewer::log(const std::string& line) const {
+  if (host_.log) host_.log(line);
+}
+
+// ---- Published values ----
+
+void ShootingWorkspaceViewer::setViewerPreviewTier(ShootingPreviewTier tier) {
+  viewerPreviewTier.set(tier);
+  const bool wantsFit = tier == ShootingPreviewTier::thumbnailOnly ||
+                        tier == ShootingPreviewTier::loadingLargePreview ||
+                        tier == ShootingPreviewTier::loadingInspection;
+  ShootingViewerInteractiveDemand::fit().setActive(wantsFit);
+}
+
+void ShootingWorkspaceViewer::publishLargePreview(std::optional<ShootingDisplayImage> image) {
+  std::optional<ShootingDisplayImage> old = *largePreview;
+  const bool same = old && image && old->bitmap == image->bitmap;
+  largePreview.set(std::move(image));
+  if (old && !same) ShootingDisplayGeometry::releaseLater(std::vector<ShootingDisplayImage>{*old});
+}
+
+std::string ShootingWorkspaceViewer::largePreviewTokenLocked() const {
+  const std::lock_guard lock(largePreviewTokenLock_);
+  return largePreviewToken_;
+}
+
+void ShootingWorkspaceViewer::setLargePreviewToken(const std::string& token) {
+  const std::lock_guard lock(largePreviewTokenLock_);
+  largePreviewToken_ = token;
+}
+
+std::set<std::string> ShootingWorkspaceViewer::protectedPhotoIDs() const {
+  std::set<std::string> ids = compareRetainPhotoIDs_;
+  if (auto id = selected()) ids.insert(*id);
+  return ids;
+}
+
+std::vector<std::string> ShootingWorkspaceViewer::fitWindow(const std::string& selectedID) const {
+  auto window = ShootingFitPrefetchWindow::priorityIDs(
+      visibleIDs(), selectedID, ShootingFitPrefetchWindow::preferredCount,
+      ShootingFitPrefetchWindow::neighborRadius, fitPrefetchStride_);
+  if (window.size() > static_cast<std::size_t>(ShootingFitPrefetchWindow::preferredCount)) {
+    window.resize(ShootingFitPrefetchWindow::preferredCount);
+  }
+  return window;
+}
+
+void ShootingWorkspaceViewer::endLease(const std::string& id) {
+  const auto lease = previewCacheLeases_.find(id);
+  if (lease == previewCacheLeases_.end()) return;
+  if (lease->second) lease->second->end();
+  previewCacheLeases_.erase(lease);
+}
+
+void ShootingWorkspaceViewer::dropPreviewCacheEntry(const std::string& id,
+                                                    std::vector<ShootingDisplayImage>& release) {
+  const auto entry = previewCache_.find(id);
+  if (entry == previewCache_.end()) return;
+  release.push_back(entry->second.large);
+  endLease(id);
+  previewCache_.erase(entry);
+}
+
+// ---- Selection ----
+
+void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const std::string& path) {
+  const std::int64_t gen = ++viewerSelectionGeneration_;
+  // RAW renders are not queued anywhere yet, so there are none of other photos to cancel.
+
+  nativeZoomDemandActive_ = false;
+  ShootingViewerInteractiveDemand::native().setActive(false);
+  nativeZoomDemandRenderKey_.clear();
+
+  const std::optional<std::string> current = selected();
+  if (current != id) {
+    const auto visible = visibleIDs();
+    const auto at = std::find(visible.begin(), visible.end(), id);
+    if (at == visible.end()) {
+      fitPrefetchStride_.reset();
+    } else {
+      std::optional<std::int64_t> previous;
+      if (current) {
+        const auto was = std::find(visible.begin(), visible.end(), *current);
+        if (was != visible.end()) previous = was - visible.begin();
+      }
+      fitPrefetchStride_ = ShootingFitPrefetchStride::infer(previous, at - visible.begin(),
+                                                            ShootingFitPrefetchStride::maxStep);
+    }
+  }
+
+  if (host_.setSelectedPhotoID) host_.setSelectedPhotoID(id);
+  ShootingImageResourceManager::shared().notePhotoSelected(id);
+  scheduleCameraMetadataHydration(id, path);
+
+  if (host_.clearDevelopDraft) host_.clearDevelopDraft();
+  developPreviewBase_.reset();
+  const auto temporaryPhoto = host_.temporaryViewPhotoID ? host_.temporaryViewPhotoID() : std::nullopt;
+  if (temporaryPhoto != id && host_.clearTemporaryView) host_.clearTemporaryView();
+
+  viewerWork_ = ShootingViewerWork::idle();
+  viewerLoadRecoveryTickets_.clear();
+  std::vector<ShootingDisplayImage> release = demotePreviewCacheNatives(id);
+
+  const std::optional<std::string> previous = std::exchange(previousSelectedPhotoIDForResourceRelease_, id);
+  if (previous && *previous != id) {
+    weakAsync(DispatchQueue::main(), weak_from_this(), [p = *previous](ShootingWorkspaceViewer&) {
+      ShootingZoomDetailCache::removeEntries(p);
+      ShootingImageResourceLedger::shared().releaseMatching(
+          p,
+          std::set<ShootingImageResourceKind>{ShootingImageResourceKind::zoomDetailLocal,
+                                              ShootingImageResourceKind::nativeInspection,
+                                              ShootingImageResourceKind::fullNativeDisplay},
+          "selectionChanged", false);
+    });
+  }
+  DispatchQueue::main().async([extra = "photo=" + lastCharacters(id, 24)] {
+    ShootingImageResourceLedger::shared().logSnapshot("selectionChanged", false, extra);
+  });
+
+  const bool original = isDisplayingOriginalVersion(id);
+  const std::optional<std::string> displayPath =
+      original ? std::optional<std::string>(path) : resolvedVersionDisplayPath(id, path);
+  if (host_.takeMissingOriginal && host_.takeMissingOriginal(path) && host_.photoFileExists) {
+    host_.photoFileExists(id, path);
+  }
+  const bool hasDisplayPath = displayPath && !displayPath->empty();
+  if (hasDisplayPath && host_.refreshFileNeutral) host_.refreshFileNeutral(id, *displayPath);
+  inspectedURL.set(hasDisplayPath ? std::optional<std::filesystem::path>(*displayPath) : std::nullopt);
+
+  clearInspectionPreview("reset");
+  inspectionInFlightKey_.reset();
+  viewerNativeInFlightKey_.reset();
+  loadingOriginalResolution.set(false);
+  nativeRawActiveTrigger_.reset();
+  nativeRawDevelopStartedAt_.reset();
+  largePreviewIsFinal_ = false;
+
+  std::vector<std::string> ordered;
+  ordered.reserve(items().size());
+  for (const auto& it : items()) ordered.push_back(it.id);
+  previewFocus_.focus(ordered, id);
+  previewPrefetchAttempted_ =
+      ShootingPreviewPrefetchProgress::trimAttempted(previewPrefetchAttempted_, previewFocus_.focusIDs());
+
+  ++fitPrefetchGeneration_;
+  fitPrefetchInflightIDs_.clear();
+  fitPrefetchInflightPriority_.clear();
+  ShootingViewerInteractiveDemand::fit().setActive(true);
+  const auto window = fitWindow(id);
+  std::erase_if(fitPrefetchAttempted_, [&](const std::string& key) {
+    return std::none_of(window.begin(), window.end(),
+                        [&](const std::string& w) { return key.starts_with(w + "|"); });
+  });
+  reevaluateFitPrefetchPressure("selection");
+
+  std::optional<ShootingDisplayImage> immediate = host_.bitmapCache ? host_.bitmapCache(id) : std::nullopt;
+  if (!immediate) {
+    if (const auto* it = item(id); it && it->thumbReady) immediate = it->thumb;
+  }
+  const bool raw = isRawPath(hasDisplayPath ? *displayPath : path);
+  const std::string token = original ? currentViewerEditToken(id) : std::string(versionExternalToken);
+  const bool restorable = original && hasDisplayPath;
+
+  const std::optional<ShootingDisplayImage> old = *largePreview;
+  std::optional<ShootingDisplayImage> chosen;
+  if (!hasDisplayPath) {
+    chosen = std::nullopt;
+    largePreview.set(std::nullopt);
+    setViewerPreviewTier(ShootingPreviewTier::loadingLargePreview);
+  } else if (const auto entry = previewCache_.find(id);
+             restorable && !raw && entry != previewCache_.end() && cachedLargeMatches(id, path) &&
+             ShootingViewerDisplayedBitmapPolicy::mayRestoreAsFinal(entry->second.large.editRevision,
+                                                                    token)) {
+    chosen = entry->second.large;
+    largePreview.set(chosen);
+    largePreviewIsFinal_ = true;
+    setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+  } else if (auto warm = restorable ? restoreWarmFitDisplay(id, token) : std::nullopt) {
+    chosen = warm;
+    largePreview.set(chosen);
+    largePreviewIsFinal_ = !raw;
+    setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+    loadingOriginalResolution.set(false);
+    armInteractiveFitDevelopBase(id, *displayPath, warm->screenProxy ? warm->screenProxy : warm->sourceImage);
+    pumpPreviewPrefetch();
+    pumpFitPrefetch();
+  } else {
+    if (!raw && restorable) dropPreviewCacheEntry(id, release);
+    if (immediate && original) {
+      chosen = immediate;
+      largePreview.set(chosen);
+      setViewerPreviewTier(ShootingPreviewTier::thumbnailOnly);
+    } else {
+      largePreview.set(std::nullopt);
+      setViewerPreviewTier(ShootingPreviewTier::loadingLargePreview);
+    }
+  }
+  if (old && !(chosen && chosen->bitmap == old->bitmap)) release.push_back(*old);
+  ShootingDisplayGeometry::releaseLater(std::move(release));
+
+  scheduleNativeRawBackgroundPrepare(id, gen, whiteBalanceRevision(), original && raw && hasDisplayPath);
+  if (playbackOccupies(id)) return;
+  if (hasDisplayPath) queueLargePreview(id, *displayPath, false, false);
+  if (!original) {
+    if (host_.resetDepthState) host_.resetDepthState();
+  } else if (host_.startDepthLoad) {
+    host_.startDepthLoad(id, path, gen, largePreviewIsFinal_);
+  }
+}
+
+void ShootingWorkspaceViewer::releaseShootingViewerResources(const std::string& reason) {
+  if (host_.releaseDevelopPreview) host_.releaseDevelopPreview();
+  developPreviewBase_.reset();
+  if (host_.cancelShootingPreviewWork) host_.cancelShootingPreviewWork();
+  ++viewerSelectionGeneration_;
+  viewerRawTicketBox_.increment();
+  viewerWork_ = ShootingViewerWork::idle();
+  viewerLoadRecoveryTickets_.clear();
+  clearInspectionPreview("reset");
+  inspectedURL.set(std::nullopt);
+  viewerJPEGRAM_.clear();
+  viewerJPEGOrder_.clear();
+  clearViewerBitmapCaches("releaseShootingViewerResources");
+  previousSelectedPhotoIDForResourceRelease_.reset();
+  auto& ledger = ShootingImageResourceLedger::shared();
+  ledger.releaseMatching(std::nullopt, std::nullopt, "shootingExit", false);
+  ledger.logSnapshot("shootingExit", true, "reason=" + reason);
+}
+
+void ShootingWorkspaceViewer::clearInspectionPreview(const std::string& reason) {
+  if (inspectionIdentity_)
+    ShootingImageResourceLedger::shared().release("native:" + *inspectionIdentity_, reason, true);
+  inspectionPreview.set(std::nullopt);
+  inspectionIdentity_.reset();
+  inspectionEditToken_.reset();
+}
+
+std::optional<ShootingDisplayImage> ShootingWorkspaceViewer::immediateViewerBitmap(
+    const std::string& id, const std::filesystem::path&) {
+  if (host_.bitmapCache) {
+    if (auto cached = host_.bitmapCache(id); cached && !cached->filmstripPlaceholder) return cached;
+  }
+  if (const auto* it = item(id);
+      it && it->thumbReady && !it->thumb.filmstripPlaceholder && it->thumb.bitmap) {
+    return it->thumb;
+  }
+  // Without RAW development there is no render key, so only a "portable" selection JPEG stays valid.
+  if (const auto jpeg = viewerJPEGRAM_.find(id);
+      jpeg != viewerJPEGRAM_.end() && jpeg->second.key == "portable") {
+    return jpeg->second.image;
+  }
+  return std::nullopt;
+}
+
+bool ShootingWorkspaceViewer::cachedLargeMatches(const std::string& id, const std::string& path) const {
+  const auto entry = previewCache_.find(id);
+  if (entry == previewCache_.end()) return false;
+  const std::lock_guard lock(stampLock_);
+  const auto stamp = stampMemory_.find(path);
+  if (stamp == stampMemory_.end() || DispatchQueue::main().now() - stamp->second.at >= stampReuse)
+    return false;
+  return ShootingPreviewPolicy::cacheIdentity(id, stamp->second.stamp) == entry->second.identity;
+}
+
+std::optional<ShootingDisplayImage> ShootingWorkspaceViewer::restoreWarmFitDisplay(
+    const std::string& photoID, const std::string& editToken) const {
+  if (const auto entry = previewCache_.find(photoID); entry != previewCache_.end()) {
+    const auto& large = entry->second.large;
+    const auto shown = large.screenProxy ? large.screenProxy : large.sourceImage;
+    const auto edge = longEdge(shown);
+    if (ShootingViewerDisplayedBitmapPolicy::mayRestoreAsFinal(large.editRevision, editToken) && edge >= 1 &&
+        edge <= screenMaxEdge) {
+      return large;
+    }
+  }
+  if (auto hit = ShootingFitDisplayCache::cached(photoID, editToken)) {
+    auto image = ShootingDisplayGeometry::proxyOnlyDisplayImage(
+        hit->image, ShootingDisplaySize{double(hit->layoutWidth), double(hit->layoutHeight)});
+    image.editRevision = editToken;
+    return image;
+  }
+  return std::nullopt;
+}
+
+std::optional<ShootingDisplayImage> ShootingWorkspaceViewer::warmFitDisplay(
+    const std::string& photoID, const std::string& editToken) const {
+  if (const auto entry = previewCache_.find(photoID); entry != previewCache_.end()) {
+    const auto& large = entry->second.large;
+    const auto shown = large.screenProxy ? large.screenProxy : large.sourceImage;
+    const auto edge = longEdge(shown);
+    if (ShootingViewerDisplayedBitmapPolicy::mayRestoreAsFinal(large.editRevision, editToken) && edge >= 1 &&
+        edge <= screenMaxEdge) {
+      if (longEdge(large.sourceImage) > screenMaxEdge && large.screenProxy) {
+        auto image = ShootingDisplayGeometry::proxyOnlyDisplayImage(
+            large.screenProxy, ShootingDisplayGeometry::sourcePixelSize(large));
+        image.editRevision = editToken;
+        return image;
+      }
+      return large;
+    }
+  }
+  return restoreWarmFitDisplay(photoID, editToken);
+}
+
+void ShootingWorkspaceViewer::armInteractiveFitDevelopBase(const std::string& photoID,
+                                                           const std::filesystem::path& url,
+                                                           const ImageBitmapRef& fitImage) {
+  if (developPreviewBase_ && developPreviewBase_->first == photoID) return;
+  // A RAW file would be looked up in the RAW develop cache first; nothing is ever developed into it yet.
+  (void)url;
+  std::optional<ShootingDevelopSettings> stored;
+  if (host_.reviewingLiveSessionID && host_.store) {
+    if (auto reviewing = host_.reviewingLiveSessionID(); reviewing && host_.store()) {
+      stored = host_.store()->developSettings(*reviewing, photoID);
+    }
+  }
+  const auto settings = stored.value_or(ShootingDevelopSettings::identity());
+  const auto edge = longEdge(fitImage);
+  if (settings.isIdentity() && fitImage && edge >= 1 && edge <= screenMaxEdge) {
+    developPreviewBase_ = std::make_pair(photoID, fitImage);
+  }
+}
+
+// ---- Cache reset ----
+
+void ShootingWorkspaceViewer::clearViewerBitmapCaches(const std::string&) {
+  std::vector<ShootingDisplayImage> release;
+  for (auto& [id, entry] : previewCache_) release.push_back(entry.large);
+  for (auto& [id, lease] : previewCacheLeases_) {
+    if (lease && !lease->ended()) lease->end();
+  }
+  previewCacheLeases_.clear();
+  previewCache_.clear();
+  previewPrefetchAttempted_.clear();
+  previewPrefetchInflight_ = false;
+  fitPrefetchInflightIDs_.clear();
+  fitPrefetchInflightPriority_.clear();
+  ++fitPrefetchGeneration_;
+  fitPrefetchAttempted_.clear();
+  fitPrefetchPausedForPressure_ = false;
+  fitPrefetchPressurePausedAt_.reset();
+  fitPrefetchPressureWasCritical_ = false;
+  fitPrefetchPressureResumeWork_.cancel();
+  fitPrefetchPressureResumeWork_ = DispatchWorkItem();
+  if (host_.resetColdThumbWarm) host_.resetColdThumbWarm();
+  ShootingFitDisplayCache::removeAll();
+  std::optional<ShootingDisplayImage> previous = *largePreview;
+  largePreview.set(std::nullopt);
+  developPreviewBase_.reset();
+  ShootingRawDevelopment::removeAll();
+  ShootingZoomDetailCache::removeAll();
+  viewerWork_ = ShootingViewerWork::idle();
+  viewerLoadRecoveryTickets_.clear();
+  if (previous) release.push_back(*previous);
+  ShootingDisplayGeometry::releaseLater(std::move(release));
+}
+
+// ---- Playback, versions and other resources ----
+
+void ShootingWorkspaceViewer::notePlaybackOccupiesVideo(bool occupies,
+                                                        const std::optional<std::string>& photoID) {
+  {
+    const std::lock_guard lock(playbackLock_);
+    playbackOccupiesVideo_ = occupies;
+    playbackPhotoID_ = occupies ? photoID : std::nullopt;
+  }
+  if (!occupies || !photoID || selected() != photoID) return;
+  if (largePreviewTokenLocked() == *photoID) setLargePreviewToken("");
+  if (host_.invalidateDepthForPlayback) host_.invalidateDepthForPlayback(*photoID);
+}
+
+bool ShootingWorkspaceViewer::playbackOccupies(const std::string& photoID) const {
+  const std::lock_guard lock(playbackLock_);
+  return playbackOccupiesVideo_ && playbackPhotoID_ == photoID;
+}
+
+std::optional<std::filesystem::path> ShootingWorkspaceViewer::playbackResource(const std::string& id) {
+  const auto* it = item(id);
+  if (!it) return std::nullopt;
+  switch (it->mediaType) {
+    case ShootingMediaType::photo:
+      return std::nullopt;
+    case ShootingMediaType::video:
+      return std::filesystem::path(it->path);
+    case ShootingMediaType::livePhoto:
+      break;
+  }
+  const auto sessionID = sessionForLoads();
+  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  if (!sessionID || !store) return std::nullopt;
+  const auto session = store->session(*sessionID);
+  if (!session) return std::nullopt;
+  const auto photo = std::find_if(session->photos.begin(), session->photos.end(),
+                                  [&](const auto& p) { return p.photoID == id; });
+  if (photo == session->photos.end() || !photo->pairedCommittedName) return std::nullopt;
+  return store->originalURL(*sessionID, *photo->pairedCommittedName);
+}
+
+bool ShootingWorkspaceViewer::isDisplayingOriginalVersion(const std::string& photoID) {
+  const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
+  const LiveShootingSession* record =
+      reviewing && host_.reviewedShooting ? host_.reviewedShooting() : nullptr;
+  if (!record) return true;
+  std::optional<UUID> temporary;
+  if (host_.temporaryViewPhotoID && host_.temporaryViewPhotoID() == photoID && host_.temporaryViewVersionID) {
+    temporary = host_.temporaryViewVersionID();
+  }
+  const auto version = ShootingPhotoVersionEngine::resolvedDisplayVersionID(photoID, temporary, *record);
+  if (!version) return true;
+  const auto* versions = photoEntry(record->photoVersions, photoID);
+  if (!versions) return true;
+  const auto found = std::find_if(versions->begin(), versions->end(),
+                                  [&](const auto& v) { return v.versionID == *version; });
+  return found == versions->end() || found->isOriginal;
+}
+
+std::optional<std::string> ShootingWorkspaceViewer::resolvedVersionDisplayPath(
+    const std::string& photoID, const std::string& fallbackPath) {
+  const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
+  const LiveShootingSession* record =
+      reviewing && host_.reviewedShooting ? host_.reviewedShooting() : nullptr;
+  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  if (!record || !store) return fallbackPath;
+  std::optional<UUID> temporary;
+  if (host_.temporaryViewPhotoID && host_.temporaryViewPhotoID() == photoID && host_.temporaryViewVersionID) {
+    temporary = host_.temporaryViewVersionID();
+  }
+  const auto version = ShootingPhotoVersionEngine::resolvedDisplayVersionID(photoID, temporary, *record);
+  if (!version) return fallbackPath;
+  const auto* versions = photoEntry(record->photoVersions, photoID);
+  if (!versions) return fallbackPath;
+  const auto found = std::find_if(versions->begin(), versions->end(),
+                                  [&](const auto& v) { return v.versionID == *version; });
+  if (found == versions->end() || found->isOriginal) return fallbackPath;
+  const auto source = store->displaySourceForPhotoVersion(*reviewing, *found);
+  std::optional<std::string> relative;
+  if (const auto* primary = std::get_if<ShootingVersionDisplaySource::PrimaryFile>(&source.value)) {
+    relative = primary->relativePath;
+  } else if (const auto* preview = std::get_if<ShootingVersionDisplaySource::PreviewFile>(&source.value)) {
+    relative = preview->relativePath;
+  }
+  if (!relative) return std::nullopt;
+  const auto url = store->absoluteURLForPhotoVersion(*reviewing, *relative);
+  std::error_code error;
+  if (!url || !std::filesystem::exists(*url, error)) return std::nullopt;
+  return url->string();
+}
+
+ShootingDevelopSettings ShootingWorkspaceViewer::developSettings(const std::string& photoID) {
+  if (host_.developDraft) {
+    if (auto draft = host_.developDraft(photoID)) return *draft;
+  }
+  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  if (const auto session = sessionForLoads(); session && store) {
+    if (auto stored = store->developSettings(*session, photoID)) return *stored;
+  }
+  return ShootingDevelopSettings::identity();
+}
+
+namespace {
+
+std::string editToken(const LiveShootingSession* record, const std::string& photoID, bool previewApplies,
+                      const std::optional<ShootingWhiteBalance>& previewBalance,
+                      const std::optional<ShootingDevelopSettings>& settings,
+                      const std::optional<PhotoCropGeometry>& crop) {
+  std::optional<ShootingWhiteBalance> override;
+  std::optional<ShootingRenderedWhiteBalance> renderedOverride;
+  if (record) {
+    if (const auto* wb = photoEntry(record->whiteBalanceOverrides, photoID)) override = *wb;
+    if (const auto* rendered = photoEntry(record->renderedWhiteBalanceOverrides, photoID))
+      renderedOverride = *rendered;
+  }
+  ShootingWhiteBalance balance =
+      ShootingWhiteBalanceResolution::effective(record ? record->whiteBalance : std::nullopt, override);
+  if (previewApplies) balance = previewBalance.value_or(ShootingWhiteBalance::asShot());
+  const auto correction = ShootingRenderedWhiteBalanceResolution::correction(
+      record ? record->renderedWhiteBalance : std::nullopt, renderedOverride);
+  std::optional<ShootingDevelopSettings> develop;
+  if (settings) {
+    auto normalized = settings->normalized();
+    if (!normalized.isIdentity()) develop = normalized;
+  }
+  return ShootingViewerEditRevision::token(crop, balance, correction, develop);
+}
+
+}  // namespace
+
+std::string ShootingWorkspaceViewer::currentViewerEditToken(const std::string& photoID) {
+  if (!isDisplayingOriginalVersion(photoID)) return std::string(versionExternalToken);
+  const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
+  const LiveShootingSession* record =
+      reviewing && host_.reviewedShooting ? host_.reviewedShooting() : nullptr;
+  return editToken(record, photoID, shootingPreviewApplies(photoID),
+                   host_.shootingPreviewBalance ? host_.shootingPreviewBalance() : std::nullopt,
+                   developSettings(photoID), host_.photoCrops ? host_.photoCrops(photoID) : std::nullopt);
+}
+
+std::string ShootingWorkspaceViewer::viewerEditTokenIgnoringDevelopDraft(const std::string& photoID) {
+  if (!isDisplayingOriginalVersion(photoID)) return std::string(versionExternalToken);
+  const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
+  const LiveShootingSession* record =
+      reviewing && host_.reviewedShooting ? host_.reviewedShooting() : nullptr;
+  std::optional<ShootingDevelopSettings> stored;
+  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  if (record && store) stored = store->developSettings(record->sessionID, photoID);
+  return editToken(record, photoID, shootingPreviewApplies(photoID),
+                   host_.shootingPreviewBalance ? host_.shootingPreviewBalance() : std::nullopt, stored,
+                   host_.photoCrops ? host_.photoCrops(photoID) : std::nullopt);
+}
+
+void ShootingWorkspaceViewer::scheduleCameraMetadataHydration(const std::string& photoID,
+                                                              const std::string& path) {
+  const auto* it = item(photoID);
+  if (!it) return;
+  const bool needsModel = !it->cameraModelDisplay || it->cameraModelDisplay->empty();
+  if (!needsModel && it->captureSource) return;
+  if (!cameraMetadataHydratedIDs_.insert(photoID).second) return;
+  const auto session = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
+  weakAsync(previewQueue_, weak_from_this(), [=](ShootingWorkspaceViewer& self) {
+    std::optional<std::string> display;
+    if (needsModel) display = ShootingCameraMetadata::displayModel(ShootingCameraMetadataReader::read(path));
+    weakAsync(DispatchQueue::main(), self.weak_from_this(), [=](ShootingWorkspaceViewer& viewer) {
+      if (!viewer.item(photoID) || !viewer.host_.updateFilmstripItem) return;
+      LiveShootingStore* store = viewer.host_.store ? viewer.host_.store() : nullptr;
+      if (session && store) {
+        if (auto photo = store->ensureCameraMetadata(*session, photoID, path)) {
+          auto model = ShootingCameraMetadata::displayModel(photo->cameraMake, photo->cameraModel);
+          auto source =
+              ShootingCameraMetadata::resolveCaptureSource(photo->receiptIdentity, photo->captureSource);
+          viewer.host_.updateFilmstripItem(photoID, [&](ShootingFilmstripItem& entry) {
+            entry.cameraModelDisplay = model;
+            entry.captureSource = source;
+          });
+          return;
+        }
+      }
+      if (needsModel && display && !display->empty()) {
+        viewer.host_.updateFilmstripItem(
+            photoID, [&](ShootingFilmstripItem& entry) { entry.cameraModelDisplay = display; });
+      }
+    });
+  });
+}
+
+ImageBitmapRef ShootingWorkspaceViewer::convertExportPreviewThumbnail(const std::string& photoID) {
+  if (host_.bitmapCache) {
+    if (auto cached = host_.bitmapCache(photoID); cached && !cached->filmstripPlaceholder && cached->bitmap) {
+      return ShootingImageFileProbes::snapshotExportThumbnail(cached->bitmap);
+    }
+  }
+  if (const auto* it = item(photoID);
+      it && it->thumbReady && !it->thumb.filmstripPlaceholder && it->thumb.bitmap) {
+    return ShootingImageFileProbes::snapshotExportThumbnail(it->thumb.bitmap);
+  }
+  return nullptr;
+}
+
+}  // namespace kelmora

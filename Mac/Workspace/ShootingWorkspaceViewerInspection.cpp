@@ -1,0 +1,454 @@
+// Native detail: the viewer's RAW work state, zoom demand, the inspection bitmap, and compare panes.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
+#include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
+#include "Mac/ImagePipeline/ShootingUptime.hpp"
+#include "Mac/Library/KelmoraLibraryVolume.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
+#include "Mac/Workspace/ShootingWorkspaceViewerCorrection.hpp"
+#include "Mac/Workspace/ShootingWorkspaceViewerRules.hpp"
+#include "Platform/Dispatch/WeakAsync.hpp"
+#include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
+
+namespace kelmora {
+
+using namespace ShootingWorkspaceViewerRules;
+
+namespace {
+
+bool busyTier(ShootingPreviewTier tier) {
+  return tier == ShootingPreviewTier::loadingLargePreview ||
+         tier == ShootingPreviewTier::developingNativeRaw || tier == ShootingPreviewTier::loadingInspection;
+}
+
+ImageBitmapRef decodeInspection(const std::filesystem::path& url, bool bypassCache) {
+  const int maxPixel = int(ShootingPreviewPolicy::inspectionMaxPixel);
+  auto probe = ShootingImageFileProbes::probedThumbnail(url, maxPixel, true, bypassCache);
+  if (probe.thumbnail) return probe.thumbnail;
+  return ShootingImageFileProbes::probedThumbnail(url, maxPixel, false, bypassCache).thumbnail;
+}
+
+}  // namespace
+
+std::optional<ShootingRawRenderRequest> ShootingWorkspaceViewer::rawViewerRequest(
+    const std::filesystem::path&, const std::string&, ShootingViewerIntent) {
+  // Until RAW development exists no develop can be asked for: the RAW photo keeps its embedded preview.
+  return std::nullopt;
+}
+
+std::optional<ShootingRawRenderRequest> ShootingWorkspaceViewer::rawCompareRequest(
+    const std::filesystem::path&, const std::string&) {
+  return std::nullopt;
+}
+
+void ShootingWorkspaceViewer::beginNativeViewerWork(const std::string& photoID, std::int64_t ticket) {
+  if (viewerWork_.state == ShootingViewerWork::Case::developing && viewerWork_.ticket == ticket) return;
+  viewerWork_ = ShootingViewerWork::make(ShootingViewerWork::Case::developing, ticket);
+  const bool liveEdit = whiteBalanceDraft() || shootingPreviewActive() || hasDevelopDraft(photoID);
+  setViewerPreviewTier(liveEdit && largePreview->has_value() ? ShootingPreviewTier::largePreviewReady
+                                                             : ShootingPreviewTier::developingNativeRaw);
+}
+
+void ShootingWorkspaceViewer::failNativeViewer(const std::string& photoID, const std::filesystem::path& url,
+                                               std::int64_t ticket) {
+  std::error_code error;
+  const bool exists = std::filesystem::exists(url, error);
+  if (!(viewerWork_.state == ShootingViewerWork::Case::developing && viewerWork_.ticket == ticket &&
+        viewerRawTicketBox_.value() == ticket)) {
+    noteViewerLoadAbandoned(photoID, ticket, "failNativeViewer");
+    return;
+  }
+  viewerWork_ = ShootingViewerWork::make(
+      exists ? ShootingViewerWork::Case::failed : ShootingViewerWork::Case::missingOriginal, ticket);
+  viewerNativeInFlightKey_.reset();
+  setViewerPreviewTier(ShootingPreviewTier::failed);
+  if (host_.clearShootingPreviewCommitShowsBusy) host_.clearShootingPreviewCommitShowsBusy();
+  loadingOriginalResolution.set(false);
+  rawPreviewNotice.set(L::text(exists ? "shooting.wb.rawFailed" : "shooting.storage.originalMissing"));
+}
+
+std::pair<int, int> ShootingWorkspaceViewer::noteViewerRaw(int queuedDelta, int runningDelta) {
+  std::pair<int, int> counts;
+  {
+    const std::lock_guard lock(viewerRawActivity_);
+    viewerRawQueued_ = std::max(0, viewerRawQueued_ + queuedDelta);
+    viewerRawRunning_ = std::max(0, viewerRawRunning_ + runningDelta);
+    counts = {viewerRawQueued_, viewerRawRunning_};
+  }
+  if (counts.first < 1 && counts.second < 1) clearStickyIdleBusyFlagsIfNeeded();
+  return counts;
+}
+
+void ShootingWorkspaceViewer::clearStickyIdleBusyFlagsIfNeeded() {
+  weakAsync(DispatchQueue::main(), weak_from_this(), [](ShootingWorkspaceViewer& self) {
+    int running, queued;
+    {
+      const std::lock_guard lock(self.viewerRawActivity_);
+      running = self.viewerRawRunning_;
+      queued = self.viewerRawQueued_;
+    }
+    const bool commitBusy =
+        self.host_.shootingPreviewCommitShowsBusy && self.host_.shootingPreviewCommitShowsBusy();
+    if (self.inspectionInFlightKey_ || running != 0 || queued != 0) return;
+    if (!*self.loadingOriginalResolution && !commitBusy && !busyTier(*self.viewerPreviewTier)) return;
+    if (*self.loadingOriginalResolution) self.loadingOriginalResolution.set(false);
+    if (commitBusy && self.host_.clearShootingPreviewCommitShowsBusy)
+      self.host_.clearShootingPreviewCommitShowsBusy();
+    if (busyTier(*self.viewerPreviewTier)) {
+      self.setViewerPreviewTier(self.largePreview->has_value() ? ShootingPreviewTier::largePreviewReady
+                                                               : ShootingPreviewTier::thumbnailOnly);
+    }
+  });
+}
+
+void ShootingWorkspaceViewer::scheduleNativeRawBackgroundPrepare(const std::string& photoID, std::int64_t,
+                                                                 std::int64_t, bool isRaw) {
+  if (!isRaw || !inspectedURL->has_value()) return;
+  // Nothing developed can be in memory without a RAW request; the native render is made on demand.
+  (void)rawViewerRequest(**inspectedURL, photoID, ShootingViewerIntent::inspectionNative);
+}
+
+void ShootingWorkspaceViewer::ensureNativeDetailForZoomDemand(double magnification, double backingScale,
+                                                              double documentLongEdgePoints,
+                                                              bool forceHundredPercent) {
+  const auto noDetail = [this] {
+    if (!(*loadingOriginalResolution && inspectionInFlightKey_)) loadingOriginalResolution.set(false);
+  };
+  if (!forceHundredPercent && !(magnification >= 0.001)) return;
+  const auto selectedID = selected();
+  if (!selectedID || !inspectedURL->has_value() || !isRawPath(**inspectedURL)) return;
+  if (inspectionPreviewMatchesSelection()) {
+    loadingOriginalResolution.set(false);
+    return;
+  }
+  std::int64_t shown = screenMaxEdge;
+  if (largePreview->has_value()) {
+    const auto& image = **largePreview;
+    if (const auto edge = longEdge(image.screenProxy ? image.screenProxy : image.sourceImage); edge > 0)
+      shown = edge;
+  }
+  const auto meta = ShootingImageFileProbes::imageMeta(**inspectedURL);
+  const std::int64_t original = std::max<std::int64_t>({meta.width, meta.height, 1});
+  if (!forceHundredPercent) {
+    const double points =
+        documentLongEdgePoints > 1 ? documentLongEdgePoints : (shown > 1 ? double(shown) : 1.0);
+    const double demand = std::max(backingScale, 1.0) * std::max(magnification, 0.001) * points;
+    if (demand <= zoomDemandFactor * double(shown)) return noDetail();
+  }
+  if (shown >= original) return noDetail();
+  const auto request = rawViewerRequest(**inspectedURL, *selectedID, ShootingViewerIntent::inspectionNative);
+  const std::string key = *selectedID;  // the photo ID stands in when no request can be built
+  if (nativeZoomDemandActive_ && nativeZoomDemandRenderKey_ == key) {
+    if (inspectionInFlightKey_) loadingOriginalResolution.set(true);
+    return;
+  }
+  nativeZoomDemandActive_ = true;
+  ShootingViewerInteractiveDemand::native().setActive(true);
+  nativeZoomDemandRenderKey_ = key;
+  loadingOriginalResolution.set(true);
+  ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+}
+
+void ShootingWorkspaceViewer::ensureNativeDetailForCurrentZoom(ShootingZoomKind kind, double backingScale) {
+  switch (kind.kind) {
+    case ShootingZoomKind::Case::hundred:
+      ensureNativeDetailForZoomDemand(1, backingScale, 1, true);
+      break;
+    case ShootingZoomKind::Case::none:
+    case ShootingZoomKind::Case::fit:
+      if (*loadingOriginalResolution && !inspectionInFlightKey_) loadingOriginalResolution.set(false);
+      break;
+    case ShootingZoomKind::Case::scale: {
+      std::int64_t edge = screenMaxEdge;
+      if (largePreview->has_value()) {
+        const auto& image = **largePreview;
+        if (auto e = longEdge(image.screenProxy ? image.screenProxy : image.sourceImage); e > 0) edge = e;
+      }
+      ensureNativeDetailForZoomDemand(1 / backingScale, backingScale, double(edge), false);
+      break;
+    }
+  }
+}
+
+ImageBitmapRef ShootingWorkspaceViewer::cachedDevelopedFullFrame(const std::string&,
+                                                                 const std::filesystem::path&) {
+  return nullptr;  // no RAW develop cache exists yet
+}
+
+void ShootingWorkspaceViewer::scheduleViewerRawUpgrade(const std::string& photoID,
+                                                       const std::filesystem::path& url, std::int64_t,
+                                                       const std::string&, ShootingViewerIntent intent) {
+  if (hasDevelopDraft(photoID) && intent == ShootingViewerIntent::inspectionNative) {
+    loadingOriginalResolution.set(false);
+    if (largePreview->has_value()) setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+    return;
+  }
+  const bool missing = host_.photoFileExists && !host_.photoFileExists(photoID, url.string());
+  if (missing) {
+    failNativeViewer(photoID, url, viewerRawTicketBox_.value());
+    return;
+  }
+  // No request can be built without RAW development: nothing changes.
+  (void)rawViewerRequest(url, photoID, intent);
+}
+
+void ShootingWorkspaceViewer::noteViewerLoadAbandoned(const std::string& photoID, std::int64_t ticket,
+                                                      const std::string&) {
+  const std::int64_t current = viewerRawTicketBox_.value();
+  if (viewerWork_.state == ShootingViewerWork::Case::developing && viewerWork_.ticket == ticket) {
+    viewerWork_ = ShootingViewerWork::make(
+        ticket != current ? ShootingViewerWork::Case::superseded : ShootingViewerWork::Case::cancelled,
+        ticket);
+  }
+  if (largePreview->has_value()) loadingOriginalResolution.set(false);
+  if (largePreviewTokenLocked() != photoID || selected() != photoID || ticket != current) return;
+  if (largePreviewIsFinal_) {
+    setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+    if (viewerWork_.state == ShootingViewerWork::Case::developing ||
+        viewerWork_.state == ShootingViewerWork::Case::idle) {
+      viewerWork_ = ShootingViewerWork::make(ShootingViewerWork::Case::ready, ticket);
+    }
+    return;
+  }
+  if (viewerLoadRecoveryTickets_.insert(ticket).second && inspectedURL->has_value() &&
+      isRawPath(**inspectedURL) && !hasDevelopDraft(photoID)) {
+    scheduleViewerRawUpgrade(photoID, **inspectedURL, viewerSelectionGeneration_.load(), "recovery",
+                             ShootingViewerIntent::fitDisplay);
+    return;
+  }
+  setViewerPreviewTier(largePreview->has_value() ? ShootingPreviewTier::largePreviewReady
+                                                 : ShootingPreviewTier::failed);
+}
+
+void ShootingWorkspaceViewer::adoptInspectionNative(const ImageBitmapRef& rendered,
+                                                    const std::string& identity, std::int64_t generation,
+                                                    std::int64_t revision, const std::string& key,
+                                                    const std::filesystem::path& url, const std::string&) {
+  const std::string expected;  // no request, so no key can be expected
+  if (generation != viewerSelectionGeneration_.load() || revision != whiteBalanceRevision() ||
+      key != expected || selected() != identity) {
+    clearInspectionBusyKeepingFitIfPossible("adoptStale");
+    return;
+  }
+  if (!rendered) {
+    rawPreviewNotice.set(L::text("shooting.wb.rawFailed"));
+    log("RAW DEVELOP failed id=" + identity + " mode=inspection");
+    clearInspectionBusyKeepingFitIfPossible("adoptEmpty");
+    return;
+  }
+  rawPreviewNotice.set(std::nullopt);
+  const std::string token = currentViewerEditToken(identity);
+  inspectionIdentity_ = identity;
+  inspectionEditToken_ = token;
+  ImageBitmapRef proxy = ShootingDisplayGeometry::screenProxyCGImage(*largePreview);
+  if (!proxy) proxy = ShootingDisplayGeometry::screenProxyCGImage(*inspectionPreview);
+  ShootingDisplaySize layout{double(rendered->width()), double(rendered->height())};
+  const auto meta = ShootingImageFileProbes::imageMeta(url);
+  if (meta.width >= 2 && meta.height >= 2) {
+    const auto [w, h] = orientedSize(meta.width, meta.height, meta.orientation);
+    layout = {double(w), double(h)};
+  } else if (const auto shown = ShootingDisplayGeometry::sourcePixelSize(*largePreview);
+             shown.width > 1 && shown.height > 1) {
+    layout = shown;
+  }
+  auto display = ShootingDisplayGeometry::displayImage(rendered, proxy, layout);
+  display.editRevision = token;
+  inspectionPreview.set(display);
+  const double now = ShootingUptime::now();
+  ShootingImageResourceLedger::shared().registerResource(
+      ShootingImageResourceRecord::make(
+          "native:" + identity, identity, ShootingImageResourceKind::nativeInspection,
+          ShootingImageResourceRetention::pinned, rendered->width(), rendered->height(),
+          std::int64_t(rendered->width()) * rendered->height() * 4, token,
+          "ImageCaptureBackgroundShootingService", now, now, true, rendered->id()),
+      true);
+  loadingOriginalResolution.set(false);
+  inspectionInFlightKey_.reset();
+  nativeRawActiveTrigger_.reset();
+  nativeRawDevelopStartedAt_.reset();
+  setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+}
+
+void ShootingWorkspaceViewer::clearInspectionBusyKeepingFitIfPossible(const std::string&) {
+  loadingOriginalResolution.set(false);
+  inspectionInFlightKey_.reset();
+  nativeRawActiveTrigger_.reset();
+  nativeRawDevelopStartedAt_.reset();
+  if (largePreview->has_value()) {
+    setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+  } else if (*viewerPreviewTier == ShootingPreviewTier::loadingInspection) {
+    setViewerPreviewTier(ShootingPreviewTier::failed);
+  }
+}
+
+void ShootingWorkspaceViewer::cancelNativeRawBackgroundPrepare(const std::string&) {
+  ++nativeRawBackgroundToken_;
+}
+
+bool ShootingWorkspaceViewer::inspectionPreviewMatchesSelection() const {
+  const auto selectedID = selected();
+  if (!inspectionPreview->has_value() || inspectionIdentity_ != selectedID || !selectedID) return false;
+  const std::string token = const_cast<ShootingWorkspaceViewer*>(this)->currentViewerEditToken(*selectedID);
+  return inspectionEditToken_ && !inspectionEditToken_->empty() && !token.empty() &&
+         *inspectionEditToken_ == token;
+}
+
+void ShootingWorkspaceViewer::publishInspection(const std::string& id, ShootingDisplayImage image) {
+  const std::string token = currentViewerEditToken(id);
+  image.editRevision = token;
+  inspectionIdentity_ = id;
+  inspectionEditToken_ = token;
+  inspectionPreview.set(std::move(image));
+  loadingOriginalResolution.set(false);
+  setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+}
+
+void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, ShootingNativeRawTrigger) {
+  const auto idOpt = selected();
+  if (!idOpt || !inspectedURL->has_value()) return;
+  const std::string id = *idOpt;
+  const std::filesystem::path url = **inspectedURL;
+  if (playbackOccupies(id)) return;
+  if (!bypassCache && inspectionPreviewMatchesSelection()) {
+    loadingOriginalResolution.set(false);
+    return;
+  }
+  const std::int64_t gen = viewerSelectionGeneration_.load();
+  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  const auto rendered =
+      store ? store->renderedCorrection(id, url.filename().string(), sessionForLoads()) : std::nullopt;
+  const bool raw = isRawPath(url);
+  if ((whiteBalanceDraft() || shootingPreviewActive() || hasDevelopDraft(id)) && (raw || rendered)) {
+    loadingOriginalResolution.set(false);
+    return;
+  }
+  if (!largePreview->has_value()) {
+    if (viewerWork_.state != ShootingViewerWork::Case::developing) {
+      setViewerPreviewTier(ShootingPreviewTier::loadingInspection);
+    }
+  } else {
+    if (*viewerPreviewTier != ShootingPreviewTier::largePreviewReady &&
+        viewerWork_.state != ShootingViewerWork::Case::developing) {
+      setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+    }
+    if (raw) loadingOriginalResolution.set(true);
+  }
+  if (raw) {
+    // No native RAW render without RAW development.
+    if (!rawViewerRequest(url, id, ShootingViewerIntent::inspectionNative)) {
+      clearInspectionBusyKeepingFitIfPossible("noRequest");
+    }
+    return;
+  }
+  const std::int64_t rev = whiteBalanceRevision();
+  const auto develop = developSettings(id);
+  weakAsync(inspectionQueue_, weak_from_this(), [=](ShootingWorkspaceViewer& self) {
+    if (self.playbackOccupies(id)) return;
+    auto image = decodeInspection(url, bypassCache);
+    if (image && rendered) image = ShootingWorkspaceViewerCorrection::corrected(image, rendered, develop);
+    weakAsync(DispatchQueue::main(), self.weak_from_this(), [=](ShootingWorkspaceViewer& viewer) {
+      // A decode that yields nothing ends the busy state, corrected or not, so the viewer never spins.
+      const bool stale = viewer.viewerSelectionGeneration_.load() != gen || viewer.selected() != id ||
+                         viewer.playbackOccupies(id) || (rendered && viewer.whiteBalanceRevision() != rev);
+      if (!image || stale) {
+        viewer.clearInspectionBusyKeepingFitIfPossible(image ? "stale" : "decodeFailed");
+        return;
+      }
+      auto display = ShootingDisplayGeometry::displayImage(image, nullptr, std::nullopt);
+      viewer.publishInspection(id, std::move(display));
+    });
+  });
+}
+
+// ---- Compare ----
+
+void ShootingWorkspaceViewer::setCompareRetainPhotoIDs(const std::set<std::string>& ids) {
+  std::set<std::string> kept;
+  for (const auto& id : ids) {
+    if (!id.empty()) kept.insert(id);
+  }
+  if (kept == compareRetainPhotoIDs_) return;
+  compareRetainPhotoIDs_ = kept;
+  std::erase_if(compareDisplayTickets_, [&](const auto& entry) { return !kept.contains(entry.first); });
+  if (kept.empty()) ShootingDisplayGeometry::releaseLater(demotePreviewCacheNatives(selected()));
+}
+
+std::optional<std::pair<ShootingDisplayImage, std::string>> ShootingWorkspaceViewer::compareCachedDisplay(
+    const std::string& photoID) {
+  const auto entry = previewCache_.find(photoID);
+  if (entry == previewCache_.end()) return std::nullopt;
+  const std::string token = viewerEditToken(photoID);
+  if (entry->second.large.editRevision && *entry->second.large.editRevision != token) return std::nullopt;
+  return std::make_pair(entry->second.large, token);
+}
+
+std::optional<ShootingDisplayImage> ShootingWorkspaceViewer::comparePlaceholderDisplay(
+    const std::string& photoID) {
+  const auto* it = item(photoID);
+  if (!it) return std::nullopt;
+  return immediateViewerBitmap(photoID, it->path);
+}
+
+void ShootingWorkspaceViewer::requestCompareDisplay(const std::string& photoID, const std::string& path,
+                                                    std::int64_t ticket, CompareCompletion completion) {
+  compareDisplayTickets_[photoID] = ticket;
+  const std::filesystem::path url = path;
+  const std::string token = viewerEditToken(photoID);
+  auto deliver = [this, ticket, photoID, completion](std::optional<ShootingDisplayImage> image,
+                                                     std::string revision, ShootingCompareDisplayTier tier) {
+    weakAsync(DispatchQueue::main(), weak_from_this(),
+              [=, image = std::move(image), revision = std::move(revision)](ShootingWorkspaceViewer& self) {
+                const auto current = self.compareDisplayTickets_.find(photoID);
+                if (current == self.compareDisplayTickets_.end() || current->second != ticket) return;
+                if (completion) completion(ticket, photoID, image, revision, tier);
+              });
+  };
+  if (auto cached = compareCachedDisplay(photoID)) {
+    deliver(cached->first, cached->second, ShootingCompareDisplayTier::developed);
+    return;
+  }
+  if (auto placeholder = comparePlaceholderDisplay(photoID)) {
+    deliver(placeholder, token, ShootingCompareDisplayTier::placeholder);
+  }
+  const std::int64_t workspace = workspaceGeneration();
+  // RAW photos load like other stills (their embedded preview) while no RAW request can be built.
+  const auto session = sessionForLoads();
+  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
+  const auto correction =
+      store ? store->renderedCorrection(photoID, url.filename().string(), session) : std::nullopt;
+  weakAsync(previewQueue_, weak_from_this(), [=](ShootingWorkspaceViewer& self) {
+    if (self.workspaceGeneration() != workspace) return;
+    const auto kind = root ? KelmoraLibraryVolume::cachedKind(*root) : KelmoraLibraryVolumeKind::unknown;
+    auto loaded = self.loadLargePreview(url, photoID, session, kind, false, correction);
+    weakAsync(
+        DispatchQueue::main(), self.weak_from_this(),
+        [=, loaded = std::move(loaded)](ShootingWorkspaceViewer& viewer) {
+          const auto current = viewer.compareDisplayTickets_.find(photoID);
+          if (current == viewer.compareDisplayTickets_.end() || current->second != ticket ||
+              viewer.workspaceGeneration() != workspace) {
+            return;
+          }
+          const std::string revision = viewer.viewerEditToken(photoID);
+          if (!loaded || !loaded->image) {
+            if (completion)
+              completion(ticket, photoID, std::nullopt, revision, ShootingCompareDisplayTier::placeholder);
+            return;
+          }
+          viewer.rememberLargePreview(photoID, displayFromLoaded(*loaded), loaded->width, loaded->height,
+                                      loaded->bytes, loaded->orientation, loaded->identity);
+          const auto remembered = viewer.previewCache_.find(photoID);
+          if (completion && remembered != viewer.previewCache_.end()) {
+            completion(ticket, photoID, remembered->second.large, revision,
+                       ShootingCompareDisplayTier::developed);
+          }
+        });
+  });
+}
+
+}  // namespace kelmora

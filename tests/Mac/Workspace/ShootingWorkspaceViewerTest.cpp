@@ -1,0 +1,559 @@
+// Guards the viewer's bitmaps against sideways or oversized previews, a stale load overwriting the
+// photo now selected, prefetch that never fills the neighbours or keeps running under memory pressure,
+// a cache reset that leaves leases held, a failed decode that leaves the viewer busy, and edit tokens
+// that miss an edit.
+#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+
+#include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
+#include "Mac/ImagePipeline/ShootingCALayerContentsBitmap.hpp"
+#include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
+#include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
+#include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
+#include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/ImageIO/DngFixture.hpp"
+#include "tests/Support/ImageIO/ExternalTool.hpp"
+#include "tests/Support/ImageIO/ImageFixtures.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ImageFixtures;
+using Tier = ShootingPreviewTier;
+
+bool toolsMissing() {
+  for (const char* tool : {"convert", "exiftool", "heif-enc", "ffmpeg"}) {
+    if (!testing::toolAvailable(tool)) return true;
+  }
+  return false;
+}
+
+// The workspace model as far as the viewer asks it: its filmstrip, selection and edits.
+struct FakeModel {
+  std::vector<ShootingFilmstripItem> items;
+  std::optional<std::string> selected;
+  std::atomic<std::int64_t> workspaceGeneration{1};
+  std::optional<UUID> reviewing;
+  std::optional<LiveShootingSession> reviewedRecord;
+  LiveShootingStore* store = nullptr;
+  std::map<std::string, PhotoCropGeometry> crops;
+  std::optional<std::pair<std::string, ShootingDevelopSettings>> developDraft;
+  bool previewApplies = false;
+  std::optional<ShootingWhiteBalance> previewBalance;
+  std::vector<std::string> log;
+
+  ShootingWorkspaceViewer::Host host() {
+    ShootingWorkspaceViewer::Host h;
+    h.filmstripItems = [this]() -> const std::vector<ShootingFilmstripItem>& { return items; };
+    h.updateFilmstripItem = [this](const std::string& id,
+                                   const std::function<void(ShootingFilmstripItem&)>& f) {
+      for (auto& it : items) {
+        if (it.id == id) f(it);
+      }
+    };
+    h.visibleFilmstripIDs = [this] {
+      std::vector<std::string> ids;
+      for (const auto& it : items) ids.push_back(it.id);
+      return ids;
+    };
+    h.selectedPhotoID = [this] { return selected; };
+    h.setSelectedPhotoID = [this](const std::string& id) { selected = id; };
+    h.reviewingLiveSessionID = [this] { return reviewing; };
+    h.reviewedShooting = [this]() -> const LiveShootingSession* {
+      return reviewedRecord ? &*reviewedRecord : nullptr;
+    };
+    h.store = [this] { return store; };
+    h.workspaceGeneration = [this] { return workspaceGeneration.load(); };
+    h.photoCrops = [this](const std::string& id) -> std::optional<PhotoCropGeometry> {
+      const auto found = crops.find(id);
+      return found == crops.end() ? std::nullopt : std::optional(found->second);
+    };
+    h.developDraft = [this](const std::string& id) -> std::optional<ShootingDevelopSettings> {
+      return developDraft && developDraft->first == id ? std::optional(developDraft->second) : std::nullopt;
+    };
+    h.shootingPreviewApplies = [this](const std::string&) { return previewApplies; };
+    h.shootingPreviewActive = [this] { return previewApplies; };
+    h.shootingPreviewBalance = [this] { return previewBalance; };
+    h.log = [this](const std::string& line) { log.push_back(line); };
+    return h;
+  }
+
+  void add(const std::string& id, const fs::path& path, ShootingMediaType type = ShootingMediaType::photo) {
+    ShootingFilmstripItem it;
+    it.id = id;
+    it.path = path.string();
+    it.mediaType = type;
+    items.push_back(it);
+  }
+};
+
+class ShootingWorkspaceViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (toolsMissing()) GTEST_SKIP() << "needs convert, exiftool, heif-enc and ffmpeg";
+    resetProcessCaches();
+    originals = dir / "Shootings" / "S" / "Originals";
+    fs::create_directories(originals);
+  }
+  void TearDown() override {
+    if (viewer) viewer->releaseShootingViewerResources("test");
+    viewer.reset();
+    MainQueue::runUntilIdle();
+    resetProcessCaches();
+  }
+  static void resetProcessCaches() {
+    ShootingFitDisplayCache::removeAll();
+    ShootingImageResourceLedger::shared().resetForTests();
+    ShootingImageResourceManager::shared().resetForTests();
+  }
+
+  // A fixture file moved into the shooting's Originals (where posters and thumbnails live beside it).
+  fs::path original(const fs::path& made) {
+    const fs::path to = originals / made.filename();
+    fs::rename(made, to);
+    return to;
+  }
+  // A `width` x `height` JPEG tagged with the EXIF orientation.
+  fs::path jpeg(const std::string& name, int width, int height, int orientation) {
+    const auto file = fixtures.convert(
+        {"-size", std::to_string(width) + "x" + std::to_string(height), "gradient:red-blue"}, name);
+    fixtures.exiftool({"-Orientation#=" + std::to_string(orientation)}, file);
+    return original(file);
+  }
+
+  // A 120 x 80 DNG whose embedded preview is a JPEG of the same size.
+  fs::path rawWithPreview(const std::string& name) {
+    const auto preview = fixtures.convert({"-size", "120x80", "gradient:green-blue"}, "preview.jpg");
+    std::ifstream in(preview, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    return original(fixtures.write(name, testing::dng(120, 80, 1, 80, "Kelmora", "Test Body", bytes)));
+  }
+  void makeViewer() { viewer = ShootingWorkspaceViewer::make(model.host()); }
+  void select(const std::string& id) {
+    for (const auto& it : model.items) {
+      if (it.id == id) viewer->beginViewerSelection(id, it.path);
+    }
+  }
+  bool settle(const std::function<bool()>& done) { return test::runMainUntil(done); }
+  bool ready() const {
+    return *viewer->viewerPreviewTier == Tier::largePreviewReady && viewer->largePreviewIsFinal();
+  }
+
+  test::TempDir dir;
+  fs::path originals;
+  ImageFixtures fixtures;
+  FakeModel model;
+  std::shared_ptr<ShootingWorkspaceViewer> viewer;
+};
+
+TEST_F(ShootingWorkspaceViewerTest, SelectingPublishesAnUprightCappedPreviewOfEachKindOfFile) {
+  struct Case {
+    std::string name;
+    fs::path file;
+    ShootingMediaType type;
+    std::int64_t layoutWidth, layoutHeight;  // the photo's upright size
+    std::int64_t maxWidth, maxHeight;        // the published bitmap at most
+  };
+  const std::vector<Case> cases = {
+      {"jpeg o6 above the cap", jpeg("big.jpg", 3000, 2000, 6), ShootingMediaType::photo, 2000, 3000, 1600,
+       2400},
+      {"heic", original(fixtures.twoTone("t.heic")), ShootingMediaType::photo, 60, 40, 60, 40},
+      {"png", original(fixtures.quadrants("q.png")), ShootingMediaType::photo, 60, 40, 60, 40},
+      {"mp4 turned 90", original(fixtures.video("v.mp4", 90)), ShootingMediaType::video, 48, 64, 48, 64},
+      // No RAW development yet: a camera RAW shows its embedded preview.
+      {"dng", rawWithPreview("r.dng"), ShootingMediaType::photo, 120, 80, 120, 80},
+  };
+  for (const auto& c : cases) model.add(c.name, c.file, c.type);
+  makeViewer();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    select(c.name);
+    ASSERT_TRUE(settle([&] { return ready() && viewer->largePreviewToken() == c.name; }));
+    const auto& shown = **viewer->largePreview;
+    ASSERT_TRUE(shown.sourceImage);
+    EXPECT_EQ(shown.sourceImage->width(), c.maxWidth);
+    EXPECT_EQ(shown.sourceImage->height(), c.maxHeight);
+    EXPECT_EQ(shown.pointSize, (ShootingDisplaySize{double(c.layoutWidth), double(c.layoutHeight)}));
+    EXPECT_EQ(shown.editRevision, "none|asShot|r0|dev0");
+    const auto& entry = viewer->previewCache().at(c.name);
+    EXPECT_EQ(entry.width, c.layoutWidth);
+    EXPECT_EQ(entry.height, c.layoutHeight);
+    EXPECT_EQ(*viewer->inspectedURL, c.file);
+    EXPECT_EQ(*viewer->usbPreviewPending, 0);
+    EXPECT_EQ(model.log.back(), "SHOOT preview ready id=" + c.name);
+    // The ledger carries the remembered preview, pinned while it is the selection.
+    const auto record = ShootingImageResourceLedger::shared().record("fit:" + c.name);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->retention, ShootingImageResourceRetention::pinned);
+  }
+  // A photo's poster was written once beside the original.
+  EXPECT_TRUE(fs::exists(originals.parent_path() / "Thumbnails"));
+}
+
+TEST_F(ShootingWorkspaceViewerTest, AStaleLoadNeverReplacesThePhotoNowSelected) {
+  model.add("A", original(fixtures.quadrants("a.png")));  // 60 x 40
+  model.add("B", jpeg("b.jpg", 80, 50, 6));               // 50 x 80 upright
+  makeViewer();
+  select("A");
+  select("B");
+  ASSERT_TRUE(settle([&] { return ready() && *viewer->usbPreviewPending == 0; }));
+  EXPECT_EQ(viewer->largePreviewToken(), "B");
+  EXPECT_EQ((*viewer->largePreview)->sourceImage->width(), 50);
+  EXPECT_EQ((*viewer->largePreview)->sourceImage->height(), 80);
+  EXPECT_EQ(model.selected, "B");
+
+  // An unreadable file fails the load: the tier says so and the log names the photo.
+  model.add("broken", original(fixtures.write("broken.jpg", {'n', 'o', 'p', 'e'})));
+  select("broken");
+  ASSERT_TRUE(settle([&] { return *viewer->viewerPreviewTier == Tier::failed; }));
+  EXPECT_EQ(model.log.back(), "SHOOT preview failed id=broken");
+  EXPECT_EQ(*viewer->usbPreviewPending, 0);
+}
+
+TEST_F(ShootingWorkspaceViewerTest, SelectionFillsThePrefetchWindowAndRestoresAWarmNeighbourAtOnce) {
+  for (int i = 0; i < 7; ++i)
+    model.add("p" + std::to_string(i), jpeg(ImageFixtures::numbered("p", i, ".jpg"), 90, 60, 1));
+  model.add("clip", original(fixtures.video("clip.mp4", 0)), ShootingMediaType::video);
+  makeViewer();
+  select("p3");
+  const auto token = viewer->currentViewerEditToken("p3");
+  auto windowFilled = [&] {
+    if (!ready() || viewer->previewPrefetchInflight() || !viewer->fitPrefetchInflightIDs().empty())
+      return false;
+    for (int i = 0; i < 7; ++i) {
+      if (!ShootingFitDisplayCache::containsEntryWithoutTouching("p" + std::to_string(i), token))
+        return false;
+    }
+    return viewer->previewPrefetchAttempted().size() == 4;
+  };
+  ASSERT_TRUE(settle(windowFilled));
+  // The four preview neighbours (two on each side) are remembered beside the selection.
+  for (const char* id : {"p1", "p2", "p3", "p4", "p5"})
+    EXPECT_TRUE(viewer->previewCache().contains(id)) << id;
+  EXPECT_EQ(viewer->previewCache().size(), 5u);
+  // The video has no fit bitmap to prefetch; every still was attempted once for its edit token.
+  EXPECT_EQ(viewer->fitPrefetchAttempted().size(), 6u);
+  EXPECT_FALSE(
+      ShootingFitDisplayCache::containsEntryWithoutTouching("clip", viewer->currentViewerEditToken("clip")));
+
+  // Stepping on shows the warm neighbour in the same call, before any load.
+  select("p4");
+  EXPECT_EQ(*viewer->viewerPreviewTier, Tier::largePreviewReady);
+  ASSERT_TRUE(viewer->largePreview->has_value());
+  EXPECT_EQ(viewer->fitPrefetchStride(), (ShootingFitPrefetchStride{1, 1}));
+  // Jumping five positions back forgets the stride.
+  select("clip");
+  select("p2");
+  EXPECT_EQ(viewer->fitPrefetchStride(), std::nullopt);
+}
+
+TEST_F(ShootingWorkspaceViewerTest, MemoryPressurePausesTheFitPrefetchUntilTheProbeOrANormalEvent) {
+  MainQueueTestClock clock;
+  for (int i = 0; i < 5; ++i)
+    model.add("p" + std::to_string(i), jpeg(ImageFixtures::numbered("p", i, ".jpg"), 90, 60, 1));
+  makeViewer();
+  select("p0");
+  ASSERT_TRUE(settle([&] {
+    return ready() && viewer->fitPrefetchAttempted().size() == 4 && viewer->fitPrefetchInflightIDs().empty();
+  }));
+  const auto generation = viewer->fitPrefetchGeneration();
+
+  // The watch delivers what the system reports; here an injected warning.
+  MemoryPressureSource::Options calm;
+  calm.interval = std::chrono::hours(1);
+  calm.reader = [] { return MemoryPressureReading{}; };
+  viewer->installMemoryPressureWatch(calm);
+  viewer->memoryPressureSource()->inject(MemoryPressureEvent::of(MemoryPressureLevel::warning));
+  ASSERT_TRUE(settle([&] { return viewer->fitPrefetchPausedForPressure(); }));
+  EXPECT_GT(viewer->fitPrefetchGeneration(), generation);
+  // The selected photo's fit bitmap is protected; the four others were the oldest unprotected.
+  EXPECT_EQ(ShootingFitDisplayCache::retainedPhotoIDs(), (std::set<std::string>{"p0"}));
+  // Prefetch would now refill them, but the pause holds it back.
+  viewer->pumpFitPrefetch();
+  EXPECT_TRUE(viewer->fitPrefetchInflightIDs().empty());
+
+  clock.advance(std::chrono::seconds(1));
+  viewer->handleMemoryPressure(MemoryPressureEvent::of(MemoryPressureLevel::warning));  // moves the probe
+  clock.advance(std::chrono::milliseconds(2000));
+  EXPECT_TRUE(viewer->fitPrefetchPausedForPressure());
+  clock.advance(std::chrono::milliseconds(500));
+  EXPECT_FALSE(viewer->fitPrefetchPausedForPressure());
+  // Resumed: the trimmed bitmaps' attempts still stand, so the neighbours are not rendered again.
+  EXPECT_TRUE(viewer->fitPrefetchInflightIDs().empty());
+
+  // Critical drops every fit bitmap and the attempts, and only a normal event resumes.
+  viewer->handleMemoryPressure(MemoryPressureEvent{false, true, true});
+  EXPECT_TRUE(viewer->fitPrefetchPausedForPressure());
+  EXPECT_TRUE(viewer->fitPrefetchPressureWasCritical());
+  EXPECT_TRUE(viewer->fitPrefetchAttempted().empty());
+  EXPECT_TRUE(ShootingFitDisplayCache::retainedPhotoIDs().empty());
+  clock.advance(std::chrono::seconds(30));
+  EXPECT_TRUE(viewer->fitPrefetchPausedForPressure());
+  viewer->handleMemoryPressure(MemoryPressureEvent::of(MemoryPressureLevel::normal));
+  EXPECT_FALSE(viewer->fitPrefetchPausedForPressure());
+  ASSERT_TRUE(settle([&] {
+    return viewer->fitPrefetchAttempted().size() == 4 && viewer->fitPrefetchInflightIDs().empty();
+  }));
+}
+
+TEST_F(ShootingWorkspaceViewerTest, AFitJobOverlappingACacheResetStoresNothing) {
+  for (int i = 0; i < 3; ++i)
+    model.add("p" + std::to_string(i), jpeg(ImageFixtures::numbered("p", i, ".jpg"), 90, 60, 1));
+  makeViewer();
+  select("p0");
+  // The completion of the running job waits on the main queue until the reset has happened.
+  ASSERT_TRUE(settle([&] { return !viewer->fitPrefetchInflightIDs().empty(); }));
+  const std::string running = *viewer->fitPrefetchInflightIDs().begin();
+  viewer->clearViewerBitmapCaches("test");
+  EXPECT_TRUE(viewer->fitPrefetchInflightIDs().empty());
+  EXPECT_FALSE(viewer->largePreview->has_value());
+  MainQueue::runUntilIdle();
+  test::flush(viewer->previewQueue());
+  MainQueue::runUntilIdle();
+  EXPECT_FALSE(viewer->fitPrefetchAttempted().contains(running + "|none|asShot|r0|dev0"));
+}
+
+TEST_F(ShootingWorkspaceViewerTest, CacheResetEndsEveryLeaseOnceAndLetsTheBitmapsGo) {
+  model.add("A", original(fixtures.quadrants("a.png")));
+  model.add("B", original(fixtures.quadrants("b.png")));
+  makeViewer();
+  auto own = [] {
+    return *ShootingCALayerContentsBitmap::renderIntoOwnBuffer(32, 16,
+                                                               [](std::span<std::uint8_t>, std::size_t) {});
+  };
+  std::weak_ptr<const ImageBitmap> gone;
+  {
+    const auto a = own(), b = own();
+    gone = a;
+    for (const auto& [id, bitmap] : {std::pair{"A", a}, std::pair{"B", b}}) {
+      auto image = ShootingDisplayGeometry::displayImage(bitmap, nullptr, std::nullopt);
+      viewer->rememberLargePreview(id, image, 32, 16, 100, 1, id);
+    }
+  }
+  ASSERT_EQ(viewer->previewCacheLeases().size(), 2u);
+  const auto leaseA = viewer->previewCacheLeases().at("A");
+  EXPECT_FALSE(leaseA->ended());
+  leaseA->end();  // ended elsewhere first: the reset leaves it alone
+  const auto leaseB = viewer->previewCacheLeases().at("B");
+  viewer->clearViewerBitmapCaches("test");
+  EXPECT_TRUE(leaseB->ended());
+  EXPECT_TRUE(viewer->previewCacheLeases().empty());
+  EXPECT_TRUE(viewer->previewCache().empty());
+  test::flush(ShootingDisplayGeometry::releaseQueue());
+  EXPECT_TRUE(gone.expired());
+  const auto snapshot = ShootingImageResourceManager::shared().snapshot(4);
+  EXPECT_EQ(snapshot.withActiveLeases, 0);
+}
+
+TEST_F(ShootingWorkspaceViewerTest, PreviewCacheTrimKeepsOnlyTheFocusAndTheComparedPhotos) {
+  for (int i = 0; i < 9; ++i)
+    model.add("p" + std::to_string(i), original(fixtures.quadrants(ImageFixtures::numbered("q", i, ".png"))));
+  makeViewer();
+  model.selected = "p0";
+  auto small = [] { return *ImageBitmap::fromStraightRGBA(4, 4, std::vector<std::uint8_t>(64, 255)); };
+  viewer->setCompareRetainPhotoIDs({"p8", ""});
+  for (int i = 3; i <= 8; ++i) {
+    auto image = ShootingDisplayGeometry::displayImage(small(), nullptr, std::nullopt);
+    viewer->rememberLargePreview("p" + std::to_string(i), image, 4, 4, 10, 1, "x");
+  }
+  auto image = ShootingDisplayGeometry::displayImage(small(), nullptr, std::nullopt);
+  viewer->rememberLargePreview("p0", image, 4, 4, 10, 1, "x");
+  // Seven entries against 5 + 1 compared: everything outside the keep set goes, not just the oldest.
+  std::set<std::string> kept;
+  for (const auto& [id, entry] : viewer->previewCache()) kept.insert(id);
+  EXPECT_EQ(kept, (std::set<std::string>{"p0", "p8"}));
+  EXPECT_FALSE(ShootingImageResourceLedger::shared().record("fit:p3"));
+}
+
+TEST_F(ShootingWorkspaceViewerTest, TheSoftBudgetDropsRememberedPreviewsButNeverAProtectedOne) {
+  makeViewer();
+  model.selected = "p0";
+  auto small = [] { return *ImageBitmap::fromStraightRGBA(4, 4, std::vector<std::uint8_t>(64, 255)); };
+  viewer->setCompareRetainPhotoIDs({"p1"});
+  for (int i = 0; i < 4; ++i) {
+    const std::string id = "p" + std::to_string(i);
+    viewer->rememberLargePreview(id, ShootingDisplayGeometry::displayImage(small(), nullptr, std::nullopt), 4,
+                                 4, 10, 1, "x");
+    // As if each were a 24-megapixel preview: 4 x 400 MB against 1,120 MiB.
+    auto record = *ShootingImageResourceLedger::shared().record("fit:" + id);
+    record.estimatedBytes = 400'000'000;
+    ShootingImageResourceLedger::shared().registerResource(record, false);
+  }
+  // A developed RAW image the main viewer shows is never the budget's to drop.
+  const auto shown =
+      *ShootingCALayerContentsBitmap::renderIntoOwnBuffer(8, 8, [](std::span<std::uint8_t>, std::size_t) {});
+  ShootingRawDevelopment::store("x9|shown", shown, "x9");
+  auto rawRecord = *ShootingImageResourceLedger::shared().record("raw:x9|shown");
+  rawRecord.estimatedBytes = 400'000'000;
+  ShootingImageResourceLedger::shared().registerResource(rawRecord, false);
+  const auto lease = ShootingImageResourceManager::shared().acquireLease(
+      *shown, ShootingImageResourceLeaseCategory::mainViewer, "viewer");
+  viewer->applySoftResourceBudgetIfNeeded("p0");
+  EXPECT_EQ(ShootingRawDevelopment::cachedImage("x9|shown"), shown);
+  lease->end();
+  ShootingRawDevelopment::removeAll();
+  // The selected and the compared photo stay; the others go from the cache and the ledger.
+  std::set<std::string> kept;
+  for (const auto& [id, entry] : viewer->previewCache()) kept.insert(id);
+  EXPECT_TRUE(kept.contains("p0"));
+  EXPECT_TRUE(kept.contains("p1"));
+  EXPECT_LT(kept.size(), 4u);
+  for (const char* id : {"p2", "p3"}) {
+    EXPECT_EQ(kept.contains(id),
+              ShootingImageResourceLedger::shared().record(std::string("fit:") + id).has_value());
+  }
+}
+
+TEST_F(ShootingWorkspaceViewerTest, AFailedInspectionDecodeEndsTheBusyState) {
+  // A JPEG with a rendered correction takes the corrected decode, a PNG the plain one; when the file
+  // turns unreadable after selection, neither may leave the viewer spinning.
+  auto shooting = test::makeShooting("S", 1000, LiveShootingLifecycle::active);
+  LiveShootingPhoto photo;
+  photo.photoID = "J";
+  photo.sessionID = shooting.sessionID;
+  photo.filename = "j.jpg";
+  photo.committedName = "j.jpg";
+  shooting.photos.push_back(LiveShootingPhoto::make(photo));
+  shooting.renderedWhiteBalance = ShootingRenderedWhiteBalance{30, 0};
+  test::placeShooting(dir.path(), shooting);
+  LiveShootingStore store(LiveShootingStore::Locations{dir.path(), std::nullopt});
+  model.store = &store;
+  model.reviewing = shooting.sessionID;
+  model.reviewedRecord = shooting;
+  struct Case {
+    std::string id;
+    fs::path file;
+    int width;
+  };
+  const std::vector<Case> cases = {{"J", jpeg("j.jpg", 90, 60, 1), 90},
+                                   {"P", original(fixtures.quadrants("p.png")), 60}};
+  for (const auto& c : cases) model.add(c.id, c.file);
+  makeViewer();
+  EXPECT_EQ(viewer->currentViewerEditToken("J"), "none|asShot|r|30|0|dev0");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    select(c.id);
+    ASSERT_TRUE(settle([&] { return ready(); }));
+    // The first inspection decodes the file at full size and is shown.
+    viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+    ASSERT_TRUE(settle([&] { return viewer->inspectionPreviewMatchesSelection(); }));
+    EXPECT_EQ((*viewer->inspectionPreview)->sourceImage->width(), c.width);
+    // The file breaks; a forced inspection decodes nothing and the viewer is no longer busy.
+    fixtures.write("broken", {'x'});
+    fs::rename(fixtures.path("broken"), c.file);
+    viewer->loadingOriginalResolution.set(true);
+    viewer->ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
+    ASSERT_TRUE(settle([&] { return !*viewer->loadingOriginalResolution; }));
+    EXPECT_EQ(*viewer->viewerPreviewTier, Tier::largePreviewReady);
+  }
+  // Without a large preview, a failed inspection turns the loading tier into failed.
+  viewer->releaseShootingViewerResources("test");
+  model.selected = "P";
+  viewer->inspectedURL.set(cases[1].file);
+  viewer->ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
+  EXPECT_EQ(*viewer->viewerPreviewTier, Tier::loadingInspection);
+  ASSERT_TRUE(settle([&] { return *viewer->viewerPreviewTier == Tier::failed; }));
+}
+
+TEST_F(ShootingWorkspaceViewerTest, EditTokensFollowCropDevelopDraftAndShootingPreview) {
+  model.add("A", original(fixtures.quadrants("a.png")));
+  makeViewer();
+  ShootingDevelopSettings exposure;
+  exposure.exposure = 0.5;
+  const auto manual = ShootingWhiteBalance::manual(4000, 5);
+  struct Case {
+    std::string name;
+    std::function<void()> edit;
+    std::string token;
+  };
+  const std::vector<Case> cases = {
+      {"unedited", [] {}, "none|asShot|r0|dev0"},
+      {"identity draft",
+       [&] {
+         model.developDraft = {{"A", ShootingDevelopSettings::identity()}};
+       },
+       "none|asShot|r0|dev0"},
+      {"preview without balance", [&] { model.previewApplies = true; }, "none|asShot|r0|dev0"},
+      {"preview balance", [&] { model.previewBalance = manual; }, "none|manual|4000|5|r0|dev0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.edit();
+    EXPECT_EQ(viewer->currentViewerEditToken("A"), c.token);
+  }
+  model.developDraft = {{"A", exposure}};
+  EXPECT_NE(viewer->currentViewerEditToken("A"), viewer->viewerEditTokenIgnoringDevelopDraft("A"));
+  EXPECT_TRUE(viewer->currentViewerEditToken("A").ends_with("|" + exposure.cacheToken()));
+  model.crops["A"] = PhotoCropGeometry{};
+  EXPECT_TRUE(viewer->currentViewerEditToken("A").starts_with(PhotoCropGeometry{}.cacheToken() + "|cro3|"));
+}
+
+TEST_F(ShootingWorkspaceViewerTest, CompareDeliversOnlyTheLatestTicketAndServesRememberedPreviews) {
+  model.add("A", jpeg("a.jpg", 90, 60, 6));
+  makeViewer();
+  std::vector<std::pair<std::int64_t, ShootingCompareDisplayTier>> deliveries;
+  auto completion = [&](std::int64_t ticket, const std::string&,
+                        const std::optional<ShootingDisplayImage>& image, const std::string& revision,
+                        ShootingCompareDisplayTier tier) {
+    EXPECT_EQ(revision, "none|asShot|r0|dev0");
+    if (tier == ShootingCompareDisplayTier::developed) {
+      EXPECT_TRUE(image && image->sourceImage->height() > image->sourceImage->width());
+    }
+    deliveries.push_back({ticket, tier});
+  };
+  viewer->setCompareRetainPhotoIDs({"A"});
+  viewer->requestCompareDisplay("A", model.items[0].path, 1, completion);
+  viewer->requestCompareDisplay("A", model.items[0].path, 2, completion);
+  ASSERT_TRUE(settle([&] { return !deliveries.empty(); }));
+  test::flush(viewer->previewQueue());
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(deliveries, (std::vector<std::pair<std::int64_t, ShootingCompareDisplayTier>>{
+                            {2, ShootingCompareDisplayTier::developed}}));
+  // Now remembered: one developed delivery, nothing loaded.
+  deliveries.clear();
+  viewer->requestCompareDisplay("A", model.items[0].path, 3, completion);
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(deliveries, (std::vector<std::pair<std::int64_t, ShootingCompareDisplayTier>>{
+                            {3, ShootingCompareDisplayTier::developed}}));
+  // An empty retain set forgets the tickets: an answer still on its way is dropped.
+  deliveries.clear();
+  viewer->requestCompareDisplay("A", model.items[0].path, 4, completion);
+  viewer->setCompareRetainPhotoIDs({""});
+  MainQueue::runUntilIdle();
+  EXPECT_TRUE(deliveries.empty());
+}
+
+TEST_F(ShootingWorkspaceViewerTest, PlaybackOfTheSelectedVideoHoldsBackItsLoads) {
+  model.add("V", original(fixtures.video("v.mp4", 90)), ShootingMediaType::video);
+  model.add("P", original(fixtures.quadrants("p.png")));
+  makeViewer();
+  EXPECT_EQ(viewer->playbackResource("V"), fs::path(model.items[0].path));
+  EXPECT_EQ(viewer->playbackResource("P"), std::nullopt);
+  model.selected = "V";
+  viewer->notePlaybackOccupiesVideo(true, "V");
+  select("V");
+  EXPECT_EQ(model.selected, "V");
+  EXPECT_EQ(viewer->largePreviewToken(), "");
+  EXPECT_EQ(*viewer->usbPreviewPending, 0);
+  // Occupancy keeps posters from being written for any photo.
+  EXPECT_EQ(viewer->loadVideoPosterPreview(model.items[0].path, "V"), std::nullopt);
+  viewer->stopPlayback();
+  select("V");
+  ASSERT_TRUE(settle([&] { return ready(); }));
+}
+
+}  // namespace
+}  // namespace kelmora
