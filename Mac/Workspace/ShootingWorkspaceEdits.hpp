@@ -1,0 +1,342 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
+#include "Mac/Workspace/ShootingExternalEditChange.hpp"
+#include "Mac/Workspace/ShootingFilmstripItem.hpp"
+#include "Mac/Workspace/ShootingWorkspaceDepthRecords.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/DispatchWorkItem.hpp"
+#include "Platform/Observation/Published.hpp"
+#include "Shared/Crop/PhotoCropGeometry.hpp"
+#include "Shared/Depth/KelmoraDepthInteractionStatus.hpp"
+#include "Shared/Develop/ShootingDevelopSettings.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceRefresh.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceThumbPlan.hpp"
+#include "Shared/Foundation/UUID.hpp"
+#include "Shared/Viewer/ShootingPreviewPolicy.hpp"
+
+namespace kelmora {
+
+class LiveShootingStore;
+class UndoManager;
+
+// One white-balance change waiting to be written.
+using PendingWhiteBalance = ShootingWhiteBalanceRefresh::AnyAction;
+
+// The shooting's white balance when an edit gesture began, and the change that began it.
+struct WhiteBalanceBaseline {
+  ShootingWhiteBalanceRefresh::State state;
+  PendingWhiteBalance gesture;
+};
+
+// The per-photo edits of the shooting workspace: crops, depth refocus with its status pill, white
+// balance with its write timers and background thumbnail runs, and the intake of edits made outside.
+// The workspace model owns one and reaches it through `Host`, which hands over what the model keeps
+// (filmstrip, selection, viewer bitmaps, caches, the store, the undo manager).
+//
+// Threads: everything is called on the main queue and changes its fields there, except the
+// white-balance drain, which runs on its own serial queue ("<app>.mac.wb-thumbs") and reads only the
+// fields behind `whiteBalanceThumbLock` (copies of the run and of the viewer facts it needs), and the
+// depth read and render, which run on "<app>.mac.depth-prepare" and "<app>.mac.depth-render" with copies.
+// Every posted or delayed closure holds the component weakly and does nothing once it is gone. Timers
+// run on the main queue (MainQueueTestClock drives them in tests). Made with `make`, owned by shared_ptr.
+class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorkspaceEdits> {
+ public:
+  using Clock = DispatchQueue::Clock;
+
+  // What the component needs of the workspace model, one fact or one action each, named after the
+  // model's field or member it stands for. Every member is optional: an absent fact reads as empty, an
+  // absent action does nothing. All are called on the main queue unless marked "any thread".
+  struct Host {
+    // Facts.
+    std::function<const std::vector<ShootingFilmstripItem>&()> filmstripItems;
+    std::function<std::optional<std::string>()> selectedPhotoID;
+    std::function<std::optional<UUID>()> reviewingLiveSessionID;
+    std::function<LiveShootingStore*()> store;  // the store locks itself; it outlives the component
+    std::function<UndoManager*()> undoManager;
+    std::function<std::string()> largePreviewToken;
+    std::function<std::optional<ShootingDisplayImage>()> largePreview;
+    std::function<std::string(const std::string& photoID)> currentViewerEditToken;
+    // playbackOccupiesVideo && playbackPhotoID == photoID, read under playbackLock.
+    std::function<bool(const std::string& photoID)> playbackOccupiesVideo;
+    std::function<std::int64_t()> viewerSelectionGeneration;
+    std::function<std::int64_t()> thumbGeneration;
+    std::function<bool()> nativeZoomDemandActive;
+    std::function<bool()> inspectionPreview;  // an inspection bitmap exists
+    std::function<std::optional<std::string>()> inspectionIdentity;
+    // The visibleFilmstripLayout IDs inside FilmstripViewportWindow (viewportFirst, viewportCount).
+    std::function<std::vector<std::string>()> visibleWindowIDs;
+    std::function<std::vector<std::string>()> sortedFilmstripIDs;
+    std::function<bool(const std::string& photoID, const std::string& path)> photoFileExists;
+    // cacheIdentity of the photo and currentOriginalStamp of the path, else the photo ID. Any thread.
+    std::function<std::string(const std::string& photoID, const std::string& path)> fileIdentity;
+
+    // Actions.
+    std::function<void(const std::string& photoID, const std::function<void(ShootingFilmstripItem&)>&)>
+        updateFilmstripItem;
+    std::function<void(const std::set<std::string>& photoIDs, Date at)> noteContentModified;
+    std::function<void(std::optional<ShootingDisplayImage>)> setLargePreview;
+    std::function<void(bool)> setLargePreviewIsFinal;
+    std::function<void(ShootingPreviewTier)> setViewerPreviewTier;
+    std::function<void(bool)> setLoadingOriginalResolution;
+    std::function<void(const std::string& photoID, const std::string& path, bool bypassCache,
+                       bool forceReload)>
+        queueLargePreview;
+    // The photo's fit display cache entries, fitPrefetchAttempted membership and previewCache entry
+    // (lease ended, ledger accounts released with `reason`, bitmap released later).
+    std::function<void(const std::string& photoID, std::string_view reason)> removeFitAndPreviewEntries;
+    std::function<void(const std::string& photoID)> removePreviewCacheEntry;
+    // previewCache, viewerJPEGRAM and viewerJPEGOrder entries of the photo.
+    std::function<void(const std::string& photoID)> removeViewerBitmaps;
+    std::function<void()> clearRawPreviewNotice;
+    std::function<void(const std::string& photoID)> scheduleCroppedFilmstripThumb;
+    std::function<void()> pumpFitPrefetch;
+    // Every cached picture of the photo: large preview in memory, remembered stamp of `path`, persistent
+    // thumbnail, filmstrip bitmap, desiredThumbIDs entry, preview and thumbnail disk cache entries.
+    std::function<void(const std::string& photoID, const std::string& path)> forgetCachedPictures;
+    std::function<ShootingDisplayImage()> placeholderThumb;
+    std::function<void(const std::string& photoID, const std::string& path, bool urgent,
+                       std::int64_t generation, bool bypassCache)>
+        requestThumbnail;
+    // Drops the inspection bitmap with `reason` and requests a new one (cache bypassed, zoom trigger).
+    std::function<void(const std::string& photoID, std::string_view reason)> reloadInspection;
+    std::function<std::int64_t()> advanceThumbGeneration;  // returns the new thumbGeneration
+    std::function<void(Clock::duration delay)> scheduleThumbReconcile;
+    std::function<void(const std::string& photoID, const ShootingDisplayImage& image,
+                       std::int64_t generation)>
+        stageThumbnail;
+    std::function<bool(const std::string& path)> insertMissingOriginal;  // true when newly added
+    std::function<void(const std::string& photoID, std::int64_t generation)> noteThumbnailFailed;
+
+    // Subsystems not built yet. Absent, a rendered photo's thumbnail is made without its correction,
+    // depth reads find nothing, and depth renders never finish (the status watchdog fails them).
+    // ShootingRawDevelopment.corrected; any thread (the white-balance queue).
+    std::function<ImageBitmapRef(const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
+                                 const std::string& fileIdentity,
+                                 const std::optional<ShootingDevelopSettings>& develop)>
+        corrected;
+    std::function<KelmoraDepthFileRead(const std::string& path)> readDepth;           // depth queue
+    std::function<DepthRenderResult(const DepthRenderRequest& request)> renderDepth;  // depth render queue
+  };
+
+  static std::shared_ptr<ShootingWorkspaceEdits> make(Host host);
+  ShootingWorkspaceEdits(const ShootingWorkspaceEdits&) = delete;
+  ShootingWorkspaceEdits& operator=(const ShootingWorkspaceEdits&) = delete;
+
+  // ---- Published state (main queue) ----
+  Published<std::map<std::string, PhotoCropGeometry>> photoCrops;  // stored form only
+  Published<KelmoraDepthAvailability> depthAvailability{KelmoraDepthAvailability::noDepth};
+  Published<std::optional<KelmoraDepthEdit>> depthEdit;
+  Published<float> depthAperture{4.0f};
+  Published<float> depthBlurStrengthScale{1.0f};
+  Published<ImageBitmapRef> depthPreview;
+  Published<std::optional<std::string>> depthPreviewID;
+  Published<KelmoraDepthInteractionStatus> depthInteractionStatus;
+  Published<bool> shootingPreviewActive{false};
+  Published<std::optional<ShootingWhiteBalance>> shootingPreviewBalance;
+  Published<bool> shootingPreviewCommitShowsBusy{false};
+  Published<std::optional<double>> suggestedFileNeutralTemperature;
+  Published<std::optional<double>> suggestedFileNeutralTint;
+  Published<std::int64_t> whiteBalanceRevision{0};
+  Published<std::optional<ShootingWhiteBalanceProgress>> whiteBalanceProgress;
+  Published<bool> whiteBalanceProgressShown{false};
+  Published<std::optional<std::string>> whiteBalanceProgressNotice;
+
+  // True while an undo or redo step of this component applies a value.
+  bool applyingUndo() const { return applyingUndo_; }
+
+  // ---- Presentation (Mac/Workspace/ShootingWorkspaceEdits.cpp) ----
+  // A shooting was presented: its crops (stored form) and depth edits become the workspace's.
+  void adoptShootingEdits(std::map<std::string, PhotoCropGeometry> crops,
+                          std::map<std::string, KelmoraDepthEdit> depthEdits);
+  // The presented shooting was dismissed: crops and depth edits are forgotten, timers stopped.
+  void dismissShootingEdits();
+
+  // ---- Crop (ShootingWorkspaceEditsCrop.cpp) ----
+  // Keeps, persists and offers to undo the photo's crop; none or a full-frame crop removes it.
+  void rememberCrop(const std::optional<PhotoCropGeometry>& crop, const std::string& photoID);
+
+  // ---- External edits (ShootingWorkspaceEditsExternal.cpp) ----
+  // The file of a filmstrip photo changed outside: forget its pictures, show the placeholder, ask for
+  // a new thumbnail and reload the viewer when it shows the photo. A photo not in the filmstrip is
+  // ignored.
+  void applyExternalEdit(const ShootingExternalEditChange& change);
+
+  // ---- Depth (ShootingWorkspaceEditsDepth.cpp) ----
+  const std::map<std::string, KelmoraDepthEdit>& depthEdits() const { return depthEdits_; }
+  void startDepthLoad(const std::string& photoID, const std::string& path, std::int64_t generation,
+                      bool startRead);
+  void pumpDepthLoad();
+  void scheduleDepthRender(KelmoraDepthRenderReason reason, Clock::time_point event,
+                           std::optional<KelmoraDepthStatusAction> statusAction);
+  void setDepthFocus(DepthPoint normalized);
+  void setDepthAperture(float aperture);
+  void setDepthBlurStrength(float scale);
+  void resetDepthEdit();
+  void rememberDepthEdit(const std::optional<KelmoraDepthEdit>& edit, const std::string& photoID);
+
+  // ---- Depth interaction status (ShootingWorkspaceEditsDepthStatus.cpp) ----
+  void trackDepthInteraction(KelmoraDepthStatusAction action, const std::string& photoID,
+                             std::int64_t generation);
+  void noteDepthPresenting(const std::string& photoID, std::int64_t generation);
+  void rejectDepthInteraction(KelmoraDepthStatusAction action, const std::string& photoID);
+  void failDepthInteraction(std::int64_t generation, const std::string& photoID);
+  // Also the depth display surface's frame-presented handler.
+  void noteDepthFramePresented(const std::string& photoID, std::int64_t generation);
+  void clearDepthInteractionStatus();
+
+  // ---- White balance (ShootingWorkspaceEditsWhiteBalance.cpp) ----
+  void previewShootingWhiteBalance(const std::optional<ShootingWhiteBalance>& balance, bool committed);
+  void refreshShootingPreview();
+  void discardShootingWhiteBalancePreview();
+  bool shootingPreviewApplies(const std::string& photoID) const;
+  // `draft` while a slider moves; only the final (non-draft) change registers undo.
+  void updatePhotoWhiteBalance(const std::string& photoID, const std::optional<ShootingWhiteBalance>& balance,
+                               bool draft);
+  void updatePhotoRenderedWhiteBalance(const std::string& photoID,
+                                       const std::optional<ShootingRenderedWhiteBalance>& balance,
+                                       bool draft);
+  std::optional<ShootingWhiteBalance> committedPhotoWhiteBalance(const std::string& photoID) const;
+  std::optional<ShootingRenderedWhiteBalance> committedPhotoRenderedWhiteBalance(
+      const std::string& photoID) const;
+  void applyShootingWhiteBalanceToAllPhotos();
+  ShootingWhiteBalance manualWhiteBalanceSeed(const std::optional<ShootingWhiteBalance>& current) const;
+  void refreshFileNeutral(const std::string& photoID, const std::string& path);
+  void queueWhiteBalance(const PendingWhiteBalance& change, bool draft);
+  // Reloads the open photo from its file so that a new white balance shows.
+  void refreshCommittedViewer(const std::optional<std::string>& photoID);
+  // The store write of one change; true when the shooting changed. applyAll writes nothing.
+  bool writeWhiteBalance(const PendingWhiteBalance& change, const UUID& sessionID);
+
+  // ---- White-balance thumbnails (ShootingWorkspaceEditsWhiteBalanceThumbs.cpp) ----
+  void startWhiteBalanceThumbJob(const std::set<std::string>& affected, std::string_view reason,
+                                 bool forceSelectedViewer);
+  void beginWhiteBalanceThumbRefresh(const ShootingWhiteBalanceThumbPlan& plan, std::int64_t generation,
+                                     bool revealProgress);
+  void kickWhiteBalanceThumbDrain();
+  // Settles one photo of the current run; the regular thumbnail pipeline passes no generation or ticket.
+  void finishWhiteBalanceThumb(const std::string& photoID, bool missing, bool failed,
+                               const std::optional<ShootingDisplayImage>& image,
+                               std::optional<std::int64_t> generation, std::optional<std::int64_t> ticket);
+  bool whiteBalanceThumbIsRaw(const std::string& photoID) const;
+  bool whiteBalanceThumbMissing(const std::string& photoID) const;
+  // Puts the visible waiting photos first and kicks the drain (keyboard stepping moved the window).
+  void reprioritizeWhiteBalanceQueue();
+  // The selection or the large preview changed: refreshes the copy the drain reads.
+  void noteViewerStateChanged();
+  // The IDs whose filmstrip cells the next reconcile reloads; taking them clears them.
+  std::optional<std::set<std::string>> takeWhiteBalanceReloadIDs();
+
+ private:
+  explicit ShootingWorkspaceEdits(Host host);
+
+  enum class DepthPreparePhase { idle, preparing, prepared, failed };
+  enum class WhiteBalanceOutcomeKind { image, missing, failed, viewerOwned };
+  struct WhiteBalanceBackgroundOutcome {
+    WhiteBalanceOutcomeKind kind = WhiteBalanceOutcomeKind::failed;
+    ImageBitmapRef image;
+  };
+  struct DepthLoad {
+    std::string id;
+    std::string path;
+    std::int64_t generation = 0;
+  };
+  // The viewer facts the drain needs, copied on the main queue (whiteBalanceThumbLock).
+  struct WhiteBalanceViewerMirror {
+    std::optional<std::string> selectedPhotoID;
+    std::string largePreviewToken;
+    bool hasLargePreview = false;
+  };
+
+  std::optional<UUID> persistTarget(const std::string& photoID) const;
+  void armDepthStatusTimers();
+  void armDepthStatusHide(double seconds);
+  void depthStatusWatchdog(std::uint64_t operationID);
+  void cancelDepthStatusWork(bool includingHide);
+  void enqueueDepthInteractive(DepthRenderRequest request);
+  void startDepthRender(DepthRenderRequest request);
+  void finishDepthRender(const DepthRenderRequest& request, DepthRenderResult result);
+  void updatePhotoBalance(const PendingWhiteBalance& change, bool draft,
+                          const std::function<PendingWhiteBalance()>& before);
+  void rememberWhiteBalanceBaseline(const PendingWhiteBalance& change);
+  void scheduleWhiteBalanceRefresh(bool immediate);
+  void applyWhiteBalanceRefresh();
+  std::set<std::string> whiteBalanceRefreshTargets(const std::optional<PendingWhiteBalance>& change) const;
+  void refreshDraftViewer(const std::set<std::string>& photoIDs);
+  void drainWhiteBalanceThumbs();
+  WhiteBalanceBackgroundOutcome renderWhiteBalanceBackgroundThumb(const std::string& photoID,
+                                                                  const std::optional<std::string>& path,
+                                                                  std::int64_t generation,
+                                                                  std::int64_t ticket);
+  bool whiteBalanceRunCurrent(std::int64_t generation, std::int64_t ticket) const;
+  WhiteBalanceViewerMirror viewerMirror() const;
+  void cancelWork(DispatchWorkItem& item);
+  void afterMain(DispatchWorkItem& slot, Clock::duration delay,
+                 std::function<void(ShootingWorkspaceEdits&)> work);
+
+  Host host_;
+  bool applyingUndo_ = false;
+
+  // Depth (main queue, except depthPrepareToken_).
+  std::map<std::string, KelmoraDepthEdit> depthEdits_;
+  std::optional<KelmoraDisparityMap> depthMap_;
+  KelmoraMatteSet depthMattes_;
+  std::int64_t depthLoadDepthMs_ = 0;
+  std::int64_t depthLoadMattesMs_ = 0;
+  std::optional<DepthLoad> depthLoadQueued_;
+  bool depthLoadInFlight_ = false;
+  DepthPreparePhase depthPreparePhase_ = DepthPreparePhase::idle;
+  std::optional<std::string> depthPreparePhotoID_;
+  mutable std::mutex depthPrepareLock_;
+  std::int64_t depthPrepareToken_ = 0;  // depthPrepareLock_
+  std::optional<DepthRenderRequest> depthLatestRequest_;
+  std::optional<DepthRenderRequest> depthRenderPending_;
+  bool depthRenderActive_ = false;
+  std::int64_t depthRenderGeneration_ = 0;
+  DispatchQueue depthPrepareQueue_;
+  DispatchQueue depthRenderQueue_;
+  std::uint64_t depthStatusOperationID_ = 0;
+  Clock::time_point depthStatusStarted_{};
+  DispatchWorkItem depthStatusSlowWork_;
+  DispatchWorkItem depthStatusFailWork_;
+  DispatchWorkItem depthStatusHideWork_;
+
+  // White balance (main queue).
+  DispatchWorkItem shootingPreviewWork_;
+  std::int64_t fileNeutralGeneration_ = 0;
+  std::optional<PendingWhiteBalance> pendingWhiteBalance_;
+  bool whiteBalanceDraft_ = false;
+  std::optional<WhiteBalanceBaseline> whiteBalanceBaseline_;
+  bool whiteBalanceGestureChanged_ = false;
+  DispatchWorkItem whiteBalanceCommit_;
+  DispatchWorkItem whiteBalanceRefresh_;
+  DispatchWorkItem whiteBalanceProgressReveal_;
+  DispatchWorkItem whiteBalanceProgressHide_;
+  std::optional<std::set<std::string>> whiteBalanceReloadIDs_;
+
+  // The drain's state, behind whiteBalanceThumbLock_ (never held while rendering).
+  DispatchQueue whiteBalanceThumbQueue_;
+  mutable std::mutex whiteBalanceThumbLock_;
+  ShootingWhiteBalanceThumbQueue whiteBalanceThumbState_;
+  std::map<std::string, std::string> whiteBalanceThumbPaths_;
+  std::int64_t whiteBalanceThumbGeneration_ = 0;
+  bool whiteBalanceThumbDraining_ = false;
+  Clock::time_point whiteBalanceJobStarted_{};
+  std::optional<UUID> whiteBalanceThumbSessionID_;
+  LiveShootingStore* whiteBalanceThumbStore_ = nullptr;
+  WhiteBalanceViewerMirror whiteBalanceViewer_;
+};
+
+}  // namespace kelmora

@@ -1,0 +1,74 @@
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+
+#include "Mac/Crop/UndoableChange.hpp"
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+
+namespace kelmora {
+
+void ShootingWorkspaceEdits::rememberCrop(const std::optional<PhotoCropGeometry>& crop,
+                                          const std::string& photoID) {
+  const auto stored = PhotoCropGeometry::stored(crop);
+  std::optional<PhotoCropGeometry> previous;
+  if (auto found = photoCrops->find(photoID); found != photoCrops->end()) previous = found->second;
+  photoCrops.update([&](auto& crops) {
+    if (stored) {
+      crops[photoID] = *stored;
+    } else {
+      crops.erase(photoID);
+    }
+  });
+
+  if (previous != stored && !applyingUndo_) {
+    UndoManager* manager = host_.undoManager ? host_.undoManager() : nullptr;
+    using State = std::optional<PhotoCropGeometry>;
+    UndoableChange::registerChange<ShootingWorkspaceEdits, State>(
+        manager, shared_from_this(), L::text("undo.crop"), previous,
+        [photoID](ShootingWorkspaceEdits& self) -> State {
+          if (auto found = self.photoCrops->find(photoID); found != self.photoCrops->end())
+            return found->second;
+          return std::nullopt;
+        },
+        [photoID](ShootingWorkspaceEdits& self, const State& value) {
+          self.applyingUndo_ = true;
+          self.rememberCrop(value, photoID);
+          self.applyingUndo_ = false;
+        });
+  }
+
+  // Every bitmap showing the old geometry goes, also when nothing changed: the caller may be putting
+  // back a crop a cached bitmap never showed.
+  if (host_.removeFitAndPreviewEntries) host_.removeFitAndPreviewEntries(photoID, "cropChanged");
+
+  const std::string token = host_.largePreviewToken ? host_.largePreviewToken() : std::string();
+  auto preview = host_.largePreview ? host_.largePreview() : std::nullopt;
+  if (token == photoID && preview) {
+    if (host_.currentViewerEditToken) preview->editRevision = host_.currentViewerEditToken(photoID);
+    const bool cropBaked = preview->cropBakedRevision.has_value();
+    if (cropBaked) {
+      if (host_.setLargePreview) host_.setLargePreview(std::nullopt);
+      if (host_.setLargePreviewIsFinal) host_.setLargePreviewIsFinal(false);
+    } else if (host_.setLargePreview) {
+      host_.setLargePreview(preview);  // restamped with the new edit token
+    }
+    if (host_.filmstripItems && host_.queueLargePreview) {
+      for (const auto& item : host_.filmstripItems()) {
+        if (item.id == photoID) {
+          host_.queueLargePreview(photoID, item.path, true, true);
+          break;
+        }
+      }
+    }
+  }
+
+  if (auto target = persistTarget(photoID)) {
+    if (auto changed = host_.store()->setCrop(*target, photoID, stored)) {
+      if (host_.noteContentModified) host_.noteContentModified({photoID}, *changed);
+    }
+  }
+
+  if (host_.scheduleCroppedFilmstripThumb) host_.scheduleCroppedFilmstripThumb(photoID);
+  if (host_.pumpFitPrefetch) host_.pumpFitPrefetch();
+}
+
+}  // namespace kelmora

@@ -1,0 +1,254 @@
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Platform/Dispatch/WeakAsync.hpp"
+#include "Shared/Session/ShootingMediaRules.hpp"
+
+namespace kelmora {
+
+namespace {
+
+constexpr float kDefaultAperture = 4.0f;
+constexpr float kMinAperture = 1.4f, kMaxAperture = 16.0f;
+constexpr float kMinBlurStrength = 0.25f, kMaxBlurStrength = 1.5f;
+constexpr float kControlTolerance = 0.0001f;
+// A smaller preview gives a refocus too coarse to judge, so focus clicks on it are refused.
+constexpr int kMinimumPreviewLongEdge = 321;
+
+bool isDepthStillImage(std::string_view path) {
+  const std::string extension = ShootingMediaRules::lowercasedExtension(path);
+  return extension == "heic" || extension == "heif" || extension == "jpg" || extension == "jpeg";
+}
+
+bool isFocusAction(KelmoraDepthStatusAction action) {
+  return action == KelmoraDepthStatusAction::focus || action == KelmoraDepthStatusAction::focusA ||
+         action == KelmoraDepthStatusAction::focusB || action == KelmoraDepthStatusAction::focusC;
+}
+
+}  // namespace
+
+void ShootingWorkspaceEdits::startDepthLoad(const std::string& photoID, const std::string& path,
+                                            std::int64_t generation, bool startRead) {
+  if (host_.playbackOccupiesVideo && host_.playbackOccupiesVideo(photoID)) return;
+  {
+    std::lock_guard lock(depthPrepareLock_);
+    ++depthPrepareToken_;
+  }
+  depthPreparePhase_ = DepthPreparePhase::idle;
+  depthPreparePhotoID_.reset();
+  depthLatestRequest_.reset();
+  ++depthRenderGeneration_;
+  depthPreview = nullptr;
+  depthPreviewID = std::nullopt;
+  clearDepthInteractionStatus();
+  depthMap_.reset();
+  depthMattes_ = {};
+
+  // Without a depth reader no file can offer depth, so every photo answers noDepth at once.
+  if (isDepthStillImage(path) && host_.readDepth) {
+    depthAvailability = KelmoraDepthAvailability::loading;
+    std::optional<KelmoraDepthEdit> edit;
+    if (auto found = depthEdits_.find(photoID); found != depthEdits_.end()) edit = found->second;
+    depthEdit = edit;
+    depthAperture = edit ? edit->aperture : kDefaultAperture;
+    depthLoadQueued_ = DepthLoad{photoID, path, generation};
+    if (startRead) pumpDepthLoad();
+    return;
+  }
+  depthAvailability = KelmoraDepthAvailability::noDepth;
+  depthEdit = std::nullopt;
+  depthAperture = kDefaultAperture;
+}
+
+void ShootingWorkspaceEdits::pumpDepthLoad() {
+  if (depthLoadInFlight_ || !depthLoadQueued_) return;
+  if (host_.playbackOccupiesVideo && host_.playbackOccupiesVideo(depthLoadQueued_->id)) {
+    depthLoadQueued_.reset();
+    return;
+  }
+  DepthLoad load = std::move(*depthLoadQueued_);
+  depthLoadQueued_.reset();
+  depthLoadInFlight_ = true;
+  auto read = host_.readDepth;
+  weakAsync(depthPrepareQueue_, weak_from_this(), [load, read](ShootingWorkspaceEdits& self) {
+    std::error_code error;
+    std::optional<KelmoraDepthFileRead> result;
+    if (std::filesystem::exists(load.path, error) && read) result = read(load.path);
+    weakAsync(DispatchQueue::main(), self.weak_from_this(), [load, result](ShootingWorkspaceEdits& self) {
+      self.depthLoadInFlight_ = false;
+      const bool current = (!self.host_.viewerSelectionGeneration ||
+                            self.host_.viewerSelectionGeneration() == load.generation) &&
+                           self.host_.selectedPhotoID && self.host_.selectedPhotoID() == load.id &&
+                           !(self.host_.playbackOccupiesVideo && self.host_.playbackOccupiesVideo(load.id));
+      if (current && !result) {
+        self.depthAvailability = KelmoraDepthAvailability::noDepth;
+      } else if (current && result->map) {
+        self.depthMap_ = result->map;
+        self.depthMattes_ = result->mattes;
+        self.depthLoadDepthMs_ = result->loadDepthMs;
+        self.depthLoadMattesMs_ = result->loadMattesMs;
+        self.depthAvailability = KelmoraDepthAvailability::available;
+        if (self.host_.largePreview && self.host_.largePreview()) {
+          self.scheduleDepthRender(KelmoraDepthRenderReason::initialLoad, Clock::now(), std::nullopt);
+        }
+      } else if (current) {
+        const bool declared = result->disparityPresent || result->depthPresent;
+        self.depthAvailability =
+            declared ? KelmoraDepthAvailability::failed : KelmoraDepthAvailability::noDepth;
+        self.depthEdit = std::nullopt;
+        self.depthMattes_ = {};
+      }
+      self.pumpDepthLoad();
+    });
+  });
+}
+
+void ShootingWorkspaceEdits::scheduleDepthRender(KelmoraDepthRenderReason reason, Clock::time_point event,
+                                                 std::optional<KelmoraDepthStatusAction> statusAction) {
+  auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  auto preview = host_.largePreview ? host_.largePreview() : std::nullopt;
+  ImageBitmapRef bitmap = preview ? preview->bitmap : nullptr;
+  if (*depthAvailability != KelmoraDepthAvailability::available || !selected || !depthMap_ || !bitmap) return;
+  if (!depthEdit.value() && reason != KelmoraDepthRenderReason::initialLoad) return;
+  if (std::max(bitmap->width(), bitmap->height()) < kMinimumPreviewLongEdge) {
+    if (statusAction && isFocusAction(*statusAction)) rejectDepthInteraction(*statusAction, *selected);
+    return;
+  }
+  ++depthRenderGeneration_;
+  if (statusAction) trackDepthInteraction(*statusAction, *selected, depthRenderGeneration_);
+
+  DepthRenderRequest request;
+  request.reason = reason;
+  request.generation = depthRenderGeneration_;
+  request.id = *selected;
+  request.preview = bitmap;
+  request.map = *depthMap_;
+  request.mattes = depthMattes_;
+  request.edit = *depthEdit;
+  request.loadDepthMs = depthLoadDepthMs_;
+  request.loadMattesMs = depthLoadMattesMs_;
+  request.event = event;
+  request.accepted = Clock::now();
+  depthLatestRequest_ = request;
+  // The CPU renderer keeps no prepared frames, so every frame counts as prepared and renders at once.
+  depthPreparePhase_ = DepthPreparePhase::prepared;
+  depthPreparePhotoID_ = request.id;
+  enqueueDepthInteractive(std::move(request));
+}
+
+void ShootingWorkspaceEdits::enqueueDepthInteractive(DepthRenderRequest request) {
+  // An initial load of a photo without an edit has nothing to show beyond the plain preview.
+  if (!request.edit && request.overlay == KelmoraDepthDebugOverlay::none) return;
+  if (!host_.renderDepth) return;  // no renderer: the status watchdog ends the operation
+  if (!depthRenderActive_) {
+    startDepthRender(std::move(request));
+  } else {
+    depthRenderPending_ = std::move(request);  // only the newest waiting request survives
+  }
+}
+
+void ShootingWorkspaceEdits::startDepthRender(DepthRenderRequest request) {
+  request.accepted = Clock::now();
+  depthRenderActive_ = true;
+  auto render = host_.renderDepth;
+  weakAsync(depthRenderQueue_, weak_from_this(), [request, render](ShootingWorkspaceEdits& self) {
+    DepthRenderResult result = render(request);
+    weakAsync(DispatchQueue::main(), self.weak_from_this(),
+              [request, result](ShootingWorkspaceEdits& self) { self.finishDepthRender(request, result); });
+  });
+}
+
+void ShootingWorkspaceEdits::finishDepthRender(const DepthRenderRequest& request, DepthRenderResult result) {
+  auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  if (depthRenderGeneration_ == request.generation && selected == request.id) {
+    if (result.image) {
+      depthPreview = result.image;
+      depthPreviewID = request.id;
+      noteDepthFramePresented(request.id, request.generation);
+    } else {
+      failDepthInteraction(request.generation, request.id);
+    }
+  }
+  auto pending = std::move(depthRenderPending_);
+  depthRenderPending_.reset();
+  if (pending && pending->generation == depthRenderGeneration_ && selected == pending->id) {
+    startDepthRender(std::move(*pending));
+  } else {
+    depthRenderActive_ = false;
+  }
+}
+
+void ShootingWorkspaceEdits::setDepthFocus(DepthPoint normalized) {
+  const auto event = Clock::now();
+  auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  if (*depthAvailability != KelmoraDepthAvailability::available || !depthMap_ || !selected) return;
+  auto median = depthMap_->median(KelmoraDepthOrientation::storedPoint(normalized, depthMap_->orientation));
+  if (!median) return;
+  KelmoraDepthEdit edit{normalized, *median, *depthAperture, *depthBlurStrengthScale};
+  depthEdit = edit;
+  rememberDepthEdit(edit, *selected);
+  scheduleDepthRender(KelmoraDepthRenderReason::focusChange, event, KelmoraDepthStatusAction::focus);
+}
+
+void ShootingWorkspaceEdits::setDepthAperture(float aperture) {
+  const float clamped =
+      std::isnan(aperture) ? kDefaultAperture : std::clamp(aperture, kMinAperture, kMaxAperture);
+  if (std::abs(clamped - *depthAperture) <= kControlTolerance) return;
+  depthAperture = clamped;
+  auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  if (!depthEdit.value() || !selected) return;
+  KelmoraDepthEdit edit = **depthEdit;
+  edit.aperture = clamped;
+  edit.blurStrengthScale = *depthBlurStrengthScale;
+  depthEdit = edit;
+  rememberDepthEdit(edit, *selected);
+  scheduleDepthRender(KelmoraDepthRenderReason::apertureChange, Clock::now(),
+                      KelmoraDepthStatusAction::aperture);
+}
+
+void ShootingWorkspaceEdits::setDepthBlurStrength(float scale) {
+  const float clamped = std::isnan(scale) ? 1.0f : std::clamp(scale, kMinBlurStrength, kMaxBlurStrength);
+  if (std::abs(clamped - *depthBlurStrengthScale) <= kControlTolerance) return;
+  depthBlurStrengthScale = clamped;
+  auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  if (!depthEdit.value() || !selected) return;
+  KelmoraDepthEdit edit = **depthEdit;
+  edit.blurStrengthScale = clamped;
+  depthEdit = edit;
+  rememberDepthEdit(edit, *selected);
+  scheduleDepthRender(KelmoraDepthRenderReason::blurStrengthChange, Clock::now(),
+                      KelmoraDepthStatusAction::blurStrength);
+}
+
+void ShootingWorkspaceEdits::resetDepthEdit() {
+  auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  if (!selected) return;
+  rememberDepthEdit(std::nullopt, *selected);
+  depthEdit = std::nullopt;
+  depthAperture = kDefaultAperture;
+  depthPreview = nullptr;
+  depthPreviewID = std::nullopt;
+  ++depthRenderGeneration_;
+}
+
+void ShootingWorkspaceEdits::rememberDepthEdit(const std::optional<KelmoraDepthEdit>& edit,
+                                               const std::string& photoID) {
+  if (edit) {
+    depthEdits_[photoID] = *edit;
+  } else {
+    depthEdits_.erase(photoID);
+  }
+  auto target = persistTarget(photoID);
+  if (!target) return;
+  std::optional<PortableDepthEdit> portable;
+  if (edit) portable = edit->portable();
+  if (auto changed = host_.store()->setEdit(*target, photoID, portable)) {
+    if (host_.noteContentModified) host_.noteContentModified({photoID}, *changed);
+  }
+}
+
+}  // namespace kelmora

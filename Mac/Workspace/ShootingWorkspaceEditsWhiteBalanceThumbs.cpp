@@ -1,0 +1,301 @@
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+
+#include <filesystem>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Platform/Dispatch/WeakAsync.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
+#include "Shared/Session/ShootingMediaRules.hpp"
+
+namespace kelmora {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kThumbnailPixels = 360;
+constexpr auto kProgressReveal = 400ms;
+constexpr auto kNoticeShown = 4s;
+constexpr auto kReconcileDelay = 50ms;
+
+bool fileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+}  // namespace
+
+void ShootingWorkspaceEdits::startWhiteBalanceThumbJob(const std::set<std::string>& affected,
+                                                       std::string_view reason, bool forceSelectedViewer) {
+  const auto visible = host_.visibleWindowIDs ? host_.visibleWindowIDs() : std::vector<std::string>{};
+  const auto order = host_.sortedFilmstripIDs ? host_.sortedFilmstripIDs() : std::vector<std::string>{};
+  const auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  const auto plan = ShootingWhiteBalanceThumbPlan::make(affected, selected, visible, order);
+  std::optional<std::string> viewerID = plan.viewer;
+  if (!viewerID && forceSelectedViewer) viewerID = selected;
+  if (!viewerID && affected.empty()) return;
+
+  // No bitmap of the old balance may be shown again.
+  std::set<std::string> stale = affected;
+  if (viewerID) stale.insert(*viewerID);
+  for (const auto& id : stale) {
+    if (host_.removeViewerBitmaps) host_.removeViewerBitmaps(id);
+  }
+  if (host_.clearRawPreviewNotice) host_.clearRawPreviewNotice();
+
+  if (!affected.empty()) {
+    const std::int64_t generation = host_.advanceThumbGeneration ? host_.advanceThumbGeneration() : 0;
+    beginWhiteBalanceThumbRefresh(plan, generation, reason == "applyAll" || reason == "shootingEdit");
+    whiteBalanceReloadIDs_ = affected;
+    if (host_.scheduleThumbReconcile) host_.scheduleThumbReconcile(kReconcileDelay);
+  }
+  refreshCommittedViewer(viewerID);
+}
+
+ShootingWorkspaceEdits::WhiteBalanceViewerMirror ShootingWorkspaceEdits::viewerMirror() const {
+  WhiteBalanceViewerMirror mirror;
+  if (host_.selectedPhotoID) mirror.selectedPhotoID = host_.selectedPhotoID();
+  if (host_.largePreviewToken) mirror.largePreviewToken = host_.largePreviewToken();
+  mirror.hasLargePreview = host_.largePreview && host_.largePreview().has_value();
+  return mirror;
+}
+
+void ShootingWorkspaceEdits::noteViewerStateChanged() {
+  auto mirror = viewerMirror();
+  std::lock_guard lock(whiteBalanceThumbLock_);
+  whiteBalanceViewer_ = std::move(mirror);
+}
+
+void ShootingWorkspaceEdits::beginWhiteBalanceThumbRefresh(const ShootingWhiteBalanceThumbPlan& plan,
+                                                           std::int64_t generation, bool revealProgress) {
+  std::vector<std::string> order = plan.visible;
+  order.insert(order.end(), plan.background.begin(), plan.background.end());
+  const std::set<std::string> wanted(order.begin(), order.end());
+  std::map<std::string, std::string> paths;
+  if (host_.filmstripItems) {
+    for (const auto& item : host_.filmstripItems()) paths.emplace(item.id, item.path);
+  }
+  auto mirror = viewerMirror();
+  auto sessionID = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
+  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  std::int64_t ticket = 0;
+  {
+    std::lock_guard lock(whiteBalanceThumbLock_);
+    ticket = whiteBalanceThumbState_.ticket + 1;
+    whiteBalanceThumbState_ = ShootingWhiteBalanceThumbQueue{ticket, order, wanted};
+    whiteBalanceThumbPaths_ = std::move(paths);
+    whiteBalanceThumbGeneration_ = generation;
+    whiteBalanceJobStarted_ = Clock::now();
+    whiteBalanceThumbSessionID_ = sessionID;
+    whiteBalanceThumbStore_ = store;
+    whiteBalanceViewer_ = std::move(mirror);
+  }
+  cancelWork(whiteBalanceProgressReveal_);
+  cancelWork(whiteBalanceProgressHide_);
+  whiteBalanceProgressShown = false;
+  whiteBalanceProgressNotice = std::nullopt;
+  if (wanted.empty()) {
+    whiteBalanceProgress = std::nullopt;
+    return;
+  }
+  whiteBalanceProgress =
+      ShootingWhiteBalanceProgress{ticket, 0, static_cast<std::int64_t>(wanted.size()), 0, 0};
+  if (revealProgress) {
+    // Short runs finish before this and never show a bar.
+    afterMain(whiteBalanceProgressReveal_, kProgressReveal, [ticket](ShootingWorkspaceEdits& self) {
+      const auto& progress = *self.whiteBalanceProgress;
+      if (progress && progress->generation == ticket && progress->total > 0 &&
+          progress->completed < progress->total) {
+        self.whiteBalanceProgressShown = true;
+      }
+    });
+  }
+  kickWhiteBalanceThumbDrain();
+}
+
+void ShootingWorkspaceEdits::kickWhiteBalanceThumbDrain() {
+  {
+    std::lock_guard lock(whiteBalanceThumbLock_);
+    if (whiteBalanceThumbDraining_) return;
+    whiteBalanceThumbDraining_ = true;
+  }
+  weakAsync(whiteBalanceThumbQueue_, weak_from_this(),
+            [](ShootingWorkspaceEdits& self) { self.drainWhiteBalanceThumbs(); });
+}
+
+void ShootingWorkspaceEdits::reprioritizeWhiteBalanceQueue() {
+  const auto visible = host_.visibleWindowIDs ? host_.visibleWindowIDs() : std::vector<std::string>{};
+  const auto order = host_.sortedFilmstripIDs ? host_.sortedFilmstripIDs() : std::vector<std::string>{};
+  bool waiting = false;
+  {
+    std::lock_guard lock(whiteBalanceThumbLock_);
+    whiteBalanceThumbState_.prioritize(visible, order);
+    waiting = !whiteBalanceThumbState_.waiting.empty();
+  }
+  if (waiting) kickWhiteBalanceThumbDrain();
+}
+
+// On whiteBalanceThumbQueue_. A new run replaces `waiting` under the lock, so the loop goes on with
+// the newest run's photos; one photo renders at a time, with the lock released.
+void ShootingWorkspaceEdits::drainWhiteBalanceThumbs() {
+  std::unique_lock lock(whiteBalanceThumbLock_);
+  while (!whiteBalanceThumbState_.waiting.empty()) {
+    const std::string id = whiteBalanceThumbState_.waiting.front();
+    whiteBalanceThumbState_.waiting.erase(whiteBalanceThumbState_.waiting.begin());
+    const std::int64_t ticket = whiteBalanceThumbState_.ticket;
+    std::optional<std::string> path;
+    if (auto found = whiteBalanceThumbPaths_.find(id); found != whiteBalanceThumbPaths_.end())
+      path = found->second;
+    const std::int64_t generation = whiteBalanceThumbGeneration_;
+    lock.unlock();
+    auto outcome = renderWhiteBalanceBackgroundThumb(id, path, generation, ticket);
+    weakAsync(DispatchQueue::main(), weak_from_this(),
+              [id, outcome, generation, ticket](ShootingWorkspaceEdits& self) {
+                std::optional<ShootingDisplayImage> image;
+                if (outcome.image) {
+                  ShootingDisplayImage made;
+                  made.bitmap = outcome.image;
+                  made.pointSize =
+                      ShootingDisplayGeometry::resolvedLayoutPixels(*outcome.image, std::nullopt);
+                  ShootingDisplayGeometry::rememberSource(made, outcome.image, std::nullopt);
+                  image = std::move(made);
+                }
+                self.finishWhiteBalanceThumb(id, outcome.kind == WhiteBalanceOutcomeKind::missing,
+                                             outcome.kind == WhiteBalanceOutcomeKind::failed, image,
+                                             generation, ticket);
+              });
+    lock.lock();
+  }
+  whiteBalanceThumbDraining_ = false;
+}
+
+bool ShootingWorkspaceEdits::whiteBalanceRunCurrent(std::int64_t generation, std::int64_t ticket) const {
+  std::lock_guard lock(whiteBalanceThumbLock_);
+  return whiteBalanceThumbState_.ticket == ticket && whiteBalanceThumbGeneration_ == generation;
+}
+
+// On whiteBalanceThumbQueue_: reads the workspace only through the copies behind the lock.
+ShootingWorkspaceEdits::WhiteBalanceBackgroundOutcome
+ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& photoID,
+                                                          const std::optional<std::string>& path,
+                                                          std::int64_t generation, std::int64_t ticket) {
+  if (!path) return {WhiteBalanceOutcomeKind::failed, nullptr};
+  if (!fileExists(*path)) return {WhiteBalanceOutcomeKind::missing, nullptr};
+  if (!whiteBalanceRunCurrent(generation, ticket)) return {WhiteBalanceOutcomeKind::failed, nullptr};
+  std::optional<UUID> sessionID;
+  LiveShootingStore* store = nullptr;
+  {
+    std::lock_guard lock(whiteBalanceThumbLock_);
+    const auto& viewer = whiteBalanceViewer_;
+    if (viewer.selectedPhotoID == photoID && viewer.largePreviewToken == photoID && viewer.hasLargePreview) {
+      return {WhiteBalanceOutcomeKind::viewerOwned, nullptr};
+    }
+    sessionID = whiteBalanceThumbSessionID_;
+    store = whiteBalanceThumbStore_;
+  }
+
+  auto probe = [&] {
+    auto thumb = ShootingImageFileProbes::probedThumbnail(*path, kThumbnailPixels, true, true).thumbnail;
+    if (!thumb)
+      thumb = ShootingImageFileProbes::probedThumbnail(*path, kThumbnailPixels, false, true).thumbnail;
+    return thumb;
+  };
+  ImageBitmapRef image;
+  const std::string filename = std::filesystem::path(*path).filename().string();
+  // RAW photos: no RAW render request can be made without RAW development, so, as for any photo
+  // without one, the embedded preview is probed again (it does not show the new balance).
+  if (ShootingWhiteBalanceSurfaces::surface(filename) == ShootingWhiteBalanceSurface::rendered) {
+    image = probe();
+    if (!image) return {WhiteBalanceOutcomeKind::failed, nullptr};
+    std::optional<ShootingRenderedWhiteBalance> correction;
+    std::optional<ShootingDevelopSettings> develop;
+    if (store != nullptr) {
+      correction = store->renderedCorrection(photoID, filename, sessionID);
+      if (sessionID) develop = store->developSettings(*sessionID, photoID);
+    }
+    if (develop) develop = develop->normalized();
+    if (host_.corrected) {
+      const std::string identity = host_.fileIdentity ? host_.fileIdentity(photoID, *path) : photoID;
+      if (auto made = host_.corrected(image, correction.value_or(ShootingRenderedWhiteBalance{}), identity,
+                                      develop)) {
+        image = std::move(made);
+      }
+    }
+  } else {
+    image = probe();
+  }
+  if (!image || !whiteBalanceRunCurrent(generation, ticket))
+    return {WhiteBalanceOutcomeKind::failed, nullptr};
+  return {WhiteBalanceOutcomeKind::image, std::move(image)};
+}
+
+void ShootingWorkspaceEdits::finishWhiteBalanceThumb(const std::string& photoID, bool missing, bool failed,
+                                                     const std::optional<ShootingDisplayImage>& image,
+                                                     std::optional<std::int64_t> generation,
+                                                     std::optional<std::int64_t> ticket) {
+  if (image && generation && host_.stageThumbnail) host_.stageThumbnail(photoID, *image, *generation);
+  auto mirror = viewerMirror();
+  bool counts = false;
+  std::int64_t runTicket = 0;
+  std::string path;
+  {
+    std::lock_guard lock(whiteBalanceThumbLock_);
+    whiteBalanceViewer_ = std::move(mirror);
+    runTicket = ticket.value_or(whiteBalanceThumbState_.ticket);
+    counts =
+        runTicket == whiteBalanceThumbState_.ticket && whiteBalanceThumbState_.outstanding.erase(photoID) > 0;
+    if (auto found = whiteBalanceThumbPaths_.find(photoID); found != whiteBalanceThumbPaths_.end())
+      path = found->second;
+  }
+  if (missing && !path.empty() && host_.insertMissingOriginal && host_.insertMissingOriginal(path)) {
+    if (host_.noteThumbnailFailed) {
+      host_.noteThumbnailFailed(photoID,
+                                generation.value_or(host_.thumbGeneration ? host_.thumbGeneration() : 0));
+    }
+  }
+  auto progress = *whiteBalanceProgress;
+  if (!counts || !progress || progress->generation != runTicket || progress->completed >= progress->total)
+    return;
+  ++progress->completed;
+  if (missing) {
+    ++progress->skipped;
+  } else if (failed) {
+    ++progress->failed;
+  }
+  whiteBalanceProgress = progress;
+  if (progress->total > 0 && progress->completed < progress->total) return;
+  whiteBalanceProgressShown = false;
+  whiteBalanceProgress = std::nullopt;
+  if (progress->skipped == 0 && progress->failed == 0) return;
+  whiteBalanceProgressNotice = L::text("shooting.wb.progress.skipped");
+  afterMain(whiteBalanceProgressHide_, kNoticeShown,
+            [](ShootingWorkspaceEdits& self) { self.whiteBalanceProgressNotice = std::nullopt; });
+}
+
+bool ShootingWorkspaceEdits::whiteBalanceThumbIsRaw(const std::string& photoID) const {
+  std::lock_guard lock(whiteBalanceThumbLock_);
+  if (!whiteBalanceThumbState_.outstanding.contains(photoID)) return false;
+  auto found = whiteBalanceThumbPaths_.find(photoID);
+  return found != whiteBalanceThumbPaths_.end() && ShootingMediaRules::isRawFilename(found->second);
+}
+
+bool ShootingWorkspaceEdits::whiteBalanceThumbMissing(const std::string& photoID) const {
+  std::string path;
+  {
+    std::lock_guard lock(whiteBalanceThumbLock_);
+    auto found = whiteBalanceThumbPaths_.find(photoID);
+    if (found == whiteBalanceThumbPaths_.end()) return false;
+    path = found->second;
+  }
+  return !fileExists(path);
+}
+
+std::optional<std::set<std::string>> ShootingWorkspaceEdits::takeWhiteBalanceReloadIDs() {
+  auto ids = std::move(whiteBalanceReloadIDs_);
+  whiteBalanceReloadIDs_.reset();
+  return ids;
+}
+
+}  // namespace kelmora

@@ -1,0 +1,254 @@
+// Guards against a depth status pill that never ends, ends at the wrong time or is ended by an older
+// operation's timer; refocus renders that queue up behind a drag; depth edits that are not persisted or
+// are written into a shooting that does not hold the photo.
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Mac/Workspace/ShootingWorkspaceEditsTestSupport.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+
+namespace kelmora {
+namespace {
+
+using namespace std::chrono_literals;
+using Phase = KelmoraDepthStatusPhase;
+
+KelmoraDisparityMap flatMap() {
+  KelmoraDisparityMap map;
+  map.width = 4;
+  map.height = 4;
+  map.values.assign(16, 0.5f);
+  return map;
+}
+
+struct DepthTest : ::testing::Test {
+  MainQueueTestClock clock;
+  test::TempDir dir;
+  LiveShootingStore store{{dir / "Library", std::nullopt}};
+  test::FakeWorkspace workspace;
+  LiveShootingSession shooting;
+  ShootingWorkspaceEdits::Host host;
+  std::shared_ptr<ShootingWorkspaceEdits> edits;
+
+  void SetUp() override {
+    workspace.store = &store;
+    shooting = test::placePhotos(store, workspace, dir / "files", {{"p", "jpg"}, {"q", "jpg"}, {"r", "dng"}});
+    workspace.reviewing = shooting.sessionID;
+    ShootingDisplayImage preview;
+    preview.bitmap = test::greyBitmap(400, 300);
+    workspace.largePreview = preview;
+    workspace.largePreviewToken = "p";
+    host = workspace.host();
+    host.readDepth = [](const std::string&) {
+      KelmoraDepthFileRead read;
+      read.disparityPresent = true;
+      read.map = flatMap();
+      return read;
+    };
+  }
+  void make() { edits = ShootingWorkspaceEdits::make(host); }
+  void select(const std::string& id) {
+    workspace.selected = id;
+    ++workspace.viewerSelectionGeneration;
+    edits->startDepthLoad(id,
+                          workspace.items[id == "p"   ? 0
+                                          : id == "q" ? 1
+                                                      : 2]
+                              .path,
+                          workspace.viewerSelectionGeneration, true);
+  }
+  void loadP() {
+    make();
+    select("p");
+    ASSERT_TRUE(
+        test::runMainUntil([&] { return *edits->depthAvailability == KelmoraDepthAvailability::available; }));
+  }
+  Phase phase() const { return edits->depthInteractionStatus->phase; }
+  std::optional<PortableDepthEdit> editOnDisk(const std::string& id) {
+    auto file =
+        test::readShootingFile(dir / "Library" / "Shootings" / shooting.sessionID.string() / "shooting.json");
+    if (!file || !file->edits || !file->edits->contains(id)) return std::nullopt;
+    return file->edits->at(id);
+  }
+};
+
+// A render that never produces a frame: applying, slow after 3 s, failed after 8 s, gone after 12 s.
+// A frame that still arrives after the failure turns it into success, hidden 1 s later.
+TEST_F(DepthTest, StatusTimelineOfARenderThatNeverFinishes) {
+  struct Case {
+    bool frameAfterFailure;
+  };
+  for (const Case& c : {Case{false}, Case{true}}) {
+    loadP();
+    edits->setDepthFocus({0.5, 0.5});
+    const auto status = *edits->depthInteractionStatus;
+    EXPECT_EQ(status.phase, Phase::processing);
+    EXPECT_EQ(status.photoID, "p");
+    EXPECT_GT(status.generation, 0);
+    clock.advance(2900ms);
+    EXPECT_FALSE(edits->depthInteractionStatus->slow);
+    clock.advance(100ms);
+    EXPECT_TRUE(edits->depthInteractionStatus->slow);
+    EXPECT_EQ(phase(), Phase::processing);
+    clock.advance(5s);  // 8 s
+    EXPECT_EQ(phase(), Phase::failed);
+    EXPECT_FALSE(edits->depthInteractionStatus->slow);
+    if (c.frameAfterFailure) {
+      clock.advance(1s);  // 9 s
+      edits->noteDepthFramePresented("p", status.generation);
+      EXPECT_EQ(phase(), Phase::success);
+      clock.advance(999ms);
+      EXPECT_EQ(phase(), Phase::success);
+      clock.advance(1ms);
+      EXPECT_EQ(phase(), Phase::idle);
+    } else {
+      clock.advance(3900ms);
+      EXPECT_EQ(phase(), Phase::failed);
+      clock.advance(100ms);  // 12 s
+      EXPECT_EQ(phase(), Phase::idle);
+    }
+  }
+}
+
+TEST_F(DepthTest, ASecondClickRestartsTheTimersAndOldOnesDoNothing) {
+  loadP();
+  edits->setDepthFocus({0.5, 0.5});
+  const auto first = edits->depthInteractionStatus->operationID;
+  clock.advance(2s);
+  edits->setDepthFocus({0.2, 0.2});
+  EXPECT_NE(edits->depthInteractionStatus->operationID, first);
+  clock.advance(1s);  // 3 s after the first click
+  EXPECT_FALSE(edits->depthInteractionStatus->slow);
+  clock.advance(2s);
+  EXPECT_TRUE(edits->depthInteractionStatus->slow);
+  clock.advance(3s);  // 8 s after the first
+  EXPECT_EQ(phase(), Phase::processing);
+  clock.advance(2s);
+  EXPECT_EQ(phase(), Phase::failed);
+  // A failure or frame reported for an older generation leaves the record alone.
+  edits->noteDepthFramePresented("p", edits->depthInteractionStatus->generation - 1);
+  EXPECT_EQ(phase(), Phase::failed);
+}
+
+TEST_F(DepthTest, AClickOnASmallPreviewIsRefusedForFourSeconds) {
+  loadP();
+  workspace.largePreview->bitmap = test::greyBitmap(320, 200);
+  edits->setDepthFocus({0.5, 0.5});
+  EXPECT_EQ(phase(), Phase::failed);
+  EXPECT_EQ(edits->depthInteractionStatus->generation, 0);
+  edits->failDepthInteraction(0, "p");
+  clock.advance(3999ms);
+  EXPECT_EQ(phase(), Phase::failed);
+  clock.advance(1ms);
+  EXPECT_EQ(phase(), Phase::idle);
+}
+
+TEST_F(DepthTest, ARenderedFrameIsPublishedAndTheStatusHidesAfterOneSecond) {
+  host.renderDepth = [](const DepthRenderRequest& request) { return DepthRenderResult{request.preview}; };
+  loadP();
+  edits->setDepthFocus({0.5, 0.5});
+  ASSERT_TRUE(test::runMainUntil([&] { return phase() == Phase::success; }));
+  EXPECT_TRUE(*edits->depthPreview);
+  EXPECT_EQ(*edits->depthPreviewID, "p");
+  clock.advance(1s);
+  EXPECT_EQ(phase(), Phase::idle);
+}
+
+TEST_F(DepthTest, ClicksDuringARenderRenderOnlyTheLastOneAfterIt) {
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  std::mutex lock;
+  std::vector<double> rendered;
+  host.renderDepth = [&, gate](const DepthRenderRequest& request) {
+    {
+      std::lock_guard hold(lock);
+      rendered.push_back(request.edit->focusPointNormalized.x);
+    }
+    gate.wait();
+    return DepthRenderResult{request.preview};
+  };
+  loadP();
+  edits->setDepthFocus({0.1, 0.5});
+  for (double x : {0.2, 0.3, 0.4}) edits->setDepthFocus({x, 0.5});
+  release.set_value();
+  ASSERT_TRUE(test::runMainUntil([&] {
+    std::lock_guard hold(lock);
+    return rendered.size() == 2 && phase() == Phase::success;
+  }));
+  EXPECT_EQ(rendered, (std::vector<double>{0.1, 0.4}));
+}
+
+TEST_F(DepthTest, EditsArePersistedWithClampedControls) {
+  loadP();
+  edits->setDepthFocus({0.25, 0.75});
+  auto stored = editOnDisk("p");
+  ASSERT_TRUE(stored);
+  EXPECT_DOUBLE_EQ(stored->focusX, 0.25);
+  EXPECT_DOUBLE_EQ(stored->focusY, 0.75);
+  EXPECT_FLOAT_EQ(stored->focusDisparity, 0.5f);
+  EXPECT_TRUE(workspace.contentModified.contains("p"));
+
+  edits->setDepthAperture(20);
+  EXPECT_FLOAT_EQ(editOnDisk("p")->aperture, 16);
+  edits->setDepthAperture(1.4f);
+  const auto op = edits->depthInteractionStatus->operationID;
+  edits->setDepthAperture(1.40005f);  // within the tolerance: nothing happens
+  EXPECT_EQ(edits->depthInteractionStatus->operationID, op);
+  edits->setDepthBlurStrength(0.1f);
+  EXPECT_FLOAT_EQ(editOnDisk("p")->blurStrengthScale, 0.25f);
+  EXPECT_FLOAT_EQ(editOnDisk("p")->aperture, 1.4f);
+
+  // The stored edit comes back with its aperture when the photo is selected again.
+  select("q");
+  EXPECT_FLOAT_EQ(*edits->depthAperture, 4.0f);
+  select("p");
+  EXPECT_FLOAT_EQ(*edits->depthAperture, 1.4f);
+  ASSERT_TRUE(
+      test::runMainUntil([&] { return *edits->depthAvailability == KelmoraDepthAvailability::available; }));
+
+  edits->resetDepthEdit();
+  EXPECT_FALSE(editOnDisk("p"));
+  EXPECT_FALSE(edits->depthEdits().contains("p"));
+  EXPECT_FLOAT_EQ(*edits->depthAperture, 4.0f);
+}
+
+// Without a shooting under review, edits used to go into the active shooting even when it does not hold
+// the photo.
+TEST_F(DepthTest, AnEditOfAPhotoTheActiveShootingLacksStaysInMemory) {
+  test::FakeWorkspace other;
+  auto active =
+      test::placePhotos(store, other, dir / "active", {{"x", "jpg"}}, LiveShootingLifecycle::active, 2'000);
+  workspace.reviewing.reset();
+  loadP();
+  edits->setDepthFocus({0.5, 0.5});
+  EXPECT_TRUE(edits->depthEdits().contains("p"));
+  EXPECT_FALSE(store.session(active.sessionID)->edits);
+}
+
+TEST_F(DepthTest, AvailabilityAnswersNoDepthWithoutAReaderOrForOtherFiles) {
+  make();
+  select("r");
+  EXPECT_EQ(*edits->depthAvailability, KelmoraDepthAvailability::noDepth);
+  host.readDepth = nullptr;
+  make();
+  select("p");
+  EXPECT_EQ(*edits->depthAvailability, KelmoraDepthAvailability::noDepth);
+  edits->setDepthFocus({0.5, 0.5});
+  EXPECT_EQ(phase(), Phase::idle);
+}
+
+TEST_F(DepthTest, SelectingAnotherPhotoClearsTheStatusAtOnce) {
+  loadP();
+  edits->setDepthFocus({0.5, 0.5});
+  select("q");
+  EXPECT_EQ(*edits->depthInteractionStatus, KelmoraDepthInteractionStatus{});
+  clock.advance(20s);
+  EXPECT_EQ(phase(), Phase::idle);
+}
+
+}  // namespace
+}  // namespace kelmora
