@@ -297,6 +297,9 @@ std::expected<fs::path, FileSystemError> FileSystem::keepAside(const fs::path& p
 std::expected<fs::path, FileSystemError> FileSystem::moveToTrash(const fs::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return failure(errno);
+  // The move into the Trash is a rename (or a copy and removal across file systems): the seam's rename
+  // faults stand for a Trash that refuses the file.
+  if (int fault = FileSystemFaults::check(FileOperation::rename, path)) return failure(fault);
   // Qt builds the home Trash only below an existing data folder; without one it falls back to folders
   // relative to the working directory. Making sure the folder exists keeps the file in the real Trash.
   if (auto created = createDirectories(userDataHome(), 0700); !created)

@@ -97,7 +97,8 @@ class FileSystem {
   static std::expected<std::filesystem::path, FileSystemError> keepAside(
       const std::filesystem::path& path, std::chrono::system_clock::time_point now);
 
-  // Moves a file or folder to the user's freedesktop Trash. Returns its path inside the Trash.
+  // Moves a file or folder to the user's freedesktop Trash. Returns its path inside the Trash. A rename
+  // fault of the seam on `path` makes it fail with that error.
   static std::expected<std::filesystem::path, FileSystemError> moveToTrash(const std::filesystem::path& path);
 
   // Removes a file, a symbolic link (never what it points to) or an empty folder.

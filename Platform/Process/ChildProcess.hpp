@@ -28,6 +28,12 @@ namespace ChildProcess {
 std::optional<ChildProcessResult> run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
                                       std::size_t maxOutput = 1 << 20);
 
+// Starts `argv` for a program that starts another and ends (a launcher such as `gio launch`): its
+// standard streams all on /dev/null, in a session of its own, so what it starts keeps no pipe of ours
+// open and lives on after it. Waits for the launcher itself up to `timeout` (killed then) and returns its
+// exit code, -1 when it was killed or ended by a signal; nothing when it could not be started. Blocking.
+std::optional<int> launch(const std::vector<std::string>& argv, std::chrono::milliseconds timeout);
+
 }  // namespace ChildProcess
 
 }  // namespace kelmora

@@ -371,5 +371,17 @@ TEST(FileSystemTrash, MovesIntoTheUsersTrash) {
   EXPECT_EQ(FileSystem::moveToTrash(file).error(), FileSystemError::notFound);
 }
 
+TEST(FileSystemTrash, ARefusedMoveLeavesTheFileWhereItWas) {
+  test::XdgSandbox sandbox;
+  const fs::path file = sandbox.home() / "keep.jpg";
+  put(file, "photo");
+  {
+    test::ScopedFileFault refused({FileOperation::rename, EACCES, "keep.jpg"});
+    EXPECT_EQ(FileSystem::moveToTrash(file).error(), FileSystemError::permission);
+  }
+  EXPECT_EQ(contents(file), "photo");
+  EXPECT_TRUE(FileSystem::moveToTrash(file));
+}
+
 }  // namespace
 }  // namespace kelmora

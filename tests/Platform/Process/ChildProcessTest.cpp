@@ -37,5 +37,14 @@ TEST(ChildProcess, KillsAChildThatRunsTooLongOrWritesTooMuch) {
   EXPECT_FALSE(flood->succeeded());
 }
 
+// A launcher's exit is its answer: what it started (here a background sleep holding the launcher's
+// streams) must not hold the caller until it ends, and a launcher that hangs is killed.
+TEST(ChildProcess, LaunchAnswersWithTheLaunchersExitCode) {
+  EXPECT_EQ(ChildProcess::launch({"sh", "-c", "sleep 3 & exit 3"}, 5s), 3);
+  EXPECT_EQ(ChildProcess::launch({"true"}, 5s), 0);
+  EXPECT_EQ(ChildProcess::launch({"sleep", "30"}, 200ms), -1);
+  EXPECT_FALSE(ChildProcess::launch({"kelmora-no-such-program"}, 5s));
+}
+
 }  // namespace
 }  // namespace kelmora
