@@ -8,6 +8,7 @@
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/HostInterfaces.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Link/ProtocolCompatibility.hpp"
 
@@ -63,19 +64,70 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
   if (!options.cameraTransfer)
     options.cameraTransfer = live.camera ? live.camera : CameraTransferHooks::makeInert();
   live.camera = options.cameraTransfer;
-  if (!live.workspace.reviewingLiveSessionID) {
-    live.workspace.reviewingLiveSessionID = [this] { return workspace_.reviewingLiveSessionID(); };
+  {
+    ImageCaptureBackgroundShootingService::Environment environment;
+    environment.store = live.store;
+    model_ = ImageCaptureBackgroundShootingService::make(std::move(environment));
   }
-  if (!live.workspace.presentLiveHistory) {
-    live.workspace.presentLiveHistory = [this](const LiveShootingSession& session, const auto&) {
-      workspace_.update([&](PlaceholderShootingWorkspace::State& state) {
-        state.reviewingLiveSessionID = session.sessionID;
-      });
-      return true;
+  workspace_ = std::make_unique<ShootingWorkspaceShellAdapter>(model_);
+  overviewWorkspace_ = std::make_unique<ShootingOverviewShellAdapter>(
+      model_, std::make_shared<PlaceholderOverviewWorkspace>(*workspace_));
+  std::weak_ptr<ImageCaptureBackgroundShootingService> weakModel = model_;
+  auto onModel = [weakModel](auto action) {
+    return [weakModel, action](auto&&... arguments) {
+      if (auto model = weakModel.lock()) action(*model, std::forward<decltype(arguments)>(arguments)...);
+    };
+  };
+  auto& hooks = live.workspace;
+  if (!hooks.reviewingLiveSessionID) {
+    hooks.reviewingLiveSessionID = [weakModel]() -> std::optional<UUID> {
+      auto model = weakModel.lock();
+      return model ? model->reviewingLiveSessionID.value() : std::nullopt;
     };
   }
-  if (!live.workspace.dismissLiveHistory) {
-    live.workspace.dismissLiveHistory = [this] { workspace_.dismissLiveHistory(); };
+  if (!hooks.presentLiveHistory) {
+    hooks.presentLiveHistory = [weakModel](const LiveShootingSession& session,
+                                           const ReceiverLiveWorkspace::OriginalLocator& locate) {
+      auto model = weakModel.lock();
+      return !model || model->presentLiveHistory(session, locate);
+    };
+  }
+  if (!hooks.dismissLiveHistory) {
+    hooks.dismissLiveHistory =
+        onModel([](ImageCaptureBackgroundShootingService& m) { m.dismissLiveHistory(); });
+  }
+  if (!hooks.replaceLiveSelectionWorkspace) {
+    hooks.replaceLiveSelectionWorkspace =
+        onModel([](ImageCaptureBackgroundShootingService& m, const PhotoSelectionWorkspace& w) {
+          m.replaceLiveSelectionWorkspace(w);
+        });
+  }
+  if (!hooks.syncLiveAttributes) {
+    hooks.syncLiveAttributes = onModel([](ImageCaptureBackgroundShootingService& m,
+                                          const LiveShootingSession& s) { m.syncLiveAttributes(s); });
+  }
+  if (!hooks.applyLiveGroupAssignment) {
+    hooks.applyLiveGroupAssignment =
+        onModel([](ImageCaptureBackgroundShootingService& m, const std::set<std::string>& ids,
+                   const std::optional<UUID>& groupID) { m.applyLiveGroupAssignment(ids, groupID); });
+  }
+  if (!hooks.applyAttributeAssignments) {
+    hooks.applyAttributeAssignments =
+        onModel([](ImageCaptureBackgroundShootingService& m,
+                   const std::map<std::string, LiveShootingPhotoAttributeMap>& a) {
+          m.applyAttributeAssignments(a);
+        });
+  }
+  if (!live.presentLiveOriginal) {
+    live.presentLiveOriginal = [weakModel](const std::string& photoID, const std::filesystem::path& fileURL,
+                                           const std::string& filename, const std::optional<UUID>& groupID,
+                                           const std::string& sourceIdentity, ShootingMediaType mediaType,
+                                           std::optional<double> durationSeconds) {
+      if (auto model = weakModel.lock()) {
+        model->presentLiveOriginal(photoID, fileURL, filename, groupID, std::nullopt, sourceIdentity,
+                                   mediaType, durationSeconds);
+      }
+    };
   }
   if (!live.shootingHooks.reveal) {
     // Returns at once: the file manager is asked in the background.
@@ -261,7 +313,7 @@ std::unique_ptr<ShootingsOverviewModel> MacReceiverShellAdapter::makeShootingsOv
                                           live_->status(),
                                           live_->shootingActions(),
                                           live_->catalog(),
-                                          overviewWorkspace_,
+                                          *overviewWorkspace_,
                                           *fileManager_};
   auto overview = std::make_unique<ShootingsOverviewModel>(sources, std::move(hooks));
   return overview;

@@ -10,17 +10,23 @@
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/ShellReceiver.hpp"
+#include "Mac/Shell/ShootingOverviewShellAdapter.hpp"
+#include "Mac/Shell/ShootingWorkspaceShellAdapter.hpp"
 #include "Platform/Observation/Subscription.hpp"
 
 namespace kelmora {
 
+class ImageCaptureBackgroundShootingService;
 class ImageConvertFinderRevealing;
 
 // The shell's view of the real receiver: reads and operations of `ShellReceiver` served by one
 // `MacReceiverService` and its live side (`ReceiverLiveSide`: coordinator, catalog, live status and
-// actions), which the adapter builds and owns, so phones can join shootings and send live photos. The
-// workspace is a stand-in that only remembers the shooting it is told to show. `changes` is sent after
-// any published value of the service or the live status changed.
+// actions), which the adapter builds and owns, so phones can join shootings and send live photos. It
+// also owns the one shooting workspace model, which serves the live side's workspace hooks and live
+// originals and stands behind `imageCaptureShooting` and the overview. The overview's file deletion
+// steps go to a replaceable object that refuses every deletion until one is installed
+// (`overviewWorkspace().setFileDeletion`). `changes` is sent after any published value of the service
+// or the live status changed.
 // Main queue only. Building it does not start the listener; destroying it stops the listener and drops
 // every session.
 class MacReceiverShellAdapter final : public ShellReceiver {
@@ -37,6 +43,9 @@ class MacReceiverShellAdapter final : public ShellReceiver {
 
   MacReceiverService& service() { return *service_; }
   ReceiverLiveSide& live() { return *live_; }
+  // The one workspace model of the process.
+  const std::shared_ptr<ImageCaptureBackgroundShootingService>& workspaceModel() const { return model_; }
+  ShootingOverviewShellAdapter& overviewWorkspace() { return *overviewWorkspace_; }
 
   const Signal<>& changes() const override { return changes_; }
   std::optional<std::string> pairingSAS() const override;
@@ -70,8 +79,8 @@ class MacReceiverShellAdapter final : public ShellReceiver {
   void setOnPresentShootingWorkspace(std::function<void()> callback) override;
   void setOnPresentReceiveDevice(std::function<void(const std::string& deviceID)> callback) override;
   void setOnConsoleSessionChanged(std::function<void(bool active)> callback) override;
-  ShellShootingWorkspace& imageCaptureShooting() override { return workspace_; }
-  // Over the session index, the live side and the stand-in workspace, revealing in the file manager.
+  ShellShootingWorkspace& imageCaptureShooting() override { return *workspace_; }
+  // Over the session index, the live side and the workspace model, revealing in the file manager.
   std::unique_ptr<ShootingsOverviewModel> makeShootingsOverview(ShootingsOverviewModel::Hooks hooks) override;
 
  private:
@@ -82,8 +91,9 @@ class MacReceiverShellAdapter final : public ShellReceiver {
   std::shared_ptr<std::function<void()>> presentShootingWorkspace_ =
       std::make_shared<std::function<void()>>();
   // Before the live side, whose default workspace hooks reach it.
-  PlaceholderShootingWorkspace workspace_;
-  PlaceholderOverviewWorkspace overviewWorkspace_{workspace_};
+  std::shared_ptr<ImageCaptureBackgroundShootingService> model_;
+  std::unique_ptr<ShootingWorkspaceShellAdapter> workspace_;
+  std::unique_ptr<ShootingOverviewShellAdapter> overviewWorkspace_;
   std::unique_ptr<ImageConvertFinderRevealing> fileManager_;
   std::shared_ptr<ReceiverLiveSide> live_;
   std::shared_ptr<MacReceiverService> service_;

@@ -12,6 +12,7 @@
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Link/HelloPayload.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
@@ -211,6 +212,11 @@ TEST(MacReceiverShellAdapter, TheApplicationsReceiverTakesLivePhotosIntoTheDefau
   EXPECT_EQ(std::filesystem::file_size(*root / "Shootings" / dormant->sessionID.string() / "Originals" /
                                        session->photos.front().committedName),
             still.size());
+  // The workspace model shows the shooting and lists the committed original.
+  const auto& model = *adapter.workspaceModel();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return model.filmstripItems->size() == 1u; }, 5s));
+  EXPECT_EQ(model.filmstripItems->front().id, session->photos.front().photoID);
+  EXPECT_EQ(model.liveOriginalCount.value(), 1);
 }
 
 }  // namespace

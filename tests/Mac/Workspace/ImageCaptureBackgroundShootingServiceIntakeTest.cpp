@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -109,6 +110,21 @@ TEST_F(Intake, ParkedSessionFilmstripTakesReceiptsWhileAShootingIsReviewed) {
   ASSERT_EQ(h.model->parkedFolderFilmstrip->size(), 1u);
   EXPECT_EQ(h.model->parkedFolderFilmstrip->front().path, "/p/1-moved.jpg");
   EXPECT_EQ(h.model->receivedCount.value(), 2);
+}
+
+TEST_F(Intake, ReplayTakesReceivedExistingUndeletedRowsWithoutSelecting) {
+  const auto file = h.sandbox.tmpDir() / "kept.jpg";
+  std::filesystem::create_directories(file.parent_path());
+  { std::ofstream(file) << "x"; }
+  h.ledger.rows = {receipt("kept", file.string()), receipt("missing", "/nowhere/m.jpg"),
+                   receipt("deleted", file.string())};
+  h.ledger.rows.push_back(receipt("queued", file.string()));
+  h.ledger.rows.back().status = ShootingPhotoTransferState::queued;
+  h.flags.records["deleted"].userDeleted = true;
+  h.model->replayReceivedReceipts(sessionID);
+  EXPECT_EQ(h.ids(), std::vector<std::string>{"kept"});
+  EXPECT_FALSE(h.model->selectedPhotoID.value());
+  EXPECT_EQ(h.model->receivedCount.value(), 0);  // a replay does not republish the progress
 }
 
 class LiveOriginals : public ::testing::Test {

@@ -1,0 +1,73 @@
+#include "Mac/Shell/ShootingWorkspaceShellAdapter.hpp"
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+
+namespace kelmora {
+
+namespace {
+
+ShellSessionState shellState(ShootingSessionState state) {
+  switch (state) {
+    case ShootingSessionState::starting:
+      return ShellSessionState::starting;
+    case ShootingSessionState::active:
+      return ShellSessionState::active;
+    case ShootingSessionState::ending:
+      return ShellSessionState::ending;
+    case ShootingSessionState::completed:
+      return ShellSessionState::completed;
+    case ShootingSessionState::interrupted:
+      break;
+  }
+  return ShellSessionState::interrupted;
+}
+
+}  // namespace
+
+ShootingWorkspaceShellAdapter::ShootingWorkspaceShellAdapter(
+    std::shared_ptr<ImageCaptureBackgroundShootingService> model)
+    : model_(std::move(model)) {
+  modelChanges_ = model_->objectWillChange().subscribe([this] { changes_.send(); });
+}
+
+ShootingWorkspaceShellAdapter::~ShootingWorkspaceShellAdapter() {
+  modelChanges_.cancel();
+}
+
+std::optional<ShellSessionState> ShootingWorkspaceShellAdapter::sessionState() const {
+  const auto& session = model_->session.value();
+  if (!session) return std::nullopt;
+  return shellState(session->state);
+}
+
+bool ShootingWorkspaceShellAdapter::workspaceSuppressed() const {
+  return model_->workspaceSuppressed.value();
+}
+
+std::optional<UUID> ShootingWorkspaceShellAdapter::reviewingLiveSessionID() const {
+  return model_->reviewingLiveSessionID.value();
+}
+
+std::string ShootingWorkspaceShellAdapter::transferredLabel() const {
+  if (!model_->session.value() || model_->receivedCount.value() <= 0) return {};
+  return L::count("count.files_received", model_->receivedCount.value());
+}
+
+void ShootingWorkspaceShellAdapter::presentWorkspace() {
+  model_->presentWorkspace();
+}
+
+void ShootingWorkspaceShellAdapter::dismissLiveHistory() {
+  model_->dismissLiveHistory();
+}
+
+void ShootingWorkspaceShellAdapter::dismissCompletedReview() {
+  model_->dismissCompletedReview();
+}
+
+void ShootingWorkspaceShellAdapter::suppressWorkspace() {
+  model_->suppressWorkspace();
+}
+
+}  // namespace kelmora

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include "Mac/Shell/ShellShootingWorkspace.hpp"
+#include "Platform/Observation/Subscription.hpp"
+
+namespace kelmora {
+
+class ImageCaptureBackgroundShootingService;
+
+// The main window's view of the shooting workspace model: its session, suppression and reviewed
+// shooting, and the operations that leave or bring back the workspace, each handed to the model.
+// `changes` follows every published change of the model. Main queue only; holds the model.
+class ShootingWorkspaceShellAdapter final : public ShellShootingWorkspace {
+ public:
+  explicit ShootingWorkspaceShellAdapter(std::shared_ptr<ImageCaptureBackgroundShootingService> model);
+  ~ShootingWorkspaceShellAdapter() override;
+
+  const Signal<>& changes() const override { return changes_; }
+  std::optional<ShellSessionState> sessionState() const override;
+  bool workspaceSuppressed() const override;
+  std::optional<UUID> reviewingLiveSessionID() const override;
+  // "count.files_received" with the session's received photos; empty without a session or photos.
+  std::string transferredLabel() const override;
+  void presentWorkspace() override;
+  void dismissLiveHistory() override;
+  void dismissCompletedReview() override;
+  void suppressWorkspace() override;
+
+  ImageCaptureBackgroundShootingService& model() const { return *model_; }
+
+ private:
+  std::shared_ptr<ImageCaptureBackgroundShootingService> model_;
+  Signal<> changes_;
+  Subscription modelChanges_;
+};
+
+}  // namespace kelmora

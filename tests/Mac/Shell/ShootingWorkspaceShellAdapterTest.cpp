@@ -1,0 +1,64 @@
+// Guards against a main window and overview that read a stale workspace (no change signal, a wrong
+// session state) or delete session files through the model before a deletion service is installed.
+
+#include "Mac/Shell/ShootingWorkspaceShellAdapter.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Mac/Shell/ShellPlaceholderServices.hpp"
+#include "Mac/Shell/ShootingOverviewShellAdapter.hpp"
+#include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
+
+namespace kelmora {
+namespace {
+
+TEST(ShootingWorkspaceShellAdapter, ReadsAndOperationsReachTheModel) {
+  test::WorkspaceHarness h;
+  ShootingWorkspaceShellAdapter shell(h.model);
+  int changes = 0;
+  auto subscription = shell.changes().subscribe([&] { ++changes; });
+  EXPECT_FALSE(shell.sessionState());
+
+  ShootingSessionWire wire;
+  wire.sessionID = UUID::random();
+  wire.state = ShootingSessionState::interrupted;
+  h.model->session = wire;
+  EXPECT_EQ(shell.sessionState(), ShellSessionState::interrupted);
+  EXPECT_TRUE(shell.isCompletedReview());
+  EXPECT_GT(changes, 0);
+
+  shell.suppressWorkspace();
+  EXPECT_TRUE(shell.workspaceSuppressed());
+  shell.presentWorkspace();
+  EXPECT_FALSE(shell.workspaceSuppressed());
+  shell.dismissCompletedReview();
+  EXPECT_FALSE(shell.sessionState());
+}
+
+TEST(ShootingOverviewShellAdapter, OpensSessionsThroughTheModelAndRefusesDeletionUntilWired) {
+  test::WorkspaceHarness h;
+  ShootingWorkspaceShellAdapter shell(h.model);
+  ShootingOverviewShellAdapter overview(h.model, std::make_shared<PlaceholderOverviewWorkspace>(shell));
+  ShootingSessionRecord record;
+  record.sessionID = UUID::random();
+  record.completed = true;
+  overview.presentCompletedSession(record);
+  EXPECT_EQ(shell.sessionState(), ShellSessionState::completed);
+  EXPECT_TRUE(overview.canDeleteSession(record));
+
+  auto plan = overview.makeFileDeletionPlan({record.sessionID});
+  EXPECT_TRUE(plan->eligibleSessionIDs().empty());
+  EXPECT_TRUE(overview.executeFileDeletionPlan(*plan, {}).blocked);
+
+  struct Deleting final : PlaceholderOverviewWorkspace {
+    using PlaceholderOverviewWorkspace::PlaceholderOverviewWorkspace;
+    std::vector<std::function<void()>> acquireDestinationReleases(const std::set<UUID>& ids) override {
+      return std::vector<std::function<void()>>(ids.size(), [] {});
+    }
+  };
+  overview.setFileDeletion(std::make_shared<Deleting>(shell));
+  EXPECT_EQ(overview.acquireDestinationReleases({record.sessionID}).size(), 1u);
+}
+
+}  // namespace
+}  // namespace kelmora
