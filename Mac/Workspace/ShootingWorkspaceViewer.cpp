@@ -505,7 +505,7 @@ std::optional<std::filesystem::path> ShootingWorkspaceViewer::playbackResource(c
   return store->originalURL(*sessionID, *photo->pairedCommittedName);
 }
 
-bool ShootingWorkspaceViewer::isDisplayingOriginalVersion(const std::string& photoID) {
+bool ShootingWorkspaceViewer::isDisplayingOriginalVersion(const std::string& photoID) const {
   const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
   const LiveShootingSession* record =
       reviewing && host_.reviewedShooting ? host_.reviewedShooting() : nullptr;
@@ -524,7 +524,7 @@ bool ShootingWorkspaceViewer::isDisplayingOriginalVersion(const std::string& pho
 }
 
 std::optional<std::string> ShootingWorkspaceViewer::resolvedVersionDisplayPath(
-    const std::string& photoID, const std::string& fallbackPath) {
+    const std::string& photoID, const std::string& fallbackPath) const {
   const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
   const LiveShootingSession* record =
       reviewing && host_.reviewedShooting ? host_.reviewedShooting() : nullptr;
@@ -555,7 +555,7 @@ std::optional<std::string> ShootingWorkspaceViewer::resolvedVersionDisplayPath(
   return url->string();
 }
 
-ShootingDevelopSettings ShootingWorkspaceViewer::developSettings(const std::string& photoID) {
+ShootingDevelopSettings ShootingWorkspaceViewer::developSettings(const std::string& photoID) const {
   if (host_.developDraft) {
     if (auto draft = host_.developDraft(photoID)) return *draft;
   }
@@ -594,7 +594,7 @@ std::string editToken(const LiveShootingSession* record, const std::string& phot
 
 }  // namespace
 
-std::string ShootingWorkspaceViewer::currentViewerEditToken(const std::string& photoID) {
+std::string ShootingWorkspaceViewer::currentViewerEditToken(const std::string& photoID) const {
   if (!isDisplayingOriginalVersion(photoID)) return std::string(versionExternalToken);
   const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
   const LiveShootingSession* record =
@@ -604,7 +604,7 @@ std::string ShootingWorkspaceViewer::currentViewerEditToken(const std::string& p
                    developSettings(photoID), host_.photoCrops ? host_.photoCrops(photoID) : std::nullopt);
 }
 
-std::string ShootingWorkspaceViewer::viewerEditTokenIgnoringDevelopDraft(const std::string& photoID) {
+std::string ShootingWorkspaceViewer::viewerEditTokenIgnoringDevelopDraft(const std::string& photoID) const {
   if (!isDisplayingOriginalVersion(photoID)) return std::string(versionExternalToken);
   const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
   const LiveShootingSession* record =

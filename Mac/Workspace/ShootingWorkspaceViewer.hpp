@@ -267,14 +267,14 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   // Blocking; any thread.
   std::optional<LoadedLargePreview> loadVideoPosterPreview(const std::filesystem::path& url,
                                                            const std::string& photoID);
-  bool isDisplayingOriginalVersion(const std::string& photoID);
+  bool isDisplayingOriginalVersion(const std::string& photoID) const;
   std::optional<std::string> resolvedVersionDisplayPath(const std::string& photoID,
-                                                        const std::string& fallbackPath);
-  std::string viewerEditToken(const std::string& id) { return currentViewerEditToken(id); }
-  std::string currentViewerEditToken(const std::string& photoID);
-  std::string viewerEditTokenIgnoringDevelopDraft(const std::string& photoID);
+                                                        const std::string& fallbackPath) const;
+  std::string viewerEditToken(const std::string& id) const { return currentViewerEditToken(id); }
+  std::string currentViewerEditToken(const std::string& photoID) const;
+  std::string viewerEditTokenIgnoringDevelopDraft(const std::string& photoID) const;
   // The draft when it belongs to the photo, else the stored settings, else the identity.
-  ShootingDevelopSettings developSettings(const std::string& photoID);
+  ShootingDevelopSettings developSettings(const std::string& photoID) const;
   void scheduleCameraMetadataHydration(const std::string& photoID, const std::string& path);
   ImageBitmapRef convertExportPreviewThumbnail(const std::string& photoID);
 

@@ -293,7 +293,7 @@ void ShootingWorkspaceViewer::cancelNativeRawBackgroundPrepare(const std::string
 bool ShootingWorkspaceViewer::inspectionPreviewMatchesSelection() const {
   const auto selectedID = selected();
   if (!inspectionPreview->has_value() || inspectionIdentity_ != selectedID || !selectedID) return false;
-  const std::string token = const_cast<ShootingWorkspaceViewer*>(this)->currentViewerEditToken(*selectedID);
+  const std::string token = currentViewerEditToken(*selectedID);
   return inspectionEditToken_ && !inspectionEditToken_->empty() && !token.empty() &&
          *inspectionEditToken_ == token;
 }

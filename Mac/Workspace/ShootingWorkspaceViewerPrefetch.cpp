@@ -112,7 +112,7 @@ void ShootingWorkspaceViewer::pumpFitPrefetch() {
     const std::string token = viewerEditToken(id);
     const std::string attempt = ShootingFitPrefetchPolicy::attemptKey(id, token);
     if (fitPrefetchAttempted_.contains(attempt)) continue;
-    if (ShootingFitDisplayCache::containsEntryWithoutTouching(id, token)) continue;
+    if (ShootingFitDisplayCache::cached(id, token)) continue;
 
     FitPrefetchJob job;
     job.photoID = id;

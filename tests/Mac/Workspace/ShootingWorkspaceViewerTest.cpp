@@ -15,6 +15,7 @@
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
+#include "Mac/ImagePipeline/ShootingPreviewDiskCache.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
@@ -25,6 +26,7 @@
 #include "tests/Support/ImageIO/DngFixture.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
 
 namespace kelmora {
 namespace {
@@ -415,6 +417,52 @@ TEST_F(ShootingWorkspaceViewerTest, TheSoftBudgetDropsRememberedPreviewsButNever
     EXPECT_EQ(kept.contains(id),
               ShootingImageResourceLedger::shared().record(std::string("fit:") + id).has_value());
   }
+}
+
+TEST_F(ShootingWorkspaceViewerTest, SlowVolumesKeepDecodedPreviewsOnDiskByFileIdentity) {
+  test::XdgSandbox xdg;
+  const auto tiff = original(fixtures.quadrants("q.tif"));
+  fixtures.exiftool({"-Orientation#=6"}, tiff);
+  makeViewer();
+  const UUID session = UUID::random();
+  const auto first =
+      viewer->loadLargePreview(tiff, "T", session, KelmoraLibraryVolumeKind::network, false, std::nullopt);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->fromDisk);
+  EXPECT_EQ(std::pair(first->width, first->height), (std::pair<std::int64_t, std::int64_t>{40, 60}));
+  EXPECT_TRUE(first->identity.starts_with(ShootingPreviewPolicy::photoKey("T") + "_"));
+  EXPECT_TRUE(fs::exists(ShootingPreviewDiskCache::file(session, first->identity)));
+  EXPECT_TRUE(fs::exists(ShootingPreviewDiskCache::metaFile(session, first->identity)));
+  const auto again =
+      viewer->loadLargePreview(tiff, "T", session, KelmoraLibraryVolumeKind::network, false, std::nullopt);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->fromDisk);
+  EXPECT_EQ(std::tuple(again->width, again->height, again->orientation),
+            std::tuple(first->width, first->height, 6));
+  EXPECT_FALSE(
+      viewer->loadLargePreview(tiff, "T", session, KelmoraLibraryVolumeKind::network, true, std::nullopt)
+          ->fromDisk);
+  // A local library keeps nothing on disk.
+  const UUID local = UUID::random();
+  viewer->loadLargePreview(tiff, "T", local, KelmoraLibraryVolumeKind::local, false, std::nullopt);
+  EXPECT_FALSE(fs::exists(ShootingPreviewDiskCache::metaFile(local, first->identity)));
+}
+
+TEST_F(ShootingWorkspaceViewerTest, SelectionJPEGMemoryKeepsTheNewestTwentyFour) {
+  makeViewer();
+  const auto image = ShootingDisplayGeometry::displayImage(
+      *ImageBitmap::fromStraightRGBA(2, 2, std::vector<std::uint8_t>(16, 255)), nullptr, std::nullopt);
+  for (int i = 0; i < 30; ++i)
+    viewer->rememberViewerJPEG(ImageFixtures::numbered("p", i, ""), "portable", image);
+  EXPECT_EQ(viewer->viewerJPEGOrder().front(), "p6");
+  // Storing a photo again makes it the newest, so the next new one pushes out p6, not p10.
+  viewer->rememberViewerJPEG("p10", "portable", image);
+  viewer->rememberViewerJPEG("p30", "portable", image);
+  EXPECT_EQ(viewer->viewerJPEGOrder().size(), 24u);
+  EXPECT_EQ(viewer->viewerJPEGRAM().size(), 24u);
+  EXPECT_EQ(viewer->viewerJPEGOrder().front(), "p7");
+  EXPECT_EQ(viewer->viewerJPEGOrder()[22], "p10");
+  EXPECT_FALSE(viewer->viewerJPEGRAM().contains("p6"));
 }
 
 TEST_F(ShootingWorkspaceViewerTest, AFailedInspectionDecodeEndsTheBusyState) {
