@@ -250,5 +250,22 @@ TEST_F(DepthTest, SelectingAnotherPhotoClearsTheStatusAtOnce) {
   EXPECT_EQ(phase(), Phase::idle);
 }
 
+TEST_F(DepthTest, AMissingFileHasNoDepthAndAnOutsideEditReadsTheDepthAgain) {
+  make();
+  std::filesystem::remove(workspace.items[1].path);
+  select("q");
+  EXPECT_EQ(*edits->depthAvailability, KelmoraDepthAvailability::loading);
+  ASSERT_TRUE(
+      test::runMainUntil([&] { return *edits->depthAvailability == KelmoraDepthAvailability::noDepth; }));
+
+  select("p");
+  ASSERT_TRUE(
+      test::runMainUntil([&] { return *edits->depthAvailability == KelmoraDepthAvailability::available; }));
+  edits->applyExternalEdit({"p", workspace.items[0].path, Date::now()});
+  EXPECT_EQ(*edits->depthAvailability, KelmoraDepthAvailability::loading);
+  ASSERT_TRUE(
+      test::runMainUntil([&] { return *edits->depthAvailability == KelmoraDepthAvailability::available; }));
+}
+
 }  // namespace
 }  // namespace kelmora
