@@ -1,0 +1,273 @@
+// Deleting the files of finished save-to-folder sessions: the plan, the destination folders held while
+// it runs, and its execution.
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <system_error>
+
+#include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/FileSystem/PathContainment.hpp"
+#include "Shared/Text/UnicodeText.hpp"
+
+namespace kelmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The main queue's answer: at once on the main thread, else by a synchronous hop. A run off the main
+// queue must never be waited for from the main thread.
+template <class F>
+auto onMain(F&& body) {
+  if (DispatchQueue::main().isCurrent()) return body();
+  return DispatchQueue::main().sync(std::forward<F>(body));
+}
+
+bool isReceived(const ShootingTransferRecord& record) {
+  return record.status == ShootingPhotoTransferState::received && !record.destinationPath.empty();
+}
+
+// Two rows name one file when this is equal. Letter case counts: the file systems here tell
+// "IMG.JPG" from "img.jpg".
+std::string fileKey(const std::string& path) {
+  return fs::path(path).lexically_normal().string();
+}
+
+bool referencedOutside(const std::vector<ShootingTransferRecord>& records, const std::set<UUID>& removed,
+                       const std::string& identity) {
+  if (identity.empty()) return true;
+  return std::any_of(records.begin(), records.end(), [&](const ShootingTransferRecord& record) {
+    return !removed.contains(record.sessionID) && record.sourcePhotoIdentity == identity;
+  });
+}
+
+void reportProgress(const ShootingWorkspaceRemoval::DeletionProgress& progress, std::int64_t done,
+                    std::int64_t total) {
+  if (!progress) return;
+  if (DispatchQueue::main().isCurrent()) {
+    progress(done, total);
+  } else {
+    DispatchQueue::main().async([progress, done, total] { progress(done, total); });
+  }
+}
+
+}  // namespace
+
+std::set<UUID> ShootingWorkspaceRemoval::deletableSessionIDs(const std::set<UUID>& sessionIDs) const {
+  std::set<UUID> eligible;
+  const auto records = host_.sessionRecords ? host_.sessionRecords() : std::vector<ShootingSessionRecord>{};
+  for (const auto& id : sessionIDs) {
+    auto record = std::find_if(records.begin(), records.end(),
+                               [&](const ShootingSessionRecord& r) { return r.sessionID == id; });
+    if (record != records.end() && host_.canDeleteSession && host_.canDeleteSession(*record))
+      eligible.insert(id);
+  }
+  return eligible;
+}
+
+ShootingFileDeletionPlan ShootingWorkspaceRemoval::makeFileDeletionPlan(const std::set<UUID>& sessionIDs) {
+  ShootingFileDeletionPlan plan;
+  plan.eligibleSessionIDs = onMain([&] { return deletableSessionIDs(sessionIDs); });
+  if (plan.eligibleSessionIDs.empty()) return plan;
+  const auto records = host_.ledgerRecords ? host_.ledgerRecords() : std::vector<ShootingTransferRecord>{};
+
+  std::set<std::string> retainedKeys;
+  for (const auto& record : records)
+    if (isReceived(record) && !plan.eligibleSessionIDs.contains(record.sessionID))
+      retainedKeys.insert(fileKey(record.destinationPath));
+
+  struct Entry {
+    ShootingFileDeletionPlan::File file;
+    bool live = false;
+  };
+  std::map<std::string, Entry> entries;
+  for (const auto& record : records) {
+    if (!isReceived(record) || !plan.eligibleSessionIDs.contains(record.sessionID)) continue;
+    auto [at, added] = entries.try_emplace(fileKey(record.destinationPath));
+    Entry& entry = at->second;
+    if (added) entry.file.path = record.destinationPath;
+    entry.file.ownerSessionIDs.insert(record.sessionID);
+    entry.file.identities.insert(record.sourcePhotoIdentity);
+    if (!entry.file.bookmark && host_.reviewRecord)
+      if (auto review = host_.reviewRecord(record.sourcePhotoIdentity); review && review->movedBookmark)
+        entry.file.bookmark = review->movedBookmark;
+    if (!host_.isUserDeleted || !host_.isUserDeleted(record.sourcePhotoIdentity)) entry.live = true;
+  }
+  for (auto& [key, entry] : entries) {
+    entry.file.userDeleted = !entry.live && !entry.file.identities.empty();
+    entry.file.sharedWithRetainedSession = retainedKeys.contains(key);
+    plan.files.push_back(std::move(entry.file));
+  }
+  std::stable_sort(plan.files.begin(), plan.files.end(),
+                   [](const auto& a, const auto& b) { return a.path < b.path; });
+  return plan;
+}
+
+std::vector<std::function<void()>> ShootingWorkspaceRemoval::acquireDestinationReleases(
+    const std::set<UUID>& sessionIDs) {
+  return onMain([&] { return destinationReleases(sessionIDs); });
+}
+
+std::vector<std::function<void()>> ShootingWorkspaceRemoval::destinationReleases(
+    const std::set<UUID>& sessionIDs) {
+  std::vector<std::function<void()>> releases;
+  const auto records = host_.sessionRecords ? host_.sessionRecords() : std::vector<ShootingSessionRecord>{};
+  std::map<std::string, std::uint64_t> holdByKey;
+  for (const auto& id : sessionIDs) {
+    auto record = std::find_if(records.begin(), records.end(),
+                               [&](const ShootingSessionRecord& r) { return r.sessionID == id; });
+    if (record == records.end()) continue;
+    const std::string key = record->destinationID + "\x1F" + record->sourceDeviceID;
+    if (auto seen = holdByKey.find(key); seen != holdByKey.end()) {
+      // The folder is held already; this session's files may be trashed inside it too.
+      std::lock_guard lock(heldLock_);
+      if (auto hold = heldRoots_.find(seen->second); hold != heldRoots_.end())
+        hold->second.sessionIDs.insert(id);
+      continue;
+    }
+    const std::string destinationID = trimmingWhitespaceAndNewlines(record->destinationID);
+    if (destinationID.empty() || !host_.acquireDestination) continue;
+    auto held = host_.acquireDestination(destinationID, record->sourceDeviceID);
+    if (!held) continue;
+    std::uint64_t holdID = 0;
+    {
+      std::lock_guard lock(heldLock_);
+      holdID = ++nextHold_;
+      heldRoots_[holdID] = Hold{{id}, held->rootPath};
+    }
+    holdByKey[key] = holdID;
+    auto once = std::make_shared<bool>(false);
+    std::weak_ptr<ShootingWorkspaceRemoval> weak = weak_from_this();
+    releases.push_back([weak, holdID, once, release = std::move(held->release)] {
+      if (*once) return;
+      *once = true;
+      if (auto self = weak.lock()) {
+        std::lock_guard lock(self->heldLock_);
+        self->heldRoots_.erase(holdID);
+      }
+      if (release) release();
+    });
+  }
+  return releases;
+}
+
+void ShootingWorkspaceRemoval::releaseDestinationAccess(const std::vector<std::function<void()>>& releases) {
+  onMain([&] {
+    for (const auto& release : releases)
+      if (release) release();
+  });
+}
+
+std::vector<fs::path> ShootingWorkspaceRemoval::heldRootsFor(const std::set<UUID>& sessionIDs) const {
+  std::vector<fs::path> roots;
+  std::lock_guard lock(heldLock_);
+  for (const auto& [holdID, hold] : heldRoots_)
+    if (std::any_of(sessionIDs.begin(), sessionIDs.end(),
+                    [&](const UUID& id) { return hold.sessionIDs.contains(id); }))
+      roots.push_back(hold.root);
+  return roots;
+}
+
+bool ShootingWorkspaceRemoval::identityReferencedOutside(const std::set<UUID>& removedSessionIDs,
+                                                         const std::string& identity) const {
+  if (identity.empty()) return true;
+  return referencedOutside(
+      host_.ledgerRecords ? host_.ledgerRecords() : std::vector<ShootingTransferRecord>{}, removedSessionIDs,
+      identity);
+}
+
+ShootingSessionDeletionResult ShootingWorkspaceRemoval::executeFileDeletionPlan(
+    const ShootingFileDeletionPlan& plan, DeletionProgress progress) {
+  ShootingSessionDeletionResult result;
+  std::vector<const ShootingFileDeletionPlan::File*> toTrash;
+  for (const auto& file : plan.files) {
+    if (file.userDeleted) continue;  // already trashed from the workspace; not counted
+    if (file.sharedWithRetainedSession) {
+      ++result.retained;
+    } else {
+      toTrash.push_back(&file);
+    }
+  }
+  const auto total = static_cast<std::int64_t>(toTrash.size());
+  reportProgress(progress, 0, total);
+
+  std::set<std::string> trashedIdentities;
+  std::set<UUID> failedOwners;
+  std::int64_t done = 0;
+  for (const auto* file : toTrash) {
+    ++done;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(file->path, error))) {
+      ++result.missing;
+      reportProgress(progress, done, total);
+      continue;
+    }
+    // A ledger path is trusted only inside the destination folder held for one of its sessions.
+    const auto roots = heldRootsFor(file->ownerSessionIDs);
+    const bool inside = std::any_of(roots.begin(), roots.end(), [&](const fs::path& root) {
+      return PathContainment::isInside(root, file->path);
+    });
+    if (inside && FileSystem::moveToTrash(file->path)) {
+      ++result.trashed;
+      trashedIdentities.insert(file->identities.begin(), file->identities.end());
+    } else {
+      ++result.failed;
+      failedOwners.insert(file->ownerSessionIDs.begin(), file->ownerSessionIDs.end());
+    }
+    reportProgress(progress, done, total);
+  }
+
+  std::set<UUID> removed;
+  for (const auto& id : plan.eligibleSessionIDs)
+    if (!failedOwners.contains(id)) removed.insert(id);
+  if (!removed.empty()) {
+    const auto records = host_.ledgerRecords ? host_.ledgerRecords() : std::vector<ShootingTransferRecord>{};
+    std::set<std::string> flagged;
+    for (const auto& identity : trashedIdentities)
+      if (!referencedOutside(records, removed, identity)) flagged.insert(identity);
+    if (!flagged.empty() && host_.markUserDeleted) host_.markUserDeleted(flagged);
+    if (host_.removeSessionsFromIndex) host_.removeSessionsFromIndex(removed);
+  }
+  onMain([&] {
+    const auto shown = host_.completedSessionID ? host_.completedSessionID() : std::nullopt;
+    if (!shown) return;
+    if (removed.contains(*shown)) {
+      if (host_.dismissCompletedReview) host_.dismissCompletedReview();
+    } else if (failedOwners.contains(*shown)) {
+      dropAbsentFilmstripFiles();
+    }
+  });
+  result.sessionRemoved = !removed.empty() && removed.size() == plan.eligibleSessionIDs.size();
+  result.blocked = false;
+  result.removedSessionIDs = std::move(removed);
+  return result;
+}
+
+ShootingSessionDeletionResult ShootingWorkspaceRemoval::deleteSessionFiles(
+    const ShootingSessionRecord& record) {
+  const auto plan = makeFileDeletionPlan({record.sessionID});
+  if (plan.eligibleSessionIDs.empty()) return ShootingSessionDeletionResult::blockedResult();
+  const auto releases = acquireDestinationReleases(plan.eligibleSessionIDs);
+  auto result = executeFileDeletionPlan(plan, {});
+  releaseDestinationAccess(releases);
+  return result;
+}
+
+void ShootingWorkspaceRemoval::dropAbsentFilmstripFiles() {
+  if (!host_.filmstripItems) return;
+  std::set<std::string> ids;
+  std::set<std::string> paths;
+  for (const auto& item : host_.filmstripItems()) {
+    std::error_code error;
+    if (fs::exists(item.path, error)) continue;
+    ids.insert(item.id);
+    paths.insert(item.path);
+  }
+  if (ids.empty()) return;
+  const auto visibleBefore = host_.visiblePhotoIDs ? host_.visiblePhotoIDs() : std::vector<std::string>{};
+  if (host_.removeFromFilmstrip) host_.removeFromFilmstrip(ids, paths);
+  if (host_.applyRemovalSelection) host_.applyRemovalSelection(visibleBefore, ids);
+}
+
+}  // namespace kelmora
