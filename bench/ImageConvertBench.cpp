@@ -1,9 +1,16 @@
 // Times the conversion engine on one photo, for bench/image-convert-compare.sh to set beside libvips,
-// libwebp's cwebp and ImageMagick on the same file. Prints one "case=<name> seconds=<median>" line per case.
+// libwebp's cwebp and ImageMagick on the same file. Prints one "case=<name> seconds=<median>" line per case,
+// with the process's peak resident memory so far. "jpeg2048full" is the job as it ran before the decoder
+// shrank while loading (full decode, then resize), measured in the same run.
 //
 //   bench_ImageConvertBench <input.jpg> <output folder> [repetitions]
+//   bench_ImageConvertBench --batch <jpeg|webp> <output folder> <input>...
 // Without arguments (as `make bench` runs it) it makes a 6000x4000 textured JPEG in a temporary folder.
+// --batch converts the files as one run of the conversion batch (2048 px, q85 JPEG or q80 WebP) and
+// prints "case=batch seconds=<wall> peakMiB=<peak>", then the same files one after another with full
+// decodes as the batch ran them before, "case=batchSequentialFull".
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "Mac/Conversion/ImageConvertBatchController.hpp"
 #include "Mac/Conversion/ImageConvertEngine.hpp"
+#include "Mac/Conversion/ImageConvertJobSource.hpp"
 #include "Mac/Conversion/ImageConvertWebPEncoder.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ImageIO/ImageEncoder.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 
@@ -39,10 +49,31 @@ double timeIt(int repetitions, F&& run) {
   return median(seconds);
 }
 
-// The whole job as the batch runs it: load upright, scale, encode with metadata, publish.
+double peakMiB() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+ImageConvertSettings settingsFor(ImageConvertOutputFormat format, double quality) {
+  auto settings = ImageConvertSettings::highQuality();
+  settings.format = format;
+  settings.maxWidth = 2048;
+  settings.maxHeight = 2048;
+  settings.qualityStrategy = ImageConvertQualityStrategy::custom;
+  settings.customQuality = quality;
+  return settings;
+}
+
+// The whole job as the batch runs it: load upright (shrinking while loading, or at full size), scale,
+// encode with metadata, publish.
 bool convertFile(const std::filesystem::path& input, const std::filesystem::path& out,
-                 ImageConvertOutputFormat format, double quality) {
-  auto loaded = ImageConvertEngine::loadRasterImage(input);
+                 ImageConvertOutputFormat format, double quality, bool fullDecode = false,
+                 std::string outputName = {}) {
+  const auto settings = settingsFor(format, quality);
+  auto loaded = fullDecode
+                    ? ImageConvertEngine::loadRasterImage(input)
+                    : ImageConvertEngine::loadRasterImage(input, settings.maxWidth, settings.maxHeight);
   if (!loaded) return false;
   ImageConvertEngine::Job job;
   job.sourceURL = input;
@@ -50,13 +81,9 @@ bool convertFile(const std::filesystem::path& input, const std::filesystem::path
   job.image = loaded->first;
   job.sourceProperties = loaded->second;
   job.destinationDirectory = out;
-  job.settings = ImageConvertSettings::highQuality();
-  job.settings.format = format;
-  job.settings.maxWidth = 2048;
-  job.settings.maxHeight = 2048;
-  job.settings.qualityStrategy = ImageConvertQualityStrategy::custom;
-  job.settings.customQuality = quality;
-  job.plannedDestinationFileName = "bench." + std::string(pathExtension(format));
+  job.settings = settings;
+  job.plannedDestinationFileName =
+      outputName.empty() ? "bench." + std::string(pathExtension(format)) : std::move(outputName);
   std::error_code ec;
   std::filesystem::remove(out / *job.plannedDestinationFileName, ec);
   auto result = ImageConvertEngine::convert(job, [] { return false; }, {});
@@ -105,7 +132,46 @@ std::filesystem::path makeSource(const std::filesystem::path& folder) {
   return path;
 }
 
+int runBatch(int argc, char** argv) {
+  if (argc < 5) return 2;
+  const std::string formatName = argv[2];
+  const auto format = formatName == "webp" ? ImageConvertOutputFormat::webp : ImageConvertOutputFormat::jpeg;
+  const double quality = format == ImageConvertOutputFormat::webp ? 0.80 : 0.85;
+  const std::filesystem::path out = argv[3];
+  std::vector<std::filesystem::path> inputs(argv + 4, argv + argc);
+  std::filesystem::create_directories(out / "batch");
+  std::filesystem::create_directories(out / "sequential");
+  ImageConvertWebPEncoder::installBridge();
+
+  auto batch = ImageConvertBatchController::create();
+  batch->addURLs(inputs);
+  if (!MainQueue::runUntil([&] { return !*batch->isAddingFiles; }, std::chrono::minutes(5))) return 1;
+  std::vector<ImageConvertJobSource> jobs;
+  for (const auto& item : *batch->items) {
+    jobs.push_back(ImageConvertJobSource::standalone(item.url, out / "batch", settingsFor(format, quality)));
+  }
+  auto start = std::chrono::steady_clock::now();
+  batch->runBatch(std::move(jobs));
+  if (!MainQueue::runUntil([&] { return !*batch->isRunning; }, std::chrono::minutes(30))) return 1;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("case=batch seconds=%.4f peakMiB=%.0f files=%zu succeeded=%lld\n", seconds, peakMiB(),
+              inputs.size(), static_cast<long long>(batch->progress->succeeded));
+  std::fflush(stdout);
+
+  start = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (!convertFile(inputs[i], out / "sequential", format, quality, true,
+                     "seq" + std::to_string(i) + "." + std::string(pathExtension(format)))) {
+      return 1;
+    }
+  }
+  const double sequential = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("case=batchSequentialFull seconds=%.4f peakMiB=%.0f\n", sequential, peakMiB());
+  return batch->progress->succeeded == static_cast<std::int64_t>(inputs.size()) ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--batch") return runBatch(argc, argv);
   std::filesystem::path input, out, scratch;
   if (argc >= 3) {
     input = argv[1];
@@ -128,6 +194,7 @@ int main(int argc, char** argv) {
   };
   const Case cases[] = {
       {"jpeg2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::jpeg, 0.85); }},
+      {"jpeg2048full", [&] { return convertFile(input, out, ImageConvertOutputFormat::jpeg, 0.85, true); }},
       {"webp2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::webp, 0.80); }},
       {"heic2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::heic, 0.80); }},
       {"thumb320", [&] { return thumbnail(input, out); }},
@@ -140,7 +207,7 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    std::printf("case=%s seconds=%.4f\n", c.name, seconds);
+    std::printf("case=%s seconds=%.4f peakMiB=%.0f\n", c.name, seconds, peakMiB());
     std::fflush(stdout);
   }
   if (!scratch.empty()) std::filesystem::remove_all(scratch);

@@ -1,17 +1,21 @@
-// Opening a library of 50 shootings of 1,000 photos each, and persisting one review mark in a shooting
-// of 10,000 photos (shooting.json and the coalesced access.json), beside a plain atomic write of the
-// same shooting's bytes measured in the same run. Prints both times and the ratio to the plain write.
-// A persist encodes the record once (file and access snapshot share the text) and reads the old file
-// for the one-time crop backup only when it is not the file this process last wrote.
+// Opening a library of 50 shootings of 1,000 photos each; then, for shootings of 1,000 / 10,000 (and with
+// --large 50,000) photos, plain and with attribute catalogs (about 4 KB per photo), the cost of
+// persisting one review mark and of committing one received photo, beside one atomic fsync'd write of
+// the same shooting's bytes measured in the same run. Prints the figures per size so the growth shows.
+// A review mark is timed twice: the time the calling thread spends in the store, and until the mark is
+// durable in shooting.json (the same while the store writes before it returns).
 #include <fmt/format.h>
 
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Paths/Paths.hpp"
+#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
 #include "tests/Shared/Session/ShootingFixture.hpp"
 
 namespace kelmora {
@@ -40,51 +44,140 @@ LiveShootingSession shootingOf(unsigned photos, double createdAt) {
   return session;
 }
 
-int run() {
-  auto temp = Paths::makeTemporaryDirectory("shooting-store-bench");
-  if (!temp) return 1;
-  const fs::path root = *temp / "Bench.kelmoralibrary";
+// Groups mirrored into a legacy attribute, a second catalog, and per photo its assignments, review,
+// edits, crop, develop settings and versions.
+LiveShootingSession catalogShootingOf(unsigned photos, double createdAt) {
+  auto session = fixture::fullShooting(photos);
+  session.sessionID = UUID::random();
+  session.createdAt = Date::fromSecondsSince1970(createdAt);
+  session.updatedAt = session.createdAt;
+  for (auto& photo : session.photos) photo.sessionID = session.sessionID;
+  return session;
+}
+
+void openLibrary(const fs::path& temp) {
+  const fs::path root = temp / "Open.kelmoralibrary";
   for (unsigned i = 0; i < 50; ++i) {
     auto session = shootingOf(1'000, 1'000 + i);
     (void)ShootingStorageEngine::writeShooting(session, root / "Shootings" / session.sessionID.string());
   }
   // The first open migrates every shooting (versions, favourites) and writes it; later opens only read.
   auto start = Clock::now();
-  { LiveShootingStore store({root, std::nullopt, *temp / "Shooting Library"}); }
+  { LiveShootingStore store({root, std::nullopt, temp / "Open Cache"}); }
   const double migratingMs = millisecondsSince(start);
   start = Clock::now();
   double openMs = 0;
   {
-    LiveShootingStore store({root, std::nullopt, *temp / "Shooting Library"});
+    LiveShootingStore store({root, std::nullopt, temp / "Open Cache"});
     openMs = millisecondsSince(start);
   }
   fmt::print("open library of 50 shootings x 1,000 photos: {:.1f} ms (first open, migrating: {:.1f} ms)\n",
              openMs, migratingMs);
+}
 
-  LiveShootingStore store({root, std::nullopt, *temp / "Shooting Library"});
-  auto big = shootingOf(10'000, 5'000);
-  (void)store.save(big);
-  constexpr int kRounds = 20;
-  start = Clock::now();
-  for (int i = 0; i < kRounds; ++i) {
-    if (!big.reviews) big.reviews.emplace();
-    (*big.reviews)[big.photos[static_cast<std::size_t>(i)].photoID].rating = (i % 5) + 1;
-    if (!store.save(big)) return 1;
+struct Figures {
+  double megabytes = 0;
+  double markCallMs = 0;     // time the caller spends in the store for one review mark
+  double markDurableMs = 0;  // until the mark is in shooting.json on disk
+  double commitMs = 0;       // one received photo, until the store says committed
+  double plainMs = 0;        // one atomic fsync'd write of the same bytes
+  double openMs = 0;         // a new store reading the library with this shooting
+  double mirrorMs = 0;       // one run of the legacy group mirror, which every write runs
+};
+
+Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
+  Figures figures;
+  {
+    auto copy = big;
+    const auto start = Clock::now();
+    LiveShootingAttributeEngine::syncLegacyGroupMirror(copy);
+    figures.mirrorMs = millisecondsSince(start);
   }
-  const double persistMs = millisecondsSince(start) / kRounds;
-  store.flushAccessCache();
+  const fs::path root = temp / "Bench.kelmoralibrary";
+  (void)FileSystem::removeTree(root);
+  const fs::path cache = temp / "Shooting Library";
+  (void)FileSystem::removeTree(cache);
+  const UUID id = big.sessionID;
+  {
+    LiveShootingStore store({root, std::nullopt, cache});
+    (void)store.save(big);
+    big = *store.session(id);
+    double callMs = 0;
+    auto start = Clock::now();
+    for (int i = 0; i < rounds; ++i) {
+      if (!big.reviews) big.reviews.emplace();
+      (*big.reviews)[big.photos[static_cast<std::size_t>(i)].photoID].rating = (i % 5) + 1;
+      const auto call = Clock::now();
+      if (!store.save(big)) return figures;
+      callMs += millisecondsSince(call);
+    }
+    figures.markDurableMs = millisecondsSince(start) / rounds;
+    figures.markCallMs = callMs / rounds;
+
+    const fs::path staging = temp / "staging";
+    (void)FileSystem::createDirectories(staging);
+    start = Clock::now();
+    for (int i = 0; i < rounds; ++i) {
+      const std::string name = fmt::format("IMG_{:05}.JPG", i);
+      (void)FileSystem::writeAtomically(staging / name, std::string(4096, 'x'));
+      LiveShootingStore::CommitRequest request;
+      request.sessionID = id;
+      request.sourceURL = staging / name;
+      request.sourceDeviceID = "bench-phone";
+      request.filename = name;
+      request.photoID = fmt::format("bench-{}", i);
+      request.allowDormant = true;
+      if (!store.commitOriginal(request)) return figures;
+    }
+    figures.commitMs = millisecondsSince(start) / rounds;
+    store.flushAccessCache();
+    big = *store.session(id);
+  }
+  auto start = Clock::now();
+  { LiveShootingStore store({root, std::nullopt, cache}); }
+  figures.openMs = millisecondsSince(start);
 
   auto text = *ShootingStorageEngine::encode(big);
+  figures.megabytes = static_cast<double>(text.size()) / 1e6;
   start = Clock::now();
-  for (int i = 0; i < kRounds; ++i) (void)FileSystem::writeAtomically(*temp / "plain.json", text);
-  const double plainMs = millisecondsSince(start) / kRounds;
-  start = Clock::now();
-  for (int i = 0; i < kRounds; ++i) (void)ShootingStorageEngine::encode(big);
-  const double encodeMs = millisecondsSince(start) / kRounds;
-  fmt::print(
-      "persist one review mark in 10,000 photos: {:.1f} ms ({:.1f} MB); plain atomic write {:.1f} ms; "
-      "ratio {:.2f}; one encode of the record {:.1f} ms\n",
-      persistMs, static_cast<double>(text.size()) / 1e6, plainMs, persistMs / plainMs, encodeMs);
+  for (int i = 0; i < rounds; ++i) (void)FileSystem::writeAtomically(temp / "plain.json", text);
+  figures.plainMs = millisecondsSince(start) / rounds;
+  return figures;
+}
+
+struct Options {
+  std::vector<unsigned> sizes{1'000, 10'000};
+  std::vector<bool> kinds{false, true};  // plain, with catalogs
+  bool openLibrary = true;
+  bool mirrorOnly = false;  // only the legacy group mirror, at 1,000 / 10,000 / 50,000 photos
+};
+
+int run(const Options& options) {
+  if (options.mirrorOnly) {
+    for (const unsigned photos : {1'000u, 10'000u, 50'000u}) {
+      auto shooting = catalogShootingOf(photos, 5'000);
+      const auto start = Clock::now();
+      LiveShootingAttributeEngine::syncLegacyGroupMirror(shooting);
+      fmt::print("legacy group mirror, {:>6} photos: {:.2f} ms\n", photos, millisecondsSince(start));
+    }
+    return 0;
+  }
+  auto temp = Paths::makeTemporaryDirectory("shooting-store-bench");
+  if (!temp) return 1;
+  if (options.openLibrary) openLibrary(*temp);
+  const auto& sizes = options.sizes;
+  for (const bool catalogs : options.kinds) {
+    for (const unsigned photos : sizes) {
+      const int rounds = photos >= 50'000 ? 3 : 10;
+      auto shooting = catalogs ? catalogShootingOf(photos, 5'000) : shootingOf(photos, 5'000);
+      const auto f = measure(*temp, std::move(shooting), rounds);
+      fmt::print(
+          "{:>6} photos {:<9} {:6.1f} MB | plain write {:7.1f} ms | review mark: call {:7.2f} ms, durable "
+          "{:7.1f} ms ({:.2f}x) | commit {:7.1f} ms ({:.2f}x) | open {:7.1f} ms | mirror {:7.2f} ms\n",
+          photos, catalogs ? "catalogs" : "plain", f.megabytes, f.plainMs, f.markCallMs, f.markDurableMs,
+          f.markDurableMs / f.plainMs, f.commitMs, f.commitMs / f.plainMs, f.openMs, f.mirrorMs);
+    }
+  }
   (void)FileSystem::removeTree(*temp);
   return 0;
 }
@@ -92,6 +185,20 @@ int run() {
 }  // namespace
 }  // namespace kelmora
 
-int main() {
-  return kelmora::run();
+// --large adds 50,000 photos; --photos=N measures that size alone; --catalogs or --plain one kind;
+// --mirror-only times the legacy group mirror alone at each size.
+int main(int argc, char** argv) {
+  kelmora::Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--large") options.sizes.push_back(50'000);
+    if (arg.starts_with("--photos=")) {
+      options.sizes = {static_cast<unsigned>(std::stoul(std::string(arg.substr(9))))};
+      options.openLibrary = false;
+    }
+    if (arg == "--catalogs") options.kinds = {true};
+    if (arg == "--plain") options.kinds = {false};
+    if (arg == "--mirror-only") options.mirrorOnly = true;
+  }
+  return kelmora::run(options);
 }

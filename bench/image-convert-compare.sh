@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Converts one 24-megapixel JPEG with our engine and with outside tools on the same file, and prints how
-# long ours takes relative to each (ratio > 1: ours is slower).
+# long ours takes relative to each (ratio > 1: ours is slower). Then a batch of $BATCH (default 50) copies
+# of it, as one run of our conversion batch beside vipsthumbnail and cwebp under xargs -P $(nproc).
 #
 #   bench/image-convert-compare.sh [build folder] [input.jpg]
 # Without an input a 6000x4000 noisy JPEG is generated with vips. Every tool runs with an argument list.
@@ -40,7 +41,9 @@ timed() {
 declare -A ours
 while read -r line; do
   name=${line#case=}; name=${name%% *}
-  ours[$name]=${line##*seconds=}
+  seconds=${line##*seconds=}
+  ours[$name]=${seconds%% *}
+  echo "$line"
 done < <("$bench" "$input" "$work/ours" "$reps")
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -55,3 +58,27 @@ report webp2048 "vips thumbnail" "$(timed vips thumbnail "$input" "$work/ref/c.w
 report webp2048 "cwebp -resize" "$(timed cwebp -q 80 -resize 2048 0 "$input" -o "$work/ref/d.webp")"
 report heic2048 "vips thumbnail" "$(timed vips thumbnail "$input" "$work/ref/e.heic[Q=80]" 2048)"
 report thumb320 "vipsthumbnail" "$(timed vipsthumbnail "$input" -s 320 -o "$work/ref/f.jpg[Q=85]")"
+
+# The batch: the same file under BATCH names, ours as one run, theirs with one process per core.
+count=${BATCH:-50}
+mkdir -p "$work/batch" "$work/ref-jpeg" "$work/ref-webp"
+for ((i = 0; i < count; i++)); do cp "$input" "$work/batch/$(printf 'IMG_%04d.jpg' "$i")"; done
+cores=$(nproc)
+for format in jpeg webp; do
+  line=$("$bench" --batch "$format" "$work/ours-$format" "$work"/batch/*.jpg | tee /dev/stderr | grep '^case=batch ')
+  seconds=${line##*seconds=}; seconds=${seconds%% *}
+  start=$(date +%s.%N)
+  if [[ $format == jpeg ]]; then
+    printf '%s\0' "$work"/batch/*.jpg |
+      xargs -0 -P "$cores" -n 1 vipsthumbnail -s 2048 -o "$work/ref-jpeg/%s.jpg[Q=85]" >/dev/null 2>&1
+  else
+    printf '%s\0' "$work"/batch/*.jpg |
+      xargs -0 -P "$cores" -I{} sh -c 'cwebp -q 80 -resize 2048 0 "$1" -o "$2/$(basename "$1").webp"' _ {} "$work/ref-webp" \
+      >/dev/null 2>&1
+  fi
+  end=$(date +%s.%N)
+  theirs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
+  reference=$([[ $format == jpeg ]] && echo "vipsthumbnail xargs -P$cores" || echo "cwebp xargs -P$cores")
+  printf '%-9s ours %7.3fs  %-24s %7.3fs  ratio %s\n' "batch-$format" "$seconds" "$reference" "$theirs" \
+    "$(ratio "$seconds" "$theirs")"
+done

@@ -6,6 +6,7 @@
 
 #include "Mac/Conversion/ImageConvertTexts.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/MemoryPressureSource.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Shared/Conversion/ImageConvertStandaloneInput.hpp"
 
@@ -17,6 +18,26 @@ using Status = ImageConvertItemStatus;
 
 constexpr std::int32_t kListThumbnailPixels = 128;
 constexpr std::array kThumbnailRetryDelays{150ms, 400ms, 1000ms};
+
+// How many jobs of a run convert at once: one per core, as many as half the available memory holds
+// when each job holds what decoding its largest source takes (a 24 MP photo decodes to about 100 MB;
+// a source of unknown size counts as that).
+namespace RunConcurrency {
+constexpr std::int64_t kBytesPerPixel = 4;
+constexpr std::int64_t kUnknownSourceBytes = 100LL << 20;
+constexpr double kMemoryShare = 0.5;
+}  // namespace RunConcurrency
+
+std::size_t workerCount(std::size_t jobs, std::int64_t bytesPerJob) {
+  std::size_t count = std::max(1u, std::thread::hardware_concurrency());
+  const auto reading = MemoryPressureSource::read(MemoryPressureSource::Options{});
+  if (reading.memAvailableKiB && bytesPerJob > 0) {
+    const auto budget = static_cast<double>(*reading.memAvailableKiB) * 1024.0 * RunConcurrency::kMemoryShare;
+    count =
+        std::min(count, static_cast<std::size_t>(std::max(1.0, budget / static_cast<double>(bytesPerJob))));
+  }
+  return std::max<std::size_t>(1, std::min(count, jobs));
+}
 
 std::filesystem::path standardized(const std::filesystem::path& p) {
   std::error_code ec;
@@ -82,45 +103,117 @@ bool ImageConvertBatchController::containsShootingItems() const {
 
 void ImageConvertBatchController::addURLs(const std::vector<std::filesystem::path>& urls) {
   importNotice.set(std::nullopt);
-  std::set<std::string> listed;
-  for (const auto& item : *items) listed.insert(item.id);
-  std::int64_t added = 0, rejectedRaw = 0, rejectedOther = 0;
-  std::vector<ListedItem> list = *items;
+  const std::uint64_t generation = ++addGeneration_;
+  ++pendingAdds_;
+  isAddingFiles.set(true);
+  std::weak_ptr<ImageConvertBatchController> weak = weak_from_this();
+  // Listing folders and probing headers read the disk: they run off the main queue, and the items
+  // arrive there in one change; their thumbnails follow one by one.
+  DispatchQueue::global().async([weak, urls, generation] {
+    auto found = std::make_shared<FoundFiles>(probeFiles(urls));
+    DispatchQueue::main().async([weak, found, generation, asked = !urls.empty()] {
+      if (auto self = weak.lock()) self->listFoundFiles(*found, asked, generation);
+    });
+  });
+}
+
+ImageConvertBatchController::FoundFiles ImageConvertBatchController::probeFiles(
+    const std::vector<std::filesystem::path>& urls) {
+  FoundFiles found;
+  std::set<std::string> seen;
+  std::vector<std::pair<std::string, std::filesystem::path>> candidates;
   for (const auto& url : expandFolders(urls)) {
     const std::string name = url.filename().string();
     if (ImageConvertStandaloneInput::isRawFilename(name)) {
-      ++rejectedRaw;
+      ++found.rejectedRaw;
       continue;
     }
     if (!ImageConvertStandaloneInput::isAllowedFilename(name)) {
-      ++rejectedOther;
+      ++found.rejectedOther;
       continue;
     }
-    const auto standard = standardized(url);
     const std::string id = fileID(url);
-    if (listed.contains(id)) continue;
-    auto info = ImageConvertEngine::probeSource(standard);
-    if (!info) {
-      ++rejectedOther;
+    if (!seen.insert(id).second) continue;
+    candidates.emplace_back(id, standardized(url));
+  }
+  // Headers are probed in parallel; the list keeps the order the files were given in.
+  std::vector<std::optional<ImageConvertSourceInfo>> infos(candidates.size());
+  std::vector<std::thread> probes;
+  const std::size_t lanes =
+      std::min<std::size_t>(candidates.size(), std::max(1u, std::thread::hardware_concurrency()));
+  std::atomic<std::size_t> next{0};
+  for (std::size_t lane = 0; lane < lanes; ++lane) {
+    probes.emplace_back([&] {
+      for (std::size_t i = next++; i < candidates.size(); i = next++) {
+        infos[i] = ImageConvertEngine::probeSource(candidates[i].second);
+      }
+    });
+  }
+  for (auto& probe : probes) probe.join();
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (!infos[i]) {
+      ++found.rejectedOther;
       continue;
     }
-    list.push_back(ListedItem{id, standard, ListedOrigin{}, *info, Status::pending, std::nullopt,
-                              std::nullopt, listThumbnail(standard)});
-    listed.insert(id);
+    found.files.push_back({candidates[i].first, candidates[i].second, std::move(*infos[i])});
+  }
+  return found;
+}
+
+void ImageConvertBatchController::listFoundFiles(const FoundFiles& found, bool asked,
+                                                 std::uint64_t generation) {
+  if (--pendingAdds_ == 0) isAddingFiles.set(false);
+  std::set<std::string> listed;
+  for (const auto& item : *items) listed.insert(item.id);
+  std::int64_t added = 0;
+  std::int64_t rejectedOther = found.rejectedOther;
+  std::vector<ListedItem> list = *items;
+  std::vector<std::pair<std::string, std::filesystem::path>> needThumbnails;
+  for (const auto& file : found.files) {
+    if (listed.contains(file.id)) continue;
+    list.push_back(ListedItem{file.id, file.url, ListedOrigin{}, file.info, Status::pending, std::nullopt,
+                              std::nullopt, nullptr});
+    needThumbnails.emplace_back(file.id, file.url);
+    listed.insert(file.id);
     ++added;
   }
   if (added > 0) items.set(std::move(list));
-  if (rejectedRaw == 0 && rejectedOther == 0) {
-    if (added == 0 && !urls.empty()) importNotice.set(ImageConvertTexts::text("image_convert.import.none"));
+  scheduleFileThumbnails(std::move(needThumbnails));
+  // A later add owns the notice.
+  if (generation != addGeneration_) return;
+  if (found.rejectedRaw == 0 && rejectedOther == 0) {
+    if (added == 0 && asked) importNotice.set(ImageConvertTexts::text("image_convert.import.none"));
     return;
   }
   std::string notice;
-  if (rejectedRaw > 0) notice = ImageConvertTexts::count("image_convert.import.rejected_raw", rejectedRaw);
+  if (found.rejectedRaw > 0)
+    notice = ImageConvertTexts::count("image_convert.import.rejected_raw", found.rejectedRaw);
   if (rejectedOther > 0) {
     if (!notice.empty()) notice += " ";
     notice += ImageConvertTexts::count("image_convert.import.rejected_other", rejectedOther);
   }
   importNotice.set(notice);
+}
+
+void ImageConvertBatchController::scheduleFileThumbnails(
+    std::vector<std::pair<std::string, std::filesystem::path>> files) {
+  std::weak_ptr<ImageConvertBatchController> weak = weak_from_this();
+  for (auto& [id, url] : files) {
+    DispatchQueue::global().async([weak, id, url] {
+      if (weak.expired()) return;
+      auto image = listThumbnail(url);
+      if (!image) return;
+      DispatchQueue::main().async([weak, id, image] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto list = *self->items;
+        auto it = std::find_if(list.begin(), list.end(), [&](const auto& i) { return i.id == id; });
+        if (it == list.end() || it->thumbnail) return;
+        it->thumbnail = image;
+        self->items.set(std::move(list));
+      });
+    });
+  }
 }
 
 std::vector<std::string> ImageConvertBatchController::addShootingEntries(
@@ -304,39 +397,72 @@ void ImageConvertBatchController::runBatch(std::vector<ImageConvertJobSource> jo
   auto task = std::make_shared<RunTask>();
   runningTask_ = task;
 
-  // One background thread per run: jobs strictly one after another, one decoded image at a time. It holds
-  // the controller weakly and does nothing more for it once it is gone.
-  std::thread([weak, task, box, sink = phaseSink_, runID, jobs = std::move(jobs)] {
-    auto cancelled = [task, box] { return task->cancelled.load() || box->isCancelled(); };
-    auto tally = std::make_shared<Tally>();
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-      if (cancelled()) break;
-      const std::uint64_t g = i + 1;
-      DispatchQueue::main().async([weak, job = jobs[i], i, runID] {
-        auto self = weak.lock();
-        if (self && self->runID_ == runID) self->prepareJob(job, i);
-      });
-      auto result =
-          jobs[i].build(cancelled, [sink, g](ImageConvertExportPhase phase, std::optional<std::int64_t> a,
-                                             std::optional<std::int64_t> m) { sink->emit(g, phase, a, m); });
-      if (!result.error) {
-        ++tally->succeeded;
-        if (result.outputURL) tally->outputs.push_back(*result.outputURL);
-      } else if (*result.error != ImageConvertError::cancelled) {
-        ++tally->failed;
-        tally->lastFailedName = jobs[i].displayName;
+  std::int64_t bytesPerJob = 0;
+  for (const auto& job : jobs) {
+    const auto index = indexForJob(job);
+    const auto& info = index ? (*items)[*index].info : ImageConvertSourceInfo{};
+    const std::int64_t pixels = info.pixelWidth * info.pixelHeight;
+    bytesPerJob = std::max(bytesPerJob, pixels > 0 ? pixels * RunConcurrency::kBytesPerPixel
+                                                   : RunConcurrency::kUnknownSourceBytes);
+  }
+  const std::size_t workers = workerCount(jobs.size(), bytesPerJob);
+
+  // The jobs run on `workers` threads of the run, each taking the next job not yet started. Reports go
+  // through the main queue: a job's start, then its result with the tally as it stood (taken and posted
+  // under the run's lock, so the tallies arrive in order), and after the last worker ends, the end of
+  // the run. The threads hold the controller weakly and do nothing more for it once it is gone.
+  struct Run {
+    std::vector<ImageConvertJobSource> jobs;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    Tally tally;                                 // guarded by `mutex`
+    std::optional<std::size_t> lastFailedIndex;  // guarded by `mutex`
+    std::size_t running = 0;                     // guarded by `mutex`
+  };
+  auto run = std::make_shared<Run>();
+  run->jobs = std::move(jobs);
+  run->running = workers;
+  for (std::size_t worker = 0; worker < workers; ++worker) {
+    std::thread([weak, task, box, sink = phaseSink_, runID, run] {
+      auto cancelled = [task, box] { return task->cancelled.load() || box->isCancelled(); };
+      const auto& jobs = run->jobs;
+      for (std::size_t i = run->next++; i < jobs.size() && !cancelled(); i = run->next++) {
+        const std::uint64_t g = i + 1;
+        DispatchQueue::main().async([weak, job = jobs[i], i, runID] {
+          auto self = weak.lock();
+          if (self && self->runID_ == runID) self->prepareJob(job, i);
+        });
+        auto result = jobs[i].build(cancelled,
+                                    [sink, g](ImageConvertExportPhase phase, std::optional<std::int64_t> a,
+                                              std::optional<std::int64_t> m) { sink->emit(g, phase, a, m); });
+        std::lock_guard lock(run->mutex);
+        auto& tally = run->tally;
+        if (!result.error) {
+          ++tally.succeeded;
+          if (result.outputURL) tally.outputs.push_back(*result.outputURL);
+        } else if (*result.error != ImageConvertError::cancelled) {
+          ++tally.failed;
+          // The failure named is the one latest in the list, whichever finished last.
+          if (!run->lastFailedIndex || *run->lastFailedIndex < i) {
+            run->lastFailedIndex = i;
+            tally.lastFailedName = jobs[i].displayName;
+          }
+        }
+        if (!result.error || *result.error != ImageConvertError::cancelled) ++tally.completed;
+        DispatchQueue::main().async([weak, job = jobs[i], result, snapshot = tally, runID] {
+          auto self = weak.lock();
+          if (self && self->runID_ == runID) self->recordResult(job, result, snapshot);
+        });
       }
-      DispatchQueue::main().async([weak, job = jobs[i], i, result, snapshot = *tally, runID] {
+      std::lock_guard lock(run->mutex);
+      if (--run->running > 0) return;
+      const bool wasCancelled = cancelled();
+      DispatchQueue::main().async([weak, wasCancelled, total = jobs.size(), snapshot = run->tally, runID] {
         auto self = weak.lock();
-        if (self && self->runID_ == runID) self->recordResult(job, i, result, snapshot);
+        if (self && self->runID_ == runID) self->finishRun(wasCancelled, total, snapshot);
       });
-    }
-    const bool wasCancelled = cancelled();
-    DispatchQueue::main().async([weak, wasCancelled, total = jobs.size(), snapshot = *tally, runID] {
-      auto self = weak.lock();
-      if (self && self->runID_ == runID) self->finishRun(wasCancelled, total, snapshot);
-    });
-  }).detach();
+    }).detach();
+  }
 }
 
 std::uint64_t ImageConvertBatchController::prepareJob(const ImageConvertJobSource& job, std::size_t index) {
@@ -403,14 +529,13 @@ void ImageConvertBatchController::applyPhase(std::uint64_t runID, std::uint64_t 
   }
 }
 
-void ImageConvertBatchController::recordResult(const ImageConvertJobSource& job, std::size_t index,
+void ImageConvertBatchController::recordResult(const ImageConvertJobSource& job,
                                                const ImageConvertEngine::Result& result, const Tally& tally) {
-  const auto position = static_cast<std::int64_t>(index) + 1;
   progress.update([&](ImageConvertProgress& p) {
     if (result.outputURL && !result.error && !result.outputURL->filename().empty()) {
       p.currentFilename = result.outputURL->filename().string();
     }
-    if (!result.error || *result.error != ImageConvertError::cancelled) p.completed = position;
+    p.completed = tally.completed;
     p.succeeded = tally.succeeded;
     p.failed = tally.failed;
     p.lastFailedFilename = tally.lastFailedName;

@@ -1,7 +1,8 @@
 #pragma once
 // The conversion batch behind the image-conversion section: the listed files and shooting photos, their
 // status, and the state of the current or last run. Every member is used on the main queue; a run
-// converts its jobs one after another on a background thread and reports back through the main queue.
+// converts its jobs in parallel on background threads (one per core, as many as memory allows) and
+// reports back through the main queue. Added files are listed and probed off the main queue.
 
 #include <atomic>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
@@ -105,6 +107,8 @@ class ImageConvertBatchController : public ObservableObject,
   Published<std::optional<ImageConvertFooterResult>> runResult{*this};
   Published<std::optional<std::string>> finderRevealMessage{*this};
   Published<std::optional<std::string>> importNotice{*this};
+  // True from an addURLs call until its files are listed (and importNotice set).
+  Published<bool> isAddingFiles{*this, false};
 
   // Thumbnails of shooting photos by photo ID; set by the shooting hand-off.
   std::function<ImageBitmapRef(const std::string&)> thumbnailProvider;
@@ -113,7 +117,9 @@ class ImageConvertBatchController : public ObservableObject,
   bool containsShootingItems() const;
 
   // Adds local files and the image files inside folders (recursively, hidden entries skipped, folder
-  // entries themselves not counted); RAW and unsupported files are counted in importNotice.
+  // entries themselves not counted); RAW and unsupported files are counted in importNotice. Returns at
+  // once: the files are listed and probed on background threads and arrive in `items` through the main
+  // queue (isAddingFiles says when), their list thumbnails after them.
   void addURLs(const std::vector<std::filesystem::path>& urls);
   // Adds shooting photos; returns the IDs actually added, in input order.
   std::vector<std::string> addShootingEntries(const std::vector<ImageConvertShootingListEntry>& entries);
@@ -129,7 +135,7 @@ class ImageConvertBatchController : public ObservableObject,
   std::optional<std::string> validateDestinationForConvert(
       const std::optional<std::filesystem::path>& chosenFolder) const;
   void resetItemStatusesForNewRun();
-  // Starts converting `jobs` on the background thread. Callers check isRunning first.
+  // Starts converting `jobs` on background threads. Callers check isRunning first.
   void runBatch(std::vector<ImageConvertJobSource> jobs);
   std::optional<std::size_t> indexForJob(const ImageConvertJobSource& job) const;
   // Sets the run's cancel box and cancels its task; the run then ends as cancelled by itself.
@@ -150,13 +156,29 @@ class ImageConvertBatchController : public ObservableObject,
   struct Tally {
     std::int64_t succeeded = 0;
     std::int64_t failed = 0;
+    std::int64_t completed = 0;  // finished, not cancelled
     std::vector<std::filesystem::path> outputs;
     std::optional<std::string> lastFailedName;
   };
 
+  // The files an addURLs call found, probed, in the order given; runs off the main queue.
+  struct FoundFile {
+    std::string id;
+    std::filesystem::path url;
+    ImageConvertSourceInfo info;
+  };
+  struct FoundFiles {
+    std::vector<FoundFile> files;
+    std::int64_t rejectedRaw = 0;
+    std::int64_t rejectedOther = 0;
+  };
+  static FoundFiles probeFiles(const std::vector<std::filesystem::path>& urls);
+  void listFoundFiles(const FoundFiles& found, bool asked, std::uint64_t generation);
+  void scheduleFileThumbnails(std::vector<std::pair<std::string, std::filesystem::path>> files);
+
   std::uint64_t prepareJob(const ImageConvertJobSource& job, std::size_t index);
-  void recordResult(const ImageConvertJobSource& job, std::size_t index,
-                    const ImageConvertEngine::Result& result, const Tally& tally);
+  void recordResult(const ImageConvertJobSource& job, const ImageConvertEngine::Result& result,
+                    const Tally& tally);
   void finishRun(bool cancelled, std::size_t total, const Tally& tally);
   void applyThumbnail(const ImageConvertJobSource& job, std::uint64_t generation);
   void scheduleThumbnailRetry(const std::string& photoID, std::uint64_t generation);
@@ -171,6 +193,8 @@ class ImageConvertBatchController : public ObservableObject,
   std::uint64_t imageGeneration_ = 0;
   // Counts runs; reports carry it so a late report of an earlier run never matches a job of this one.
   std::uint64_t runID_ = 0;
+  std::uint64_t addGeneration_ = 0;  // counts addURLs calls; the latest one sets importNotice
+  int pendingAdds_ = 0;
 };
 
 }  // namespace kelmora

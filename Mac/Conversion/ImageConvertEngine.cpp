@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -205,10 +206,27 @@ std::optional<ImageConvertSourceInfo> probeSource(const std::filesystem::path& u
 }
 
 std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(const std::filesystem::path& url) {
+  return loadRasterImage(url, std::nullopt, std::nullopt);
+}
+
+std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(
+    const std::filesystem::path& url, std::optional<std::int64_t> maxWidth,
+    std::optional<std::int64_t> maxHeight) {
   const std::string filename = url.filename().string();
   if (ImageConvertStandaloneInput::isRawFilename(filename)) return std::nullopt;
   if (!ImageConvertStandaloneInput::isAllowedFilename(filename)) return std::nullopt;
-  auto decoded = ImageReader::decode(url);
+  ImageDecodeOptions options;
+  if (maxWidth || maxHeight) {
+    if (auto info = ImageReader::probe(url); info && info->width > 0 && info->height > 0) {
+      const auto target =
+          ImageConvertScaling::targetSize(info->width, info->height, maxWidth, maxHeight, false);
+      const auto longer = std::max(target.width, target.height);
+      if (longer < std::max(info->width, info->height) && longer <= INT32_MAX) {
+        options.maxPixelSize = static_cast<std::int32_t>(longer);
+      }
+    }
+  }
+  auto decoded = ImageReader::decode(url, options);
   if (!decoded) return std::nullopt;
   return std::make_pair(decoded->bitmap, std::move(decoded->info.metadata));
 }

@@ -60,6 +60,13 @@ std::optional<ImageConvertSourceInfo> probeSource(const std::filesystem::path& u
 // Decodes a local file's first frame upright, with its metadata; nothing for RAW and unaccepted names
 // and for files that do not decode.
 std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(const std::filesystem::path& url);
+// loadRasterImage for an output fitted into the bounds: when the upright source is larger than the
+// fitted size, the decoder shrinks while it loads (JPEG, WebP and HEIC decode at a fraction of their
+// size), so a large photo is never held at full size. The result fits the bounds up to rounding of one
+// pixel, which `scale` then settles; without bounds, or with a source that fits, the full image.
+std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(
+    const std::filesystem::path& url, std::optional<std::int64_t> maxWidth,
+    std::optional<std::int64_t> maxHeight);
 
 // The image fitted into the bounds (never enlarged); the image itself when its size already fits or
 // resizing fails.

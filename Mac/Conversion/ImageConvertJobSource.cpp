@@ -19,7 +19,7 @@ ImageConvertJobSource ImageConvertJobSource::standalone(const std::filesystem::p
                                            const ImageConvertPhaseCallback& onPhase) {
     if (isCancelled()) return failed(ImageConvertError::cancelled);
     if (onPhase) onPhase(ImageConvertExportPhase::preparing, std::nullopt, std::nullopt);
-    auto loaded = ImageConvertEngine::loadRasterImage(url);
+    auto loaded = ImageConvertEngine::loadRasterImage(url, settings.maxWidth, settings.maxHeight);
     if (!loaded) return failed(ImageConvertError::decodeFailed);
     ImageConvertEngine::Job engineJob;
     engineJob.sourceURL = url;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Mac/Folders/UnreadableValue.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Shared/Json/JsonCoding.hpp"
 #include "Shared/Text/UnicodeText.hpp"
@@ -11,20 +12,36 @@ namespace kelmora {
 
 namespace {
 
-std::map<std::string, std::set<UUID>> decodePermissions(const std::optional<Defaults::Bytes>& data) {
-  std::map<std::string, std::set<UUID>> out;
+struct DecodedPermissions {
+  std::map<std::string, std::set<UUID>> allowed;
+  bool complete = true;
+};
+
+// Device by device: one that does not read is left out (and the whole value kept aside), the others stay.
+DecodedPermissions decodePermissions(const std::optional<Defaults::Bytes>& data) {
+  DecodedPermissions out;
   if (!data) return out;
   auto parsed = parseJsonText(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
-  if (!parsed || !parsed->is_object()) return out;
+  if (!parsed || !parsed->is_object()) {
+    out.complete = false;
+    return out;
+  }
   for (const auto& [name, ids] : parsed->items()) {
-    if (!ids.is_array()) return {};
+    if (!ids.is_array()) {
+      out.complete = false;
+      continue;
+    }
     const std::string device = trimmingWhitespaceAndNewlines(name);
     std::set<UUID> set;
     for (const auto& element : ids) {
-      if (!element.is_string()) return {};
-      if (auto id = UUID::parse(element.get<std::string>())) set.insert(*id);
+      auto id = element.is_string() ? UUID::parse(element.get<std::string>()) : std::nullopt;
+      if (id) {
+        set.insert(*id);
+      } else {
+        out.complete = false;
+      }
     }
-    if (!device.empty()) out[device] = std::move(set);
+    if (!device.empty()) out.allowed[device] = std::move(set);
   }
   return out;
 }
@@ -38,7 +55,12 @@ std::set<UUID> intersect(const std::set<UUID>& a, const std::set<UUID>& b) {
 }  // namespace
 
 MacDeviceTransferLocationPermissions::MacDeviceTransferLocationPermissions(std::shared_ptr<Defaults> defaults)
-    : defaults_(std::move(defaults)), allowed_(decodePermissions(defaults_->data(storageKey))) {}
+    : defaults_(std::move(defaults)) {
+  const auto data = defaults_->data(storageKey);
+  auto decoded = decodePermissions(data);
+  allowed_ = std::move(decoded.allowed);
+  if (!decoded.complete) keepUnreadableValueAside(*defaults_, storageKey, *data);
+}
 
 std::set<UUID> MacDeviceTransferLocationPermissions::allowedIDs(std::string_view deviceID) const {
   const std::string key = trimmingWhitespaceAndNewlines(deviceID);

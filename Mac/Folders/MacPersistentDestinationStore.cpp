@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Mac/Folders/UnreadableValue.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Shared/Crypto/ByteEncoding.hpp"
 #include "Shared/Json/JsonBase64.hpp"
@@ -40,11 +41,18 @@ MacPersistentDestinationStore::MacPersistentDestinationStore(std::shared_ptr<Def
   auto data = defaults_->data(storageKey);
   if (!data) return;
   auto parsed = parseJsonText(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
-  if (!parsed || !parsed->is_array()) return;
-  for (const auto& element : *parsed) {
-    if (auto record = decodeJsonValue<MacPersistentDestinationRecord>(element))
-      records_.push_back(std::move(*record));
+  bool complete = parsed && parsed->is_array();
+  if (complete) {
+    for (const auto& element : *parsed) {
+      if (auto record = decodeJsonValue<MacPersistentDestinationRecord>(element)) {
+        records_.push_back(std::move(*record));
+      } else {
+        complete = false;
+      }
+    }
   }
+  // What could not be read is kept before the next change writes the list anew.
+  if (!complete) keepUnreadableValueAside(*defaults_, storageKey, *data);
 }
 
 std::optional<std::vector<std::uint8_t>> MacPersistentDestinationStore::fileResourceIdentity(

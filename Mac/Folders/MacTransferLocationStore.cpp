@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Mac/Folders/UnreadableValue.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Shared/Crypto/ByteEncoding.hpp"
@@ -57,12 +58,20 @@ MacTransferLocationStore::MacTransferLocationStore(std::shared_ptr<Defaults> def
     if (parsed && parsed->is_array()) {
       for (const auto& element : *parsed) {
         auto record = decodeJsonValue<TransferLocationRecord>(element);
-        if (!record || record->id == primaryID_ || grantedAccess_.count(record->id) > 0) continue;
+        if (!record) {
+          loadedCompletely_ = false;
+          continue;
+        }
+        if (record->id == primaryID_ || grantedAccess_.count(record->id) > 0) continue;
         grantedAccess_[record->id] =
             std::make_unique<SecurityScopedFolderAccess>(record->pathHint, record->bookmarkData);
         granted_.push_back(std::move(*record));
       }
+    } else {
+      loadedCompletely_ = false;
     }
+    // What could not be read is kept before the next change writes the list anew.
+    if (!loadedCompletely_) keepUnreadableValueAside(*defaults_, grantedKey, *data);
   }
 }
 

@@ -38,7 +38,7 @@ struct TransferLocationRoot {
 
 // The library of transfer locations: the primary location (always the receiver's default save folder,
 // whose access is passed in) and the granted folders, stored under "transferLocations.granted.v1"
-// (records that do not decode are skipped). Thread-safe (one lock).
+// (records that do not decode are skipped, and the stored value kept aside). Thread-safe (one lock).
 class MacTransferLocationStore {
  public:
   static constexpr std::string_view primaryIDKey = "transferLocations.primaryID";
@@ -59,6 +59,10 @@ class MacTransferLocationStore {
   UUID addGranted(const std::filesystem::path& folder);
   void removeGranted(const UUID& id);
 
+  // False when some stored location could not be read (kept aside under "<key>.unreadable"): the ids
+  // then are not all the locations there are, and nothing may be dropped for being unknown.
+  bool loadedCompletely() const { return loadedCompletely_; }
+
   // The last path component of a folder, "/" for the root.
   static std::string displayName(const std::filesystem::path& folder);
 
@@ -70,6 +74,7 @@ class MacTransferLocationStore {
   UUID primaryID_;
   std::vector<TransferLocationRecord> granted_;
   std::map<UUID, std::unique_ptr<SecurityScopedFolderAccess>> grantedAccess_;
+  bool loadedCompletely_ = true;
 };
 
 }  // namespace kelmora

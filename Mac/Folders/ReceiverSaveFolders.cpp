@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "Mac/Folders/UnreadableValue.hpp"
 #include "Mac/Receiver/IncomingFileWriterSanitize.hpp"
 #include "Mac/Receiver/ReceiverLocalize.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
@@ -67,7 +68,9 @@ ReceiverSaveFolders::ReceiverSaveFolders(std::shared_ptr<Defaults> defaults, Opt
         if (auto settings = decodeJsonValue<DeviceFolderSettings>(value)) {
           deviceFolders_.emplace(deviceID, std::move(*settings));
         } else {
+          // The device's record is lost at the next save unless the value is kept aside then.
           log().notice("FOLDERS skipped device folder settings that do not decode");
+          unreadableDeviceFolders_ = *data;
         }
       }
     } else {
@@ -91,9 +94,30 @@ ReceiverSaveFolders::ReceiverSaveFolders(std::shared_ptr<Defaults> defaults, Opt
       savePath.replace(at, std::string_view("/Pictures/Ambervane").size(), "/Pictures/Kelmora");
     }
   }
-  scopedDefault_ =
-      std::make_unique<SecurityScopedFolderAccess>(savePath, defaults_->data(saveDirectoryBookmarkKey));
+  const auto storedBookmark = defaults_->data(saveDirectoryBookmarkKey);
+  installDefaultUnlocked(std::make_unique<SecurityScopedFolderAccess>(savePath, storedBookmark));
+  // A bookmark re-made while restoring (the disk came back at another place) is kept at once.
+  if (scopedDefault_->bookmarkData() != storedBookmark) persistDefaultUnlocked();
   createFolder(resolveDefaultUnlocked().url);
+}
+
+void ReceiverSaveFolders::installDefaultUnlocked(std::unique_ptr<SecurityScopedFolderAccess> access) {
+  scopedDefault_ = std::move(access);
+  // Runs under the lock: the access is only ever called with it held.
+  scopedDefault_->onBookmarkDataChanged = [this](const auto&) { persistDefaultUnlocked(); };
+}
+
+void ReceiverSaveFolders::persistDefaultUnlocked() {
+  defaults_->setString(saveDirectoryKey, scopedDefault_->displayPath());
+  persistDefaultBookmark(scopedDefault_->bookmarkData());
+}
+
+void ReceiverSaveFolders::refreshAll() {
+  std::lock_guard lock(lock_);
+  scopedDefault_->refresh();
+  scopedPicturesFallback_->refresh();
+  for (auto& [id, access] : scopedPreferred_) access->refresh();
+  for (auto& [id, access] : scopedFallback_) access->refresh();
 }
 
 std::filesystem::path ReceiverSaveFolders::saveDirectory() const {
@@ -161,7 +185,19 @@ fs::path ReceiverSaveFolders::perDeviceFallbackFolder(const std::string& display
 SecurityScopedFolderAccess& ReceiverSaveFolders::preferredAccessUnlocked(const std::string& deviceID,
                                                                          const DeviceFolderSettings& s) {
   auto& slot = scopedPreferred_[deviceID];
-  if (!slot) slot = std::make_unique<SecurityScopedFolderAccess>(s.preferredPath, s.preferredBookmark);
+  if (!slot) {
+    slot = std::make_unique<SecurityScopedFolderAccess>(s.preferredPath, s.preferredBookmark);
+    SecurityScopedFolderAccess* access = slot.get();
+    auto remember = [this, deviceID, access] {
+      const auto it = deviceFolders_.find(deviceID);
+      if (it == deviceFolders_.end()) return;
+      it->second.preferredPath = access->displayPath();
+      it->second.preferredBookmark = access->bookmarkData();
+      saveDeviceFoldersUnlocked();
+    };
+    if (slot->bookmarkData() != s.preferredBookmark) remember();
+    slot->onBookmarkDataChanged = [remember](const auto&) { remember(); };
+  }
   return *slot;
 }
 
@@ -176,6 +212,16 @@ SecurityScopedFolderAccess& ReceiverSaveFolders::fallbackAccessUnlocked(const st
                                      deviceID);
     }
     slot = std::make_unique<SecurityScopedFolderAccess>(path, s.fallbackBookmark);
+    SecurityScopedFolderAccess* access = slot.get();
+    auto remember = [this, deviceID, access] {
+      const auto it = deviceFolders_.find(deviceID);
+      if (it == deviceFolders_.end()) return;
+      it->second.fallbackPath = access->displayPath();
+      it->second.fallbackBookmark = access->bookmarkData();
+      saveDeviceFoldersUnlocked();
+    };
+    if (s.fallbackBookmark && slot->bookmarkData() != s.fallbackBookmark) remember();
+    slot->onBookmarkDataChanged = [remember](const auto&) { remember(); };
   }
   return *slot;
 }
@@ -321,13 +367,8 @@ bool ReceiverSaveFolders::adoptSaveDirectory(const fs::path& folder) {
   if (!candidate->adoptUserSelected(folder) || !candidate->urlForWriting()) return false;
   std::optional<std::vector<std::uint8_t>> bookmark;
   if (auto made = FolderBookmark::create(candidate->displayPath())) bookmark = std::move(*made);
-  scopedDefault_ = std::make_unique<SecurityScopedFolderAccess>(candidate->displayPath(), bookmark);
-  defaults_->setString(saveDirectoryKey, scopedDefault_->displayPath());
-  if (bookmark) {
-    defaults_->setData(saveDirectoryBookmarkKey, *bookmark);
-  } else {
-    defaults_->remove(saveDirectoryBookmarkKey);
-  }
+  installDefaultUnlocked(std::make_unique<SecurityScopedFolderAccess>(candidate->displayPath(), bookmark));
+  persistDefaultUnlocked();
   return true;
 }
 
@@ -360,11 +401,7 @@ void ReceiverSaveFolders::saveDeviceFoldersUnlocked() {
   auto text = encodeJson(deviceFolders_);
   if (!text) return;
   if (unreadableDeviceFolders_) {
-    std::string asideKey = std::string(deviceFoldersKey) + ".unreadable";
-    for (int i = 2; defaults_->contains(asideKey); ++i) {
-      asideKey = std::string(deviceFoldersKey) + ".unreadable-" + std::to_string(i);
-    }
-    defaults_->setData(asideKey, *unreadableDeviceFolders_);
+    keepUnreadableValueAside(*defaults_, deviceFoldersKey, *unreadableDeviceFolders_);
     unreadableDeviceFolders_.reset();
   }
   defaults_->setData(deviceFoldersKey, Defaults::Bytes(text->begin(), text->end()));

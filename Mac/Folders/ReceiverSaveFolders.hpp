@@ -101,6 +101,10 @@ class ReceiverSaveFolders {
   // What the phone is told about its folders.
   SaveDirectoryInfoPayload saveDirectoryInfo(const std::optional<std::string>& deviceID);
 
+  // Checks every folder again (after a volume came or went, or the machine woke), re-recording the
+  // bookmarks of folders found at another place. The next decision uses what it found.
+  void refreshAll();
+
   // Writes "deviceFolders" (the whole map).
   void saveDeviceFolders();
 
@@ -123,6 +127,8 @@ class ReceiverSaveFolders {
   SecurityScopedFolderAccess& fallbackAccessUnlocked(const std::string& deviceID,
                                                      const DeviceFolderSettings& s);
   void saveDeviceFoldersUnlocked();
+  void installDefaultUnlocked(std::unique_ptr<SecurityScopedFolderAccess> access);
+  void persistDefaultUnlocked();
   std::string message(std::string_view key) const;
 
   std::shared_ptr<Defaults> defaults_;

@@ -27,6 +27,7 @@
 #include "Platform/Network/TlsListener.hpp"
 #include "Platform/Paths/Paths.hpp"
 #include "Platform/ServiceDiscovery/ServiceAdvertiser.hpp"
+#include "Platform/Volumes/MountWatcher.hpp"
 #include "Shared/Identity/AppBrand.hpp"
 #include "Shared/Identity/ComputerDisplayName.hpp"
 #include "Shared/Link/KelmoraBonjourTXT.hpp"
@@ -133,7 +134,8 @@ void MacReceiverService::construct() {
   std::vector<std::string> pairedDeviceIDs;
   for (const auto& [deviceID, token] : trustStore_->pairedTokens()) pairedDeviceIDs.push_back(deviceID);
   locationPermissions_->migrateExistingPairedDevicesIfNeeded(pairedDeviceIDs, knownLocations);
-  locationPermissions_->pruneUnknownLocations(knownLocations);
+  // Locations that could not be read are still someone's: their permissions stay until they can be.
+  if (transferLocations_->loadedCompletely()) locationPermissions_->pruneUnknownLocations(knownLocations);
 
   trustStore_->setOnNamesChanged([weak] {
     if (auto self = weak.lock()) self->pairedNamesChanged();
@@ -144,6 +146,7 @@ void MacReceiverService::construct() {
 
   transferHistoryByDevice.set(historyStore_->load());
   rebuildPairedDeviceFolders();
+  startVolumeMonitoring();
 }
 
 void MacReceiverService::setStatus(ReceiverStatusKind kind, std::string text) {

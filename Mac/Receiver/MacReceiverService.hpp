@@ -26,6 +26,7 @@
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
 #include "Shared/Link/HelloPayload.hpp"
+#include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/Link/MessageType.hpp"
 
 namespace kelmora {
@@ -37,6 +38,7 @@ class MacDeviceTransferLocationPermissions;
 class MacFolderBrowseService;
 class MacPersistentDestinationStore;
 class MacTransferLocationStore;
+class MountWatcher;
 class PairedDeviceTrustStore;
 class ReceiverSaveFolders;
 class ReceivedTransferHistoryStore;
@@ -100,7 +102,15 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
     // Runs the taking of a ready connection's pairing code, which must run on the main queue; unset, it
     // runs `pairingCodeDelay` later there. Tests hold the task to put a hello before the code.
     std::function<void(std::function<void()> takeCode)> schedulePairingCode;
+    // Look at every folder again whenever a volume is mounted or unmounted (the kernel's mount table of
+    // this namespace), and a few times in the first minute while disks and shares come up.
+    bool watchVolumes = true;
   };
+
+  // When the folders are looked at again after start-up, besides each mount or unmount.
+  static constexpr std::chrono::seconds folderRetryDelays[] = {
+      std::chrono::seconds(1), std::chrono::seconds(3), std::chrono::seconds(8), std::chrono::seconds(20),
+      std::chrono::seconds(45)};
 
   static constexpr std::string_view autoStartKey = "autoStart";
   static constexpr std::chrono::milliseconds restartDelay{150};
@@ -196,6 +206,14 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   void sendShootingPhotoReceived(const ShootingTransferRecord& record);
   void sendShootingTransportLease(const ShootingTransportLease& lease);
 
+  // ---- folder recovery (main queue)
+  // Checks every folder again (a volume came or went, the machine woke): republishes the default folder
+  // and the device rows, and tells each connected phone whose folder changed (message 12). Files being
+  // received keep the folder they started in; the next file takes the new one.
+  void retryScopedFolders();
+  // Sends message 12 to each authorized phone whose folder information differs from what it was told.
+  void pushSaveDirectoryInfoIfConnected();
+
   ReceiverSaveFolders& saveFolders() { return *folders_; }
   MacTransferLocationStore& transferLocations() { return *transferLocations_; }
   MacDeviceTransferLocationPermissions& locationPermissions() { return *locationPermissions_; }
@@ -222,6 +240,7 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   void replaceSessions(const std::string& deviceID, const std::shared_ptr<ClientSession>& keeping);
   void applyResolvedFolder(const std::shared_ptr<ClientSession>& session);
   void publishDefaultFolder();
+  void startVolumeMonitoring();
   bool anySessionAuthorized() const;
   void noteMainConnection(const std::string& reason);
   static ConnectionLinkKind classifyInboundLink(const TlsConnection& connection);
@@ -294,6 +313,10 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   std::unique_ptr<ReceivedTransferHistoryStore> historyStore_;
   std::shared_ptr<CameraTransferHooks> camera_;
   std::unique_ptr<ConsoleSessionMonitor> consoleMonitor_;
+  std::unique_ptr<MountWatcher> volumeWatcher_;
+  // What each authorized session was last told about its folder (hello ack, pairing or message 12), by
+  // session id. Main queue.
+  std::map<UUID, SaveDirectoryInfoPayload> toldSaveDirectoryInfo_;
 
   std::string macInstanceID_;
   bool didFinishInit_ = false;

@@ -62,10 +62,6 @@ std::optional<LiveShootingSessionDecoding::Result> readShooting(const fs::path& 
   });
 }
 
-std::vector<std::uint8_t> bytesOf(const std::string& text) {
-  return {text.begin(), text.end()};
-}
-
 // What tells one version of a file from the next: device, inode, size, and modification and change
 // times in nanoseconds. None when the file cannot be examined.
 std::optional<std::array<std::int64_t, 5>> fileIdentity(const fs::path& file) {
@@ -389,7 +385,7 @@ PersistResult LiveShootingStore::writeRecordUnlocked(LiveShootingSession session
   entry->second.photoCount = static_cast<std::int64_t>(session.photos.size());
   entry->second.groupCount = static_cast<std::int64_t>(session.groups.size());
   entry->second.state = session.state;
-  entry->second.snapshot = snapshot ? std::optional(bytesOf(*snapshot)) : std::nullopt;
+  entry->second.snapshot = snapshot ? ShootingAccessSnapshot(*snapshot) : ShootingAccessSnapshot();
   if (external) entry->second.displayPath = container->string();
   sessions_[id] = std::move(session);
   saveAccessCacheUnlocked();
@@ -447,8 +443,7 @@ void LiveShootingStore::loadExternal() {
       }
     }
     if (sessions_.contains(id) || !entry.snapshot) continue;
-    auto decoded = LiveShootingSessionDecoding::decodeIfPossible(
-        std::string_view(reinterpret_cast<const char*>(entry.snapshot->data()), entry.snapshot->size()));
+    auto decoded = LiveShootingSessionDecoding::decodeIfPossible(entry.snapshot.text());
     if (!decoded || decoded->session.sessionID != id ||
         decoded->session.schemaVersion > LiveShootingSession::currentSchemaVersion) {
       continue;

@@ -193,7 +193,7 @@ void LiveShootingStore::migrateExternalLegacy(LiveShootingSession record, const 
     entry.photoCount = static_cast<std::int64_t>(copy.photos.size());
     entry.groupCount = static_cast<std::int64_t>(copy.groups.size());
     if (auto encoded = ShootingStorageEngine::encode(copy)) {
-      entry.snapshot = std::vector<std::uint8_t>(encoded->begin(), encoded->end());
+      entry.snapshot = ShootingAccessSnapshot(*encoded);
     }
     access_.entries[id] = std::move(entry);
     sessions_[id] = std::move(copy);

@@ -168,7 +168,7 @@ void LiveShootingStore::adoptContainer(const UUID& sessionID, const fs::path& co
     entry.photoCount = static_cast<std::int64_t>(record->photos.size());
     entry.groupCount = static_cast<std::int64_t>(record->groups.size());
     if (auto encoded = ShootingStorageEngine::encode(*record)) {
-      entry.snapshot = std::vector<std::uint8_t>(encoded->begin(), encoded->end());
+      entry.snapshot = ShootingAccessSnapshot(*encoded);
     }
     access_.entries[sessionID] = std::move(entry);
     // Queued for the one serial writer of access.json; the write itself runs outside the lock.

@@ -146,6 +146,9 @@ std::optional<std::string> ShootingAccessCache::encode(const ShootingAccessTable
     }
     auto& parked = j["parked"] = nlohmann::json::object();
     for (const auto& [library, table] : tables.parked) {
+      // With a libraryID every reader takes that library's parked table from `entries` (decode does), so
+      // a second copy of every entry with its snapshot would only double the file.
+      if (libraryID && library == *libraryID) continue;
       auto& list = parked[library.string()] = nlohmann::json::array();
       for (const auto& [id, entry] : table) {
         auto value = encodeJsonValue(entry);

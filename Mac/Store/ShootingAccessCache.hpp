@@ -51,7 +51,9 @@ class ShootingAccessCache {
   // no JSON object.
   std::optional<ShootingAccessLoad> load();
 
-  // Decoding and encoding of the file form (formatVersion 1, sorted keys, compact).
+  // Decoding and encoding of the file form (formatVersion 1, sorted keys, compact). Decoding puts
+  // `entries` under the file's libraryID in `parked`; so encoding with a libraryID leaves that key out of
+  // `parked` rather than write every entry twice.
   static std::optional<ShootingAccessLoad> decode(std::string_view text);
   static std::optional<std::string> encode(const ShootingAccessTables& tables,
                                            const std::optional<UUID>& libraryID);

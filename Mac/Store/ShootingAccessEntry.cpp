@@ -7,6 +7,11 @@
 
 namespace kelmora {
 
+const std::string& ShootingAccessSnapshot::base64() const {
+  std::call_once(state_->encodeOnce, [this] { state_->base64 = base64Encode(state_->bytes); });
+  return state_->base64;
+}
+
 void to_json(nlohmann::json& j, const ShootingAccessEntry& e) {
   JsonObjectWriter w(j);
   w.field("sessionID", e.sessionID);
@@ -20,7 +25,7 @@ void to_json(nlohmann::json& j, const ShootingAccessEntry& e) {
   w.field("photoCount", e.photoCount);
   w.field("groupCount", e.groupCount);
   w.field("state", e.state);
-  if (e.snapshot) w.field("snapshot", base64Encode(*e.snapshot));
+  if (e.snapshot) w.field("snapshot", e.snapshot.base64());
 }
 
 void from_json(const nlohmann::json& j, ShootingAccessEntry& e) {
@@ -36,7 +41,11 @@ void from_json(const nlohmann::json& j, ShootingAccessEntry& e) {
   r.required("photoCount", e.photoCount);
   r.required("groupCount", e.groupCount);
   r.required("state", e.state);
-  e.snapshot = optionalBase64(r, "snapshot");
+  if (auto snapshot = optionalBase64(r, "snapshot")) {
+    e.snapshot = std::move(*snapshot);
+  } else {
+    e.snapshot.reset();
+  }
 }
 
 }  // namespace kelmora

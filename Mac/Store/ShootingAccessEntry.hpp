@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Mac/Store/ShootingAccessSnapshot.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Session/LiveShootingEnumerations.hpp"
@@ -29,7 +30,7 @@ struct ShootingAccessEntry {
   std::int64_t photoCount = 0;
   std::int64_t groupCount = 0;
   LiveShootingLifecycle state = LiveShootingLifecycle::ended;
-  std::optional<std::vector<std::uint8_t>> snapshot;  // the record encoded as shooting.json is
+  ShootingAccessSnapshot snapshot;  // the record encoded as shooting.json is
 
   bool operator==(const ShootingAccessEntry&) const = default;
 };

@@ -356,6 +356,7 @@ void ShootingPhotoFlags::schedule(Numbered snapshot) {
         self->persistItem_ = {};
       }
     }
+    self->noteQueued(pending->generation);
     self->persistQueue_.async([weak, pending] {
       if (auto owner = weak.lock()) owner->write(*pending);
     });
@@ -381,13 +382,22 @@ void ShootingPhotoFlags::flush(Numbered snapshot) {
     }
     submittedGeneration_ = std::max(submittedGeneration_, chosen->generation);
   }
+  noteQueued(chosen->generation);
   std::weak_ptr<ShootingPhotoFlags> weak = weak_from_this();
   persistQueue_.async([weak, chosen] {
     if (auto owner = weak.lock()) owner->write(*chosen);
   });
 }
 
+void ShootingPhotoFlags::noteQueued(std::uint64_t generation) {
+  auto queued = queuedGeneration_.load();
+  while (queued < generation && !queuedGeneration_.compare_exchange_weak(queued, generation)) {
+  }
+}
+
 void ShootingPhotoFlags::write(const Numbered& snapshot) {
+  // A burst of immediate writes (the pull adopts review by review) costs one write of the newest.
+  if (snapshot.generation < queuedGeneration_.load()) return;
   std::lock_guard guard(writeLock_);
   if (snapshot.generation <= writtenGeneration_) return;
   if (keepFileAside_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -127,6 +128,7 @@ class ShootingPhotoFlags : public std::enable_shared_from_this<ShootingPhotoFlag
   Numbered takeSnapshotUnlocked();
   void schedule(Numbered snapshot);
   void flush(Numbered snapshot);
+  void noteQueued(std::uint64_t generation);
   void write(const Numbered& snapshot);
   void notifyChange();
 
@@ -141,6 +143,8 @@ class ShootingPhotoFlags : public std::enable_shared_from_this<ShootingPhotoFlag
   DispatchWorkItem persistItem_;
   std::shared_ptr<Numbered> pendingSnapshot_;
   std::uint64_t submittedGeneration_ = 0;  // newest snapshot pending or handed to the queue
+  // Newest snapshot handed to the queue: an older write still waiting there has nothing to add.
+  std::atomic<std::uint64_t> queuedGeneration_{0};
 
   std::mutex writeLock_;  // one write at a time; guards the two below
   std::uint64_t writtenGeneration_ = 0;

@@ -14,12 +14,7 @@ Outcome assign(LiveShootingSession& session, const std::string& photoID, const U
   const auto* attribute = attribute_detail::findAttribute(session, attributeID);
   if (!attribute) return std::unexpected(Error{Error::Kind::attributeNotFound});
   if (valueID && !attribute->value(*valueID)) return std::unexpected(Error{Error::Kind::valueNotFound});
-
-  auto& all = session.photoAttributes ? *session.photoAttributes : session.photoAttributes.emplace();
-  auto& map = all[photoID];
-  map.set(attributeID, valueID);
-  if (map.isEmpty()) all.erase(photoID);
-  if (all.empty()) session.photoAttributes.reset();
+  attribute_detail::setAssignment(session, photoID, attributeID, valueID);
   return {};
 }
 
@@ -55,6 +50,15 @@ std::expected<std::int64_t, Error> assignBatch(LiveShootingSession& session,
 }
 
 }  // namespace LiveShootingAttributeEngine
+
+void attribute_detail::setAssignment(LiveShootingSession& session, const std::string& photoID,
+                                     const UUID& attributeID, const std::optional<UUID>& valueID) {
+  auto& all = session.photoAttributes ? *session.photoAttributes : session.photoAttributes.emplace();
+  auto& map = all[photoID];
+  map.set(attributeID, valueID);
+  if (map.isEmpty()) all.erase(photoID);
+  if (all.empty()) session.photoAttributes.reset();
+}
 
 LiveShootingAttributeBatchSelection LiveShootingAttributeBatchSelection::resolve(
     const std::vector<std::optional<UUID>>& values) {

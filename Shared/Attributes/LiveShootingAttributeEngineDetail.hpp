@@ -6,6 +6,7 @@
 #include "Shared/Session/LiveShootingSession.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,11 @@ namespace kelmora::attribute_detail {
 LiveShootingAttribute* findAttribute(LiveShootingSession& session, const UUID& attributeID);
 const LiveShootingAttribute* findAttribute(const std::vector<LiveShootingAttribute>& catalog,
                                            const UUID& attributeID);
+
+// Sets (or, with no value, clears) one photo's value without checking that photo, attribute or value
+// exist: the caller has. A photo map left empty is removed, and the whole field when nothing is left.
+void setAssignment(LiveShootingSession& session, const std::string& photoID, const UUID& attributeID,
+                   const std::optional<UUID>& valueID);
 
 // Trimmed, lower-cased (root locale) and composed, so canonically equivalent names compare equal.
 std::string nameComparisonKey(std::string_view name);

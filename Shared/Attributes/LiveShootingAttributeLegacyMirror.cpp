@@ -1,4 +1,5 @@
 #include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/Attributes/LiveShootingAttributeEngineDetail.hpp"
 
 #include <algorithm>
 #include <unordered_map>
@@ -31,6 +32,15 @@ std::vector<const LiveShootingGroup*> mirrorOrder(const std::vector<LiveShooting
                      return a->createdAt < b->createdAt;
                    });
   return ordered;
+}
+
+// The value that `valueForLegacyGroup` gives for each legacy group: the first in stored order.
+std::unordered_map<UUID, UUID> firstValueByLegacyGroup(const LiveShootingAttribute& attribute) {
+  std::unordered_map<UUID, UUID> first;
+  for (const auto& value : attribute.values) {
+    if (value.legacyGroupID) first.emplace(*value.legacyGroupID, value.valueID);
+  }
+  return first;
 }
 
 }  // namespace
@@ -91,13 +101,15 @@ void syncLegacyGroupMirror(LiveShootingSession& session) {
   attribute.displayName = std::string(legacyGroupAttributeName);
   if (changed) bumpCatalogRevision(session);
 
+  // Every photo and value named here exists, so the assignments skip `assign`'s lookups: a search of
+  // the photo list per photo made this quadratic in the shooting's size, and it runs on every write.
   const auto attributeID = attribute.attributeID;
+  const auto valueOfGroup = firstValueByLegacyGroup(attribute);
   for (const auto& photo : session.photos) {
-    const auto& updated = (*session.attributes)[*index];
     if (!photo.groupID) {
-      (void)assign(session, photo.photoID, attributeID, std::nullopt);
-    } else if (const auto* value = updated.valueForLegacyGroup(*photo.groupID)) {
-      (void)assign(session, photo.photoID, attributeID, value->valueID);
+      attribute_detail::setAssignment(session, photo.photoID, attributeID, std::nullopt);
+    } else if (const auto value = valueOfGroup.find(*photo.groupID); value != valueOfGroup.end()) {
+      attribute_detail::setAssignment(session, photo.photoID, attributeID, value->second);
     }
   }
 }
@@ -130,14 +142,13 @@ LiveShootingAttributeMigrationOutcome migrateGroupsIfNeeded(LiveShootingSession&
   if (const auto* attribute = legacyGroupAttribute(session)) {
     valueCount = static_cast<std::int64_t>(attribute->values.size());
     const auto attributeID = attribute->attributeID;
-    // `assign` changes only `photoAttributes`, so the photo list and the attribute stay put.
+    const auto valueOfGroup = firstValueByLegacyGroup(*attribute);
+    // Only `photoAttributes` changes, so the photo list and the attribute stay put.
     for (const auto& photo : session.photos) {
       if (!photo.groupID) continue;
-      const auto* value = attribute->valueForLegacyGroup(*photo.groupID);
-      if (!value) continue;
-      if (const auto result = assign(session, photo.photoID, attributeID, value->valueID); !result) {
-        return Outcome::failed(result.error().description());
-      }
+      const auto value = valueOfGroup.find(*photo.groupID);
+      if (value == valueOfGroup.end()) continue;
+      attribute_detail::setAssignment(session, photo.photoID, attributeID, value->second);
       ++assigned;
     }
   }

@@ -708,6 +708,30 @@ std::optional<PairResultPayload> ScriptedPhone::pair(std::optional<std::string> 
   return waitForRecord<PairResultPayload>(MessageType::pairResult, timeout);
 }
 
+std::optional<FolderListResponsePayload> ScriptedPhone::listFolders(std::optional<std::string> parentBrowseID,
+                                                                    std::chrono::milliseconds timeout) {
+  if (!sendRecord(MessageType::folderListRequest, FolderListRequestPayload{std::move(parentBrowseID)})) {
+    return std::nullopt;
+  }
+  return waitForRecord<FolderListResponsePayload>(MessageType::folderListResponse, timeout);
+}
+
+std::optional<FolderResolveResponsePayload> ScriptedPhone::resolveFolder(std::string browseID,
+                                                                         std::chrono::milliseconds timeout) {
+  FolderResolveRequestPayload request;
+  request.browseID = std::move(browseID);
+  if (!sendRecord(MessageType::folderResolveRequest, request)) return std::nullopt;
+  return waitForRecord<FolderResolveResponsePayload>(MessageType::folderResolveResponse, timeout);
+}
+
+std::optional<FolderResolveResponsePayload> ScriptedPhone::resolveDestination(
+    std::string destinationID, std::chrono::milliseconds timeout) {
+  FolderResolveRequestPayload request;
+  request.destinationID = std::move(destinationID);
+  if (!sendRecord(MessageType::folderResolveRequest, request)) return std::nullopt;
+  return waitForRecord<FolderResolveResponsePayload>(MessageType::folderResolveResponse, timeout);
+}
+
 std::size_t ScriptedPhone::receivedCount(MessageType type) const {
   std::lock_guard lock(mutex_);
   return receivedCounts_[rawValue(type)];
@@ -751,6 +775,14 @@ ScriptedPhone::decode<LiveShootingAttributeCatalogPayload>(const Frame&);
 template std::optional<LiveShootingActiveAttributesPayload>
 ScriptedPhone::decode<LiveShootingActiveAttributesPayload>(const Frame&);
 // The phone's own messages, for a test server that reads them.
+template std::optional<FolderListResponsePayload> ScriptedPhone::decode<FolderListResponsePayload>(
+    const Frame&);
+template std::optional<FolderResolveResponsePayload> ScriptedPhone::decode<FolderResolveResponsePayload>(
+    const Frame&);
+template std::optional<FolderListRequestPayload> ScriptedPhone::decode<FolderListRequestPayload>(
+    const Frame&);
+template std::optional<FolderResolveRequestPayload> ScriptedPhone::decode<FolderResolveRequestPayload>(
+    const Frame&);
 template std::optional<HelloPayload> ScriptedPhone::decode<HelloPayload>(const Frame&);
 template std::optional<PairRequestPayload> ScriptedPhone::decode<PairRequestPayload>(const Frame&);
 template std::optional<MediaHeaderPayload> ScriptedPhone::decode<MediaHeaderPayload>(const Frame&);

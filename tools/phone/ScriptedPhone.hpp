@@ -19,6 +19,7 @@
 #include "Platform/Network/NetworkEndpoint.hpp"
 #include "Platform/Network/NetworkError.hpp"
 #include "Shared/Crypto/Sha256.hpp"
+#include "Shared/Link/FolderBrowsePayloads.hpp"
 #include "Shared/Link/FrameParser.hpp"
 #include "Shared/Link/HelloPayload.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
@@ -175,6 +176,19 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
   bool requestSessionSync(const ShootingSessionSyncRequestPayload& request);
   bool sendCameraRollExclusion(const ShootingCameraRollExclusion& exclusion);
 
+  // ---- folder browsing: each sends one request and waits for its answer; none when no answer comes or
+  // it does not decode. A refusal is an answer with `error` set.
+  // folderListRequest (18) for the folders under `parentBrowseID`, or for the roots without one.
+  std::optional<FolderListResponsePayload> listFolders(
+      std::optional<std::string> parentBrowseID = std::nullopt,
+      std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // folderResolveRequest (20) making a listed folder a destination.
+  std::optional<FolderResolveResponsePayload> resolveFolder(
+      std::string browseID, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // folderResolveRequest (20) checking a remembered destination.
+  std::optional<FolderResolveResponsePayload> resolveDestination(
+      std::string destinationID, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
   // ---- live shooting (each returns false when the frame cannot be built; requests are never answered,
   // their effect shows in the pushes that follow)
   // joinLiveShootingSession with this phone's device ID, person and name.
@@ -254,9 +268,9 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
   // computer sends: HelloAckPayload, PairResultPayload, TransferAckPayload, TransferNackPayload,
   // SaveDirectoryInfoPayload, SpeedProbeAckPayload, DeviceDisplayNameUpdateAckPayload,
   // ShootingSessionSyncPayload, ShootingPhotoReceivedPayload, ShootingCapabilityPayload,
-  // ShootingTransportLease and the live records of kinds 31, 33, 34, 38, 41, 42 and 44; and, for a test
-  // server reading the phone, the phone's own records (hello, pair request, headers, the live join and
-  // requests 39, 40, 43, 45).
+  // ShootingTransportLease, FolderListResponsePayload, FolderResolveResponsePayload and the live records of
+  // kinds 31, 33, 34, 38, 41, 42 and 44; and, for a test server reading the phone, the phone's own records
+  // (hello, pair request, headers, folder requests, the live join and requests 39, 40, 43, 45).
   template <class T>
   static std::optional<T> decode(const Frame& frame);
 

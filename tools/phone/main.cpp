@@ -4,6 +4,7 @@
 //         [--linger SECONDS] COMMAND ... [-- COMMAND ...]
 //   commands: hello | pair [CODE] | send FILE... | session-start ID DEST [SUBFOLDER [PREFIX]]
 //             | session-end ID DEST | sync ID | listen SECONDS
+//             | folders [BROWSE_ID] | resolve BROWSE_ID | destination DEST | send-to DEST FILE...
 //             | join SHOOTING | active-group SHOOTING [GROUP] | create-group SHOOTING NAME
 //             | active-attributes SHOOTING REVISION [ATTRIBUTE=VALUE...] | add-value SHOOTING ATTRIBUTE NAME
 //             | live-send SHOOTING [PHOTO-OPTIONS] FILE... | live-pair SHOOTING [PHOTO-OPTIONS] STILL VIDEO
@@ -27,6 +28,8 @@
 #include <vector>
 
 #include "Shared/Foundation/UUID.hpp"
+#include "Shared/Json/JsonCoding.hpp"
+#include "Shared/Link/FolderBrowsePayloads.hpp"
 #include "Shared/Link/HelloPayload.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
@@ -51,6 +54,7 @@ int usage() {
          "             [--token T] [--linger SECONDS] COMMAND ... [-- COMMAND ...]\n"
          "  hello | pair [CODE] | send FILE... | session-start ID DEST [SUBFOLDER [PREFIX]]\n"
          "  | session-end ID DEST | sync ID | listen SECONDS\n"
+         "  | folders [BROWSE_ID] | resolve BROWSE_ID | destination DEST | send-to DEST FILE...\n"
          "  | join SHOOTING | active-group SHOOTING [GROUP] | create-group SHOOTING NAME\n"
          "  | active-attributes SHOOTING REVISION [ATTRIBUTE=VALUE...] | add-value SHOOTING ATTRIBUTE NAME\n"
          "  | live-send SHOOTING [OPTIONS] FILE... | live-pair SHOOTING [OPTIONS] STILL VIDEO\n"
@@ -220,10 +224,15 @@ int run(ScriptedPhone& phone, const std::vector<std::string>& args, std::chrono:
   const std::string& command = args[0];
   const auto& options = phone.options();
   if (command == "hello") return 0;
-  if (command == "send") {
+  if (command == "send" || (command == "send-to" && args.size() > 2)) {
+    // send-to names a destination a resolve made; its files go into that folder.
+    const bool named = command == "send-to";
     int failures = 0;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-      if (!phone.sendFile(std::filesystem::path(args[i]), kindOf(args[i]))) {
+    for (std::size_t i = named ? 2 : 1; i < args.size(); ++i) {
+      const auto bytes = readFile(args[i]);
+      auto header = phone.makeHeader(baseName(args[i]), kindOf(args[i]), bytes ? bytes->size() : 0);
+      if (named) header.destinationID = args[1];
+      if (!bytes || !phone.sendFile(header, *bytes)) {
         std::cerr << "cannot read " << args[i] << "\n";
         ++failures;
         continue;
@@ -261,6 +270,20 @@ int run(ScriptedPhone& phone, const std::vector<std::string>& args, std::chrono:
     if (!id) return usage();
     phone.requestSessionSync({*id, options.deviceID});
     return printUntil(phone, MessageType::shootingSessionSync) ? 0 : 1;
+  }
+  if (command == "folders" && args.size() <= 2) {
+    const auto list = phone.listFolders(args.size() == 2 ? std::optional<std::string>(args[1]) : std::nullopt,
+                                        answerTimeout);
+    if (!list) return 1;
+    std::cout << "folderListResponse " << encodeJson(*list).value_or("{}") << std::endl;
+    return list->error ? 1 : 0;
+  }
+  if ((command == "resolve" || command == "destination") && args.size() == 2) {
+    const auto resolved = command == "resolve" ? phone.resolveFolder(args[1], answerTimeout)
+                                               : phone.resolveDestination(args[1], answerTimeout);
+    if (!resolved) return 1;
+    std::cout << "folderResolveResponse " << encodeJson(*resolved).value_or("{}") << std::endl;
+    return resolved->error ? 1 : 0;
   }
   if (command == "listen" && args.size() > 1) {
     printFor(phone, std::chrono::seconds(number(args[1])));

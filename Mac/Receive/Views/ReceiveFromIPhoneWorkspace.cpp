@@ -79,7 +79,9 @@ ReceiveFromIPhoneWorkspace::ReceiveFromIPhoneWorkspace(MacReceiverService& recei
 }
 
 std::string ReceiveFromIPhoneWorkspace::statusLine() const {
-  std::string state = L::text(*receiver_.isListening ? "mac.receive.active" : "mac.receive.stopped");
+  std::string state = bindings_.receiveState
+                          ? bindings_.receiveState()
+                          : L::text(*receiver_.isListening ? "mac.receive.active" : "mac.receive.stopped");
   auto count = ReceivedHistoryPresentation::logicalMediaCount(*receiver_.transferHistoryByDevice,
                                                               std::nullopt, false, bindings_.now());
   return state + std::string(kDot) + L::filesReceived(count);

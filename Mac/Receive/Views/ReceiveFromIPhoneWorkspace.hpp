@@ -35,13 +35,16 @@ class ReceiveFromIPhoneWorkspace : public QWidget {
     std::function<void()> onConnect;
     std::function<void()> onShowPairingCode;
     std::function<Date()> now;  // Date::now when unset
+    // The receive state as the window's sidebar words it ("Receiving", "Not discoverable", "Not
+    // receiving"), so the two never disagree; unset, whether the listener runs.
+    std::function<std::string()> receiveState;
   };
 
   ReceiveFromIPhoneWorkspace(MacReceiverService& receiver, Bindings bindings, QWidget* parent = nullptr);
 
   void rebuild();
 
-  // "Receiving · 3 files received": the listener's state and the logical count of the whole history.
+  // "Receiving · 3 files received": the receive state and the logical count of the whole history.
   std::string statusLine() const;
   // The groups of today shown open for the selected device.
   const std::set<std::string>& expandedTodayIDs() const { return expanded_; }

@@ -10,13 +10,27 @@
 
 #include "Mac/ImagePipeline/MediaThumbnailCache.hpp"
 #include "Mac/ImagePipeline/MediaThumbnailGenerator.hpp"
+#include "Platform/Media/VideoFrameReader.hpp"
 
 namespace kelmora {
 
 namespace {
 
+MediaThumbnailGenerator::Options generatorOptions() {
+  MediaThumbnailGenerator::Options options;
+  const std::uint64_t limit = options.maxSourcePixels;
+  // A received video shows its first frame, as the filmstrip does.
+  options.posterFrame = [limit](const std::filesystem::path& path,
+                                std::int32_t pixelSize) -> std::optional<ImageBitmapRef> {
+    auto frame = VideoFrameReader::posterFrame(path, pixelSize, limit);
+    if (!frame) return std::nullopt;
+    return std::move(*frame);
+  };
+  return options;
+}
+
 MediaThumbnailGenerator& generator() {
-  static MediaThumbnailGenerator shared;
+  static MediaThumbnailGenerator shared(generatorOptions());
   return shared;
 }
 

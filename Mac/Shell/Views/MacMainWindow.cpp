@@ -90,6 +90,8 @@ QWidget* makeReceiveWorkspace(MacMainWindowModel& model, QWidget* parent) {
   bindings.openFolderLibrary = [&model] { model.requestFolderLibrary(); };
   bindings.onConnect = [&model] { model.presentPairingHelpOrCode(); };
   bindings.onShowPairingCode = [&model] { model.presentPairingCode(); };
+  // One rule for the header and the sidebar: listening but not findable is "Not discoverable" in both.
+  bindings.receiveState = [&model] { return model.receiveStatusLine().title; };
   return new ReceiveFromIPhoneWorkspace(*model.receiver().receiverService(), std::move(bindings), parent);
 }
 

@@ -1,7 +1,9 @@
-// Guards against the conversion batch listing RAW, hidden or duplicate files, miscounting a run, losing
-// the cancel of a run, showing a phase that went backwards, or revealing outputs that no longer exist.
+// Guards against the conversion batch listing RAW, hidden or duplicate files, probing them on the main
+// queue, converting one file at a time, miscounting a run, losing the cancel of a run, showing a phase
+// that went backwards, or revealing outputs that no longer exist.
 #include "Mac/Conversion/ImageConvertBatchController.hpp"
 
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,12 @@ class ImageConvertBatchControllerTest : public ::testing::Test {
     return MainQueue::runUntil([&] { return !*batch->isRunning; }, 20s);
   }
 
+  // Adds the files and drives the main queue until they are listed.
+  void add(const std::vector<std::filesystem::path>& urls) {
+    batch->addURLs(urls);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !*batch->isAddingFiles; }, 20s));
+  }
+
   std::vector<Status> statuses() const {
     std::vector<Status> out;
     for (const auto& item : *batch->items) out.push_back(item.status);
@@ -52,7 +60,7 @@ class ImageConvertBatchControllerTest : public ::testing::Test {
       urls.push_back(dir / ("img" + std::to_string(i) + ".jpg"));
       testing::writeImageFile(*testing::patternBitmap(24, 16), urls.back());
     }
-    batch->addURLs(urls);
+    add(urls);
     ASSERT_EQ(batch->items->size(), static_cast<std::size_t>(n));
   }
 
@@ -74,7 +82,15 @@ TEST_F(ImageConvertBatchControllerTest, AddingFilesCountsRejectsAndSkipsDuplicat
   for (const char* name : {"notes.txt", "broken.jpg"}) testing::writeFile(dir / "drop" / name, {1});
 
   batch->addURLs({dir / "drop"});
+  EXPECT_TRUE(*batch->isAddingFiles);
+  EXPECT_TRUE(batch->items->empty()) << "the files are probed off the main queue";
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !*batch->isAddingFiles; }, 20s));
   ASSERT_EQ(batch->items->size(), 2u);
+  ASSERT_TRUE(MainQueue::runUntil(
+      [&] {
+        return std::all_of(batch->items->begin(), batch->items->end(), [](auto& i) { return i.thumbnail; });
+      },
+      20s));
   std::set<std::string> names;
   for (const auto& item : *batch->items) {
     names.insert(item.info.filename);
@@ -86,15 +102,15 @@ TEST_F(ImageConvertBatchControllerTest, AddingFilesCountsRejectsAndSkipsDuplicat
   EXPECT_EQ(*batch->importNotice, ImageConvertTexts::count("image_convert.import.rejected_raw", 3) + " " +
                                       ImageConvertTexts::count("image_convert.import.rejected_other", 2));
 
-  batch->addURLs({dir / "drop/./a.jpg", dir / "drop"});
+  add({dir / "drop/./a.jpg", dir / "drop"});
   EXPECT_EQ(batch->items->size(), 2u);
   EXPECT_EQ(*batch->importNotice, ImageConvertTexts::count("image_convert.import.rejected_raw", 3) + " " +
                                       ImageConvertTexts::count("image_convert.import.rejected_other", 2));
-  batch->addURLs({dir / "drop/a.jpg"});
+  add({dir / "drop/a.jpg"});
   EXPECT_EQ(*batch->importNotice, ImageConvertTexts::text("image_convert.import.none"));
-  batch->addURLs({dir / "drop/x.CR3"});
+  add({dir / "drop/x.CR3"});
   EXPECT_EQ(*batch->importNotice, ImageConvertTexts::count("image_convert.import.rejected_raw", 1));
-  batch->addURLs({});
+  add({});
   EXPECT_FALSE(*batch->importNotice);
 }
 
@@ -192,8 +208,10 @@ TEST_F(ImageConvertBatchControllerTest, CancelDuringTheSecondJobStopsTheRun) {
     return failure(isCancelled() ? ImageConvertError::cancelled : ImageConvertError::encodeFailed);
   };
   const auto items = *batch->items;
+  // Jobs after the second wait for the cancel too: they run beside it on a machine with cores to spare,
+  // and after it on one without; either way none of them finishes.
   batch->runBatch({fakeJob(items[0].url, ok(dir / "a.jpg")), fakeJob(items[1].url, {}, waitForCancel),
-                   fakeJob(items[2].url, ok(dir / "c.jpg")), fakeJob(items[3].url, ok(dir / "d.jpg"))});
+                   fakeJob(items[2].url, {}, waitForCancel), fakeJob(items[3].url, {}, waitForCancel)});
   batch->remove({items[0].id});
   EXPECT_EQ(batch->items->size(), 4u) << "removing is refused during a run";
   ASSERT_TRUE(MainQueue::runUntil([&] { return secondStarted.load(); }, 10s));
@@ -204,6 +222,23 @@ TEST_F(ImageConvertBatchControllerTest, CancelDuringTheSecondJobStopsTheRun) {
   EXPECT_EQ(batch->progress->completed, 1);
   EXPECT_TRUE(batch->progress->wasCancelled);
   EXPECT_EQ(*batch->finishKind, ImageConvertExportFinishKind::cancelled);
+}
+
+TEST_F(ImageConvertBatchControllerTest, JobsOfARunConvertSideBySide) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: the jobs run one after another";
+  listFiles(2);
+  std::atomic<int> started{0};
+  // Each job finishes only once both have started, which never happens when they run one at a time.
+  auto meetTheOther = [&](const std::function<bool()>&, const ImageConvertPhaseCallback&) {
+    ++started;
+    for (int i = 0; i < 20000000 && started.load() < 2; ++i) std::this_thread::yield();
+    return started.load() == 2 ? ok(dir / "x.jpg") : failure(ImageConvertError::encodeFailed);
+  };
+  const auto items = *batch->items;
+  batch->runBatch({fakeJob(items[0].url, {}, meetTheOther), fakeJob(items[1].url, {}, meetTheOther)});
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(statuses(), (std::vector<Status>{Status::succeeded, Status::succeeded}));
+  EXPECT_EQ(batch->progress->completed, 2);
 }
 
 TEST_F(ImageConvertBatchControllerTest, ShownPhaseNeverGoesBackAndClearAllKeepsARunning) {

@@ -68,7 +68,9 @@ TEST_F(MacFolderBrowseServiceTest, RootsAreThePermittedLocationsInOrder) {
   EXPECT_EQ(roots.error, std::nullopt);
   EXPECT_EQ(locations->allLocationIDs(), (std::vector<UUID>{locations->primaryID(), granted}));
 
-  fs::remove_all(grantedFolder);  // an unmounted volume
+  // Something that is not a folder where the location was (as an unplugged disk's place can be).
+  fs::remove_all(grantedFolder);
+  std::ofstream(grantedFolder) << "not a folder";
   const auto offline = service->listRoots(registry, *primary, all);
   ASSERT_EQ(offline.entries.size(), 2u);
   EXPECT_FALSE(offline.entries[1].canBrowse);

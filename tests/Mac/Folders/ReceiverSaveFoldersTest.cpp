@@ -1,14 +1,20 @@
 // Guards the receiver's folder decision: a device must always get a folder to write into, its own
 // fallback folder must stay inside the product folder whatever name or ID the phone claims, and stored
-// folder settings must not be lost to one bad entry.
+// folder settings must not be lost to one bad entry; a save folder on an unplugged disk must send files
+// to the fallback (never onto the bare mount point) and come back when the disk does.
 
 #include "Mac/Folders/ReceiverSaveFolders.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "Platform/Defaults/Defaults.hpp"
+#include "tests/Support/FileSystem/MountNamespace.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {
@@ -175,6 +181,54 @@ TEST_F(ReceiverSaveFoldersTest, RowsNameEveryPairedDeviceAndTellWhereItsFilesGo)
   EXPECT_EQ(rows[1].effectivePath, (root / "bea-B-ID").string());
   EXPECT_EQ(rows[1].preferredAccessNote, "mac.folder.unavailable");
   EXPECT_EQ(rows[2].name, "iPhone");  // an address is no name
+}
+
+// Runs inside the mount namespace the test below makes; on its own it does nothing.
+TEST_F(ReceiverSaveFoldersTest, ASaveFolderOnAnUnpluggedDiskComesBack_Child) {
+  if (!test::inMountNamespaceChild()) GTEST_SKIP() << "runs only in the namespace of its parent test";
+  const fs::path point = dir / "media" / "Card";
+  fs::create_directories(point);
+  const std::string source = "kelmora-save-" + std::to_string(::getpid());
+  if (::mount(source.c_str(), point.c_str(), "tmpfs", 0, nullptr) != 0) {
+    test::skipInChild(std::string("cannot mount a tmpfs: ") + std::strerror(errno));
+    GTEST_SKIP();
+  }
+  const fs::path chosen = point / "Phone";
+  fs::create_directories(chosen);
+  auto folders = make();
+  ASSERT_TRUE(folders->adoptSaveDirectory(chosen));
+  folders->ensureDeviceFolders("ID", "Cam");
+  ASSERT_EQ(folders->resolveDefault().url, chosen);
+  ASSERT_EQ(folders->directoriesForDevice("ID").resolved.url, chosen);
+
+  ASSERT_EQ(::umount(point.c_str()), 0);
+  folders->refreshAll();
+  const auto away = folders->resolveDefault();
+  EXPECT_TRUE(away.usedFallback);
+  EXPECT_EQ(away.url, root);
+  const auto device = folders->directoriesForDevice("ID");
+  EXPECT_TRUE(device.resolved.usedFallback);
+  EXPECT_EQ(device.resolved.url, root / "Cam-ID");
+  EXPECT_FALSE(fs::exists(chosen)) << "a folder was made on the root disk under the mount point";
+  // A restart while the disk is away keeps the folder chosen.
+  folders = make();
+  EXPECT_EQ(folders->saveDirectory(), chosen);
+  EXPECT_TRUE(folders->resolveDefault().usedFallback);
+
+  // Plugged in again (the disk holds its folder): files go there again, for the device too.
+  ASSERT_EQ(::mount(source.c_str(), point.c_str(), "tmpfs", 0, nullptr), 0);
+  fs::create_directories(chosen);
+  folders->refreshAll();
+  EXPECT_EQ(folders->resolveDefault(), (ResolvedSaveFolder{chosen, false, std::nullopt}));
+  EXPECT_EQ(folders->directoriesForDevice("ID").resolved.url, chosen);
+  ASSERT_EQ(::umount(point.c_str()), 0);
+}
+
+TEST_F(ReceiverSaveFoldersTest, ASaveFolderOnAnUnpluggedDiskComesBack) {
+  const auto run =
+      test::runInMountNamespace("ReceiverSaveFoldersTest.ASaveFolderOnAnUnpluggedDiskComesBack_Child");
+  if (run.skipReason) GTEST_SKIP() << *run.skipReason;
+  EXPECT_EQ(run.status, 0);
 }
 
 }  // namespace

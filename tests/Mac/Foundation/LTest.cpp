@@ -30,11 +30,18 @@ void useShippedEnglish() {
       std::make_shared<const StringCatalog>(AppStringCatalog::load(shippedStrings(), "en_US")));
 }
 
+// Each test installs its own catalogue; the next test program in the same process starts from the
+// catalogue found on first use again.
+class LTest : public ::testing::Test {
+ protected:
+  void TearDown() override { AppStringCatalog::install(nullptr); }
+};
+
 void write(const std::filesystem::path& file, std::string_view text) {
   std::ofstream(file) << text;
 }
 
-TEST(LTest, EnglishCountTextsHaveSingularAndPlural) {
+TEST_F(LTest, EnglishCountTextsHaveSingularAndPlural) {
   useShippedEnglish();
   struct Case {
     std::function<std::string(std::int64_t)> text;
@@ -59,7 +66,7 @@ TEST(LTest, EnglishCountTextsHaveSingularAndPlural) {
   EXPECT_EQ(L::filesReceived(1234), "1,234 files received");
 }
 
-TEST(LTest, EveryTextOfLHasAnEnglishEntry) {
+TEST_F(LTest, EveryTextOfLHasAnEnglishEntry) {
   useShippedEnglish();
   const auto catalog = AppStringCatalog::current();
   for (const char* key : {"shooting.manage.delete.message %lld",
@@ -94,7 +101,7 @@ TEST(LTest, EveryTextOfLHasAnEnglishEntry) {
   EXPECT_EQ(L::macSendRemove("IMG_1.HEIC"), "Remove IMG_1.HEIC");
 }
 
-TEST(LTest, SizesAndSpeedsUseDecimalByteCounts) {
+TEST_F(LTest, SizesAndSpeedsUseDecimalByteCounts) {
   useShippedEnglish();
   EXPECT_EQ(L::macSendBytesOf(1'500'000, 3'000'000), "1.5 MB of 3 MB");
   EXPECT_EQ(L::formatSpeed(1499.5), "2 KB/s");  // rounded to 1500 bytes first
@@ -103,7 +110,7 @@ TEST(LTest, SizesAndSpeedsUseDecimalByteCounts) {
   EXPECT_EQ(L::formatSpeed(std::numeric_limits<double>::quiet_NaN()), "\u2014/s");
 }
 
-TEST(LTest, BatchBreakdownShowsOnlyTheCountsAboveZero) {
+TEST_F(LTest, BatchBreakdownShowsOnlyTheCountsAboveZero) {
   useShippedEnglish();
   EXPECT_EQ(L::iPhonePeerBatchBreakdown(0, 0), std::nullopt);
   EXPECT_EQ(L::iPhonePeerBatchBreakdown(-1, 0), std::nullopt);
@@ -113,7 +120,7 @@ TEST(LTest, BatchBreakdownShowsOnlyTheCountsAboveZero) {
   EXPECT_EQ(L::iPhonePeerBatchBreakdown(1, 1), "1 photo or video \u00B7 1 other file");
 }
 
-TEST(LTest, TranslationsReorderArgumentsAndFallBackToEnglish) {
+TEST_F(LTest, TranslationsReorderArgumentsAndFallBackToEnglish) {
   const test::TempDir folder;
   write(folder.path() / "en.json", R"({"mac.send_to_iphone.bytes_of": "%1$@ of %2$@", "only.english": "E"})");
   write(folder.path() / "de.json",
@@ -129,7 +136,7 @@ TEST(LTest, TranslationsReorderArgumentsAndFallBackToEnglish) {
   EXPECT_EQ(L::text("only.english"), "E");
 }
 
-TEST(LTest, MissingKeysReadAsTheKeyWithCountsFilled) {
+TEST_F(LTest, MissingKeysReadAsTheKeyWithCountsFilled) {
   AppStringCatalog::install(std::make_shared<const StringCatalog>());
   EXPECT_EQ(L::filesReceived(3), "count.files_received 3");
   EXPECT_EQ(L::macSendCompletedDetail(2, "X"), "mac.send_to_iphone.completed_to 2 X");
@@ -137,7 +144,7 @@ TEST(LTest, MissingKeysReadAsTheKeyWithCountsFilled) {
   EXPECT_EQ(L::text("mac.mode.receive"), "mac.mode.receive");
 }
 
-TEST(LTest, ABrokenTranslationIsSkippedWithAnErrorLine) {
+TEST_F(LTest, ABrokenTranslationIsSkippedWithAnErrorLine) {
   const test::TempDir folder;
   write(folder.path() / "en.json", R"({"mac.mode.receive": "Receive"})");
   write(folder.path() / "fr.json", R"({"mac.mode.receive": )");
@@ -147,7 +154,7 @@ TEST(LTest, ABrokenTranslationIsSkippedWithAnErrorLine) {
   EXPECT_TRUE(capture.contains("STRINGS table skipped name=fr.json"));
 }
 
-TEST(LTest, TheCatalogueFolderComesFromTheOverrideOrBesideTheProgram) {
+TEST_F(LTest, TheCatalogueFolderComesFromTheOverrideOrBesideTheProgram) {
   const test::TempDir folder;
   {
     const test::ScopedEnv overridden("KELMORA_STRINGS_DIR", folder.path().string());

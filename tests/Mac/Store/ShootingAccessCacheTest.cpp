@@ -1,6 +1,7 @@
 // Guards against losing the access entries of external shootings: an unreadable access.json overwritten
 // before anyone saw it, one bad entry discarding the whole file, an older table written over a newer
-// one, and external shootings that vanish or get rewritten by an older program.
+// one, external shootings that vanish or get rewritten by an older program, and a file that carries the
+// active library's entries twice.
 
 #include "Mac/Store/ShootingAccessCache.hpp"
 
@@ -60,6 +61,38 @@ TEST(ShootingAccessCache, RoundTripsSortedWithoutAbsentKeysAndParksUnderTheLibra
   EXPECT_EQ(decoded->libraryID, library);
   EXPECT_EQ(decoded->tables.entries, tables.entries);
   EXPECT_EQ(decoded->tables.parked.at(library), tables.entries);
+}
+
+TEST(ShootingAccessCache, TheActiveLibrarysTableIsWrittenOnceAndReadBackUnderItsID) {
+  const auto active = UUID::random();
+  const auto other = UUID::random();
+  auto mine = entryFor(test::makeShooting("mine", 1'000), ShootingStorageKind::kelmoraLibrary);
+  auto theirs = entryFor(test::makeShooting("theirs", 2'000), ShootingStorageKind::externalFolder);
+  ShootingAccessTables tables;
+  tables.entries[mine.sessionID] = mine;
+  tables.parked[active] = tables.entries;
+  tables.parked[other][theirs.sessionID] = theirs;
+  const auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+
+  auto text = ShootingAccessCache::encode(tables, active);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(count(*text, mine.snapshot.base64()), 1u) << "a second copy would double the file";
+  auto decoded = ShootingAccessCache::decode(*text);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->droppedEntries, 0);
+  EXPECT_EQ(decoded->tables, tables);
+
+  // Without a libraryID nothing stands for the parked table: it is written as it is.
+  text = ShootingAccessCache::encode(tables, std::nullopt);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(count(*text, mine.snapshot.base64()), 2u);
+  decoded = ShootingAccessCache::decode(*text);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->tables, tables);
 }
 
 TEST(ShootingAccessCache, UnreadableFileIsKeptAsideAndGoodEntriesSurviveABadOne) {
