@@ -1,5 +1,6 @@
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 
+#include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
 #include "Mac/Foundation/KelmoraBuildInfo.hpp"
 #include "Mac/Foundation/L.hpp"
@@ -8,7 +9,9 @@
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/HostInterfaces.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
+#include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Link/ProtocolCompatibility.hpp"
 
@@ -65,9 +68,13 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
     options.cameraTransfer = live.camera ? live.camera : CameraTransferHooks::makeInert();
   live.camera = options.cameraTransfer;
   {
-    ImageCaptureBackgroundShootingService::Environment environment;
-    environment.store = live.store;
-    model_ = ImageCaptureBackgroundShootingService::make(std::move(environment));
+    // The workspace reads and writes the same review marks as the live side.
+    ShootingWorkspaceAssembly::Options workspace;
+    workspace.environment.store = live.store;
+    workspace.flags = live.flags ? live.flags : &ShootingPhotoFlags::shared();
+    workspace.ledger = &ShootingTransferLedger::shared();
+    assembly_ = std::make_unique<ShootingWorkspaceAssembly>(std::move(workspace));
+    model_ = assembly_->model();
   }
   workspace_ = std::make_unique<ShootingWorkspaceShellAdapter>(model_);
   overviewWorkspace_ = std::make_unique<ShootingOverviewShellAdapter>(

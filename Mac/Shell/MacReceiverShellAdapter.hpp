@@ -18,6 +18,7 @@ namespace kelmora {
 
 class ImageCaptureBackgroundShootingService;
 class ImageConvertFinderRevealing;
+class ShootingWorkspaceAssembly;
 
 // The shell's view of the real receiver: reads and operations of `ShellReceiver` served by one
 // `MacReceiverService` and its live side (`ReceiverLiveSide`: coordinator, catalog, live status and
@@ -90,7 +91,9 @@ class MacReceiverShellAdapter final : public ShellReceiver {
   std::shared_ptr<DeviceCallback> presentReceiveDevice_ = std::make_shared<DeviceCallback>();
   std::shared_ptr<std::function<void()>> presentShootingWorkspace_ =
       std::make_shared<std::function<void()>>();
-  // Before the live side, whose default workspace hooks reach it.
+  // Before the live side, whose default workspace hooks reach it. The assembly owns the model and its
+  // components; model_ is its model.
+  std::unique_ptr<ShootingWorkspaceAssembly> assembly_;
   std::shared_ptr<ImageCaptureBackgroundShootingService> model_;
   std::unique_ptr<ShootingWorkspaceShellAdapter> workspace_;
   std::unique_ptr<ShootingOverviewShellAdapter> overviewWorkspace_;

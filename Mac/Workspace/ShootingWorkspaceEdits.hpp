@@ -232,6 +232,8 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
                                std::optional<std::int64_t> generation, std::optional<std::int64_t> ticket);
   bool whiteBalanceThumbIsRaw(const std::string& photoID) const;
   bool whiteBalanceThumbMissing(const std::string& photoID) const;
+  // Whether the current white-balance run still owes the photo its thumbnail. Any thread.
+  bool whiteBalanceThumbOutstanding(const std::string& photoID) const;
   // Puts the visible waiting photos first and kicks the drain (keyboard stepping moved the window).
   void reprioritizeWhiteBalanceQueue();
   // The selection or the large preview changed: refreshes the copy the drain reads.

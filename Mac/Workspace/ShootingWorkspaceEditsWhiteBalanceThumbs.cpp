@@ -281,6 +281,11 @@ bool ShootingWorkspaceEdits::whiteBalanceThumbIsRaw(const std::string& photoID) 
   return found != whiteBalanceThumbPaths_.end() && ShootingMediaRules::isRawFilename(found->second);
 }
 
+bool ShootingWorkspaceEdits::whiteBalanceThumbOutstanding(const std::string& photoID) const {
+  std::lock_guard lock(whiteBalanceThumbLock_);
+  return whiteBalanceThumbState_.outstanding.contains(photoID);
+}
+
 bool ShootingWorkspaceEdits::whiteBalanceThumbMissing(const std::string& photoID) const {
   std::string path;
   {

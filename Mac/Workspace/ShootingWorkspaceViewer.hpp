@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
@@ -257,6 +258,11 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   void stopPlayback() { notePlaybackOccupiesVideo(false, std::nullopt); }
   // Any thread.
   bool playbackOccupies(const std::string& photoID) const;
+  // Whether playback occupies a video and which photo plays, read together. Any thread.
+  std::pair<bool, std::optional<std::string>> playbackOccupancy() const {
+    const std::lock_guard lock(playbackLock_);
+    return {playbackOccupiesVideo_, playbackPhotoID_};
+  }
   std::optional<std::filesystem::path> playbackResource(const std::string& id);
   // Blocking; any thread.
   std::optional<LoadedLargePreview> loadVideoPosterPreview(const std::filesystem::path& url,

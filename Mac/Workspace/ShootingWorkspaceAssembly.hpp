@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Platform/Observation/Subscription.hpp"
+
+namespace kelmora {
+
+class ShootingExternalEditMonitor;
+class ShootingPhotoFlags;
+class ShootingTransferLedger;
+class ShootingWorkspaceEdits;
+class ShootingWorkspaceThumbnails;
+class ShootingWorkspaceViewer;
+
+// The shooting workspace as the application uses it: the one model and one of each of its components
+// (thumbnails, viewer, edits), each component's host filled from the model or from the component that
+// owns the field, and the model's component hooks pointed at the components. The review flags and the
+// transfer ledger reach the model through its access calls; changes the external edit monitor sees go
+// to the edits component.
+//
+// Threads: made and used on the main queue. Every handler installed here holds the model and the
+// components weakly and does nothing once they are gone; the few host members the components call
+// from their background queues (the workspace generation, file identities) read atomics or the
+// viewer's own locked stamp memory.
+//
+// Lifetime: owns the model, the components and the monitor; the store, flags and ledger are the
+// caller's and must outlive the assembly.
+class ShootingWorkspaceAssembly {
+ public:
+  struct Options {
+    // The model's environment; reviewFlags and ledger are filled from `flags` and `ledger` when given.
+    ImageCaptureBackgroundShootingService::Environment environment;
+    ShootingPhotoFlags* flags = nullptr;
+    ShootingTransferLedger* ledger = nullptr;
+  };
+
+  explicit ShootingWorkspaceAssembly(Options options);
+  ~ShootingWorkspaceAssembly();
+  ShootingWorkspaceAssembly(const ShootingWorkspaceAssembly&) = delete;
+  ShootingWorkspaceAssembly& operator=(const ShootingWorkspaceAssembly&) = delete;
+
+  const std::shared_ptr<ImageCaptureBackgroundShootingService>& model() const { return model_; }
+  const std::shared_ptr<ShootingWorkspaceThumbnails>& thumbnails() const { return thumbnails_; }
+  const std::shared_ptr<ShootingWorkspaceViewer>& viewer() const { return viewer_; }
+  const std::shared_ptr<ShootingWorkspaceEdits>& edits() const { return edits_; }
+  const std::shared_ptr<ShootingExternalEditMonitor>& externalEdits() const { return externalEdits_; }
+
+ private:
+  // Shared with the handlers, which hold it weakly.
+  struct State;
+
+  void connectStores(Options& options);
+  void makeComponents();
+  void connectHooks();
+  void mirrorModel();
+
+  std::shared_ptr<State> state_;
+  std::shared_ptr<ImageCaptureBackgroundShootingService> model_;
+  std::shared_ptr<ShootingWorkspaceThumbnails> thumbnails_;
+  std::shared_ptr<ShootingWorkspaceViewer> viewer_;
+  std::shared_ptr<ShootingWorkspaceEdits> edits_;
+  std::shared_ptr<ShootingExternalEditMonitor> externalEdits_;
+  std::deque<Subscription> subscriptions_;
+};
+
+}  // namespace kelmora

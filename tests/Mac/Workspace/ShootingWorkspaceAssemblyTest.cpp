@@ -1,0 +1,310 @@
+// Guards against a workspace whose parts are built but not connected: a shooting that opens with no
+// bitmaps at its cells, no thumbnails on disk or no large preview, a step that leaves the viewer on the
+// old photo, marks that never reach the review-flag file, crops that are not stored, baked or undone,
+// and outside edits that never reach the filmstrip.
+
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+
+#include "Mac/Adobe/ShootingExternalEditMonitor.hpp"
+#include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
+#include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Receiver/ShootingSessionIndex.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Versions/ShootingPhotoFlags.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/Undo/UndoManager.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/ImageIO/ImageFixtures.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using IDs = std::vector<std::string>;
+using Image = ShootingDisplayImage;
+
+// A library in a temporary XDG tree with the real store, review flags and transfer ledger, one shooting
+// committed through the store from files made by other tools, and the assembled workspace over them.
+class ShootingWorkspaceAssemblyTest : public ::testing::Test {
+ protected:
+  test::XdgSandbox sandbox;
+  MainQueueTestClock clock;
+  fs::path library = sandbox.dataHome() / "Library.kelmoralibrary";
+  fs::path appData = sandbox.dataHome() / "Kelmora";
+  LiveShootingSession placed = test::makeShooting("Wedding", 1'000);
+  std::unique_ptr<ShootingDeletionTombstone> tombstone;
+  std::unique_ptr<LiveShootingStore> store;
+  std::shared_ptr<ShootingSessionIndex> index;
+  std::shared_ptr<ShootingPhotoFlags> flags;
+  std::unique_ptr<ShootingTransferLedger> ledger;
+  std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
+  std::unique_ptr<ShootingWorkspaceAssembly> assembly;
+  testing::ImageFixtures fixtures;
+  IDs committed;
+  std::map<std::string, fs::path> files;  // photo ID -> its original in the library
+  std::map<std::string, std::vector<Image>> delivered;
+
+  void SetUp() override {
+    fs::create_directories(library);
+    test::placeShooting(library, placed);
+    tombstone = std::make_unique<ShootingDeletionTombstone>(appData);
+    LiveShootingStore::Locations locations{library, std::nullopt};
+    locations.tombstone = tombstone.get();
+    store = std::make_unique<LiveShootingStore>(locations);
+    index = ShootingSessionIndex::make({appData, {}, {}});
+    flags = ShootingPhotoFlags::make({appData / std::string(ShootingPhotoFlags::fileName)});
+    ShootingTransferLedger::Options ledgerOptions;
+    ledgerOptions.file = appData / std::string(ShootingTransferLedger::fileName);
+    ledgerOptions.isUserDeleted = [f = flags.get()](const std::string& id) { return f->isUserDeleted(id); };
+    ledger = std::make_unique<ShootingTransferLedger>(ledgerOptions);
+
+    ShootingWorkspaceAssembly::Options options;
+    options.environment.store = store.get();
+    options.environment.defaults = std::make_shared<Defaults>(
+        "app.kelmora", sandbox.configHome() / "defaults.json", Defaults::Options{std::nullopt});
+    options.environment.sessionIndex = index.get();
+    options.environment.tombstone = tombstone.get();
+    options.flags = flags.get();
+    options.ledger = ledger.get();
+    assembly = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
+    assembly->model()->setUndoManager(undo);
+
+    const fs::path rotated = fixtures.twoTone("rotated.jpg");  // 60 x 40, shown 40 x 60
+    fixtures.exiftool({"-Orientation#=6"}, rotated);
+    committed.push_back(commit("id-1", "rotated.jpg", rotated));
+    committed.push_back(commit("id-2", "still.heic", fixtures.twoTone("still.heic")));
+    committed.push_back(commit("id-3", "flat.png", fixtures.quadrants("flat.png")));
+    committed.push_back(commit("id-4", "clip.mp4", fixtures.video("clip.mp4", 90)));  // 64 x 48 turned
+    commit("id-5", "live.heic", fixtures.twoTone("live.heic"), ShootingMediaType::livePhoto);
+    committed.push_back(commit("id-5", "live.mov", fixtures.video("live.mov", 0),
+                               ShootingMediaType::livePhoto, ShootingResourceRole::pairedVideo));
+  }
+
+  void TearDown() override {
+    assembly.reset();
+    test::flush(ShootingThumbnailStore::queue());
+    test::flush(ShootingDevelopedThumbnailCache::writeQueue());
+    MainQueue::runUntilIdle();
+  }
+
+  std::string commit(const std::string& identity, const std::string& name, const fs::path& file,
+                     std::optional<ShootingMediaType> type = std::nullopt,
+                     ShootingResourceRole role = ShootingResourceRole::primary) {
+    const fs::path staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
+    fs::copy_file(file, staged);
+    LiveShootingStore::CommitRequest r;
+    r.sessionID = placed.sessionID;
+    r.sourceURL = staged;
+    r.sourceDeviceID = "phone-1";
+    r.filename = name;
+    r.photoID = LiveShootingPhotoIdentity::photoID(r.sessionID, r.sourceDeviceID, identity);
+    r.receiptIdentity = identity;
+    r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
+    r.allowDormant = true;
+    r.mediaType = type;
+    r.resourceRole = role;
+    r.resourceCount = type == ShootingMediaType::livePhoto ? 2 : 1;
+    auto outcome = store->commitOriginal(r);
+    EXPECT_TRUE(outcome) << name;
+    return outcome ? outcome->photoID : std::string{};
+  }
+
+  ImageCaptureBackgroundShootingService& model() { return *assembly->model(); }
+  ShootingWorkspaceViewer& viewer() { return *assembly->viewer(); }
+  ShootingWorkspaceThumbnails& thumbnails() { return *assembly->thumbnails(); }
+
+  bool open() {
+    const auto shooting = store->session(placed.sessionID);
+    if (!shooting) return false;
+    const bool opened = model().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+      return store->originalURL(placed.sessionID, photo.committedName);
+    });
+    for (const auto& item : model().filmstripItems.value()) files[item.id] = item.path;
+    return opened;
+  }
+  IDs ids() {
+    IDs out;
+    for (const auto& item : model().filmstripItems.value()) out.push_back(item.id);
+    return out;
+  }
+  std::optional<LiveShootingSession> storedShooting() const {
+    return test::readShootingFile(library / "Shootings" / placed.sessionID.string() / "shooting.json");
+  }
+  const ShootingFilmstripItem& item(const std::string& id) {
+    for (const auto& entry : model().filmstripItems.value()) {
+      if (entry.id == id) return entry;
+    }
+    throw std::runtime_error("no item " + id);
+  }
+
+  // A filmstrip cell of the photo that records what it is handed.
+  void observe(const std::string& id) {
+    thumbnails().observeFilmstripBitmap(id,
+                                        [this, id](const Image& image) { delivered[id].push_back(image); });
+  }
+  // Drives the main queue and its clock until `predicate` holds.
+  bool runUntil(const std::function<bool()>& predicate) {
+    return test::runMainUntil([&] {
+      clock.advance(20ms);
+      return predicate();
+    });
+  }
+  bool previewShown(const std::string& id) {
+    return viewer().largePreviewToken() == id && viewer().largePreviewIsFinal() &&
+           viewer().viewerPreviewTier.value() == ShootingPreviewTier::largePreviewReady &&
+           viewer().largePreview.value().has_value();
+  }
+  static std::pair<int, int> size(const Image& image) {
+    return {image.bitmap->width(), image.bitmap->height()};
+  }
+};
+
+TEST_F(ShootingWorkspaceAssemblyTest, OpensWithBitmapsAtTheCellsThumbnailsOnDiskAndTheSelectedPreview) {
+  ASSERT_TRUE(open());
+  EXPECT_EQ(ids(), committed);
+  const auto stored = storedShooting();
+  ASSERT_TRUE(stored);
+  IDs storedOrder;
+  for (const auto& photo : stored->photos) storedOrder.push_back(photo.photoID);
+  EXPECT_EQ(ids(), storedOrder);
+  EXPECT_EQ(item(committed[4]).mediaType, ShootingMediaType::livePhoto);
+  EXPECT_EQ(model().selectedPhotoID.value(), committed[0]);
+
+  for (const auto& id : committed) observe(id);
+  ASSERT_TRUE(runUntil([&] { return delivered.size() == committed.size(); }));
+  EXPECT_EQ(size(delivered.at(committed[0]).front()), (std::pair{40, 60}));  // turned upright
+  EXPECT_EQ(size(delivered.at(committed[1]).front()), (std::pair{60, 40}));
+  EXPECT_EQ(size(delivered.at(committed[2]).front()), (std::pair{60, 40}));
+  EXPECT_EQ(size(delivered.at(committed[3]).front()), (std::pair{48, 64}));  // the display matrix applied
+  EXPECT_EQ(size(delivered.at(committed[4]).front()), (std::pair{60, 40}));  // the Live Photo's still
+
+  // Pixel sizes reach the model's items as the files state them, with their orientation.
+  ASSERT_TRUE(
+      runUntil([&] { return item(committed[0]).pixelWidth > 0 && item(committed[2]).pixelWidth > 0; }));
+  EXPECT_EQ(item(committed[0]).orientation, 6);
+  EXPECT_EQ(std::pair(item(committed[0]).pixelWidth, item(committed[0]).pixelHeight), (std::pair{60, 40}));
+
+  // Rendered photos are kept in the developed cache, the others beside their original.
+  test::flush(ShootingDevelopedThumbnailCache::writeQueue());
+  test::flush(ShootingThumbnailStore::queue());
+  const auto& jpeg = files.at(committed[0]);
+  EXPECT_TRUE(ShootingDevelopedThumbnailCache::load(
+      jpeg, committed[0], thumbnails().filmstripDevelopedRenderKey(committed[0], jpeg, "none")));
+  for (const auto& id : {committed[2], committed[3]}) {
+    const auto persistent = ShootingThumbnailStore::persistentFile(files.at(id), id);
+    ASSERT_TRUE(persistent) << id;
+    EXPECT_TRUE(fs::exists(*persistent)) << id;
+  }
+
+  // The selected photo's large preview is published upright; a step moves the viewer along.
+  ASSERT_TRUE(runUntil([&] { return previewShown(committed[0]); }))
+      << "token=" << viewer().largePreviewToken() << " final=" << viewer().largePreviewIsFinal()
+      << " tier=" << int(viewer().viewerPreviewTier.value())
+      << " has=" << viewer().largePreview.value().has_value()
+      << " pending=" << viewer().usbPreviewPending.value()
+      << " sel=" << model().selectedPhotoID.value().value_or("-");
+  EXPECT_EQ(viewer().largePreview.value()->pointSize, (ShootingDisplaySize{40, 60}));
+  EXPECT_EQ(*viewer().inspectedURL, fs::path(jpeg));
+  model().selectRelative(1);
+  EXPECT_EQ(model().selectedPhotoID.value(), committed[1]);
+  ASSERT_TRUE(runUntil([&] { return previewShown(committed[1]); }));
+  EXPECT_EQ(viewer().largePreview.value()->pointSize, (ShootingDisplaySize{60, 40}));
+  model().selectRelative(2);
+  ASSERT_TRUE(runUntil([&] { return previewShown(committed[3]); }));
+  EXPECT_EQ(viewer().largePreview.value()->pointSize, (ShootingDisplaySize{48, 64}));
+}
+
+TEST_F(ShootingWorkspaceAssemblyTest, APickReachesTheReviewFlagFileAndIsUndone) {
+  ASSERT_TRUE(open());
+  model().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
+  model().applyPick({committed[1]});
+  EXPECT_TRUE(item(committed[1]).pick);
+  EXPECT_TRUE(flags->record(committed[1]).pick);
+  undo->undo();
+  EXPECT_FALSE(item(committed[1]).pick);
+  EXPECT_FALSE(flags->record(committed[1]).pick);
+  undo->redo();
+  EXPECT_TRUE(item(committed[1]).pick);
+
+  // Written after the burst; a fresh store over the same file reads the mark back.
+  clock.advance(ShootingPhotoFlags::kWriteDelay + 10ms);
+  test::flush(flags->persistQueue());
+  auto reread = ShootingPhotoFlags::make({flags->fileURL()});
+  EXPECT_TRUE(reread->record(committed[1]).pick);
+  EXPECT_FALSE(reread->record(committed[0]).pick);
+
+  // Reopening shows the stored mark.
+  ASSERT_TRUE(open());
+  EXPECT_TRUE(item(committed[1]).pick);
+}
+
+TEST_F(ShootingWorkspaceAssemblyTest, ACropIsStoredBakedIntoTheThumbnailAndUndone) {
+  ASSERT_TRUE(open());
+  const std::string png = committed[2];  // quadrants: red, lime / blue, white
+  observe(png);
+  ASSERT_TRUE(runUntil([&] { return delivered.contains(png); }));
+
+  const auto rightHalf = PhotoCropGeometry::edges(0.5, 0, 1, 1, 0, 0);
+  assembly->edits()->rememberCrop(rightHalf, png);
+  ASSERT_TRUE(model().photoCrops->contains(png));  // shown back on the model
+  auto stored = storedShooting();
+  ASSERT_TRUE(stored && stored->crops && stored->crops->contains(png));
+  EXPECT_EQ(undo->undoActionName(), "Crop");
+
+  ASSERT_TRUE(runUntil([&] { return delivered.at(png).back().cropBakedRevision.has_value(); }));
+  const Image& baked = delivered.at(png).back();
+  EXPECT_EQ(baked.cropBakedRevision, rightHalf.cacheToken());
+  EXPECT_EQ(size(baked), (std::pair{30, 40}));
+  const std::uint8_t* topLeft = baked.bitmap->pixels().data() + 2 * baked.bitmap->stride() + 2 * 4;
+  EXPECT_GT(topLeft[1], 200);  // lime, from the right half
+  EXPECT_LT(topLeft[2], 60);
+
+  undo->undo();
+  EXPECT_FALSE(model().photoCrops->contains(png));
+  EXPECT_FALSE(assembly->edits()->photoCrops->contains(png));
+  stored = storedShooting();
+  ASSERT_TRUE(stored);
+  EXPECT_FALSE(stored->crops && stored->crops->contains(png));
+  ASSERT_TRUE(runUntil([&] { return !delivered.at(png).back().cropBakedRevision.has_value(); }));
+  EXPECT_EQ(size(delivered.at(png).back()), (std::pair{60, 40}));
+
+  // A reopened shooting hands its stored crops to the edits component.
+  undo->redo();
+  ASSERT_TRUE(open());
+  EXPECT_TRUE(assembly->edits()->photoCrops->contains(png));
+}
+
+TEST_F(ShootingWorkspaceAssemblyTest, AnOutsideRewriteReachesTheCell) {
+  ASSERT_TRUE(open());
+  const std::string png = committed[2];
+  observe(png);
+  ASSERT_TRUE(runUntil([&] { return delivered.contains(png); }));
+  assembly->externalEdits()->watch(png, files.at(png));
+
+  // Another program writes a wider picture over the file.
+  const fs::path wider = fixtures.convert({"-size", "90x30", "xc:green"}, "PNG24:wider.png");
+  fs::copy_file(wider, files.at(png), fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(runUntil([&] { return size(delivered.at(png).back()) == std::pair{90, 30}; }));
+
+  // Leaving the shooting stops the watching.
+  model().dismissLiveHistory();
+  EXPECT_EQ(assembly->externalEdits()->kernelWatchCount(), 0u);
+}
+
+}  // namespace
+}  // namespace kelmora
