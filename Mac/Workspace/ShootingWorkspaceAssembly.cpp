@@ -7,9 +7,13 @@
 
 #include "Mac/Adobe/ShootingExternalEditMonitor.hpp"
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
+#include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
+#include "Mac/Folders/SecurityScopedFolderAccess.hpp"
+#include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 #include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceViewerCorrection.hpp"
@@ -26,6 +30,10 @@ struct ShootingWorkspaceAssembly::State {
   std::weak_ptr<ShootingWorkspaceThumbnails> thumbnails;
   std::weak_ptr<ShootingWorkspaceViewer> viewer;
   std::weak_ptr<ShootingWorkspaceEdits> edits;
+  // The caller's stores, for the removal component; any may be missing.
+  ShootingPhotoFlags* flags = nullptr;
+  ShootingTransferLedger* ledger = nullptr;
+  ShootingSessionIndex* sessionIndex = nullptr;
 
   // The model's workspace generation, copied on the main queue whenever it may have moved, for the
   // background loads of the viewer.
@@ -114,6 +122,7 @@ ShootingWorkspaceAssembly::ShootingWorkspaceAssembly(Options options) : state_(s
   state_->model = model_;
   state_->noteGeneration();
   makeComponents();
+  makeRemoval();
   connectHooks();
   mirrorModel();
 }
@@ -128,6 +137,9 @@ ShootingWorkspaceAssembly::~ShootingWorkspaceAssembly() {
 }
 
 void ShootingWorkspaceAssembly::connectStores(Options& options) {
+  state_->flags = options.flags;
+  state_->ledger = options.ledger;
+  state_->sessionIndex = options.environment.sessionIndex;
   if (ShootingPhotoFlags* flags = options.flags) {
     // The store takes a photo's keys as a set; it applies the change to the first stored record
     // among them and writes it under every key.
@@ -549,6 +561,155 @@ void ShootingWorkspaceAssembly::makeComponents() {
   externalEdits_->onChange = [s](const ShootingExternalChange& change, Date eventAt) {
     if (auto e = s->edits.lock()) e->applyExternalEdit({change.photoID, change.path, eventAt});
   };
+}
+
+void ShootingWorkspaceAssembly::makeRemoval() {
+  const std::shared_ptr<State> s = state_;
+  ShootingWorkspaceRemoval::Host rh;
+  // The store is the caller's and outlives the assembly; the model only hands it on.
+  rh.store = [store = &model_->store()]() -> LiveShootingStore& { return *store; };
+  rh.reviewingLiveSessionID = [s]() -> std::optional<UUID> {
+    auto m = s->model.lock();
+    return m ? m->reviewingLiveSessionID.value() : std::nullopt;
+  };
+  rh.completedSessionID = [s]() -> std::optional<UUID> {
+    auto m = s->model.lock();
+    if (!m || !m->session.value()) return std::nullopt;
+    return m->session.value()->sessionID;
+  };
+  rh.selectedPhotoID = [s]() -> std::optional<std::string> {
+    auto m = s->model.lock();
+    return m ? m->selectedPhotoID.value() : std::nullopt;
+  };
+  rh.filmstripItems = [s] {
+    auto m = s->model.lock();
+    return m ? m->filmstripItems.value() : std::vector<ShootingFilmstripItem>{};
+  };
+  rh.updateFilmstripItem = [s](const std::string& id,
+                               const std::function<void(ShootingFilmstripItem&)>& change) {
+    auto m = s->model.lock();
+    if (!m) return false;
+    const auto& items = m->filmstripItems.value();
+    if (std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.id == id; }))
+      return false;
+    m->filmstripItems.update([&](std::vector<ShootingFilmstripItem>& all) {
+      const auto found =
+          std::find_if(all.begin(), all.end(), [&](const auto& item) { return item.id == id; });
+      change(*found);
+    });
+    return true;
+  };
+  rh.removeFromFilmstrip = [s](const std::set<std::string>& ids, const std::set<std::string>& paths) {
+    auto m = s->model.lock();
+    if (!m) return;
+    m->filmstripItems.update([&](std::vector<ShootingFilmstripItem>& all) {
+      std::erase_if(all, [&](const ShootingFilmstripItem& item) { return ids.contains(item.id); });
+    });
+    m->filmstrip.update([&](std::vector<std::filesystem::path>& all) {
+      std::erase_if(all, [&](const std::filesystem::path& path) { return paths.contains(path.string()); });
+    });
+  };
+  rh.visiblePhotoIDs = [s] {
+    auto m = s->model.lock();
+    return m ? m->visiblePhotoIDs() : std::vector<std::string>{};
+  };
+  rh.selectionTargets = [s](const std::set<std::string>& ids) {
+    std::vector<ShootingWorkspaceRemoval::Host::PhotoTarget> targets;
+    if (auto m = s->model.lock()) {
+      for (const auto& item : m->selectionTargets(ids)) targets.emplace_back(item.id, item.path);
+    }
+    return targets;
+  };
+  rh.applyRemovalSelection = [s](const std::vector<std::string>& visibleBefore,
+                                 const std::set<std::string>& removed) {
+    if (auto m = s->model.lock()) m->applyRemovalSelection(visibleBefore, removed);
+  };
+  rh.latestReceivedPhotoID = [s]() -> std::optional<std::string> {
+    auto m = s->model.lock();
+    return m ? m->latestReceivedPhotoID.value() : std::nullopt;
+  };
+  rh.setLatestReceived = [s](const std::optional<std::string>& id, const std::optional<std::string>& path) {
+    auto m = s->model.lock();
+    if (!m) return;
+    m->latestReceivedPhotoID = id;
+    m->latestPreviewURL = path ? std::optional<std::filesystem::path>(*path) : std::nullopt;
+  };
+  rh.inspectionIdentity = [s]() -> std::optional<std::string> {
+    auto v = s->viewer.lock();
+    return v ? v->inspectionIdentity() : std::nullopt;
+  };
+  rh.clearInspectionPreview = [s](const std::string& reason) {
+    if (auto v = s->viewer.lock()) v->clearInspectionPreview(reason);
+  };
+  rh.beginViewerSelection = [s](const std::string& id, const std::string& path) {
+    if (auto v = s->viewer.lock()) v->beginViewerSelection(id, path);
+  };
+  rh.onLivePhotoRecordsChanged = [s] {
+    auto m = s->model.lock();
+    if (m && m->onLivePhotoRecordsChanged) m->onLivePhotoRecordsChanged();
+  };
+  rh.dismissCompletedReview = [s] {
+    if (auto m = s->model.lock()) m->dismissCompletedReview();
+  };
+  rh.canDeleteSession = [s](const ShootingSessionRecord& record) {
+    auto m = s->model.lock();
+    return m && m->canDeleteSession(record);
+  };
+  rh.reviewAliases = [s](const std::string& id, const std::string& path) {
+    auto m = s->model.lock();
+    return m ? m->reviewAliases(id, path) : std::vector<std::string>{};
+  };
+  // Called before the photo leaves the filmstrip, so its original is still listed there.
+  rh.removeDevelopedThumbnails = [s](const std::string& id) {
+    auto m = s->model.lock();
+    if (!m) return;
+    for (const auto& item : m->filmstripItems.value()) {
+      if (item.id == id) ShootingDevelopedThumbnailCache::remove(item.path, id);
+    }
+  };
+  // Reading past the viewer's stamp memory drops the entry; a file gone leaves none behind.
+  rh.forgetFileStamp = [s](const std::string& path) {
+    if (auto v = s->viewer.lock()) (void)v->currentOriginalStamp(path, true);
+  };
+  rh.storeFilmstripBitmap = [s](const std::string& id, const ShootingDisplayImage& image) {
+    if (auto t = s->thumbnails.lock()) t->bitmapCache().set(id, image);
+  };
+  rh.reloadFilmstripThumbnail = [s](const std::string& id, const std::string& path) {
+    if (auto t = s->thumbnails.lock()) {
+      t->bitmapCache().remove(id);
+      t->requestThumbnail(id, path, true, t->thumbGeneration(), false);
+    }
+  };
+  // A reference must stay good, so this one handler holds the thumbnails strongly (they hold nothing
+  // of the removal component).
+  rh.missingOriginals = [t = thumbnails_]() -> MissingOriginalGate& { return t->missingOriginals(); };
+  rh.movedFolderAccess = [s](const std::string& id) {
+    auto m = s->model.lock();
+    if (!m) return false;
+    const auto& access = m->movedFolderAccess();
+    const auto found = access.find(id);
+    return found != access.end() && found->second && found->second->urlForWriting().has_value();
+  };
+  rh.watchExternalEdit = [weak = std::weak_ptr<ShootingExternalEditMonitor>(externalEdits_)](
+                             const std::string& id, const std::string& path) {
+    if (auto monitor = weak.lock()) monitor->watch(id, path);
+  };
+  if (ShootingPhotoFlags* flags = s->flags) {
+    rh.isUserDeleted = [flags](const std::string& identity) { return flags->isUserDeleted(identity); };
+    rh.markUserDeleted = [flags](const std::set<std::string>& identities) {
+      flags->markUserDeleted(identities);
+    };
+    rh.reviewRecord = [flags](const std::string& identity) -> std::optional<ShootingReviewRecord> {
+      return flags->record(identity);
+    };
+  }
+  if (ShootingTransferLedger* ledger = s->ledger)
+    rh.ledgerRecords = [ledger] { return ledger->allRecords(); };
+  if (ShootingSessionIndex* index = s->sessionIndex) {
+    rh.sessionRecords = [index] { return index->records(); };
+    rh.removeSessionsFromIndex = [index](const std::set<UUID>& sessionIDs) { index->remove(sessionIDs); };
+  }
+  removal_ = ShootingWorkspaceRemoval::make(std::move(rh));
 }
 
 void ShootingWorkspaceAssembly::connectHooks() {

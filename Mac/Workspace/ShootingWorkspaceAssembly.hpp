@@ -15,17 +15,19 @@ class ShootingExternalEditMonitor;
 class ShootingPhotoFlags;
 class ShootingTransferLedger;
 class ShootingWorkspaceEdits;
+class ShootingWorkspaceRemoval;
 class ShootingWorkspaceThumbnails;
 class ShootingWorkspaceViewer;
 
 // The shooting workspace as the application uses it: the one model and one of each of its components
-// (thumbnails, viewer, edits), each component's host filled from the model or from the component that
-// owns the field, and the model's component hooks pointed at the components. The review flags and the
+// (thumbnails, viewer, edits, removal), each component's host filled from the model or from the component
+// that owns the field, and the model's component hooks pointed at the components. The review flags and the
 // transfer ledger reach the model through its access calls; changes the external edit monitor sees go
 // to the edits component.
 //
 // Threads: made and used on the main queue. Every handler installed here holds the model and the
-// components weakly and does nothing once they are gone; the few host members the components call
+// components weakly and does nothing once they are gone (the removal component's missing-original
+// gate alone holds the thumbnails, as it hands out a reference); the few host members the components call
 // from their background queues (the workspace generation, file identities) read atomics or the
 // viewer's own locked stamp memory.
 //
@@ -49,6 +51,7 @@ class ShootingWorkspaceAssembly {
   const std::shared_ptr<ShootingWorkspaceThumbnails>& thumbnails() const { return thumbnails_; }
   const std::shared_ptr<ShootingWorkspaceViewer>& viewer() const { return viewer_; }
   const std::shared_ptr<ShootingWorkspaceEdits>& edits() const { return edits_; }
+  const std::shared_ptr<ShootingWorkspaceRemoval>& removal() const { return removal_; }
   const std::shared_ptr<ShootingExternalEditMonitor>& externalEdits() const { return externalEdits_; }
 
  private:
@@ -57,6 +60,7 @@ class ShootingWorkspaceAssembly {
 
   void connectStores(Options& options);
   void makeComponents();
+  void makeRemoval();
   void connectHooks();
   void mirrorModel();
 
@@ -65,6 +69,7 @@ class ShootingWorkspaceAssembly {
   std::shared_ptr<ShootingWorkspaceThumbnails> thumbnails_;
   std::shared_ptr<ShootingWorkspaceViewer> viewer_;
   std::shared_ptr<ShootingWorkspaceEdits> edits_;
+  std::shared_ptr<ShootingWorkspaceRemoval> removal_;
   std::shared_ptr<ShootingExternalEditMonitor> externalEdits_;
   std::deque<Subscription> subscriptions_;
 };

@@ -193,6 +193,7 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   const std::set<std::string>& desiredThumbIDs() const { return desiredThumbIDs_; }
   const std::set<std::string>& coldThumbWarmIDs() const { return coldThumbWarmIDs_; }
   const MissingOriginalGate& missingOriginals() const { return missingOriginals_; }
+  MissingOriginalGate& missingOriginals() { return missingOriginals_; }
   // The selection tests a photo's file afresh (its path leaves the gate).
   void forgetMissingOriginal(const std::string& path) { missingOriginals_.notePresent(path); }
   void noteMissingOriginal(const std::string& path) { missingOriginals_.noteMissing(path); }

@@ -1,12 +1,13 @@
 // Guards against a workspace whose parts are built but not connected: a shooting that opens with no
 // bitmaps at its cells, no thumbnails on disk or no large preview, a step that leaves the viewer on the
 // old photo, marks that never reach the review-flag file, crops that are not stored, baked or undone,
-// and outside edits that never reach the filmstrip.
+// outside edits that never reach the filmstrip, and a trashed photo that stays listed or stored.
 
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 
@@ -19,6 +20,7 @@
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 #include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
 #include "Platform/Defaults/Defaults.hpp"
@@ -251,6 +253,37 @@ TEST_F(ShootingWorkspaceAssemblyTest, APickReachesTheReviewFlagFileAndIsUndone) 
   // Reopening shows the stored mark.
   ASSERT_TRUE(open());
   EXPECT_TRUE(item(committed[1]).pick);
+}
+
+// The sandbox's data home holds the Trash, so the trashed original stays inside the test.
+TEST_F(ShootingWorkspaceAssemblyTest, ATrashedPhotoLeavesTheFilmstripAndTheStoredShooting) {
+  ASSERT_TRUE(open());
+  const std::string gone = committed[2];
+  const fs::path original = files.at(gone);
+  ASSERT_TRUE(fs::exists(original));
+  model().selectOnlyPhoto(gone, FilmstripSelectionOrigin::thumbnailClick);
+
+  const auto outcome = assembly->removal()->trashPhotos({gone});
+  EXPECT_EQ(outcome, (ShootingWorkspaceRemoval::TrashOutcome{1, 0}));
+  const IDs listed = ids();
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), gone), 0);
+  EXPECT_EQ(listed.size(), 4U);
+  EXPECT_FALSE(fs::exists(original));
+  EXPECT_TRUE(flags->isUserDeleted(gone));
+  // The selection moves on to a photo still listed.
+  ASSERT_TRUE(model().selectedPhotoID.value());
+  EXPECT_NE(*model().selectedPhotoID.value(), gone);
+
+  const auto stored = storedShooting();
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(std::none_of(stored->photos.begin(), stored->photos.end(),
+                           [&](const LiveShootingPhoto& photo) { return photo.photoID == gone; }));
+  EXPECT_EQ(stored->photos.size(), placed.photos.size() + 4);  // five committed, one trashed
+
+  // Reopening does not bring it back.
+  ASSERT_TRUE(open());
+  const IDs reopened = ids();
+  EXPECT_EQ(std::count(reopened.begin(), reopened.end(), gone), 0);
 }
 
 TEST_F(ShootingWorkspaceAssemblyTest, ACropIsStoredBakedIntoTheThumbnailAndUndone) {
