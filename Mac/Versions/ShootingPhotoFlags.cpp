@@ -87,8 +87,18 @@ ShootingPhotoFlags& ShootingPhotoFlags::shared() {
     Options options;
     options.file = KelmoraLibraryLocation::applicationSupportDirectory() / fileName;
     auto made = make(std::move(options));
-    // Marks set within the last moment before quitting are still waiting for their debounce.
-    std::atexit([] { (*flags)->flushNow(); });
+    // Marks set within the last moment before quitting are still waiting for their debounce. Nothing
+    // else is written at exit: the process is tearing down, and a store with nothing pending has
+    // nothing to lose.
+    std::atexit([] {
+      auto& store = **flags;
+      bool pending = false;
+      {
+        std::lock_guard guard(store.pendingLock_);
+        pending = static_cast<bool>(store.pendingSnapshot_);
+      }
+      if (pending) store.flushNow();
+    });
     return made;
   }());
   return **flags;
