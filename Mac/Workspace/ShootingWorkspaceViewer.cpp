@@ -38,6 +38,26 @@ const T* photoEntry(const std::optional<std::map<std::string, T>>& map, const st
   return found == map->end() ? nullptr : &found->second;
 }
 
+// The version the viewer shows for the photo in the reviewed shooting (the temporary view first), or
+// none when nothing is reviewed or the photo has no such version.
+const ShootingPhotoVersion* displayedVersion(const ShootingWorkspaceViewer::Host& host,
+                                             const std::string& photoID) {
+  const auto reviewing = host.reviewingLiveSessionID ? host.reviewingLiveSessionID() : std::nullopt;
+  const LiveShootingSession* record = reviewing && host.reviewedShooting ? host.reviewedShooting() : nullptr;
+  if (!record) return nullptr;
+  std::optional<UUID> temporary;
+  if (host.temporaryViewPhotoID && host.temporaryViewPhotoID() == photoID && host.temporaryViewVersionID) {
+    temporary = host.temporaryViewVersionID();
+  }
+  const auto version = ShootingPhotoVersionEngine::resolvedDisplayVersionID(photoID, temporary, *record);
+  if (!version) return nullptr;
+  const auto* versions = photoEntry(record->photoVersions, photoID);
+  if (!versions) return nullptr;
+  const auto found = std::find_if(versions->begin(), versions->end(),
+                                  [&](const auto& v) { return v.versionID == *version; });
+  return found == versions->end() ? nullptr : &*found;
+}
+
 }  // namespace
 
 std::shared_ptr<ShootingWorkspaceViewer> ShootingWorkspaceViewer::make(Host host) {
@@ -506,41 +526,17 @@ std::optional<std::filesystem::path> ShootingWorkspaceViewer::playbackResource(c
 }
 
 bool ShootingWorkspaceViewer::isDisplayingOriginalVersion(const std::string& photoID) const {
-  const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-  const LiveShootingSession* record =
-      reviewing && host_.reviewedShooting ? host_.reviewedShooting() : nullptr;
-  if (!record) return true;
-  std::optional<UUID> temporary;
-  if (host_.temporaryViewPhotoID && host_.temporaryViewPhotoID() == photoID && host_.temporaryViewVersionID) {
-    temporary = host_.temporaryViewVersionID();
-  }
-  const auto version = ShootingPhotoVersionEngine::resolvedDisplayVersionID(photoID, temporary, *record);
-  if (!version) return true;
-  const auto* versions = photoEntry(record->photoVersions, photoID);
-  if (!versions) return true;
-  const auto found = std::find_if(versions->begin(), versions->end(),
-                                  [&](const auto& v) { return v.versionID == *version; });
-  return found == versions->end() || found->isOriginal;
+  const auto* version = displayedVersion(host_, photoID);
+  return !version || version->isOriginal;
 }
 
 std::optional<std::string> ShootingWorkspaceViewer::resolvedVersionDisplayPath(
     const std::string& photoID, const std::string& fallbackPath) const {
-  const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-  const LiveShootingSession* record =
-      reviewing && host_.reviewedShooting ? host_.reviewedShooting() : nullptr;
   LiveShootingStore* store = host_.store ? host_.store() : nullptr;
-  if (!record || !store) return fallbackPath;
-  std::optional<UUID> temporary;
-  if (host_.temporaryViewPhotoID && host_.temporaryViewPhotoID() == photoID && host_.temporaryViewVersionID) {
-    temporary = host_.temporaryViewVersionID();
-  }
-  const auto version = ShootingPhotoVersionEngine::resolvedDisplayVersionID(photoID, temporary, *record);
-  if (!version) return fallbackPath;
-  const auto* versions = photoEntry(record->photoVersions, photoID);
-  if (!versions) return fallbackPath;
-  const auto found = std::find_if(versions->begin(), versions->end(),
-                                  [&](const auto& v) { return v.versionID == *version; });
-  if (found == versions->end() || found->isOriginal) return fallbackPath;
+  if (!store) return fallbackPath;
+  const auto* found = displayedVersion(host_, photoID);
+  if (!found || found->isOriginal) return fallbackPath;
+  const auto reviewing = host_.reviewingLiveSessionID();  // set: a version was found in its shooting
   const auto source = store->displaySourceForPhotoVersion(*reviewing, *found);
   std::optional<std::string> relative;
   if (const auto* primary = std::get_if<ShootingVersionDisplaySource::PrimaryFile>(&source.value)) {
