@@ -1,0 +1,88 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <QObject>
+#include <QWidget>
+
+#include "Shared/Filmstrip/FilmstripPlacement.hpp"
+
+namespace kelmora {
+
+class ShootingWorkspaceAssembly;
+class UndoManager;
+struct ShootingFilmstripItem;
+struct ShootingLiveViewInputs;
+
+// What the workspace view gives each of its parts: the workspace (model and components), the host's
+// values as last given, the window's undo manager and the view's own commands. Owned by the view and
+// valid for as long as any part it made lives. Main queue only.
+struct ShootingLiveViewContext {
+  ShootingWorkspaceAssembly* workspace = nullptr;
+  // The current host value; a part reads it when it acts, so it always sees the latest callbacks.
+  std::function<const ShootingLiveViewInputs&()> inputs;
+  // The window's undo manager; absent before the view is in a window.
+  std::function<std::shared_ptr<UndoManager>()> undoManager;
+
+  // Commands of the view itself (any may be empty while the view does not offer it).
+  // Asks to move these photos to the trash, with the view's confirmation.
+  std::function<void(const std::set<std::string>& photoIDs)> requestTrash;
+  // Fit ⇄ 100 % of the viewer.
+  std::function<void()> toggleZoom;
+  // Starts or pauses the shown video; false when the shown photo plays nothing.
+  std::function<bool()> togglePlayback;
+};
+
+// The filmstrip column or row. The view tells it where it sits and how large the strip is; `live` is
+// true while a split handle is dragged (only the cell frames are dropped then, the full reset follows on
+// the drag's end).
+class ShootingFilmstripPart : public QWidget {
+ public:
+  using QWidget::QWidget;
+  virtual void setStrip(FilmstripPlacement placement, double extent, int columnsPreference, bool live) = 0;
+};
+
+// The viewer between filmstrip and inspector; it observes the model itself.
+class ShootingViewerPart : public QWidget {
+ public:
+  using QWidget::QWidget;
+};
+
+// The inspector column; it keeps its page under "shooting.workspace.inspectorPane" itself.
+class ShootingInspectorPart : public QWidget {
+ public:
+  using QWidget::QWidget;
+};
+
+// The player of a video or a Live Photo's motion over a still. `show` with no item, or one that plays
+// nothing, stops and clears it.
+class ShootingPlayerPart : public QWidget {
+ public:
+  using QWidget::QWidget;
+  virtual void show(const ShootingFilmstripItem* item) = 0;
+  // Play ⇄ pause; false when nothing can play.
+  virtual bool togglePlayback() = 0;
+};
+
+// The parts the workspace view is built from. Each factory builds its part as a child of `parent`
+// (Qt owns it). An empty factory leaves the view's own interim part in place. Filled once at start-up
+// by `installShootingLiveViewParts`, before any workspace view is built; main queue only.
+struct ShootingLiveViewParts {
+  std::function<ShootingFilmstripPart*(ShootingLiveViewContext& context, QWidget* parent)> filmstrip;
+  std::function<ShootingViewerPart*(ShootingLiveViewContext& context, QWidget* parent)> viewer;
+  std::function<ShootingInspectorPart*(ShootingLiveViewContext& context, QWidget* parent)> inspector;
+  std::function<ShootingPlayerPart*(ShootingLiveViewContext& context, QWidget* parent)> player;
+  // The application's key monitor while `view` is in a window; the object removes it when destroyed.
+  std::function<std::unique_ptr<QObject>(ShootingLiveViewContext& context, QWidget* view)> keyMonitor;
+
+  static ShootingLiveViewParts& installed();
+};
+
+// Puts every built part into `ShootingLiveViewParts::installed()`. Called by the application at
+// start-up and by tests that build the whole workspace.
+void installShootingLiveViewParts();
+
+}  // namespace kelmora
