@@ -1,10 +1,14 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <optional>
 #include <set>
-#include <string>
+#include <vector>
 
+#include <QMenu>
 #include <QObject>
 #include <QWidget>
 
@@ -34,6 +38,19 @@ struct ShootingLiveViewContext {
   std::function<void()> toggleZoom;
   // Starts or pauses the shown video; false when the shown photo plays nothing.
   std::function<bool()> togglePlayback;
+  // Columns the filmstrip shows now (1 or 2; a row counts as 1) and the request to scroll the selection
+  // into view (the filmstrip's scroll token).
+  std::function<int()> filmstripEffectiveColumns;
+  std::function<void()> revealSelection;
+  // The photo rows below or above the selected one, in visible order: the offset to the photo one row
+  // down (+1) or up (-1) in the grouped, wrapped layout, 0 at an edge; empty without a laid-out strip.
+  std::function<std::optional<int>(int rows)> filmstripRowDelta;
+
+  // Offered by the part that edits crops (empty while no crop editor exists).
+  std::function<bool()> cropEditing;
+  std::function<bool()> cropDraftIsDirty;
+  std::function<void()> applyCrop;
+  std::function<void()> cancelCrop;
 };
 
 // The filmstrip column or row. The view tells it where it sits and how large the strip is; `live` is
@@ -77,6 +94,28 @@ struct ShootingLiveViewParts {
   std::function<ShootingPlayerPart*(ShootingLiveViewContext& context, QWidget* parent)> player;
   // The application's key monitor while `view` is in a window; the object removes it when destroyed.
   std::function<std::unique_ptr<QObject>(ShootingLiveViewContext& context, QWidget* view)> keyMonitor;
+
+  // Pieces several parts show. Each is empty until built; a caller shows nothing in its place then.
+  // The session menu of the header (rename, delete, destination); fills `menu` when it is about to show.
+  std::function<void(QMenu* menu, ShootingLiveViewContext& context)> sessionMenu;
+  // The transfer picker of these photos, window-modal over `parent`, with its new-shooting sheet.
+  std::function<void(QWidget* parent, ShootingLiveViewContext& context,
+                     const std::set<std::string>& photoIDs)>
+      transferPicker;
+  // The group and attribute assignment entries for these photos.
+  std::function<void(QMenu* menu, ShootingLiveViewContext& context, const std::set<std::string>& photoIDs)>
+      groupMenu;
+  // "Open With" entries for these files (default application first), launched without a shell.
+  std::function<void(QMenu* menu, ShootingLiveViewContext& context,
+                     const std::vector<std::filesystem::path>& files)>
+      openWithMenu;
+  // The pick/reject controls with their key caps and the rating row, for the inspector.
+  std::function<QWidget*(ShootingLiveViewContext& context, QWidget* parent)> reviewControls;
+  // The selection workflow row above the body (filter toggle and badge, selection switch, attribute
+  // filter bar, mode chips, export and convert buttons).
+  std::function<QWidget*(ShootingLiveViewContext& context, QWidget* parent)> selectionWorkflowControls;
+  // The crop frame over the viewer's image while a crop edit is open.
+  std::function<QWidget*(ShootingLiveViewContext& context, QWidget* parent)> cropCanvas;
 
   static ShootingLiveViewParts& installed();
 };
