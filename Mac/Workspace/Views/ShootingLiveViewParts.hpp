@@ -68,7 +68,7 @@ class ShootingViewerPart : public QWidget {
   using QWidget::QWidget;
 };
 
-// The inspector column; it keeps its page under "shooting.workspace.inspectorPane" itself.
+// The inspector column; it keeps its selected page in the workspace settings itself.
 class ShootingInspectorPart : public QWidget {
  public:
   using QWidget::QWidget;
