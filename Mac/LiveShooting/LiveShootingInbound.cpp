@@ -26,17 +26,22 @@ std::expected<fs::path, FileSystemError> LiveShootingInbound::defaultDirectory()
 
 std::unique_ptr<LiveShootingInbound> LiveShootingInbound::create(LiveShootingPhotoHeaderPayload header,
                                                                  std::string_view authenticatedDeviceID,
-                                                                 const fs::path& directory) {
+                                                                 const fs::path& directory,
+                                                                 std::optional<FileSystemError>* error) {
   std::string deviceID = trimmingWhitespaceAndNewlines(authenticatedDeviceID);
   if (deviceID.empty() || header.byteCount == 0) return nullptr;
+  auto fail = [error](FileSystemError why) -> std::unique_ptr<LiveShootingInbound> {
+    if (error != nullptr) *error = why;
+    return nullptr;
+  };
   // The folder holds photos in flight: it must be ours and closed to others, whoever made it first.
   if (directory.has_parent_path()) {
-    if (!FileSystem::createDirectories(directory.parent_path())) return nullptr;
+    if (auto made = FileSystem::createDirectories(directory.parent_path()); !made) return fail(made.error());
   }
-  if (!Paths::ensurePrivateDirectory(directory)) return nullptr;
+  if (auto made = Paths::ensurePrivateDirectory(directory); !made) return fail(made.error());
   fs::path tempURL = directory / UUID::random().string();
   auto handle = FileSystem::createExclusive(tempURL, kStagedFileMode);
-  if (!handle) return nullptr;
+  if (!handle) return fail(handle.error());
   return std::unique_ptr<LiveShootingInbound>(new LiveShootingInbound(
       std::move(header), std::move(deviceID), std::move(tempURL), std::move(*handle)));
 }

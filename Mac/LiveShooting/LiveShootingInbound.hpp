@@ -27,10 +27,11 @@ class LiveShootingInbound {
   // A new inbound whose file is "<directory>/<random upper-case UUID>", created with
   // O_EXCL|O_NOFOLLOW and mode 0600 in `directory` (made 0700 and checked to be ours). Null when the
   // trimmed device ID is empty, the byte count is 0, or the folder or file cannot be made; then nothing
-  // is left on disk.
+  // is left on disk, and `error` (when given) says why the folder or file could not be made.
   static std::unique_ptr<LiveShootingInbound> create(LiveShootingPhotoHeaderPayload header,
                                                      std::string_view authenticatedDeviceID,
-                                                     const std::filesystem::path& directory);
+                                                     const std::filesystem::path& directory,
+                                                     std::optional<FileSystemError>* error = nullptr);
 
   LiveShootingInbound(const LiveShootingInbound&) = delete;
   LiveShootingInbound& operator=(const LiveShootingInbound&) = delete;

@@ -283,9 +283,16 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
     if (!directory) {
       if (auto standard = LiveShootingInbound::defaultDirectory()) directory = *standard;
     }
-    auto created = directory ? LiveShootingInbound::create(*header, *deviceID, *directory) : nullptr;
+    std::optional<FileSystemError> createError;
+    auto created =
+        directory ? LiveShootingInbound::create(*header, *deviceID, *directory, &createError) : nullptr;
     if (!created) {
-      sendLivePhotoFailure(*session, *header, "rejected");
+      // No room for even the staging file is the same full disk as a failed chunk: say so, since sending
+      // again does not help until the user frees space.
+      sendLivePhotoFailure(*session, *header,
+                           createError == FileSystemError::noSpace
+                               ? std::string(LiveShootingPhotoReason::diskFull)
+                               : std::string("rejected"));
       return;
     }
     std::lock_guard guard(inboundLock_);

@@ -69,8 +69,26 @@ std::expected<FileHandle, FileSystemError> openFile(const fs::path& path, int fl
   return FileHandle(fd, path);
 }
 
+// Puts the finished file `from` under the new name `to` in the same folder, never replacing a file
+// there. Both names share a folder, so this is never the cross-device step a test injects for the move
+// itself: it calls the system directly.
+Result placeNoReplace(const fs::path& from, const fs::path& to) {
+  int error = 0;
+  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    error = errno;
+  }
+  if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+    error = ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    if (error == 0) ::unlink(from.c_str());
+  }
+  if (error != 0) return failure(error);
+  return {};
+}
+
 // Copies the regular file `from` to the new name `to` (never replacing it), with its mode and times,
-// synced. On failure nothing is left at `to`.
+// synced. The bytes go to a hidden name beside `to` first and reach `to` complete or not at all, so a
+// process killed in the middle leaves no partial file under the name a reader trusts. On failure
+// nothing is left at `to` nor under the hidden name.
 Result copyExclusive(const fs::path& from, const fs::path& to) {
   auto source = openFile(from, O_RDONLY | O_NOFOLLOW);
   if (!source) return std::unexpected(source.error());
@@ -79,7 +97,8 @@ Result copyExclusive(const fs::path& from, const fs::path& to) {
   if (S_ISDIR(info.st_mode)) return std::unexpected(FileSystemError::crossDevice);
   if (!S_ISREG(info.st_mode)) return std::unexpected(FileSystemError::unsupported);
 
-  auto target = FileSystem::createExclusive(to, info.st_mode & 07777);
+  const fs::path hidden = folderOf(to) / temporaryName(to);
+  auto target = FileSystem::createExclusive(hidden, info.st_mode & 07777);
   if (!target) return std::unexpected(target.error());
   auto copy = [&]() -> Result {
     std::vector<std::uint8_t> buffer(1 << 20);
@@ -93,11 +112,12 @@ Result copyExclusive(const fs::path& from, const fs::path& to) {
     const std::array<timespec, 2> times{info.st_atim, info.st_mtim};
     ::futimens(target->fd(), times.data());  // keeping the dates is a courtesy, not a condition
     if (auto s = target->sync(); !s) return s;
-    return target->close();
+    if (auto c = target->close(); !c) return c;
+    return placeNoReplace(hidden, to);
   }();
   if (!copy) {
     target->close();
-    ::unlink(to.c_str());
+    ::unlink(hidden.c_str());
   }
   return copy;
 }

@@ -210,8 +210,9 @@ TEST(ReceiverLiveBridge, BrokenTransfersAreAnsweredAndLeaveTheConnectionIdle) {
   EXPECT_TRUE(fs::is_empty(receiver.library.path() / "staging"));
 }
 
-// A staging write or its final sync that fails on a full disk is answered "diskFull" (as the folder path
-// says the disk is full); other write errors stay "interrupted". Nothing is committed
+// A staging file that cannot be created, a staging write or its final sync that fails on a full disk is
+// answered "diskFull" (as the folder path says the disk is full); other errors stay "rejected" (create)
+// or "interrupted" (write, sync). Nothing is committed
 // or left staged, and the next photo is taken once there is room again.
 TEST(ReceiverLiveBridge, AFullDiskWhileStagingIsAnsweredDiskFull) {
   struct Case {
@@ -221,6 +222,8 @@ TEST(ReceiverLiveBridge, AFullDiskWhileStagingIsAnsweredDiskFull) {
     const char* reason;
   };
   const Case cases[] = {
+      {"FULL-CREATE", FileOperation::open, ENOSPC, "diskFull"},
+      {"EIO-CREATE", FileOperation::open, EIO, "rejected"},
       {"FULL-CHUNK", FileOperation::write, ENOSPC, "diskFull"},
       {"FULL-SYNC", FileOperation::fsync, ENOSPC, "diskFull"},
       {"EIO-CHUNK", FileOperation::write, EIO, "interrupted"},

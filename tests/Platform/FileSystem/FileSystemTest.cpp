@@ -205,6 +205,24 @@ TEST(FileSystemMoveNoReplace, FailedCrossDeviceCopyLeavesTheSourceAndNoPartialTa
   EXPECT_EQ(contents(dir / "a.jpg"), "photo a");
 }
 
+// A process killed while a move copies across devices must leave no partial file under the final
+// name: a reader (or a resend's duplicate check) would trust it.
+TEST(FileSystemMoveNoReplace, ACrossDeviceCopyInProgressIsUnderAHiddenNameOnly) {
+  TempDir dir;
+  put(dir / "a.jpg", "photo a");
+  std::vector<std::string> namesWhileWriting;
+  ScopedFileFault crossDevice({FileOperation::rename, EXDEV, ""});
+  FileFault watch{FileOperation::write, 0, "c.jpg"};
+  watch.onHit = [&] { namesWhileWriting = names(dir.path()); };
+  ScopedFileFault writing(std::move(watch));
+  ASSERT_TRUE(FileSystem::moveNoReplace(dir / "a.jpg", dir / "c.jpg"));
+  ASSERT_EQ(namesWhileWriting.size(), 2u);
+  EXPECT_EQ(namesWhileWriting[0].rfind(".c.jpg.tmp-", 0), 0u) << namesWhileWriting[0];
+  EXPECT_EQ(namesWhileWriting[1], "a.jpg");
+  EXPECT_EQ(names(dir.path()), std::vector<std::string>{"c.jpg"});
+  EXPECT_EQ(contents(dir / "c.jpg"), "photo a");
+}
+
 TEST(FileSystemMoveNoReplace, CrossDeviceMoveOfAFolderFailsAndKeepsIt) {
   TempDir dir;
   fs::create_directory(dir / "folder");
