@@ -1,0 +1,31 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kelmora::ShootingOriginalExport {
+
+// Why one original could not be copied out.
+struct CopyError {
+  enum class Kind { writeFailed, sourceMissing, destinationExists, cancelled };
+  Kind kind = Kind::writeFailed;
+  std::string description;  // the system's words, for writeFailed only
+  bool operator==(const CopyError&) const = default;
+};
+
+// ".<fileName>.kelmora-export-<UPPER-CASE UUID>.tmp", a new UUID per call.
+std::string temporaryCopyName(std::string_view fileName);
+
+// Copies the file `from` into the folder `toDirectory` as `fileName`, never replacing or damaging what
+// is there: the bytes are written, synced, under a hidden temporary name in that folder and moved to
+// `fileName` only while that name is free (the move itself never replaces). A source that is a
+// symbolic link is refused, so a link planted in a shooting cannot export a file from elsewhere. After
+// a failure nothing of this call is left (unless removing its temporary file failed too) and `fileName`
+// was never written. Blocking; any thread; no state.
+std::expected<void, CopyError> copyOriginal(const std::filesystem::path& from,
+                                            const std::filesystem::path& toDirectory,
+                                            std::string_view fileName);
+
+}  // namespace kelmora::ShootingOriginalExport
