@@ -48,7 +48,7 @@ std::shared_ptr<Defaults> domain(const std::shared_ptr<Defaults>& defaults) {
 }  // namespace
 
 Stored load(const std::shared_ptr<Defaults>& defaults) {
-  auto bytes = domain(defaults)->data(kDefaultsKey);
+  auto bytes = domain(defaults)->data(storedKey.name);
   if (!bytes) return {};
   auto decoded =
       decodeJson<Stored>(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
@@ -58,7 +58,7 @@ Stored load(const std::shared_ptr<Defaults>& defaults) {
 void save(const Stored& stored, const std::shared_ptr<Defaults>& defaults) {
   auto text = encodeJson(stored);
   if (!text) return;
-  domain(defaults)->setData(kDefaultsKey, Defaults::Bytes(text->begin(), text->end()));
+  domain(defaults)->setData(storedKey.name, Defaults::Bytes(text->begin(), text->end()));
 }
 
 E::Configuration configuration(const UUID& sessionID, const std::vector<LiveShootingAttribute>& catalog,

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Defaults/DefaultsKey.hpp"
 #include "Shared/Attributes/LiveShootingAttributeRecords.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Versions/ShootingOriginalExport.hpp"
 
 namespace kelmora {
 
-class Defaults;
 class SecurityScopedFolderAccess;
 
 // How the user last named exported originals and where they went, kept as one JSON data value under
@@ -23,7 +24,7 @@ class SecurityScopedFolderAccess;
 // shooting photos go to the batch conversion; written when an export starts. Main queue.
 namespace ShootingOriginalExportPreferences {
 
-inline constexpr const char* kDefaultsKey = "shooting.originalExport.v1";
+inline const DefaultsKey<Defaults::Bytes> storedKey{"shooting.originalExport.v1", {}};
 
 struct Stored {
   ShootingOriginalExport::Separator separator = ShootingOriginalExport::Separator::underscore;

@@ -153,7 +153,7 @@ TEST_F(ShootingOriginalExportModelTest, RefusalsWriteNoSettings) {
   EXPECT_TRUE(*nothing->showErrorAlert);
   EXPECT_EQ(*nothing->errorMessage, L::text("shooting.export.originals.error.nothing"));
   EXPECT_EQ(nothing->plan->missingOriginalCount, 2);
-  EXPECT_FALSE(Defaults::standard()->data(Prefs::kDefaultsKey));
+  EXPECT_FALSE(Defaults::standard()->data(Prefs::storedKey.name));
   EXPECT_EQ(copies, 0);
 }
 

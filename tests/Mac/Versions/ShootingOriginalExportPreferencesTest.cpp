@@ -16,7 +16,7 @@ namespace E = ShootingOriginalExport;
 namespace Prefs = ShootingOriginalExportPreferences;
 
 void storeText(const std::string& text) {
-  Defaults::standard()->setData(Prefs::kDefaultsKey, Defaults::Bytes(text.begin(), text.end()));
+  Defaults::standard()->setData(Prefs::storedKey.name, Defaults::Bytes(text.begin(), text.end()));
 }
 
 TEST(ShootingOriginalExportPreferences, DamagedRecordsGiveTheDefaultsWhole) {
