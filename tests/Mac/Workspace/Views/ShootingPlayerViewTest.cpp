@@ -262,6 +262,20 @@ TEST_F(ShootingPlayerViewTest, ScrubbingAPlayingVideoLandsAtTheReleasePointAndRe
   EXPECT_FALSE(coordinator().commandedPlaying());
   ASSERT_TRUE(waitFor([&] { return coordinator().commandedPlaying(); })) << "the exact seek never completed";
   EXPECT_EQ(player->transport()->currentLabel()->text(), "00:01");
+
+  // The same through the timeline under the mouse: held, it pauses; let go three quarters along, it
+  // lands there and plays on.
+  auto* slider = player->transport()->slider();
+  const QPoint along(slider->width() * 3 / 4, slider->height() / 2);
+  QTest::mousePress(slider, Qt::LeftButton, {}, along);
+  EXPECT_TRUE(coordinator().scrubbing());
+  EXPECT_TRUE(player->transport()->scrubbing());
+  EXPECT_FALSE(coordinator().commandedPlaying());
+  EXPECT_TRUE(player->transport()->showsPause()) << "the button keeps its icon while held";
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, along);
+  EXPECT_FALSE(coordinator().scrubbing());
+  EXPECT_NEAR(player->transport()->sliderSeconds(), 1.5, 0.15);
+  ASSERT_TRUE(waitFor([&] { return coordinator().commandedPlaying(); }));
   ASSERT_TRUE(player->togglePlayback());  // pauses the playing video
   EXPECT_FALSE(coordinator().commandedPlaying());
   saveScreenshot(*window, "shooting-player-video-paused");
