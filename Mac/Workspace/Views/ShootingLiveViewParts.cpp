@@ -1,6 +1,7 @@
 #include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
 
 #include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
+#include "Mac/Workspace/Views/ShootingPlayerView.hpp"
 
 namespace kelmora {
 
@@ -10,7 +11,8 @@ ShootingLiveViewParts& ShootingLiveViewParts::installed() {
 }
 
 void installShootingLiveViewParts() {
-  // Each part's factory is added here as its view exists.
+  ShootingLiveViewParts& parts = ShootingLiveViewParts::installed();
+  parts.player = makeShootingPlayerPart;
 }
 
 }  // namespace kelmora
