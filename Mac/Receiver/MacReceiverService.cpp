@@ -24,6 +24,7 @@
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Platform/LoginSession/SystemWakeMonitor.hpp"
 #include "Platform/Network/TlsListener.hpp"
 #include "Platform/Paths/Paths.hpp"
 #include "Platform/ServiceDiscovery/ServiceAdvertiser.hpp"

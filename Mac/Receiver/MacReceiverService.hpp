@@ -39,6 +39,7 @@ class MacFolderBrowseService;
 class MacPersistentDestinationStore;
 class MacTransferLocationStore;
 class MountWatcher;
+class SystemWakeMonitor;
 class PairedDeviceTrustStore;
 class ReceiverSaveFolders;
 class ReceivedTransferHistoryStore;
@@ -314,6 +315,7 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   std::shared_ptr<CameraTransferHooks> camera_;
   std::unique_ptr<ConsoleSessionMonitor> consoleMonitor_;
   std::unique_ptr<MountWatcher> volumeWatcher_;
+  std::unique_ptr<SystemWakeMonitor> wakeMonitor_;
   // What each authorized session was last told about its folder (hello ack, pairing or message 12), by
   // session id. Main queue.
   std::map<UUID, SaveDirectoryInfoPayload> toldSaveDirectoryInfo_;

@@ -6,6 +6,7 @@
 #include "Mac/Link/KelmoraConnectionJson.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/LoginSession/SystemWakeMonitor.hpp"
 #include "Platform/Volumes/MountWatcher.hpp"
 
 namespace kelmora {
@@ -14,6 +15,10 @@ void MacReceiverService::startVolumeMonitoring() {
   if (!options_.watchVolumes) return;
   std::weak_ptr<MacReceiverService> weak = weak_from_this();
   volumeWatcher_ = MountWatcher::start([weak] {
+    if (auto self = weak.lock()) self->retryScopedFolders();
+  });
+  // A disk unplugged while the computer slept may be back at wake without a mount change being seen.
+  wakeMonitor_ = SystemWakeMonitor::make(callbacksOn(DispatchQueue::main()), [weak] {
     if (auto self = weak.lock()) self->retryScopedFolders();
   });
   for (const auto delay : folderRetryDelays) {
