@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+
 #include "Platform/Keyboard/KeyboardLayout.hpp"
 #include "Shared/Workspace/ShootingReviewKeys.hpp"
+#include "tests/Support/Network/ChildProcess.hpp"
 #include "tests/Support/Paths/ScopedEnv.hpp"
 
 namespace kelmora {
@@ -69,6 +73,27 @@ TEST(ShootingReviewKeyCapsTest, WithoutAnXServerTheDefaultLayoutDecides) {
     test::ScopedEnv layout("XKB_DEFAULT_LAYOUT", "no-such-layout");
     EXPECT_EQ(ShootingReviewKeyCaps::typedCharacter(ShootingReviewKeys::rejectKeyCode), "x");
   }
+}
+
+TEST(ShootingReviewKeyCapsTest, AnXServersKeymapWinsAndFollowsItsLayoutSwitch) {
+  // A server of the test's own; nothing of the machine's display is touched.
+  const auto log = std::filesystem::temp_directory_path() / "kelmora-keycaps-xvfb.log";
+  testing::InteractiveProcess server({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset"}, log);
+  const auto number = server.readLine(std::chrono::seconds(10));
+  if (!number || number->empty()) GTEST_SKIP() << "Xvfb did not start";
+  const std::string display = ":" + *number;
+  test::ScopedEnv displayVariable("DISPLAY", display);
+  test::ScopedEnv layout("XKB_DEFAULT_LAYOUT", "fr");  // not asked while a server answers
+  const auto current = KeyboardLayout::current();
+  ASSERT_TRUE(current);
+  EXPECT_EQ(current->source(), "x11");
+  EXPECT_EQ(ShootingReviewKeyCaps::typedCharacter(ShootingReviewKeys::pickKeyCode), "z");
+  const auto switched =
+      testing::runProcess({"setxkbmap", "-display", display, "de"}, std::chrono::seconds(10));
+  if (switched.exitCode != 0) GTEST_SKIP() << "setxkbmap failed: " << switched.output;
+  EXPECT_EQ(ShootingReviewKeyCaps::typedCharacter(ShootingReviewKeys::pickKeyCode), "y");
+  server.stop(SIGTERM);
+  std::filesystem::remove(log);
 }
 
 }  // namespace
