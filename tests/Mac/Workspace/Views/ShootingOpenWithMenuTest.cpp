@@ -9,12 +9,15 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
 
 #include <fstream>
 
 #include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "tests/Mac/Workspace/Views/OpenedShootingFixture.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/Paths/BuildTree.hpp"
 #include "tests/Support/Workspace/FakeApplications.hpp"
 
 namespace kelmora {
@@ -58,6 +61,10 @@ TEST_F(ShootingOpenWithMenuTest, ListsTheApplicationsAndIsBuiltAgainOnEveryShow)
   EXPECT_EQ(menu.title().toStdString(), "Open With");
   EXPECT_TRUE(menu.isEnabled());
   EXPECT_EQ(entries(), (Texts{"Viewer", "App 9", "App 10", "--", "Other…"}));
+  menu.adjustSize();
+  const fs::path shots = test::buildDirectory() / "artifacts" / "screenshots";
+  fs::create_directories(shots);
+  EXPECT_TRUE(menu.grab().save(QString::fromStdString((shots / "open-with-menu.png").string()), "PNG"));
   fs::remove(photo);
   Q_EMIT menu.aboutToShow();
   EXPECT_EQ(entries(), (Texts{"Other…"}));
@@ -85,6 +92,39 @@ TEST_F(ShootingOpenWithMenuTest, AnEntryStartsItsApplicationWithTheFilesAsTheyAr
   ASSERT_EQ(launches.size(), 1u);
   EXPECT_EQ(launches[0].tag, "app9");
   EXPECT_EQ(launches[0].arguments, (Texts{files[0].string(), files[1].string(), files[2].string()}));
+}
+
+TEST_F(ShootingOpenWithMenuTest, TheWorkspacesPhotosOpenThroughTheWorkspaceAndItsFailuresAreShown) {
+  test::OpenedShootingFixture shooting(2);
+  ASSERT_EQ(shooting.visible.size(), 2u);
+  context.workspace = shooting.assembly.get();
+  const std::vector<fs::path> files = {shooting.fileOf(shooting.visible[1]),
+                                       shooting.fileOf(shooting.visible[0])};
+  populateShootingOpenWithMenu(&menu, context, files);
+  EXPECT_EQ(entries(), (Texts{"Viewer", "App 9", "App 10", "--", "Other…"}));
+  QAction* app10 = entry("App 10");
+  ASSERT_TRUE(app10);
+  app10->trigger();
+  ASSERT_TRUE(test::runMainUntil([&] { return !apps.launches().empty(); }));
+  ASSERT_EQ(apps.launches().size(), 1u);
+  auto launched = apps.launches()[0].arguments;
+  std::sort(launched.begin(), launched.end());
+  Texts expected = {files[0].string(), files[1].string()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(launched, expected);
+
+  // The files went away after the menu was built: the workspace's message reaches the user.
+  for (const auto& file : files) fs::remove(file);
+  app10->trigger();
+  QMessageBox* shown = nullptr;
+  ASSERT_TRUE(test::runMainUntil([&] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) shown = box;
+    return shown != nullptr;
+  }));
+  EXPECT_EQ(shown->text().toStdString(), "The photo's file could not be found.");
+  shown->close();
+  EXPECT_EQ(apps.launches().size(), 1u);
 }
 
 TEST_F(ShootingOpenWithMenuTest, TheChooserHandsOnOnlyApplications) {

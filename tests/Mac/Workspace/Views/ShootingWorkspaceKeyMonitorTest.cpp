@@ -15,29 +15,13 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
-#include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
-#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
-#include "Mac/Receiver/ShootingSessionIndex.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingDeletionTombstone.hpp"
-#include "Mac/Versions/ShootingPhotoFlags.hpp"
-#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
-#include "Platform/Defaults/Defaults.hpp"
-#include "Platform/Dispatch/MainQueue.hpp"
-#include "Platform/Undo/UndoManager.hpp"
-#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
-#include "tests/Mac/Store/StoreTestSupport.hpp"
-#include "tests/Support/Dispatch/QueueTestSupport.hpp"
-#include "tests/Support/ImageIO/ImageFixtures.hpp"
-#include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Mac/Workspace/Views/OpenedShootingFixture.hpp"
 
 namespace kelmora {
 namespace {
 
-namespace fs = std::filesystem;
 using Indices = std::set<int>;
 
 // XKB keycodes (evdev + 8) of the keys the cases press.
@@ -61,18 +45,10 @@ class KeyTarget : public QWidget {
 // view stand-in in a shown window, a context whose commands log what they are asked, and the monitor.
 class ShootingWorkspaceKeyMonitorTest : public ::testing::Test {
  protected:
-  test::XdgSandbox sandbox;
-  fs::path library = sandbox.dataHome() / "Library.kelmoralibrary";
-  fs::path appData = sandbox.dataHome() / "Kelmora";
-  LiveShootingSession placed = test::makeShooting("Keys", 1'000);
-  std::unique_ptr<ShootingDeletionTombstone> tombstone;
-  std::unique_ptr<LiveShootingStore> store;
-  std::shared_ptr<ShootingSessionIndex> index;
-  std::shared_ptr<ShootingPhotoFlags> flags;
-  std::unique_ptr<ShootingTransferLedger> ledger;
-  std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
-  std::unique_ptr<ShootingWorkspaceAssembly> assembly;
-  testing::ImageFixtures fixtures;
+  test::OpenedShootingFixture shooting;
+  std::shared_ptr<ShootingPhotoFlags>& flags = shooting.flags;
+  std::shared_ptr<UndoManager>& undo = shooting.undo;
+  std::vector<std::string>& visible = shooting.visible;
 
   ShootingLiveViewInputs inputs;
   ShootingLiveViewContext context;
@@ -85,45 +61,13 @@ class ShootingWorkspaceKeyMonitorTest : public ::testing::Test {
   KeyTarget* view = nullptr;
   KeyTarget* target = nullptr;
   std::unique_ptr<QObject> monitor;
-  std::vector<std::string> visible;
 
   void SetUp() override {
-    fs::create_directories(library);
-    test::placeShooting(library, placed);
-    tombstone = std::make_unique<ShootingDeletionTombstone>(appData);
-    LiveShootingStore::Locations locations{library, std::nullopt};
-    locations.tombstone = tombstone.get();
-    store = std::make_unique<LiveShootingStore>(locations);
-    index = ShootingSessionIndex::make({appData, {}, {}});
-    flags = ShootingPhotoFlags::make({appData / std::string(ShootingPhotoFlags::fileName)});
-    ShootingTransferLedger::Options ledgerOptions;
-    ledgerOptions.file = appData / std::string(ShootingTransferLedger::fileName);
-    ledger = std::make_unique<ShootingTransferLedger>(ledgerOptions);
-    ShootingWorkspaceAssembly::Options options;
-    options.environment.store = store.get();
-    options.environment.defaults = std::make_shared<Defaults>(
-        "app.kelmora", sandbox.configHome() / "defaults.json", Defaults::Options{std::nullopt});
-    options.environment.sessionIndex = index.get();
-    options.environment.tombstone = tombstone.get();
-    options.flags = flags.get();
-    options.ledger = ledger.get();
-    assembly = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
-    assembly->model()->setUndoManager(undo);
-
-    const fs::path still = fixtures.twoTone("still.jpg");
-    for (int i = 0; i < 4; ++i)
-      commit("photo-" + std::to_string(i), "IMG_" + std::to_string(i) + ".jpg", still);
-    const auto shooting = store->session(placed.sessionID);
-    ASSERT_TRUE(shooting);
-    ASSERT_TRUE(model().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
-      return store->originalURL(placed.sessionID, photo.committedName);
-    }));
-    visible = model().visiblePhotoIDs();
     ASSERT_EQ(visible.size(), 4u);
     select({1});
 
-    inputs.workspace = assembly.get();
-    context.workspace = assembly.get();
+    inputs.workspace = shooting.assembly.get();
+    context.workspace = shooting.assembly.get();
     context.inputs = [this]() -> const ShootingLiveViewInputs& { return inputs; };
     context.requestTrash = [this](const std::set<std::string>& ids) {
       log.push_back("trash " + std::to_string(ids.size()));
@@ -148,29 +92,9 @@ class ShootingWorkspaceKeyMonitorTest : public ::testing::Test {
   void TearDown() override {
     monitor.reset();
     window.reset();
-    assembly.reset();
-    test::flush(ShootingThumbnailStore::queue());
-    test::flush(ShootingDevelopedThumbnailCache::writeQueue());
-    MainQueue::runUntilIdle();
   }
 
-  void commit(const std::string& identity, const std::string& name, const fs::path& file) {
-    const fs::path staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
-    fs::copy_file(file, staged);
-    LiveShootingStore::CommitRequest r;
-    r.sessionID = placed.sessionID;
-    r.sourceURL = staged;
-    r.sourceDeviceID = "phone-1";
-    r.filename = name;
-    r.photoID = LiveShootingPhotoIdentity::photoID(r.sessionID, r.sourceDeviceID, identity);
-    r.receiptIdentity = identity;
-    r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
-    r.allowDormant = true;
-    r.resourceCount = 1;
-    ASSERT_TRUE(store->commitOriginal(r)) << name;
-  }
-
-  ImageCaptureBackgroundShootingService& model() { return *assembly->model(); }
+  ImageCaptureBackgroundShootingService& model() { return shooting.model(); }
 
   void select(const Indices& indices) {
     if (indices.empty()) {
