@@ -18,6 +18,10 @@ pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
 pkg_check_modules(GPHOTO2 REQUIRED IMPORTED_TARGET libgphoto2)
 pkg_check_modules(AVFORMAT REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+# Key caps: the X server's keymap, or one compiled from a layout name.
+pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon xkbcommon-x11 xcb)
+# Open With: the desktop's application database and launcher.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0 gio-unix-2.0)
 
 # Standalone Asio is header-only; its include directory is the system one.
 add_library(kelmora_asio INTERFACE)

@@ -13,6 +13,7 @@ packages=(
   libgphoto2-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libcurl4-openssl-dev
   libimage-exiftool-perl imagemagick ffmpeg xvfb xauth iproute2 xdg-user-dirs clang-format
   clang-16 libclang-rt-16-dev
+  libxkbcommon-x11-dev libglib2.0-dev shared-mime-info
 )
 
 missing=()

@@ -2,9 +2,10 @@
 
 #include <chrono>
 #include <string>
+#include <system_error>
 
 #include "Platform/Process/ChildProcess.hpp"
-#include "Platform/Workspace/DesktopApplications.hpp"
+#include "Platform/Workspace/OpenWithApplications.hpp"
 
 namespace kelmora::SystemWorkspace {
 
@@ -14,7 +15,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kQueryTime = 5s;
-constexpr auto kLaunchTime = 15s;
 
 // "file://" and the path, each byte outside the unreserved set and "/" percent-encoded.
 std::string fileURI(const fs::path& path) {
@@ -33,40 +33,26 @@ std::string fileURI(const fs::path& path) {
   return uri;
 }
 
-std::optional<std::string> output(const std::vector<std::string>& argv) {
-  auto result = ChildProcess::run(argv, kQueryTime, 64 * 1024);
-  if (!result || !result->succeeded()) return std::nullopt;
-  return result->output;
-}
-
 }  // namespace
 
 std::optional<fs::path> defaultApplication(const fs::path& file) {
-  auto info = output({"gio", "info", "--attributes=standard::content-type", "--", file.string()});
-  if (!info) return std::nullopt;
-  static constexpr std::string_view attribute = "standard::content-type: ";
-  const auto at = info->find(attribute);
-  if (at == std::string::npos) return std::nullopt;
-  const auto start = at + attribute.size();
-  const std::string type = info->substr(start, info->find('\n', start) - start);
-  if (type.empty() || type.front() == '-') return std::nullopt;
-  auto mime = output({"gio", "mime", type});
-  if (!mime || mime->rfind("Default application", 0) != 0) return std::nullopt;
-  const auto colon = mime->find(": ");
-  if (colon == std::string::npos) return std::nullopt;
-  std::string id = mime->substr(colon + 2);
-  id = id.substr(0, id.find('\n'));
-  return DesktopApplications::find(id);
+  auto found = OpenWithApplications::applications(file);
+  if (!found || !found->defaultApplication) return std::nullopt;
+  return found->defaultApplication->desktopFile;
 }
 
 bool openWith(const std::vector<fs::path>& files, const fs::path& desktopFile) {
-  std::vector<std::string> argv{"gio", "launch", desktopFile.string()};
-  for (const auto& file : files) argv.push_back(file.string());
-  return ChildProcess::launch(argv, kLaunchTime) == 0;
+  return OpenWithApplications::launch(files, desktopFile);
 }
 
 bool open(const fs::path& file) {
-  return ChildProcess::launch({"gio", "open", "--", file.string()}, kLaunchTime) == 0;
+  return OpenWithApplications::openWithDefault(file);
+}
+
+bool openFolder(const fs::path& folder) {
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return false;
+  return OpenWithApplications::openWithDefault(folder);
 }
 
 bool reveal(const std::vector<fs::path>& files) {

@@ -1,0 +1,124 @@
+#include "Mac/Workspace/Views/ShootingWorkspaceKeyHandler.hpp"
+
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/Workspace/Views/ShootingWorkspaceKeyPress.hpp"
+#include "Shared/Text/UnicodeText.hpp"
+#include "Shared/Workspace/ShootingReviewKeys.hpp"
+#include "Shared/Workspace/ShootingWorkspaceKeyTable.hpp"
+
+namespace kelmora {
+
+namespace Keys = ShootingWorkspaceKeyTable;
+
+namespace {
+
+// No workspace key has this code, so only the typed characters decide the review action.
+constexpr std::uint16_t kNoKeyCode = 0xFFFF;
+
+bool isSet(const auto& command) {
+  return static_cast<bool>(command);
+}
+
+std::optional<std::int64_t> arrowStep(std::uint16_t code, int columns) {
+  switch (code) {
+    case Keys::leftArrow:
+      return -1;
+    case Keys::rightArrow:
+      return 1;
+    case Keys::downArrow:
+      return columns;
+    case Keys::upArrow:
+      return -columns;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool handleArrow(std::uint16_t code, bool shift, ShootingLiveViewContext& context,
+                 ImageCaptureBackgroundShootingService& model) {
+  int columns = isSet(context.filmstripEffectiveColumns) ? context.filmstripEffectiveColumns() : 1;
+  if (columns < 2) columns = 1;
+  const auto arrow = arrowStep(code, columns);
+  if (!arrow) return false;
+  std::int64_t step = *arrow;
+  const bool vertical = code == Keys::downArrow || code == Keys::upArrow;
+  // The laid-out strip knows which photo sits below or above (groups and wrapping included); the
+  // column arithmetic is the answer only without one.
+  if (vertical && model.selectedPhotoID.value() && isSet(context.filmstripRowDelta)) {
+    if (const auto row = context.filmstripRowDelta(code == Keys::downArrow ? 1 : -1)) {
+      if (*row == 0) return true;  // at the edge of the strip
+      step = *row;
+    }
+  }
+  if (shift) {
+    model.extendVisibleSelection(step);
+    if (isSet(context.revealSelection)) context.revealSelection();
+  } else {
+    model.selectRelative(step);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool handleShootingWorkspaceKey(const ShootingWorkspaceKeyPress& key, ShootingLiveViewContext& context) {
+  if (!context.workspace || !context.workspace->model()) return false;
+  ImageCaptureBackgroundShootingService& model = *context.workspace->model();
+
+  // Recognised by the typed character, so it follows the layout.
+  if (key.command && !key.shift && !key.control && !key.option && key.characters == "a") {
+    model.selectAllVisiblePhotos();
+    return true;
+  }
+  // Menu shortcuts, Command-Shift-A among them.
+  if (key.control || key.option || key.command) return false;
+
+  const std::uint16_t code = key.keyCode.value_or(kNoKeyCode);
+  if (isSet(context.cropEditing) && context.cropEditing()) {
+    if (code == Keys::returnKey && isSet(context.cropDraftIsDirty) && context.cropDraftIsDirty() &&
+        isSet(context.applyCrop)) {
+      context.applyCrop();
+      return true;
+    }
+    if (code == Keys::escape && isSet(context.cancelCrop)) {
+      context.cancelCrop();
+      return true;
+    }
+  }
+  if (key.keyCode && handleArrow(code, key.shift, context, model)) return true;
+
+  if (code == Keys::space) {
+    if (!isSet(context.toggleZoom)) return false;
+    context.toggleZoom();
+    return true;
+  }
+  if (code == Keys::deleteBackward || code == Keys::forwardDelete) {
+    if (!isSet(context.requestTrash)) return false;
+    const auto selected = model.selectedPhotoIDs.value();
+    // Never trashes here: the view asks first.
+    if (!selected.empty()) context.requestTrash(selected);
+    return true;
+  }
+
+  const auto selected = model.selectedPhotoIDs.value();
+  if (selected.empty()) return false;
+  if (key.characters.empty() || graphemeClusterCount(key.characters) != 1) return false;
+  const auto action = ShootingReviewKeys::action(code, key.characters);
+  if (!action) return false;
+  if (*action == ShootingReviewKeys::Action::pick) {
+    model.applyPick(selected);
+  } else {
+    model.applyReject(selected);
+  }
+  return true;
+}
+
+void requestNativeDetailAfterZoomToggle(ShootingWorkspaceViewer& viewer, const ShootingZoomKind& newKind) {
+  viewer.ensureNativeDetailForCurrentZoom(newKind);
+  if (newKind.kind == ShootingZoomKind::Case::hundred)
+    viewer.ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+}
+
+}  // namespace kelmora
