@@ -1,7 +1,9 @@
 #include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
 
 #include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
+#include "Mac/Workspace/Views/ShootingOpenWithMenu.hpp"
 #include "Mac/Workspace/Views/ShootingPlayerView.hpp"
+#include "Mac/Workspace/Views/ShootingWorkspaceKeyMonitor.hpp"
 
 namespace kelmora {
 
@@ -13,6 +15,8 @@ ShootingLiveViewParts& ShootingLiveViewParts::installed() {
 void installShootingLiveViewParts() {
   ShootingLiveViewParts& parts = ShootingLiveViewParts::installed();
   parts.player = makeShootingPlayerPart;
+  parts.keyMonitor = makeShootingWorkspaceKeyMonitor;
+  parts.openWithMenu = populateShootingOpenWithMenu;
 }
 
 }  // namespace kelmora
