@@ -33,6 +33,7 @@ void ShootingCropSession::choosePane(ShootingInspectorPane pane) {
     ensureCropEditing();
   } else {
     editing_.reset();
+    sessionImageID_.reset();
     showCustomAspect_ = false;
     if (host_.setPaneRaw) host_.setPaneRaw(ShootingInspectorPanes::rawValue(target));
     armed_ = false;
