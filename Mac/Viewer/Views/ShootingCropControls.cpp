@@ -1,5 +1,6 @@
 #include "Mac/Viewer/Views/ShootingCropControls.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -231,7 +232,14 @@ ShootingCropControls::ShootingCropControls(ShootingInspectorState& state, QWidge
   auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(cancel, &QShortcut::activated, this, [session] { session->cancelCrop(); });
   auto* apply = new QShortcut(QKeySequence(Qt::Key_Return), this);
-  connect(apply, &QShortcut::activated, this, [session] { session->applyCrop(); });
+  connect(apply, &QShortcut::activated, this, [this, session] {
+    // Return in a line-count field submits that field, as it would without the default button.
+    if (QApplication::focusWidget() == horizontal_)
+      return commitLines(horizontal_, Rules::guideGridHorizontalKey.data(), true);
+    if (QApplication::focusWidget() == vertical_)
+      return commitLines(vertical_, Rules::guideGridVerticalKey.data(), true);
+    session->applyCrop();
+  });
 
   info_ = new ShootingFileInfoPanel(state_, this);
   page->addWidget(info_);
