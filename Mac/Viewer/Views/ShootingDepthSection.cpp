@@ -1,0 +1,163 @@
+#include "Mac/Viewer/Views/ShootingDepthSection.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "Mac/Crop/ShootingCropSession.hpp"
+#include "Mac/Viewer/Views/ShootingInspectorState.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+
+namespace kelmora {
+
+namespace {
+
+// Sliders work in integer steps: aperture in tenths, blur strength in hundredths.
+constexpr int apertureSteps = 10, blurSteps = 100;
+
+std::weak_ptr<ShootingWorkspaceEdits> weakEdits(const ShootingInspectorState& state) {
+  return state.context.workspace ? state.context.workspace->edits() : nullptr;
+}
+
+}  // namespace
+
+ShootingDepthSection::ShootingDepthSection(ShootingInspectorState& state, QWidget* parent)
+    : QWidget(parent), state_(state) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(10);
+  auto* heading = new QLabel(ltext("shooting.inspector.edit.depth"), this);
+  QFont bold = heading->font();
+  bold.setBold(true);
+  heading->setFont(bold);
+  layout->addWidget(heading);
+
+  const auto labelRow = [this, layout](const char* key, QLabel*& valueLabel) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(ltext(key), this));
+    row->addStretch(1);
+    valueLabel = new QLabel(this);
+    valueLabel->setForegroundRole(QPalette::PlaceholderText);
+    row->addWidget(valueLabel);
+    layout->addLayout(row);
+  };
+  labelRow("shooting.depth.aperture", apertureValue_);
+  aperture_ = new QSlider(Qt::Horizontal, this);
+  aperture_->setRange(14, 16 * apertureSteps);
+  layout->addWidget(aperture_);
+  labelRow("shooting.depth.debug.blurStrength", blurValue_);
+  blur_ = new QSlider(Qt::Horizontal, this);
+  blur_->setRange(25, 150);
+  layout->addWidget(blur_);
+  hint_ = new QLabel(ltext("shooting.inspector.edit.focus"), this);
+  hint_->setWordWrap(true);
+  hint_->setForegroundRole(QPalette::PlaceholderText);
+  layout->addWidget(hint_);
+  reset_ = new QPushButton(ltext("shooting.depth.reset"), this);
+  layout->addWidget(reset_, 0, Qt::AlignLeft);
+
+  // The model takes the value on a later turn of the main queue, as the slider's own change ends first.
+  connect(aperture_, &QSlider::valueChanged, this, [this](int v) {
+    if (refreshing_) return;
+    DispatchQueue::main().async([weak = weakEdits(state_), v] {
+      if (auto e = weak.lock()) e->setDepthAperture(static_cast<float>(v) / apertureSteps);
+    });
+  });
+  connect(blur_, &QSlider::valueChanged, this, [this](int v) {
+    if (refreshing_) return;
+    DispatchQueue::main().async([weak = weakEdits(state_), v] {
+      if (auto e = weak.lock()) e->setDepthBlurStrength(static_cast<float>(v) / blurSteps);
+    });
+  });
+  connect(reset_, &QPushButton::clicked, this, [this] {
+    if (auto e = weakEdits(state_).lock()) e->resetDepthEdit();
+  });
+  refreshing_ = true;
+  aperture_->setValue(4 * apertureSteps);
+  blur_->setValue(blurSteps);
+  refreshing_ = false;
+}
+
+void ShootingDepthSection::refresh() {
+  auto e = weakEdits(state_).lock();
+  if (!e) return;
+  apertureValue_->setText(QString::asprintf("f/%.1f", static_cast<double>(e->depthAperture.value())));
+  blurValue_->setText(QString::asprintf("%.2f", static_cast<double>(e->depthBlurStrengthScale.value())));
+  hint_->setVisible(!(state_.crop && state_.crop->editing()));
+  reset_->setEnabled(e->depthEdit.value().has_value());
+  const bool editable = state_.editable();
+  setEnabled(editable);
+}
+
+ShootingDepthStatusPill::ShootingDepthStatusPill(ShootingLiveViewContext& context, QWidget* parent)
+    : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (context.workspace && context.workspace->edits()) {
+    subscriptions_.push_back(context.workspace->edits()->depthInteractionStatus.subscribe(
+        [this](const KelmoraDepthInteractionStatus& s) {
+          status_ = s;
+          setVisible(s.phase != KelmoraDepthStatusPhase::idle);
+          updateGeometry();
+          update();
+        }));
+  }
+}
+
+QString ShootingDepthStatusPill::text() const {
+  const char* key = "shooting.depth.status.idle";
+  switch (status_.phase) {
+    case KelmoraDepthStatusPhase::idle:
+      key = "shooting.depth.status.idle";
+      break;
+    case KelmoraDepthStatusPhase::received:
+      key = "shooting.depth.status.received";
+      break;
+    case KelmoraDepthStatusPhase::processing:
+      key = "shooting.depth.status.processing";
+      break;
+    case KelmoraDepthStatusPhase::presenting:
+      key = "shooting.depth.status.presenting";
+      break;
+    case KelmoraDepthStatusPhase::success:
+      key = "shooting.depth.status.success";
+      break;
+    case KelmoraDepthStatusPhase::failed:
+      key = "shooting.depth.status.failed";
+      break;
+  }
+  QString text = ltext(key);
+  if (status_.slow && status_.inProgress())
+    text += QStringLiteral(" \u00B7 ") + ltext("shooting.depth.status.slow");
+  return text;
+}
+
+QSize ShootingDepthStatusPill::sizeHint() const {
+  return {fontMetrics().horizontalAdvance(text()) + 24, fontMetrics().height() + 10};
+}
+
+void ShootingDepthStatusPill::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  QColor fill =
+      status_.phase == KelmoraDepthStatusPhase::failed ? QColor(160, 40, 40, 210) : QColor(20, 20, 20, 190);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(fill);
+  painter.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+  painter.setPen(Qt::white);
+  painter.drawText(r, Qt::AlignCenter, text());
+}
+
+ShootingDepthStatusPill* makeShootingDepthStatusPill(ShootingLiveViewContext& context, QWidget* parent) {
+  return new ShootingDepthStatusPill(context, parent);
+}
+
+}  // namespace kelmora

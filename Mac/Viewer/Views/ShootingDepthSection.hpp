@@ -1,0 +1,63 @@
+#pragma once
+
+#include <deque>
+
+#include <QWidget>
+
+#include "Platform/Observation/Subscription.hpp"
+#include "Shared/Depth/KelmoraDepthInteractionStatus.hpp"
+
+class QLabel;
+class QPushButton;
+class QSlider;
+
+namespace kelmora {
+
+struct ShootingInspectorState;
+struct ShootingLiveViewContext;
+
+// The focus and depth controls of the selected photo: aperture (f/1.4...16) and blur strength
+// (0.25...1.5) sliders whose labels show the values the workspace holds, the focus hint while no crop
+// is edited, and the reset. The adjustments page shows it only while depth is `available`.
+class ShootingDepthSection : public QWidget {
+ public:
+  ShootingDepthSection(ShootingInspectorState& state, QWidget* parent);
+  void refresh();
+
+  QSlider* apertureSlider() const { return aperture_; }
+  QSlider* blurSlider() const { return blur_; }
+  QLabel* apertureValue() const { return apertureValue_; }
+  QPushButton* resetButton() const { return reset_; }
+
+ private:
+  ShootingInspectorState& state_;
+  QSlider* aperture_ = nullptr;
+  QSlider* blur_ = nullptr;
+  QLabel* apertureValue_ = nullptr;
+  QLabel* blurValue_ = nullptr;
+  QLabel* hint_ = nullptr;
+  QPushButton* reset_ = nullptr;
+  bool refreshing_ = false;
+};
+
+// The refocus status pill over the viewer's top-trailing corner: hidden while idle, else the phase
+// (and "slow" when the render takes long). The viewer places it; it observes the workspace itself.
+class ShootingDepthStatusPill : public QWidget {
+ public:
+  ShootingDepthStatusPill(ShootingLiveViewContext& context, QWidget* parent);
+  const KelmoraDepthInteractionStatus& status() const { return status_; }
+  QString text() const;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(class QPaintEvent* event) override;
+
+ private:
+  KelmoraDepthInteractionStatus status_;
+  std::deque<Subscription> subscriptions_;
+};
+
+// The attach seam the viewer calls to put the pill over its image.
+ShootingDepthStatusPill* makeShootingDepthStatusPill(ShootingLiveViewContext& context, QWidget* parent);
+
+}  // namespace kelmora

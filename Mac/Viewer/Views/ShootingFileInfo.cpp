@@ -1,0 +1,406 @@
+#include "Mac/Viewer/Views/ShootingFileInfo.hpp"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimeZone>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <set>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
+#include "Mac/Viewer/Views/ShootingInspectorDisclosure.hpp"
+#include "Mac/Viewer/Views/ShootingInspectorState.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/ImageIO/ImageReader.hpp"
+#include "Shared/Camera/ShootingCameraMetadata.hpp"
+
+namespace kelmora {
+
+namespace {
+
+constexpr const char* separator = " \u00B7 ";
+
+std::string upperExtension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
+  return ext;
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* glue) {
+  std::string out;
+  for (const auto& part : parts) {
+    if (!out.empty()) out += glue;
+    out += part;
+  }
+  return out;
+}
+
+std::string dimensions(int width, int height) {
+  return std::to_string(width) + " \u00D7 " + std::to_string(height);
+}
+
+std::vector<std::string> cameraSegments(const ShootingFilmstripItem* item) {
+  return ShootingCameraMetadata::compactSegments(item ? item->cameraModelDisplay : std::nullopt,
+                                                 item ? item->captureSource : std::nullopt,
+                                                 [](std::string_view key) { return L::text(key); });
+}
+
+QLabel* caption(const char* key, QWidget* parent) {
+  auto* label = new QLabel(ltext(key), parent);
+  QFont font = label->font();
+  font.setBold(true);
+  font.setPointSizeF(font.pointSizeF() * 0.85);
+  label->setFont(font);
+  label->setForegroundRole(QPalette::PlaceholderText);
+  return label;
+}
+
+// Names from phones and files are data: never markup, always selectable.
+QLabel* value(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return label;
+}
+
+ShootingFileExif readExif(const std::string& path) {
+  ShootingFileExif exif;
+  const auto text = [](const MetadataDictionary& d, const char* key) -> std::optional<std::string> {
+    const auto it = d.find(key);
+    if (it == d.end() || it->second.empty()) return std::nullopt;
+    return it->second;
+  };
+  if (const auto info = ImageReader::probe(path)) {
+    const auto& m = info->metadata;
+    exif.make = text(m.tiff, "Make");
+    exif.model = text(m.tiff, "Model");
+    exif.lens = text(m.exif, "LensModel");
+    exif.dateTimeOriginal = text(m.exif, "DateTimeOriginal");
+    exif.orientation = info->orientation;
+    if (const auto raw = text(m.tiff, "Orientation")) exif.orientation = std::atoi(raw->c_str());
+    return exif;
+  }
+  // RAW files: only the camera facts.
+  const auto camera = ShootingCameraMetadataReader::read(path);
+  exif.make = camera.make;
+  exif.model = camera.model;
+  exif.lens = camera.lensModel;
+  return exif;
+}
+
+}  // namespace
+
+namespace ShootingFileInfoText {
+
+std::string formatSummary(const ShootingFilmstripItem& item) {
+  std::vector<std::string> parts;
+  if (auto ext = upperExtension(item.path); !ext.empty()) parts.push_back(ext);
+  if (item.mediaType == ShootingMediaType::livePhoto)
+    parts.push_back(L::text("shooting.inspector.file.livePhoto"));
+  if (item.mediaType == ShootingMediaType::video) parts.push_back(L::text("shooting.inspector.file.video"));
+  if (item.pixelWidth > 0 && item.pixelHeight > 0)
+    parts.push_back(dimensions(item.pixelWidth, item.pixelHeight));
+  return parts.empty() ? L::text("shooting.inspector.file.unknown") : joined(parts, separator);
+}
+
+std::optional<std::string> fileDetail(const ShootingFilmstripItem& item,
+                                      const std::optional<std::string>& size) {
+  std::vector<std::string> parts;
+  if (item.pixelWidth >= 1 && item.pixelHeight >= 1)
+    parts.push_back(dimensions(item.pixelWidth, item.pixelHeight));
+  std::vector<std::string> second;
+  if (auto ext = upperExtension(item.path); !ext.empty()) second.push_back(ext);
+  if (size) second.push_back(*size);
+  if (!second.empty()) parts.push_back(joined(second, separator));
+  if (parts.empty()) return std::nullopt;
+  return joined(parts, separator);
+}
+
+std::optional<std::string> selectionSummary(const std::vector<ShootingFilmstripItem>& items,
+                                            std::int64_t totalBytes) {
+  if (items.size() < 2) return std::nullopt;
+  std::vector<std::string> lines;
+  if (totalBytes >= 1) lines.push_back(L::byteCount(totalBytes));
+  std::set<std::string> formats;
+  for (const auto& item : items) {
+    if (auto ext = upperExtension(item.path); !ext.empty()) formats.insert(ext);
+  }
+  if (!formats.empty()) lines.push_back(joined({formats.begin(), formats.end()}, ", "));
+  if (lines.empty()) return std::nullopt;
+  return joined(lines, "\n");
+}
+
+std::string captureCaption(const ShootingFilmstripItem* item) {
+  if (!item || !item->captureDate) return L::text("shooting.inspector.file.capturedUnknown");
+  const auto when = QDateTime::fromMSecsSinceEpoch(
+      static_cast<qint64>(item->captureDate->secondsSince1970() * 1000.0), QTimeZone::systemTimeZone());
+  return QLocale().toString(when, QLocale::ShortFormat).toStdString();
+}
+
+}  // namespace ShootingFileInfoText
+
+ShootingFileInfoPanel::ShootingFileInfoPanel(ShootingInspectorState& state, QWidget* parent)
+    : QWidget(parent), state_(state) {
+  auto* body = new QWidget;
+  auto* rows = new QVBoxLayout(body);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(6);
+  formatTitle_ = caption("shooting.inspector.file.format", body);
+  format_ = value(body);
+  rows->addWidget(formatTitle_);
+  rows->addWidget(format_);
+  rows->addWidget(caption("shooting.inspector.file.captured", body));
+  auto* line = new QHBoxLayout;
+  line->setSpacing(12);
+  captured_ = value(body);
+  size_ = value(body);
+  size_->setWordWrap(false);
+  QFont semibold = size_->font();
+  semibold.setBold(true);
+  size_->setFont(semibold);
+  line->addWidget(captured_, 1);
+  line->addWidget(size_, 0, Qt::AlignRight | Qt::AlignTop);
+  rows->addLayout(line);
+  cameraTitle_ = caption("shooting.inspector.file.camera", body);
+  camera_ = value(body);
+  rows->addWidget(cameraTitle_);
+  rows->addWidget(camera_);
+  rows->addWidget(caption("shooting.inspector.file.exif", body));
+  exif_ = value(body);
+  rows->addWidget(exif_);
+
+  ShootingInspectorDisclosure::Fields fields;
+  fields.isExpanded = [this] { return state_.sections.imageInfo; };
+  fields.setExpanded = [this](bool open) { state_.sections.imageInfo = open; };
+  fields.title = L::text("shooting.inspector.file.info");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  disclosure_ = new ShootingInspectorDisclosure(fields, body, this);
+  layout->addWidget(disclosure_);
+}
+
+void ShootingFileInfoPanel::refresh(bool includesFileFacts) {
+  disclosure_->refresh();
+  const ShootingFilmstripItem* item = state_.selected();
+  const auto size = item ? state_.fileSize(*item) : std::nullopt;
+  formatTitle_->setVisible(includesFileFacts);
+  format_->setVisible(includesFileFacts);
+  format_->setText(
+      qtext(item ? ShootingFileInfoText::formatSummary(*item) : L::text("shooting.inspector.file.none")));
+  const std::string capturedText = ShootingFileInfoText::captureCaption(item);
+  captured_->setText(qtext(capturedText));
+  size_->setVisible(includesFileFacts);
+  size_->setText(size ? qtext(*size) : QStringLiteral("\u2013"));
+  size_->setAccessibleName(ltext("shooting.inspector.file.size") + QStringLiteral(": ") + size_->text());
+  const auto segments = cameraSegments(item);
+  camera_->setText(qtext(joined(segments, separator)));
+  cameraTitle_->setVisible(!segments.empty());
+  camera_->setVisible(!segments.empty());
+
+  std::vector<std::string> help{item ? std::filesystem::path(item->path).filename().string()
+                                     : L::text("shooting.inspector.file.none")};
+  if (size && !size->empty()) help.push_back(*size);
+  if (!capturedText.empty()) help.push_back(capturedText);
+  help.insert(help.end(), segments.begin(), segments.end());
+  disclosure_->content()->setToolTip(qtext(joined(help, separator)));
+
+  const std::string path = item ? item->path : std::string();
+  if (path != exifPath_) {
+    exifPath_ = path;
+    exifValue_.reset();
+    if (!path.empty()) requestExif(path);
+  }
+  std::vector<std::string> lines;
+  if (exifValue_) {
+    const auto& e = *exifValue_;
+    if (e.make || e.model) lines.push_back(joined({e.make.value_or(""), e.model.value_or("")}, " "));
+    if (e.lens) lines.push_back(L::text("shooting.inspector.file.lens") + ": " + *e.lens);
+    if (e.dateTimeOriginal)
+      lines.push_back(L::text("shooting.inspector.file.original") + ": " + *e.dateTimeOriginal);
+    if (e.orientation > 0)
+      lines.push_back(L::text("shooting.inspector.file.orientation") + ": " + std::to_string(e.orientation));
+  }
+  exif_->setText(qtext(joined(lines, "\n")));
+  exif_->setVisible(!lines.empty());
+}
+
+void ShootingFileInfoPanel::requestExif(const std::string& path) {
+  const std::uint64_t generation = ++exifGeneration_;
+  QPointer<ShootingFileInfoPanel> self(this);
+  DispatchQueue::global().async([self, path, generation] {
+    ShootingFileExif exif = readExif(path);
+    DispatchQueue::main().async([self, path, generation, exif = std::move(exif)] {
+      if (!self || self->exifGeneration_ != generation || self->exifPath_ != path) return;
+      self->exifValue_ = exif;
+      self->refresh(self->format_->isVisibleTo(self));
+    });
+  });
+}
+
+ShootingFilesPage::ShootingFilesPage(ShootingInspectorState& state, QWidget* parent)
+    : QWidget(parent), state_(state) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(12);
+  facts_ = value(this);
+  layout->addWidget(facts_);
+
+  attributes_ = new QWidget(this);
+  attributeRows_ = new QVBoxLayout(attributes_);
+  attributeRows_->setContentsMargins(0, 0, 0, 0);
+  attributeRows_->setSpacing(6);
+  layout->addWidget(attributes_);
+
+  const auto divider = [this, layout] {
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    layout->addWidget(line);
+    return line;
+  };
+  const auto button = [this, layout](const char* key, std::function<void()> action) {
+    auto* b = new QPushButton(ltext(key), this);
+    b->setAccessibleName(b->text());
+    b->setFlat(true);
+    b->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0px;"));
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(b, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+    layout->addWidget(b);
+    actions_.push_back(b);
+    return b;
+  };
+  const auto openCompletion = [this](std::optional<std::string> message) {
+    if (message) QMessageBox::warning(window(), QString(), qtext(*message));
+  };
+  divider();
+  layout->addWidget(caption("shooting.workspace.actions", this));
+  button("shooting.open", [this, openCompletion] {
+    if (auto* removal = state_.context.workspace ? state_.context.workspace->removal().get() : nullptr)
+      removal->openPhotos(state_.actionIDs(), std::nullopt, openCompletion);
+  });
+  auto* openWith = button("shooting.openWith", [] {});
+  auto* menu = new QMenu(openWith);
+  openWith->setMenu(menu);
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    menu->clear();
+    std::vector<std::filesystem::path> files;
+    for (const auto& item : state_.actionItems()) files.emplace_back(item.path);
+    if (const auto& fill = ShootingLiveViewParts::installed().openWithMenu) fill(menu, state_.context, files);
+  });
+  button("shooting.mac.reveal", [this] {
+    if (auto* removal = state_.context.workspace ? state_.context.workspace->removal().get() : nullptr)
+      removal->revealPhotos(state_.actionIDs());
+  });
+  transferDivider_ = divider();
+  transfer_ = button("shooting.transfer.action", [this] {
+    if (const auto& picker = ShootingLiveViewParts::installed().transferPicker)
+      picker(window(), state_.context, state_.actionIDs());
+  });
+  divider();
+  button("shooting.mac.trash.action", [this] {
+    std::set<std::string> ids;
+    for (const auto& item : state_.actionItems()) ids.insert(item.id);
+    if (state_.context.requestTrash && !ids.empty()) state_.context.requestTrash(ids);
+  });
+
+  info_ = new ShootingFileInfoPanel(state_, this);
+  layout->addWidget(info_);
+}
+
+void ShootingFilesPage::refresh() {
+  const auto items = state_.actionItems();
+  const ShootingFilmstripItem* selected = state_.selected();
+  bool available = false;
+  for (const auto& item : items) {
+    if (state_.photoFileExists(item.id, item.path)) {
+      available = true;
+      break;
+    }
+  }
+  std::optional<std::string> detail;
+  if (selected) detail = ShootingFileInfoText::fileDetail(*selected, state_.fileSize(*selected));
+  if (items.size() >= 2) {
+    std::int64_t total = 0;
+    for (const auto& item : items) {
+      if (item.byteCount >= 1) {
+        total += item.byteCount;
+      } else if (state_.photoFileExists(item.id, item.path)) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(item.path, error);
+        if (!error) total += static_cast<std::int64_t>(size);
+      }
+    }
+    const auto summary = ShootingFileInfoText::selectionSummary(items, total);
+    facts_->setText(summary ? qtext(*summary) : QString());
+  } else if (!selected) {
+    facts_->clear();
+  } else if (!available) {
+    facts_->setText(ltext("shooting.history.missing"));
+  } else {
+    facts_->setText(detail ? qtext(*detail) : QString());
+  }
+  facts_->setVisible(!facts_->text().isEmpty());
+
+  // The single photo's attribute values.
+  while (auto* child = attributeRows_->takeAt(0)) {
+    delete child->widget();
+    delete child;
+  }
+  const auto* model = state_.model();
+  const bool oneSelected =
+      items.size() == 1 && selected && model && !model->liveAttributeCatalog.value().empty();
+  attributes_->setVisible(oneSelected);
+  if (oneSelected) {
+    auto* heading = new QLabel(ltext("shooting.inspector.pane.attributes"), attributes_);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    attributeRows_->addWidget(heading);
+    heading->show();
+    for (const auto& attribute : model->liveAttributeCatalog.value()) {
+      auto* row = new QWidget(attributes_);
+      auto* h = new QHBoxLayout(row);
+      h->setContentsMargins(0, 0, 0, 0);
+      h->setSpacing(8);
+      auto* name = value(row);
+      name->setText(qtext(attribute.displayName));
+      name->setForegroundRole(QPalette::PlaceholderText);
+      auto* shown = value(row);
+      shown->setAlignment(Qt::AlignRight);
+      const auto it = selected->attributeAssignments.find(attribute.attributeID.string());
+      const auto* v = it == selected->attributeAssignments.end() ? nullptr : attribute.value(it->second);
+      shown->setText(v ? qtext(v->displayName) : ltext("shooting.attributes.unassigned"));
+      h->addWidget(name, 1);
+      h->addWidget(shown, 1);
+      attributeRows_->addWidget(row);
+      row->show();
+    }
+  }
+  for (auto* action : actions_) action->setEnabled(available);
+  const bool transfers = state_.context.inputs && state_.context.inputs().onTransferToShooting;
+  transfer_->setVisible(transfers);
+  transferDivider_->setVisible(transfers);
+
+  const bool sectionShowsFacts = items.size() == 1 && selected && available && detail.has_value();
+  info_->refresh(!sectionShowsFacts);
+}
+
+}  // namespace kelmora

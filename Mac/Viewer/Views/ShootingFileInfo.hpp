@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace kelmora {
+
+class ShootingInspectorDisclosure;
+struct ShootingFilmstripItem;
+struct ShootingInspectorState;
+
+// The texts of the file facts. Localised through the string catalog; main thread.
+namespace ShootingFileInfoText {
+// "CR3 · Live Photo · 6000 × 4000"; the unknown text when nothing is known.
+std::string formatSummary(const ShootingFilmstripItem& item);
+// "4032 × 3024 · HEIC · 2.4 MB"; none when nothing is known.
+std::optional<std::string> fileDetail(const ShootingFilmstripItem& item,
+                                      const std::optional<std::string>& size);
+// The total size (when known) and the sorted, de-duplicated formats on a second line.
+std::optional<std::string> selectionSummary(const std::vector<ShootingFilmstripItem>& items,
+                                            std::int64_t totalBytes);
+// The capture date for the current locale, or the unknown-capture text.
+std::string captureCaption(const ShootingFilmstripItem* item);
+}  // namespace ShootingFileInfoText
+
+// The camera facts of a file as its embedded EXIF states them (read with exiv2 off the main thread).
+struct ShootingFileExif {
+  std::optional<std::string> make, model, lens, dateTimeOriginal;
+  int orientation = 0;  // 0 when absent
+  bool operator==(const ShootingFileExif&) const = default;
+};
+
+// The image-information panel that ends most inspector pages: format, capture date and size, camera,
+// and the file's own EXIF (lens, original date, orientation). Main thread; EXIF is read on the global
+// queue and dropped when the selection moved on.
+class ShootingFileInfoPanel : public QWidget {
+ public:
+  ShootingFileInfoPanel(ShootingInspectorState& state, QWidget* parent);
+  void refresh(bool includesFileFacts);
+  QLabel* formatLabel() const { return format_; }
+  QLabel* sizeLabel() const { return size_; }
+  QLabel* exifLabel() const { return exif_; }
+
+ private:
+  void requestExif(const std::string& path);
+
+  ShootingInspectorState& state_;
+  ShootingInspectorDisclosure* disclosure_ = nullptr;
+  QLabel* formatTitle_ = nullptr;
+  QLabel* format_ = nullptr;
+  QLabel* captured_ = nullptr;
+  QLabel* size_ = nullptr;
+  QLabel* cameraTitle_ = nullptr;
+  QLabel* camera_ = nullptr;
+  QLabel* exif_ = nullptr;
+  std::string exifPath_;
+  std::optional<ShootingFileExif> exifValue_;
+  std::uint64_t exifGeneration_ = 0;
+};
+
+// The files page: the file section (facts, the single photo's attributes, the file actions) and the
+// image-information panel without the facts the section already shows.
+class ShootingFilesPage : public QWidget {
+ public:
+  ShootingFilesPage(ShootingInspectorState& state, QWidget* parent);
+  void refresh();
+  QLabel* factsLabel() const { return facts_; }
+  ShootingFileInfoPanel* infoPanel() const { return info_; }
+
+ private:
+  ShootingInspectorState& state_;
+  QLabel* facts_ = nullptr;
+  QWidget* attributes_ = nullptr;
+  QVBoxLayout* attributeRows_ = nullptr;
+  std::vector<QWidget*> actions_;
+  QWidget* transfer_ = nullptr;
+  QWidget* transferDivider_ = nullptr;
+  ShootingFileInfoPanel* info_ = nullptr;
+};
+
+}  // namespace kelmora

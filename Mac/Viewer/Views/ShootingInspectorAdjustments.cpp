@@ -1,0 +1,87 @@
+#include "Mac/Viewer/Views/ShootingInspectorAdjustments.hpp"
+
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Viewer/Views/ShootingDepthSection.hpp"
+#include "Mac/Viewer/Views/ShootingFileInfo.hpp"
+#include "Mac/Viewer/Views/ShootingInspectorDisclosure.hpp"
+#include "Mac/Viewer/Views/ShootingInspectorState.hpp"
+#include "Mac/Viewer/Views/ShootingWhiteBalanceSection.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+
+namespace kelmora {
+
+namespace {
+// Disabled controls are drawn at 45 %.
+void dim(QWidget* widget, bool enabled) {
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+  if (!effect) {
+    effect = new QGraphicsOpacityEffect(widget);
+    widget->setGraphicsEffect(effect);
+  }
+  effect->setOpacity(enabled ? 1.0 : 0.45);
+  widget->setEnabled(enabled);
+}
+}  // namespace
+
+ShootingInspectorAdjustments::ShootingInspectorAdjustments(ShootingInspectorState& state, QWidget* parent)
+    : QWidget(parent), state_(state) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(12);
+  unavailable_ = new QLabel(ltext("shooting.versions.edits.unavailable"), this);
+  unavailable_->setWordWrap(true);
+  layout->addWidget(unavailable_);
+  whiteBalance_ = new ShootingWhiteBalanceSection(state_, nullptr);
+  ShootingInspectorDisclosure::Fields fields;
+  fields.isExpanded = [this] { return state_.sections.whiteBalance; };
+  fields.setExpanded = [this](bool open) { state_.sections.whiteBalance = open; };
+  whiteBalancePanel_ = new ShootingInspectorDisclosure(fields, whiteBalance_, this);
+  layout->addWidget(whiteBalancePanel_);
+  depth_ = new ShootingDepthSection(state_, this);
+  layout->addWidget(depth_);
+  info_ = new ShootingFileInfoPanel(state_, this);
+  layout->addWidget(info_);
+}
+
+void ShootingInspectorAdjustments::refresh() {
+  const bool editable = state_.editable();
+  unavailable_->setVisible(!editable);
+
+  const auto balance = ShootingPhotoWhiteBalance::read(state_);
+  ShootingInspectorDisclosure::Fields fields;
+  fields.isExpanded = [this] { return state_.sections.whiteBalance; };
+  fields.setExpanded = [this](bool open) {
+    state_.sections.whiteBalance = open;
+    refresh();
+  };
+  fields.title = L::text("shooting.wb.section");
+  fields.summary = balance.summary();
+  fields.changed = balance.changed();
+  fields.resetHelp =
+      L::text(balance.surface == ShootingWhiteBalanceSurface::rendered ? "shooting.wb.rendered.reset"
+                                                                       : "shooting.wb.reset");
+  fields.resetDisabled = !(editable && balance.resetEnabled());
+  fields.onReset = [this] { whiteBalance_->reset(); };
+  whiteBalancePanel_->update(std::move(fields));
+  whiteBalancePanel_->setVisible(balance.surface != ShootingWhiteBalanceSurface::none);
+  whiteBalance_->refresh();
+  dim(whiteBalance_, editable);
+
+  auto* edits = state_.context.workspace ? state_.context.workspace->edits().get() : nullptr;
+  const bool depth = edits && edits->depthAvailability.value() == KelmoraDepthAvailability::available;
+  depth_->setVisible(depth);
+  if (depth) {
+    depth_->refresh();
+    dim(depth_, editable);
+  }
+  info_->refresh(true);
+}
+
+}  // namespace kelmora

@@ -1,0 +1,153 @@
+// Guards against crop controls and the crop canvas losing or corrupting the draft: a custom ratio that
+// turns the geometry into NaN, a comma read wrongly, an apply that never reaches the shooting file or
+// cannot be undone, and a frame that moves or resizes against the mouse or its aspect lock.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "Mac/Crop/ShootingCropSession.hpp"
+#include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
+#include "Mac/Viewer/Views/ShootingCropControls.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "tests/Mac/Viewer/Views/ShootingInspectorHarness.hpp"
+
+namespace kelmora {
+namespace {
+
+using Pane = ShootingInspectorPane;
+
+class ShootingCropCanvasTest : public test::ShootingInspectorHarness {
+ protected:
+  std::string photo;
+
+  void SetUp() override {
+    ShootingInspectorHarness::SetUp();
+    photo = commit("DSCF0002.JPG", fixtures.convert({"-size", "600x400", "plasma:fractal"}, "plasma.jpg"));
+    ASSERT_TRUE(open());
+    build();
+    select("DSCF0002.JPG");
+    ASSERT_TRUE(runUntil([&] { return previewShown("DSCF0002.JPG"); }));
+    inspector->tabButton(Pane::crop)->click();
+    settle();
+    ASSERT_TRUE(inspector->cropSession().editing());
+  }
+
+  ShootingCropSession& session() { return inspector->cropSession(); }
+  ShootingCropControls& controls() { return *inspector->cropPage(); }
+
+  static void send(QWidget& target, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, target.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &event);
+  }
+  static void drag(QWidget& target, QPointF from, QPointF to) {
+    send(target, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(target, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    send(target, QEvent::MouseMove, to, Qt::LeftButton);
+    send(target, QEvent::MouseButtonRelease, to, Qt::NoButton);
+  }
+};
+
+TEST_F(ShootingCropCanvasTest, CustomRatiosReadCommasAndRefuseWhatNoGeometrySurvives) {
+  controls().customButton()->click();
+  EXPECT_TRUE(session().showCustomAspect());
+  const struct {
+    const char* width;
+    const char* height;
+    bool enabled;
+  } cases[] = {{"inf", "3", false}, {"1e400", "3", false}, {"0", "3", false},
+               {"4", "", false},    {"-2", "3", false},    {"4,5", "3", true}};
+  for (const auto& c : cases) {
+    controls().customWidth()->setText(c.width);
+    controls().customHeight()->setText(c.height);
+    EXPECT_EQ(controls().customApply()->isEnabled(), c.enabled) << c.width << " : " << c.height;
+  }
+  controls().customApply()->click();
+  settle();
+  EXPECT_FALSE(session().showCustomAspect());
+  EXPECT_EQ(session().editing()->aspectLock, CropAspectLock::ratio(4.5, 3));
+  EXPECT_EQ(controls().customButton()->text(), "Custom \u00B7 4.5:3");
+  EXPECT_TRUE(controls().customButton()->isChecked());
+  const auto m = session().model();
+  EXPECT_TRUE(std::isfinite(m.crop.width) && std::isfinite(m.crop.height));
+  EXPECT_NEAR(m.crop.width * 600 / (m.crop.height * 400), 1.5, 1e-3);
+  screenshot(*inspector, "inspector-crop");
+}
+
+TEST_F(ShootingCropCanvasTest, ApplyWritesTheShootingAndUndoes) {
+  controls().presetButtons()[2]->click();  // 1:1
+  controls().rotateRight()->click();
+  settle();
+  EXPECT_EQ(controls().outputSize()->text(), "400 \u00D7 400 px");
+  EXPECT_TRUE(context.cropDraftIsDirty());
+  EXPECT_FALSE(inspector->tabButton(Pane::files)->isEnabled());
+  inspector->cropFooter()->applyButton()->click();
+  settle();
+  EXPECT_FALSE(session().editing());
+  const auto stored = storedShooting();
+  ASSERT_TRUE(stored && stored->crops && stored->crops->contains(photo));
+  EXPECT_EQ(stored->crops->at(photo).rotationQuarterTurns, 1);
+  EXPECT_EQ(stored->crops->at(photo).aspectLock, CropAspectLock::square());
+  EXPECT_EQ(undo->undoActionName(), "Crop");
+  undo->undo();
+  settle();
+  const auto undone = storedShooting();
+  ASSERT_TRUE(undone);
+  EXPECT_FALSE(undone->crops && undone->crops->contains(photo));
+  EXPECT_TRUE(inspector->tabButton(Pane::files)->isEnabled());
+}
+
+TEST_F(ShootingCropCanvasTest, TheCanvasMovesAndResizesTheFrameHeldToTheLock) {
+  auto* canvas = makeShootingCropCanvas(context, window.get());
+  canvas->resize(640, 480);
+  ASSERT_TRUE(canvas->isVisibleTo(window.get()));
+  session().setModel(session().model().withCrop({0.25, 0.25, 0.5, 0.5}));
+  const QRectF image = canvas->imageRect();
+  EXPECT_NEAR(image.width() / image.height(), 1.5, 1e-6);
+  const double w = image.width(), h = image.height();
+
+  const struct {
+    const char* name;
+    QPointF from;  // in unit coordinates of the crop's start rectangle: (0,0) top-left, (1,1) bottom-right
+    QPointF by;    // screen points
+    PhotoCropUnitRect expected;
+  } cases[] = {
+      {"move", {0.5, 0.5}, {60, 30}, {0.25 + 60 / w, 0.25 + 30 / h, 0.5, 0.5}},
+      {"right edge", {1, 0.5}, {30, 0}, {0.25, 0.25, 0.5 + 30 / w, 0.5}},
+      {"top edge", {0.5, 0}, {0, -20}, {0.25, 0.25 - 20 / h, 0.5, 0.5 + 20 / h}},
+      {"top-left corner", {0, 0}, {-40, -10}, {0.25 - 40 / w, 0.25 - 10 / h, 0.5 + 40 / w, 0.5 + 10 / h}},
+      {"past the image", {0.5, 0.5}, {1000, 0}, {0.5, 0.25, 0.5, 0.5}},
+  };
+  for (const auto& c : cases) {
+    session().setModel(session().model().withCrop({0.25, 0.25, 0.5, 0.5}));
+    const QRectF frame = canvas->cropRect();
+    const QPointF start(frame.left() + c.from.x() * frame.width(), frame.top() + c.from.y() * frame.height());
+    drag(*canvas, start, start + c.by);
+    const auto crop = session().model().crop;
+    EXPECT_NEAR(crop.x, c.expected.x, 1e-6) << c.name;
+    EXPECT_NEAR(crop.y, c.expected.y, 1e-6) << c.name;
+    EXPECT_NEAR(crop.width, c.expected.width, 1e-6) << c.name;
+    EXPECT_NEAR(crop.height, c.expected.height, 1e-6) << c.name;
+  }
+
+  // With a 1:1 lock an edge drag keeps the frame square in pixels, about the other axis's centre.
+  session().applyAspect(CropAspectLock::square());
+  const QRectF square = canvas->cropRect();
+  EXPECT_NEAR(square.width(), square.height(), 0.5);
+  drag(*canvas, QPointF(square.right(), square.center().y()),
+       QPointF(square.right() + 24, square.center().y()));
+  const QRectF grown = canvas->cropRect();
+  EXPECT_NEAR(grown.width(), square.width() + 24, 0.5);
+  EXPECT_NEAR(grown.height(), grown.width(), 0.5);
+  EXPECT_NEAR(grown.center().y(), square.center().y(), 0.5);
+  screenshot(*canvas, "crop-canvas");
+
+  // No session for the selected photo: the canvas steps aside.
+  session().cancelCrop();
+  EXPECT_FALSE(canvas->isVisibleTo(window.get()));
+}
+
+}  // namespace
+}  // namespace kelmora
