@@ -1,5 +1,7 @@
 #include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
 
+#include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
+#include "Mac/Viewer/Views/ShootingInspector.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
 #include "Mac/Workspace/Views/ShootingOpenWithMenu.hpp"
 #include "Mac/Workspace/Views/ShootingPlayerView.hpp"
@@ -17,6 +19,8 @@ void installShootingLiveViewParts() {
   parts.player = makeShootingPlayerPart;
   parts.keyMonitor = makeShootingWorkspaceKeyMonitor;
   parts.openWithMenu = populateShootingOpenWithMenu;
+  parts.inspector = makeShootingInspectorPart;
+  parts.cropCanvas = makeShootingCropCanvas;
 }
 
 }  // namespace kelmora
