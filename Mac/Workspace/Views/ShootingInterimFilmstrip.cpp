@@ -12,6 +12,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 
 namespace kelmora {
 
@@ -46,9 +47,9 @@ QString fileName(const std::string& path) {
   return QString::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
-QIcon thumbIcon(const ShootingFilmstripItem& item) {
-  const ImageBitmapRef& bitmap = item.thumb.bitmap;
-  if (!bitmap || item.thumb.filmstripPlaceholder) return {};
+QIcon thumbIcon(const ShootingDisplayImage& thumb) {
+  const ImageBitmapRef& bitmap = thumb.bitmap;
+  if (!bitmap || thumb.filmstripPlaceholder) return {};
   QImage view(bitmap->pixels().data(), bitmap->width(), bitmap->height(),
               static_cast<qsizetype>(bitmap->stride()), QImage::Format_ARGB32_Premultiplied);
   return QIcon(QPixmap::fromImage(view.copy()));
@@ -79,6 +80,7 @@ ShootingInterimFilmstrip::ShootingInterimFilmstrip(ShootingLiveViewContext& cont
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setIconSize(QSize(48, 48));
   list_->setUniformItemSizes(true);
+  list_->setTextElideMode(Qt::ElideMiddle);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   list_->installEventFilter(this);
   list_->viewport()->installEventFilter(this);
@@ -95,6 +97,31 @@ ShootingInterimFilmstrip::ShootingInterimFilmstrip(ShootingLiveViewContext& cont
   subscriptions_.push_back(model.reviewFilter.subscribe(again, {.skipFirst = true}));
   subscriptions_.push_back(model.attributeBrowse.subscribe(again, {.skipFirst = true}));
   refresh();
+}
+
+ShootingInterimFilmstrip::~ShootingInterimFilmstrip() {
+  forgetThumbnails();
+}
+
+void ShootingInterimFilmstrip::forgetThumbnails() {
+  if (auto thumbnails = context_.workspace->thumbnails()) {
+    for (const auto& [id, token] : thumbTokens_) (void)thumbnails->removeFilmstripBitmapHandler(id, token);
+  }
+  thumbTokens_.clear();
+}
+
+void ShootingInterimFilmstrip::observeThumbnails() {
+  forgetThumbnails();
+  auto thumbnails = context_.workspace->thumbnails();
+  if (!thumbnails) return;
+  for (const auto& id : listedIDs()) {
+    thumbTokens_[id] = thumbnails->observeFilmstripBitmap(id, [this, id](const ShootingDisplayImage& image) {
+      for (int index = 0; index < list_->count(); ++index) {
+        QListWidgetItem* row = list_->item(index);
+        if (row->data(kIDRole).toString().toStdString() == id) row->setIcon(thumbIcon(image));
+      }
+    });
+  }
 }
 
 void ShootingInterimFilmstrip::setStrip(FilmstripPlacement placement, double, int, bool) {
@@ -124,12 +151,13 @@ void ShootingInterimFilmstrip::refresh() {
   if (ids != listedIDs()) {
     list_->clear();
     for (const auto& item : layout.items) {
-      auto* row = new QListWidgetItem(thumbIcon(item), fileName(item.path), list_);
+      auto* row = new QListWidgetItem(thumbIcon(item.thumb), fileName(item.path), list_);
       row->setData(kIDRole, QString::fromStdString(item.id));
     }
+    observeThumbnails();
   } else {
     for (int index = 0; index < list_->count(); ++index) {
-      if (list_->item(index)->icon().isNull()) list_->item(index)->setIcon(thumbIcon(layout.items[index]));
+      if (list_->item(index)->icon().isNull()) list_->item(index)->setIcon(thumbIcon(layout.items[index].thumb));
     }
   }
   const auto& chosen = model.selectedPhotoIDs.value();

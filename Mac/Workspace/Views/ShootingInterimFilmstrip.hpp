@@ -1,9 +1,12 @@
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Observation/Subscription.hpp"
+#include "Shared/Foundation/UUID.hpp"
 
 class QComboBox;
 class QListWidget;
@@ -18,6 +21,7 @@ namespace kelmora {
 class ShootingInterimFilmstrip : public ShootingFilmstripPart {
  public:
   ShootingInterimFilmstrip(ShootingLiveViewContext& context, QWidget* parent);
+  ~ShootingInterimFilmstrip() override;
   void setStrip(FilmstripPlacement placement, double extent, int columnsPreference, bool live) override;
 
   QListWidget* list() const { return list_; }
@@ -32,11 +36,15 @@ class ShootingInterimFilmstrip : public ShootingFilmstripPart {
  private:
   void pressed(QListWidgetItem* item);
   void showContextMenu(const QPoint& at);
+  // Each listed photo's thumbnail reaches its row through the thumbnails' cell handler.
+  void observeThumbnails();
+  void forgetThumbnails();
 
   ShootingLiveViewContext& context_;
   QComboBox* filters_ = nullptr;
   QListWidget* list_ = nullptr;
   std::vector<Subscription> subscriptions_;
+  std::map<std::string, UUID> thumbTokens_;
   bool refreshing_ = false;
 };
 
