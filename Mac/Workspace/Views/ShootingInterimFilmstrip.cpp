@@ -157,7 +157,8 @@ void ShootingInterimFilmstrip::refresh() {
     observeThumbnails();
   } else {
     for (int index = 0; index < list_->count(); ++index) {
-      if (list_->item(index)->icon().isNull()) list_->item(index)->setIcon(thumbIcon(layout.items[index].thumb));
+      if (list_->item(index)->icon().isNull())
+        list_->item(index)->setIcon(thumbIcon(layout.items[index].thumb));
     }
   }
   const auto& chosen = model.selectedPhotoIDs.value();

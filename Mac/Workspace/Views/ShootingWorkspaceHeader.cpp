@@ -224,14 +224,9 @@ void ShootingWorkspaceHeader::arrangeStatus() {
   const int available = std::max(0, width() - 32 - (completed_ ? 0 : kMarkSize + 10));
   twoLines_ = metrics.horizontalAdvance(statusText_) > available;
   status_->setWordWrap(twoLines_);
-  if (!twoLines_) {
-    status_->setText(statusText_);
-    status_->setMaximumHeight(QWIDGETSIZE_MAX);
-    return;
-  }
-  // At most two lines; what does not fit is cut off below the second.
   status_->setText(statusText_);
-  status_->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
+  // One line, or at most two; what does not fit is cut off below the second.
+  status_->setFixedHeight(metrics.lineSpacing() * (twoLines_ ? 2 : 1) + 2);
 }
 
 }  // namespace kelmora

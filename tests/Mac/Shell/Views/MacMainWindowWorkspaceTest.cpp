@@ -31,8 +31,9 @@ struct WindowOverShooting : test::WorkspaceShootingFixture {
     installShootingLiveViewParts();
     MacMainWindowModel::Environment environment;
     environment.defaults = defaults;
-    window = std::make_unique<MacMainWindow>(*adapter, std::make_shared<PlaceholderIPhoneDiscovery>(),
-                                             std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
+    window =
+        std::make_unique<MacMainWindow>(*adapter, std::make_shared<PlaceholderIPhoneDiscovery>(),
+                                        std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
     window->resize(1180, 760);
     window->show();
     QApplication::setActiveWindow(window.get());

@@ -34,8 +34,9 @@ namespace kelmora::test {
 // committed through the store, and settings of the test's own.
 struct WorkspaceShootingFixture {
   XdgSandbox sandbox;
-  std::shared_ptr<Defaults> defaults = std::make_shared<Defaults>(
-      "app.kelmora", sandbox.configHome() / "workspace-test.json", Defaults::Options{.autoFlushDelay = std::nullopt});
+  std::shared_ptr<Defaults> defaults =
+      std::make_shared<Defaults>("app.kelmora", sandbox.configHome() / "workspace-test.json",
+                                 Defaults::Options{.autoFlushDelay = std::nullopt});
   std::unique_ptr<MacReceiverShellAdapter> adapter;
   kelmora::testing::ImageFixtures fixtures;
   UUID shootingID;
@@ -55,8 +56,10 @@ struct WorkspaceShootingFixture {
     photoIDs.push_back(commit("a", "IMG_0001.jpg", fixtures.twoTone("still.jpg")));
     photoIDs.push_back(commit("b", "IMG_0002.heic", fixtures.twoTone("still.heic")));
     photoIDs.push_back(commit("c", "IMG_0003.mp4", h264("clip.mp4")));
-    const auto live = commit("d", "IMG_0004.heic", fixtures.twoTone("live.heic"), ShootingMediaType::livePhoto);
-    commit("d", "IMG_0004.mov", h264("live.mov"), ShootingMediaType::livePhoto, ShootingResourceRole::pairedVideo);
+    const auto live =
+        commit("d", "IMG_0004.heic", fixtures.twoTone("live.heic"), ShootingMediaType::livePhoto);
+    commit("d", "IMG_0004.mov", h264("live.mov"), ShootingMediaType::livePhoto,
+           ShootingResourceRole::pairedVideo);
     photoIDs.push_back(live);
     adapter->live().publishLiveShootingStatus();
     MainQueue::runUntilIdle();
