@@ -13,6 +13,7 @@
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
 
 namespace kelmora {
 
@@ -233,6 +234,19 @@ void ShootingInterimFilmstrip::showContextMenu(const QPoint& at) {
     parts.openWithMenu(menu.addMenu(QString::fromStdString(L::text("shooting.open.with"))), context_, files);
   }
   if (parts.groupMenu) parts.groupMenu(&menu, context_, ids);
+  auto offer = [&](const std::function<void(const std::set<std::string>&)>& action, std::string_view key,
+                   const char* name) {
+    if (!action) return;
+    QAction* entry = menu.addAction(QString::fromStdString(L::text(key)));
+    entry->setObjectName(name);
+    connect(entry, &QAction::triggered, this, [action, ids] { action(ids); });
+  };
+  if (!menu.isEmpty()) menu.addSeparator();
+  offer(onExportOriginals, "shooting.export.originals.action", "exportOriginals");
+  offer(onConvert, "shooting.convert.action", "convertPhotos");
+  if (context_.inputs().onTransferToShooting && model.reviewingLiveSessionID.value()) {
+    offer(onTransfer, "shooting.transfer.moveTo", "transferPhotos");
+  }
   if (context_.requestTrash) {
     if (!menu.isEmpty()) menu.addSeparator();
     QAction* trash = menu.addAction(QString::fromStdString(L::text("shooting.mac.trash.action")));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,11 @@ class ShootingInterimFilmstrip : public ShootingFilmstripPart {
   ShootingInterimFilmstrip(ShootingLiveViewContext& context, QWidget* parent);
   ~ShootingInterimFilmstrip() override;
   void setStrip(FilmstripPlacement placement, double extent, int columnsPreference, bool live) override;
+
+  // The view's photo actions its context menu offers (each hidden while unset).
+  std::function<void(const std::set<std::string>& ids)> onExportOriginals;
+  std::function<void(const std::set<std::string>& ids)> onConvert;
+  std::function<void(const std::set<std::string>& ids)> onTransfer;
 
   QListWidget* list() const { return list_; }
   QComboBox* filters() const { return filters_; }

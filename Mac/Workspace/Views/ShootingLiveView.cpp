@@ -120,7 +120,13 @@ void ShootingLiveView::buildParts() {
   body_ = new QWidget(this);
   body_->setObjectName("workspaceBody");
   filmstrip_ = parts.filmstrip ? parts.filmstrip(context_, body_) : nullptr;
-  if (filmstrip_ == nullptr) filmstrip_ = new ShootingInterimFilmstrip(context_, body_);
+  if (filmstrip_ == nullptr) {
+    auto* interim = new ShootingInterimFilmstrip(context_, body_);
+    interim->onExportOriginals = [this](const std::set<std::string>& ids) { beginOriginalExport(ids); };
+    interim->onConvert = [this](const std::set<std::string>& ids) { beginConvertExport(ids); };
+    interim->onTransfer = [this](const std::set<std::string>& ids) { beginTransfer(ids); };
+    filmstrip_ = interim;
+  }
   viewer_ = parts.viewer ? parts.viewer(context_, body_) : nullptr;
   if (viewer_ == nullptr) {
     interimViewer_ = new ShootingInterimViewer(context_, body_);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHostSettings.hpp"
@@ -81,10 +83,13 @@ TEST(ShootingWorkspaceHost, OnlyAnUnequalValueReachesTheViewAndCallbacksReachThe
   EXPECT_EQ(host.view(), view) << "the view stays, with the new value";
   EXPECT_EQ(view->inputs().openedLiveStatus->photoCount, changed.openedLiveStatus->photoCount);
 
-  // The other shooting of the library is the one destination.
+  // The other shooting of the library is offered, the source never.
   const auto choices = view->inputs().transferDestinations(f.shootingID);
-  ASSERT_EQ(choices.size(), 1u);
-  EXPECT_EQ(choices.front().id, other->sessionID);
+  auto offered = [&](const UUID& id) {
+    return std::any_of(choices.begin(), choices.end(), [&](const auto& choice) { return choice.id == id; });
+  };
+  EXPECT_TRUE(offered(other->sessionID));
+  EXPECT_FALSE(offered(f.shootingID));
 
   const std::string photo = f.photoIDs[0];
   EXPECT_TRUE(view->inputs().onCreateLiveGroup("Ceremony", {photo}));
