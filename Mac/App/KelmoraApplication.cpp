@@ -36,6 +36,7 @@
 #include "Mac/Shell/Views/ShellWidgets.hpp"
 #include "Mac/Shell/Views/ShootingPanels.hpp"
 #include "Mac/Shell/Views/WindowKeyMonitor.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Platform/Updater/Updater.hpp"
@@ -160,6 +161,8 @@ int runApplication(int argc, char** argv) {
   QApplication::setApplicationName("Kelmora");
   QApplication::setOrganizationDomain("kelmora.app");
   installApplicationIdentity();
+  // Before any window: every workspace view is built from the installed parts.
+  installShootingLiveViewParts();
   WindowKeyMonitor windowKeys;
   app.installEventFilter(&windowKeys);
   // Closing the last window leaves the application running; a later start or the menu brings it back.

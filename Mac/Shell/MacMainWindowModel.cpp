@@ -8,6 +8,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/ReceiveDeviceList.hpp"
 #include "Platform/Defaults/Defaults.hpp"
+#include "Shared/Workspace/ShootingWorkspacePresentation.hpp"
 
 namespace kelmora {
 
@@ -111,10 +112,9 @@ bool MacMainWindowModel::showingShootingWorkspace() const {
   if (*mainMode != MacMainMode::shooting) {
     return false;
   }
-  if (receiver_.openedLiveSessionID()) {
-    return true;
-  }
-  return workspace().sessionState().has_value() && !workspace().workspaceSuppressed();
+  return ShootingWorkspacePresentation::shows(receiver_.openedLiveSessionID().has_value(),
+                                              workspace().sessionState().has_value(),
+                                              workspace().workspaceSuppressed());
 }
 
 bool MacMainWindowModel::sectionScrollHidden() const {

@@ -81,6 +81,8 @@ class MacReceiverShellAdapter final : public ShellReceiver {
   void setOnPresentReceiveDevice(std::function<void(const std::string& deviceID)> callback) override;
   void setOnConsoleSessionChanged(std::function<void(bool active)> callback) override;
   ShellShootingWorkspace& imageCaptureShooting() override { return *workspace_; }
+  ShootingWorkspaceAssembly* workspaceAssembly() override { return assembly_.get(); }
+  ReceiverLiveSide* liveSide() override { return live_.get(); }
   // Over the session index, the live side and the workspace model, revealing in the file manager.
   std::unique_ptr<ShootingsOverviewModel> makeShootingsOverview(ShootingsOverviewModel::Hooks hooks) override;
 

@@ -17,6 +17,8 @@
 namespace kelmora {
 
 class MacReceiverService;
+class ReceiverLiveSide;
+class ShootingWorkspaceAssembly;
 
 // What the windows need of the receiver: link, pairing and shooting state, and the few operations the
 // main window starts. Main queue only; `changes` is sent on the main queue after any value read here
@@ -88,6 +90,11 @@ class ShellReceiver {
 
   // The one shooting workspace model, owned by the receiver.
   virtual ShellShootingWorkspace& imageCaptureShooting() = 0;
+  // What the workspace view is built over: the model with its components, and the live side whose
+  // operations its callbacks reach. Null when this receiver has none (the section then shows its
+  // placeholder); both live as long as this object.
+  virtual ShootingWorkspaceAssembly* workspaceAssembly() { return nullptr; }
+  virtual ReceiverLiveSide* liveSide() { return nullptr; }
 
   // The shootings overview bound to this receiver's shootings, libraries and actions. `hooks` carries the
   // window's actions and panels; the receiver fills the hooks it serves itself (notices, library errors,

@@ -26,6 +26,7 @@
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/PairingSheet.hpp"
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
+#include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Shell/MacSparkleController.hpp"
 #include "Mac/Shell/Views/AboutBox.hpp"
 #include "Mac/Shell/Views/ElidedLabel.hpp"
@@ -34,7 +35,10 @@
 #include "Mac/Shell/Views/SceneRegistry.hpp"
 #include "Mac/Shell/Views/ShellWidgets.hpp"
 #include "Mac/Shell/Views/WindowFrameAutosave.hpp"
+#include "Mac/Workspace/Views/ShootingLiveView.hpp"
+#include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
 #include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Undo/UndoManager.hpp"
 #include "Platform/Updater/Updater.hpp"
 #include "Shared/Identity/AppBrand.hpp"
 
@@ -101,13 +105,14 @@ MacMainWindow::MacMainWindow(ShellReceiver& receiver, std::shared_ptr<ShellIPhon
                              std::shared_ptr<ShellIPhoneSend> send,
                              MacMainWindowModel::Environment environment, std::shared_ptr<Updater> updater,
                              QWidget* parent)
-    : QMainWindow(parent), updater_(std::move(updater)) {
+    : QMainWindow(parent), undoManager_(std::make_shared<UndoManager>()), updater_(std::move(updater)) {
   setObjectName("main");
   setWindowTitle(toQString(AppBrand::name));
   setMinimumSize(850, 560);
   resize(1180, 760);
   std::shared_ptr<Defaults> frameDefaults =
       environment.defaults ? environment.defaults : Defaults::standard();
+  defaults_ = frameDefaults;
   new WindowFrameAutosave(*this, std::move(frameDefaults), std::string(kFrameName));
   model_ = std::make_unique<MacMainWindowModel>(receiver, std::move(discovery), std::move(send),
                                                 std::move(environment));
@@ -149,6 +154,8 @@ void MacMainWindow::buildMenus() {
   QAction* quit = file->addAction(text("mac.menu.quit"));
   quit->setShortcut(QKeySequence::Quit);
   connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+
+  buildEditMenu(bar);
 
   QMenu* view = bar->addMenu(text("mac.menu.view"));
   for (const SectionCommand& command : kSectionCommands) {
@@ -201,6 +208,38 @@ void MacMainWindow::buildMenus() {
         },
         {.skipFirst = true}));
   }
+}
+
+void MacMainWindow::buildEditMenu(QMenuBar* bar) {
+  QMenu* edit = bar->addMenu(text("mac.menu.edit"));
+  edit->setObjectName("editMenu");
+  undo_ = edit->addAction(text("mac.menu.undo"));
+  undo_->setObjectName("undo");
+  undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  redo_ = edit->addAction(text("mac.menu.redo"));
+  redo_->setObjectName("redo");
+  redo_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  std::weak_ptr<UndoManager> weak = undoManager_;
+  connect(undo_, &QAction::triggered, this, [weak] {
+    if (auto manager = weak.lock()) manager->undo();
+  });
+  connect(redo_, &QAction::triggered, this, [weak] {
+    if (auto manager = weak.lock()) manager->redo();
+  });
+  subscriptions_.push_back(undoManager_->changes().subscribe([this] { refreshEditMenu(); }));
+  refreshEditMenu();
+}
+
+void MacMainWindow::refreshEditMenu() {
+  // "Undo Pick": the named step, or the bare command while nothing can be undone.
+  auto title = [](std::string_view plain, std::string_view named, const std::string& name) {
+    if (name.empty()) return text(plain);
+    return toQString(L::format(named, {CatalogArgument(name)}));
+  };
+  undo_->setEnabled(undoManager_->canUndo());
+  undo_->setText(title("mac.menu.undo", "mac.menu.undo_named", undoManager_->undoActionName()));
+  redo_->setEnabled(undoManager_->canRedo());
+  redo_->setText(title("mac.menu.redo", "mac.menu.redo_named", undoManager_->redoActionName()));
 }
 
 void MacMainWindow::buildToolbar() {
@@ -435,10 +474,19 @@ void MacMainWindow::refreshSection() {
         ShootingsOverviewModel* overview = model_->shootingsOverview();
         if (overview != nullptr) {
           // Until the overview's view exists, the library's shootings by name (peer text: plain only).
+          // A row opens its shooting in the workspace.
           for (const ShootingHistoryLiveSummary& summary : overview->inputs().liveSessions) {
-            auto* row = new ElidedLabel(toQString(summary.name), content);
+            auto* row = new QPushButton(content);
             row->setObjectName("overviewShooting");
-            row->setAlignment(Qt::AlignCenter);
+            row->setFlat(true);
+            row->setCursor(Qt::PointingHandCursor);
+            // A button draws its text as given; the name stays plain text.
+            row->setText(toQString(summary.name).replace('&', "&&"));
+            const UUID sessionID = summary.sessionID;
+            connect(row, &QPushButton::clicked, this, [this, sessionID] {
+              if (ShootingsOverviewModel* overview = model_->shootingsOverview())
+                overview->openLive(sessionID);
+            });
             layout->addWidget(row);
           }
         }
@@ -505,31 +553,27 @@ void MacMainWindow::refreshWorkspace() {
   sidebar_->setVisible(!showing);
   if (!showing) {
     workspaceLayer_->hide();
+    // The workspace view goes with the section; the next opening starts it afresh.
     delete workspaceContent_;
     workspaceContent_ = nullptr;
+    workspaceHost_ = nullptr;
+    workspacePlaceholder_ = nullptr;
+    livePanel_ = nullptr;
+    livePanelDivider_ = nullptr;
     workspaceSidebar_->hide();
     dimming_->hide();
     workspaceSidebarShown_ = false;
     return;
   }
-  delete workspaceContent_;
-  workspaceContent_ = new QWidget(workspaceLayer_);
-  workspaceContent_->setObjectName("shootingWorkspace");
-  auto* layout = new QVBoxLayout(workspaceContent_);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  if (model_->receiver().openedLiveSessionID()) {
-    QWidget* panel = makeShellPlaceholder(text("mac.shell.placeholder.livePanel"), workspaceContent_);
-    panel->setObjectName("liveShootingPanel");
-    layout->addWidget(panel, 0);
-    auto* divider = new QFrame(workspaceContent_);
-    divider->setFrameShape(QFrame::HLine);
-    layout->addWidget(divider);
+  if (workspaceContent_ == nullptr) {
+    workspaceContent_ = new QWidget(workspaceLayer_);
+    workspaceContent_->setObjectName("shootingWorkspace");
+    auto* layout = new QVBoxLayout(workspaceContent_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    static_cast<QVBoxLayout*>(workspaceLayer_->layout())->addWidget(workspaceContent_);
   }
-  QWidget* host = makeShellPlaceholder(text("mac.shell.placeholder.workspace"), workspaceContent_);
-  host->setObjectName("shootingWorkspaceHost");
-  layout->addWidget(host, 1);
-  static_cast<QVBoxLayout*>(workspaceLayer_->layout())->addWidget(workspaceContent_);
+  refreshWorkspaceHost();
   workspaceContent_->show();
   workspaceLayer_->show();
   workspaceLayer_->raise();
@@ -561,6 +605,54 @@ void MacMainWindow::refreshWorkspace() {
     dimming_->raise();
     workspaceSidebar_->raise();
   }
+}
+
+void MacMainWindow::refreshWorkspaceHost() {
+  auto* layout = static_cast<QVBoxLayout*>(workspaceContent_->layout());
+  ShellReceiver& receiver = model_->receiver();
+  const bool wantsPanel = receiver.openedLiveSessionID().has_value();
+  if (wantsPanel && livePanel_ == nullptr) {
+    livePanel_ = makeShellPlaceholder(text("mac.shell.placeholder.livePanel"), workspaceContent_);
+    livePanel_->setObjectName("liveShootingPanel");
+    layout->insertWidget(0, livePanel_, 0);
+    auto* divider = new QFrame(workspaceContent_);
+    divider->setFrameShape(QFrame::HLine);
+    livePanelDivider_ = divider;
+    layout->insertWidget(1, livePanelDivider_);
+  } else if (!wantsPanel && livePanel_ != nullptr) {
+    delete livePanel_;
+    delete livePanelDivider_;
+    livePanel_ = nullptr;
+    livePanelDivider_ = nullptr;
+  }
+  if (workspacePlaceholder_ != nullptr) return;
+  ShootingWorkspaceAssembly* assembly = receiver.workspaceAssembly();
+  if (assembly == nullptr) {
+    // A receiver without a workspace model: the section says the workspace is not there.
+    workspacePlaceholder_ = makeShellPlaceholder(text("mac.shell.placeholder.workspace"), workspaceContent_);
+    workspacePlaceholder_->setObjectName("shootingWorkspaceHost");
+    layout->addWidget(workspacePlaceholder_, 1);
+    return;
+  }
+  ShootingWorkspaceHost::Sources sources;
+  sources.workspace = assembly;
+  sources.receiver = receiver.receiverService();
+  sources.live = receiver.liveSide();
+  sources.sessionIndex = &ShootingSessionIndex::shared();
+  sources.onChooseDestination = [this] { model_->showShootingDestination.set(true); };
+  ShootingLiveViewInputs inputs = ShootingWorkspaceHost::makeInputs(sources);
+  if (workspaceHost_ != nullptr) {
+    workspaceHost_->update(std::move(inputs));
+    return;
+  }
+  workspaceHost_ = new ShootingWorkspaceHost(std::move(inputs), defaults_, workspaceContent_);
+  workspaceHost_->setUndoManager(undoManager_);
+  workspaceHost_->view()->onConvertHandoff = [](const std::vector<std::string>&, const std::string&,
+                                                const std::optional<UUID>&) {
+    // Until the conversion section takes photos over, it opens empty.
+    NotificationCenter::shared().post(NavigateToImageConvertNotification{});
+  };
+  layout->addWidget(workspaceHost_, 1);
 }
 
 QDialog* MacMainWindow::visibleSheet(const QString& name) const {

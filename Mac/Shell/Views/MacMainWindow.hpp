@@ -13,6 +13,7 @@
 
 class QAction;
 class QDialog;
+class QMenuBar;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -22,7 +23,10 @@ class QVBoxLayout;
 
 namespace kelmora {
 
+class Defaults;
 class MacMainSidebar;
+class ShootingWorkspaceHost;
+class UndoManager;
 class Updater;
 
 // The application's main window (scene "main", titled "Kelmora"): a sidebar beside the selected section
@@ -55,6 +59,12 @@ class MacMainWindow : public QMainWindow {
   QWidget* imageConvertLayer() const { return imageConvertLayer_; }
   QAction* sidebarToggleAction() const { return sidebarToggle_; }
   QAction* checkForUpdatesAction() const { return checkForUpdates_; }
+  QAction* undoAction() const { return undo_; }
+  QAction* redoAction() const { return redo_; }
+  // The window's undo manager; the shooting workspace registers its steps with it.
+  const std::shared_ptr<UndoManager>& undoManager() const { return undoManager_; }
+  // The shooting workspace while the section shows it (null otherwise, or for a receiver without one).
+  ShootingWorkspaceHost* workspaceHost() const { return workspaceHost_; }
   // The sheet of a flag that is shown now, or null.
   QDialog* visibleSheet(const QString& name) const;
 
@@ -66,6 +76,9 @@ class MacMainWindow : public QMainWindow {
 
  private:
   void buildMenus();
+  void buildEditMenu(QMenuBar* bar);
+  void refreshEditMenu();
+  void refreshWorkspaceHost();
   void buildToolbar();
   void buildBody();
   void scheduleRefresh();
@@ -79,6 +92,8 @@ class MacMainWindow : public QMainWindow {
                  const std::function<void()>& closed);
 
   std::unique_ptr<MacMainWindowModel> model_;
+  std::shared_ptr<Defaults> defaults_;
+  std::shared_ptr<UndoManager> undoManager_;
   std::shared_ptr<Updater> updater_;
   std::vector<Subscription> subscriptions_;
   bool refreshQueued_ = false;
@@ -98,6 +113,10 @@ class MacMainWindow : public QMainWindow {
   QWidget* sectionArea_ = nullptr;
   QWidget* workspaceLayer_ = nullptr;
   QWidget* workspaceContent_ = nullptr;
+  QWidget* livePanel_ = nullptr;
+  QWidget* livePanelDivider_ = nullptr;
+  ShootingWorkspaceHost* workspaceHost_ = nullptr;
+  QWidget* workspacePlaceholder_ = nullptr;
   QWidget* dimming_ = nullptr;
   MacMainSidebar* workspaceSidebar_ = nullptr;
   bool workspaceSidebarShown_ = false;
@@ -105,6 +124,8 @@ class MacMainWindow : public QMainWindow {
   QAction* sidebarToggle_ = nullptr;
   QAction* settings_ = nullptr;
   QAction* checkForUpdates_ = nullptr;
+  QAction* undo_ = nullptr;
+  QAction* redo_ = nullptr;
   std::map<QString, QPointer<QDialog>> sheets_;
 };
 

@@ -1,0 +1,46 @@
+#include "Mac/Workspace/Views/ShootingInterimViewer.hpp"
+
+#include <QPainter>
+
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
+
+namespace kelmora {
+
+ShootingInterimViewer::ShootingInterimViewer(ShootingLiveViewContext& context, QWidget* parent)
+    : ShootingViewerPart(parent), context_(context) {
+  setObjectName("interimViewer");
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  setMinimumSize(120, 120);
+  subscriptions_.push_back(context_.workspace->viewer()->largePreview.subscribe(
+      [this](const std::optional<ShootingDisplayImage>& preview) {
+        image_ = QImage();
+        if (preview && preview->bitmap) {
+          const ImageBitmap& bitmap = *preview->bitmap;
+          // A copy: the bitmap may go once the viewer moves on.
+          image_ = QImage(bitmap.pixels().data(), bitmap.width(), bitmap.height(),
+                          static_cast<qsizetype>(bitmap.stride()), QImage::Format_ARGB32_Premultiplied)
+                       .copy();
+        }
+        update();
+      }));
+}
+
+void ShootingInterimViewer::setHundredPercent(bool hundred) {
+  hundred_ = hundred;
+  update();
+}
+
+void ShootingInterimViewer::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(0x1e, 0x1e, 0x1e));
+  if (image_.isNull()) return;
+  QSizeF size = image_.size();
+  if (!hundred_) size.scale(QSizeF(width(), height()), Qt::KeepAspectRatio);
+  const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                      size.height());
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(target, image_);
+}
+
+}  // namespace kelmora

@@ -1,0 +1,497 @@
+#include "Mac/Workspace/Views/ShootingLiveView.hpp"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Receiver/ShootingSessionIndex.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
+#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
+#include "Mac/Workspace/Views/ShootingInterimFilmstrip.hpp"
+#include "Mac/Workspace/Views/ShootingInterimInspector.hpp"
+#include "Mac/Workspace/Views/ShootingInterimViewer.hpp"
+#include "Mac/Workspace/Views/ShootingSplitHandle.hpp"
+#include "Mac/Workspace/Views/ShootingWorkspaceHeader.hpp"
+#include "Mac/Workspace/Views/ShootingWorkspaceHostSettings.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Undo/UndoManager.hpp"
+#include "Shared/Workspace/ShootingWorkspaceLayout.hpp"
+
+namespace kelmora {
+
+namespace Settings = ShootingWorkspaceSettings;
+namespace Layout = ShootingWorkspaceLayout;
+
+namespace {
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  line->setForegroundRole(QPalette::Mid);
+  return line;
+}
+
+int pixels(double points) {
+  return static_cast<int>(points + 0.5);
+}
+
+}  // namespace
+
+ShootingLiveView::ShootingLiveView(ShootingLiveViewInputs inputs, std::shared_ptr<Defaults> defaults,
+                                   QWidget* parent)
+    : QWidget(parent),
+      inputs_(std::move(inputs)),
+      defaults_(defaults ? std::move(defaults) : Defaults::standard()) {
+  setObjectName("shootingLiveView");
+  setFocusPolicy(inputs_.interactive ? Qt::StrongFocus : Qt::NoFocus);
+  setAutoFillBackground(true);
+  fillContext();
+  buildParts();
+  buildBody();
+  observeModel();
+  refreshNow();
+}
+
+ShootingLiveView::~ShootingLiveView() {
+  alive_ = false;
+  keyMonitor_.reset();
+  // Leaving the workspace: nothing plays on and the presentation window closes.
+  if (inputs_.workspace != nullptr) {
+    if (auto viewer = inputs_.workspace->viewer()) viewer->stopPlayback();
+    model().blocksFollowLatestNavigation = false;
+    model().presentationMirror().closeForShootingExit();
+  }
+  subscriptions_.clear();
+  settingObservations_.clear();
+  for (auto& [name, widget] : presented_) {
+    if (widget) widget->disconnect(this);
+  }
+}
+
+ImageCaptureBackgroundShootingService& ShootingLiveView::model() const {
+  return *inputs_.workspace->model();
+}
+
+Defaults& ShootingLiveView::defaults() const {
+  return *defaults_;
+}
+
+void ShootingLiveView::fillContext() {
+  context_.workspace = inputs_.workspace;
+  context_.inputs = [this]() -> const ShootingLiveViewInputs& { return inputs_; };
+  context_.undoManager = [this] { return undoManager_; };
+  // The view's own commands go in before any part is built; a part may replace one it owns.
+  context_.requestTrash = [this](const std::set<std::string>& ids) {
+    std::vector<std::string> ordered;
+    for (const auto& item : actionItemsFor(ids)) ordered.push_back(item.id);
+    requestTrash(ordered);
+  };
+  context_.toggleZoom = [this] {
+    zoom_.token += 1;
+    zoom_.kind = zoom_.kind == ZoomKind::fit ? ZoomKind::hundred : ZoomKind::fit;
+    if (interimViewer_ != nullptr) interimViewer_->setHundredPercent(zoom_.kind == ZoomKind::hundred);
+  };
+  context_.togglePlayback = [this] { return player_ != nullptr && player_->togglePlayback(); };
+}
+
+std::vector<ShootingFilmstripItem> ShootingLiveView::actionItemsFor(const std::set<std::string>& ids) const {
+  std::vector<ShootingFilmstripItem> items;
+  if (ids.empty()) return items;
+  for (const auto& item : model().visibleFilmstripLayout().items) {
+    if (ids.contains(item.id)) items.push_back(item);
+  }
+  if (!items.empty()) return items;
+  for (const auto& item : model().filmstripItems.value()) {
+    if (ids.contains(item.id)) items.push_back(item);
+  }
+  return items;
+}
+
+void ShootingLiveView::buildParts() {
+  const ShootingLiveViewParts& parts = ShootingLiveViewParts::installed();
+  body_ = new QWidget(this);
+  body_->setObjectName("workspaceBody");
+  filmstrip_ = parts.filmstrip ? parts.filmstrip(context_, body_) : nullptr;
+  if (filmstrip_ == nullptr) {
+    auto* interim = new ShootingInterimFilmstrip(context_, body_);
+    interim->onExportOriginals = [this](const std::set<std::string>& ids) { beginOriginalExport(ids); };
+    interim->onConvert = [this](const std::set<std::string>& ids) { beginConvertExport(ids); };
+    interim->onTransfer = [this](const std::set<std::string>& ids) { beginTransfer(ids); };
+    filmstrip_ = interim;
+  }
+  viewer_ = parts.viewer ? parts.viewer(context_, body_) : nullptr;
+  if (viewer_ == nullptr) {
+    interimViewer_ = new ShootingInterimViewer(context_, body_);
+    viewer_ = interimViewer_;
+  }
+  viewer_->installEventFilter(this);
+  if (parts.player) {
+    player_ = parts.player(context_, viewer_);
+    if (player_ != nullptr) player_->hide();
+  }
+  inspector_ = parts.inspector ? parts.inspector(context_, body_) : nullptr;
+  if (inspector_ == nullptr) inspector_ = new ShootingInterimInspector(context_, body_);
+
+  using Axis = ShootingSplitDrag::Axis;
+  leadingHandle_ = new ShootingSplitHandle(
+      Axis::horizontal, Layout::leadingFilmstripWidth, true,
+      {[this] {
+         return Layout::current(liveFilmstripWidthLeading_, defaults().get(Settings::filmstripWidthLeading));
+       },
+       [this](double value) {
+         liveFilmstripWidthLeading_ = value;
+         applySizes(true);
+       }},
+      [this](double value) {
+        defaults().set(Settings::filmstripWidthLeading, value);
+        liveFilmstripWidthLeading_.reset();
+        applySizes(false);
+      },
+      body_);
+  leadingHandle_->setObjectName("leadingFilmstripHandle");
+  bottomHandle_ = new ShootingSplitHandle(
+      Axis::vertical, Layout::bottomFilmstripHeight, false,
+      {[this] {
+         return Layout::current(liveFilmstripHeightBottom_, defaults().get(Settings::filmstripHeightBottom));
+       },
+       [this](double value) {
+         liveFilmstripHeightBottom_ = value;
+         applySizes(true);
+       }},
+      [this](double value) {
+        defaults().set(Settings::filmstripHeightBottom, value);
+        liveFilmstripHeightBottom_.reset();
+        applySizes(false);
+      },
+      body_);
+  bottomHandle_->setObjectName("bottomFilmstripHandle");
+  inspectorHandle_ = new ShootingSplitHandle(
+      Axis::horizontal, Layout::inspectorWidth, false,
+      {[this] { return Layout::current(liveInspectorWidth_, defaults().get(Settings::inspectorWidth)); },
+       [this](double value) {
+         liveInspectorWidth_ = value;
+         applySizes(true);
+       }},
+      [this](double value) {
+        defaults().set(Settings::inspectorWidth, value);
+        liveInspectorWidth_.reset();
+        applySizes(false);
+      },
+      body_);
+  inspectorHandle_->setObjectName("inspectorHandle");
+}
+
+void ShootingLiveView::buildBody() {
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(0);
+  header_ = new ShootingWorkspaceHeader(this);
+  header_->onBack = [this] { handleBack(); };
+  header_->fillSessionMenu = [this](QMenu* menu) { fillSessionMenu(menu); };
+  column_->addWidget(header_);
+  headerDivider_ = divider(this);
+  column_->addWidget(headerDivider_);
+  // The selection workflow row sits here while group browsing is on (refreshTop).
+  column_->addWidget(body_, 1);
+
+  bodyRow_ = new QHBoxLayout(body_);
+  bodyRow_->setContentsMargins(0, 0, 0, 0);
+  bodyRow_->setSpacing(0);
+  auto* centre = new QWidget(body_);
+  centre->setObjectName("workspaceCentre");
+  centre_ = new QVBoxLayout(centre);
+  centre_->setContentsMargins(0, 0, 0, 0);
+  centre_->setSpacing(0);
+  bodyRow_->addWidget(centre, 1);
+  bodyRow_->addWidget(inspectorHandle_);
+  bodyRow_->addWidget(inspector_);
+  shownPlacementRaw_ = defaults().get(Settings::filmstripPlacement);
+  arrangeBody();
+
+  settingObservations_.push_back(
+      defaults().observe(std::string(Settings::filmstripPlacement.name),
+                         [this](auto) { QTimer::singleShot(0, this, [this] { placementChanged(); }); }));
+  for (const auto* key :
+       {&Settings::filmstripWidthLeading, &Settings::filmstripHeightBottom, &Settings::inspectorWidth}) {
+    settingObservations_.push_back(defaults().observe(std::string(key->name), [this](auto) {
+      QTimer::singleShot(0, this, [this] {
+        filmstripScrollToken_ += 1;
+        applySizes(false);
+      });
+    }));
+  }
+}
+
+FilmstripPlacement ShootingLiveView::placement() const {
+  return filmstripPlacementFromRaw(shownPlacementRaw_);
+}
+
+double ShootingLiveView::shownLeadingWidth() const {
+  return Layout::shown(Layout::leadingFilmstripWidth, liveFilmstripWidthLeading_,
+                       defaults().get(Settings::filmstripWidthLeading));
+}
+
+double ShootingLiveView::shownBottomHeight() const {
+  return Layout::shown(Layout::bottomFilmstripHeight, liveFilmstripHeightBottom_,
+                       defaults().get(Settings::filmstripHeightBottom));
+}
+
+double ShootingLiveView::shownInspectorWidth() const {
+  return Layout::shown(Layout::inspectorWidth, liveInspectorWidth_, defaults().get(Settings::inspectorWidth));
+}
+
+void ShootingLiveView::arrangeBody() {
+  // Filmstrip and its handle go where the placement puts them; viewer, inspector handle and inspector
+  // always stay. Nothing animates.
+  bodyRow_->removeWidget(filmstrip_);
+  bodyRow_->removeWidget(leadingHandle_);
+  centre_->removeWidget(viewer_);
+  centre_->removeWidget(bottomHandle_);
+  centre_->removeWidget(filmstrip_);
+  filmstrip_->setMinimumSize(0, 0);
+  filmstrip_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  centre_->addWidget(viewer_, 1);
+  if (placement() == FilmstripPlacement::bottom) {
+    leadingHandle_->hide();
+    centre_->addWidget(bottomHandle_);
+    centre_->addWidget(filmstrip_);
+    bottomHandle_->show();
+  } else {
+    bottomHandle_->hide();
+    bodyRow_->insertWidget(0, filmstrip_);
+    bodyRow_->insertWidget(1, leadingHandle_);
+    leadingHandle_->show();
+  }
+  filmstrip_->show();
+  applySizes(false);
+}
+
+void ShootingLiveView::applySizes(bool live) {
+  const FilmstripPlacement where = placement();
+  const double extent = where == FilmstripPlacement::bottom ? shownBottomHeight() : shownLeadingWidth();
+  if (where == FilmstripPlacement::bottom) {
+    filmstrip_->setFixedHeight(pixels(extent));
+  } else {
+    filmstrip_->setFixedWidth(pixels(extent));
+  }
+  inspector_->setFixedWidth(pixels(shownInspectorWidth()));
+  const int columns = static_cast<int>(defaults().get(Settings::filmstripColumns));
+  filmstrip_->setStrip(where, extent, columns, live);
+  if (player_ != nullptr) player_->setGeometry(viewer_->rect());
+}
+
+void ShootingLiveView::placementChanged() {
+  if (!alive_) return;
+  const std::string raw = defaults().get(Settings::filmstripPlacement);
+  if (raw == shownPlacementRaw_) return;
+  shownPlacementRaw_ = raw;
+  liveFilmstripWidthLeading_.reset();
+  liveFilmstripHeightBottom_.reset();
+  filmstripScrollToken_ += 1;
+  arrangeBody();
+}
+
+void ShootingLiveView::observeModel() {
+  auto& m = model();
+  subscriptions_.push_back(m.objectWillChange().subscribe([this] { scheduleRefresh(); }));
+  if (auto removal = inputs_.workspace->removal()) {
+    subscriptions_.push_back(removal->objectWillChange().subscribe([this] { scheduleRefresh(); }));
+  }
+  if (inputs_.sessionIndex != nullptr) {
+    subscriptions_.push_back(inputs_.sessionIndex->sessions().subscribe(
+        [this](const auto&) { scheduleRefresh(); }, {.skipFirst = true}));
+  }
+  subscriptions_.push_back(
+      m.selectedPhotoID.subscribe([this](const auto&) { selectedPhotoChanged(); }, {.skipFirst = true}));
+  subscriptions_.push_back(m.reviewingLiveSessionID.subscribe(
+      [this](const std::optional<UUID>& reviewing) {
+        if (!reviewing) model().presentationMirror().closeForShootingExit();
+      },
+      {.skipFirst = true}));
+  subscriptions_.push_back(
+      m.attributeBrowse.subscribe([this](const auto&) { filmstripScrollToken_ += 1; }, {.skipFirst = true}));
+  shownSelectedID_ = m.selectedPhotoID.value();
+}
+
+void ShootingLiveView::selectedPhotoChanged() {
+  if (model().selectedPhotoID.value() == shownSelectedID_) return;
+  shownSelectedID_ = model().selectedPhotoID.value();
+  stopPlayback();
+  // Every new photo opens fitted.
+  zoom_.token += 1;
+  zoom_.kind = ZoomKind::fit;
+  if (interimViewer_ != nullptr) interimViewer_->setHundredPercent(false);
+  updatePlayer();
+}
+
+void ShootingLiveView::stopPlayback() {
+  if (player_ != nullptr) player_->show(nullptr);
+  if (auto viewer = inputs_.workspace->viewer()) viewer->stopPlayback();
+}
+
+void ShootingLiveView::updatePlayer() {
+  if (player_ == nullptr) return;
+  const auto item = selected();
+  const bool plays = item && (item->mediaType == ShootingMediaType::video ||
+                              item->mediaType == ShootingMediaType::livePhoto);
+  player_->setVisible(plays);
+  player_->setGeometry(viewer_->rect());
+  player_->raise();
+  player_->show(plays ? &*item : nullptr);
+}
+
+void ShootingLiveView::scheduleRefresh() {
+  if (refreshQueued_) return;
+  refreshQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (refreshQueued_) refreshNow();
+  });
+}
+
+void ShootingLiveView::refreshNow() {
+  refreshQueued_ = false;
+  refreshTop();
+  refreshHeader();
+  syncPresentations();
+}
+
+void ShootingLiveView::setInputs(ShootingLiveViewInputs inputs) {
+  inputs_ = std::move(inputs);
+  context_.workspace = inputs_.workspace;
+  setFocusPolicy(inputs_.interactive ? Qt::StrongFocus : Qt::NoFocus);
+  refreshNow();
+}
+
+void ShootingLiveView::setUndoManager(std::shared_ptr<UndoManager> manager) {
+  undoManager_ = std::move(manager);
+  if (isVisible()) model().setUndoManager(undoManager_);
+}
+
+void ShootingLiveView::refreshTop() {
+  header_->setVisible(inputs_.showsHeader);
+  headerDivider_->setVisible(inputs_.showsHeader);
+  const bool wantsWorkflow = model().liveGroupBrowseEnabled.value();
+  if (wantsWorkflow && workflow_ == nullptr) {
+    if (const auto& make = ShootingLiveViewParts::installed().selectionWorkflowControls) {
+      workflow_ = make(context_, this);
+      if (workflow_ != nullptr) {
+        const int at = column_->indexOf(body_);
+        column_->insertWidget(at, workflow_);
+        workflowDivider_ = divider(this);
+        column_->insertWidget(at + 1, workflowDivider_);
+      }
+    }
+  } else if (!wantsWorkflow && workflow_ != nullptr) {
+    delete workflow_;
+    workflow_ = nullptr;
+    delete workflowDivider_;
+    workflowDivider_ = nullptr;
+  }
+}
+
+void ShootingLiveView::refreshHeader() {
+  if (!inputs_.showsHeader) return;
+  auto& m = model();
+  ShootingWorkspaceHeaderFacts facts;
+  facts.session = m.session.value();
+  facts.reviewingLiveShooting = m.reviewingLiveSessionID.value().has_value();
+  facts.liveReviewTitle = m.liveReviewTitle.value();
+  if (auto record = currentRecord()) facts.customTitle = record->customTitle();
+  facts.destinationLabel = m.destinationLabel.value();
+  facts.transferringCount = m.transferringCount.value();
+  facts.errorCount = m.errorCount.value();
+  if (facts.session && m.receivedCount.value() > 0) {
+    facts.transferredLabel = L::count("count.files_received", m.receivedCount.value());
+  }
+  if (facts.session) {
+    const UUID sessionID = facts.session->sessionID;
+    facts.historicalPhotoCount = [&m, sessionID]() -> std::int64_t {
+      if (!m.ledger().records) return 0;
+      std::int64_t count = 0;
+      for (const auto& row : m.ledger().records(sessionID)) {
+        if (row.status == ShootingPhotoTransferState::received && !row.destinationPath.empty()) ++count;
+      }
+      return count;
+    };
+  }
+  header_->show(facts);
+}
+
+void ShootingLiveView::handleBack() {
+  auto& m = model();
+  if (m.reviewingLiveSessionID.value()) {
+    m.dismissLiveHistory();
+  } else if (m.isCompletedReview()) {
+    m.dismissCompletedReview();
+  } else {
+    m.suppressWorkspace();
+  }
+}
+
+void ShootingLiveView::fillSessionMenu(QMenu* menu) {
+  if (const auto& fill = ShootingLiveViewParts::installed().sessionMenu) fill(menu, context_);
+}
+
+std::optional<ShootingFilmstripItem> ShootingLiveView::selected() const {
+  const auto& id = model().selectedPhotoID.value();
+  if (!id) return std::nullopt;
+  for (const auto& item : model().filmstripItems.value()) {
+    if (item.id == *id) return item;
+  }
+  return std::nullopt;
+}
+
+std::set<std::string> ShootingLiveView::actionIDs() const {
+  if (!model().selectedPhotoIDs.value().empty()) return model().selectedPhotoIDs.value();
+  if (const auto& id = model().selectedPhotoID.value()) return {*id};
+  return {};
+}
+
+std::vector<ShootingFilmstripItem> ShootingLiveView::actionItems() const {
+  return actionItemsFor(actionIDs());
+}
+
+std::optional<ShootingSessionRecord> ShootingLiveView::currentRecord() const {
+  const auto& session = model().session.value();
+  if (!session || inputs_.sessionIndex == nullptr) return std::nullopt;
+  for (const auto& record : inputs_.sessionIndex->sessions().value()) {
+    if (record.sessionID == session->sessionID) return record;
+  }
+  return std::nullopt;
+}
+
+void ShootingLiveView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The window's undo manager is the model's while the view is shown.
+  model().setUndoManager(undoManager_);
+  if (!keyMonitor_ && inputs_.interactive) {
+    if (const auto& make = ShootingLiveViewParts::installed().keyMonitor) keyMonitor_ = make(context_, this);
+  }
+  applySizes(false);
+}
+
+void ShootingLiveView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (event->spontaneous()) return;
+  keyMonitor_.reset();
+  stopPlayback();
+  model().blocksFollowLatestNavigation = false;
+  model().presentationMirror().closeForShootingExit();
+}
+
+bool ShootingLiveView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == viewer_ && event->type() == QEvent::Resize && player_ != nullptr) {
+    player_->setGeometry(viewer_->rect());
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace kelmora
