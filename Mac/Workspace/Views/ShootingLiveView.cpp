@@ -74,6 +74,12 @@ ShootingLiveView::~ShootingLiveView() {
   for (auto& [name, widget] : presented_) {
     if (widget) widget->disconnect(this);
   }
+  // The parts hold the context, a member of this view: they go while it still exists, not later with
+  // the widget's children.
+  const QObjectList owned = children();
+  for (QObject* child : owned) {
+    if (auto* widget = qobject_cast<QWidget*>(child)) delete widget;
+  }
 }
 
 ImageCaptureBackgroundShootingService& ShootingLiveView::model() const {
