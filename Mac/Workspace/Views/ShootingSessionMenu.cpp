@@ -1,6 +1,8 @@
 #include "Mac/Workspace/Views/ShootingSessionMenu.hpp"
 
 #include <QMenu>
+#include <QPainter>
+#include <QToolButton>
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
@@ -49,6 +51,27 @@ void openDestination(const ShootingSessionMenuActions& actions) {
     return;
   }
   DispatchQueue::global().async([folder = held->rootPath] { (void)SystemWorkspace::open(folder); });
+}
+
+QIcon ellipsisCircle(const QColor& color) {
+  QIcon icon;
+  for (int scale : {1, 2}) {
+    const int side = 16 * scale;
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.2 * scale));
+    painter.drawEllipse(QRectF(0.75 * scale, 0.75 * scale, side - 1.5 * scale, side - 1.5 * scale));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    for (double x : {4.5, 8.0, 11.5})
+      painter.drawEllipse(QPointF(x * scale, 8.0 * scale), 1.1 * scale, 1.1 * scale);
+    painter.end();
+    pixmap.setDevicePixelRatio(scale);
+    icon.addPixmap(pixmap);
+  }
+  return icon;
 }
 
 }  // namespace
@@ -102,6 +125,25 @@ void fillShootingSessionMenu(QMenu* menu, ShootingLiveViewContext& context,
       if (const auto& manage = context.inputs().onManageDestination) manage();
     });
   }
+}
+
+QToolButton* makeShootingSessionMenuButton(ShootingLiveViewContext& context, QWidget* parent,
+                                           ShootingSessionMenuActions actions) {
+  auto* button = new QToolButton(parent);
+  button->setAutoRaise(true);
+  button->setPopupMode(QToolButton::InstantPopup);
+  button->setFixedSize(28, 24);
+  button->setIconSize(QSize(16, 16));
+  button->setIcon(ellipsisCircle(button->palette().color(QPalette::ButtonText)));
+  button->setStyleSheet("QToolButton::menu-indicator { image: none; }");
+  button->setAccessibleName(catalog("shooting.workspace.actions"));
+  button->setToolTip(catalog("shooting.workspace.actions"));
+  auto* menu = new QMenu(button);
+  button->setMenu(menu);
+  // Built as it opens, so the entries follow the session and the model as they are then.
+  QObject::connect(menu, &QMenu::aboutToShow, menu,
+                   [menu, &context, actions] { fillShootingSessionMenu(menu, context, actions); });
+  return button;
 }
 
 }  // namespace kelmora

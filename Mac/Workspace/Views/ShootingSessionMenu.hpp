@@ -11,6 +11,8 @@
 #include "Mac/Workspace/ShootingWorkspaceRemovalHost.hpp"
 
 class QMenu;
+class QToolButton;
+class QWidget;
 
 namespace kelmora {
 
@@ -38,5 +40,10 @@ struct ShootingSessionMenuActions {
 // time the menu is about to show. Main thread.
 void fillShootingSessionMenu(QMenu* menu, ShootingLiveViewContext& context,
                              ShootingSessionMenuActions actions = {});
+
+// The header's actions button (an ellipsis in a circle, 28 by 24, no menu indicator) whose menu is
+// filled by fillShootingSessionMenu each time it opens. Qt owns it through `parent`.
+QToolButton* makeShootingSessionMenuButton(ShootingLiveViewContext& context, QWidget* parent,
+                                           ShootingSessionMenuActions actions = {});
 
 }  // namespace kelmora

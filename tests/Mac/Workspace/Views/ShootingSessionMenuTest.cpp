@@ -4,6 +4,7 @@
 #include "Mac/Workspace/Views/ShootingSessionMenu.hpp"
 
 #include <QMenu>
+#include <QToolButton>
 
 #include "Mac/Foundation/L.hpp"
 #include "tests/Mac/Workspace/Views/ShootingActionViewsFixture.hpp"
@@ -65,6 +66,57 @@ TEST_F(ShootingSessionMenuTest, EntriesOfALibraryReviewAndTheOpenFolder) {
             (QStringList{catalog("shooting.mac.open"), catalog("shooting.mac.change")}));
   destination->actions()[0]->trigger();  // unavailable: nothing opens, nothing is said
   EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(ShootingSessionMenuTest, TheActionsButtonFillsItsMenuAsItOpens) {
+  QToolButton* button = makeShootingSessionMenuButton(context, window.get());
+  EXPECT_EQ(button->size(), QSize(28, 24));
+  EXPECT_EQ(button->accessibleName(), catalog("shooting.workspace.actions"));
+  ASSERT_NE(button->menu(), nullptr);
+  EXPECT_TRUE(button->menu()->actions().isEmpty());
+  Q_EMIT button->menu()->aboutToShow();
+  ASSERT_FALSE(button->menu()->actions().isEmpty());
+  EXPECT_EQ(button->menu()->actions().first()->text(), catalog("shooting.history.rename"));
+}
+
+TEST_F(ShootingSessionMenuTest, ACompletedReviewOffersDeleteButNoChange) {
+  ShootingSessionWire wire;
+  wire.sessionID = UUID::random();
+  wire.startedAt = Date::fromSecondsSince1970(1'700'000'000);
+  wire.sourceDeviceID = "phone-1";
+  wire.destinationID = "dest-1";
+  index->noteStarted(wire, "Pictures");
+  index->noteCompleted(wire, wire.startedAt.addingSeconds(60), "Pictures", 0);
+  index->rename(wire.sessionID, std::string_view("  Studio day "));
+  MainQueue::runUntilIdle();
+  std::optional<ShootingSessionRecord> record;
+  for (const auto& entry : index->records()) {
+    if (entry.sessionID == wire.sessionID) record = entry;
+  }
+  ASSERT_TRUE(record);
+  ASSERT_TRUE(model().presentCompletedSession(*record));
+  MainQueue::runUntilIdle();
+
+  std::vector<std::string> drafts;
+  int deletes = 0;
+  ShootingSessionMenuActions actions;
+  actions.beginRename = [&](const std::string& draft) { drafts.push_back(draft); };
+  actions.requestDelete = [&] { ++deletes; };
+  QMenu menu(window.get());
+  fillShootingSessionMenu(&menu, context, actions);
+  const QStringList shown = titles(menu);
+  ASSERT_GE(shown.size(), 3);
+  EXPECT_EQ(shown.mid(0, 3),
+            (QStringList{catalog("shooting.history.rename"), "-", catalog("shooting.history.delete")}));
+  menu.actions()[0]->trigger();
+  menu.actions()[2]->trigger();
+  EXPECT_EQ(drafts, (std::vector<std::string>{"Studio day"}));  // the trimmed title
+  EXPECT_EQ(deletes, 1);
+  if (QMenu* destination = menu.actions().last()->menu()) {
+    EXPECT_FALSE(titles(*destination).contains(catalog("shooting.mac.change")));
+  } else {
+    EXPECT_TRUE(model().destinationLabel.value().empty());  // nothing to name: no submenu at all
+  }
 }
 
 }  // namespace
