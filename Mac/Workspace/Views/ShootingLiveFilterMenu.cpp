@@ -4,6 +4,7 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/Views/ShootingSelectionWorkflowObservation.hpp"
 #include "Shared/Filmstrip/ShootingReviewFilterRules.hpp"
 #include "Shared/Workspace/ShootingLiveFilterMenuRules.hpp"
 
@@ -31,7 +32,10 @@ ShootingLiveFilterMenu::ShootingLiveFilterMenu(std::shared_ptr<ImageCaptureBackg
   setToolTip(QString::fromStdString(
       L::text(includesSelection ? "shooting.selection.more.help" : "shooting.review.filter")));
   connect(menu_, &QMenu::aboutToShow, this, [this] { rebuildMenu(); });
-  if (service) modelChanges_ = service->objectWillChange().subscribe([this] { refresh(); });
+  if (service) {
+    modelChanges_ =
+        observeShootingModelFields([this] { refresh(); }, service->reviewFilter, service->selectionFilter);
+  }
   refresh();
   rebuildMenu();
 }

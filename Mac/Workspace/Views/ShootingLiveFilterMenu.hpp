@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <memory>
 
 #include <QToolButton>
@@ -38,7 +40,7 @@ class ShootingLiveFilterMenu : public QToolButton {
   bool includesSelection_;
   QString title_;
   QMenu* menu_;
-  Subscription modelChanges_;
+  std::vector<Subscription> modelChanges_;
 };
 
 }  // namespace kelmora

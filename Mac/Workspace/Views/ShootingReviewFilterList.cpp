@@ -6,6 +6,7 @@
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/Views/ShootingLiveFilterMenu.hpp"
 #include "Mac/Workspace/Views/ShootingSelectionSwitch.hpp"
+#include "Mac/Workspace/Views/ShootingSelectionWorkflowObservation.hpp"
 #include "Shared/Filmstrip/ShootingReviewFilterRules.hpp"
 
 namespace kelmora {
@@ -35,7 +36,10 @@ ShootingReviewFilterList::ShootingReviewFilterList(
   }
   menu_ = new ShootingLiveFilterMenu(service, false, this);
   column->addWidget(menu_, 0, Qt::AlignLeft);
-  if (service) modelChanges_ = service->objectWillChange().subscribe([this] { refresh(); });
+  if (service) {
+    modelChanges_ =
+        observeShootingModelFields([this] { refresh(); }, service->filmstripItems, service->reviewFilter);
+  }
   refresh();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <memory>
 
 #include <QWidget>
@@ -34,7 +36,7 @@ class ShootingReviewFilterList : public QWidget {
   ShootingSelectionSwitchSegment* picks_;
   ShootingSelectionSwitchSegment* rejected_;
   ShootingLiveFilterMenu* menu_;
-  Subscription modelChanges_;
+  std::vector<Subscription> modelChanges_;
 };
 
 }  // namespace kelmora

@@ -10,6 +10,7 @@
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
 #include "Mac/Workspace/Views/ShootingReviewMarkGlyph.hpp"
+#include "Mac/Workspace/Views/ShootingSelectionWorkflowObservation.hpp"
 #include "Shared/Workspace/ShootingReviewKeys.hpp"
 
 namespace kelmora {
@@ -100,7 +101,9 @@ ShootingReviewMarkControls::ShootingReviewMarkControls(ShootingLiveViewContext& 
     if (auto* model = modelOf(context_)) model->setAdvanceAfterRating(on);
   });
   if (auto* model = modelOf(context_)) {
-    modelChanges_ = model->objectWillChange().subscribe([this] { refresh(); });
+    modelChanges_ =
+        observeShootingModelFields([this] { refresh(); }, model->filmstripItems, model->selectedPhotoIDs,
+                                   model->selectedPhotoID, model->advanceAfterRating());
   }
   refresh();
 }

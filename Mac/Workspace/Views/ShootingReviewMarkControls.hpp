@@ -54,7 +54,7 @@ class ShootingReviewMarkControls : public QWidget {
   ShootingKeyCap* pickCap_;
   ShootingKeyCap* rejectCap_;
   QCheckBox* advance_;
-  Subscription modelChanges_;
+  std::vector<Subscription> modelChanges_;
 };
 
 // The registry's `reviewControls`. `typedCharacter` gives the keys' characters in the current layout;

@@ -7,6 +7,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/Views/ShootingReviewMarkGlyph.hpp"
+#include "Mac/Workspace/Views/ShootingSelectionWorkflowObservation.hpp"
 #include "Shared/Text/CatalogFormat.hpp"
 
 namespace kelmora {
@@ -122,7 +123,11 @@ ShootingSelectionSwitch::ShootingSelectionSwitch(
   connect(rejected_, &QAbstractButton::clicked, this, [this] { press(Segment::rejected); });
   setMinimumHeight(36);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  if (service) modelChanges_ = service->objectWillChange().subscribe([this] { refresh(); });
+  if (service) {
+    modelChanges_ = observeShootingModelFields(
+        [this] { refresh(); }, service->filmstripItems, service->reviewFilter, service->selectionFilter,
+        service->attributeBrowse, service->liveGroupBrowse, service->liveGroupBrowseEnabled);
+  }
   refresh();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <optional>
 
 #include <QAbstractButton>
@@ -72,7 +74,7 @@ class ShootingSelectionSwitch : public QFrame {
   ShootingSelectionSwitchSegment* all_;
   ShootingSelectionSwitchSegment* chosen_;
   ShootingSelectionSwitchSegment* rejected_;
-  Subscription modelChanges_;
+  std::vector<Subscription> modelChanges_;
 };
 
 }  // namespace kelmora

@@ -14,6 +14,7 @@
 #include "Mac/Workspace/Views/ShootingAttributeFilterBar.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
 #include "Mac/Workspace/Views/ShootingSelectionSwitch.hpp"
+#include "Mac/Workspace/Views/ShootingSelectionWorkflowObservation.hpp"
 #include "Shared/Workspace/ShootingLiveFilterMenuRules.hpp"
 
 namespace kelmora {
@@ -138,7 +139,11 @@ ShootingSelectionWorkflowControls::ShootingSelectionWorkflowControls(ShootingLiv
   row->addWidget(handOff(convert_, "image_convert.shooting.action",
                          &ShootingSelectionWorkflowActions::beginConvertExport));
 
-  if (model) modelChanges_ = model->objectWillChange().subscribe([this] { refresh(); });
+  if (model) {
+    modelChanges_ =
+        observeShootingModelFields([this] { refresh(); }, model->attributeBrowse, model->reviewFilter,
+                                   model->liveAttributeCatalog, model->selectedPhotoIDs);
+  }
   refresh();
 }
 

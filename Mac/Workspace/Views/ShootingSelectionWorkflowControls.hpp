@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <functional>
 #include <set>
 #include <string>
@@ -64,7 +66,7 @@ class ShootingSelectionWorkflowControls : public QWidget {
   QFrame* divider_;
   QPushButton* export_;
   QPushButton* convert_;
-  Subscription modelChanges_;
+  std::vector<Subscription> modelChanges_;
 };
 
 // The registry's `selectionWorkflowControls`.
