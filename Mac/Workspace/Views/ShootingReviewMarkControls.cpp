@@ -1,7 +1,9 @@
 #include "Mac/Workspace/Views/ShootingReviewMarkControls.hpp"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -70,6 +72,8 @@ ShootingReviewMarkControls::ShootingReviewMarkControls(ShootingLiveViewContext& 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
+  // The row may be narrower than one line needs: it stacks then (resizeEvent).
+  row->setSizeConstraint(QLayout::SetNoConstraint);
   auto pair = [&](QToolButton*& button, ShootingKeyCap*& cap) {
     auto* group = new QHBoxLayout();
     group->setSpacing(1);
@@ -106,6 +110,24 @@ ShootingReviewMarkControls::ShootingReviewMarkControls(ShootingLiveViewContext& 
                                    model->selectedPhotoID, model->advanceAfterRating());
   }
   refresh();
+}
+
+bool ShootingReviewMarkControls::isStacked() const {
+  return static_cast<QBoxLayout*>(layout())->direction() == QBoxLayout::TopToBottom;
+}
+
+void ShootingReviewMarkControls::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The row as one line needs both button groups, the checkbox and their spacing.
+  auto* row = static_cast<QBoxLayout*>(layout());
+  const int buttons =
+      2 * (pick_->sizeHint().width() + 1) + pickCap_->sizeHint().width() + rejectCap_->sizeHint().width() + 6;
+  const bool stack = event->size().width() < buttons + 6 + advance_->sizeHint().width();
+  const auto direction = stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+  if (row->direction() == direction) return;
+  row->setDirection(direction);
+  row->setSpacing(stack ? 4 : 6);
+  row->setAlignment(advance_, stack ? Qt::AlignLeft : Qt::Alignment());
 }
 
 QString ShootingReviewMarkControls::rejectHelp() const {

@@ -26,9 +26,9 @@ std::vector<ShootingFilmstripItem> shootingActionItems(const ImageCaptureBackgro
                                                        const std::set<std::string>& ids);
 
 // The inspector's review row: the pick and reject buttons over the action photos, each followed by
-// the key cap of its key, and the checkbox that makes marking move on to the next photo. Every press
-// goes to the model's applyPick/applyReject with the action photos as they are at the press. Follows
-// the model while it lives (it holds it weakly); main thread.
+// the key cap of its key, and the checkbox that makes marking move on to the next photo (below the
+// buttons when the row does not fit the width). Every press goes to the model's applyPick/applyReject
+// with the action photos as they are at the press. Follows the model while it lives; main thread.
 class ShootingReviewMarkControls : public QWidget {
   Q_OBJECT
 
@@ -43,6 +43,11 @@ class ShootingReviewMarkControls : public QWidget {
   QCheckBox* advanceCheckBox() const { return advance_; }
   // The title of the reject control for the current action photos (without the key).
   QString rejectHelp() const;
+  // True while the checkbox sits below the buttons because the row does not fit the width.
+  bool isStacked() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void refresh();

@@ -124,6 +124,17 @@ TEST_F(ShootingReviewMarkControlsTest, TheAdvanceCheckboxIsTheModelsSetting) {
   EXPECT_EQ(model().selectedPhotoID.value(), ids[1]);  // marking moved on
 }
 
+TEST_F(ShootingReviewMarkControlsTest, ANarrowInspectorPutsTheCheckboxBelowTheButtons) {
+  ShootingReviewMarkControls controls(context, {}, window.get());
+  window->show();  // a hidden widget hears of its size only when shown
+  controls.resize(600, 40);
+  EXPECT_FALSE(controls.isStacked());
+  controls.resize(90, 80);
+  EXPECT_TRUE(controls.isStacked());
+  controls.resize(600, 40);
+  EXPECT_FALSE(controls.isStacked());
+}
+
 TEST_F(ShootingReviewMarkControlsTest, MarkPairShowsTheMarksItIsGivenAndCallsItsActions) {
   int picks = 0;
   int rejects = 0;
