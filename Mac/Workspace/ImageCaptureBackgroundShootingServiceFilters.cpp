@@ -9,6 +9,7 @@
 #include "Shared/Filmstrip/ShootingFilmstripOrdering.hpp"
 #include "Shared/Filmstrip/ShootingReviewFilterRules.hpp"
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
+#include "Shared/Workspace/ShootingFavoriteBrowse.hpp"
 
 namespace kelmora {
 
@@ -67,20 +68,9 @@ bool ImageCaptureBackgroundShootingService::passesFilmstripFilters(
   const bool attributesMatch = !browse.isActive() || browse.matches(mapOf(*entry));
   if (!liveGroupBrowseEnabled.value()) return attributesMatch;
   if (!attributesMatch) return false;
-  switch (selectionFilter.value()) {
-    case PhotoSelectionSlice::all:
-      return true;
-    case PhotoSelectionSlice::final: {
-      if (entry->pick) return true;
-      if (completedFavorites) return completedFavorites->contains(entry->id);
-      return favoritePhotoIDs().contains(entry->id);
-    }
-    case PhotoSelectionSlice::preselection:
-    case PhotoSelectionSlice::rejected:
-    case PhotoSelectionSlice::unreviewed:
-      return false;
-  }
-  return false;
+  static const std::set<std::string> none;
+  return ShootingFavoriteBrowse::includes(selectionFilter.value(), entry->pick,
+                                          completedFavorites ? *completedFavorites : none, entry->id);
 }
 
 std::vector<ShootingFilmstripItem> ImageCaptureBackgroundShootingService::sortedFilmstripItems(
@@ -143,9 +133,8 @@ void ImageCaptureBackgroundShootingService::setFilmstripGroupingMode(const Films
 
 void ImageCaptureBackgroundShootingService::updateReviewFilter(ShootingReviewFilter filter) {
   const auto previous = visiblePhotoIDs();
-  const ShootingReviewFilter next = (filter == reviewFilter.value() || filter == ShootingReviewFilter::all)
-                                        ? ShootingReviewFilter::all
-                                        : filter;
+  const ShootingReviewFilter next =
+      ShootingReviewFilterToggle::toggled(reviewFilter.value(), filter, ShootingReviewFilter::all);
   if (next == reviewFilter.value()) return;
   reviewFilter = next;
   reconcileSelection(previous);
@@ -153,9 +142,8 @@ void ImageCaptureBackgroundShootingService::updateReviewFilter(ShootingReviewFil
 
 void ImageCaptureBackgroundShootingService::updateSelectionFilter(PhotoSelectionSlice slice) {
   const auto previous = visiblePhotoIDs();
-  const PhotoSelectionSlice next = (slice == selectionFilter.value() || slice == PhotoSelectionSlice::all)
-                                       ? PhotoSelectionSlice::all
-                                       : slice;
+  const PhotoSelectionSlice next =
+      ShootingReviewFilterToggle::toggled(selectionFilter.value(), slice, PhotoSelectionSlice::all);
   if (next == selectionFilter.value()) return;
   selectionFilter = next;
   reconcileSelection(previous);
@@ -254,7 +242,7 @@ std::int64_t ImageCaptureBackgroundShootingService::selectionCount(PhotoSelectio
   for (const auto& entry : groupScopedFilmstripItems()) {
     if (entry.reject) continue;
     if (browse.isActive() && !browse.matches(mapOf(entry))) continue;
-    if (slice == PhotoSelectionSlice::final && !entry.pick && !favourites.contains(entry.id)) continue;
+    if (!ShootingFavoriteBrowse::includes(slice, entry.pick, favourites, entry.id)) continue;
     ++count;
   }
   return count;

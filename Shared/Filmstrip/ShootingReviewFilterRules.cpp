@@ -37,4 +37,38 @@ bool shootingReviewFilterIncludes(ShootingReviewFilter filter, bool pick, bool r
   return false;
 }
 
+ShootingReviewFilterTitle shootingReviewFilterTitle(ShootingReviewFilter filter) {
+  switch (filter) {
+    case ShootingReviewFilter::all:
+      return {"shooting.review.filter.all"};
+    case ShootingReviewFilter::picks:
+      return {"shooting.review.picks"};
+    case ShootingReviewFilter::rejected:
+      return {"shooting.review.rejected"};
+    case ShootingReviewFilter::unrated:
+      return {"shooting.review.unrated"};
+    case ShootingReviewFilter::atLeast1:
+      return {"\u2265 1", false};
+    case ShootingReviewFilter::atLeast2:
+      return {"\u2265 2", false};
+    case ShootingReviewFilter::atLeast3:
+      return {"\u2265 3", false};
+    case ShootingReviewFilter::atLeast4:
+      return {"\u2265 4", false};
+    case ShootingReviewFilter::exactly5:
+      return {"5", false};
+    case ShootingReviewFilter::red:
+      return {"shooting.review.color.red"};
+    case ShootingReviewFilter::yellow:
+      return {"shooting.review.color.yellow"};
+    case ShootingReviewFilter::green:
+      return {"shooting.review.color.green"};
+    case ShootingReviewFilter::blue:
+      return {"shooting.review.color.blue"};
+    case ShootingReviewFilter::purple:
+      return {"shooting.review.color.purple"};
+  }
+  return {"shooting.review.filter.all"};
+}
+
 }  // namespace kelmora

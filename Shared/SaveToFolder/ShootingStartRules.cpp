@@ -20,6 +20,35 @@ std::optional<std::string> presentID(std::optional<std::string_view> id) {
 
 KELMORA_JSON_ENUM(ShootingWorkflow, shootingWorkflowNames)
 
+std::string_view rawValue(ShootingIdleDestinationPick pick) {
+  return enumName(shootingIdleDestinationPickNames, pick).value_or("liveShooting");
+}
+
+std::optional<ShootingIdleDestinationPick> shootingIdleDestinationPickFromRaw(std::string_view text) {
+  return enumFromName(shootingIdleDestinationPickNames, text);
+}
+
+namespace ShootingBatchPresentation {
+
+ShootingBatchUICounter simulate(std::int64_t count, ShootingArrivalKind kind, bool followLatest,
+                                bool initiallySelected) {
+  if (count <= 0) return {};
+  std::int64_t changes = 0;
+  bool selected = initiallySelected;
+  std::int64_t lastPrimary = initiallySelected ? -1 : 0;
+  for (std::int64_t index = 0; index < count; ++index) {
+    const bool wantsPrimary = (kind == ShootingArrivalKind::manualBatch && !selected) ||
+                              (kind == ShootingArrivalKind::liveCapture && followLatest);
+    if (!wantsPrimary) continue;
+    if (!(selected && index == lastPrimary)) ++changes;
+    selected = true;
+    lastPrimary = index;
+  }
+  return {count, changes, changes, changes};
+}
+
+}  // namespace ShootingBatchPresentation
+
 std::string_view logToken(ShootingWorkflow workflow) {
   return workflow == ShootingWorkflow::saveToFolder ? "folder" : "live";
 }

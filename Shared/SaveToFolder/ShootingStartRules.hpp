@@ -2,6 +2,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -26,7 +27,17 @@ std::string_view logToken(ShootingWorkflow workflow);
 // Why photos are sent: the capture window shooting, or photos the user picked.
 enum class PhotoSendIntent { captureWindow, manualSelection };
 
+// Where photos go while no shooting is live; stored by its case name.
 enum class ShootingIdleDestinationPick { liveShooting, macFolder, iPhone, files };
+inline constexpr EnumName<ShootingIdleDestinationPick> shootingIdleDestinationPickNames[] = {
+    {ShootingIdleDestinationPick::liveShooting, "liveShooting"},
+    {ShootingIdleDestinationPick::macFolder, "macFolder"},
+    {ShootingIdleDestinationPick::iPhone, "iPhone"},
+    {ShootingIdleDestinationPick::files, "files"},
+};
+std::string_view rawValue(ShootingIdleDestinationPick pick);
+// Exactly one of the four names ("macfolder" is none).
+std::optional<ShootingIdleDestinationPick> shootingIdleDestinationPickFromRaw(std::string_view text);
 
 namespace ShootingDestinationRouting {
 bool opensImageCaptureWorkspace(PhotoSendIntent intent, ShootingWorkflow workflow);
@@ -71,6 +82,22 @@ struct ShootingArrivalDecision {
   bool startDepth = false;
   friend bool operator==(const ShootingArrivalDecision&, const ShootingArrivalDecision&) = default;
 };
+
+// How much interface work a batch of arriving photos causes in a workspace.
+struct ShootingBatchUICounter {
+  std::int64_t filmstripInserts = 0;
+  std::int64_t primaryChanges = 0;
+  std::int64_t viewerRetargets = 0;
+  std::int64_t depthRetargets = 0;
+  friend bool operator==(const ShootingBatchUICounter&, const ShootingBatchUICounter&) = default;
+};
+
+namespace ShootingBatchPresentation {
+// Live captures each become the shown photo while following the latest; a manual batch makes its first
+// photo the shown one only when nothing was selected. A count of 0 or less counts nothing.
+ShootingBatchUICounter simulate(std::int64_t count, ShootingArrivalKind kind, bool followLatest,
+                                bool initiallySelected);
+}  // namespace ShootingBatchPresentation
 
 namespace ShootingIncomingPhoto {
 // USB photos are live captures; so are camera files ("file:" identities) that carry no "|s:" part.

@@ -96,5 +96,44 @@ TEST(ShootingStartRules, ArrivalsRoutingAndBanners) {
   EXPECT_FALSE(ShootingMacWaitingCopy::showsWaitingForDevice(true, false));
 }
 
+TEST(ShootingStartRules, IdleDestinationNamesParseExactly) {
+  for (auto pick : {ShootingIdleDestinationPick::liveShooting, ShootingIdleDestinationPick::macFolder,
+                    ShootingIdleDestinationPick::iPhone, ShootingIdleDestinationPick::files}) {
+    EXPECT_EQ(shootingIdleDestinationPickFromRaw(rawValue(pick)), pick);
+  }
+  EXPECT_EQ(rawValue(ShootingIdleDestinationPick::iPhone), "iPhone");
+  EXPECT_EQ(shootingIdleDestinationPickFromRaw("macfolder"), std::nullopt);
+  EXPECT_EQ(shootingIdleDestinationPickFromRaw("Files"), std::nullopt);
+  EXPECT_EQ(shootingIdleDestinationPickFromRaw(""), std::nullopt);
+}
+
+TEST(ShootingStartRules, BatchPresentationCountsPrimaryChanges) {
+  struct Case {
+    std::int64_t count;
+    ShootingArrivalKind kind;
+    bool followLatest;
+    bool selected;
+    std::int64_t changes;
+  };
+  const Case cases[] = {
+      {3, ShootingArrivalKind::liveCapture, true, false, 3},
+      {3, ShootingArrivalKind::liveCapture, true, true, 3},
+      {3, ShootingArrivalKind::liveCapture, false, false, 0},
+      {5, ShootingArrivalKind::manualBatch, false, false, 1},
+      {5, ShootingArrivalKind::manualBatch, true, false, 1},
+      {5, ShootingArrivalKind::manualBatch, true, true, 0},
+      {1, ShootingArrivalKind::liveCapture, true, true, 1},
+  };
+  for (const Case& c : cases) {
+    const auto counter = ShootingBatchPresentation::simulate(c.count, c.kind, c.followLatest, c.selected);
+    EXPECT_EQ(counter, (ShootingBatchUICounter{c.count, c.changes, c.changes, c.changes}))
+        << c.count << " " << static_cast<int>(c.kind) << " " << c.followLatest << " " << c.selected;
+  }
+  for (std::int64_t count : {0, -2}) {
+    EXPECT_EQ(ShootingBatchPresentation::simulate(count, ShootingArrivalKind::liveCapture, true, false),
+              ShootingBatchUICounter{});
+  }
+}
+
 }  // namespace
 }  // namespace kelmora

@@ -1,0 +1,130 @@
+// Guards the review filter controls against rows, menu entries and switch segments that show one
+// filter while the model applies another, a choice that cannot be switched off again, and a filtered
+// filmstrip that still shows (or loses) the wrong photos.
+#include "Mac/Workspace/Views/ShootingLiveFilterMenu.hpp"
+
+#include <QMenu>
+#include <QTest>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Workspace/Views/ShootingReviewFilterList.hpp"
+#include "Mac/Workspace/Views/ShootingSelectionSwitch.hpp"
+#include "tests/Mac/Workspace/Views/ShootingActionViewsFixture.hpp"
+
+namespace kelmora {
+namespace {
+
+using F = ShootingReviewFilter;
+using Segment = ShootingSelectionSwitch::Segment;
+using IDs = std::vector<std::string>;
+
+class ShootingLiveFilterMenuTest : public test::ShootingActionViewsTest {
+ protected:
+  void SetUp() override {
+    test::ShootingActionViewsTest::SetUp();
+    model().applyPick({ids[1]});
+    model().applyReject({ids[2]});
+  }
+
+  // The entry of `filter` in the menu as it is about to show.
+  static QAction* entry(ShootingLiveFilterMenu& menu, F filter) {
+    Q_EMIT menu.filterMenu()->aboutToShow();
+    for (QAction* action : menu.filterMenu()->actions()) {
+      if (action->data().toString().toStdString() == rawValue(filter)) return action;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(ShootingLiveFilterMenuTest, RowsChooseAndSwitchOffFiltersOverTheWholeShooting) {
+  ShootingReviewFilterList list(assembly->model(), window.get());
+  EXPECT_EQ(list.row(F::all)->count(), 4);  // rejected photos count here, though hidden
+  EXPECT_EQ(list.row(F::picks)->count(), 1);
+  EXPECT_EQ(list.row(F::rejected)->count(), 1);
+  EXPECT_TRUE(list.row(F::all)->isActive());
+  EXPECT_EQ(model().visiblePhotoIDs(), (IDs{ids[0], ids[1], ids[3]}));
+
+  QTest::mouseClick(list.row(F::picks), Qt::LeftButton);
+  EXPECT_EQ(model().reviewFilter.value(), F::picks);
+  EXPECT_TRUE(list.row(F::picks)->isActive());
+  EXPECT_FALSE(list.row(F::all)->isActive());
+  EXPECT_EQ(model().visiblePhotoIDs(), (IDs{ids[1]}));
+
+  QTest::mouseClick(list.row(F::picks), Qt::LeftButton);  // the active row switches off
+  EXPECT_EQ(model().reviewFilter.value(), F::all);
+  QTest::mouseClick(list.row(F::rejected), Qt::LeftButton);
+  EXPECT_EQ(model().visiblePhotoIDs(), (IDs{ids[2]}));
+  QTest::mouseClick(list.row(F::all), Qt::LeftButton);
+  QTest::mouseClick(list.row(F::all), Qt::LeftButton);  // all stays all
+  EXPECT_EQ(model().reviewFilter.value(), F::all);
+  EXPECT_TRUE(list.row(F::all)->isActive());
+}
+
+TEST_F(ShootingLiveFilterMenuTest, MenuEntriesToggleAndTheLabelFollows) {
+  ShootingLiveFilterMenu menu(assembly->model(), false, window.get());
+  EXPECT_EQ(menu.title().toStdString(), L::text("shooting.review.filter"));
+  EXPECT_TRUE(menu.isCleared());
+  EXPECT_EQ(menu.font().weight(), QFont::Normal);
+  Q_EMIT menu.filterMenu()->aboutToShow();
+  EXPECT_TRUE(menu.filterMenu()->actions().front()->isChecked());  // the reset carries the check
+
+  entry(menu, F::picks)->trigger();
+  EXPECT_EQ(model().reviewFilter.value(), F::picks);
+  EXPECT_EQ(menu.title().toStdString(), L::text("shooting.review.picks"));
+  EXPECT_EQ(menu.font().weight(), QFont::DemiBold);
+  EXPECT_EQ(model().visiblePhotoIDs(), (IDs{ids[1]}));
+  QAction* picks = entry(menu, F::picks);
+  EXPECT_TRUE(picks->isChecked());
+  picks->trigger();  // choosing the checked filter again returns to all
+  EXPECT_EQ(model().reviewFilter.value(), F::all);
+
+  entry(menu, F::rejected)->trigger();
+  EXPECT_EQ(model().visiblePhotoIDs(), (IDs{ids[2]}));
+  Q_EMIT menu.filterMenu()->aboutToShow();
+  menu.filterMenu()->actions().front()->trigger();
+  EXPECT_EQ(model().reviewFilter.value(), F::all);
+  EXPECT_EQ(model().visiblePhotoIDs().size(), 3u);
+}
+
+TEST_F(ShootingLiveFilterMenuTest, WithTheSelectionTheMenuNamesTheSliceAndClearsBoth) {
+  ShootingLiveFilterMenu menu(assembly->model(), true, window.get());
+  EXPECT_EQ(menu.title().toStdString(), L::text("shooting.selection.more"));
+  EXPECT_EQ(entry(menu, F::picks), nullptr);  // only the rejected photos are offered here
+  entry(menu, F::rejected)->trigger();
+  EXPECT_EQ(menu.title().toStdString(), L::text("shooting.review.rejected"));
+  model().updateSelectionFilter(PhotoSelectionSlice::unreviewed);
+  EXPECT_EQ(menu.title().toStdString(), L::text("shooting.selection.filter.unreviewed") + " \u00B7 " +
+                                            L::text("shooting.review.rejected"));
+  Q_EMIT menu.filterMenu()->aboutToShow();
+  menu.filterMenu()->actions().front()->trigger();
+  EXPECT_EQ(model().reviewFilter.value(), F::all);
+  EXPECT_EQ(model().selectionFilter.value(), PhotoSelectionSlice::all);
+}
+
+TEST_F(ShootingLiveFilterMenuTest, SelectionSwitchSegmentsCountAndSwitch) {
+  ShootingSelectionSwitch selector(assembly->model(), window.get());
+  EXPECT_EQ(selector.segment(Segment::all)->count(), 3);  // rejected photos are not counted
+  EXPECT_EQ(selector.segment(Segment::chosen)->count(), 1);
+  EXPECT_EQ(selector.segment(Segment::rejected)->count(), 1);
+  EXPECT_TRUE(selector.segment(Segment::all)->isActive());
+
+  QTest::mouseClick(selector.segment(Segment::rejected), Qt::LeftButton);
+  EXPECT_EQ(model().reviewFilter.value(), F::rejected);
+  EXPECT_TRUE(selector.segment(Segment::rejected)->isActive());
+  EXPECT_FALSE(selector.segment(Segment::all)->isActive());
+  QTest::mouseClick(selector.segment(Segment::rejected), Qt::LeftButton);
+  EXPECT_EQ(model().reviewFilter.value(), F::all);
+
+  model().updateReviewFilter(F::picks);
+  QTest::mouseClick(selector.segment(Segment::chosen), Qt::LeftButton);
+  EXPECT_EQ(model().reviewFilter.value(), F::all);
+  EXPECT_EQ(model().selectionFilter.value(), PhotoSelectionSlice::final);
+  EXPECT_TRUE(selector.segment(Segment::chosen)->isActive());
+  QTest::mouseClick(selector.segment(Segment::chosen), Qt::LeftButton);
+  EXPECT_EQ(model().selectionFilter.value(), PhotoSelectionSlice::all);
+  QTest::mouseClick(selector.segment(Segment::all), Qt::LeftButton);
+  EXPECT_TRUE(selector.segment(Segment::all)->isActive());
+}
+
+}  // namespace
+}  // namespace kelmora
