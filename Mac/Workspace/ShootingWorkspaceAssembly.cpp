@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string_view>
 
@@ -30,10 +31,18 @@ struct ShootingWorkspaceAssembly::State {
   std::weak_ptr<ShootingWorkspaceThumbnails> thumbnails;
   std::weak_ptr<ShootingWorkspaceViewer> viewer;
   std::weak_ptr<ShootingWorkspaceEdits> edits;
+  std::weak_ptr<ShootingWorkspaceRemoval> removal;
   // The caller's stores, for the removal component; any may be missing.
   ShootingPhotoFlags* flags = nullptr;
   ShootingTransferLedger* ledger = nullptr;
-  ShootingSessionIndex* sessionIndex = nullptr;
+  ShootingSessionIndex* sessionIndex = nullptr;  // none: the shared index, as the model reads it
+  std::function<std::optional<ShootingHeldDestination>(const std::string&, const std::string&)>
+      acquireDestination;
+
+  // The model's save-to-folder `session`, copied on the main queue, so that a deletion run on another
+  // thread can tell whether a session may go without waiting for the main queue.
+  mutable std::mutex shownSessionLock;
+  std::optional<ShootingSessionWire> shownSession;
 
   // The model's workspace generation, copied on the main queue whenever it may have moved, for the
   // background loads of the viewer.
@@ -44,6 +53,10 @@ struct ShootingWorkspaceAssembly::State {
   std::deque<std::shared_ptr<const LiveShootingSession>> heldShootings;
   bool releaseHeldPosted = false;
   bool hadReview = false;
+
+  ShootingSessionIndex& index() const {
+    return sessionIndex ? *sessionIndex : ShootingSessionIndex::shared();
+  }
 
   void noteGeneration() {
     if (auto m = model.lock()) workspaceGeneration.store(m->workspaceGeneration());
@@ -140,6 +153,7 @@ void ShootingWorkspaceAssembly::connectStores(Options& options) {
   state_->flags = options.flags;
   state_->ledger = options.ledger;
   state_->sessionIndex = options.environment.sessionIndex;
+  state_->acquireDestination = std::move(options.acquireDestination);
   if (ShootingPhotoFlags* flags = options.flags) {
     // The store takes a photo's keys as a set; it applies the change to the first stored record
     // among them and writes it under every key.
@@ -423,6 +437,21 @@ void ShootingWorkspaceAssembly::makeComponents() {
   vh.log = [s](const std::string& line) {
     if (auto m = s->model.lock()) m->icbg(line);
   };
+  // The removal component owns the temporary view of a version.
+  vh.temporaryViewPhotoID = [s]() -> std::optional<std::string> {
+    auto r = s->removal.lock();
+    return r ? r->temporaryViewPhotoID.value() : std::nullopt;
+  };
+  vh.temporaryViewVersionID = [s]() -> std::optional<UUID> {
+    auto r = s->removal.lock();
+    return r ? r->temporaryViewVersionID.value() : std::nullopt;
+  };
+  vh.clearTemporaryView = [s] {
+    if (auto r = s->removal.lock()) {
+      r->temporaryViewVersionID = std::nullopt;
+      r->temporaryViewPhotoID = std::nullopt;
+    }
+  };
   viewer_ = ShootingWorkspaceViewer::make(std::move(vh));
   s->viewer = viewer_;
 
@@ -505,6 +534,18 @@ void ShootingWorkspaceAssembly::makeComponents() {
     if (auto v = s->viewer.lock()) v->largePreview = std::move(image);
   };
   eh.setViewerPreviewTier = th.setViewerPreviewTier;
+  eh.setLargePreviewIsFinal = [s](bool isFinal) {
+    if (auto v = s->viewer.lock()) v->setLargePreviewIsFinal(isFinal);
+  };
+  eh.removeFitAndPreviewEntries = [s](const std::string& id, std::string_view) {
+    if (auto v = s->viewer.lock()) v->removeFitAndPreviewEntries(id);
+  };
+  eh.removePreviewCacheEntry = [s](const std::string& id) {
+    if (auto v = s->viewer.lock()) v->dropPreviewCache(id);
+  };
+  eh.removeViewerBitmaps = [s](const std::string& id) {
+    if (auto v = s->viewer.lock()) v->removeViewerBitmaps(id);
+  };
   eh.setLoadingOriginalResolution = [s](bool loading) {
     if (auto v = s->viewer.lock()) v->loadingOriginalResolution = loading;
   };
@@ -651,9 +692,36 @@ void ShootingWorkspaceAssembly::makeRemoval() {
   rh.dismissCompletedReview = [s] {
     if (auto m = s->model.lock()) m->dismissCompletedReview();
   };
+  // Any thread: off the main queue the session shown is read from the copy kept below.
   rh.canDeleteSession = [s](const ShootingSessionRecord& record) {
+    if (DispatchQueue::main().isCurrent()) {
+      auto m = s->model.lock();
+      return m && m->canDeleteSession(record);
+    }
+    std::lock_guard lock(s->shownSessionLock);
+    if (s->shownSession && s->shownSession->sessionID == record.sessionID)
+      return s->shownSession->state == ShootingSessionState::completed ||
+             s->shownSession->state == ShootingSessionState::interrupted;
+    return record.completed;
+  };
+  rh.acquireDestination = s->acquireDestination;
+  // The shown save-to-folder session's destination root: its photos may be trashed from the workspace.
+  rh.removalRoots = [s] {
+    std::vector<std::filesystem::path> roots;
     auto m = s->model.lock();
-    return m && m->canDeleteSession(record);
+    if (!m || !m->session.value() || !s->acquireDestination) return roots;
+    const UUID shown = m->session.value()->sessionID;
+    for (const auto& record : s->index().records()) {
+      if (record.sessionID != shown) continue;
+      if (auto held = s->acquireDestination(record.destinationID, record.sourceDeviceID)) {
+        roots.push_back(held->rootPath);
+        if (held->release) held->release();
+      }
+    }
+    return roots;
+  };
+  rh.dropPreviewCache = [s](const std::string& id) {
+    if (auto v = s->viewer.lock()) v->dropPreviewCache(id);
   };
   rh.reviewAliases = [s](const std::string& id, const std::string& path) {
     auto m = s->model.lock();
@@ -705,11 +773,11 @@ void ShootingWorkspaceAssembly::makeRemoval() {
   }
   if (ShootingTransferLedger* ledger = s->ledger)
     rh.ledgerRecords = [ledger] { return ledger->allRecords(); };
-  if (ShootingSessionIndex* index = s->sessionIndex) {
-    rh.sessionRecords = [index] { return index->records(); };
-    rh.removeSessionsFromIndex = [index](const std::set<UUID>& sessionIDs) { index->remove(sessionIDs); };
-  }
+  // Looked up when used: the shared index is made by its first user, never by the assembly.
+  rh.sessionRecords = [s] { return s->index().records(); };
+  rh.removeSessionsFromIndex = [s](const std::set<UUID>& sessionIDs) { s->index().remove(sessionIDs); };
   removal_ = ShootingWorkspaceRemoval::make(std::move(rh));
+  s->removal = removal_;
 }
 
 void ShootingWorkspaceAssembly::connectHooks() {
@@ -778,8 +846,11 @@ void ShootingWorkspaceAssembly::mirrorModel() {
           if (auto e = s->edits.lock()) e->dismissShootingEdits();
         }
       }));
-  subscriptions_.push_back(
-      model_->session.subscribe([s](const std::optional<ShootingSessionWire>&) { s->noteGeneration(); }));
+  subscriptions_.push_back(model_->session.subscribe([s](const std::optional<ShootingSessionWire>& session) {
+    s->noteGeneration();
+    std::lock_guard lock(s->shownSessionLock);
+    s->shownSession = session;
+  }));
   // The model reads a shooting's crops when it opens it; the edits component keeps them from then on,
   // and its changes are shown back on the model.
   subscriptions_.push_back(
