@@ -153,6 +153,8 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   Published<std::optional<ShootingWhiteBalanceProgress>> whiteBalanceProgress;
   Published<bool> whiteBalanceProgressShown{false};
   Published<std::optional<std::string>> whiteBalanceProgressNotice;
+  // Raised whenever the develop settings on screen change, draft or commit.
+  Published<std::int64_t> developDisplayRevision{0};
 
   // True while an undo or redo step of this component applies a value.
   bool applyingUndo() const { return applyingUndo_; }
