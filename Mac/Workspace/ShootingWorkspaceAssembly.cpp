@@ -233,8 +233,10 @@ void ShootingWorkspaceAssembly::makeComponents() {
     const auto found = crops.find(id);
     return found == crops.end() ? std::nullopt : std::optional<PhotoCropGeometry>(found->second);
   };
-  // Develop drafts come with RAW development, which is not built: there is never one.
-  th.developDraft = [] { return std::optional<std::pair<std::string, ShootingDevelopSettings>>{}; };
+  th.developDraft = [s]() -> std::optional<std::pair<std::string, ShootingDevelopSettings>> {
+    auto e = s->edits.lock();
+    return e ? e->developDraft() : std::nullopt;
+  };
   th.storedDevelopSettings = [s](const std::string& id) -> std::optional<ShootingDevelopSettings> {
     auto m = s->model.lock();
     if (!m || !m->reviewingLiveSessionID.value()) return std::nullopt;
@@ -373,6 +375,16 @@ void ShootingWorkspaceAssembly::makeComponents() {
   };
   vh.workspaceGeneration = th.workspaceGeneration;
   vh.photoCrops = th.photoCrop;
+  vh.developDraft = [s](const std::string& id) -> std::optional<ShootingDevelopSettings> {
+    auto e = s->edits.lock();
+    return e ? e->developDraftSettings(id) : std::nullopt;
+  };
+  vh.clearDevelopDraft = [s] {
+    if (auto e = s->edits.lock()) e->clearDevelopDraft();
+  };
+  vh.releaseDevelopPreview = [s] {
+    if (auto e = s->edits.lock()) e->releaseDevelopPreview();
+  };
   vh.shootingPreviewActive = [s] {
     auto e = s->edits.lock();
     return e && e->shootingPreviewActive.value();
@@ -594,6 +606,29 @@ void ShootingWorkspaceAssembly::makeComponents() {
     if (auto t = s->thumbnails.lock()) t->noteThumbnailFailed(id, generation);
   };
   eh.corrected = th.correctedRendered;
+  eh.isDisplayingOriginalVersion = [s](const std::string& id) {
+    auto v = s->viewer.lock();
+    return !v || v->isDisplayingOriginalVersion(id);
+  };
+  eh.viewerEditTokenIgnoringDevelopDraft = [s](const std::string& id) {
+    auto v = s->viewer.lock();
+    return v ? v->viewerEditTokenIgnoringDevelopDraft(id) : std::string{};
+  };
+  eh.viewerDevelopBase = [s](const std::string& id) -> ImageBitmapRef {
+    auto v = s->viewer.lock();
+    if (!v || !v->developPreviewBase() || v->developPreviewBase()->first != id) return nullptr;
+    return v->developPreviewBase()->second;
+  };
+  eh.clearInspectionPreview = [s](const std::string& reason) {
+    if (auto v = s->viewer.lock()) v->clearInspectionPreview(reason);
+  };
+  eh.stageOpenViewerFilmstripThumb = [s](const std::string& id) {
+    auto t = s->thumbnails.lock();
+    return t && t->stageOpenViewerFilmstripThumb(id);
+  };
+  eh.removeFilmstripBitmap = [s](const std::string& id) {
+    if (auto t = s->thumbnails.lock()) t->bitmapCache().remove(id);
+  };
   edits_ = ShootingWorkspaceEdits::make(std::move(eh));
   s->edits = edits_;
 
