@@ -385,6 +385,13 @@ void ShootingWorkspaceAssembly::makeComponents() {
   vh.releaseDevelopPreview = [s] {
     if (auto e = s->edits.lock()) e->releaseDevelopPreview();
   };
+  vh.whiteBalanceDraft = [s] {
+    auto e = s->edits.lock();
+    return e && e->whiteBalanceDraftActive();
+  };
+  vh.cancelShootingPreviewWork = [s] {
+    if (auto e = s->edits.lock()) e->cancelShootingPreviewWork();
+  };
   vh.shootingPreviewActive = [s] {
     auto e = s->edits.lock();
     return e && e->shootingPreviewActive.value();

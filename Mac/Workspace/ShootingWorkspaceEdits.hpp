@@ -250,6 +250,10 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   void queueWhiteBalance(const PendingWhiteBalance& change, bool draft);
   // Reloads the open photo from its file so that a new white balance shows.
   void refreshCommittedViewer(const std::optional<std::string>& photoID);
+  // A white-balance gesture is still a draft (its slider moves).
+  bool whiteBalanceDraftActive() const { return whiteBalanceDraft_; }
+  // A new viewer selection: the pending shooting-wide preview refresh does not run.
+  void cancelShootingPreviewWork() { cancelWork(shootingPreviewWork_); }
   // The store write of one change; true when the shooting changed. applyAll writes nothing.
   bool writeWhiteBalance(const PendingWhiteBalance& change, const UUID& sessionID);
 
