@@ -8,6 +8,7 @@
 
 #include "Mac/Adobe/ShootingExternalEditMonitor.hpp"
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
+#include "Mac/Develop/ShootingDevelopRender.hpp"
 #include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
 #include "Mac/Folders/SecurityScopedFolderAccess.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
@@ -248,10 +249,14 @@ void ShootingWorkspaceAssembly::makeComponents() {
     if (!m) return std::nullopt;
     return m->store().renderedCorrection(id, filename, State::currentSessionID(*m));
   };
-  // Thumbnails show a rendered photo's stored shift as the viewer does. Any thread (pure).
+  // Thumbnails show a rendered photo's stored shift as the viewer does, then its develop settings. Any
+  // thread (pure).
   th.correctedRendered = [](const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
                             const std::string&, const std::optional<ShootingDevelopSettings>& develop) {
-    return ShootingWorkspaceViewerCorrection::corrected(image, balance, develop);
+    auto shifted = ShootingWorkspaceViewerCorrection::corrected(image, balance, develop);
+    auto developed =
+        ShootingDevelopRender::apply(shifted, develop, ShootingDevelopRender::Quality::interactive);
+    return developed ? developed : shifted;
   };
   th.currentOriginalStamp = [s](const std::filesystem::path& path,
                                 bool bypass) -> std::optional<ShootingFileStamp> {
