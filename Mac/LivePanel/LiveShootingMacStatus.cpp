@@ -25,7 +25,8 @@ LiveShootingMacStatus::LiveShootingMacStatus(
   for (const LiveShootingGroup& group : sortedGroups) {
     const auto count = std::count_if(session.photos.begin(), session.photos.end(),
                                      [&](const auto& photo) { return photo.groupID == group.groupID; });
-    groups.push_back({group.groupID, group.displayName, count});
+    groups.push_back(
+        {group.groupID, group.displayName, count, ShootingSelectionSummary::make(group.groupID, session)});
   }
   unassignedCount = std::count_if(session.photos.begin(), session.photos.end(),
                                   [](const auto& photo) { return !photo.groupID; });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Mac/LivePanel/ShootingSelectionSummary.hpp"
 #include "Mac/Store/ShootingStorageStatus.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/LiveShooting/LiveShootingGroupPayloads.hpp"
@@ -13,11 +14,12 @@
 
 namespace kelmora {
 
-// One group row of a shooting snapshot.
+// One group row of a shooting snapshot, with the summary of its culling.
 struct LiveShootingMacGroup {
   UUID id;
   std::string name;
   std::int64_t photoCount = 0;
+  ShootingSelectionSummary selection;
   bool operator==(const LiveShootingMacGroup&) const = default;
 };
 

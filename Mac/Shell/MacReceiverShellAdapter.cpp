@@ -2,6 +2,10 @@
 
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
+#include "Mac/Folders/MacDeviceTransferLocationPermissions.hpp"
+#include "Mac/Folders/MacFolderBrowseService.hpp"
+#include "Mac/Folders/MacPersistentDestinationStore.hpp"
+#include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Foundation/KelmoraBuildInfo.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
@@ -12,6 +16,8 @@
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
+#include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Link/ProtocolCompatibility.hpp"
 
@@ -41,6 +47,27 @@ std::optional<std::string> unlessEmpty(std::string text) {
   return text;
 }
 
+// A save-to-folder session's destination folder, held as the receiver holds it for writing: the
+// destination must still be one of the device's allowed locations and lie inside its root. The
+// destinations are read anew each time, so one made since start-up is found. Any thread (the stores
+// take their own locks).
+std::optional<ShootingHeldDestination> heldSessionDestination(MacReceiverService& service,
+                                                              const std::shared_ptr<Defaults>& defaults,
+                                                              const std::string& destinationID,
+                                                              const std::string& deviceID) {
+  const auto id = UUID::parse(destinationID);
+  if (!id || deviceID.empty()) return std::nullopt;
+  MacPersistentDestinationStore destinations(defaults);
+  MacFolderBrowseService browse(service.transferLocations(), destinations);
+  const auto allowed = service.locationPermissions().allowedIDs(deviceID);
+  std::optional<MacFolderBrowseService::Result> result;
+  service.saveFolders().withDefaultAccess(
+      [&](SecurityScopedFolderAccess& primary) { result = browse.acquireWriteURL(*id, primary, allowed); });
+  if (!result || !*result) return std::nullopt;
+  auto held = std::make_shared<HeldWriteURL>(std::move(**result));
+  return ShootingHeldDestination{held->url(), [held] { held->release(); }};
+}
+
 std::optional<ShellLiveStatus> shellStatus(const std::optional<LiveShootingMacStatus>& status) {
   if (!status) return std::nullopt;
   return ShellLiveStatus{status->sessionID, status->photoCount};
@@ -67,18 +94,29 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
   if (!options.cameraTransfer)
     options.cameraTransfer = live.camera ? live.camera : CameraTransferHooks::makeInert();
   live.camera = options.cameraTransfer;
+  const auto receiverForWorkspace = std::make_shared<std::weak_ptr<MacReceiverService>>();
   {
     // The workspace reads and writes the same review marks as the live side.
     ShootingWorkspaceAssembly::Options workspace;
     workspace.environment.store = live.store;
     workspace.flags = live.flags ? live.flags : &ShootingPhotoFlags::shared();
     workspace.ledger = &ShootingTransferLedger::shared();
+    // The receiver is made below; until then (and after it went) no destination is held.
+    workspace.acquireDestination =
+        [receiver = receiverForWorkspace,
+         defaults = options.defaults ? options.defaults : Defaults::standard()](
+            const std::string& destinationID,
+            const std::string& deviceID) -> std::optional<ShootingHeldDestination> {
+      auto service = receiver->lock();
+      if (!service) return std::nullopt;
+      return heldSessionDestination(*service, defaults, destinationID, deviceID);
+    };
     assembly_ = std::make_unique<ShootingWorkspaceAssembly>(std::move(workspace));
     model_ = assembly_->model();
   }
   workspace_ = std::make_unique<ShootingWorkspaceShellAdapter>(model_);
   overviewWorkspace_ = std::make_unique<ShootingOverviewShellAdapter>(
-      model_, std::make_shared<PlaceholderOverviewWorkspace>(*workspace_));
+      model_, std::make_shared<ShootingRemovalFileDeletion>(model_, assembly_->removal()));
   std::weak_ptr<ImageCaptureBackgroundShootingService> weakModel = model_;
   auto onModel = [weakModel](auto action) {
     return [weakModel, action](auto&&... arguments) {
@@ -152,6 +190,7 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
   });
   live_->install(options);
   service_ = MacReceiverService::make(std::move(options));
+  *receiverForWorkspace = service_;
   live_->attach(service_);
   serviceChanges_ = service_->objectWillChange().subscribe([this] { changes_.send(); });
   liveChanges_ = live_->status().objectWillChange().subscribe([this] { changes_.send(); });

@@ -1,6 +1,8 @@
 #include "Mac/Shell/ShootingOverviewShellAdapter.hpp"
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingFileDeletionPlan.hpp"
+#include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 
 namespace kelmora {
 
@@ -52,6 +54,62 @@ std::vector<std::function<void()>> ShootingOverviewShellAdapter::acquireDestinat
 ShootingSessionDeletionResult ShootingOverviewShellAdapter::executeFileDeletionPlan(
     const FileDeletionPlan& plan, DeletionProgress progress) {
   return fileDeletion()->executeFileDeletionPlan(plan, std::move(progress));
+}
+
+namespace {
+
+class RemovalPlan final : public ShellOverviewWorkspace::FileDeletionPlan {
+ public:
+  explicit RemovalPlan(ShootingFileDeletionPlan plan) : plan_(std::move(plan)) {}
+  std::set<UUID> eligibleSessionIDs() const override { return plan_.eligibleSessionIDs; }
+  const ShootingFileDeletionPlan& plan() const { return plan_; }
+
+ private:
+  ShootingFileDeletionPlan plan_;
+};
+
+}  // namespace
+
+ShootingRemovalFileDeletion::ShootingRemovalFileDeletion(
+    std::shared_ptr<ImageCaptureBackgroundShootingService> model,
+    std::shared_ptr<ShootingWorkspaceRemoval> removal)
+    : model_(std::move(model)), removal_(std::move(removal)) {}
+
+std::optional<UUID> ShootingRemovalFileDeletion::reviewingLiveSessionID() const {
+  return model_->reviewingLiveSessionID.value();
+}
+
+std::map<std::string, PhotoCropGeometry> ShootingRemovalFileDeletion::photoCrops() const {
+  return model_->photoCrops.value();
+}
+
+bool ShootingRemovalFileDeletion::canDeleteSession(const ShootingSessionRecord& record) const {
+  return model_->canDeleteSession(record);
+}
+
+void ShootingRemovalFileDeletion::presentCompletedSession(const ShootingSessionRecord& record) {
+  model_->presentCompletedSession(record);
+}
+
+void ShootingRemovalFileDeletion::removeSessionsFromHistory(const std::set<UUID>& sessionIDs) {
+  model_->removeSessionsFromHistory(sessionIDs);
+}
+
+std::unique_ptr<ShellOverviewWorkspace::FileDeletionPlan> ShootingRemovalFileDeletion::makeFileDeletionPlan(
+    const std::set<UUID>& sessionIDs) {
+  return std::make_unique<RemovalPlan>(removal_->makeFileDeletionPlan(sessionIDs));
+}
+
+std::vector<std::function<void()>> ShootingRemovalFileDeletion::acquireDestinationReleases(
+    const std::set<UUID>& sessionIDs) {
+  return removal_->acquireDestinationReleases(sessionIDs);
+}
+
+ShootingSessionDeletionResult ShootingRemovalFileDeletion::executeFileDeletionPlan(
+    const FileDeletionPlan& plan, DeletionProgress progress) {
+  const auto* ours = dynamic_cast<const RemovalPlan*>(&plan);
+  if (!ours || ours->plan().eligibleSessionIDs.empty()) return ShootingSessionDeletionResult::blockedResult();
+  return removal_->executeFileDeletionPlan(ours->plan(), std::move(progress));
 }
 
 }  // namespace kelmora

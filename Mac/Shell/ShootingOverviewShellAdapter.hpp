@@ -8,6 +8,7 @@
 namespace kelmora {
 
 class ImageCaptureBackgroundShootingService;
+class ShootingWorkspaceRemoval;
 
 // The shootings overview's view of the workspace model: the reviewed shooting and its crops, and the
 // finished sessions the model opens and removes. The three steps of a file deletion go to a separate
@@ -38,6 +39,31 @@ class ShootingOverviewShellAdapter final : public ShellOverviewWorkspace {
   std::shared_ptr<ImageCaptureBackgroundShootingService> model_;
   mutable std::mutex fileDeletionLock_;
   std::shared_ptr<ShellOverviewWorkspace> fileDeletion_;
+};
+
+// The overview's file deletion over the workspace's removal component: the plan of its sessions'
+// received files, the destination folders held while it runs, files moved to the Trash only inside
+// them. The other members answer from the model as ShootingOverviewShellAdapter does. The deletion
+// steps run on any thread and never wait for the main queue.
+class ShootingRemovalFileDeletion final : public ShellOverviewWorkspace {
+ public:
+  ShootingRemovalFileDeletion(std::shared_ptr<ImageCaptureBackgroundShootingService> model,
+                              std::shared_ptr<ShootingWorkspaceRemoval> removal);
+
+  std::optional<UUID> reviewingLiveSessionID() const override;
+  std::map<std::string, PhotoCropGeometry> photoCrops() const override;
+  bool canDeleteSession(const ShootingSessionRecord& record) const override;
+  void presentCompletedSession(const ShootingSessionRecord& record) override;
+  void removeSessionsFromHistory(const std::set<UUID>& sessionIDs) override;
+  std::unique_ptr<FileDeletionPlan> makeFileDeletionPlan(const std::set<UUID>& sessionIDs) override;
+  std::vector<std::function<void()>> acquireDestinationReleases(const std::set<UUID>& sessionIDs) override;
+  // A plan another object made deletes nothing (blocked).
+  ShootingSessionDeletionResult executeFileDeletionPlan(const FileDeletionPlan& plan,
+                                                        DeletionProgress progress) override;
+
+ private:
+  std::shared_ptr<ImageCaptureBackgroundShootingService> model_;
+  std::shared_ptr<ShootingWorkspaceRemoval> removal_;
 };
 
 }  // namespace kelmora

@@ -439,9 +439,13 @@ void ImageCaptureBackgroundShootingService::registerUndo(
   if (!manager) return;
   using Model = ImageCaptureBackgroundShootingService;
   std::function<void(Model&, const S&)> replay = [apply = std::move(apply)](Model& model, const S& state) {
-    model.applyingUndo_ = true;
+    // Cleared however the step ends, so a failed replay never silences later registrations.
+    struct Applying {
+      Model& model;
+      explicit Applying(Model& m) : model(m) { model.applyingUndo_ = true; }
+      ~Applying() { model.applyingUndo_ = false; }
+    } applying(model);
     apply(model, state);
-    model.applyingUndo_ = false;
   };
   UndoableChange::registerChange<Model, S>(manager.get(), shared_from_this(), L::text(nameKey),
                                            std::move(before), std::move(capture), std::move(replay));

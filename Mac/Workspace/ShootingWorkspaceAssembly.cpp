@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string_view>
 
 #include "Mac/Adobe/ShootingExternalEditMonitor.hpp"
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
+#include "Mac/Develop/ShootingDevelopRender.hpp"
 #include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
 #include "Mac/Folders/SecurityScopedFolderAccess.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
@@ -30,10 +32,18 @@ struct ShootingWorkspaceAssembly::State {
   std::weak_ptr<ShootingWorkspaceThumbnails> thumbnails;
   std::weak_ptr<ShootingWorkspaceViewer> viewer;
   std::weak_ptr<ShootingWorkspaceEdits> edits;
+  std::weak_ptr<ShootingWorkspaceRemoval> removal;
   // The caller's stores, for the removal component; any may be missing.
   ShootingPhotoFlags* flags = nullptr;
   ShootingTransferLedger* ledger = nullptr;
-  ShootingSessionIndex* sessionIndex = nullptr;
+  ShootingSessionIndex* sessionIndex = nullptr;  // none: the shared index, as the model reads it
+  std::function<std::optional<ShootingHeldDestination>(const std::string&, const std::string&)>
+      acquireDestination;
+
+  // The model's save-to-folder `session`, copied on the main queue, so that a deletion run on another
+  // thread can tell whether a session may go without waiting for the main queue.
+  mutable std::mutex shownSessionLock;
+  std::optional<ShootingSessionWire> shownSession;
 
   // The model's workspace generation, copied on the main queue whenever it may have moved, for the
   // background loads of the viewer.
@@ -44,6 +54,10 @@ struct ShootingWorkspaceAssembly::State {
   std::deque<std::shared_ptr<const LiveShootingSession>> heldShootings;
   bool releaseHeldPosted = false;
   bool hadReview = false;
+
+  ShootingSessionIndex& index() const {
+    return sessionIndex ? *sessionIndex : ShootingSessionIndex::shared();
+  }
 
   void noteGeneration() {
     if (auto m = model.lock()) workspaceGeneration.store(m->workspaceGeneration());
@@ -140,6 +154,7 @@ void ShootingWorkspaceAssembly::connectStores(Options& options) {
   state_->flags = options.flags;
   state_->ledger = options.ledger;
   state_->sessionIndex = options.environment.sessionIndex;
+  state_->acquireDestination = std::move(options.acquireDestination);
   if (ShootingPhotoFlags* flags = options.flags) {
     // The store takes a photo's keys as a set; it applies the change to the first stored record
     // among them and writes it under every key.
@@ -219,8 +234,10 @@ void ShootingWorkspaceAssembly::makeComponents() {
     const auto found = crops.find(id);
     return found == crops.end() ? std::nullopt : std::optional<PhotoCropGeometry>(found->second);
   };
-  // Develop drafts come with RAW development, which is not built: there is never one.
-  th.developDraft = [] { return std::optional<std::pair<std::string, ShootingDevelopSettings>>{}; };
+  th.developDraft = [s]() -> std::optional<std::pair<std::string, ShootingDevelopSettings>> {
+    auto e = s->edits.lock();
+    return e ? e->developDraft() : std::nullopt;
+  };
   th.storedDevelopSettings = [s](const std::string& id) -> std::optional<ShootingDevelopSettings> {
     auto m = s->model.lock();
     if (!m || !m->reviewingLiveSessionID.value()) return std::nullopt;
@@ -232,10 +249,14 @@ void ShootingWorkspaceAssembly::makeComponents() {
     if (!m) return std::nullopt;
     return m->store().renderedCorrection(id, filename, State::currentSessionID(*m));
   };
-  // Thumbnails show a rendered photo's stored shift as the viewer does. Any thread (pure).
+  // Thumbnails show a rendered photo's stored shift as the viewer does, then its develop settings. Any
+  // thread (pure).
   th.correctedRendered = [](const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
                             const std::string&, const std::optional<ShootingDevelopSettings>& develop) {
-    return ShootingWorkspaceViewerCorrection::corrected(image, balance, develop);
+    auto shifted = ShootingWorkspaceViewerCorrection::corrected(image, balance, develop);
+    auto developed =
+        ShootingDevelopRender::apply(shifted, develop, ShootingDevelopRender::Quality::interactive);
+    return developed ? developed : shifted;
   };
   th.currentOriginalStamp = [s](const std::filesystem::path& path,
                                 bool bypass) -> std::optional<ShootingFileStamp> {
@@ -359,6 +380,23 @@ void ShootingWorkspaceAssembly::makeComponents() {
   };
   vh.workspaceGeneration = th.workspaceGeneration;
   vh.photoCrops = th.photoCrop;
+  vh.developDraft = [s](const std::string& id) -> std::optional<ShootingDevelopSettings> {
+    auto e = s->edits.lock();
+    return e ? e->developDraftSettings(id) : std::nullopt;
+  };
+  vh.clearDevelopDraft = [s] {
+    if (auto e = s->edits.lock()) e->clearDevelopDraft();
+  };
+  vh.releaseDevelopPreview = [s] {
+    if (auto e = s->edits.lock()) e->releaseDevelopPreview();
+  };
+  vh.whiteBalanceDraft = [s] {
+    auto e = s->edits.lock();
+    return e && e->whiteBalanceDraftActive();
+  };
+  vh.cancelShootingPreviewWork = [s] {
+    if (auto e = s->edits.lock()) e->cancelShootingPreviewWork();
+  };
   vh.shootingPreviewActive = [s] {
     auto e = s->edits.lock();
     return e && e->shootingPreviewActive.value();
@@ -422,6 +460,21 @@ void ShootingWorkspaceAssembly::makeComponents() {
   };
   vh.log = [s](const std::string& line) {
     if (auto m = s->model.lock()) m->icbg(line);
+  };
+  // The removal component owns the temporary view of a version.
+  vh.temporaryViewPhotoID = [s]() -> std::optional<std::string> {
+    auto r = s->removal.lock();
+    return r ? r->temporaryViewPhotoID.value() : std::nullopt;
+  };
+  vh.temporaryViewVersionID = [s]() -> std::optional<UUID> {
+    auto r = s->removal.lock();
+    return r ? r->temporaryViewVersionID.value() : std::nullopt;
+  };
+  vh.clearTemporaryView = [s] {
+    if (auto r = s->removal.lock()) {
+      r->temporaryViewVersionID = std::nullopt;
+      r->temporaryViewPhotoID = std::nullopt;
+    }
   };
   viewer_ = ShootingWorkspaceViewer::make(std::move(vh));
   s->viewer = viewer_;
@@ -505,6 +558,18 @@ void ShootingWorkspaceAssembly::makeComponents() {
     if (auto v = s->viewer.lock()) v->largePreview = std::move(image);
   };
   eh.setViewerPreviewTier = th.setViewerPreviewTier;
+  eh.setLargePreviewIsFinal = [s](bool isFinal) {
+    if (auto v = s->viewer.lock()) v->setLargePreviewIsFinal(isFinal);
+  };
+  eh.removeFitAndPreviewEntries = [s](const std::string& id, std::string_view) {
+    if (auto v = s->viewer.lock()) v->removeFitAndPreviewEntries(id);
+  };
+  eh.removePreviewCacheEntry = [s](const std::string& id) {
+    if (auto v = s->viewer.lock()) v->dropPreviewCache(id);
+  };
+  eh.removeViewerBitmaps = [s](const std::string& id) {
+    if (auto v = s->viewer.lock()) v->removeViewerBitmaps(id);
+  };
   eh.setLoadingOriginalResolution = [s](bool loading) {
     if (auto v = s->viewer.lock()) v->loadingOriginalResolution = loading;
   };
@@ -553,6 +618,29 @@ void ShootingWorkspaceAssembly::makeComponents() {
     if (auto t = s->thumbnails.lock()) t->noteThumbnailFailed(id, generation);
   };
   eh.corrected = th.correctedRendered;
+  eh.isDisplayingOriginalVersion = [s](const std::string& id) {
+    auto v = s->viewer.lock();
+    return !v || v->isDisplayingOriginalVersion(id);
+  };
+  eh.viewerEditTokenIgnoringDevelopDraft = [s](const std::string& id) {
+    auto v = s->viewer.lock();
+    return v ? v->viewerEditTokenIgnoringDevelopDraft(id) : std::string{};
+  };
+  eh.viewerDevelopBase = [s](const std::string& id) -> ImageBitmapRef {
+    auto v = s->viewer.lock();
+    if (!v || !v->developPreviewBase() || v->developPreviewBase()->first != id) return nullptr;
+    return v->developPreviewBase()->second;
+  };
+  eh.clearInspectionPreview = [s](const std::string& reason) {
+    if (auto v = s->viewer.lock()) v->clearInspectionPreview(reason);
+  };
+  eh.stageOpenViewerFilmstripThumb = [s](const std::string& id) {
+    auto t = s->thumbnails.lock();
+    return t && t->stageOpenViewerFilmstripThumb(id);
+  };
+  eh.removeFilmstripBitmap = [s](const std::string& id) {
+    if (auto t = s->thumbnails.lock()) t->bitmapCache().remove(id);
+  };
   edits_ = ShootingWorkspaceEdits::make(std::move(eh));
   s->edits = edits_;
 
@@ -651,9 +739,36 @@ void ShootingWorkspaceAssembly::makeRemoval() {
   rh.dismissCompletedReview = [s] {
     if (auto m = s->model.lock()) m->dismissCompletedReview();
   };
+  // Any thread: off the main queue the session shown is read from the copy kept below.
   rh.canDeleteSession = [s](const ShootingSessionRecord& record) {
+    if (DispatchQueue::main().isCurrent()) {
+      auto m = s->model.lock();
+      return m && m->canDeleteSession(record);
+    }
+    std::lock_guard lock(s->shownSessionLock);
+    if (s->shownSession && s->shownSession->sessionID == record.sessionID)
+      return s->shownSession->state == ShootingSessionState::completed ||
+             s->shownSession->state == ShootingSessionState::interrupted;
+    return record.completed;
+  };
+  rh.acquireDestination = s->acquireDestination;
+  // The shown save-to-folder session's destination root: its photos may be trashed from the workspace.
+  rh.removalRoots = [s] {
+    std::vector<std::filesystem::path> roots;
     auto m = s->model.lock();
-    return m && m->canDeleteSession(record);
+    if (!m || !m->session.value() || !s->acquireDestination) return roots;
+    const UUID shown = m->session.value()->sessionID;
+    for (const auto& record : s->index().records()) {
+      if (record.sessionID != shown) continue;
+      if (auto held = s->acquireDestination(record.destinationID, record.sourceDeviceID)) {
+        roots.push_back(held->rootPath);
+        if (held->release) held->release();
+      }
+    }
+    return roots;
+  };
+  rh.dropPreviewCache = [s](const std::string& id) {
+    if (auto v = s->viewer.lock()) v->dropPreviewCache(id);
   };
   rh.reviewAliases = [s](const std::string& id, const std::string& path) {
     auto m = s->model.lock();
@@ -705,11 +820,11 @@ void ShootingWorkspaceAssembly::makeRemoval() {
   }
   if (ShootingTransferLedger* ledger = s->ledger)
     rh.ledgerRecords = [ledger] { return ledger->allRecords(); };
-  if (ShootingSessionIndex* index = s->sessionIndex) {
-    rh.sessionRecords = [index] { return index->records(); };
-    rh.removeSessionsFromIndex = [index](const std::set<UUID>& sessionIDs) { index->remove(sessionIDs); };
-  }
+  // Looked up when used: the shared index is made by its first user, never by the assembly.
+  rh.sessionRecords = [s] { return s->index().records(); };
+  rh.removeSessionsFromIndex = [s](const std::set<UUID>& sessionIDs) { s->index().remove(sessionIDs); };
   removal_ = ShootingWorkspaceRemoval::make(std::move(rh));
+  s->removal = removal_;
 }
 
 void ShootingWorkspaceAssembly::connectHooks() {
@@ -778,8 +893,11 @@ void ShootingWorkspaceAssembly::mirrorModel() {
           if (auto e = s->edits.lock()) e->dismissShootingEdits();
         }
       }));
-  subscriptions_.push_back(
-      model_->session.subscribe([s](const std::optional<ShootingSessionWire>&) { s->noteGeneration(); }));
+  subscriptions_.push_back(model_->session.subscribe([s](const std::optional<ShootingSessionWire>& session) {
+    s->noteGeneration();
+    std::lock_guard lock(s->shownSessionLock);
+    s->shownSession = session;
+  }));
   // The model reads a shooting's crops when it opens it; the edits component keeps them from then on,
   // and its changes are shown back on the model.
   subscriptions_.push_back(

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceRemovalHost.hpp"
 #include "Platform/Observation/Subscription.hpp"
 
 namespace kelmora {
@@ -40,6 +41,11 @@ class ShootingWorkspaceAssembly {
     ImageCaptureBackgroundShootingService::Environment environment;
     ShootingPhotoFlags* flags = nullptr;
     ShootingTransferLedger* ledger = nullptr;
+    // The receiver's destination folder of a save-to-folder session (destination ID, source device
+    // ID), held until its release runs; any thread. Without it no session file can be deleted.
+    std::function<std::optional<ShootingHeldDestination>(const std::string& destinationID,
+                                                         const std::string& sourceDeviceID)>
+        acquireDestination;
   };
 
   explicit ShootingWorkspaceAssembly(Options options);

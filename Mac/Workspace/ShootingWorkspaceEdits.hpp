@@ -117,7 +117,18 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
     std::function<void(const std::string& photoID, const ShootingDisplayImage& image,
                        std::int64_t generation)>
         stageThumbnail;
-    std::function<bool(const std::string& path)> insertMissingOriginal;  // true when newly added
+    // --- develop previews ---
+    // isDisplayingOriginalVersion: false while a stored version of the photo is on screen.
+    std::function<bool(const std::string& photoID)> isDisplayingOriginalVersion;
+    // viewerEditTokenIgnoringDevelopDraft of the photo.
+    std::function<std::string(const std::string& photoID)> viewerEditTokenIgnoringDevelopDraft;
+    // The viewer's undeveloped fit bitmap of the photo (developPreviewBase it armed), if any.
+    std::function<ImageBitmapRef(const std::string& photoID)> viewerDevelopBase;
+    std::function<void(const std::string& reason)> clearInspectionPreview;
+    // stageOpenViewerFilmstripThumb: true when the open viewer's bitmap went to the filmstrip cell.
+    std::function<bool(const std::string& photoID)> stageOpenViewerFilmstripThumb;
+    std::function<void(const std::string& photoID)> removeFilmstripBitmap;  // bitmapCache
+    std::function<bool(const std::string& path)> insertMissingOriginal;     // true when newly added
     std::function<void(const std::string& photoID, std::int64_t generation)> noteThumbnailFailed;
 
     // Subsystems not built yet. Absent, a rendered photo's thumbnail is made without its correction,
@@ -153,6 +164,8 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   Published<std::optional<ShootingWhiteBalanceProgress>> whiteBalanceProgress;
   Published<bool> whiteBalanceProgressShown{false};
   Published<std::optional<std::string>> whiteBalanceProgressNotice;
+  // Raised whenever the develop settings on screen change, draft or commit.
+  Published<std::int64_t> developDisplayRevision{0};
 
   // True while an undo or redo step of this component applies a value.
   bool applyingUndo() const { return applyingUndo_; }
@@ -197,6 +210,26 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   void noteDepthFramePresented(const std::string& photoID, std::int64_t generation);
   void clearDepthInteractionStatus();
 
+  // ---- Develop drafts (ShootingWorkspaceEditsDevelop.cpp) ----
+  // A develop edit of the photo under review: `draft` while a slider moves (previewed 0.05 s after the
+  // last change, never stored), else committed to the store with undo. Nothing without a shooting
+  // under review or while a stored version of the photo is on screen.
+  void updateDevelopSettings(const std::string& photoID, const ShootingDevelopSettings& settings, bool draft);
+  // The draft's settings when it belongs to the photo.
+  std::optional<ShootingDevelopSettings> developDraftSettings(const std::string& photoID) const;
+  const std::optional<std::pair<std::string, ShootingDevelopSettings>>& developDraft() const {
+    return developDraft_;
+  }
+  // The undeveloped, white-balanced image develop analysis reads: of `photoID`, else the selected photo.
+  ImageBitmapRef developAnalysisBaseImage(const std::optional<std::string>& photoID);
+  // A new viewer selection: the draft and its pending preview go, and the base of the last photo.
+  void clearDevelopDraft();
+  // Viewer resources released: the same, and pending previews are stale.
+  void releaseDevelopPreview();
+  std::int64_t developPreviewGeneration() const { return developPreviewGeneration_; }
+  // Why the last commit could not be stored, for the inspector to show; none after a stored one.
+  Published<std::optional<std::string>> developCommitFailure;
+
   // ---- White balance (ShootingWorkspaceEditsWhiteBalance.cpp) ----
   void previewShootingWhiteBalance(const std::optional<ShootingWhiteBalance>& balance, bool committed);
   void refreshShootingPreview();
@@ -217,6 +250,10 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   void queueWhiteBalance(const PendingWhiteBalance& change, bool draft);
   // Reloads the open photo from its file so that a new white balance shows.
   void refreshCommittedViewer(const std::optional<std::string>& photoID);
+  // A white-balance gesture is still a draft (its slider moves).
+  bool whiteBalanceDraftActive() const { return whiteBalanceDraft_; }
+  // A new viewer selection: the pending shooting-wide preview refresh does not run.
+  void cancelShootingPreviewWork() { cancelWork(shootingPreviewWork_); }
   // The store write of one change; true when the shooting changed. applyAll writes nothing.
   bool writeWhiteBalance(const PendingWhiteBalance& change, const UUID& sessionID);
 
@@ -288,8 +325,24 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   void afterMain(DispatchWorkItem& slot, Clock::duration delay,
                  std::function<void(ShootingWorkspaceEdits&)> work);
 
+  void scheduleDevelopDraftPreview(const std::string& photoID, const ShootingDevelopSettings& settings);
+  void publishDevelopDraftPreview(const std::string& photoID, const ShootingDevelopSettings& settings,
+                                  std::int64_t generation);
+  ImageBitmapRef ensureDevelopPreviewBase(const std::string& photoID, const std::string& path);
+  void publishStampedDevelopPreview(const std::string& photoID, const ImageBitmapRef& image);
+  void scheduleDevelopAwareFilmstripThumbRefresh(const std::string& photoID);
+  std::optional<ShootingDevelopSettings> storedDevelopSettings(const std::string& photoID) const;
+  const ShootingFilmstripItem* filmstripItem(const std::string& photoID) const;
+
   Host host_;
   bool applyingUndo_ = false;
+
+  // Develop drafts (main queue).
+  std::optional<std::pair<std::string, ShootingDevelopSettings>> developDraft_;
+  std::int64_t developPreviewGeneration_ = 0;
+  DispatchWorkItem developPreviewWork_;
+  std::optional<std::pair<std::string, ImageBitmapRef>> developPreviewBase_;
+  DispatchWorkItem developFilmstripThumbWork_;
 
   // Depth (main queue, except depthPrepareToken_).
   std::map<std::string, KelmoraDepthEdit> depthEdits_;

@@ -100,16 +100,18 @@ class ShootingWorkspaceRemoval : public ObservableObject,
 
   // --- deleting finished sessions' files ---
   ShootingSessionDeletionResult deleteSessionFiles(const ShootingSessionRecord& record);
-  // Any thread.
+  // The three steps of a deletion run on any thread and never wait for the main queue (a main thread
+  // that waits for a run could not answer it): they read only the host's any-thread members.
   ShootingFileDeletionPlan makeFileDeletionPlan(const std::set<UUID>& sessionIDs);
-  // Main queue.
   std::set<UUID> deletableSessionIDs(const std::set<UUID>& sessionIDs) const;
-  // Any thread (the folders are taken on the main queue). Run every returned action when done; until
-  // then executeFileDeletionPlan may trash inside those folders.
+  // Run every returned action when done (each gives its folder back once); until then
+  // executeFileDeletionPlan may trash inside those folders.
   std::vector<std::function<void()>> acquireDestinationReleases(const std::set<UUID>& sessionIDs);
-  // Any thread; runs the actions in order on the main queue and returns after them.
   void releaseDestinationAccess(const std::vector<std::function<void()>>& releases);
-  // Any thread; returns when done. Progress reaches `progress` on the main queue, starting with 0 done.
+  // Returns when the files are done. Progress reaches `progress` on the main queue, starting with 0
+  // done; the shown session's workspace is updated there too (at once when called on the main queue).
+  // A file is trashed only inside a folder held for one of its sessions, by real path and whole
+  // components; a session leaves the index only when none of its files failed.
   ShootingSessionDeletionResult executeFileDeletionPlan(const ShootingFileDeletionPlan& plan,
                                                         DeletionProgress progress);
   // Any thread. An empty identity counts as referenced.

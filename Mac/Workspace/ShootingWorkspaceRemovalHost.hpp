@@ -59,7 +59,7 @@ struct ShootingWorkspaceRemovalHost {
   std::function<void(const std::string& id, const std::string& path)> beginViewerSelection;
   std::function<void()> onLivePhotoRecordsChanged;
   std::function<void()> dismissCompletedReview;
-  std::function<bool(const ShootingSessionRecord& record)> canDeleteSession;
+  std::function<bool(const ShootingSessionRecord& record)> canDeleteSession;  // any thread
   // The folders, besides the containers of the reviewed and the live shooting, whose files the
   // workspace may move to the Trash or delete outright: the destination root of the save-to-folder
   // session shown, the folder opened. A file outside all of them is refused.
@@ -91,8 +91,9 @@ struct ShootingWorkspaceRemovalHost {
   std::function<void(const std::set<UUID>& sessionIDs)> removeSessionsFromIndex;  // any thread
 
   // --- destination folders (the receiver service) ---
+  // The camera transfer's prepared destination (prepareDestination).
   std::function<std::optional<ShootingHeldDestination>()> prepareDestination;
-  // acquireDestination: (destination ID, source device ID).
+  // acquireDestination: (destination ID, source device ID); any thread.
   std::function<std::optional<ShootingHeldDestination>(const std::string&, const std::string&)>
       acquireDestination;
 

@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The main queue's answer: at once on the main thread, else by a synchronous hop. A run off the main
-// queue must never be waited for from the main thread.
-template <class F>
-auto onMain(F&& body) {
-  if (DispatchQueue::main().isCurrent()) return body();
-  return DispatchQueue::main().sync(std::forward<F>(body));
-}
-
 bool isReceived(const ShootingTransferRecord& record) {
   return record.status == ShootingPhotoTransferState::received && !record.destinationPath.empty();
 }
@@ -68,7 +60,7 @@ std::set<UUID> ShootingWorkspaceRemoval::deletableSessionIDs(const std::set<UUID
 
 ShootingFileDeletionPlan ShootingWorkspaceRemoval::makeFileDeletionPlan(const std::set<UUID>& sessionIDs) {
   ShootingFileDeletionPlan plan;
-  plan.eligibleSessionIDs = onMain([&] { return deletableSessionIDs(sessionIDs); });
+  plan.eligibleSessionIDs = deletableSessionIDs(sessionIDs);
   if (plan.eligibleSessionIDs.empty()) return plan;
   const auto records = host_.ledgerRecords ? host_.ledgerRecords() : std::vector<ShootingTransferRecord>{};
 
@@ -106,7 +98,7 @@ ShootingFileDeletionPlan ShootingWorkspaceRemoval::makeFileDeletionPlan(const st
 
 std::vector<std::function<void()>> ShootingWorkspaceRemoval::acquireDestinationReleases(
     const std::set<UUID>& sessionIDs) {
-  return onMain([&] { return destinationReleases(sessionIDs); });
+  return destinationReleases(sessionIDs);
 }
 
 std::vector<std::function<void()>> ShootingWorkspaceRemoval::destinationReleases(
@@ -153,10 +145,8 @@ std::vector<std::function<void()>> ShootingWorkspaceRemoval::destinationReleases
 }
 
 void ShootingWorkspaceRemoval::releaseDestinationAccess(const std::vector<std::function<void()>>& releases) {
-  onMain([&] {
-    for (const auto& release : releases)
-      if (release) release();
-  });
+  for (const auto& release : releases)
+    if (release) release();
 }
 
 std::vector<fs::path> ShootingWorkspaceRemoval::heldRootsFor(const std::set<UUID>& sessionIDs) const {
@@ -229,15 +219,24 @@ ShootingSessionDeletionResult ShootingWorkspaceRemoval::executeFileDeletionPlan(
     if (!flagged.empty() && host_.markUserDeleted) host_.markUserDeleted(flagged);
     if (host_.removeSessionsFromIndex) host_.removeSessionsFromIndex(removed);
   }
-  onMain([&] {
-    const auto shown = host_.completedSessionID ? host_.completedSessionID() : std::nullopt;
+  // The workspace hears of the outcome on the main queue; a run elsewhere does not wait for it, so a
+  // main thread that waits for the run can never deadlock with it.
+  auto updateWorkspace = [weak = weak_from_this(), removed, failedOwners] {
+    auto self = weak.lock();
+    if (!self) return;
+    const auto shown = self->host_.completedSessionID ? self->host_.completedSessionID() : std::nullopt;
     if (!shown) return;
     if (removed.contains(*shown)) {
-      if (host_.dismissCompletedReview) host_.dismissCompletedReview();
+      if (self->host_.dismissCompletedReview) self->host_.dismissCompletedReview();
     } else if (failedOwners.contains(*shown)) {
-      dropAbsentFilmstripFiles();
+      self->dropAbsentFilmstripFiles();
     }
-  });
+  };
+  if (DispatchQueue::main().isCurrent()) {
+    updateWorkspace();
+  } else {
+    DispatchQueue::main().async(std::move(updateWorkspace));
+  }
   result.sessionRemoved = !removed.empty() && removed.size() == plan.eligibleSessionIDs.size();
   result.blocked = false;
   result.removedSessionIDs = std::move(removed);

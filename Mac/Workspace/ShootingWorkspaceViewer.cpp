@@ -484,6 +484,25 @@ void ShootingWorkspaceViewer::clearViewerBitmapCaches(const std::string&) {
   ShootingDisplayGeometry::releaseLater(std::move(release));
 }
 
+void ShootingWorkspaceViewer::dropPreviewCache(const std::string& photoID) {
+  std::vector<ShootingDisplayImage> release;
+  dropPreviewCacheEntry(photoID, release);
+  ShootingDisplayGeometry::releaseLater(std::move(release));
+}
+
+void ShootingWorkspaceViewer::removeFitAndPreviewEntries(const std::string& photoID) {
+  ShootingFitDisplayCache::removeEntries(photoID);
+  const std::string prefix = photoID + "|";
+  std::erase_if(fitPrefetchAttempted_, [&](const std::string& key) { return key.starts_with(prefix); });
+  dropPreviewCache(photoID);
+}
+
+void ShootingWorkspaceViewer::removeViewerBitmaps(const std::string& photoID) {
+  dropPreviewCache(photoID);
+  viewerJPEGRAM_.erase(photoID);
+  std::erase(viewerJPEGOrder_, photoID);
+}
+
 // ---- Playback, versions and other resources ----
 
 void ShootingWorkspaceViewer::notePlaybackOccupiesVideo(bool occupies,

@@ -240,6 +240,14 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
 
   // ---- Cache reset ----
   void clearViewerBitmapCaches(const std::string& reason);
+  // One photo's entries, for edits and removal that change or end its picture. The previewCache
+  // entry's lease ends and its bitmap is released on a later turn.
+  void dropPreviewCache(const std::string& photoID);
+  // The fit display cache entries, fitPrefetchAttempted keys ("<id>|...") and previewCache entry.
+  void removeFitAndPreviewEntries(const std::string& photoID);
+  // previewCache, viewerJPEGRAM and viewerJPEGOrder entries.
+  void removeViewerBitmaps(const std::string& photoID);
+  void setLargePreviewIsFinal(bool isFinal) { largePreviewIsFinal_ = isFinal; }
 
   // ---- Compare ----
   void setCompareRetainPhotoIDs(const std::set<std::string>& ids);

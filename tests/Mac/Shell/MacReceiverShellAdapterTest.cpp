@@ -1,22 +1,35 @@
 // Guards the window's view of the real receiver: a pairing code or peer the window never sees, a
 // listener that starts before it is asked to, a rejection or login-session notice that does not reach
 // the service or the window, changes the window is never told of, live photos the receiver cannot take,
-// and a hello answer that does not say which application version and build the phone talks to.
+// a hello answer that does not say which application version and build the phone talks to, and an
+// overview whose deletion of finished sessions' files never reaches the disk or trashes the wrong files.
 
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fstream>
+#include <thread>
+
+#include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
+#include "Mac/Folders/MacDeviceTransferLocationPermissions.hpp"
+#include "Mac/Folders/MacPersistentDestinationStore.hpp"
+#include "Mac/Folders/MacTransferLocationStore.hpp"
 #include "Mac/Foundation/KelmoraBuildInfo.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
+#include "Mac/Receiver/ShootingSessionIndex.hpp"
+#include "Mac/Shell/ShootingsOverviewModel.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Link/HelloPayload.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/Link/LinkJson.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
@@ -34,13 +47,16 @@ struct ScriptedConsole final : ConsoleSessionMonitor {
 
 struct Fixture {
   test::XdgSandbox sandbox;
+  std::shared_ptr<Defaults> defaults;
   ConsoleSessionMonitor::Handler console;
   std::unique_ptr<MacReceiverShellAdapter> adapter;
   int changes = 0;
   Subscription counting;
 
-  Fixture() {
+  explicit Fixture(std::shared_ptr<Defaults> receiverDefaults = nullptr)
+      : defaults(std::move(receiverDefaults)) {
     MacReceiverService::Options options;
+    options.defaults = defaults;
     options.listenHost = "127.0.0.1";
     options.advertise = false;
     options.consoleMonitor = std::make_unique<ScriptedConsole>(&console);
@@ -217,6 +233,123 @@ TEST(MacReceiverShellAdapter, TheApplicationsReceiverTakesLivePhotosIntoTheDefau
   ASSERT_TRUE(MainQueue::runUntil([&] { return model.filmstripItems->size() == 1u; }, 5s));
   EXPECT_EQ(model.filmstripItems->front().id, session->photos.front().photoID);
   EXPECT_EQ(model.liveOriginalCount.value(), 1);
+}
+
+// The overview's deletion of finished save-to-folder sessions' files, through the application's own
+// receiver, session index, ledger and Trash: the destination the phone wrote into is held by the
+// receiver's rules, only files inside it go, and a file the Trash refuses keeps its session listed.
+TEST(MacReceiverShellAdapter, TheOverviewDeletesFinishedSessionsFilesIntoTheTrash) {
+  test::XdgSandbox outer;  // the receiver's defaults live beside the sandbox the fixture makes
+  auto defaults = std::make_shared<Defaults>("app.kelmora", outer.root() / "receiver.json",
+                                             Defaults::Options{.autoFlushDelay = std::nullopt});
+  Fixture fixture(defaults);
+  auto& adapter = *fixture.adapter;
+  namespace fs = std::filesystem;
+  const fs::path location = fixture.sandbox.root() / "Pictures" / "Phone";
+  const fs::path shoot = location / "Shoot";
+  fs::create_directories(shoot);
+  const std::string device = "PHONE-D1";
+  MacReceiverService& service = adapter.service();
+  const UUID granted = service.transferLocations().addGranted(location);
+  service.locationPermissions().setAllowedIDs({granted}, device, {granted});
+  // Made after the receiver started: the deletion must still find it.
+  const auto destination = MacPersistentDestinationStore(defaults).upsertMatching(
+      granted, {"Shoot"}, shoot, "Shoot", "Phone", std::nullopt);
+
+  auto write = [](const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << path.filename().string();
+    return path;
+  };
+  const fs::path outside = write(fixture.sandbox.root() / "Documents" / "taxes.pdf");
+  fs::create_directory_symlink(outside.parent_path(), shoot / "docs");
+  auto session = [&](const std::vector<std::pair<std::string, fs::path>>& files) {
+    ShootingSessionWire wire;
+    wire.sessionID = UUID::random();
+    wire.startedAt = Date::now();
+    wire.sourceDeviceID = device;
+    wire.destinationID = destination.id.string();
+    wire.state = ShootingSessionState::completed;
+    ShootingSessionIndex::shared().noteStarted(wire, "Shoot");
+    ShootingSessionIndex::shared().noteCompleted(wire, Date::now(), "Shoot",
+                                                 static_cast<std::int64_t>(files.size()));
+    for (const auto& [identity, path] : files) {
+      ShootingTransferRecord row;
+      row.sessionID = wire.sessionID;
+      row.sourcePhotoIdentity = identity;
+      row.destinationID = wire.destinationID;
+      row.destinationPath = path.string();
+      ShootingTransferLedger::shared().markReceived(row);
+    }
+    return wire.sessionID;
+  };
+  const UUID doomed = session({{"d-upper", write(shoot / "IMG.JPG")},
+                               {"d-lower", write(shoot / "img.jpg")},
+                               {"d-shared", write(shoot / "shared.jpg")},
+                               {"d-escape", shoot / "docs" / "taxes.pdf"}});
+  const UUID kept = session({{"k-shared", shoot / "shared.jpg"}});
+  ASSERT_TRUE(MainQueue::runUntil(
+      [&] {
+        const auto& listed = ShootingSessionIndex::shared().sessions().value();
+        return std::count_if(listed.begin(), listed.end(), [&](const auto& r) {
+                 return r.sessionID == doomed || r.sessionID == kept;
+               }) == 2;
+      },
+      5s));
+
+  auto overview = adapter.makeShootingsOverview({});
+  ASSERT_NE(overview, nullptr);
+  auto listed = [&](const UUID& id) {
+    const auto records = ShootingSessionIndex::shared().records();
+    return std::any_of(records.begin(), records.end(), [&](const auto& r) { return r.sessionID == id; });
+  };
+  auto trashed = [&] {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fixture.sandbox.dataHome() / "Trash/files", error))
+      names.insert(entry.path().filename().string());
+    return names;
+  };
+
+  // As the overview runs it: off the main queue, progress on it.
+  auto run = [&](const std::set<UUID>& ids) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+    ShootingSessionDeletionResult result;
+    std::thread worker([&] {
+      result = overview->deleteFiles(
+          ids, [&](std::int64_t done, std::int64_t total) { progress.emplace_back(done, total); });
+    });
+    worker.join();
+    EXPECT_TRUE(MainQueue::runUntil(
+        [&] { return !progress.empty() && progress.back().first == progress.back().second; }, 5s));
+    return result;
+  };
+
+  ShootingSessionDeletionResult first;
+  {
+    test::ScopedFileFault refused({FileOperation::rename, EACCES, "img.jpg"});
+    first = run({doomed});
+  }
+  EXPECT_EQ(first.trashed, 1);  // IMG.JPG
+  EXPECT_EQ(first.failed, 2);   // img.jpg refused, the link's target outside the destination
+  EXPECT_EQ(first.retained, 1);
+  EXPECT_FALSE(first.sessionRemoved);
+  EXPECT_TRUE(listed(doomed)) << "a session keeps its place while a file of it stays";
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_TRUE(fs::exists(shoot / "img.jpg"));
+  EXPECT_TRUE(fs::exists(shoot / "shared.jpg"));
+  EXPECT_EQ(trashed(), std::set<std::string>{"IMG.JPG"});
+
+  fs::remove(shoot / "docs");  // the user took the link away; the ledger row now names a missing file
+  const auto second = run({doomed});
+  EXPECT_EQ(second.trashed, 1);
+  EXPECT_EQ(second.missing, 2);
+  EXPECT_TRUE(second.sessionRemoved);
+  EXPECT_FALSE(listed(doomed));
+  EXPECT_TRUE(listed(kept));
+  EXPECT_EQ(trashed(), (std::set<std::string>{"IMG.JPG", "img.jpg"}));
+  EXPECT_TRUE(fs::exists(shoot / "shared.jpg"));
+  EXPECT_TRUE(fs::exists(outside));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Guards against a workspace model that starts in the wrong state (filters on, follow-latest off, a
 // stored grouping of the wrong type taken in), forgets the user's advance-after-rating choice, or
-// acts on a ledger receipt after it was released.
+// acts on a ledger receipt after it was released; and an undo replay that records itself again or
+// leaves the model believing it is still replaying.
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 
@@ -58,6 +59,38 @@ TEST(ImageCaptureBackgroundShootingService, ReceiptAfterTheModelWentIsIgnored) {
   record.destinationPath = "/tmp/x.jpg";
   handler(record);  // must not crash or reach anything
   SUCCEED();
+}
+
+TEST(ImageCaptureBackgroundShootingService, UndoReplaysWithApplyingUndoAndRecordsOnlyTheOppositeStep) {
+  WorkspaceHarness h;
+  auto& m = *h.model;
+  int value = 2;                              // the state the registered change moved from 1 to 2
+  std::vector<std::pair<int, bool>> applied;  // value, applyingUndo while applying
+  std::function<int(ImageCaptureBackgroundShootingService&)> capture = [&](auto&) { return value; };
+  std::function<void(ImageCaptureBackgroundShootingService&, const int&)> apply;
+  apply = [&](ImageCaptureBackgroundShootingService& model, const int& state) {
+    applied.emplace_back(state, model.applyingUndo());
+    value = state;
+    // What an operation's own registration would do when the replay runs through it.
+    model.registerUndo<int>("undo.pick", -1, capture, apply);
+  };
+  m.registerUndo<int>("undo.order", 1, capture, apply);
+  EXPECT_EQ(h.undo->undoActionName(), L::text("undo.order"));
+  EXPECT_FALSE(m.applyingUndo());
+
+  h.undo->undo();
+  EXPECT_EQ(value, 1);
+  EXPECT_FALSE(m.applyingUndo());
+  EXPECT_FALSE(h.undo->canUndo()) << "the replay registered nothing of its own";
+  ASSERT_TRUE(h.undo->canRedo());
+  EXPECT_EQ(h.undo->redoActionName(), L::text("undo.order"));
+
+  h.undo->redo();
+  EXPECT_EQ(value, 2);
+  EXPECT_FALSE(h.undo->canRedo());
+  h.undo->undo();
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(applied, (std::vector<std::pair<int, bool>>{{1, true}, {2, true}, {1, true}}));
 }
 
 }  // namespace

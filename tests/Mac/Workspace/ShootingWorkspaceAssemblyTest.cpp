@@ -1,7 +1,8 @@
 // Guards against a workspace whose parts are built but not connected: a shooting that opens with no
 // bitmaps at its cells, no thumbnails on disk or no large preview, a step that leaves the viewer on the
 // old photo, marks that never reach the review-flag file, crops that are not stored, baked or undone,
-// outside edits that never reach the filmstrip, and a trashed photo that stays listed or stored.
+// outside edits that never reach the filmstrip, a trashed photo that stays listed or stored, and a
+// developed photo whose cell shows it undeveloped.
 
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 
@@ -229,6 +230,26 @@ TEST_F(ShootingWorkspaceAssemblyTest, OpensWithBitmapsAtTheCellsThumbnailsOnDisk
   model().selectRelative(2);
   ASSERT_TRUE(runUntil([&] { return previewShown(committed[3]); }));
   EXPECT_EQ(viewer().largePreview.value()->pointSize, (ShootingDisplaySize{48, 64}));
+}
+
+TEST_F(ShootingWorkspaceAssemblyTest, AStoredDevelopStepShowsInTheCell) {
+  // Both stills are the same two-tone picture; the second is developed two stops darker.
+  ShootingDevelopSettings darker;
+  darker.exposure = -2;
+  ASSERT_TRUE(store->setDevelopSettings(placed.sessionID, committed[1], darker));
+  ASSERT_TRUE(open());
+  observe(committed[0]);
+  observe(committed[1]);
+  ASSERT_TRUE(runUntil([&] { return delivered.size() == 2; }));
+  auto mean = [](const Image& image) {
+    double sum = 0;
+    const auto pixels = image.bitmap->pixels();
+    for (std::size_t i = 0; i < pixels.size(); i += 4) sum += pixels[i] + pixels[i + 1] + pixels[i + 2];
+    return sum / static_cast<double>(pixels.size() / 4 * 3);
+  };
+  const double plain = mean(delivered.at(committed[0]).back());
+  const double developed = mean(delivered.at(committed[1]).back());
+  EXPECT_LT(developed, plain * 0.7) << plain << " vs " << developed;
 }
 
 TEST_F(ShootingWorkspaceAssemblyTest, APickReachesTheReviewFlagFileAndIsUndone) {

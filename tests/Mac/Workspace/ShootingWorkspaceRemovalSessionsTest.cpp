@@ -1,11 +1,14 @@
 // Guards the deletion of finished sessions' files against losing or keeping the wrong files: a file a
 // kept session shares, two files whose names differ only in case (one left on disk while both are
 // flagged), a ledger path outside the session's folder, a refused Trash that still removes the session,
-// and progress or folder releases that miss the main queue or run twice.
+// progress or folder releases that miss the main queue or run twice, and a run off the main queue that
+// waits for it (a main thread waiting for the run would never return).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "Mac/Foundation/L.hpp"
@@ -173,6 +176,85 @@ TEST_F(SessionDeletionTest, ABackgroundRunReportsProgressOnTheMainQueueInOrder) 
   EXPECT_EQ(model.dismissed, 1);
   EXPECT_EQ(model.releasesRun, 1);  // both sessions share one destination, held once
   EXPECT_TRUE(model.sessions.empty());
+}
+
+// One table over the plan's shape: which files a deletion touches, and that each held folder is given
+// back exactly once whatever the files did.
+TEST_F(SessionDeletionTest, PlanTable) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> doomed;  // identity, file name (created unless "gone")
+    std::vector<std::pair<std::string, std::string>> kept;
+    int files, trashed, missing, retained;
+    bool removed;
+  };
+  const Row rows[] = {
+      {"shared with a kept session", {{"a", "a.jpg"}, {"s", "s.jpg"}}, {{"k", "s.jpg"}}, 2, 1, 0, 1, true},
+      {"names differing only in case", {{"u", "IMG.JPG"}, {"l", "img.jpg"}}, {}, 2, 2, 0, 0, true},
+      {"every file already gone", {{"x", "gone-1.jpg"}, {"y", "gone-2.jpg"}}, {}, 2, 0, 2, 0, true},
+  };
+  for (const Row& row : rows) {
+    test::RemovalTestModel world;
+    auto deleting = ShootingWorkspaceRemoval::make(world.host());
+    const fs::path into = world.sandbox.root() / "Pictures" / "Shoot";
+    auto received = [&](const auto& list) {
+      std::vector<std::pair<std::string, fs::path>> out;
+      for (const auto& [identity, name] : list) {
+        if (!std::string(name).starts_with("gone")) test::writeFile(into / name, name);
+        out.emplace_back(identity, into / name);
+      }
+      return out;
+    };
+    world.addSession("dest", into, received(row.doomed));
+    if (!row.kept.empty()) world.addSession("dest", into, received(row.kept));
+    const auto plan = deleting->makeFileDeletionPlan({world.sessions[0].sessionID});
+    EXPECT_EQ(static_cast<int>(plan.files.size()), row.files) << row.name;
+    const auto result = deleting->deleteSessionFiles(world.sessions[0]);
+    EXPECT_EQ(result.trashed, row.trashed) << row.name;
+    EXPECT_EQ(result.missing, row.missing) << row.name;
+    EXPECT_EQ(result.retained, row.retained) << row.name;
+    EXPECT_EQ(result.failed, 0) << row.name;
+    EXPECT_EQ(result.sessionRemoved, row.removed) << row.name;
+    EXPECT_EQ(world.releasesRun, 1) << row.name << ": the folder is given back once";
+  }
+}
+
+// The main thread blocks until the run on a worker is done, without turning its queue: the run must
+// finish regardless, and what it tells the main queue arrives once the queue turns again.
+TEST_F(SessionDeletionTest, ARunOffTheMainQueueNeverWaitsForIt) {
+  const auto a = file("a.jpg");
+  const auto id = model.addSession("dest", folder, {{"a", a}});
+  model.completed = id;
+  std::mutex lock;
+  std::condition_variable finished;
+  bool done = false;
+  ShootingSessionDeletionResult result;
+  std::vector<std::int64_t> reports;
+  std::thread worker([&] {
+    const auto plan = removal->makeFileDeletionPlan({id});
+    const auto releases = removal->acquireDestinationReleases(plan.eligibleSessionIDs);
+    auto outcome =
+        removal->executeFileDeletionPlan(plan, [&](std::int64_t n, std::int64_t) { reports.push_back(n); });
+    removal->releaseDestinationAccess(releases);
+    std::lock_guard guard(lock);
+    result = outcome;
+    done = true;
+    finished.notify_all();
+  });
+  bool finishedWithoutTheMainQueue = false;
+  {
+    std::unique_lock guard(lock);
+    finishedWithoutTheMainQueue = finished.wait_for(guard, std::chrono::seconds(20), [&] { return done; });
+  }
+  if (!finishedWithoutTheMainQueue) test::runMainUntil([&] { return done; });  // let a stuck run end
+  worker.join();
+  ASSERT_TRUE(finishedWithoutTheMainQueue) << "the run waited for the main queue";
+  EXPECT_EQ(result.trashed, 1);
+  EXPECT_EQ(model.releasesRun, 1);
+  EXPECT_TRUE(model.sessions.empty());
+  EXPECT_EQ(model.dismissed, 0) << "the workspace hears of it on the main queue";
+  ASSERT_TRUE(test::runMainUntil([&] { return model.dismissed == 1 && reports.size() == 2; }));
+  EXPECT_EQ(reports, (std::vector<std::int64_t>{0, 1}));
 }
 
 }  // namespace

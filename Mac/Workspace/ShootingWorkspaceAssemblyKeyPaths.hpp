@@ -1,0 +1,128 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
+#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
+
+namespace kelmora {
+
+// One published value of the workspace, wherever it lives (the model or one of its components), reached
+// by name: the window binds its controls through these, and code that picks a value at run time reads
+// and writes through them. A write is the property's own assignment: the value goes through its
+// Published (and through the model's setter where it has one, e.g. advanceAfterRating writes its user
+// default); the key path adds no check of its own. Observers of the model hear objectWillChange before
+// the property's subscribers get the value; for a component's value the key path sends the model's
+// objectWillChange first, so one subscription to the model covers every key path. Main queue.
+template <class T>
+struct ShootingWorkspaceKeyPath {
+  std::string_view name;
+  const Published<T>& (*published)(const ShootingWorkspaceAssembly&);
+  void (*assign)(ShootingWorkspaceAssembly&, T);
+
+  const T& read(const ShootingWorkspaceAssembly& workspace) const { return published(workspace).value(); }
+  void write(ShootingWorkspaceAssembly& workspace, T value) const { assign(workspace, std::move(value)); }
+  [[nodiscard]] Subscription subscribe(const ShootingWorkspaceAssembly& workspace,
+                                       std::function<void(const T&)> callback,
+                                       SubscribeOptions options = {}) const {
+    return published(workspace).subscribe(std::move(callback), options);
+  }
+};
+
+namespace ShootingWorkspaceKeyPaths {
+
+using CropMap = std::map<std::string, PhotoCropGeometry>;
+using CursorMap = std::map<std::string, PhotoSelectionCursor>;
+using ComparisonMap = std::map<std::string, PhotoComparisonDefinition>;
+using IDSet = std::set<std::string>;
+using Items = std::vector<ShootingFilmstripItem>;
+using Attributes = std::vector<LiveShootingAttribute>;
+using Versions = std::vector<ShootingPhotoVersion>;
+using OptionalText = std::optional<std::string>;
+
+// name, type, owner (model, edits, viewer, removal)
+#define KELMORA_WORKSPACE_KEY_PATHS(X)                                        \
+  X(transferringCount, std::int64_t, model)                                   \
+  X(errorCount, std::int64_t, model)                                          \
+  X(reviewFilter, ShootingReviewFilter, model)                                \
+  X(selectionFilter, PhotoSelectionSlice, model)                              \
+  X(liveSelections, PhotoSelectionMap, model)                                 \
+  X(liveSelectionCursors, CursorMap, model)                                   \
+  X(liveSelectionComparisons, ComparisonMap, model)                           \
+  X(filmstripItems, Items, model)                                             \
+  X(liveGroupBrowse, LiveGroupBrowseFilter, model)                            \
+  X(filmstripSort, ShootingFilmstripSort, model)                              \
+  X(liveGroupBrowseEnabled, bool, model)                                      \
+  X(attributeBrowse, LiveShootingAttributeBrowseFilter, model)                \
+  X(liveAttributeCatalog, Attributes, model)                                  \
+  X(reviewingLiveSessionID, std::optional<UUID>, model)                       \
+  X(whiteBalanceRevision, std::int64_t, edits)                                \
+  X(whiteBalanceProgress, std::optional<ShootingWhiteBalanceProgress>, edits) \
+  X(whiteBalanceProgressShown, bool, edits)                                   \
+  X(whiteBalanceProgressNotice, OptionalText, edits)                          \
+  X(rawPreviewNotice, OptionalText, viewer)                                   \
+  X(suggestedFileNeutralTemperature, std::optional<double>, edits)            \
+  X(shootingPreviewActive, bool, edits)                                       \
+  X(shootingPreviewBalance, std::optional<ShootingWhiteBalance>, edits)       \
+  X(shootingPreviewCommitShowsBusy, bool, edits)                              \
+  X(liveReviewTitle, OptionalText, model)                                     \
+  X(selectedPhotoID, OptionalText, model)                                     \
+  X(selectedPhotoIDs, IDSet, model)                                           \
+  X(latestReceivedPhotoID, OptionalText, model)                               \
+  X(followLatest, bool, model)                                                \
+  X(destinationLabel, std::string, model)                                     \
+  X(largePreview, std::optional<ShootingDisplayImage>, viewer)                \
+  X(inspectionPreview, std::optional<ShootingDisplayImage>, viewer)           \
+  X(viewerPreviewTier, ShootingPreviewTier, viewer)                           \
+  X(loadingOriginalResolution, bool, viewer)                                  \
+  X(depthAvailability, KelmoraDepthAvailability, edits)                       \
+  X(depthEdit, std::optional<KelmoraDepthEdit>, edits)                        \
+  X(depthPreview, ImageBitmapRef, edits)                                      \
+  X(depthPreviewID, OptionalText, edits)                                      \
+  X(depthAperture, float, edits)                                              \
+  X(depthInteractionStatus, KelmoraDepthInteractionStatus, edits)             \
+  X(photoCrops, CropMap, model)                                               \
+  X(workspaceSuppressed, bool, model)                                         \
+  X(session, std::optional<ShootingSessionWire>, model)                       \
+  X(lastExternalEditMessage, OptionalText, removal)                           \
+  X(developDisplayRevision, std::int64_t, edits)                              \
+  X(depthBlurStrengthScale, float, edits)                                     \
+  X(lightroomVersionPickCandidates, Versions, removal)
+
+#define KELMORA_WORKSPACE_KEY_PATH(name_, type_, owner_)                                               \
+  inline constexpr ShootingWorkspaceKeyPath<type_> name_{                                              \
+      #name_,                                                                                          \
+      [](const ShootingWorkspaceAssembly& w) -> const Published<type_>& { return w.owner_()->name_; }, \
+      [](ShootingWorkspaceAssembly& w, type_ value) {                                                  \
+        if constexpr (std::string_view(#owner_) != "model") w.model()->objectWillChange().send();      \
+        w.owner_()->name_ = std::move(value);                                                          \
+      }};
+KELMORA_WORKSPACE_KEY_PATHS(KELMORA_WORKSPACE_KEY_PATH)
+#undef KELMORA_WORKSPACE_KEY_PATH
+
+// The model keeps this one behind its setter, which also writes the user default.
+inline constexpr ShootingWorkspaceKeyPath<bool> advanceAfterRating{
+    "advanceAfterRating",
+    [](const ShootingWorkspaceAssembly& w) -> const Published<bool>& {
+      return w.model()->advanceAfterRating();
+    },
+    [](ShootingWorkspaceAssembly& w, bool value) { w.model()->setAdvanceAfterRating(value); }};
+
+// Every name reachable, in the order above.
+#define KELMORA_WORKSPACE_KEY_NAME(name_, type_, owner_) std::string_view(#name_),
+inline constexpr std::string_view names[] = {KELMORA_WORKSPACE_KEY_PATHS(KELMORA_WORKSPACE_KEY_NAME)
+                                                 std::string_view("advanceAfterRating")};
+#undef KELMORA_WORKSPACE_KEY_NAME
+#undef KELMORA_WORKSPACE_KEY_PATHS
+
+}  // namespace ShootingWorkspaceKeyPaths
+
+}  // namespace kelmora

@@ -1,0 +1,282 @@
+// Develop edits of the photo under review: drafts previewed from a cached base image, commits stored
+// with undo, and the filmstrip cell kept in step.
+#include <algorithm>
+#include <chrono>
+
+#include "Mac/Crop/UndoableChange.hpp"
+#include "Mac/Develop/ShootingDevelopRender.hpp"
+#include "Mac/Foundation/L.hpp"
+#include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
+#include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Platform/Log/Logger.hpp"
+
+namespace kelmora {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto draftPreviewDelay = 50ms;
+constexpr auto filmstripRefreshDelay = 250ms;
+constexpr int baseMaxPixel = 2400;
+constexpr double screenMaxEdge = 3200;
+
+const Logger& developLog() {
+  static const Logger log("app.kelmora.mac", "develop");
+  return log;
+}
+
+double longEdge(const ImageBitmapRef& image) {
+  return image ? std::max(image->width(), image->height()) : 0;
+}
+
+}  // namespace
+
+const ShootingFilmstripItem* ShootingWorkspaceEdits::filmstripItem(const std::string& photoID) const {
+  if (!host_.filmstripItems) return nullptr;
+  for (const auto& item : host_.filmstripItems())
+    if (item.id == photoID) return &item;
+  return nullptr;
+}
+
+std::optional<ShootingDevelopSettings> ShootingWorkspaceEdits::storedDevelopSettings(
+    const std::string& photoID) const {
+  const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
+  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  if (!reviewing || !store) return std::nullopt;
+  auto stored = store->developSettings(*reviewing, photoID);
+  if (stored) stored = stored->normalized();
+  return stored;
+}
+
+std::optional<ShootingDevelopSettings> ShootingWorkspaceEdits::developDraftSettings(
+    const std::string& photoID) const {
+  if (developDraft_ && developDraft_->first == photoID) return developDraft_->second;
+  return std::nullopt;
+}
+
+void ShootingWorkspaceEdits::clearDevelopDraft() {
+  cancelWork(developPreviewWork_);
+  developDraft_.reset();
+  developPreviewBase_.reset();
+}
+
+void ShootingWorkspaceEdits::releaseDevelopPreview() {
+  clearDevelopDraft();
+  ++developPreviewGeneration_;
+}
+
+void ShootingWorkspaceEdits::updateDevelopSettings(const std::string& photoID,
+                                                   const ShootingDevelopSettings& settings, bool draft) {
+  const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
+  if (!reviewing) return;
+  if (host_.isDisplayingOriginalVersion && !host_.isDisplayingOriginalVersion(photoID)) return;
+  const ShootingDevelopSettings normalized = settings.normalized();
+
+  if (draft) {
+    developDraft_ = std::make_pair(photoID, normalized);
+    developDisplayRevision = *developDisplayRevision + 1;
+    scheduleDevelopDraftPreview(photoID, normalized);
+    scheduleDevelopAwareFilmstripThumbRefresh(photoID);
+    return;
+  }
+
+  cancelWork(developPreviewWork_);
+  developDraft_.reset();
+  const ShootingDevelopSettings previous =
+      storedDevelopSettings(photoID).value_or(ShootingDevelopSettings::identity());
+  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  const auto written = store ? store->setDevelopSettings(*reviewing, photoID, normalized) : std::nullopt;
+  // The store answers nothing both for an unchanged value and for one it could not keep; only what it
+  // holds now tells them apart. A commit that did not reach the store is reported, offers no undo and
+  // leaves the screen on the stored settings.
+  const ShootingDevelopSettings now =
+      storedDevelopSettings(photoID).value_or(ShootingDevelopSettings::identity());
+  const bool stored = written.has_value() || now == normalized;
+  if (!stored) {
+    developLog().error("DEVELOP commit failed id=" + photoID);
+    developCommitFailure = L::text("shooting.develop.saveFailed");
+    developPreviewBase_.reset();
+    developDisplayRevision = *developDisplayRevision + 1;
+    scheduleDevelopAwareFilmstripThumbRefresh(photoID);
+    const auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+    if (const auto* item = filmstripItem(photoID); item && selected == photoID && host_.queueLargePreview)
+      host_.queueLargePreview(photoID, item->path, true, true);
+    return;
+  }
+  if (developCommitFailure->has_value()) developCommitFailure = std::nullopt;
+  if (written && host_.noteContentModified) host_.noteContentModified({photoID}, *written);
+
+  if (previous != normalized && !applyingUndo_) {
+    UndoManager* manager = host_.undoManager ? host_.undoManager() : nullptr;
+    UndoableChange::registerChange<ShootingWorkspaceEdits, ShootingDevelopSettings>(
+        manager, shared_from_this(), L::text("undo.develop"), previous,
+        [photoID](ShootingWorkspaceEdits& self) {
+          return self.storedDevelopSettings(photoID).value_or(ShootingDevelopSettings::identity());
+        },
+        [photoID](ShootingWorkspaceEdits& self, const ShootingDevelopSettings& value) {
+          struct Applying {
+            bool& flag;
+            explicit Applying(bool& f) : flag(f) { flag = true; }
+            ~Applying() { flag = false; }
+          } applying(self.applyingUndo_);
+          self.updateDevelopSettings(photoID, value, false);
+        });
+  }
+
+  // Every bitmap of the old settings goes (fit display cache, fit prefetch keys, preview cache).
+  if (host_.removeFitAndPreviewEntries) host_.removeFitAndPreviewEntries(photoID, "developCommit");
+  scheduleDevelopAwareFilmstripThumbRefresh(photoID);
+  developDisplayRevision = *developDisplayRevision + 1;
+  whiteBalanceRevision = *whiteBalanceRevision + 1;
+
+  const auto inspection = host_.inspectionIdentity ? host_.inspectionIdentity() : std::nullopt;
+  if (inspection && inspection->starts_with(photoID) && host_.inspectionPreview &&
+      host_.inspectionPreview() && host_.clearInspectionPreview) {
+    host_.clearInspectionPreview("developCommit");
+  }
+
+  const auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  const ShootingFilmstripItem* item = filmstripItem(photoID);
+  if (selected != photoID || !item) return;
+  const std::string path = item->path;
+  const bool zooming = host_.nativeZoomDemandActive && host_.nativeZoomDemandActive();
+  bool handled = false;
+  if (!zooming) {
+    if (auto base = ensureDevelopPreviewBase(photoID, path)) {
+      auto developed =
+          ShootingDevelopRender::apply(base, normalized, ShootingDevelopRender::Quality::interactive);
+      if (!developed) developed = base;
+      publishStampedDevelopPreview(photoID, developed);
+      handled = true;
+      const double edge = longEdge(developed);
+      if (edge >= 1 && edge <= screenMaxEdge && host_.currentViewerEditToken) {
+        const auto shown = host_.largePreview ? host_.largePreview() : std::nullopt;
+        const auto layout = ShootingDisplayGeometry::sourcePixelSize(shown);
+        std::set<std::string> protect;
+        if (host_.visibleWindowIDs) {
+          for (const auto& id : host_.visibleWindowIDs()) {
+            if (protect.size() >= 15) break;
+            protect.insert(id);
+          }
+        }
+        ShootingFitDisplayCache::store(developed, photoID, host_.currentViewerEditToken(photoID),
+                                       std::llround(layout.width), std::llround(layout.height), protect);
+      }
+    }
+  }
+  if (!handled && host_.queueLargePreview) host_.queueLargePreview(photoID, path, true, true);
+}
+
+void ShootingWorkspaceEdits::scheduleDevelopDraftPreview(const std::string& photoID,
+                                                         const ShootingDevelopSettings& settings) {
+  const std::int64_t generation = ++developPreviewGeneration_;
+  afterMain(developPreviewWork_, draftPreviewDelay,
+            [photoID, settings, generation](ShootingWorkspaceEdits& self) {
+              self.publishDevelopDraftPreview(photoID, settings, generation);
+            });
+}
+
+void ShootingWorkspaceEdits::publishDevelopDraftPreview(const std::string& photoID,
+                                                        const ShootingDevelopSettings& settings,
+                                                        std::int64_t generation) {
+  if (generation != developPreviewGeneration_) return;
+  const auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  const ShootingFilmstripItem* item = filmstripItem(photoID);
+  if (selected != photoID || !item) return;
+  const auto base = ensureDevelopPreviewBase(photoID, item->path);
+  if (!base) return;
+  auto developed = ShootingDevelopRender::apply(base, settings, ShootingDevelopRender::Quality::interactive);
+  publishStampedDevelopPreview(photoID, developed ? developed : base);
+}
+
+ImageBitmapRef ShootingWorkspaceEdits::ensureDevelopPreviewBase(const std::string& photoID,
+                                                                const std::string& path) {
+  if (developPreviewBase_ && developPreviewBase_->first == photoID) return developPreviewBase_->second;
+  ImageBitmapRef base;
+  // The bitmaps on screen carry no develop step only while the stored settings are the identity.
+  if (storedDevelopSettings(photoID).value_or(ShootingDevelopSettings::identity()).isIdentity()) {
+    const std::string token = host_.largePreviewToken ? host_.largePreviewToken() : std::string();
+    if (token == photoID && host_.largePreview) {
+      const auto shown = host_.largePreview();
+      ImageBitmapRef proxy = ShootingDisplayGeometry::screenProxyCGImage(shown);
+      if (!proxy) proxy = ShootingDisplayGeometry::sourceCGImage(shown);
+      if (longEdge(proxy) >= 1 && longEdge(proxy) <= screenMaxEdge) base = proxy;
+    }
+    if (!base && host_.viewerEditTokenIgnoringDevelopDraft) {
+      if (auto hit =
+              ShootingFitDisplayCache::cached(photoID, host_.viewerEditTokenIgnoringDevelopDraft(photoID)))
+        base = hit->image;
+    }
+    if (!base && host_.viewerDevelopBase) base = host_.viewerDevelopBase(photoID);
+  }
+  if (!base) {
+    // Blocking: the file's thumbnail, corrected for its rendered white balance as the viewer shows it.
+    base = ShootingImageFileProbes::probedThumbnail(path, baseMaxPixel, true).thumbnail;
+    if (!base) return nullptr;
+    const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
+    LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+    const std::string filename = std::filesystem::path(path).filename().string();
+    const auto balance = store ? store->renderedCorrection(photoID, filename, reviewing) : std::nullopt;
+    if (balance && host_.corrected) {
+      const std::string identity = host_.fileIdentity ? host_.fileIdentity(photoID, path) : photoID;
+      if (auto corrected = host_.corrected(base, *balance, identity, std::nullopt)) base = corrected;
+    }
+  }
+  developPreviewBase_ = std::make_pair(photoID, base);
+  return base;
+}
+
+ImageBitmapRef ShootingWorkspaceEdits::developAnalysisBaseImage(const std::optional<std::string>& photoID) {
+  auto id = photoID;
+  if (!id && host_.selectedPhotoID) id = host_.selectedPhotoID();
+  if (!id) return nullptr;
+  if (developPreviewBase_ && developPreviewBase_->first == *id) return developPreviewBase_->second;
+  const ShootingFilmstripItem* item = filmstripItem(*id);
+  if (!item) return nullptr;
+  return ensureDevelopPreviewBase(*id, item->path);
+}
+
+void ShootingWorkspaceEdits::publishStampedDevelopPreview(const std::string& photoID,
+                                                          const ImageBitmapRef& image) {
+  if (!image || !host_.setLargePreview) return;
+  std::optional<ShootingDisplaySize> layout;
+  const auto shown = host_.largePreview ? host_.largePreview() : std::nullopt;
+  if (const auto size = ShootingDisplayGeometry::sourcePixelSize(shown); size.width > 1 && size.height > 1) {
+    layout = size;
+  } else if (const ShootingFilmstripItem* item = filmstripItem(photoID)) {
+    if (auto oriented = ShootingImageFileProbes::orientedLayoutPixels(item->path))
+      layout =
+          ShootingDisplaySize{static_cast<double>(oriented->width), static_cast<double>(oriented->height)};
+  }
+  const auto pixels = ShootingDisplayGeometry::resolvedLayoutPixels(*image, layout);
+  ShootingDisplayImage display = ShootingDisplayGeometry::displayImage(image, image, pixels);
+  if (host_.currentViewerEditToken) display.editRevision = host_.currentViewerEditToken(photoID);
+  host_.setLargePreview(display);
+  if (host_.setLargePreviewIsFinal) host_.setLargePreviewIsFinal(false);
+  if (host_.stageOpenViewerFilmstripThumb) (void)host_.stageOpenViewerFilmstripThumb(photoID);
+}
+
+void ShootingWorkspaceEdits::scheduleDevelopAwareFilmstripThumbRefresh(const std::string& photoID) {
+  afterMain(developFilmstripThumbWork_, filmstripRefreshDelay, [photoID](ShootingWorkspaceEdits& self) {
+    const ShootingFilmstripItem* item = self.filmstripItem(photoID);
+    if (!item) return;
+    const std::string path = item->path;
+    if (self.photoCrops->contains(photoID)) {
+      if (self.host_.removeFilmstripBitmap) self.host_.removeFilmstripBitmap(photoID);
+      if (self.host_.scheduleCroppedFilmstripThumb) self.host_.scheduleCroppedFilmstripThumb(photoID);
+      return;
+    }
+    if (self.host_.stageOpenViewerFilmstripThumb && self.host_.stageOpenViewerFilmstripThumb(photoID)) return;
+    if (self.host_.removeFilmstripBitmap) self.host_.removeFilmstripBitmap(photoID);
+    const auto selected = self.host_.selectedPhotoID ? self.host_.selectedPhotoID() : std::nullopt;
+    if (self.host_.requestThumbnail) {
+      self.host_.requestThumbnail(photoID, path, selected == photoID,
+                                  self.host_.thumbGeneration ? self.host_.thumbGeneration() : 0, true);
+    }
+  });
+}
+
+}  // namespace kelmora
