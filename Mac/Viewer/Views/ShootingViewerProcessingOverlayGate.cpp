@@ -33,14 +33,8 @@ ShootingViewerProcessingOverlayGate::ShootingViewerProcessingOverlayGate(QWidget
   auto* layout = new QVBoxLayout(card_);
   layout->setContentsMargins(16, 14, 16, 14);
   layout->setSpacing(10);
-  auto* glass = new QLabel(QStringLiteral("\u231B"), card_);
-  glass->setAlignment(Qt::AlignCenter);
-  QFont big = glass->font();
-  big.setPointSizeF(big.pointSizeF() * 1.6);
-  glass->setFont(big);
   message_ = new QLabel(messageFor(false), card_);
   message_->setAlignment(Qt::AlignCenter);
-  layout->addWidget(glass);
   layout->addWidget(message_);
   card_->setAccessibleName(message_->text());
   card_->hide();

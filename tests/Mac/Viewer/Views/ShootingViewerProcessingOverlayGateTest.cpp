@@ -43,8 +43,8 @@ TEST(ShootingViewerProcessingOverlayGateTest, RevealsOnlyAfterUnbrokenBusyTime) 
   gate->setInputs(true, true);
   EXPECT_TRUE(gate->revealed());
   const auto labels = gate->findChildren<QLabel*>();
-  ASSERT_EQ(labels.size(), 2);
-  EXPECT_EQ(labels[1]->text().toStdString(), "Loading the original…");
+  ASSERT_EQ(labels.size(), 1);
+  EXPECT_EQ(labels[0]->text().toStdString(), "Loading the original…");
 
   // Hidden while waiting: the pending reveal is stale.
   gate->setInputs(false, false);
