@@ -236,6 +236,8 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
 }
 
 ShootingViewerArea::~ShootingViewerArea() {
+  // The context outlives this part: its zoom command must not reach a viewer that is gone.
+  context_.toggleZoom = nullptr;
   subscriptions_.clear();
   b_->viewer().stopPlayback();
 }

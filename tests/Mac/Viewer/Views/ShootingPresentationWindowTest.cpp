@@ -60,9 +60,9 @@ class ShootingPresentationTwoScreensTest : public ViewerAreaHarness {
 
 TEST_F(ShootingPresentationTwoScreensTest, MirrorsTheViewerOnScreenTwoAndComesBackThere) {
   ASSERT_TRUE(open());
-  const std::string id = ids.at("detail.jpg");
+  const std::string id = ids.at("p2400.jpg");
   model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
-  build({1200, 900});
+  build({1000, 800});
   ASSERT_TRUE(
       runUntil([&] { return previewShown(id) && viewer->singleZoomView()->canvas()->layerBitmap(); }));
   settle();
@@ -95,7 +95,7 @@ TEST_F(ShootingPresentationTwoScreensTest, MirrorsTheViewerOnScreenTwoAndComesBa
   }));
   const auto viewport = mirror().frame->viewport;
   const auto clip = viewer->singleZoomView()->scrollView()->clipBounds();
-  EXPECT_NEAR(viewport.visibleNormalizedSize.width, clip.width / 6000, 1e-6);
+  EXPECT_NEAR(viewport.visibleNormalizedSize.width, clip.width / 2400, 1e-6);
   EXPECT_EQ(shown->canvas()->appliedGeneration(), mirror().generation());
 
   // Frames apply by generation; a portrait document puts the panel beside, a landscape one above.
