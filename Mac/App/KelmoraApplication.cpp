@@ -36,6 +36,8 @@
 #include "Mac/Shell/Views/ShellWidgets.hpp"
 #include "Mac/Shell/Views/ShootingPanels.hpp"
 #include "Mac/Shell/Views/WindowKeyMonitor.hpp"
+#include "Mac/Viewer/Views/ShootingPresentationScene.hpp"
+#include "Mac/Viewer/Views/ShootingPresentationWindow.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Log/Logger.hpp"
@@ -92,11 +94,14 @@ void registerScenes(KelmoraMacApp& application, const std::shared_ptr<Updater>& 
     return std::make_unique<MacMainWindow>(receiver, std::move(discovery), std::move(send),
                                            std::move(environment), updater);
   });
-  scenes.registerScene(SceneID::shootingPresentation, [] {
-    return placeholderWindow(toQString(L::text("shooting.presentation.title")),
-                             toQString(L::text("shooting.presentation.title")), {640, 420}, {1100, 780}, true,
-                             false);
-  });
+  // The viewer names the model whose mirror the window shows; the scene builds and finds the window.
+  ShootingPresentationScene::shared().open = [] {
+    return SceneRegistry::shared().open(SceneID::shootingPresentation);
+  };
+  ShootingPresentationScene::shared().window = [] {
+    return SceneRegistry::shared().window(SceneID::shootingPresentation);
+  };
+  scenes.registerScene(SceneID::shootingPresentation, [] { return makeShootingPresentationWindow(); });
   scenes.registerScene(SceneID::imageConvertPreview, [] {
     return placeholderWindow(toQString(L::text("image_convert.preview.title")),
                              toQString(L::text("image_convert.preview.title")), {640, 420}, {1100, 780}, true,

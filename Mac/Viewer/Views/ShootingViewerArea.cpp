@@ -1,0 +1,710 @@
+#include "Mac/Viewer/Views/ShootingViewerArea.hpp"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Viewer/Views/ShootingComparePane.hpp"
+#include "Mac/Viewer/Views/ShootingPresentationScene.hpp"
+#include "Mac/Viewer/Views/ShootingViewerProcessingOverlayGate.hpp"
+#include "Mac/Viewer/Views/ShootingZoomView.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
+#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Shared/Attributes/LiveShootingAttributeRecords.hpp"
+#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Viewer/ShootingCompareDisplay.hpp"
+#include "Shared/Viewer/ShootingViewerDisplayedResolutionStatus.hpp"
+#include "Shared/Viewer/ShootingViewerProcessingOverlayPolicy.hpp"
+
+namespace kelmora {
+
+namespace {
+
+QString qtext(const std::string& key) {
+  return QString::fromStdString(L::text(key));
+}
+
+const ShootingFilmstripItem* findItem(const std::vector<ShootingFilmstripItem>& items,
+                                      const std::optional<std::string>& id) {
+  if (!id) return nullptr;
+  for (const auto& item : items) {
+    if (item.id == *id) return &item;
+  }
+  return nullptr;
+}
+
+bool isRawPath(const std::string& path) {
+  return ShootingMediaRules::isRawFilename(std::filesystem::path(path).filename().string());
+}
+
+}  // namespace
+
+struct ShootingViewerArea::Bindings {
+  ShootingWorkspaceAssembly* workspace;
+  ImageCaptureBackgroundShootingService& model() const { return *workspace->model(); }
+  ShootingWorkspaceViewer& viewer() const { return *workspace->viewer(); }
+  ShootingWorkspaceEdits* edits() const { return workspace->edits().get(); }
+};
+
+ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget* parent)
+    : ShootingViewerPart(parent),
+      context_(context),
+      b_(std::make_unique<Bindings>(Bindings{context.workspace})) {
+  setObjectName("shootingViewer");
+  setAutoFillBackground(true);
+  QPalette dark = palette();
+  dark.setColor(QPalette::Window, QColor(18, 18, 18));
+  dark.setColor(QPalette::WindowText, QColor(255, 255, 255, 209));
+  dark.setColor(QPalette::ButtonText, QColor(255, 255, 255, 209));
+  setPalette(dark);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  // Mode chips.
+  switcher_ = new QWidget(this);
+  auto* chips = new QHBoxLayout(switcher_);
+  chips->setContentsMargins(10, 6, 10, 6);
+  chips->setSpacing(0);
+  const auto chip = [this](const char* name, const std::string& key, ShootingViewerMode mode) {
+    auto* b = new QToolButton(switcher_);
+    b->setObjectName(name);
+    b->setText(qtext(key));
+    b->setCheckable(true);
+    b->setAutoRaise(true);
+    connect(b, &QToolButton::clicked, this, [this, mode] { setViewerMode(mode); });
+    return b;
+  };
+  singleChip_ = chip("viewerModeSingle", "shooting.viewer.mode.single", ShootingViewerMode::single);
+  compareChip_ = chip("viewerModeCompare", "shooting.viewer.mode.compare", ShootingViewerMode::compare);
+  chips->addWidget(singleChip_);
+  chips->addWidget(compareChip_);
+  chips->addStretch(1);
+  column->addWidget(switcher_);
+
+  // Content: the single viewer or the compare row.
+  content_ = new QStackedWidget(this);
+  single_ = new QWidget(content_);
+  zoomView_ = new ShootingZoomView(single_);
+  status_ = new QLabel(single_);
+  status_->setAlignment(Qt::AlignCenter);
+  status_->setTextFormat(Qt::PlainText);
+  status_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  gate_ = new ShootingViewerProcessingOverlayGate(single_);
+  notice_ = new QLabel(single_);
+  notice_->setObjectName("viewerPreviewNotice");
+  notice_->setTextFormat(Qt::PlainText);
+  notice_->setWordWrap(true);
+  notice_->setAlignment(Qt::AlignCenter);
+  notice_->setStyleSheet("background: rgba(40,40,40,210); color: white; border-radius: 8px; padding: 8px;");
+  if (const auto& makePlayer = ShootingLiveViewParts::installed().player) {
+    player_ = makePlayer(context_, single_);
+    if (player_) player_->hide();
+  }
+  content_->addWidget(single_);
+  compareRow_ = new QWidget(content_);
+  auto* row = new QHBoxLayout(compareRow_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(2);
+  leftPane_ = new ShootingComparePane(ShootingCompareSide::left, compareRow_);
+  rightPane_ = new ShootingComparePane(ShootingCompareSide::right, compareRow_);
+  row->addWidget(leftPane_, 1);
+  row->addWidget(rightPane_, 1);
+  content_->addWidget(compareRow_);
+  column->addWidget(content_, 1);
+  for (ShootingComparePane* pane : {leftPane_, rightPane_}) {
+    const ShootingCompareSide side = pane->side();
+    pane->onClick = [this, side] {
+      compare_.focus = side;
+      if (const auto id = comparePhotoID(side)) {
+        focusComparePhoto(*id);
+      } else {
+        syncFocusedComparePipelineIfNeeded();
+        refreshCompareViews();
+      }
+    };
+    pane->onDropPhoto = [this, side](const std::string& id) { assignCompareSide(side, id); };
+    pane->onTogglePick = [this, side] {
+      if (const auto id = comparePhotoID(side)) b_->model().applyPick({*id});
+    };
+    pane->onToggleReject = [this, side] {
+      if (const auto id = comparePhotoID(side)) b_->model().applyReject({*id});
+    };
+  }
+
+  // Footer.
+  auto* footer = new QWidget(this);
+  footer->setObjectName("viewerFooter");
+  footer->setStyleSheet(
+      "QToolButton, QPushButton { color: rgba(255,255,255,209); background: transparent; border: none;"
+      " padding: 2px 6px; } QToolButton:disabled { color: rgba(255,255,255,80); }"
+      " QLabel, QCheckBox { color: rgba(255,255,255,209); }");
+  switcher_->setStyleSheet(
+      "QToolButton { color: rgba(255,255,255,209); background: transparent; border: none;"
+      " padding: 4px 10px; border-radius: 5px; } QToolButton:checked { font-weight: 600;"
+      " background: rgba(80,80,90,140); }");
+  auto* lines = new QVBoxLayout(footer);
+  lines->setContentsMargins(14, 7, 14, 7);
+  lines->setSpacing(4);
+  auto* controls = new QHBoxLayout;
+  controls->setSpacing(12);
+  fitButton_ = new QPushButton(qtext("shooting.mac.fit"), footer);
+  fitButton_->setObjectName("viewerFit");
+  hundredButton_ = new QPushButton(qtext("100%"), footer);
+  hundredButton_->setObjectName("viewerHundred");
+  resolution_ = new QLabel(footer);
+  resolution_->setObjectName("viewerResolution");
+  resolution_->setTextFormat(Qt::PlainText);
+  resolution_->setToolTip(QStringLiteral("Currently displayed viewer bitmap (not the in-flight request)"));
+  zoomOut_ = new QToolButton(footer);
+  zoomOut_->setText(qtext("\u2212"));
+  zoomOut_->setAccessibleName(qtext("\u2212"));
+  zoomIn_ = new QToolButton(footer);
+  zoomIn_->setText(qtext("+"));
+  zoomIn_->setAccessibleName(qtext("+"));
+  followLatest_ = new QCheckBox(qtext("shooting.mac.follow_latest"), footer);
+  followLatest_->setObjectName("viewerFollowLatest");
+  previous_ = new QToolButton(footer);
+  previous_->setObjectName("viewerPrevious");
+  previous_->setText(QStringLiteral("\u2039"));
+  previous_->setAccessibleName(qtext("shooting.workspace.previous"));
+  previous_->setToolTip(qtext("shooting.workspace.previous"));
+  position_ = new QLabel(footer);
+  position_->setObjectName("viewerPosition");
+  next_ = new QToolButton(footer);
+  next_->setObjectName("viewerNext");
+  next_->setText(QStringLiteral("\u203A"));
+  next_->setAccessibleName(qtext("shooting.workspace.next"));
+  next_->setToolTip(qtext("shooting.workspace.next"));
+  for (QWidget* w : std::initializer_list<QWidget*>{fitButton_, hundredButton_, resolution_, zoomOut_,
+                                                    zoomIn_, followLatest_}) {
+    controls->addWidget(w);
+  }
+  controls->addStretch(1);
+  controls->addSpacing(8);
+  controls->addWidget(previous_);
+  controls->addWidget(position_);
+  controls->addWidget(next_);
+  lines->addLayout(controls);
+  presentation_ = new QPushButton(footer);
+  presentation_->setObjectName("viewerPresentation");
+  presentation_->setFlat(true);
+  lines->addWidget(presentation_, 0, Qt::AlignLeft);
+  column->addWidget(footer);
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{fitButton_, hundredButton_}) {
+    static_cast<QPushButton*>(button)->setFlat(true);
+  }
+  connect(fitButton_, &QPushButton::clicked, this, [this] { zoomFit(); });
+  connect(hundredButton_, &QPushButton::clicked, this, [this] { zoomHundred(); });
+  connect(zoomOut_, &QToolButton::clicked, this, [this] { zoomBy(0.8); });
+  connect(zoomIn_, &QToolButton::clicked, this, [this] { zoomBy(1.25); });
+  connect(previous_, &QToolButton::clicked, this, [this] { navigateViewer(-1); });
+  connect(next_, &QToolButton::clicked, this, [this] { navigateViewer(1); });
+  connect(followLatest_, &QCheckBox::clicked, this, [this](bool on) {
+    if (on) {
+      b_->model().resumeFollowLatest();
+    } else {
+      b_->model().followLatest = false;
+    }
+  });
+  connect(presentation_, &QPushButton::clicked, this,
+          [this] { b_->model().presentationMirror().openOrFocus(); });
+
+  context_.toggleZoom = [this] { toggleZoom(); };
+  installPresentationBridge();
+  lastSelectedPhotoID_ = b_->model().selectedPhotoID.value();
+  observe();
+  // The crop editor and the player say nothing when they open or close; look again now and then.
+  auto* poll = new QTimer(this);
+  poll->setInterval(250);
+  connect(poll, &QTimer::timeout, this, [this] { refreshSingle(); });
+  poll->start();
+  refresh();
+}
+
+ShootingViewerArea::~ShootingViewerArea() {
+  // The context outlives this part: its zoom command must not reach a viewer that is gone.
+  context_.toggleZoom = nullptr;
+  subscriptions_.clear();
+  b_->viewer().stopPlayback();
+}
+
+void ShootingViewerArea::installPresentationBridge() {
+  ShootingPresentationScene& scene = ShootingPresentationScene::shared();
+  scene.source = b_->workspace->model();
+  ShootingPresentationMirror& mirror = b_->model().presentationMirror();
+  mirror.openWindowAction = [] {
+    if (auto& open = ShootingPresentationScene::shared().open) open();
+  };
+  mirror.existingWindowAction = [] {
+    const auto& window = ShootingPresentationScene::shared().window;
+    return window && window() != nullptr;
+  };
+  mirror.focusWindowAction = [] {
+    if (auto& open = ShootingPresentationScene::shared().open) open();
+  };
+  mirror.closeWindowAction = [] {
+    const auto& window = ShootingPresentationScene::shared().window;
+    if (QWidget* open = window ? window() : nullptr) open->close();
+  };
+}
+
+void ShootingViewerArea::observe() {
+  auto& model = b_->model();
+  auto& viewer = b_->viewer();
+  const SubscribeOptions skip{true};
+  const auto each = [this] { refresh(); };
+  subscriptions_.push_back(
+      model.selectedPhotoID.subscribe([this](const auto&) { onSelectionChanged(); }, skip));
+  subscriptions_.push_back(model.filmstripItems.subscribe([each](const auto&) { each(); }, skip));
+  subscriptions_.push_back(model.followLatest.subscribe([each](const auto&) { each(); }, skip));
+  subscriptions_.push_back(model.liveGroupBrowseEnabled.subscribe([each](const auto&) { each(); }, skip));
+  subscriptions_.push_back(model.liveAttributeCatalog.subscribe([each](const auto&) { each(); }, skip));
+  subscriptions_.push_back(model.photoCrops.subscribe(
+      [this](const auto&) {
+        refreshComparePanesForRecipeChange();
+        refresh();
+      },
+      skip));
+  subscriptions_.push_back(viewer.largePreview.subscribe(
+      [this](const auto&) {
+        syncFocusedComparePipelineIfNeeded();
+        refresh();
+      },
+      skip));
+  subscriptions_.push_back(viewer.inspectionPreview.subscribe([each](const auto&) { each(); }, skip));
+  subscriptions_.push_back(viewer.viewerPreviewTier.subscribe(
+      [this](ShootingPreviewTier tier) {
+        if (tier == ShootingPreviewTier::failed) viewerPresentationPending_ = false;
+        syncFocusedComparePipelineIfNeeded();
+        refresh();
+      },
+      skip));
+  subscriptions_.push_back(viewer.loadingOriginalResolution.subscribe([each](const auto&) { each(); }, skip));
+  subscriptions_.push_back(viewer.rawPreviewNotice.subscribe([each](const auto&) { each(); }, skip));
+  if (ShootingWorkspaceEdits* edits = b_->edits()) {
+    subscriptions_.push_back(edits->whiteBalanceRevision.subscribe(
+        [this](const auto&) {
+          refreshComparePanesForRecipeChange();
+          refresh();
+        },
+        skip));
+    subscriptions_.push_back(edits->depthPreview.subscribe([each](const auto&) { each(); }, skip));
+    subscriptions_.push_back(
+        edits->shootingPreviewCommitShowsBusy.subscribe([each](const auto&) { each(); }, skip));
+  }
+}
+
+void ShootingViewerArea::onSelectionChanged() {
+  const auto selected = b_->model().selectedPhotoID.value();
+  if (selected != lastSelectedPhotoID_) {
+    lastSelectedPhotoID_ = selected;
+    viewerWantsNativeDetail_ = false;
+    viewerPresentationPending_ = false;
+    b_->viewer().stopPlayback();
+    refreshPresentationAttributesOnly();
+  }
+  syncFocusedComparePipelineIfNeeded();
+  refresh();
+}
+
+std::optional<ShootingDisplayImage> ShootingViewerArea::displayImage() const {
+  const auto& model = b_->model();
+  const auto& viewer = b_->viewer();
+  if (ShootingWorkspaceEdits* edits = b_->edits()) {
+    if (edits->depthPreviewID.value() == model.selectedPhotoID.value() && edits->depthPreview.value()) {
+      return ShootingDisplayGeometry::displayImage(edits->depthPreview.value(), nullptr, std::nullopt);
+    }
+  }
+  const auto kind = zoom_.kind.kind;
+  const bool wantsNative = kind == ShootingZoomKind::Case::scale || kind == ShootingZoomKind::Case::hundred ||
+                           viewerWantsNativeDetail_;
+  if (wantsNative && viewer.inspectionPreviewMatchesSelection() && viewer.inspectionPreview.value()) {
+    return viewer.inspectionPreview.value();
+  }
+  return viewer.largePreview.value();
+}
+
+std::string ShootingViewerArea::viewerEditRevision() const {
+  return b_->viewer().currentViewerEditToken(b_->model().selectedPhotoID.value().value_or(""));
+}
+
+void ShootingViewerArea::handleNativeZoomDemand(double m, double s, double d) {
+  auto& viewer = b_->viewer();
+  if (m <= 0.001) {
+    viewerWantsNativeDetail_ = false;
+    return;
+  }
+  const auto large = viewer.largePreview.value();
+  ImageBitmapRef shown = ShootingDisplayGeometry::screenProxyCGImage(large);
+  if (!shown) shown = ShootingDisplayGeometry::sourceCGImage(large);
+  const double e = shown ? std::max(shown->width(), shown->height()) : 3200;
+  const double v = std::max(e, 1.0);
+  const double n = m * (d > 1 ? d : 1) * (s > 1 ? s : 1);
+  const bool matches = viewer.inspectionPreviewMatchesSelection();
+  const bool holds = matches && viewerWantsNativeDetail_ ? n >= 0.9 * v : n > 1.05 * v;
+  if (holds) {
+    viewerWantsNativeDetail_ = true;
+    viewer.ensureNativeDetailForZoomDemand(m, s, d, false);
+  } else if (!matches) {
+    viewerWantsNativeDetail_ = false;
+  }
+  refresh();
+}
+
+void ShootingViewerArea::zoomFit() {
+  zoom_ = zoom_.next(ShootingZoomCommand::fit());
+  viewerWantsNativeDetail_ = false;
+  auto& viewer = b_->viewer();
+  if (viewer.loadingOriginalResolution.value() && !viewer.inspectionInFlightKey()) {
+    viewer.loadingOriginalResolution = false;
+  }
+  refresh();
+}
+
+void ShootingViewerArea::zoomHundred() {
+  zoom_ = zoom_.next(ShootingZoomCommand::hundred());
+  viewerWantsNativeDetail_ = true;
+  auto& viewer = b_->viewer();
+  viewer.ensureNativeDetailForCurrentZoom(ShootingZoomCommand::hundred(), zoomView_->devicePixelRatioF());
+  viewer.ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+  refresh();
+}
+
+void ShootingViewerArea::zoomBy(double factor) {
+  zoom_ = zoom_.next(ShootingZoomCommand::scale(factor));
+  viewerWantsNativeDetail_ = true;
+  b_->viewer().ensureNativeDetailForCurrentZoom(ShootingZoomCommand::scale(factor),
+                                                zoomView_->devicePixelRatioF());
+  refresh();
+}
+
+void ShootingViewerArea::toggleZoom() {
+  const auto kind = zoom_.kind.kind;
+  if (kind == ShootingZoomKind::Case::hundred || kind == ShootingZoomKind::Case::scale) {
+    zoomFit();
+  } else {
+    zoomHundred();
+  }
+}
+
+std::optional<std::string> ShootingViewerArea::displayedResolutionLabel() const {
+  const auto& model = b_->model();
+  const auto selected = model.selectedPhotoID.value();
+  if (!selected || selected->empty() || viewerMode_ != ShootingViewerMode::single) return std::nullopt;
+  std::int64_t w = 0, h = 0;
+  if (displayedLayerPhotoID_ == *selected && displayedLayerWidth_ > 0 && displayedLayerHeight_ > 0) {
+    w = displayedLayerWidth_;
+    h = displayedLayerHeight_;
+  } else {
+    const auto image = displayImage();
+    ImageBitmapRef bitmap = ShootingDisplayGeometry::screenProxyCGImage(image);
+    if (!bitmap) bitmap = ShootingDisplayGeometry::sourceCGImage(image);
+    if (!bitmap) return std::nullopt;
+    w = bitmap->width();
+    h = bitmap->height();
+  }
+  const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), selected);
+  const bool raw = item && isRawPath(item->path);
+  const auto& viewer = b_->viewer();
+  const bool loading = raw &&
+                       (viewer.loadingOriginalResolution.value() ||
+                        viewer.viewerPreviewTier.value() == ShootingPreviewTier::developingNativeRaw) &&
+                       std::max(w, h) <= ShootingViewerDisplayedResolutionStatus::screenMaxEdge;
+  return ShootingViewerDisplayedResolutionStatus::wording(
+      w, h, loading, raw, ShootingViewerDisplayedResolutionStatus::screenMaxEdge,
+      ShootingViewerDisplayedResolutionStatus::thumbMaxEdge);
+}
+
+std::string ShootingViewerArea::positionLabel(std::optional<std::size_t> index, std::size_t count) const {
+  const std::int64_t position = index && count >= 1 ? static_cast<std::int64_t>(*index) + 1 : 0;
+  return L::format("shooting.workspace.position",
+                   {CatalogArgument(position), CatalogArgument(std::int64_t(count))});
+}
+
+std::vector<ShootingPresentationMirror::AttributeRow> ShootingViewerArea::presentationAttributeRows() const {
+  const auto& model = b_->model();
+  std::vector<LiveShootingAttribute> catalog = model.liveAttributeCatalog.value();
+  if (catalog.empty() && context_.inputs) {
+    const auto& status = context_.inputs().openedLiveStatus;
+    if (status) catalog = status->attributes;
+  }
+  std::stable_sort(catalog.begin(), catalog.end(),
+                   [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
+  const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), model.selectedPhotoID.value());
+  std::vector<ShootingPresentationMirror::AttributeRow> rows;
+  for (const auto& attribute : catalog) {
+    ShootingPresentationMirror::AttributeRow row{attribute.attributeID, attribute.displayName, std::nullopt};
+    if (item) {
+      const auto found = item->attributeAssignments.find(attributeKey(attribute.attributeID));
+      if (found != item->attributeAssignments.end()) {
+        for (const auto& value : attribute.values) {
+          if (value.valueID == found->second) row.value = value.displayName;
+        }
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void ShootingViewerArea::publishPresentationMirror(const std::optional<ShootingDisplayImage>& image,
+                                                   const ImageBitmapRef& bitmap,
+                                                   const ShootingPresentationViewport& viewport,
+                                                   const std::optional<ShootingViewerRect>& crop) {
+  const auto& model = b_->model();
+  const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), model.selectedPhotoID.value());
+  ShootingPresentationMirror::Candidate candidate;
+  candidate.photoID = model.selectedPhotoID.value().value_or("");
+  candidate.editRevision = viewerEditRevision();
+  candidate.orientation = item ? item->orientation : 1;
+  candidate.viewport = viewport;
+  candidate.bitmapCropContentsRect = crop;
+  candidate.attributeRows = presentationAttributeRows();
+  candidate.image = image;
+  candidate.cgImage = bitmap;
+  b_->model().presentationMirror().publish(std::move(candidate));
+}
+
+void ShootingViewerArea::refreshPresentationAttributesOnly() {
+  auto& model = b_->model();
+  const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), model.selectedPhotoID.value());
+  model.presentationMirror().refreshAttributesOnly(model.selectedPhotoID.value().value_or(""),
+                                                   item ? item->orientation : 1, viewerEditRevision(),
+                                                   presentationAttributeRows());
+}
+
+void ShootingViewerArea::refresh() {
+  if (refreshing_) return;
+  refreshing_ = true;
+  // Attribute values shown in the presentation window.
+  const auto& model = b_->model();
+  const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), model.selectedPhotoID.value());
+  std::string attributes;
+  for (const auto& attribute : model.liveAttributeCatalog.value())
+    attributes += attribute.attributeID.string();
+  if (item) {
+    for (const auto& [key, value] : item->attributeAssignments)
+      attributes += key + "=" + value.string() + ";";
+  }
+  if (attributes != lastAttributeState_) {
+    lastAttributeState_ = attributes;
+    refreshPresentationAttributesOnly();
+  }
+  switcher_->setVisible(!model.liveGroupBrowseEnabled.value());
+  singleChip_->setChecked(viewerMode_ == ShootingViewerMode::single);
+  compareChip_->setChecked(viewerMode_ == ShootingViewerMode::compare);
+  content_->setCurrentWidget(viewerMode_ == ShootingViewerMode::single ? single_ : compareRow_);
+  if (viewerMode_ == ShootingViewerMode::single) {
+    refreshSingle();
+  } else {
+    refreshCompareViews();
+  }
+  refreshFooter();
+  refreshing_ = false;
+}
+
+void ShootingViewerArea::refreshSingle() {
+  if (viewerMode_ != ShootingViewerMode::single) return;
+  const auto& model = b_->model();
+  auto& viewer = b_->viewer();
+  const auto selected = model.selectedPhotoID.value();
+  const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), selected);
+  const bool cropOpen = context_.cropEditing && context_.cropEditing();
+  const auto image = displayImage();
+
+  ShootingZoomViewInputs in;
+  in.image = image;
+  in.photoID = selected.value_or("");
+  in.orientation = item ? item->orientation : 1;
+  in.command = zoom_;
+  if (ShootingWorkspaceEdits* edits = b_->edits()) {
+    in.acceptsDepthFocus =
+        edits->depthAvailability.value() == KelmoraDepthAvailability::available && !cropOpen;
+  }
+  const auto& crops = model.photoCrops.value();
+  if (selected) {
+    if (auto found = crops.find(*selected); found != crops.end()) in.displayedCrop = found->second;
+  }
+  in.editRevision = viewerEditRevision();
+  in.cancelPresentationAwait = viewer.viewerPreviewTier.value() == ShootingPreviewTier::failed;
+  std::weak_ptr<int> alive = alive_;
+  in.onPresentationLoadingChange = [this, alive](bool loading) {
+    if (alive.expired() || viewerPresentationPending_ == loading) return;
+    viewerPresentationPending_ = loading;
+    refresh();
+  };
+  in.onPresentationMirrorSync = [this, alive](const auto& image, const auto& bitmap, const auto& viewport,
+                                              const auto& crop) {
+    if (!alive.expired()) publishPresentationMirror(image, bitmap, viewport, crop);
+  };
+  in.onDisplayedLayerPixelsChange = [this, alive](const std::string& id, int w, int h) {
+    if (alive.expired()) return;
+    if (displayedLayerPhotoID_ == id && displayedLayerWidth_ == w && displayedLayerHeight_ == h) return;
+    displayedLayerPhotoID_ = id;
+    displayedLayerWidth_ = w;
+    displayedLayerHeight_ = h;
+    refreshFooter();
+  };
+  in.onNativeZoomDemand = [this, alive](double m, double s, double d) {
+    if (!alive.expired()) handleNativeZoomDemand(m, s, d);
+  };
+  zoomView_->apply(in);
+  zoomView_->setAttribute(Qt::WA_TransparentForMouseEvents, cropOpen);
+
+  // The crop frame, while a crop edit of the selected photo is open.
+  if (cropOpen && image && !cropCanvas_) {
+    if (const auto& makeCanvas = ShootingLiveViewParts::installed().cropCanvas)
+      cropCanvas_ = makeCanvas(context_, single_);
+  }
+  if (cropCanvas_) cropCanvas_->setVisible(cropOpen && image.has_value());
+
+  // The player over a video or a Live Photo.
+  const bool plays = item && !cropOpen && item->mediaType != ShootingMediaType::photo;
+  if (player_) {
+    player_->show(plays ? item : nullptr);
+    player_->setVisible(plays);
+  }
+
+  // Status layer.
+  const bool missing =
+      item && b_->workspace->removal() && !b_->workspace->removal()->photoFileExists(item->id, item->path);
+  const bool failed = viewer.viewerPreviewTier.value() == ShootingPreviewTier::failed;
+  const bool playing = plays && viewer.playbackOccupies(item->id);
+  status_->setVisible(false);
+  gate_->setVisible(false);
+  if (missing) {
+    status_->setText(QStringLiteral("\U0001F5BC\n") + qtext("shooting.storage.originalMissing"));
+    status_->setStyleSheet("color: rgba(255,255,255,178);");
+    status_->setVisible(true);
+  } else if (item && !playing) {
+    if (failed) {
+      status_->setText(qtext("shooting.preview.failed"));
+      status_->setStyleSheet("color: rgba(255,255,255,217);");
+      status_->setVisible(true);
+    } else if (!cropOpen) {
+      const bool busy = ShootingViewerProcessingOverlayPolicy::isSingleViewerProcessing(
+          viewer.viewerPreviewTier.value(),
+          b_->edits() && b_->edits()->shootingPreviewCommitShowsBusy.value(), viewerPresentationPending_,
+          viewer.loadingOriginalResolution.value());
+      gate_->setVisible(true);
+      gate_->setInputs(busy, viewer.loadingOriginalResolution.value());
+    }
+  }
+  const auto notice = viewer.rawPreviewNotice.value();
+  notice_->setVisible(notice.has_value());
+  if (notice) notice_->setText(QString::fromStdString(*notice));
+  placeSingleLayers();
+}
+
+void ShootingViewerArea::placeSingleLayers() {
+  const QRect all = single_->rect();
+  zoomView_->setGeometry(all);
+  if (cropCanvas_) {
+    cropCanvas_->setGeometry(all);
+    cropCanvas_->raise();
+  }
+  if (player_) {
+    player_->setGeometry(all);
+    player_->raise();
+  }
+  status_->setGeometry(all);
+  gate_->setGeometry(all);
+  status_->raise();
+  gate_->raise();
+  const int width = std::min(all.width() - 24, 520);
+  notice_->setFixedWidth(std::max(width, 10));
+  notice_->adjustSize();
+  notice_->move((all.width() - notice_->width()) / 2, all.height() - notice_->height() - 12);
+  notice_->raise();
+}
+
+void ShootingViewerArea::resizeEvent(QResizeEvent* event) {
+  ShootingViewerPart::resizeEvent(event);
+  placeSingleLayers();
+}
+
+void ShootingViewerArea::refreshFooter() {
+  const auto& model = b_->model();
+  const auto label = displayedResolutionLabel();
+  resolution_->setVisible(label.has_value());
+  if (label) {
+    resolution_->setText(QString::fromStdString(*label));
+    resolution_->setAccessibleName(resolution_->text());
+  }
+  followLatest_->setVisible(!model.isCompletedReview());
+  followLatest_->setChecked(model.followLatest.value());
+  followLatest_->setEnabled(viewerMode_ != ShootingViewerMode::compare);
+  const auto visible = model.visibleFilmstripLayout().items;
+  std::optional<std::size_t> index;
+  const auto selected = model.selectedPhotoID.value();
+  for (std::size_t i = 0; selected && i < visible.size(); ++i) {
+    if (visible[i].id == *selected) {
+      index = i;
+      break;
+    }
+  }
+  position_->setText(QString::fromStdString(positionLabel(index, visible.size())));
+  previous_->setEnabled(!visible.empty());
+  next_->setEnabled(!visible.empty());
+  presentation_->setText(qtext(b_->model().presentationMirror().isWindowOpen.value()
+                                   ? "shooting.presentation.show"
+                                   : "shooting.presentation.open"));
+}
+
+void ShootingViewerArea::setViewerMode(ShootingViewerMode mode) {
+  if (mode == viewerMode_) {
+    refresh();
+    return;
+  }
+  if (mode == ShootingViewerMode::compare) {
+    enterCompareMode();
+    return;
+  }
+  auto& model = b_->model();
+  model.blocksFollowLatestNavigation = false;
+  b_->viewer().setCompareRetainPhotoIDs({});
+  panes_.clearAll();
+  viewerMode_ = ShootingViewerMode::single;
+  refresh();
+}
+
+void ShootingViewerArea::navigateViewer(int step) {
+  auto& model = b_->model();
+  const auto visible = model.visibleFilmstripLayout().items;
+  if (visible.empty()) return;
+  if (viewerMode_ == ShootingViewerMode::single) {
+    model.selectRelative(step);
+    return;
+  }
+  std::optional<std::string> anchor = comparePhotoID(compare_.focus);
+  if (!anchor) anchor = model.selectedPhotoID.value();
+  std::vector<std::string> ids;
+  for (const auto& item : visible) ids.push_back(item.id);
+  if (const auto target = ShootingCompareDisplay::relativePhotoID(anchor, step, ids)) {
+    assignCompareSide(compare_.focus, *target);
+  }
+}
+
+ShootingComparePane* ShootingViewerArea::comparePane(ShootingCompareSide side) const {
+  return side == ShootingCompareSide::left ? leftPane_ : rightPane_;
+}
+
+ShootingViewerPart* makeShootingViewerPart(ShootingLiveViewContext& context, QWidget* parent) {
+  return new ShootingViewerArea(context, parent);
+}
+
+}  // namespace kelmora

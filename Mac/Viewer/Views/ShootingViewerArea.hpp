@@ -1,0 +1,139 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
+#include "Mac/Viewer/ShootingComparePaneStore.hpp"
+#include "Mac/Viewer/ShootingZoomCommand.hpp"
+#include "Mac/Workspace/ShootingPresentationMirror.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Platform/Observation/Subscription.hpp"
+#include "Shared/Viewer/ShootingCompareAssignment.hpp"
+#include "Shared/Viewer/ShootingViewerMode.hpp"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace kelmora {
+
+class ShootingComparePane;
+class ShootingViewerProcessingOverlayGate;
+class ShootingZoomView;
+struct ShootingZoomViewInputs;
+
+// The workspace's viewer: the mode chips, the single viewer (zoom view, crop frame, player, status and
+// busy layers, preview notice) or the two compare panes, and the footer (fit, 100 %, the displayed
+// resolution, zoom steps, follow-latest, previous/next with the position, the presentation button).
+// It observes the workspace model and its components, publishes what it shows to the presentation
+// mirror and replaces the context's toggleZoom (fit <-> 100 %). Main thread only.
+class ShootingViewerArea : public ShootingViewerPart {
+ public:
+  ShootingViewerArea(ShootingLiveViewContext& context, QWidget* parent);
+  ~ShootingViewerArea() override;
+
+  // Members the workspace (filmstrip clicks and menus, keys) and tests call.
+  void setViewerMode(ShootingViewerMode mode);
+  ShootingViewerMode viewerMode() const { return viewerMode_; }
+  void navigateViewer(int step);
+  void assignCompareSide(ShootingCompareSide side, const std::string& photoID);
+  void focusComparePhoto(const std::string& photoID);
+  void zoomFit();
+  void zoomHundred();
+  void zoomBy(double factor);
+  void toggleZoom();
+
+  std::optional<ShootingDisplayImage> displayImage() const;
+  std::string viewerEditRevision() const;
+  std::optional<std::string> displayedResolutionLabel() const;
+  std::string positionLabel(std::optional<std::size_t> index, std::size_t count) const;
+  std::vector<ShootingPresentationMirror::AttributeRow> presentationAttributeRows() const;
+  void handleNativeZoomDemand(double magnification, double backingScale, double documentLongEdgePoints);
+
+  const ShootingCompareAssignment::State& compareState() const { return compare_; }
+  ShootingComparePaneStore& comparePanes() { return panes_; }
+  ShootingZoomView* singleZoomView() const { return zoomView_; }
+  ShootingComparePane* comparePane(ShootingCompareSide side) const;
+  const ShootingZoomCommand& zoom() const { return zoom_; }
+  bool viewerWantsNativeDetail() const { return viewerWantsNativeDetail_; }
+
+ protected:
+  void resizeEvent(class QResizeEvent* event) override;
+
+ private:
+  struct Bindings;
+  void observe();
+  void refresh();
+  void refreshSingle();
+  void refreshFooter();
+  void placeSingleLayers();
+  void onSelectionChanged();
+  void publishPresentationMirror(const std::optional<ShootingDisplayImage>& image,
+                                 const ImageBitmapRef& bitmap, const ShootingPresentationViewport& viewport,
+                                 const std::optional<ShootingViewerRect>& crop);
+  void refreshPresentationAttributesOnly();
+  void installPresentationBridge();
+  // Compare.
+  void enterCompareMode();
+  void refreshCompareRetainIDs();
+  void refreshComparePane(ShootingCompareSide side);
+  void syncFocusedComparePipelineIfNeeded();
+  void refreshComparePanesForRecipeChange();
+  void refreshCompareViews();
+  std::optional<std::string> comparePhotoID(ShootingCompareSide side) const;
+  ShootingCompareDisplay::Tier viewerTier() const;
+
+  ShootingLiveViewContext& context_;
+  std::unique_ptr<Bindings> b_;
+  ShootingViewerMode viewerMode_ = ShootingViewerMode::single;
+  ShootingZoomCommand zoom_;
+  bool viewerWantsNativeDetail_ = false;
+  bool viewerPresentationPending_ = false;
+  std::optional<std::string> cropDetailRequestedPhotoID_;
+  std::string displayedLayerPhotoID_;
+  int displayedLayerWidth_ = 0;
+  int displayedLayerHeight_ = 0;
+  std::optional<std::string> lastSelectedPhotoID_;
+  std::string lastAttributeState_;
+  ShootingCompareAssignment::State compare_;
+  ShootingComparePaneStore panes_;
+  ShootingZoomCommand compareLeftZoom_, compareRightZoom_;
+
+  QWidget* switcher_ = nullptr;
+  QToolButton* singleChip_ = nullptr;
+  QToolButton* compareChip_ = nullptr;
+  QStackedWidget* content_ = nullptr;
+  QWidget* single_ = nullptr;
+  ShootingZoomView* zoomView_ = nullptr;
+  QWidget* cropCanvas_ = nullptr;
+  ShootingPlayerPart* player_ = nullptr;
+  QLabel* status_ = nullptr;
+  ShootingViewerProcessingOverlayGate* gate_ = nullptr;
+  QLabel* notice_ = nullptr;
+  QWidget* compareRow_ = nullptr;
+  ShootingComparePane* leftPane_ = nullptr;
+  ShootingComparePane* rightPane_ = nullptr;
+  QPushButton* fitButton_ = nullptr;
+  QPushButton* hundredButton_ = nullptr;
+  QLabel* resolution_ = nullptr;
+  QToolButton* zoomOut_ = nullptr;
+  QToolButton* zoomIn_ = nullptr;
+  QCheckBox* followLatest_ = nullptr;
+  QToolButton* previous_ = nullptr;
+  QLabel* position_ = nullptr;
+  QToolButton* next_ = nullptr;
+  QPushButton* presentation_ = nullptr;
+  std::deque<Subscription> subscriptions_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  bool refreshing_ = false;
+};
+
+// The registry's viewer factory: the viewer area as a child of `parent`, over the context's workspace.
+ShootingViewerPart* makeShootingViewerPart(ShootingLiveViewContext& context, QWidget* parent);
+
+}  // namespace kelmora

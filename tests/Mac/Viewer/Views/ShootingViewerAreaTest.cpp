@@ -1,0 +1,171 @@
+// Guards against a viewer that shows another photo than the selected one, words its footer from the
+// wrong bitmap, loses the point it was on at 100 %, fills compare panes from an arbitrary selection
+// member, applies a late compare load, or lets pane marks miss the model.
+#include "Mac/Viewer/Views/ShootingViewerArea.hpp"
+
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QToolButton>
+
+#include "Mac/Viewer/Views/ShootingComparePane.hpp"
+#include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
+#include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
+#include "Mac/Viewer/Views/ShootingZoomView.hpp"
+#include "tests/Mac/Viewer/Views/ViewerAreaHarness.hpp"
+
+namespace kelmora {
+namespace {
+
+using namespace viewer_test;
+using S = ShootingCompareSide;
+
+class ShootingViewerAreaTest : public ViewerAreaHarness {
+ protected:
+  QLabel* label(const char* name) { return viewer->findChild<QLabel*>(name); }
+  ShootingImageCanvas& canvas() { return *viewer->singleZoomView()->canvas(); }
+  ShootingZoomScrollView& scroll() { return *viewer->singleZoomView()->scrollView(); }
+};
+
+TEST_F(ShootingViewerAreaTest, OpensFittedAndTheHundredCommandShowsTheFilesPixels) {
+  ASSERT_TRUE(open());
+  const std::string id = ids.at("detail.jpg");
+  model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  build();
+  ASSERT_TRUE(runUntil([&] { return previewShown(id) && canvas().layerBitmap(); }));
+  settle();
+  EXPECT_EQ(canvas().displaySize(), (ShootingViewerSize{6000, 4000}));
+  EXPECT_EQ(scroll().zoomMode, ShootingZoomScrollView::ZoomMode::fit);
+  const auto viewport = scroll().viewport()->size();
+  EXPECT_NEAR(scroll().magnification(), std::min(viewport.width() / 6000.0, viewport.height() / 4000.0),
+              1e-9);
+  // The footer names the bitmap really on screen: the large preview until the native one arrives.
+  const auto large = pipeline().largePreview.value();
+  EXPECT_EQ(label("viewerResolution")->text().toStdString(),
+            "JPEG \u00B7 " + std::to_string(canvas().layerBitmap()->width()) + " \u00D7 " +
+                std::to_string(canvas().layerBitmap()->height()));
+  EXPECT_EQ(label("viewerPosition")->text().toStdString(), "1 / 4");
+  saveScreenshot(window->grab().toImage(), "viewer-fit.png");
+
+  ASSERT_TRUE(context.toggleZoom);
+  context.toggleZoom();  // fit -> 100 %
+  settle();
+  EXPECT_TRUE(viewer->viewerWantsNativeDetail());
+  ASSERT_TRUE(runUntil([&] {
+    settle();
+    return canvas().layerBitmap() && canvas().layerBitmap()->width() == 6000;
+  }));
+  settle();
+  const double ratio = scroll().backingScale();
+  EXPECT_NEAR(scroll().magnification(), 1 / ratio, 1e-9);
+  const auto centre = scroll().captureLogicalAnchor().centerFraction;
+  EXPECT_NEAR(centre.x, 0.5, 0.01);
+  EXPECT_NEAR(centre.y, 0.5, 0.01);
+  EXPECT_EQ(label("viewerResolution")->text().toStdString(), "JPEG \u00B7 6000 \u00D7 4000");
+  const auto origin = scroll().clipOrigin();
+  const QImage shot = canvas().grab().toImage();
+  const QImage expected = vipsCrop(viewerFixtures().detail24, static_cast<int>(std::lround(origin.x)),
+                                   static_cast<int>(std::lround(origin.y)), shot.width(), shot.height());
+  EXPECT_LT(meanDifference(shot, expected), 1.0);
+  saveScreenshot(window->grab().toImage(), "viewer-100.png");
+
+  context.toggleZoom();  // back to fit
+  settle();
+  EXPECT_EQ(scroll().zoomMode, ShootingZoomScrollView::ZoomMode::fit);
+  EXPECT_FALSE(viewer->viewerWantsNativeDetail());
+}
+
+TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
+  ASSERT_TRUE(open());
+  const std::string a = ids.at("detail.jpg"), b = ids.at("p2400.jpg"), c = ids.at("portrait6.jpg"),
+                    d = ids.at("photo.heic");
+  // Selected in the strip's order b, c (the primary is c): the seed takes the primary, then b.
+  model().selectOnlyPhoto(b, FilmstripSelectionOrigin::programmatic);
+  model().togglePhotoSelection(c, FilmstripSelectionOrigin::programmatic);
+  build();
+  const auto primary = model().selectedPhotoID.value();
+  viewer->setViewerMode(ShootingViewerMode::compare);
+  settle();
+  EXPECT_EQ(viewer->viewerMode(), ShootingViewerMode::compare);
+  EXPECT_EQ(viewer->compareState().leftID, primary);
+  EXPECT_EQ(viewer->compareState().rightID, primary == c ? std::optional(b) : std::optional(c));
+  EXPECT_EQ(viewer->compareState().focus, S::left);
+  EXPECT_TRUE(model().blocksFollowLatestNavigation);
+  EXPECT_EQ(pipeline().compareRetainPhotoIDs(), (std::set<std::string>{b, c}));
+  ASSERT_TRUE(runUntil([&] {
+    settle();
+    return viewer->comparePanes().image(S::left) && viewer->comparePanes().image(S::right);
+  }));
+  saveScreenshot(window->grab().toImage(), "viewer-compare.png");
+
+  // The photo of the other pane swaps over; the selection follows the focused pane.
+  const auto left = *viewer->compareState().leftID, right = *viewer->compareState().rightID;
+  viewer->assignCompareSide(S::left, right);
+  settle();
+  EXPECT_EQ(viewer->compareState().leftID, right);
+  EXPECT_EQ(viewer->compareState().rightID, left);
+  EXPECT_EQ(model().selectedPhotoID.value(), right);
+
+  // A drop of "id1,id2" puts the first into the pane; a load for the photo it replaced is stale.
+  const std::int64_t before = viewer->comparePanes().right->loadTicket;
+  QMimeData mime;
+  mime.setText(QString::fromStdString(a + "," + d));
+  ShootingComparePane* pane = viewer->comparePane(S::right);
+  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &drop);
+  settle();
+  EXPECT_EQ(viewer->compareState().rightID, a);
+  EXPECT_EQ(viewer->compareState().focus, S::right);
+  viewer->comparePanes().applyLoadResult(S::right, before, left, viewer->comparePanes().image(S::left),
+                                         "stale", ShootingCompareDisplay::Tier::developed);
+  EXPECT_EQ(viewer->comparePanes().right->photoID, a);
+  EXPECT_NE(viewer->comparePanes().right->editRevision, "stale");
+
+  // Pick and reject in a pane reach the model.
+  pane->findChild<QToolButton*>("comparePick")->click();
+  settle();
+  const auto marked = [&](const std::string& id) {
+    for (const auto& item : model().filmstripItems.value()) {
+      if (item.id == id) return std::pair(item.pick, item.reject);
+    }
+    return std::pair(false, false);
+  };
+  EXPECT_EQ(marked(a), std::pair(true, false));
+  pane->findChild<QToolButton*>("compareReject")->click();
+  settle();
+  EXPECT_EQ(marked(a), std::pair(false, true));
+  pane->findChild<QToolButton*>("compareReject")->click();
+  settle();
+  EXPECT_EQ(marked(a), std::pair(false, false));
+
+  // Navigation steps the focused pane; leaving compare mode empties the panes and the retain set.
+  const auto visible = model().visibleFilmstripLayout().items;
+  std::optional<std::string> after;
+  for (std::size_t i = 0; i < visible.size(); ++i) {
+    if (visible[i].id == a) after = visible[i + 1 < visible.size() ? i + 1 : i - 1].id;
+  }
+  ASSERT_TRUE(after);
+  viewer->navigateViewer(visible.back().id == a ? -1 : 1);
+  settle();
+  EXPECT_EQ(viewer->compareState().rightID, after);
+  viewer->setViewerMode(ShootingViewerMode::single);
+  settle();
+  EXPECT_FALSE(viewer->comparePanes().image(S::left));
+  EXPECT_TRUE(pipeline().compareRetainPhotoIDs().empty());
+  EXPECT_FALSE(model().blocksFollowLatestNavigation);
+  EXPECT_EQ(viewer->compareState().rightID, after);  // the assignments outlive compare mode
+}
+
+TEST(ShootingComparePaneTest, DroppedTextNamesThePhoto) {
+  EXPECT_EQ(ShootingComparePane::droppedPhotoID("a,b"), "a");
+  EXPECT_EQ(ShootingComparePane::droppedPhotoID("a\nb"), "a");
+  EXPECT_EQ(ShootingComparePane::droppedPhotoID(",\na"), "a");
+  EXPECT_EQ(ShootingComparePane::droppedPhotoID(",\n,"), ",\n,");
+  EXPECT_EQ(ShootingComparePane::droppedPhotoID(""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kelmora
