@@ -106,6 +106,14 @@ void ShootingLiveView::fillContext() {
     if (interimViewer_ != nullptr) interimViewer_->setHundredPercent(zoom_.kind == ZoomKind::hundred);
   };
   context_.togglePlayback = [this] { return player_ != nullptr && player_->togglePlayback(); };
+  context_.beginRename = [this](const std::string&) { presentRename(); };
+  context_.requestSessionDelete = [this] { presentSessionDelete(); };
+  context_.beginOriginalExport = [this](const std::set<std::string>& ids) { beginOriginalExport(ids); };
+  context_.beginConvertExport = [this](const std::set<std::string>& ids) { beginConvertExport(ids); };
+  context_.showSummary = [this](const std::string& message) {
+    operationSummary_ = message;
+    syncPresentations();
+  };
 }
 
 std::vector<ShootingFilmstripItem> ShootingLiveView::actionItemsFor(const std::set<std::string>& ids) const {

@@ -160,7 +160,6 @@ class ShootingLiveView : public QWidget {
   QWidget* makeDeleteSessionAlert(const ShootingSessionRecord& record);
   QWidget* makeCaptureGroupSheet();
   QWidget* makeLightroomPickAlert();
-  QWidget* makePlaceholderSheet(const std::string& titleKey, std::function<void()> closed);
 
   ShootingLiveViewInputs inputs_;
   std::shared_ptr<Defaults> defaults_;
@@ -180,7 +179,6 @@ class ShootingLiveView : public QWidget {
   bool showDelete_ = false;
   std::optional<std::string> deletionSummary_;
   bool dismissAfterDeletionSummary_ = false;
-  bool showOriginalExport_ = false;
   std::map<std::string, QPointer<QWidget>> presented_;
 
   // Layout: live split sizes while a drag runs.

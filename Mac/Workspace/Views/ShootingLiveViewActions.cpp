@@ -10,6 +10,8 @@
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 #include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
+
+#include "Mac/Workspace/Views/ShootingOriginalExportPresentation.hpp"
 #include "Platform/Log/Logger.hpp"
 
 namespace kelmora {
@@ -34,11 +36,10 @@ void ShootingLiveView::beginOriginalExport(std::set<std::string> ids) {
   if (ids.empty()) return;
   if (!model().originalExportSources(ids)) {
     operationSummary_ = L::text("shooting.export.originals.error.session");
-  } else {
-    // The export sheet for originals is a later piece; until then its place says so.
-    showOriginalExport_ = true;
+    syncPresentations();
+    return;
   }
-  syncPresentations();
+  presentShootingOriginalExport(this, model(), ids);
 }
 
 void ShootingLiveView::beginConvertExport(std::set<std::string> ids) {

@@ -95,9 +95,6 @@ void ShootingLiveView::syncPresentations() {
       if (std::exchange(dismissAfterDeletionSummary_, false)) model().dismissCompletedReview();
     });
   });
-  syncPresentation("originalExportSheet", showOriginalExport_, [this] {
-    return makePlaceholderSheet("shooting.export.originals.title", [this] { showOriginalExport_ = false; });
-  });
 }
 
 QMessageBox* ShootingLiveView::makeAlert(const std::string& title, const std::string& message) {
@@ -271,35 +268,6 @@ QWidget* ShootingLiveView::makeCaptureGroupSheet() {
     const std::string name = trimmedName(captureGroupName_);
     if (result == QDialog::Accepted && !name.empty() && inputs_.onCreateCaptureGroup)
       inputs_.onCreateCaptureGroup(name);
-    syncPresentations();
-  });
-  return dialog;
-}
-
-QWidget* ShootingLiveView::makePlaceholderSheet(const std::string& titleKey, std::function<void()> closed) {
-  auto* dialog = new QDialog(this);
-  dialog->setWindowTitle(text(titleKey));
-  dialog->setMinimumWidth(420);
-  auto* layout = new QVBoxLayout(dialog);
-  layout->setContentsMargins(20, 20, 20, 20);
-  auto* label =
-      new QLabel(q(L::format("mac.shell.placeholder", {CatalogArgument(L::text(titleKey))})), dialog);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  layout->addWidget(label);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-  buttons->button(QDialogButtonBox::Close)->setText(text("mac.shell.placeholder.close"));
-  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  layout->addWidget(buttons);
-  const std::string name = titleKey;
-  connect(dialog, &QDialog::finished, this, [this, dialog, closed] {
-    for (auto it = presented_.begin(); it != presented_.end(); ++it) {
-      if (it->second == dialog) {
-        presented_.erase(it);
-        break;
-      }
-    }
-    if (closed) closed();
     syncPresentations();
   });
   return dialog;

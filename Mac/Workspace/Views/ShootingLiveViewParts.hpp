@@ -46,6 +46,17 @@ struct ShootingLiveViewContext {
   // down (+1) or up (-1) in the grouped, wrapped layout, 0 at an edge; empty without a laid-out strip.
   std::function<std::optional<int>(int rows)> filmstripRowDelta;
 
+  // The view's own flows, for the pieces that offer them (session menu, workflow row, menus).
+  std::function<void(const std::string& draft)> beginRename;
+  std::function<void()> requestSessionDelete;
+  std::function<void(const std::set<std::string>& photoIDs)> beginOriginalExport;
+  std::function<void(const std::set<std::string>& photoIDs)> beginConvertExport;
+  // Shows a message in the view's operation summary alert.
+  std::function<void(const std::string& message)> showSummary;
+
+  // Offered by the viewer: puts a photo into the left (0) or right (1) compare pane.
+  std::function<void(const std::string& photoID, int side)> assignCompareSide;
+
   // Offered by the part that edits crops (empty while no crop editor exists).
   std::function<bool()> cropEditing;
   std::function<bool()> cropDraftIsDirty;
