@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Cold filmstrip thumbnails from 12-megapixel originals: our scheduler (two decodes at a time) beside
 # `vipsthumbnail --size 360` on the same files, in one process and in two (xargs -P2), in the same run;
-# prints thumbnails per second and the ratios (ratio > 1: ours is faster). The files are a few sources
-# made with vips and copied, $COUNT of them (default 2000).
+# prints thumbnails per second and the ratios (ratio > 1: ours is faster). Then the strip's scroll-frame
+# time (median and 95th percentile of one page step's repaint while the thumbnails decode) over the same
+# files in both placements. The files are a few sources made with vips and copied, $COUNT of them
+# (default 2000).
 #
 #   bench/filmstrip-compare.sh [build folder]
 set -euo pipefail
 
 build=${1:-build}
 bench="$build/bench/bench_FilmstripThumbBench"
-[[ -x "$bench" ]] || { echo "missing $bench (build bench_FilmstripThumbBench first)" >&2; exit 2; }
+scroll="$build/bench/bench_FilmstripScrollBench"
+for program in "$bench" "$scroll"; do
+  [[ -x "$program" ]] || { echo "missing $program (build the filmstrip benches first)" >&2; exit 2; }
+done
 count=${COUNT:-2000}
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelmora-filmstrip-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -49,4 +54,4 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b / a }'; }
 printf 'ours (2 at a time)          %8s thumbnails/s\n' "$(rate "$ours")"
 printf 'vipsthumbnail, one process  %8s thumbnails/s  ratio %s\n' "$(rate "$one")" "$(ratio "$ours" "$one")"
 printf 'vipsthumbnail, xargs -P2    %8s thumbnails/s  ratio %s\n' "$(rate "$two")" "$(ratio "$ours" "$two")"
-echo "scroll-frame time: not measured by this script (see the report)"
+"$scroll" "$work/photos"

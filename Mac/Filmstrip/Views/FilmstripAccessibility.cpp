@@ -100,12 +100,17 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 
 }  // namespace
 
-void installFilmstripAccessibility() {
+void attachFilmstripAccessibility(ShootingFilmstripView* view) {
   static const bool installed = [] {
     QAccessible::installFactory(factory);
     return true;
   }();
   (void)installed;
+  // An interface made while the view was still being built is the plain widget's: replace it.
+  if (QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(view);
+      existing && !dynamic_cast<StripInterface*>(existing)) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+  }
 }
 
 }  // namespace kelmora

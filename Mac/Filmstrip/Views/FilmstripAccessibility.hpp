@@ -4,7 +4,8 @@ namespace kelmora {
 
 // Makes each filmstrip cell an accessible child of the strip's scroll area, named
 // "kelmora.filmstrip.thumb.<number>" with its label as description, so assistive tools and tests find
-// painted cells. Installed once per process; main thread.
-void installFilmstripAccessibility();
+// painted cells. The factory is installed on the first call; main thread.
+class ShootingFilmstripView;
+void attachFilmstripAccessibility(ShootingFilmstripView* view);
 
 }  // namespace kelmora

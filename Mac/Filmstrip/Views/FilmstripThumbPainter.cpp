@@ -168,11 +168,15 @@ void FilmstripThumbPainter::paint(QPainter& painter, const QRectF& frame, const 
   }
   if (!cell.available) tag(painter, QPointF(frame.right() - 4, y), true, false, "\u26A0", small, 0.5);
   if (item.thumbFailed) {
-    QFont symbol = small;
-    symbol.setPixelSize(16);
-    painter.setFont(symbol);
-    painter.setPen(QColor(255, 255, 255, 204));
-    painter.drawText(frame, Qt::AlignCenter, "\U0001F5BC");
+    // A small picture frame with a hill: the photo whose thumbnail could not be made.
+    const QRectF icon(frame.center().x() - 9, frame.center().y() - 7, 18, 14);
+    painter.setPen(QPen(QColor(255, 255, 255, 204), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(icon, 2, 2);
+    const QPointF hill[] = {{icon.left() + 3, icon.bottom() - 3},
+                            {icon.left() + 8, icon.top() + 6},
+                            {icon.right() - 3, icon.bottom() - 3}};
+    painter.drawPolyline(hill, 3);
   }
 
   // Selection tint, border, hover tint.

@@ -131,11 +131,15 @@ ShootingFilmstripPane::ShootingFilmstripPane(ShootingLiveViewContext& context, Q
   connect(groupingButton_->menu(), &QMenu::aboutToShow, this, [this] { fillGroupingMenu(); });
   auto& model = *context_.workspace->model();
   QPointer<ShootingFilmstripPane> self(this);
-  auto subscription = std::make_shared<Subscription>(model.objectWillChange().subscribe([self] {
-    if (self)
-      DispatchQueue::main().async([self] {
-        if (self) self->refreshChrome();
-      });
+  // One refresh per burst of model changes, on the next turn (the model announces before it stores).
+  auto posted = std::make_shared<bool>(false);
+  auto subscription = std::make_shared<Subscription>(model.objectWillChange().subscribe([self, posted] {
+    if (!self || *posted) return;
+    *posted = true;
+    DispatchQueue::main().async([self, posted] {
+      *posted = false;
+      if (self) self->refreshChrome();
+    });
   }));
   subscription_ = subscription;
 

@@ -45,13 +45,13 @@ QImage viewOf(const ShootingDisplayImage& image) {
 
 ShootingFilmstripView::ShootingFilmstripView(ShootingLiveViewContext& context, QWidget* parent)
     : QAbstractScrollArea(parent), context_(context) {
+  attachFilmstripAccessibility(this);
   setAccessibleName("kelmora.filmstrip.scroll");
   setFrameShape(QFrame::NoFrame);
   viewport()->setMouseTracking(true);
   viewport()->setAcceptDrops(true);
   viewport()->setAutoFillBackground(false);
   setFocusPolicy(Qt::NoFocus);
-  installFilmstripAccessibility();
   fromThisProcess = [](const QDropEvent& event) { return event.source() != nullptr; };
   startDrag = [this](const std::vector<std::string>& ids, const std::string& pressedID) {
     auto* drag = new QDrag(this);
