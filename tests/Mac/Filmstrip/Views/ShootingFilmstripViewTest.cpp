@@ -643,8 +643,8 @@ TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) 
     pump();
     EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p1999")));
     EXPECT_EQ(*context.filmstripRowDelta(+1), 0);  // the last photo has no row below
+    if (placement == FilmstripPlacement::leading && columns == 1) screenshot("filmstrip-leading-one-column");
   }
-  screenshot("filmstrip-leading-one-column");
 }
 
 }  // namespace
