@@ -1,11 +1,42 @@
 #include "Mac/Filmstrip/FilmstripThumbScheduler.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "Shared/Filmstrip/FilmstripThumbWindow.hpp"
 
 namespace kelmora {
+
+namespace {
+
+std::atomic<int> running{0};
+std::atomic<int> peak{0};
+
+// Counts one decode in the air for as long as it lives.
+struct RunningDecode {
+  RunningDecode() {
+    const int now = running.fetch_add(1) + 1;
+    int seen = peak.load();
+    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+    }
+  }
+  ~RunningDecode() { running.fetch_sub(1); }
+  RunningDecode(const RunningDecode&) = delete;
+  RunningDecode& operator=(const RunningDecode&) = delete;
+};
+
+}  // namespace
+
+int FilmstripThumbScheduler::decodesRunning() {
+  return running.load();
+}
+int FilmstripThumbScheduler::decodePeak() {
+  return peak.load();
+}
+void FilmstripThumbScheduler::resetDecodePeak() {
+  peak.store(running.load());
+}
 
 std::shared_ptr<FilmstripThumbScheduler> FilmstripThumbScheduler::make(
     Decode decode, OnImage onImage, DispatchQueue queue,
@@ -62,8 +93,10 @@ void FilmstripThumbScheduler::pump() {
     queue_.async([weak, decode = decode_, onImage = onImage_, id = start.photoID,
                   request = std::move(start.request)]() mutable {
       std::optional<ShootingDisplayImage> image;
-      if (decode)
+      if (decode) {
+        const RunningDecode counted;
         image = decode(id, request.original, request.persistent, request.bypass, request.generation);
+      }
       DispatchQueue::main().async([weak, onImage = std::move(onImage), id = std::move(id),
                                    image = std::move(image), generation = request.generation] {
         if (onImage) onImage(id, image, generation);

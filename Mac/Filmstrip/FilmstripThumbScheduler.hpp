@@ -70,6 +70,13 @@ class FilmstripThumbScheduler : public std::enable_shared_from_this<FilmstripThu
   std::set<std::string> inFlight() const;
   int active() const;
 
+  // Decodes running in this process right now, counted inside the decode closure itself, and the most
+  // that ever ran at once since `resetDecodePeak`: what the width promises, seen from where the work
+  // runs. Any thread.
+  static int decodesRunning();
+  static int decodePeak();
+  static void resetDecodePeak();
+
   FilmstripThumbScheduler(Decode decode, OnImage onImage, DispatchQueue queue,
                           std::function<void(const std::string&)> onDecodeStart);
 

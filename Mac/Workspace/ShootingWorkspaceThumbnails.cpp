@@ -286,13 +286,15 @@ void ShootingWorkspaceThumbnails::applyFilmstripPixelMeta(const std::string& pho
   if (width < 1 || height < 1) return;
   const auto w = static_cast<int>(std::min<std::int64_t>(width, INT32_MAX));
   const auto h = static_cast<int>(std::min<std::int64_t>(height, INT32_MAX));
-  host_.updateFilmstripItem(photoID, [w](ShootingFilmstripItem& changed) { changed.pixelWidth = w; });
-  host_.updateFilmstripItem(photoID, [h](ShootingFilmstripItem& changed) { changed.pixelHeight = h; });
-  host_.updateFilmstripItem(
-      photoID, [orientation](ShootingFilmstripItem& changed) { changed.orientation = orientation; });
-  if (bytes >= 1 && item->byteCount <= 0)
-    host_.updateFilmstripItem(photoID,
-                              [bytes](ShootingFilmstripItem& changed) { changed.byteCount = bytes; });
+  // One change of the item for all its facts, and none for a fact it already holds: every publish of the
+  // item array re-lays out the whole filmstrip.
+  const bool setsBytes = bytes >= 1 && item->byteCount <= 0;
+  host_.updateFilmstripItem(photoID, [w, h, orientation, setsBytes, bytes](ShootingFilmstripItem& changed) {
+    changed.pixelWidth = w;
+    changed.pixelHeight = h;
+    changed.orientation = orientation;
+    if (setsBytes) changed.byteCount = bytes;
+  });
 }
 
 void ShootingWorkspaceThumbnails::scheduleFilmstripPixelMetaHydration(

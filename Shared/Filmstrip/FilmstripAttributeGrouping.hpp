@@ -19,6 +19,9 @@ struct FilmstripAttributeGroup {
   std::optional<UUID> valueID;
   std::optional<std::string> title;
   std::vector<std::string> photoIDs;
+
+  // The section's key, also its fold key: the value's upper-case UUID text, or "unassigned".
+  std::string id() const { return valueID ? valueID->string() : std::string("unassigned"); }
   friend bool operator==(const FilmstripAttributeGroup&, const FilmstripAttributeGroup&) = default;
 };
 

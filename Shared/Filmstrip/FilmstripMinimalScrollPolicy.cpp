@@ -14,4 +14,29 @@ Decision decide(long long index, long long itemCount, long long first, long long
   return Decision::none;
 }
 
+Decision decision(long long selectedIndex, long long viewportFirst, long long visibleCount,
+                  long long itemCount) {
+  if (itemCount <= 0 || visibleCount <= 0) return Decision::none;
+  const long long last = itemCount - 1;
+  const long long first = std::clamp(viewportFirst, 0LL, last);
+  const long long end = first + visibleCount - 1;
+  const long long s = std::clamp(selectedIndex, 0LL, last);
+  if (s >= first && s <= end) return Decision::none;
+  return s < first ? Decision::revealLeading : Decision::revealTrailing;
+}
+
 }  // namespace kelmora::FilmstripMinimalScrollPolicy
+
+namespace kelmora::FilmstripAttributeFilterReanchor {
+
+bool staleTrustedWindowHidesFilteredSelection(long long selectedIndex, long long staleViewportFirst,
+                                              long long visibleCount, long long filteredItemCount) {
+  if (filteredItemCount <= 0) return false;
+  if (visibleCount <= 0) return true;
+  const long long last = filteredItemCount - 1;
+  const long long first = std::clamp(staleViewportFirst, 0LL, last);
+  const long long s = std::clamp(selectedIndex, 0LL, last);
+  return s >= first && s <= first + visibleCount - 1;
+}
+
+}  // namespace kelmora::FilmstripAttributeFilterReanchor

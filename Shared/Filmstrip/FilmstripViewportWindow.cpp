@@ -5,6 +5,18 @@
 
 namespace kelmora::FilmstripViewportWindow {
 
+long long visibleCount(double viewportHeight, double rowStride) {
+  if (!(rowStride > 0) || !std::isfinite(viewportHeight)) return 1;
+  return std::max(1LL, static_cast<long long>(std::ceil(viewportHeight / rowStride)));
+}
+
+std::pair<long long, long long> desired(std::pair<long long, long long> visible, long long itemCount,
+                                        long long margin) {
+  if (itemCount <= 0) return {0, 0};
+  const long long m = std::max(margin, 0LL);
+  return {std::max(visible.first - m, 0LL), std::min(visible.second + m, itemCount - 1)};
+}
+
 long long firstIndex(double offset, long long itemCount, double rowStride) {
   if (itemCount <= 0 || !(rowStride > 0) || !std::isfinite(offset)) return 0;
   const double raw = std::floor(offset / rowStride);

@@ -9,6 +9,17 @@ namespace kelmora {
 // window so that a selected item sits on its last row.
 namespace FilmstripViewportWindow {
 
+inline constexpr double rowHeight = 108;
+inline constexpr double rowSpacing = 6;
+inline constexpr double rowStride = rowHeight + rowSpacing;
+
+// ceil(viewportHeight / rowStride), at least 1; 1 for a stride that is not positive.
+long long visibleCount(double viewportHeight, double rowStride);
+
+// `visible` widened by `margin` (a negative one counts as 0) within the items; [0, 0] for no items.
+std::pair<long long, long long> desired(std::pair<long long, long long> visible, long long itemCount,
+                                        long long margin);
+
 // The first item at a scroll offset: offset / stride rounded down, within 0 ... itemCount - 1; 0 for
 // no items or a stride that is not positive.
 long long firstIndex(double offset, long long itemCount, double rowStride);

@@ -77,9 +77,12 @@ ShootingFilmstripSelection ShootingFilmstripSelection::removing(
   for (const auto& id : removed) {
     result.selected.erase(id);
   }
+  // A removed photo never stays primary or anchor: it would name a photo the strip no longer has.
+  if (result.anchor && removed.contains(*result.anchor)) result.anchor.reset();
   if (primary && !removed.contains(*primary)) {
     return result;
   }
+  result.primary.reset();
   const std::optional<std::string> next = nextPhoto(previousVisible, removed);
   if (result.selected.empty()) {
     if (next) return only(*next);
@@ -98,6 +101,22 @@ ShootingFilmstripSelection ShootingFilmstripSelection::removing(
     }
   }
   return result;
+}
+
+std::vector<std::string> ShootingFilmstripSelection::contextIDs(
+    const std::string& id, const std::vector<std::string>& visible) const {
+  if (selected.contains(id)) {
+    std::vector<std::string> ids;
+    for (const auto& candidate : visible) {
+      if (selected.contains(candidate)) ids.push_back(candidate);
+    }
+    if (!ids.empty()) return ids;
+  }
+  return {id};
+}
+
+FilmstripClickModifiers filmstripClickModifiers(bool command, bool shift) {
+  return static_cast<FilmstripClickModifiers>((shift ? 2 : 0) + (command ? 1 : 0));
 }
 
 }  // namespace kelmora

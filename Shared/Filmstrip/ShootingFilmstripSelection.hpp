@@ -7,6 +7,10 @@
 
 namespace kelmora {
 
+// The kinds of filmstrip click; Command is Ctrl here. The raw position is 2 x shift + command.
+enum class FilmstripClickModifiers { plain, command, shift, commandShift };
+FilmstripClickModifiers filmstripClickModifiers(bool command, bool shift);
+
 // The filmstrip's multi-selection as a value: the selected photo IDs, the primary photo (the one the
 // viewer shows) and the anchor of range selections. The members are the pure rules of clicks and
 // removals; the workspace model feeds them its state and applies the result.
@@ -27,7 +31,8 @@ struct ShootingFilmstripSelection {
   // is not visible selects `id` alone as primary and anchor.
   void shiftClick(const std::string& id, const std::vector<std::string>& visible, bool adding);
 
-  // The selection after `removed` went away, judged over the visible order before the removal.
+  // The selection after `removed` went away, judged over the visible order before the removal. A removed
+  // photo is never left as primary or anchor: with no survivor to take its place the field is cleared.
   ShootingFilmstripSelection removing(const std::set<std::string>& removed,
                                       const std::vector<std::string>& previousVisible) const;
 
@@ -36,6 +41,10 @@ struct ShootingFilmstripSelection {
   // photo was in the order; none when nothing survives.
   static std::optional<std::string> nextPhoto(const std::vector<std::string>& previousVisible,
                                               const std::set<std::string>& removed);
+
+  // The photos an action on `id` concerns: the selected photos of `visible` in visible order when `id`
+  // is selected and one of them is visible, else `id` alone.
+  std::vector<std::string> contextIDs(const std::string& id, const std::vector<std::string>& visible) const;
 
   friend bool operator==(const ShootingFilmstripSelection&, const ShootingFilmstripSelection&) = default;
 };

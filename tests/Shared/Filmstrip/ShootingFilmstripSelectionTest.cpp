@@ -63,10 +63,39 @@ TEST(ShootingFilmstripSelection, NextPhotoAfterRemoval) {
 
 TEST(ShootingFilmstripSelection, RemovingMovesPrimaryToNextOrFirstSurvivor) {
   EXPECT_EQ(Sel::only("e").removing({"e"}, kVisible), Sel::only("d"));
-  EXPECT_EQ((Sel{{"b", "c"}, "c", "b"}).removing({"b"}, kVisible), (Sel{{"c"}, "c", "b"}));
+  EXPECT_EQ((Sel{{"b", "c"}, "c", "b"}).removing({"b"}, kVisible), (Sel{{"c"}, "c", std::nullopt}));
   EXPECT_EQ((Sel{{"a", "b", "d"}, "b", "a"}).removing({"b"}, kVisible), (Sel{{"a", "d"}, "a", "a"}));
   EXPECT_EQ((Sel{{"b", "c"}, "b", "b"}).removing({"b"}, kVisible), (Sel{{"c"}, "c", "c"}));
   EXPECT_EQ(Sel::only("a").removing({"a", "b", "c", "d", "e"}, kVisible), Sel{});
+}
+
+// The fault: with only hidden photos left selected, the removed primary and anchor stayed, so the
+// viewer and the next shift-click named a photo the strip no longer had.
+TEST(ShootingFilmstripSelection, RemovedPhotoNeverStaysPrimaryOrAnchor) {
+  struct Case {
+    Sel before;
+    std::set<std::string> removed;
+    Sel expected;
+  };
+  const Case cases[] = {
+      {{{"a", "z"}, "a", "a"}, {"a"}, {{"z"}, std::nullopt, std::nullopt}},  // z is not visible
+      {{{"a", "b"}, "a", "b"}, {"b"}, {{"a"}, "a", std::nullopt}},           // the anchor alone removed
+      {{{"a", "z"}, "a", "z"}, {"a"}, {{"z"}, std::nullopt, "z"}},           // a surviving anchor stays
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.before.removing(c.removed, kVisible), c.expected);
+  }
+}
+
+TEST(ShootingFilmstripSelection, ContextIDsAndClickModifiers) {
+  const Sel s{{"d", "b", "z"}, "d", "d"};
+  EXPECT_EQ(s.contextIDs("d", kVisible), (std::vector<std::string>{"b", "d"}));
+  EXPECT_EQ(s.contextIDs("c", kVisible), (std::vector<std::string>{"c"}));
+  EXPECT_EQ((Sel{{"z"}, "z", "z"}).contextIDs("z", kVisible), (std::vector<std::string>{"z"}));
+  EXPECT_EQ(filmstripClickModifiers(false, false), FilmstripClickModifiers::plain);
+  EXPECT_EQ(filmstripClickModifiers(true, false), FilmstripClickModifiers::command);
+  EXPECT_EQ(filmstripClickModifiers(false, true), FilmstripClickModifiers::shift);
+  EXPECT_EQ(filmstripClickModifiers(true, true), FilmstripClickModifiers::commandShift);
 }
 
 }  // namespace

@@ -1,0 +1,267 @@
+#include "Mac/Filmstrip/Views/ShootingFilmstripPane.hpp"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Defaults/DefaultsKey.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Observation/Subscription.hpp"
+#include "Shared/Filmstrip/FilmstripLayoutSettings.hpp"
+#include "Shared/Filmstrip/ShootingFilmstripSort.hpp"
+
+namespace kelmora {
+
+namespace {
+
+inline const DefaultsKey<std::string> placementKey{"shooting.workspace.filmstripPlacement", "leading"};
+inline const DefaultsKey<std::int64_t> columnsDefault{"shooting.filmstrip.columns",
+                                                      FilmstripLayoutSettings::defaultColumnsPreference};
+
+QString text(std::string_view key) {
+  return QString::fromStdString(L::text(key));
+}
+
+QString sortTitle(ShootingFilmstripSort sort) {
+  const char* separator = " \u00B7 ";
+  switch (sort) {
+    case ShootingFilmstripSort::manual:
+      return text("shooting.sort.manual");
+    case ShootingFilmstripSort::captureAscending:
+      return text("shooting.sort.capture") + separator + text("shooting.sort.oldest");
+    case ShootingFilmstripSort::captureDescending:
+      return text("shooting.sort.capture") + separator + text("shooting.sort.newest");
+    case ShootingFilmstripSort::addedAscending:
+      return text("shooting.sort.added") + separator + text("shooting.sort.oldest");
+    case ShootingFilmstripSort::addedDescending:
+      return text("shooting.sort.added") + separator + text("shooting.sort.newest");
+    case ShootingFilmstripSort::modifiedAscending:
+      return text("shooting.sort.modified") + separator + text("shooting.sort.oldest");
+    case ShootingFilmstripSort::modifiedDescending:
+      return text("shooting.sort.modified") + separator + text("shooting.sort.newest");
+  }
+  return {};
+}
+
+QToolButton* toolButton(QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setAutoRaise(true);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return button;
+}
+
+}  // namespace
+
+ShootingFilmstripPane::ShootingFilmstripPane(ShootingLiveViewContext& context, QWidget* parent)
+    : ShootingFilmstripPart(parent), context_(context) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 8, 0, 0);
+  column->setSpacing(4);
+
+  auto* firstRow = new QHBoxLayout;
+  firstRow->setContentsMargins(8, 0, 8, 0);
+  firstRow->setSpacing(6);
+  sortButton_ = toolButton(this);
+  sortButton_->setPopupMode(QToolButton::InstantPopup);
+  sortButton_->setMenu(new QMenu(sortButton_));
+  sortButton_->setToolTip(text("shooting.sort.help"));
+  firstRow->addWidget(sortButton_);
+  firstRow->addStretch(1);
+  leadingButton_ = toolButton(this);
+  bottomButton_ = toolButton(this);
+  leadingButton_->setText("\u258C");
+  bottomButton_->setText("\u2584");
+  for (auto [button, placement] : {std::pair{leadingButton_, FilmstripPlacement::leading},
+                                   std::pair{bottomButton_, FilmstripPlacement::bottom}}) {
+    const char* key = placement == FilmstripPlacement::leading ? "shooting.workspace.filmstrip.leading"
+                                                               : "shooting.workspace.filmstrip.bottom";
+    button->setCheckable(true);
+    button->setToolTip(text(key));
+    button->setAccessibleName(text(key));
+    button->setFixedSize(26, 22);
+    connect(button, &QToolButton::clicked, this, [this, placement = placement] {
+      auto defaults = Defaults::standard();
+      const std::string raw(rawValue(placement));
+      // Choosing the place the strip already has writes nothing.
+      if (defaults->get(placementKey) != raw) defaults->set(placementKey, raw);
+      refreshChrome();
+    });
+    firstRow->addWidget(button);
+  }
+  column->addLayout(firstRow);
+
+  secondRow_ = new QWidget(this);
+  auto* secondRow = new QHBoxLayout(secondRow_);
+  secondRow->setContentsMargins(8, 0, 8, 0);
+  secondRow->setSpacing(6);
+  groupingButton_ = toolButton(secondRow_);
+  groupingButton_->setPopupMode(QToolButton::InstantPopup);
+  groupingButton_->setMenu(new QMenu(groupingButton_));
+  groupingButton_->setAccessibleName(text("shooting.filmstrip.group.title"));
+  secondRow->addWidget(groupingButton_);
+  secondRow->addStretch(1);
+  columnsButton_ = toolButton(secondRow_);
+  columnsButton_->setFixedSize(24, 22);
+  columnsButton_->setAccessibleName(text("shooting.filmstrip.columns.title"));
+  connect(columnsButton_, &QToolButton::clicked, this, [this] {
+    const int next = FilmstripLayoutSettings::preferredColumns(columnsPreference_) == 2 ? 1 : 2;
+    Defaults::standard()->set(columnsDefault, next);
+    columnsPreference_ = next;
+    view_->setStrip(placement_, columnsPreference_, false);
+    refreshChrome();
+  });
+  secondRow->addWidget(columnsButton_);
+  column->addWidget(secondRow_);
+
+  view_ = new ShootingFilmstripView(context_, this);
+  column->addWidget(view_, 1);
+
+  connect(sortButton_->menu(), &QMenu::aboutToShow, this, [this] { fillSortMenu(); });
+  connect(groupingButton_->menu(), &QMenu::aboutToShow, this, [this] { fillGroupingMenu(); });
+  auto& model = *context_.workspace->model();
+  QPointer<ShootingFilmstripPane> self(this);
+  // One refresh per burst of model changes, on the next turn (the model announces before it stores).
+  auto posted = std::make_shared<bool>(false);
+  auto subscription = std::make_shared<Subscription>(model.objectWillChange().subscribe([self, posted] {
+    if (!self || *posted) return;
+    *posted = true;
+    DispatchQueue::main().async([self, posted] {
+      *posted = false;
+      if (self) self->refreshChrome();
+    });
+  }));
+  subscription_ = subscription;
+
+  QPointer<ShootingFilmstripView> view(view_);
+  context_.filmstripEffectiveColumns = [view]() { return view ? view->effectiveColumns() : 1; };
+  context_.filmstripRowDelta = [view](int rows) -> std::optional<int> {
+    if (!view) return std::nullopt;
+    return view->rowDelta(rows);
+  };
+  context_.revealSelection = [view] {
+    if (view) view->revealSelection();
+  };
+  refreshChrome();
+}
+
+ShootingFilmstripPane::~ShootingFilmstripPane() {
+  context_.filmstripEffectiveColumns = nullptr;
+  context_.filmstripRowDelta = nullptr;
+  context_.revealSelection = nullptr;
+  subscription_.reset();
+}
+
+void ShootingFilmstripPane::setStrip(FilmstripPlacement placement, double, int columnsPreference, bool live) {
+  placement_ = placement;
+  columnsPreference_ = columnsPreference;
+  view_->setStrip(placement, columnsPreference, live);
+  refreshChrome();
+}
+
+QToolButton* ShootingFilmstripPane::placementButton(FilmstripPlacement placement) const {
+  return placement == FilmstripPlacement::leading ? leadingButton_ : bottomButton_;
+}
+
+void ShootingFilmstripPane::refreshChrome() {
+  auto& model = *context_.workspace->model();
+  const bool interactive = !context_.inputs || context_.inputs().interactive;
+  sortButton_->setVisible(interactive);
+  sortButton_->setText(text("shooting.sort.label") + " " + sortTitle(model.filmstripSort.value()) +
+                       " \u2304");
+  leadingButton_->setChecked(placement_ == FilmstripPlacement::leading);
+  bottomButton_->setChecked(placement_ == FilmstripPlacement::bottom);
+  const bool groupingAvailable =
+      model.liveGroupBrowseEnabled.value() && !model.liveAttributeCatalog.value().empty();
+  groupingButton_->setVisible(groupingAvailable);
+  if (groupingAvailable) {
+    const auto& grouping = view_->grouping();
+    const QString active = grouping ? QString::fromStdString(grouping->attributeName) : QString();
+    groupingButton_->setText(QString("\u2637 ") +
+                             (grouping ? active : text("shooting.filmstrip.group.none")) + " \u2304");
+    groupingButton_->setToolTip(grouping ? QString::fromStdString(L::format("shooting.filmstrip.group.active",
+                                                                            {grouping->attributeName}))
+                                         : text("shooting.filmstrip.group.title"));
+  }
+  const bool leading = placement_ == FilmstripPlacement::leading;
+  columnsButton_->setVisible(leading);
+  const bool two = FilmstripLayoutSettings::preferredColumns(columnsPreference_) == 2;
+  columnsButton_->setText(two ? "\u25A6" : "\u25A4");
+  columnsButton_->setToolTip(text(two ? "shooting.filmstrip.columns.one" : "shooting.filmstrip.columns.two"));
+  columnsButton_->setAccessibleDescription(two ? "2" : "1");
+  secondRow_->setVisible(groupingAvailable || leading);
+}
+
+void ShootingFilmstripPane::fillSortMenu() {
+  QMenu* menu = sortButton_->menu();
+  menu->clear();
+  std::weak_ptr<ImageCaptureBackgroundShootingService> weakModel = context_.workspace->model();
+  std::weak_ptr<ShootingWorkspaceThumbnails> weakThumbs = context_.workspace->thumbnails();
+  const auto current = context_.workspace->model()->filmstripSort.value();
+  auto entry = [&](QMenu* into, ShootingFilmstripSort sort, const QString& title) {
+    QAction* action = into->addAction(title, [weakModel, weakThumbs, sort] {
+      auto model = weakModel.lock();
+      if (!model || model->filmstripSort.value() == sort) return;
+      model->filmstripSort.set(sort);
+      // The wanted thumbnails of the newly ordered window are worked out afresh; the cache stays.
+      if (auto thumbs = weakThumbs.lock()) thumbs->reconcileThumbnailWindow();
+    });
+    action->setCheckable(true);
+    action->setChecked(sort == current);
+  };
+  entry(menu, ShootingFilmstripSort::manual, text("shooting.sort.manual"));
+  menu->addSeparator();
+  const std::tuple<const char*, ShootingFilmstripSort, ShootingFilmstripSort> groups[] = {
+      {"shooting.sort.capture", ShootingFilmstripSort::captureAscending,
+       ShootingFilmstripSort::captureDescending},
+      {"shooting.sort.added", ShootingFilmstripSort::addedAscending, ShootingFilmstripSort::addedDescending},
+      {"shooting.sort.modified", ShootingFilmstripSort::modifiedAscending,
+       ShootingFilmstripSort::modifiedDescending},
+  };
+  for (const auto& [key, oldest, newest] : groups) {
+    QMenu* submenu = menu->addMenu(text(key));
+    entry(submenu, oldest, text("shooting.sort.oldest"));
+    entry(submenu, newest, text("shooting.sort.newest"));
+  }
+}
+
+void ShootingFilmstripPane::fillGroupingMenu() {
+  QMenu* menu = groupingButton_->menu();
+  menu->clear();
+  auto model = context_.workspace->model();
+  std::weak_ptr<ImageCaptureBackgroundShootingService> weakModel = model;
+  const FilmstripGroupingMode mode = model->filmstripGroupingMode();
+  auto entry = [&](const QString& title, const FilmstripGroupingMode& choice) {
+    QAction* action = menu->addAction(title, [weakModel, choice] {
+      if (auto m = weakModel.lock()) m->setFilmstripGroupingMode(choice);
+    });
+    action->setCheckable(true);
+    action->setChecked(mode == choice);
+  };
+  entry(text("shooting.filmstrip.group.automatic"), FilmstripGroupingMode::automatic());
+  entry(text("shooting.filmstrip.group.none"), FilmstripGroupingMode::none());
+  menu->addSeparator();
+  auto attributes = model->liveAttributeCatalog.value();
+  std::stable_sort(attributes.begin(), attributes.end(),
+                   [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
+  for (const auto& attribute : attributes) {
+    entry(QString::fromStdString(attribute.displayName),
+          FilmstripGroupingMode::attribute(attribute.attributeID));
+  }
+}
+
+ShootingFilmstripPart* makeShootingFilmstripPart(ShootingLiveViewContext& context, QWidget* parent) {
+  return new ShootingFilmstripPane(context, parent);
+}
+
+}  // namespace kelmora

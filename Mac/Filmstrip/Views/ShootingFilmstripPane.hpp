@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+
+class QToolButton;
+
+namespace kelmora {
+
+class ShootingFilmstripView;
+
+// The filmstrip part of the workspace view: the chrome (sort menu, placement toggle, grouping menu,
+// columns toggle) above the strip's scroll area. Built by `makeShootingFilmstripPart`, which also sets the
+// context's filmstripEffectiveColumns, filmstripRowDelta and revealSelection; they do nothing once the
+// part is gone. The placement and columns buttons write the shared user defaults, which every workspace
+// window follows. Main thread.
+class ShootingFilmstripPane final : public ShootingFilmstripPart {
+ public:
+  ShootingFilmstripPane(ShootingLiveViewContext& context, QWidget* parent);
+  ~ShootingFilmstripPane() override;
+
+  void setStrip(FilmstripPlacement placement, double extent, int columnsPreference, bool live) override;
+  ShootingFilmstripView& strip() { return *view_; }
+  QToolButton* sortButton() const { return sortButton_; }
+  QToolButton* groupingButton() const { return groupingButton_; }
+  QToolButton* placementButton(FilmstripPlacement placement) const;
+  QToolButton* columnsButton() const { return columnsButton_; }
+  // Rebuilds the chrome's titles, check marks and visibility from the model and settings.
+  void refreshChrome();
+
+ private:
+  void fillSortMenu();
+  void fillGroupingMenu();
+
+  ShootingLiveViewContext& context_;
+  ShootingFilmstripView* view_ = nullptr;
+  QToolButton* sortButton_ = nullptr;
+  QToolButton* groupingButton_ = nullptr;
+  QToolButton* leadingButton_ = nullptr;
+  QToolButton* bottomButton_ = nullptr;
+  QToolButton* columnsButton_ = nullptr;
+  QWidget* secondRow_ = nullptr;
+  FilmstripPlacement placement_ = FilmstripPlacement::leading;
+  int columnsPreference_ = 2;
+  std::shared_ptr<void> subscription_;
+};
+
+// The filmstrip part for the workspace view's registry.
+ShootingFilmstripPart* makeShootingFilmstripPart(ShootingLiveViewContext& context, QWidget* parent);
+
+}  // namespace kelmora

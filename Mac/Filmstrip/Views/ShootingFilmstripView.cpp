@@ -1,0 +1,740 @@
+#include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
+
+#include <QApplication>
+#include <QDrag>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "Mac/Filmstrip/Views/FilmstripAccessibility.hpp"
+#include "Mac/Filmstrip/Views/FilmstripContextMenu.hpp"
+#include "Mac/Filmstrip/Views/FilmstripThumbPainter.hpp"
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Shared/Filmstrip/FilmstripEnsureVisiblePlanner.hpp"
+#include "Shared/Filmstrip/FilmstripThumbWindow.hpp"
+#include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
+#include "Shared/Filmstrip/FilmstripVisibleViewport.hpp"
+#include "Shared/Filmstrip/ShootingFilmstripSort.hpp"
+
+namespace kelmora {
+
+namespace {
+
+const QColor kAccent(10, 132, 255);
+
+QImage viewOf(const ShootingDisplayImage& image) {
+  if (!image.bitmap || image.bitmap->width() < 1 || image.bitmap->height() < 1) return {};
+  const ImageBitmap& bitmap = *image.bitmap;
+  return QImage(bitmap.pixels().data(), bitmap.width(), bitmap.height(),
+                static_cast<qsizetype>(bitmap.stride()), QImage::Format_ARGB32_Premultiplied);
+}
+
+}  // namespace
+
+ShootingFilmstripView::ShootingFilmstripView(ShootingLiveViewContext& context, QWidget* parent)
+    : QAbstractScrollArea(parent), context_(context) {
+  attachFilmstripAccessibility(this);
+  setAccessibleName("kelmora.filmstrip.scroll");
+  setFrameShape(QFrame::NoFrame);
+  viewport()->setMouseTracking(true);
+  viewport()->setAcceptDrops(true);
+  viewport()->setAutoFillBackground(false);
+  setFocusPolicy(Qt::NoFocus);
+  fromThisProcess = [](const QDropEvent& event) { return event.source() != nullptr; };
+  startDrag = [this](const std::vector<std::string>& ids, const std::string& pressedID) {
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    const std::string payload = FilmstripReorderPayload::data(ids);
+    mime->setData(QString::fromStdString(FilmstripReorderPayload::typeIdentifier()),
+                  QByteArray(payload.data(), static_cast<qsizetype>(payload.size())));
+    mime->setText(QString::fromStdString(pressedID));
+    drag->setMimeData(mime);
+    if (auto it = bound_.find(pressedID); it != bound_.end() && !it->second.qimage.isNull()) {
+      drag->setPixmap(QPixmap::fromImage(it->second.qimage.scaled(96, 96, Qt::KeepAspectRatio)));
+    }
+    drag->exec(Qt::MoveAction);
+  };
+  auto& model = *context_.workspace->model();
+  modelSubscription_ = model.objectWillChange().subscribe([this] { modelChanged(); });
+  // The model derives its visible window from this strip's offset.
+  model.components().readScrollProbe =
+      [weak = std::weak_ptr<bool>(alive_),
+       this]() -> std::optional<ImageCaptureBackgroundShootingService::Components::ScrollProbe> {
+    if (weak.expired()) return std::nullopt;
+    const auto probe = hardware_.read();
+    if (!probe) return std::nullopt;
+    return ImageCaptureBackgroundShootingService::Components::ScrollProbe{probe->offset, probe->itemStride};
+  };
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+ShootingFilmstripView::~ShootingFilmstripView() {
+  alive_.reset();
+  unbindAll();
+}
+
+void ShootingFilmstripView::setStrip(FilmstripPlacement placement, int columnsPreference, bool live) {
+  const bool moved = placement != placement_;
+  placement_ = placement;
+  columnsPreference_ = columnsPreference;
+  const bool vertical = placement_ == FilmstripPlacement::leading;
+  setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+  dirty_ = true;
+  rebuild();
+  // A live size change only lays the cells out again; a finished one reveals the selection as well.
+  if (moved || !live) revealSelection();
+}
+
+void ShootingFilmstripView::modelChanged() {
+  // The model announces before it stores: read it on the next turn, once per burst of changes.
+  dirty_ = true;
+  if (changePosted_) return;
+  changePosted_ = true;
+  QPointer<ShootingFilmstripView> self(this);
+  DispatchQueue::main().async([self] {
+    if (!self) return;
+    self->changePosted_ = false;
+    self->reactToModel();
+  });
+}
+
+void ShootingFilmstripView::reactToModel() {
+  auto& model = *context_.workspace->model();
+  if (model.reviewingLiveSessionID.value() != lastReviewed_) {
+    lastReviewed_ = model.reviewingLiveSessionID.value();
+    collapsed_.clear();
+    dirty_ = true;
+  }
+  const auto selected = model.selectedPhotoID.value();
+  const bool selectionMoved = selected != lastSelected_;
+  lastSelected_ = selected;
+  if (dirty_) rebuild();
+  // Selecting a photo of a folded group unfolds it.
+  if (selectionMoved && selected && grouping_) {
+    for (const auto& group : grouping_->groups) {
+      if (collapsed_.contains(group.id()) &&
+          std::find(group.photoIDs.begin(), group.photoIDs.end(), *selected) != group.photoIDs.end()) {
+        collapsed_.erase(group.id());
+        rebuild();
+        break;
+      }
+    }
+  }
+  const auto pending = model.filmstripEnsureVisiblePendingGeneration();
+  const auto generation = model.filmstripEnsureVisibleGeneration();
+  if (pending && *pending == generation && generation != revealedGeneration_) {
+    revealedGeneration_ = generation;
+    revealSelection();
+  }
+  const auto latest = model.latestReceivedPhotoID.value();
+  if (latest != lastLatest_) {
+    lastLatest_ = latest;
+    if (latest && model.followLatest.value()) {
+      if (auto frame = engine_.cellFrame(photoIndex(*latest))) {
+        // Anchored at the end of the viewport.
+        applyContentDelta(frame->end(engine_.vertical()) - (offset() + viewportLength()) +
+                          FilmstripLayoutEngine::spacing);
+      }
+    }
+  }
+  viewport()->update();
+}
+
+void ShootingFilmstripView::rebuild() {
+  dirty_ = false;
+  auto& model = *context_.workspace->model();
+  auto layout = model.visibleFilmstripLayout();
+  items_ = std::move(layout.items);
+  grouping_ = std::move(layout.grouping);
+  indexOf_.clear();
+  FilmstripLayoutEngine::Input input;
+  input.placement = placement_;
+  const bool vertical = placement_ == FilmstripPlacement::leading;
+  input.extent = vertical ? viewport()->width() : viewport()->height();
+  input.columnsPreference = columnsPreference_;
+  input.photos.reserve(items_.size());
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const auto& item = items_[i];
+    indexOf_.emplace(item.id, static_cast<int>(i));
+    input.photos.push_back({item.id, item.pixelWidth, item.pixelHeight, item.orientation});
+  }
+  if (grouping_) {
+    std::vector<FilmstripLayoutEngine::Group> groups;
+    for (const auto& group : grouping_->groups) {
+      FilmstripLayoutEngine::Group g{group.id(), {}};
+      for (const auto& id : group.photoIDs) {
+        if (auto it = indexOf_.find(id); it != indexOf_.end()) g.photos.push_back(it->second);
+      }
+      groups.push_back(std::move(g));
+    }
+    input.groups = std::move(groups);
+  }
+  input.collapsed = collapsed_;
+  engine_ = FilmstripLayoutEngine(std::move(input));
+  updateScrollBars();
+  afterScroll();
+}
+
+void ShootingFilmstripView::updateScrollBars() {
+  const bool vertical = engine_.vertical();
+  QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
+  QScrollBar* other = vertical ? horizontalScrollBar() : verticalScrollBar();
+  const double length = vertical ? viewport()->height() : viewport()->width();
+  bar->setRange(0, std::max(0, static_cast<int>(std::ceil(engine_.contentLength() - length))));
+  bar->setPageStep(std::max(1, static_cast<int>(length)));
+  bar->setSingleStep(static_cast<int>(FilmstripViewportWindow::rowStride));
+  other->setRange(0, 0);
+}
+
+double ShootingFilmstripView::offset() const {
+  return engine_.vertical() ? verticalScrollBar()->value() : horizontalScrollBar()->value();
+}
+
+double ShootingFilmstripView::viewportLength() const {
+  return engine_.vertical() ? viewport()->height() : viewport()->width();
+}
+
+FilmstripRect ShootingFilmstripView::contentViewport() const {
+  if (engine_.vertical()) return {0, offset(), static_cast<double>(viewport()->width()), viewportLength()};
+  return {offset(), 0, viewportLength(), static_cast<double>(viewport()->height())};
+}
+
+QRectF ShootingFilmstripView::toViewport(const FilmstripRect& f) const {
+  if (engine_.vertical()) return {f.x, f.y - offset(), f.width, f.height};
+  return {f.x - offset(), f.y, f.width, f.height};
+}
+
+QPointF ShootingFilmstripView::toContent(const QPointF& p) const {
+  return engine_.vertical() ? QPointF(p.x(), p.y() + offset()) : QPointF(p.x() + offset(), p.y());
+}
+
+const FilmstripLayoutEngine& ShootingFilmstripView::layoutEngine() {
+  if (dirty_) rebuild();
+  return engine_;
+}
+
+const std::vector<ShootingFilmstripItem>& ShootingFilmstripView::items() {
+  if (dirty_) rebuild();
+  return items_;
+}
+
+const std::optional<FilmstripAttributeGroupingResult>& ShootingFilmstripView::grouping() {
+  if (dirty_) rebuild();
+  return grouping_;
+}
+
+int ShootingFilmstripView::effectiveColumns() {
+  return layoutEngine().columns();
+}
+
+int ShootingFilmstripView::photoIndex(const std::string& id) const {
+  auto it = indexOf_.find(id);
+  return it == indexOf_.end() ? -1 : it->second;
+}
+
+std::optional<int> ShootingFilmstripView::rowDelta(int rows) {
+  layoutEngine();
+  const auto selected = context_.workspace->model()->selectedPhotoID.value();
+  if (!selected || items_.empty()) return std::nullopt;
+  const int index = photoIndex(*selected);
+  if (index < 0) return 0;
+  return engine_.rowDelta(index, rows < 0 ? -1 : 1);
+}
+
+void ShootingFilmstripView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  rebuild();
+}
+
+void ShootingFilmstripView::scrollContentsBy(int, int) {
+  afterScroll();
+  viewport()->update();
+}
+
+void ShootingFilmstripView::afterScroll() {
+  const double stride = engine_.cellSize() / std::max(1, engine_.columns()) +
+                        FilmstripLayoutEngine::spacing / engine_.columns();
+  hardware_.note({offset(), stride, !engine_.vertical()});
+  updateBindings();
+  reportViewport();
+}
+
+void ShootingFilmstripView::updateBindings() {
+  std::set<std::string> wanted;
+  if (const auto range = engine_.photoRange(offset(), offset() + viewportLength())) {
+    const int margin = FilmstripThumbWindow::margin;
+    const int last = static_cast<int>(items_.size()) - 1;
+    for (int i = std::max(0, range->first - margin); i <= std::min(last, range->second + margin); ++i) {
+      if (engine_.cellFrame(i)) wanted.insert(items_[i].id);
+    }
+  }
+  auto& thumbnails = *context_.workspace->thumbnails();
+  for (auto it = bound_.begin(); it != bound_.end();) {
+    if (wanted.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    thumbnails.removeFilmstripBitmapHandler(it->first, it->second.token);
+    it = bound_.erase(it);
+  }
+  for (const auto& id : wanted) {
+    if (bound_.contains(id)) continue;
+    bound_.emplace(id, Bound{});
+    QPointer<ShootingFilmstripView> self(this);
+    // The supply may deliver at once, from inside the call.
+    const UUID token = thumbnails.observeFilmstripBitmap(id, [self, id](const ShootingDisplayImage& image) {
+      if (!self) return;
+      auto found = self->bound_.find(id);
+      if (found == self->bound_.end()) return;
+      found->second.image = image;
+      found->second.qimage = viewOf(image);
+      if (auto rect = self->cellRect(id)) self->viewport()->update(rect->toAlignedRect());
+    });
+    if (auto it = bound_.find(id); it != bound_.end()) it->second.token = token;
+  }
+}
+
+void ShootingFilmstripView::unbindAll() {
+  if (!context_.workspace) return;
+  auto& thumbnails = *context_.workspace->thumbnails();
+  for (const auto& [id, bound] : bound_) thumbnails.removeFilmstripBitmapHandler(id, bound.token);
+  bound_.clear();
+}
+
+void ShootingFilmstripView::reportViewport() {
+  const auto range = engine_.photoRange(offset(), offset() + viewportLength());
+  if (!range) return;
+  const std::pair<long long, long long> window{range->first, range->second - range->first + 1};
+  if (reportedWindow_ == window) return;
+  reportedWindow_ = window;
+  context_.workspace->model()->noteFilmstripViewport(window.first, window.second, true);
+}
+
+std::vector<std::string> ShootingFilmstripView::accessibleCellIDs() {
+  layoutEngine();
+  std::vector<std::pair<int, std::string>> cells;
+  for (const auto& [id, bound] : bound_) cells.emplace_back(photoIndex(id), id);
+  std::sort(cells.begin(), cells.end());
+  std::vector<std::string> ids;
+  for (auto& cell : cells) ids.push_back(std::move(cell.second));
+  return ids;
+}
+
+std::string ShootingFilmstripView::accessibilityLabel(const std::string& photoID) {
+  const int index = photoIndex(photoID);
+  if (index < 0) return {};
+  const auto& item = items_[index];
+  std::string label = std::to_string(index + 1) + ", " + std::filesystem::path(item.path).filename().string();
+  if (item.pick) label += ", " + L::text("shooting.selection.viewer.chosen");
+  if (item.reject) label += ", " + L::text("shooting.review.reject");
+  if (!context_.workspace->thumbnails()->missingOriginals().shouldLoad(item.path)) {
+    label += ", " + L::text("shooting.history.missing");
+  }
+  return label;
+}
+
+bool ShootingFilmstripView::isSelectedPhoto(const std::string& photoID) const {
+  const auto& model = *context_.workspace->model();
+  return model.selectedPhotoID.value() == photoID || model.selectedPhotoIDs.value().contains(photoID);
+}
+
+std::vector<std::string> ShootingFilmstripView::boundPhotoIDs() const {
+  std::vector<std::string> ids;
+  for (const auto& [id, bound] : bound_) ids.push_back(id);
+  return ids;
+}
+
+bool ShootingFilmstripView::cellHasBitmap(const std::string& photoID) const {
+  auto it = bound_.find(photoID);
+  return it != bound_.end() && it->second.image && !it->second.image->filmstripPlaceholder &&
+         !it->second.qimage.isNull();
+}
+
+std::optional<QRectF> ShootingFilmstripView::cellRect(const std::string& photoID) {
+  const auto frame = engine_.cellFrame(photoIndex(photoID));
+  if (!frame) return std::nullopt;
+  return toViewport(*frame);
+}
+
+double ShootingFilmstripView::applyContentDelta(double delta) {
+  if (std::abs(delta) <= 0.01) return 0;
+  QScrollBar* bar = engine_.vertical() ? verticalScrollBar() : horizontalScrollBar();
+  const int before = bar->value();
+  // Whole points, rounded away from the photo's cut edge so it ends fully inside.
+  const int target =
+      before + static_cast<int>(delta > 0 ? std::ceil(delta - 1e-6) : std::floor(delta + 1e-6));
+  bar->setValue(std::clamp(target, bar->minimum(), bar->maximum()));
+  return bar->value() - before;
+}
+
+bool ShootingFilmstripView::revealSelection() {
+  layoutEngine();
+  auto& model = *context_.workspace->model();
+  const auto selected = model.selectedPhotoID.value();
+  if (!selected) return false;
+  const int index = photoIndex(*selected);
+  const auto frame = engine_.cellFrame(index);
+  if (!frame) return false;
+  const long long nav = model.lastFilmstripNavDelta();
+  std::optional<FilmstripRect> neighbour;
+  if (nav != 0) neighbour = engine_.cellFrame(index + (nav > 0 ? 1 : -1));
+  const auto action = FilmstripEnsureVisiblePlanner::plan(
+      FilmstripSelectionChrome::ensureVisibleFrame(*frame, true, devicePixelRatioF()), contentViewport(),
+      engine_.vertical(), FilmstripEnsureVisiblePlanner::epsilon, nav, neighbour);
+  if (action.kind != FilmstripEnsureVisibleAction::Kind::scroll) return false;
+  const double applied = applyContentDelta(action.delta);
+  return std::abs(applied) > FilmstripEnsureVisiblePlanner::epsilon;
+}
+
+void ShootingFilmstripView::toggleGroup(const std::string& key) {
+  if (!collapsed_.erase(key)) collapsed_.insert(key);
+  rebuild();
+  viewport()->update();
+}
+
+bool ShootingFilmstripView::canReorder() const {
+  const auto& model = *context_.workspace->model();
+  return model.filmstripSort.value() == ShootingFilmstripSort::manual && model.reviewingLiveSessionID.value();
+}
+
+std::optional<int> ShootingFilmstripView::hitEntry(const QPointF& viewportPoint) {
+  layoutEngine();
+  const QPointF content = toContent(viewportPoint);
+  return engine_.hit(content.x(), content.y(), offset());
+}
+
+void ShootingFilmstripView::paintEvent(QPaintEvent*) {
+  layoutEngine();
+  QPainter painter(viewport());
+  painter.fillRect(viewport()->rect(), palette().window());
+  auto& model = *context_.workspace->model();
+  const auto primary = model.selectedPhotoID.value();
+  const auto& selected = model.selectedPhotoIDs.value();
+  const auto& crops = model.photoCrops.value();
+  const auto& missing = context_.workspace->thumbnails()->missingOriginals();
+  const auto& entries = engine_.entries();
+  for (int index : engine_.entriesIn(offset(), offset() + viewportLength())) {
+    const auto& entry = entries[index];
+    const QRectF rect = toViewport(entry.frame);
+    if (entry.kind == FilmstripLayoutEngine::Kind::cell) {
+      const ShootingFilmstripItem& item = items_[entry.photo];
+      FilmstripThumbPainter::Cell cell;
+      cell.item = &item;
+      cell.number = entry.photo + 1;
+      cell.isPrimary = primary == item.id;
+      cell.isSelected = cell.isPrimary || selected.contains(item.id);
+      // What the model last found of the file; painting never touches the disk.
+      cell.available = missing.shouldLoad(item.path);
+      cell.hovered = hovered_ == item.id;
+      if (auto it = bound_.find(item.id); it != bound_.end() && !it->second.qimage.isNull()) {
+        cell.image = &it->second.qimage;
+        cell.imageCropRevision = it->second.image->cropBakedRevision;
+      }
+      if (auto crop = crops.find(item.id); crop != crops.end()) cell.crop = crop->second;
+      FilmstripThumbPainter::paint(painter, rect, cell);
+    } else if (entry.kind == FilmstripLayoutEngine::Kind::endZone) {
+      continue;
+    } else if (entry.kind == FilmstripLayoutEngine::Kind::marker) {
+      paintHeader(painter, entry);
+    } else if (entry.kind == FilmstripLayoutEngine::Kind::header) {
+      paintHeader(painter, entry);
+    }
+  }
+  if (auto pinned = engine_.pinnedHeader(offset())) paintHeader(painter, *pinned);
+  paintInsertionBar(painter);
+}
+
+void ShootingFilmstripView::paintHeader(QPainter& painter, const FilmstripLayoutEngine::Entry& entry) {
+  if (!grouping_ || entry.group < 0 || entry.group >= static_cast<int>(grouping_->groups.size())) return;
+  const auto& group = grouping_->groups[entry.group];
+  const bool folded = collapsed_.contains(group.id());
+  const QString title =
+      QString::fromStdString(group.title ? *group.title : L::text("shooting.attributes.filter.unassigned"));
+  const QString count = QString::number(group.photoIDs.size());
+  const QRectF rect = toViewport(entry.frame);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  QFont font = painter.font();
+  font.setPixelSize(11);
+  font.setBold(true);
+  painter.setFont(font);
+  const QColor secondary = palette().color(QPalette::PlaceholderText);
+  const QColor primaryText = group.valueID ? palette().color(QPalette::WindowText) : secondary;
+  const QString chevron = folded ? "\u203A" : "\u2304";
+  if (entry.kind == FilmstripLayoutEngine::Kind::header) {
+    painter.fillRect(rect, palette().window());
+    const QRectF inner = rect.adjusted(4, 4, -4, -4);
+    painter.setPen(secondary);
+    painter.drawText(QRectF(inner.left(), inner.top(), 10, inner.height()), Qt::AlignCenter, chevron);
+    painter.setPen(primaryText);
+    painter.drawText(
+        inner.adjusted(15, 0, -40, 0), Qt::AlignVCenter | Qt::AlignLeft,
+        painter.fontMetrics().elidedText(title, Qt::ElideRight, static_cast<int>(inner.width() - 55)));
+    painter.setPen(secondary);
+    painter.drawText(inner, Qt::AlignVCenter | Qt::AlignRight, count);
+  } else {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().color(QPalette::Button));
+    painter.drawRoundedRect(rect, 6, 6);
+    font.setPixelSize(10);
+    painter.setFont(font);
+    painter.setPen(secondary);
+    painter.drawText(QRectF(rect.left(), rect.center().y() - 30, rect.width(), 14), Qt::AlignCenter, chevron);
+    painter.setPen(primaryText);
+    font.setPixelSize(9);
+    painter.setFont(font);
+    const QString shown =
+        painter.fontMetrics().elidedText(title, Qt::ElideRight, static_cast<int>(rect.width() - 4) * 2);
+    painter.drawText(QRectF(rect.left() + 2, rect.center().y() - 16, rect.width() - 4, 30),
+                     Qt::AlignCenter | Qt::TextWrapAnywhere, shown);
+    painter.setPen(secondary);
+    painter.drawText(QRectF(rect.left(), rect.center().y() + 16, rect.width(), 14), Qt::AlignCenter, count);
+  }
+  painter.restore();
+}
+
+void ShootingFilmstripView::paintInsertionBar(QPainter& painter) {
+  if (!drop_) return;
+  const auto line = drop_->line();
+  if (!line) return;
+  const auto frame = engine_.cellFrame(photoIndex(line->photoID));
+  if (!frame) return;
+  const QRectF rect = toViewport(*frame);
+  const bool top = line->edge == FilmstripDropPlacement::Line::Edge::top;
+  const double gap = FilmstripLayoutEngine::spacing / 2;
+  QRectF bar;
+  if (engine_.vertical()) {
+    bar = QRectF(rect.left(), (top ? rect.top() - gap : rect.bottom() + gap) - 1, rect.width(), 2);
+  } else {
+    bar = QRectF((top ? rect.left() - gap : rect.right() + gap) - 1, rect.top(), 2, rect.height());
+  }
+  painter.fillRect(bar, kAccent);
+}
+
+void ShootingFilmstripView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QAbstractScrollArea::mousePressEvent(event);
+    return;
+  }
+  press_.reset();
+  const auto hit = hitEntry(event->position());
+  if (!hit) return;
+  const auto& entry = engine_.entries()[*hit];
+  Press press;
+  press.entry = *hit;
+  press.position = event->position();
+  press.modifiers = event->modifiers();
+  switch (entry.kind) {
+    case FilmstripLayoutEngine::Kind::cell: {
+      press.photoID = items_[entry.photo].id;
+      const QRectF rect = toViewport(entry.frame);
+      if (FilmstripThumbPainter::pickRect(rect).contains(event->position())) {
+        press.target = Press::Target::pick;
+      } else if (FilmstripThumbPainter::rejectRect(rect).contains(event->position())) {
+        press.target = Press::Target::reject;
+      }
+      break;
+    }
+    case FilmstripLayoutEngine::Kind::header:
+    case FilmstripLayoutEngine::Kind::marker:
+      press.target = Press::Target::group;
+      break;
+    case FilmstripLayoutEngine::Kind::endZone:
+      context_.workspace->model()->clearPhotoSelection();
+      return;
+  }
+  press_ = press;
+}
+
+void ShootingFilmstripView::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) {
+    std::optional<std::string> hovered;
+    if (const auto hit = hitEntry(event->position())) {
+      const auto& entry = engine_.entries()[*hit];
+      if (entry.kind == FilmstripLayoutEngine::Kind::cell) hovered = items_[entry.photo].id;
+    }
+    if (hovered != hovered_) {
+      hovered_ = hovered;
+      viewport()->update();
+    }
+    return;
+  }
+  if (!press_ || press_->target != Press::Target::cell) return;
+  const QPointF travel = event->position() - press_->position;
+  const double distance = std::hypot(travel.x(), travel.y());
+  if (!FilmstripPointer::shouldBeginDrag(distance, canReorder())) return;
+  const auto& model = *context_.workspace->model();
+  std::vector<std::string> visible;
+  visible.reserve(items_.size());
+  for (const auto& item : items_) visible.push_back(item.id);
+  const auto ids = FilmstripPointer::draggedIDs(press_->photoID, visible, model.selectedPhotoIDs.value());
+  const std::string pressed = press_->photoID;
+  press_.reset();  // a drag is never also a click
+  if (startDrag) startDrag(ids, pressed);
+}
+
+void ShootingFilmstripView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !press_) return;
+  const Press press = *press_;
+  press_.reset();
+  auto& model = *context_.workspace->model();
+  switch (press.target) {
+    case Press::Target::cell:
+      click(press.photoID, press.modifiers);
+      break;
+    case Press::Target::pick:
+      model.applyPick({press.photoID});
+      break;
+    case Press::Target::reject:
+      model.applyReject({press.photoID});
+      break;
+    case Press::Target::group: {
+      const auto& entry = engine_.entries()[press.entry];
+      if (grouping_ && entry.group >= 0) toggleGroup(grouping_->groups[entry.group].id());
+      break;
+    }
+    case Press::Target::endZone:
+      break;
+  }
+}
+
+void ShootingFilmstripView::click(const std::string& photoID, Qt::KeyboardModifiers modifiers) {
+  auto& model = *context_.workspace->model();
+  model.log().debug("MAC SHOOT THUMB select id=" + photoID);
+  const bool command = modifiers & Qt::ControlModifier;
+  const bool shift = modifiers & Qt::ShiftModifier;
+  if (shift) {
+    model.selectPhotoRange(photoID, command, FilmstripSelectionOrigin::thumbnailClick);
+  } else if (command) {
+    model.togglePhotoSelection(photoID, FilmstripSelectionOrigin::thumbnailClick);
+  } else {
+    model.selectOnlyPhoto(photoID, FilmstripSelectionOrigin::thumbnailClick);
+  }
+}
+
+void ShootingFilmstripView::leaveEvent(QEvent* event) {
+  QAbstractScrollArea::leaveEvent(event);
+  if (hovered_) {
+    hovered_.reset();
+    viewport()->update();
+  }
+}
+
+std::unique_ptr<QMenu> ShootingFilmstripView::buildContextMenu(const std::string& photoID) {
+  layoutEngine();
+  const int index = photoIndex(photoID);
+  if (index < 0) return nullptr;
+  auto menu = std::make_unique<QMenu>();
+  FilmstripContextMenu::fill(*menu, context_, items_[index], items_);
+  return menu;
+}
+
+void ShootingFilmstripView::contextMenuEvent(QContextMenuEvent* event) {
+  const auto hit = hitEntry(event->pos());
+  if (!hit || engine_.entries()[*hit].kind != FilmstripLayoutEngine::Kind::cell) return;
+  const std::string id = items_[engine_.entries()[*hit].photo].id;
+  auto menu = buildContextMenu(id);
+  if (!menu) return;
+  context_.workspace->model()->prepareContextSelection(id);
+  QMenu* shown = menu.release();
+  shown->setAttribute(Qt::WA_DeleteOnClose);
+  shown->popup(event->globalPos());
+}
+
+std::optional<std::vector<std::string>> ShootingFilmstripView::acceptedIDs(const QDropEvent* event) const {
+  // Only a drag this process started may reorder the shooting; another program's drag of the same type
+  // is refused however well formed its IDs are.
+  if (!fromThisProcess || !fromThisProcess(*event) || !canReorder()) return std::nullopt;
+  const QMimeData* mime = event->mimeData();
+  const QString type = QString::fromStdString(FilmstripReorderPayload::typeIdentifier());
+  if (!mime || !mime->hasFormat(type)) return std::nullopt;
+  const QByteArray bytes = mime->data(type);
+  auto ids = FilmstripReorderPayload::ids(
+      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (!ids || ids->empty()) return std::nullopt;
+  // Every ID must name a photo the strip shows.
+  for (const auto& id : *ids) {
+    if (!indexOf_.contains(id)) return std::nullopt;
+  }
+  return ids;
+}
+
+std::optional<FilmstripDropPlacement> ShootingFilmstripView::placementAt(const QPointF& viewportPoint) {
+  const auto hit = hitEntry(viewportPoint);
+  if (!hit) return drop_;
+  const auto& entry = engine_.entries()[*hit];
+  if (entry.kind == FilmstripLayoutEngine::Kind::endZone) {
+    return FilmstripDropPlacement::endZone(items_.empty() ? std::nullopt : std::optional(items_.back().id));
+  }
+  if (entry.kind != FilmstripLayoutEngine::Kind::cell) return drop_;
+  const QPointF content = toContent(viewportPoint);
+  const bool vertical = engine_.vertical();
+  const double local = (vertical ? content.y() : content.x()) - entry.frame.start(vertical);
+  const double length =
+      entry.frame.length(vertical) > 1 ? entry.frame.length(vertical) : FilmstripViewportWindow::rowHeight;
+  const int next = entry.photo + 1;
+  const std::optional<std::string> nextID =
+      next < static_cast<int>(items_.size()) ? std::optional(items_[next].id) : std::nullopt;
+  return FilmstripDragBridge::placement(items_[entry.photo].id, nextID, local, length);
+}
+
+void ShootingFilmstripView::noteDropHover(const std::optional<FilmstripDropPlacement>& placement) {
+  if (placement == drop_) return;
+  drop_ = placement;
+  viewport()->update();
+}
+
+void ShootingFilmstripView::dragEnterEvent(QDragEnterEvent* event) {
+  layoutEngine();
+  if (!acceptedIDs(event)) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::MoveAction);
+  event->accept();
+  noteDropHover(placementAt(event->position()));
+}
+
+void ShootingFilmstripView::dragMoveEvent(QDragMoveEvent* event) {
+  if (!acceptedIDs(event)) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::MoveAction);
+  event->accept();
+  noteDropHover(placementAt(event->position()));
+}
+
+void ShootingFilmstripView::dragLeaveEvent(QDragLeaveEvent* event) {
+  event->accept();
+  noteDropHover(std::nullopt);
+}
+
+void ShootingFilmstripView::dropEvent(QDropEvent* event) {
+  const auto ids = acceptedIDs(event);
+  const auto placement = placementAt(event->position());
+  noteDropHover(std::nullopt);
+  if (!ids || !placement || !FilmstripDragBridge::commitsReorder(true, *ids)) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::MoveAction);
+  event->accept();
+  context_.workspace->model()->reorderVisibleFilmstrip(*ids, placement->target.beforeID);
+}
+
+}  // namespace kelmora

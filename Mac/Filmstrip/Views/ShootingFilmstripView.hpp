@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Mac/Filmstrip/FilmstripScrollHardware.hpp"
+#include "Mac/Filmstrip/Views/FilmstripLayoutEngine.hpp"
+#include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
+#include "Mac/Workspace/ShootingFilmstripItem.hpp"
+#include "Platform/Observation/Subscription.hpp"
+#include "Shared/Filmstrip/FilmstripAttributeGrouping.hpp"
+#include "Shared/Filmstrip/FilmstripDragAndDrop.hpp"
+#include "Shared/Foundation/UUID.hpp"
+
+class QMenu;
+class QDropEvent;
+
+namespace kelmora {
+
+struct ShootingLiveViewContext;
+
+// The filmstrip's scroll area: one widget that lays out every cell, group header or marker and the end
+// zone itself (FilmstripLayoutEngine), paints only what the viewport shows, and binds thumbnail handlers
+// only for the visible photos plus the thumbnail window's margin on either side. It turns presses into
+// clicks or reorder drags (a press/move/release state machine, 4 points of travel), takes reorder drops
+// only from drags this process started, reports the visible window to the workspace model on every
+// scroll, reveals the selection by the least scroll when the model asks for it, and offers the context
+// menu. Main thread; reads the model through the context's workspace, which outlives it.
+class ShootingFilmstripView : public QAbstractScrollArea {
+ public:
+  ShootingFilmstripView(ShootingLiveViewContext& context, QWidget* parent);
+  ~ShootingFilmstripView() override;
+
+  void setStrip(FilmstripPlacement placement, int columnsPreference, bool live);
+  FilmstripPlacement placement() const { return placement_; }
+
+  // The layout as it is now (laid out afresh first when the model changed).
+  const FilmstripLayoutEngine& layoutEngine();
+  const std::vector<ShootingFilmstripItem>& items();
+  const std::optional<FilmstripAttributeGroupingResult>& grouping();
+  int effectiveColumns();
+  // The step to the photo `rows` rows down (negative: up) from the selected one; none without a layout
+  // or a selection.
+  std::optional<int> rowDelta(int rows);
+  // Scrolls the selected photo fully into view with the least movement; true when the strip moved.
+  bool revealSelection();
+  // A cell's rectangle in viewport coordinates; none when it is not laid out.
+  std::optional<QRectF> cellRect(const std::string& photoID);
+  // The photos whose cells hold a thumbnail handler now.
+  std::vector<std::string> boundPhotoIDs() const;
+  // The bitmap a bound cell shows; none before its delivery.
+  bool cellHasBitmap(const std::string& photoID) const;
+  const std::optional<FilmstripDropPlacement>& dropPlacement() const { return drop_; }
+  const std::set<std::string>& collapsedGroups() const { return collapsed_; }
+  void toggleGroup(const std::string& key);
+  // Reorder is offered: manual sort of a shooting under review.
+  bool canReorder() const;
+  // The context menu of a photo as it would open now (targets, entries, enablement).
+  std::unique_ptr<QMenu> buildContextMenu(const std::string& photoID);
+  const FilmstripScrollHardware& scrollHardware() const { return hardware_; }
+
+  // Accessibility: the cells with a handler, in strip order, their one-based numbers and labels (number,
+  // file name, then picked, rejected and missing as they apply).
+  std::vector<std::string> accessibleCellIDs();
+  int numberOf(const std::string& photoID) const { return photoIndex(photoID) + 1; }
+  std::string accessibilityLabel(const std::string& photoID);
+  bool isSelectedPhoto(const std::string& photoID) const;
+
+  // Starts the drag of a press that travelled past the threshold; by default a QDrag with the reorder
+  // type and the plain-text ID, offering only the move.
+  std::function<void(const std::vector<std::string>& ids, const std::string& pressedID)> startDrag;
+  // Whether a drag came from this process: by default, Qt names a source only for its own drags.
+  std::function<bool(const QDropEvent& event)> fromThisProcess;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  struct Bound {
+    UUID token;
+    std::optional<ShootingDisplayImage> image;
+    QImage qimage;  // a view of the image's pixels, which `image` keeps alive
+  };
+  struct Press {
+    std::string photoID;
+    int entry = -1;
+    QPointF position;
+    Qt::KeyboardModifiers modifiers;
+    enum class Target { cell, pick, reject, group, endZone } target = Target::cell;
+  };
+
+  void modelChanged();
+  void rebuild();
+  void updateScrollBars();
+  void afterScroll();
+  void updateBindings();
+  void unbindAll();
+  void reportViewport();
+  void reactToModel();
+  double offset() const;
+  double viewportLength() const;
+  FilmstripRect contentViewport() const;
+  QRectF toViewport(const FilmstripRect& content) const;
+  QPointF toContent(const QPointF& point) const;
+  std::optional<int> hitEntry(const QPointF& viewportPoint);
+  double applyContentDelta(double delta);
+  void click(const std::string& photoID, Qt::KeyboardModifiers modifiers);
+  std::optional<std::vector<std::string>> acceptedIDs(const QDropEvent* event) const;
+  std::optional<FilmstripDropPlacement> placementAt(const QPointF& viewportPoint);
+  void noteDropHover(const std::optional<FilmstripDropPlacement>& placement);
+  int photoIndex(const std::string& id) const;
+  void paintHeader(QPainter& painter, const FilmstripLayoutEngine::Entry& entry);
+  void paintInsertionBar(QPainter& painter);
+
+  ShootingLiveViewContext& context_;
+  FilmstripPlacement placement_ = FilmstripPlacement::leading;
+  int columnsPreference_ = 2;
+  bool dirty_ = true;
+  bool changePosted_ = false;
+  std::vector<ShootingFilmstripItem> items_;
+  std::map<std::string, int> indexOf_;
+  std::optional<FilmstripAttributeGroupingResult> grouping_;
+  FilmstripLayoutEngine engine_;
+  std::map<std::string, Bound> bound_;
+  std::set<std::string> collapsed_;
+  std::optional<FilmstripDropPlacement> drop_;
+  std::optional<Press> press_;
+  std::optional<std::string> hovered_;
+  std::optional<std::pair<long long, long long>> reportedWindow_;
+  std::int64_t revealedGeneration_ = -1;
+  std::optional<std::string> lastSelected_;
+  std::optional<std::string> lastLatest_;
+  std::optional<UUID> lastReviewed_;
+  FilmstripScrollHardware hardware_;
+  Subscription modelSubscription_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kelmora

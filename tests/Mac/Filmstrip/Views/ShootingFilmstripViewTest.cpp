@@ -1,0 +1,651 @@
+// Guards against a filmstrip that cannot carry a large shooting or loses the user's order: decodes past
+// the scheduler's width, requests or cells far from the viewport, a bitmap cache past its limits, cells
+// left without their bitmap, thumbnails that republish the item array, a drop that lands elsewhere than
+// its bar or is not written to shooting.json and undone, drops taken from other programs or across
+// groups, clicks that select the wrong photos, a context menu that offers commands on missing files, and
+// keyboard steps that leave the selected photo cut at an edge.
+
+#include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
+#include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
+#include "Mac/Filmstrip/FilmstripThumbScheduler.hpp"
+#include "Mac/Filmstrip/Views/FilmstripThumbPainter.hpp"
+#include "Mac/Filmstrip/Views/ShootingFilmstripPane.hpp"
+#include "Mac/Foundation/L.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Receiver/ShootingSessionIndex.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Versions/ShootingPhotoFlags.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/Undo/UndoManager.hpp"
+#include "Shared/Filmstrip/FilmstripDragAndDrop.hpp"
+#include "Shared/Filmstrip/FilmstripRenderPolicy.hpp"
+#include "Shared/Filmstrip/FilmstripThumbWindow.hpp"
+#include "Shared/Filmstrip/ShootingFilmstripSort.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/ImageIO/ExternalTool.hpp"
+#include "tests/Support/ImageIO/ImageFixtures.hpp"
+#include "tests/Support/Paths/BuildTree.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using IDs = std::vector<std::string>;
+
+constexpr int kPhotos = 2000;
+
+std::string photoID(int i) {
+  char id[16];
+  std::snprintf(id, sizeof id, "p%04d", i);
+  return id;
+}
+
+// A library in a temporary XDG tree holding one shooting of 2,000 JPEGs (a few made with vips and
+// ImageMagick, copied), the real store and the assembled workspace over it, and the filmstrip part in a
+// plain window.
+class ShootingFilmstripViewTest : public ::testing::Test {
+ protected:
+  test::XdgSandbox sandbox;
+  MainQueueTestClock clock;
+  fs::path library = sandbox.dataHome() / "Library.kelmoralibrary";
+  fs::path appData = sandbox.dataHome() / "Kelmora";
+  LiveShootingSession placed = test::makeShooting("Big", 1'000);
+  std::unique_ptr<ShootingDeletionTombstone> tombstone;
+  std::unique_ptr<LiveShootingStore> store;
+  std::shared_ptr<ShootingSessionIndex> index;
+  std::shared_ptr<ShootingPhotoFlags> flags;
+  std::unique_ptr<ShootingTransferLedger> ledger;
+  std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
+  std::unique_ptr<ShootingWorkspaceAssembly> assembly;
+  testing::ImageFixtures fixtures;
+  ShootingLiveViewInputs inputs;
+  ShootingLiveViewContext context;
+  std::unique_ptr<QWidget> window;
+  ShootingFilmstripPane* pane = nullptr;
+  std::set<std::string> trashRequested;
+  std::set<std::string> warmup;  // the cold warm-up of the opening
+
+  void SetUp() override {
+    fs::create_directories(library);
+    std::vector<fs::path> sources;
+    for (const auto& [name, size] : {std::pair{"wide.jpg", "120 80"}, std::pair{"small.jpg", "90 60"},
+                                     std::pair{"tall.jpg", "80 120"}}) {
+      const fs::path file = fixtures.path(name);
+      std::vector<std::string> argv{"vips", "gaussnoise", file.string()};
+      const std::string dims = size;
+      argv.push_back(dims.substr(0, dims.find(' ')));
+      argv.push_back(dims.substr(dims.find(' ') + 1));
+      ASSERT_EQ(testing::runTool(argv).exitCode, 0) << name;
+      sources.push_back(file);
+    }
+    sources.push_back(fixtures.twoTone("tone.jpg"));
+    const fs::path container = library / "Shootings" / placed.sessionID.string();
+    fs::create_directories(container / "Originals");
+    for (int i = 0; i < kPhotos; ++i) {
+      LiveShootingPhoto fields;
+      fields.photoID = photoID(i);
+      fields.sessionID = placed.sessionID;
+      fields.sourceDeviceID = "phone-1";
+      fields.filename = "IMG_" + photoID(i) + ".jpg";
+      fields.committedName = fields.filename;
+      fields.receivedAt = Date::fromSecondsSince1970(2'000 + i);
+      fields.captureDate = Date::fromSecondsSince1970(10'000 - i);  // newest first by capture
+      placed.photos.push_back(LiveShootingPhoto::make(fields));
+      fs::copy_file(sources[i % 7 == 3 ? 2 : i % sources.size()],
+                    container / "Originals" / fields.committedName);
+    }
+    test::placeShooting(library, placed);
+
+    tombstone = std::make_unique<ShootingDeletionTombstone>(appData);
+    LiveShootingStore::Locations locations{library, std::nullopt};
+    locations.tombstone = tombstone.get();
+    store = std::make_unique<LiveShootingStore>(locations);
+    index = ShootingSessionIndex::make({appData, {}, {}});
+    flags = ShootingPhotoFlags::make({appData / std::string(ShootingPhotoFlags::fileName)});
+    ShootingTransferLedger::Options ledgerOptions;
+    ledgerOptions.file = appData / std::string(ShootingTransferLedger::fileName);
+    ledger = std::make_unique<ShootingTransferLedger>(ledgerOptions);
+    ShootingWorkspaceAssembly::Options options;
+    options.environment.store = store.get();
+    options.environment.defaults = std::make_shared<Defaults>(
+        "app.kelmora", sandbox.configHome() / "defaults.json", Defaults::Options{std::nullopt});
+    options.environment.sessionIndex = index.get();
+    options.environment.tombstone = tombstone.get();
+    options.flags = flags.get();
+    options.ledger = ledger.get();
+    assembly = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
+    assembly->model()->setUndoManager(undo);
+
+    inputs.workspace = assembly.get();
+    context.workspace = assembly.get();
+    context.inputs = [this]() -> const ShootingLiveViewInputs& { return inputs; };
+    context.undoManager = [this] { return undo; };
+    context.requestTrash = [this](const std::set<std::string>& ids) { trashRequested = ids; };
+
+    const auto shooting = store->session(placed.sessionID);
+    ASSERT_TRUE(shooting);
+    ASSERT_TRUE(model().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+      return store->originalURL(placed.sessionID, photo.committedName);
+    }));
+    ASSERT_EQ(model().filmstripItems.value().size(), static_cast<std::size_t>(kPhotos));
+    warmup = thumbnails().coldThumbWarmIDs();
+
+    window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    pane = static_cast<ShootingFilmstripPane*>(makeShootingFilmstripPart(context, window.get()));
+    layout->addWidget(pane);
+    place(FilmstripPlacement::leading, 2);
+    window->show();
+    pump();
+  }
+
+  void TearDown() override {
+    window.reset();
+    assembly.reset();
+    test::flush(ShootingThumbnailStore::queue());
+    test::flush(ShootingDevelopedThumbnailCache::writeQueue());
+    MainQueue::runUntilIdle();
+  }
+
+  ImageCaptureBackgroundShootingService& model() { return *assembly->model(); }
+  ShootingWorkspaceThumbnails& thumbnails() { return *assembly->thumbnails(); }
+  ShootingFilmstripView& strip() { return pane->strip(); }
+  QWidget* viewport() { return strip().viewport(); }
+  QScrollBar* bar() {
+    return strip().placement() == FilmstripPlacement::leading ? strip().verticalScrollBar()
+                                                              : strip().horizontalScrollBar();
+  }
+
+  void place(FilmstripPlacement placement, int columns) {
+    window->resize(placement == FilmstripPlacement::leading ? QSize(276, 700) : QSize(1200, 200));
+    pane->setStrip(placement, placement == FilmstripPlacement::leading ? 276 : 200, columns, false);
+    pump();
+  }
+  // Runs Qt's events and the main queue, advancing the main queue's clock, until `predicate` holds.
+  bool pump(const std::function<bool()>& predicate = [] { return true; }) {
+    const bool held = test::runMainUntil([&] {
+      QApplication::processEvents();
+      clock.advance(20ms);
+      QApplication::processEvents();
+      return predicate();
+    });
+    MainQueue::runUntilIdle();
+    QApplication::processEvents();
+    return held;
+  }
+  // The photos whose cells meet the viewport.
+  std::optional<std::pair<int, int>> visibleRange() {
+    const double offset = bar()->value();
+    const double length =
+        strip().placement() == FilmstripPlacement::leading ? viewport()->height() : viewport()->width();
+    return strip().layoutEngine().photoRange(offset, offset + length);
+  }
+  bool visibleCellsHaveBitmaps() {
+    const auto range = visibleRange();
+    if (!range) return false;
+    const auto& items = strip().items();
+    for (int i = range->first; i <= range->second; ++i) {
+      if (!strip().layoutEngine().cellFrame(i)) continue;
+      if (!strip().cellHasBitmap(items[i].id)) return false;
+    }
+    return true;
+  }
+  IDs storedOrder() {
+    IDs order;
+    const auto stored =
+        test::readShootingFile(library / "Shootings" / placed.sessionID.string() / "shooting.json");
+    if (stored) {
+      for (const auto& photo : stored->photos) order.push_back(photo.photoID);
+    }
+    return order;
+  }
+  QPointF cellPoint(const std::string& id, double alongFraction = 0.5) {
+    const auto rect = strip().cellRect(id);
+    EXPECT_TRUE(rect) << id;
+    if (!rect) return {};
+    if (strip().placement() == FilmstripPlacement::leading) {
+      return {rect->center().x(), rect->top() + rect->height() * alongFraction};
+    }
+    return {rect->left() + rect->width() * alongFraction, rect->center().y()};
+  }
+  // Plays one drag over the strip: enter and move at `at`, then (with `drop`) the drop there. Answers
+  // whether the strip accepted the drag.
+  bool drag(const QByteArray& payload, QPointF at, bool drop, bool withType = true) {
+    QMimeData mime;
+    if (withType) mime.setData(QString::fromStdString(FilmstripReorderPayload::typeIdentifier()), payload);
+    mime.setText(QString::fromUtf8(payload.split('\n').front()));
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport(), &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport(), &move);
+    const bool accepted = enter.isAccepted() && move.isAccepted();
+    if (drop) {
+      QDropEvent dropped(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(viewport(), &dropped);
+    }
+    pump();
+    return accepted;
+  }
+  IDs firstIDs(std::size_t count) {
+    IDs ids;
+    for (const auto& item : model().filmstripItems.value()) {
+      if (ids.size() == count) break;
+      ids.push_back(item.id);
+    }
+    return ids;
+  }
+  void mouse(QEvent::Type type, QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPoint point = at.toPoint();
+    if (type == QEvent::MouseButtonPress) QTest::mousePress(viewport(), Qt::LeftButton, modifiers, point);
+    if (type == QEvent::MouseMove) QTest::mouseMove(viewport(), point);
+    if (type == QEvent::MouseButtonRelease) QTest::mouseRelease(viewport(), Qt::LeftButton, modifiers, point);
+  }
+  void click(const std::string& id, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::mouseClick(viewport(), Qt::LeftButton, modifiers, cellPoint(id).toPoint());
+    pump();
+  }
+  // Groups the shown photos by one attribute with two values: a for p0000-p0009, b for p0010-p0019, the
+  // rest unassigned.
+  void groupByAttribute() {
+    LiveShootingAttribute attribute;
+    attribute.attributeID = UUID::random();
+    attribute.displayName = "Scene";
+    for (const char* name : {"Ceremony", "Dinner"}) {
+      LiveShootingAttributeValue value;
+      value.valueID = UUID::random();
+      value.displayName = name;
+      value.sortOrder = static_cast<std::int64_t>(attribute.values.size());
+      attribute.values.push_back(value);
+    }
+    const std::string key = attribute.attributeID.string();
+    model().filmstripItems.update([&](std::vector<ShootingFilmstripItem>& items) {
+      for (std::size_t i = 0; i < 20; ++i)
+        items[i].attributeAssignments[key] = attribute.values[i / 10].valueID;
+    });
+    model().liveAttributeCatalog.set({attribute});
+    model().liveGroupBrowseEnabled.set(true);
+    pump();
+  }
+  void screenshot(const std::string& name) {
+    const fs::path folder = test::buildDirectory() / "artifacts" / "screenshots";
+    fs::create_directories(folder);
+    ASSERT_TRUE(window->grab().save(QString::fromStdString((folder / (name + ".png")).string()), "PNG"));
+  }
+};
+
+// Scrolling end to end by page steps in both placements, with the invariants of the thumbnail road
+// checked at every step.
+TEST_F(ShootingFilmstripViewTest, ScrollsTwoThousandPhotosEndToEndWithinTheThumbnailLimits) {
+  std::size_t republishedWithoutChange = 0;
+  using Facts = std::tuple<int, int, int, std::int64_t, bool, bool, bool, bool, int, int, int,
+                           std::optional<double>, std::optional<std::string>, std::size_t, bool>;
+  auto signature = [](const std::vector<ShootingFilmstripItem>& items) {
+    std::vector<Facts> facts;
+    facts.reserve(items.size());
+    for (const auto& item : items) {
+      facts.emplace_back(item.pixelWidth, item.pixelHeight, item.orientation, item.byteCount,
+                         item.thumbFailed, item.thumbReady, item.pick, item.reject, item.rating,
+                         item.versionCount, static_cast<int>(item.mediaType), item.durationSeconds,
+                         item.cameraModelDisplay, item.attributeAssignments.size(),
+                         item.liveGroupID.has_value());
+    }
+    return facts;
+  };
+  auto last = signature(model().filmstripItems.value());
+  auto subscription = model().filmstripItems.subscribe(
+      [&](const std::vector<ShootingFilmstripItem>& items) {
+        auto now = signature(items);
+        if (now == last && items.size() == last.size()) {
+          ++republishedWithoutChange;
+          ADD_FAILURE() << "republished without a change";
+        }
+        last = std::move(now);
+      },
+      {.skipFirst = true});
+  FilmstripThumbScheduler::resetDecodePeak();
+
+  for (const auto& [placement, name] :
+       {std::pair{FilmstripPlacement::leading, "filmstrip-leading-two-columns"},
+        std::pair{FilmstripPlacement::bottom, "filmstrip-bottom"}}) {
+    place(placement, 2);
+    bar()->setValue(0);
+    int steps = 0;
+    while (true) {
+      ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); })) << "step " << steps;
+      clock.advance(100ms);  // the reconcile after the viewport note has run
+      MainQueue::runUntilIdle();
+      const auto range = visibleRange();
+      ASSERT_TRUE(range);
+      const int margin = FilmstripThumbWindow::margin;
+      for (const auto& id : strip().boundPhotoIDs()) {
+        const int at = std::stoi(id.substr(1));  // the manual order is the ID order
+        EXPECT_GE(at, range->first - margin) << id;
+        EXPECT_LE(at, range->second + margin) << id;
+      }
+      for (const auto& id : thumbnails().desiredThumbIDs()) {
+        const int at = std::stoi(id.substr(1));
+        const bool inWindow = at >= range->first - margin && at <= range->second + margin;
+        EXPECT_TRUE(inWindow || warmup.contains(id)) << id << " step " << steps;
+      }
+      EXPECT_LE(thumbnails().bitmapCache().count(), 400u);
+      EXPECT_LE(thumbnails().bitmapCache().totalCost(), FilmstripRenderPolicy::bitmapCacheByteLimit);
+      if (steps == 3) screenshot(name);
+      if (bar()->value() >= bar()->maximum()) break;
+      bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+      ++steps;
+    }
+    const auto range = visibleRange();
+    EXPECT_EQ(range->second, kPhotos - 1);  // the end was reached
+  }
+  EXPECT_LE(FilmstripThumbScheduler::decodePeak(), 2);
+  EXPECT_GE(FilmstripThumbScheduler::decodePeak(), 1);
+  EXPECT_EQ(republishedWithoutChange, 0u);
+  // Every thumbnail reached its cell through its handler: the items still hold the placeholder.
+  for (const auto& item : model().filmstripItems.value())
+    ASSERT_TRUE(item.thumb.filmstripPlaceholder) << item.id;
+}
+
+TEST_F(ShootingFilmstripViewTest, ReordersByDropWritesShootingJsonAndUndoes) {
+  strip().fromThisProcess = [](const QDropEvent&) { return true; };
+  ASSERT_TRUE(strip().canReorder());
+  const IDs before = storedOrder();
+  ASSERT_EQ(before.size(), static_cast<std::size_t>(kPhotos));
+
+  // Insertion bars: the upper half of a cell inserts before it, the lower half before the next photo.
+  struct Hover {
+    std::string over;
+    double along;
+    std::optional<std::string> before;
+    FilmstripDropPlacement::Line::Edge edge;
+  };
+  const Hover hovers[] = {
+      {"p0002", 0.25, "p0002", FilmstripDropPlacement::Line::Edge::top},
+      {"p0002", 0.75, "p0003", FilmstripDropPlacement::Line::Edge::bottom},
+      {"p0000", 0.1, "p0000", FilmstripDropPlacement::Line::Edge::top},
+  };
+  for (const auto& hover : hovers) {
+    ASSERT_TRUE(drag("p0005", cellPoint(hover.over, hover.along), false)) << hover.over;
+    ASSERT_TRUE(strip().dropPlacement());
+    EXPECT_EQ(strip().dropPlacement()->target.beforeID, hover.before);
+    EXPECT_EQ(strip().dropPlacement()->line(), (FilmstripDropPlacement::Line{hover.edge, hover.over}));
+    if (hover.edge == FilmstripDropPlacement::Line::Edge::bottom) screenshot("filmstrip-insertion-bar");
+  }
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(viewport(), &leave);
+  EXPECT_FALSE(strip().dropPlacement());
+
+  // Two photos dropped on the upper half of p0001 land in front of it, in strip order.
+  ASSERT_TRUE(drag("p0007\np0005", cellPoint("p0001", 0.25), true));
+  EXPECT_FALSE(strip().dropPlacement());
+  const IDs expected{"p0000", "p0005", "p0007", "p0001", "p0002", "p0003", "p0004", "p0006", "p0008"};
+  EXPECT_EQ(firstIDs(9), expected);
+  ASSERT_TRUE(pump([&] {
+    const IDs stored = storedOrder();
+    return stored.size() > 9 && IDs(stored.begin(), stored.begin() + 9) == expected;
+  }));
+
+  // Ctrl+Z restores the file's order.
+  ASSERT_TRUE(undo->canUndo());
+  undo->undo();
+  ASSERT_TRUE(pump([&] { return storedOrder() == before; }));
+  EXPECT_EQ(firstIDs(3), (IDs{"p0000", "p0001", "p0002"}));
+}
+
+TEST_F(ShootingFilmstripViewTest, RefusesForeignDateSortedCrossGroupAndBadDrops) {
+  const IDs before = storedOrder();
+  const QPointF target = cellPoint("p0001", 0.25);
+  // Another program's drag of the reorder type (Qt names no source): refused however good its IDs are.
+  EXPECT_FALSE(drag("p0005", target, true));
+  EXPECT_EQ(firstIDs(2), (IDs{"p0000", "p0001"}));
+
+  strip().fromThisProcess = [](const QDropEvent&) { return true; };
+  struct Bad {
+    const char* name;
+    QByteArray payload;
+    bool withType;
+  };
+  const Bad bad[] = {
+      {"empty", QByteArray(), true},
+      {"blank lines", QByteArray("\n\n"), true},
+      {"not UTF-8", QByteArray("p0005\xff"), true},
+      {"unknown ID", QByteArray("p9999"), true},
+      {"plain text only", QByteArray("p0005"), false},
+  };
+  for (const auto& c : bad) {
+    EXPECT_FALSE(drag(c.payload, target, true, c.withType)) << c.name;
+    EXPECT_FALSE(strip().dropPlacement()) << c.name;
+  }
+
+  model().filmstripSort.set(ShootingFilmstripSort::captureAscending);
+  pump();
+  EXPECT_FALSE(strip().canReorder());
+  EXPECT_FALSE(drag("p0005", cellPoint("p0001", 0.25), true));
+  model().filmstripSort.set(ShootingFilmstripSort::manual);
+  pump();
+
+  groupByAttribute();
+  ASSERT_TRUE(strip().grouping());
+  // A photo of the second group dropped into the first is refused by the model; one inside its group moves.
+  drag("p0012", cellPoint("p0003", 0.25), true);
+  EXPECT_EQ(storedOrder(), before);
+  drag("p0012", cellPoint("p0010", 0.25), true);
+  ASSERT_TRUE(pump([&] { return storedOrder() != before; }));
+  const IDs stored = storedOrder();
+  ASSERT_EQ(stored.size(), before.size());
+  EXPECT_EQ(IDs(stored.begin() + 10, stored.begin() + 13), (IDs{"p0012", "p0010", "p0011"}));
+}
+
+TEST_F(ShootingFilmstripViewTest, ClicksSelectByModifierAndAPressPastFourPointsDrags) {
+  struct Step {
+    std::string id;
+    Qt::KeyboardModifiers modifiers;
+    std::set<std::string> selected;
+    std::string primary;
+  };
+  const Step steps[] = {
+      {"p0002", Qt::NoModifier, {"p0002"}, "p0002"},
+      {"p0004", Qt::ControlModifier, {"p0002", "p0004"}, "p0004"},
+      {"p0002", Qt::ControlModifier, {"p0004"}, "p0004"},
+      {"p0007", Qt::ShiftModifier, {"p0004", "p0005", "p0006", "p0007"}, "p0007"},
+      {"p0000", Qt::ControlModifier, {"p0000", "p0004", "p0005", "p0006", "p0007"}, "p0000"},
+      {"p0002",
+       Qt::ControlModifier | Qt::ShiftModifier,
+       {"p0000", "p0001", "p0002", "p0004", "p0005", "p0006", "p0007"},
+       "p0002"},
+      {"p0003", Qt::NoModifier, {"p0003"}, "p0003"},
+  };
+  for (const auto& step : steps) {
+    click(step.id, step.modifiers);
+    EXPECT_EQ(model().selectedPhotoIDs.value(), step.selected) << step.id;
+    EXPECT_EQ(model().selectedPhotoID.value(), step.primary) << step.id;
+  }
+  // A click is on screen already: it does not scroll the strip.
+  EXPECT_EQ(bar()->value(), 0);
+
+  std::vector<std::vector<std::string>> drags;
+  strip().startDrag = [&](const std::vector<std::string>& ids, const std::string&) { drags.push_back(ids); };
+  const QPointF at = cellPoint("p0006");
+  mouse(QEvent::MouseButtonPress, at);
+  mouse(QEvent::MouseMove, at + QPointF(3, 2));  // 3.6 points
+  mouse(QEvent::MouseButtonRelease, at + QPointF(3, 2));
+  pump();
+  EXPECT_TRUE(drags.empty());
+  EXPECT_EQ(model().selectedPhotoID.value(), "p0006");  // less than 4 points is a click
+  click("p0007", Qt::ControlModifier);
+  mouse(QEvent::MouseButtonPress, at);
+  mouse(QEvent::MouseMove, at + QPointF(0, 4));
+  mouse(QEvent::MouseButtonRelease, at + QPointF(0, 4));
+  pump();
+  ASSERT_EQ(drags.size(), 1u);
+  EXPECT_EQ(drags[0], (IDs{"p0006", "p0007"}));  // the selected photos, in strip order, and no click
+  EXPECT_EQ(model().selectedPhotoIDs.value(), (std::set<std::string>{"p0006", "p0007"}));
+}
+
+TEST_F(ShootingFilmstripViewTest, ContextMenuTargetsAndEnablementWithMissingFiles) {
+  click("p0001");
+  click("p0003", Qt::ControlModifier);
+  auto enabled = [](QMenu& menu) {
+    std::map<std::string, bool> entries;
+    for (QAction* action : menu.actions()) {
+      if (!action->isSeparator()) entries[action->text().toStdString()] = action->isEnabled();
+    }
+    return entries;
+  };
+  auto menu = strip().buildContextMenu("p0003");
+  ASSERT_TRUE(menu);
+  auto entries = enabled(*menu);
+  EXPECT_TRUE(entries.at(L::text("shooting.open")));
+  EXPECT_TRUE(entries.at(L::text("shooting.mac.reveal")));
+  EXPECT_TRUE(entries.at(L::text("shooting.review.pick")));
+  // The trash entry acts on the selected photos the strip shows, in strip order.
+  for (QAction* action : menu->actions()) {
+    if (action->text().toStdString() == L::text("shooting.mac.trash.action")) action->trigger();
+  }
+  EXPECT_EQ(trashRequested, (std::set<std::string>{"p0001", "p0003"}));
+
+  // Missing files: every entry that needs one is disabled; marks stay.
+  for (const char* id : {"p0008", "p0009"}) {
+    fs::remove(library / "Shootings" / placed.sessionID.string() / "Originals" /
+               ("IMG_" + std::string(id) + ".jpg"));
+  }
+  click("p0008");
+  click("p0009", Qt::ControlModifier);
+  auto missing = strip().buildContextMenu("p0009");
+  entries = enabled(*missing);
+  EXPECT_FALSE(entries.at(L::text("shooting.open")));
+  EXPECT_FALSE(entries.at(L::text("shooting.mac.reveal")));
+  EXPECT_FALSE(entries.at(L::text("shooting.mac.trash.action")));
+  EXPECT_TRUE(entries.at(L::text("shooting.review.pick")));
+  EXPECT_TRUE(entries.at(L::text("shooting.review.reject")));
+  // An unselected photo alone; all picked reads as unpick.
+  model().applyPick({"p0004"});
+  pump();
+  entries = enabled(*strip().buildContextMenu("p0004"));
+  EXPECT_TRUE(entries.contains(L::text("shooting.review.unpick")));
+}
+
+TEST_F(ShootingFilmstripViewTest, GroupsFoldAndUnfoldOnSelection) {
+  groupByAttribute();
+  ASSERT_TRUE(strip().grouping());
+  ASSERT_EQ(strip().grouping()->groups.size(), 3u);
+  const std::string second = strip().grouping()->groups[1].id();
+  EXPECT_EQ(strip().grouping()->groups[2].id(), "unassigned");
+  strip().toggleGroup(second);
+  pump();
+  EXPECT_FALSE(strip().cellRect("p0012"));  // folded: its header stays, its cells go
+  EXPECT_TRUE(strip().cellRect("p0020"));
+  screenshot("filmstrip-grouped-folded");
+  place(FilmstripPlacement::bottom, 2);
+  EXPECT_FALSE(strip().cellRect("p0012"));  // the fold is shared by both placements
+  screenshot("filmstrip-bottom-grouped-folded");
+  place(FilmstripPlacement::leading, 2);
+  // Selecting a photo of the folded group unfolds it.
+  model().selectOnlyPhoto("p0012", FilmstripSelectionOrigin::keyboardNavigation);
+  pump();
+  EXPECT_FALSE(strip().collapsedGroups().contains(second));
+  EXPECT_TRUE(strip().cellRect("p0012"));
+  // A sort change keeps the item array and the bitmap cache.
+  const auto cached = thumbnails().bitmapCache().count();
+  std::size_t published = 0;
+  auto counting = model().filmstripItems.subscribe([&](const auto&) { ++published; }, {.skipFirst = true});
+  model().filmstripSort.set(ShootingFilmstripSort::captureDescending);
+  pump();
+  EXPECT_EQ(published, 0u);
+  EXPECT_GE(thumbnails().bitmapCache().count(), cached);
+}
+
+TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
+  place(FilmstripPlacement::leading, 1);
+  const fs::path originals = library / "Shootings" / placed.sessionID.string() / "Originals";
+  model().filmstripItems.update([&](std::vector<ShootingFilmstripItem>& items) {
+    items[0].path = (originals / "IMG_0000.CR3").string();  // RAW, and no such file
+    items[1].versionCount = 3;
+    items[2].mediaType = ShootingMediaType::livePhoto;
+    items[3].mediaType = ShootingMediaType::video;
+    items[3].durationSeconds = 75.4;
+    items[4].thumbFailed = true;
+    items[5].pick = true;
+    items[6].reject = true;
+  });
+  thumbnails().noteMissingOriginal((originals / "IMG_0000.CR3").string());
+  model().photoCrops.set({{"p0005", PhotoCropGeometry::edges(0.1, 0.1, 0.6, 0.9, 5, 1)}});
+  click("p0001");
+  ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
+  EXPECT_EQ(FilmstripThumbPainter::mediaBadge(strip().items()[3]), "\u25B6 1:15");
+  EXPECT_EQ(FilmstripThumbPainter::mediaBadge(strip().items()[2]), "LIVE");
+  EXPECT_EQ(FilmstripThumbPainter::mediaBadge(strip().items()[1]), std::nullopt);
+  EXPECT_EQ(FilmstripThumbPainter::clock(59.6), "1:00");
+
+  // The cells are accessible children of the strip, numbered through the whole strip.
+  QAccessibleInterface* scroll = QAccessible::queryAccessibleInterface(&strip());
+  ASSERT_TRUE(scroll);
+  EXPECT_EQ(scroll->text(QAccessible::Name), "kelmora.filmstrip.scroll");
+  ASSERT_GT(scroll->childCount(), 0);
+  QAccessibleInterface* first = scroll->child(0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->text(QAccessible::Name), "kelmora.filmstrip.thumb.1");
+  EXPECT_TRUE(first->text(QAccessible::Description)
+                  .contains(QString::fromStdString(L::text("shooting.history.missing"))));
+  EXPECT_TRUE(scroll->child(1)->state().selected);
+  place(FilmstripPlacement::bottom, 1);
+  ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
+  screenshot("filmstrip-cell-badges");
+}
+
+TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) {
+  for (const auto& [placement, columns] :
+       {std::pair{FilmstripPlacement::leading, 2}, std::pair{FilmstripPlacement::leading, 1},
+        std::pair{FilmstripPlacement::bottom, 1}}) {
+    place(placement, columns);
+    model().selectOnlyPhoto("p0000", FilmstripSelectionOrigin::keyboardNavigation);
+    pump();
+    EXPECT_EQ(context.filmstripEffectiveColumns(), placement == FilmstripPlacement::leading ? columns : 1);
+    // Forward by rows (the strip's step), then back by single photos.
+    auto stepAndCheck = [&](int step) {
+      model().selectRelative(step);
+      pump();
+      const auto id = model().selectedPhotoID.value();
+      ASSERT_TRUE(id);
+      const auto rect = strip().cellRect(*id);
+      ASSERT_TRUE(rect) << *id;
+      const QRectF area(viewport()->rect());
+      EXPECT_TRUE(area.adjusted(-1, -1, 1, 1).contains(*rect)) << *id << " " << rawValue(placement);
+    };
+    for (int i = 0; i < 30; ++i)
+      stepAndCheck(*context.filmstripRowDelta(+1) == 0 ? 1 : *context.filmstripRowDelta(+1));
+    for (int i = 0; i < 6; ++i) stepAndCheck(-1);
+    model().selectOnlyPhoto("p1999", FilmstripSelectionOrigin::keyboardNavigation);
+    pump();
+    EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p1999")));
+    EXPECT_EQ(*context.filmstripRowDelta(+1), 0);  // the last photo has no row below
+    if (placement == FilmstripPlacement::leading && columns == 1) screenshot("filmstrip-leading-one-column");
+  }
+}
+
+}  // namespace
+}  // namespace kelmora
