@@ -34,7 +34,8 @@ struct ShootingOverviewThumbnailModel::Job {
   fs::path directory;
   std::optional<fs::path> mirror;
   std::vector<std::string> desired;
-  std::map<std::string, fs::path> originals;  // expected places, not yet checked
+  std::map<std::string, fs::path> originals;       // expected places, not yet checked
+  std::map<std::string, PhotoCropGeometry> crops;  // of the desired photos
   bool imagesNeeded = false;
 };
 
@@ -123,6 +124,12 @@ void ShootingOverviewThumbnailModel::scheduleLive(const UUID& sessionID) {
     if (auto url = sources_.expectedOriginal(sessionID, photo.committedName))
       job.originals[photo.photoID] = *url;
   }
+  if (session->crops) {
+    for (const std::string& id : job.desired) {
+      if (auto crop = session->crops->find(id); crop != session->crops->end())
+        job.crops.emplace(id, crop->second);
+    }
+  }
   job.directory = sources_.thumbnailDirectory(sessionID);
   job.mirror = sources_.mirrorDirectory ? sources_.mirrorDirectory(sessionID) : std::nullopt;
 
@@ -134,7 +141,9 @@ void ShootingOverviewThumbnailModel::scheduleLive(const UUID& sessionID) {
   for (const std::string& id : job.desired) {
     auto found =
         std::find_if(shown.begin(), shown.end(), [&id](const auto& slot) { return slot.photoID == id; });
-    next.push_back({id, found != shown.end() ? found->image : nullptr});
+    auto crop = job.crops.find(id);
+    next.push_back({id, found != shown.end() ? found->image : nullptr,
+                    crop != job.crops.end() ? std::optional(crop->second) : std::nullopt});
   }
   job.imagesNeeded = std::any_of(next.begin(), next.end(), [](const auto& slot) { return !slot.image; });
   if (current == slots->end() || current->second != next) {
@@ -174,21 +183,22 @@ void ShootingOverviewThumbnailModel::run(const Job& job,
     if (decoded) images.emplace(id, decoded->bitmap);
   }
   DispatchQueue::main().async([model, job, images = std::move(images)] {
-    if (auto self = model.lock()) self->publish(job.sessionID, job.token, job.desired, images);
+    if (auto self = model.lock()) self->publish(job, images);
   });
 }
 
-void ShootingOverviewThumbnailModel::publish(const UUID& sessionID, std::uint64_t token,
-                                             const std::vector<std::string>& desired,
+void ShootingOverviewThumbnailModel::publish(const Job& job,
                                              const std::map<std::string, ImageBitmapRef>& images) {
-  auto generation = generation_.find(sessionID);
-  if (generation == generation_.end() || generation->second != token) return;
+  auto generation = generation_.find(job.sessionID);
+  if (generation == generation_.end() || generation->second != job.token) return;
   std::vector<ShootingOverviewSlot> next;
-  for (const std::string& id : desired) {
+  for (const std::string& id : job.desired) {
     auto found = images.find(id);
-    next.push_back({id, found != images.end() ? found->second : nullptr});
+    auto crop = job.crops.find(id);
+    next.push_back({id, found != images.end() ? found->second : nullptr,
+                    crop != job.crops.end() ? std::optional(crop->second) : std::nullopt});
   }
-  slots.update([&](Slots& all) { all[sessionID] = std::move(next); });
+  slots.update([&](Slots& all) { all[job.sessionID] = std::move(next); });
 }
 
 }  // namespace kelmora

@@ -15,6 +15,7 @@
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
 #include "Platform/Observation/Subscription.hpp"
+#include "Shared/Crop/PhotoCropGeometry.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Overview/OverviewThumbnailSelection.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
@@ -25,14 +26,16 @@ class LiveShootingStore;
 class NotificationCenter;
 class ShootingPhotoFlags;
 
-// One thumbnail slot of an overview row. Equal when the photo IDs match and the images are both
-// absent or the same object.
+// One thumbnail slot of an overview row. Equal when the photo IDs and crops match and the images are
+// both absent or the same object.
 struct ShootingOverviewSlot {
   std::string photoID;
   ImageBitmapRef image;  // none while it is made, or when none could be made or read
+  // The photo's stored crop as of the last scheduling, so drawing a tile takes no store lock.
+  std::optional<PhotoCropGeometry> crop;
 
   friend bool operator==(const ShootingOverviewSlot& a, const ShootingOverviewSlot& b) {
-    return a.photoID == b.photoID && a.image == b.image;
+    return a.photoID == b.photoID && a.image == b.image && a.crop == b.crop;
   }
 };
 
@@ -79,8 +82,7 @@ class ShootingOverviewThumbnailModel : public ObservableObject,
 
   explicit ShootingOverviewThumbnailModel(Sources sources, DispatchQueue queue);
   void scheduleLive(const UUID& sessionID);
-  void publish(const UUID& sessionID, std::uint64_t token, const std::vector<std::string>& desired,
-               const std::map<std::string, ImageBitmapRef>& images);
+  void publish(const Job& job, const std::map<std::string, ImageBitmapRef>& images);
   static void run(const Job& job, std::weak_ptr<ShootingOverviewThumbnailModel> model);
 
   Sources sources_;

@@ -10,15 +10,21 @@
 #include <fstream>
 #include <future>
 
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Overview/ShootingOverviewThumbnailCache.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/Observation/NotificationCenter.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "Shared/Overview/OverviewThumbnailFileName.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
 
 namespace kelmora {
 namespace {
@@ -119,12 +125,18 @@ struct ShootingOverviewThumbnailModelTest : ::testing::Test {
 TEST_F(ShootingOverviewThumbnailModelTest, FirstDisplayIsEmptyThenImagesFromTheSharedThumbnailFolder) {
   const UUID two = library.add("two", 2);
   const UUID none = library.add("none", 0);
+  PhotoCropGeometry crop;
+  crop.rotationQuarterTurns = 1;
+  library.sessions[two].crops = std::map<std::string, PhotoCropGeometry>{{"two-1", crop}};
   model->refresh({two, none});
   EXPECT_EQ(ids(slotsOf(two)), (std::vector<std::string>{"two-0", "two-1"}));
   EXPECT_EQ(withImages(slotsOf(two)), 0);
+  EXPECT_EQ(slotsOf(two)[0].crop, std::nullopt);
+  EXPECT_EQ(slotsOf(two)[1].crop, crop);  // the tiles' crops come with the slots
   EXPECT_TRUE(slotsOf(none).empty());
   settle();
   ASSERT_EQ(withImages(slotsOf(two)), 2);
+  EXPECT_EQ(slotsOf(two)[1].crop, crop);
   EXPECT_EQ(slotsOf(two)[0].image->height(), 360);
   EXPECT_EQ(slotsOf(two)[0].image->width(), 180);
 
@@ -249,6 +261,63 @@ TEST_F(ShootingOverviewThumbnailModelTest, AShootingTheStoreDoesNotKnowKeepsItsS
   model->refreshCurrent();
   settle();
   EXPECT_EQ(slotsOf(id), before);
+}
+
+// The model bound to a real store and review-flag store: photos committed into a library shooting.
+TEST(ShootingOverviewThumbnailModelStore, CommittedOriginalsBecomeThumbnailsInTheContainerAndTheMirror) {
+  if (!testing::toolAvailable("vips")) GTEST_SKIP() << "vips is needed to make originals";
+  test::XdgSandbox sandbox;
+  const fs::path library = sandbox.dataHome() / "Library.kelmoralibrary";
+  const fs::path appData = sandbox.dataHome() / "Kelmora";
+  fs::create_directories(library);
+  const LiveShootingSession placed = test::makeShooting("Wedding", 1'000);
+  test::placeShooting(library, placed);
+  ShootingDeletionTombstone tombstone(appData);
+  LiveShootingStore::Locations locations{library, std::nullopt};
+  locations.tombstone = &tombstone;
+  LiveShootingStore store(locations);
+  auto flags = ShootingPhotoFlags::make({appData / std::string(ShootingPhotoFlags::fileName)});
+  std::vector<std::string> photoIDs;
+  for (int i = 0; i < 6; ++i) {
+    const fs::path staged = sandbox.tmpDir() / ("staged-" + std::to_string(i) + ".jpg");
+    ASSERT_EQ(testing::runTool({"vips", "gaussnoise", staged.string(), "200", "100"}).exitCode, 0);
+    LiveShootingStore::CommitRequest r;
+    r.sessionID = placed.sessionID;
+    r.sourceURL = staged;
+    r.sourceDeviceID = "phone-1";
+    r.filename = "IMG_" + std::to_string(i) + ".jpg";
+    const std::string identity = "id-" + std::to_string(i);
+    r.receiptIdentity = identity;
+    r.photoID = LiveShootingPhotoIdentity::photoID(r.sessionID, r.sourceDeviceID, identity);
+    r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
+    r.allowDormant = true;
+    auto outcome = store.commitOriginal(r);
+    ASSERT_TRUE(outcome);
+    photoIDs.push_back(outcome->photoID);
+  }
+  test::flush(ShootingThumbnailStore::queue());
+  flags->setPick({photoIDs[4]}, true);
+
+  NotificationCenter center;
+  DispatchQueue queue = DispatchQueue::serial("app.kelmora.test.overview-thumbnails");
+  auto model = ShootingOverviewThumbnailModel::make(
+      ShootingOverviewThumbnailModel::Sources::of(store, *flags), queue, &center);
+  model->refresh({placed.sessionID, UUID::random()});  // a shooting the store does not know gets no slots
+  test::flush(queue);
+  MainQueue::runUntilIdle();
+  ASSERT_EQ(model->slots->size(), 1u);
+  const auto& slots = model->slots->at(placed.sessionID);
+  ASSERT_EQ(ids(slots), (std::vector<std::string>{photoIDs[4], photoIDs[0], photoIDs[2], photoIDs[5]}));
+  EXPECT_EQ(withImages(slots), 4);
+  EXPECT_EQ(slots[0].image->width(), 200);  // never enlarged
+
+  const fs::path container = library / "Shootings" / placed.sessionID.string();
+  EXPECT_EQ(store.overviewThumbnailDirectory(placed.sessionID), container / "Thumbnails");
+  EXPECT_EQ(ShootingOverviewThumbnailCache::readManifest(container / "Thumbnails")->photoIDs, ids(slots));
+  const fs::path mirror = store.disposableThumbnailCacheUnlocked(placed.sessionID);
+  EXPECT_EQ(ShootingOverviewThumbnailCache::readManifest(mirror)->photoIDs, ids(slots));
+  EXPECT_TRUE(fs::exists(ShootingOverviewThumbnailCache::file(mirror, photoIDs[4])));
+  EXPECT_FALSE(fs::exists(ShootingOverviewThumbnailCache::file(mirror, photoIDs[1])));  // not listed
 }
 
 }  // namespace
