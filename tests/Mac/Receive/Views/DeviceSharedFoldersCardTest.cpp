@@ -224,6 +224,9 @@ TEST(FolderAccessSheet, TheMainWindowShowsItForTheRealReceiverAndClearsTheReques
   MacReceiverService::Options options;
   options.listenHost = "127.0.0.1";
   options.advertise = false;
+  // The folder retries after start rebuild the device rows from the trust store, which would replace
+  // the row set below whenever a slow run reaches them.
+  options.watchVolumes = false;
   MacReceiverShellAdapter adapter(std::move(options));
   MainQueue::runUntilIdle();
   MacReceiverService& service = adapter.service();
