@@ -73,6 +73,8 @@ void ShootingTransferLedger::load() {
     ledgerLog().error("LEDGER rows skipped; kept aside before the next write",
                       {logPublic("count", static_cast<std::int64_t>(skipped))});
   }
+  // A file written with a larger cap (or by hand) holds the cap from the start, not from the next claim.
+  trimTransientClaimsUnlocked();
 }
 
 Subscription ShootingTransferLedger::onReceiptPersisted(

@@ -31,6 +31,12 @@ std::function<std::vector<ShootingTransferRecord>()>& sharedLedgerSource() {
   return source;
 }
 
+// The index `shared()` made, once it exists; guarded by sharedSourceMutex().
+ShootingSessionIndex*& sharedInstance() {
+  static ShootingSessionIndex* index = nullptr;
+  return index;
+}
+
 ShootingSessionRecord recordFromWire(const ShootingSessionWire& wire, std::string_view destinationDisplay) {
   ShootingSessionRecord record;
   record.sessionID = wire.sessionID;
@@ -75,14 +81,15 @@ std::shared_ptr<ShootingSessionIndex> ShootingSessionIndex::make(Options options
 
 ShootingSessionIndex& ShootingSessionIndex::shared() {
   static auto* index = new std::shared_ptr<ShootingSessionIndex>([] {
+    // Held through the creation, so a source set meanwhile reaches either the options or the index.
+    std::lock_guard lock(sharedSourceMutex());
     Options options;
     options.directory = KelmoraLibraryLocation::applicationSupportDirectory();
-    {
-      std::lock_guard lock(sharedSourceMutex());
-      options.ledgerRecords = sharedLedgerSource();
-    }
+    options.ledgerRecords = sharedLedgerSource();
     options.isDeleted = [](const UUID& id) { return ShootingDeletionTombstone::shared().contains(id); };
-    return make(std::move(options));
+    auto made = make(std::move(options));
+    sharedInstance() = made.get();
+    return made;
   }());
   return **index;
 }
@@ -90,7 +97,16 @@ ShootingSessionIndex& ShootingSessionIndex::shared() {
 void ShootingSessionIndex::setSharedLedgerSource(
     std::function<std::vector<ShootingTransferRecord>()> source) {
   std::lock_guard lock(sharedSourceMutex());
-  sharedLedgerSource() = std::move(source);
+  sharedLedgerSource() = source;
+  if (ShootingSessionIndex* index = sharedInstance()) index->setLedgerSource(std::move(source));
+}
+
+void ShootingSessionIndex::setLedgerSource(std::function<std::vector<ShootingTransferRecord>()> source) {
+  {
+    std::lock_guard lock(lock_);
+    options_.ledgerRecords = std::move(source);
+  }
+  migrateLegacySessionsIfNeeded();
 }
 
 std::vector<ShootingSessionRecord> ShootingSessionIndex::records() const {
@@ -136,15 +152,43 @@ void ShootingSessionIndex::load() {
 }
 
 void ShootingSessionIndex::migrateLegacySessionsIfNeeded() {
-  if (migrationCompleted_) return;
+  std::function<std::vector<ShootingTransferRecord>()> source;
+  {
+    std::lock_guard lock(lock_);
+    if (migrationCompleted_) return;
+    source = options_.ledgerRecords;
+  }
+  // Without the ledger, sessions only it knows would never come back once the file says "done".
+  if (!source) {
+    indexLog().notice("INDEX migration pending: no ledger yet");
+    return;
+  }
 
   std::optional<LiveSnapshotHint> hint;
   if (auto text = FileSystem::readTextFile(options_.directory / snapshotFileName)) {
     if (auto decoded = decodeJson<LiveSnapshotHint>(*text)) hint = std::move(*decoded);
   }
+  // Copied under the ledger's own lock, never inside ours.
+  const std::vector<ShootingTransferRecord> ledger = source();
 
-  std::vector<ShootingTransferRecord> ledger;
-  if (options_.ledgerRecords) ledger = options_.ledgerRecords();
+  std::vector<ShootingSessionRecord> snapshot;
+  std::uint64_t generation = 0;
+  std::size_t migrated = 0;
+  {
+    std::lock_guard lock(lock_);
+    if (migrationCompleted_) return;  // another caller got there first
+    migrated = migrateUnlocked(ledger, hint);
+    migrationCompleted_ = true;
+    snapshot = storage_;
+    generation = ++generation_;
+  }
+  indexLog().notice("INDEX migration done", {logPublic("migrated", static_cast<std::int64_t>(migrated))});
+  // Written even when nothing was migrated, so that it is never done twice.
+  commit(std::move(snapshot), generation);
+}
+
+std::size_t ShootingSessionIndex::migrateUnlocked(const std::vector<ShootingTransferRecord>& ledger,
+                                                  const std::optional<LiveSnapshotHint>& hint) {
   std::vector<UUID> order;
   std::map<UUID, std::vector<const ShootingTransferRecord*>> groups;
   for (const auto& record : ledger) {
@@ -228,10 +272,7 @@ void ShootingSessionIndex::migrateLegacySessionsIfNeeded() {
     ++migrated;
   }
 
-  migrationCompleted_ = true;
-  indexLog().notice("INDEX migration done", {logPublic("migrated", static_cast<std::int64_t>(migrated))});
-  std::lock_guard writing(writeLock_);
-  persist(storage_, true);
+  return migrated;
 }
 
 std::string ShootingSessionIndex::folderDisplay(std::string_view path) {

@@ -25,9 +25,10 @@ namespace kelmora {
 //
 // On first load without a finished migration it rebuilds records of older sessions from the transfer
 // ledger and the USB session snapshot "usb-shooting-session.json" beside the index, then writes the
-// file. A record of the file that does not decode is skipped, not the whole index; a file that cannot
-// be read, or lost records that way, is kept aside ("<name>.unreadable-<time>") before it is rewritten.
-// Write failures leave the list in memory changed; the next change writes it again.
+// file. Made without a ledger source, the migration stays pending ("migrationCompleted": false in every
+// write) until a source is installed. A record of the file that does not decode is skipped, not the whole
+// index; a file that cannot be read, or lost records that way, is kept aside ("<name>.unreadable-<time>")
+// before it is rewritten. Write failures leave the list in memory changed; the next change writes it again.
 //
 // Thread-safe: every operation may run on any thread. One lock guards the list; snapshots are written
 // and published after it is released, newest last. `sessions` changes on the main queue only (at once
@@ -51,7 +52,11 @@ class ShootingSessionIndex : public ObservableObject,
   // The process-wide index in the application's data folder, over the deleted-shootings memory and the
   // ledger source set before first use.
   static ShootingSessionIndex& shared();
+  // The ledger source of `shared()`: taken at its creation, or handed to it when it already exists.
   static void setSharedLedgerSource(std::function<std::vector<ShootingTransferRecord>()> source);
+  // Installs the ledger source and, when the migration is still pending (the index was made without
+  // one), runs it now, once; later sources only replace the source. Any thread.
+  void setLedgerSource(std::function<std::vector<ShootingTransferRecord>()> source);
 
   // The published list; main queue.
   const Published<std::vector<ShootingSessionRecord>>& sessions() const { return sessions_; }
@@ -75,7 +80,11 @@ class ShootingSessionIndex : public ObservableObject,
  private:
   explicit ShootingSessionIndex(Options options);
   void load();
+  // Runs the one-time migration unless it is done or there is no ledger source yet. Takes `lock_`.
   void migrateLegacySessionsIfNeeded();
+  // Appends the records of older sessions; returns how many. `lock_` held.
+  std::size_t migrateUnlocked(const std::vector<ShootingTransferRecord>& ledger,
+                              const std::optional<LiveSnapshotHint>& hint);
   // Writes and publishes the list as of `generation`, unless a newer one got there first.
   void commit(std::vector<ShootingSessionRecord> snapshot, std::uint64_t generation);
   void persist(const std::vector<ShootingSessionRecord>& snapshot, bool migrationCompleted);
@@ -84,7 +93,7 @@ class ShootingSessionIndex : public ObservableObject,
   Options options_;
   std::filesystem::path file_;
 
-  mutable std::mutex lock_;  // guards the four below
+  mutable std::mutex lock_;  // guards the four below and options_.ledgerRecords
   std::vector<ShootingSessionRecord> storage_;
   bool migrationCompleted_ = false;
   std::uint64_t generation_ = 0;

@@ -78,6 +78,8 @@ std::optional<ShellLiveStatus> shellStatus(const std::optional<LiveShootingMacSt
 MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options options,
                                                  ReceiverLiveSide::Environment live)
     : fileManager_(std::make_unique<ImageConvertFinderReveal>()) {
+  // Before anything asks for the session index: its one-time migration needs the ledger's sessions.
+  ShootingSessionIndex::setSharedLedgerSource([] { return ShootingTransferLedger::shared().allRecords(); });
   // The hello answer and the advertisement tell phones which application they talk to; the link layer
   // knows the version only once it is told, before the first connection.
   setLocalApplicationVersion(unlessEmpty(KelmoraBuildInfo::marketingVersion()),

@@ -250,6 +250,69 @@ TEST_F(ShootingTransferLedgerTest, ARowItCannotReadCostsOnlyThatRowAndTheFileIsK
   EXPECT_EQ(open()->allRecords().size(), 4u);
 }
 
+TEST_F(ShootingTransferLedgerTest, AHandWrittenFileLoadsTheRowsItCanAndIsKeptAsideOnlyWhenItLostSome) {
+  const auto good = nlohmann::json(row("good", State::received, "/good.JPG")).dump();
+  auto noStatus = nlohmann::json(row("bare", State::received, "/bare.JPG"));
+  noStatus.erase("status");
+  auto badTransport = nlohmann::json(row("usb3", State::received, "/usb3.JPG"));
+  badTransport["transport"] = "thunderbolt";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> loaded;
+    bool keptAside;
+  };
+  const Case cases[] = {
+      {"valid", "[" + good + "]", {"good"}, false},
+      {"empty array", "[]", {}, false},
+      {"not JSON", "[{\"sessionID\":", {}, true},
+      {"an object, not an array", "{\"rows\":[" + good + "]}", {}, true},
+      {"a number among rows", "[1," + good + "]", {"good"}, true},
+      {"a row without status", "[" + noStatus.dump() + "," + good + "]", {"good"}, true},
+      {"an unknown transport", "[" + good + "," + badTransport.dump() + "]", {"good"}, true},
+      {"the same key twice", "[" + good + "," + good + "]", {"good"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(file().parent_path());
+    std::filesystem::create_directories(file().parent_path());
+    std::ofstream(file()) << c.text;
+    auto ledger = open();
+    std::vector<std::string> loaded;
+    for (const auto& r : ledger->allRecords()) loaded.push_back(r.sourcePhotoIdentity);
+    EXPECT_EQ(loaded, c.loaded);
+    ledger->claim(claimOf("next", ShootingTransport::imageCaptureUSB));
+    const auto aside = keptAside(file().parent_path());
+    ASSERT_EQ(aside.size(), c.keptAside ? 1u : 0u);
+    if (c.keptAside) {
+      EXPECT_EQ(readText(aside[0]), c.text);
+    }
+    EXPECT_EQ(open()->allRecords().size(), c.loaded.size() + 1);
+  }
+}
+
+TEST_F(ShootingTransferLedgerTest, AFileWithFourThousandAndOnePendingRowsLoadsWithoutTheOldest) {
+  nlohmann::json rows = nlohmann::json::array();
+  for (int i = 0; i < 4001; ++i) {
+    rows.push_back(nlohmann::json(row("pending-" + std::to_string(i), State::transferring)));
+    if (i == 2000) rows.push_back(nlohmann::json(row("received", State::received, "/r")));
+  }
+  seed(rows);
+  auto all = open()->allRecords();
+  ASSERT_EQ(all.size(), 4001u);
+  EXPECT_EQ(all.front().sourcePhotoIdentity, "pending-1");
+  EXPECT_EQ(all[2000].sourcePhotoIdentity, "received");
+  EXPECT_EQ(all.back().sourcePhotoIdentity, "pending-4000");
+
+  auto ledger = open();
+  ledger->claim(claimOf("pending-new", ShootingTransport::foreground));
+  all = open()->allRecords();
+  ASSERT_EQ(all.size(), 4001u);
+  EXPECT_EQ(all.front().sourcePhotoIdentity, "pending-2");
+  EXPECT_EQ(all.back().sourcePhotoIdentity, "pending-new");
+  EXPECT_TRUE(keptAside(file().parent_path()).empty());  // dropping over the cap loses no receipt
+}
+
 TEST_F(ShootingTransferLedgerTest, AFileThatCannotBeReadIsKeptAsideAndAFailedWriteKeepsTheRows) {
   seed(nlohmann::json::array({nlohmann::json(row("kept", State::received, "/kept.JPG"))}));
   std::unique_ptr<ShootingTransferLedger> ledger;

@@ -10,6 +10,7 @@
 
 #include <thread>
 
+#include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
 #include "Mac/Receiver/ShootingSessionDeletionResult.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
@@ -201,6 +202,88 @@ TEST_F(ShootingSessionIndexTest, MigrationRebuildsOlderSessionsOnce) {
   // Done once: a later ledger or snapshot changes nothing.
   ledger.push_back(ledgerRow(5, 1, 1, "/p/Five/a.jpg", S::received));
   EXPECT_EQ(open()->records(), records);
+}
+
+TEST_F(ShootingSessionIndexTest, WithoutALedgerTheMigrationStaysPendingUntilOneArrivesAndThenRunsOnce) {
+  using S = ShootingPhotoTransferState;
+  ledger = {ledgerRow(1, 10, 1, "/p/Old/a.jpg", S::received),
+            ledgerRow(2, 20, 2, "/p/Live/a.jpg", S::received)};
+  auto withoutLedger = [this] {
+    ShootingSessionIndex::Options options;
+    options.directory = dir.path();
+    return ShootingSessionIndex::make(std::move(options));
+  };
+  auto index = withoutLedger();
+  EXPECT_TRUE(index->records().empty());
+  EXPECT_FALSE(fs::exists(dir / "shooting-sessions.json"));
+  index->noteStarted(wire(2), "Live");  // a session the ledger knows too
+  EXPECT_EQ(json::parse(fileText())["migrationCompleted"], false);
+
+  // A later start without a ledger still finds it pending.
+  index = withoutLedger();
+  ASSERT_EQ(index->records().size(), 1u);
+  EXPECT_EQ(json::parse(fileText())["migrationCompleted"], false);
+
+  int asked = 0;
+  index->setLedgerSource([&] {
+    ++asked;
+    return ledger;
+  });
+  auto records = index->records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].sessionID, id(2));
+  EXPECT_FALSE(records[0].completed);  // the index's own record is not replaced by the ledger's
+  EXPECT_EQ(records[1].sessionID, id(1));
+  EXPECT_EQ(records[1].destinationDisplay, "Old");
+  EXPECT_TRUE(records[1].completed);
+  const auto written = json::parse(fileText());
+  EXPECT_EQ(written["migrationCompleted"], true);
+  EXPECT_EQ(written["sessions"].size(), 2u);
+  EXPECT_EQ(asked, 1);
+
+  ledger.push_back(ledgerRow(3, 30, 3, "/p/New/a.jpg", S::received));
+  index->setLedgerSource([&] {
+    ++asked;
+    return ledger;
+  });
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(index->records(), records);
+  EXPECT_EQ(withoutLedger()->records(), records);
+  EXPECT_EQ(open()->records(), records);
+}
+
+TEST_F(ShootingSessionIndexTest, LegacyLedgerAndSnapshotFilesMigrate) {
+  const json row = {{"sessionID", id(6).string()},
+                    {"sourcePhotoIdentity", "file:img_1.heic|s:10"},
+                    {"sourceFilename", "IMG_1.HEIC"},
+                    {"destinationMacID", "M-6"},
+                    {"destinationID", "D-6"},
+                    {"destinationPath", "/p/Studio/IMG_1.HEIC"},
+                    {"transferredAt", "2023-11-14T22:20:00Z"},
+                    {"status", "received"},
+                    {"transport", "imageCaptureUSB"},
+                    {"retryCount", 0}};
+  ASSERT_TRUE(FileSystem::writeAtomically(dir / "shooting-transfer-ledger.json", json::array({row}).dump()));
+  const json hint = {{"sessionID", id(6).string()}, {"startedAt", "2023-11-14T22:13:20Z"},
+                     {"sourceDeviceID", "P-6"},     {"sourceDisplayName", "Cleo"},
+                     {"destinationMacID", "M-6"},   {"destinationID", "D-6"},
+                     {"filenamePrefix", "Studio_"}, {"completed", true},
+                     {"filenames", {"img_1.heic"}}};
+  ASSERT_TRUE(FileSystem::writeAtomically(dir / "usb-shooting-session.json", hint.dump()));
+  ShootingTransferLedger file(
+      {dir / "shooting-transfer-ledger.json", [](const std::string&) { return false; }});
+  ShootingSessionIndex::Options options;
+  options.directory = dir.path();
+  options.ledgerRecords = [&file] { return file.allRecords(); };
+  const auto records = ShootingSessionIndex::make(std::move(options))->records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].sessionID, id(6));
+  EXPECT_EQ(records[0].startedAt, Date::parseISO8601("2023-11-14T22:13:20Z"));
+  EXPECT_EQ(records[0].endedAt, Date::parseISO8601("2023-11-14T22:20:00Z"));
+  EXPECT_EQ(records[0].sourceDisplayName, "Cleo");
+  EXPECT_EQ(records[0].filenamePrefix, "Studio_");
+  EXPECT_EQ(records[0].destinationDisplay, "Studio");
+  EXPECT_TRUE(records[0].completed);
 }
 
 TEST_F(ShootingSessionIndexTest, CompletedSnapshotOverridesItsGroupOrStandsAlone) {
