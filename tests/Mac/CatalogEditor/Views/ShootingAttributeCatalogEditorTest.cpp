@@ -215,6 +215,33 @@ TEST(ShootingAttributeCatalogEditor, KeysOfTheLists) {
   }
 }
 
+TEST(ShootingAttributeCatalogEditor, NameFieldReturnAndEscape) {
+  Harness h({attribute("Look", 0, {"Red"}), attribute("Light", 1)});
+  h.focus(Focus::attributeName);
+  auto* name = qobject_cast<QLineEdit*>(h.control(Focus::attributeName));
+  name->selectAll();
+  h.type("light");
+  h.key(Qt::Key_Return);  // a duplicate: focus stays, the error shows under the row
+  EXPECT_EQ(h.focused(), name);
+  ASSERT_TRUE(h.model.inlineError());
+  h.key(Qt::Key_Escape);
+  EXPECT_EQ(name->text(), "Look");
+  EXPECT_FALSE(h.model.inlineError());
+  EXPECT_EQ(h.focused(), h.control(Focus::attributeList));
+
+  h.focus(Focus::attributeName);
+  name->selectAll();
+  h.type("Mood");
+  h.key(Qt::Key_Return);
+  EXPECT_EQ(h.attributes()[0], "Mood");
+  EXPECT_EQ(h.focused(), h.control(Focus::newValue));
+  h.focus(Focus::attributeName);
+  name->selectAll();
+  h.type("Tone");
+  h.focus(Focus::attributeList);  // leaving the field commits it
+  EXPECT_EQ(h.attributes()[0], "Tone");
+}
+
 TEST(ShootingAttributeCatalogEditor, DeletesAskOnlyAboutWhatPhotosCarry) {
   Harness h({attribute("Look", 0, {"Red", "Green"}), attribute("Light", 1)}, true);
   h.counts["Red"] = 3;
