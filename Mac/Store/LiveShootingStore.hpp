@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Mac/Store/ActiveLibraryShootingListing.hpp"
+#include "Mac/Store/EditableAttributesSave.hpp"
 #include "Mac/Store/ShootingAccessCache.hpp"
 #include "Mac/Store/ShootingStoragePlace.hpp"
 #include "Mac/Store/ShootingStorageStatus.hpp"
@@ -214,8 +215,13 @@ class LiveShootingStore {
   std::expected<std::int64_t, LiveShootingAttributeError> assignAttribute(
       const UUID& sessionID, const std::vector<std::string>& photoIDs, const UUID& attributeID,
       const std::optional<UUID>& valueID);
-  std::expected<void, LiveShootingAttributeError> replaceEditableAttributes(
-      const UUID& sessionID, const std::vector<LiveShootingAttribute>& attributes);
+  // Saves the catalog editor's result `edited`, made from `original` (the catalog the editor opened
+  // with), as an edit of the stored catalog: what was added to the shooting since stays (see
+  // LiveShootingAttributeCatalogRebase). Assignments to what the editor deleted are dropped. A change
+  // that cannot be written is taken back, so the stored shooting never differs from its file here.
+  EditableAttributesSaveResult replaceEditableAttributes(const UUID& sessionID,
+                                                         const std::vector<LiveShootingAttribute>& original,
+                                                         const std::vector<LiveShootingAttribute>& edited);
   // True when the capture values (or the active group) changed and were stored.
   bool setActiveCaptureAttribute(const UUID& sessionID, const UUID& attributeID,
                                  const std::optional<UUID>& valueID);

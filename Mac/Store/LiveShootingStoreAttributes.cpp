@@ -1,15 +1,47 @@
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Platform/Log/Logger.hpp"
+#include "Shared/Attributes/LiveShootingAttributeCatalogRebase.hpp"
 #include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
 
 namespace kelmora {
 
 namespace {
 
+const Logger& attributesLog() {
+  static const Logger* logger = new Logger("app.kelmora", "attributes");
+  return *logger;
+}
+
 std::pair<std::vector<std::string>, std::vector<UUID>> identity(const LiveShootingSession& session) {
   std::pair<std::vector<std::string>, std::vector<UUID>> result;
   for (const auto& photo : session.photos) result.first.push_back(photo.photoID);
   for (const auto& group : session.groups) result.second.push_back(group.groupID);
   return result;
+}
+
+enum class AttributeChange { changed, refused, identityGuard };
+
+// Runs an attribute change on `copy` with the active group, selections and reviews put back after it,
+// and refuses a copy whose photos or groups changed.
+AttributeChange changeAttributes(LiveShootingSession& copy,
+                                 const std::function<bool(LiveShootingSession&)>& change) {
+  const auto noted = identity(copy);
+  const auto activeGroupID = copy.activeGroupID;
+  const auto selections = copy.selections;
+  const auto cursors = copy.selectionCursors;
+  const auto reviews = copy.reviews;
+  if (!change(copy)) return AttributeChange::refused;
+  copy.activeGroupID = activeGroupID;
+  copy.selections = selections;
+  copy.selectionCursors = cursors;
+  copy.reviews = reviews;
+  if (identity(copy) != noted) {
+    attributesLog().notice("MAC LIVE ATTRIBUTES action=mutate sessionID=" + copy.sessionID.string() +
+                           " result=identityGuard");
+    return AttributeChange::identityGuard;
+  }
+  copy.updatedAt = Date::now().wholeSeconds();
+  return AttributeChange::changed;
 }
 
 }  // namespace
@@ -21,18 +53,7 @@ std::optional<LiveShootingSession> LiveShootingStore::mutateAttributes(
   if (it == sessions_.end()) return std::nullopt;
   if (removing_.contains(sessionID)) return it->second;
   LiveShootingSession copy = it->second;
-  const auto noted = identity(copy);
-  const auto activeGroupID = copy.activeGroupID;
-  const auto selections = copy.selections;
-  const auto cursors = copy.selectionCursors;
-  const auto reviews = copy.reviews;
-  if (!change(copy)) return it->second;
-  copy.activeGroupID = activeGroupID;
-  copy.selections = selections;
-  copy.selectionCursors = cursors;
-  copy.reviews = reviews;
-  if (identity(copy) != noted) return it->second;
-  copy.updatedAt = Date::now().wholeSeconds();
+  if (changeAttributes(copy, change) != AttributeChange::changed) return it->second;
   sessions_[sessionID] = copy;
   (void)persistUnlocked(std::move(copy));
   return sessions_[sessionID];
@@ -63,14 +84,45 @@ std::expected<std::int64_t, LiveShootingAttributeError> LiveShootingStore::assig
   return result;
 }
 
-std::expected<void, LiveShootingAttributeError> LiveShootingStore::replaceEditableAttributes(
-    const UUID& sessionID, const std::vector<LiveShootingAttribute>& attributes) {
-  std::expected<void, LiveShootingAttributeError> result;
-  (void)mutateAttributes(sessionID, [&](LiveShootingSession& session) {
-    result = LiveShootingAttributeEngine::replaceEditableCatalog(session, attributes);
-    return result.has_value();
+EditableAttributesSaveResult LiveShootingStore::replaceEditableAttributes(
+    const UUID& sessionID, const std::vector<LiveShootingAttribute>& original,
+    const std::vector<LiveShootingAttribute>& edited) {
+  using Kind = EditableAttributesSaveFailure::Kind;
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(sessionID);
+  if (it == sessions_.end() || removing_.contains(sessionID)) {
+    return std::unexpected(EditableAttributesSaveFailure{Kind::notLoaded, std::nullopt});
+  }
+  std::optional<LiveShootingAttributeError> refusal;
+  LiveShootingSession copy = it->second;
+  const auto outcome = changeAttributes(copy, [&](LiveShootingSession& session) {
+    const auto catalog = LiveShootingAttributeCatalogRebase::rebased(
+        original, edited, session.attributes.value_or(std::vector<LiveShootingAttribute>{}));
+    auto replaced = LiveShootingAttributeEngine::replaceEditableCatalog(session, catalog);
+    if (!replaced) refusal = replaced.error();
+    return replaced.has_value();
   });
-  return result;
+  if (outcome == AttributeChange::refused) {
+    return std::unexpected(EditableAttributesSaveFailure{Kind::refused, refusal});
+  }
+  if (outcome == AttributeChange::identityGuard) {
+    return std::unexpected(EditableAttributesSaveFailure{Kind::dropped, std::nullopt});
+  }
+  // The editor keeps its edits after a failed write and may save again; a shooting that differed from
+  // its file would instead carry the catalog to disk with some later, unrelated write.
+  LiveShootingSession previous = it->second;
+  std::optional<PersistFailure> previouslyUnsaved;
+  if (auto found = unsaved_.find(sessionID); found != unsaved_.end()) previouslyUnsaved = found->second;
+  sessions_[sessionID] = copy;
+  if (persistUnlocked(std::move(copy))) return {};
+  sessions_[sessionID] = std::move(previous);
+  if (previouslyUnsaved) {
+    unsaved_[sessionID] = *previouslyUnsaved;
+  } else {
+    unsaved_.erase(sessionID);
+  }
+  noteUnsavedUnlocked();
+  return std::unexpected(EditableAttributesSaveFailure{Kind::notWritten, std::nullopt});
 }
 
 bool LiveShootingStore::setActiveCaptureAttribute(const UUID& sessionID, const UUID& attributeID,

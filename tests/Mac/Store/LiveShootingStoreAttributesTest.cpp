@@ -1,11 +1,14 @@
 // Guards against attribute changes that slip through a change of the shooting's photos or groups, lose
-// the culling and review state, or store a refused engine result.
+// the culling and review state, or store a refused engine result; and against a catalog editor's save
+// that deletes what phones added meanwhile, or claims success for a shooting it did not write.
 
 #include <gtest/gtest.h>
 
+#include "Mac/CatalogEditor/AttributeCatalogEditorModel.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {
@@ -18,11 +21,13 @@ struct AttributesTest : ::testing::Test {
   UUID attributeID;
 
   void SetUp() override {
-    LiveShootingPhoto photo;
-    photo.photoID = "p1";
-    photo.sessionID = shooting.sessionID;
     shooting = *store.session(shooting.sessionID);
-    shooting.photos.push_back(photo);
+    for (const char* id : {"p1", "p2"}) {
+      LiveShootingPhoto photo;
+      photo.photoID = id;
+      photo.sessionID = shooting.sessionID;
+      shooting.photos.push_back(photo);
+    }
     ASSERT_TRUE(store.save(shooting));
     store.mutateAttributes(shooting.sessionID, [&](LiveShootingSession& s) {
       auto added = LiveShootingAttributeEngine::addAttribute(s, "Look");
@@ -66,6 +71,86 @@ TEST_F(AttributesTest, ValuesAreAddedAssignedAndRefusalsStoreNothing) {
   const auto before = onDisk();
   EXPECT_FALSE(store.assignAttribute(shooting.sessionID, {"p1"}, attributeID, UUID::random()));
   EXPECT_EQ(onDisk(), before);
+}
+
+std::vector<std::string> valueNames(const LiveShootingAttribute& attribute) {
+  std::vector<std::string> names;
+  for (const auto& value : inCatalogOrder(attribute.values)) names.push_back(value.displayName);
+  return names;
+}
+
+TEST_F(AttributesTest, AnEditorSaveKeepsWhatWasAddedWhileItWasOpen) {
+  const auto red = store.addAttributeValue(shooting.sessionID, attributeID, "Red", std::nullopt);
+  UUID otherID;
+  store.mutateAttributes(shooting.sessionID, [&](LiveShootingSession& s) {
+    otherID = LiveShootingAttributeEngine::addAttribute(s, "Other")->attributeID;
+    return true;
+  });
+  const auto opened = *store.session(shooting.sessionID)->attributes;
+
+  // The editor adds Blue, renames Red and deletes Other...
+  AttributeCatalogEditorModel editor(opened, std::nullopt);
+  editor.setValueDraft("Blue", attributeID);
+  editor.beginRenameSelectedValue();
+  editor.setRenameDraft("Crimson");
+  ASSERT_TRUE(editor.commitRename());
+  editor.deleteAttribute(otherID);
+
+  // ...while phones add values (one also named Blue) and attributes, and photos receive them.
+  const auto green = store.addAttributeValue(shooting.sessionID, attributeID, "Green", std::nullopt);
+  const auto blue = store.addAttributeValue(shooting.sessionID, attributeID, "blue", std::nullopt);
+  const auto other = store.addAttributeValue(shooting.sessionID, otherID, "Y", std::nullopt);
+  ASSERT_TRUE(store.assignAttribute(shooting.sessionID, {"p1"}, attributeID, green->valueID));
+  ASSERT_TRUE(store.assignAttribute(shooting.sessionID, {"p2"}, attributeID, blue->valueID));
+  ASSERT_TRUE(store.assignAttribute(shooting.sessionID, {"p2"}, otherID, other->valueID));
+  store.mutateAttributes(shooting.sessionID, [&](LiveShootingSession& s) {
+    return LiveShootingAttributeEngine::addAttribute(s, "Gained").has_value();
+  });
+  const auto revision = store.session(shooting.sessionID)->attributesCatalogRevision.value_or(0);
+
+  const auto final = editor.finalCatalog();
+  ASSERT_TRUE(final);
+  ASSERT_TRUE(store.replaceEditableAttributes(shooting.sessionID, editor.original(), *final));
+
+  const auto saved = onDisk();
+  ASSERT_TRUE(saved.attributes);
+  ASSERT_EQ(saved.attributes->size(), 2u);
+  const auto& look = (*saved.attributes)[0];
+  EXPECT_EQ(look.attributeID, attributeID);
+  EXPECT_EQ(valueNames(look), (std::vector<std::string>{"Crimson", "Green", "blue"}));
+  EXPECT_EQ(look.values[0].valueID, red->valueID);
+  EXPECT_EQ((*saved.attributes)[1].displayName, "Gained");
+  ASSERT_TRUE(saved.photoAttributes);
+  EXPECT_EQ(saved.photoAttributes->at("p1").valueID(attributeID), green->valueID);
+  EXPECT_EQ(saved.photoAttributes->at("p2").valueID(attributeID), blue->valueID);
+  EXPECT_FALSE(saved.photoAttributes->at("p2").valueID(otherID));
+  EXPECT_EQ(saved.attributesCatalogRevision.value_or(0), revision + 1);
+}
+
+TEST_F(AttributesTest, AnEditorSaveThatCannotBeStoredSaysWhyAndChangesNothing) {
+  using Kind = EditableAttributesSaveFailure::Kind;
+  const auto opened = *store.session(shooting.sessionID)->attributes;
+  auto edited = opened;
+  edited[0].displayName = "Mood";
+
+  auto missing = store.replaceEditableAttributes(UUID::random(), opened, edited);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, Kind::notLoaded);
+
+  const auto before = *store.session(shooting.sessionID);
+  const auto file = onDisk();
+  {
+    test::ScopedFileFault fault({FileOperation::rename, EIO, "shooting.json"});
+    auto failed = store.replaceEditableAttributes(shooting.sessionID, opened, edited);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind, Kind::notWritten);
+  }
+  EXPECT_EQ(*store.session(shooting.sessionID), before);
+  EXPECT_EQ(onDisk(), file);
+  EXPECT_FALSE(store.unsavedSessions().contains(shooting.sessionID));
+
+  ASSERT_TRUE(store.replaceEditableAttributes(shooting.sessionID, opened, edited));
+  EXPECT_EQ((*onDisk().attributes)[0].displayName, "Mood");
 }
 
 }  // namespace
