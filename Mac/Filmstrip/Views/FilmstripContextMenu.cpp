@@ -84,6 +84,16 @@ void fill(QMenu& menu, ShootingLiveViewContext& context, const ShootingFilmstrip
     if (auto r = weakRemoval.lock()) r->revealPhotos(ids);
   });
   reveal->setEnabled(anyFile);
+  if (context.beginOriginalExport) {
+    menu.addAction(text("shooting.export.originals.action"), [&context, ids] {
+      if (context.beginOriginalExport) context.beginOriginalExport(ids);
+    });
+  }
+  if (context.beginConvertExport) {
+    menu.addAction(text("image_convert.shooting.action"), [&context, ids] {
+      if (context.beginConvertExport) context.beginConvertExport(ids);
+    });
+  }
   const auto& picker = ShootingLiveViewParts::installed().transferPicker;
   if (picker && context.inputs && context.inputs().onTransferToShooting) {
     QAction* transfer = menu.addAction(text("shooting.transfer.action"), [&context, picker, ids, owner] {
@@ -101,6 +111,17 @@ void fill(QMenu& menu, ShootingLiveViewContext& context, const ShootingFilmstrip
   if (const auto& groups = ShootingLiveViewParts::installed().groupMenu) {
     menu.addSeparator();
     groups(&menu, context, ids);
+  }
+  // The compare panes take the right-clicked photo, even when several are targeted.
+  if (context.assignCompareSide) {
+    menu.addSeparator();
+    const std::string clicked = item.id;
+    menu.addAction(text("shooting.compare.assign.left"), [&context, clicked] {
+      if (context.assignCompareSide) context.assignCompareSide(clicked, 0);
+    });
+    menu.addAction(text("shooting.compare.assign.right"), [&context, clicked] {
+      if (context.assignCompareSide) context.assignCompareSide(clicked, 1);
+    });
   }
   if (context.requestTrash) {
     menu.addSeparator();

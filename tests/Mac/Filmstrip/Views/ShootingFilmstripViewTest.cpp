@@ -527,6 +527,21 @@ TEST_F(ShootingFilmstripViewTest, ContextMenuTargetsAndEnablementWithMissingFile
     if (action->text().toStdString() == L::text("shooting.mac.trash.action")) action->trigger();
   }
   EXPECT_EQ(trashRequested, (std::set<std::string>{"p0001", "p0003"}));
+  // Export takes every target; a compare pane takes the right-clicked photo alone.
+  std::set<std::string> exported;
+  std::vector<std::pair<std::string, int>> compared;
+  context.beginOriginalExport = [&](const std::set<std::string>& ids) { exported = ids; };
+  context.assignCompareSide = [&](const std::string& id, int side) { compared.emplace_back(id, side); };
+  auto offered = strip().buildContextMenu("p0003");
+  for (QAction* action : offered->actions()) {
+    const std::string label = action->text().toStdString();
+    if (label == L::text("shooting.export.originals.action") ||
+        label == L::text("shooting.compare.assign.right")) {
+      action->trigger();
+    }
+  }
+  EXPECT_EQ(exported, (std::set<std::string>{"p0001", "p0003"}));
+  EXPECT_EQ(compared, (std::vector<std::pair<std::string, int>>{{"p0003", 1}}));
 
   // Missing files: every entry that needs one is disabled; marks stay.
   for (const char* id : {"p0008", "p0009"}) {
@@ -542,6 +557,10 @@ TEST_F(ShootingFilmstripViewTest, ContextMenuTargetsAndEnablementWithMissingFile
   EXPECT_FALSE(entries.at(L::text("shooting.mac.trash.action")));
   EXPECT_TRUE(entries.at(L::text("shooting.review.pick")));
   EXPECT_TRUE(entries.at(L::text("shooting.review.reject")));
+  EXPECT_TRUE(entries.at(L::text("shooting.export.originals.action")));
+  EXPECT_TRUE(entries.at(L::text("shooting.compare.assign.left")));
+  context.beginOriginalExport = nullptr;
+  context.assignCompareSide = nullptr;
   // An unselected photo alone; all picked reads as unpick.
   model().applyPick({"p0004"});
   pump();
