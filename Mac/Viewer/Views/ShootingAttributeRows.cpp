@@ -1,7 +1,9 @@
 #include "Mac/Viewer/Views/ShootingAttributeRows.hpp"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -83,9 +85,20 @@ ShootingAttributesPage::ShootingAttributesPage(ShootingInspectorState& state, QW
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
+  auto* top = new QHBoxLayout;
   header_ = new QLabel(this);
   header_->setWordWrap(true);
-  layout->addWidget(header_);
+  top->addWidget(header_, 1);
+  // The catalog is edited in its own sheet, which the workspace view opens when it offers one.
+  if (state_.context.presentAttributeEditor) {
+    auto* edit = new QPushButton(QString::fromStdString(L::text("shooting.attributes.edit")), this);
+    edit->setObjectName("editAttributes");
+    connect(edit, &QPushButton::clicked, this, [this] {
+      if (state_.context.presentAttributeEditor) state_.context.presentAttributeEditor();
+    });
+    top->addWidget(edit, 0, Qt::AlignTop);
+  }
+  layout->addLayout(top);
   rows_ = new QWidget(this);
   rowsLayout_ = new QVBoxLayout(rows_);
   rowsLayout_->setContentsMargins(0, 0, 0, 0);

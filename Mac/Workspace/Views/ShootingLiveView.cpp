@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Mac/CatalogEditor/Views/ShootingAttributeEditorSheet.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
@@ -110,6 +111,12 @@ void ShootingLiveView::fillContext() {
   context_.requestSessionDelete = [this] { presentSessionDelete(); };
   context_.beginOriginalExport = [this](const std::set<std::string>& ids) { beginOriginalExport(ids); };
   context_.beginConvertExport = [this](const std::set<std::string>& ids) { beginConvertExport(ids); };
+  context_.presentAttributeEditor = [this] {
+    std::optional<UUID> sessionID = *model().reviewingLiveSessionID;
+    if (!sessionID && inputs_.openedLiveStatus) sessionID = inputs_.openedLiveStatus->sessionID;
+    if (!sessionID) return;
+    openShootingAttributeEditor(this, model().store(), *sessionID, inputs_.onAttributesChanged);
+  };
   context_.showSummary = [this](const std::string& message) {
     operationSummary_ = message;
     syncPresentations();

@@ -53,6 +53,8 @@ struct ShootingLiveViewContext {
   std::function<void(const std::set<std::string>& photoIDs)> beginConvertExport;
   // Shows a message in the view's operation summary alert.
   std::function<void(const std::string& message)> showSummary;
+  // The attribute editor sheet of the reviewed (or opened live) shooting.
+  std::function<void()> presentAttributeEditor;
 
   // Offered by the viewer: puts a photo into the left (0) or right (1) compare pane.
   std::function<void(const std::string& photoID, int side)> assignCompareSide;

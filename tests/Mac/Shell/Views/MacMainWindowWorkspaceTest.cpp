@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Mac/CatalogEditor/Views/ShootingAttributeEditorSheet.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
@@ -92,6 +93,16 @@ TEST(MacMainWindowWorkspace, AShootingOpensFromTheSectionKeepsOneViewAndLeavesWi
   auto& viewer = *f.adapter->workspaceAssembly()->viewer();
   EXPECT_TRUE(test::settle([&] { return viewer.largePreview.value().has_value(); }));
   test::saveScreenshot(*f.window, "workspace-opened-from-section");
+
+  // The inspector's attributes page opens the catalog editor of the opened shooting.
+  auto* edit = view->findChild<QPushButton*>("editAttributes");
+  ASSERT_NE(edit, nullptr);
+  edit->click();
+  auto* editor = view->findChild<ShootingAttributeEditorSheet*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->isVisible());
+  editor->reject();
+  QApplication::processEvents();
 
   QAction* leave = f.menuAction(QKeySequence(Qt::CTRL | Qt::Key_3));
   ASSERT_NE(leave, nullptr);
