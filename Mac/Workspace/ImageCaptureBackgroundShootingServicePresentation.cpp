@@ -125,18 +125,24 @@ void ImageCaptureBackgroundShootingService::restoreMovedAccess(
 void ImageCaptureBackgroundShootingService::refreshReviews(const std::set<std::string>& ids) {
   if (ids.empty()) return;
   auto items = filmstripItems.value();
-  bool matched = false;
+  // A flag change announced for photos whose marks the strip already shows republishes nothing: every
+  // observer of the item array would redo its work for the same marks.
+  bool changed = false;
   for (auto& entry : items) {
     if (!ids.contains(entry.id)) continue;
-    matched = true;
     const ShootingReviewRecord review = reviewRecord(entry.id, entry.path);
-    entry.pick = review.pick;
-    entry.reject = review.reject;
-    entry.rating = static_cast<int>(std::clamp<std::int64_t>(review.rating, 0, 5));
-    entry.colorTag = review.colorTag;
+    const int rating = static_cast<int>(std::clamp<std::int64_t>(review.rating, 0, 5));
+    if (entry.pick != review.pick || entry.reject != review.reject || entry.rating != rating ||
+        entry.colorTag != review.colorTag) {
+      entry.pick = review.pick;
+      entry.reject = review.reject;
+      entry.rating = rating;
+      entry.colorTag = review.colorTag;
+      changed = true;
+    }
     restoreMovedAccess(entry.id, entry.path, review.movedBookmark);
   }
-  if (matched) filmstripItems = std::move(items);
+  if (changed) filmstripItems = std::move(items);
 }
 
 }  // namespace kelmora
