@@ -77,6 +77,9 @@ TEST_F(ShootingExternalEditMonitorTest, ABurstOfSavesGivesOneReportPerChangedFil
   monitor_->watch("photo-2", path("c.tif"));
   EXPECT_EQ(monitor_->kernelWatchCount(), 1u);
 
+  // The watched files stay open, so their inodes are not freed and handed to a later save: a reused
+  // number would read as the same file.
+  std::ifstream keepA(path("a.tif")), keepB(path("b.xmp"));
   for (int i = 0; i < 10; ++i) {
     replaceFile(path("a.tif"), "saved " + std::to_string(i));
     if (i % 2 == 0) replaceFile(path("b.xmp"), "sidecar " + std::to_string(i));
