@@ -23,6 +23,8 @@
 #include <utility>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/LiveShooting/ReceiverLiveSide.hpp"
+#include "Mac/Overview/Views/ShootingsOverview.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/PairingSheet.hpp"
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
@@ -35,6 +37,7 @@
 #include "Mac/Shell/Views/SceneRegistry.hpp"
 #include "Mac/Shell/Views/ShellWidgets.hpp"
 #include "Mac/Shell/Views/WindowFrameAutosave.hpp"
+#include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
 #include "Platform/Defaults/Defaults.hpp"
@@ -451,8 +454,9 @@ void MacMainWindow::refreshSection() {
   MacMainMode mode = *model_->mainMode;
   bool workspace = model_->showingShootingWorkspace();
   bool placeholderOnly = mode == MacMainMode::shooting && workspace;
-  bool overviewChanged = std::exchange(overviewChanged_, false) && mode == MacMainMode::shooting;
-  if (shownSection_ != mode || shownWorkspacePlaceholder_ != placeholderOnly || overviewChanged) {
+  // The overview follows its model's changes itself; a change rebuilds no section.
+  overviewChanged_ = false;
+  if (shownSection_ != mode || shownWorkspacePlaceholder_ != placeholderOnly) {
     shownSection_ = mode;
     shownWorkspacePlaceholder_ = placeholderOnly;
     auto* content = new QWidget;
@@ -468,48 +472,69 @@ void MacMainWindow::refreshSection() {
       layout->addWidget(spacer);
     } else if (mode == MacMainMode::receive && model_->receiver().receiverService() != nullptr) {
       layout->addWidget(makeReceiveWorkspace(*model_, content));
+    } else if (shooting && model_->shootingsOverview() != nullptr) {
+      // The shootings overview over the window's overview model; a new one each time the section comes
+      // into the window, so its search, filter and thumbnails start afresh.
+      ShootingsOverviewModel* overview = model_->shootingsOverview();
+      ReceiverLiveSide* live = model_->receiver().liveSide();
+      ShootingsOverview::Environment environment;
+      environment.inputs = [overview, live] {
+        const ShootingsOverviewInputs values = overview->inputs();
+        ShootingsOverview::Inputs inputs;
+        inputs.liveSessions = values.liveSessions;
+        inputs.activeLiveSessionID = values.activeLiveSessionID;
+        inputs.openedSessionID = values.openedSessionID;
+        inputs.openedCrops = values.openedCrops;
+        inputs.manageNotice = values.manageNotice;
+        inputs.libraries = values.libraries;
+        if (live != nullptr) {
+          inputs.activeLibraryName = live->catalog().activeName();
+          inputs.activeLibraryURL = live->catalog().activeURL();
+          inputs.activeLibraryKind = live->catalog().activeKind();
+        }
+        return inputs;
+      };
+      environment.changes = &overview->changes();
+      ShootingsOverview::Actions& actions = environment.actions;
+      actions.openLive = [overview](const UUID& id) { overview->openLive(id); };
+      actions.newShooting = [overview] { overview->newShooting(); };
+      actions.presets = [overview] { overview->showPresets(); };
+      actions.duplicateLive = [overview](const UUID& id) { overview->duplicateLive(id); };
+      actions.moveLive = [overview](const UUID& id) { overview->moveLive(id); };
+      actions.moveLiveToLibrary = [overview](const UUID& id, const UUID& library) {
+        overview->moveLiveToLibrary(id, library);
+      };
+      actions.renameLibrary = [overview](const std::string& name) { overview->renameLibrary(name); };
+      actions.revealLive = [overview](const UUID& id) { overview->revealLive(id); };
+      actions.locateLive = [overview](const UUID& id) { overview->locateLive(id); };
+      actions.deleteLive = [overview](const UUID& id) { overview->deleteLive(id); };
+      actions.clearManageNotice = [overview] { overview->clearManageNotice(); };
+      actions.createLibrary = [overview] { overview->createLibrary(); };
+      actions.openLibrary = [overview] { overview->openLibrary(); };
+      actions.revealLibrary = [overview] { overview->revealLibrary(); };
+      actions.activateLibrary = [overview](const UUID& id) { overview->activateLibrary(id); };
+      actions.forgetLibrary = [overview](const UUID& id) { overview->forgetLibrary(id); };
+      actions.useLocalLibrary = [overview] { overview->useLocalLibrary(); };
+      if (live != nullptr) {
+        LiveShootingStore& store = live->store();
+        environment.thumbnails =
+            ShootingOverviewThumbnailModel::Sources::of(store, ShootingPhotoFlags::shared());
+        environment.containerOf = [&store](const UUID& id) { return store.shootingContainerURL(id); };
+        environment.isBacked = [&store](const UUID& id) { return store.isSessionBackedByActiveLibrary(id); };
+      }
+      environment.defaults = defaults_;
+      layout->addWidget(new ShootingsOverview(std::move(environment), content), 1);
     } else if (mode != MacMainMode::imageConvert) {
       layout->addWidget(makeShellPlaceholder(placeholderName(mode), content));
       if (shooting) {
-        ShootingsOverviewModel* overview = model_->shootingsOverview();
-        if (overview != nullptr) {
-          // Until the overview's view exists, the library's shootings by name (peer text: plain only).
-          // A row opens its shooting in the workspace.
-          for (const ShootingHistoryLiveSummary& summary : overview->inputs().liveSessions) {
-            auto* row = new QPushButton(content);
-            row->setObjectName("overviewShooting");
-            row->setFlat(true);
-            row->setCursor(Qt::PointingHandCursor);
-            // A button draws its text as given; the name stays plain text.
-            row->setText(toQString(summary.name).replace('&', "&&"));
-            const UUID sessionID = summary.sessionID;
-            connect(row, &QPushButton::clicked, this, [this, sessionID] {
-              if (ShootingsOverviewModel* overview = model_->shootingsOverview())
-                overview->openLive(sessionID);
-            });
-            layout->addWidget(row);
-          }
-        }
-        // The overview's new-shooting and presets actions, until the overview's view exists.
+        // A receiver without a live side has no overview: the window's own new-shooting and presets.
         auto* actions = new QHBoxLayout;
         auto* newShooting = new QPushButton(text("mac.shell.newShooting"), content);
         newShooting->setObjectName("newShooting");
-        connect(newShooting, &QPushButton::clicked, this, [this] {
-          if (ShootingsOverviewModel* overview = model_->shootingsOverview()) {
-            overview->newShooting();
-          } else {
-            model_->newShooting();
-          }
-        });
+        connect(newShooting, &QPushButton::clicked, this, [this] { model_->newShooting(); });
         auto* presets = new QPushButton(text("mac.shell.presets"), content);
         presets->setObjectName("presets");
-        connect(presets, &QPushButton::clicked, this, [this] {
-          if (ShootingsOverviewModel* overview = model_->shootingsOverview()) {
-            overview->showPresets();
-          } else {
-            model_->showPresets();
-          }
-        });
+        connect(presets, &QPushButton::clicked, this, [this] { model_->showPresets(); });
         actions->addStretch();
         actions->addWidget(newShooting);
         actions->addWidget(presets);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Mac/CatalogEditor/Views/ShootingAttributeEditorSheet.hpp"
+#include "Mac/Overview/Views/ShootingSessionList.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
@@ -50,9 +51,11 @@ struct WindowOverShooting : test::WorkspaceShootingFixture {
     }
     return nullptr;
   }
-  QPushButton* listedShooting() {
+  // The overview's list while it lists the shooting.
+  ShootingSessionList* listedShooting() {
     QWidget* section = window->sectionContent();
-    return section == nullptr ? nullptr : section->findChild<QPushButton*>("overviewShooting");
+    auto* list = section == nullptr ? nullptr : section->findChild<ShootingSessionList*>();
+    return list != nullptr && !list->items().empty() ? list : nullptr;
   }
 };
 
@@ -62,8 +65,9 @@ TEST(MacMainWindowWorkspace, AShootingOpensFromTheSectionKeepsOneViewAndLeavesWi
     f.window->refreshNow();
     return f.listedShooting() != nullptr;
   }));
-  EXPECT_EQ(f.listedShooting()->text(), "Wedding");
-  f.listedShooting()->click();
+  ShootingSessionList* list = f.listedShooting();
+  EXPECT_EQ(list->items().front().title, "Wedding");
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(f.shootingID).center());
   ASSERT_TRUE(test::settle([&] {
     f.window->refreshNow();
     return f.window->workspaceHost() != nullptr;

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Mac/Overview/Views/ShootingSessionGrid.hpp"
+#include "Mac/Overview/Views/ShootingSessionList.hpp"
+#include "Mac/Overview/Views/ShootingsOverview.hpp"
+#include "Mac/Shell/ShellPlaceholderServices.hpp"
+#include "Mac/Shell/Views/MacMainWindow.hpp"
+#include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
+
+namespace kelmora::test {
+
+// The real main window over the real receiver adapter and store (in a temporary XDG tree), in its
+// shooting section, with the fixture's "Wedding" and whatever shootings a test adds: real JPEG
+// originals (made by Qt), committed through the store.
+struct OverviewWindowFixture : WorkspaceShootingFixture {
+  std::unique_ptr<MacMainWindow> window;
+
+  void showWindow() {
+    MacMainWindowModel::Environment environment;
+    environment.defaults = defaults;
+    window =
+        std::make_unique<MacMainWindow>(*adapter, std::make_shared<PlaceholderIPhoneDiscovery>(),
+                                        std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
+    window->resize(1180, 760);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    window->model().showMainSection(MacMainMode::shooting);
+    window->refreshNow();
+  }
+
+  ~OverviewWindowFixture() { window.reset(); }
+
+  ShootingsOverview* overview() const {
+    QWidget* section = window ? window->sectionContent() : nullptr;
+    return section == nullptr ? nullptr : section->findChild<ShootingsOverview*>();
+  }
+
+  // A JPEG of `width` x `height` with a diagonal gradient of `hue` (0-359) and a white bar across it.
+  std::filesystem::path jpeg(const std::string& name, int hue, int width = 480, int height = 320) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, QColor::fromHsv(hue, 200, 240));
+    gradient.setColorAt(1, QColor::fromHsv((hue + 60) % 360, 255, 120));
+    painter.fillRect(image.rect(), gradient);
+    painter.fillRect(QRect(0, height / 2 - 8, width, 16), Qt::white);
+    painter.end();
+    const auto path = fixtures.path(name);
+    EXPECT_TRUE(image.save(QString::fromStdString(path.string()), "JPEG", 85));
+    return path;
+  }
+
+  // A dormant shooting started at `started`, with `photos` JPEG originals.
+  UUID addShooting(const std::string& name, Date started, int photos, int hue) {
+    auto shooting = adapter->live().coordinator().createDormantSession(name, started);
+    EXPECT_TRUE(shooting);
+    if (!shooting) return {};
+    for (int i = 0; i < photos; ++i) {
+      const std::string file = name + "-" + std::to_string(i) + ".jpg";
+      commitInto(shooting->sessionID, "p" + std::to_string(i), "IMG_" + std::to_string(1000 + i) + ".jpg",
+                 jpeg(file, (hue + 25 * i) % 360));
+    }
+    return shooting->sessionID;
+  }
+
+  std::string commitInto(const UUID& sessionID, const std::string& identity, const std::string& name,
+                         const std::filesystem::path& file) {
+    const auto staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
+    std::filesystem::copy_file(file, staged);
+    LiveShootingStore::CommitRequest r;
+    r.sessionID = sessionID;
+    r.sourceURL = staged;
+    r.sourceDeviceID = "phone-1";
+    r.filename = name;
+    r.photoID = LiveShootingPhotoIdentity::photoID(r.sessionID, r.sourceDeviceID, identity);
+    r.receiptIdentity = identity;
+    r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
+    r.allowDormant = true;
+    r.resourceCount = 1;
+    auto outcome = adapter->live().store().commitOriginal(r);
+    EXPECT_TRUE(outcome) << name;
+    return outcome ? outcome->photoID : std::string{};
+  }
+
+  // Republishes the library's shootings, as the receiver does after a change.
+  void publish() {
+    adapter->live().publishLiveShootingStatus();
+    MainQueue::runUntilIdle();
+  }
+};
+
+// The rows an overview's list or grid holds now, by title.
+inline std::vector<std::string> titles(const ShootingSessionScrollArea& area) {
+  std::vector<std::string> out;
+  for (const auto& item : area.items()) out.push_back(item.title.toStdString());
+  return out;
+}
+
+}  // namespace kelmora::test

@@ -1,0 +1,176 @@
+// Guards against an overview that loses shootings of the library, groups them under the wrong day,
+// shows the grid when the stored layout is not exactly "grid", never swaps its thumbnail placeholders
+// for the real originals' thumbnails, refreshes thumbnails on every change, or takes the store's lock
+// and the disk while painting (rows are made ready before they are painted).
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Mac/Foundation/AppStringCatalog.hpp"
+#include "Mac/Overview/Views/ShootingSessionRow.hpp"
+#include "tests/Mac/Overview/Views/OverviewWindowFixture.hpp"
+
+namespace kelmora {
+namespace {
+
+constexpr double kDay = 86400;
+
+struct ManyShootings : test::OverviewWindowFixture {
+  std::vector<UUID> ids;
+
+  // `count` shootings over seven days: a third today, a third yesterday, the rest a few days back.
+  void add(int count) {
+    const double now = Date::now().secondsSince1970();
+    for (int i = 0; i < count; ++i) {
+      const int day = i % 3 == 0 ? 0 : i % 3 == 1 ? 1 : 3 + (i % 5);
+      const double started = now - day * kDay - 60.0 * (i + 1);
+      char name[32];
+      std::snprintf(name, sizeof name, "Session %02d", i);
+      ids.push_back(addShooting(name, Date::fromSecondsSince1970(started), 1 + i % 3, (i * 37) % 360));
+    }
+    publish();
+  }
+
+  bool listed(std::size_t rows) {
+    return test::settle([&] {
+      ShootingsOverview* shown = overview();
+      return shown != nullptr && shown->ordered().size() == rows;
+    });
+  }
+  bool allThumbnails(const ShootingSessionScrollArea& area) {
+    return test::settle([&] {
+      const auto& items = area.items();
+      return !items.empty() &&
+             std::all_of(items.begin(), items.end(), [](const ShootingSessionRowItem& item) {
+               return item.hasSlots && !item.tiles.empty() &&
+                      std::all_of(item.tiles.begin(), item.tiles.end(),
+                                  [](const auto& t) { return !t.image.isNull(); });
+             });
+    });
+  }
+};
+
+TEST(ShootingsOverview, ListsTheLibraryByDayWithThumbnailsFromTheOriginalsThenAsGrid) {
+  ManyShootings f;
+  f.add(24);
+  f.showWindow();
+  ShootingsOverview* overview = f.overview();
+  ASSERT_NE(overview, nullptr);
+  // Made ready before any answer arrived: every row holds placeholders for up to four photos.
+  ASSERT_TRUE(overview->list()->isVisible() || !overview->ordered().empty());
+  for (const ShootingSessionRowItem& item : overview->list()->items()) {
+    EXPECT_EQ(item.tiles.size(), static_cast<std::size_t>(std::min<std::int64_t>(item.row.photoCount, 4)));
+  }
+  ASSERT_TRUE(f.listed(25));
+  ShootingSessionList* list = overview->list();
+  EXPECT_EQ(overview->content(), list);
+  EXPECT_FALSE(overview->showsGrid());
+
+  // Days newest first: today (the fixture's Wedding among them), yesterday, then dated days.
+  const std::vector<QString> headers = list->headers();
+  ASSERT_GE(headers.size(), 3u);
+  EXPECT_EQ(headers[0], "Today");
+  EXPECT_EQ(headers[1], "Yesterday");
+  EXPECT_EQ(overview->sections()[2].id.rfind("day-", 0), 0u);
+  EXPECT_EQ(overview->sections()[0].rows.size(), 9u);
+  EXPECT_EQ(overview->sections()[1].rows.size(), 8u);
+  const std::vector<std::string> shown = test::titles(*list);
+  EXPECT_EQ(shown.size(), 25u);
+  EXPECT_EQ(shown[0], "Wedding") << "the newest start comes first";
+  EXPECT_EQ(shown[1], "Session 00");
+
+  // Every row's tiles become the thumbnails of its originals (at most 360 pixels).
+  ASSERT_TRUE(f.allThumbnails(*list));
+  for (const ShootingSessionRowItem& item : list->items()) {
+    if (item.title == "Wedding") continue;
+    EXPECT_EQ(static_cast<std::int64_t>(item.tiles.size()), item.row.photoCount);
+    for (const auto& tile : item.tiles) EXPECT_LE(std::max(tile.image.width(), tile.image.height()), 360);
+    EXPECT_TRUE(item.counts.contains("KB") || item.counts.contains("\u2026")) << item.counts.toStdString();
+  }
+  const int refreshes = overview->thumbnailRefreshes();
+  // An unchanged publication refreshes nothing.
+  f.publish();
+  f.window->refreshNow();
+  QApplication::processEvents();
+  EXPECT_EQ(overview->thumbnailRefreshes(), refreshes);
+  EXPECT_EQ(f.overview(), overview) << "the screen and its state stay while the section is shown";
+
+  // A new photo changes the thumbnail token: one refresh, and the row counts it.
+  f.commitInto(f.ids[0], "extra", "IMG_9999.jpg", f.jpeg("extra.jpg", 200));
+  f.publish();
+  ASSERT_TRUE(test::settle([&] {
+    for (const auto& item : list->items()) {
+      if (item.row.id == f.ids[0]) return item.row.photoCount == 2;
+    }
+    return false;
+  }));
+  EXPECT_EQ(overview->thumbnailRefreshes(), refreshes + 1);
+  ASSERT_TRUE(f.allThumbnails(*list));
+  list->viewport()->update();
+  test::saveScreenshot(*f.window, "overview-list");
+
+  // The stored layout chooses the grid only for exactly "grid"; the next overview reads it.
+  for (const char* stored : {"Grid", "", "grid"}) {
+    f.defaults->setString(ShootingsOverview::kLayoutKey, stored);
+    f.window->model().showMainSection(MacMainMode::receive);
+    f.window->refreshNow();
+    f.window->model().showMainSection(MacMainMode::shooting);
+    f.window->refreshNow();
+    ASSERT_TRUE(f.listed(25));
+    EXPECT_EQ(f.overview()->showsGrid(), std::string(stored) == "grid") << stored;
+  }
+  ShootingSessionGrid* grid = f.overview()->grid();
+  EXPECT_EQ(f.overview()->content(), grid);
+  EXPECT_EQ(test::titles(*grid), shown) << "the grid shows the list's rows in the list's order";
+  EXPECT_GE(grid->columns(), 3);
+  ASSERT_TRUE(f.allThumbnails(*grid));
+  test::saveScreenshot(*f.window, "overview-grid");
+
+  // A click on a card opens its shooting.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->rowRect(f.ids[1]).center());
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.adapter->openedLiveSessionID() == f.ids[1];
+  }));
+}
+
+TEST(ShootingsOverview, RowTextsFollowTheRow) {
+  ShootingsOverviewRow row;
+  row.liveTitle = "Harbour";
+  row.photoCount = 3;
+  row.livePhotoCount = 2;
+  row.videoCount = 2;
+  row.liveGroupCount = 1;
+  row.startedAt = Date::now();
+  row.id = UUID::random();
+  const StringCatalog& catalog = *AppStringCatalog::current();
+  // Never a negative still count.
+  EXPECT_TRUE(ShootingSessionRow::countsLine(row, std::nullopt, catalog).startsWith("0 "))
+      << ShootingSessionRow::countsLine(row, std::nullopt, catalog).toStdString();
+  EXPECT_FALSE(ShootingSessionRow::metadataLine(row).contains("LIVE"));
+  row.liveIsActive = true;
+  EXPECT_TRUE(ShootingSessionRow::metadataLine(row).endsWith(" \u00B7 LIVE"));
+  row.startedAt = Date::distantPast();
+  EXPECT_TRUE(ShootingSessionRow::cardDateLine(row).isEmpty());
+
+  // The open shooting's tiles follow the workspace's crops, an absent one uncropped.
+  PhotoCropGeometry stored;
+  stored.rotationQuarterTurns = 1;
+  ShootingSessionRow::Context context;
+  context.openedSessionID = row.id;
+  std::map<std::string, PhotoCropGeometry> crops;
+  context.openedCrops = &crops;
+  EXPECT_FALSE(ShootingSessionRow::displayedCrop(row, "a", stored, context));
+  EXPECT_FALSE(ShootingSessionRow::displayedCrop(row, "", stored, {}));
+  EXPECT_EQ(ShootingSessionRow::displayedCrop(row, "a", stored, {}), stored);
+  // Without a model entry: placeholders for up to four photos; an empty entry: none.
+  row.photoCount = 7;
+  EXPECT_EQ(ShootingSessionRow::item(row, {}, catalog).tiles.size(), 4u);
+  const std::vector<ShootingOverviewSlot> none;
+  ShootingSessionRow::Context empty;
+  empty.slots = &none;
+  EXPECT_TRUE(ShootingSessionRow::item(row, empty, catalog).tiles.empty());
+}
+
+}  // namespace
+}  // namespace kelmora
