@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -43,6 +44,12 @@ ShootingCaptureFieldsFlow::~ShootingCaptureFieldsFlow() {
 
 void ShootingCaptureFieldsFlow::addItem(QLayoutItem* item) {
   items_.append(item);
+  invalidate();
+}
+
+void ShootingCaptureFieldsFlow::insertWidget(int index, QWidget* widget) {
+  addChildWidget(widget);
+  items_.insert(std::clamp(index, 0, static_cast<int>(items_.size())), new QWidgetItem(widget));
   invalidate();
 }
 

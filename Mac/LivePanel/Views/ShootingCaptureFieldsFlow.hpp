@@ -20,6 +20,8 @@ class ShootingCaptureFieldsFlow : public QLayout {
   double flowSpacing() const { return flowSpacing_; }
 
   void addItem(QLayoutItem* item) override;
+  // Puts `widget` at `index` (clamped to the end).
+  void insertWidget(int index, QWidget* widget);
   int count() const override { return static_cast<int>(items_.size()); }
   QLayoutItem* itemAt(int index) const override;
   QLayoutItem* takeAt(int index) override;
