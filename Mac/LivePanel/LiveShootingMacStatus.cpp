@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Shared/Attributes/LiveShootingAttributeCombinationDisplay.hpp"
 #include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
 
 namespace kelmora {
@@ -30,6 +31,10 @@ LiveShootingMacStatus::LiveShootingMacStatus(
   }
   unassignedCount = std::count_if(session.photos.begin(), session.photos.end(),
                                   [](const auto& photo) { return !photo.groupID; });
+  const ShootingSelectionSummary unassigned = ShootingSelectionSummary::make(std::nullopt, session);
+  unassignedSelectedCount = unassigned.selected;
+  unassignedSelectionEntry = unassigned.entry;
+  unassignedSelectionProgress = unassigned.progress;
 
   attributes = session.attributes.value_or(std::vector<LiveShootingAttribute>{});
   std::stable_sort(attributes.begin(), attributes.end(),
@@ -40,6 +45,23 @@ LiveShootingMacStatus::LiveShootingMacStatus(
   selections = session.selections.value_or(std::map<std::string, SessionPhotoSelection>{});
   selectionCursors = session.selectionCursors.value_or(std::map<std::string, SessionSelectionCursor>{});
   comparisons = session.selectionComparisons.value_or(std::map<std::string, SessionComparisonDefinition>{});
+}
+
+std::optional<std::string> LiveShootingMacStatus::activeCaptureCombinationSummary(
+    std::string_view notSelected) const {
+  if (!attributes.empty()) {
+    return LiveShootingAttributeCombinationDisplay::summary(
+        attributes,
+        LiveShootingAttributeCombinationDisplay::displayedAssignments(activeCaptureAttributes,
+                                                                      deviceActiveAttributes),
+        notSelected);
+  }
+  if (activeGroupID) {
+    for (const LiveShootingMacGroup& group : groups) {
+      if (group.id == *activeGroupID) return group.name;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace kelmora

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Mac/LivePanel/ShootingSelectionSummary.hpp"
@@ -34,6 +35,10 @@ struct LiveShootingMacStatus {
   std::optional<UUID> activeGroupID;         // as stored; need not name a group
   std::vector<LiveShootingMacGroup> groups;  // by sortOrder, stable
   std::int64_t unassignedCount = 0;          // photos without a group (not those of a deleted group)
+  // The culling of the photos without a group (cursor key "unassigned").
+  std::int64_t unassignedSelectedCount = 0;
+  ShootingSelectionEntry unassignedSelectionEntry = ShootingSelectionEntry::start;
+  ShootingSelectionProgress unassignedSelectionProgress;
   // A placeholder until the receiver sets the store's status right after building.
   ShootingStorageStatus storage;
   bool captureHasStarted = false;
@@ -48,6 +53,12 @@ struct LiveShootingMacStatus {
   LiveShootingMacStatus() = default;
   LiveShootingMacStatus(const LiveShootingSession& session,
                         std::vector<LiveShootingActiveAttributesPayload> deviceActiveAttributes);
+
+  // What the next photo will be tagged with: with a catalog, the summary of the first phone's capture
+  // values (when a phone reported any) or else the shooting's own, `notSelected` standing in for an
+  // attribute without a known, non-blank value; without a catalog, the active group's name when it is
+  // one of `groups`; else none.
+  std::optional<std::string> activeCaptureCombinationSummary(std::string_view notSelected) const;
 
   bool operator==(const LiveShootingMacStatus&) const = default;
 };

@@ -23,6 +23,8 @@
 #include <utility>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/LivePanel/Views/LiveShootingMacPanel.hpp"
+#include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
 #include "Mac/Overview/Views/ShootingsOverview.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
@@ -32,6 +34,7 @@
 #include "Mac/Shell/MacSparkleController.hpp"
 #include "Mac/Shell/Views/AboutBox.hpp"
 #include "Mac/Shell/Views/ElidedLabel.hpp"
+#include "Mac/Shell/Views/KelmoraMacStatusPill.hpp"
 #include "Mac/Shell/Views/MacMainSidebar.hpp"
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
 #include "Mac/Shell/Views/SceneRegistry.hpp"
@@ -637,7 +640,27 @@ void MacMainWindow::refreshWorkspaceHost() {
   ShellReceiver& receiver = model_->receiver();
   const bool wantsPanel = receiver.openedLiveSessionID().has_value();
   if (wantsPanel && livePanel_ == nullptr) {
-    livePanel_ = makeShellPlaceholder(text("mac.shell.placeholder.livePanel"), workspaceContent_);
+    if (ReceiverLiveSide* live = receiver.liveSide()) {
+      // One panel while a shooting is open: it follows the live side itself between refreshes.
+      LiveShootingMacPanel::Environment panelEnvironment;
+      panelEnvironment.live = live;
+      panelEnvironment.workspace = receiver.workspaceAssembly();
+      panelEnvironment.liveColor = shellLiveColor;
+      panelEnvironment.makeLiveBadge = [](const QString& badgeText, QWidget* parent) -> QWidget* {
+        return new KelmoraMacStatusPill(badgeText, KelmoraMacTheme::live(), true, parent);
+      };
+      auto* panel = new LiveShootingMacPanel(std::move(panelEnvironment), workspaceContent_);
+      panel->onClose = [this] { model_->receiver().closeOpenedShooting(); };
+      // Until the import presenter (and its card) exists, the pick goes straight to the store's import;
+      // the coordinator republishes the status as photos arrive.
+      panel->onImportPaths = [live](LiveShootingImportRequest request) {
+        live->coordinator().startImageImport(request.sessionID, std::move(request.paths), request.groupID, {},
+                                             {}, {});
+      };
+      livePanel_ = panel;
+    } else {
+      livePanel_ = makeShellPlaceholder(text("mac.shell.placeholder.livePanel"), workspaceContent_);
+    }
     livePanel_->setObjectName("liveShootingPanel");
     layout->insertWidget(0, livePanel_, 0);
     auto* divider = new QFrame(workspaceContent_);

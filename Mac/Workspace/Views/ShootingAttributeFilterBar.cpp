@@ -1,14 +1,101 @@
 #include "Mac/Workspace/Views/ShootingAttributeFilterBar.hpp"
 
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Workspace/Views/ShootingCompactFieldChrome.hpp"
-#include "Mac/Workspace/Views/ShootingSessionMenu.hpp"
+#include "Mac/Workspace/Views/ShootingAttributeDropdownField.hpp"
 
 namespace kelmora {
+
+namespace {
+
+constexpr std::string_view kAllID = "all";
+constexpr std::string_view kUnassignedID = "unassigned";
+
+// Scrolls its row of fields sideways without indicators; it asks for the row's whole width and can be
+// narrowed to nothing.
+class SidewaysScroll : public QScrollArea {
+ public:
+  explicit SidewaysScroll(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QSize(0, 0); }
+  QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override {
+    // A vertical wheel moves the row sideways, as there is nothing to scroll up and down.
+    const QPoint delta = event->angleDelta();
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()));
+    event->accept();
+  }
+};
+
+std::vector<const LiveShootingAttributeValue*> byPosition(const LiveShootingAttribute& attribute) {
+  std::vector<const LiveShootingAttributeValue*> values;
+  for (const auto& value : attribute.values) values.push_back(&value);
+  std::stable_sort(values.begin(), values.end(),
+                   [](const auto* a, const auto* b) { return a->sortOrder < b->sortOrder; });
+  return values;
+}
+
+}  // namespace
+
+std::string ShootingAttributeFilterBar::filterValueTitle(
+    const LiveShootingAttribute& attribute, const LiveShootingAttributeBrowseFilter::Choices& choices) {
+  if (choices.empty()) return L::text("shooting.attributes.filter.all");
+  // The set orders `unassigned` first, then values by their UUID text.
+  std::vector<std::string> names;
+  for (const auto& choice : choices) {
+    if (choice.isUnassigned()) {
+      names.push_back(L::text("shooting.attributes.filter.unassigned"));
+    } else if (const auto* value = attribute.value(*choice.valueID)) {
+      names.push_back(value->displayName);
+    }
+  }
+  return names.size() == 1 ? names.front() : std::to_string(names.size());
+}
+
+std::vector<ShootingAttributeDropdownOption> ShootingAttributeFilterBar::filterOptions(
+    const LiveShootingAttribute& attribute, const LiveShootingAttributeBrowseFilter::Choices& choices) {
+  std::vector<ShootingAttributeDropdownOption> options;
+  options.push_back({std::string(kAllID), L::text("shooting.attributes.filter.all"), choices.empty()});
+  options.push_back({std::string(kUnassignedID), L::text("shooting.attributes.filter.unassigned"),
+                     choices == LiveShootingAttributeBrowseFilter::Choices{
+                                    LiveShootingAttributeFilterChoice::unassigned()}});
+  for (const auto* value : byPosition(attribute)) {
+    options.push_back({value->valueID.string(), value->displayName,
+                       choices.contains(LiveShootingAttributeFilterChoice::value(value->valueID))});
+  }
+  return options;
+}
+
+std::optional<LiveShootingAttributeBrowseFilter> ShootingAttributeFilterBar::chosen(
+    const LiveShootingAttributeBrowseFilter& filter, const UUID& attributeID, std::string_view id) {
+  LiveShootingAttributeBrowseFilter next = filter;
+  if (id == kAllID) {
+    next.set(attributeID, LiveShootingAttributeBrowseFilter::Choices{});
+  } else if (id == kUnassignedID) {
+    next.set(attributeID,
+             LiveShootingAttributeBrowseFilter::Choices{LiveShootingAttributeFilterChoice::unassigned()});
+  } else if (const auto valueID = UUID::parse(id)) {
+    next.toggle(attributeID, LiveShootingAttributeFilterChoice::value(*valueID));
+  } else {
+    return std::nullopt;
+  }
+  return next;
+}
 
 ShootingAttributeFilterBar::ShootingAttributeFilterBar(
     std::vector<LiveShootingAttribute> catalog, LiveShootingAttributeBrowseFilter filter, Options options,
@@ -21,6 +108,37 @@ ShootingAttributeFilterBar::ShootingAttributeFilterBar(
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
+  auto* scroll = new SidewaysScroll(this);
+  scroll->setObjectName("attributeFilterScroll");
+  auto* strip = new QWidget(scroll);
+  auto* fieldsRow = new QHBoxLayout(strip);
+  fieldsRow->setContentsMargins(0, 0, 0, 0);
+  fieldsRow->setSpacing(6);
+  scroll->setWidget(strip);
+  row->addWidget(scroll, 1);
+  scroll_ = scroll;
+  fieldsRow_ = fieldsRow;
+
+  auto* reset = new QPushButton(QString::fromStdString(L::text("shooting.attributes.filter.reset")), this);
+  reset->setObjectName("attributeFilterReset");
+  reset->setFlat(true);
+  QFont caption2 = reset->font();
+  caption2.setPointSizeF(caption2.pointSizeF() * 0.8);
+  reset->setFont(caption2);
+  connect(reset, &QPushButton::clicked, this, [this] {
+    if (onChange_) onChange_(LiveShootingAttributeBrowseFilter::none());
+  });
+  row->addWidget(reset);
+  auto* edit = new QPushButton(QString::fromStdString(L::text("shooting.attributes.edit")), this);
+  edit->setObjectName("attributeFilterEdit");
+  edit->setFlat(true);
+  caption2.setWeight(QFont::DemiBold);
+  edit->setFont(caption2);
+  connect(edit, &QPushButton::clicked, this, [this] {
+    if (options_.onEdit) options_.onEdit();
+  });
+  row->addWidget(edit);
+  extras_ = {reset, edit};
   rebuild();
 }
 
@@ -36,80 +154,43 @@ void ShootingAttributeFilterBar::setFilter(LiveShootingAttributeBrowseFilter fil
   rebuild();
 }
 
-void ShootingAttributeFilterBar::choose(const UUID& attributeID,
-                                        std::optional<LiveShootingAttributeFilterChoice> choice) {
-  LiveShootingAttributeBrowseFilter next = filter_;
-  if (choice) {
-    next.toggle(attributeID, *choice);
-  } else {
-    next.set(attributeID, LiveShootingAttributeBrowseFilter::Choices{});
-  }
-  if (onChange_) onChange_(next);
+void ShootingAttributeFilterBar::choose(const UUID& attributeID, std::string_view id) {
+  if (auto next = chosen(filter_, attributeID, id); next && onChange_) onChange_(*next);
 }
 
 void ShootingAttributeFilterBar::rebuild() {
-  auto* row = static_cast<QHBoxLayout*>(layout());
-  // A choice rebuilds the bar from inside the menu's own signal: the old fields go once it returns.
-  auto retire = [row](QWidget* widget) {
-    row->removeWidget(widget);
-    widget->hide();
-    widget->deleteLater();
-  };
-  for (auto* field : fields_) retire(field);
-  for (auto* extra : extras_) retire(extra);
-  fields_.clear();
-  extras_.clear();
-  for (const auto& attribute : catalog_) {
-    const auto chosen = filter_.choices(attribute.attributeID);
-    QString value = QString::fromStdString(L::text("shooting.review.filter.all"));
-    if (!chosen.empty()) {
-      const auto& first = *chosen.begin();
-      if (first.isUnassigned()) {
-        value = QString::fromStdString(L::text("shooting.live.unassigned"));
-      } else if (const auto* entry = attribute.value(*first.valueID)) {
-        value = QString::fromStdString(entry->displayName);
-      }
+  std::vector<UUID> wanted;
+  for (const auto& attribute : catalog_) wanted.push_back(attribute.attributeID);
+  if (fieldAttributes_ != wanted) {
+    fieldAttributes_ = wanted;
+    // A choice arrives from inside a field's own list: the old fields go once it has returned.
+    for (auto* field : fields_) {
+      fieldsRow_->removeWidget(field);
+      field->hide();
+      field->deleteLater();
     }
-    auto* field = new ShootingCompactFieldChrome(QString::fromStdString(attribute.displayName), value,
-                                                 !chosen.empty(), true, this);
-    auto* menu = new QMenu(field);
-    const UUID attributeID = attribute.attributeID;
-    QAction* any = menu->addAction(QString::fromStdString(L::text("shooting.review.filter.all")));
-    any->setCheckable(true);
-    any->setChecked(chosen.empty());
-    connect(any, &QAction::triggered, this, [this, attributeID] { choose(attributeID, std::nullopt); });
-    menu->addSeparator();
-    auto addChoice = [&](const QString& title, LiveShootingAttributeFilterChoice choice) {
-      QAction* action = menu->addAction(title);
-      action->setCheckable(true);
-      action->setChecked(chosen.contains(choice));
-      connect(action, &QAction::triggered, this,
-              [this, attributeID, choice] { choose(attributeID, choice); });
-    };
-    addChoice(QString::fromStdString(L::text("shooting.live.unassigned")),
-              LiveShootingAttributeFilterChoice::unassigned());
-    for (const auto& entry : attribute.values) {
-      addChoice(shootingMenuItemText(entry.displayName),
-                LiveShootingAttributeFilterChoice::value(entry.valueID));
+    fields_.clear();
+    for (const auto& attribute : catalog_) {
+      const UUID attributeID = attribute.attributeID;
+      auto* field = new ShootingAttributeDropdownField(
+          {}, {}, false, {}, [this, attributeID](const std::string& id) { choose(attributeID, id); },
+          scroll_->widget());
+      fieldsRow_->addWidget(field);
+      fields_.push_back(field);
     }
-    field->setMenu(menu);
-    row->addWidget(field);
-    fields_.push_back(field);
   }
-  if (options_.showsReset && filter_.isActive()) {
-    auto* reset = new QPushButton(QString::fromStdString(L::text("shooting.filter.reset")), this);
-    connect(reset, &QPushButton::clicked, this, [this] {
-      if (onChange_) onChange_(LiveShootingAttributeBrowseFilter::none());
-    });
-    row->addWidget(reset);
-    extras_.push_back(reset);
+  for (std::size_t i = 0; i < catalog_.size(); ++i) {
+    const auto& attribute = catalog_[i];
+    const auto choices = filter_.choices(attribute.attributeID);
+    static_cast<ShootingAttributeDropdownField*>(fields_[i])
+        ->setField(QString::fromStdString(attribute.displayName),
+                   QString::fromStdString(filterValueTitle(attribute, choices)), !choices.empty(),
+                   filterOptions(attribute, choices));
   }
-  if (options_.showsEditButton && options_.onEdit) {
-    auto* edit = new QPushButton(QString::fromStdString(L::text("shooting.filter.edit")), this);
-    connect(edit, &QPushButton::clicked, this, [this] { options_.onEdit(); });
-    row->addWidget(edit);
-    extras_.push_back(edit);
-  }
+  extras_[0]->setVisible(options_.showsReset && filter_.isActive());
+  extras_[1]->setVisible(options_.showsEditButton && static_cast<bool>(options_.onEdit));
+  scroll_->updateGeometry();
+  updateGeometry();
 }
 
 }  // namespace kelmora

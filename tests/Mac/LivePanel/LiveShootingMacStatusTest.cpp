@@ -1,9 +1,12 @@
 // Guards against a shooting snapshot that counts photos in the wrong group, reorders groups or
-// attributes that share a sort order, or shows capture values the catalog no longer has.
+// attributes that share a sort order, shows capture values the catalog no longer has, loses the culling
+// of the photos without a group, or captions the next photos from the wrong phone or group.
 
 #include "Mac/LivePanel/LiveShootingMacStatus.hpp"
 
 #include <gtest/gtest.h>
+
+#include "Shared/Selection/PhotoSelectionEngine.hpp"
 
 namespace kelmora {
 namespace {
@@ -44,6 +47,95 @@ TEST(LiveShootingMacStatus, CountsGroupsStablyAndDropsStaleCaptureValues) {
   EXPECT_EQ(status.deviceActiveAttributes.size(), 1u);
   EXPECT_TRUE(status.selections.empty());
   EXPECT_TRUE(status.comparisons.empty());
+}
+
+TEST(LiveShootingMacStatus, CarriesTheCullingOfThePhotosWithoutAGroup) {
+  LiveShootingSession session;
+  session.sessionID = UUID::random();
+  for (const char* id : {"u1", "u2", "u3"}) {
+    LiveShootingPhoto photo;
+    photo.photoID = id;
+    session.photos.push_back(photo);
+  }
+  session.selections.emplace();
+  (*session.selections)["u1"] = PortablePhotoSelection{PhotoSelectionState::selected, 1};
+  (*session.selections)["u2"] = PortablePhotoSelection{PhotoSelectionState::rejected, 1};
+  PhotoSelectionCursor cursor;
+  cursor.phase = PhotoSelectionPhase::completed;
+  session.selectionCursors =
+      std::map<std::string, SessionSelectionCursor>{{PhotoSelectionEngine::groupKey(std::nullopt), cursor}};
+
+  const LiveShootingMacStatus status(session, {});
+  EXPECT_TRUE(status.groups.empty());
+  EXPECT_EQ(status.unassignedCount, 3);
+  const auto expected = ShootingSelectionSummary::make(std::nullopt, session);
+  EXPECT_EQ(status.unassignedSelectedCount, 1);
+  EXPECT_EQ(status.unassignedSelectedCount, expected.selected);
+  EXPECT_EQ(status.unassignedSelectionEntry, ShootingSelectionEntry::edit);
+  EXPECT_EQ(status.unassignedSelectionProgress,
+            (ShootingSelectionProgress{ShootingSelectionProgress::Finished{2, 1}}));
+  EXPECT_EQ(status.selectionCursors.size(), 1u);
+
+  LiveShootingMacStatus other = status;
+  EXPECT_EQ(other, status);
+  other.unassignedSelectionProgress = {};
+  EXPECT_NE(other, status);
+  other = status;
+  other.storage.canLocate = !other.storage.canLocate;
+  EXPECT_NE(other, status) << "every storage field takes part in equality";
+}
+
+TEST(LiveShootingMacStatus, ActiveCaptureCombinationSummary) {
+  const UUID look = UUID::random(), red = UUID::random(), blue = UUID::random();
+  const UUID client = UUID::random(), anna = UUID::random();
+  const UUID group = UUID::random();
+  const std::vector<LiveShootingAttribute> catalog{
+      {look, "Look", 1, Date(), {{red, "Red", 0, Date(), {}}, {blue, "Blue", 1, Date(), {}}}, {}},
+      {client, "Client", 0, Date(), {{anna, "Anna", 0, Date(), {}}}, {}}};
+  const auto payload = [](std::string device, LiveShootingAssignmentMap assignments) {
+    return LiveShootingActiveAttributesPayload{UUID(), std::move(device), 1, std::move(assignments), 1};
+  };
+  const struct Case {
+    const char* name;
+    bool withCatalog;
+    std::map<std::string, UUID> own;
+    std::vector<LiveShootingActiveAttributesPayload> devices;
+    std::optional<UUID> activeGroup;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"the lowest device's payload only",
+       true,
+       {{attributeKey(look), red}},
+       {payload("a", {{attributeKey(look), blue}}), payload("b", {{attributeKey(client), anna}})},
+       std::nullopt,
+       "None / Blue"},
+      {"no payload: the shooting's own values",
+       true,
+       {{attributeKey(look), red}, {attributeKey(client), anna}},
+       {},
+       std::nullopt,
+       "Anna / Red"},
+      {"the shooting's stale value was dropped",
+       true,
+       {{attributeKey(look), UUID::random()}},
+       {},
+       std::nullopt,
+       "None / None"},
+      {"a catalog wins over the active group", true, {}, {}, group, "None / None"},
+      {"no catalog: the active group's name", false, {}, {payload("a", {})}, group, "Ceremony"},
+      {"no catalog: an active group not among the rows", false, {}, {}, UUID::random(), std::nullopt},
+      {"no catalog, no active group", false, {}, {}, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    LiveShootingSession session;
+    session.sessionID = UUID::random();
+    session.groups = {{group, "Ceremony", Date(), 0, {}}};
+    session.activeGroupID = c.activeGroup;
+    if (c.withCatalog) session.attributes = catalog;
+    session.activeCaptureAttributes = c.own;
+    const LiveShootingMacStatus status(session, c.devices);
+    EXPECT_EQ(status.activeCaptureCombinationSummary("None"), c.expected) << c.name;
+  }
 }
 
 }  // namespace

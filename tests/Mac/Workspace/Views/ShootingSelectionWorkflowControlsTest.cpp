@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Workspace/Views/ShootingAttributeDropdownField.hpp"
 #include "Mac/Workspace/Views/ShootingAttributeFilterBar.hpp"
 #include "Mac/Workspace/Views/ShootingCompactFieldChrome.hpp"
 #include "Mac/Workspace/Views/ShootingSelectionSwitch.hpp"
@@ -52,12 +53,14 @@ TEST_F(ShootingSelectionWorkflowControlsTest, SectionToggleBadgeAndAttributeFilt
   EXPECT_EQ(field->title().toStdString(), "Place & Time");
   EXPECT_FALSE(field->emphasized());
 
-  QAction* churchEntry = nullptr;
-  for (QAction* action : field->menu()->actions()) {
-    if (action->text() == "Church") churchEntry = action;
+  auto* dropdown = dynamic_cast<ShootingAttributeDropdownField*>(field);
+  ASSERT_NE(dropdown, nullptr);
+  std::string churchEntry;
+  for (const auto& option : dropdown->options()) {
+    if (option.title == "Church") churchEntry = option.id;
   }
-  ASSERT_NE(churchEntry, nullptr);
-  churchEntry->trigger();
+  ASSERT_FALSE(churchEntry.empty());
+  dropdown->choose(churchEntry);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(model().attributeBrowse.value().choices(place.attributeID),
             LiveShootingAttributeBrowseFilter::Choices{LiveShootingAttributeFilterChoice::value(church)});

@@ -1,0 +1,279 @@
+#include "Mac/LivePanel/Views/ShootingWhiteBalanceMenu.hpp"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Mac/Workspace/Views/ShootingCompactFieldChrome.hpp"
+
+namespace kelmora {
+
+namespace {
+
+constexpr int kListWidth = 280;
+
+QString qText(std::string_view key) {
+  return QString::fromStdString(L::text(key));
+}
+
+// The stored values are limited to their ranges before they are written as numbers.
+std::int64_t roundedKelvin(double kelvin) {
+  return std::llround(ShootingWhiteBalance::clampedTemperature(kelvin));
+}
+
+std::string signedTint(double tint) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%+.0f", ShootingWhiteBalance::clampedTint(tint));
+  return text;
+}
+
+class HideWatcher : public QObject {
+ public:
+  HideWatcher(QObject* parent, std::function<void()> onHide) : QObject(parent), onHide_(std::move(onHide)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide) onHide_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> onHide_;
+};
+
+}  // namespace
+
+std::string shootingWhiteBalanceSummary(const ShootingWhiteBalance& balance, bool fieldSummary) {
+  if (balance.isManual() && balance.temperatureKelvin && balance.tint) {
+    return L::format(fieldSummary ? "shooting.wb.field.manual" : "shooting.wb.header.manual",
+                     {roundedKelvin(*balance.temperatureKelvin), signedTint(*balance.tint)});
+  }
+  return L::text(fieldSummary ? "shooting.wb.asShot" : "shooting.wb.header.asShot");
+}
+
+ShootingWhiteBalanceMenu::ShootingWhiteBalanceMenu(
+    std::shared_ptr<ImageCaptureBackgroundShootingService> service,
+    std::shared_ptr<ShootingWorkspaceEdits> edits, bool fieldSummary, QWidget* parent)
+    : QWidget(parent), service_(std::move(service)), edits_(std::move(edits)), fieldSummary_(fieldSummary) {
+  setObjectName("whiteBalanceMenu");
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  if (fieldSummary_) {
+    label_ = new ShootingCompactFieldChrome(qText("shooting.wb.section"), {}, false, true, this);
+  } else {
+    auto* plain = new QToolButton(this);
+    plain->setAutoRaise(true);
+    QFont callout = plain->font();
+    callout.setWeight(QFont::Medium);
+    plain->setFont(callout);
+    label_ = plain;
+  }
+  label_->setObjectName("whiteBalanceMenuLabel");
+  row->addWidget(label_);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  connect(label_, &QAbstractButton::clicked, this, [this] { setOpen(!open_); });
+
+  list_ = new QFrame(this, Qt::Popup);
+  list_->setObjectName("whiteBalanceMenuList");
+  list_->setFrameShape(QFrame::StyledPanel);
+  list_->setAttribute(Qt::WA_NoMouseReplay);
+  list_->setFixedWidth(kListWidth);
+  auto* stack = new QVBoxLayout(list_);
+  stack->setContentsMargins(12, 12, 12, 12);
+  stack->setSpacing(8);
+  auto* title = new QLabel(qText("shooting.wb.section"), list_);
+  QFont headline = title->font();
+  headline.setWeight(QFont::DemiBold);
+  title->setFont(headline);
+  stack->addWidget(title);
+  mode_ = new QComboBox(list_);
+  mode_->addItem(qText("shooting.wb.asShot"));
+  mode_->addItem(qText("shooting.wb.manual"));
+  stack->addWidget(mode_);
+  auto addValueRow = [&](std::string_view key, QSpinBox* box) {
+    auto* line = new QHBoxLayout;
+    line->addWidget(new QLabel(qText(key), list_), 1);
+    line->addWidget(box);
+    stack->addLayout(line);
+  };
+  temperature_ = new QSpinBox(list_);
+  temperature_->setRange(static_cast<int>(ShootingWhiteBalance::minTemperature),
+                         static_cast<int>(ShootingWhiteBalance::maxTemperature));
+  temperature_->setSingleStep(50);
+  temperature_->setSuffix(QStringLiteral(" K"));
+  temperature_->setKeyboardTracking(false);
+  addValueRow("shooting.wb.temperature", temperature_);
+  tint_ = new QSpinBox(list_);
+  tint_->setRange(static_cast<int>(ShootingWhiteBalance::minTint),
+                  static_cast<int>(ShootingWhiteBalance::maxTint));
+  tint_->setKeyboardTracking(false);
+  addValueRow("shooting.wb.tint", tint_);
+  detail_ = new QLabel(list_);
+  detail_->setTextFormat(Qt::PlainText);
+  detail_->setWordWrap(true);
+  stack->addWidget(detail_);
+  reset_ = new QPushButton(qText("shooting.wb.reset"), list_);
+  stack->addWidget(reset_, 0, Qt::AlignLeft);
+  applyAll_ = new QPushButton(qText("shooting.wb.applyAll"), list_);
+  applyAll_->setObjectName("whiteBalanceApplyAll");
+  stack->addWidget(applyAll_, 0, Qt::AlignLeft);
+  list_->installEventFilter(new HideWatcher(this, [this] { listHidden(); }));
+
+  connect(mode_, &QComboBox::activated, this, [this](int index) {
+    if (index == 1) {
+      if (edits_)
+        edits_->previewShootingWhiteBalance(edits_->manualWhiteBalanceSeed(shootingBalance()), true);
+    } else if (edits_) {
+      edits_->previewShootingWhiteBalance(std::nullopt, true);
+    }
+  });
+  connect(reset_, &QPushButton::clicked, this, [this] {
+    if (edits_) edits_->previewShootingWhiteBalance(std::nullopt, true);
+  });
+  connect(temperature_, &QSpinBox::valueChanged, this, [this] { previewManual(); });
+  connect(tint_, &QSpinBox::valueChanged, this, [this] { previewManual(); });
+  connect(applyAll_, &QPushButton::clicked, this, [this] { applyToAll(); });
+
+  auto again = [this](const auto&) { refresh(); };
+  if (service_) {
+    subscriptions_.push_back(service_->reviewingLiveSessionID.subscribe(again, {.skipFirst = true}));
+  }
+  if (edits_) {
+    subscriptions_.push_back(edits_->whiteBalanceRevision.subscribe(again, {.skipFirst = true}));
+    subscriptions_.push_back(edits_->shootingPreviewActive.subscribe(again, {.skipFirst = true}));
+    subscriptions_.push_back(edits_->shootingPreviewBalance.subscribe(again, {.skipFirst = true}));
+  }
+  refresh();
+}
+
+ShootingWhiteBalanceMenu::~ShootingWhiteBalanceMenu() = default;
+
+ShootingWhiteBalance ShootingWhiteBalanceMenu::shootingBalance() const {
+  if (!service_) return ShootingWhiteBalance::asShot();
+  const auto& reviewing = *service_->reviewingLiveSessionID;
+  if (!reviewing) return ShootingWhiteBalance::asShot();
+  const auto shooting = service_->store().session(*reviewing);
+  if (!shooting) return ShootingWhiteBalance::asShot();
+  return shooting->whiteBalance.value_or(ShootingWhiteBalance::asShot());
+}
+
+ShootingWhiteBalance ShootingWhiteBalanceMenu::popoverBalance() const {
+  if (edits_ && *edits_->shootingPreviewActive) {
+    return edits_->shootingPreviewBalance->value_or(ShootingWhiteBalance::asShot());
+  }
+  return shootingBalance();
+}
+
+std::string ShootingWhiteBalanceMenu::summary() const {
+  return shootingWhiteBalanceSummary(shootingBalance(), fieldSummary_);
+}
+
+std::optional<std::string> ShootingWhiteBalanceMenu::lastManualDetail() const {
+  if (!service_ || !*service_->reviewingLiveSessionID) return std::nullopt;
+  const auto shooting = service_->store().session(**service_->reviewingLiveSessionID);
+  if (!shooting || !shooting->lastManualTemperatureKelvin || !shooting->lastManualTint) return std::nullopt;
+  return L::format("shooting.wb.lastManual", {roundedKelvin(*shooting->lastManualTemperatureKelvin),
+                                              signedTint(*shooting->lastManualTint)});
+}
+
+void ShootingWhiteBalanceMenu::refresh() {
+  const QString text = QString::fromStdString(summary());
+  if (auto* field = dynamic_cast<ShootingCompactFieldChrome*>(label_)) {
+    field->setContent(qText("shooting.wb.section"), text, false, true);
+  } else {
+    label_->setText(text);
+  }
+  label_->setAccessibleName(qText("shooting.wb.section") + QStringLiteral(": ") + text);
+  updateGeometry();
+  if (open_) refreshEditor();
+}
+
+void ShootingWhiteBalanceMenu::refreshEditor() {
+  refreshingEditor_ = true;
+  const ShootingWhiteBalance shown = popoverBalance().normalized();
+  mode_->setCurrentIndex(shown.isManual() ? 1 : 0);
+  const ShootingWhiteBalance values =
+      shown.isManual() ? shown
+                       : (edits_ ? edits_->manualWhiteBalanceSeed(shootingBalance()).normalized()
+                                 : ShootingWhiteBalance::manualDefault());
+  temperature_->setValue(static_cast<int>(roundedKelvin(*values.temperatureKelvin)));
+  tint_->setValue(static_cast<int>(std::lround(*values.tint)));
+  temperature_->setEnabled(shown.isManual());
+  tint_->setEnabled(shown.isManual());
+  const auto detail = lastManualDetail();
+  detail_->setVisible(detail.has_value());
+  detail_->setText(QString::fromStdString(detail.value_or(std::string{})));
+  refreshingEditor_ = false;
+}
+
+void ShootingWhiteBalanceMenu::previewManual() {
+  if (refreshingEditor_ || !edits_ || mode_->currentIndex() != 1) return;
+  edits_->previewShootingWhiteBalance(ShootingWhiteBalance::manual(temperature_->value(), tint_->value()),
+                                      true);
+}
+
+void ShootingWhiteBalanceMenu::setOpen(bool open) {
+  if (open == open_) return;
+  if (open) {
+    open_ = true;
+    refreshEditor();
+    list_->adjustSize();
+    list_->move(label_->mapToGlobal(QPoint(0, label_->height())));
+    list_->show();
+  } else {
+    list_->hide();
+  }
+}
+
+void ShootingWhiteBalanceMenu::listHidden() {
+  if (!open_) return;
+  open_ = false;
+  if (!confirmApplyAll_ && edits_) edits_->discardShootingWhiteBalancePreview();
+}
+
+void ShootingWhiteBalanceMenu::applyToAll() {
+  const auto& reviewing = service_ ? *service_->reviewingLiveSessionID : std::optional<UUID>{};
+  if (!reviewing || service_->store().individualWhiteBalanceCount(*reviewing) <= 0) {
+    if (edits_) edits_->applyShootingWhiteBalanceToAllPhotos();
+    return;
+  }
+  confirmApplyAll_ = true;
+  confirmation_ = new QMessageBox(QMessageBox::Warning, qText("shooting.wb.applyAll.title"),
+                                  qText("shooting.wb.applyAll.message"), QMessageBox::NoButton, window());
+  confirmation_->setObjectName("whiteBalanceApplyAllConfirmation");
+  confirmation_->setTextFormat(Qt::PlainText);
+  confirmation_->setAttribute(Qt::WA_DeleteOnClose);
+  confirmation_->addButton(qText("common.cancel"), QMessageBox::RejectRole);
+  QPushButton* confirm =
+      confirmation_->addButton(qText("shooting.wb.applyAll.confirm"), QMessageBox::AcceptRole);
+  connect(confirmation_, &QMessageBox::finished, this, [this, confirm] {
+    const bool confirmed = confirmation_ != nullptr && confirmation_->clickedButton() == confirm;
+    confirmation_ = nullptr;
+    confirmationClosed(confirmed);
+  });
+  confirmation_->open();
+}
+
+void ShootingWhiteBalanceMenu::confirmationClosed(bool confirmed) {
+  confirmApplyAll_ = false;
+  if (!edits_) return;
+  if (confirmed) {
+    edits_->applyShootingWhiteBalanceToAllPhotos();
+  } else if (!open_) {
+    edits_->discardShootingWhiteBalancePreview();
+  }
+}
+
+}  // namespace kelmora

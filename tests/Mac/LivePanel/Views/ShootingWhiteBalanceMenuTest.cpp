@@ -1,0 +1,161 @@
+// Guards the white-balance field and its progress strip against summaries rounded the wrong way or with
+// the wrong texts, a preview that outlives its closed window or is stored before "apply to all", an
+// apply that asks when nothing would be overwritten, and a progress strip shown without a count.
+#include "Mac/LivePanel/Views/ShootingWhiteBalanceMenu.hpp"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/LivePanel/Views/ShootingWhiteBalanceProgressBar.hpp"
+#include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/Shell/MacReceiverShellAdapter.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
+
+namespace kelmora {
+namespace {
+
+using WB = ShootingWhiteBalance;
+
+TEST(ShootingWhiteBalanceMenu, Summaries) {
+  const struct Case {
+    WB balance;
+    bool field;
+    std::string expected;
+  } cases[] = {
+      {{WB::Mode::manual, 5500.5, 0.0},
+       true,
+       L::format("shooting.wb.field.manual", {std::int64_t{5501}, "+0"})},
+      {{WB::Mode::manual, 5499.4, -3.6},
+       true,
+       L::format("shooting.wb.field.manual", {std::int64_t{5499}, "-4"})},
+      {{WB::Mode::manual, 6000.0, 2.5},
+       false,
+       L::format("shooting.wb.header.manual", {std::int64_t{6000}, "+2"})},
+      {{WB::Mode::manual, 6000.0, -0.4},
+       true,
+       L::format("shooting.wb.field.manual", {std::int64_t{6000}, "-0"})},
+      {{WB::Mode::manual, 6000.0, std::nullopt}, true, L::text("shooting.wb.asShot")},
+      {WB::asShot(), true, L::text("shooting.wb.asShot")},
+      {WB::asShot(), false, L::text("shooting.wb.header.asShot")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shootingWhiteBalanceSummary(c.balance, c.field), c.expected);
+  }
+  EXPECT_NE(L::text("shooting.wb.header.asShot"), L::text("shooting.wb.asShot"));
+}
+
+TEST(ShootingWhiteBalanceProgressBar, ShowsTheCountWhileARunIsShownElseTheNotice) {
+  auto edits = ShootingWorkspaceEdits::make({});
+  QWidget host;
+  auto* bar = new ShootingWhiteBalanceProgressBar(edits, &host);
+  host.show();
+  const struct Case {
+    const char* name;
+    bool shown;
+    std::optional<ShootingWhiteBalanceProgress> progress;
+    std::optional<std::string> notice;
+    bool showsProgress;
+    bool showsNotice;
+  } cases[] = {
+      {"nothing", false, std::nullopt, std::nullopt, false, false},
+      {"shown without a run", true, std::nullopt, std::nullopt, false, false},
+      {"a run of no photos", true, ShootingWhiteBalanceProgress{1, 0, 0, 0, 0}, "Skipped", false, true},
+      {"a run not shown", false, ShootingWhiteBalanceProgress{1, 3, 12, 0, 0}, "Skipped", false, true},
+      {"a run", true, ShootingWhiteBalanceProgress{1, 3, 12, 0, 0}, "Skipped", true, false},
+  };
+  for (const Case& c : cases) {
+    edits->whiteBalanceProgressShown = c.shown;
+    edits->whiteBalanceProgress = c.progress;
+    edits->whiteBalanceProgressNotice = c.notice;
+    EXPECT_EQ(bar->indicator()->isVisible(), c.showsProgress) << c.name;
+    EXPECT_EQ(bar->noticeLabel()->isVisible(), c.showsNotice) << c.name;
+    EXPECT_EQ(bar->isVisible(), c.showsProgress || c.showsNotice) << c.name;
+    if (c.showsNotice) {
+      EXPECT_EQ(bar->noticeLabel()->text().toStdString(), "Skipped") << c.name;
+    }
+  }
+  EXPECT_EQ(bar->indicator()->value(), bar->indicator()->maximum() / 4);
+  EXPECT_EQ(bar->countLabel()->text().toStdString(),
+            L::format("shooting.wb.progress.count", {std::int64_t{3}, std::int64_t{12}}));
+}
+
+// The menu over the real workspace model and store, with a shooting under review.
+struct MenuFixture {
+  test::XdgSandbox sandbox;
+  std::unique_ptr<MacReceiverShellAdapter> adapter;
+  UUID shootingID;
+  std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+  ShootingWhiteBalanceMenu* menu = nullptr;
+
+  MenuFixture() {
+    MacReceiverService::Options options;
+    options.listenHost = "127.0.0.1";
+    options.advertise = false;
+    adapter = std::make_unique<MacReceiverShellAdapter>(std::move(options));
+    MainQueue::runUntilIdle();
+    shootingID = adapter->live().coordinator().createDormantSession("Wedding", Date::now())->sessionID;
+    EXPECT_TRUE(adapter->openLiveShootingHistory(shootingID));
+    MainQueue::runUntilIdle();
+    auto* workspace = adapter->workspaceAssembly();
+    menu = new ShootingWhiteBalanceMenu(workspace->model(), workspace->edits(), true, host.get());
+    host->show();
+  }
+  ~MenuFixture() {
+    host.reset();
+    adapter.reset();
+    MainQueue::runUntilIdle();
+  }
+  ShootingWorkspaceEdits& edits() { return *adapter->workspaceAssembly()->edits(); }
+  std::optional<WB> stored() { return adapter->live().store().session(shootingID)->whiteBalance; }
+};
+
+TEST(ShootingWhiteBalanceMenu, APreviewLivesInTheOpenWindowAndIsStoredOnlyByApplyToAll) {
+  MenuFixture f;
+  ShootingWhiteBalanceMenu& menu = *f.menu;
+  EXPECT_EQ(menu.summary(), L::text("shooting.wb.asShot"));
+  QTest::mouseClick(menu.label(), Qt::LeftButton);
+  ASSERT_TRUE(menu.isOpen());
+  menu.modeBox()->setCurrentIndex(1);
+  Q_EMIT menu.modeBox()->activated(1);
+  EXPECT_TRUE(*f.edits().shootingPreviewActive);
+  ASSERT_TRUE(f.edits().shootingPreviewBalance->has_value());
+  EXPECT_TRUE((*f.edits().shootingPreviewBalance)->isManual());
+  menu.temperatureBox()->setValue(6000);
+  EXPECT_EQ((*f.edits().shootingPreviewBalance)->temperatureKelvin, 6000.0);
+  EXPECT_EQ(menu.summary(), L::text("shooting.wb.asShot")) << "the label tells the stored balance";
+  EXPECT_FALSE(f.stored()) << "a preview is not stored";
+
+  // Closing the window throws the preview away.
+  menu.setOpen(false);
+  EXPECT_FALSE(*f.edits().shootingPreviewActive);
+  EXPECT_FALSE(f.stored());
+
+  // Apply to all without photo overrides stores it at once, without asking.
+  menu.setOpen(true);
+  menu.modeBox()->setCurrentIndex(1);
+  Q_EMIT menu.modeBox()->activated(1);
+  menu.temperatureBox()->setValue(4800);
+  menu.applyAllButton()->click();
+  EXPECT_EQ(menu.confirmation(), nullptr);
+  ASSERT_TRUE(test::settle([&] { return f.stored().has_value(); }));
+  EXPECT_EQ(f.stored()->temperatureKelvin, 4800.0);
+  EXPECT_FALSE(*f.edits().shootingPreviewActive);
+  EXPECT_EQ(menu.summary(), L::format("shooting.wb.field.manual", {std::int64_t{4800}, "+0"}));
+  EXPECT_TRUE(menu.isOpen()) << "the window stays open after applying";
+}
+
+}  // namespace
+}  // namespace kelmora
