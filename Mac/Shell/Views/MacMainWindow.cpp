@@ -23,6 +23,8 @@
 #include <utility>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/LiveShooting/ReceiverLiveSide.hpp"
+#include "Mac/Presets/Views/ShootingCreateSheet.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/PairingSheet.hpp"
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
@@ -718,7 +720,12 @@ void MacMainWindow::refreshSheets() {
   };
   syncSheet(
       "newLiveSheet", *m.showNewLive,
-      [&] { return placeholderSheet(this, text("mac.shell.sheet.newShooting"), {toQString(m.newLiveName)}); },
+      [&]() -> QDialog* {
+        if (ReceiverLiveSide* live = m.receiver().liveSide()) {
+          return new ShootingCreateSheet(*live, live->presets(), m.newLiveName, m.newLiveDate, true, this);
+        }
+        return placeholderSheet(this, text("mac.shell.sheet.newShooting"), {toQString(m.newLiveName)});
+      },
       closer(m.showNewLive));
   syncSheet(
       "presetsSheet", *m.showShootingPresets,
