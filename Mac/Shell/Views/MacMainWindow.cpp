@@ -25,6 +25,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
 #include "Mac/Presets/Views/ShootingCreateSheet.hpp"
+#include "Mac/Presets/Views/ShootingPresetsMacView.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/PairingSheet.hpp"
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
@@ -729,7 +730,12 @@ void MacMainWindow::refreshSheets() {
       closer(m.showNewLive));
   syncSheet(
       "presetsSheet", *m.showShootingPresets,
-      [&] { return placeholderSheet(this, text("mac.shell.sheet.presets"), {}); },
+      [&]() -> QDialog* {
+        if (ReceiverLiveSide* live = m.receiver().liveSide()) {
+          return new ShootingPresetsMacView(*live, live->presets(), this);
+        }
+        return placeholderSheet(this, text("mac.shell.sheet.presets"), {});
+      },
       closer(m.showShootingPresets));
   syncSheet(
       "destinationSheet", *m.showShootingDestination,
