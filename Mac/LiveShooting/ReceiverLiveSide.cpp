@@ -81,6 +81,7 @@ void ReceiverLiveSide::build(Environment environment) {
   };
 
   ShootingPresetStore& presets = environment.presets ? *environment.presets : ShootingPresetStore::shared();
+  presets_ = &presets;
   groupActions_ = std::make_unique<ReceiverLiveGroupActions>(store_, *coordinator_, *status_, presets,
                                                              environment.workspace);
 

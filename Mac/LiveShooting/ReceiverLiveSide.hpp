@@ -100,6 +100,8 @@ class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from
   ReceiverLiveGroupActions& groupActions() { return *groupActions_; }
   ReceiverShootingActions& shootingActions() { return *shootingActions_; }
   ShootingReviewSync& reviewSync() { return *reviewSync_; }
+  // The preset store the preset actions use (the environment's, else the shared one).
+  ShootingPresetStore& presets() { return *presets_; }
   // Nothing when the mount table could not be watched (the store then retries on its timer only).
   MountWatcher* mountWatcher() { return mounts_.get(); }
 
@@ -124,6 +126,7 @@ class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from
   std::shared_ptr<ReceiverLiveStatus> status_;
   std::unique_ptr<ReceiverLiveGroupActions> groupActions_;
   std::shared_ptr<ReceiverShootingActions> shootingActions_;
+  ShootingPresetStore* presets_ = nullptr;
   std::function<void()> presentShootingWorkspace_;
   std::unique_ptr<MountWatcher> mounts_;
   std::unique_ptr<ShootingReviewSync> reviewSync_;

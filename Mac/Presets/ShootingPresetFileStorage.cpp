@@ -12,17 +12,18 @@ std::filesystem::path ShootingPresetFileStorage::defaultLocation() {
 ShootingPresetLoad ShootingPresetFileStorage::load(const std::filesystem::path& file) {
   ShootingPresetLoad result;
   auto text = FileSystem::readTextFile(file, 64 << 20);
-  if (!text) {
-    if (text.error() != FileSystemError::notFound) {
-      if (auto aside = FileSystem::keepAside(file)) result.keptAside = *aside;
+  if (!text && text.error() == FileSystemError::notFound) return result;
+  if (text) {
+    auto decoded = decodePresetStoreFile(*text);
+    if (decoded) {
+      result.presets = std::move(decoded->presets);
+      return result;
     }
-    return result;
   }
-  auto decoded = decodePresetStoreFile(*text);
-  if (decoded) {
-    result.presets = std::move(decoded->presets);
-  } else if (auto aside = FileSystem::keepAside(file)) {
+  if (auto aside = FileSystem::keepAside(file)) {
     result.keptAside = *aside;
+  } else {
+    result.unreadableInPlace = true;
   }
   return result;
 }

@@ -1,11 +1,11 @@
 #include "Mac/Presets/ShootingPresetStore.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cstdlib>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Presets/ShootingPresetFileStorage.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Presets/ShootingPresetEngine.hpp"
 #include "Shared/Text/TextCollator.hpp"
 #include "Shared/Text/UnicodeText.hpp"
@@ -36,7 +36,9 @@ ShootingPresetStore& ShootingPresetStore::shared() {
 }
 
 ShootingPresetStore::CopyName ShootingPresetStore::defaultCopyName() {
-  return [](std::string_view name) { return fmt::format("{} Copy", name); };
+  return [](std::string_view name) {
+    return L::format("shooting.presets.copyName", {CatalogArgument(std::string(name))});
+  };
 }
 
 ShootingPresetStore::ShootingPresetStore(std::optional<std::filesystem::path> file, CopyName copyName,
@@ -65,7 +67,9 @@ void ShootingPresetStore::sortByName(std::vector<ShootingPreset>& list) const {
 void ShootingPresetStore::reload() {
   waitForWrites();
   auto loaded = ShootingPresetFileStorage::load(file_);
-  keptAside_ = loaded.keptAside;
+  // A reload that finds nothing to move keeps an earlier notice: the user has not seen it yet.
+  if (loaded.keptAside) keptAside_.set(loaded.keptAside);
+  unreadableInPlace_ = loaded.unreadableInPlace;
   sortByName(loaded.presets);
   presets_.set(std::move(loaded.presets));
 }
@@ -77,9 +81,24 @@ std::optional<ShootingPreset> ShootingPresetStore::preset(const UUID& presetID) 
   return std::nullopt;
 }
 
+void ShootingPresetStore::acknowledgeKeptAside() {
+  if (keptAside_.value()) keptAside_.set(std::nullopt);
+}
+
 void ShootingPresetStore::persist(std::vector<ShootingPreset> list) {
   sortByName(list);
   presets_.set(std::move(list));
+  if (unreadableInPlace_) {
+    // The presets the user had are still in that file: move it before anything is written over it.
+    waitForWrites();
+    auto aside = FileSystem::keepAside(file_);
+    if (aside) {
+      keptAside_.set(*aside);
+    } else if (aside.error() != FileSystemError::notFound) {
+      return;
+    }
+    unreadableInPlace_ = false;
+  }
   queue_.async([file = file_, snapshot = presets_.value()] {
     // Failures are not reported: the list keeps the change and the file its last complete content.
     (void)ShootingPresetFileStorage::save(file, snapshot);

@@ -21,8 +21,9 @@ class TextCollator;
 // on `reload`, published sorted by name, and written whole after every change. Main queue only; the
 // writes run in order on the store's own serial queue, each with its own snapshot of the list, so the
 // file always ends with the latest list. No operation reports an error: a failed write keeps the
-// change in the list and the previous file, and the next save writes everything. An undecodable file
-// is kept aside (never overwritten) and reads as no presets.
+// change in the list and the previous file, and the next save writes everything. An unreadable file
+// is kept aside (never overwritten) and reads as no presets; `keptAside` says where it went until the
+// user has been told. While such a file could not be moved it stays in place and no save replaces it.
 class ShootingPresetStore : public ObservableObject {
  public:
   // The name of a copy made without one, from the source's name (the "shooting.presets.copyName" text).
@@ -41,8 +42,10 @@ class ShootingPresetStore : public ObservableObject {
 
   const Published<std::vector<ShootingPreset>>& presets() const { return presets_; }
   const std::filesystem::path& fileURL() const { return file_; }
-  // Where the last reload moved an undecodable file, for a notice to the user.
-  const std::optional<std::filesystem::path>& keptAside() const { return keptAside_; }
+  // Where a reload moved an unreadable presets file, kept (also across later reloads) until
+  // `acknowledgeKeptAside`, so the notice reaches the user whichever view reloads first.
+  const Published<std::optional<std::filesystem::path>>& keptAside() const { return keptAside_; }
+  void acknowledgeKeptAside();
 
   // Waits for pending writes, then reads the file again and publishes its presets.
   void reload();
@@ -71,7 +74,10 @@ class ShootingPresetStore : public ObservableObject {
   CopyName copyName_;
   std::unique_ptr<TextCollator> collator_;
   DispatchQueue queue_;
-  std::optional<std::filesystem::path> keptAside_;
+  // The file could not be read and could not be moved aside: saves publish but write nothing until a
+  // later attempt moves it.
+  bool unreadableInPlace_ = false;
+  Published<std::optional<std::filesystem::path>> keptAside_{*this};
   Published<std::vector<ShootingPreset>> presets_{*this};
 };
 

@@ -27,6 +27,8 @@
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
 #include "Mac/Overview/Views/ShootingsOverview.hpp"
+#include "Mac/Presets/Views/ShootingCreateSheet.hpp"
+#include "Mac/Presets/Views/ShootingPresetsMacView.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/PairingSheet.hpp"
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
@@ -766,11 +768,21 @@ void MacMainWindow::refreshSheets() {
   };
   syncSheet(
       "newLiveSheet", *m.showNewLive,
-      [&] { return placeholderSheet(this, text("mac.shell.sheet.newShooting"), {toQString(m.newLiveName)}); },
+      [&]() -> QDialog* {
+        if (ReceiverLiveSide* live = m.receiver().liveSide()) {
+          return new ShootingCreateSheet(*live, live->presets(), m.newLiveName, m.newLiveDate, true, this);
+        }
+        return placeholderSheet(this, text("mac.shell.sheet.newShooting"), {toQString(m.newLiveName)});
+      },
       closer(m.showNewLive));
   syncSheet(
       "presetsSheet", *m.showShootingPresets,
-      [&] { return placeholderSheet(this, text("mac.shell.sheet.presets"), {}); },
+      [&]() -> QDialog* {
+        if (ReceiverLiveSide* live = m.receiver().liveSide()) {
+          return new ShootingPresetsMacView(*live, live->presets(), this);
+        }
+        return placeholderSheet(this, text("mac.shell.sheet.presets"), {});
+      },
       closer(m.showShootingPresets));
   syncSheet(
       "destinationSheet", *m.showShootingDestination,

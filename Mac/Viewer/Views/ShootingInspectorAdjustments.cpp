@@ -10,7 +10,7 @@
 #include "Mac/Viewer/Views/ShootingFileInfo.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorDisclosure.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
-#include "Mac/Viewer/Views/ShootingWhiteBalanceSection.hpp"
+#include "Mac/Viewer/Views/ShootingPhotoWhiteBalanceSection.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
@@ -38,7 +38,7 @@ ShootingInspectorAdjustments::ShootingInspectorAdjustments(ShootingInspectorStat
   unavailable_ = new QLabel(ltext("shooting.versions.edits.unavailable"), this);
   unavailable_->setWordWrap(true);
   layout->addWidget(unavailable_);
-  whiteBalance_ = new ShootingWhiteBalanceSection(state_, nullptr);
+  whiteBalance_ = new ShootingPhotoWhiteBalanceSection(state_, nullptr);
   ShootingInspectorDisclosure::Fields fields;
   fields.isExpanded = [this] { return state_.sections.whiteBalance; };
   fields.setExpanded = [this](bool open) { state_.sections.whiteBalance = open; };

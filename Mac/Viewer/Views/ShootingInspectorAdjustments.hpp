@@ -9,7 +9,7 @@ namespace kelmora {
 class ShootingDepthSection;
 class ShootingFileInfoPanel;
 class ShootingInspectorDisclosure;
-class ShootingWhiteBalanceSection;
+class ShootingPhotoWhiteBalanceSection;
 struct ShootingInspectorState;
 
 // The adjustments page: the unavailable note while a stored version is shown, the white-balance panel
@@ -22,7 +22,7 @@ class ShootingInspectorAdjustments : public QWidget {
   void refresh();
 
   ShootingInspectorDisclosure* whiteBalancePanel() const { return whiteBalancePanel_; }
-  ShootingWhiteBalanceSection* whiteBalance() const { return whiteBalance_; }
+  ShootingPhotoWhiteBalanceSection* whiteBalance() const { return whiteBalance_; }
   ShootingDepthSection* depth() const { return depth_; }
   QLabel* unavailableNote() const { return unavailable_; }
 
@@ -30,7 +30,7 @@ class ShootingInspectorAdjustments : public QWidget {
   ShootingInspectorState& state_;
   QLabel* unavailable_ = nullptr;
   ShootingInspectorDisclosure* whiteBalancePanel_ = nullptr;
-  ShootingWhiteBalanceSection* whiteBalance_ = nullptr;
+  ShootingPhotoWhiteBalanceSection* whiteBalance_ = nullptr;
   ShootingDepthSection* depth_ = nullptr;
   ShootingFileInfoPanel* info_ = nullptr;
 };

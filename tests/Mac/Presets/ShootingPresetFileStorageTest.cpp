@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {
@@ -33,6 +35,25 @@ TEST(ShootingPresetFileStorage, RoundTripAndKeepAside) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}),
             R"({"version":1,"presets":[{"name":"broken"}]})");
   EXPECT_FALSE(std::filesystem::exists(path));
+
+  // A file that cannot be read at all is kept aside too; when even that fails it stays, flagged.
+  ASSERT_TRUE(ShootingPresetFileStorage::save(path, {preset}));
+  {
+    test::ScopedFileFault unreadable({FileOperation::read, EIO, "presets.json"});
+    const auto failed = ShootingPresetFileStorage::load(path);
+    EXPECT_TRUE(failed.presets.empty());
+    EXPECT_TRUE(failed.keptAside);
+    EXPECT_FALSE(failed.unreadableInPlace);
+  }
+  ASSERT_TRUE(ShootingPresetFileStorage::save(path, {preset}));
+  {
+    test::ScopedFileFault unreadable({FileOperation::read, EIO, "presets.json"});
+    test::ScopedFileFault unmovable({FileOperation::rename, EIO, "presets.json"});
+    const auto stuck = ShootingPresetFileStorage::load(path);
+    EXPECT_FALSE(stuck.keptAside);
+    EXPECT_TRUE(stuck.unreadableInPlace);
+  }
+  EXPECT_EQ(ShootingPresetFileStorage::load(path).presets, std::vector<ShootingPreset>{preset});
 }
 
 }  // namespace

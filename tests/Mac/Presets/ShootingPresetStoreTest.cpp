@@ -1,6 +1,7 @@
 // Guards the preset store: a list out of name order or reordered among equal names, a reload that
 // shows the file from before the last save, an edit that renews identifiers it must keep (or keeps a
-// legacy-group role), and an unreadable presets.json overwritten by the next save.
+// legacy-group role), an unreadable presets.json overwritten by the next save (also when it cannot be
+// moved aside), and a kept-aside notice lost to the next reload before the user saw it.
 #include "Mac/Presets/ShootingPresetStore.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "Mac/Presets/ShootingPresetFileStorage.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {
@@ -135,12 +137,61 @@ TEST_F(PresetStoreTest, UnreadableFileIsKeptAsideAndNeverOverwritten) {
   std::ofstream(file) << broken;
   auto store = open();
   EXPECT_TRUE(store->presets()->empty());
-  ASSERT_TRUE(store->keptAside());
+  ASSERT_TRUE(store->keptAside().value());
+  const fs::path asidePath = *store->keptAside().value();
+  store->reload();  // the manager reloads on appear: the notice must still be there
+  ASSERT_EQ(store->keptAside().value(), asidePath);
   (void)store->create("New", std::nullopt);
   store->waitForWrites();
-  std::ifstream aside(*store->keptAside());
+  std::ifstream aside(asidePath);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), broken);
   EXPECT_EQ(names(*open()), (std::vector<std::string>{"New"}));
+  store->acknowledgeKeptAside();
+  EXPECT_FALSE(store->keptAside().value());
+}
+
+TEST_F(PresetStoreTest, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+  fs::create_directories(file.parent_path());
+  const std::string broken = R"({"version":1,"presets":[{"presetID":"not a uuid"}]})";
+  std::ofstream(file) << broken;
+  std::unique_ptr<ShootingPresetStore> store;
+  {
+    test::ScopedFileFault noRename({FileOperation::rename, EIO, "presets.json"});
+    test::ScopedFileFault noLink({FileOperation::link, EIO, "presets.json"});
+    store = open();
+    EXPECT_FALSE(store->keptAside().value());
+    (void)store->create("New", std::nullopt);
+    store->waitForWrites();
+    EXPECT_EQ(names(*store), (std::vector<std::string>{"New"})) << "the change is kept in the list";
+    EXPECT_EQ(FileSystem::readTextFile(file).value(), broken);
+  }
+  // Once the file can be moved, the next save moves it first and then writes everything.
+  (void)store->create("Second", std::nullopt);
+  store->waitForWrites();
+  ASSERT_TRUE(store->keptAside().value());
+  EXPECT_EQ(FileSystem::readTextFile(*store->keptAside().value()).value(), broken);
+  EXPECT_EQ(names(*open()), (std::vector<std::string>{"New", "Second"}));
+}
+
+TEST_F(PresetStoreTest, AFailedWriteKeepsTheChangeInTheListAndTheOldFile) {
+  auto store = open();
+  (void)store->create("Kept", std::nullopt);
+  store->waitForWrites();
+  const auto before = FileSystem::readTextFile(file).value();
+  {
+    test::ScopedFileFault full({FileOperation::write, ENOSPC, "presets.json"});
+    (void)store->create("Pending", std::nullopt);
+    store->waitForWrites();
+  }
+  EXPECT_EQ(names(*store), (std::vector<std::string>{"Kept", "Pending"}));
+  EXPECT_EQ(FileSystem::readTextFile(file).value(), before);
+  (void)store->create("Later", std::nullopt);
+  store->waitForWrites();
+  EXPECT_EQ(names(*open()), (std::vector<std::string>{"Kept", "Later", "Pending"}));
+}
+
+TEST(PresetStoreCopyName, TheDefaultCopyNameIsTheCatalogText) {
+  EXPECT_EQ(ShootingPresetStore::defaultCopyName()("Studio"), "Studio Copy");
 }
 
 }  // namespace

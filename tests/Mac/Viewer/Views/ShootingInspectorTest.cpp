@@ -24,7 +24,7 @@
 #include "Mac/Viewer/Views/ShootingInspectorAdjustments.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorDisclosure.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
-#include "Mac/Viewer/Views/ShootingWhiteBalanceSection.hpp"
+#include "Mac/Viewer/Views/ShootingPhotoWhiteBalanceSection.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "tests/Mac/Viewer/Views/ShootingInspectorHarness.hpp"
 

@@ -45,9 +45,9 @@ struct ShootingPhotoWhiteBalance {
 // The photo's own white-balance controls: the follow-the-shooting checkbox, then for a RAW file the
 // mode and the temperature and tint sliders, for a rendered file the two shift sliders. Every write
 // goes through the workspace's edits component (draft while a slider is dragged).
-class ShootingWhiteBalanceSection : public QWidget {
+class ShootingPhotoWhiteBalanceSection : public QWidget {
  public:
-  ShootingWhiteBalanceSection(ShootingInspectorState& state, QWidget* parent);
+  ShootingPhotoWhiteBalanceSection(ShootingInspectorState& state, QWidget* parent);
   void refresh();
 
   QCheckBox* inheritCheckBox() const { return inherit_; }

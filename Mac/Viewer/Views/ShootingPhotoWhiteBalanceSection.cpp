@@ -1,4 +1,4 @@
-#include "Mac/Viewer/Views/ShootingWhiteBalanceSection.hpp"
+#include "Mac/Viewer/Views/ShootingPhotoWhiteBalanceSection.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -146,7 +146,8 @@ std::string ShootingPhotoWhiteBalance::summary() const {
   return {};
 }
 
-ShootingWhiteBalanceSection::ShootingWhiteBalanceSection(ShootingInspectorState& state, QWidget* parent)
+ShootingPhotoWhiteBalanceSection::ShootingPhotoWhiteBalanceSection(ShootingInspectorState& state,
+                                                                   QWidget* parent)
     : QWidget(parent), state_(state) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -190,7 +191,7 @@ ShootingWhiteBalanceSection::ShootingWhiteBalanceSection(ShootingInspectorState&
   }
 }
 
-void ShootingWhiteBalanceSection::setInherits(bool inherits) {
+void ShootingPhotoWhiteBalanceSection::setInherits(bool inherits) {
   auto* e = edits(state_);
   const auto id = state_.selectedPhotoID();
   if (!e || !id) return;
@@ -209,7 +210,7 @@ void ShootingWhiteBalanceSection::setInherits(bool inherits) {
   }
 }
 
-void ShootingWhiteBalanceSection::reset() {
+void ShootingPhotoWhiteBalanceSection::reset() {
   auto* e = edits(state_);
   const auto id = state_.selectedPhotoID();
   if (!e || !id) return;
@@ -221,7 +222,7 @@ void ShootingWhiteBalanceSection::reset() {
   }
 }
 
-void ShootingWhiteBalanceSection::publishSliders(bool draft) {
+void ShootingPhotoWhiteBalanceSection::publishSliders(bool draft) {
   auto* e = edits(state_);
   const auto id = state_.selectedPhotoID();
   if (!e || !id) return;
@@ -237,7 +238,7 @@ void ShootingWhiteBalanceSection::publishSliders(bool draft) {
   }
 }
 
-void ShootingWhiteBalanceSection::refresh() {
+void ShootingPhotoWhiteBalanceSection::refresh() {
   refreshing_ = true;
   current_ = ShootingPhotoWhiteBalance::read(state_);
   const bool raw = current_.surface == ShootingWhiteBalanceSurface::raw;
