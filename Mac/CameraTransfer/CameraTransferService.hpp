@@ -1,0 +1,291 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Mac/CameraTransfer/USBSessionSnapshot.hpp"
+#include "Mac/CameraTransfer/USBTransferState.hpp"
+#include "Mac/Receiver/CameraTransferHooks.hpp"
+#include "Platform/Camera/Camera.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/DispatchTimer.hpp"
+#include "Platform/Dispatch/DispatchWorkItem.hpp"
+#include "Platform/Log/Logger.hpp"
+#include "Platform/Observation/ObservableObject.hpp"
+#include "Platform/Observation/Published.hpp"
+
+namespace kelmora {
+
+class ShootingTransferLedger;
+class ShootingSessionIndex;
+
+// What the USB path can do right now, for the interface and the capability sent to the phone.
+struct ImageCaptureAvailability {
+  enum class Kind { error, unavailable, deviceFound, accessRestricted, catalogLoading, ready };
+  Kind kind = Kind::unavailable;
+  std::string message;  // error only
+  bool operator==(const ImageCaptureAvailability&) const = default;
+};
+
+// The destination folder of a session, resolved: a held writable folder, or why there is none.
+struct ShootingDestinationResolution {
+  std::optional<std::filesystem::path> folder;  // ready: the target folder (subfolder included)
+  std::filesystem::path rootPath;
+  std::function<void()> release;  // ready: ends the folder access; called exactly once
+  std::string reason;             // unavailable: "noSession", "noDestination", "destinationUnavailable", ...
+};
+
+// The save-to-folder sessions of phones and cameras on USB: holds the one session the phone announced,
+// watches the camera through Platform/Camera, takes the catalog's baseline at the start, and downloads
+// each new capture once into the session's folder under the naming rule, claimed and recorded in the
+// transfer ledger (so the network path and a restart never fetch it again). It is the receiver's
+// `CameraTransferHooks` and publishes the session, the counters and the status into the workspace model
+// through `Host`.
+//
+// Threads: every member runs on the main queue (noteMainConnection on any queue). The camera lives on
+// one serial queue of its own (".mac.usb-camera"), where every call on it runs; moves and checks of
+// committed files run on ".mac.usb-preview". Their results come back to the main queue and are dropped
+// when the camera or the session changed meanwhile (generations). Delays (retries, the end grace, the
+// reconcile period) are main-queue deadlines, so tests drive them with MainQueueTestClock.
+//
+// Lifetime: made with make(); queued work holds it weakly and does nothing once it is gone. The ledger,
+// the index and the camera system are the owner's and outlive it.
+class CameraTransferService final : public CameraTransferHooks,
+                                    public ObservableObject,
+                                    public std::enable_shared_from_this<CameraTransferService> {
+ public:
+  // The workspace model's side: each member is optional.
+  struct Host {
+    std::function<void(const std::optional<ShootingSessionWire>&)> publishSession;
+    // A new session begins: the workspace drops what it showed and replays the session's receipts.
+    std::function<void(const ShootingSessionWire&)> resetWorkspaceForSession;
+    std::function<void(const ShootingSessionProgress&)> publishProgress;
+    std::function<void(const std::string&)> publishDestinationLabel;
+    // A network receipt named its capture by file name only: claim key -> capture identity.
+    std::function<void(const std::string& claimKey, const std::string& captureID)> noteCaptureIdentity;
+    std::function<bool(const UUID&)> isDeletedShooting;
+    // After every step that changes what the status shows (besides the receiver's callback).
+    std::function<void()> statusChanged;
+  };
+
+  struct Options {
+    std::shared_ptr<CameraSystem> cameras;
+    ShootingTransferLedger* ledger = nullptr;      // the shared ledger when null
+    ShootingSessionIndex* sessionIndex = nullptr;  // the shared index when null
+    // The folder of "usb-shooting-session.json" and "kelmora-camera-owned-filenames.json".
+    std::filesystem::path stateDirectory;
+    // Download temporary files; Paths::temporaryRoot() when empty.
+    std::filesystem::path temporaryDirectory;
+    // The destination's root folder (destination ID, source device ID), any thread.
+    std::function<ShootingDestinationResolution(const std::string& destinationID,
+                                                const std::string& deviceID)>
+        acquireDestination;
+    Host host;
+  };
+
+  // Tunables of the USB path.
+  struct Timing {
+    static constexpr std::chrono::milliseconds endGrace{3000};
+    static constexpr std::chrono::milliseconds finishCheck{1000};
+    static constexpr std::chrono::milliseconds reconcileInterval{4000};
+    static constexpr std::chrono::milliseconds reconcileBurst{600};
+    static constexpr std::chrono::milliseconds destinationRetry{15000};
+    static constexpr std::chrono::milliseconds commitRetry{2000};
+    static constexpr int maxDownloadRetries = 3;
+    static constexpr int maxCommitFailures = 3;
+  };
+
+  struct Job {
+    std::string key;
+    std::string identity;
+    std::string name;
+    USBTransferState state = USBTransferState::discovered;
+    int retries = 0;
+    int commitFailures = 0;
+    CameraFileEntry file;
+    DispatchQueue::Clock::time_point nextAttempt{};
+    bool missingMetadataLogged = false;
+  };
+
+  static std::shared_ptr<CameraTransferService> make(Options options);
+  ~CameraTransferService() override;
+
+  // ---- Published (main queue) ----
+  Published<ImageCaptureAvailability> availability{*this};
+  Published<std::int64_t> usbDiscovered{*this, 0};
+  Published<std::int64_t> usbQueued{*this, 0};
+  Published<std::int64_t> usbDownloading{*this, 0};
+  Published<std::int64_t> usbCommitted{*this, 0};
+  Published<std::int64_t> usbFailed{*this, 0};
+  Published<bool> sourceRelayConnectedFlag{*this, false};
+  Published<ShootingSessionProgress> progress{*this};
+  Published<std::string> destinationLabel{*this};
+
+  // Replaces the host's status callback (which may need the service itself). Main queue.
+  void setHostStatusChanged(std::function<void()> changed) {
+    options_.host.statusChanged = std::move(changed);
+  }
+
+  // ---- CameraTransferHooks ----
+  void setCallbacks(Callbacks callbacks) override;
+  std::optional<ShootingSessionWire> session() const override { return session_; }
+  void begin(const ShootingSessionWire& wire, bool presentWorkspace) override;
+  ShootingCapabilityPayload capability() const override;
+  ShootingSessionProgress currentProgress() const override;
+  ShootingSessionSyncPayload syncPayload(const UUID& sessionID) const override;
+  std::optional<std::string> sessionOwner(const UUID& sessionID) const override;
+  void requestSessionEnd(const UUID& sessionID) override;
+  void logCatalogSnapshot(const std::string& reason) override;
+  void noteKelmoraCameraRollFile(const std::string& cameraRollFilename) override;
+  void recordDirectCommit(const std::string& fileName, std::int64_t size, const std::string& savedPath,
+                          const std::optional<std::string>& captureID) override;
+  void noteMainConnection(bool connected, const std::string& reason) override;
+  bool sourceRelayConnected() const override { return sourceRelayConnectedFlag.value(); }
+
+  // ---- Discovery and the camera ----
+  // Lists the attached cameras, considers them, restores an unfinished session; then looks again
+  // every reconcile period. Once; later calls do nothing.
+  void startDiscovery();
+  // Looks at the attached cameras and the held camera's events now (what the periodic tick does).
+  void pollDevices();
+  void restoreUnfinishedSessionIfNeeded();
+  // The shooting was deleted: its snapshot goes (any thread; touches only the file).
+  void retireSnapshot(const UUID& sessionID) const;
+
+  // ---- State the views and tests read ----
+  ShootingTransportState transportState() const { return transportState_; }
+  std::int64_t generation() const { return generation_; }
+  bool openSucceeded() const { return openSucceeded_; }
+  bool baselineReady() const { return baselineReady_; }
+  bool acceptsNewShootingFiles() const;
+  // The catalog key of the status line ("shooting.mac.usb", ...); empty when none shows.
+  std::string statusTitleKey() const;
+  const std::map<std::string, Job>& jobs() const { return jobs_; }
+  const std::set<std::string>& baselineNames() const { return baselineNames_; }
+  const std::set<std::string>& sessionFilenames() const { return sessionFilenames_; }
+  // True while a call to the camera, a download or a commit is on its way back to the main queue.
+  bool hasWorkInFlight() const {
+    return pollInFlight_ || walkInFlight_ || openInFlight_ || activeDownloadKey_.has_value() ||
+           commitsInFlight_ > 0;
+  }
+  std::filesystem::path snapshotFile() const;
+  std::filesystem::path cameraOwnedNamesFile() const;
+
+ private:
+  explicit CameraTransferService(Options options);
+
+  // Session (CameraTransferService.cpp)
+  void publishSession();
+  void saveSnapshot(bool completed);
+  void registerSessionInIndex();
+  void scheduleSessionFinish(std::chrono::milliseconds delay);
+  void finishSessionIfIdle();
+  void refreshQueueCounts();
+  void publishProgress(const std::optional<std::string>& commitIdentity);
+  void refreshDestinationLabel();
+  void issue(ShootingTransportState state);
+  std::optional<ShootingTransportLease> currentLease() const;
+  void statusChanged();
+  bool sessionRunning() const;  // starting or active
+
+  // Camera and catalog (CameraTransferServiceCatalog.cpp)
+  void consider(const CameraDeviceInfo& device);
+  void openMatchingCameraIfPossible();
+  void openCompleted(std::uint64_t cameraGeneration, std::expected<void, CameraError> result);
+  void cameraRemoved();
+  void noteUSBUnavailable();
+  void walkCatalog(std::function<void(CameraTransferService&, const std::vector<CameraFileEntry>&)> then);
+  void captureBaseline(const std::vector<CameraFileEntry>& files);
+  void reconcileCatalog(const std::string& reason);
+  void reconcileWith(const std::vector<CameraFileEntry>& files, const std::string& reason);
+  void scheduleReconcileBurst();
+  void startReconcileTimer();
+  void noteDiscovered(const CameraFileEntry& file);
+  void classify(const std::string& key, const std::string& source);
+  void missingMetadata(Job& job);
+  bool sessionAlreadyReceivedFilename(const std::string& name) const;
+  bool ownsKelmoraCameraFile(const std::string& name);
+  void loadCameraOwnedNames();
+  void rememberSessionFile(const std::string& nameKey);
+  void skipped(const Job& job, std::string_view reason) const;
+
+  // Download queue and commit (CameraTransferServiceQueue.cpp)
+  void pump();
+  void startDownload(const std::string& key);
+  void finishDownload(const std::string& key, std::filesystem::path temp,
+                      std::expected<void, CameraError> result);
+  void downloadFailed(const std::string& key, bool transient, const std::optional<CameraError>& error);
+  void scheduleDownloadRetry(const std::string& key);
+  void commitDownload(const std::string& key, std::filesystem::path temp);
+  struct CommitContext;
+  void finishCommit(std::shared_ptr<CommitContext> context);
+  void failCommitWithoutReceipt(const std::string& key, const std::string& identity,
+                                const std::string& reason);
+  ShootingDestinationResolution prepareDestination() const;
+  void pumpAfter(std::chrono::milliseconds delay);
+  std::filesystem::path newTemporaryFile() const;
+
+  ShootingTransferLedger& ledger() const;
+  ShootingSessionIndex& sessionIndex() const;
+  void icbg(std::string_view line) const;
+
+  Options options_;
+  Callbacks callbacks_;
+  Logger log_{"app.kelmora.mac", "Shooting"};
+  Logger icbgLog_{"app.kelmora.mac", "ICBG"};
+  DispatchQueue cameraQueue_;
+  DispatchQueue previewQueue_;
+
+  // Session (main queue)
+  std::optional<ShootingSessionWire> session_;
+  std::optional<DispatchQueue::Clock::time_point> sessionEndGraceUntil_;
+  DispatchWorkItem sessionFinishTimer_;
+  std::int64_t lastFinishPendingLog_ = -1;
+  std::optional<ShootingSessionProgress> lastLoggedProgress_;
+  std::uint64_t sessionGeneration_ = 0;
+
+  // Transport
+  std::int64_t generation_ = 0;
+  ShootingTransportState transportState_ = ShootingTransportState::unavailable;
+
+  // Discovery and the camera. The camera object itself is only touched on cameraQueue_.
+  struct CameraSlot {
+    std::unique_ptr<Camera> camera;
+  };
+  std::shared_ptr<CameraSlot> slot_ = std::make_shared<CameraSlot>();
+  bool discoveryStarted_ = false;
+  DispatchTimer discoveryTimer_;
+  bool pollInFlight_ = false;
+  std::optional<CameraDeviceInfo> camera_;
+  std::uint64_t cameraGeneration_ = 0;
+  bool openInFlight_ = false;
+  bool openSucceeded_ = false;
+  bool catalogReady_ = false;
+  bool baselineReady_ = false;
+  bool walkInFlight_ = false;
+
+  // Catalog
+  std::set<std::string> baselineNames_;
+  std::set<std::string> sessionFilenames_;
+  std::set<std::string> kelmoraCameraOwnedNames_;
+  bool kelmoraCameraOwnedNamesLoaded_ = false;
+  DispatchTimer reconcileTimer_;
+  DispatchWorkItem reconcileBurst_;
+
+  // Queue (main queue; one download at a time)
+  std::map<std::string, Job> jobs_;
+  std::vector<std::string> jobOrder_;
+  std::optional<std::string> activeDownloadKey_;
+  std::set<std::string> destinationFailureLogged_;
+  int commitsInFlight_ = 0;
+};
+
+}  // namespace kelmora

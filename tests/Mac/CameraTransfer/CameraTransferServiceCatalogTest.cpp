@@ -1,0 +1,213 @@
+// Guards the camera catalog against downloading the wrong files or losing new ones: what was on the
+// camera before the session (the baseline) is never fetched, every new capture is fetched exactly
+// once, a photo the network path or an earlier run already delivered is never fetched again, and an
+// unplugged camera resumes where it stopped.
+
+#include "Mac/CameraTransfer/CameraTransferService.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/Support/Camera/CameraTransferHarness.hpp"
+#include "tests/Support/Camera/ScriptedCamera.hpp"
+
+namespace kelmora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::scriptedFile;
+using State = USBTransferState;
+
+class CameraTransferCatalogTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<test::ScriptedCameraSystem> cameras = std::make_shared<test::ScriptedCameraSystem>();
+  test::CameraTransferHarness harness{cameras};
+  const Date start = Date::now();
+  const CameraDeviceInfo device = test::scriptedCameraDevice();
+
+  void beginWithCamera(std::vector<test::ScriptedCameraSystem::File> files,
+                       std::optional<std::string> prefix = std::nullopt) {
+    cameras->attach(device, std::move(files));
+    harness.service->begin(harness.wire(start, std::move(prefix)), false);
+    harness.service->startDiscovery();
+    harness.settle();
+  }
+};
+
+TEST_F(CameraTransferCatalogTest, BaselineStaysOnTheCameraAndEachNewCaptureArrivesOnce) {
+  beginWithCamera({scriptedFile("IMG_0001.JPG", start.addingSeconds(-3600)),
+                   scriptedFile("IMG_0002.JPG", start.addingSeconds(-3)),
+                   scriptedFile("IMG_0003.JPG", start.addingSeconds(-1))},
+                  "Studio_");
+  EXPECT_EQ(harness.service->availability->kind, ImageCaptureAvailability::Kind::ready);
+  // A file 1 s before the start is a capture (clocks differ); 3 s before is the baseline.
+  EXPECT_EQ(harness.destinationNames(), std::vector<std::string>{"Studio_IMG_0003.JPG"});
+  EXPECT_EQ(harness.service->baselineNames(), (std::set<std::string>{"img_0001.jpg", "img_0002.jpg"}));
+
+  cameras->addFile(device.id, scriptedFile("IMG_0004.JPG", start.addingSeconds(5), 300));
+  harness.advance(4s);  // the periodic reconcile finds it (no event)
+  EXPECT_EQ(harness.destinationNames(),
+            (std::vector<std::string>{"Studio_IMG_0003.JPG", "Studio_IMG_0004.JPG"}));
+  harness.advance(12s);  // later passes fetch nothing again
+  for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG"})
+    EXPECT_EQ(cameras->downloadCount(device.id, name), 0);
+  for (const char* name : {"IMG_0003.JPG", "IMG_0004.JPG"})
+    EXPECT_EQ(cameras->downloadCount(device.id, name), 1);
+
+  const auto rows = harness.receivedRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].sourcePhotoIdentity, "file:img_0004.jpg|s:300");
+  EXPECT_EQ(rows[1].transport, ShootingTransport::imageCaptureUSB);
+  EXPECT_EQ(rows[1].destinationPath, (harness.destination() / "Studio_IMG_0004.JPG").string());
+  EXPECT_EQ(test::readFileText(harness.destination() / "Studio_IMG_0004.JPG"),
+            scriptedFile("IMG_0004.JPG", start, 300).bytes);
+  EXPECT_EQ(harness.received.size(), 2u);
+  EXPECT_EQ(harness.temporaryFiles(), 0u);
+  EXPECT_EQ(harness.acquisitions, harness.releases);
+
+  // The phone learns of the USB path in three leases with consecutive generations.
+  ASSERT_EQ(harness.leases.size(), 3u);
+  EXPECT_EQ(harness.leases[0].state, ShootingTransportState::switching);
+  EXPECT_EQ(harness.leases[1].state, ShootingTransportState::usbPreparing);
+  EXPECT_EQ(harness.leases[2].state, ShootingTransportState::usbActive);
+  EXPECT_EQ(harness.leases[2].generation, 3);
+  const auto progress = harness.service->currentProgress();
+  EXPECT_EQ(progress.received, 2);
+  EXPECT_EQ(progress.total, 2);
+  EXPECT_EQ(harness.service->statusTitleKey(), "shooting.mac.usb");
+}
+
+TEST_F(CameraTransferCatalogTest, FileAddedEventFetchesAfterTheBurstWithoutWaitingForThePeriod) {
+  beginWithCamera({});
+  cameras->addFile(device.id, scriptedFile("IMG_0100.JPG", start.addingSeconds(2)), /*announce=*/true);
+  harness.service->pollDevices();
+  harness.settle();
+  harness.advance(750ms);
+  EXPECT_EQ(harness.destinationNames(), std::vector<std::string>{"IMG_0100.JPG"});
+}
+
+TEST_F(CameraTransferCatalogTest, NetworkReceiptAndCameraOwnedFilesAreNeverFetched) {
+  beginWithCamera({});
+  harness.service->recordDirectCommit("IMG_0042.JPG", 64, (harness.destination() / "IMG_0042.JPG").string(),
+                                      "file:IMG_0042.JPG");
+  harness.service->noteKelmoraCameraRollFile("IMG_0043.JPG");
+  cameras->addFile(device.id, scriptedFile("IMG_0042.JPG", start.addingSeconds(4)));
+  cameras->addFile(device.id, scriptedFile("IMG_0043.JPG", start.addingSeconds(4)));
+  harness.advance(8s);
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0042.JPG"), 0);
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0043.JPG"), 0);
+  EXPECT_EQ(harness.service->jobs().at("img_0042.jpg").state, State::committed);
+  EXPECT_EQ(harness.service->jobs().at("img_0043.jpg").state, State::committed);
+  const auto rows = harness.receivedRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].transport, ShootingTransport::foreground);
+  EXPECT_TRUE(std::filesystem::exists(harness.service->cameraOwnedNamesFile()));
+}
+
+TEST_F(CameraTransferCatalogTest, RestartResumesTheSessionWithoutFetchingAnythingTwice) {
+  beginWithCamera({scriptedFile("IMG_0001.JPG", start.addingSeconds(1))});
+  ASSERT_EQ(harness.receivedRows().size(), 1u);
+  cameras->addFile(device.id, scriptedFile("IMG_0002.JPG", start.addingSeconds(2)));
+  // The host goes away before the next pass saw the new file; the snapshot knows one name.
+  harness.make();
+  harness.service->startDiscovery();
+  harness.settle();
+  // One name known and received, nothing outstanding: the snapshot is retired, no session resumes.
+  EXPECT_FALSE(harness.service->session());
+  EXPECT_TRUE(USBSessionSnapshot::read(harness.service->snapshotFile())->completed);
+
+  // The phone starts the same session again: the received photo is recognised, only the new one comes.
+  harness.service->begin(harness.wire(start), false);
+  harness.settle();
+  harness.advance(4s);
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 1);
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0002.JPG"), 1);
+  EXPECT_EQ(harness.destinationNames(), (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}));
+}
+
+TEST_F(CameraTransferCatalogTest, UnfinishedSnapshotIsResumedAtStart) {
+  beginWithCamera({scriptedFile("IMG_0001.JPG", start.addingSeconds(1))});
+  // A claim left "transferring" by a host killed mid-download.
+  ShootingTransferLedger::Claim claim;
+  claim.sessionID = test::kCameraSession;
+  claim.identity = "file:img_0002.jpg|s:64";
+  claim.destinationMacID = "mac-1";
+  claim.destinationID = test::kCameraDestination.string();
+  claim.transport = ShootingTransport::imageCaptureUSB;
+  ASSERT_EQ(harness.ledger->claim(claim).kind, ShootingTransferLedger::ClaimResult::Kind::granted);
+  cameras->addFile(device.id, scriptedFile("IMG_0002.JPG", start.addingSeconds(2)));
+  harness.make();
+  harness.service->startDiscovery();
+  harness.settle();
+  ASSERT_TRUE(harness.service->session());
+  EXPECT_EQ(harness.service->session()->state, ShootingSessionState::active);
+  harness.advance(4s);
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 1);
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0002.JPG"), 1);
+  EXPECT_EQ(harness.receivedRows().size(), 2u);
+}
+
+TEST_F(CameraTransferCatalogTest, UnpluggedCameraStopsTheUSBPathAndResumesWhenBack) {
+  beginWithCamera({scriptedFile("IMG_0001.JPG", start.addingSeconds(1))});
+  cameras->detach(device.id);
+  harness.advance(4s);
+  EXPECT_EQ(harness.service->availability->kind, ImageCaptureAvailability::Kind::unavailable);
+  EXPECT_EQ(harness.service->transportState(), ShootingTransportState::unavailable);
+  EXPECT_EQ(harness.leases.back().state, ShootingTransportState::unavailable);
+  EXPECT_EQ(harness.service->statusTitleKey(), "shooting.mac.waiting");
+
+  cameras->attach(device, {scriptedFile("IMG_0001.JPG", start.addingSeconds(1)),
+                           scriptedFile("IMG_0002.JPG", start.addingSeconds(30))});
+  harness.advance(4s);
+  EXPECT_EQ(harness.service->availability->kind, ImageCaptureAvailability::Kind::ready);
+  EXPECT_EQ(harness.destinationNames(), (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}));
+  // Counted per attachment: the photo already here is not fetched from the camera again.
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 0);
+}
+
+TEST_F(CameraTransferCatalogTest, OpenErrorsSetTheAvailability) {
+  struct Case {
+    CameraError error;
+    ImageCaptureAvailability::Kind kind;
+    bool restricted;
+  } cases[] = {
+      {CameraError::camera(CameraError::accessRestricted, "locked"),
+       ImageCaptureAvailability::Kind::accessRestricted, true},
+      {CameraError::camera(CameraError::heldByOtherProgram, "held by gvfs"),
+       ImageCaptureAvailability::Kind::error, false},
+  };
+  for (const auto& c : cases) {
+    test::CameraTransferHarness local{cameras};
+    cameras->attach(device, {});
+    cameras->failNextOpen(device.id, c.error);
+    local.service->begin(local.wire(start), false);
+    local.service->startDiscovery();
+    local.settle();
+    EXPECT_EQ(local.service->availability->kind, c.kind) << c.error.description;
+    EXPECT_EQ(local.service->capability().accessRestricted, c.restricted);
+    EXPECT_FALSE(local.service->capability().usbImageCaptureAvailable);
+    if (c.kind == ImageCaptureAvailability::Kind::error) {
+      EXPECT_EQ(local.service->availability->message, c.error.description);
+    }
+    // The next look (a phone unlocked meanwhile) opens it.
+    local.advance(4s);
+    EXPECT_EQ(local.service->availability->kind, ImageCaptureAvailability::Kind::ready);
+  }
+}
+
+TEST_F(CameraTransferCatalogTest, AppleHandheldReplacesAnotherCameraButNotTheOtherWay) {
+  cameras->attach(device, {});
+  harness.service->begin(harness.wire(start), false);
+  harness.service->startDiscovery();
+  harness.settle();
+  const auto phone = test::scriptedCameraDevice("usb:001,009", "iPhone", 1452);
+  cameras->attach(phone, {scriptedFile("IMG_9000.HEIC", start.addingSeconds(1))});
+  harness.advance(4s);
+  EXPECT_EQ(harness.destinationNames(), std::vector<std::string>{"IMG_9000.HEIC"});
+  cameras->attach(test::scriptedCameraDevice("usb:001,010"),
+                  {scriptedFile("OTHER.JPG", start.addingSeconds(1))});
+  harness.advance(4s);
+  EXPECT_EQ(harness.destinationNames(), std::vector<std::string>{"IMG_9000.HEIC"});
+}
+
+}  // namespace
+}  // namespace kelmora

@@ -1,0 +1,228 @@
+// Guards the download queue and the commit against lost or doubled photos: a failing download is
+// retried on the 0.5/1/2 s backoff and then reported, a full disk leaves no half file and no receipt, a
+// file that never verifies ends as failed instead of being fetched for ever, a file that appeared under
+// the chosen name is kept beside the photo, and an unavailable destination waits and tries again.
+
+#include "Mac/CameraTransfer/CameraTransferService.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <future>
+
+#include "tests/Support/Camera/CameraTransferHarness.hpp"
+#include "tests/Support/Camera/ScriptedCamera.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
+
+namespace kelmora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::scriptedFile;
+using State = USBTransferState;
+
+class CameraTransferQueueTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<test::ScriptedCameraSystem> cameras = std::make_shared<test::ScriptedCameraSystem>();
+  test::CameraTransferHarness harness{cameras};
+  const Date start = Date::now();
+  const CameraDeviceInfo device = test::scriptedCameraDevice();
+
+  void beginWithCamera(std::optional<std::string> prefix = std::nullopt,
+                       std::optional<std::string> subfolder = std::nullopt) {
+    cameras->attach(device, {});
+    harness.service->begin(harness.wire(start, std::move(prefix), std::move(subfolder)), false);
+    harness.service->startDiscovery();
+    harness.settle();
+    ASSERT_EQ(harness.service->availability->kind, ImageCaptureAvailability::Kind::ready);
+  }
+  // A capture the next reconcile finds.
+  void shoot(test::ScriptedCameraSystem::File file) {
+    cameras->addFile(device.id, std::move(file));
+    harness.advance(4s);
+  }
+  const CameraTransferService::Job& job(const std::string& key) { return harness.service->jobs().at(key); }
+};
+
+TEST_F(CameraTransferQueueTest, TransientFailuresAreRetriedWithBackoffThenReported) {
+  beginWithCamera();
+  const auto timeout = CameraError::camera(CameraError::timedOut, "timed out");
+  cameras->failDownloads(device.id, "IMG_0001.JPG", {timeout, timeout});
+  cameras->failDownloads(device.id, "IMG_0002.JPG", {timeout, timeout, timeout, timeout});
+  shoot(scriptedFile("IMG_0001.JPG", start.addingSeconds(1)));
+  shoot(scriptedFile("IMG_0002.JPG", start.addingSeconds(2)));
+  harness.advance(8s);
+
+  // Two failures, then the third attempt arrives and records its retries.
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 3);
+  ASSERT_EQ(harness.receivedRows().size(), 1u);
+  EXPECT_EQ(harness.receivedRows()[0].retryCount, 2);
+  // Four failures: three retries are spent and the photo is reported failed.
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0002.JPG"), 4);
+  EXPECT_EQ(job("img_0002.jpg").state, State::failed);
+  EXPECT_EQ(harness.service->usbFailed.value(), 1);
+  EXPECT_EQ(harness.destinationNames(), std::vector<std::string>{"IMG_0001.JPG"});
+  EXPECT_EQ(harness.temporaryFiles(), 0u);
+}
+
+TEST_F(CameraTransferQueueTest, RetryWaitsForItsDelayOnTheMainQueueClock) {
+  beginWithCamera();
+  cameras->failDownloads(device.id, "IMG_0001.JPG", {CameraError::camera(CameraError::deviceBusy, "busy")});
+  cameras->addFile(device.id, scriptedFile("IMG_0001.JPG", start.addingSeconds(1)));
+  harness.service->pollDevices();
+  harness.settle();
+  harness.clock.advance(4s);  // the reconcile tick
+  harness.settle();
+  ASSERT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 1);
+  harness.advance(250ms);
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 1);  // 0.5 s not yet passed
+  harness.advance(500ms);
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 2);
+  EXPECT_EQ(harness.receivedRows().size(), 1u);
+}
+
+TEST_F(CameraTransferQueueTest, NonTransientErrorFailsAtOnce) {
+  beginWithCamera();
+  cameras->failDownloads(device.id, "IMG_0001.JPG",
+                         {CameraError::camera(CameraError::unsupportedFile, "gone")});
+  shoot(scriptedFile("IMG_0001.JPG", start.addingSeconds(1)));
+  harness.advance(8s);
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 1);
+  EXPECT_EQ(job("img_0001.jpg").state, State::failed);
+}
+
+TEST_F(CameraTransferQueueTest, FullDiskLeavesNoHalfFileAndNoReceipt) {
+  beginWithCamera();
+  {
+    test::ScopedFileFault full({FileOperation::write, ENOSPC, ".KelmoraTransfer-"});
+    shoot(scriptedFile("IMG_0001.JPG", start.addingSeconds(1), 4096));
+    harness.advance(4s);
+  }
+  EXPECT_EQ(job("img_0001.jpg").state, State::failed);
+  EXPECT_TRUE(harness.receivedRows().empty());
+  EXPECT_TRUE(harness.destinationNames().empty());
+  EXPECT_EQ(harness.temporaryFiles(), 0u);
+  EXPECT_TRUE(harness.received.empty());
+}
+
+TEST_F(CameraTransferQueueTest, FileThatAppearedUnderTheNameIsKeptAndThePhotoTakesTheNextNumber) {
+  beginWithCamera("Studio_", "Day 1");
+  const auto folder = harness.destination() / "Day 1";
+  std::filesystem::create_directories(folder);
+  for (const char* taken : {"Studio_IMG_0042.JPG", "Studio_IMG_0042-2.JPG"}) {
+    std::ofstream(folder / taken) << "someone else's";
+  }
+  shoot(scriptedFile("IMG_0042.JPG", start.addingSeconds(1)));
+  EXPECT_EQ(
+      harness.destinationNames(folder),
+      (std::vector<std::string>{"Studio_IMG_0042-2.JPG", "Studio_IMG_0042-3.JPG", "Studio_IMG_0042.JPG"}));
+  EXPECT_EQ(test::readFileText(folder / "Studio_IMG_0042.JPG"), "someone else's");
+  EXPECT_EQ(harness.receivedRows().at(0).destinationPath, (folder / "Studio_IMG_0042-3.JPG").string());
+}
+
+TEST_F(CameraTransferQueueTest, UnsafeSubfolderIsIgnoredAndPhotosGoToTheRoot) {
+  beginWithCamera(std::nullopt, "../escape");
+  shoot(scriptedFile("IMG_0001.JPG", start.addingSeconds(1)));
+  EXPECT_EQ(harness.destinationNames(), std::vector<std::string>{"IMG_0001.JPG"});
+  EXPECT_FALSE(std::filesystem::exists(harness.destination().parent_path() / "escape"));
+}
+
+TEST_F(CameraTransferQueueTest, FileThatNeverVerifiesFailsAfterThreeCommits) {
+  beginWithCamera();
+  auto liar = scriptedFile("IMG_0001.JPG", start.addingSeconds(1), 64);
+  liar.entry.size = 100;  // the camera lists a size its bytes never have
+  shoot(liar);
+  harness.advance(12s);
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 3);
+  EXPECT_EQ(job("img_0001.jpg").state, State::failed);
+  EXPECT_TRUE(harness.destinationNames().empty());
+  const auto rows = harness.ledger->records(test::kCameraSession);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].status, ShootingPhotoTransferState::failed);  // the network path may still bring it
+  harness.advance(12s);
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 3);
+}
+
+TEST_F(CameraTransferQueueTest, UnavailableDestinationWaitsFifteenSecondsAndTriesAgain) {
+  beginWithCamera();
+  harness.destinationAvailable = false;
+  shoot(scriptedFile("IMG_0001.JPG", start.addingSeconds(1)));
+  EXPECT_EQ(job("img_0001.jpg").state, State::queued);
+  EXPECT_TRUE(harness.destinationNames().empty());
+  EXPECT_EQ(harness.temporaryFiles(), 0u);
+  harness.destinationAvailable = true;
+  harness.advance(10s);
+  EXPECT_TRUE(harness.destinationNames().empty());
+  harness.advance(6s);
+  EXPECT_EQ(harness.destinationNames(), std::vector<std::string>{"IMG_0001.JPG"});
+  EXPECT_EQ(harness.acquisitions, harness.releases);
+}
+
+TEST_F(CameraTransferQueueTest, EndFinishesAtTheThreeSecondCheckAndNotesTheIndex) {
+  beginWithCamera();
+  shoot(scriptedFile("IMG_0001.JPG", start.addingSeconds(1)));
+  harness.service->requestSessionEnd(test::kCameraSession);
+  EXPECT_EQ(harness.service->session()->state, ShootingSessionState::ending);
+  // A capture during the grace is still taken.
+  cameras->addFile(device.id, scriptedFile("IMG_0002.JPG", start.addingSeconds(2)));
+  harness.service->pollDevices();
+  harness.advance(2s, 1s);
+  EXPECT_EQ(harness.service->session()->state, ShootingSessionState::ending);
+  harness.advance(1s, 1s);
+  EXPECT_EQ(harness.service->session()->state, ShootingSessionState::completed);
+  EXPECT_EQ(harness.published->state, ShootingSessionState::completed);
+  EXPECT_TRUE(USBSessionSnapshot::read(harness.service->snapshotFile())->completed);
+  const auto records = harness.index->records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_TRUE(records[0].completed);
+  EXPECT_EQ(harness.service->statusTitleKey(), "");
+  // After the end nothing new is taken.
+  shoot(scriptedFile("IMG_0003.JPG", start.addingSeconds(3)));
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0003.JPG"), 0);
+}
+
+TEST_F(CameraTransferQueueTest, SessionBegunDuringTheMoveNeverGetsTheOldSessionsPhoto) {
+  beginWithCamera();
+  std::atomic<bool> moving = false;
+  std::promise<void> proceed;
+  auto proceeding = proceed.get_future().share();
+  test::ScopedFileFault hold({FileOperation::rename, 0, "destination/IMG_0001.JPG", 0, 1, [&, proceeding] {
+                                moving = true;
+                                proceeding.wait();
+                              }});
+  cameras->addFile(device.id, scriptedFile("IMG_0001.JPG", start.addingSeconds(1)));
+  harness.clock.advance(4s);
+  ASSERT_TRUE(test::runMainUntil([&] { return moving.load(); }));
+  auto next = harness.wire(start.addingSeconds(60));
+  next.sessionID = UUID::random();
+  harness.service->begin(next, false);
+  proceed.set_value();
+  harness.settle();
+
+  // The photo was claimed for the first session: its claim fails instead of staying "transferring",
+  // and the new session records nothing it did not claim.
+  const auto rows = harness.ledger->records(test::kCameraSession);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].status, ShootingPhotoTransferState::failed);
+  EXPECT_TRUE(harness.ledger->records(next.sessionID).empty());
+  EXPECT_TRUE(harness.received.empty());
+  EXPECT_EQ(harness.destinationNames(), std::vector<std::string>{"IMG_0001.JPG"});  // the bytes are kept
+  EXPECT_EQ(harness.acquisitions, harness.releases);
+}
+
+TEST_F(CameraTransferQueueTest, NewSessionCompletesTheReplacedOneInTheIndex) {
+  beginWithCamera();
+  auto next = harness.wire(start);
+  next.sessionID = UUID::random();
+  harness.service->begin(next, false);
+  harness.settle();
+  const auto records = harness.index->records();
+  ASSERT_EQ(records.size(), 2u);
+  for (const auto& record : records) {
+    EXPECT_EQ(record.completed, record.sessionID == test::kCameraSession) << record.sessionID.string();
+  }
+}
+
+}  // namespace
+}  // namespace kelmora
