@@ -147,6 +147,7 @@ ImageConvertSizeRow::ImageConvertSizeRow(ImageConvertProfilesStore& profiles,
     edit->setObjectName(name);
     edit->setPlaceholderText("0");
     edit->setFixedWidth(layout.fieldWidth);
+    edit->setMinimumHeight(edit->sizeHint().height());
     edit->setAlignment(Qt::AlignCenter);
     stack->addWidget(edit);
     fields->addWidget(box, 0, Qt::AlignBottom);
