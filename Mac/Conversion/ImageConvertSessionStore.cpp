@@ -6,12 +6,16 @@
 
 #include "Mac/Conversion/ImageConvertTexts.hpp"
 #include "Mac/Conversion/ImageConvertWebPEncoder.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Conversion/ImageConvertNaming.hpp"
 #include "Shared/Conversion/ImageConvertStandaloneInput.hpp"
 
 namespace kelmora {
 
 namespace {
+
+constexpr int kListThumbnailPixels = 128;
 
 std::string upperExtension(const std::string& name) {
   const auto dot = name.rfind('.');
@@ -86,12 +90,36 @@ void ImageConvertSessionStore::handoffFromShooting(const std::vector<std::string
     }
   }
   if (service) {
-    for (const auto& id :
-         batch_->addShootingEntries(makeShootingEntries(photoIDs, sessionID, shootingTitle, *service)))
-      selection.insert(id);
+    const auto entries = makeShootingEntries(photoIDs, sessionID, shootingTitle, *service);
+    const auto added = batch_->addShootingEntries(entries);
+    selection.insert(added.begin(), added.end());
+    makeMissingThumbnails(entries, added);
   }
   pendingSelectionIDs.set(std::move(selection));
   center_.post(ImageConvertNavigateNotification{});
+}
+
+void ImageConvertSessionStore::makeMissingThumbnails(
+    const std::vector<ImageConvertShootingListEntry>& entries, const std::vector<std::string>& addedIDs) {
+  // A photo the workspace has no small image of yet gets one made from its file, off the main queue.
+  std::weak_ptr<ImageConvertBatchController> weak = batch_;
+  for (const auto& entry : entries) {
+    const std::string id = shootingItemID(entry.sessionID, entry.photoID);
+    if (entry.thumbnail || std::find(addedIDs.begin(), addedIDs.end(), id) == addedIDs.end()) continue;
+    DispatchQueue::global().async([weak, id, url = entry.url] {
+      ImageBitmapRef image = ShootingThumbnailStore::thumbnail(url, kListThumbnailPixels);
+      if (!image) return;
+      DispatchQueue::main().async([weak, id, image] {
+        auto batch = weak.lock();
+        if (!batch) return;
+        auto list = *batch->items;
+        auto it = std::find_if(list.begin(), list.end(), [&](const auto& i) { return i.id == id; });
+        if (it == list.end() || it->thumbnail) return;
+        it->thumbnail = image;
+        batch->items.set(std::move(list));
+      });
+    });
+  }
 }
 
 void ImageConvertSessionStore::startConvert(const ImageConvertSettings& settings,

@@ -62,6 +62,9 @@ class ImageConvertSessionStore : public ObservableObject {
   static std::string shootingItemID(const std::optional<UUID>& sessionID, const std::string& photoID);
 
  private:
+  void makeMissingThumbnails(const std::vector<ImageConvertShootingListEntry>& entries,
+                             const std::vector<std::string>& addedIDs);
+
   const NotificationCenter& center_;
   std::shared_ptr<ImageConvertBatchController> batch_ = ImageConvertBatchController::create();
   std::shared_ptr<ImageConvertShootingPhotos> shootingService_;

@@ -25,7 +25,7 @@ ImageConvertLabeledRow::ImageConvertLabeledRow(const QString& title, QWidget* co
   label_->setForegroundRole(QPalette::PlaceholderText);
   row->addWidget(label_, 0);
   content_->setParent(this);
-  row->addWidget(content_, 1, Qt::AlignLeft | Qt::AlignVCenter);
+  row->addWidget(content_, 1);
 }
 
 ImageConvertSectionDivider::ImageConvertSectionDivider(QWidget* parent) : QFrame(parent) {

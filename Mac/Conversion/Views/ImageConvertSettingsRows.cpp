@@ -142,12 +142,14 @@ ImageConvertSizeRow::ImageConvertSizeRow(ImageConvertProfilesStore& profiles,
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(2);
-    stack->addWidget(captionLabel(T::text(titleKey), box, "fieldTitle"));
+    QLabel* title = captionLabel(T::text(titleKey), box, "fieldTitle");
+    title->setWordWrap(false);
+    stack->addWidget(title);
     auto* edit = new QLineEdit(box);
     edit->setObjectName(name);
     edit->setPlaceholderText("0");
     edit->setFixedWidth(layout.fieldWidth);
-    edit->setMinimumHeight(edit->sizeHint().height());
+    edit->setFixedHeight(edit->sizeHint().height());
     edit->setAlignment(Qt::AlignCenter);
     stack->addWidget(edit);
     fields->addWidget(box, 0, Qt::AlignBottom);
@@ -161,6 +163,7 @@ ImageConvertSizeRow::ImageConvertSizeRow(ImageConvertProfilesStore& profiles,
   fields->addWidget(linkSymbol_, 0, Qt::AlignBottom);
   height_ = field("image_convert.size.height", "heightField");
   auto* px = captionLabel(QStringLiteral("px"), bounds_, "pxLabel");
+  px->setWordWrap(false);
   fields->addWidget(px, 0, Qt::AlignBottom);
   fields->addStretch(1);
   boundsColumn->addLayout(fields);
