@@ -23,6 +23,29 @@ struct ImageConvertFooterResult {
 
   // The parent folders of the paths (normalised lexically), each once, in order of first occurrence.
   static std::vector<std::string> uniqueParentPaths(const std::vector<std::string>& paths);
+  // The folder's components without the root and a leading "Volumes", joined by " › "; the last
+  // component of the path itself when none is left ("/" for the root).
+  static std::string displayPath(const std::string& path);
+
+  struct Headline {
+    enum class Kind { success, partial, cancelled, failed };
+    Kind kind = Kind::failed;
+    std::int64_t succeeded = 0;
+    std::int64_t total = 0;
+    std::int64_t failed = 0;
+    bool operator==(const Headline&) const = default;
+  };
+  Headline headline() const;
+
+  // Where the outputs went: one folder (its display text and full path), none, or several.
+  struct FolderLine {
+    enum class Kind { single, none, multiple };
+    Kind kind = Kind::none;
+    std::string display;
+    std::string fullPath;
+    bool operator==(const FolderLine&) const = default;
+  };
+  FolderLine folderLine() const;
 };
 
 }  // namespace kelmora

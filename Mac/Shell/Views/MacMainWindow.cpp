@@ -22,6 +22,9 @@
 #include <array>
 #include <utility>
 
+#include "Mac/Conversion/ImageConvertProfilesStore.hpp"
+#include "Mac/Conversion/ImageConvertSessionStore.hpp"
+#include "Mac/Conversion/Views/ImageConvertWorkspaceView.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/LivePanel/Views/LiveShootingMacPanel.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
@@ -566,7 +569,8 @@ void MacMainWindow::refreshSection() {
   scroll_->setEnabled(!hidden);
   if (model_->showsImageConvertWorkspace()) {
     if (!imageConvertLayer_) {
-      imageConvertLayer_ = makeShellPlaceholder(text("mac.mode.image_convert"), sectionArea_);
+      imageConvertLayer_ = new ImageConvertWorkspaceView(
+          ImageConvertSessionStore::shared(), ImageConvertProfilesStore::shared(), defaults_, sectionArea_);
       imageConvertLayer_->setObjectName("imageConvertWorkspace");
       sectionArea_->layout()->addWidget(imageConvertLayer_);
       imageConvertLayer_->show();

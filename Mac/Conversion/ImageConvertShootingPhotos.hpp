@@ -1,0 +1,56 @@
+#pragma once
+// One shooting workspace as the converter sees it: the facts, names, metadata and rendering of the
+// photos it shows. The conversion session holds one after a hand-off; the workspace model behind it may
+// go away, after which every answer is empty and isAvailable is false. Main thread, except the renders
+// that makeRender gives, which run on the run's threads.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Mac/Conversion/ImageConvertJobSource.hpp"
+#include "Shared/Conversion/ImageConvertExportAspect.hpp"
+
+namespace kelmora {
+
+class ImageConvertShootingPhotos {
+ public:
+  virtual ~ImageConvertShootingPhotos() = default;
+
+  // The workspace model still exists.
+  virtual bool isAvailable() const = 0;
+
+  struct Photo {
+    std::filesystem::path path;  // the file the workspace holds for the photo
+    std::int64_t pixelWidth = 0;
+    std::int64_t pixelHeight = 0;
+  };
+  // The filmstrip entry of the photo; nothing when the workspace does not show it.
+  virtual std::optional<Photo> photo(const std::string& photoID) const = 0;
+  // The upright, cropped output size; nothing when unknown.
+  virtual std::optional<ImageConvertExportAspect::PixelSize> exportSize(const std::string& photoID) const = 0;
+
+  virtual std::optional<std::string> convertExportFilename(const std::string& photoID) const = 0;
+  virtual std::optional<std::string> convertExportCameraOriginalFilename(
+      const std::string& photoID) const = 0;
+  virtual ImageBitmapRef convertExportPreviewThumbnail(const std::string& photoID) const = 0;
+  virtual ImageConvertAttributePairs convertExportAttributePairs(const std::string& photoID) const = 0;
+  virtual std::optional<ImageMetadata> convertExportSourceProperties(const std::string& photoID) const = 0;
+
+  // The output names the original-export naming rule gives the photos in `folder`, by photo ID; empty
+  // when no plan can be made.
+  virtual std::map<std::string, std::string> plannedDestinationNames(
+      const std::vector<std::string>& photoIDs, ImageConvertOutputFormat format,
+      const std::filesystem::path& folder) const = 0;
+
+  // The photo's render as the conversion exports it (white balance, develop settings and crop applied,
+  // full size), with the edits read now; the function may run on any thread, keeps what it needs alive
+  // and gives nothing when cancelled or when the photo cannot be rendered. Nothing when the workspace
+  // is gone or does not show the photo.
+  virtual ImageConvertJobSource::Render makeRender(const std::string& photoID) const = 0;
+};
+
+}  // namespace kelmora

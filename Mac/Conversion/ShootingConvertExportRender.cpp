@@ -1,0 +1,236 @@
+#include "Mac/Conversion/ShootingConvertExportRender.hpp"
+
+#include <algorithm>
+
+#include "Mac/Conversion/ImageConvertEngine.hpp"
+#include "Mac/Crop/ShootingCropRasterCore.hpp"
+#include "Mac/Develop/ShootingDevelopRender.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Versions/ShootingOriginalExportPreferences.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Platform/ImageIO/ImageReader.hpp"
+#include "Platform/ImageIO/RawImageReader.hpp"
+#include "Shared/Conversion/ImageConvertStandaloneInput.hpp"
+#include "Shared/Crop/PhotoCropDisplaySize.hpp"
+#include "Shared/Versions/ShootingConvertExportPlanner.hpp"
+
+namespace kelmora {
+
+namespace {
+
+const ShootingFilmstripItem* findItem(const ImageCaptureBackgroundShootingService& s, const std::string& id) {
+  for (const auto& item : s.filmstripItems.value()) {
+    if (item.id == id) return &item;
+  }
+  return nullptr;
+}
+
+std::string lastComponent(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<LiveShootingSession> reviewedShooting(const ImageCaptureBackgroundShootingService& s) {
+  const auto& reviewing = s.reviewingLiveSessionID.value();
+  if (!reviewing) return std::nullopt;
+  return s.store().session(*reviewing);
+}
+
+// The sensor-sized preview a RAW file carries stands in for its development.
+constexpr std::int32_t kRawPreviewMaxPixel = 1 << 15;
+constexpr std::uint64_t kMaxSourcePixels = 400'000'000;
+
+}  // namespace
+
+ShootingConvertExportRender::ShootingConvertExportRender(
+    std::weak_ptr<ImageCaptureBackgroundShootingService> service,
+    std::function<ImageBitmapRef(const std::string&)> previewThumbnail)
+    : service_(std::move(service)), previewThumbnail_(std::move(previewThumbnail)) {}
+
+bool ShootingConvertExportRender::isAvailable() const {
+  return !service_.expired();
+}
+
+std::optional<ImageConvertShootingPhotos::Photo> ShootingConvertExportRender::photo(
+    const std::string& photoID) const {
+  auto s = service_.lock();
+  if (!s) return std::nullopt;
+  const auto* item = findItem(*s, photoID);
+  if (item == nullptr) return std::nullopt;
+  return Photo{item->path, item->pixelWidth, item->pixelHeight};
+}
+
+std::optional<ImageConvertExportAspect::PixelSize> ShootingConvertExportRender::exportSize(
+    const std::string& photoID) const {
+  auto s = service_.lock();
+  if (!s) return std::nullopt;
+  const auto* item = findItem(*s, photoID);
+  if (item == nullptr) return std::nullopt;
+  std::optional<PhotoCropGeometry> crop;
+  if (auto it = s->photoCrops.value().find(photoID); it != s->photoCrops.value().end()) crop = it->second;
+  return ImageConvertExportAspect::exportSize(item->pixelWidth, item->pixelHeight, item->orientation, crop);
+}
+
+std::optional<std::string> ShootingConvertExportRender::convertExportFilename(
+    const std::string& photoID) const {
+  auto s = service_.lock();
+  if (!s) return std::nullopt;
+  const auto* item = findItem(*s, photoID);
+  if (item == nullptr) return std::nullopt;
+  return lastComponent(item->path);
+}
+
+std::optional<std::string> ShootingConvertExportRender::convertExportCameraOriginalFilename(
+    const std::string& photoID) const {
+  auto s = service_.lock();
+  if (!s) return std::nullopt;
+  if (auto shooting = reviewedShooting(*s)) {
+    for (const auto& photo : shooting->photos) {
+      if (photo.photoID != photoID) continue;
+      if (photo.filename.empty()) return std::nullopt;
+      const std::string name = lastComponent(photo.filename);
+      if (ImageConvertExportDisplayName::isInternalStorageFilename(name)) return std::nullopt;
+      return name;
+    }
+  }
+  return ImageConvertExportDisplayName::cameraOriginalIfPresent(convertExportFilename(photoID));
+}
+
+ImageBitmapRef ShootingConvertExportRender::convertExportPreviewThumbnail(const std::string& photoID) const {
+  if (service_.expired() || !previewThumbnail_) return nullptr;
+  return previewThumbnail_(photoID);
+}
+
+ImageConvertAttributePairs ShootingConvertExportRender::convertExportAttributePairs(
+    const std::string& photoID) const {
+  auto s = service_.lock();
+  if (!s) return {};
+  std::optional<LiveShootingSession> shooting = reviewedShooting(*s);
+  if (!shooting && s->session.value()) shooting = s->store().session(s->session.value()->sessionID);
+  if (!shooting) return {};
+  std::vector<LiveShootingAttribute> catalog =
+      shooting->attributes.value_or(std::vector<LiveShootingAttribute>{});
+  std::map<std::string, UUID> assigned;
+  bool found = false;
+  if (shooting->photoAttributes) {
+    if (auto it = shooting->photoAttributes->find(photoID); it != shooting->photoAttributes->end()) {
+      assigned = it->second.byAttribute;
+      found = true;
+    }
+  }
+  if (!found) {
+    const auto* item = findItem(*s, photoID);
+    if (item == nullptr) return {};
+    assigned = item->attributeAssignments;
+  }
+  std::stable_sort(catalog.begin(), catalog.end(),
+                   [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
+  ImageConvertAttributePairs pairs;
+  for (const auto& attribute : catalog) {
+    auto it = assigned.find(attribute.attributeID.string());
+    if (it == assigned.end()) continue;
+    if (const auto* value = attribute.value(it->second))
+      pairs.emplace_back(attribute.displayName, value->displayName);
+  }
+  return pairs;
+}
+
+std::optional<ImageMetadata> ShootingConvertExportRender::convertExportSourceProperties(
+    const std::string& photoID) const {
+  auto s = service_.lock();
+  if (!s) return std::nullopt;
+  const auto* item = findItem(*s, photoID);
+  if (item == nullptr) return std::nullopt;
+  const std::filesystem::path path(item->path);
+  auto info = ImageConvertStandaloneInput::isRawFilename(path.filename().string())
+                  ? RawImageReader::probe(path, kMaxSourcePixels)
+                  : ImageReader::probe(path);
+  if (!info) return std::nullopt;
+  return info->metadata;
+}
+
+std::map<std::string, std::string> ShootingConvertExportRender::plannedDestinationNames(
+    const std::vector<std::string>& photoIDs, ImageConvertOutputFormat format,
+    const std::filesystem::path& folder) const {
+  auto s = service_.lock();
+  if (!s) return {};
+  auto sources = s->originalExportSources(std::set<std::string>(photoIDs.begin(), photoIDs.end()));
+  if (!sources) return {};
+  ShootingConvertExportPlanner::Sources planned{sources->sessionID, sources->catalog, {}};
+  for (const auto& item : sources->items) {
+    ShootingOriginalExport::SourceItem source{item.photoID, item.attributeMap, {}};
+    for (const auto& resource : item.resources)
+      source.resources.push_back({resource.committedName, resource.sourceURL});
+    planned.items.push_back(std::move(source));
+  }
+  const auto configuration = ShootingOriginalExportPreferences::configuration(
+      sources->sessionID, sources->catalog, ShootingOriginalExportPreferences::load());
+  auto outcome = ShootingConvertExportPlanner::makePlan(photoIDs, format, folder, configuration, planned);
+  std::map<std::string, std::string> names;
+  if (!outcome) return names;
+  for (const auto& file : outcome->plan.files) names.emplace(file.photoID, file.destinationFileName);
+  return names;
+}
+
+ImageConvertJobSource::Render ShootingConvertExportRender::makeRender(const std::string& photoID) const {
+  auto s = service_.lock();
+  if (!s) return {};
+  const auto* item = findItem(*s, photoID);
+  if (item == nullptr) return {};
+  const std::filesystem::path path(item->path);
+  std::optional<ShootingDevelopSettings> develop;
+  if (const auto& reviewing = s->reviewingLiveSessionID.value()) {
+    if (auto stored = s->store().developSettings(*reviewing, photoID)) {
+      ShootingDevelopSettings normal = stored->normalized();
+      if (!normal.isIdentity()) develop = normal;
+    }
+  }
+  std::optional<PhotoCropGeometry> crop;
+  if (auto it = s->photoCrops.value().find(photoID); it != s->photoCrops.value().end()) crop = it->second;
+  const bool raw = ImageConvertStandaloneInput::isRawFilename(path.filename().string());
+  // The inputs are copies: the render runs off the main queue and never reads the model.
+  return [path, develop, crop, raw](
+             const std::function<bool()>& isCancelled,
+             const std::function<void(ImageConvertExportPhase)>& onPhase) -> ImageBitmapRef {
+    auto phase = [&](ImageConvertExportPhase p) {
+      if (onPhase) onPhase(p);
+    };
+    phase(ImageConvertExportPhase::preparing);
+    if (isCancelled()) return nullptr;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return nullptr;
+    ImageBitmapRef image;
+    if (raw) {
+      phase(ImageConvertExportPhaseLogic::rawRenderPhase(develop.has_value()));
+      auto preview = RawImageReader::embeddedPreview(path, kRawPreviewMaxPixel, kMaxSourcePixels);
+      if (!preview) return nullptr;
+      image = *preview;
+      if (develop) {
+        if (auto developed =
+                ShootingDevelopRender::apply(image, develop, ShootingDevelopRender::Quality::exportQuality))
+          image = developed;
+      }
+    } else {
+      if (isCancelled()) return nullptr;
+      auto loaded = ImageConvertEngine::loadRasterImage(path);
+      if (!loaded) return nullptr;
+      image = loaded->first;
+      if (develop) {
+        phase(ImageConvertExportPhase::editing);
+        if (auto developed =
+                ShootingDevelopRender::apply(image, develop, ShootingDevelopRender::Quality::exportQuality))
+          image = developed;
+      }
+    }
+    if (isCancelled()) return nullptr;
+    if (!crop) return image;
+    phase(ImageConvertExportPhase::editing);
+    const PhotoCropPixelSize size{static_cast<double>(image->width()), static_cast<double>(image->height())};
+    const PhotoCropPixelSize target =
+        size.width < 2 || size.height < 2 ? size : PhotoCropDisplaySize::displayPixelSize(size, *crop);
+    if (auto cropped = ShootingCropRasterCore::cgImage(image, size, *crop, target)) return cropped;
+    return image;
+  };
+}
+
+}  // namespace kelmora

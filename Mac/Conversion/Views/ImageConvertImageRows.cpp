@@ -1,0 +1,224 @@
+#include "Mac/Conversion/Views/ImageConvertImageRows.hpp"
+
+#include <QApplication>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "Mac/Conversion/ImageConvertExportPhaseCopy.hpp"
+#include "Mac/Conversion/Views/ImageConvertViewTexts.hpp"
+#include "Mac/Viewer/Views/ShootingBitmapImage.hpp"
+
+namespace kelmora {
+
+namespace T = ImageConvertViewTexts;
+using Item = ImageConvertBatchController::ListedItem;
+using Status = ImageConvertItemStatus;
+
+namespace {
+
+constexpr int kPadV = 8;
+constexpr int kPadH = 10;
+constexpr std::size_t kPixmapCacheLimit = 512;
+
+QColor successColor() {
+  return QColor(0x1A, 0x7F, 0x4B);
+}
+QColor failureColor() {
+  return QColor(0xC6, 0x28, 0x28);
+}
+
+}  // namespace
+
+QString ImageConvertImageRowTexts::originLabel(const Item& item) {
+  if (!item.origin.fromShooting) return T::text("image_convert.origin.local");
+  const QString title = QString::fromStdString(item.origin.shootingTitle);
+  if (title.trimmed().isEmpty()) return T::text("image_convert.origin.shooting");
+  return T::format("image_convert.origin.shooting_named", {item.origin.shootingTitle});
+}
+
+QString ImageConvertImageRowTexts::statusLabel(const Item& item, ImageConvertOutputFormat format) {
+  switch (item.status) {
+    case Status::pending:
+      return T::text("image_convert.status.pending");
+    case Status::converting:
+      if (item.phase) return QString::fromStdString(ImageConvertExportPhaseCopy::title(*item.phase, format));
+      return T::text("image_convert.status.converting");
+    case Status::succeeded:
+      if (item.statusDetail && !item.statusDetail->empty())
+        return T::format("image_convert.status.exported_as", {*item.statusDetail});
+      return T::text("image_convert.status.succeeded");
+    case Status::failed:
+      if (item.statusDetail) return QString::fromStdString(*item.statusDetail);
+      return T::text("image_convert.status.failed");
+    case Status::cancelled:
+      return T::text("image_convert.status.cancelled");
+    case Status::sizeLimitUnreachable:
+      return T::text("image_convert.status.size_limit");
+  }
+  return {};
+}
+
+QString ImageConvertImageRowTexts::sizeLine(const Item& item) {
+  return QStringLiteral("%1\u00d7%2 \u00b7 %3")
+      .arg(item.info.pixelWidth)
+      .arg(item.info.pixelHeight)
+      .arg(QString::fromStdString(L::byteCount(item.info.byteCount)));
+}
+
+void ImageConvertImageListModel::setItems(const std::vector<Item>& items) {
+  bool sameIDs = items.size() == items_.size();
+  for (std::size_t i = 0; sameIDs && i < items.size(); ++i) sameIDs = items[i].id == items_[i].id;
+  if (sameIDs) {
+    items_ = items;
+    if (!items_.empty()) Q_EMIT dataChanged(index(0), index(static_cast<int>(items_.size()) - 1));
+    return;
+  }
+  beginResetModel();
+  items_ = items;
+  endResetModel();
+}
+
+int ImageConvertImageListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(items_.size());
+}
+
+QVariant ImageConvertImageListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(items_.size())) return {};
+  const Item& item = items_[static_cast<std::size_t>(index.row())];
+  if (role == IDRole) return QString::fromStdString(item.id);
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+    return QString::fromStdString(item.info.filename);
+  return {};
+}
+
+ImageConvertImageRowDelegate::ImageConvertImageRowDelegate(const ImageConvertImageListModel& model,
+                                                           std::function<ImageConvertOutputFormat()> format,
+                                                           QObject* parent)
+    : QStyledItemDelegate(parent), model_(model), format_(std::move(format)) {}
+
+QSize ImageConvertImageRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  return {std::max(option.rect.width(), 320), thumbEdge + 2 * kPadV};
+}
+
+QPixmap ImageConvertImageRowDelegate::thumbnailPixmap(const ImageBitmapRef& bitmap, qreal dpr) const {
+  if (!bitmap) return {};
+  if (auto it = pixmaps_.find(bitmap->id()); it != pixmaps_.end()) return it->second;
+  if (pixmaps_.size() >= kPixmapCacheLimit) pixmaps_.clear();
+  QImage image = shootingBitmapImage(bitmap);
+  const int edge = static_cast<int>(thumbEdge * dpr);
+  QPixmap pixmap =
+      QPixmap::fromImage(image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  pixmap.setDevicePixelRatio(dpr);
+  pixmaps_[bitmap->id()] = pixmap;
+  return pixmap;
+}
+
+void ImageConvertImageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(model_.items().size())) return;
+  const Item& item = model_.items()[static_cast<std::size_t>(index.row())];
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  const QPalette& palette = option.palette;
+  const QColor accent = palette.color(QPalette::Highlight);
+
+  // Converting rows keep their lighter fill even when selected.
+  const bool selected = option.state & QStyle::State_Selected;
+  QColor fill = Qt::transparent;
+  if (item.status == Status::converting) {
+    fill = accent;
+    fill.setAlphaF(0.12);
+  } else if (selected) {
+    fill = accent;
+    fill.setAlphaF(0.28);
+  }
+  if (fill.alpha() > 0) {
+    QPainterPath background;
+    background.addRoundedRect(QRectF(option.rect).adjusted(1, 1, -1, -1), 8, 8);
+    painter->fillPath(background, fill);
+  }
+
+  const QRect content = option.rect.adjusted(kPadH, kPadV, -kPadH, -kPadV);
+  const QRect thumb(content.left(), content.top() + (content.height() - thumbEdge) / 2, thumbEdge, thumbEdge);
+  QPainterPath square;
+  square.addRoundedRect(QRectF(thumb), 8, 8);
+  QColor tint = palette.color(QPalette::PlaceholderText);
+  tint.setAlphaF(0.10);
+  painter->fillPath(square, tint);
+  painter->setClipPath(square);
+  const QPixmap pixmap = thumbnailPixmap(item.thumbnail, painter->device()->devicePixelRatioF());
+  if (!pixmap.isNull()) {
+    const QSizeF size = pixmap.deviceIndependentSize();
+    const QPointF at(thumb.left() + (thumb.width() - size.width()) / 2,
+                     thumb.top() + (thumb.height() - size.height()) / 2);
+    painter->drawPixmap(at, pixmap);
+  } else {
+    QFont glyph = option.font;
+    glyph.setPointSizeF(glyph.pointSizeF() * 1.6);
+    painter->setFont(glyph);
+    painter->setPen(palette.color(QPalette::PlaceholderText));
+    painter->drawText(thumb, Qt::AlignCenter, QStringLiteral("\u25a7"));
+  }
+  painter->setClipping(false);
+
+  const int x = thumb.right() + 15;
+  const int width = content.right() - x;
+  QFont nameFont = option.font;
+  nameFont.setBold(true);
+  QFont caption = option.font;
+  caption.setPointSizeF(caption.pointSizeF() * 0.85);
+  const QFontMetrics nameMetrics(nameFont);
+  const QFontMetrics captionMetrics(caption);
+  const int lineGap = 4;
+  const int textHeight = nameMetrics.height() + 3 * captionMetrics.height() + 3 * lineGap;
+  int y = content.top() + (content.height() - textHeight) / 2;
+
+  painter->setFont(nameFont);
+  painter->setPen(palette.color(QPalette::Text));
+  painter->drawText(
+      QRect(x, y, width, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+      nameMetrics.elidedText(QString::fromStdString(item.info.filename), Qt::ElideMiddle, width));
+  y += nameMetrics.height() + lineGap;
+
+  painter->setFont(caption);
+  painter->setPen(palette.color(QPalette::PlaceholderText));
+  QString origin = ImageConvertImageRowTexts::originLabel(item);
+  if (item.origin.fromShooting) origin = QStringLiteral("\u25c9 ") + origin;
+  painter->drawText(QRect(x, y, width, captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    captionMetrics.elidedText(origin, Qt::ElideRight, width));
+  y += captionMetrics.height() + lineGap;
+  painter->drawText(
+      QRect(x, y, width, captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+      captionMetrics.elidedText(ImageConvertImageRowTexts::sizeLine(item), Qt::ElideRight, width));
+  y += captionMetrics.height() + lineGap;
+
+  QString status =
+      ImageConvertImageRowTexts::statusLabel(item, format_ ? format_() : ImageConvertOutputFormat::jpeg);
+  QColor statusColor = palette.color(QPalette::PlaceholderText);
+  switch (item.status) {
+    case Status::converting:
+      statusColor = accent;
+      status = QStringLiteral("\u25cc ") + status;
+      caption.setWeight(QFont::Medium);
+      break;
+    case Status::succeeded:
+      statusColor = successColor();
+      status = QStringLiteral("\u2714 ") + status;
+      break;
+    case Status::failed:
+    case Status::sizeLimitUnreachable:
+      statusColor = failureColor();
+      status = QStringLiteral("\u26a0 ") + status;
+      break;
+    default:
+      break;
+  }
+  painter->setFont(caption);
+  painter->setPen(statusColor);
+  painter->drawText(QRect(x, y, width, captionMetrics.height() * 2),
+                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, status);
+  painter->restore();
+}
+
+}  // namespace kelmora

@@ -1,0 +1,61 @@
+#pragma once
+// The rows of the conversion list: a model over the batch's listed items (rows never read files: name,
+// sizes and thumbnail come from the item) and the delegate that paints one row: a 92-pixel thumbnail,
+// the file name, where the image comes from, "W×H · size" and the conversion status.
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "Mac/Conversion/ImageConvertBatchController.hpp"
+
+namespace kelmora {
+
+namespace ImageConvertImageRowTexts {
+QString originLabel(const ImageConvertBatchController::ListedItem& item);
+// The status line; while converting, the phase's step text for `format`.
+QString statusLabel(const ImageConvertBatchController::ListedItem& item, ImageConvertOutputFormat format);
+// "4032×3024 · 2.1 MB".
+QString sizeLine(const ImageConvertBatchController::ListedItem& item);
+}  // namespace ImageConvertImageRowTexts
+
+class ImageConvertImageListModel : public QAbstractListModel {
+ public:
+  static constexpr int IDRole = Qt::UserRole + 1;
+
+  explicit ImageConvertImageListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+  // Replaces the rows; rows whose identifiers stay in the same order are only repainted.
+  void setItems(const std::vector<ImageConvertBatchController::ListedItem>& items);
+  const std::vector<ImageConvertBatchController::ListedItem>& items() const { return items_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  std::vector<ImageConvertBatchController::ListedItem> items_;
+};
+
+class ImageConvertImageRowDelegate : public QStyledItemDelegate {
+ public:
+  static constexpr int thumbEdge = 92;
+
+  // `format` gives the current output format (for the step text of converting rows).
+  ImageConvertImageRowDelegate(const ImageConvertImageListModel& model,
+                               std::function<ImageConvertOutputFormat()> format, QObject* parent = nullptr);
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  QPixmap thumbnailPixmap(const ImageBitmapRef& bitmap, qreal dpr) const;
+
+  const ImageConvertImageListModel& model_;
+  std::function<ImageConvertOutputFormat()> format_;
+  // Scaled thumbnails by bitmap id; a new bitmap gets a new id, so entries never go stale.
+  mutable std::map<std::uint64_t, QPixmap> pixmaps_;
+};
+
+}  // namespace kelmora

@@ -1,0 +1,51 @@
+#pragma once
+// The pieces every part of the conversion settings inspector is built from: the labelled row (a label
+// column of fixed width, then the control), the section divider, the export section header with its
+// save-profile button, and the section title.
+
+#include <QFrame>
+#include <QWidget>
+
+#include <functional>
+
+#include "Mac/Conversion/Views/ImageConvertExportLayout.hpp"
+
+class QLabel;
+class QPushButton;
+
+namespace kelmora {
+
+class ImageConvertLabeledRow : public QWidget {
+ public:
+  // `title` is shown as given (already localised); the row takes `content` over.
+  ImageConvertLabeledRow(const QString& title, QWidget* content, const ImageConvertExportLayout& layout,
+                         QWidget* parent = nullptr);
+  QLabel* label() const { return label_; }
+  QWidget* content() const { return content_; }
+
+ private:
+  QLabel* label_;
+  QWidget* content_;
+};
+
+class ImageConvertSectionDivider : public QFrame {
+ public:
+  explicit ImageConvertSectionDivider(QWidget* parent = nullptr);
+};
+
+class ImageConvertExportSectionHeader : public QWidget {
+ public:
+  // The save button exists only when `showsSaveProfile` and an action are both given.
+  ImageConvertExportSectionHeader(const QString& title, bool showsSaveProfile,
+                                  std::function<void()> onSaveProfile, QWidget* parent = nullptr);
+  void setBusy(bool busy);
+  QPushButton* saveButton() const { return save_; }
+
+ private:
+  QPushButton* save_ = nullptr;
+};
+
+// The section title in the headline font.
+QLabel* makeImageConvertSectionTitle(const QString& title, QWidget* parent = nullptr);
+
+}  // namespace kelmora
