@@ -143,6 +143,11 @@ class ImageCaptureBackgroundShootingService final
     std::vector<ShootingFilmstripItem> items;
     std::optional<FilmstripAttributeGroupingResult> grouping;
   };
+  // The visible photos as pointers into `filmstripItems`, valid until the array is next set.
+  struct VisibleOrder {
+    std::vector<const ShootingFilmstripItem*> items;
+    std::optional<FilmstripAttributeGroupingResult> grouping;
+  };
   struct ExportSourceResource {
     std::string committedName;
     std::filesystem::path sourceURL;
@@ -284,7 +289,8 @@ class ImageCaptureBackgroundShootingService final
   ShootingReviewRecord reviewRecord(const std::string& id, const std::string& path) const;
   void restoreMovedAccess(const std::string& id, const std::string& path,
                           const std::optional<std::vector<std::uint8_t>>& bookmark);
-  void refreshReviews(const std::set<std::string>& ids);
+  // Also stamps contentModifiedAt when given, in the same single publish of the item array.
+  void refreshReviews(const std::set<std::string>& ids, std::optional<Date> contentModifiedAt = std::nullopt);
 
   // ---- Opening past and completed shootings (...History.cpp) ----
   bool presentLiveHistory(const LiveShootingSession& shooting, const OriginalLocator& fileURL);
@@ -299,6 +305,7 @@ class ImageCaptureBackgroundShootingService final
   // ---- Filters and the visible filmstrip (...Filters.cpp) ----
   // Recomputed on every call from filmstripItems, O(n log n).
   VisibleLayout visibleFilmstripLayout() const;
+  VisibleOrder visibleFilmstripOrder() const;
   std::vector<std::string> visiblePhotoIDs() const;
   bool passesFilmstripFilters(const ShootingFilmstripItem* item,
                               const std::optional<std::set<std::string>>& completedFavorites) const;

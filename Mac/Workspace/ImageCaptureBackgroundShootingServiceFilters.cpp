@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -35,24 +36,64 @@ std::vector<ShootingFilmstripItem> itemsInOrder(const std::vector<ShootingFilmst
 
 }  // namespace
 
-ImageCaptureBackgroundShootingService::VisibleLayout
-ImageCaptureBackgroundShootingService::visibleFilmstripLayout() const {
+// Orders pointers into the published array: a 10,000-photo strip is filtered, sorted and grouped on
+// every pick, and copying its items each time cost more than all the rest of the pick.
+ImageCaptureBackgroundShootingService::VisibleOrder
+ImageCaptureBackgroundShootingService::visibleFilmstripOrder() const {
   std::optional<std::set<std::string>> favourites;
   if (selectionFilter.value() != PhotoSelectionSlice::all) favourites = completedSelectionUnionIDs();
-  std::vector<ShootingFilmstripItem> passing;
-  for (const auto& entry : filmstripItems.value()) {
-    if (passesFilmstripFilters(&entry, favourites)) passing.push_back(entry);
+  const auto& all = filmstripItems.value();
+  VisibleOrder order;
+  order.items.reserve(all.size());
+  for (const auto& entry : all) {
+    if (passesFilmstripFilters(&entry, favourites)) order.items.push_back(&entry);
   }
+  const auto inOrder = [&order](const std::vector<std::string>& ids) {
+    std::unordered_map<std::string_view, const ShootingFilmstripItem*> byID;
+    byID.reserve(order.items.size());
+    for (const auto* item : order.items) byID.emplace(item->id, item);
+    std::vector<const ShootingFilmstripItem*> ordered;
+    ordered.reserve(ids.size());
+    for (const auto& id : ids) {
+      if (auto it = byID.find(id); it != byID.end()) ordered.push_back(it->second);
+    }
+    order.items = std::move(ordered);
+  };
+  if (const ShootingFilmstripSort sort = filmstripSort.value(); sort != ShootingFilmstripSort::manual) {
+    std::vector<ShootingFilmstripSortKey> keys;
+    keys.reserve(order.items.size());
+    for (const auto* entry : order.items) {
+      keys.push_back({entry->id, static_cast<long long>(entry - all.data()),
+                      entry->captureDate.value_or(entry->addedAt), entry->addedAt, entry->contentModifiedAt});
+    }
+    inOrder(ShootingFilmstripOrdering::orderedIDs(keys, sort));
+  }
+  if (liveGroupBrowseEnabled.value() && !liveAttributeCatalog->empty() && !order.items.empty()) {
+    std::vector<FilmstripAttributeGrouping::Photo> photos;
+    photos.reserve(order.items.size());
+    for (const auto* entry : order.items) photos.emplace_back(entry->id, &entry->attributeAssignments);
+    order.grouping = FilmstripAttributeGrouping::group(photos, liveAttributeCatalog.value(),
+                                                       attributeBrowse.value(), filmstripGroupingMode());
+    if (order.grouping) inOrder(order.grouping->orderedPhotoIDs());
+  }
+  return order;
+}
+
+ImageCaptureBackgroundShootingService::VisibleLayout
+ImageCaptureBackgroundShootingService::visibleFilmstripLayout() const {
+  auto order = visibleFilmstripOrder();
   VisibleLayout layout;
-  layout.items = sortedFilmstripItems(passing);
-  layout.grouping = filmstripGrouping(layout.items);
-  if (layout.grouping) layout.items = itemsInOrder(layout.items, layout.grouping->orderedPhotoIDs());
+  layout.items.reserve(order.items.size());
+  for (const auto* entry : order.items) layout.items.push_back(*entry);
+  layout.grouping = std::move(order.grouping);
   return layout;
 }
 
 std::vector<std::string> ImageCaptureBackgroundShootingService::visiblePhotoIDs() const {
+  const auto order = visibleFilmstripOrder();
   std::vector<std::string> ids;
-  for (const auto& entry : visibleFilmstripLayout().items) ids.push_back(entry.id);
+  ids.reserve(order.items.size());
+  for (const auto* entry : order.items) ids.push_back(entry->id);
   return ids;
 }
 

@@ -28,8 +28,7 @@ void ImageCaptureBackgroundShootingService::applyMark(const std::set<std::string
   if (setter) {
     for (const auto& target : targets) setter(reviewAliases(target.id, target.path), value);
   }
-  refreshReviews(targetIDs);
-  noteContentModified(targetIDs, Date::now());
+  refreshReviews(targetIDs, Date::now());
   registerUndo<std::vector<ReviewUndoState>>(
       reject ? "undo.reject" : "undo.pick", std::move(before),
       [targetIDs](ImageCaptureBackgroundShootingService& model) { return model.reviewUndoStates(targetIDs); },
@@ -66,8 +65,7 @@ void ImageCaptureBackgroundShootingService::restoreReviewUndoStates(
     if (flags.setRating) flags.setRating(keys, std::clamp<std::int64_t>(state.rating, 0, 5));
     if (flags.setColor) flags.setColor(keys, state.color);
   }
-  refreshReviews(ids);
-  noteContentModified(ids, Date::now());
+  refreshReviews(ids, Date::now());
 }
 
 void ImageCaptureBackgroundShootingService::noteContentModified(const std::set<std::string>& ids, Date at) {

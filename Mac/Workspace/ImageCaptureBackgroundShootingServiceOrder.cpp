@@ -115,8 +115,8 @@ std::vector<std::string> ImageCaptureBackgroundShootingService::orderedSelectedP
   if (ids.empty()) return {};
   std::vector<std::string> ordered;
   std::set<std::string> listed;
-  for (const auto& entry : visibleFilmstripLayout().items) {
-    if (ids.contains(entry.id) && listed.insert(entry.id).second) ordered.push_back(entry.id);
+  for (const auto* entry : visibleFilmstripOrder().items) {
+    if (ids.contains(entry->id) && listed.insert(entry->id).second) ordered.push_back(entry->id);
   }
   for (const auto& id : sortedFilmstripIDs()) {
     if (ids.contains(id) && listed.insert(id).second) ordered.push_back(id);

@@ -122,7 +122,8 @@ void ImageCaptureBackgroundShootingService::restoreMovedAccess(
                                      std::filesystem::path(path).parent_path().string(), bookmark));
 }
 
-void ImageCaptureBackgroundShootingService::refreshReviews(const std::set<std::string>& ids) {
+void ImageCaptureBackgroundShootingService::refreshReviews(const std::set<std::string>& ids,
+                                                           std::optional<Date> contentModifiedAt) {
   if (ids.empty()) return;
   auto items = filmstripItems.value();
   // A flag change announced for photos whose marks the strip already shows republishes nothing: every
@@ -138,6 +139,10 @@ void ImageCaptureBackgroundShootingService::refreshReviews(const std::set<std::s
       entry.reject = review.reject;
       entry.rating = rating;
       entry.colorTag = review.colorTag;
+      changed = true;
+    }
+    if (contentModifiedAt && entry.contentModifiedAt != *contentModifiedAt) {
+      entry.contentModifiedAt = *contentModifiedAt;
       changed = true;
     }
     restoreMovedAccess(entry.id, entry.path, review.movedBookmark);

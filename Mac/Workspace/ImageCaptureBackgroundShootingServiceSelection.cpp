@@ -140,8 +140,8 @@ std::vector<ShootingFilmstripItem> ImageCaptureBackgroundShootingService::select
     wanted.insert(*selectedPhotoID.value());
   }
   std::vector<ShootingFilmstripItem> targets;
-  for (auto& entry : visibleFilmstripLayout().items) {
-    if (wanted.contains(entry.id)) targets.push_back(std::move(entry));
+  for (const auto* entry : visibleFilmstripOrder().items) {
+    if (wanted.contains(entry->id)) targets.push_back(*entry);
   }
   if (!targets.empty()) return targets;
   for (const auto& entry : filmstripItems.value()) {
@@ -198,20 +198,20 @@ FilmstripMinimalScrollPolicy::Decision ImageCaptureBackgroundShootingService::fi
 }
 
 void ImageCaptureBackgroundShootingService::selectRelative(std::int64_t step) {
-  const auto layout = visibleFilmstripLayout();
+  const auto layout = visibleFilmstripOrder();
   if (layout.items.empty()) return;
   std::int64_t current = 0;
   if (const auto& primary = selectedPhotoID.value()) {
     for (std::size_t i = 0; i < layout.items.size(); ++i) {
-      if (layout.items[i].id == *primary) {
+      if (layout.items[i]->id == *primary) {
         current = static_cast<std::int64_t>(i);
         break;
       }
     }
   }
   const auto last = static_cast<std::int64_t>(layout.items.size()) - 1;
-  const auto& target =
-      layout.items[static_cast<std::size_t>(std::clamp<std::int64_t>(current + step, 0, last))];
+  const ShootingFilmstripItem target =
+      *layout.items[static_cast<std::size_t>(std::clamp<std::int64_t>(current + step, 0, last))];
   lastFilmstripNavDelta_ = step;
   inspectFilmstrip(target.id, target.path, FilmstripSelectionOrigin::keyboardNavigation);
 }

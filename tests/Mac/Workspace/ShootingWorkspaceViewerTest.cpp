@@ -315,17 +315,33 @@ TEST_F(ShootingWorkspaceViewerTest, AFitJobOverlappingACacheResetStoresNothing) 
   for (int i = 0; i < 3; ++i)
     model.add("p" + std::to_string(i), jpeg(ImageFixtures::numbered("p", i, ".jpg"), 90, 60, 1));
   makeViewer();
+  // The neighbours' large previews are already remembered, so no preview prefetch runs: after the
+  // reset only the completions of fit jobs pump the fit prefetch again.
+  for (const std::string id : {"p1", "p2"}) {
+    auto own = *ShootingCALayerContentsBitmap::renderIntoOwnBuffer(
+        32, 16, [](std::span<std::uint8_t>, std::size_t) {});
+    viewer->rememberLargePreview(id, ShootingDisplayGeometry::displayImage(own, nullptr, std::nullopt), 32,
+                                 16, 100, 1, id);
+  }
   select("p0");
   // The completion of the running job waits on the main queue until the reset has happened.
   ASSERT_TRUE(settle([&] { return !viewer->fitPrefetchInflightIDs().empty(); }));
   const std::string running = *viewer->fitPrefetchInflightIDs().begin();
+  const std::string staleToken = viewer->currentViewerEditToken(running);
   viewer->clearViewerBitmapCaches("test");
   EXPECT_TRUE(viewer->fitPrefetchInflightIDs().empty());
   EXPECT_FALSE(viewer->largePreview->has_value());
-  MainQueue::runUntilIdle();
-  test::flush(viewer->previewQueue());
-  MainQueue::runUntilIdle();
-  EXPECT_FALSE(viewer->fitPrefetchAttempted().contains(running + "|none|asShot|r0|dev0"));
+  // The selection still counts as shown, so the prefetch legitimately starts again; a crop gives the
+  // running photo a new edit token, which tells a later job's record from the voided job's.
+  model.crops[running] = PhotoCropGeometry{};
+  const std::string freshToken = viewer->currentViewerEditToken(running);
+  ASSERT_NE(freshToken, staleToken);
+  // Later jobs are started only by the chain of completions that begins with the voided one, so once
+  // the running photo is recorded under its new token the voided completion has run.
+  ASSERT_TRUE(settle([&] { return viewer->fitPrefetchAttempted().contains(running + "|" + freshToken); }));
+  EXPECT_FALSE(viewer->fitPrefetchAttempted().contains(running + "|" + staleToken));
+  EXPECT_FALSE(ShootingFitDisplayCache::cached(running, staleToken));
+  EXPECT_TRUE(ShootingFitDisplayCache::cached(running, freshToken));
 }
 
 TEST_F(ShootingWorkspaceViewerTest, CacheResetEndsEveryLeaseOnceAndLetsTheBitmapsGo) {
