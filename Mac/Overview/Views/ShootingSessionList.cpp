@@ -73,6 +73,10 @@ QRectF ShootingSessionList::itemActionsRect(const QRectF& frame) const {
   return ShootingSessionRow::listActionsRect(frame);
 }
 
+void ShootingSessionList::backgroundClicked() {
+  setFocus(Qt::MouseFocusReason);
+}
+
 void ShootingSessionList::paintDecorations(QPainter& painter, const QRectF& visible) {
   QFont header = ShootingsOverviewStyle::subheadline(font());
   header.setWeight(QFont::DemiBold);

@@ -33,6 +33,7 @@ class ShootingSessionList : public ShootingSessionScrollArea {
                  bool hovered) override;
   QRectF itemActionsRect(const QRectF& frame) const override;
   void paintDecorations(QPainter& painter, const QRectF& visible) override;
+  void backgroundClicked() override;
 
  private:
   struct Header {

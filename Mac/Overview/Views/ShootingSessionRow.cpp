@@ -238,6 +238,13 @@ ShootingSessionRowItem ShootingSessionRow::item(const ShootingsOverviewRow& row,
       item.pillText = qs(L::text("shooting.overview.status.paused"));
       break;
   }
+  setTiles(item, context);
+  return item;
+}
+
+void ShootingSessionRow::setTiles(ShootingSessionRowItem& item, const Context& context) {
+  const ShootingsOverviewRow& row = item.row;
+  item.tiles.clear();
   item.hasSlots = context.slots != nullptr;
   if (context.slots != nullptr) {
     for (const ShootingOverviewSlot& slot : *context.slots) {
@@ -247,7 +254,6 @@ ShootingSessionRowItem ShootingSessionRow::item(const ShootingsOverviewRow& row,
   } else {
     item.tiles.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(row.photoCount, 0, 4)));
   }
-  return item;
 }
 
 double ShootingSessionRow::listHeight(const QFont& body) {

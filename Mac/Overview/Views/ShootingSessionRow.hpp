@@ -33,6 +33,8 @@ struct ShootingSessionRow {
 
   static ShootingSessionRowItem item(const ShootingsOverviewRow& row, const Context& context,
                                      const StringCatalog& catalog);
+  // Replaces the item's tiles with those of `context` (its texts stay).
+  static void setTiles(ShootingSessionRowItem& item, const Context& context);
 
   // The texts (each a pure function of the row, the catalogue and the clock's zone).
   static QString title(const ShootingsOverviewRow& row);

@@ -12,7 +12,9 @@ namespace kelmora {
 
 ShootingSessionScrollArea::ShootingSessionScrollArea(QWidget* parent) : QAbstractScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
-  setFocusPolicy(Qt::StrongFocus);
+  // One focus target for the whole list or grid, taken by the keyboard and by background clicks only
+  // where the list says so.
+  setFocusPolicy(Qt::TabFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setMouseTracking(true);
@@ -115,10 +117,7 @@ void ShootingSessionScrollArea::scrollContentsBy(int, int) {
 void ShootingSessionScrollArea::mousePressEvent(QMouseEvent* event) {
   const auto index = placedAt(event->position());
   if (!index) {
-    if (event->button() == Qt::LeftButton) {
-      setFocus(Qt::MouseFocusReason);
-      backgroundClicked();
-    }
+    if (event->button() == Qt::LeftButton) backgroundClicked();
     QAbstractScrollArea::mousePressEvent(event);
     return;
   }

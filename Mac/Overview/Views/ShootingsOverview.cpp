@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
@@ -11,9 +12,13 @@
 
 #include "Mac/Foundation/AppStringCatalog.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Overview/Views/ShootingOverviewDialogs.hpp"
+#include "Mac/Overview/Views/ShootingRowActions.hpp"
 #include "Mac/Overview/Views/ShootingSessionGrid.hpp"
 #include "Mac/Overview/Views/ShootingSessionList.hpp"
 #include "Mac/Overview/Views/ShootingSessionRow.hpp"
+#include "Mac/Overview/Views/ShootingsOverviewControls.hpp"
+#include "Mac/Overview/Views/ShootingsOverviewHeader.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewStyle.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 
@@ -59,14 +64,26 @@ ShootingsOverview::ShootingsOverview(Environment environment, QWidget* parent)
   thumbnails_ = ShootingOverviewThumbnailModel::make(environment_.thumbnails, environment_.thumbnailQueue,
                                                      environment_.notifications);
   subscriptions_.push_back(thumbnails_->objectWillChange().subscribe([this] { scheduleItems(); }));
-  if (environment_.changes != nullptr) {
-    subscriptions_.push_back(environment_.changes->subscribe([this] { scheduleReload(); }));
+  for (const Signal<>* changes : environment_.changes) {
+    if (changes != nullptr) subscriptions_.push_back(changes->subscribe([this] { scheduleReload(); }));
   }
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(20);
-  buildHeader(column);
+  dialogs_ = new ShootingOverviewDialogs(*this, environment_.actions);
+  rowMenu_ = new QMenu(this);
+  rowMenu_->setObjectName("rowActions");
+  rowMenu_->setAccessibleName(text("shooting.manage.menu"));
+  header_ = new ShootingsOverviewHeader(
+      environment_.actions, [this] { showRenameLibrary(); }, this);
+  column->addWidget(header_);
+  ShootingsOverviewControls::Callbacks controls;
+  controls.search = [this](const std::string& text) { setSearchText(text); };
+  controls.filter = [this](OverviewStatusFilter filter) { setStatusFilter(filter); };
+  controls.layout = [this](bool grid) { setGridLayout(grid); };
+  controls_ = new ShootingsOverviewControls(std::move(controls), this);
+  column->addWidget(controls_);
 
   contentArea_ = new QWidget(this);
   auto* contentLayout = new QVBoxLayout(contentArea_);
@@ -80,6 +97,7 @@ ShootingsOverview::ShootingsOverview(Environment environment, QWidget* parent)
     ShootingSessionScrollArea::Callbacks callbacks;
     callbacks.select = [this](const ShootingsOverviewRow& row) { select(row); };
     callbacks.open = [this](const ShootingsOverviewRow& row) { run(environment_.actions.openLive, row.id); };
+    callbacks.menu = [this](const ShootingsOverviewRow& row, const QPoint& at) { showRowMenu(row, at); };
     area->setCallbacks(std::move(callbacks));
     contentLayout->addWidget(area, 1);
   }
@@ -145,45 +163,46 @@ ShootingsOverview::~ShootingsOverview() {
   sizes_.clear();
 }
 
-void ShootingsOverview::buildHeader(QVBoxLayout* column) {
-  auto* header = new QWidget(this);
-  header->setObjectName("overviewHeader");
-  auto* headerColumn = new QVBoxLayout(header);
-  headerColumn->setContentsMargins(0, 0, 0, 0);
-  headerColumn->setSpacing(12);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(16);
-  auto* titles = new QVBoxLayout;
-  titles->setSpacing(3);
-  QLabel* title = plainLabel(text("shooting.history.title"), header);
-  title->setObjectName("overviewTitle");
-  QFont titleFont = Style::title2(title->font());
-  titleFont.setWeight(QFont::DemiBold);
-  title->setFont(titleFont);
-  titles->addWidget(title);
-  QLabel* subtitle = plainLabel(text("shooting.history.subtitle"), header);
-  subtitle->setWordWrap(true);
-  subtitle->setFont(Style::subheadline(subtitle->font()));
-  QPalette secondary = subtitle->palette();
-  secondary.setColor(QPalette::WindowText, Style::secondary(secondary));
-  subtitle->setPalette(secondary);
-  titles->addWidget(subtitle);
-  row->addLayout(titles, 1);
-  row->addSpacing(16);
+void ShootingsOverview::setSearchText(const std::string& text) {
+  if (searchText_ == text) return;
+  searchText_ = text;
+  rebuildContent();
+}
 
-  auto* presets =
-      new QPushButton(QIcon::fromTheme("view-list-details"), text("shooting.presets.title"), header);
-  presets->setObjectName("presets");
-  presets->setToolTip(text("shooting.presets.help"));
-  presets->setAutoDefault(false);
-  connect(presets, &QPushButton::clicked, this, [this] { run(environment_.actions.presets); });
-  row->addWidget(presets);
-  QPushButton* create = newShootingButton(header);
-  create->setObjectName("newShooting");
-  connect(create, &QPushButton::clicked, this, [this] { run(environment_.actions.newShooting); });
-  row->addWidget(create);
-  headerColumn->addLayout(row);
-  column->addWidget(header);
+void ShootingsOverview::setStatusFilter(OverviewStatusFilter filter) {
+  if (statusFilter_ == filter) return;
+  statusFilter_ = filter;
+  rebuildContent();
+}
+
+void ShootingsOverview::setGridLayout(bool grid) {
+  defaults_->setString(kLayoutKey, grid ? "grid" : "list");
+  rebuildContent();
+}
+
+void ShootingsOverview::showRenameLibrary() {
+  dialogs_->requestRename(inputs_.activeLibraryName);
+}
+
+QMenu* ShootingsOverview::rowMenu() const {
+  return rowMenu_ != nullptr && rowMenu_->isVisible() ? rowMenu_ : nullptr;
+}
+
+void ShootingsOverview::showRowMenu(const ShootingsOverviewRow& row, const QPoint& globalPosition) {
+  const UUID id = row.id;
+  const Actions& a = environment_.actions;
+  ShootingRowActions::Callbacks callbacks;
+  callbacks.open = [this, id] { run(environment_.actions.openLive, id); };
+  callbacks.duplicate = [&a, id] { run(a.duplicateLive, id); };
+  callbacks.move = [&a, id] { run(a.moveLive, id); };
+  callbacks.moveToLibrary = [&a, id](const UUID& library) { run(a.moveLiveToLibrary, id, library); };
+  callbacks.reveal = [&a, id] { run(a.revealLive, id); };
+  callbacks.locate = [&a, id] { run(a.locateLive, id); };
+  // Taken from the row as it is now: the confirmation names it so.
+  const ShootingOverviewDialogs::LiveDelete pending{id, row.liveTitle.value_or(""), row.photoCount};
+  callbacks.deleteLive = [this, pending] { dialogs_->requestDelete(pending); };
+  ShootingRowActions::fill(*rowMenu_, row, inputs_.libraries, callbacks);
+  rowMenu_->popup(globalPosition);
 }
 
 void ShootingsOverview::scheduleReload() {
@@ -210,6 +229,8 @@ void ShootingsOverview::reload() {
                            next.activeLiveSessionID != inputs_.activeLiveSessionID;
   inputs_ = std::move(next);
   loaded_ = true;
+  header_->update(inputs_);
+  dialogs_->showNotice(inputs_.manageNotice);
   if (rowsChanged) {
     recomputeSections();
     const std::string token = ShootingsOverviewSections::thumbnailToken(inputs_.liveSessions);
@@ -328,7 +349,16 @@ std::vector<ShootingSessionRowItem> ShootingsOverview::itemsOf(const ShootingsOv
         context.bytes = cache.cachedBytesAnyContainer(row.id, *token);
       }
     }
-    items.push_back(ShootingSessionRow::item(row, context, catalog));
+    Texts& cached = texts_[row.id];
+    if (!cached.item || cached.item->row != row || cached.bytes != context.bytes) {
+      cached.bytes = context.bytes;
+      cached.item =
+          std::make_shared<const ShootingSessionRowItem>(ShootingSessionRow::item(row, context, catalog));
+      items.push_back(*cached.item);
+    } else {
+      items.push_back(*cached.item);
+      ShootingSessionRow::setTiles(items.back(), context);
+    }
   }
   return items;
 }
@@ -346,8 +376,13 @@ void ShootingsOverview::rebuildContent() {
   for (auto it = sizes_.begin(); it != sizes_.end();) {
     it = shown.contains(it->first) ? std::next(it) : sizes_.erase(it);
   }
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    it = shown.contains(it->first) ? std::next(it) : texts_.erase(it);
+  }
 
   QWidget* piece = content();
+  controls_->setVisible(!sections_.empty());
+  controls_->showLayout(showsGrid());
   if (piece == grid_) {
     std::vector<ShootingSessionRowItem> ordered;
     for (const ShootingsOverviewSection& section : filtered_) {

@@ -21,6 +21,7 @@
 #include "Shared/Overview/ShootingsOverviewSections.hpp"
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QVBoxLayout;
 
@@ -28,8 +29,11 @@ namespace kelmora {
 
 class Defaults;
 class NotificationCenter;
+class ShootingOverviewDialogs;
 class ShootingSessionGrid;
 class ShootingSessionList;
+class ShootingsOverviewControls;
+class ShootingsOverviewHeader;
 struct ShootingSessionRowItem;
 
 // The shootings overview: the header, the controls, and the active library's shootings as day sections
@@ -83,7 +87,7 @@ class ShootingsOverview : public QWidget {
   struct Environment {
     std::function<Inputs()> inputs;
     // Sent (main queue) when the inputs may have changed; the screen reads them on the next turn.
-    const Signal<>* changes = nullptr;
+    std::vector<const Signal<>*> changes;
     Actions actions;
     ShootingOverviewThumbnailModel::Sources thumbnails;
     std::optional<DispatchQueue> thumbnailQueue;   // none: the model's own
@@ -110,10 +114,17 @@ class ShootingsOverview : public QWidget {
   const Inputs& inputs() const { return inputs_; }
   const std::vector<ShootingsOverviewSection>& sections() const { return sections_; }
   const std::vector<ShootingsOverviewSection>& filteredSections() const { return filtered_; }
+  const std::string& searchText() const { return searchText_; }
+  OverviewStatusFilter statusFilter() const { return statusFilter_; }
   std::vector<ShootingsOverviewRow> ordered() const;
   ShootingOverviewThumbnailModel& thumbnailModel() const { return *thumbnails_; }
   // The content piece shown now: the list, the grid, the empty state or the no-results state.
   QWidget* content() const;
+  ShootingsOverviewHeader* header() const { return header_; }
+  ShootingOverviewDialogs& dialogs() const { return *dialogs_; }
+  // The row menu shown now, if any.
+  QMenu* rowMenu() const;
+  ShootingsOverviewControls* controls() const { return controls_; }
   ShootingSessionList* list() const { return list_; }
   ShootingSessionGrid* grid() const { return grid_; }
   bool showsGrid() const;
@@ -124,7 +135,10 @@ class ShootingsOverview : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void buildHeader(QVBoxLayout* column);
+  void setSearchText(const std::string& text);
+  void setStatusFilter(OverviewStatusFilter filter);
+  void setGridLayout(bool grid);
+  void showRenameLibrary();
   void scheduleReload();
   void scheduleItems();
   void recomputeSections();
@@ -133,6 +147,7 @@ class ShootingsOverview : public QWidget {
   std::vector<ShootingSessionRowItem> itemsOf(const ShootingsOverviewSection& section);
   void ensureSizeSlot(const ShootingsOverviewRow& row);
   void select(const ShootingsOverviewRow& row);
+  void showRowMenu(const ShootingsOverviewRow& row, const QPoint& globalPosition);
 
   Environment environment_;
   Inputs inputs_;
@@ -153,10 +168,20 @@ class ShootingsOverview : public QWidget {
     Subscription subscription;
   };
   std::map<UUID, SizeSlot> sizes_;
+  // Each row's texts as last made, with the size they show: made again only when either changes.
+  struct Texts {
+    std::optional<std::int64_t> bytes;
+    std::shared_ptr<const ShootingSessionRowItem> item;
+  };
+  std::map<UUID, Texts> texts_;
 
   std::string searchText_;
   OverviewStatusFilter statusFilter_ = OverviewStatusFilter::all;
 
+  ShootingOverviewDialogs* dialogs_ = nullptr;
+  QMenu* rowMenu_ = nullptr;
+  ShootingsOverviewHeader* header_ = nullptr;
+  ShootingsOverviewControls* controls_ = nullptr;
   QWidget* contentArea_ = nullptr;
   ShootingSessionList* list_ = nullptr;
   ShootingSessionGrid* grid_ = nullptr;

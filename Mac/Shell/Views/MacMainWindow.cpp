@@ -502,7 +502,8 @@ void MacMainWindow::refreshSection() {
         }
         return inputs;
       };
-      environment.changes = &overview->changes();
+      // The receiver's changes carry the manage notice, which the overview model does not forward.
+      environment.changes = {&overview->changes(), &model_->receiver().changes()};
       ShootingsOverview::Actions& actions = environment.actions;
       actions.openLive = [overview](const UUID& id) { overview->openLive(id); };
       actions.newShooting = [overview] { overview->newShooting(); };

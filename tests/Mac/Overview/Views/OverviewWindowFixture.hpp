@@ -6,6 +6,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +100,18 @@ struct OverviewWindowFixture : WorkspaceShootingFixture {
     MainQueue::runUntilIdle();
   }
 };
+
+// Drives the queues until every row of `area` shows the images of all its tiles.
+inline bool allThumbnails(const ShootingSessionScrollArea& area) {
+  return settle([&] {
+    const auto& items = area.items();
+    return !items.empty() && std::all_of(items.begin(), items.end(), [](const ShootingSessionRowItem& item) {
+      return item.hasSlots && !item.tiles.empty() &&
+             std::all_of(item.tiles.begin(), item.tiles.end(),
+                         [](const auto& tile) { return !tile.image.isNull(); });
+    });
+  });
+}
 
 // The rows an overview's list or grid holds now, by title.
 inline std::vector<std::string> titles(const ShootingSessionScrollArea& area) {

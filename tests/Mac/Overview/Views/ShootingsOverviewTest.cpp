@@ -2,12 +2,15 @@
 // shows the grid when the stored layout is not exactly "grid", never swaps its thumbnail placeholders
 // for the real originals' thumbnails, refreshes thumbnails on every change, or takes the store's lock
 // and the disk while painting (rows are made ready before they are painted).
+#include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include "Mac/Foundation/AppStringCatalog.hpp"
 #include "Mac/Overview/Views/ShootingSessionRow.hpp"
+#include "Mac/Overview/Views/ShootingsOverviewControls.hpp"
 #include "tests/Mac/Overview/Views/OverviewWindowFixture.hpp"
 
 namespace kelmora {
@@ -37,22 +40,16 @@ struct ManyShootings : test::OverviewWindowFixture {
       return shown != nullptr && shown->ordered().size() == rows;
     });
   }
-  bool allThumbnails(const ShootingSessionScrollArea& area) {
-    return test::settle([&] {
-      const auto& items = area.items();
-      return !items.empty() &&
-             std::all_of(items.begin(), items.end(), [](const ShootingSessionRowItem& item) {
-               return item.hasSlots && !item.tiles.empty() &&
-                      std::all_of(item.tiles.begin(), item.tiles.end(),
-                                  [](const auto& t) { return !t.image.isNull(); });
-             });
-    });
-  }
 };
 
 TEST(ShootingsOverview, ListsTheLibraryByDayWithThumbnailsFromTheOriginalsThenAsGrid) {
   ManyShootings f;
   f.add(24);
+  // A stored crop travels with the thumbnail slot, so drawing the tile asks the store nothing.
+  const std::string cropped = f.adapter->live().store().session(f.ids[2])->photos.front().photoID;
+  const PhotoCropGeometry crop = PhotoCropGeometry::edges(0.2, 0.1, 0.7, 0.9, 0, 1);
+  ASSERT_TRUE(f.adapter->live().store().setCrop(f.ids[2], cropped, crop));
+  f.publish();
   f.showWindow();
   ShootingsOverview* overview = f.overview();
   ASSERT_NE(overview, nullptr);
@@ -80,12 +77,18 @@ TEST(ShootingsOverview, ListsTheLibraryByDayWithThumbnailsFromTheOriginalsThenAs
   EXPECT_EQ(shown[1], "Session 00");
 
   // Every row's tiles become the thumbnails of its originals (at most 360 pixels).
-  ASSERT_TRUE(f.allThumbnails(*list));
+  ASSERT_TRUE(test::allThumbnails(*list));
   for (const ShootingSessionRowItem& item : list->items()) {
     if (item.title == "Wedding") continue;
     EXPECT_EQ(static_cast<std::int64_t>(item.tiles.size()), item.row.photoCount);
     for (const auto& tile : item.tiles) EXPECT_LE(std::max(tile.image.width(), tile.image.height()), 360);
     EXPECT_TRUE(item.counts.contains("KB") || item.counts.contains("\u2026")) << item.counts.toStdString();
+  }
+  for (const ShootingSessionRowItem& item : list->items()) {
+    if (item.row.id != f.ids[2]) continue;
+    ASSERT_FALSE(item.tiles.empty());
+    EXPECT_EQ(item.tiles.front().photoID, cropped);
+    EXPECT_EQ(item.tiles.front().crop, crop);
   }
   const int refreshes = overview->thumbnailRefreshes();
   // An unchanged publication refreshes nothing.
@@ -105,7 +108,7 @@ TEST(ShootingsOverview, ListsTheLibraryByDayWithThumbnailsFromTheOriginalsThenAs
     return false;
   }));
   EXPECT_EQ(overview->thumbnailRefreshes(), refreshes + 1);
-  ASSERT_TRUE(f.allThumbnails(*list));
+  ASSERT_TRUE(test::allThumbnails(*list));
   list->viewport()->update();
   test::saveScreenshot(*f.window, "overview-list");
 
@@ -123,7 +126,7 @@ TEST(ShootingsOverview, ListsTheLibraryByDayWithThumbnailsFromTheOriginalsThenAs
   EXPECT_EQ(f.overview()->content(), grid);
   EXPECT_EQ(test::titles(*grid), shown) << "the grid shows the list's rows in the list's order";
   EXPECT_GE(grid->columns(), 3);
-  ASSERT_TRUE(f.allThumbnails(*grid));
+  ASSERT_TRUE(test::allThumbnails(*grid));
   test::saveScreenshot(*f.window, "overview-grid");
 
   // A click on a card opens its shooting.
@@ -132,6 +135,65 @@ TEST(ShootingsOverview, ListsTheLibraryByDayWithThumbnailsFromTheOriginalsThenAs
     f.window->refreshNow();
     return f.adapter->openedLiveSessionID() == f.ids[1];
   }));
+  f.adapter->closeOpenedShooting();
+  MainQueue::runUntilIdle();
+}
+
+TEST(ShootingsOverview, SearchAndStatusFilterNarrowTheRowsWithoutRefreshingThumbnails) {
+  ManyShootings f;
+  f.add(12);
+  ASSERT_TRUE(f.adapter->live().coordinator().reactivateSession(f.ids[4]));
+  f.publish();
+  f.showWindow();
+  ASSERT_TRUE(f.listed(13));
+  ShootingsOverview* overview = f.overview();
+  ShootingsOverviewControls* controls = overview->controls();
+  ASSERT_TRUE(controls->isVisible());
+  const int refreshes = overview->thumbnailRefreshes();
+
+  // Letter case is ignored anywhere in the name; the clear button empties the field.
+  QLineEdit* search = controls->searchField();
+  QTest::mouseClick(search, Qt::LeftButton);
+  QTest::keyClicks(search, "SION 1");
+  EXPECT_EQ(test::titles(*overview->list()), (std::vector<std::string>{"Session 10", "Session 11"}));
+  EXPECT_TRUE(search->hasFocus()) << "the field keeps the keyboard while the rows change";
+  QTest::keyClicks(search, "9");
+  EXPECT_EQ(overview->content()->objectName(), "overviewNoResults");
+  EXPECT_TRUE(controls->isVisible()) << "the controls stay while nothing matches";
+  QApplication::processEvents();
+  test::saveScreenshot(*f.window, "overview-no-results");
+  search->clear();
+  EXPECT_EQ(overview->ordered().size(), 13u);
+  QTest::keyClicks(search, "   ");
+  EXPECT_EQ(overview->ordered().size(), 13u) << "blanks only count as no search";
+  search->clear();
+
+  // The live shooting alone, then the ended ones; nothing is paused.
+  controls->statusButton(OverviewStatusFilter::live)->click();
+  EXPECT_EQ(test::titles(*overview->list()), std::vector<std::string>{"Session 04"});
+  EXPECT_TRUE(overview->list()->items()[0].metadata.endsWith("LIVE"));
+  controls->statusButton(OverviewStatusFilter::completed)->click();
+  EXPECT_EQ(overview->ordered().size(), 12u);
+  controls->statusButton(OverviewStatusFilter::paused)->click();
+  EXPECT_EQ(overview->content()->objectName(), "overviewNoResults");
+  controls->statusButton(OverviewStatusFilter::all)->click();
+  EXPECT_EQ(overview->ordered().size(), 13u);
+  EXPECT_EQ(overview->thumbnailRefreshes(), refreshes) << "searching and filtering schedule no thumbnails";
+
+  // The switch stores the layout and shows the grid at once.
+  controls->layoutButton(true)->click();
+  EXPECT_EQ(f.defaults->string(ShootingsOverview::kLayoutKey), std::optional<std::string>("grid"));
+  EXPECT_EQ(overview->content(), overview->grid());
+  controls->layoutButton(false)->click();
+  EXPECT_EQ(f.defaults->string(ShootingsOverview::kLayoutKey), std::optional<std::string>("list"));
+  EXPECT_EQ(overview->content(), overview->list());
+
+  // A click on no row (a day's header) gives the list the keyboard.
+  QTest::mouseClick(search, Qt::LeftButton);
+  ASSERT_TRUE(search->hasFocus());
+  QTest::mouseClick(overview->list()->viewport(), Qt::LeftButton, {}, QPoint(40, 12));
+  EXPECT_TRUE(overview->list()->hasFocus());
+  EXPECT_FALSE(f.adapter->openedLiveSessionID()) << "a header opens nothing";
 }
 
 TEST(ShootingsOverview, RowTextsFollowTheRow) {

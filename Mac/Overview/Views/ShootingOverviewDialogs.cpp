@@ -1,0 +1,131 @@
+#include "Mac/Overview/Views/ShootingOverviewDialogs.hpp"
+
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "Mac/Foundation/L.hpp"
+
+namespace kelmora {
+
+namespace {
+
+QString text(std::string_view key) {
+  return QString::fromStdString(L::text(key));
+}
+
+}  // namespace
+
+ShootingOverviewDialogs::ShootingOverviewDialogs(QWidget& screen, const ShootingsOverview::Actions& actions)
+    : QObject(&screen), screen_(screen), actions_(actions) {}
+
+ShootingOverviewDialogs::~ShootingOverviewDialogs() {
+  for (QWidget* dialog :
+       {static_cast<QWidget*>(deleteAlert_.data()), static_cast<QWidget*>(renameDialog_.data()),
+        static_cast<QWidget*>(noticeAlert_.data())}) {
+    if (dialog != nullptr) dialog->disconnect(this);
+  }
+}
+
+QMessageBox* ShootingOverviewDialogs::deleteAlert() const {
+  return deleteAlert_;
+}
+
+QInputDialog* ShootingOverviewDialogs::renameDialog() const {
+  return renameDialog_;
+}
+
+QMessageBox* ShootingOverviewDialogs::noticeAlert() const {
+  return noticeAlert_;
+}
+
+std::string ShootingOverviewDialogs::deleteTitle(const std::optional<LiveDelete>& pending) {
+  return pending ? L::format("shooting.manage.delete.title", {pending->name}) : std::string();
+}
+
+std::string ShootingOverviewDialogs::deleteMessage(const std::optional<LiveDelete>& pending) {
+  return L::shootingManageDeleteMessage(pending ? pending->count : 0);
+}
+
+void ShootingOverviewDialogs::requestDelete(LiveDelete pending) {
+  if (deleteAlert_) deleteAlert_->close();
+  pendingLiveDelete_ = std::move(pending);
+  auto* alert = new QMessageBox(&screen_);
+  alert->setObjectName("deleteShootingAlert");
+  alert->setAttribute(Qt::WA_DeleteOnClose);
+  alert->setWindowModality(Qt::WindowModal);
+  alert->setIcon(QMessageBox::Warning);
+  alert->setTextFormat(Qt::PlainText);  // the shooting's name is shown as typed
+  alert->setText(QString::fromStdString(deleteTitle(pendingLiveDelete_)));
+  alert->setInformativeText(QString::fromStdString(deleteMessage(pendingLiveDelete_)));
+  QPushButton* confirm =
+      alert->addButton(text("shooting.manage.delete.confirm"), QMessageBox::DestructiveRole);
+  confirm->setObjectName("confirmDelete");
+  QPushButton* cancel = alert->addButton(text("common.cancel"), QMessageBox::RejectRole);
+  cancel->setObjectName("cancelDelete");
+  alert->setDefaultButton(cancel);
+  alert->setEscapeButton(cancel);
+  connect(alert, &QMessageBox::finished, this, [this, alert, confirm] {
+    // Any closing drops the request; only the confirm button deletes.
+    const std::optional<LiveDelete> pending = std::exchange(pendingLiveDelete_, std::nullopt);
+    if (alert->clickedButton() == confirm && pending && actions_.deleteLive) actions_.deleteLive(pending->id);
+  });
+  deleteAlert_ = alert;
+  alert->open();
+}
+
+void ShootingOverviewDialogs::requestRename(std::string draft) {
+  if (renameDialog_) renameDialog_->close();
+  renameDraft_ = std::move(draft);
+  auto* dialog = new QInputDialog(&screen_);
+  dialog->setObjectName("renameLibraryDialog");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->setWindowTitle(text("shooting.library.rename"));
+  dialog->setLabelText(text("shooting.library.rename"));
+  dialog->setTextValue(QString::fromStdString(renameDraft_));
+  dialog->setOkButtonText(text("shooting.library.rename.confirm"));
+  dialog->setCancelButtonText(text("common.cancel"));
+  connect(dialog, &QInputDialog::textValueChanged, this,
+          [this](const QString& value) { renameDraft_ = value.toStdString(); });
+  connect(dialog, &QInputDialog::accepted, this, [this] {
+    // Handed on as typed: the catalog trims and judges it.
+    if (actions_.renameLibrary) actions_.renameLibrary(renameDraft_);
+  });
+  renameDialog_ = dialog;
+  dialog->open();
+}
+
+void ShootingOverviewDialogs::showNotice(const std::optional<std::string>& notice) {
+  if (notice == shownNotice_ && (noticeAlert_ != nullptr) == notice.has_value()) return;
+  shownNotice_ = notice;
+  if (noticeAlert_) {
+    noticeAlert_->disconnect(this);
+    noticeAlert_->close();
+  }
+  if (!notice) return;
+  auto* alert = new QMessageBox(&screen_);
+  alert->setObjectName("manageFailedAlert");
+  alert->setAttribute(Qt::WA_DeleteOnClose);
+  alert->setWindowModality(Qt::WindowModal);
+  alert->setIcon(QMessageBox::Warning);
+  alert->setTextFormat(Qt::PlainText);
+  alert->setText(text("shooting.manage.failed"));
+  alert->setInformativeText(QString::fromStdString(*notice));
+  // The notice may carry a shooting's or library's name: shown as plain text.
+  if (auto* informative = alert->findChild<QLabel*>("qt_msgbox_informativelabel"))
+    informative->setTextFormat(Qt::PlainText);
+  QPushButton* ok = alert->addButton(text("common.ok"), QMessageBox::AcceptRole);
+  ok->setObjectName("acknowledgeNotice");
+  alert->setEscapeButton(ok);
+  // However it closes, the notice was seen; clearing it twice is harmless.
+  connect(alert, &QMessageBox::finished, this, [this] {
+    shownNotice_.reset();
+    if (actions_.clearManageNotice) actions_.clearManageNotice();
+  });
+  noticeAlert_ = alert;
+  alert->open();
+}
+
+}  // namespace kelmora

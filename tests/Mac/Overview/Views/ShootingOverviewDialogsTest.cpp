@@ -1,0 +1,192 @@
+// Guards against a row menu whose items ignore the live shooting or unreachable storage, a delete that
+// happens without confirmation, names the wrong shooting or leaves its folder, thumbnails or review
+// marks behind, a refused delete (the live shooting, a folder holding a file the library does not know)
+// that fails silently, and a library rename that changes the typed name.
+#include <QAction>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Mac/Overview/Views/ShootingOverviewDialogs.hpp"
+#include "Mac/Overview/Views/ShootingsOverviewHeader.hpp"
+#include "Mac/Versions/ShootingPhotoFlags.hpp"
+#include "tests/Mac/Overview/Views/OverviewWindowFixture.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RowMenus : test::OverviewWindowFixture {
+  UUID first, second, third, strange, live;
+  std::string picked;
+
+  RowMenus() {
+    const double now = Date::now().secondsSince1970();
+    first = addShooting("Harbour", Date::fromSecondsSince1970(now - 600), 2, 10);
+    second = addShooting("Market", Date::fromSecondsSince1970(now - 1200), 1, 120);
+    third = addShooting("Dunes", Date::fromSecondsSince1970(now - 1800), 3, 40);
+    strange = addShooting("Strange", Date::fromSecondsSince1970(now - 2400), 1, 200);
+    live = addShooting("Stage", Date::fromSecondsSince1970(now - 3000), 1, 300);
+    EXPECT_TRUE(adapter->live().coordinator().reactivateSession(live));
+    // A file the library did not put there: the store keeps such a folder.
+    std::ofstream(*container(strange) / "notes.txt") << "mine";
+    picked = adapter->live().store().session(first)->photos.front().photoID;
+    ShootingPhotoFlags::shared().setPick({picked}, true);
+    publish();
+    showWindow();
+  }
+  ~RowMenus() {
+    window.reset();
+    adapter->live().coordinator().endSession();
+    MainQueue::runUntilIdle();
+  }
+
+  std::optional<fs::path> container(const UUID& id) {
+    return adapter->live().store().shootingContainerURL(id);
+  }
+  ShootingSessionList& list() { return *overview()->list(); }
+  bool listed(const UUID& id) {
+    for (const auto& item : list().items())
+      if (item.row.id == id) return true;
+    return false;
+  }
+  // Opens the row's menu from its actions button.
+  QMenu* menuOf(const UUID& id) {
+    EXPECT_TRUE(test::settle([&] { return !list().rowRect(id).isEmpty(); }));
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, list().actionsRect(id).center());
+    return overview()->rowMenu();
+  }
+  QAction* item(QMenu* menu, const char* name) {
+    return menu == nullptr ? nullptr : menu->findChild<QAction*>(name);
+  }
+  void choose(QMenu* menu, const char* name) {
+    QAction* action = item(menu, name);
+    ASSERT_NE(action, nullptr) << name;
+    menu->hide();
+    action->trigger();
+  }
+  QMessageBox* deleteAlert() { return overview()->dialogs().deleteAlert(); }
+};
+
+TEST(ShootingOverviewDialogs,
+     RowMenuFollowsTheLiveShootingDeletesOnlyAfterConfirmationAndRenameKeepsTheTypedName) {
+  RowMenus f;
+  ASSERT_TRUE(test::settle([&] { return f.overview() && f.list().items().size() == 6; }));
+
+  // An ordinary shooting: every item, no locate, no note; the only library is checked and not choosable.
+  ASSERT_TRUE(test::allThumbnails(f.list()));
+  QMenu* menu = f.menuOf(f.first);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(f.item(menu, "duplicate")->isEnabled() && f.item(menu, "delete")->isEnabled());
+  EXPECT_TRUE(f.item(menu, "showInFinder")->isEnabled());
+  EXPECT_EQ(f.item(menu, "locate"), nullptr);
+  EXPECT_EQ(f.item(menu, "liveFirst"), nullptr);
+  auto* move = menu->findChild<QMenu*>("moveLibrary");
+  ASSERT_EQ(move->actions().size(), 3u) << "the library, a divider, choose other";
+  EXPECT_TRUE(move->actions()[0]->isChecked());
+  EXPECT_FALSE(move->actions()[0]->isEnabled());
+  EXPECT_TRUE(move->actions()[2]->isEnabled());
+  test::saveScreenshot(*menu, "overview-row-menu");
+  menu->hide();
+
+  // The live shooting: open only, the note at the end; it cannot be asked to be deleted.
+  menu = f.menuOf(f.live);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(f.item(menu, "open")->isEnabled());
+  EXPECT_FALSE(f.item(menu, "duplicate")->isEnabled());
+  EXPECT_FALSE(menu->findChild<QMenu*>("moveLibrary")->menuAction()->isEnabled());
+  EXPECT_FALSE(f.item(menu, "delete")->isEnabled());
+  EXPECT_FALSE(f.item(menu, "liveFirst")->isEnabled());
+  EXPECT_EQ(menu->actions().back(), f.item(menu, "liveFirst"));
+  menu->hide();
+
+  // Asking deletes nothing; cancelling drops the request.
+  f.choose(f.menuOf(f.second), "delete");
+  ASSERT_NE(f.deleteAlert(), nullptr);
+  EXPECT_EQ(f.deleteAlert()->text().toStdString(), "Delete \u201CMarket\u201D?");
+  f.deleteAlert()->findChild<QPushButton*>("cancelDelete")->click();
+  EXPECT_FALSE(f.overview()->dialogs().pendingLiveDelete());
+  EXPECT_TRUE(fs::exists(*f.container(f.second)));
+
+  // Two deletions confirmed: folders (with their overview thumbnails), rows and review marks go.
+  const fs::path harbour = *f.container(f.first);
+  const fs::path mirror = f.adapter->live().store().disposableThumbnailCacheUnlocked(f.first);
+  ASSERT_TRUE(test::settle([&] { return fs::exists(harbour / "Thumbnails" / "manifest.json"); }));
+  f.choose(f.menuOf(f.first), "delete");
+  ASSERT_NE(f.deleteAlert(), nullptr);
+  EXPECT_EQ(f.deleteAlert()->informativeText().toStdString(),
+            "The shooting with 2 photos will be moved to the Trash.");
+  QApplication::processEvents();
+  test::saveScreenshot(*f.deleteAlert(), "overview-delete-alert");
+  f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->click();
+  ASSERT_TRUE(test::settle([&] { return !f.listed(f.first); }));
+  f.choose(f.menuOf(f.third), "delete");
+  f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->click();
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return !f.listed(f.first) && !f.listed(f.third);
+  }));
+  EXPECT_FALSE(fs::exists(harbour));
+  EXPECT_FALSE(fs::exists(mirror));
+  EXPECT_FALSE(ShootingPhotoFlags::shared().record(f.picked).pick);
+  EXPECT_TRUE(f.listed(f.second) && f.listed(f.strange) && f.listed(f.live));
+
+  // A folder holding an unknown file is kept, and the failure is told; so is the live shooting, asked
+  // for before it went live.
+  for (const UUID& refused : {f.strange, f.live}) {
+    if (refused == f.live) {
+      f.overview()->dialogs().requestDelete({f.live, "Stage", 1});
+    } else {
+      f.choose(f.menuOf(refused), "delete");
+    }
+    f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->click();
+    ASSERT_TRUE(test::settle([&] {
+      f.window->refreshNow();
+      return f.overview()->dialogs().noticeAlert() != nullptr;
+    }));
+    QMessageBox* notice = f.overview()->dialogs().noticeAlert();
+    EXPECT_EQ(notice->text().toStdString(), "The shooting could not be changed.");
+    EXPECT_FALSE(notice->informativeText().isEmpty());
+    notice->findChild<QPushButton*>("acknowledgeNotice")->click();
+    ASSERT_TRUE(test::settle([&] {
+      f.window->refreshNow();
+      return !f.adapter->shootingManageNotice() && f.overview()->dialogs().noticeAlert() == nullptr;
+    }));
+    EXPECT_TRUE(f.listed(refused));
+    EXPECT_TRUE(fs::exists(*f.container(refused)));
+  }
+
+  // The library rename hands the name on as typed; the catalog trims it.
+  QMenu* library = f.overview()->header()->libraryMenu();
+  Q_EMIT library->aboutToShow();
+  library->findChild<QAction*>("renameLibrary")->trigger();
+  QInputDialog* dialog = f.overview()->dialogs().renameDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->textValue().toStdString(), f.adapter->live().catalog().activeName());
+  dialog->setTextValue("  Studio  ");
+  EXPECT_EQ(f.overview()->dialogs().renameDraft(), "  Studio  ");
+  dialog->accept();
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.overview()->header()->libraryButton()->text().toStdString() == "Library: Studio \u25BE";
+  }));
+  EXPECT_EQ(f.adapter->live().catalog().activeName(), "Studio");
+}
+
+TEST(ShootingOverviewDialogs, DeleteTextsOfNoPendingShooting) {
+  EXPECT_EQ(ShootingOverviewDialogs::deleteTitle(std::nullopt), "");
+  EXPECT_EQ(ShootingOverviewDialogs::deleteMessage(std::nullopt),
+            "The shooting with 0 photos will be moved to the Trash.");
+}
+
+}  // namespace
+}  // namespace kelmora
