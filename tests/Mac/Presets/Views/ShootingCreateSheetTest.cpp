@@ -17,6 +17,10 @@
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
+#include "Mac/Presets/Views/ShootingPresetsMacView.hpp"
+#include "Mac/Shell/ShellPlaceholderServices.hpp"
+#include "Mac/Shell/Views/MacMainWindow.hpp"
+#include "Platform/Defaults/Defaults.hpp"
 #include "tests/Mac/Presets/Views/PresetViewTestSupport.hpp"
 
 namespace kelmora {
@@ -143,6 +147,52 @@ TEST_F(CreateSheetTest, StartingWhileAnotherShootingIsLiveAsksToReplace) {
   EXPECT_NE(*third, *second);
   EXPECT_EQ(liveID(), third);
   EXPECT_EQ(live().store().session(first->sessionID)->state, LiveShootingLifecycle::ended);
+}
+
+TEST_F(CreateSheetTest, TheAttributeEditorComesFirstAndTheSheetClosesAfterIt) {
+  auto sheet = open("Portraits");
+  sheet->editAttributesToggle()->setChecked(true);
+  sheet->createButton()->click();
+  test::settleEvents();
+  ShootingAttributeEditorSheet* editor = sheet->attributeEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(sheet->isVisible()) << "the sheet waits for the editor";
+  const auto made = live().status().openedLiveSessionID.value();
+  ASSERT_TRUE(made);
+  EXPECT_EQ(live().store().session(*made)->name, "Portraits");
+  editor->reject();  // nothing changed: closes at once
+  test::settleEvents();
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_FALSE(liveID()) << "no live start was asked for";
+}
+
+TEST_F(CreateSheetTest, TheMainWindowShowsTheRealSheets) {
+  auto defaults = std::make_shared<Defaults>("app.kelmora", sandbox.configHome() / "window-test.json",
+                                             Defaults::Options{.autoFlushDelay = std::nullopt});
+  defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
+  MacMainWindowModel::Environment environment;
+  environment.defaults = defaults;
+  MacMainWindow window(*adapter, std::make_shared<PlaceholderIPhoneDiscovery>(),
+                       std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
+  window.show();
+  window.model().newShooting();
+  window.refreshNow();
+  test::settleEvents();
+  auto* create = window.findChild<ShootingCreateSheet*>("newLiveSheet");
+  ASSERT_NE(create, nullptr);
+  EXPECT_EQ(create->nameField()->text().toStdString(), window.model().newLiveName);
+  create->reject();
+  test::settleEvents();
+  EXPECT_FALSE(*window.model().showNewLive);
+
+  window.model().showPresets();
+  window.refreshNow();
+  test::settleEvents();
+  auto* manager = window.findChild<ShootingPresetsMacView*>("presetsSheet");
+  ASSERT_NE(manager, nullptr);
+  manager->doneButton()->click();
+  test::settleEvents();
+  EXPECT_FALSE(*window.model().showShootingPresets);
 }
 
 }  // namespace
