@@ -12,17 +12,13 @@
 #include <vector>
 
 #include "Mac/Conversion/ImageConvertBatchController.hpp"
+#include "Mac/Conversion/ImageConvertNavigation.hpp"
 #include "Mac/Conversion/ImageConvertShootingPhotos.hpp"
 #include "Platform/Observation/NotificationCenter.hpp"
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
 
 namespace kelmora {
-
-// Posted (no payload) when photos were handed over: the main window shows the conversion section.
-struct ImageConvertNavigateNotification {};
-// Posted (no payload) by the back-to-shooting action: the main window shows the shooting again.
-struct ImageConvertNavigateBackToShootingNotification {};
 
 struct ImageConvertShootingReturnContext {
   std::optional<UUID> sessionID;

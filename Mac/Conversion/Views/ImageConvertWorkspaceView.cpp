@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -27,6 +28,7 @@
 #include "Mac/Conversion/Views/ImageConvertFolderPicker.hpp"
 #include "Mac/Conversion/Views/ImageConvertFooterBar.hpp"
 #include "Mac/Conversion/Views/ImageConvertImageRows.hpp"
+#include "Mac/Conversion/Views/ImageConvertPreviewWindow.hpp"
 #include "Mac/Conversion/Views/ImageConvertViewTexts.hpp"
 #include "Mac/Conversion/Views/ImageConvertWorkspaceSettingsForm.hpp"
 #include "Platform/Defaults/Defaults.hpp"
@@ -151,7 +153,29 @@ ImageConvertWorkspaceView::ImageConvertWorkspaceView(ImageConvertSessionStore& s
   refreshNow();
 }
 
-ImageConvertWorkspaceView::~ImageConvertWorkspaceView() = default;
+ImageConvertWorkspaceView::~ImageConvertWorkspaceView() {
+  // Leaving the section closes its preview.
+  ImageConvertPreviewController::shared().close();
+}
+
+void ImageConvertWorkspaceView::openPreview(const std::optional<std::string>& preferredID,
+                                            bool ensureSelected) {
+  const auto& items = *session_.batch()->items;
+  std::set<std::string> selection = selection_;
+  if (ensureSelected && preferredID) {
+    if (!selection.contains(*preferredID)) selection = {*preferredID};
+  } else if (selection.empty()) {
+    if (preferredID) {
+      selection = {*preferredID};
+    } else if (!items.empty()) {
+      selection = {items.front().id};
+    }
+  }
+  if (selection != selection_) setSelection(selection);
+  if (selection.empty() && !preferredID) return;
+  const std::optional<std::string> start = preferredID ? preferredID : std::optional(*selection.begin());
+  ImageConvertPreviewController::shared().open(items, selection, start, session_.shootingService());
+}
 
 QWidget* ImageConvertWorkspaceView::makeListPane() {
   auto* pane = new QWidget;
@@ -251,6 +275,26 @@ QWidget* ImageConvertWorkspaceView::makeListPane() {
   list_->viewport()->setAutoFillBackground(false);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   list_->installEventFilter(this);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+    openPreview(model_->data(index, ImageConvertImageListModel::IDRole).toString().toStdString(), true);
+  });
+  connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
+    const QModelIndex index = list_->indexAt(at);
+    if (!index.isValid()) return;
+    const std::string id = model_->data(index, ImageConvertImageListModel::IDRole).toString().toStdString();
+    QMenu menu(this);
+    connect(menu.addAction(T::text("image_convert.preview.open")), &QAction::triggered, this,
+            [this, id] { openPreview(id, true); });
+    QAction* remove = menu.addAction(T::text("image_convert.list.remove_from_list"));
+    remove->setEnabled(!*session_.batch()->isRunning);
+    connect(remove, &QAction::triggered, this, [this, id] {
+      session_.batch()->remove({id});
+      selection_.erase(id);
+      refreshNow();
+    });
+    menu.exec(list_->viewport()->mapToGlobal(at));
+  });
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { selectionChangedInList(); });
   listColumn->addWidget(list_, 1);
@@ -498,6 +542,19 @@ bool ImageConvertWorkspaceView::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
       removeSelectedFromList();
+      return true;
+    }
+    auto& preview = ImageConvertPreviewController::shared();
+    if (key->key() == Qt::Key_Space) {
+      if (preview.isWindowOpen()) {
+        preview.close();
+      } else {
+        openPreview(selection_.empty() ? std::nullopt : std::optional(*selection_.begin()), false);
+      }
+      return true;
+    }
+    if (key->key() == Qt::Key_Escape && preview.isWindowOpen()) {
+      preview.close();
       return true;
     }
   }

@@ -54,6 +54,9 @@ class ImageConvertWorkspaceView : public QWidget {
   void pickFiles();
   void removeSelectedFromList();
   void addDroppedURLs(const std::vector<std::filesystem::path>& urls);
+  // Opens the preview: with `ensureSelected`, on `preferredID` (selecting it alone unless it is part of
+  // the selection); otherwise on the selection, or the preferred or first item when nothing is selected.
+  void openPreview(const std::optional<std::string>& preferredID, bool ensureSelected);
 
   const std::set<std::string>& selection() const { return selection_; }
   void setSelection(const std::set<std::string>& ids);
