@@ -371,6 +371,7 @@ TEST(LiveShootingMacPanel, RoadTestWithTwoPhonesThroughTheMainWindow) {
     return panel->captureSection()->fields()->height() > 40;
   })) << "the capture fields wrap onto a second row";
   test::saveScreenshot(*window, "live-panel-live-wrapped");
+  EXPECT_GE(panel->liveBadge()->width(), panel->liveBadge()->sizeHint().width()) << "the badge is never cut";
 
   // Ending asks first; the phones then see the shooting ended.
   panel->liveActionButton()->click();
