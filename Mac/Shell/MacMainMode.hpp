@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "Mac/Conversion/ImageConvertNavigation.hpp"
 #include "Platform/Defaults/DefaultsKey.hpp"
 
 namespace kelmora {
@@ -33,10 +34,9 @@ struct ShowMainSectionNotification {
   std::optional<std::string> object;
 };
 
-// Posted by the conversion engine's session store when photos of a shooting are handed to the converter.
-struct NavigateToImageConvertNotification {};
-
-// Posted by the conversion engine's session store when the converter returns to the shooting.
-struct NavigateBackToShootingNotification {};
+// Posted by the conversion engine's session store when photos of a shooting are handed to the converter,
+// and when the converter returns to the shooting.
+using NavigateToImageConvertNotification = ImageConvertNavigateNotification;
+using NavigateBackToShootingNotification = ImageConvertNavigateBackToShootingNotification;
 
 }  // namespace kelmora

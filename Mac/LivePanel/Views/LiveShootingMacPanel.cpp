@@ -15,7 +15,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LivePanel/Views/LiveShootingCaptureControlSection.hpp"
-#include "Mac/LivePanel/Views/ShootingLibraryWarningBanner.hpp"
+#include "Mac/Overview/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/LivePanel/Views/ShootingWhiteBalanceMenu.hpp"
 #include "Mac/LivePanel/Views/ShootingWhiteBalanceProgressBar.hpp"
 #include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"

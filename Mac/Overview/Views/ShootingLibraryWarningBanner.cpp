@@ -73,7 +73,7 @@ ShootingLibraryWarningBanner::ShootingLibraryWarningBanner(KelmoraLibraryVolumeK
 
   auto* column = new QVBoxLayout;
   column->setSpacing(4);
-  auto* title = new QLabel(QString::fromStdString(L::text(titleKey(kind, opened))), this);
+  auto* title = title_ = new QLabel(QString::fromStdString(L::text(titleKey(kind, opened))), this);
   title->setObjectName("bannerTitle");
   title->setTextFormat(Qt::PlainText);
   QFont titleFont = ShootingsOverviewStyle::callout(title->font());
@@ -102,6 +102,12 @@ ShootingLibraryWarningBanner::ShootingLibraryWarningBanner(KelmoraLibraryVolumeK
   column->addWidget(useLocal, 0, Qt::AlignLeft);
   row->addLayout(column, 1);
   setAccessibleName(title->text() + ". " + message->text());
+}
+
+void ShootingLibraryWarningBanner::setKind(KelmoraLibraryVolumeKind kind) {
+  if (kind == kind_) return;
+  kind_ = kind;
+  title_->setText(QString::fromStdString(L::text(titleKey(kind, opened_))));
 }
 
 void ShootingLibraryWarningBanner::paintEvent(QPaintEvent* event) {

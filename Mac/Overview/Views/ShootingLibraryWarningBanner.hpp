@@ -7,6 +7,8 @@
 
 #include "Shared/Library/KelmoraLibraryVolumeKind.hpp"
 
+class QLabel;
+
 namespace kelmora {
 
 // The warning that the active library lies on a volume that may go away (an external or network
@@ -25,6 +27,8 @@ class ShootingLibraryWarningBanner : public QFrame {
   static std::string_view messageKey(bool opened);
 
   KelmoraLibraryVolumeKind kind() const { return kind_; }
+  // The volume changed under a banner that stays shown (the live panel keeps one across refreshes).
+  void setKind(KelmoraLibraryVolumeKind kind);
   bool opened() const { return opened_; }
 
  protected:
@@ -34,6 +38,7 @@ class ShootingLibraryWarningBanner : public QFrame {
   KelmoraLibraryVolumeKind kind_;
   bool opened_;
   std::function<void()> onUseLocal_;
+  QLabel* title_ = nullptr;
 };
 
 }  // namespace kelmora

@@ -25,6 +25,8 @@
 #include "Mac/Conversion/ImageConvertProfilesStore.hpp"
 #include "Mac/Conversion/ImageConvertSessionStore.hpp"
 #include "Mac/Conversion/Views/ImageConvertWorkspaceView.hpp"
+#include "Mac/Conversion/ImageConvertSessionStore.hpp"
+#include "Mac/Conversion/ShootingConvertExportRender.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/LivePanel/Views/LiveShootingMacPanel.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
@@ -702,10 +704,18 @@ void MacMainWindow::refreshWorkspaceHost() {
   }
   workspaceHost_ = new ShootingWorkspaceHost(std::move(inputs), defaults_, workspaceContent_);
   workspaceHost_->setUndoManager(undoManager_);
-  workspaceHost_->view()->onConvertHandoff = [](const std::vector<std::string>&, const std::string&,
-                                                const std::optional<UUID>&) {
-    // Until the conversion section takes photos over, it opens empty.
-    NotificationCenter::shared().post(NavigateToImageConvertNotification{});
+  // The converter lists the handed-over photos with the filmstrip's own small images; it holds the
+  // workspace weakly, as the workspace may close while the conversion section is shown.
+  workspaceHost_->view()->onConvertHandoff = [model = std::weak_ptr(assembly->model()),
+                                              thumbs = std::weak_ptr(assembly->thumbnails())](
+                                                 const std::vector<std::string>& ids, const std::string& title,
+                                                 const std::optional<UUID>& sessionID) {
+    auto photos = std::make_shared<ShootingConvertExportRender>(model, [thumbs](const std::string& id) {
+      auto thumbnails = thumbs.lock();
+      auto image = thumbnails ? thumbnails->bitmapCache().get(id) : std::nullopt;
+      return image ? image->bitmap : ImageBitmapRef{};
+    });
+    ImageConvertSessionStore::shared().handoffFromShooting(ids, photos, title, sessionID);
   };
   layout->addWidget(workspaceHost_, 1);
 }

@@ -46,7 +46,8 @@ void ShootingLiveView::beginConvertExport(std::set<std::string> ids) {
   if (ids.empty()) ids = actionIDs();
   if (ids.empty()) return;
   ImageConvertWebPEncoder::installBridge();
-  const std::vector<std::string> list(ids.begin(), ids.end());
+  // The converter lists the photos in the filmstrip's order, not the set's.
+  const std::vector<std::string> list = model().orderedSelectedPhotoIDsForExport(ids);
   const auto sources = model().originalExportSources(ids);
   std::optional<UUID> sessionID;
   if (model().session.value()) {

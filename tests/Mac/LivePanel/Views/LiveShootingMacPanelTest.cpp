@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "Mac/LivePanel/Views/LiveShootingCaptureControlSection.hpp"
-#include "Mac/LivePanel/Views/ShootingLibraryWarningBanner.hpp"
+#include "Mac/Overview/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
