@@ -28,6 +28,8 @@
 #include "Mac/Conversion/ImageConvertSessionStore.hpp"
 #include "Mac/Conversion/ShootingConvertExportRender.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/LivePanel/Views/LiveShootingMacPanel.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
