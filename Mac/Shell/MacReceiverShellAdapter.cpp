@@ -1,5 +1,7 @@
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 
+#include "Mac/Shell/CameraTransferWiring.hpp"
+
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
 #include "Mac/Folders/MacDeviceTransferLocationPermissions.hpp"
@@ -92,10 +94,6 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
     DeviceCallback call = *callback;
     call(deviceID);
   };
-  // The bridge tells the receiver's own camera hooks of the main connection; one object serves both.
-  if (!options.cameraTransfer)
-    options.cameraTransfer = live.camera ? live.camera : CameraTransferHooks::makeInert();
-  live.camera = options.cameraTransfer;
   const auto receiverForWorkspace = std::make_shared<std::weak_ptr<MacReceiverService>>();
   {
     // The workspace reads and writes the same review marks as the live side.
@@ -116,6 +114,36 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
     assembly_ = std::make_unique<ShootingWorkspaceAssembly>(std::move(workspace));
     model_ = assembly_->model();
   }
+  // The bridge tells the receiver's own camera hooks of the main connection; one object serves both.
+  if (!options.cameraTransfer && live.camera) options.cameraTransfer = live.camera;
+  if (!options.cameraTransfer) {
+    CameraTransferService::Options camera;
+    camera.acquireDestination = [receiver = receiverForWorkspace,
+                                 defaults = options.defaults ? options.defaults : Defaults::standard()](
+                                    const std::string& destinationID, const std::string& deviceID) {
+      ShootingDestinationResolution resolution;
+      auto service = receiver->lock();
+      auto held =
+          service ? heldSessionDestination(*service, defaults, destinationID, deviceID) : std::nullopt;
+      if (!held) {
+        resolution.reason = "destinationUnavailable";
+        return resolution;
+      }
+      resolution.folder = held->rootPath;
+      resolution.rootPath = held->rootPath;
+      resolution.release = held->release;
+      return resolution;
+    };
+    cameraTransfer_ = makeApplicationCameraTransfer(model_, std::move(camera));
+    options.cameraTransfer = cameraTransfer_;
+    if (!live.shootingHooks.retireSnapshot) {
+      // A deleted shooting's unfinished snapshot must not bring the session back at the next start.
+      live.shootingHooks.retireSnapshot = [weak = std::weak_ptr(cameraTransfer_)](const UUID& sessionID) {
+        if (auto camera = weak.lock()) camera->retireSnapshot(sessionID);
+      };
+    }
+  }
+  live.camera = options.cameraTransfer;
   workspace_ = std::make_unique<ShootingWorkspaceShellAdapter>(model_);
   overviewWorkspace_ = std::make_unique<ShootingOverviewShellAdapter>(
       model_, std::make_shared<ShootingRemovalFileDeletion>(model_, assembly_->removal()));
@@ -193,6 +221,8 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
   live_->install(options);
   service_ = MacReceiverService::make(std::move(options));
   *receiverForWorkspace = service_;
+  // Cameras are looked for from the receiver's start, and an unfinished session comes back.
+  if (cameraTransfer_) cameraTransfer_->startDiscovery();
   live_->attach(service_);
   serviceChanges_ = service_->objectWillChange().subscribe([this] { changes_.send(); });
   liveChanges_ = live_->status().objectWillChange().subscribe([this] { changes_.send(); });

@@ -16,6 +16,7 @@
 
 namespace kelmora {
 
+class CameraTransferService;
 class ImageCaptureBackgroundShootingService;
 class ImageConvertFinderRevealing;
 class ShootingWorkspaceAssembly;
@@ -97,6 +98,8 @@ class MacReceiverShellAdapter final : public ShellReceiver {
   // components; model_ is its model.
   std::unique_ptr<ShootingWorkspaceAssembly> assembly_;
   std::shared_ptr<ImageCaptureBackgroundShootingService> model_;
+  // The camera transfer this adapter made (none when the caller gave its own hooks).
+  std::shared_ptr<CameraTransferService> cameraTransfer_;
   std::unique_ptr<ShootingWorkspaceShellAdapter> workspace_;
   std::unique_ptr<ShootingOverviewShellAdapter> overviewWorkspace_;
   std::unique_ptr<ImageConvertFinderRevealing> fileManager_;

@@ -201,6 +201,8 @@ class ImageCaptureBackgroundShootingService final
   Published<std::vector<UUID>> selectedReferenceIDs{*this};
   Published<std::optional<UUID>> activeReferenceID{*this};
   Published<std::string> destinationLabel{*this};
+  // The camera transfer's status line ("USB connected", ...), localized; empty when none shows.
+  Published<std::string> cameraStatusTitle{*this};
   Published<std::optional<std::string>> selectedPhotoID{*this};
   Published<std::set<std::string>> selectedPhotoIDs{*this};
   Published<std::optional<std::string>> latestReceivedPhotoID{*this};

@@ -429,6 +429,7 @@ void ShootingLiveView::refreshHeader() {
   facts.destinationLabel = m.destinationLabel.value();
   facts.transferringCount = m.transferringCount.value();
   facts.errorCount = m.errorCount.value();
+  facts.statusTitle = m.cameraStatusTitle.value();
   if (facts.session && m.receivedCount.value() > 0) {
     facts.transferredLabel = L::count("count.files_received", m.receivedCount.value());
   }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Mac/CameraTransfer/CameraTransferService.hpp"
+
+namespace kelmora {
+
+class ImageCaptureBackgroundShootingService;
+
+// The application's camera transfer service: cameras on USB through libgphoto2, the shared ledger and
+// session index, the session's destination from the receiver (`acquireDestination`, main queue), and the
+// workspace model as its host (session, counters, destination label, the status line's text, the
+// capture identities of network receipts, the workspace reset when a session begins). `options` gives
+// the destination and may replace the cameras, ledger, index and folders; its host is filled here.
+// Main queue.
+std::shared_ptr<CameraTransferService> makeApplicationCameraTransfer(
+    const std::shared_ptr<ImageCaptureBackgroundShootingService>& model,
+    CameraTransferService::Options options);
+
+}  // namespace kelmora

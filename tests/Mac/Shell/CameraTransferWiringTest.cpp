@@ -1,0 +1,111 @@
+// Guards the application's camera road into the workspace: a capture the camera service downloads must
+// reach the workspace model's filmstrip and counters through the shared ledger, the model must show
+// the running session and the status line's text, and a new session must clear the previous photos.
+
+#include "Mac/Shell/CameraTransferWiring.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
+#include "Mac/Foundation/L.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
+#include "tests/Support/Camera/CameraTransferHarness.hpp"
+#include "tests/Support/Camera/ScriptedCamera.hpp"
+
+namespace kelmora {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
+  test::WorkspaceHarness workspace;
+  MainQueueTestClock clock;
+  test::TempDir root{"kelmora-camera-wiring"};
+  const auto destination = root / "destination";
+  std::filesystem::create_directories(destination);
+  std::filesystem::create_directories(root / "tmp");
+  ShootingTransferLedger ledger(
+      {root / ShootingTransferLedger::fileName, [](const std::string&) { return false; }});
+
+  // The model over the real ledger, as the workspace assembly connects it.
+  Subscription receipts;
+  ImageCaptureBackgroundShootingService::Environment env;
+  env.store = workspace.store.get();
+  env.defaults = workspace.defaults;
+  env.sessionIndex = workspace.index.get();
+  env.tombstone = workspace.tombstone.get();
+  env.ledger.records = [&ledger](const UUID& id) { return ledger.records(id); };
+  env.ledger.sourceIdentity = [&ledger](const std::string& path) { return ledger.sourceIdentity(path); };
+  env.ledger.setOnReceiptPersisted = [&](ShootingTransferLedgerAccess::ReceiptHandler handler) {
+    receipts = ledger.onReceiptPersisted(std::move(handler));
+  };
+  auto model = ImageCaptureBackgroundShootingService::make(std::move(env));
+
+  auto cameras = std::make_shared<test::ScriptedCameraSystem>();
+  const auto device = test::scriptedCameraDevice();
+  const Date start = Date::now();
+  cameras->attach(device, {test::scriptedFile("OLD.JPG", start.addingSeconds(-600))});
+  CameraTransferService::Options options;
+  options.cameras = cameras;
+  options.ledger = &ledger;
+  options.sessionIndex = workspace.index.get();
+  options.stateDirectory = root.path();
+  options.temporaryDirectory = root / "tmp";
+  options.acquireDestination = [&](const std::string&, const std::string&) {
+    ShootingDestinationResolution resolution;
+    resolution.folder = destination;
+    resolution.rootPath = destination;
+    resolution.release = [] {};
+    return resolution;
+  };
+  auto service = makeApplicationCameraTransfer(model, std::move(options));
+
+  ShootingSessionWire wire;
+  wire.sessionID = test::kCameraSession;
+  wire.startedAt = start;
+  wire.sourceDeviceID = "phone-1";
+  wire.destinationMacID = "mac-1";
+  wire.destinationID = test::kCameraDestination.string();
+  wire.state = ShootingSessionState::active;
+  service->begin(wire, false);
+  service->startDiscovery();
+  auto settle = [&] {
+    MainQueue::runUntilIdle();
+    ASSERT_TRUE(test::runMainUntil([&] { return !service->hasWorkInFlight(); }));
+    MainQueue::runUntilIdle();
+  };
+  settle();
+  ASSERT_TRUE(model->session.value());
+  EXPECT_EQ(model->session.value()->sessionID, wire.sessionID);
+  EXPECT_TRUE(model->workspaceSuppressed.value());
+  EXPECT_EQ(model->cameraStatusTitle.value(), L::text("shooting.mac.usb"));
+  EXPECT_FALSE(model->cameraStatusTitle.value().empty());
+  EXPECT_EQ(model->transportState, ShootingTransportState::usbActive);
+
+  cameras->addFile(device.id, test::scriptedFile("IMG_0001.JPG", start.addingSeconds(2)));
+  for (int i = 0; i < 16; ++i) {
+    clock.advance(250ms);
+    settle();
+  }
+  ASSERT_EQ(ledger.records(wire.sessionID).size(), 1u);
+  const auto& strip = model->filmstrip.value();
+  ASSERT_EQ(strip.size(), 1u);
+  EXPECT_EQ(strip[0], destination / "IMG_0001.JPG");
+  EXPECT_EQ(model->receivedCount.value(), 1);
+  EXPECT_EQ(model->sessionTotal.value(), 1);
+
+  // Another session: the previous photos leave the strip.
+  auto next = wire;
+  next.sessionID = UUID::random();
+  next.startedAt = start.addingSeconds(30);
+  service->begin(next, false);
+  settle();
+  EXPECT_TRUE(model->filmstrip.value().empty());
+  EXPECT_EQ(model->receivedCount.value(), 0);
+}
+
+}  // namespace
+}  // namespace kelmora
