@@ -63,6 +63,38 @@ struct ShootingWorkspaceAssembly::State {
     if (auto m = model.lock()) workspaceGeneration.store(m->workspaceGeneration());
   }
 
+  std::expected<ShootingHeldDestination, std::string> prepareDestination() const {
+    auto m = model.lock();
+    const auto& session = m ? m->session.value() : std::nullopt;
+    if (!session) return std::unexpected(std::string("noSession"));
+    const std::string destinationID = trimmed(session->destinationID);
+    if (!UUID::parse(destinationID) || !acquireDestination)
+      return std::unexpected(std::string("noDestination"));
+    auto held = acquireDestination(destinationID, session->sourceDeviceID);
+    if (!held) return std::unexpected(std::string("destinationUnavailable"));
+    const std::string subfolder = trimmed(session->subfolder.value_or(std::string()));
+    // A subfolder that would climb out or nest is ignored: the files go to the destination itself.
+    if (subfolder.empty() || subfolder.find("..") != std::string::npos ||
+        subfolder.find('/') != std::string::npos)
+      return std::move(*held);
+    std::error_code error;
+    const std::filesystem::path folder = held->rootPath / subfolder;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder)) {
+      if (held->release) held->release();
+      return std::unexpected(std::string("destinationUnavailable"));
+    }
+    held->folder = folder;
+    return std::move(*held);
+  }
+
+  static std::string trimmed(const std::string& text) {
+    constexpr std::string_view blanks = " \t\n\r\v\f";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+  }
+
   static std::optional<UUID> currentSessionID(const Model& m) {
     if (auto reviewing = m.reviewingLiveSessionID.value()) return reviewing;
     if (const auto& session = m.session.value()) return session->sessionID;
@@ -263,8 +295,10 @@ void ShootingWorkspaceAssembly::makeComponents() {
     auto v = s->viewer.lock();
     return v ? v->currentOriginalStamp(path.string(), bypass) : std::nullopt;
   };
-  // The viewer keeps its stamp memory to itself; without it a flight starts without a stamp.
-  th.cachedStamp = [](const std::string&) { return std::optional<ShootingFileStamp>{}; };
+  th.cachedStamp = [s](const std::string& path) -> std::optional<ShootingFileStamp> {
+    auto v = s->viewer.lock();
+    return v ? v->cachedStamp(path) : std::nullopt;
+  };
   th.photoFileExists = [s](const std::string&, const std::string& path) { return s->photoFileExists(path); };
   th.playbackOccupancy = [s] {
     auto v = s->viewer.lock();
@@ -752,6 +786,10 @@ void ShootingWorkspaceAssembly::makeRemoval() {
     return record.completed;
   };
   rh.acquireDestination = s->acquireDestination;
+  rh.prepareDestination = [s]() -> std::optional<ShootingHeldDestination> {
+    auto held = s->prepareDestination();
+    return held ? std::optional(std::move(*held)) : std::nullopt;
+  };
   // The shown save-to-folder session's destination root: its photos may be trashed from the workspace.
   rh.removalRoots = [s] {
     std::vector<std::filesystem::path> roots;
@@ -924,6 +962,10 @@ void ShootingWorkspaceAssembly::mirrorModel() {
         if (auto e = s->edits.lock()) e->noteViewerStateChanged();
       },
       {.skipFirst = true}));
+}
+
+std::expected<ShootingHeldDestination, std::string> ShootingWorkspaceAssembly::prepareDestination() const {
+  return state_->prepareDestination();
 }
 
 }  // namespace kelmora

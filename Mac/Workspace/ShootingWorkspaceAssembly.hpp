@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemovalHost.hpp"
@@ -59,6 +61,11 @@ class ShootingWorkspaceAssembly {
   const std::shared_ptr<ShootingWorkspaceEdits>& edits() const { return edits_; }
   const std::shared_ptr<ShootingWorkspaceRemoval>& removal() const { return removal_; }
   const std::shared_ptr<ShootingExternalEditMonitor>& externalEdits() const { return externalEdits_; }
+
+  // The open save-to-folder session's destination folder (its subfolder created inside the held root),
+  // held until the answer's release runs; otherwise why not: "noSession", "noDestination",
+  // "destinationUnavailable". Main queue.
+  std::expected<ShootingHeldDestination, std::string> prepareDestination() const;
 
  private:
   // Shared with the handlers, which hold it weakly.

@@ -24,6 +24,10 @@ class LiveShootingStore;
 struct ShootingHeldDestination {
   std::filesystem::path rootPath;
   std::function<void()> release;  // may be empty
+  // The folder meant inside rootPath (a session's subfolder); empty: rootPath itself.
+  std::filesystem::path folder;
+
+  const std::filesystem::path& url() const { return folder.empty() ? rootPath : folder; }
 };
 
 // What ShootingWorkspaceRemoval needs of the workspace model and its stores: each member is one fact

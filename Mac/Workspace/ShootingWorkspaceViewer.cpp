@@ -507,11 +507,15 @@ void ShootingWorkspaceViewer::removeViewerBitmaps(const std::string& photoID) {
 
 void ShootingWorkspaceViewer::notePlaybackOccupiesVideo(bool occupies,
                                                         const std::optional<std::string>& photoID) {
+  bool moved = false;
   {
     const std::lock_guard lock(playbackLock_);
+    const std::optional<std::string> occupied = occupies ? photoID : std::nullopt;
+    moved = playbackOccupiesVideo_ != occupies || playbackPhotoID_ != occupied;
     playbackOccupiesVideo_ = occupies;
-    playbackPhotoID_ = occupies ? photoID : std::nullopt;
+    playbackPhotoID_ = occupied;
   }
+  if (moved) playbackOccupancyChanged.send();
   if (!occupies || !photoID || selected() != photoID) return;
   if (largePreviewTokenLocked() == *photoID) setLargePreviewToken("");
   if (host_.invalidateDepthForPlayback) host_.invalidateDepthForPlayback(*photoID);

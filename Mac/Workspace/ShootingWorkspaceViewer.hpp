@@ -21,6 +21,7 @@
 #include "Platform/Dispatch/DispatchWorkItem.hpp"
 #include "Platform/Dispatch/MemoryPressureSource.hpp"
 #include "Platform/Observation/Published.hpp"
+#include "Platform/Observation/Signal.hpp"
 #include "Shared/Crop/PhotoCropGeometry.hpp"
 #include "Shared/Develop/ShootingDevelopSettings.hpp"
 #include "Shared/Develop/ShootingRawDevelopPriority.hpp"
@@ -171,6 +172,8 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   void rememberViewerJPEG(const std::string& id, const std::string& key, const ShootingDisplayImage& image);
   // Any thread.
   std::optional<ShootingFileStamp> currentOriginalStamp(const std::string& path, bool bypass);
+  // The stamp memory's answer for the path when it was taken less than 2 s ago; never reads the disk.
+  std::optional<ShootingFileStamp> cachedStamp(const std::string& path) const;
   void rememberLargePreview(const std::string& id, ShootingDisplayImage image, std::int64_t width,
                             std::int64_t height, std::int64_t bytes, int orientation,
                             const std::string& identity);
@@ -262,6 +265,9 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
 
   // ---- Playback, versions and other resources ----
   void notePlaybackOccupiesVideo(bool occupies, const std::optional<std::string>& photoID);
+  // Sent on the main queue each time the playback starts or stops occupying a photo (or moves to
+  // another one), after the occupancy changed.
+  Signal<> playbackOccupancyChanged;
   // `stopPlayback`'s half: occupancy off.
   void stopPlayback() { notePlaybackOccupiesVideo(false, std::nullopt); }
   // Any thread.

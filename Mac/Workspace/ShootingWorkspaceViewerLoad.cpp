@@ -55,6 +55,14 @@ std::string ShootingWorkspaceViewer::fileIdentity(const std::string& photoID, co
   return stamp ? ShootingPreviewPolicy::cacheIdentity(photoID, *stamp) : photoID;
 }
 
+std::optional<ShootingFileStamp> ShootingWorkspaceViewer::cachedStamp(const std::string& path) const {
+  const auto now = DispatchQueue::main().now();
+  const std::lock_guard lock(stampLock_);
+  const auto found = stampMemory_.find(path);
+  if (found == stampMemory_.end() || now - found->second.at >= stampReuse) return std::nullopt;
+  return found->second.stamp;
+}
+
 std::optional<ShootingFileStamp> ShootingWorkspaceViewer::currentOriginalStamp(const std::string& path,
                                                                                bool bypass) {
   const auto now = DispatchQueue::main().now();

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,6 +13,7 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Viewer/Views/ShootingComparePane.hpp"
+#include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
 #include "Mac/Viewer/Views/ShootingPresentationScene.hpp"
 #include "Mac/Viewer/Views/ShootingViewerProcessingOverlayGate.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
@@ -224,20 +224,36 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
           [this] { b_->model().presentationMirror().openOrFocus(); });
 
   context_.toggleZoom = [this] { toggleZoom(); };
+  context_.navigateViewer = [this](int step) { navigateViewer(step); };
   installPresentationBridge();
   lastSelectedPhotoID_ = b_->model().selectedPhotoID.value();
   observe();
-  // The crop editor and the player say nothing when they open or close; look again now and then.
-  auto* poll = new QTimer(this);
-  poll->setInterval(250);
-  connect(poll, &QTimer::timeout, this, [this] { refreshSingle(); });
-  poll->start();
+  // A crop edit opening or closing and the playback taking or leaving the photo change what the single
+  // viewer shows over the image.
+  cropListener_ = ShootingCropSessionLink::forContext(context_).listen([this] {
+    const bool open = context_.cropEditing && context_.cropEditing();
+    if (open == lastCropOpen_) return;
+    lastCropOpen_ = open;
+    refreshSingle();
+  });
+  // Later, not inside the change: the player itself stops playback while this viewer refreshes it.
+  subscriptions_.push_back(b_->viewer().playbackOccupancyChanged.subscribe([this] {
+    if (playbackRefreshPosted_) return;
+    playbackRefreshPosted_ = true;
+    DispatchQueue::main().async([this, alive = std::weak_ptr<int>(alive_)] {
+      if (alive.expired()) return;
+      playbackRefreshPosted_ = false;
+      refreshSingle();
+    });
+  }));
   refresh();
 }
 
 ShootingViewerArea::~ShootingViewerArea() {
   // The context outlives this part: its zoom command must not reach a viewer that is gone.
   context_.toggleZoom = nullptr;
+  context_.navigateViewer = nullptr;
+  ShootingCropSessionLink::forContext(context_).stop(cropListener_);
   subscriptions_.clear();
   b_->viewer().stopPlayback();
 }
@@ -684,16 +700,14 @@ void ShootingViewerArea::setViewerMode(ShootingViewerMode mode) {
 
 void ShootingViewerArea::navigateViewer(int step) {
   auto& model = b_->model();
-  const auto visible = model.visibleFilmstripLayout().items;
-  if (visible.empty()) return;
+  const auto ids = model.visiblePhotoIDs();
+  if (ids.empty()) return;
   if (viewerMode_ == ShootingViewerMode::single) {
     model.selectRelative(step);
     return;
   }
   std::optional<std::string> anchor = comparePhotoID(compare_.focus);
   if (!anchor) anchor = model.selectedPhotoID.value();
-  std::vector<std::string> ids;
-  for (const auto& item : visible) ids.push_back(item.id);
   if (const auto target = ShootingCompareDisplay::relativePhotoID(anchor, step, ids)) {
     assignCompareSide(compare_.focus, *target);
   }

@@ -100,6 +100,9 @@ class ShootingViewerArea : public ShootingViewerPart {
   int displayedLayerHeight_ = 0;
   std::optional<std::string> lastSelectedPhotoID_;
   std::string lastAttributeState_;
+  int cropListener_ = 0;
+  bool lastCropOpen_ = false;
+  bool playbackRefreshPosted_ = false;
   ShootingCompareAssignment::State compare_;
   ShootingComparePaneStore panes_;
   ShootingZoomCommand compareLeftZoom_, compareRightZoom_;

@@ -58,6 +58,9 @@ struct ShootingLiveViewContext {
 
   // Offered by the viewer: puts a photo into the left (0) or right (1) compare pane.
   std::function<void(const std::string& photoID, int side)> assignCompareSide;
+  // Offered by the viewer: moves it by this many visible photos (the selection in the single viewer, the
+  // focused pane's photo in compare mode).
+  std::function<void(int step)> navigateViewer;
 
   // Offered by the part that edits crops (empty while no crop editor exists).
   std::function<bool()> cropEditing;

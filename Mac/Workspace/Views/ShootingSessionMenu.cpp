@@ -47,10 +47,10 @@ void openDestination(const ShootingSessionMenuActions& actions) {
   if (!held) return;
   if (held->release) held->release();
   if (actions.openFolder) {
-    actions.openFolder(held->rootPath);
+    actions.openFolder(held->url());
     return;
   }
-  DispatchQueue::global().async([folder = held->rootPath] { (void)SystemWorkspace::open(folder); });
+  DispatchQueue::global().async([folder = held->url()] { (void)SystemWorkspace::open(folder); });
 }
 
 QIcon ellipsisCircle(const QColor& color) {
@@ -111,6 +111,12 @@ void fillShootingSessionMenu(QMenu* menu, ShootingLiveViewContext& context,
   if (destination.empty() && completed) return;
   menu->addSeparator();
   QMenu* submenu = menu->addMenu(catalog("shooting.mac.destination"));
+  if (!actions.prepareDestination && context.workspace) {
+    actions.prepareDestination = [workspace = context.workspace]() -> std::optional<ShootingHeldDestination> {
+      auto held = workspace->prepareDestination();
+      return held ? std::optional(std::move(*held)) : std::nullopt;
+    };
+  }
   auto open = [actions] { openDestination(actions); };
   if (!destination.empty()) {
     QAction* label = submenu->addAction(shootingMenuItemText(destination));

@@ -55,6 +55,8 @@ bool handleArrow(std::uint16_t code, bool shift, ShootingLiveViewContext& contex
   if (shift) {
     model.extendVisibleSelection(step);
     if (isSet(context.revealSelection)) context.revealSelection();
+  } else if (isSet(context.navigateViewer)) {
+    context.navigateViewer(static_cast<int>(step));
   } else {
     model.selectRelative(step);
   }

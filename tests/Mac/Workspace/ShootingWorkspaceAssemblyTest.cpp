@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
+#include <variant>
 
 #include "Mac/Adobe/ShootingExternalEditMonitor.hpp"
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
@@ -358,6 +360,90 @@ TEST_F(ShootingWorkspaceAssemblyTest, AnOutsideRewriteReachesTheCell) {
   // Leaving the shooting stops the watching.
   model().dismissLiveHistory();
   EXPECT_EQ(assembly->externalEdits()->kernelWatchCount(), 0u);
+}
+
+}  // namespace
+}  // namespace kelmora
+
+namespace kelmora {
+namespace {
+
+// The destination a save-to-folder session's menu opens and its downloads land in: the trimmed
+// identifier, the subfolder made inside the held root (or ignored when it would climb out or nest),
+// and every way of not reaching a folder, with the held root released when the subfolder cannot be made.
+TEST(ShootingWorkspaceAssemblyDestinationTest, PreparesTheSessionsFolderOrSaysWhyNot) {
+  test::XdgSandbox sandbox;
+  const fs::path root = sandbox.dataHome() / "Out";
+  fs::create_directories(root);
+  LiveShootingStore store(LiveShootingStore::Locations{sandbox.dataHome() / "Library", std::nullopt});
+  const UUID destination = UUID::random();
+  bool reachable = true;
+  int held = 0, released = 0;
+  ShootingWorkspaceAssembly::Options options;
+  options.environment.store = &store;
+  options.environment.defaults = std::make_shared<Defaults>(
+      "app.kelmora", sandbox.configHome() / "defaults.json", Defaults::Options{std::nullopt});
+  options.acquireDestination = [&](const std::string& id,
+                                   const std::string& device) -> std::optional<ShootingHeldDestination> {
+    EXPECT_EQ(id, destination.string());
+    EXPECT_EQ(device, "phone-1");
+    if (!reachable) return std::nullopt;
+    ++held;
+    return ShootingHeldDestination{root, [&] { ++released; }};
+  };
+  ShootingWorkspaceAssembly assembly(std::move(options));
+  auto& model = *assembly.model();
+  EXPECT_EQ(assembly.prepareDestination().error(), "noSession");
+
+  fs::create_directories(root / "a");
+  std::ofstream(root / "taken") << "a file";
+  struct Case {
+    std::string destinationID;
+    std::optional<std::string> subfolder;
+    std::variant<fs::path, std::string> expected;  // the folder, or the reason
+  };
+  const std::string id = destination.string();
+  const std::vector<Case> cases = {
+      {"  " + id + "\n", std::nullopt, root},
+      {id, std::string(" Day 1 "), root / "Day 1"},
+      {id, std::string("../x"), root},
+      {id, std::string("a/b"), root},
+      {id, std::string("   "), root},
+      {"dest-1", std::nullopt, std::string("noDestination")},
+      {id, std::string("taken"), std::string("destinationUnavailable")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destinationID + " / " + c.subfolder.value_or("none"));
+    ShootingSessionWire wire;
+    wire.sessionID = UUID::random();
+    wire.sourceDeviceID = "phone-1";
+    wire.destinationID = c.destinationID;
+    wire.subfolder = c.subfolder;
+    model.session = wire;
+    const int releasedBefore = released;
+    auto answer = assembly.prepareDestination();
+    if (const auto* folder = std::get_if<fs::path>(&c.expected)) {
+      ASSERT_TRUE(answer) << answer.error();
+      EXPECT_EQ(answer->url(), *folder);
+      EXPECT_EQ(answer->rootPath, root);
+      EXPECT_TRUE(fs::is_directory(*folder));
+      EXPECT_EQ(released, releasedBefore);  // the caller releases it
+      answer->release();
+    } else {
+      ASSERT_FALSE(answer);
+      EXPECT_EQ(answer.error(), std::get<std::string>(c.expected));
+    }
+  }
+  EXPECT_FALSE(fs::exists(root / "x"));
+  EXPECT_FALSE(fs::exists(root / "a" / "b"));
+  EXPECT_EQ(released, held);  // the failed subfolder released its root before answering
+
+  reachable = false;
+  ShootingSessionWire wire;
+  wire.destinationID = id;
+  wire.sourceDeviceID = "phone-1";
+  model.session = wire;
+  EXPECT_EQ(assembly.prepareDestination().error(), "destinationUnavailable");
 }
 
 }  // namespace

@@ -344,6 +344,43 @@ TEST_F(ShootingWorkspaceViewerTest, AFitJobOverlappingACacheResetStoresNothing) 
   EXPECT_TRUE(ShootingFitDisplayCache::cached(running, freshToken));
 }
 
+// The thumbnails start their flights with this stamp: it must come from memory only, and only while fresh.
+TEST_F(ShootingWorkspaceViewerTest, TheStampMemoryAnswersForTwoSecondsWithoutTheDisk) {
+  MainQueueTestClock clock;
+  const fs::path file = jpeg("s.jpg", 30, 20, 1);
+  model.add("s", file);
+  makeViewer();
+  EXPECT_FALSE(viewer->cachedStamp(file.string()));
+  const auto stamp = viewer->currentOriginalStamp(file.string(), false);
+  ASSERT_TRUE(stamp);
+  fs::remove(file);
+  EXPECT_EQ(viewer->cachedStamp(file.string()), stamp);
+  clock.advance(std::chrono::milliseconds(1900));
+  EXPECT_EQ(viewer->cachedStamp(file.string()), stamp);
+  clock.advance(std::chrono::milliseconds(100));
+  EXPECT_FALSE(viewer->cachedStamp(file.string()));
+}
+
+// The viewer view refreshes on this signal instead of polling: it must come with every change of the
+// occupancy and only then.
+TEST_F(ShootingWorkspaceViewerTest, PlaybackOccupancyIsAnnouncedOncePerChange) {
+  makeViewer();
+  int sent = 0;
+  const auto subscription = viewer->playbackOccupancyChanged.subscribe([&] { ++sent; });
+  viewer->notePlaybackOccupiesVideo(true, std::string("v"));
+  EXPECT_EQ(sent, 1);
+  EXPECT_TRUE(viewer->playbackOccupies("v"));
+  viewer->notePlaybackOccupiesVideo(true, std::string("v"));
+  EXPECT_EQ(sent, 1);
+  viewer->notePlaybackOccupiesVideo(true, std::string("w"));
+  EXPECT_EQ(sent, 2);
+  viewer->stopPlayback();
+  EXPECT_EQ(sent, 3);
+  viewer->stopPlayback();
+  EXPECT_EQ(sent, 3);
+  EXPECT_FALSE(viewer->playbackOccupies("w"));
+}
+
 TEST_F(ShootingWorkspaceViewerTest, CacheResetEndsEveryLeaseOnceAndLetsTheBitmapsGo) {
   model.add("A", original(fixtures.quadrants("a.png")));
   model.add("B", original(fixtures.quadrants("b.png")));

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "Mac/Viewer/Views/ShootingComparePane.hpp"
+#include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
 #include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
@@ -148,7 +149,9 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
     if (visible[i].id == a) after = visible[i + 1 < visible.size() ? i + 1 : i - 1].id;
   }
   ASSERT_TRUE(after);
-  viewer->navigateViewer(visible.back().id == a ? -1 : 1);
+  // The command the key handler's arrows call.
+  ASSERT_TRUE(context.navigateViewer);
+  context.navigateViewer(visible.back().id == a ? -1 : 1);
   settle();
   EXPECT_EQ(viewer->compareState().rightID, after);
   viewer->setViewerMode(ShootingViewerMode::single);
@@ -157,6 +160,42 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   EXPECT_TRUE(pipeline().compareRetainPhotoIDs().empty());
   EXPECT_FALSE(model().blocksFollowLatestNavigation);
   EXPECT_EQ(viewer->compareState().rightID, after);  // the assignments outlive compare mode
+}
+
+// The crop frame comes as the crop edit opens and goes as it closes, on the crop session's announcement
+// alone: nothing else runs in between.
+TEST_F(ShootingViewerAreaTest, TheCropFrameFollowsTheCropEditAsItIsAnnounced) {
+  struct Restore {
+    ShootingLiveViewParts saved = ShootingLiveViewParts::installed();
+    ~Restore() { ShootingLiveViewParts::installed() = saved; }
+  } restore;
+  int canvases = 0;
+  ShootingLiveViewParts::installed().cropCanvas = [&](ShootingLiveViewContext&, QWidget* parent) {
+    ++canvases;
+    auto* canvas = new QWidget(parent);
+    canvas->setObjectName("standInCropCanvas");
+    return canvas;
+  };
+  bool editing = false;
+  context.cropEditing = [&] { return editing; };
+  ASSERT_TRUE(open());
+  model().selectOnlyPhoto(ids.at("photo.heic"), FilmstripSelectionOrigin::programmatic);
+  build();
+  // Any bitmap on screen will do: the frame is drawn over the shown image.
+  ASSERT_TRUE(runUntil([&] { return pipeline().largePreview.value().has_value(); }));
+  settle();
+  EXPECT_EQ(canvases, 0);
+
+  editing = true;
+  ShootingCropSessionLink::forContext(context).notify();
+  EXPECT_EQ(canvases, 1);
+  auto* canvas = viewer->findChild<QWidget*>("standInCropCanvas");
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_FALSE(canvas->isHidden());
+  editing = false;
+  ShootingCropSessionLink::forContext(context).notify();
+  EXPECT_TRUE(canvas->isHidden());
+  EXPECT_EQ(canvases, 1);
 }
 
 TEST(ShootingComparePaneTest, DroppedTextNamesThePhoto) {

@@ -565,6 +565,23 @@ TEST_F(ShootingWorkspaceKeyMonitorTest, UnofferedCommandsLeaveTheirKeysToOthers)
   EXPECT_TRUE(log.empty());
 }
 
+// With the viewer offering its navigation, arrows move the viewer (in compare mode its focused pane),
+// not the selection; Shift still extends the selection.
+TEST_F(ShootingWorkspaceKeyMonitorTest, ArrowsGoThroughTheViewersNavigationWhenItOffersOne) {
+  context.navigateViewer = [this](int step) { log.push_back("navigate " + std::to_string(step)); };
+  select({1});
+  EXPECT_TRUE(press(target, Qt::Key_Right, kRight));
+  EXPECT_TRUE(press(target, Qt::Key_Left, kLeft));
+  rowDelta = 3;
+  EXPECT_TRUE(press(target, Qt::Key_Down, kDown));
+  EXPECT_EQ(log, (std::vector<std::string>{"navigate 1", "navigate -1", "navigate 3"}));
+  EXPECT_EQ(selection(), Indices{1});
+  log.clear();
+  EXPECT_TRUE(press(target, Qt::Key_Right, kRight, Qt::ShiftModifier));
+  EXPECT_EQ(log, (std::vector<std::string>{"reveal"}));
+  EXPECT_EQ(selection(), (Indices{1, 2}));
+}
+
 TEST_F(ShootingWorkspaceKeyMonitorTest, MonitorLivesExactlyWhileTheViewIsShown) {
   auto* keys = static_cast<ShootingWorkspaceKeyMonitor*>(monitor.get());
   EXPECT_TRUE(keys->installed());
