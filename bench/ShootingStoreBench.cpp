@@ -1,15 +1,17 @@
 // Opening a library of 50 shootings of 1,000 photos each; then, for shootings of 1,000 / 10,000 (and with
 // --large 50,000) photos, plain and with attribute catalogs (about 4 KB per photo), the cost of
-// persisting one review mark and of committing one received photo, beside one atomic fsync'd write of
-// the same shooting's bytes measured in the same run. Prints the figures per size so the growth shows.
-// A review mark is timed twice: the time the calling thread spends in the store, and until the mark is
-// durable in shooting.json (the same while the store writes before it returns).
+// persisting one review mark and of committing one received photo (alone, and four phones at once), beside
+// one atomic fsync'd write of the same shooting's bytes measured in the same run. Prints the figures per
+// size so the growth shows. A review mark is timed twice: the time the calling thread spends in the store
+// (the application's store writes edits behind), and until the mark is durable in shooting.json.
 #include <fmt/format.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
@@ -80,6 +82,7 @@ struct Figures {
   double markCallMs = 0;     // time the caller spends in the store for one review mark
   double markDurableMs = 0;  // until the mark is in shooting.json on disk
   double commitMs = 0;       // one received photo, until the store says committed
+  double burstMs = 0;        // per photo while four phones commit at once (their writes shared)
   double plainMs = 0;        // one atomic fsync'd write of the same bytes
   double openMs = 0;         // a new store reading the library with this shooting
   double mirrorMs = 0;       // one run of the legacy group mirror, which every write runs
@@ -99,17 +102,20 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
   (void)FileSystem::removeTree(cache);
   const UUID id = big.sessionID;
   {
-    LiveShootingStore store({root, std::nullopt, cache});
+    LiveShootingStore::Locations locations{root, std::nullopt, cache};
+    locations.writesBehind = true;
+    LiveShootingStore store(std::move(locations));
     (void)store.save(big);
     big = *store.session(id);
     double callMs = 0;
     auto start = Clock::now();
     for (int i = 0; i < rounds; ++i) {
-      if (!big.reviews) big.reviews.emplace();
-      (*big.reviews)[big.photos[static_cast<std::size_t>(i)].photoID].rating = (i % 5) + 1;
+      PortableShootingReview review = PortableShootingReview::blank();
+      review.rating = (i % 5) + 1;
       const auto call = Clock::now();
-      if (!store.save(big)) return figures;
+      if (!store.setReview(id, big.photos[static_cast<std::size_t>(i)].photoID, review)) return figures;
       callMs += millisecondsSince(call);
+      store.flushWrites();
     }
     figures.markDurableMs = millisecondsSince(start) / rounds;
     figures.markCallMs = callMs / rounds;
@@ -130,6 +136,28 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
       if (!store.commitOriginal(request)) return figures;
     }
     figures.commitMs = millisecondsSince(start) / rounds;
+
+    constexpr int kPhones = 4;
+    std::vector<std::thread> phones;
+    start = Clock::now();
+    for (int phone = 0; phone < kPhones; ++phone) {
+      phones.emplace_back([&, phone] {
+        for (int i = 0; i < rounds; ++i) {
+          const std::string name = fmt::format("P{}_{:05}.JPG", phone, i);
+          (void)FileSystem::writeAtomically(staging / name, std::string(4096, 'y'));
+          LiveShootingStore::CommitRequest request;
+          request.sessionID = id;
+          request.sourceURL = staging / name;
+          request.sourceDeviceID = fmt::format("bench-phone-{}", phone);
+          request.filename = name;
+          request.photoID = fmt::format("burst-{}-{}", phone, i);
+          request.allowDormant = true;
+          (void)store.commitOriginal(request);
+        }
+      });
+    }
+    for (auto& phone : phones) phone.join();
+    figures.burstMs = millisecondsSince(start) / (kPhones * rounds);
     store.flushAccessCache();
     big = *store.session(id);
   }
@@ -172,10 +200,12 @@ int run(const Options& options) {
       auto shooting = catalogs ? catalogShootingOf(photos, 5'000) : shootingOf(photos, 5'000);
       const auto f = measure(*temp, std::move(shooting), rounds);
       fmt::print(
-          "{:>6} photos {:<9} {:6.1f} MB | plain write {:7.1f} ms | review mark: call {:7.2f} ms, durable "
-          "{:7.1f} ms ({:.2f}x) | commit {:7.1f} ms ({:.2f}x) | open {:7.1f} ms | mirror {:7.2f} ms\n",
+          "{:>6} photos {:<9} {:6.1f} MB | plain write {:7.1f} ms | review mark: call {:7.3f} ms, durable "
+          "{:7.1f} ms ({:.2f}x) | commit {:7.1f} ms ({:.2f}x) | 4 phones {:7.1f} ms/photo ({:.2f}x) | open "
+          "{:7.1f} ms | mirror {:7.2f} ms\n",
           photos, catalogs ? "catalogs" : "plain", f.megabytes, f.plainMs, f.markCallMs, f.markDurableMs,
-          f.markDurableMs / f.plainMs, f.commitMs, f.commitMs / f.plainMs, f.openMs, f.mirrorMs);
+          f.markDurableMs / f.plainMs, f.commitMs, f.commitMs / f.plainMs, f.burstMs, f.burstMs / f.plainMs,
+          f.openMs, f.mirrorMs);
     }
   }
   (void)FileSystem::removeTree(*temp);

@@ -60,10 +60,10 @@ LiveShootingPhotoResultPayload LiveShootingCoordinator::commitIncoming(
   };
 
   // Decided before any file work: a shooting of another library (the computer switched libraries).
-  const std::vector<LiveShootingSession> held = store_.sessions();
-  const auto shooting =
-      std::find_if(held.begin(), held.end(), [&](const auto& s) { return s.sessionID == header.sessionID; });
-  if (shooting == held.end()) return failed(LiveShootingPhotoReason::notInActiveLibrary);
+  // One shooting copied, not every one: commits from several phones must not queue on copies of the
+  // whole library under the store's lock.
+  const std::optional<LiveShootingSession> shooting = store_.session(header.sessionID);
+  if (!shooting) return failed(LiveShootingPhotoReason::notInActiveLibrary);
 
   const bool allowDormant = header.ingestWithoutActivating.value_or(false);
   // An ended shooting without a dormant ingest is the store's refusal ("ended"), whoever sends.

@@ -8,6 +8,7 @@
 #include "Mac/Library/KelmoraLibraryLocation.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingRecordEncoder.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoreMigrations.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
@@ -90,6 +91,8 @@ LiveShootingStore::LiveShootingStore(Locations locations)
       retryLongestDelay_(locations.unsavedRetryLongestDelay),
       retryQueue_(
           std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-save-retry"))) {
+  writesBehind_ = locations.writesBehind;
+  writerQueue_ = std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-writer"));
   if (locations.accessCacheDirectory) {
     accessCache_ =
         std::make_unique<ShootingAccessCache>(*locations.accessCacheDirectory, locations.accessCoalesceDelay);
@@ -116,6 +119,12 @@ LiveShootingStore::~LiveShootingStore() {
   }
   // A retry already running holds `this`; it finishes before the store goes.
   if (!retryQueue_->isCurrent()) retryQueue_->sync([] {});
+  // Changes written behind reach the disk before the store goes; a queued writer item holds `this`.
+  if (!writerQueue_->isCurrent()) writerQueue_->sync([] {});
+  {
+    std::lock_guard lock(mutex_);
+    drainWritesUnlocked();
+  }
   flushAccessCache();
 }
 
@@ -124,13 +133,20 @@ LiveShootingStore& LiveShootingStore::shared() {
   static LiveShootingStore* store = [] {
     const KelmoraLibraryResolution resolution = KelmoraLibraryLocation::resolveDefaultLibrary();
     if (resolution.diagnostic) filesLog().error("library package " + *resolution.diagnostic);
-    auto* created = new LiveShootingStore(
-        Locations{resolution.url, KelmoraLibraryLocation::applicationSupportDirectory() / "Live Shootings",
-                  KelmoraLibraryLocation::applicationSupportDirectory() / "Shooting Library",
-                  ShootingAccessCache::kDefaultCoalesceDelay, &ShootingDeletionTombstone::shared(),
-                  KelmoraLibraryLocation::applicationSupportDirectory() / "shooting-photo-flags.json"});
-    // access.json writes are coalesced; what is pending must still reach the disk at exit.
-    std::atexit([] { LiveShootingStore::shared().flushAccessCache(); });
+    Locations locations{resolution.url,
+                        KelmoraLibraryLocation::applicationSupportDirectory() / "Live Shootings",
+                        KelmoraLibraryLocation::applicationSupportDirectory() / "Shooting Library",
+                        ShootingAccessCache::kDefaultCoalesceDelay,
+                        &ShootingDeletionTombstone::shared(),
+                        KelmoraLibraryLocation::applicationSupportDirectory() / "shooting-photo-flags.json"};
+    // The window never waits on the disk for an edit or a review mark.
+    locations.writesBehind = true;
+    auto* created = new LiveShootingStore(std::move(locations));
+    // Edits written behind and the coalesced access.json must still reach the disk at exit.
+    std::atexit([] {
+      LiveShootingStore::shared().flushWrites();
+      LiveShootingStore::shared().flushAccessCache();
+    });
     return created;
   }();
   return *store;
@@ -202,7 +218,7 @@ void LiveShootingStore::collapseToOneActiveSession() {
     LiveShootingSession ended = active[i];
     ended.state = LiveShootingLifecycle::ended;
     ended.updatedAt = Date::now().wholeSeconds();
-    sessions_[ended.sessionID] = ended;
+    std::lock_guard lock(mutex_);
     (void)persistUnlocked(ended);
     traceLine("MAC LIVE SESSION action=end sessionID=" + ended.sessionID.string() +
               " reason=duplicateActive");
@@ -322,74 +338,7 @@ std::optional<fs::path> LiveShootingStore::originalURL(const UUID& sessionID,
 
 PersistResult LiveShootingStore::save(LiveShootingSession session) {
   std::lock_guard lock(mutex_);
-  sessions_[session.sessionID] = session;
   return persistUnlocked(std::move(session));
-}
-
-PersistResult LiveShootingStore::persistUnlocked(LiveShootingSession session) {
-  const UUID id = session.sessionID;
-  // A shooting whose removal has begun must not get its folder back.
-  if (removing_.contains(id)) return std::unexpected(PersistFailure::placeUnavailable);
-  PersistResult result = writeRecordUnlocked(std::move(session));
-  if (result) {
-    unsaved_.erase(id);
-  } else {
-    unsaved_[id] = result.error();
-  }
-  if (result && !retrying_ && !unsaved_.empty()) {
-    // A write that went through says the disk may be back: the shootings still unsaved go with it.
-    (void)retryUnsavedUnlocked();
-  } else {
-    noteUnsavedUnlocked();
-  }
-  return result;
-}
-
-PersistResult LiveShootingStore::writeRecordUnlocked(LiveShootingSession session) {
-  const UUID id = session.sessionID;
-  if (session.attributesMigrationVersion.value_or(0) >= 1) {
-    LiveShootingAttributeEngine::syncLegacyGroupMirror(session);
-  }
-  if (session.schemaVersion < LiveShootingSession::currentSchemaVersion) {
-    session.schemaVersion = LiveShootingSession::currentSchemaVersion;
-  }
-  if (legacyFallback_.contains(id) && legacyRoot_) {
-    const fs::path legacyContainer = *storagePlaceUnlocked(session).container;
-    auto text = legacySessionText(session, legacyContainer / ShootingStorageEngine::kLegacySessionFile);
-    if (!text ||
-        !FileSystem::writeAtomically(legacyContainer / ShootingStorageEngine::kLegacySessionFile, *text)) {
-      return std::unexpected(PersistFailure::writeFailed);
-    }
-    sessions_[id] = std::move(session);
-    return {};
-  }
-  auto container = containerUnlocked(session);
-  if (!container) return std::unexpected(PersistFailure::placeUnavailable);
-  ShootingStorageEngine::prepareContainerDirectories(*container);
-  // Encoded once: the same text is the file and the access snapshot.
-  auto snapshot = ShootingStorageEngine::encode(session);
-  if (!snapshot || !ShootingStorageEngine::writeEncodedShooting(*snapshot, *container)) {
-    transferLog().error("MAC LIVE SESSION action=persist sessionID=" + id.string() + " result=failed");
-    return std::unexpected(PersistFailure::writeFailed);
-  }
-  const bool external = session.storage && session.storage->kind == ShootingStorageKind::externalFolder;
-  auto [entry, created] = access_.entries.try_emplace(id);
-  if (created) {
-    entry->second.sessionID = id;
-    entry->second.createdAt = session.createdAt;
-    if (external) entry->second.displayPath = container->string();
-  }
-  entry->second.kind = external ? ShootingStorageKind::externalFolder : ShootingStorageKind::kelmoraLibrary;
-  entry->second.name = session.name;
-  entry->second.updatedAt = session.updatedAt;
-  entry->second.photoCount = static_cast<std::int64_t>(session.photos.size());
-  entry->second.groupCount = static_cast<std::int64_t>(session.groups.size());
-  entry->second.state = session.state;
-  entry->second.snapshot = snapshot ? ShootingAccessSnapshot(*snapshot) : ShootingAccessSnapshot();
-  if (external) entry->second.displayPath = container->string();
-  sessions_[id] = std::move(session);
-  saveAccessCacheUnlocked();
-  return {};
 }
 
 void LiveShootingStore::loadAccessCache() {
@@ -405,6 +354,11 @@ void LiveShootingStore::saveAccessCacheUnlocked() {
   if (auto manifest = LibraryManifestStorage::read(root_)) libraryID = manifest->libraryID;
   if (libraryID) access_.parked[*libraryID] = access_.entries;
   accessCache_->save(access_, libraryID);
+}
+
+void LiveShootingStore::flushWrites() {
+  std::lock_guard lock(mutex_);
+  drainWritesUnlocked();
 }
 
 void LiveShootingStore::flushAccessCache() {

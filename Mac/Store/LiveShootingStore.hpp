@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -45,6 +46,7 @@ namespace kelmora {
 
 class DispatchQueue;
 class ShootingDeletionTombstone;
+class ShootingRecordEncoder;
 struct ShootingPreset;
 
 // Why a store operation was refused.
@@ -81,9 +83,18 @@ struct LiveShootingFocus {
 };
 
 // The one holder of the active library's shootings. Every read is a copy; every change goes through one
-// of its operations, which stores the changed record and writes it before returning. All state sits
-// behind one non-recursive lock: members ending in `Unlocked` expect it held and never take it.
-// Thread-safe; every member blocks on file work (call it off the main queue where that matters).
+// of its operations, which stores the changed record and writes it before returning (edits and review
+// marks of a store opened with `writesBehind` hand the write to the writer queue instead). All state
+// sits behind one non-recursive lock: members ending in `Unlocked` expect it held and never take it.
+//
+// Writes (LiveShootingStoreWriter.cpp): a change is stored under the lock and handed to the writer as a
+// ticket. One thread at a time writes, the lock released during the file work: a caller that must know
+// its outcome becomes that writer when none is writing, else waits for the write that holds its ticket.
+// Changes that arrive while a write is in flight go into the next write of their shooting, one write for
+// all of them (group commit); each shooting's text is made from the text last written, re-encoding only
+// what changed (ShootingRecordEncoder). A commit is answered only once the write that holds it is
+// durable; a write that fails takes back every commit it held.
+// Thread-safe; members that write block on file work (call them off the main queue where that matters).
 class LiveShootingStore {
  public:
   struct Locations {
@@ -96,6 +107,10 @@ class LiveShootingStore {
     // The back-off of the retries of unsaved shootings (UnsavedRetry).
     std::chrono::milliseconds unsavedRetryFirstDelay = UnsavedRetry::kFirstDelay;
     std::chrono::milliseconds unsavedRetryLongestDelay = UnsavedRetry::kLongestDelay;
+    // Edits and review marks (the changes that report no write outcome) return once they are stored,
+    // and their write follows on the store's writer queue: the application's store, whose window must
+    // not wait on the disk. Off, every change is on disk when its call returns.
+    bool writesBehind = false;
   };
 
   // Creates the library folders when missing, loads every shooting and leaves at most one active.
@@ -125,6 +140,9 @@ class LiveShootingStore {
 
   // Writes a pending access.json now (at exit, and in tests).
   void flushAccessCache();
+  // Returns once every change stored so far was written, or its write failed (at exit, and in tests).
+  // Blocking; writes on the calling thread what no other thread is writing.
+  void flushWrites();
   std::optional<ShootingAccessEntry> accessEntry(const UUID& sessionID) const;
 
   // Where the original with this committed name belongs (existence not tested); under
@@ -452,12 +470,75 @@ class LiveShootingStore {
   // Lets cursors still running their first round take in photos that arrived since they started.
   static void absorbRoundOneArrivals(LiveShootingSession& session);
 
+  // --- The writer (Mac/Store/LiveShootingStoreWriter.cpp); all under `mutex_` -------------------
+  // How a commit is taken back when the write that holds it fails.
+  struct CommitRollback {
+    std::string photoID;
+    std::optional<StagedLivePhoto> still;  // a Live Photo's still, staged again for its video
+    Date previousUpdatedAt;
+  };
+  // The changes of one shooting not yet handed to a write.
+  struct PendingWrite {
+    std::uint64_t ticket = 0;  // the latest change's
+    bool plain = false;        // holds a change no rollback takes back
+    std::vector<CommitRollback> rollbacks;
+  };
+  struct WriteWaiter {
+    UUID sessionID;
+    std::optional<PersistResult> result;
+  };
+  // Hands the stored record to the writer and returns the change's ticket.
+  std::uint64_t requestWriteUnlocked(const UUID& sessionID, std::optional<CommitRollback> rollback);
+  // Returns the outcome of the write that holds `ticket`, writing itself while no one else writes.
+  // Releases `mutex_` while it writes or waits.
+  PersistResult awaitWriteUnlocked(std::uint64_t ticket, const UUID& sessionID);
+  // Writes pending shootings, one write each, until none is pending or `done` holds and every one still
+  // pending has a caller waiting for it (who then writes it). Releases `mutex_` during the file work.
+  void writePendingUnlocked(const std::function<bool()>& done);
+  bool pendingWithoutWaiterUnlocked() const;
+  // One write of the stored record; `skipped` when the shooting is gone or being removed.
+  struct WriteOutcome {
+    PersistResult result;
+    bool skipped = false;
+  };
+  WriteOutcome writeRecordUnlocked(const UUID& sessionID);
+  void takeBackCommitsUnlocked(const UUID& sessionID, const PendingWrite& batch, bool wasUnsaved);
+  // Writes soon on the writer queue (with `writesBehind`).
+  void scheduleWriterUnlocked();
+  // Returns once every change stored so far was written (or failed) and no write is in flight.
+  void drainWritesUnlocked();
+  // Returns once no write of `sessionID` is in flight; its pending changes are not written (the caller
+  // marked it removing).
+  void awaitNoWriteOfUnlocked(const UUID& sessionID);
+  // When a commit of that photo waits for its write, waits until that write ended and returns true (the
+  // caller finds the photo again: a failed write took it back); false at once otherwise. A resend is
+  // answered "duplicate" only for a record on disk.
+  bool awaitCommitSettledUnlocked(const UUID& sessionID, const std::string& photoID);
+  std::set<std::pair<UUID, std::string>> unsettledCommits_;  // commits whose write has not ended
+  bool writesBehind_ = false;
+  std::map<UUID, PendingWrite> pendingWrites_;
+  std::map<std::uint64_t, WriteWaiter> writeWaiters_;
+  std::uint64_t lastTicket_ = 0;
+  bool writing_ = false;                     // a thread is inside writePendingUnlocked
+  std::optional<UUID> writingSessionID_;     // the shooting whose file work is in flight
+  bool writerScheduled_ = false;             // an item on writerQueue_ will write
+  std::condition_variable_any writesEnded_;  // a write ended, or the writer stopped
+  // The text each shooting last wrote; touched only by the thread that writes.
+  std::map<UUID, std::unique_ptr<ShootingRecordEncoder>> encoders_;
+  std::unique_ptr<DispatchQueue> writerQueue_;
+
  protected:
-  // Writes the record and, on success, stores the written form; a failure marks the shooting unsaved,
-  // and a success also writes the shootings still unsaved. Caller holds `mutex_`.
+  // Stores the record and writes it: returns once the write that holds it ended (the lock is released
+  // meanwhile, so the caller re-finds what it reads afterwards). The stored form is the written one; a
+  // failure keeps the change and marks the shooting unsaved, and a success also writes the shootings
+  // still unsaved. Caller holds `mutex_`.
   PersistResult persistUnlocked(LiveShootingSession session);
-  // The write alone (shooting.json or the legacy session.json, the access entry, access.json).
-  PersistResult writeRecordUnlocked(LiveShootingSession session);
+  // persistUnlocked of the record as it is stored.
+  PersistResult writeStoredUnlocked(const UUID& sessionID);
+  // persistUnlocked for changes that report no outcome: with `writesBehind` it returns at once and the
+  // writer queue writes soon; otherwise it waits as persistUnlocked does.
+  void persistSoonUnlocked(LiveShootingSession session);
+  void writeStoredSoonUnlocked(const UUID& sessionID);
   std::optional<std::filesystem::path> containerUnlocked(const LiveShootingSession& session) const;
   bool isWritableUnlocked(const LiveShootingSession& session) const;
   // The mutator frame: `change` edits a copy and says what it did; a change is stamped (the photo too

@@ -54,9 +54,10 @@ std::optional<LiveShootingSession> LiveShootingStore::mutateAttributes(
   if (removing_.contains(sessionID)) return it->second;
   LiveShootingSession copy = it->second;
   if (changeAttributes(copy, change) != AttributeChange::changed) return it->second;
-  sessions_[sessionID] = copy;
-  (void)persistUnlocked(std::move(copy));
-  return sessions_[sessionID];
+  (void)persistUnlocked(copy);
+  // The write released the lock: the shooting may have gone meanwhile.
+  auto stored = sessions_.find(sessionID);
+  return stored == sessions_.end() ? copy : stored->second;
 }
 
 std::optional<LiveShootingAttributeValue> LiveShootingStore::addAttributeValue(

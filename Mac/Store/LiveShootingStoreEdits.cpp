@@ -13,13 +13,14 @@ std::optional<Date> LiveShootingStore::mutate(const UUID& sessionID, const std::
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(sessionID);
   if (it == sessions_.end() || removing_.contains(sessionID)) return std::nullopt;
-  LiveShootingSession session = it->second;
+  // Changed in place: every change leaves the record as it was unless it reports `changed`, so no copy
+  // of a large shooting is needed for a refusal.
+  LiveShootingSession& session = it->second;
   if (change(session) != ShootingEditOutcome::changed) return std::nullopt;
   const Date now = Date::now().wholeSeconds();
   if (stampPhotoID != nullptr) stampContentModified(session, *stampPhotoID, now);
   session.updatedAt = now;
-  sessions_[sessionID] = session;
-  (void)persistUnlocked(std::move(session));
+  writeStoredSoonUnlocked(sessionID);
   return now;
 }
 

@@ -139,6 +139,7 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
   std::string photoID = request.photoID;
   fs::path originals;
   std::string committedName;
+  bool restart = false;  // a commit of the same photo was still being written: look again
   {
     std::lock_guard lock(mutex_);
     auto it = sessions_.find(sessionID);
@@ -152,7 +153,11 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
     // its own, derived from the exact parts so that its own resend finds it again.
     for (int attempt = 1;; ++attempt) {
       if (const LiveShootingPhoto* existing = session.photo(photoID)) {
-        if (sameAsRequest(*existing)) return duplicateOf(*existing);
+        if (sameAsRequest(*existing)) {
+          if (!awaitCommitSettledUnlocked(sessionID, photoID)) return duplicateOf(*existing);
+          restart = true;
+          break;
+        }
       } else if (auto staged = stagedLivePhotos_.find(photoID);
                  staged == stagedLivePhotos_.end() ||
                  sameCapture(staged->second.sourceDeviceID, staged->second.receiptIdentity,
@@ -163,13 +168,16 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
       photoID = LiveShootingPhotoIdentity::distinctPhotoID(sessionID, request.sourceDeviceID,
                                                            trimmed(identity), attempt);
     }
-    committedName =
-        committedFilename(photoID, request.filename,
-                          isPairedVideo ? ShootingResourceRole::pairedVideo : ShootingResourceRole::primary);
-    auto container = containerUnlocked(session);
-    if (!container || !isWritableUnlocked(session)) return std::unexpected(StoreError::storageUnavailable);
-    originals = *container / kOriginalsFolder;
+    if (!restart) {
+      committedName = committedFilename(
+          photoID, request.filename,
+          isPairedVideo ? ShootingResourceRole::pairedVideo : ShootingResourceRole::primary);
+      auto container = containerUnlocked(session);
+      if (!container || !isWritableUnlocked(session)) return std::unexpected(StoreError::storageUnavailable);
+      originals = *container / kOriginalsFolder;
+    }
   }
+  if (restart) return commitOriginal(request);
 
   // Drops the staged still of this photo's video and deletes its file when an earlier commit made it.
   auto dropStagedStill = [&]() {
@@ -189,6 +197,11 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
     if (it == sessions_.end()) return std::nullopt;
     const LiveShootingPhoto* existing = it->second.photo(photoID);
     if (existing == nullptr || !sameAsRequest(*existing)) return std::nullopt;
+    if (awaitCommitSettledUnlocked(sessionID, photoID)) {
+      it = sessions_.find(sessionID);
+      existing = it == sessions_.end() ? nullptr : it->second.photo(photoID);
+      if (existing == nullptr) return std::nullopt;
+    }
     return duplicateOf(*existing);
   };
 
@@ -279,13 +292,22 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
     return failAfterInstall(StoreError::notActive, true);
   }
   if (const LiveShootingPhoto* existing = it->second.photo(photoID)) {
-    if (sameAsRequest(*existing)) return duplicateOf(*existing);
+    if (sameAsRequest(*existing)) {
+      if (!awaitCommitSettledUnlocked(sessionID, photoID)) return duplicateOf(*existing);
+      // Its write ended meanwhile: on disk it is a duplicate; taken back, this send must come again.
+      it = sessions_.find(sessionID);
+      existing = it == sessions_.end() ? nullptr : it->second.photo(photoID);
+      if (existing != nullptr) return duplicateOf(*existing);
+      return failAfterInstall(StoreError::copyFailed, false);
+    }
     // Another capture took the key while the file was installed; the phone may send again.
     return failAfterInstall(StoreError::duplicatePhoto, false);
   }
 
-  const LiveShootingSession before = it->second;
-  LiveShootingSession session = before;
+  // Changed in place (every refusal below comes before the first change), so a large shooting is not
+  // copied per commit; a failed write takes the photo back out (takeBackCommitsUnlocked).
+  LiveShootingSession& session = it->second;
+  const Date previousUpdatedAt = session.updatedAt;
   std::optional<UUID> groupID;
   if (request.groupIntent.kind == LivePhotoGroupIntent::Kind::activeCapture) {
     groupID = session.activeGroupID;
@@ -356,20 +378,16 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
     }
   }
 
-  const bool wasUnsaved = unsaved_.contains(sessionID);
-  if (!persistUnlocked(std::move(session))) {
-    // A record that exists only in memory would answer a resend with "duplicate" and be lost at the
-    // next start: the commit is undone instead, and the still waits for its video again.
-    sessions_[sessionID] = before;
-    if (!wasUnsaved) {
-      unsaved_.erase(sessionID);
-      noteUnsavedUnlocked();
-    }
-    if (still) stagedLivePhotos_[photoID] = *still;
-    return failAfterInstall(StoreError::copyFailed, false);
-  }
+  // Answered once the write that holds this photo is durable; one write takes every commit that
+  // arrived meanwhile. A failed write takes the photo back out and stages the still again.
+  unsettledCommits_.insert({sessionID, photoID});
+  const std::uint64_t ticket =
+      requestWriteUnlocked(sessionID, CommitRollback{photoID, still, previousUpdatedAt});
+  if (!awaitWriteUnlocked(ticket, sessionID)) return failAfterInstall(StoreError::copyFailed, false);
   LiveShootingPhoto stored = photo;
-  if (const LiveShootingPhoto* held = sessions_[sessionID].photo(photoID)) stored = *held;
+  if (auto held = sessions_.find(sessionID); held != sessions_.end()) {
+    if (const LiveShootingPhoto* record = held->second.photo(photoID)) stored = *record;
+  }
   lock.unlock();
   // The thumbnail is written later on its own queue; the commit does not wait for it.
   ShootingThumbnailStore::scheduleIfShootingOriginal(primaryFile, photoID);
@@ -423,8 +441,7 @@ void LiveShootingStore::noteOriginalContentChanged(const UUID& sessionID, const 
   LiveShootingSession session = it->second;
   stampContentModified(session, photoID, at);
   session.updatedAt = at;
-  sessions_[sessionID] = session;
-  (void)persistUnlocked(std::move(session));
+  persistSoonUnlocked(std::move(session));
 }
 
 bool LiveShootingStore::nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,

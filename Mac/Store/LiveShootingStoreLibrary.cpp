@@ -5,6 +5,7 @@
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingRecordEncoder.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 
@@ -81,11 +82,18 @@ std::expected<void, StoreError> LiveShootingStore::switchLibrary(const fs::path&
   }
   if (target == fs::absolute(root_).lexically_normal()) return {};
   // The store forgets the library's shootings here: a change still only in memory would go with them.
+  drainWritesUnlocked();
   if (!retryUnsavedUnlocked().empty()) return std::unexpected(StoreError::unsavedChanges);
+  // Writing releases the lock: the library must still be one the store may leave.
+  for (const auto& [id, session] : sessions_) {
+    if (session.state == LiveShootingLifecycle::active) return std::unexpected(StoreError::storageActive);
+  }
+  if (!pendingWrites_.empty() || writing_) return std::unexpected(StoreError::unsavedChanges);
   if (auto current = LibraryManifestStorage::read(root_))
     access_.parked[current->libraryID] = access_.entries;
   root_ = target;
   sessions_.clear();
+  encoders_.clear();  // no write is in flight: the writes were drained above
   accessedExternalRoots_.clear();
   containerOverrides_.clear();
   legacyFallback_.clear();
@@ -123,6 +131,8 @@ std::expected<std::vector<std::string>, StoreError> LiveShootingStore::removeSho
     container = containerUnlocked(it->second);
     libraryCopy = root_ / "Shootings" / sessionID.string();
     removing_.insert(sessionID);
+    // A write in flight would put the folder back after it went.
+    awaitNoWriteOfUnlocked(sessionID);
   }
   auto fail = [&](StoreError error) -> std::expected<std::vector<std::string>, StoreError> {
     std::lock_guard lock(mutex_);
@@ -151,6 +161,7 @@ std::expected<std::vector<std::string>, StoreError> LiveShootingStore::removeSho
   {
     std::lock_guard lock(mutex_);
     sessions_.erase(sessionID);
+    encoders_.erase(sessionID);  // not in use: its writes are skipped while it is being removed
     accessedExternalRoots_.erase(sessionID);
     access_.entries.erase(sessionID);
     legacyFallback_.erase(sessionID);

@@ -48,9 +48,9 @@ LiveShootingSession LiveShootingStore::createDormant(std::string_view name, Date
   session.favoritesMigrationVersion = 1;
   {
     std::lock_guard lock(mutex_);
-    sessions_[session.sessionID] = session;
     (void)persistUnlocked(session);
-    session = sessions_[session.sessionID];
+    // The written form, unless the shooting went while the lock was released for the write.
+    if (auto stored = sessions_.find(session.sessionID); stored != sessions_.end()) session = stored->second;
   }
   trace("MAC LIVE SESSION action=createDormant sessionID=" + session.sessionID.string());
   return session;
@@ -71,9 +71,9 @@ std::optional<LiveShootingSession> LiveShootingStore::reactivate(const UUID& ses
   session.activeGroupID.reset();
   session.activeGroupGeneration += 1;
   session.updatedAt = Date::now().wholeSeconds();
-  sessions_[sessionID] = session;
   (void)persistUnlocked(session);
-  LiveShootingSession result = sessions_[sessionID];
+  LiveShootingSession result = session;
+  if (auto stored = sessions_.find(sessionID); stored != sessions_.end()) result = stored->second;
   lock.unlock();
   trace("MAC LIVE SESSION action=reactivate sessionID=" + sessionID.string() +
         " activeGroupID=none generation=" + std::to_string(result.activeGroupGeneration));
@@ -110,9 +110,10 @@ StoreJoinOutcome LiveShootingStore::joinAuthenticated(const UUID& sessionID,
       std::nullopt};
   if (outcome.decision.result == LiveShootingJoinResult::rejected || !outcome.decision.session)
     return outcome;
-  sessions_[sessionID] = *outcome.decision.session;
   outcome.saved = persistUnlocked(*outcome.decision.session);
-  const auto count = sessions_[sessionID].participants.size();
+  auto written = sessions_.find(sessionID);
+  const auto count =
+      (written == sessions_.end() ? *outcome.decision.session : written->second).participants.size();
   lock.unlock();
   // Peer text goes in as arguments, which the logger quotes, so a device ID cannot forge a line.
   transferLog().debug(outcome.decision.result == LiveShootingJoinResult::joined

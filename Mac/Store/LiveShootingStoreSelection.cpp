@@ -20,9 +20,10 @@ std::optional<LiveShootingSession> LiveShootingStore::repairReferenceSelection(
   LiveShootingSession session = it->second;
   if (!session.normalizeReferenceSelection(*existing)) return session;
   session.updatedAt = Date::now().wholeSeconds();
-  sessions_[sessionID] = session;
   (void)persistUnlocked(session);
-  return sessions_.at(sessionID);
+  // The write released the lock: the shooting may have gone meanwhile.
+  auto stored = sessions_.find(sessionID);
+  return stored == sessions_.end() ? session : stored->second;
 }
 
 bool LiveShootingStore::reconcileDanglingSelection(const UUID& sessionID) {

@@ -32,14 +32,16 @@ std::set<UUID> LiveShootingStore::retryUnsaved() {
 
 std::set<UUID> LiveShootingStore::retryUnsavedUnlocked() {
   retrying_ = true;
+  // Handed over together, so they share the writer's pass; the lock is released while they are written.
+  std::vector<std::pair<std::uint64_t, UUID>> tickets;
   for (const auto& [id, failure] : std::map<UUID, PersistFailure>(unsaved_)) {
-    auto it = sessions_.find(id);
-    if (it == sessions_.end()) {
+    if (!sessions_.contains(id)) {
       unsaved_.erase(id);
-    } else {
-      (void)persistUnlocked(it->second);
+    } else if (!removing_.contains(id)) {
+      tickets.emplace_back(requestWriteUnlocked(id, std::nullopt), id);
     }
   }
+  for (const auto& [ticket, id] : tickets) (void)awaitWriteUnlocked(ticket, id);
   retrying_ = false;
   noteUnsavedUnlocked();
   std::set<UUID> ids;

@@ -86,21 +86,26 @@ struct LiveShootingSession {
   const UUID& id() const { return sessionID; }
   bool operator==(const LiveShootingSession&) const = default;
 
-  // The per-photo maps, keyed by `photoID`. This is the one list of them: every operation that
-  // removes, copies or re-keys a photo goes through it, so a new map added here is covered everywhere.
+  // The per-photo maps, keyed by `photoID`, with the key each has in `shooting.json`. This is the one
+  // list of them: every operation that removes, copies or re-keys a photo goes through it, so a new map
+  // added here is covered everywhere. `visit(name, map...)` gets the same map of each of `sessions`.
+  template <class Visitor, class... Sessions>
+  static void forEachNamedPhotoMap(Visitor&& visit, Sessions&... sessions) {
+    visit("reviews", sessions.reviews...);
+    visit("edits", sessions.edits...);
+    visit("crops", sessions.crops...);
+    visit("selections", sessions.selections...);
+    visit("whiteBalanceOverrides", sessions.whiteBalanceOverrides...);
+    visit("renderedWhiteBalanceOverrides", sessions.renderedWhiteBalanceOverrides...);
+    visit("photoAttributes", sessions.photoAttributes...);
+    visit("attributeCaptureResidues", sessions.attributeCaptureResidues...);
+    visit("photoVersions", sessions.photoVersions...);
+    visit("preferredVersionIDs", sessions.preferredVersionIDs...);
+    visit("developSettings", sessions.developSettings...);
+  }
   template <class Session, class Visitor>
   static void forEachPhotoMap(Session& session, Visitor&& visit) {
-    visit(session.reviews);
-    visit(session.edits);
-    visit(session.crops);
-    visit(session.selections);
-    visit(session.whiteBalanceOverrides);
-    visit(session.renderedWhiteBalanceOverrides);
-    visit(session.photoAttributes);
-    visit(session.attributeCaptureResidues);
-    visit(session.photoVersions);
-    visit(session.preferredVersionIDs);
-    visit(session.developSettings);
+    forEachNamedPhotoMap([&](const char*, auto& map) { visit(map); }, session);
   }
 
   // Removes the photo's entries from every per-photo map; a map left empty becomes absent. `photos`

@@ -1,0 +1,265 @@
+// The store's writer: changes handed over as tickets, one thread writing at a time with the lock
+// released during the file work, every change that arrived meanwhile going into the next write of its
+// shooting, and the commits of a failed write taken back before anyone else sees the record.
+#include <algorithm>
+
+#include "Mac/Library/LibraryManifestStorage.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingRecordEncoder.hpp"
+#include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/Log/Logger.hpp"
+#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+
+namespace kelmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Logger& transferLog() {
+  static const Logger* logger = new Logger("app.kelmora", "transfer");
+  return *logger;
+}
+
+}  // namespace
+
+PersistResult LiveShootingStore::persistUnlocked(LiveShootingSession session) {
+  const UUID id = session.sessionID;
+  // A shooting whose removal has begun must not get its folder back.
+  if (removing_.contains(id)) return std::unexpected(PersistFailure::placeUnavailable);
+  sessions_[id] = std::move(session);
+  return writeStoredUnlocked(id);
+}
+
+PersistResult LiveShootingStore::writeStoredUnlocked(const UUID& sessionID) {
+  if (removing_.contains(sessionID)) return std::unexpected(PersistFailure::placeUnavailable);
+  return awaitWriteUnlocked(requestWriteUnlocked(sessionID, std::nullopt), sessionID);
+}
+
+void LiveShootingStore::persistSoonUnlocked(LiveShootingSession session) {
+  const UUID id = session.sessionID;
+  if (removing_.contains(id)) return;
+  sessions_[id] = std::move(session);
+  writeStoredSoonUnlocked(id);
+}
+
+void LiveShootingStore::writeStoredSoonUnlocked(const UUID& sessionID) {
+  if (removing_.contains(sessionID)) return;
+  if (!writesBehind_ || closing_) {
+    (void)writeStoredUnlocked(sessionID);
+    return;
+  }
+  (void)requestWriteUnlocked(sessionID, std::nullopt);
+  scheduleWriterUnlocked();
+}
+
+std::uint64_t LiveShootingStore::requestWriteUnlocked(const UUID& sessionID,
+                                                      std::optional<CommitRollback> rollback) {
+  PendingWrite& pending = pendingWrites_[sessionID];
+  pending.ticket = ++lastTicket_;
+  if (rollback) {
+    pending.rollbacks.push_back(std::move(*rollback));
+  } else {
+    pending.plain = true;
+  }
+  return pending.ticket;
+}
+
+PersistResult LiveShootingStore::awaitWriteUnlocked(std::uint64_t ticket, const UUID& sessionID) {
+  auto waiter = writeWaiters_.try_emplace(ticket, WriteWaiter{sessionID, std::nullopt}).first;
+  while (!waiter->second.result) {
+    if (!writing_) {
+      writePendingUnlocked([&] { return waiter->second.result.has_value(); });
+    } else {
+      writesEnded_.wait(mutex_);
+    }
+  }
+  PersistResult result = *waiter->second.result;
+  writeWaiters_.erase(waiter);
+  return result;
+}
+
+void LiveShootingStore::scheduleWriterUnlocked() {
+  if (writerScheduled_) return;
+  writerScheduled_ = true;
+  writerQueue_->async([this] {
+    std::lock_guard lock(mutex_);
+    writerScheduled_ = false;
+    // A thread already writing takes what is pending before it stops.
+    if (!writing_) writePendingUnlocked([] { return false; });
+  });
+}
+
+void LiveShootingStore::drainWritesUnlocked() {
+  while (writing_ || !pendingWrites_.empty()) {
+    if (!writing_) {
+      writePendingUnlocked([] { return false; });
+    } else {
+      writesEnded_.wait(mutex_);
+    }
+  }
+}
+
+bool LiveShootingStore::awaitCommitSettledUnlocked(const UUID& sessionID, const std::string& photoID) {
+  if (!unsettledCommits_.contains({sessionID, photoID})) return false;
+  while (unsettledCommits_.contains({sessionID, photoID})) {
+    if (!writing_) {
+      writePendingUnlocked([&] { return !unsettledCommits_.contains({sessionID, photoID}); });
+    } else {
+      writesEnded_.wait(mutex_);
+    }
+  }
+  return true;
+}
+
+void LiveShootingStore::awaitNoWriteOfUnlocked(const UUID& sessionID) {
+  while (writingSessionID_ == sessionID) writesEnded_.wait(mutex_);
+}
+
+bool LiveShootingStore::pendingWithoutWaiterUnlocked() const {
+  return std::any_of(pendingWrites_.begin(), pendingWrites_.end(), [&](const auto& pending) {
+    return std::none_of(writeWaiters_.begin(), writeWaiters_.end(), [&](const auto& waiter) {
+      return waiter.second.sessionID == pending.first && waiter.first <= pending.second.ticket &&
+             !waiter.second.result;
+    });
+  });
+}
+
+void LiveShootingStore::writePendingUnlocked(const std::function<bool()>& done) {
+  writing_ = true;
+  // Once its own change is written the thread hands over: a waiting caller takes the changes it waits
+  // for; the rest (retries, changes written behind) this thread writes itself.
+  while (!pendingWrites_.empty() && (!done() || pendingWithoutWaiterUnlocked())) {
+    auto node = pendingWrites_.extract(pendingWrites_.begin());
+    const UUID id = node.key();
+    const PendingWrite batch = std::move(node.mapped());
+    const bool wasUnsaved = unsaved_.contains(id);
+    const WriteOutcome outcome = writeRecordUnlocked(id);
+    if (!outcome.skipped) {
+      if (outcome.result) {
+        unsaved_.erase(id);
+        // A write that went through says the disk may be back: the shootings still unsaved go with it.
+        if (!retrying_) {
+          for (const auto& [other, failure] : unsaved_) {
+            if (other != id && sessions_.contains(other) && !removing_.contains(other) &&
+                !pendingWrites_.contains(other)) {
+              pendingWrites_[other] = PendingWrite{++lastTicket_, true, {}};
+            }
+          }
+        }
+      } else {
+        unsaved_[id] = outcome.result.error();
+        takeBackCommitsUnlocked(id, batch, wasUnsaved);
+      }
+      noteUnsavedUnlocked();
+    } else {
+      // Not written (the shooting is gone or being removed): its commits were not kept either.
+      takeBackCommitsUnlocked(id, batch, true);
+      if (!sessions_.contains(id)) encoders_.erase(id);
+    }
+    for (const auto& rollback : batch.rollbacks) unsettledCommits_.erase({id, rollback.photoID});
+    for (auto& [ticket, waiter] : writeWaiters_) {
+      if (waiter.sessionID == id && ticket <= batch.ticket && !waiter.result) waiter.result = outcome.result;
+    }
+    writesEnded_.notify_all();
+  }
+  writing_ = false;
+  writesEnded_.notify_all();
+}
+
+void LiveShootingStore::takeBackCommitsUnlocked(const UUID& sessionID, const PendingWrite& batch,
+                                                bool wasUnsaved) {
+  if (batch.rollbacks.empty()) return;
+  auto it = sessions_.find(sessionID);
+  for (const auto& rollback : batch.rollbacks) {
+    if (rollback.still) stagedLivePhotos_[rollback.photoID] = *rollback.still;
+    if (it == sessions_.end()) continue;
+    LiveShootingSession& session = it->second;
+    // A record that exists only in memory would answer a resend with "duplicate" and be lost at the
+    // next start: the commit is undone instead, and a resend is a fresh commit.
+    std::erase_if(session.photos, [&](const auto& photo) { return photo.photoID == rollback.photoID; });
+    session.removePhotoEntries(rollback.photoID);
+  }
+  if (it == sessions_.end()) return;
+  stripDanglingSelection(it->second);
+  // Only commits, all taken back: the record is again the one on disk, so nothing is unsaved.
+  if (!batch.plain && !wasUnsaved) {
+    it->second.updatedAt = batch.rollbacks.front().previousUpdatedAt;
+    unsaved_.erase(sessionID);
+  }
+}
+
+LiveShootingStore::WriteOutcome LiveShootingStore::writeRecordUnlocked(const UUID& sessionID) {
+  auto it = sessions_.find(sessionID);
+  if (it == sessions_.end() || removing_.contains(sessionID)) {
+    return {std::unexpected(PersistFailure::placeUnavailable), true};
+  }
+  LiveShootingSession& session = it->second;
+  // The stored form is the written one.
+  if (session.attributesMigrationVersion.value_or(0) >= 1) {
+    LiveShootingAttributeEngine::syncLegacyGroupMirror(session);
+  }
+  if (session.schemaVersion < LiveShootingSession::currentSchemaVersion) {
+    session.schemaVersion = LiveShootingSession::currentSchemaVersion;
+  }
+  if (legacyFallback_.contains(sessionID) && legacyRoot_) {
+    const fs::path file =
+        *storagePlaceUnlocked(session).container / ShootingStorageEngine::kLegacySessionFile;
+    auto text = legacySessionText(session, file);
+    if (!text || !FileSystem::writeAtomically(file, *text))
+      return {std::unexpected(PersistFailure::writeFailed)};
+    return {{}};
+  }
+  auto container = containerUnlocked(session);
+  if (!container) return {std::unexpected(PersistFailure::placeUnavailable)};
+
+  auto& encoder = encoders_[sessionID];
+  if (!encoder) encoder = std::make_unique<ShootingRecordEncoder>();
+  auto snapshot = encoder->snapshot(session);
+  const bool external = session.storage && session.storage->kind == ShootingStorageKind::externalFolder;
+  ShootingAccessEntry written;
+  written.sessionID = sessionID;
+  written.createdAt = session.createdAt;
+  written.kind = external ? ShootingStorageKind::externalFolder : ShootingStorageKind::kelmoraLibrary;
+  written.name = session.name;
+  written.updatedAt = session.updatedAt;
+  written.photoCount = static_cast<std::int64_t>(session.photos.size());
+  written.groupCount = static_cast<std::int64_t>(session.groups.size());
+  written.state = session.state;
+
+  // The file work runs without the lock: changes arriving now go into the next write.
+  writingSessionID_ = sessionID;
+  mutex_.unlock();
+  ShootingStorageEngine::prepareContainerDirectories(*container);
+  auto text = encoder->encode(std::move(snapshot));
+  const bool wrote = text && ShootingStorageEngine::writeEncodedShooting(*text, *container);
+  ShootingAccessSnapshot accessSnapshot = wrote ? ShootingAccessSnapshot(*text) : ShootingAccessSnapshot();
+  text = {};
+  mutex_.lock();
+  writingSessionID_.reset();
+  if (!wrote) {
+    transferLog().error("MAC LIVE SESSION action=persist sessionID=" + sessionID.string() + " result=failed");
+    return {std::unexpected(PersistFailure::writeFailed)};
+  }
+  if (!sessions_.contains(sessionID) || removing_.contains(sessionID)) return {{}};
+  auto [entry, created] = access_.entries.try_emplace(sessionID);
+  if (created) {
+    entry->second.sessionID = sessionID;
+    entry->second.createdAt = written.createdAt;
+    if (external) entry->second.displayPath = container->string();
+  }
+  entry->second.kind = written.kind;
+  entry->second.name = written.name;
+  entry->second.updatedAt = written.updatedAt;
+  entry->second.photoCount = written.photoCount;
+  entry->second.groupCount = written.groupCount;
+  entry->second.state = written.state;
+  entry->second.snapshot = std::move(accessSnapshot);
+  if (external) entry->second.displayPath = container->string();
+  saveAccessCacheUnlocked();
+  return {{}};
+}
+
+}  // namespace kelmora

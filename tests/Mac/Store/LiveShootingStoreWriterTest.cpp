@@ -1,0 +1,179 @@
+// Guards against the store's writer losing what it acknowledged: a commit answered "received" that is
+// not in shooting.json (or gone after a restart) when commits from several threads share writes and one
+// of those writes fails, a failed commit left in the record, and a review mark made while a write is in
+// flight that never reaches the disk or makes the window wait for that write.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct WriterTest : ::testing::Test {
+  test::TempDir dir;
+  UUID sessionID;
+
+  fs::path shootingFile() const { return dir / "Shootings" / sessionID.string() / "shooting.json"; }
+  std::set<std::string> photoIDsOnDisk() const {
+    std::set<std::string> ids;
+    if (auto session = test::readShootingFile(shootingFile())) {
+      for (const auto& photo : session->photos) ids.insert(photo.photoID);
+    }
+    return ids;
+  }
+};
+
+TEST_F(WriterTest, CommitsFromFourThreadsWithAFailedWriteKeepEveryAcknowledgedPhotoAndNoOther) {
+  auto shooting = test::makeShooting("Live", 1'000, LiveShootingLifecycle::active);
+  sessionID = shooting.sessionID;
+  test::placeShooting(dir.path(), shooting);
+  auto store = std::make_unique<LiveShootingStore>(LiveShootingStore::Locations{dir.path(), std::nullopt});
+  fs::create_directories(dir / "staging");
+
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 50;
+  auto request = [&](int thread, int index) {
+    const std::string device = "phone-" + std::to_string(thread);
+    const std::string identity = "IMG_" + std::to_string(index);
+    LiveShootingStore::CommitRequest r;
+    r.sessionID = sessionID;
+    r.sourceURL = dir / "staging" / (device + "-" + identity);
+    EXPECT_TRUE(FileSystem::writeAtomically(r.sourceURL, device + " " + identity));
+    r.sourceDeviceID = device;
+    r.filename = identity + ".JPG";
+    r.photoID = LiveShootingPhotoIdentity::photoID(sessionID, device, identity);
+    r.receiptIdentity = identity;
+    r.groupIntent = LivePhotoGroupIntent::activeCapture();
+    return r;
+  };
+
+  std::mutex resultsMutex;
+  std::set<std::string> acknowledged;
+  std::vector<std::pair<int, int>> failed;
+  {
+    // Writes 30 to 34 of shooting.json fail, in the middle of the run.
+    test::ScopedFileFault fault({FileOperation::rename, EIO, "shooting.json", 30, 5});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kPerThread; ++i) {
+          auto outcome = store->commitOriginal(request(t, i));
+          std::lock_guard lock(resultsMutex);
+          if (outcome) {
+            EXPECT_EQ(outcome->kind, LiveShootingStore::CommitOutcome::Kind::received);
+            acknowledged.insert(outcome->photoID);
+          } else {
+            EXPECT_EQ(outcome.error(), StoreError::copyFailed);
+            failed.emplace_back(t, i);
+          }
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+  }
+  // Each failed write held at least one commit, and each of those was answered as failed.
+  EXPECT_GE(failed.size(), 5u);
+  EXPECT_EQ(acknowledged.size() + failed.size(), static_cast<std::size_t>(kThreads * kPerThread));
+  EXPECT_EQ(photoIDsOnDisk(), acknowledged);
+  EXPECT_TRUE(store->unsavedSessions().empty());
+  std::set<std::string> held;
+  const auto inMemory = *store->session(sessionID);
+  for (const auto& photo : inMemory.photos) held.insert(photo.photoID);
+  EXPECT_EQ(held, acknowledged);
+  // A failed commit leaves no original behind; an acknowledged one has its file.
+  for (const auto& photo : inMemory.photos) {
+    EXPECT_TRUE(store->originalURL(sessionID, photo.committedName)) << photo.photoID;
+  }
+  std::error_code ec;
+  EXPECT_EQ(static_cast<std::size_t>(std::distance(
+                fs::directory_iterator(dir / "Shootings" / sessionID.string() / "Originals", ec),
+                fs::directory_iterator())),
+            acknowledged.size());
+
+  // After a restart every acknowledged photo is there, and the failed ones commit as new photos.
+  store.reset();
+  store = std::make_unique<LiveShootingStore>(LiveShootingStore::Locations{dir.path(), std::nullopt});
+  held.clear();
+  const auto reopened = *store->session(sessionID);
+  for (const auto& photo : reopened.photos) held.insert(photo.photoID);
+  EXPECT_EQ(held, acknowledged);
+  for (const auto& [t, i] : failed) {
+    auto outcome = store->commitOriginal(request(t, i));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, LiveShootingStore::CommitOutcome::Kind::received);
+  }
+  EXPECT_EQ(photoIDsOnDisk().size(), static_cast<std::size_t>(kThreads * kPerThread));
+}
+
+TEST_F(WriterTest, AReviewMarkMadeWhileAWriteIsInFlightReturnsAtOnceAndIsInTheNextWrite) {
+  auto shooting = test::makeShooting("Review", 1'000);
+  sessionID = shooting.sessionID;
+  for (const char* id : {"a", "b"}) {
+    LiveShootingPhoto photo;
+    photo.photoID = id;
+    photo.sessionID = sessionID;
+    shooting.photos.push_back(photo);
+  }
+  LiveShootingStore::Locations locations{dir.path(), std::nullopt};
+  locations.writesBehind = true;
+  LiveShootingStore store(std::move(locations));
+  ASSERT_TRUE(store.save(shooting));
+
+  std::promise<void> inFlight;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> writes{0};
+  std::atomic<bool> waitedTooLong{false};
+  std::optional<LiveShootingSession> beforeSecondWrite;
+  PortableShootingReview picked = PortableShootingReview::blank();
+  picked.rating = 4;
+  PortableShootingReview rejected = PortableShootingReview::blank();
+  rejected.rating = 1;
+  {
+    // Each write of shooting.json passes here just before its rename; the first one waits.
+    test::ScopedFileFault hold({FileOperation::rename, 0, "shooting.json", 0, -1, [&] {
+                                  const int write = ++writes;
+                                  if (write == 1) {
+                                    inFlight.set_value();
+                                    if (released.wait_for(test::kQueueTestTimeout) !=
+                                        std::future_status::ready)
+                                      waitedTooLong = true;
+                                  } else if (write == 2) {
+                                    beforeSecondWrite = test::readShootingFile(shootingFile());
+                                  }
+                                }});
+    ASSERT_TRUE(store.setReview(sessionID, "a", picked));
+    inFlight.get_future().wait();
+    // The first write is held on the writer's thread; this mark must not wait for it.
+    ASSERT_TRUE(store.setReview(sessionID, "b", rejected));
+    release.set_value();
+    store.flushWrites();
+  }
+  EXPECT_FALSE(waitedTooLong);
+  EXPECT_EQ(writes, 2);
+  ASSERT_TRUE(beforeSecondWrite);
+  EXPECT_EQ(beforeSecondWrite->reviews->at("a"), picked);
+  EXPECT_FALSE(beforeSecondWrite->reviews->contains("b"));
+  auto onDisk = test::readShootingFile(shootingFile());
+  ASSERT_TRUE(onDisk);
+  EXPECT_EQ(onDisk->reviews->at("a"), picked);
+  EXPECT_EQ(onDisk->reviews->at("b"), rejected);
+  EXPECT_EQ(*onDisk, *store.session(sessionID));
+}
+
+}  // namespace
+}  // namespace kelmora
