@@ -10,6 +10,7 @@
 
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
+#include "Mac/LiveShooting/ShootingTransferPresenter.hpp"
 #include "Mac/Presets/ShootingPresetStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
@@ -183,6 +184,39 @@ TEST_F(ShootingReviewSyncTest, TheLiveSidePullsWhenBuiltPushesOnEachChangeAndSer
   flags->setRating({"n2"}, 1);
   MainQueue::runUntilIdle();
   EXPECT_FALSE(onDisk(newerFolder, "n2"));  // no push once the live side is gone
+}
+
+TEST_F(ShootingReviewSyncTest, APhotoTransferBringsItsCopiedMarksIntoTheFlagsUnderTheNewKey) {
+  ShootingPresetStore presets(dir / "presets.json");
+  ReceiverLiveSide::Environment environment;
+  environment.store = store.get();
+  environment.presets = &presets;
+  environment.flags = flags.get();
+  environment.notifications = &center;
+  environment.catalogDirectory = dir / "support";
+  environment.stagingDirectory = dir / "staging";
+  environment.mountTable = dir / "mounts";
+  std::ofstream(dir / "mounts") << "";
+  auto live = ReceiverLiveSide::create(std::move(environment));
+  fs::create_directories(newerFolder / "Originals");
+  std::ofstream(newerFolder / "Originals" / "shared.JPG") << "jpeg bytes";
+
+  live->transfer()->start(newer.sessionID, older.sessionID, {"shared"}, false);
+  ASSERT_TRUE(test::runMainUntil([&] {
+    const auto& s = live->transfer()->snapshot.value();
+    return s && s->phase == LibraryShootTransferPhase::finished;
+  }));
+  const auto& done = *live->transfer()->snapshot.value();
+  ASSERT_EQ(done.transferred.size(), 1u);
+  const std::string key = done.transferred[0].destinationPhotoID;
+  EXPECT_NE(key, "shared");
+  ASSERT_TRUE(flags->storedRecord(key)) << "adopted at once, as a duplicate's marks are";
+  EXPECT_EQ(PortableShootingReview::from(flags->record(key)), review(true, 4, "red"));
+
+  // A later change of another photo's marks leaves the copied marks as they are.
+  flags->setRating({"n1"}, 2);
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(onDisk(olderFolder, key), review(true, 4, "red"));
 }
 
 }  // namespace
