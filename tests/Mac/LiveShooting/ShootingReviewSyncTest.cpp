@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
@@ -172,8 +173,15 @@ TEST_F(ShootingReviewSyncTest, TheLiveSidePullsWhenBuiltPushesOnEachChangeAndSer
     if (s.sessionID != older.sessionID && s.sessionID != newer.sessionID) copy = s;
   }
   ASSERT_TRUE(copy && copy->reviews);
-  for (const auto& [id, copied] : *copy->reviews)
+  // The copy's photos have keys of their own; the adoption follows the store's insert on the main queue.
+  ASSERT_TRUE(test::runMainUntil([&] {
+    return std::ranges::all_of(
+        *copy->reviews, [&](const auto& entry) { return flags->storedRecord(entry.first).has_value(); });
+  }));
+  for (const auto& [id, copied] : *copy->reviews) {
+    EXPECT_FALSE(newer.photo(id)) << "a duplicate shares no photo key with its source";
     EXPECT_EQ(PortableShootingReview::from(flags->record(id)), copied);
+  }
 
   live->shootingActions().deleteLiveShooting(older.sessionID);
   ASSERT_TRUE(test::runMainUntil([&] { return !flags->storedRecord("o1"); }));
