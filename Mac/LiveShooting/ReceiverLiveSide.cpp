@@ -9,7 +9,9 @@
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
+#include "Mac/LiveShooting/ShootingFileImportPresenter.hpp"
 #include "Mac/LiveShooting/ShootingReviewSync.hpp"
+#include "Mac/LiveShooting/ShootingTransferPresenter.hpp"
 #include "Mac/Presets/ShootingPresetStore.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -21,6 +23,23 @@
 #include "Shared/Shell/MacShootingNavigation.hpp"
 
 namespace kelmora {
+
+namespace {
+
+// The marks a transfer copied, as the target now holds them under the new keys.
+void adoptTransferredReviews(
+    const LiveShootingStore& store, const UUID& target, const LibraryShootTransferReport& report,
+    const std::function<void(const std::string&, const PortableShootingReview&)>& adopt) {
+  if (report.transferred.empty()) return;
+  const auto session = store.session(target);
+  if (!session || !session->reviews) return;
+  for (const auto& item : report.transferred) {
+    if (auto it = session->reviews->find(item.destinationPhotoID); it != session->reviews->end())
+      adopt(item.destinationPhotoID, it->second);
+  }
+}
+
+}  // namespace
 
 std::shared_ptr<ReceiverLiveSide> ReceiverLiveSide::create(Environment environment) {
   LiveShootingStore& store = environment.store ? *environment.store : LiveShootingStore::shared();
@@ -63,11 +82,35 @@ void ReceiverLiveSide::build(Environment environment) {
   bridge_ = std::make_shared<ReceiverLiveBridge>(*coordinator_, store_, catalog_.get(), camera);
   bridge_->stagingDirectory = environment.stagingDirectory;
   bridge_->keepAlive = coordinator_;
-  bridge_->presentLiveOriginal = std::move(environment.presentLiveOriginal);
+  bridge_->presentLiveOriginal = environment.presentLiveOriginal;
+
+  // File imports: the live panel starts them, the import card shows them.
+  std::weak_ptr<LiveShootingCoordinator> importer = coordinator_;
+  ShootingFileImportPresenter::Services imports;
+  imports.startImport =
+      [importer](
+          const UUID& sessionID, std::vector<std::filesystem::path> urls, std::optional<UUID> groupID,
+          ShootingFileImportPresenter::Progress progress, ShootingFileImportPresenter::Imported imported,
+          ShootingFileImportPresenter::Completion completion) -> std::shared_ptr<ShootingImportCancellation> {
+    auto coordinator = importer.lock();
+    if (!coordinator) return nullptr;
+    return coordinator->startImageImport(sessionID, std::move(urls), groupID, std::move(progress),
+                                         std::move(imported), std::move(completion));
+  };
+  imports.originalURL = [importer](const UUID& sessionID, std::string_view committedName) {
+    auto coordinator = importer.lock();
+    return coordinator ? coordinator->originalURL(sessionID, committedName) : std::nullopt;
+  };
+  imports.presentLiveOriginal = std::move(environment.presentLiveOriginal);
+  fileImport_ = ShootingFileImportPresenter::create(std::move(imports));
 
   ReceiverLiveStatus::Hooks statusHooks;
   statusHooks.workspace = environment.workspace;
-  statusHooks.resetTransferPresenter = std::move(environment.resetTransferPresenter);
+  // The transfer card belongs to the opened shooting: closing or changing it resets the presenter.
+  statusHooks.resetTransferPresenter = [weak, also = std::move(environment.resetTransferPresenter)] {
+    if (auto self = weak.lock(); self && self->transfer_) self->transfer_->reset();
+    if (also) also();
+  };
   statusHooks.chooseLocateFolder = std::move(environment.chooseLocateFolder);
   status_ = ReceiverLiveStatus::create(store_, *coordinator_, std::move(statusHooks));
 
@@ -108,6 +151,37 @@ void ReceiverLiveSide::build(Environment environment) {
   }
   if (!hooks.forgetReviewFlags) {
     hooks.forgetReviewFlags = [&flags](const std::set<std::string>& photoIDs) { flags.forget(photoIDs); };
+  }
+  // Photo transfers between shootings: the workspace's transfer menu starts them (through the
+  // actions), the transfer card shows them. A transfer brings its copied marks into the flags under
+  // the new keys, as a duplicate does, whether or not the card still follows the run.
+  ShootingTransferPresenter::Services transfers;
+  transfers.startTransfer =
+      [importer, adopt = hooks.adoptReview, store = &store_](
+          const UUID& from, const UUID& to, std::vector<std::string> photoIDs,
+          ShootingTransferPresenter::Progress progress,
+          ShootingTransferPresenter::Completion completion) -> std::shared_ptr<ShootingImportCancellation> {
+    auto coordinator = importer.lock();
+    if (!coordinator) return nullptr;
+    return coordinator->startShootingTransfer(
+        from, to, std::move(photoIDs), std::move(progress),
+        [adopt, store, to, completion = std::move(completion)](const LibraryShootTransferReport& report) {
+          if (adopt) adoptTransferredReviews(*store, to, report, adopt);
+          if (completion) completion(report);
+        });
+  };
+  transfers.shootingName = [store = &store_](const UUID& id) -> std::optional<std::string> {
+    auto session = store->session(id);
+    return session ? std::optional(session->name) : std::nullopt;
+  };
+  transfers.trashPhotos = std::move(environment.trashPhotos);
+  transfers.adoptLiveShooting = with(
+      [](ReceiverLiveSide& self, const UUID& id) { return self.shootingActions_->adoptLiveShooting(id); });
+  transfer_ = ShootingTransferPresenter::create(std::move(transfers));
+  if (!hooks.startPhotoTransfer) {
+    hooks.startPhotoTransfer = with(
+        [](ReceiverLiveSide& self, const UUID& from, const UUID& to, const std::set<std::string>& photoIDs,
+           bool offerLiveSwitch) { self.transfer_->start(from, to, photoIDs, offerLiveSwitch); });
   }
   hooks.notice = with([](ReceiverLiveSide& self, std::string_view key) { self.notice(key); });
   hooks.publishStatus = with([](ReceiverLiveSide& self) { self.status_->publishLiveShootingStatus(); });

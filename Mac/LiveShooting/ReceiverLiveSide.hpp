@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,9 @@ class NotificationCenter;
 class ReceiverLiveGroupActions;
 class ReceiverLiveStatus;
 class ShootingLibraryCatalog;
+class ShootingFileImportPresenter;
 class ShootingPhotoFlags;
+class ShootingTransferPresenter;
 class ShootingPresetStore;
 class ShootingReviewSync;
 
@@ -63,7 +66,10 @@ class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from
     // The shooting workspace model and the presenter of transfers between shootings.
     ReceiverLiveWorkspace workspace;
     ReceiverLiveBridge::PresentOriginal presentLiveOriginal;
+    // Also run when the transfer presenter is reset (the opened shooting closed or changed).
     std::function<void()> resetTransferPresenter;
+    // The workspace model's trashPhotos (a move removes the transferred photos from the source).
+    std::function<void(const std::set<std::string>& photoIDs)> trashPhotos;
     std::function<std::optional<std::filesystem::path>()> chooseLocateFolder;
     // What the shooting actions need of others (caches, review flags, the file manager, transfers,
     // the workspace's group filter). The live side sets the members it serves itself: notice,
@@ -100,8 +106,15 @@ class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from
   ReceiverLiveGroupActions& groupActions() { return *groupActions_; }
   ReceiverShootingActions& shootingActions() { return *shootingActions_; }
   ShootingReviewSync& reviewSync() { return *reviewSync_; }
+<<<<<<< HEAD
   // The preset store the preset actions use (the environment's, else the shared one).
   ShootingPresetStore& presets() { return *presets_; }
+=======
+  // The file import the import card shows; the live panel's import button calls its start.
+  const std::shared_ptr<ShootingFileImportPresenter>& fileImport() const { return fileImport_; }
+  // The photo transfer between shootings the transfer card shows.
+  const std::shared_ptr<ShootingTransferPresenter>& transfer() const { return transfer_; }
+>>>>>>> import23
   // Nothing when the mount table could not be watched (the store then retries on its timer only).
   MountWatcher* mountWatcher() { return mounts_.get(); }
 
@@ -130,6 +143,8 @@ class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from
   std::function<void()> presentShootingWorkspace_;
   std::unique_ptr<MountWatcher> mounts_;
   std::unique_ptr<ShootingReviewSync> reviewSync_;
+  std::shared_ptr<ShootingFileImportPresenter> fileImport_;
+  std::shared_ptr<ShootingTransferPresenter> transfer_;
   Subscription reviewObserver_;
   bool attached_ = false;
 };

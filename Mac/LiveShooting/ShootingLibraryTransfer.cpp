@@ -1,5 +1,6 @@
 #include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
 
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -8,6 +9,7 @@
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
+#include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
 
@@ -21,15 +23,85 @@ bool samePlace(const fs::path& a, const fs::path& b) {
   return fs::weakly_canonical(a, ec).lexically_normal() == fs::weakly_canonical(b, ec).lexically_normal();
 }
 
-std::string uniqueName(const LiveShootingStore& store, const std::string& base) {
+std::set<std::string> namesInUse(const LiveShootingStore& store) {
   std::set<std::string> taken;
   for (const auto& session : store.librarySessions()) taken.insert(session.name);
   for (const auto& session : store.sessions()) taken.insert(session.name);
-  if (!taken.contains(base)) return base;
-  for (int index = 2;; ++index) {
-    auto candidate = base + " " + std::to_string(index);
-    if (!taken.contains(candidate)) return candidate;
+  return taken;
+}
+
+using PhotoIDMap = std::map<std::string, std::string>;
+
+std::string mapped(const PhotoIDMap& ids, const std::string& id) {
+  auto it = ids.find(id);
+  return it == ids.end() ? id : it->second;
+}
+
+void mapAll(const PhotoIDMap& ids, std::vector<std::string>& list) {
+  for (auto& id : list) id = mapped(ids, id);
+}
+
+// Moves every entry to its mapped key; an entry whose key names no photo stays. Empty gives absent.
+template <class T>
+std::optional<std::map<std::string, T>> remapKeys(const std::optional<std::map<std::string, T>>& map,
+                                                  const PhotoIDMap& ids) {
+  if (!map || map->empty()) return std::nullopt;
+  std::map<std::string, T> result;
+  for (const auto& [key, value] : *map) result.insert_or_assign(mapped(ids, key), value);
+  return result;
+}
+
+// The photo IDs a value carries inside.
+void retarget(std::vector<ShootingPhotoVersion>& versions, const PhotoIDMap& ids) {
+  for (auto& version : versions) version.photoID = mapped(ids, version.photoID);
+}
+void retarget(LiveShootingAttributeCaptureResidue& residue, const PhotoIDMap& ids) {
+  residue.photoID = mapped(ids, residue.photoID);
+}
+template <class T>
+void retarget(T&, const PhotoIDMap&) {}
+
+void remapDecision(PhotoSelectionDecision& decision, const PhotoIDMap& ids) {
+  decision.favoriteID = mapped(ids, decision.favoriteID);
+  decision.challengerID = mapped(ids, decision.challengerID);
+  decision.favoriteIDBefore = mapped(ids, decision.favoriteIDBefore);
+  mapAll(ids, decision.queueBefore);
+  mapAll(ids, decision.contendersBefore);
+  mapAll(ids, decision.eliminatedBefore);
+  if (decision.selectionsBefore) {
+    PhotoSelectionMap before;
+    for (const auto& [key, value] : *decision.selectionsBefore)
+      before.insert_or_assign(mapped(ids, key), value);
+    decision.selectionsBefore = std::move(before);
   }
+}
+
+void remapCursor(PhotoSelectionCursor& cursor, const PhotoIDMap& ids) {
+  if (cursor.favoriteID) cursor.favoriteID = mapped(ids, *cursor.favoriteID);
+  for (auto* list :
+       {&cursor.queue, &cursor.participants, &cursor.contenders, &cursor.eliminated, &cursor.arrivals})
+    mapAll(ids, *list);
+  for (auto& decision : cursor.decisions) remapDecision(decision, ids);
+  for (auto& decision : cursor.archive) remapDecision(decision, ids);
+}
+
+// The copy's shooting.json as the disk holds it, and its originals against the source's.
+bool readsBack(const LiveShootingSession& copy, const fs::path& sourceContainer, const fs::path& container) {
+  auto text = FileSystem::readTextFile(container / ShootingStorageEngine::kShootingFile);
+  if (!text) return false;
+  auto decoded = LiveShootingSessionDecoding::decodeIfPossible(*text);
+  if (!decoded || decoded->session.sessionID != copy.sessionID ||
+      decoded->session.schemaVersion > LiveShootingSession::currentSchemaVersion ||
+      decoded->session.photos.size() != copy.photos.size()) {
+    return false;
+  }
+  for (const auto& name : ShootingContainerCopy::originalNames(copy)) {
+    const fs::path source = sourceContainer / "Originals" / name;
+    std::error_code ec;
+    if (!fs::exists(source, ec)) continue;
+    if (!ShootingContainerCopy::verifyCopy(source, container / "Originals" / name)) return false;
+  }
+  return true;
 }
 
 ShootingLibraryCopyError copyError(ShootingCopyError error, const fs::path& libraryRoot,
@@ -54,6 +126,51 @@ ShootingLibraryCopyError copyError(ShootingCopyError error, const fs::path& libr
 
 }  // namespace
 
+LiveShootingSession ShootingLibraryTransfer::independentSession(const LiveShootingSession& from, Date now) {
+  LiveShootingSession copy = from;
+  copy.sessionID = UUID::random();
+  copy.state = LiveShootingLifecycle::ended;
+  copy.storage = ShootingStorageRecord::library();
+  copy.updatedAt = now;
+  for (auto& participant : copy.participants)
+    participant.connectionState = LiveShootingConnectionState::disconnected;
+  PhotoIDMap ids;
+  for (const auto& photo : copy.photos) ids.try_emplace(photo.photoID, UUID::random().string());
+  for (auto& photo : copy.photos) {
+    photo.photoID = mapped(ids, photo.photoID);
+    photo.sessionID = copy.sessionID;
+  }
+  LiveShootingSession::forEachPhotoMap(copy, [&](auto& map) {
+    map = remapKeys(map, ids);
+    if (map) {
+      for (auto& entry : *map) retarget(entry.second, ids);
+    }
+  });
+  if (copy.trashedPhotoVersions) {
+    for (auto& trashed : *copy.trashedPhotoVersions)
+      trashed.version.photoID = mapped(ids, trashed.version.photoID);
+  }
+  if (copy.selectionCursors) {
+    for (auto& entry : *copy.selectionCursors) remapCursor(entry.second, ids);
+    if (copy.selectionCursors->empty()) copy.selectionCursors.reset();
+  }
+  if (copy.selectionComparisons) {
+    for (auto& entry : *copy.selectionComparisons) mapAll(ids, entry.second.participantIDs);
+  }
+  return copy;
+}
+
+std::string ShootingLibraryTransfer::duplicateDisplayName(const std::string& original,
+                                                          const std::set<std::string>& existing,
+                                                          std::string_view suffix) {
+  const std::string base = original + " \xE2\x80\x93 " + trimmingWhitespaceAndNewlines(suffix);
+  if (!existing.contains(base)) return base;
+  for (int index = 2;; ++index) {
+    std::string candidate = base + " " + std::to_string(index);
+    if (!existing.contains(candidate)) return candidate;
+  }
+}
+
 std::expected<LiveShootingSession, StoreError> ShootingLibraryTransfer::duplicate(
     LiveShootingStore& store, const UUID& sessionID, std::string_view nameSuffix) {
   auto source = store.session(sessionID);
@@ -63,19 +180,17 @@ std::expected<LiveShootingSession, StoreError> ShootingLibraryTransfer::duplicat
   std::error_code ec;
   if (!from || !fs::is_directory(*from, ec)) return std::unexpected(StoreError::storageUnavailable);
 
-  LiveShootingSession copy = *source;
-  copy.sessionID = UUID::random();
-  copy.name = uniqueName(store, source->name + std::string(nameSuffix));
-  copy.updatedAt = Date::now();
-  copy.storage = ShootingStorageRecord::library();
-  for (auto& photo : copy.photos) photo.sessionID = copy.sessionID;
+  LiveShootingSession copy = independentSession(*source, Date::now());
+  copy.name = duplicateDisplayName(source->name, namesInUse(store), nameSuffix);
   auto to = store.root() / "Shootings" / copy.sessionID.string();
   // A fresh UUID names a folder nobody has; refusing an existing one keeps its content safe anyway.
   if (fs::exists(fs::symlink_status(to, ec))) return std::unexpected(StoreError::copyFailed);
 
   auto copied =
       ShootingContainerCopy::copyContainerContents(*from, to, ShootingContainerCopy::originalNames(copy));
-  if (!copied || !store.save(copy)) {
+  const bool verified =
+      copied && ShootingStorageEngine::writeShooting(copy, to) && readsBack(copy, *from, to);
+  if (!verified || !store.save(copy)) {
     (void)FileSystem::removeTree(to);
     return std::unexpected(StoreError::copyFailed);
   }
@@ -111,11 +226,8 @@ std::expected<LiveShootingSession, StoreError> ShootingLibraryTransfer::keepTran
   auto decoded = LiveShootingSessionDecoding::decodeIfPossible(*text);
   if (!decoded) return std::unexpected(StoreError::copyFailed);
 
-  LiveShootingSession copy = decoded->session;
-  copy.sessionID = UUID::random();
-  copy.storage = ShootingStorageRecord::library();
-  copy.state = LiveShootingLifecycle::ended;
-  for (auto& photo : copy.photos) photo.sessionID = copy.sessionID;
+  // The kept copy shares nothing with its source, which stays in the other library.
+  LiveShootingSession copy = independentSession(decoded->session, Date::now());
   auto renamed = ShootingContainerCopy::replaceContainerIdentity(receipt.destinationContainer,
                                                                  receipt.destinationRoot, copy);
   if (!renamed) return std::unexpected(StoreError::copyFailed);

@@ -3,6 +3,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -16,13 +17,25 @@ namespace kelmora {
 // member blocks on file work, so call them off the main queue. The store is taken by reference and
 // guards itself.
 struct ShootingLibraryTransfer {
-  // A copy of an ended shooting under a new identity in the active library, named from the source's
-  // name and `nameSuffix` (numbered when that name is taken). Photo keys stay as they are.
-  // missingSession, storageActive, storageUnavailable (no reachable container), copyFailed (nothing of
-  // the copy is left behind then).
+  // A copy of an ended shooting under an independent identity (independentSession) in the active
+  // library, named by duplicateDisplayName. Its shooting.json is read back and its originals checked
+  // by size before the store takes it. missingSession, storageActive, storageUnavailable (no reachable
+  // container), copyFailed (nothing of the copy is left behind then).
   static std::expected<LiveShootingSession, StoreError> duplicate(LiveShootingStore& store,
                                                                   const UUID& sessionID,
                                                                   std::string_view nameSuffix);
+
+  // The shooting under a new identity that shares nothing with its source: a new sessionID, ended,
+  // library storage, participants disconnected, every photo under a new photo ID (canonical upper-case
+  // UUID text) with every per-photo map, the photo IDs inside versions, trashed versions, residues,
+  // selection cursors and comparisons following. Keys that name no photo stay. A per-photo map left
+  // empty is stored as absent. Pure.
+  static LiveShootingSession independentSession(const LiveShootingSession& from, Date now);
+
+  // "<original> – <suffix>" (en dash; the suffix trimmed), else with " 2", " 3", ... the first not in
+  // `existing` (compared exactly). Pure.
+  static std::string duplicateDisplayName(const std::string& original, const std::set<std::string>& existing,
+                                          std::string_view suffix);
 
   // Stages the shooting's container into `libraryRoot`'s Shootings folder and swaps it in; the source
   // is not changed. Progress goes to `reporter` on the calling thread, which is polled for cancellation
@@ -34,8 +47,9 @@ struct ShootingLibraryTransfer {
       LiveShootingStore& store, const UUID& sessionID, const std::filesystem::path& libraryRoot,
       const ShootingCopyReporter& reporter = {});
 
-  // Gives the copy a new identity: its shooting.json is rewritten and its container moved (never
-  // replacing) under the new name. Loaded into the store when the target is the store's library.
+  // Gives the copy an independent identity (independentSession): its shooting.json is rewritten and
+  // its container moved (never replacing) under the new name. Loaded into the store when the target
+  // is the store's library.
   // copyFailed when the copy cannot be read, moved or written (the old record is then put back).
   static std::expected<LiveShootingSession, StoreError> keepTransferCopy(LiveShootingStore& store,
                                                                          const LibraryReceipt& receipt);

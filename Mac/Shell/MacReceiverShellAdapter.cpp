@@ -204,6 +204,13 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
       }
     };
   }
+  if (!live.trashPhotos) {
+    // A move between shootings trashes the transferred photos of the opened (source) shooting.
+    std::weak_ptr<ShootingWorkspaceRemoval> removal = assembly_->removal();
+    live.trashPhotos = [removal](const std::set<std::string>& photoIDs) {
+      if (auto r = removal.lock()) (void)r->trashPhotos(photoIDs);
+    };
+  }
   if (!live.shootingHooks.reveal) {
     // Returns at once: the file manager is asked in the background.
     live.shootingHooks.reveal = [](const std::filesystem::path& item) {

@@ -421,10 +421,11 @@ class LiveShootingStore {
   // files and between copied chunks; what was committed before stays. The store must outlive the run.
   using ImportProgress = std::function<void(const ShootingImportProgress&)>;
   using TransferProgress = std::function<void(const LibraryShootTransferProgress&)>;
-  // Copies the files (a folder gives its media files, by name) into the shooting as new photos of
-  // `groupID` (none: no group); a file whose name the shooting already holds is skipped. The picked
-  // files are only read. An unknown shooting or group, or a folder that cannot be written, fails every
-  // file with "copy".
+  // Copies the files (a folder gives its media files, Mac/Import ShootingImageFiles) into the shooting
+  // as new photos of `groupID` (none: no group); a Live Photo's still and video become one photo. A
+  // file whose name (Unicode lower case) the shooting already holds is skipped with its pair. The
+  // picked files are only read. An unknown shooting or group, or a folder that cannot be written,
+  // fails every file with "copy"; a photo whose shooting.json could not be written fails with "copy".
   std::shared_ptr<ShootingImportCancellation> startImageImport(
       const UUID& sessionID, std::vector<std::filesystem::path> fileURLs, std::optional<UUID> groupID,
       ImportProgress onProgress, std::function<void(const LiveShootingPhoto&)> onImported,

@@ -12,7 +12,9 @@
 #include <set>
 #include <string_view>
 
+#include "Mac/Import/ShootingImageFiles.hpp"
 #include "Mac/Import/ShootingImportMetadata.hpp"
+#include "Mac/Import/ShootingImportPlan.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -85,50 +87,6 @@ void removeStagingLeftovers(const fs::path& originals) {
     if (it->path().filename().string().starts_with(kStagingPrefix)) leftovers.push_back(it->path());
   }
   for (const auto& path : leftovers) (void)FileSystem::remove(path);
-}
-
-bool isMediaName(const std::string& name) {
-  // Constant, never destroyed: imports run on a background queue that may still work while exiting.
-  static constexpr std::array<std::string_view, 10> images{"jpg", "jpeg", "heic", "heif", "png",
-                                                           "tif", "tiff", "webp", "gif",  "bmp"};
-  return std::ranges::find(images, ShootingMediaRules::lowercasedExtension(name)) != images.end() ||
-         ShootingMediaRules::isRawFilename(name) || ShootingMediaRules::isVideoContainer(name);
-}
-
-// A picked folder gives its visible media files, depth first in name order; a picked file is taken
-// when its name is a media name.
-void collectMediaFiles(const fs::path& url, std::vector<fs::path>& files) {
-  std::error_code ec;
-  if (fs::is_directory(url, ec)) {
-    std::vector<fs::path> entries;
-    for (fs::directory_iterator it(url, ec), end; !ec && it != end; it.increment(ec)) {
-      if (!it->path().filename().string().starts_with(".")) entries.push_back(it->path());
-    }
-    std::sort(entries.begin(), entries.end());
-    for (const auto& entry : entries) collectMediaFiles(entry, files);
-  } else if (fs::is_regular_file(url, ec) && isMediaName(url.filename().string())) {
-    files.push_back(url);
-  }
-}
-
-std::vector<fs::path> mediaFiles(const std::vector<fs::path>& picked) {
-  std::vector<fs::path> files;
-  for (const auto& url : picked) collectMediaFiles(url, files);
-  return files;
-}
-
-// The file's content modification date (Linux keeps no creation date that every file system offers).
-std::optional<Date> modificationDate(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return Date::fromSecondsSince1970(static_cast<double>(info.st_mtim.tv_sec)).wholeSeconds();
-}
-
-std::string lowered(const std::string& text) {
-  std::string result = text;
-  std::transform(result.begin(), result.end(), result.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return result;
 }
 
 // The device and source identity a photo record stands for; equal for a photo and its copies.
@@ -212,13 +170,14 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
     const UUID& sessionID, const std::vector<fs::path>& fileURLs, const std::optional<UUID>& groupID,
     const ShootingImportCancellation& cancellation, const ImportProgress& onProgress,
     const std::function<void(const LiveShootingPhoto&)>& onImported) {
-  const std::vector<fs::path> files = mediaFiles(fileURLs);
+  const std::vector<fs::path> files = ShootingImageFiles::mediaFiles(fileURLs);
   ShootingFileImportReport report;
+  auto fail = [&report](const std::string& name, const char* reason) {
+    report.failures.push_back({name, reason});
+    report.failedNames.push_back(name);
+  };
   auto failAll = [&] {
-    for (const auto& file : files) {
-      report.failures.push_back({file.filename().string(), "copy"});
-      report.failedNames.push_back(file.filename().string());
-    }
+    for (const auto& file : files) fail(file.filename().string(), "copy");
     return report;
   };
 
@@ -232,27 +191,36 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
     if (!container || !isWritableUnlocked(it->second)) return failAll();
     originals = *container / "Originals";
     for (const auto& photo : it->second.photos) {
-      existingNames.insert(lowered(photo.filename));
-      if (photo.pairedOriginalFilename) existingNames.insert(lowered(*photo.pairedOriginalFilename));
+      existingNames.insert(importNameKey(photo.filename));
+      if (photo.pairedOriginalFilename) existingNames.insert(importNameKey(*photo.pairedOriginalFilename));
     }
   }
   (void)FileSystem::createDirectories(originals);
   removeStagingLeftovers(originals);
 
-  std::optional<std::int64_t> totalBytes = 0;
-  for (const auto& file : files) {
-    if (existingNames.contains(lowered(file.filename().string()))) continue;
-    const auto size = fileSize(file);
-    totalBytes = totalBytes && size ? std::optional(*totalBytes + *size) : std::nullopt;
-  }
-  const auto total = static_cast<std::int64_t>(files.size());
+  const ShootingImportPlan plan = ShootingImportPlan::make(files);
+  const std::optional<std::int64_t> totalBytes = plan.totalBytes(existingNames);
+  const auto total = static_cast<std::int64_t>(plan.groups.size());
   auto progress = [&](ShootingImportPhase phase, std::string name, std::int64_t completed,
                       std::int64_t bytes) {
     if (onProgress) onProgress({phase, std::move(name), completed, total, bytes, totalBytes});
   };
   progress(ShootingImportPhase::copying, "", 0, 0);
-  // Each file of the run is dated a second after the one before, so they keep their order by date.
+  // Each group of the run is dated a second after the one before, so they keep their order by date.
   const Date start = Date::now().wholeSeconds();
+
+  // A pair whose video could not be recorded leaves no still waiting and no file behind.
+  auto dropStagedStill = [&](const std::string& photoID) {
+    std::optional<StagedLivePhoto> still;
+    {
+      std::lock_guard lock(mutex_);
+      if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
+        still = staged->second;
+        stagedLivePhotos_.erase(staged);
+      }
+    }
+    if (still && still->createdByStore) (void)FileSystem::remove(still->url);
+  };
 
   for (std::int64_t k = 0; k < total; ++k) {
     if (cancellation.isCancelled()) {
@@ -260,60 +228,110 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
       report.cancelled = true;
       break;
     }
-    const fs::path& file = files[static_cast<std::size_t>(k)];
-    const std::string name = file.filename().string();
-    if (existingNames.contains(lowered(name))) {
-      report.skippedNames.push_back(name);
+    const ShootingImportGroup& group = plan.groups[static_cast<std::size_t>(k)];
+    struct Resource {
+      const ShootingImportDescribedFile* file;
+      std::string name;
+      ShootingResourceRole role;
+    };
+    // A pair's still is its primary and its video the paired resource, whatever their order.
+    std::vector<Resource> resources;
+    auto firstOf = [&](bool video) {
+      return std::ranges::find_if(
+          group.members, [&](const auto& m) { return (m.kind == ShootingMediaType::video) == video; });
+    };
+    if (group.mediaType == ShootingMediaType::livePhoto && firstOf(false) != group.members.end() &&
+        firstOf(true) != group.members.end()) {
+      resources.push_back(
+          {&plan.file(*firstOf(false)), firstOf(false)->filename, ShootingResourceRole::primary});
+      resources.push_back(
+          {&plan.file(*firstOf(true)), firstOf(true)->filename, ShootingResourceRole::pairedVideo});
+    } else {
+      resources.push_back(
+          {&plan.file(group.members.front()), group.members.front().filename, ShootingResourceRole::primary});
+    }
+    const bool pair = resources.size() == 2;
+    const std::string& name = resources.front().name;
+    auto failGroup = [&](const char* reason) {
+      for (const auto& member : group.members) fail(member.filename, reason);
+    };
+
+    if (std::ranges::any_of(
+            resources, [&](const Resource& r) { return existingNames.contains(importNameKey(r.name)); })) {
+      for (const auto& member : group.members) report.skippedNames.push_back(member.filename);
       progress(ShootingImportPhase::copying, name, k + 1, report.transferredBytes);
       continue;
     }
-    progress(ShootingImportPhase::copying, name, k + 1, report.transferredBytes);
     const std::string photoID = UUID::random().string();
-    const fs::path staging = stagingFile(originals);
+    progress(ShootingImportPhase::copying, name, k + 1, report.transferredBytes);
+
+    std::vector<fs::path> staged;
+    auto removeStaged = [&] {
+      for (const auto& path : staged) (void)FileSystem::remove(path);
+    };
     std::int64_t groupBytes = 0;
-    auto copied = streamCopy(file, staging, cancellation, [&](std::int64_t chunk) {
-      groupBytes += chunk;
-      progress(cancellation.isCancelled() ? ShootingImportPhase::cancelling : ShootingImportPhase::copying,
-               name, k + 1, report.transferredBytes + groupBytes);
-    });
-    if (!copied) {
-      (void)FileSystem::remove(staging);
-      if (copied.error() == CopyError::cancelled) {
+    std::optional<CopyError> failure;
+    for (const auto& resource : resources) {
+      staged.push_back(stagingFile(originals));
+      auto copied = streamCopy(resource.file->url, staged.back(), cancellation, [&](std::int64_t chunk) {
+        groupBytes += chunk;
+        progress(cancellation.isCancelled() ? ShootingImportPhase::cancelling : ShootingImportPhase::copying,
+                 resource.name, k + 1, report.transferredBytes + groupBytes);
+      });
+      if (!copied) {
+        failure = copied.error();
+        break;
+      }
+    }
+    if (failure) {
+      removeStaged();
+      if (*failure == CopyError::cancelled) {
         report.cancelled = true;
         break;
       }
-      report.failures.push_back({name, reasonOf(copied.error())});
-      report.failedNames.push_back(name);
+      failGroup(reasonOf(*failure));
       progress(ShootingImportPhase::copying, name, k + 1, report.transferredBytes);
       continue;
     }
 
-    CommitRequest request;
-    request.sessionID = sessionID;
-    request.sourceURL = staging;
-    request.sourceDeviceID = std::string(kFileImportDevice);
-    request.filename = name;
-    request.photoID = photoID;
-    request.groupIntent = LivePhotoGroupIntent::explicitGroup(groupID);
-    request.allowDormant = true;
-    request.mediaType = ShootingMediaRules::singleFileType(name);
-    request.captureDate = ShootingImportMetadata::captureDate(staging, modificationDate(file));
-    request.origin = LiveShootingPhotoOrigin::fileImport;
-    request.receivedAt = start.addingSeconds(static_cast<double>(k));
-    request.addedAt = request.receivedAt;
-    request.appliesCaptureAttributes = false;
-    auto committed = commitOriginal(request);
-    // The intake never deletes its source; after a refusal the staged copy is still here.
-    (void)FileSystem::remove(staging);
-    if (!committed || committed->kind != CommitOutcome::Kind::received || !committed->photo) {
-      report.failures.push_back({name, "copy"});
-      report.failedNames.push_back(name);
+    // Read from the staged copy: the picked file may change or vanish meanwhile.
+    const std::optional<Date> captureDate =
+        ShootingImportMetadata::captureDate(staged.front(), resources.front().file->creation);
+    std::optional<CommitOutcome> outcome;
+    for (std::size_t r = 0; r < resources.size(); ++r) {
+      CommitRequest request;
+      request.sessionID = sessionID;
+      request.sourceURL = staged[r];
+      request.sourceDeviceID = std::string(kFileImportDevice);
+      request.filename = resources[r].name;
+      request.photoID = photoID;
+      request.captureDate = captureDate;
+      request.groupIntent = LivePhotoGroupIntent::explicitGroup(groupID);
+      request.allowDormant = true;
+      request.mediaType = pair ? std::optional(ShootingMediaType::livePhoto)
+                               : ShootingMediaRules::singleFileType(resources[r].name);
+      request.resourceRole = resources[r].role;
+      request.resourceCount = static_cast<std::int64_t>(resources.size());
+      request.origin = LiveShootingPhotoOrigin::fileImport;
+      request.receivedAt = start.addingSeconds(static_cast<double>(k));
+      request.addedAt = request.receivedAt;
+      request.appliesCaptureAttributes = false;
+      auto committed = commitOriginal(request);
+      outcome = committed ? std::optional(*committed) : std::nullopt;
+      const bool stillWaits = pair && r == 0 && outcome && outcome->kind == CommitOutcome::Kind::staged;
+      if (!stillWaits) break;
+    }
+    // The intake never deletes its source; after a refusal the staged copies are still here.
+    removeStaged();
+    if (!outcome || outcome->kind != CommitOutcome::Kind::received || !outcome->photo) {
+      if (pair) dropStagedStill(photoID);
+      failGroup("copy");
       continue;
     }
-    existingNames.insert(lowered(name));
-    report.transferredBytes += *copied;
-    report.imported.push_back(*committed->photo);
-    if (onImported) onImported(*committed->photo);
+    for (const auto& resource : resources) existingNames.insert(importNameKey(resource.name));
+    report.transferredBytes += groupBytes;
+    report.imported.push_back(*outcome->photo);
+    if (onImported) onImported(*outcome->photo);
     progress(ShootingImportPhase::copying, name, k + 1, report.transferredBytes);
   }
   return report;

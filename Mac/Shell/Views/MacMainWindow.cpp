@@ -28,14 +28,14 @@
 #include "Mac/Conversion/ImageConvertSessionStore.hpp"
 #include "Mac/Conversion/ShootingConvertExportRender.hpp"
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/LivePanel/Views/LiveShootingMacPanel.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
 #include "Mac/Overview/Views/ShootingsOverview.hpp"
 #include "Mac/Presets/Views/ShootingCreateSheet.hpp"
 #include "Mac/Presets/Views/ShootingPresetsMacView.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/PairingSheet.hpp"
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
@@ -48,6 +48,8 @@
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
 #include "Mac/Shell/Views/SceneRegistry.hpp"
 #include "Mac/Shell/Views/ShellWidgets.hpp"
+#include "Mac/Shell/Views/ShootingImportCard.hpp"
+#include "Mac/Shell/Views/ShootingTransferCard.hpp"
 #include "Mac/Shell/Views/WindowFrameAutosave.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
@@ -332,11 +334,27 @@ void MacMainWindow::buildBody() {
   workspaceSidebar_->hide();
 
   // The cards of transfers and imports between shootings decide themselves whether they show anything;
-  // until they exist the layer stays empty.
+  // the layer takes room (and clicks) only while one of them does. Transfer above import, 12 apart.
   cards_ = new QWidget(root);
   cards_->setObjectName("cardsLayer");
-  cards_->setAttribute(Qt::WA_TransparentForMouseEvents);
   cards_->hide();
+  auto* cardsLayout = new QVBoxLayout(cards_);
+  cardsLayout->setContentsMargins(0, 0, 0, 0);
+  cardsLayout->setSpacing(12);
+  cardsLayout->setSizeConstraint(QLayout::SetFixedSize);
+  if (ReceiverLiveSide* live = model->receiver().liveSide()) {
+    auto* transferCard = new ShootingTransferCard(live->transfer(), cards_);
+    auto* importCard = new ShootingImportCard(live->fileImport(), cards_);
+    cardsLayout->addWidget(transferCard, 0, Qt::AlignHCenter);
+    cardsLayout->addWidget(importCard, 0, Qt::AlignHCenter);
+    auto relayout = [this, transferCard, importCard] {
+      cards_->setVisible(transferCard->isVisibleTo(cards_) || importCard->isVisibleTo(cards_));
+      cards_->raise();
+      layoutOverlays();
+    };
+    connect(transferCard, &ShootingTransferCard::layoutChanged, this, relayout);
+    connect(importCard, &ShootingImportCard::layoutChanged, this, relayout);
+  }
 
   root->installEventFilter(this);
   setCentralWidget(root);
@@ -837,6 +855,7 @@ void MacMainWindow::layoutOverlays() {
   dimming_->setGeometry(workspaceLayer_->rect());
   QPoint at = workspaceSidebar_->pos();
   workspaceSidebar_->setGeometry(at.x(), 0, kSlideInWidth, workspaceLayer_->height());
+  cards_->adjustSize();
   QSize cards = cards_->sizeHint().expandedTo(QSize(1, 1));
   cards_->setGeometry((area.width() - cards.width()) / 2, area.height() - cards.height() - 24, cards.width(),
                       cards.height());

@@ -2,6 +2,7 @@
 // changing libraries under a live shooting, showing the wrong notice, deleting caches that still belong
 // to a known library, and a library copy's sheet losing track of cancel, progress or its receipt.
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -288,14 +289,21 @@ TEST_F(ActionsWorld, DuplicateCopiesFilesAndReviewsUnderANewIdentityAndRefusesTh
   a.duplicateLiveShooting(source);
   MainQueue::runUntilIdle();
   std::set<std::string> names;
+  std::vector<std::string> copiedIDs;
   for (const auto& s : store.sessions()) {
     names.insert(s.name);
     if (s.sessionID == source || s.sessionID == current) continue;
     EXPECT_EQ(test::readText(*store.containerFolder(s.sessionID) / "Originals" / "p1.jpg"), "jpeg bytes");
     EXPECT_EQ(s.photos.at(0).sessionID, s.sessionID);
+    copiedIDs.push_back(s.photos.at(0).photoID);
   }
-  EXPECT_EQ(names, (std::set<std::string>{"current", "Studio", "Studio Copy", "Studio Copy 2"}));
-  EXPECT_EQ(adoptedReviews, (std::vector<std::string>{"p1", "p1"}));
+  EXPECT_EQ(names, (std::set<std::string>{"current", "Studio", "Studio \xE2\x80\x93 Copy",
+                                          "Studio \xE2\x80\x93 Copy 2"}));
+  // The copies' marks are adopted under their own new photo keys.
+  std::sort(copiedIDs.begin(), copiedIDs.end());
+  std::sort(adoptedReviews.begin(), adoptedReviews.end());
+  EXPECT_EQ(adoptedReviews, copiedIDs);
+  EXPECT_EQ(std::count(adoptedReviews.begin(), adoptedReviews.end(), "p1"), 0);
   EXPECT_EQ(publishes, 2);
 }
 

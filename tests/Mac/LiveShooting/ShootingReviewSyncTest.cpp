@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
+#include "Mac/LiveShooting/ShootingTransferPresenter.hpp"
 #include "Mac/Presets/ShootingPresetStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
@@ -171,8 +173,15 @@ TEST_F(ShootingReviewSyncTest, TheLiveSidePullsWhenBuiltPushesOnEachChangeAndSer
     if (s.sessionID != older.sessionID && s.sessionID != newer.sessionID) copy = s;
   }
   ASSERT_TRUE(copy && copy->reviews);
-  for (const auto& [id, copied] : *copy->reviews)
+  // The copy's photos have keys of their own; the adoption follows the store's insert on the main queue.
+  ASSERT_TRUE(test::runMainUntil([&] {
+    return std::ranges::all_of(
+        *copy->reviews, [&](const auto& entry) { return flags->storedRecord(entry.first).has_value(); });
+  }));
+  for (const auto& [id, copied] : *copy->reviews) {
+    EXPECT_FALSE(newer.photo(id)) << "a duplicate shares no photo key with its source";
     EXPECT_EQ(PortableShootingReview::from(flags->record(id)), copied);
+  }
 
   live->shootingActions().deleteLiveShooting(older.sessionID);
   ASSERT_TRUE(test::runMainUntil([&] { return !flags->storedRecord("o1"); }));
@@ -183,6 +192,39 @@ TEST_F(ShootingReviewSyncTest, TheLiveSidePullsWhenBuiltPushesOnEachChangeAndSer
   flags->setRating({"n2"}, 1);
   MainQueue::runUntilIdle();
   EXPECT_FALSE(onDisk(newerFolder, "n2"));  // no push once the live side is gone
+}
+
+TEST_F(ShootingReviewSyncTest, APhotoTransferBringsItsCopiedMarksIntoTheFlagsUnderTheNewKey) {
+  ShootingPresetStore presets(dir / "presets.json");
+  ReceiverLiveSide::Environment environment;
+  environment.store = store.get();
+  environment.presets = &presets;
+  environment.flags = flags.get();
+  environment.notifications = &center;
+  environment.catalogDirectory = dir / "support";
+  environment.stagingDirectory = dir / "staging";
+  environment.mountTable = dir / "mounts";
+  std::ofstream(dir / "mounts") << "";
+  auto live = ReceiverLiveSide::create(std::move(environment));
+  fs::create_directories(newerFolder / "Originals");
+  std::ofstream(newerFolder / "Originals" / "shared.JPG") << "jpeg bytes";
+
+  live->transfer()->start(newer.sessionID, older.sessionID, {"shared"}, false);
+  ASSERT_TRUE(test::runMainUntil([&] {
+    const auto& s = live->transfer()->snapshot.value();
+    return s && s->phase == LibraryShootTransferPhase::finished;
+  }));
+  const auto& done = *live->transfer()->snapshot.value();
+  ASSERT_EQ(done.transferred.size(), 1u);
+  const std::string key = done.transferred[0].destinationPhotoID;
+  EXPECT_NE(key, "shared");
+  ASSERT_TRUE(flags->storedRecord(key)) << "adopted at once, as a duplicate's marks are";
+  EXPECT_EQ(PortableShootingReview::from(flags->record(key)), review(true, 4, "red"));
+
+  // A later change of another photo's marks leaves the copied marks as they are.
+  flags->setRating({"n1"}, 2);
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(onDisk(olderFolder, key), review(true, 4, "red"));
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST_F(LiveShootingStoreImport, ImportCopiesEachFileReportsTheEmptyOneAndSkipsNa
   const fs::path a = fixtures.twoTone("A.jpg");
   fixtures.exiftool({"-DateTimeOriginal=2021:06:01 08:00:00"}, a);
   const fs::path b = fixtures.twoTone("B.png");
-  const fs::path empty = fixtures.write("empty.jpg", {});
+  const fs::path empty = fixtures.write("Aempty.jpg", {});
   std::vector<ShootingImportProgress> progress;
   std::vector<std::string> importedIDs;
   std::optional<ShootingFileImportReport> report;
@@ -124,8 +124,8 @@ TEST_F(LiveShootingStoreImport, ImportCopiesEachFileReportsTheEmptyOneAndSkipsNa
   ASSERT_TRUE(test::runMainUntil([&] { return report.has_value(); }));
 
   ASSERT_EQ(report->imported.size(), 2u);
-  EXPECT_EQ(report->failures, (std::vector<ShootingFileImportFailure>{{"empty.jpg", "empty"}}));
-  EXPECT_EQ(report->failedNames, std::vector<std::string>{"empty.jpg"});
+  EXPECT_EQ(report->failures, (std::vector<ShootingFileImportFailure>{{"Aempty.jpg", "empty"}}));
+  EXPECT_EQ(report->failedNames, std::vector<std::string>{"Aempty.jpg"});
   EXPECT_TRUE(report->skippedNames.empty());
   EXPECT_FALSE(report->cancelled);
   EXPECT_EQ(report->transferredBytes, static_cast<std::int64_t>(fs::file_size(a) + fs::file_size(b)));
@@ -149,9 +149,11 @@ TEST_F(LiveShootingStoreImport, ImportCopiesEachFileReportsTheEmptyOneAndSkipsNa
     EXPECT_EQ(bytesOf(originals(targetID) / photo.committedName), bytesOf(sources[i]));
     EXPECT_TRUE(fs::exists(sources[i])) << "a picked file is only read";
   }
-  EXPECT_EQ(onDisk->photos[0].captureDate, ShootingImportMetadata::exifDate("2021:06:01 08:00:00"));
+  EXPECT_EQ(onDisk->photos[0].captureDate,
+            ShootingImportMetadata::exifDate("2021:06:01 08:00:00", std::nullopt));
   EXPECT_TRUE(onDisk->photos[1].captureDate) << "without EXIF, the file's own date";
-  // The third file of the run (the empty one failed) is dated two seconds after the first.
+  // The third file of the run (picked files go in name order; the empty one failed) is dated two
+  // seconds after the first.
   EXPECT_EQ(onDisk->photos[1].receivedAt.secondsSince(onDisk->photos[0].receivedAt), 2);
   EXPECT_EQ(onDisk->photos[1].addedAt, onDisk->photos[1].receivedAt);
   EXPECT_TRUE(stagingLeftovers(targetID).empty());
@@ -187,6 +189,133 @@ TEST_F(LiveShootingStoreImport, ImportRefusesEverythingForAnUnknownGroupOrShooti
   EXPECT_TRUE(report.cancelled);
   EXPECT_TRUE(report.imported.empty());
   EXPECT_TRUE(store->session(targetID)->photos.empty());
+}
+
+// A memory card's worth of cases in one small tree: stills of each kind, videos, a Live Photo whose
+// halves lie in two folders, two stills that share one identifier, hidden and foreign files, an
+// empty file and a link back to the top.
+struct CardTree {
+  fs::path root;
+  std::vector<fs::path> sources;  // the files expected in the shooting, in import order
+};
+
+CardTree makeCard(testing::ImageFixtures& fixtures) {
+  CardTree card{fixtures.folder() / "card", {}};
+  auto place = [&](const fs::path& made, const std::string& at) {
+    const fs::path target = card.root / at;
+    fs::create_directories(target.parent_path());
+    fs::rename(made, target);
+    return target;
+  };
+  const auto portrait = place(fixtures.portraitJpeg("p.jpg"), "A_portrait.JPG");
+  fixtures.exiftool({"-DateTimeOriginal=2024:05:01 10:00:00", "-OffsetTimeOriginal=+02:00"}, portrait);
+  const auto heic = place(fixtures.twoTone("b.heic"), "B_still.HEIC");
+  const auto dng = place(fixtures.twoTone("c.tif"), "C_raw.dng");
+  fixtures.exiftool(
+      {"-DNGVersion=1.4.0.0", "-DateTimeOriginal=2023:07:08 09:10:11", "-OffsetTimeOriginal=-04:00"}, dng);
+  place(fixtures.write("d.jpg", {}), "D_empty.jpg");
+  place(fixtures.write("e.cr2", {1, 2, 3}), "E_skipped.CR2");
+  const std::string live = "1F2E3D4C-0000-4000-8000-ABCDEF012345";
+  const auto still = place(fixtures.twoTone("l.jpg"), "live/IMG_0003.JPG");
+  fixtures.setLivePhotoIdentifier(still, live);
+  const auto motion = place(fixtures.livePhotoVideo("l.mov", live), "motion/IMG_0003.MOV");
+  const std::string shared = "5A5A5A5A-0000-4000-8000-000000000002";
+  const auto t1 = place(fixtures.twoTone("t1.jpg"), "twins/T1.jpg");
+  const auto t2 = place(fixtures.twoTone("t2.jpg"), "twins/T2.jpg");
+  fixtures.setLivePhotoIdentifier(t1, shared);
+  fixtures.setLivePhotoIdentifier(t2, shared);
+  const auto t3 = place(fixtures.livePhotoVideo("t3.mov", shared), "twins/T3.mov");
+  const auto mp4 = place(fixtures.video("v.mp4", 90), "videos/nested/V.mp4");
+  place(fixtures.twoTone("h.jpg"), ".hidden/H.jpg");
+  place(fixtures.twoTone("i.jpg"), ".importing-leftover.jpg");
+  fs::create_directory_symlink("../..", card.root / "videos" / "nested" / "up");
+  card.sources = {portrait, heic, dng, still, t1, t2, t3, mp4};
+  return card;
+}
+
+TEST_F(LiveShootingStoreImport, ACardTreeImportsPairsDatesAndOriginalsAndARerunSkipsEveryFile) {
+  const CardTree card = makeCard(fixtures);
+  fs::create_directories(originals(targetID));
+  ASSERT_TRUE(
+      FileSystem::writeAtomically(originals(targetID) / ".importing-stale.jpg", std::string_view("x")));
+  std::vector<ShootingImportProgress> progress;
+  auto report = offMain([&] {
+    return store->performImageImport(targetID, {card.root}, std::nullopt, ShootingImportCancellation{},
+                                     [&](const ShootingImportProgress& p) { progress.push_back(p); }, {});
+  });
+
+  EXPECT_EQ(report.failures, (std::vector<ShootingFileImportFailure>{{"D_empty.jpg", "empty"}}));
+  ASSERT_EQ(report.imported.size(), 8u);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front().totalFiles, 9) << "the pair counts once; the CR2 and hidden files not at all";
+  EXPECT_TRUE(stagingLeftovers(targetID).empty()) << "the stale staging file is gone too";
+
+  const auto onDisk = test::readShootingFile(dir / "Shootings" / targetID.string() / "shooting.json");
+  ASSERT_TRUE(onDisk);
+  ASSERT_EQ(onDisk->photos.size(), 8u);
+  // Position of each photo's group in the run: the empty file's group used up the fourth second.
+  const int position[] = {0, 1, 2, 4, 5, 6, 7, 8};
+  for (std::size_t i = 0; i < 8; ++i) {
+    const LiveShootingPhoto& photo = onDisk->photos[i];
+    EXPECT_EQ(photo.filename, card.sources[i].filename().string());
+    EXPECT_EQ(bytesOf(originals(targetID) / photo.committedName), bytesOf(card.sources[i])) << photo.filename;
+    EXPECT_EQ(photo.receivedAt.secondsSince(onDisk->photos[0].receivedAt), position[i]) << photo.filename;
+    EXPECT_EQ(photo.origin, LiveShootingPhotoOrigin::fileImport);
+    EXPECT_EQ(photo.storageState, LiveShootingStorageState::received);
+  }
+  const LiveShootingPhoto& pair = onDisk->photos[3];
+  EXPECT_EQ(pair.mediaType, ShootingMediaType::livePhoto);
+  EXPECT_EQ(pair.pairedOriginalFilename, "IMG_0003.MOV");
+  ASSERT_TRUE(pair.pairedCommittedName);
+  EXPECT_EQ(bytesOf(originals(targetID) / *pair.pairedCommittedName),
+            bytesOf(card.root / "motion" / "IMG_0003.MOV"));
+  EXPECT_EQ(onDisk->photos[4].mediaType, std::nullopt) << "two stills with one identifier pair with nothing";
+  EXPECT_EQ(onDisk->photos[6].mediaType, ShootingMediaType::video);
+  EXPECT_EQ(onDisk->photos[7].mediaType, ShootingMediaType::video);
+  EXPECT_EQ(onDisk->photos[0].mediaType, std::nullopt);
+  EXPECT_EQ(onDisk->photos[0].captureDate, Date::fromSecondsSince1970(1714550400)) << "10:00 at +02:00";
+  EXPECT_EQ(onDisk->photos[2].captureDate, Date::fromSecondsSince1970(1688821811)) << "09:10:11 at -04:00";
+  EXPECT_TRUE(onDisk->photos[1].captureDate) << "without EXIF dates, the file's own";
+  EXPECT_EQ(onDisk->photos[0].cameraMake, "Kelmora Test");
+  EXPECT_EQ(
+      testing::ImageFixtures::readTag(originals(targetID) / onDisk->photos[0].committedName, "Orientation#"),
+      "6");
+
+  auto again = offMain([&] {
+    return store->performImageImport(targetID, {card.root}, std::nullopt, ShootingImportCancellation{}, {},
+                                     {});
+  });
+  EXPECT_TRUE(again.imported.empty());
+  EXPECT_EQ(again.skippedNames.size(), 9u) << "every name, the pair's two included";
+  EXPECT_EQ(again.failedNames, std::vector<std::string>{"D_empty.jpg"});
+  EXPECT_EQ(store->session(targetID)->photos.size(), 8u);
+}
+
+TEST_F(LiveShootingStoreImport, ACancelDuringACopyKeepsWhatWasCommittedAndLeavesNoStagingFile) {
+  const fs::path first = fixtures.twoTone("1.jpg");
+  const fs::path second = fixtures.write("2.jpg", std::vector<std::uint8_t>(3 << 20, 7));  // three chunks
+  const fs::path third = fixtures.twoTone("3.jpg");
+  ShootingImportCancellation cancellation;
+  std::size_t stagedWhileCopying = 0;
+  auto report = offMain([&] {
+    return store->performImageImport(
+        targetID, {third, second, first}, std::nullopt, cancellation,
+        [&](const ShootingImportProgress& p) {
+          if (p.currentName == "2.jpg" &&
+              p.transferredBytes > static_cast<std::int64_t>(fs::file_size(first))) {
+            stagedWhileCopying = stagingLeftovers(targetID).size();
+            cancellation.cancel();
+          }
+        },
+        {});
+  });
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_EQ(stagedWhileCopying, 1u);
+  ASSERT_EQ(report.imported.size(), 1u);
+  EXPECT_EQ(report.imported[0].filename, "1.jpg");
+  EXPECT_TRUE(report.failures.empty()) << "a cancelled file is no failure";
+  EXPECT_TRUE(stagingLeftovers(targetID).empty());
+  EXPECT_EQ(store->session(targetID)->photos.size(), 1u);
 }
 
 TEST_F(LiveShootingStoreImport, TransferCopiesPhotosByteEqualWithTheirGroupAndSkipsThemTheSecondTime) {

@@ -74,6 +74,58 @@ std::filesystem::path ImageFixtures::video(const std::string& name, int clockwis
   return path(name);
 }
 
+std::vector<std::uint8_t> ImageFixtures::appleMakerNote(const std::string& identifier, bool littleEndian) {
+  std::vector<std::uint8_t> note;
+  const std::string head("Apple iOS\0\0\1", 12);
+  note.assign(head.begin(), head.end());
+  note.push_back(littleEndian ? 'I' : 'M');
+  note.push_back(littleEndian ? 'I' : 'M');
+  auto put = [&](std::uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) {
+      const int shift = littleEndian ? 8 * i : 8 * (width - 1 - i);
+      note.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+  };
+  const std::uint32_t entries = 2;
+  const std::uint32_t valueOffset = 14 + 2 + 12 * entries + 4;
+  put(entries, 2);
+  put(0x0001, 2);  // maker note version, a signed long held in the entry
+  put(9, 2);
+  put(1, 4);
+  put(14, 4);
+  put(0x0011, 2);  // media group identifier, ASCII with its NUL
+  put(2, 2);
+  const std::uint32_t length = static_cast<std::uint32_t>(identifier.size() + 1);
+  put(length, 4);
+  // As in any TIFF IFD, a value of up to four bytes is held in the entry itself.
+  std::vector<std::uint8_t> value(identifier.begin(), identifier.end());
+  value.push_back(0);
+  if (length <= 4) {
+    value.resize(4, 0);
+    note.insert(note.end(), value.begin(), value.end());
+    put(0, 4);  // no next IFD
+    return note;
+  }
+  put(valueOffset, 4);
+  put(0, 4);  // no next IFD
+  note.insert(note.end(), value.begin(), value.end());
+  return note;
+}
+
+void ImageFixtures::setLivePhotoIdentifier(const std::filesystem::path& still,
+                                           const std::string& identifier) {
+  const auto note = write("makernote-" + still.filename().string() + ".bin", appleMakerNote(identifier));
+  exiftool({"-MakerNotes<=" + note.string()}, still);
+  std::filesystem::remove(note);
+}
+
+std::filesystem::path ImageFixtures::livePhotoVideo(const std::string& name, const std::string& identifier) {
+  runOrFail({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "1",
+             "-c:v", "mpeg4", "-q:v", "2", "-movflags", "use_metadata_tags", "-metadata",
+             "com.apple.quicktime.content.identifier=" + identifier, path(name).string()});
+  return path(name);
+}
+
 std::filesystem::path ImageFixtures::portraitJpeg(const std::string& name) {
   const auto file = twoTone(name);
   exiftool({"-Orientation#=6", "-GPSLatitude=48.1", "-GPSLatitudeRef=N", "-GPSLongitude=11.5",

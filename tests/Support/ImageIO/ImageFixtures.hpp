@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,6 +35,18 @@ class ImageFixtures {
   // extension, mov or mp4), its track turned by `clockwiseDegrees` (0, 90, 180, 270) through the
   // display matrix that exiftool writes, as phones do for portrait videos. Needs ffmpeg and exiftool.
   std::filesystem::path video(const std::string& name, int clockwiseDegrees);
+
+  // The maker note an iPhone writes into a Live Photo's still: "Apple iOS\0", version, "MM", one IFD
+  // whose tag 0x0011 (exiftool's Apple:MediaGroupUUID) holds `identifier`, offsets from the note's
+  // start. `littleEndian` writes "II" instead.
+  static std::vector<std::uint8_t> appleMakerNote(const std::string& identifier, bool littleEndian = false);
+
+  // Writes appleMakerNote(identifier) into the still's EXIF with exiftool (JPEG, HEIC, TIFF).
+  void setLivePhotoIdentifier(const std::filesystem::path& still, const std::string& identifier);
+
+  // video(name, 0) whose QuickTime metadata carries the content identifier of a Live Photo's video
+  // (ffmpeg's mdta key "com.apple.quicktime.content.identifier").
+  std::filesystem::path livePhotoVideo(const std::string& name, const std::string& identifier);
 
   // Runs ImageMagick's convert with `arguments` followed by the output path (a "PNG24:" style prefix on
   // `name` picks the encoder and is not part of the file name); fails the test on error.

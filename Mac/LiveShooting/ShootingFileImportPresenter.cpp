@@ -1,0 +1,164 @@
+#include "Mac/LiveShooting/ShootingFileImportPresenter.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+
+namespace kelmora {
+
+namespace {
+
+// Chunk reports of one file reach the card at most this often.
+constexpr std::chrono::milliseconds kChunkInterval{100};
+
+}  // namespace
+
+struct ShootingFileImportPresenter::Throttle {
+  std::mutex mutex;
+  std::uint64_t epoch = 0;
+  std::optional<Clock::time_point> lastEmit;
+  std::int64_t lastCompleted = -1;
+  std::string lastName;
+  std::optional<ShootingImportPhase> lastPhase;
+};
+
+std::shared_ptr<ShootingFileImportPresenter> ShootingFileImportPresenter::create(Services services) {
+  return std::shared_ptr<ShootingFileImportPresenter>(new ShootingFileImportPresenter(std::move(services)));
+}
+
+ShootingFileImportPresenter::ShootingFileImportPresenter(Services services)
+    : services_(std::move(services)), throttle_(std::make_shared<Throttle>()) {
+  if (!services_.now) services_.now = [] { return Clock::now(); };
+}
+
+void ShootingFileImportPresenter::start(const UUID& sessionID, std::vector<std::filesystem::path> urls,
+                                        std::optional<UUID> groupID, std::function<void()> onDismiss) {
+  const std::uint64_t epoch = ++epoch_;
+  sessionID_ = sessionID;
+  groupID_ = groupID;
+  sourceURLs_ = urls;
+  onDismiss_ = std::move(onDismiss);
+  stopRequested_ = false;
+  {
+    std::lock_guard lock(throttle_->mutex);
+    throttle_->epoch = epoch;
+    throttle_->lastEmit.reset();
+    throttle_->lastCompleted = -1;
+    throttle_->lastName.clear();
+    throttle_->lastPhase.reset();
+  }
+  snapshot = ShootingImportSnapshot{};
+  if (!services_.startImport) return;
+  std::weak_ptr<ShootingFileImportPresenter> weak = weak_from_this();
+  cancellation_ = services_.startImport(
+      sessionID, std::move(urls), groupID,
+      [weak, epoch](const ShootingImportProgress& report) {
+        if (auto self = weak.lock()) self->ingest(epoch, report);
+      },
+      [weak, epoch, sessionID](const LiveShootingPhoto& photo) {
+        DispatchQueue::main().async([weak, epoch, sessionID, photo] {
+          if (auto self = weak.lock()) self->show(epoch, sessionID, photo);
+        });
+      },
+      [weak, epoch](const ShootingFileImportReport& report) {
+        if (auto self = weak.lock()) self->finish(epoch, report);
+      });
+}
+
+void ShootingFileImportPresenter::ingest(std::uint64_t epoch, const ShootingImportProgress& report) {
+  {
+    std::lock_guard lock(throttle_->mutex);
+    Throttle& t = *throttle_;
+    if (t.epoch != epoch) return;
+    const Clock::time_point now = services_.now();
+    const bool repeat = t.lastPhase == report.phase && t.lastCompleted == report.completedFiles &&
+                        t.lastName == report.currentName && report.phase == ShootingImportPhase::copying;
+    if (repeat && t.lastEmit && now - *t.lastEmit < kChunkInterval) return;
+    t.lastEmit = now;
+    t.lastPhase = report.phase;
+    t.lastCompleted = report.completedFiles;
+    t.lastName = report.currentName;
+  }
+  std::weak_ptr<ShootingFileImportPresenter> weak = weak_from_this();
+  DispatchQueue::main().async([weak, epoch, report] {
+    if (auto self = weak.lock()) self->apply(epoch, report);
+  });
+}
+
+void ShootingFileImportPresenter::apply(std::uint64_t epoch, const ShootingImportProgress& report) {
+  if (epoch != epoch_ || !snapshot.value() || snapshot.value()->phase == ShootingImportPhase::finished)
+    return;
+  ShootingImportSnapshot next = *snapshot.value();
+  next.phase = report.phase == ShootingImportPhase::copying && stopRequested_
+                   ? ShootingImportPhase::cancelling
+                   : report.phase;
+  next.currentName = report.currentName;
+  next.completedFiles = report.completedFiles;
+  next.transferredBytes = report.transferredBytes;
+  next.totalBytes = report.totalBytes;
+  next.totalFiles = std::max(next.totalFiles, report.totalFiles);
+  snapshot = std::move(next);
+}
+
+void ShootingFileImportPresenter::show(std::uint64_t epoch, const UUID& sessionID,
+                                       const LiveShootingPhoto& photo) {
+  // A photo of an earlier run is in its shooting all the same; only the card ignores that run.
+  (void)epoch;
+  if (!services_.originalURL || !services_.presentLiveOriginal) return;
+  const auto url = services_.originalURL(sessionID, photo.committedName);
+  if (!url) return;
+  services_.presentLiveOriginal(photo.photoID, *url, photo.filename, photo.groupID, "",
+                                photo.mediaType.value_or(ShootingMediaType::photo), photo.durationSeconds);
+}
+
+void ShootingFileImportPresenter::finish(std::uint64_t epoch, const ShootingFileImportReport& report) {
+  if (epoch != epoch_) return;
+  std::set<std::string> failedNames;
+  ShootingImportSnapshot next;
+  for (const auto& failure : report.failures) {
+    failedNames.insert(failure.name);
+    next.failures.push_back({failure.name, failure.reason});
+  }
+  const auto completed =
+      static_cast<std::int64_t>(report.imported.size() + report.skippedNames.size() + failedNames.size());
+  next.phase = ShootingImportPhase::finished;
+  next.completedFiles = completed;
+  next.totalFiles = std::max(snapshot.value() ? snapshot.value()->totalFiles : 0, completed);
+  next.transferredBytes = report.transferredBytes;
+  next.totalBytes = report.transferredBytes;
+  next.importedCount = static_cast<std::int64_t>(report.imported.size());
+  next.skippedCount = static_cast<std::int64_t>(report.skippedNames.size());
+  next.cancelled = report.cancelled;
+  snapshot = std::move(next);
+}
+
+void ShootingFileImportPresenter::cancel() {
+  stopRequested_ = true;
+  if (cancellation_) cancellation_->cancel();
+  if (snapshot.value() && snapshot.value()->phase != ShootingImportPhase::finished) {
+    ShootingImportSnapshot next = *snapshot.value();
+    next.phase = ShootingImportPhase::cancelling;
+    snapshot = std::move(next);
+  }
+}
+
+void ShootingFileImportPresenter::retryFailed() {
+  if (!sessionID_ || !snapshot.value() || snapshot.value()->failures.empty()) return;
+  start(*sessionID_, sourceURLs_, groupID_, onDismiss_);
+}
+
+void ShootingFileImportPresenter::toggleFailures() {
+  if (!snapshot.value()) return;
+  ShootingImportSnapshot next = *snapshot.value();
+  next.showFailures = !next.showFailures;
+  snapshot = std::move(next);
+}
+
+void ShootingFileImportPresenter::dismiss() {
+  snapshot = std::nullopt;
+  auto onDismiss = std::exchange(onDismiss_, {});
+  if (onDismiss) onDismiss();
+}
+
+}  // namespace kelmora

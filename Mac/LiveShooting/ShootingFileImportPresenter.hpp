@@ -1,0 +1,98 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Observation/ObservableObject.hpp"
+#include "Platform/Observation/Published.hpp"
+#include "Shared/Foundation/UUID.hpp"
+#include "Shared/Transfer/ShootingImportCancellation.hpp"
+#include "Shared/Transfer/ShootingImportSnapshot.hpp"
+
+namespace kelmora {
+
+// One file import as the import card shows it: starts the run, publishes a snapshot (absent: no
+// card), hands each imported photo to the open shooting's filmstrip as soon as it is committed, and
+// offers cancel, retry and dismissal. The live side owns one for the life of the process.
+//
+// Main queue for every public member and every publication. The run's progress arrives on the
+// store's import queue; there it is thinned out (every change of phase, group or file name passes at
+// once, chunk reports at most every 0.1 s on the injected clock, the rest dropped) before one hop to
+// the main queue. Each start opens a new epoch: reports, photos and the completion of an earlier run
+// are dropped, so a second start never mixes two runs in one card. Callbacks hold the presenter
+// weakly and do nothing once it is gone.
+class ShootingFileImportPresenter : public ObservableObject,
+                                    public std::enable_shared_from_this<ShootingFileImportPresenter> {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Progress = std::function<void(const ShootingImportProgress&)>;
+  using Imported = std::function<void(const LiveShootingPhoto&)>;
+  using Completion = std::function<void(const ShootingFileImportReport&)>;
+  struct Services {
+    // LiveShootingCoordinator::startImageImport: progress and photos on the import queue, the
+    // completion once on the main queue.
+    std::function<std::shared_ptr<ShootingImportCancellation>(
+        const UUID& sessionID, std::vector<std::filesystem::path> urls, std::optional<UUID> groupID, Progress,
+        Imported, Completion)>
+        startImport;
+    // The committed original of a photo of the shooting, when it exists (main queue).
+    std::function<std::optional<std::filesystem::path>(const UUID& sessionID, std::string_view committedName)>
+        originalURL;
+    // The workspace model's presentLiveOriginal (main queue); unset: photos are not shown.
+    std::function<void(const std::string& photoID, const std::filesystem::path& fileURL,
+                       const std::string& filename, const std::optional<UUID>& groupID,
+                       const std::string& sourceIdentity, ShootingMediaType mediaType,
+                       std::optional<double> durationSeconds)>
+        presentLiveOriginal;
+    // The throttle's clock, read on the import queue; unset: the steady clock.
+    std::function<Clock::time_point()> now;
+  };
+
+  static std::shared_ptr<ShootingFileImportPresenter> create(Services services);
+
+  Published<std::optional<ShootingImportSnapshot>> snapshot{*this};
+
+  // Imports `urls` (files and folders, as picked) into the shooting, into `groupID` when given, and
+  // shows the card in `preparing`. `onDismiss` runs once when the finished card is dismissed (the
+  // caller ends its access to the picked files there). A run still going is not cancelled; its
+  // reports are dropped from now on.
+  void start(const UUID& sessionID, std::vector<std::filesystem::path> urls, std::optional<UUID> groupID,
+             std::function<void()> onDismiss = {});
+  // Asks the run to stop; the card shows `cancelling` until the run ends.
+  void cancel();
+  // Runs the whole last selection again when the finished run listed failures (what it imported is
+  // then skipped); nothing otherwise.
+  void retryFailed();
+  // The card's disclosure of the failure list.
+  void toggleFailures();
+  // The card closes: no snapshot, and the kept onDismiss runs once.
+  void dismiss();
+
+ private:
+  explicit ShootingFileImportPresenter(Services services);
+  struct Throttle;
+  void ingest(std::uint64_t epoch, const ShootingImportProgress& report);
+  void apply(std::uint64_t epoch, const ShootingImportProgress& report);
+  void show(std::uint64_t epoch, const UUID& sessionID, const LiveShootingPhoto& photo);
+  void finish(std::uint64_t epoch, const ShootingFileImportReport& report);
+
+  Services services_;
+  std::uint64_t epoch_ = 0;  // main queue
+  std::shared_ptr<ShootingImportCancellation> cancellation_;
+  std::optional<UUID> sessionID_;
+  std::optional<UUID> groupID_;
+  std::vector<std::filesystem::path> sourceURLs_;
+  std::function<void()> onDismiss_;
+  bool stopRequested_ = false;
+  // Written on the import queue by ingest and reset by start on the main queue.
+  std::shared_ptr<Throttle> throttle_;
+};
+
+}  // namespace kelmora

@@ -1,0 +1,110 @@
+// Guards against a transfer card fed wrongly: a second run started over a running one, a switch offer
+// for an existing target or after a cancelled or empty run, counts that include skipped photos, a
+// cancel the card forgets, or a reset run whose late reports bring the card back.
+#include "Mac/LiveShooting/ShootingTransferPresenter.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Platform/Dispatch/MainQueue.hpp"
+
+namespace kelmora {
+namespace {
+
+using Phase = LibraryShootTransferPhase;
+
+struct Harness {
+  MainQueueTestClock clock;
+  std::vector<std::pair<ShootingTransferPresenter::Progress, ShootingTransferPresenter::Completion>> runs;
+  std::shared_ptr<ShootingTransferPresenter> presenter;
+
+  Harness() {
+    ShootingTransferPresenter::Services services;
+    services.startTransfer = [this](const UUID&, const UUID&, std::vector<std::string>, auto p, auto c) {
+      runs.emplace_back(std::move(p), std::move(c));
+      return std::make_shared<ShootingImportCancellation>();
+    };
+    services.shootingName = [](const UUID&) { return std::optional<std::string>("Target"); };
+    services.now = [this] { return clock.now(); };
+    presenter = ShootingTransferPresenter::create(std::move(services));
+  }
+  void report(std::size_t run, Phase phase, std::string name, std::int64_t completed, std::int64_t bytes) {
+    runs.at(run).first({phase, std::move(name), completed, 3, bytes, 100});
+    MainQueue::runUntilIdle();
+  }
+  const ShootingTransferSnapshot& shown() const { return *presenter->snapshot.value(); }
+};
+
+LibraryShootTransferReport report(std::size_t transferred, bool cancelled = false) {
+  LibraryShootTransferReport r;
+  r.requested = 3;
+  for (std::size_t i = 0; i < transferred; ++i) {
+    std::string source = "s";
+    source += std::to_string(i);
+    r.transferred.push_back({source, "d"});
+  }
+  r.skipped = {"skipped.jpg"};
+  r.transferredBytes = 42;
+  r.cancelled = cancelled;
+  return r;
+}
+
+TEST(ShootingTransferPresenter, OneRunAtATimeThinnedProgressAndCountsOfTheTransferredOnly) {
+  Harness h;
+  h.presenter->start(UUID::random(), UUID::random(), {"a", "b", "c"}, false);
+  EXPECT_EQ(h.shown().phase, Phase::preparing);
+  EXPECT_EQ(h.shown().destinationName, "Target");
+  EXPECT_EQ(h.shown().total, 3);
+  h.presenter->start(UUID::random(), UUID::random(), {"x"}, false);
+  EXPECT_EQ(h.runs.size(), 1u) << "a start over a running transfer is ignored";
+
+  h.report(0, Phase::copying, "a.jpg", 1, 0);
+  h.report(0, Phase::copying, "a.jpg", 1, 10);  // a chunk within 0.1 s: dropped
+  EXPECT_EQ(h.shown().transferredBytes, 0);
+  h.clock.advance(std::chrono::milliseconds(100));
+  h.report(0, Phase::copying, "a.jpg", 1, 20);
+  EXPECT_EQ(h.shown().transferredBytes, 20);
+  h.presenter->cancel();
+  h.report(0, Phase::copying, "a.jpg", 1, 30);
+  EXPECT_EQ(h.shown().phase, Phase::cancelling) << "a chunk report after cancel still shows cancelling";
+
+  h.runs[0].second(report(2));
+  EXPECT_EQ(h.shown().phase, Phase::finished);
+  EXPECT_EQ(h.shown().completed, 2) << "skipped photos are not counted";
+  EXPECT_EQ(h.shown().skippedCount, 1);
+  EXPECT_EQ(h.shown().totalBytes, 42);
+  EXPECT_FALSE(h.presenter->liveSwitchSessionID.value()) << "an existing target is never offered";
+}
+
+TEST(ShootingTransferPresenter, TheSwitchIsOfferedOnlyForANewTargetThatReceivedPhotos) {
+  struct Case {
+    bool offer;
+    std::size_t transferred;
+    bool cancelled;
+    bool offered;
+  };
+  const Case cases[] = {
+      {true, 1, false, true}, {true, 0, false, false}, {true, 2, true, false}, {false, 2, false, false}};
+  for (const auto& c : cases) {
+    Harness h;
+    const UUID target = UUID::random();
+    h.presenter->start(UUID::random(), target, {"a"}, c.offer);
+    h.runs[0].second(report(c.transferred, c.cancelled));
+    EXPECT_EQ(h.presenter->liveSwitchSessionID.value().has_value(), c.offered)
+        << c.offer << " " << c.transferred << " " << c.cancelled;
+  }
+}
+
+TEST(ShootingTransferPresenter, AResetRunNeverComesBack) {
+  Harness h;
+  h.presenter->start(UUID::random(), UUID::random(), {"a"}, true);
+  h.presenter->reset();
+  EXPECT_FALSE(h.presenter->snapshot.value());
+  EXPECT_FALSE(h.presenter->sourceSessionID());
+  h.report(0, Phase::copying, "a.jpg", 1, 5);
+  h.runs[0].second(report(1));
+  EXPECT_FALSE(h.presenter->snapshot.value());
+  EXPECT_FALSE(h.presenter->liveSwitchSessionID.value());
+}
+
+}  // namespace
+}  // namespace kelmora
