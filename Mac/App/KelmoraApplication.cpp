@@ -20,9 +20,9 @@
 #include "Mac/Foundation/KelmoraBuildInfo.hpp"
 #include "Mac/Foundation/KelmoraEnvironmentLog.hpp"
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Receive/Views/SettingsIPhonesPane.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Security/TLSDiagnostics.hpp"
+#include "Mac/Settings/Views/MacSettingsWindow.hpp"
 #include "Mac/Shell/LibraryDocumentOpener.hpp"
 #include "Mac/Shell/MacAppDelegate.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
@@ -107,16 +107,9 @@ void registerScenes(KelmoraMacApp& application, const std::shared_ptr<Updater>& 
                              toQString(L::text("image_convert.preview.title")), {640, 420}, {1100, 780}, true,
                              false);
   });
-  scenes.registerScene(SceneID::settings, [&application]() -> std::unique_ptr<QWidget> {
-    // Until the settings window has its other panes, it is the iPhones pane.
+  scenes.registerScene(SceneID::settings, [&application, updater]() -> std::unique_ptr<QWidget> {
     if (MacReceiverService* service = application.receiver().receiverService()) {
-      auto window = std::make_unique<QWidget>();
-      window->setObjectName("settings");
-      window->setWindowTitle(toQString(L::text("tab.settings")));
-      window->resize(760, 540);
-      auto* layout = new QVBoxLayout(window.get());
-      layout->setContentsMargins(0, 0, 0, 0);
-      layout->addWidget(new SettingsIPhonesPane(*service, Defaults::standard(), window.get()));
+      auto window = std::make_unique<MacSettingsWindow>(*service, updater, Defaults::standard());
       MainWindowDirector::setOpenMain([] { SceneRegistry::shared().open(SceneID::main); });
       return window;
     }

@@ -40,6 +40,7 @@
 #include "Mac/Receive/Views/PairingSheet.hpp"
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
+#include "Mac/Settings/Views/MacDisplayNameSetupSheet.hpp"
 #include "Mac/Shell/MacSparkleController.hpp"
 #include "Mac/Shell/Views/AboutBox.hpp"
 #include "Mac/Shell/Views/ElidedLabel.hpp"
@@ -821,7 +822,28 @@ void MacMainWindow::refreshSheets() {
       closer(m.showShootingPresets));
   syncSheet(
       "destinationSheet", *m.showShootingDestination,
-      [&] { return placeholderSheet(this, text("mac.mode.receive"), {}, QSize(760, 560)); },
+      [&]() -> QDialog* {
+        if (m.receiver().receiverService() == nullptr) {
+          return placeholderSheet(this, text("mac.mode.receive"), {}, QSize(760, 560));
+        }
+        // The receive section as the window shows it, scrolled when the sheet is smaller than it.
+        auto* dialog = new QDialog(this);
+        dialog->setWindowTitle(text("mac.mode.receive"));
+        dialog->setMinimumSize(760, 560);
+        auto* layout = new QVBoxLayout(dialog);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* scroll = new QScrollArea(dialog);
+        scroll->setObjectName("destinationScroll");
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* content = new QWidget(scroll);
+        auto* padded = new QVBoxLayout(content);
+        padded->setContentsMargins(24, 24, 24, 24);
+        padded->addWidget(makeReceiveWorkspace(m, content));
+        scroll->setWidget(content);
+        layout->addWidget(scroll);
+        return dialog;
+      },
       closer(m.showShootingDestination));
   syncSheet(
       "pairingSheet", *m.showPairingSheet, [&] { return new PairingSheet(this); },
@@ -843,7 +865,11 @@ void MacMainWindow::refreshSheets() {
       [&m] { m.folderAccessSheetClosed(); });
   syncSheet(
       "nameSetupSheet", *m.showNameSetup,
-      [&] { return placeholderSheet(this, text("mac.shell.sheet.computerName"), {}); },
+      [&]() -> QDialog* {
+        if (MacReceiverService* service = m.receiver().receiverService())
+          return new MacDisplayNameSetupSheet(*service, this);
+        return placeholderSheet(this, text("mac.shell.sheet.computerName"), {});
+      },
       closer(m.showNameSetup));
 }
 

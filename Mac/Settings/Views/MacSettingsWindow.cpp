@@ -1,0 +1,178 @@
+#include "Mac/Settings/Views/MacSettingsWindow.hpp"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "Mac/Folders/MacTransferLocationStore.hpp"
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Receive/Views/SettingsIPhonesPane.hpp"
+#include "Mac/Receiver/MacReceiverService.hpp"
+#include "Mac/Settings/Views/SettingsAdvancedPane.hpp"
+#include "Mac/Settings/Views/SettingsGeneralPane.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+
+namespace kelmora {
+
+namespace {
+
+constexpr int kSidebarWidth = 200;
+constexpr int kSectionRole = Qt::UserRole + 1;
+
+QString qt(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString rowText(MacSettingsSection section, int badge) {
+  QString title = qt(L::text(MacSettingsSections::titleKey(section)));
+  return badge > 0 ? QStringLiteral("%1  (%2)").arg(title).arg(badge) : title;
+}
+
+// A pane whose settings this build does not offer yet: its title and one line saying so.
+QWidget* makeUnavailablePane(MacSettingsSection section, QWidget* parent) {
+  auto* pane = new QWidget(parent);
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(24, 24, 24, 24);
+  auto* title = new QLabel(qt(L::text(MacSettingsSections::titleKey(section))), pane);
+  QFont font = title->font();
+  font.setBold(true);
+  font.setPointSizeF(font.pointSizeF() * 1.2);
+  title->setFont(font);
+  auto* line = new QLabel(qt(L::text("mac.settings.pane_unavailable")), pane);
+  line->setObjectName("settingsPaneUnavailable");
+  line->setWordWrap(true);
+  layout->addWidget(title);
+  layout->addWidget(line);
+  layout->addStretch(1);
+  return pane;
+}
+
+}  // namespace
+
+MacSettingsWindow::MacSettingsWindow(MacReceiverService& receiver, std::shared_ptr<Updater> updater,
+                                     std::shared_ptr<Defaults> defaults, QWidget* parent)
+    : QWidget(parent), receiver_(receiver), updater_(std::move(updater)), defaults_(std::move(defaults)) {
+  setObjectName("settings");
+  setWindowTitle(qt(L::text("tab.settings")));
+  setMinimumSize(760, 540);
+  resize(820, 600);
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  sidebar_ = new QListWidget(this);
+  sidebar_->setObjectName("settingsSidebar");
+  sidebar_->setFixedWidth(kSidebarWidth);
+  sidebar_->setFrameShape(QFrame::NoFrame);
+  sidebar_->setSpacing(2);
+  sidebar_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  sidebar_->setAccessibleName(qt(L::text("tab.settings")));
+  for (MacSettingsSection section : MacSettingsSections::all) {
+    auto* item = new QListWidgetItem(rowText(section, 0), sidebar_);
+    item->setData(kSectionRole, static_cast<int>(section));
+    item->setSizeHint(QSize(0, 30));
+  }
+  row->addWidget(sidebar_);
+  auto* divider = new QFrame(this);
+  divider->setFrameShape(QFrame::VLine);
+  divider->setFrameShadow(QFrame::Sunken);
+  row->addWidget(divider);
+  auto* paneHost = new QWidget(this);
+  paneLayout_ = new QVBoxLayout(paneHost);
+  paneLayout_->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(paneHost, 1);
+
+  QObject::connect(sidebar_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+    if (syncing_) return;
+    std::string_view raw = "general";
+    if (item != nullptr) {
+      raw = MacSettingsSections::rawValue(static_cast<MacSettingsSection>(item->data(kSectionRole).toInt()));
+    }
+    defaults_->setString(sectionKey, raw);
+  });
+
+  // Anyone may write the section (the main window, the iPhones pane); the window follows on its thread.
+  QPointer<MacSettingsWindow> self(this);
+  sectionObservation_ = defaults_->observe(sectionKey, [self](std::string_view) {
+    if (self == nullptr) return;
+    if (QThread::currentThread() == self->thread()) {
+      self->showStoredSection();
+    } else {
+      QMetaObject::invokeMethod(
+          self.data(),
+          [self] {
+            if (self != nullptr) self->showStoredSection();
+          },
+          Qt::QueuedConnection);
+    }
+  });
+  devices_ = receiver_.pairedDeviceFolders.subscribe([this](const auto&) { refreshBadges(); });
+  folders_ = receiver_.folderAccessRevision.subscribe([this](const auto&) { refreshBadges(); });
+  showStoredSection();
+}
+
+MacSettingsWindow::~MacSettingsWindow() = default;
+
+MacSettingsSection MacSettingsWindow::selectedSection() const {
+  std::string raw = defaults_->string(sectionKey).value_or("general");
+  return MacSettingsSections::parse(raw).value_or(MacSettingsSection::general);
+}
+
+int MacSettingsWindow::badge(MacSettingsSection section) const {
+  switch (section) {
+    case MacSettingsSection::folders:
+      return static_cast<int>(receiver_.transferLocations().allLocationIDs().size());
+    case MacSettingsSection::iphones:
+      return static_cast<int>(receiver_.pairedDeviceFolders.value().size());
+    default:
+      return 0;
+  }
+}
+
+void MacSettingsWindow::refreshBadges() {
+  if (sidebar_ == nullptr) return;
+  for (int i = 0; i < sidebar_->count(); ++i) {
+    QListWidgetItem* item = sidebar_->item(i);
+    auto section = static_cast<MacSettingsSection>(item->data(kSectionRole).toInt());
+    item->setText(rowText(section, badge(section)));
+  }
+}
+
+void MacSettingsWindow::showStoredSection() {
+  MacSettingsSection section = selectedSection();
+  syncing_ = true;
+  sidebar_->setCurrentRow(static_cast<int>(section));
+  syncing_ = false;
+  if (shown_ == section && pane_ != nullptr) return;
+  if (pane_ != nullptr) {
+    paneLayout_->removeWidget(pane_);
+    pane_->hide();
+    pane_->deleteLater();
+  }
+  shown_ = section;
+  pane_ = makePane(section);
+  paneLayout_->addWidget(pane_);
+  pane_->show();
+}
+
+QWidget* MacSettingsWindow::makePane(MacSettingsSection section) {
+  QWidget* host = paneLayout_->parentWidget();
+  switch (section) {
+    case MacSettingsSection::general:
+      return new SettingsGeneralPane(receiver_, updater_, host);
+    case MacSettingsSection::iphones:
+      return new SettingsIPhonesPane(receiver_, defaults_, host);
+    case MacSettingsSection::advanced:
+      return new SettingsAdvancedPane(receiver_, host);
+    case MacSettingsSection::folders:
+    case MacSettingsSection::editing:
+      return makeUnavailablePane(section, host);
+  }
+  return makeUnavailablePane(section, host);
+}
+
+}  // namespace kelmora

@@ -1,0 +1,249 @@
+// Guards against a settings window that ignores or mangles the stored section (or misses a change
+// written while it is open), keeps a pane's unsaved state across a switch, shows wrong counts, a General
+// pane that saves a name other than the stored one or lets a draft be overwritten, and clearing
+// pairings without (or despite a cancelled) confirmation.
+#include "Mac/Settings/Views/MacSettingsWindow.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "Mac/Receive/Views/SettingsIPhonesPane.hpp"
+#include "Mac/Receiver/MacReceiverService.hpp"
+#include "Mac/Receiver/PairedDeviceTrustStore.hpp"
+#include "Mac/Security/MacIdentity.hpp"
+#include "Mac/Settings/Views/SettingsAdvancedPane.hpp"
+#include "Mac/Settings/Views/SettingsGeneralPane.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/Updater/Updater.hpp"
+#include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
+
+namespace kelmora {
+namespace {
+
+struct Fixture {
+  test::XdgSandbox sandbox;
+  std::shared_ptr<MacReceiverService> receiver;
+  std::shared_ptr<Defaults> defaults;
+  std::shared_ptr<Updater> updater;
+
+  Fixture() {
+    Defaults::closeAllDomains();
+    MacReceiverService::Options options;
+    options.listenHost = "127.0.0.1";
+    options.advertise = false;
+    receiver = MacReceiverService::make(std::move(options));
+    MainQueue::runUntilIdle();
+    defaults = Defaults::standard();
+    updater = Updater::make(defaults, "1.0.0",
+                            [](const std::string&, std::size_t) -> std::expected<std::string, std::string> {
+                              return std::unexpected("offline");
+                            });
+  }
+  ~Fixture() {
+    receiver.reset();
+    MainQueue::runUntilIdle();
+    Defaults::closeAllDomains();
+  }
+};
+
+// Clicks the destructive (or the other) button of the message box that opens next.
+void answerNextBox(bool destructive) {
+  QTimer::singleShot(0, [destructive] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+        for (QAbstractButton* b : box->buttons()) {
+          if ((box->buttonRole(b) == QMessageBox::DestructiveRole) == destructive) {
+            b->click();
+            return;
+          }
+        }
+      }
+    }
+  });
+}
+
+template <class Pane>
+Pane* paneOf(MacSettingsWindow& window) {
+  return dynamic_cast<Pane*>(window.currentPane());
+}
+
+TEST(MacSettingsWindow, FollowsTheStoredSectionLiveAndRebuildsThePaneOnEachSwitch) {
+  Fixture f;
+  struct Case {
+    std::optional<std::string> stored;
+    MacSettingsSection expected;
+  };
+  for (const Case& c : std::vector<Case>{{std::nullopt, MacSettingsSection::general},
+                                         {"Folders", MacSettingsSection::general},
+                                         {"", MacSettingsSection::general},
+                                         {"advanced", MacSettingsSection::advanced},
+                                         {"iphones", MacSettingsSection::iphones}}) {
+    if (c.stored) {
+      f.defaults->setString(MacSettingsWindow::sectionKey, *c.stored);
+    } else {
+      f.defaults->remove(MacSettingsWindow::sectionKey);
+    }
+    MacSettingsWindow window(*f.receiver, f.updater, f.defaults);
+    EXPECT_EQ(window.selectedSection(), c.expected) << c.stored.value_or("(none)");
+    EXPECT_EQ(window.sidebar()->currentRow(), static_cast<int>(c.expected));
+    // An unknown value stays stored until the user picks a row.
+    EXPECT_EQ(f.defaults->string(MacSettingsWindow::sectionKey), c.stored);
+  }
+
+  f.defaults->setString(MacSettingsWindow::sectionKey, "general");
+  MacSettingsWindow window(*f.receiver, f.updater, f.defaults);
+  EXPECT_GE(window.minimumWidth(), 760);
+  EXPECT_GE(window.minimumHeight(), 540);
+  window.show();
+  ASSERT_NE(paneOf<SettingsGeneralPane>(window), nullptr);
+  paneOf<SettingsGeneralPane>(window)->nameField()->setText("Unsaved draft");
+
+  // Written by another window while this one is open.
+  f.defaults->setString(MacSettingsWindow::sectionKey, "iphones");
+  EXPECT_NE(paneOf<SettingsIPhonesPane>(window), nullptr);
+  EXPECT_EQ(window.sidebar()->currentRow(), 2);
+
+  // The user picks rows: the choice is stored; coming back to General starts from the advertised name.
+  window.sidebar()->setCurrentRow(4);
+  EXPECT_EQ(f.defaults->string(MacSettingsWindow::sectionKey), "advanced");
+  EXPECT_NE(paneOf<SettingsAdvancedPane>(window), nullptr);
+  window.sidebar()->setCurrentRow(0);
+  ASSERT_NE(paneOf<SettingsGeneralPane>(window), nullptr);
+  EXPECT_EQ(paneOf<SettingsGeneralPane>(window)->nameField()->text().toStdString(),
+            f.receiver->advertisedDisplayName.value());
+  // Clearing the selection stores "general".
+  window.sidebar()->setCurrentRow(3);
+  window.sidebar()->setCurrentItem(nullptr);
+  EXPECT_EQ(f.defaults->string(MacSettingsWindow::sectionKey), "general");
+  EXPECT_NE(paneOf<SettingsGeneralPane>(window), nullptr);
+}
+
+TEST(MacSettingsWindow, BadgesCountPairedPhonesAndHideZero) {
+  Fixture f;
+  MacSettingsWindow window(*f.receiver, f.updater, f.defaults);
+  const QString plainTitle = window.sidebar()->item(2)->text();
+  EXPECT_EQ(window.badge(MacSettingsSection::iphones), 0);
+  f.receiver->pairedDeviceFolders = {{"a", "A", "/a", "/a", "/a", false, std::nullopt},
+                                     {"b", "B", "/b", "/b", "/b", false, std::nullopt},
+                                     {"c", "C", "/c", "/c", "/c", false, std::nullopt}};
+  EXPECT_EQ(window.badge(MacSettingsSection::iphones), 3);
+  EXPECT_TRUE(window.sidebar()->item(2)->text().endsWith("(3)"));
+  for (MacSettingsSection s :
+       {MacSettingsSection::general, MacSettingsSection::editing, MacSettingsSection::advanced}) {
+    EXPECT_EQ(window.badge(s), 0);
+  }
+  f.receiver->pairedDeviceFolders = std::vector<PairedDeviceFolderRow>{};
+  EXPECT_EQ(window.sidebar()->item(2)->text(), plainTitle);
+}
+
+TEST(SettingsGeneralPane, DraftRulesAndSaveStoreAdvertiseAndShowTheStoredName) {
+  Fixture f;
+  f.receiver->advertisedDisplayName = "Studio";
+  SettingsGeneralPane pane(*f.receiver, f.updater);
+  EXPECT_EQ(pane.nameField()->text(), "Studio");
+  EXPECT_FALSE(pane.saveButton()->isEnabled());  // equal to the advertised name
+
+  struct Case {
+    QString draft;
+    bool saveEnabled;
+    bool warning;
+  };
+  for (const Case& c : std::vector<Case>{{"   ", false, false},
+                                         {"  Mac mini ", true, true},
+                                         {"MACBOOK PRO", true, true},
+                                         {"Mac mini 2", true, false},
+                                         {"studio", true, false}}) {
+    pane.nameField()->setText(c.draft);
+    EXPECT_EQ(pane.saveButton()->isEnabled(), c.saveEnabled) << c.draft.toStdString();
+    EXPECT_EQ(pane.genericWarning()->isVisibleTo(&pane), c.warning) << c.draft.toStdString();
+  }
+
+  // A typed draft survives a name change made elsewhere; a blank one takes the new name.
+  pane.nameField()->setText("Typed");
+  f.receiver->advertisedDisplayName = "Elsewhere";
+  EXPECT_EQ(pane.nameField()->text(), "Typed");
+  pane.nameField()->setText("  ");
+  f.receiver->advertisedDisplayName = "Elsewhere again";
+  EXPECT_EQ(pane.nameField()->text(), "Elsewhere again");
+
+  // 70 characters: the first 64 are stored (trailing space trimmed), advertised and shown.
+  const std::string long70 = std::string(63, 'a') + " " + std::string(6, 'b');
+  pane.nameField()->setText(QString::fromStdString(long70));
+  pane.saveButton()->click();
+  EXPECT_EQ(MacIdentity::displayName(), std::string(63, 'a'));
+  EXPECT_TRUE(MacIdentity::isDisplayNameConfirmed());
+  EXPECT_EQ(f.receiver->advertisedDisplayName.value(), std::string(63, 'a'));
+  EXPECT_EQ(pane.nameField()->text().toStdString(), std::string(63, 'a'));
+  EXPECT_FALSE(pane.saveButton()->isEnabled());
+
+  // Return on a blank draft saves the system's suggestion.
+  pane.nameField()->setText(" ");
+  Q_EMIT pane.nameField()->returnPressed();
+  EXPECT_EQ(MacIdentity::displayName(), MacIdentity::systemSuggestedName());
+  EXPECT_EQ(pane.nameField()->text().toStdString(), MacIdentity::systemSuggestedName());
+}
+
+TEST(SettingsGeneralPane, TogglesWriteAutoStartAndTheUpdateFlags) {
+  Fixture f;
+  f.receiver->setAutoStart(true);
+  f.updater->setAutomaticallyChecksForUpdates(true);
+  f.updater->setAutomaticallyDownloadsUpdates(true);
+  SettingsGeneralPane pane(*f.receiver, f.updater);
+  const bool wasListening = f.receiver->isListening.value();
+  pane.autoReceive()->setChecked(false);
+  EXPECT_FALSE(f.receiver->autoStart.value());
+  EXPECT_EQ(f.defaults->boolValue(MacReceiverService::autoStartKey), false);
+  EXPECT_EQ(f.receiver->isListening.value(), wasListening);
+
+  EXPECT_TRUE(pane.autoDownload()->isEnabled());
+  pane.autoCheck()->setChecked(false);
+  EXPECT_FALSE(f.updater->automaticallyChecksForUpdates());
+  EXPECT_FALSE(f.updater->automaticallyDownloadsUpdates());
+  EXPECT_FALSE(pane.autoDownload()->isChecked());
+  EXPECT_FALSE(pane.autoDownload()->isEnabled());
+}
+
+TEST(SettingsAdvancedPane, ClearsPairingsOnlyWhenConfirmed) {
+  Fixture f;
+  f.receiver->trustStore().issueToken("phone-anna");
+  f.receiver->trustStore().setName("phone-anna", "Anna's iPhone");
+  SettingsAdvancedPane pane(*f.receiver);
+  pane.show();
+
+  answerNextBox(false);
+  pane.clearPairingsButton()->click();
+  EXPECT_TRUE(f.receiver->trustStore().isPaired("phone-anna"));
+
+  answerNextBox(true);
+  pane.clearPairingsButton()->click();
+  EXPECT_FALSE(f.receiver->trustStore().isPaired("phone-anna"));
+  EXPECT_TRUE(f.receiver->pairedDeviceFolders->empty());
+}
+
+TEST(MacSettingsWindow, Screenshots) {
+  Fixture f;
+  f.receiver->advertisedDisplayName = "Mac mini";
+  f.receiver->pairedDeviceFolders = {
+      {"phone-anna", "Anna's iPhone", "/srv/photos", "/srv/photos", "/srv/photos", false, std::nullopt}};
+  MacSettingsWindow window(*f.receiver, f.updater, f.defaults);
+  window.resize(820, 600);
+  window.show();
+  for (MacSettingsSection s : MacSettingsSections::all) {
+    f.defaults->setString(MacSettingsWindow::sectionKey, MacSettingsSections::rawValue(s));
+    QApplication::processEvents();
+    test::saveReceiveScreenshot(window, "settings-" + std::string(MacSettingsSections::rawValue(s)));
+  }
+}
+
+}  // namespace
+}  // namespace kelmora

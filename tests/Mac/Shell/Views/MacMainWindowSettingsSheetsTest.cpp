@@ -1,0 +1,101 @@
+// Guards against a main window that does not ask for the computer name on first run, asks again after
+// it was confirmed, or shows the shooting destination sheet without the real receive section.
+#include <QApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+#include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
+#include "Mac/Security/MacIdentity.hpp"
+#include "Mac/Settings/Views/MacDisplayNameSetupSheet.hpp"
+#include "Mac/Shell/MacReceiverShellAdapter.hpp"
+#include "Mac/Shell/ShellPlaceholderServices.hpp"
+#include "Mac/Shell/Views/MacMainWindow.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
+
+namespace kelmora {
+namespace {
+
+struct Fixture {
+  test::XdgSandbox sandbox;
+  std::unique_ptr<MacReceiverShellAdapter> adapter;
+
+  Fixture() {
+    Defaults::closeAllDomains();
+    MacReceiverService::Options options;
+    options.listenHost = "127.0.0.1";
+    options.advertise = false;
+    adapter = std::make_unique<MacReceiverShellAdapter>(std::move(options));
+    MainQueue::runUntilIdle();
+  }
+  ~Fixture() {
+    adapter.reset();
+    MainQueue::runUntilIdle();
+    Defaults::closeAllDomains();
+  }
+
+  std::unique_ptr<MacMainWindow> open() {
+    MacMainWindowModel::Environment environment;
+    environment.defaults = Defaults::standard();
+    auto window =
+        std::make_unique<MacMainWindow>(*adapter, std::make_shared<PlaceholderIPhoneDiscovery>(),
+                                        std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
+    window->resize(1100, 720);
+    window->show();
+    window->refreshNow();
+    return window;
+  }
+};
+
+TEST(MacMainWindowSettingsSheets, NameSheetOnFirstRunUntilContinueStoresTheFlag) {
+  Fixture f;
+  {
+    auto window = f.open();
+    auto* sheet = dynamic_cast<MacDisplayNameSetupSheet*>(window->visibleSheet("nameSetupSheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->nameField()->text().toStdString(),
+              f.adapter->receiverService()->advertisedDisplayName.value());
+    sheet->nameField()->setText("Darkroom");
+    sheet->continueButton()->click();
+    QApplication::processEvents();
+    window->refreshNow();
+    EXPECT_EQ(window->visibleSheet("nameSetupSheet"), nullptr);
+    EXPECT_FALSE(*window->model().showNameSetup);
+  }
+  EXPECT_EQ(Defaults::standard()->boolValue(MacIdentity::displayNameConfirmedKey), true);
+  EXPECT_EQ(f.adapter->receiverService()->advertisedDisplayName.value(), "Darkroom");
+  auto again = f.open();
+  EXPECT_EQ(again->visibleSheet("nameSetupSheet"), nullptr);
+}
+
+TEST(MacMainWindowSettingsSheets, DestinationSheetHostsThePaddedReceiveSection) {
+  Fixture f;
+  MacIdentity::confirm("Darkroom");
+  auto window = f.open();
+  ASSERT_EQ(window->visibleSheet("nameSetupSheet"), nullptr);
+  window->model().showShootingDestination.set(true);
+  window->refreshNow();
+  QDialog* sheet = window->visibleSheet("destinationSheet");
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_GE(sheet->minimumWidth(), 760);
+  EXPECT_GE(sheet->minimumHeight(), 560);
+  auto* scroll = sheet->findChild<QScrollArea*>("destinationScroll");
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_NE(scroll->widget()->findChild<ReceiveFromIPhoneWorkspace*>(), nullptr);
+  EXPECT_EQ(scroll->widget()->layout()->contentsMargins(), QMargins(24, 24, 24, 24));
+  sheet->resize(820, 600);
+  QApplication::processEvents();
+  test::saveReceiveScreenshot(*sheet, "shooting-destination-sheet");
+  sheet->reject();
+  QApplication::processEvents();
+  EXPECT_FALSE(*window->model().showShootingDestination);
+}
+
+}  // namespace
+}  // namespace kelmora
