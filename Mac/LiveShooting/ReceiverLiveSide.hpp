@@ -106,15 +106,12 @@ class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from
   ReceiverLiveGroupActions& groupActions() { return *groupActions_; }
   ReceiverShootingActions& shootingActions() { return *shootingActions_; }
   ShootingReviewSync& reviewSync() { return *reviewSync_; }
-<<<<<<< HEAD
   // The preset store the preset actions use (the environment's, else the shared one).
   ShootingPresetStore& presets() { return *presets_; }
-=======
   // The file import the import card shows; the live panel's import button calls its start.
   const std::shared_ptr<ShootingFileImportPresenter>& fileImport() const { return fileImport_; }
   // The photo transfer between shootings the transfer card shows.
   const std::shared_ptr<ShootingTransferPresenter>& transfer() const { return transfer_; }
->>>>>>> import23
   // Nothing when the mount table could not be watched (the store then retries on its timer only).
   MountWatcher* mountWatcher() { return mounts_.get(); }
 

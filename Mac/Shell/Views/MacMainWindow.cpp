@@ -31,6 +31,7 @@
 #include "Mac/LivePanel/Views/LiveShootingMacPanel.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
+#include "Mac/LiveShooting/ShootingFileImportPresenter.hpp"
 #include "Mac/Overview/Views/ShootingsOverview.hpp"
 #include "Mac/Presets/Views/ShootingCreateSheet.hpp"
 #include "Mac/Presets/Views/ShootingPresetsMacView.hpp"
@@ -681,11 +682,11 @@ void MacMainWindow::refreshWorkspaceHost() {
       };
       auto* panel = new LiveShootingMacPanel(std::move(panelEnvironment), workspaceContent_);
       panel->onClose = [this] { model_->receiver().closeOpenedShooting(); };
-      // Until the import presenter (and its card) exists, the pick goes straight to the store's import;
-      // the coordinator republishes the status as photos arrive.
+      // The import presenter runs the pick and its card shows the progress; the coordinator
+      // republishes the status as photos arrive.
       panel->onImportPaths = [live](LiveShootingImportRequest request) {
-        live->coordinator().startImageImport(request.sessionID, std::move(request.paths), request.groupID, {},
-                                             {}, {});
+        if (const auto& import = live->fileImport())
+          import->start(request.sessionID, std::move(request.paths), request.groupID, {});
       };
       livePanel_ = panel;
     } else {
