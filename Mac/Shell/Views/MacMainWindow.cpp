@@ -24,9 +24,8 @@
 
 #include "Mac/Conversion/ImageConvertProfilesStore.hpp"
 #include "Mac/Conversion/ImageConvertSessionStore.hpp"
-#include "Mac/Conversion/Views/ImageConvertWorkspaceView.hpp"
-#include "Mac/Conversion/ImageConvertSessionStore.hpp"
 #include "Mac/Conversion/ShootingConvertExportRender.hpp"
+#include "Mac/Conversion/Views/ImageConvertWorkspaceView.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/LivePanel/Views/LiveShootingMacPanel.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
@@ -35,8 +34,6 @@
 #include "Mac/Overview/Views/ShootingsOverview.hpp"
 #include "Mac/Presets/Views/ShootingCreateSheet.hpp"
 #include "Mac/Presets/Views/ShootingPresetsMacView.hpp"
-#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/PairingSheet.hpp"
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
@@ -54,6 +51,8 @@
 #include "Mac/Shell/Views/ShootingTransferCard.hpp"
 #include "Mac/Shell/Views/WindowFrameAutosave.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
 #include "Platform/Defaults/Defaults.hpp"
@@ -728,17 +727,17 @@ void MacMainWindow::refreshWorkspaceHost() {
   workspaceHost_->setUndoManager(undoManager_);
   // The converter lists the handed-over photos with the filmstrip's own small images; it holds the
   // workspace weakly, as the workspace may close while the conversion section is shown.
-  workspaceHost_->view()->onConvertHandoff = [model = std::weak_ptr(assembly->model()),
-                                              thumbs = std::weak_ptr(assembly->thumbnails())](
-                                                 const std::vector<std::string>& ids, const std::string& title,
-                                                 const std::optional<UUID>& sessionID) {
-    auto photos = std::make_shared<ShootingConvertExportRender>(model, [thumbs](const std::string& id) {
-      auto thumbnails = thumbs.lock();
-      auto image = thumbnails ? thumbnails->bitmapCache().get(id) : std::nullopt;
-      return image ? image->bitmap : ImageBitmapRef{};
-    });
-    ImageConvertSessionStore::shared().handoffFromShooting(ids, photos, title, sessionID);
-  };
+  workspaceHost_->view()->onConvertHandoff =
+      [model = std::weak_ptr(assembly->model()), thumbs = std::weak_ptr(assembly->thumbnails())](
+          const std::vector<std::string>& ids, const std::string& title,
+          const std::optional<UUID>& sessionID) {
+        auto photos = std::make_shared<ShootingConvertExportRender>(model, [thumbs](const std::string& id) {
+          auto thumbnails = thumbs.lock();
+          auto image = thumbnails ? thumbnails->bitmapCache().get(id) : std::nullopt;
+          return image ? image->bitmap : ImageBitmapRef{};
+        });
+        ImageConvertSessionStore::shared().handoffFromShooting(ids, photos, title, sessionID);
+      };
   layout->addWidget(workspaceHost_, 1);
 }
 

@@ -15,11 +15,11 @@
 #include <gtest/gtest.h>
 
 #include "Mac/LivePanel/Views/LiveShootingCaptureControlSection.hpp"
-#include "Mac/Overview/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
+#include "Mac/Overview/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Mac/Shell/Views/KelmoraMacStatusPill.hpp"
