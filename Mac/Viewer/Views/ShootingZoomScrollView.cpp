@@ -211,6 +211,12 @@ bool ShootingZoomScrollView::viewportEvent(QEvent* event) {
   // The canvas paints itself, and takes clicks while it accepts depth focus points.
   if (event->type() == QEvent::Paint) return false;
   if (event->type() == QEvent::MouseButtonPress && canvas_->acceptsDepthFocus) return false;
+  if (event->type() == QEvent::Resize) {
+    // Scroll bars coming or going resize the viewport alone: the mirrored region changes with it.
+    const bool handled = QAbstractScrollArea::viewportEvent(event);
+    if (!fitting_ && onPresentationViewportChanged) onPresentationViewportChanged();
+    return handled;
+  }
   if (event->type() == QEvent::NativeGesture) {
     auto* gesture = static_cast<QNativeGestureEvent*>(event);
     if (gesture->gestureType() == Qt::ZoomNativeGesture) {
