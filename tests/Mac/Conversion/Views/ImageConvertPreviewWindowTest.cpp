@@ -46,7 +46,8 @@ TEST(ImageConvertPreviewLoader, PreviewsAreUprightAndReducedButNeverOfRawFiles) 
 TEST(ImageConvertPreviewWindow, StepsThroughTheSelectionAndReleasesItsImagesWhenClosed) {
   testing::ConversionViewFixture f;
   f.addAndWait(f.pictures(4, 400, 300));
-  const auto& items = *f.session.batch()->items;
+  // A copy: the list is republished while the test waits, which would leave a reference dangling.
+  const auto items = *f.session.batch()->items;
   auto& preview = ImageConvertPreviewController::shared();
   preview.open(items, {}, std::nullopt, nullptr);
   ASSERT_TRUE(preview.isWindowOpen());

@@ -104,7 +104,8 @@ TEST_F(ImageConvertWorkspaceViewTest, ListsDroppedFilesWithThumbnailsAndKeepsThe
   EXPECT_EQ(view->exportAspectLink(), ImageConvertExportAspect::Link::mixed())
       << "a portrait among landscapes";
 
-  const auto& items = *batch().items;
+  // A copy: the list is republished while the test waits, which would leave a reference dangling.
+  const auto items = *batch().items;
   const ImageConvertBatchController::ListedItem& first = items.front();
   EXPECT_EQ(ImageConvertImageRowTexts::sizeLine(first).toStdString(),
             "600\u00d7400 \u00b7 " + L::byteCount(first.info.byteCount));

@@ -123,7 +123,8 @@ TEST(MacMainWindowConversion, PhotosHandedOverFromAShootingArriveSelectedAndConv
   ASSERT_NE(section, nullptr);
   section->refreshNow();
 
-  const auto& items = *f.session.batch()->items;
+  // A copy: the list is republished while the test waits, which would leave a reference dangling.
+  const auto items = *f.session.batch()->items;
   ASSERT_EQ(items.size(), 2u) << "a photo the workspace does not show is not listed";
   EXPECT_EQ(items[0].id, ImageConvertSessionStore::shootingItemID(f.shootingID, f.photoIDs[0]));
   EXPECT_EQ(items[0].info.filename, "IMG_0001.jpg") << "the camera's own name is shown";
