@@ -37,6 +37,8 @@ ImageConvertAdvancedOptionsSection::ImageConvertAdvancedOptionsSection(ImageConv
   metadataColumn->setSpacing(8);
   metadata_ = new QCheckBox(metadataBox);
   metadata_->setObjectName("includeMetadata");
+  // Its label is the row's title; a screen reader still needs to hear it on the box itself.
+  metadata_->setAccessibleName(T::text("image_convert.metadata.include"));
   metadataColumn->addWidget(metadata_);
   auto child = [&](const char* key, const char* name, QLabel*& title) {
     auto* row = new QWidget(metadataBox);
