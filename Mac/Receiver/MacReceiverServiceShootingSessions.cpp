@@ -72,6 +72,11 @@ void MacReceiverService::handleShootingCameraRollExclusion(const std::shared_ptr
   if (!session->authorized()) return;
   auto exclusion = decodeLinkPayload<ShootingCameraRollExclusion>(payload);
   if (!exclusion) return;
+  // An excluded name is never downloaded: only the phone that runs the session may hide its files.
+  if (const auto owner = camera_->sessionOwner(exclusion->sessionID);
+      owner && *owner != session->deviceID().value_or("")) {
+    return;
+  }
   camera_->noteKelmoraCameraRollFile(exclusion->cameraRollFilename);
 }
 

@@ -69,10 +69,52 @@ std::size_t countFiles(const std::filesystem::path& folder) {
   return count;
 }
 
+// The inert camera hooks, remembering the camera-roll names phones asked the downloads to leave out.
+class ExclusionRecordingCamera final : public CameraTransferHooks {
+ public:
+  void setCallbacks(Callbacks callbacks) override { inner_->setCallbacks(std::move(callbacks)); }
+  std::optional<ShootingSessionWire> session() const override { return inner_->session(); }
+  void begin(const ShootingSessionWire& wire, bool presentWorkspace) override {
+    inner_->begin(wire, presentWorkspace);
+  }
+  ShootingCapabilityPayload capability() const override { return inner_->capability(); }
+  ShootingSessionProgress currentProgress() const override { return inner_->currentProgress(); }
+  ShootingSessionSyncPayload syncPayload(const UUID& sessionID) const override {
+    return inner_->syncPayload(sessionID);
+  }
+  std::optional<std::string> sessionOwner(const UUID& sessionID) const override {
+    return inner_->sessionOwner(sessionID);
+  }
+  void requestSessionEnd(const UUID& sessionID) override { inner_->requestSessionEnd(sessionID); }
+  void logCatalogSnapshot(const std::string& reason) override { inner_->logCatalogSnapshot(reason); }
+  void noteKelmoraCameraRollFile(const std::string& cameraRollFilename) override {
+    std::lock_guard guard(lock_);
+    excluded_.push_back(cameraRollFilename);
+  }
+  void recordDirectCommit(const std::string& fileName, std::int64_t size, const std::string& savedPath,
+                          const std::optional<std::string>& captureID) override {
+    inner_->recordDirectCommit(fileName, size, savedPath, captureID);
+  }
+  void noteMainConnection(bool connected, const std::string& reason) override {
+    inner_->noteMainConnection(connected, reason);
+  }
+  bool sourceRelayConnected() const override { return inner_->sourceRelayConnected(); }
+
+  std::vector<std::string> excluded() const {
+    std::lock_guard guard(lock_);
+    return excluded_;
+  }
+
+ private:
+  std::shared_ptr<CameraTransferHooks> inner_ = CameraTransferHooks::makeInert();
+  mutable std::mutex lock_;
+  std::vector<std::string> excluded_;
+};
+
 // A receiver in a sandboxed home, listening on 127.0.0.1, not advertised.
 struct Receiver {
   test::XdgSandbox sandbox;
-  std::shared_ptr<CameraTransferHooks> camera = CameraTransferHooks::makeInert();
+  std::shared_ptr<ExclusionRecordingCamera> camera = std::make_shared<ExclusionRecordingCamera>();
   std::shared_ptr<MacReceiverService> service;
 
   explicit Receiver(std::unique_ptr<ConsoleSessionMonitor> console = nullptr) {
@@ -727,6 +769,16 @@ TEST(ReceiverSaveToFolder, SessionMessagesActOnlyForTheSessionsOwnPhone) {
   EXPECT_FALSE(other.received(MessageType::shootingSessionSync));
   ASSERT_TRUE(receiver.camera->session());
   EXPECT_EQ(receiver.camera->session()->state, ShootingSessionState::active);
+
+  // Only the session's phone may hide one of its camera-roll files from the session's downloads.
+  other.sendRecord(MessageType::shootingCameraRollExclusion,
+                   ShootingCameraRollExclusion{wire.sessionID, "capture-1", "IMG_0001.JPG"});
+  owner.sendRecord(MessageType::shootingCameraRollExclusion,
+                   ShootingCameraRollExclusion{wire.sessionID, "capture-2", "IMG_0002.JPG"});
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !receiver.camera->excluded().empty(); }, 5s));
+  other.send(MessageType::ping, {});
+  ASSERT_TRUE(other.waitFor(MessageType::pong));
+  EXPECT_EQ(receiver.camera->excluded(), std::vector<std::string>{"IMG_0002.JPG"});
 
   owner.sendRecord(MessageType::shootingSessionEnd, wire);
   auto ended = owner.waitForRecord<ShootingSessionSyncPayload>(MessageType::shootingSessionSync);
