@@ -1,4 +1,5 @@
 #include "Mac/Settings/Views/MacDisplayNameSetupSheet.hpp"
+#include "Mac/Settings/Views/SettingsPaneText.hpp"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,9 +21,7 @@ namespace {
 
 constexpr int kWidth = 440;
 
-QString qt(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using settings::qt;
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "Mac/Settings/Views/MacSettingsWindow.hpp"
+#include "Mac/Settings/Views/SettingsPaneText.hpp"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,9 +24,7 @@ namespace {
 constexpr int kSidebarWidth = 200;
 constexpr int kSectionRole = Qt::UserRole + 1;
 
-QString qt(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using settings::qt;
 
 QString rowText(MacSettingsSection section, int badge) {
   QString title = qt(L::text(MacSettingsSections::titleKey(section)));

@@ -1,4 +1,5 @@
 #include "Mac/Settings/Views/SettingsAdvancedPane.hpp"
+#include "Mac/Settings/Views/SettingsPaneText.hpp"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -13,19 +14,8 @@ namespace kelmora {
 
 namespace {
 
-QString qt(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QLabel* footer(std::string_view key, QWidget* parent) {
-  auto* label = new QLabel(qt(L::text(key)), parent);
-  label->setWordWrap(true);
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 0.9);
-  label->setFont(font);
-  label->setForegroundRole(QPalette::PlaceholderText);
-  return label;
-}
+using settings::footer;
+using settings::qt;
 
 }  // namespace
 
