@@ -73,9 +73,15 @@ class Pool {
         pthread_setname_np(pthread_self(), name.c_str());
         tOnPoolThread = true;
         context_.run();
-        std::lock_guard lock(mutex_);
-        --running_;
-        stopped_.notify_all();
+        {
+          std::lock_guard lock(mutex_);
+          --running_;
+          stopped_.notify_all();
+        }
+        // Only exit stops the pool. A thread that ended now would run its thread-local destructors
+        // (OpenSSL's, the codecs') while exit tears down the libraries they belong to, so it stays
+        // parked until the process is gone.
+        for (;;) ::pause();
       }).detach();
     }
   }

@@ -265,5 +265,42 @@ TEST(DispatchQueueExit, RunningItemsFinishAndQueuedItemsAreDroppedBeforeStaticsG
   EXPECT_EXIT(exitWithWorkRunningAndQueued(), ::testing::ExitedWithCode(0), "");
 }
 
+// Set when a pool thread runs its thread-local destructors. Libraries (OpenSSL, the codecs) free
+// per-thread state that way; doing it while exit unloads those libraries corrupted the heap.
+std::atomic<bool> gThreadLocalGone{false};
+
+struct ThreadLocalSentinel {
+  ~ThreadLocalSentinel() { gThreadLocalGone.store(true); }
+};
+
+struct LateExitCheck {
+  ~LateExitCheck() {
+    // Destroyed after the pool has stopped: a pool thread that ended by now would have run its
+    // thread-local destructors alongside the rest of exit.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < until) {
+      if (gThreadLocalGone.load()) _exit(5);
+      std::this_thread::yield();
+    }
+  }
+};
+
+[[noreturn]] void exitAfterAPoolThreadMadeThreadLocalState() {
+  static LateExitCheck check;  // exists before the pool, so it is destroyed after the pool stops
+  std::binary_semaphore ran(0);
+  DispatchQueue::global().async([&] {
+    thread_local ThreadLocalSentinel sentinel;
+    (void)&sentinel;
+    ran.release();
+  });
+  ran.acquire();
+  std::exit(0);
+}
+
+TEST(DispatchQueueExit, PoolThreadsDoNotRunTheirThreadLocalDestructorsDuringExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exitAfterAPoolThreadMadeThreadLocalState(), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace kelmora
