@@ -86,6 +86,19 @@ TEST_F(ShootingOriginalExportCopyTest, ANameTakenWhileCopyingIsLeftAlone) {
   EXPECT_EQ(contents(dir / "out" / "Anna_001.heic"), "arrived meanwhile");
 }
 
+// The last check and the move are two steps: a file that arrives between them must survive the move.
+TEST_F(ShootingOriginalExportCopyTest, TheFinalMoveNeverReplacesAFileThatArrivedJustBefore) {
+  FileFault race{FileOperation::rename, 0, (dir / "out" / "Anna_001.heic").string()};
+  race.times = 1;
+  race.onHit = [&] { std::ofstream(dir / "out" / "Anna_001.heic") << "arrived at the last moment"; };
+  test::ScopedFileFault before(std::move(race));
+  auto result = E::copyOriginal(dir / "src" / "IMG_1.HEIC", dir / "out", "Anna_001.heic");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, Kind::destinationExists);
+  EXPECT_EQ(names(dir / "out"), std::vector<std::string>{"Anna_001.heic"});
+  EXPECT_EQ(contents(dir / "out" / "Anna_001.heic"), "arrived at the last moment");
+}
+
 TEST_F(ShootingOriginalExportCopyTest, AFullDiskIsAWriteFailureWithoutLeftovers) {
   test::ScopedFileFault full({FileOperation::write, ENOSPC, "out"});
   auto result = E::copyOriginal(dir / "src" / "IMG_1.HEIC", dir / "out", "Anna_001.heic");
