@@ -62,6 +62,7 @@ TEST_F(ShootingOriginalExportCopyTest, RefusalsChangeNothing) {
       {"missing source", dir / "src" / "gone.heic", "A.heic", Kind::sourceMissing},
       {"taken name", dir / "src" / "IMG_1.HEIC", "Taken.heic", Kind::destinationExists},
       {"linked source", dir / "src" / "link.heic", "B.heic", Kind::writeFailed},
+      {"a name that is a path", dir / "src" / "IMG_1.HEIC", "../escaped.heic", Kind::writeFailed},
   };
   for (const Case& c : cases) {
     auto result = E::copyOriginal(c.from, dir / "out", c.fileName);
@@ -70,6 +71,7 @@ TEST_F(ShootingOriginalExportCopyTest, RefusalsChangeNothing) {
   }
   EXPECT_EQ(names(dir / "out"), std::vector<std::string>{"Taken.heic"});
   EXPECT_EQ(contents(dir / "out" / "Taken.heic"), "theirs");
+  EXPECT_FALSE(fs::exists(dir / "escaped.heic"));
 }
 
 // A file that appears under the planned name while the copy is written (another export, the user)
