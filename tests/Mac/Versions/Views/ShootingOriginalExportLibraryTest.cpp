@@ -32,6 +32,7 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "Shared/Text/UnicodeText.hpp"
+#include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
@@ -267,6 +268,10 @@ TEST_F(ShootingOriginalExportLibraryTest, TwoHundredOriginalsWithHostileValuesAr
   EXPECT_EQ(names->count(), 200) << "the preview stops at 200 names";
   EXPECT_EQ(sheet.findChild<QLabel*>("truncated")->text().toStdString(),
             L::format("shooting.export.originals.preview.truncated", {std::int64_t{40}}));
+  // Rows of the long names, so that the picture shows how they are cut.
+  const auto longRows = names->findItems(QString::fromUtf8("\xC3\x84"), Qt::MatchStartsWith);
+  if (!longRows.isEmpty()) names->scrollToItem(longRows.front(), QAbstractItemView::PositionAtTop);
+  test::saveReceiveScreenshot(sheet, "original-export-sheet-library-names");
   for (int row = 0; row < names->count(); ++row)
     EXPECT_EQ(names->item(row)->text().toStdString(),
               plan.files[static_cast<std::size_t>(row)].destinationFileName);
