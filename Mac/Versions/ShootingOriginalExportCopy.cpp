@@ -1,7 +1,16 @@
 #include "Mac/Versions/ShootingOriginalExportCopy.hpp"
 
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
 
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <span>
+#include <system_error>
+#include <vector>
+
+#include "Platform/FileSystem/FileHandle.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/FileSystemError.hpp"
 #include "Shared/Foundation/UUID.hpp"
@@ -19,6 +28,42 @@ bool entryExists(const fs::path& path) {
 
 CopyError writeFailed(FileSystemError error) {
   return {CopyError::Kind::writeFailed, std::string(toString(error))};
+}
+
+// The bytes of `source` into the new file `temporary`, created exclusively, synced and closed, with the
+// original's permissions and dates. The temporary name needs no folder sync of its own: only the final
+// name has to last, and the move into it syncs the folder.
+std::expected<void, CopyError> writeTemporary(const fs::path& from, const fs::path& temporary) {
+  const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::unexpected(CopyError{CopyError::Kind::sourceMissing, {}});
+    return std::unexpected(writeFailed(fileSystemErrorFromErrno(errno)));
+  }
+  FileHandle source(fd, from);
+  struct stat info {};
+  if (::fstat(source.fd(), &info) != 0) return std::unexpected(writeFailed(fileSystemErrorFromErrno(errno)));
+  if (!S_ISREG(info.st_mode)) return std::unexpected(writeFailed(FileSystemError::unsupported));
+  auto target = FileSystem::createExclusive(temporary, info.st_mode & 0777);
+  if (!target) return std::unexpected(writeFailed(target.error()));
+  auto written = [&]() -> std::expected<void, FileSystemError> {
+    std::vector<std::uint8_t> buffer(1 << 20);
+    for (;;) {
+      auto n = source.read(buffer);
+      if (!n) return std::unexpected(n.error());
+      if (*n == 0) break;
+      if (auto w = target->write(std::span(buffer.data(), *n)); !w) return w;
+    }
+    const std::array<timespec, 2> times{info.st_atim, info.st_mtim};
+    ::futimens(target->fd(), times.data());  // keeping the dates is a courtesy, not a condition
+    if (auto synced = target->sync(); !synced) return synced;
+    return target->close();
+  }();
+  if (!written) {
+    target->close();
+    (void)FileSystem::remove(temporary);  // only a file this call created
+    return std::unexpected(writeFailed(written.error()));
+  }
+  return {};
 }
 
 }  // namespace
@@ -39,6 +84,9 @@ std::expected<void, CopyError> copyOriginal(const fs::path& from, const fs::path
   if (source.type() == fs::file_type::symlink) {
     return std::unexpected(CopyError{CopyError::Kind::writeFailed, "The original is a symbolic link."});
   }
+  if (!FileSystem::isSafeComponent(fileName)) {
+    return std::unexpected(CopyError{CopyError::Kind::writeFailed, "The name is not one file name."});
+  }
   const fs::path final = toDirectory / fs::path(std::string(fileName));
   if (entryExists(final)) return std::unexpected(CopyError{CopyError::Kind::destinationExists, {}});
 
@@ -48,13 +96,7 @@ std::expected<void, CopyError> copyOriginal(const fs::path& from, const fs::path
     if (auto removed = FileSystem::remove(temporary); !removed)
       return std::unexpected(writeFailed(removed.error()));
   }
-  if (auto copied = FileSystem::copyNoReplace(from, temporary); !copied) {
-    removeTemporary();
-    if (copied.error() == FileSystemError::notFound) {
-      return std::unexpected(CopyError{CopyError::Kind::sourceMissing, {}});
-    }
-    return std::unexpected(writeFailed(copied.error()));
-  }
+  if (auto copied = writeTemporary(from, temporary); !copied) return std::unexpected(copied.error());
   if (entryExists(final)) {
     removeTemporary();
     return std::unexpected(CopyError{CopyError::Kind::destinationExists, {}});

@@ -233,6 +233,8 @@ void ShootingOriginalExportSheet::build() {
   names_->setMinimumHeight(140);
   names_->setMaximumHeight(220);
   names_->setTextElideMode(Qt::ElideMiddle);
+  // Long names keep their number and extension in view: cut in the middle, never scrolled sideways.
+  names_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   names_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   preview->addWidget(names_);
   truncated_ = caption({}, body);

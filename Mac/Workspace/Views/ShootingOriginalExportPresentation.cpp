@@ -29,6 +29,7 @@ void presentShootingOriginalExport(QWidget* parent, const ImageCaptureBackground
   environment.chooseFolder = [sheet](const std::optional<std::filesystem::path>& startIn) {
     QFileDialog panel(sheet->data(),
                       QString::fromStdString(L::text("shooting.export.originals.destination.message")));
+    panel.setWindowModality(Qt::WindowModal);  // over the sheet, as the sheet is over its window
     panel.setFileMode(QFileDialog::Directory);
     panel.setOption(QFileDialog::ShowDirsOnly);
     panel.setLabelText(QFileDialog::Accept,

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
 #include "Mac/LiveShooting/ShootingTransferPresenter.hpp"
@@ -192,6 +193,38 @@ TEST_F(ShootingReviewSyncTest, TheLiveSidePullsWhenBuiltPushesOnEachChangeAndSer
   flags->setRating({"n2"}, 1);
   MainQueue::runUntilIdle();
   EXPECT_FALSE(onDisk(newerFolder, "n2"));  // no push once the live side is gone
+}
+
+// Regression: only the first library's marks were pulled; after a switch the flags knew none of the new
+// library's photos.
+TEST_F(ShootingReviewSyncTest, ASwitchToAnotherLibraryPullsItsMarks) {
+  const fs::path second = dir / "Second.kelmoralibrary";
+  ASSERT_TRUE(LibraryManifestStorage::write(KelmoraLibraryManifest::make(Date::now()), second));
+  auto elsewhere = test::makeShooting("Elsewhere", 3'000);
+  elsewhere.photos = {photo(elsewhere.sessionID, "e1")};
+  elsewhere.reviews.emplace();
+  (*elsewhere.reviews)["e1"] = review(true, 3, "green");
+  elsewhere.favoritesMigrationVersion = 1;
+  test::placeShooting(second, elsewhere);
+
+  ShootingPresetStore presets(dir / "presets.json");
+  ReceiverLiveSide::Environment environment;
+  environment.store = store.get();
+  environment.presets = &presets;
+  environment.flags = flags.get();
+  environment.notifications = &center;
+  environment.catalogDirectory = dir / "support";
+  environment.stagingDirectory = dir / "staging";
+  environment.mountTable = dir / "mounts";
+  std::ofstream(dir / "mounts") << "";
+  auto live = ReceiverLiveSide::create(std::move(environment));
+  EXPECT_FALSE(flags->storedRecord("e1"));
+
+  live->shootingActions().openShootingLibrary(second);
+  MainQueue::runUntilIdle();
+  ASSERT_TRUE(store->session(elsewhere.sessionID)) << "the store is on the second library";
+  ASSERT_TRUE(flags->storedRecord("e1")) << "pulled right after the switch";
+  EXPECT_EQ(PortableShootingReview::from(flags->record("e1")), review(true, 3, "green"));
 }
 
 TEST_F(ShootingReviewSyncTest, APhotoTransferBringsItsCopiedMarksIntoTheFlagsUnderTheNewKey) {

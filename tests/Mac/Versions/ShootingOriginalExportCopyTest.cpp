@@ -62,6 +62,7 @@ TEST_F(ShootingOriginalExportCopyTest, RefusalsChangeNothing) {
       {"missing source", dir / "src" / "gone.heic", "A.heic", Kind::sourceMissing},
       {"taken name", dir / "src" / "IMG_1.HEIC", "Taken.heic", Kind::destinationExists},
       {"linked source", dir / "src" / "link.heic", "B.heic", Kind::writeFailed},
+      {"a name that is a path", dir / "src" / "IMG_1.HEIC", "../escaped.heic", Kind::writeFailed},
   };
   for (const Case& c : cases) {
     auto result = E::copyOriginal(c.from, dir / "out", c.fileName);
@@ -70,6 +71,7 @@ TEST_F(ShootingOriginalExportCopyTest, RefusalsChangeNothing) {
   }
   EXPECT_EQ(names(dir / "out"), std::vector<std::string>{"Taken.heic"});
   EXPECT_EQ(contents(dir / "out" / "Taken.heic"), "theirs");
+  EXPECT_FALSE(fs::exists(dir / "escaped.heic"));
 }
 
 // A file that appears under the planned name while the copy is written (another export, the user)
@@ -84,6 +86,19 @@ TEST_F(ShootingOriginalExportCopyTest, ANameTakenWhileCopyingIsLeftAlone) {
   EXPECT_EQ(result.error().kind, Kind::destinationExists);
   EXPECT_EQ(names(dir / "out"), std::vector<std::string>{"Anna_001.heic"});
   EXPECT_EQ(contents(dir / "out" / "Anna_001.heic"), "arrived meanwhile");
+}
+
+// The last check and the move are two steps: a file that arrives between them must survive the move.
+TEST_F(ShootingOriginalExportCopyTest, TheFinalMoveNeverReplacesAFileThatArrivedJustBefore) {
+  FileFault race{FileOperation::rename, 0, (dir / "out" / "Anna_001.heic").string()};
+  race.times = 1;
+  race.onHit = [&] { std::ofstream(dir / "out" / "Anna_001.heic") << "arrived at the last moment"; };
+  test::ScopedFileFault before(std::move(race));
+  auto result = E::copyOriginal(dir / "src" / "IMG_1.HEIC", dir / "out", "Anna_001.heic");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, Kind::destinationExists);
+  EXPECT_EQ(names(dir / "out"), std::vector<std::string>{"Anna_001.heic"});
+  EXPECT_EQ(contents(dir / "out" / "Anna_001.heic"), "arrived at the last moment");
 }
 
 TEST_F(ShootingOriginalExportCopyTest, AFullDiskIsAWriteFailureWithoutLeftovers) {

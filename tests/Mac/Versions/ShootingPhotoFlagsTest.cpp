@@ -279,6 +279,28 @@ TEST_F(ShootingPhotoFlagsTest, LoadMigratesFavouritesAndDeletedSets) {
   }
 }
 
+// The deleted set is the word on deletion, whatever a record says; and a pick adopted from a shooting is
+// mirrored in the favourites, so clearing it here is undone by the next load (the shooting's pull then
+// settles it again).
+TEST_F(ShootingPhotoFlagsTest, TheDeletedSetWinsAndAnAdoptedPickReturnsAtTheNextLoad) {
+  seed(R"({"version":2,"favourite":[],"userDeleted":["d"],"photos":{
+           "d":{"pick":false,"reject":false,"rating":0,"userDeleted":false}}})");
+  {
+    auto flags = open();
+    EXPECT_TRUE(flags->isUserDeleted("d"));
+    flags->adoptPortable("f", PortableShootingReview{true, false, 2, std::nullopt, false});
+    EXPECT_TRUE(flags->snapshot().favourite.contains("f"));
+    flags->setPick({"f"}, false);
+    settle(*flags);
+    EXPECT_TRUE(onDisk().favourite.contains("f"));
+    EXPECT_FALSE(onDisk().photos.at("f").pick);
+  }
+  auto flags = open();
+  EXPECT_EQ(flags->record("f"), marks(true, false, 2));
+  EXPECT_TRUE(flags->snapshot().favourite.empty());
+  EXPECT_EQ(flags->snapshot().version, 2);
+}
+
 TEST_F(ShootingPhotoFlagsTest, TenSettersWithinATenthOfASecondGiveOneWriteAndFlushWritesAtOnce) {
   auto flags = open();
   for (int i = 0; i < 10; ++i) {

@@ -213,6 +213,42 @@ TEST(ShootingPhotoVersionEngine, RefusalsLeaveTheRecordAsItWas) {
   EXPECT_TRUE(Engine::deleteVersion(f.b, "p", f.session, false));
 }
 
+TEST(ShootingPhotoVersionEngine, ReRegisteringTrashingAgainAndRestoringIntoAGonePhoto) {
+  Fixture f;
+  // A version registered again replaces the first one where it stood.
+  auto renamed = *Engine::version(f.a, "p", f.session);
+  renamed.displayName = "Renamed";
+  ASSERT_TRUE(Engine::registerVersion(renamed, f.session, false));
+  EXPECT_EQ(f.ids("p"), (std::vector{f.original, f.a, f.b}));
+  EXPECT_EQ(Engine::version(f.a, "p", f.session)->displayName, "Renamed");
+
+  // Trashed again with another entry in between: one entry, the later, at the end.
+  f.trash(f.b);
+  f.trash(f.a);
+  ASSERT_TRUE(Engine::restoreTrashedVersion(f.b, f.session));
+  f.trash(f.b);
+  EXPECT_EQ(f.trashIDs(), (std::vector{f.a, f.b}));
+
+  // The photo left the shooting: the entry stays in the trash.
+  auto gone = f.session;
+  std::erase_if(gone.photos, [](const auto& photo) { return photo.photoID == "p"; });
+  const auto restored = Engine::restoreTrashedVersion(f.a, gone);
+  ASSERT_FALSE(restored);
+  EXPECT_EQ(restored.error(), ShootingPhotoVersionError::photoNotFound);
+  EXPECT_EQ(gone.trashedPhotoVersions->size(), 2u);
+
+  // No parent and no Original left: the last remaining version becomes preferred.
+  LiveShootingSession bare;
+  bare.photos = {photoNamed("p")};
+  auto x = derived(bare.photos[0], UUID::random(), ShootingVersionEditingState::idle);
+  auto y = derived(bare.photos[0], UUID::random(), ShootingVersionEditingState::idle);
+  auto z = derived(bare.photos[0], UUID::random(), ShootingVersionEditingState::idle);
+  bare.photoVersions.emplace()["p"] = {x, y, z};
+  bare.preferredVersionIDs.emplace()["p"] = y.versionID;
+  ASSERT_TRUE(Engine::deleteVersion(y.versionID, "p", bare, false));
+  EXPECT_EQ(Engine::preferredVersionID("p", bare), z.versionID);
+}
+
 TEST(ShootingPhotoVersionEngine, MigrationRepairsAndThenLeavesTheShootingAlone) {
   LiveShootingSession session;
   session.photos = {photoNamed("p"), photoNamed("q")};

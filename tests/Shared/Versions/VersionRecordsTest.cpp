@@ -59,6 +59,11 @@ TEST(ShootingPhotoVersion, OriginalOfAPhoto) {
   EXPECT_TRUE(a.isAvailable);
   EXPECT_EQ(a.displayName, "Original");
   EXPECT_NE(ShootingPhotoVersion::makeOriginal(photo).versionID, a.versionID);
+  for (auto state : {LiveShootingStorageState::received, LiveShootingStorageState::assigned,
+                     LiveShootingStorageState::storing, LiveShootingStorageState::stored}) {
+    photo.storageState = state;
+    EXPECT_TRUE(ShootingPhotoVersion::makeOriginal(photo).isAvailable) << static_cast<int>(state);
+  }
   photo.storageState = LiveShootingStorageState::failed;
   EXPECT_FALSE(ShootingPhotoVersion::makeOriginal(photo).isAvailable);
 }
