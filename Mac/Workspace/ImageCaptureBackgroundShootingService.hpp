@@ -245,6 +245,18 @@ class ImageCaptureBackgroundShootingService final
   std::optional<std::int64_t> filmstripEnsureVisiblePendingGeneration() const {
     return filmstripEnsureVisiblePendingGeneration_;
   }
+  // The filmstrip answered the reveal asked for by the current generation (it scrolled, or had nothing to
+  // do); a reveal of an older generation is left to its own answer.
+  void clearFilmstripEnsureVisiblePending() {
+    if (filmstripEnsureVisiblePendingGeneration_ == filmstripEnsureVisibleGeneration_) {
+      filmstripEnsureVisiblePendingGeneration_.reset();
+    }
+  }
+  // A click in the filmstrip that changes no selection (it fills a compare pane): it still counts as the
+  // user's click, and it withdraws any reveal still pending.
+  void noteFilmstripClickWithoutSelection() {
+    selectionPrologue(FilmstripSelectionOrigin::thumbnailClick, false);
+  }
 
   // ---- Owner wiring ----
   LiveShootingStore& store() const;

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 
+#include "Mac/Filmstrip/Views/FilmstripChromeSymbols.hpp"
 #include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
+#include "Mac/Workspace/Views/ShootingReviewFilterList.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Defaults/DefaultsKey.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -78,15 +80,22 @@ ShootingFilmstripPane::ShootingFilmstripPane(ShootingLiveViewContext& context, Q
   sortButton_->setToolTip(text("shooting.sort.help"));
   firstRow->addWidget(sortButton_);
   firstRow->addStretch(1);
-  leadingButton_ = toolButton(this);
-  bottomButton_ = toolButton(this);
-  leadingButton_->setText("\u258C");
-  bottomButton_->setText("\u2584");
+  // The two placement buttons sit together on a rounded control background.
+  auto* toggle = new QWidget(this);
+  toggle->setObjectName("filmstripPlacementToggle");
+  toggle->setAttribute(Qt::WA_StyledBackground);
+  toggle->setStyleSheet("#filmstripPlacementToggle { background: palette(base); border-radius: 6px; }");
+  auto* toggleRow = new QHBoxLayout(toggle);
+  toggleRow->setContentsMargins(2, 2, 2, 2);
+  toggleRow->setSpacing(2);
+  leadingButton_ = toolButton(toggle);
+  bottomButton_ = toolButton(toggle);
   for (auto [button, placement] : {std::pair{leadingButton_, FilmstripPlacement::leading},
                                    std::pair{bottomButton_, FilmstripPlacement::bottom}}) {
     const char* key = placement == FilmstripPlacement::leading ? "shooting.workspace.filmstrip.leading"
                                                                : "shooting.workspace.filmstrip.bottom";
     button->setCheckable(true);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setToolTip(text(key));
     button->setAccessibleName(text(key));
     button->setFixedSize(26, 22);
@@ -97,8 +106,9 @@ ShootingFilmstripPane::ShootingFilmstripPane(ShootingLiveViewContext& context, Q
       if (defaults->get(placementKey) != raw) defaults->set(placementKey, raw);
       refreshChrome();
     });
-    firstRow->addWidget(button);
+    toggleRow->addWidget(button);
   }
+  firstRow->addWidget(toggle);
   column->addLayout(firstRow);
 
   secondRow_ = new QWidget(this);
@@ -113,6 +123,7 @@ ShootingFilmstripPane::ShootingFilmstripPane(ShootingLiveViewContext& context, Q
   secondRow->addStretch(1);
   columnsButton_ = toolButton(secondRow_);
   columnsButton_->setFixedSize(24, 22);
+  columnsButton_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   columnsButton_->setAccessibleName(text("shooting.filmstrip.columns.title"));
   connect(columnsButton_, &QToolButton::clicked, this, [this] {
     const int next = FilmstripLayoutSettings::preferredColumns(columnsPreference_) == 2 ? 1 : 2;
@@ -123,6 +134,8 @@ ShootingFilmstripPane::ShootingFilmstripPane(ShootingLiveViewContext& context, Q
   });
   secondRow->addWidget(columnsButton_);
   column->addWidget(secondRow_);
+  filterList_ = new ShootingReviewFilterList(context_.workspace->model(), this);
+  column->addWidget(filterList_);
 
   view_ = new ShootingFilmstripView(context_, this);
   column->addWidget(view_, 1);
@@ -179,8 +192,15 @@ void ShootingFilmstripPane::refreshChrome() {
   sortButton_->setVisible(interactive);
   sortButton_->setText(text("shooting.sort.label") + " " + sortTitle(model.filmstripSort.value()) +
                        " \u2304");
-  leadingButton_->setChecked(placement_ == FilmstripPlacement::leading);
-  bottomButton_->setChecked(placement_ == FilmstripPlacement::bottom);
+  const QColor primary = palette().color(QPalette::WindowText);
+  const QColor secondary = palette().color(QPalette::PlaceholderText);
+  for (const auto placement : {FilmstripPlacement::leading, FilmstripPlacement::bottom}) {
+    QToolButton* button = placementButton(placement);
+    const bool selected = placement == placement_;
+    button->setChecked(selected);
+    button->setIcon(FilmstripChromeSymbols::icon(symbolName(placement, FilmstripChromeSymbols::canDraw),
+                                                 selected ? primary : secondary, selected));
+  }
   const bool groupingAvailable =
       model.liveGroupBrowseEnabled.value() && !model.liveAttributeCatalog.value().empty();
   groupingButton_->setVisible(groupingAvailable);
@@ -196,10 +216,13 @@ void ShootingFilmstripPane::refreshChrome() {
   const bool leading = placement_ == FilmstripPlacement::leading;
   columnsButton_->setVisible(leading);
   const bool two = FilmstripLayoutSettings::preferredColumns(columnsPreference_) == 2;
-  columnsButton_->setText(two ? "\u25A6" : "\u25A4");
+  columnsButton_->setIcon(FilmstripChromeSymbols::icon(two ? "square.grid.2x2" : "rectangle.grid.1x2",
+                                                       two ? primary : secondary, two));
   columnsButton_->setToolTip(text(two ? "shooting.filmstrip.columns.one" : "shooting.filmstrip.columns.two"));
   columnsButton_->setAccessibleDescription(two ? "2" : "1");
   secondRow_->setVisible(groupingAvailable || leading);
+  // Browsing by group or attribute brings its own filters; the review filters show only without it.
+  filterList_->setVisible(!model.liveGroupBrowseEnabled.value());
 }
 
 void ShootingFilmstripPane::fillSortMenu() {

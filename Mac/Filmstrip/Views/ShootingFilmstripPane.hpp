@@ -11,12 +11,13 @@ class QToolButton;
 namespace kelmora {
 
 class ShootingFilmstripView;
+class ShootingReviewFilterList;
 
 // The filmstrip part of the workspace view: the chrome (sort menu, placement toggle, grouping menu,
-// columns toggle) above the strip's scroll area. Built by `makeShootingFilmstripPart`, which also sets the
-// context's filmstripEffectiveColumns, filmstripRowDelta and revealSelection; they do nothing once the
-// part is gone. The placement and columns buttons write the shared user defaults, which every workspace
-// window follows. Main thread.
+// columns toggle, review filter list) above the strip's scroll area. Built by `makeShootingFilmstripPart`,
+// which also sets the context's filmstripEffectiveColumns, filmstripRowDelta and revealSelection; they do
+// nothing once the part is gone. The placement and columns buttons write the shared user defaults, which
+// every workspace window follows. Main thread.
 class ShootingFilmstripPane final : public ShootingFilmstripPart {
  public:
   ShootingFilmstripPane(ShootingLiveViewContext& context, QWidget* parent);
@@ -28,6 +29,7 @@ class ShootingFilmstripPane final : public ShootingFilmstripPart {
   QToolButton* groupingButton() const { return groupingButton_; }
   QToolButton* placementButton(FilmstripPlacement placement) const;
   QToolButton* columnsButton() const { return columnsButton_; }
+  ShootingReviewFilterList* filterList() const { return filterList_; }
   // Rebuilds the chrome's titles, check marks and visibility from the model and settings.
   void refreshChrome();
 
@@ -43,6 +45,7 @@ class ShootingFilmstripPane final : public ShootingFilmstripPart {
   QToolButton* bottomButton_ = nullptr;
   QToolButton* columnsButton_ = nullptr;
   QWidget* secondRow_ = nullptr;
+  ShootingReviewFilterList* filterList_ = nullptr;
   FilmstripPlacement placement_ = FilmstripPlacement::leading;
   int columnsPreference_ = 2;
   std::shared_ptr<void> subscription_;

@@ -41,6 +41,19 @@ QImage viewOf(const ShootingDisplayImage& image) {
                 static_cast<qsizetype>(bitmap.stride()), QImage::Format_ARGB32_Premultiplied);
 }
 
+// The model asked for a reveal that nothing has answered yet.
+bool revealPending(const ImageCaptureBackgroundShootingService& model) {
+  const auto pending = model.filmstripEnsureVisiblePendingGeneration();
+  return pending && *pending == model.filmstripEnsureVisibleGeneration();
+}
+
+bool revealPendingFor(const ImageCaptureBackgroundShootingService& model, std::int64_t generation) {
+  return revealPending(model) && model.filmstripEnsureVisibleGeneration() == generation;
+}
+
+constexpr double kGlideSeconds = 0.2;
+constexpr auto kGlideFrame = std::chrono::milliseconds(16);
+
 }  // namespace
 
 ShootingFilmstripView::ShootingFilmstripView(ShootingLiveViewContext& context, QWidget* parent)
@@ -96,7 +109,32 @@ void ShootingFilmstripView::setStrip(FilmstripPlacement placement, int columnsPr
   dirty_ = true;
   rebuild();
   // A live size change only lays the cells out again; a finished one reveals the selection as well.
-  if (moved || !live) revealSelection();
+  if (moved || !live) revealOnNextTurn(FilmstripRevealReason::placementToken);
+}
+
+void ShootingFilmstripView::showEvent(QShowEvent* event) {
+  QAbstractScrollArea::showEvent(event);
+  const auto& model = *context_.workspace->model();
+  const auto pending = model.filmstripEnsureVisiblePendingGeneration();
+  const bool opening = model.filmstripSelectionOrigin() == FilmstripSelectionOrigin::shootingOpen;
+  if ((!opening && !pending) || !model.selectedPhotoID.value()) return;
+  const std::int64_t remembered = model.filmstripEnsureVisibleGeneration();
+  QPointer<ShootingFilmstripView> self(this);
+  DispatchQueue::main().async([self, remembered] {
+    if (!self) return;
+    const auto& m = *self->context_.workspace->model();
+    const auto now = m.filmstripEnsureVisiblePendingGeneration();
+    // A newer selection that asked for nothing (a click) has taken over since.
+    if (m.filmstripSelectionOrigin() != FilmstripSelectionOrigin::shootingOpen && now != remembered) return;
+    self->reveal(FilmstripRevealReason::workspaceAppear);
+  });
+}
+
+void ShootingFilmstripView::revealOnNextTurn(FilmstripRevealReason reason) {
+  QPointer<ShootingFilmstripView> self(this);
+  DispatchQueue::main().async([self, reason] {
+    if (self && self->context_.workspace->model()->selectedPhotoID.value()) self->reveal(reason);
+  });
 }
 
 void ShootingFilmstripView::modelChanged() {
@@ -134,21 +172,23 @@ void ShootingFilmstripView::reactToModel() {
       }
     }
   }
-  const auto pending = model.filmstripEnsureVisiblePendingGeneration();
-  const auto generation = model.filmstripEnsureVisibleGeneration();
-  if (pending && *pending == generation && generation != revealedGeneration_) {
-    revealedGeneration_ = generation;
-    revealSelection();
+  const auto sort = model.filmstripSort.value();
+  if (lastSort_ && sort != *lastSort_) {
+    noteDropHover(std::nullopt);
+    if (selected) reveal(FilmstripRevealReason::filmstripSort);
   }
+  lastSort_ = sort;
+  // A selection change (or a new request for the same photo) that asks to be revealed.
+  const auto generation = model.filmstripEnsureVisibleGeneration();
+  const bool asked = generation != lastGeneration_;
+  lastGeneration_ = generation;
+  if ((selectionMoved || asked) && selected && revealPending(model)) revealAfterSelectionChange();
   const auto latest = model.latestReceivedPhotoID.value();
   if (latest != lastLatest_) {
     lastLatest_ = latest;
+    // Only a photo that passes the filters is in the layout, so only such a photo is followed.
     if (latest && model.followLatest.value()) {
-      if (auto frame = engine_.cellFrame(photoIndex(*latest))) {
-        // Anchored at the end of the viewport.
-        applyContentDelta(frame->end(engine_.vertical()) - (offset() + viewportLength()) +
-                          FilmstripLayoutEngine::spacing);
-      }
+      if (engine_.cellFrame(photoIndex(*latest))) glideTo(*latest);
     }
   }
   viewport()->update();
@@ -157,6 +197,24 @@ void ShootingFilmstripView::reactToModel() {
 void ShootingFilmstripView::rebuild() {
   dirty_ = false;
   auto& model = *context_.workspace->model();
+  // Cells change length as their photos' sizes become known: keep what the user sees where it is, the
+  // selected photo when it is on screen, else the first photo shown. A new axis starts afresh.
+  std::optional<std::pair<std::string, double>> anchor;
+  bool selectedWasShown = false;
+  const bool sameAxis = engine_.vertical() == (placement_ == FilmstripPlacement::leading);
+  if (const auto range = engine_.photoRange(offset(), offset() + viewportLength()); range && sameAxis) {
+    int index = range->first;
+    const auto selected = model.selectedPhotoID.value();
+    if (const int at = selected ? photoIndex(*selected) : -1; at >= range->first && at <= range->second) {
+      index = at;
+    }
+    if (const auto frame = engine_.cellFrame(index); frame && index < static_cast<int>(items_.size())) {
+      anchor.emplace(items_[index].id, frame->start(engine_.vertical()) - offset());
+      const bool vertical = engine_.vertical();
+      selectedWasShown = selected && items_[index].id == *selected && frame->start(vertical) >= offset() &&
+                         frame->end(vertical) <= offset() + viewportLength();
+    }
+  }
   auto layout = model.visibleFilmstripLayout();
   items_ = std::move(layout.items);
   grouping_ = std::move(layout.grouping);
@@ -186,6 +244,15 @@ void ShootingFilmstripView::rebuild() {
   input.collapsed = collapsed_;
   engine_ = FilmstripLayoutEngine(std::move(input));
   updateScrollBars();
+  if (anchor) {
+    if (const auto frame = engine_.cellFrame(photoIndex(anchor->first))) {
+      QScrollBar* bar = engine_.vertical() ? verticalScrollBar() : horizontalScrollBar();
+      const double target = frame->start(engine_.vertical()) - anchor->second;
+      bar->setValue(std::clamp(static_cast<int>(std::lround(target)), bar->minimum(), bar->maximum()));
+      // A selected photo that grew past the edge is brought back in whole.
+      if (selectedWasShown) scrollToShow(photoIndex(anchor->first), 0);
+    }
+  }
   afterScroll();
 }
 
@@ -258,6 +325,11 @@ std::optional<int> ShootingFilmstripView::rowDelta(int rows) {
 void ShootingFilmstripView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   rebuild();
+  // A reveal that found no viewport to plan against completes once there is one.
+  const auto& model = *context_.workspace->model();
+  if (revealPending(model) && viewportLength() > 1) {
+    revealOnNextTurn(FilmstripRevealReason::selectionChangeLayoutRetry);
+  }
 }
 
 void ShootingFilmstripView::scrollContentsBy(int, int) {
@@ -381,23 +453,121 @@ double ShootingFilmstripView::applyContentDelta(double delta) {
   return bar->value() - before;
 }
 
-bool ShootingFilmstripView::revealSelection() {
+void ShootingFilmstripView::revealAfterSelectionChange() {
+  // Posted, so the layout of the new selection (an unfolded group, a new sort) is in place; a newer
+  // selection change replaces this one.
+  const std::uint64_t ticket = ++revealTicket_;
+  QPointer<ShootingFilmstripView> self(this);
+  DispatchQueue::main().async([self, ticket] {
+    if (!self || ticket != self->revealTicket_) return;
+    auto& model = *self->context_.workspace->model();
+    const auto selected = model.selectedPhotoID.value();
+    if (!selected || !revealPending(model)) return;
+    const std::int64_t generation = model.filmstripEnsureVisibleGeneration();
+    const bool moved = self->reveal(FilmstripRevealReason::selectionChange);
+    if (!revealPendingFor(model, generation)) return;
+    // The reveal only jumped near the photo: correct it once the jump has been laid out.
+    DispatchQueue::main().async([self, ticket, selected, generation, moved] {
+      if (!self || ticket != self->revealTicket_) return;
+      auto& m = *self->context_.workspace->model();
+      if (m.selectedPhotoID.value() != selected || !revealPendingFor(m, generation)) return;
+      self->reveal(moved ? FilmstripRevealReason::rejoinAfterJump
+                         : FilmstripRevealReason::selectionChangeLayoutRetry);
+    });
+  });
+}
+
+std::optional<bool> ShootingFilmstripView::scrollToShow(int index, long long nav) {
+  const auto frame = engine_.cellFrame(index);
+  const FilmstripRect viewport = contentViewport();
+  if (!frame || viewport.width <= 1 || viewport.height <= 1 || frame->width <= 0.5 || frame->height <= 0.5) {
+    return std::nullopt;
+  }
+  std::optional<FilmstripRect> neighbour;
+  if (nav != 0) neighbour = engine_.cellFrame(index + (nav > 0 ? 1 : -1));
+  const bool vertical = engine_.vertical();
+  const auto action = FilmstripEnsureVisiblePlanner::plan(
+      FilmstripSelectionChrome::ensureVisibleFrame(*frame, true, devicePixelRatioF()), viewport, vertical,
+      FilmstripEnsureVisiblePlanner::epsilon, nav, neighbour);
+  const bool scrolls = action.kind == FilmstripEnsureVisibleAction::Kind::scroll &&
+                       std::abs(action.delta) > FilmstripEnsureVisiblePlanner::epsilon;
+  const double applied = scrolls ? applyContentDelta(action.delta) : 0;
+  return std::abs(applied) > FilmstripEnsureVisiblePlanner::epsilon;
+}
+
+bool ShootingFilmstripView::reveal(FilmstripRevealReason reason) {
   layoutEngine();
   auto& model = *context_.workspace->model();
   const auto selected = model.selectedPhotoID.value();
   if (!selected) return false;
+  // A reveal takes over from a glide still running.
+  glide_.reset();
   const int index = photoIndex(*selected);
   const auto frame = engine_.cellFrame(index);
-  if (!frame) return false;
   const long long nav = model.lastFilmstripNavDelta();
-  std::optional<FilmstripRect> neighbour;
-  if (nav != 0) neighbour = engine_.cellFrame(index + (nav > 0 ? 1 : -1));
-  const auto action = FilmstripEnsureVisiblePlanner::plan(
-      FilmstripSelectionChrome::ensureVisibleFrame(*frame, true, devicePixelRatioF()), contentViewport(),
-      engine_.vertical(), FilmstripEnsureVisiblePlanner::epsilon, nav, neighbour);
-  if (action.kind != FilmstripEnsureVisibleAction::Kind::scroll) return false;
-  const double applied = applyContentDelta(action.delta);
-  return std::abs(applied) > FilmstripEnsureVisiblePlanner::epsilon;
+  const bool vertical = engine_.vertical();
+  if (const auto moved = scrollToShow(index, nav)) {
+    if (*moved) model.syncFilmstripViewportFromScrollOffset();
+    model.clearFilmstripEnsureVisiblePending();
+    return *moved;
+  }
+  // No viewport to plan against (the strip has no size yet) or no laid-out cell: by index.
+  const auto outcome = FilmstripRevealFallback::decide(
+      reason, model.filmstripMinimalScrollDecision(*selected), nav, model.filmstripSelectionOrigin());
+  if (!outcome.scrolls) {
+    model.clearFilmstripEnsureVisiblePending();
+    return false;
+  }
+  if (frame) {
+    const double length = viewportLength();
+    double target = frame->start(vertical);
+    if (outcome.anchor == FilmstripRevealFallback::Anchor::end) target = frame->end(vertical) - length;
+    if (outcome.anchor == FilmstripRevealFallback::Anchor::centre) {
+      target = (frame->start(vertical) + frame->end(vertical) - length) / 2;
+    }
+    applyContentDelta(target - offset());
+  }
+  model.syncFilmstripViewportFromScrollOffset();
+  if (outcome.clearsPending) model.clearFilmstripEnsureVisiblePending();
+  return true;
+}
+
+std::optional<double> ShootingFilmstripView::glideTarget(const std::string& photoID) const {
+  const auto frame = engine_.cellFrame(photoIndex(photoID));
+  if (!frame) return std::nullopt;
+  // The photo's far edge at the end of the viewport.
+  const QScrollBar* bar = engine_.vertical() ? verticalScrollBar() : horizontalScrollBar();
+  const double target = frame->end(engine_.vertical()) - viewportLength() + FilmstripLayoutEngine::spacing;
+  return std::clamp(target, static_cast<double>(bar->minimum()), static_cast<double>(bar->maximum()));
+}
+
+void ShootingFilmstripView::glideTo(const std::string& photoID) {
+  const auto target = glideTarget(photoID);
+  if (!target || std::abs(*target - offset()) < 1) return;
+  glide_ = Glide{offset(), photoID, DispatchQueue::main().now(), ++glideTicket_};
+  glideStep(glide_->ticket);
+}
+
+void ShootingFilmstripView::glideStep(std::uint64_t ticket) {
+  if (!glide_ || glide_->ticket != ticket) return;
+  const double elapsed = std::chrono::duration<double>(DispatchQueue::main().now() - glide_->start).count();
+  const double t = std::clamp(elapsed / kGlideSeconds, 0.0, 1.0);
+  const double eased = 1 - (1 - t) * (1 - t) * (1 - t);  // ease-out
+  // Aimed afresh at every step: cells before the photo may change length while it glides.
+  const auto target = glideTarget(glide_->photoID);
+  if (!target) {
+    glide_.reset();
+    return;
+  }
+  QScrollBar* bar = engine_.vertical() ? verticalScrollBar() : horizontalScrollBar();
+  const double from = glide_->from;
+  if (t >= 1) glide_.reset();
+  bar->setValue(static_cast<int>(std::lround(from + (*target - from) * eased)));
+  if (!glide_) return;
+  QPointer<ShootingFilmstripView> self(this);
+  DispatchQueue::main().asyncAfter(kGlideFrame, [self, ticket] {
+    if (self) self->glideStep(ticket);
+  });
 }
 
 void ShootingFilmstripView::toggleGroup(const std::string& key) {
@@ -621,6 +791,11 @@ void ShootingFilmstripView::click(const std::string& photoID, Qt::KeyboardModifi
     model.selectPhotoRange(photoID, command, FilmstripSelectionOrigin::thumbnailClick);
   } else if (command) {
     model.togglePhotoSelection(photoID, FilmstripSelectionOrigin::thumbnailClick);
+  } else if (const auto side = context_.compareFocusSide ? context_.compareFocusSide() : std::nullopt;
+             side && context_.assignCompareSide) {
+    // Comparing: the photo goes into the focused pane and the selection stays as it is.
+    model.noteFilmstripClickWithoutSelection();
+    context_.assignCompareSide(photoID, *side);
   } else {
     model.selectOnlyPhoto(photoID, FilmstripSelectionOrigin::thumbnailClick);
   }

@@ -15,9 +15,12 @@
 #include "Mac/Filmstrip/Views/FilmstripLayoutEngine.hpp"
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Mac/Workspace/ShootingFilmstripItem.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Observation/Subscription.hpp"
 #include "Shared/Filmstrip/FilmstripAttributeGrouping.hpp"
 #include "Shared/Filmstrip/FilmstripDragAndDrop.hpp"
+#include "Shared/Filmstrip/FilmstripRevealFallback.hpp"
+#include "Shared/Filmstrip/ShootingFilmstripSort.hpp"
 #include "Shared/Foundation/UUID.hpp"
 
 class QMenu;
@@ -50,8 +53,12 @@ class ShootingFilmstripView : public QAbstractScrollArea {
   // The step to the photo `rows` rows down (negative: up) from the selected one; none without a layout
   // or a selection.
   std::optional<int> rowDelta(int rows);
-  // Scrolls the selected photo fully into view with the least movement; true when the strip moved.
-  bool revealSelection();
+  // Scrolls the selected photo fully into view with the least movement and answers the model's pending
+  // reveal; true when the strip moved. Without a usable viewport it reveals by index as `reason` says.
+  bool reveal(FilmstripRevealReason reason);
+  bool revealSelection() { return reveal(FilmstripRevealReason::selectionChange); }
+  // True while the strip glides to a newly received photo (0.2 s, easing out, on the main queue's clock).
+  bool gliding() const { return glide_.has_value(); }
   // A cell's rectangle in viewport coordinates; none when it is not laid out.
   std::optional<QRectF> cellRect(const std::string& photoID);
   // The photos whose cells hold a thumbnail handler now.
@@ -82,6 +89,7 @@ class ShootingFilmstripView : public QAbstractScrollArea {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -116,6 +124,14 @@ class ShootingFilmstripView : public QAbstractScrollArea {
   void unbindAll();
   void reportViewport();
   void reactToModel();
+  void revealAfterSelectionChange();
+  void revealOnNextTurn(FilmstripRevealReason reason);
+  // Plans and applies the least scroll that shows the photo at `index`; true when the strip moved, none
+  // when there is no viewport or frame to plan with.
+  std::optional<bool> scrollToShow(int index, long long nav);
+  void glideTo(const std::string& photoID);
+  std::optional<double> glideTarget(const std::string& photoID) const;
+  void glideStep(std::uint64_t ticket);
   double offset() const;
   double viewportLength() const;
   FilmstripRect contentViewport() const;
@@ -146,7 +162,17 @@ class ShootingFilmstripView : public QAbstractScrollArea {
   std::optional<Press> press_;
   std::optional<std::string> hovered_;
   std::optional<std::pair<long long, long long>> reportedWindow_;
-  std::int64_t revealedGeneration_ = -1;
+  std::int64_t lastGeneration_ = -1;
+  std::uint64_t revealTicket_ = 0;  // a newer selection change cancels the reveal posted for an older one
+  std::optional<ShootingFilmstripSort> lastSort_;
+  struct Glide {
+    double from = 0;
+    std::string photoID;
+    DispatchQueue::Clock::time_point start;
+    std::uint64_t ticket = 0;
+  };
+  std::optional<Glide> glide_;
+  std::uint64_t glideTicket_ = 0;
   std::optional<std::string> lastSelected_;
   std::optional<std::string> lastLatest_;
   std::optional<UUID> lastReviewed_;

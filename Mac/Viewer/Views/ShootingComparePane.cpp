@@ -11,6 +11,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Viewer/Views/ShootingViewerProcessingOverlayGate.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
+#include "Mac/Workspace/Views/ShootingReviewMarkPair.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
 namespace kelmora {
@@ -26,25 +27,18 @@ ShootingComparePane::ShootingComparePane(ShootingCompareSide side, QWidget* pare
   text_->setTextFormat(Qt::PlainText);
   text_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   gate_ = new ShootingViewerProcessingOverlayGate(this);
-  const auto button = [this](const char* name, const QString& label) {
-    auto* b = new QToolButton(this);
-    b->setObjectName(name);
-    b->setText(label);
-    b->setCheckable(true);
-    b->setAutoRaise(true);
-    b->setStyleSheet(
-        "QToolButton { color: white; background: rgba(0,0,0,110); border-radius: 4px; padding: 2px 6px; }"
-        "QToolButton:checked { background: rgba(40,120,255,200); }");
-    return b;
-  };
-  pick_ = button("comparePick", QStringLiteral("\u2713"));
-  reject_ = button("compareReject", QStringLiteral("\u2715"));
-  connect(pick_, &QToolButton::clicked, this, [this] {
-    if (onTogglePick) onTogglePick();
-  });
-  connect(reject_, &QToolButton::clicked, this, [this] {
-    if (onToggleReject) onToggleReject();
-  });
+  // The same pick/reject pair as on the filmstrip's cells, in its overlay style.
+  marks_ = new ShootingReviewMarkPair(
+      false, false, ShootingReviewMarkPair::Style::viewerOverlay,
+      [this] {
+        if (onTogglePick) onTogglePick();
+      },
+      [this] {
+        if (onToggleReject) onToggleReject();
+      },
+      this);
+  marks_->pickButton()->setObjectName("comparePick");
+  marks_->rejectButton()->setObjectName("compareReject");
   update({}, nullptr);
 }
 
@@ -63,10 +57,8 @@ void ShootingComparePane::update(const State& state, const ShootingZoomViewInput
   text_->setVisible(!state.hasItem || (!state.hasImage && !state.isLoading));
   gate_->setVisible(state.hasItem);
   gate_->setInputs(state.hasItem && state.isLoading, false);
-  pick_->setVisible(state.hasItem);
-  reject_->setVisible(state.hasItem);
-  pick_->setChecked(state.pick);
-  reject_->setChecked(state.reject);
+  marks_->setVisible(state.hasItem);
+  marks_->setMarks(state.pick, state.reject);
   place();
   QWidget::update();
 }
@@ -126,12 +118,9 @@ void ShootingComparePane::place() {
   text_->setGeometry(inner.adjusted(16, 0, -16, 0));
   gate_->setGeometry(inner);
   gate_->raise();
-  reject_->adjustSize();
-  pick_->adjustSize();
-  reject_->move(inner.right() - 8 - reject_->width(), inner.top() + 8);
-  pick_->move(reject_->x() - 4 - pick_->width(), inner.top() + 8);
-  pick_->raise();
-  reject_->raise();
+  marks_->adjustSize();
+  marks_->move(inner.right() - 8 - marks_->width(), inner.top() + 8);
+  marks_->raise();
   text_->raise();
 }
 

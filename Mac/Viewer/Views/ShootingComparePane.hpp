@@ -9,16 +9,16 @@
 #include "Shared/Viewer/ShootingCompareAssignment.hpp"
 
 class QLabel;
-class QToolButton;
 
 namespace kelmora {
 
+class ShootingReviewMarkPair;
 class ShootingViewerProcessingOverlayGate;
 class ShootingZoomView;
 struct ShootingZoomViewInputs;
 
 // One compare pane: its photo in a zoom view (or the placeholder and unavailable texts), the busy gate,
-// pick and reject buttons, and a focus border. A click focuses it; a dropped text names the photo to
+// the review mark pair, and a focus border. A click focuses it; a dropped text names the photo to
 // show (cut at "," and line feeds, the first piece). Main thread only.
 class ShootingComparePane : public QWidget {
  public:
@@ -40,6 +40,7 @@ class ShootingComparePane : public QWidget {
   std::function<void()> onToggleReject;
 
   ShootingZoomView* zoomView() const { return zoom_; }
+  ShootingReviewMarkPair* markPair() const { return marks_; }
   ShootingCompareSide side() const { return side_; }
   // The photo ID a dropped text names; none for an empty text.
   static std::optional<std::string> droppedPhotoID(const std::string& text);
@@ -58,8 +59,7 @@ class ShootingComparePane : public QWidget {
   ShootingZoomView* zoom_ = nullptr;
   QLabel* text_ = nullptr;
   ShootingViewerProcessingOverlayGate* gate_ = nullptr;
-  QToolButton* pick_ = nullptr;
-  QToolButton* reject_ = nullptr;
+  ShootingReviewMarkPair* marks_ = nullptr;
 };
 
 }  // namespace kelmora

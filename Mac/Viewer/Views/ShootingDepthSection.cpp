@@ -22,6 +22,8 @@ namespace {
 
 // Sliders work in integer steps: aperture in tenths, blur strength in hundredths.
 constexpr int apertureSteps = 10, blurSteps = 100;
+// The pill's distance from the viewer's top and trailing edges.
+constexpr int kPillInset = 12;
 
 std::weak_ptr<ShootingWorkspaceEdits> weakEdits(const ShootingInspectorState& state) {
   return state.context.workspace ? state.context.workspace->edits() : nullptr;
@@ -105,7 +107,7 @@ ShootingDepthStatusPill::ShootingDepthStatusPill(ShootingLiveViewContext& contex
         [this](const KelmoraDepthInteractionStatus& s) {
           status_ = s;
           setVisible(s.phase != KelmoraDepthStatusPhase::idle);
-          updateGeometry();
+          place();
           update();
         }));
   }
@@ -137,6 +139,12 @@ QString ShootingDepthStatusPill::text() const {
   if (status_.slow && status_.inProgress())
     text += QStringLiteral(" \u00B7 ") + ltext("shooting.depth.status.slow");
   return text;
+}
+
+void ShootingDepthStatusPill::place() {
+  resize(sizeHint());
+  if (QWidget* over = parentWidget()) move(over->width() - width() - kPillInset, kPillInset);
+  raise();
 }
 
 QSize ShootingDepthStatusPill::sizeHint() const {

@@ -41,13 +41,16 @@ class ShootingDepthSection : public QWidget {
 };
 
 // The refocus status pill over the viewer's top-trailing corner: hidden while idle, else the phase
-// (and "slow" when the render takes long). The viewer places it; it observes the workspace itself.
+// (and "slow" when the render takes long). The viewer places it; it observes the workspace itself. A
+// photo without depth data never leaves idle, so there the pill stays hidden.
 class ShootingDepthStatusPill : public QWidget {
  public:
   ShootingDepthStatusPill(ShootingLiveViewContext& context, QWidget* parent);
   const KelmoraDepthInteractionStatus& status() const { return status_; }
   QString text() const;
   QSize sizeHint() const override;
+  // Sizes it to its text and puts it 12 points in from its parent's top-trailing corner.
+  void place();
 
  protected:
   void paintEvent(class QPaintEvent* event) override;

@@ -309,7 +309,14 @@ ShootingFilesPage::ShootingFilesPage(ShootingInspectorState& state, QWidget* par
     if (auto* removal = state_.context.workspace ? state_.context.workspace->removal().get() : nullptr)
       removal->revealPhotos(state_.actionIDs());
   });
-  transferDivider_ = divider();
+  divider();
+  // The hand-overs the workspace view offers; a view that offers none shows no button for it.
+  exportOriginals_ = button("shooting.export.originals.action", [this] {
+    if (state_.context.beginOriginalExport) state_.context.beginOriginalExport(state_.actionIDs());
+  });
+  convert_ = button("image_convert.shooting.action", [this] {
+    if (state_.context.beginConvertExport) state_.context.beginConvertExport(state_.actionIDs());
+  });
   transfer_ = button("shooting.transfer.action", [this] {
     if (const auto& picker = ShootingLiveViewParts::installed().transferPicker)
       picker(window(), state_.context, state_.actionIDs());
@@ -397,7 +404,8 @@ void ShootingFilesPage::refresh() {
   for (auto* action : actions_) action->setEnabled(available);
   const bool transfers = state_.context.inputs && state_.context.inputs().onTransferToShooting;
   transfer_->setVisible(transfers);
-  transferDivider_->setVisible(transfers);
+  exportOriginals_->setVisible(static_cast<bool>(state_.context.beginOriginalExport));
+  convert_->setVisible(static_cast<bool>(state_.context.beginConvertExport));
 
   const bool sectionShowsFacts = items.size() == 1 && selected && available && detail.has_value();
   info_->refresh(!sectionShowsFacts);

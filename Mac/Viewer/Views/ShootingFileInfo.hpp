@@ -81,7 +81,8 @@ class ShootingFilesPage : public QWidget {
   QVBoxLayout* attributeRows_ = nullptr;
   std::vector<QWidget*> actions_;
   QWidget* transfer_ = nullptr;
-  QWidget* transferDivider_ = nullptr;
+  QWidget* exportOriginals_ = nullptr;
+  QWidget* convert_ = nullptr;
   ShootingFileInfoPanel* info_ = nullptr;
 };
 

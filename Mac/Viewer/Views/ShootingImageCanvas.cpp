@@ -12,6 +12,7 @@
 #include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Crop/PhotoCropDisplaySize.hpp"
+#include "Shared/Viewer/ShootingFocusRing.hpp"
 
 namespace kelmora {
 
@@ -345,6 +346,40 @@ void ShootingImageCanvas::paintEvent(QPaintEvent*) {
   }
   painter.setRenderHint(QPainter::SmoothPixmapTransform, !oneToOne);
   painter.drawImage(target, source, sourceRect);
+  paintFocusRing(painter);
+}
+
+std::optional<QPointF> ShootingImageCanvas::focusRingCentre() const {
+  if (!scrollView_ || displaySize_.width <= 1 || displaySize_.height <= 1) return std::nullopt;
+  const auto pixels = ShootingDisplayGeometry::sourcePixelSize(image_);
+  const auto point = ShootingFocusRing::drawPoint(
+      focusNormalized, shownCrop(), {static_cast<double>(pixels.width), static_cast<double>(pixels.height)},
+      displaySize_.width, displaySize_.height);
+  if (!point) return std::nullopt;
+  const double m = scrollView_->magnification();
+  const ShootingViewerPoint origin = scrollView_->clipOrigin();
+  return QPointF((point->x * displaySize_.width - origin.x) * m,
+                 (point->y * displaySize_.height - origin.y) * m);
+}
+
+double ShootingImageCanvas::focusRingRadius() const {
+  const double m = scrollView_ ? scrollView_->magnification() : 1;
+  return ShootingFocusRing::radius(displaySize_.width, displaySize_.height) * m;
+}
+
+void ShootingImageCanvas::paintFocusRing(QPainter& painter) const {
+  const auto centre = focusRingCentre();
+  if (!centre) return;
+  // The ring grows with the picture; its strokes stay legible at any magnification.
+  const double r = focusRingRadius();
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(QColor(0, 0, 0, 115), 2.4));
+  painter.drawEllipse(*centre, r + 1.2, r + 1.2);
+  painter.setPen(QPen(Qt::white, 1.6));
+  painter.drawEllipse(*centre, r, r);
+  painter.restore();
 }
 
 void ShootingImageCanvas::mousePressEvent(QMouseEvent* event) {

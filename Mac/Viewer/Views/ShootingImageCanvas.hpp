@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include <QImage>
+#include <QPointF>
 #include <QWidget>
 
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
@@ -16,6 +17,8 @@
 #include "Shared/Viewer/ShootingPresentationViewport.hpp"
 #include "Shared/Viewer/ShootingViewerPresentationBudget.hpp"
 #include "Shared/Viewer/ShootingViewerPresentationRevision.hpp"
+
+class QPainter;
 
 namespace kelmora {
 
@@ -51,6 +54,10 @@ class ShootingImageCanvas : public QWidget {
   std::optional<ShootingViewerPoint> focusNormalized;
   bool acceptsDepthFocus = false;
   std::function<void(ShootingViewerPoint)> onDepthFocus;
+  // Where the depth focus ring is drawn now, in widget points, and its radius; none without a focus
+  // point or when the shown crop cut it away.
+  std::optional<QPointF> focusRingCentre() const;
+  double focusRingRadius() const;
 
   // Crops.
   const std::optional<PhotoCropGeometry>& displayedCrop() const { return displayedCrop_; }
@@ -112,6 +119,7 @@ class ShootingImageCanvas : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  void paintFocusRing(QPainter& painter) const;
   void beginHold();
   void endHold();
   void clearDetail();

@@ -14,6 +14,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Viewer/Views/ShootingComparePane.hpp"
 #include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
+#include "Mac/Viewer/Views/ShootingDepthSection.hpp"
 #include "Mac/Viewer/Views/ShootingPresentationScene.hpp"
 #include "Mac/Viewer/Views/ShootingViewerProcessingOverlayGate.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
@@ -110,6 +111,8 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
   notice_->setWordWrap(true);
   notice_->setAlignment(Qt::AlignCenter);
   notice_->setStyleSheet("background: rgba(40,40,40,210); color: white; border-radius: 8px; padding: 8px;");
+  depthPill_ = makeShootingDepthStatusPill(context_, single_);
+  depthPill_->setObjectName("viewerDepthStatusPill");
   if (const auto& makePlayer = ShootingLiveViewParts::installed().player) {
     player_ = makePlayer(context_, single_);
     if (player_) player_->hide();
@@ -225,6 +228,10 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
 
   context_.toggleZoom = [this] { toggleZoom(); };
   context_.navigateViewer = [this](int step) { navigateViewer(step); };
+  context_.compareFocusSide = [this]() -> std::optional<int> {
+    if (viewerMode_ != ShootingViewerMode::compare) return std::nullopt;
+    return compare_.focus == ShootingCompareSide::left ? 0 : 1;
+  };
   installPresentationBridge();
   lastSelectedPhotoID_ = b_->model().selectedPhotoID.value();
   observe();
@@ -253,6 +260,7 @@ ShootingViewerArea::~ShootingViewerArea() {
   // The context outlives this part: its zoom command must not reach a viewer that is gone.
   context_.toggleZoom = nullptr;
   context_.navigateViewer = nullptr;
+  context_.compareFocusSide = nullptr;
   ShootingCropSessionLink::forContext(context_).stop(cropListener_);
   subscriptions_.clear();
   b_->viewer().stopPlayback();
@@ -319,6 +327,9 @@ void ShootingViewerArea::observe() {
         },
         skip));
     subscriptions_.push_back(edits->depthPreview.subscribe([each](const auto&) { each(); }, skip));
+    // The focus mark and whether clicks set it.
+    subscriptions_.push_back(edits->depthEdit.subscribe([each](const auto&) { each(); }, skip));
+    subscriptions_.push_back(edits->depthAvailability.subscribe([each](const auto&) { each(); }, skip));
     subscriptions_.push_back(
         edits->shootingPreviewCommitShowsBusy.subscribe([each](const auto&) { each(); }, skip));
   }
@@ -550,6 +561,13 @@ void ShootingViewerArea::refreshSingle() {
   if (ShootingWorkspaceEdits* edits = b_->edits()) {
     in.acceptsDepthFocus =
         edits->depthAvailability.value() == KelmoraDepthAvailability::available && !cropOpen;
+    if (const auto& edit = edits->depthEdit.value()) {
+      in.focusNormalized = ShootingViewerPoint{edit->focusPointNormalized.x, edit->focusPointNormalized.y};
+    }
+    std::weak_ptr<ShootingWorkspaceEdits> weakEdits = b_->workspace->edits();
+    in.onDepthFocus = [weakEdits](ShootingViewerPoint point) {
+      if (auto e = weakEdits.lock()) e->setDepthFocus({point.x, point.y});
+    };
   }
   const auto& crops = model.photoCrops.value();
   if (selected) {
@@ -646,6 +664,7 @@ void ShootingViewerArea::placeSingleLayers() {
   notice_->adjustSize();
   notice_->move((all.width() - notice_->width()) / 2, all.height() - notice_->height() - 12);
   notice_->raise();
+  depthPill_->place();
 }
 
 void ShootingViewerArea::resizeEvent(QResizeEvent* event) {

@@ -23,6 +23,7 @@ class QToolButton;
 namespace kelmora {
 
 class ShootingComparePane;
+class ShootingDepthStatusPill;
 class ShootingViewerProcessingOverlayGate;
 class ShootingZoomView;
 struct ShootingZoomViewInputs;
@@ -58,6 +59,7 @@ class ShootingViewerArea : public ShootingViewerPart {
   const ShootingCompareAssignment::State& compareState() const { return compare_; }
   ShootingComparePaneStore& comparePanes() { return panes_; }
   ShootingZoomView* singleZoomView() const { return zoomView_; }
+  ShootingDepthStatusPill* depthStatusPill() const { return depthPill_; }
   ShootingComparePane* comparePane(ShootingCompareSide side) const;
   const ShootingZoomCommand& zoom() const { return zoom_; }
   bool viewerWantsNativeDetail() const { return viewerWantsNativeDetail_; }
@@ -118,6 +120,7 @@ class ShootingViewerArea : public ShootingViewerPart {
   QLabel* status_ = nullptr;
   ShootingViewerProcessingOverlayGate* gate_ = nullptr;
   QLabel* notice_ = nullptr;
+  ShootingDepthStatusPill* depthPill_ = nullptr;
   QWidget* compareRow_ = nullptr;
   ShootingComparePane* leftPane_ = nullptr;
   ShootingComparePane* rightPane_ = nullptr;

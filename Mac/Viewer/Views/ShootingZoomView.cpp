@@ -212,7 +212,10 @@ void ShootingZoomView::apply(const ShootingZoomViewInputs& in) {
     cropChanged = true;
   }
   // 13: focus.
-  c->focusNormalized = in.focusNormalized;
+  if (c->focusNormalized != in.focusNormalized) {
+    c->focusNormalized = in.focusNormalized;
+    c->update();
+  }
   c->acceptsDepthFocus = in.acceptsDepthFocus;
   c->onDepthFocus = in.onDepthFocus;
   // 14-16.

@@ -58,6 +58,9 @@ struct ShootingLiveViewContext {
 
   // Offered by the viewer: puts a photo into the left (0) or right (1) compare pane.
   std::function<void(const std::string& photoID, int side)> assignCompareSide;
+  // Offered by the viewer: the pane in focus (0 left, 1 right) while it compares, none in the single
+  // viewer. A plain filmstrip click fills that pane instead of changing the selection.
+  std::function<std::optional<int>()> compareFocusSide;
   // Offered by the viewer: moves it by this many visible photos (the selection in the single viewer, the
   // focused pane's photo in compare mode).
   std::function<void(int step)> navigateViewer;

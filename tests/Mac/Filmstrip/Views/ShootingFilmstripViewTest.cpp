@@ -3,17 +3,21 @@
 // left without their bitmap, thumbnails that republish the item array, a drop that lands elsewhere than
 // its bar or is not written to shooting.json and undone, drops taken from other programs or across
 // groups, clicks that select the wrong photos, a context menu that offers commands on missing files, and
-// keyboard steps that leave the selected photo cut at an edge.
+// keyboard steps that leave the selected photo cut at an edge, reveals that leave the model's request
+// pending or never come, a compare-mode click that changes the selection, a follow-latest jump instead
+// of a glide, and a chrome that shows the wrong controls for its placement.
 
 #include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QImageReader>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -35,6 +39,7 @@
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
+#include "Mac/Workspace/Views/ShootingReviewFilterList.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Undo/UndoManager.hpp"
@@ -664,6 +669,156 @@ TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) 
     EXPECT_EQ(*context.filmstripRowDelta(+1), 0);  // the last photo has no row below
     if (placement == FilmstripPlacement::leading && columns == 1) screenshot("filmstrip-leading-one-column");
   }
+}
+
+TEST_F(ShootingFilmstripViewTest, ACompareModeClickFillsTheFocusedPaneAndKeepsTheSelection) {
+  click("p0002");
+  std::vector<std::pair<std::string, int>> assigned;
+  std::optional<int> focus = 1;
+  context.compareFocusSide = [&] { return focus; };
+  context.assignCompareSide = [&](const std::string& id, int side) { assigned.emplace_back(id, side); };
+  const auto generation = model().filmstripEnsureVisibleGeneration();
+  click("p0005");
+  EXPECT_EQ(assigned, (std::vector<std::pair<std::string, int>>{{"p0005", 1}}));
+  EXPECT_EQ(model().selectedPhotoIDs.value(), (std::set<std::string>{"p0002"}));
+  EXPECT_EQ(model().selectedPhotoID.value(), "p0002");
+  EXPECT_EQ(model().filmstripSelectionOrigin(), FilmstripSelectionOrigin::thumbnailClick);
+  EXPECT_EQ(model().filmstripEnsureVisibleGeneration(), generation + 1);
+  EXPECT_FALSE(model().filmstripEnsureVisiblePendingGeneration());
+  // Modifier clicks still edit the selection while comparing; the single viewer selects again.
+  click("p0004", Qt::ControlModifier);
+  EXPECT_EQ(model().selectedPhotoIDs.value(), (std::set<std::string>{"p0002", "p0004"}));
+  focus.reset();
+  click("p0006");
+  EXPECT_EQ(model().selectedPhotoID.value(), "p0006");
+  EXPECT_EQ(assigned.size(), 1u);
+}
+
+TEST_F(ShootingFilmstripViewTest, RevealsAnswerThePendingRequestForEachReason) {
+  // A keyboard step far down: revealed, and the model's request answered.
+  model().selectOnlyPhoto("p1200", FilmstripSelectionOrigin::keyboardNavigation);
+  ASSERT_TRUE(model().filmstripEnsureVisiblePendingGeneration());
+  pump();
+  EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p1200")));
+  EXPECT_FALSE(model().filmstripEnsureVisiblePendingGeneration());
+  // A click asks for nothing and moves nothing, even for a photo cut at the edge.
+  const int before = bar()->value();
+  model().selectOnlyPhoto("p1210", FilmstripSelectionOrigin::thumbnailClick);
+  pump();
+  EXPECT_EQ(bar()->value(), before);
+  // A sort change brings the selected photo back into view.
+  bar()->setValue(0);
+  model().filmstripSort.set(ShootingFilmstripSort::captureAscending);  // p1210 moves to 789
+  pump();
+  EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p1210")));
+  // A new place reveals it on the next turn.
+  place(FilmstripPlacement::bottom, 1);
+  EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p1210")));
+
+  // A strip without length cannot plan: it scrolls by index to the photo and keeps the request until a
+  // viewport lets it plan.
+  place(FilmstripPlacement::leading, 1);
+  strip().setFixedHeight(1);
+  pump();
+  ASSERT_LE(strip().viewport()->height(), 1);
+  model().selectOnlyPhoto("p0300", FilmstripSelectionOrigin::keyboardNavigation);
+  pump();
+  const auto frame = strip().layoutEngine().cellFrame(strip().numberOf("p0300") - 1);
+  ASSERT_TRUE(frame);
+  EXPECT_GE(bar()->value(), frame->start(true) - 1);  // at the photo, by the edge the index rule picks
+  EXPECT_LE(bar()->value(), frame->end(true) + 1);
+  EXPECT_TRUE(model().filmstripEnsureVisiblePendingGeneration());
+  strip().setMinimumHeight(0);
+  strip().setMaximumHeight(QWIDGETSIZE_MAX);
+  pump();
+  EXPECT_FALSE(model().filmstripEnsureVisiblePendingGeneration());
+  EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p0300")));
+}
+
+TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesTheFilters) {
+  // The pixel sizes known up front, so no cell changes length while the strip glides.
+  model().filmstripItems.update([](std::vector<ShootingFilmstripItem>& items) {
+    for (auto& item : items) {
+      const QSize size = QImageReader(QString::fromStdString(item.path)).size();
+      item.pixelWidth = size.width();
+      item.pixelHeight = size.height();
+    }
+  });
+  pump();
+  const auto glideFinished = [&] { return !strip().gliding(); };
+  model().followLatest.set(false);
+  model().latestReceivedPhotoID.set("p0900");
+  pump();
+  EXPECT_EQ(bar()->value(), 0);
+  EXPECT_FALSE(strip().gliding());
+
+  model().followLatest.set(true);
+  model().latestReceivedPhotoID.set("p1000");
+  pump();
+  ASSERT_TRUE(strip().gliding());
+  const int midway = bar()->value();
+  ASSERT_TRUE(pump(glideFinished));
+  const auto rect = strip().cellRect("p1000");
+  ASSERT_TRUE(rect);
+  EXPECT_GT(midway, 0);
+  EXPECT_LT(midway, bar()->value());  // on its way, not there at once
+  // It lands at the strip's end edge.
+  EXPECT_NEAR(rect->bottom() + FilmstripLayoutEngine::spacing, viewport()->height(), 1.5);
+
+  // A photo the filters hide is not followed.
+  model().applyPick({"p1000", "p1001"});
+  model().updateReviewFilter(ShootingReviewFilter::picks);
+  pump();
+  const int held = bar()->value();
+  model().latestReceivedPhotoID.set("p1500");
+  pump();
+  EXPECT_FALSE(strip().gliding());
+  EXPECT_EQ(bar()->value(), held);
+}
+
+TEST_F(ShootingFilmstripViewTest, ChromeShowsTheControlsOfItsPlacementAndState) {
+  auto& defaults = *Defaults::standard();
+  const DefaultsKey<std::string> placementKey{"shooting.workspace.filmstripPlacement", "leading"};
+  // A past shooting browses by group: no review filter list; live (no group browsing) it shows.
+  EXPECT_TRUE(model().liveGroupBrowseEnabled.value());
+  EXPECT_FALSE(pane->filterList()->isVisible());
+  model().liveGroupBrowseEnabled.set(false);
+  pump();
+  // Fresh defaults: leading selected, two columns, the filter list under the controls.
+  EXPECT_TRUE(pane->placementButton(FilmstripPlacement::leading)->isChecked());
+  EXPECT_FALSE(pane->placementButton(FilmstripPlacement::bottom)->isChecked());
+  EXPECT_FALSE(pane->placementButton(FilmstripPlacement::leading)->icon().isNull());
+  EXPECT_FALSE(pane->columnsButton()->icon().isNull());
+  EXPECT_EQ(pane->columnsButton()->accessibleDescription(), "2");
+  EXPECT_TRUE(pane->columnsButton()->isVisible());
+  EXPECT_TRUE(pane->filterList()->isVisible());
+  EXPECT_TRUE(pane->sortButton()->isVisible());
+  screenshot("filmstrip-chrome-leading");
+  // The selected placement writes nothing; the other one writes its raw value.
+  defaults.remove(placementKey.name);
+  pane->placementButton(FilmstripPlacement::leading)->click();
+  EXPECT_FALSE(defaults.contains(placementKey.name));
+  pane->placementButton(FilmstripPlacement::bottom)->click();
+  EXPECT_EQ(defaults.get(placementKey), "bottom");
+  // At the bottom without grouping the second row goes; browsing by group hides the filter list.
+  place(FilmstripPlacement::bottom, 2);
+  pane->refreshChrome();
+  EXPECT_FALSE(pane->columnsButton()->isVisible());
+  EXPECT_FALSE(pane->groupingButton()->isVisible());
+  EXPECT_FALSE(pane->columnsButton()->parentWidget()->isVisible());
+  groupByAttribute();
+  pane->refreshChrome();
+  EXPECT_TRUE(pane->groupingButton()->isVisible());
+  EXPECT_FALSE(pane->columnsButton()->isVisible());
+  EXPECT_FALSE(pane->filterList()->isVisible());
+  // A view that is not interactive offers no sort menu.
+  inputs.interactive = false;
+  pane->refreshChrome();
+  EXPECT_FALSE(pane->sortButton()->isVisible());
+  // One column or less reads as one.
+  place(FilmstripPlacement::leading, 0);
+  pane->refreshChrome();
+  EXPECT_EQ(pane->columnsButton()->accessibleDescription(), "1");
 }
 
 }  // namespace

@@ -93,7 +93,35 @@ TEST_F(ShootingInspectorTest, TheFilesPageShowsTheFilesOwnExifAndDecimalSizes) {
   EXPECT_EQ(page->factsLabel()->text(), QString("6000 \u00D7 4000 \u00B7 JPG \u00B7 %1 MB").arg(expected));
   EXPECT_EQ(page->factsLabel()->textFormat(), Qt::PlainText);
   inspector->state().sections.imageInfo = true;
+
+  // The hand-overs to export and conversion show only where the view offers them, for the action photos.
+  const auto actionButton = [&](const char* key) {
+    for (auto* b : page->findChildren<QPushButton*>()) {
+      if (b->accessibleName() == QString::fromStdString(L::text(key))) return b;
+    }
+    return static_cast<QPushButton*>(nullptr);
+  };
+  QPushButton* exportButton = actionButton("shooting.export.originals.action");
+  QPushButton* convertButton = actionButton("image_convert.shooting.action");
+  ASSERT_TRUE(exportButton && convertButton);
   inspector->refresh();
+  EXPECT_TRUE(exportButton->isHidden());
+  EXPECT_TRUE(convertButton->isHidden());
+  std::vector<std::pair<std::string, std::set<std::string>>> handed;
+  context.beginOriginalExport = [&](const std::set<std::string>& photos) {
+    handed.emplace_back("export", photos);
+  };
+  context.beginConvertExport = [&](const std::set<std::string>& photos) {
+    handed.emplace_back("convert", photos);
+  };
+  inspector->refresh();
+  EXPECT_FALSE(exportButton->isHidden());
+  EXPECT_TRUE(exportButton->isEnabled());
+  exportButton->click();
+  convertButton->click();
+  const std::set<std::string> one{ids.at("DSCF0001.JPG")};
+  EXPECT_EQ(handed,
+            (std::vector<std::pair<std::string, std::set<std::string>>>{{"export", one}, {"convert", one}}));
   screenshot(*inspector, "inspector-files");
 
   // The crop's output size is of the upright photo, whatever the file stores.

@@ -1,6 +1,7 @@
 // Guards against a viewer that shows another photo than the selected one, words its footer from the
 // wrong bitmap, loses the point it was on at 100 %, fills compare panes from an arbitrary selection
-// member, applies a late compare load, or lets pane marks miss the model.
+// member, applies a late compare load, lets pane marks miss the model, or shows a depth status or focus
+// mark the workspace does not hold.
 #include "Mac/Viewer/Views/ShootingViewerArea.hpp"
 
 #include <QDropEvent>
@@ -8,11 +9,15 @@
 #include <QMimeData>
 #include <QToolButton>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Viewer/Views/ShootingComparePane.hpp"
 #include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
+#include "Mac/Viewer/Views/ShootingDepthSection.hpp"
 #include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Mac/Workspace/Views/ShootingReviewMarkPair.hpp"
 #include "tests/Mac/Viewer/Views/ViewerAreaHarness.hpp"
 
 namespace kelmora {
@@ -125,9 +130,16 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   EXPECT_EQ(viewer->comparePanes().right->photoID, a);
   EXPECT_NE(viewer->comparePanes().right->editRevision, "stale");
 
-  // Pick and reject in a pane reach the model.
+  // The filmstrip's plain click fills the focused pane.
+  ASSERT_TRUE(context.compareFocusSide);
+  EXPECT_EQ(context.compareFocusSide(), 1);
+
+  // Pick and reject in a pane reach the model, through the same mark pair the filmstrip shows.
+  ASSERT_NE(pane->markPair(), nullptr);
+  EXPECT_EQ(pane->markPair()->style(), ShootingReviewMarkPair::Style::viewerOverlay);
   pane->findChild<QToolButton*>("comparePick")->click();
   settle();
+  EXPECT_TRUE(pane->markPair()->isPicked());
   const auto marked = [&](const std::string& id) {
     for (const auto& item : model().filmstripItems.value()) {
       if (item.id == id) return std::pair(item.pick, item.reject);
@@ -156,6 +168,7 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   EXPECT_EQ(viewer->compareState().rightID, after);
   viewer->setViewerMode(ShootingViewerMode::single);
   settle();
+  EXPECT_EQ(context.compareFocusSide(), std::nullopt);
   EXPECT_FALSE(viewer->comparePanes().image(S::left));
   EXPECT_TRUE(pipeline().compareRetainPhotoIDs().empty());
   EXPECT_FALSE(model().blocksFollowLatestNavigation);
@@ -196,6 +209,54 @@ TEST_F(ShootingViewerAreaTest, TheCropFrameFollowsTheCropEditAsItIsAnnounced) {
   ShootingCropSessionLink::forContext(context).notify();
   EXPECT_TRUE(canvas->isHidden());
   EXPECT_EQ(canvases, 1);
+}
+
+// Depth rendering has no data for these photos: the pill stays hidden and clicks set no focus. What the
+// workspace holds still shows: a status at the top-trailing corner, a focus point as its ring.
+TEST_F(ShootingViewerAreaTest, TheDepthPillAndFocusRingShowWhatTheWorkspaceHolds) {
+  ASSERT_TRUE(open());
+  const std::string id = ids.at("detail.jpg");
+  model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  build();
+  ASSERT_TRUE(runUntil([&] { return previewShown(id) && canvas().layerBitmap(); }));
+  settle();
+  ShootingWorkspaceEdits& edits = *assembly->edits();
+  EXPECT_EQ(edits.depthAvailability.value(), KelmoraDepthAvailability::noDepth);
+  ShootingDepthStatusPill* pill = viewer->depthStatusPill();
+  ASSERT_NE(pill, nullptr);
+  EXPECT_TRUE(pill->isHidden());
+  EXPECT_FALSE(canvas().acceptsDepthFocus);
+  EXPECT_FALSE(canvas().focusRingCentre());
+
+  KelmoraDepthInteractionStatus status;
+  status.phase = KelmoraDepthStatusPhase::processing;
+  status.slow = true;
+  edits.depthInteractionStatus = status;
+  settle();
+  EXPECT_FALSE(pill->isHidden());
+  EXPECT_TRUE(pill->text().contains(QString::fromStdString(L::text("shooting.depth.status.slow"))));
+  const QWidget* over = pill->parentWidget();
+  EXPECT_EQ(pill->geometry().top(), 12);
+  EXPECT_EQ(over->width() - pill->geometry().right() - 1, 12);
+
+  KelmoraDepthEdit edit;
+  edit.focusPointNormalized = {0.25, 0.5};
+  edits.depthEdit = edit;
+  settle();
+  const auto centre = canvas().focusRingCentre();
+  ASSERT_TRUE(centre);
+  // A quarter of the fitted picture across, half way down; 1.8 % of 4000 document points, magnified.
+  const double m = scroll().magnification();
+  const auto origin = scroll().clipOrigin();
+  EXPECT_NEAR(centre->x(), (1500 - origin.x) * m, 1.0);
+  EXPECT_NEAR(centre->y(), (2000 - origin.y) * m, 1.0);
+  EXPECT_NEAR(canvas().focusRingRadius(), 72 * m, 1e-6);
+  saveScreenshot(window->grab().toImage(), "viewer-depth-status-focus.png");
+  edits.depthEdit = std::nullopt;
+  edits.depthInteractionStatus = KelmoraDepthInteractionStatus{};
+  settle();
+  EXPECT_FALSE(canvas().focusRingCentre());
+  EXPECT_TRUE(pill->isHidden());
 }
 
 TEST(ShootingComparePaneTest, DroppedTextNamesThePhoto) {
