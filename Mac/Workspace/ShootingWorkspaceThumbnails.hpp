@@ -153,8 +153,15 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   void noteThumbnailFailed(const std::string& photoID, std::int64_t generation);
   void flushThumbnails();
 
-  // The window and warm-up.
+  // The window and warm-up. A reconcile runs 0.05 s later unless a delay is given; a pending one is
+  // replaced.
   void scheduleThumbReconcile();
+  void scheduleThumbReconcile(DispatchQueue::Clock::duration delay);
+  // What the reconcile asks of one photo: its bitmap is in the cache; the scheduler has it queued; the
+  // scheduler is decoding it (each read under the scheduler's lock).
+  bool bitmapCached(const std::string& photoID) const { return bitmapCache_.contains(photoID); }
+  bool thumbQueued(const std::string& photoID) const;
+  bool thumbInFlight(const std::string& photoID) const;
   void reconcileThumbnailWindow();
   void scheduleColdFilmstripThumbWarmup(int limit);
   bool stageOpenViewerFilmstripThumb(const std::string& photoID);
@@ -187,10 +194,16 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   // Clearing the viewer's bitmap caches ends a running cold warm-up.
   void endColdWarmup();
 
+  // The one thumbnail generation of the workspace: a result requested under an older one is dropped.
   std::int64_t thumbGeneration() const { return thumbGeneration_.load(); }
+  // A refresh that makes every running decode stale (white-balance runs): returns the new generation.
+  // Cells still waiting for an overtaken decode are asked for again under it.
+  std::int64_t advanceThumbGeneration();
   std::int64_t cropFilmstripBakeGeneration() const { return cropFilmstripBakeGeneration_.load(); }
   FilmstripBitmapCache& bitmapCache() { return bitmapCache_; }
   const std::set<std::string>& desiredThumbIDs() const { return desiredThumbIDs_; }
+  // The photo is wanted afresh at the next reconcile (its pictures were forgotten).
+  void forgetDesiredThumb(const std::string& photoID) { desiredThumbIDs_.erase(photoID); }
   const std::set<std::string>& coldThumbWarmIDs() const { return coldThumbWarmIDs_; }
   const MissingOriginalGate& missingOriginals() const { return missingOriginals_; }
   MissingOriginalGate& missingOriginals() { return missingOriginals_; }

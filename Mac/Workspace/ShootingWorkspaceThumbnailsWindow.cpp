@@ -6,6 +6,7 @@
 #include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Workspace/ShootingWorkspaceThumbnailsInternal.hpp"
 #include "Shared/Filmstrip/FilmstripThumbWindow.hpp"
+#include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
 
 namespace kelmora {
 
@@ -20,18 +21,19 @@ constexpr auto kWarmupLifetime = 45s;
 constexpr double kPrewarmAfterReconcile = 0.5;
 constexpr double kPrewarmAfterWarmup = 1.0;
 
-// The IDs at the visible index range: first clamped into the strip, count photos from there.
 std::vector<std::string> onScreenIDs(const std::vector<std::string>& ordered, int first, int count) {
-  const auto n = static_cast<int>(ordered.size());
-  if (count <= 0 || n <= 0) return {};
-  const int lower = std::clamp(first, 0, n - 1);
-  const int upper = std::min(lower + count - 1, n - 1);
-  return {ordered.begin() + lower, ordered.begin() + upper + 1};
+  const auto range = FilmstripViewportWindow::indices(first, count, static_cast<long long>(ordered.size()));
+  if (!range) return {};
+  return {ordered.begin() + range->first, ordered.begin() + range->second + 1};
 }
 
 }  // namespace
 
 void ShootingWorkspaceThumbnails::scheduleThumbReconcile() {
+  scheduleThumbReconcile(kReconcileDelay);
+}
+
+void ShootingWorkspaceThumbnails::scheduleThumbReconcile(DispatchQueue::Clock::duration delay) {
   thumbReconcile_.cancel();
   std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
   thumbReconcile_ = DispatchWorkItem([weak] {
@@ -40,7 +42,7 @@ void ShootingWorkspaceThumbnails::scheduleThumbReconcile() {
       self->reconcileThumbnailWindow();
     }
   });
-  DispatchQueue::main().asyncAfter(kReconcileDelay, thumbReconcile_);
+  DispatchQueue::main().asyncAfter(std::max(delay, DispatchQueue::Clock::duration::zero()), thumbReconcile_);
 }
 
 void ShootingWorkspaceThumbnails::reconcileThumbnailWindow() {
@@ -67,14 +69,15 @@ void ShootingWorkspaceThumbnails::reconcileThumbnailWindow() {
   desiredThumbIDs_ = wanted;
 
   const std::vector<std::string> onScreen = onScreenIDs(ordered, first, count);
-  std::set<std::string> handled;
-  for (const auto& photoID : onScreen)
-    if (bitmapHandlers_.contains(photoID)) handled.insert(photoID);
-  std::set<std::string> cached, queued, inFlight = scheduler.inFlight();
-  for (const auto& photoID : handled)
-    if (bitmapCache_.contains(photoID)) cached.insert(photoID);
-  for (const auto& photoID : scheduler.queued()) queued.insert(photoID);
-  inFlight.insert(rawThumbDevelopingIDs_.begin(), rawThumbDevelopingIDs_.end());
+  std::set<std::string> handled, cached, queued, inFlight;
+  for (const auto& photoID : onScreen) {
+    if (!bitmapHandlers_.contains(photoID)) continue;
+    handled.insert(photoID);
+    if (bitmapCached(photoID)) cached.insert(photoID);
+    if (thumbQueued(photoID)) queued.insert(photoID);
+    // A RAW thumbnail under development counts as in flight.
+    if (thumbInFlight(photoID) || rawThumbDevelopingIDs_.contains(photoID)) inFlight.insert(photoID);
+  }
   const auto orphans = FilmstripThumbWindow::orphanedOnScreenIDs(handled, cached, queued, inFlight);
   for (const auto& photoID : onScreen)
     if (orphans.contains(photoID) && std::find(requests.begin(), requests.end(), photoID) == requests.end())

@@ -264,6 +264,25 @@ TEST_F(ShootingWorkspaceThumbnailsTest, ResultsOfAnEarlierWorkspaceAreDropped) {
   EXPECT_EQ(delivered.at("a").size(), 1u);
 }
 
+TEST_F(ShootingWorkspaceThumbnailsTest,
+       CellsWaitingOnDecodesOvertakenByAGenerationAdvanceStillGetTheirBitmap) {
+  const fs::path source = fixtures.quadrants("g.png");
+  for (int i = 0; i < 4; ++i) add(fmt::format("p{}", i), source, fmt::format("G{}.png", i));
+  for (int i = 0; i < 4; ++i) observe(fmt::format("p{}", i));  // two decode, two wait in the queue
+  ASSERT_EQ(thumbnails->thumbScheduler().queued().size(), 2u);
+  EXPECT_TRUE(thumbnails->thumbQueued("p3"));
+  EXPECT_TRUE(thumbnails->thumbInFlight("p0"));
+  EXPECT_FALSE(thumbnails->bitmapCached("p0"));
+
+  const std::int64_t before = thumbnails->thumbGeneration();
+  EXPECT_EQ(thumbnails->advanceThumbGeneration(), before + 1);
+  // No reconcile follows: the cells are served from the overtaken decodes' completions alone.
+  ASSERT_TRUE(runUntil([&] { return delivered.size() == 4; }));
+  ASSERT_TRUE(settled());
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(thumbnails->bitmapCached(fmt::format("p{}", i)));
+  EXPECT_EQ(delivered.at("p0").size(), 1u);
+}
+
 TEST_F(ShootingWorkspaceThumbnailsTest, DuplicatesJoinAndAForcedReloadReplacesTheRunningDecode) {
   const fs::path file = add("a", fixtures.quadrants("a.png"), "A.png");
   model.outstanding.insert("a");
