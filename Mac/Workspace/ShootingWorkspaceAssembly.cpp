@@ -25,6 +25,7 @@
 #include "Mac/Workspace/ShootingWorkspaceViewerCorrection.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/Observation/PublishedWrite.hpp"
 #include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
 #include "Shared/Viewer/ShootingPreviewPolicy.hpp"
 
@@ -614,7 +615,7 @@ void ShootingWorkspaceAssembly::makeComponents() {
     if (auto v = s->viewer.lock()) v->removeViewerBitmaps(id);
   };
   eh.setLoadingOriginalResolution = [s](bool loading) {
-    if (auto v = s->viewer.lock()) v->loadingOriginalResolution = loading;
+    if (auto v = s->viewer.lock()) PublishedWrite::setIfChanged(v->loadingOriginalResolution, loading);
   };
   eh.queueLargePreview = [s](const std::string& id, const std::string& path, bool bypass, bool force) {
     if (auto v = s->viewer.lock()) v->queueLargePreview(id, path, bypass, force);
@@ -986,7 +987,7 @@ void ShootingWorkspaceAssembly::mirrorModel() {
   subscriptions_.push_back(edits_->photoCrops.subscribe(
       [s](const std::map<std::string, PhotoCropGeometry>& crops) {
         auto m = s->model.lock();
-        if (m && m->photoCrops.value() != crops) m->photoCrops = crops;
+        if (m) PublishedWrite::setIfChanged(m->photoCrops, crops);
       },
       {.skipFirst = true}));
   // The white-balance drain works from a copy of the selection and the large preview.

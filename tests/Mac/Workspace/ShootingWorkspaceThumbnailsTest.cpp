@@ -45,6 +45,7 @@ struct FakeModel {
   std::set<std::string> outstanding;                    // photos a white-balance thumbnail job owns
   std::atomic<int> stampReads{0}, bypassStampReads{0};  // one of each per decode
   ImageBitmapRef viewerFullFrame;
+  std::optional<Image> previewCache;  // the viewer's cached large preview of every photo
   int itemChanges = 0;
   DispatchQueue previewQueue = DispatchQueue::serial("test.preview");
 
@@ -108,7 +109,7 @@ struct FakeModel {
     h.setViewerPreviewTier = [this](ShootingPreviewTier value) { tier = value; };
     h.currentViewerEditToken = [](const std::string&) { return std::string("none|asShot|r0|dev0"); };
     h.viewerFullFrameImage = [this](const std::string&, const std::string&) { return viewerFullFrame; };
-    h.previewCacheImage = [](const std::string&) { return std::optional<Image>(); };
+    h.previewCacheImage = [this](const std::string&) { return previewCache; };
     h.previewQueue = [this] { return previewQueue; };
     h.whiteBalanceThumbOutstanding = [this](const std::string& id) { return outstanding.contains(id); };
     h.finishWhiteBalanceThumb = [this](const std::string& id, bool missing) {
@@ -420,6 +421,48 @@ TEST_F(ShootingWorkspaceThumbnailsTest, ACropIsBakedIntoTheThumbnailAndOnlyTheNe
   EXPECT_TRUE(key.ends_with("|" + rightHalf.cacheToken() + "|cro3")) << key;
   EXPECT_TRUE(ShootingDevelopedThumbnailCache::load(png, "png", key));
   EXPECT_EQ(ShootingDevelopedThumbnailCache::claimedKey("png"), key);
+}
+
+TEST_F(ShootingWorkspaceThumbnailsTest, AClearedCropTakesTheViewersPreviewOnlyWhenItIsAFullFrameOfTheEdit) {
+  const fs::path png = add("png", fixtures.quadrants("q.png"), "Q.png");  // 60 x 40
+  observe("png");
+  ASSERT_TRUE(runUntil([&] { return delivered.contains("png"); }));
+  const ImageBitmapRef wide =
+      ImageReader::decode(fixtures.convert({"-size", "2000x1000", "xc:orange"}, "wide.png"))->bitmap;
+  struct Case {
+    const char* name;
+    std::optional<std::string> cropBaked;
+    bool placeholder;
+    std::string editRevision;
+    bool fromViewer;
+  };
+  const std::string edit = "none|asShot|r0|dev0";
+  const Case cases[] = {
+      {"full frame of the edit", std::nullopt, false, edit, true},
+      {"still crop-baked", std::string("crop-1"), false, edit, false},
+      {"a placeholder", std::nullopt, true, edit, false},
+      {"of another edit", std::nullopt, false, "none|asShot|r7|dev0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image cached;
+    cached.bitmap = wide;
+    cached.sourceImage = wide;
+    cached.cropBakedRevision = c.cropBaked;
+    cached.filmstripPlaceholder = c.placeholder;
+    cached.editRevision = c.editRevision;
+    model.previewCache = cached;
+    test::flush(ShootingDevelopedThumbnailCache::writeQueue());
+    ShootingDevelopedThumbnailCache::remove(png, "png");
+    const std::size_t before = delivered.at("png").size();
+    thumbnails->scheduleCroppedFilmstripThumb("png");  // no crop: the crop was cleared
+    ASSERT_TRUE(runUntil([&] { return delivered.at("png").size() > before; }));
+    const Image& shown = delivered.at("png").back();
+    EXPECT_FALSE(shown.cropBakedRevision);
+    const auto size = std::pair(shown.bitmap->width(), shown.bitmap->height());
+    EXPECT_EQ(size, c.fromViewer ? std::pair(512, 256) : std::pair(60, 40));
+    ASSERT_TRUE(settled());
+  }
 }
 
 }  // namespace
