@@ -28,6 +28,7 @@
 #include "Platform/Observation/PublishedWrite.hpp"
 #include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
 #include "Shared/Viewer/ShootingPreviewPolicy.hpp"
+#include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
 
 namespace kelmora {
 
@@ -384,6 +385,21 @@ void ShootingWorkspaceAssembly::makeComponents() {
   // The model takes the on-screen part of the order by its viewport and hands both to the edits.
   th.prioritizeWhiteBalanceThumbs = [s](const std::vector<std::string>& ordered) {
     if (auto m = s->model.lock()) m->reprioritizeWhiteBalanceQueue(ordered);
+  };
+  th.fitPrefetchInFlightCount = [s] {
+    auto v = s->viewer.lock();
+    return v ? static_cast<int>(v->fitPrefetchInflightIDs().size()) : 0;
+  };
+  th.viewerAllowsBackgroundWork = [s] {
+    auto v = s->viewer.lock();
+    if (!v) return true;
+    const ShootingPreviewTier tier = v->viewerPreviewTier.value();
+    const bool laneBusy = tier == ShootingPreviewTier::thumbnailOnly ||
+                          tier == ShootingPreviewTier::loadingLargePreview ||
+                          tier == ShootingPreviewTier::loadingInspection;
+    auto e = s->edits.lock();
+    return !laneBusy && !(e && e->whiteBalanceDraftActive()) && !v->nativeZoomDemandActive() &&
+           !v->fitPrefetchPausedForPressure() && !ShootingViewerInteractiveDemand::fit().isActive();
   };
   // Copied: the viewer and edits hosts reuse members of this one.
   thumbnails_ = ShootingWorkspaceThumbnails::make(th);

@@ -126,6 +126,11 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
     std::function<void(const std::vector<std::string>& dropped, const std::vector<std::string>& orderedIDs)>
         requeueWhiteBalanceThumbs;
     std::function<void(const std::vector<std::string>& orderedIDs)> prioritizeWhiteBalanceThumbs;
+    // The viewer's background work a RAW prewarm pass waits for: fitPrefetchInflightIDs' count, and
+    // whether nothing interactive holds the viewer (no whiteBalanceDraft, no nativeZoomDemandActive, no
+    // pressure pause, no interactive fit demand, a tier that is not loading). Unset: none, allowed.
+    std::function<int()> fitPrefetchInFlightCount;
+    std::function<bool()> viewerAllowsBackgroundWork;
   };
 
   static std::shared_ptr<ShootingWorkspaceThumbnails> make(Host host);
@@ -187,6 +192,12 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   void upgradeFilmstripRaw(const std::string& photoID, const std::filesystem::path& file,
                            std::int64_t generation);
   void scheduleRawThumbPrewarm(double afterSeconds);
+  // The armed prewarm pump: passes start only through its gate; a closed gate tries again in 1 s.
+  void pumpRawThumbPrewarm();
+  bool rawPrewarmArmed() const { return static_cast<bool>(rawPrewarmWork_); }
+  // No photo selected, or the viewer shows more than a thumbnail stand-in, and no video of the selected
+  // photo plays.
+  bool rawPrewarmViewerReady() const;
   const std::set<std::string>& rawThumbDevelopingIDs() const { return rawThumbDevelopingIDs_; }
 
   // Presenting a completed shooting or a live history starts the thumbnail state afresh, in one step.
@@ -255,6 +266,8 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   std::set<std::string> rawThumbDevelopingIDs_;  // stays empty while RAW development is not built
   DispatchWorkItem rawPrewarmWork_;
   std::int64_t rawPrewarmGeneration_ = -1;
+  bool rawPrewarmPassInFlight_ = false;                // no pass runs while RAW development is not built
+  std::map<std::string, std::string> rawPrewarmDone_;  // photo ID -> render key confirmed this generation
 
   // What each queued decode reads of the model, copied on the main queue when it was requested.
   mutable std::mutex decodeContextsLock_;

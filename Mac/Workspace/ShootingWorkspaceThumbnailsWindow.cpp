@@ -5,6 +5,7 @@
 #include "Mac/ImagePipeline/ShootingScreenProxyCache.hpp"
 #include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Workspace/ShootingWorkspaceThumbnailsInternal.hpp"
+#include "Shared/Filmstrip/FilmstripRawPrewarmPolicy.hpp"
 #include "Shared/Filmstrip/FilmstripThumbWindow.hpp"
 #include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
 
@@ -166,14 +167,69 @@ void ShootingWorkspaceThumbnails::scheduleRawThumbPrewarm(double afterSeconds) {
     auto self = weak.lock();
     if (!self) return;
     self->rawPrewarmWork_ = {};
-    if (self->rawPrewarmGeneration_ != self->thumbGeneration())
-      self->rawPrewarmGeneration_ = self->thumbGeneration();
-    // Every candidate needs a RAW render request, which no file gets while RAW development is not built:
-    // the pass has nothing to prewarm and does not re-arm.
+    self->pumpRawThumbPrewarm();
   });
   DispatchQueue::main().asyncAfter(
       std::chrono::duration_cast<DispatchQueue::Clock::duration>(std::chrono::duration<double>(afterSeconds)),
       rawPrewarmWork_);
+}
+
+bool ShootingWorkspaceThumbnails::rawPrewarmViewerReady() const {
+  const auto selected = host_.selectedPhotoID();
+  if (!selected) return true;
+  const ShootingPreviewTier tier = host_.viewerPreviewTier();
+  if (!host_.largePreviewIsFinal() &&
+      (tier == ShootingPreviewTier::thumbnailOnly || tier == ShootingPreviewTier::failed) &&
+      !host_.hasLargePreview())
+    return false;
+  const auto [occupies, playing] = host_.playbackOccupancy();
+  return !(occupies && playing == selected);
+}
+
+void ShootingWorkspaceThumbnails::pumpRawThumbPrewarm() {
+  if (rawPrewarmGeneration_ != thumbGeneration()) {
+    rawPrewarmGeneration_ = thumbGeneration();
+    rawPrewarmDone_.clear();
+  }
+  const std::vector<std::string> ordered = host_.visibleFilmstripIDs();
+  if (ordered.empty()) return;
+  const FilmstripRawPrewarmPolicy::Gate gate{
+      .passInFlight = rawPrewarmPassInFlight_,
+      .visibleThumbDevelops = static_cast<int>(rawThumbDevelopingIDs_.size()),
+      .fitPrefetchInFlight = host_.fitPrefetchInFlightCount ? host_.fitPrefetchInFlightCount() : 0,
+      .viewerReady = rawPrewarmViewerReady(),
+      .backgroundWorkAllowed =
+          !host_.developDraft() && (!host_.viewerAllowsBackgroundWork || host_.viewerAllowsBackgroundWork())};
+  if (!FilmstripRawPrewarmPolicy::mayStart(gate)) {
+    if (!rawPrewarmPassInFlight_) scheduleRawThumbPrewarm(FilmstripRawPrewarmPolicy::busyRetrySeconds);
+    return;
+  }
+  std::optional<int> selectedIndex;
+  if (const auto selected = host_.selectedPhotoID()) {
+    if (const auto it = std::find(ordered.begin(), ordered.end(), *selected); it != ordered.end())
+      selectedIndex = static_cast<int>(it - ordered.begin());
+  }
+  const int centre = FilmstripRawPrewarmPolicy::centerIndex(host_.viewportFirst(), host_.viewportCount(),
+                                                            selectedIndex, static_cast<int>(ordered.size()));
+  const auto candidates = FilmstripRawPrewarmPolicy::candidates(
+      ordered, centre,
+      [&](const std::string& id) {
+        const auto item = host_.filmstripItem(id);
+        return item && ShootingMediaRules::isRawFilename(fs::path(item->path).filename().string()) &&
+               !rawThumbDevelopingIDs_.contains(id) && !host_.whiteBalanceThumbOutstanding(id) &&
+               rawThumbRequest(item->path, id).has_value();
+      },
+      [&](const std::string& id) {
+        const auto item = host_.filmstripItem(id);
+        const auto done = rawPrewarmDone_.find(id);
+        return !item || (done != rawPrewarmDone_.end() &&
+                         done->second == filmstripDevelopedRenderKey(id, item->path, "none"));
+      },
+      FilmstripRawPrewarmPolicy::batchSize);
+  // With no candidates the pump ends without re-arming (the reconcile and the warm-up arm it again).
+  // Every candidate needs a RAW render request, which no file gets while RAW development is not built;
+  // the pass itself (confirming developed thumbnails on disk, developing one) comes with it.
+  if (candidates.empty()) return;
 }
 
 }  // namespace kelmora

@@ -243,6 +243,42 @@ TEST_F(ShootingWorkspaceThumbnailsTest, ARawPhotoShowsItsEmbeddedPreviewWhileRaw
   EXPECT_TRUE(thumbnails->rawThumbDevelopingIDs().empty());
 }
 
+TEST_F(ShootingWorkspaceThumbnailsTest, TheRawPrewarmWaitsForAQuietViewerAndStopsWithNothingToDevelop) {
+  const auto preview = FileSystem::readFile(fixtures.quadrants("preview.jpg")).value();
+  add("raw", fixtures.write("p.dng", testing::dng(64, 48, 1, 48, "Kelmora", "Test Body", preview)), "P.DNG");
+  struct Case {
+    const char* name;
+    std::optional<std::string> selected;
+    ShootingPreviewTier tier;
+    bool hasPreview;
+    bool retried;
+  };
+  const Case cases[] = {
+      {"nothing selected", std::nullopt, ShootingPreviewTier::thumbnailOnly, false, false},
+      {"a thumbnail stands in for the preview", std::string("raw"), ShootingPreviewTier::thumbnailOnly, false,
+       true},
+      {"the viewer failed and shows nothing", std::string("raw"), ShootingPreviewTier::failed, false, true},
+      {"the large preview is shown", std::string("raw"), ShootingPreviewTier::largePreviewReady, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model.selected = c.selected;
+    model.tier = c.tier;
+    model.largePreview =
+        c.hasPreview ? std::optional(ShootingWorkspaceThumbnails::placeholderThumb()) : std::nullopt;
+    thumbnails->scheduleRawThumbPrewarm(0.0);  // replaces a retry still pending from the case before
+    clock.advance(10ms);
+    // A closed gate tries again later; an open one finds no RAW photo it could develop and stops.
+    EXPECT_EQ(thumbnails->rawPrewarmArmed(), c.retried);
+  }
+  model.items.clear();  // the viewer is busy again, but there is nothing to prewarm
+  model.tier = ShootingPreviewTier::thumbnailOnly;
+  model.largePreview.reset();
+  thumbnails->scheduleRawThumbPrewarm(0.0);
+  clock.advance(10ms);
+  EXPECT_FALSE(thumbnails->rawPrewarmArmed()) << "an empty filmstrip arms no retry";
+}
+
 TEST_F(ShootingWorkspaceThumbnailsTest, ResultsOfAnEarlierWorkspaceAreDropped) {
   add("a", fixtures.quadrants("a.png"), "A.png");
   add("b", fixtures.quadrants("b.png"), "B.png");
