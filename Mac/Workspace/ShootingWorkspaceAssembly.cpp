@@ -26,6 +26,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Observation/PublishedWrite.hpp"
+#include "Platform/Paths/Paths.hpp"
 #include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
 #include "Shared/Viewer/ShootingPreviewPolicy.hpp"
 #include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
@@ -917,6 +918,25 @@ void ShootingWorkspaceAssembly::makeRemoval() {
 void ShootingWorkspaceAssembly::connectHooks() {
   const std::shared_ptr<State> s = state_;
   auto& c = model_->components();
+  // A completed review holds its destination folder open while it is shown and labels it (the home
+  // folder written as "~"); an unreachable folder keeps the label the session index recorded.
+  c.refreshDestinationLabel = [s] {
+    auto m = s->model.lock();
+    if (!m) return;
+    auto held = s->prepareDestination();
+    if (!held) {
+      m->setReviewFolderRelease(nullptr);
+      if (!m->isCompletedReview()) PublishedWrite::setIfChanged(m->destinationLabel, std::string());
+      return;
+    }
+    std::string label = held->url().string();
+    const std::string home = Paths::home().string();
+    if (!home.empty() && label.starts_with(home) &&
+        (label.size() == home.size() || label[home.size()] == '/'))
+      label.replace(0, home.size(), "~");
+    m->setReviewFolderRelease(std::move(held->release));
+    PublishedWrite::setIfChanged(m->destinationLabel, label);
+  };
   c.beginViewerSelection = [s](const std::string& id, const std::string& path) {
     if (auto v = s->viewer.lock()) v->beginViewerSelection(id, path);
   };
