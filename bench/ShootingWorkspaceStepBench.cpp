@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
+#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Viewer/ShootingImageResourceBudgetPolicy.hpp"
@@ -82,6 +84,60 @@ struct MinimalModel {
     h.selectedPhotoID = [this] { return selected; };
     h.setSelectedPhotoID = [this](const std::string& id) { selected = id; };
     h.workspaceGeneration = [this] { return generation.load(); };
+    return h;
+  }
+
+  // The filmstrip thumbnails over the same filmstrip, with a viewport of eight photos at `viewportFirst`
+  // and no edits, white-balance work or playback.
+  int viewportFirst = 0;
+  ShootingWorkspaceThumbnails::Host thumbnailsHost() {
+    using Image = ShootingDisplayImage;
+    ShootingWorkspaceThumbnails::Host h;
+    h.filmstripItem = [this](const std::string& id) -> std::optional<ShootingFilmstripItem> {
+      for (const auto& it : items)
+        if (it.id == id) return it;
+      return std::nullopt;
+    };
+    h.updateFilmstripItem = [this](const std::string& id,
+                                   const std::function<void(ShootingFilmstripItem&)>& f) {
+      for (auto& it : items)
+        if (it.id == id) f(it);
+    };
+    h.visibleFilmstripIDs = [this] { return ids; };
+    h.selectedPhotoID = [this] { return selected; };
+    h.viewportFirst = [this] { return viewportFirst; };
+    h.viewportCount = [] { return 8; };
+    h.currentSessionID = [] { return std::optional<UUID>(); };
+    h.workspaceGeneration = [this] { return generation.load(); };
+    h.libraryRoot = [] { return fs::path(); };
+    h.photoCrop = [](const std::string&) { return std::optional<PhotoCropGeometry>(); };
+    h.developDraft = [] { return std::optional<std::pair<std::string, ShootingDevelopSettings>>(); };
+    h.storedDevelopSettings = [](const std::string&) { return std::optional<ShootingDevelopSettings>(); };
+    h.renderedCorrection = [](const std::string&, const std::string&) {
+      return std::optional<ShootingRenderedWhiteBalance>();
+    };
+    h.currentOriginalStamp = [](const fs::path&, bool) { return std::optional<ShootingFileStamp>(); };
+    h.cachedStamp = [](const std::string&) { return std::optional<ShootingFileStamp>(); };
+    h.photoFileExists = [](const std::string&, const std::string& path) { return fs::exists(path); };
+    h.playbackOccupancy = [] { return std::pair<bool, std::optional<std::string>>(false, std::nullopt); };
+    h.largePreviewIsFinal = [] { return true; };
+    h.largePreviewToken = [this] { return selected.value_or(""); };
+    h.hasLargePreview = [] { return true; };
+    h.setLargePreview = [](const Image&) {};
+    h.viewerPreviewTier = [] { return ShootingPreviewTier::largePreviewReady; };
+    h.setViewerPreviewTier = [](ShootingPreviewTier) {};
+    h.currentViewerEditToken = [](const std::string&) { return std::string(); };
+    h.viewerFullFrameImage = [](const std::string&, const std::string&) { return ImageBitmapRef(); };
+    h.previewCacheImage = [](const std::string&) { return std::optional<Image>(); };
+    h.previewQueue = [] { return DispatchQueue::global(); };
+    h.whiteBalanceThumbOutstanding = [](const std::string&) { return false; };
+    h.finishWhiteBalanceThumb = [](const std::string&, bool) {};
+    h.whiteBalanceThumbMissing = [](const std::string&) { return false; };
+    h.whiteBalanceThumbIsRaw = [](const std::string&) { return false; };
+    h.settleWhiteBalanceThumb = [](const std::string&) {};
+    h.takeWhiteBalanceReloadIDs = [] { return std::optional<std::set<std::string>>(); };
+    h.requeueWhiteBalanceThumbs = [](const std::vector<std::string>&, const std::vector<std::string>&) {};
+    h.prioritizeWhiteBalanceThumbs = [](const std::vector<std::string>&) {};
     return h;
   }
 };
@@ -159,6 +215,18 @@ void runShooting(std::size_t photoCount, const std::vector<fs::path>& files, int
       photoCount, steps, percentile(warmBusy, 0.5), percentile(warmBusy, 0.99),
       percentile(warmBusy, 0.5) / 16.0, percentile(warmBusy, 0.99) / 16.0, percentile(warmWall, 0.5));
 
+  // The filmstrip around the selection: its window and the open shooting's cold warm-up of 50 photos,
+  // decoded to their thumbnails before the bytes are counted.
+  model.viewportFirst = static_cast<int>(first);
+  auto thumbnails = ShootingWorkspaceThumbnails::make(model.thumbnailsHost());
+  thumbnails->scheduleColdFilmstripThumbWarmup(50);
+  MainQueue::runUntil(
+      [&] {
+        return thumbnails->bitmapCache().count() >= 50 && thumbnails->thumbScheduler().active() == 0 &&
+               thumbnails->thumbScheduler().queued().empty();
+      },
+      std::chrono::seconds(300));
+
   const auto [fitEntries, fitBytes] = ShootingFitDisplayCache::debugCostLedger();
   const auto snapshot = ShootingImageResourceLedger::shared().snapshot(
       ShootingImageResourceBudgetPolicy::softControlledTotalBytes);
@@ -166,13 +234,15 @@ void runShooting(std::size_t photoCount, const std::vector<fs::path>& files, int
   std::printf(
       "case=bytesHeld photos=%zu fitEntries=%lld fitMiB=%.1f fitBudgetMiB=%.0f softMiB=%.1f "
       "softBudgetMiB=%.0f "
-      "previewCacheEntries=%zu thumbnailsMiB=0.0 thumbnailBudgetMiB=80 thumbnailEntries=0 "
+      "previewCacheEntries=%zu thumbnailsMiB=%.1f thumbnailBudgetMiB=80 thumbnailEntries=%zu "
       "thumbnailBudgetEntries=400\n",
       photoCount, static_cast<long long>(fitEntries), double(fitBytes) / mib,
       double(ShootingFitDisplayCache::byteLimit) / mib,
       double(snapshot.controlledMaterializedBytesEstimate) / mib,
       double(ShootingImageResourceBudgetPolicy::softControlledTotalBytes) / mib,
-      viewer->previewCache().size());
+      viewer->previewCache().size(), double(thumbnails->bitmapCache().totalCost()) / mib,
+      thumbnails->bitmapCache().count());
+  thumbnails.reset();
 
   std::vector<double> coldBusy, coldWall;
   for (int s = 1; s <= std::max(3, steps / 5); ++s) {

@@ -38,15 +38,23 @@ std::optional<UUID> ReceiverLiveGroupActions::openedSessionID() const {
   return status_.openedLiveSessionID.value();
 }
 
-void ReceiverLiveGroupActions::reassignOpenedLivePhotos(const std::set<std::string>& photoIDs,
-                                                        const std::optional<UUID>& groupID) {
+std::set<std::string> ReceiverLiveGroupActions::reassignOpenedLivePhotos(
+    const std::set<std::string>& photoIDs, const std::optional<UUID>& groupID) {
   const std::optional<UUID> sessionID = openedSessionID();
   if (!sessionID) {
-    return;
+    return {};
+  }
+  // The photos not yet in the group are the ones the store can move.
+  std::set<std::string> moving;
+  if (const std::optional<LiveShootingSession> before = store_.session(*sessionID)) {
+    for (const LiveShootingPhoto& photo : before->photos) {
+      if (photoIDs.contains(photo.photoID) && photo.groupID != groupID) moving.insert(photo.photoID);
+    }
   }
   if (store_.reassignPhotos(*sessionID, asList(photoIDs), groupID) == 0) {
-    return;
+    return {};
   }
+  std::set<std::string> moved = assignedPhotoIDs(*sessionID, moving, groupID);
   if (workspace_.applyLiveGroupAssignment) {
     workspace_.applyLiveGroupAssignment(photoIDs, groupID);
   }
@@ -56,6 +64,7 @@ void ReceiverLiveGroupActions::reassignOpenedLivePhotos(const std::set<std::stri
   }
   // The coordinator's change callback and the direct publication are one request.
   status_.publishLiveShootingStatus();
+  return moved;
 }
 
 std::set<std::string> ReceiverLiveGroupActions::assignedPhotoIDs(const UUID& sessionID,

@@ -28,9 +28,11 @@ class ReceiverLiveGroupActions {
                            ReceiverLiveStatus& status, ShootingPresetStore& presets,
                            ReceiverLiveWorkspace workspace);
 
-  // Moves the photos to the group (none: out of their groups). Nothing happens when no photo changed,
-  // also for a group the shooting does not have.
-  void reassignOpenedLivePhotos(const std::set<std::string>& photoIDs, const std::optional<UUID>& groupID);
+  // Moves the photos to the group (none: out of their groups) and returns the ones that moved, so that
+  // an undo step covers exactly those. Nothing happens when no photo changed, also for a group the
+  // shooting does not have.
+  std::set<std::string> reassignOpenedLivePhotos(const std::set<std::string>& photoIDs,
+                                                 const std::optional<UUID>& groupID);
   // A new, inactive group with the photos in it; true when every given photo is now in it. The group
   // stays when false is returned, unless it could not be made at all.
   bool createLiveGroupForAssignment(std::string_view name, const std::set<std::string>& photoIDs);

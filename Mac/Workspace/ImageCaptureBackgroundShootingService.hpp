@@ -98,6 +98,8 @@ class ImageCaptureBackgroundShootingService final
     std::function<void(const std::string& id, const std::filesystem::path& original, bool urgent,
                        std::int64_t generation)>
         requestThumbnail;
+    // The thumbnails component's generation, read wherever the model tags a request.
+    std::function<std::int64_t()> thumbGeneration;
     // Another shooting opens: thumbnail flights, scheduler, bitmap cache, handlers, staged thumbnails.
     std::function<void()> resetThumbnails;
     // Reconcile the thumbnail window after `delaySeconds` (a pending reconcile is replaced).
@@ -218,9 +220,11 @@ class ImageCaptureBackgroundShootingService final
   bool blocksFollowLatestNavigation = false;
   bool applyingUndo() const { return applyingUndo_; }
   std::int64_t workspaceGeneration() const { return workspaceGeneration_; }
-  std::int64_t thumbGeneration() const { return thumbGeneration_; }
-  // Advances the thumbnail generation (results of older requests are dropped); returns the new one.
-  std::int64_t bumpThumbGeneration() { return ++thumbGeneration_; }
+  // The thumbnail generation: the thumbnails component's when it is wired (one counter for the
+  // workspace), else the model's own, advanced when a shooting opens.
+  std::int64_t thumbGeneration() const {
+    return components_.thumbGeneration ? components_.thumbGeneration() : thumbGeneration_;
+  }
   std::map<std::string, KelmoraDepthEdit> depthEdits;
   std::map<std::string, bool> fileExistsCache;
   std::set<std::string> cameraMetadataHydratedIDs;

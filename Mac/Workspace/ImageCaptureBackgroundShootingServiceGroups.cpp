@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Platform/Observation/PublishedWrite.hpp"
 
 namespace kelmora {
 
@@ -68,7 +69,7 @@ void ImageCaptureBackgroundShootingService::setLiveGroupBrowse(const LiveGroupBr
                                                    ? legacy->valueForLegacyGroup(filter.groupID)
                                                    : nullptr;
     copy.set(legacy->attributeID, mirror ? std::optional<UUID>(mirror->valueID) : std::nullopt);
-    if (copy != attributeBrowse.value()) attributeBrowse = std::move(copy);
+    PublishedWrite::setIfChanged(attributeBrowse, std::move(copy));
   }
   reconcileSelection(previous);
 }

@@ -114,7 +114,7 @@ void ImageCaptureBackgroundShootingService::ingestCommittedReceipt(const Shootin
     }
   }
   if (listed && components_.requestThumbnail) {
-    components_.requestThumbnail(photoID, url, selectedPhotoID.value() == photoID, thumbGeneration_);
+    components_.requestThumbnail(photoID, url, selectedPhotoID.value() == photoID, thumbGeneration());
   }
   if (live) publishProgress(record.sourcePhotoIdentity);
 }
@@ -225,7 +225,7 @@ void ImageCaptureBackgroundShootingService::presentLiveOriginalOnMain(
     beginViewerSelection(photoID, path);
   }
   if (components_.requestThumbnail) {
-    components_.requestThumbnail(photoID, fileURL, selectedPhotoID.value() == photoID, thumbGeneration_);
+    components_.requestThumbnail(photoID, fileURL, selectedPhotoID.value() == photoID, thumbGeneration());
   }
 }
 

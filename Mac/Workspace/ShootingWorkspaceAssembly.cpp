@@ -11,6 +11,10 @@
 #include "Mac/Develop/ShootingDevelopRender.hpp"
 #include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
 #include "Mac/Folders/SecurityScopedFolderAccess.hpp"
+#include "Mac/ImagePipeline/ShootingPreviewDiskCache.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailDiskCache.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
@@ -20,8 +24,12 @@
 #include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceViewerCorrection.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/Observation/PublishedWrite.hpp"
+#include "Platform/Paths/Paths.hpp"
 #include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
 #include "Shared/Viewer/ShootingPreviewPolicy.hpp"
+#include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
 
 namespace kelmora {
 
@@ -375,8 +383,24 @@ void ShootingWorkspaceAssembly::makeComponents() {
       e->kickWhiteBalanceThumbDrain();
     }
   };
-  th.prioritizeWhiteBalanceThumbs = [s](const std::vector<std::string>&) {
-    if (auto e = s->edits.lock()) e->reprioritizeWhiteBalanceQueue();
+  // The model takes the on-screen part of the order by its viewport and hands both to the edits.
+  th.prioritizeWhiteBalanceThumbs = [s](const std::vector<std::string>& ordered) {
+    if (auto m = s->model.lock()) m->reprioritizeWhiteBalanceQueue(ordered);
+  };
+  th.fitPrefetchInFlightCount = [s] {
+    auto v = s->viewer.lock();
+    return v ? static_cast<int>(v->fitPrefetchInflightIDs().size()) : 0;
+  };
+  th.viewerAllowsBackgroundWork = [s] {
+    auto v = s->viewer.lock();
+    if (!v) return true;
+    const ShootingPreviewTier tier = v->viewerPreviewTier.value();
+    const bool laneBusy = tier == ShootingPreviewTier::thumbnailOnly ||
+                          tier == ShootingPreviewTier::loadingLargePreview ||
+                          tier == ShootingPreviewTier::loadingInspection;
+    auto e = s->edits.lock();
+    return !laneBusy && !(e && e->whiteBalanceDraftActive()) && !v->nativeZoomDemandActive() &&
+           !v->fitPrefetchPausedForPressure() && !ShootingViewerInteractiveDemand::fit().isActive();
   };
   // Copied: the viewer and edits hosts reuse members of this one.
   thumbnails_ = ShootingWorkspaceThumbnails::make(th);
@@ -478,6 +502,9 @@ void ShootingWorkspaceAssembly::makeComponents() {
       e->scheduleDepthRender(KelmoraDepthRenderReason::initialLoad, DispatchQueue::main().now(),
                              std::nullopt);
     }
+  };
+  vh.invalidateDepthForPlayback = [s](const std::string& id) {
+    if (auto e = s->edits.lock()) e->invalidateDepthForPlayback(id);
   };
   vh.stageOpenViewerFilmstripThumb = [s](const std::string& id) {
     if (auto t = s->thumbnails.lock()) t->stageOpenViewerFilmstripThumb(id);
@@ -605,7 +632,7 @@ void ShootingWorkspaceAssembly::makeComponents() {
     if (auto v = s->viewer.lock()) v->removeViewerBitmaps(id);
   };
   eh.setLoadingOriginalResolution = [s](bool loading) {
-    if (auto v = s->viewer.lock()) v->loadingOriginalResolution = loading;
+    if (auto v = s->viewer.lock()) PublishedWrite::setIfChanged(v->loadingOriginalResolution, loading);
   };
   eh.queueLargePreview = [s](const std::string& id, const std::string& path, bool bypass, bool force) {
     if (auto v = s->viewer.lock()) v->queueLargePreview(id, path, bypass, force);
@@ -619,9 +646,29 @@ void ShootingWorkspaceAssembly::makeComponents() {
   eh.pumpFitPrefetch = [s] {
     if (auto v = s->viewer.lock()) v->pumpFitPrefetch();
   };
-  eh.forgetCachedPictures = [s](const std::string& id, const std::string& path) {
-    if (auto t = s->thumbnails.lock()) t->bitmapCache().remove(id);
-    if (auto v = s->viewer.lock()) v->currentOriginalStamp(path, true);
+  // Every picture of the photo made from its file before the outside edit, memory and disk: its large
+  // preview, file stamp, persistent thumbnail, filmstrip bitmap and wanted mark, and the shooting's
+  // preview and thumbnail disk cache entries. A deletion that fails leaves a stale file whose stamp no
+  // longer matches, so it is not read again.
+  eh.forgetCachedPictures = [s, store = &model_->store()](const std::string& id, const std::string& path) {
+    if (auto v = s->viewer.lock()) {
+      v->dropPreviewCache(id);
+      (void)v->currentOriginalStamp(path, true);
+    }
+    if (auto thumbnail = ShootingThumbnailStore::persistentFile(path, id))
+      (void)FileSystem::remove(*thumbnail);
+    if (auto t = s->thumbnails.lock()) {
+      t->bitmapCache().remove(id);
+      t->forgetDesiredThumb(id);
+    }
+    auto m = s->model.lock();
+    if (!m) return;
+    std::optional<UUID> shootingID = m->reviewingLiveSessionID.value();
+    if (!shootingID && m->session.value()) shootingID = m->session.value()->sessionID;
+    if (!shootingID) return;
+    ShootingPreviewDiskCache::removePhoto(*shootingID, id);
+    if (auto manifest = LibraryManifestStorage::read(store->root()))
+      ShootingThumbnailDiskCache::removePhoto(manifest->libraryID, *shootingID, id);
   };
   eh.placeholderThumb = [] { return ShootingWorkspaceThumbnails::placeholderThumb(); };
   eh.requestThumbnail = [s](const std::string& id, const std::string& path, bool urgent,
@@ -634,10 +681,13 @@ void ShootingWorkspaceAssembly::makeComponents() {
       v->ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
     }
   };
-  // The thumbnails move their generation only when a shooting opens; a refresh reuses the current one.
-  eh.advanceThumbGeneration = eh.thumbGeneration;
-  eh.scheduleThumbReconcile = [s](ShootingWorkspaceEdits::Clock::duration) {
-    if (auto t = s->thumbnails.lock()) t->scheduleThumbReconcile();
+  eh.advanceThumbGeneration = [s]() -> std::int64_t {
+    auto t = s->thumbnails.lock();
+    return t ? t->advanceThumbGeneration() : 0;
+  };
+  eh.scheduleThumbReconcile = [s](ShootingWorkspaceEdits::Clock::duration delay) {
+    if (auto t = s->thumbnails.lock())
+      t->scheduleThumbReconcile(std::chrono::duration_cast<DispatchQueue::Clock::duration>(delay));
   };
   eh.stageThumbnail = [s](const std::string& id, const ShootingDisplayImage& image, std::int64_t generation) {
     if (auto t = s->thumbnails.lock()) t->stageThumbnail(id, image, generation, false);
@@ -868,6 +918,25 @@ void ShootingWorkspaceAssembly::makeRemoval() {
 void ShootingWorkspaceAssembly::connectHooks() {
   const std::shared_ptr<State> s = state_;
   auto& c = model_->components();
+  // A completed review holds its destination folder open while it is shown and labels it (the home
+  // folder written as "~"); an unreachable folder keeps the label the session index recorded.
+  c.refreshDestinationLabel = [s] {
+    auto m = s->model.lock();
+    if (!m) return;
+    auto held = s->prepareDestination();
+    if (!held) {
+      m->setReviewFolderRelease(nullptr);
+      if (!m->isCompletedReview()) PublishedWrite::setIfChanged(m->destinationLabel, std::string());
+      return;
+    }
+    std::string label = held->url().string();
+    const std::string home = Paths::home().string();
+    if (!home.empty() && label.starts_with(home) &&
+        (label.size() == home.size() || label[home.size()] == '/'))
+      label.replace(0, home.size(), "~");
+    m->setReviewFolderRelease(std::move(held->release));
+    PublishedWrite::setIfChanged(m->destinationLabel, label);
+  };
   c.beginViewerSelection = [s](const std::string& id, const std::string& path) {
     if (auto v = s->viewer.lock()) v->beginViewerSelection(id, path);
   };
@@ -887,17 +956,22 @@ void ShootingWorkspaceAssembly::connectHooks() {
       v->resetCameraMetadataHydration();
     }
   };
-  // The model counts its own thumbnail generation; the component drops results by its own, which moves
-  // in step (both advance when a shooting opens), so requests carry the component's.
+  // One generation for the workspace: the model tags its requests with the component's.
+  c.thumbGeneration = [s]() -> std::int64_t {
+    auto t = s->thumbnails.lock();
+    return t ? t->thumbGeneration() : 0;
+  };
   c.requestThumbnail = [s](const std::string& id, const std::filesystem::path& original, bool urgent,
-                           std::int64_t) {
-    if (auto t = s->thumbnails.lock()) t->requestThumbnail(id, original, urgent, t->thumbGeneration(), false);
+                           std::int64_t generation) {
+    if (auto t = s->thumbnails.lock()) t->requestThumbnail(id, original, urgent, generation, false);
   };
   c.resetThumbnails = [s] {
     if (auto t = s->thumbnails.lock()) t->resetForPresentation();
   };
-  c.scheduleThumbReconcile = [s](double) {
-    if (auto t = s->thumbnails.lock()) t->scheduleThumbReconcile();
+  c.scheduleThumbReconcile = [s](double delaySeconds) {
+    if (auto t = s->thumbnails.lock())
+      t->scheduleThumbReconcile(std::chrono::duration_cast<DispatchQueue::Clock::duration>(
+          std::chrono::duration<double>(delaySeconds)));
   };
   c.pumpFitPrefetch = [s] {
     if (auto v = s->viewer.lock()) v->pumpFitPrefetch();
@@ -915,8 +989,9 @@ void ShootingWorkspaceAssembly::connectHooks() {
   c.stopExternalEdits = [weak = std::weak_ptr<ShootingExternalEditMonitor>(externalEdits_)] {
     if (auto monitor = weak.lock()) monitor->stop();
   };
-  c.reprioritizeWhiteBalanceQueue = [s](const std::vector<std::string>&, const std::vector<std::string>&) {
-    if (auto e = s->edits.lock()) e->reprioritizeWhiteBalanceQueue();
+  c.reprioritizeWhiteBalanceQueue = [s](const std::vector<std::string>& onScreen,
+                                        const std::vector<std::string>& ordered) {
+    if (auto e = s->edits.lock()) e->reprioritizeWhiteBalanceQueue(onScreen, ordered);
   };
 }
 
@@ -948,7 +1023,7 @@ void ShootingWorkspaceAssembly::mirrorModel() {
   subscriptions_.push_back(edits_->photoCrops.subscribe(
       [s](const std::map<std::string, PhotoCropGeometry>& crops) {
         auto m = s->model.lock();
-        if (m && m->photoCrops.value() != crops) m->photoCrops = crops;
+        if (m) PublishedWrite::setIfChanged(m->photoCrops, crops);
       },
       {.skipFirst = true}));
   // The white-balance drain works from a copy of the selection and the large preview.

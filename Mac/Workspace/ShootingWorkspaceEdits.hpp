@@ -192,6 +192,9 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   void startDepthLoad(const std::string& photoID, const std::string& path, std::int64_t generation,
                       bool startRead);
   void pumpDepthLoad();
+  // Playback of the photo began: its queued depth load is dropped and a running preparation made stale.
+  // (The depth renderer and its prepared frames are not built yet.)
+  void invalidateDepthForPlayback(const std::string& photoID);
   void scheduleDepthRender(KelmoraDepthRenderReason reason, Clock::time_point event,
                            std::optional<KelmoraDepthStatusAction> statusAction);
   void setDepthFocus(DepthPoint normalized);
@@ -272,7 +275,11 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   // Whether the current white-balance run still owes the photo its thumbnail. Any thread.
   bool whiteBalanceThumbOutstanding(const std::string& photoID) const;
   // Puts the visible waiting photos first and kicks the drain (keyboard stepping moved the window).
+  // The on-screen photos first, in their order, then the rest in filmstrip order; drains when the
+  // queue still waits. Without lists, the host's visible window and filmstrip order.
   void reprioritizeWhiteBalanceQueue();
+  void reprioritizeWhiteBalanceQueue(const std::vector<std::string>& onScreen,
+                                     const std::vector<std::string>& ordered);
   // The selection or the large preview changed: refreshes the copy the drain reads.
   void noteViewerStateChanged();
   // The IDs whose filmstrip cells the next reconcile reloads; taking them clears them.

@@ -31,6 +31,16 @@ bool isFocusAction(KelmoraDepthStatusAction action) {
 
 }  // namespace
 
+void ShootingWorkspaceEdits::invalidateDepthForPlayback(const std::string& photoID) {
+  if (depthLoadQueued_ && depthLoadQueued_->id == photoID) depthLoadQueued_.reset();
+  {
+    std::lock_guard lock(depthPrepareLock_);
+    ++depthPrepareToken_;
+  }
+  depthPreparePhase_ = DepthPreparePhase::idle;
+  depthPreparePhotoID_.reset();
+}
+
 void ShootingWorkspaceEdits::startDepthLoad(const std::string& photoID, const std::string& path,
                                             std::int64_t generation, bool startRead) {
   if (host_.playbackOccupiesVideo && host_.playbackOccupiesVideo(photoID)) return;

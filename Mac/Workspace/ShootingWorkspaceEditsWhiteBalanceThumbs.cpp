@@ -128,6 +128,11 @@ void ShootingWorkspaceEdits::kickWhiteBalanceThumbDrain() {
 void ShootingWorkspaceEdits::reprioritizeWhiteBalanceQueue() {
   const auto visible = host_.visibleWindowIDs ? host_.visibleWindowIDs() : std::vector<std::string>{};
   const auto order = host_.sortedFilmstripIDs ? host_.sortedFilmstripIDs() : std::vector<std::string>{};
+  reprioritizeWhiteBalanceQueue(visible, order);
+}
+
+void ShootingWorkspaceEdits::reprioritizeWhiteBalanceQueue(const std::vector<std::string>& visible,
+                                                           const std::vector<std::string>& order) {
   bool waiting = false;
   {
     std::lock_guard lock(whiteBalanceThumbLock_);

@@ -75,6 +75,18 @@ FilmstripThumbScheduler& ShootingWorkspaceThumbnails::thumbScheduler() {
   return *thumbScheduler_;
 }
 
+bool ShootingWorkspaceThumbnails::thumbQueued(const std::string& photoID) const {
+  return thumbScheduler_ && thumbScheduler_->isQueued(photoID);
+}
+
+bool ShootingWorkspaceThumbnails::thumbInFlight(const std::string& photoID) const {
+  return thumbScheduler_ && thumbScheduler_->isInFlight(photoID);
+}
+
+std::int64_t ShootingWorkspaceThumbnails::advanceThumbGeneration() {
+  return ++thumbGeneration_;
+}
+
 void ShootingWorkspaceThumbnails::deliver(const std::string& photoID, const Image& image) {
   const auto it = bitmapHandlers_.find(photoID);
   if (it != bitmapHandlers_.end() && it->second.deliver) it->second.deliver(image);
@@ -175,7 +187,21 @@ bool ShootingWorkspaceThumbnails::finishThumbFlight(const std::string& photoID) 
 
 void ShootingWorkspaceThumbnails::completeDecode(const std::string& photoID,
                                                  const std::optional<Image>& image, std::int64_t generation) {
-  if (generation != thumbGeneration()) return;
+  if (generation != thumbGeneration()) {
+    // Overtaken by a newer generation. A cell still waiting for this photo would keep its placeholder
+    // until the next scroll, so it is asked for again, on the next turn: the scheduler counts the decode
+    // as running until its task ends right after this completion.
+    if (!bitmapHandlers_.contains(photoID) || bitmapCache_.contains(photoID)) return;
+    std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
+    DispatchQueue::main().async([weak, photoID] {
+      auto self = weak.lock();
+      if (!self || !self->bitmapHandlers_.contains(photoID) || self->bitmapCache_.contains(photoID)) return;
+      if (const auto current = self->host_.filmstripItem(photoID))
+        self->requestThumbnail(photoID, current->path, self->host_.selectedPhotoID() == photoID,
+                               self->thumbGeneration(), false);
+    });
+    return;
+  }
   const bool superseded = finishThumbFlight(photoID);
   const auto item = host_.filmstripItem(photoID);
   if (superseded) {

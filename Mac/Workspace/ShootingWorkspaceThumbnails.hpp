@@ -126,6 +126,11 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
     std::function<void(const std::vector<std::string>& dropped, const std::vector<std::string>& orderedIDs)>
         requeueWhiteBalanceThumbs;
     std::function<void(const std::vector<std::string>& orderedIDs)> prioritizeWhiteBalanceThumbs;
+    // The viewer's background work a RAW prewarm pass waits for: fitPrefetchInflightIDs' count, and
+    // whether nothing interactive holds the viewer (no whiteBalanceDraft, no nativeZoomDemandActive, no
+    // pressure pause, no interactive fit demand, a tier that is not loading). Unset: none, allowed.
+    std::function<int()> fitPrefetchInFlightCount;
+    std::function<bool()> viewerAllowsBackgroundWork;
   };
 
   static std::shared_ptr<ShootingWorkspaceThumbnails> make(Host host);
@@ -153,8 +158,15 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   void noteThumbnailFailed(const std::string& photoID, std::int64_t generation);
   void flushThumbnails();
 
-  // The window and warm-up.
+  // The window and warm-up. A reconcile runs 0.05 s later unless a delay is given; a pending one is
+  // replaced.
   void scheduleThumbReconcile();
+  void scheduleThumbReconcile(DispatchQueue::Clock::duration delay);
+  // What the reconcile asks of one photo: its bitmap is in the cache; the scheduler has it queued; the
+  // scheduler is decoding it (each read under the scheduler's lock).
+  bool bitmapCached(const std::string& photoID) const { return bitmapCache_.contains(photoID); }
+  bool thumbQueued(const std::string& photoID) const;
+  bool thumbInFlight(const std::string& photoID) const;
   void reconcileThumbnailWindow();
   void scheduleColdFilmstripThumbWarmup(int limit);
   bool stageOpenViewerFilmstripThumb(const std::string& photoID);
@@ -180,6 +192,12 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   void upgradeFilmstripRaw(const std::string& photoID, const std::filesystem::path& file,
                            std::int64_t generation);
   void scheduleRawThumbPrewarm(double afterSeconds);
+  // The armed prewarm pump: passes start only through its gate; a closed gate tries again in 1 s.
+  void pumpRawThumbPrewarm();
+  bool rawPrewarmArmed() const { return static_cast<bool>(rawPrewarmWork_); }
+  // No photo selected, or the viewer shows more than a thumbnail stand-in, and no video of the selected
+  // photo plays.
+  bool rawPrewarmViewerReady() const;
   const std::set<std::string>& rawThumbDevelopingIDs() const { return rawThumbDevelopingIDs_; }
 
   // Presenting a completed shooting or a live history starts the thumbnail state afresh, in one step.
@@ -187,10 +205,16 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   // Clearing the viewer's bitmap caches ends a running cold warm-up.
   void endColdWarmup();
 
+  // The one thumbnail generation of the workspace: a result requested under an older one is dropped.
   std::int64_t thumbGeneration() const { return thumbGeneration_.load(); }
+  // A refresh that makes every running decode stale (white-balance runs): returns the new generation.
+  // Cells still waiting for an overtaken decode are asked for again under it.
+  std::int64_t advanceThumbGeneration();
   std::int64_t cropFilmstripBakeGeneration() const { return cropFilmstripBakeGeneration_.load(); }
   FilmstripBitmapCache& bitmapCache() { return bitmapCache_; }
   const std::set<std::string>& desiredThumbIDs() const { return desiredThumbIDs_; }
+  // The photo is wanted afresh at the next reconcile (its pictures were forgotten).
+  void forgetDesiredThumb(const std::string& photoID) { desiredThumbIDs_.erase(photoID); }
   const std::set<std::string>& coldThumbWarmIDs() const { return coldThumbWarmIDs_; }
   const MissingOriginalGate& missingOriginals() const { return missingOriginals_; }
   MissingOriginalGate& missingOriginals() { return missingOriginals_; }
@@ -242,6 +266,8 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   std::set<std::string> rawThumbDevelopingIDs_;  // stays empty while RAW development is not built
   DispatchWorkItem rawPrewarmWork_;
   std::int64_t rawPrewarmGeneration_ = -1;
+  bool rawPrewarmPassInFlight_ = false;                // no pass runs while RAW development is not built
+  std::map<std::string, std::string> rawPrewarmDone_;  // photo ID -> render key confirmed this generation
 
   // What each queued decode reads of the model, copied on the main queue when it was requested.
   mutable std::mutex decodeContextsLock_;

@@ -3,6 +3,7 @@
 
 #include "Mac/Crop/ShootingCropRasterCore.hpp"
 #include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
+#include "Mac/Filmstrip/ShootingClearedCropFilmstripThumbPixels.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/ImagePipeline/ShootingScreenProxyCache.hpp"
 #include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
@@ -27,12 +28,21 @@ void ShootingWorkspaceThumbnails::scheduleCroppedFilmstripThumb(const std::strin
   const std::string key = filmstripDevelopedRenderKey(photoID, file, cropToken);
 
   // The best bitmap already at hand: the viewer's cached preview when it shows the current edit, else
-  // the viewer's full frame for it.
+  // the viewer's full frame for it. Without a crop the thumbnail is that bitmap scaled down, so it must
+  // be a full frame (not crop-baked, not a placeholder) large enough for a sharp thumbnail.
   const std::string editToken = host_.currentViewerEditToken(photoID);
   ImageBitmapRef source;
-  if (const auto cached = host_.previewCacheImage(photoID);
-      cached && ShootingViewerDisplayedBitmapPolicy::mayRestoreAsFinal(cached->editRevision, editToken))
-    source = cached->sourceImage ? cached->sourceImage : cached->screenProxy;
+  if (const auto cached = host_.previewCacheImage(photoID)) {
+    const ImageBitmapRef candidate = cached->sourceImage ? cached->sourceImage : cached->screenProxy;
+    const bool current =
+        ShootingViewerDisplayedBitmapPolicy::mayRestoreAsFinal(cached->editRevision, editToken);
+    const std::int64_t longEdge = candidate ? std::max(candidate->width(), candidate->height()) : 0;
+    if (crop ? current
+             : ShootingClearedCropFilmstripThumb::canBakeFromViewer(
+                   longEdge, cached->cropBakedRevision.has_value(), cached->filmstripPlaceholder, current,
+                   kCropThumbMaxEdge))
+      source = candidate;
+  }
   if (!source) source = host_.viewerFullFrameImage(photoID, editToken);
 
   DevelopedCache::claim(photoID, key);
@@ -77,8 +87,7 @@ std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::r
       });
       return std::nullopt;
     }
-    const ImageBitmapRef proxy =
-        ShootingScreenProxyMaker::makeScreenProxyCGImage(previewSource, kCropThumbMaxEdge);
+    const ImageBitmapRef proxy = ShootingClearedCropFilmstripThumb::pixels(previewSource, kCropThumbMaxEdge);
     if (!proxy) return std::nullopt;
     DevelopedCache::storeIfClaimed(proxy, file, photoID, renderKey);
     return wrap(proxy);

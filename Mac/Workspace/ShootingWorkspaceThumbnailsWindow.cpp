@@ -5,7 +5,9 @@
 #include "Mac/ImagePipeline/ShootingScreenProxyCache.hpp"
 #include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Workspace/ShootingWorkspaceThumbnailsInternal.hpp"
+#include "Shared/Filmstrip/FilmstripRawPrewarmPolicy.hpp"
 #include "Shared/Filmstrip/FilmstripThumbWindow.hpp"
+#include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
 
 namespace kelmora {
 
@@ -20,18 +22,19 @@ constexpr auto kWarmupLifetime = 45s;
 constexpr double kPrewarmAfterReconcile = 0.5;
 constexpr double kPrewarmAfterWarmup = 1.0;
 
-// The IDs at the visible index range: first clamped into the strip, count photos from there.
 std::vector<std::string> onScreenIDs(const std::vector<std::string>& ordered, int first, int count) {
-  const auto n = static_cast<int>(ordered.size());
-  if (count <= 0 || n <= 0) return {};
-  const int lower = std::clamp(first, 0, n - 1);
-  const int upper = std::min(lower + count - 1, n - 1);
-  return {ordered.begin() + lower, ordered.begin() + upper + 1};
+  const auto range = FilmstripViewportWindow::indices(first, count, static_cast<long long>(ordered.size()));
+  if (!range) return {};
+  return {ordered.begin() + range->first, ordered.begin() + range->second + 1};
 }
 
 }  // namespace
 
 void ShootingWorkspaceThumbnails::scheduleThumbReconcile() {
+  scheduleThumbReconcile(kReconcileDelay);
+}
+
+void ShootingWorkspaceThumbnails::scheduleThumbReconcile(DispatchQueue::Clock::duration delay) {
   thumbReconcile_.cancel();
   std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
   thumbReconcile_ = DispatchWorkItem([weak] {
@@ -40,7 +43,7 @@ void ShootingWorkspaceThumbnails::scheduleThumbReconcile() {
       self->reconcileThumbnailWindow();
     }
   });
-  DispatchQueue::main().asyncAfter(kReconcileDelay, thumbReconcile_);
+  DispatchQueue::main().asyncAfter(std::max(delay, DispatchQueue::Clock::duration::zero()), thumbReconcile_);
 }
 
 void ShootingWorkspaceThumbnails::reconcileThumbnailWindow() {
@@ -67,14 +70,15 @@ void ShootingWorkspaceThumbnails::reconcileThumbnailWindow() {
   desiredThumbIDs_ = wanted;
 
   const std::vector<std::string> onScreen = onScreenIDs(ordered, first, count);
-  std::set<std::string> handled;
-  for (const auto& photoID : onScreen)
-    if (bitmapHandlers_.contains(photoID)) handled.insert(photoID);
-  std::set<std::string> cached, queued, inFlight = scheduler.inFlight();
-  for (const auto& photoID : handled)
-    if (bitmapCache_.contains(photoID)) cached.insert(photoID);
-  for (const auto& photoID : scheduler.queued()) queued.insert(photoID);
-  inFlight.insert(rawThumbDevelopingIDs_.begin(), rawThumbDevelopingIDs_.end());
+  std::set<std::string> handled, cached, queued, inFlight;
+  for (const auto& photoID : onScreen) {
+    if (!bitmapHandlers_.contains(photoID)) continue;
+    handled.insert(photoID);
+    if (bitmapCached(photoID)) cached.insert(photoID);
+    if (thumbQueued(photoID)) queued.insert(photoID);
+    // A RAW thumbnail under development counts as in flight.
+    if (thumbInFlight(photoID) || rawThumbDevelopingIDs_.contains(photoID)) inFlight.insert(photoID);
+  }
   const auto orphans = FilmstripThumbWindow::orphanedOnScreenIDs(handled, cached, queued, inFlight);
   for (const auto& photoID : onScreen)
     if (orphans.contains(photoID) && std::find(requests.begin(), requests.end(), photoID) == requests.end())
@@ -163,14 +167,69 @@ void ShootingWorkspaceThumbnails::scheduleRawThumbPrewarm(double afterSeconds) {
     auto self = weak.lock();
     if (!self) return;
     self->rawPrewarmWork_ = {};
-    if (self->rawPrewarmGeneration_ != self->thumbGeneration())
-      self->rawPrewarmGeneration_ = self->thumbGeneration();
-    // Every candidate needs a RAW render request, which no file gets while RAW development is not built:
-    // the pass has nothing to prewarm and does not re-arm.
+    self->pumpRawThumbPrewarm();
   });
   DispatchQueue::main().asyncAfter(
       std::chrono::duration_cast<DispatchQueue::Clock::duration>(std::chrono::duration<double>(afterSeconds)),
       rawPrewarmWork_);
+}
+
+bool ShootingWorkspaceThumbnails::rawPrewarmViewerReady() const {
+  const auto selected = host_.selectedPhotoID();
+  if (!selected) return true;
+  const ShootingPreviewTier tier = host_.viewerPreviewTier();
+  if (!host_.largePreviewIsFinal() &&
+      (tier == ShootingPreviewTier::thumbnailOnly || tier == ShootingPreviewTier::failed) &&
+      !host_.hasLargePreview())
+    return false;
+  const auto [occupies, playing] = host_.playbackOccupancy();
+  return !(occupies && playing == selected);
+}
+
+void ShootingWorkspaceThumbnails::pumpRawThumbPrewarm() {
+  if (rawPrewarmGeneration_ != thumbGeneration()) {
+    rawPrewarmGeneration_ = thumbGeneration();
+    rawPrewarmDone_.clear();
+  }
+  const std::vector<std::string> ordered = host_.visibleFilmstripIDs();
+  if (ordered.empty()) return;
+  const FilmstripRawPrewarmPolicy::Gate gate{
+      .passInFlight = rawPrewarmPassInFlight_,
+      .visibleThumbDevelops = static_cast<int>(rawThumbDevelopingIDs_.size()),
+      .fitPrefetchInFlight = host_.fitPrefetchInFlightCount ? host_.fitPrefetchInFlightCount() : 0,
+      .viewerReady = rawPrewarmViewerReady(),
+      .backgroundWorkAllowed =
+          !host_.developDraft() && (!host_.viewerAllowsBackgroundWork || host_.viewerAllowsBackgroundWork())};
+  if (!FilmstripRawPrewarmPolicy::mayStart(gate)) {
+    if (!rawPrewarmPassInFlight_) scheduleRawThumbPrewarm(FilmstripRawPrewarmPolicy::busyRetrySeconds);
+    return;
+  }
+  std::optional<int> selectedIndex;
+  if (const auto selected = host_.selectedPhotoID()) {
+    if (const auto it = std::find(ordered.begin(), ordered.end(), *selected); it != ordered.end())
+      selectedIndex = static_cast<int>(it - ordered.begin());
+  }
+  const int centre = FilmstripRawPrewarmPolicy::centerIndex(host_.viewportFirst(), host_.viewportCount(),
+                                                            selectedIndex, static_cast<int>(ordered.size()));
+  const auto candidates = FilmstripRawPrewarmPolicy::candidates(
+      ordered, centre,
+      [&](const std::string& id) {
+        const auto item = host_.filmstripItem(id);
+        return item && ShootingMediaRules::isRawFilename(fs::path(item->path).filename().string()) &&
+               !rawThumbDevelopingIDs_.contains(id) && !host_.whiteBalanceThumbOutstanding(id) &&
+               rawThumbRequest(item->path, id).has_value();
+      },
+      [&](const std::string& id) {
+        const auto item = host_.filmstripItem(id);
+        const auto done = rawPrewarmDone_.find(id);
+        return !item || (done != rawPrewarmDone_.end() &&
+                         done->second == filmstripDevelopedRenderKey(id, item->path, "none"));
+      },
+      FilmstripRawPrewarmPolicy::batchSize);
+  // With no candidates the pump ends without re-arming (the reconcile and the warm-up arm it again).
+  // Every candidate needs a RAW render request, which no file gets while RAW development is not built;
+  // the pass itself (confirming developed thumbnails on disk, developing one) comes with it.
+  if (candidates.empty()) return;
 }
 
 }  // namespace kelmora

@@ -17,6 +17,7 @@
 #include "Mac/Workspace/ShootingWorkspaceViewerCorrection.hpp"
 #include "Mac/Workspace/ShootingWorkspaceViewerRules.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
+#include "Platform/Observation/PublishedWrite.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Viewer/ShootingViewerPresentationPolicy.hpp"
 
@@ -141,7 +142,7 @@ void ShootingWorkspaceViewer::queueLargePreview(const std::string& id, const std
   weakAsync(previewQueue_, weak_from_this(), [=](ShootingWorkspaceViewer& self) {
     if (self.workspaceGeneration() != workspace || self.largePreviewTokenLocked() != id) {
       weakAsync(DispatchQueue::main(), self.weak_from_this(), [](ShootingWorkspaceViewer& viewer) {
-        viewer.usbPreviewPending.set(std::max(0, *viewer.usbPreviewPending - 1));
+        PublishedWrite::setIfChanged(viewer.usbPreviewPending, std::max(0, *viewer.usbPreviewPending - 1));
         if (viewer.host_.refreshQueueCounts) viewer.host_.refreshQueueCounts();
       });
       return;
@@ -158,7 +159,7 @@ void ShootingWorkspaceViewer::queueLargePreview(const std::string& id, const std
 void ShootingWorkspaceViewer::deliverLargePreview(const std::string& id, const std::filesystem::path& url,
                                                   std::int64_t generation, std::int64_t workspace,
                                                   std::optional<LoadedLargePreview> loaded) {
-  usbPreviewPending.set(std::max(0, *usbPreviewPending - 1));
+  PublishedWrite::setIfChanged(usbPreviewPending, std::max(0, *usbPreviewPending - 1));
   if (workspaceGeneration() == workspace && largePreviewTokenLocked() == id &&
       viewerSelectionGeneration_.load() == generation) {
     if (!loaded || !loaded->image) {

@@ -23,7 +23,8 @@ namespace {
 using Model = ImageCaptureBackgroundShootingService;
 // Photo ID -> its group before the assignment.
 using GroupUndoState = std::map<std::string, std::optional<UUID>>;
-using AssignFunction = std::function<void(const std::set<std::string>&, std::optional<UUID>)>;
+using AssignFunction =
+    std::function<std::set<std::string>(const std::set<std::string>&, std::optional<UUID>)>;
 
 std::shared_ptr<Model> modelOf(ShootingLiveViewContext& context) {
   return context.workspace ? context.workspace->model() : nullptr;
@@ -84,14 +85,12 @@ void assignLiveGroupUndoably(ShootingLiveViewContext& context, const std::set<st
   if (!assign) return;
   auto model = modelOf(context);
   const GroupUndoState before = model ? groupsOf(*model, ids) : GroupUndoState{};
-  assign(ids, groupID);
+  const std::set<std::string> moved = assign(ids, groupID);
   if (!model) return;
-  // The host reports nothing back; what it did shows in the model's items.
+  // Only the photos the host moved are put back, each into the group it had before.
   GroupUndoState changed;
-  const GroupUndoState after = groupsOf(*model, keysOf(before));
   for (const auto& [id, previous] : before) {
-    auto now = after.find(id);
-    if (now != after.end() && now->second != previous) changed[id] = previous;
+    if (moved.contains(id)) changed[id] = previous;
   }
   if (changed.empty()) return;
   const std::set<std::string> restored = keysOf(changed);

@@ -32,7 +32,9 @@ struct ShootingLiveViewInputs {
   bool interactive = true;
   bool showsHeader = true;
   std::vector<LiveShootingMacGroup> liveGroups;
-  std::function<void(const std::set<std::string>& photoIDs, std::optional<UUID> groupID)> onAssignLiveGroup;
+  // Answers the photos that moved (an undo step covers exactly those).
+  std::function<std::set<std::string>(const std::set<std::string>& photoIDs, std::optional<UUID> groupID)>
+      onAssignLiveGroup;
   // False when the group was not created or did not receive every photo.
   std::function<bool(const std::string& name, const std::set<std::string>& photoIDs)> onCreateLiveGroup;
   std::function<void(const std::string& name)> onCreateCaptureGroup;

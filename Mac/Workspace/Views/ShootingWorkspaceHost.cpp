@@ -51,10 +51,10 @@ ShootingLiveViewInputs ShootingWorkspaceHost::makeInputs(const Sources& sources)
   inputs.showsHeader = !hasOpened;
   if (inputs.openedLiveStatus) inputs.liveGroups = inputs.openedLiveStatus->groups;
   if (hasOpened) {
-    inputs.onAssignLiveGroup =
-        onLive(weak, [](ReceiverLiveSide& live, const std::set<std::string>& ids, std::optional<UUID> group) {
-          live.groupActions().reassignOpenedLivePhotos(ids, group);
-        });
+    inputs.onAssignLiveGroup = [weak](const std::set<std::string>& ids, std::optional<UUID> group) {
+      auto live = weak.lock();
+      return live ? live->groupActions().reassignOpenedLivePhotos(ids, group) : std::set<std::string>{};
+    };
     inputs.onCreateLiveGroup = [weak](const std::string& name, const std::set<std::string>& ids) {
       auto live = weak.lock();
       return live && live->groupActions().createLiveGroupForAssignment(name, ids);

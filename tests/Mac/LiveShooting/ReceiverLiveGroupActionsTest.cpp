@@ -49,16 +49,17 @@ TEST_F(ReceiverLiveGroupActionsTest, ReassignPublishesOnlyWhenAPhotoChangedGroup
     std::optional<UUID> to;
     int pushes;
     std::optional<UUID> groupOfFirst;
+    std::set<std::string> moved;
   };
   const Case cases[] = {
-      {{"opened-1", "missing"}, group->groupID, 1, group->groupID},  // moved, the missing one skipped
-      {{"opened-1"}, group->groupID, 0, group->groupID},             // already there
-      {{"opened-1"}, UUID::random(), 0, group->groupID},             // no such group
-      {{"opened-1"}, std::nullopt, 1, std::nullopt},                 // out of its group
+      {{"opened-1", "missing"}, group->groupID, 1, group->groupID, {"opened-1"}},  // the missing one skipped
+      {{"opened-1"}, group->groupID, 0, group->groupID, {}},                       // already there
+      {{"opened-1"}, UUID::random(), 0, group->groupID, {}},                       // no such group
+      {{"opened-1", "opened-2"}, std::nullopt, 1, std::nullopt, {"opened-1"}},     // only one was in a group
   };
   for (const Case& c : cases) {
     const auto assignments = workspace.groupAssignments.size();
-    actions.reassignOpenedLivePhotos(c.photos, c.to);
+    EXPECT_EQ(actions.reassignOpenedLivePhotos(c.photos, c.to), c.moved);
     EXPECT_EQ(drain(), c.pushes);
     EXPECT_EQ(workspace.groupAssignments.size() - assignments, static_cast<std::size_t>(c.pushes));
     EXPECT_EQ(groupOf("opened-1"), c.groupOfFirst);

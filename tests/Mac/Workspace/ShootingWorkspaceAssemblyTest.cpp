@@ -438,7 +438,28 @@ TEST(ShootingWorkspaceAssemblyDestinationTest, PreparesTheSessionsFolderOrSaysWh
   EXPECT_FALSE(fs::exists(root / "a" / "b"));
   EXPECT_EQ(released, held);  // the failed subfolder released its root before answering
 
+  // A completed review holds its folder open while shown, labelled by its path, and lets go on leaving.
+  ShootingSessionRecord record;
+  record.sessionID = UUID::random();
+  record.sourceDeviceID = "phone-1";
+  record.destinationID = id;
+  record.subfolder = "Day 1";
+  record.destinationDisplay = "as indexed";
+  record.completed = true;
+  const int heldBefore = held, releasedBefore = released;
+  model.session = std::nullopt;  // no session running
+  ASSERT_TRUE(model.presentCompletedSession(record));
+  EXPECT_EQ(held, heldBefore + 1);
+  EXPECT_EQ(released, releasedBefore);
+  EXPECT_TRUE(model.destinationLabel.value().ends_with("/Out/Day 1")) << model.destinationLabel.value();
+  model.dismissCompletedReview();
+  EXPECT_EQ(released, releasedBefore + 1);
+
   reachable = false;
+  ASSERT_TRUE(model.presentCompletedSession(record));
+  EXPECT_EQ(model.destinationLabel.value(), "as indexed") << "an unreachable folder kept the indexed label";
+  model.dismissCompletedReview();
+
   ShootingSessionWire wire;
   wire.destinationID = id;
   wire.sourceDeviceID = "phone-1";

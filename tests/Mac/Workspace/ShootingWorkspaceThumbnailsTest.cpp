@@ -45,6 +45,7 @@ struct FakeModel {
   std::set<std::string> outstanding;                    // photos a white-balance thumbnail job owns
   std::atomic<int> stampReads{0}, bypassStampReads{0};  // one of each per decode
   ImageBitmapRef viewerFullFrame;
+  std::optional<Image> previewCache;  // the viewer's cached large preview of every photo
   int itemChanges = 0;
   DispatchQueue previewQueue = DispatchQueue::serial("test.preview");
 
@@ -108,7 +109,7 @@ struct FakeModel {
     h.setViewerPreviewTier = [this](ShootingPreviewTier value) { tier = value; };
     h.currentViewerEditToken = [](const std::string&) { return std::string("none|asShot|r0|dev0"); };
     h.viewerFullFrameImage = [this](const std::string&, const std::string&) { return viewerFullFrame; };
-    h.previewCacheImage = [](const std::string&) { return std::optional<Image>(); };
+    h.previewCacheImage = [this](const std::string&) { return previewCache; };
     h.previewQueue = [this] { return previewQueue; };
     h.whiteBalanceThumbOutstanding = [this](const std::string& id) { return outstanding.contains(id); };
     h.finishWhiteBalanceThumb = [this](const std::string& id, bool missing) {
@@ -242,6 +243,42 @@ TEST_F(ShootingWorkspaceThumbnailsTest, ARawPhotoShowsItsEmbeddedPreviewWhileRaw
   EXPECT_TRUE(thumbnails->rawThumbDevelopingIDs().empty());
 }
 
+TEST_F(ShootingWorkspaceThumbnailsTest, TheRawPrewarmWaitsForAQuietViewerAndStopsWithNothingToDevelop) {
+  const auto preview = FileSystem::readFile(fixtures.quadrants("preview.jpg")).value();
+  add("raw", fixtures.write("p.dng", testing::dng(64, 48, 1, 48, "Kelmora", "Test Body", preview)), "P.DNG");
+  struct Case {
+    const char* name;
+    std::optional<std::string> selected;
+    ShootingPreviewTier tier;
+    bool hasPreview;
+    bool retried;
+  };
+  const Case cases[] = {
+      {"nothing selected", std::nullopt, ShootingPreviewTier::thumbnailOnly, false, false},
+      {"a thumbnail stands in for the preview", std::string("raw"), ShootingPreviewTier::thumbnailOnly, false,
+       true},
+      {"the viewer failed and shows nothing", std::string("raw"), ShootingPreviewTier::failed, false, true},
+      {"the large preview is shown", std::string("raw"), ShootingPreviewTier::largePreviewReady, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model.selected = c.selected;
+    model.tier = c.tier;
+    model.largePreview =
+        c.hasPreview ? std::optional(ShootingWorkspaceThumbnails::placeholderThumb()) : std::nullopt;
+    thumbnails->scheduleRawThumbPrewarm(0.0);  // replaces a retry still pending from the case before
+    clock.advance(10ms);
+    // A closed gate tries again later; an open one finds no RAW photo it could develop and stops.
+    EXPECT_EQ(thumbnails->rawPrewarmArmed(), c.retried);
+  }
+  model.items.clear();  // the viewer is busy again, but there is nothing to prewarm
+  model.tier = ShootingPreviewTier::thumbnailOnly;
+  model.largePreview.reset();
+  thumbnails->scheduleRawThumbPrewarm(0.0);
+  clock.advance(10ms);
+  EXPECT_FALSE(thumbnails->rawPrewarmArmed()) << "an empty filmstrip arms no retry";
+}
+
 TEST_F(ShootingWorkspaceThumbnailsTest, ResultsOfAnEarlierWorkspaceAreDropped) {
   add("a", fixtures.quadrants("a.png"), "A.png");
   add("b", fixtures.quadrants("b.png"), "B.png");
@@ -262,6 +299,25 @@ TEST_F(ShootingWorkspaceThumbnailsTest, ResultsOfAnEarlierWorkspaceAreDropped) {
   observe("a");
   ASSERT_TRUE(runUntil([&] { return delivered.contains("a"); }));
   EXPECT_EQ(delivered.at("a").size(), 1u);
+}
+
+TEST_F(ShootingWorkspaceThumbnailsTest,
+       CellsWaitingOnDecodesOvertakenByAGenerationAdvanceStillGetTheirBitmap) {
+  const fs::path source = fixtures.quadrants("g.png");
+  for (int i = 0; i < 4; ++i) add(fmt::format("p{}", i), source, fmt::format("G{}.png", i));
+  for (int i = 0; i < 4; ++i) observe(fmt::format("p{}", i));  // two decode, two wait in the queue
+  ASSERT_EQ(thumbnails->thumbScheduler().queued().size(), 2u);
+  EXPECT_TRUE(thumbnails->thumbQueued("p3"));
+  EXPECT_TRUE(thumbnails->thumbInFlight("p0"));
+  EXPECT_FALSE(thumbnails->bitmapCached("p0"));
+
+  const std::int64_t before = thumbnails->thumbGeneration();
+  EXPECT_EQ(thumbnails->advanceThumbGeneration(), before + 1);
+  // No reconcile follows: the cells are served from the overtaken decodes' completions alone.
+  ASSERT_TRUE(runUntil([&] { return delivered.size() == 4; }));
+  ASSERT_TRUE(settled());
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(thumbnails->bitmapCached(fmt::format("p{}", i)));
+  EXPECT_EQ(delivered.at("p0").size(), 1u);
 }
 
 TEST_F(ShootingWorkspaceThumbnailsTest, DuplicatesJoinAndAForcedReloadReplacesTheRunningDecode) {
@@ -401,6 +457,48 @@ TEST_F(ShootingWorkspaceThumbnailsTest, ACropIsBakedIntoTheThumbnailAndOnlyTheNe
   EXPECT_TRUE(key.ends_with("|" + rightHalf.cacheToken() + "|cro3")) << key;
   EXPECT_TRUE(ShootingDevelopedThumbnailCache::load(png, "png", key));
   EXPECT_EQ(ShootingDevelopedThumbnailCache::claimedKey("png"), key);
+}
+
+TEST_F(ShootingWorkspaceThumbnailsTest, AClearedCropTakesTheViewersPreviewOnlyWhenItIsAFullFrameOfTheEdit) {
+  const fs::path png = add("png", fixtures.quadrants("q.png"), "Q.png");  // 60 x 40
+  observe("png");
+  ASSERT_TRUE(runUntil([&] { return delivered.contains("png"); }));
+  const ImageBitmapRef wide =
+      ImageReader::decode(fixtures.convert({"-size", "2000x1000", "xc:orange"}, "wide.png"))->bitmap;
+  struct Case {
+    const char* name;
+    std::optional<std::string> cropBaked;
+    bool placeholder;
+    std::string editRevision;
+    bool fromViewer;
+  };
+  const std::string edit = "none|asShot|r0|dev0";
+  const Case cases[] = {
+      {"full frame of the edit", std::nullopt, false, edit, true},
+      {"still crop-baked", std::string("crop-1"), false, edit, false},
+      {"a placeholder", std::nullopt, true, edit, false},
+      {"of another edit", std::nullopt, false, "none|asShot|r7|dev0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image cached;
+    cached.bitmap = wide;
+    cached.sourceImage = wide;
+    cached.cropBakedRevision = c.cropBaked;
+    cached.filmstripPlaceholder = c.placeholder;
+    cached.editRevision = c.editRevision;
+    model.previewCache = cached;
+    test::flush(ShootingDevelopedThumbnailCache::writeQueue());
+    ShootingDevelopedThumbnailCache::remove(png, "png");
+    const std::size_t before = delivered.at("png").size();
+    thumbnails->scheduleCroppedFilmstripThumb("png");  // no crop: the crop was cleared
+    ASSERT_TRUE(runUntil([&] { return delivered.at("png").size() > before; }));
+    const Image& shown = delivered.at("png").back();
+    EXPECT_FALSE(shown.cropBakedRevision);
+    const auto size = std::pair(shown.bitmap->width(), shown.bitmap->height());
+    EXPECT_EQ(size, c.fromViewer ? std::pair(512, 256) : std::pair(60, 40));
+    ASSERT_TRUE(settled());
+  }
 }
 
 }  // namespace

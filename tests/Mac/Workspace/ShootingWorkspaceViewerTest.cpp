@@ -262,6 +262,23 @@ TEST_F(ShootingWorkspaceViewerTest, SelectionFillsThePrefetchWindowAndRestoresAW
   EXPECT_EQ(viewer->fitPrefetchStride(), std::nullopt);
 }
 
+TEST_F(ShootingWorkspaceViewerTest, APreviewPrefetchOutlivedByItsSelectionFreesTheSlotAndKeepsNothing) {
+  for (int i = 0; i < 5; ++i)
+    model.add("p" + std::to_string(i), jpeg(ImageFixtures::numbered("q", i, ".jpg"), 90, 60, 1));
+  makeViewer();
+  select("p2");
+  ASSERT_TRUE(settle([&] { return viewer->previewPrefetchInflight(); }));
+  const auto attempted = viewer->previewPrefetchAttempted();
+  const auto cached = viewer->previewCache().size();
+  model.selected.reset();  // the selection moves on while the neighbour loads
+  ASSERT_TRUE(settle([&] { return !viewer->previewPrefetchInflight(); }));
+  test::flush(viewer->previewQueue());
+  MainQueue::runUntilIdle();
+  EXPECT_FALSE(viewer->previewPrefetchInflight());
+  EXPECT_EQ(viewer->previewPrefetchAttempted(), attempted) << "the neighbour was recorded as attempted";
+  EXPECT_EQ(viewer->previewCache().size(), cached) << "the neighbour's preview was kept";
+}
+
 TEST_F(ShootingWorkspaceViewerTest, MemoryPressurePausesTheFitPrefetchUntilTheProbeOrANormalEvent) {
   MainQueueTestClock clock;
   for (int i = 0; i < 5; ++i)

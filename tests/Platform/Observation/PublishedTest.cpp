@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Observation/ObservableObject.hpp"
+#include "Platform/Observation/PublishedWrite.hpp"
 
 namespace kelmora {
 namespace {
@@ -132,6 +133,21 @@ TEST(PublishedDeathTest, SettingOrSubscribingOffTheMainQueueAborts) {
   EXPECT_DEATH(std::thread([&] { value.set(1); }).join(), "Published::set must run on queue main");
   EXPECT_DEATH(std::thread([&] { auto s = value.subscribe([](const int&) {}); }).join(),
                "Published::subscribe");
+}
+
+TEST(PublishedWrite, AnEqualValueIsNotWrittenAndTellsNoOne) {
+  ObservableObject owner;
+  Published<std::optional<std::string>> value(owner, std::string("a"));
+  int changes = 0, willChange = 0;
+  auto subscription = value.subscribe([&](const auto&) { ++changes; }, {.skipFirst = true});
+  auto ownerSubscription = owner.objectWillChange().subscribe([&] { ++willChange; });
+  EXPECT_FALSE(PublishedWrite::setIfChanged(value, std::string("a")));
+  EXPECT_TRUE(PublishedWrite::setIfChanged(value, std::nullopt));
+  EXPECT_FALSE(PublishedWrite::setIfChanged(value, std::nullopt));
+  EXPECT_TRUE(PublishedWrite::setIfChanged(value, std::string("b")));
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(willChange, 2);
+  EXPECT_EQ(*value, std::optional<std::string>("b"));
 }
 
 }  // namespace

@@ -34,13 +34,15 @@ class ShootingGroupMenuTest : public test::ShootingActionViewsTest {
   void SetUp() override {
     test::ShootingActionViewsTest::SetUp();
     inputs.liveGroups = {{ceremony, "Ceremony", 0}, {party, "Party & Dance", 0}};
-    inputs.onAssignLiveGroup = [this](const IDSet& photos, std::optional<UUID> group) {
-      calls.push_back({photos, group});
+    // Like the receiver: moves what it may and answers the photos whose group changed.
+    inputs.onAssignLiveGroup = [this](const IDSet& photos, std::optional<UUID> to) {
+      calls.push_back({photos, to});
       IDSet moved;
       for (const auto& id : photos) {
-        if (!refused.contains(id)) moved.insert(id);
+        if (!refused.contains(id) && group(id) != to) moved.insert(id);
       }
-      if (!moved.empty()) model().applyLiveGroupAssignment(moved, group);
+      if (!moved.empty()) model().applyLiveGroupAssignment(moved, to);
+      return moved;
     };
     model().applyLiveGroupAssignment({ids[0], ids[1]}, ceremony);
   }
