@@ -1,4 +1,5 @@
-// Guards the whole save-to-folder road with a camera on USB, over real TLS on loopback and a real
+// Guards the application's save-to-folder road with a camera on USB (the receiver with the camera
+// transfer service as its camera hooks), over real TLS on loopback and a real
 // libgphoto2 camera (its "Directory Browse" driver serving a card folder): a session a phone starts must
 // be answered and pushed its capability and transport, a capture taken after the start must be fetched
 // once and announced to that phone only, a photo the phone already sent over the network must not be
