@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Library/KelmoraLibraryLocation.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
@@ -461,6 +462,7 @@ void CameraTransferService::recordDirectCommit(const std::string& fileName, std:
   log_.info("SHOOT receipt persisted photo=" + claimKey);
   icbg("SHOOT receipt persisted id=" + claimKey);
   if (callbacks_.onPhotoReceived) callbacks_.onPhotoReceived(receipt);
+  ShootingThumbnailStore::scheduleIfShootingOriginal(savedPath, claimKey);
 }
 
 }  // namespace kelmora

@@ -154,8 +154,11 @@ class CameraTransferService final : public CameraTransferHooks,
   // Lists the attached cameras, considers them, restores an unfinished session; then looks again
   // every reconcile period. Once; later calls do nothing.
   void startDiscovery();
-  // Looks at the attached cameras and the held camera's events now (what the periodic tick does).
+  // Looks at the held camera's events now, and at the attached cameras too when no device monitor
+  // hears USB (or one told of a change since): what the periodic tick does.
   void pollDevices();
+  // Whether attachments are heard as they happen (else the attached cameras are listed each period).
+  bool hearsAttachments() const { return deviceMonitor_ && deviceMonitor_->isRunning(); }
   void restoreUnfinishedSessionIfNeeded();
   // The shooting was deleted: its snapshot goes (any thread; touches only the file).
   void retireSnapshot(const UUID& sessionID) const;
@@ -197,6 +200,7 @@ class CameraTransferService final : public CameraTransferHooks,
   bool sessionRunning() const;  // starting or active
 
   // Camera and catalog (CameraTransferServiceCatalog.cpp)
+  void devicesChanged();
   void consider(const CameraDeviceInfo& device);
   void openMatchingCameraIfPossible();
   void openCompleted(std::uint64_t cameraGeneration, std::expected<void, CameraError> result);
@@ -263,6 +267,8 @@ class CameraTransferService final : public CameraTransferHooks,
   std::shared_ptr<CameraSlot> slot_ = std::make_shared<CameraSlot>();
   bool discoveryStarted_ = false;
   DispatchTimer discoveryTimer_;
+  std::unique_ptr<CameraDeviceMonitor> deviceMonitor_;
+  bool busScanRequested_ = false;  // a device came or went: list the attached cameras at the next poll
   bool pollInFlight_ = false;
   std::optional<CameraDeviceInfo> camera_;
   std::uint64_t cameraGeneration_ = 0;

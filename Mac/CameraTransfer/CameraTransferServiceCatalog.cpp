@@ -45,55 +45,78 @@ void CameraTransferService::startDiscovery() {
   discoveryStarted_ = true;
   icbg("ICBG browser start");
   std::weak_ptr<CameraTransferService> weak = weak_from_this();
-  // Cameras come and go on USB; the attached list and the held camera's events are looked at each period.
+  // Attachments are heard as they happen where udev can be monitored; elsewhere the attached cameras
+  // are listed each period. The held camera's events (and a restricted phone's unlocking) are looked
+  // at each period either way.
+  deviceMonitor_ = options_.cameras->monitorDevices([weak] {
+    weakAsync(DispatchQueue::main(), weak, [](CameraTransferService& self) { self.devicesChanged(); });
+  });
+  icbg(std::string("ICBG browser hotplug=") + (deviceMonitor_ ? "monitor" : "poll"));
   discoveryTimer_ = DispatchTimer::start(DispatchQueue::main(), Timing::reconcileInterval, [weak] {
     if (auto self = weak.lock()) self->pollDevices();
   });
   restoreUnfinishedSessionIfNeeded();
+  busScanRequested_ = true;
   pollDevices();
+}
+
+void CameraTransferService::devicesChanged() {
+  icbg("ICBG browser devices changed");
+  busScanRequested_ = true;
+  pollDevices();  // one in flight looks again when it comes back
 }
 
 void CameraTransferService::pollDevices() {
   if (!options_.cameras || pollInFlight_) return;
   pollInFlight_ = true;
+  const bool scanBus = busScanRequested_ || !hearsAttachments();
+  busScanRequested_ = false;
   const std::uint64_t cameraGeneration = cameraGeneration_;
   const bool holdsCamera = camera_.has_value() && openSucceeded_;
   std::weak_ptr<CameraTransferService> weak = weak_from_this();
-  cameraQueue_.async([weak, cameras = options_.cameras, slot = slot_, cameraGeneration, holdsCamera] {
-    auto devices = cameras->listCameras();
-    std::vector<CameraEvent> events;
-    if (holdsCamera && slot->camera) {
-      if (auto polled = slot->camera->pollEvents(std::chrono::milliseconds(0))) events = std::move(*polled);
-    }
-    DispatchQueue::main().async([weak, devices = std::move(devices), events = std::move(events),
-                                 cameraGeneration] {
-      auto self = weak.lock();
-      if (!self) return;
-      self->pollInFlight_ = false;
-      const bool sameCamera = cameraGeneration == self->cameraGeneration_;
-      bool gone = false;
-      bool added = false;
-      for (const auto& event : events) {
-        if (std::holds_alternative<CameraGoneEvent>(event)) gone = true;
-        if (std::holds_alternative<CameraFileAddedEvent>(event)) added = true;
-      }
-      if (self->camera_) {
-        const bool listed = std::any_of(devices.begin(), devices.end(),
+  cameraQueue_.async(
+      [weak, cameras = options_.cameras, slot = slot_, cameraGeneration, holdsCamera, scanBus] {
+        std::optional<std::vector<CameraDeviceInfo>> devices;
+        if (scanBus) devices = cameras->listCameras();
+        std::vector<CameraEvent> events;
+        if (holdsCamera && slot->camera) {
+          if (auto polled = slot->camera->pollEvents(std::chrono::milliseconds(0)))
+            events = std::move(*polled);
+        }
+        DispatchQueue::main().async([weak, devices = std::move(devices), events = std::move(events),
+                                     cameraGeneration] {
+          auto self = weak.lock();
+          if (!self) return;
+          self->pollInFlight_ = false;
+          const bool sameCamera = cameraGeneration == self->cameraGeneration_;
+          bool gone = false;
+          bool added = false;
+          for (const auto& event : events) {
+            if (std::holds_alternative<CameraGoneEvent>(event)) gone = true;
+            if (std::holds_alternative<CameraFileAddedEvent>(event)) added = true;
+          }
+          if (self->camera_) {
+            const bool unlisted =
+                devices && std::none_of(devices->begin(), devices->end(),
                                         [&](const auto& device) { return device.id == self->camera_->id; });
-        if (!listed || (gone && sameCamera)) self->cameraRemoved();
-      }
-      for (const auto& device : devices) {
-        if (!self->camera_ || self->camera_->id != device.id) self->consider(device);
-      }
-      if (added && sameCamera && self->baselineReady_) {
-        self->icbg("ICBG didAdd count=" + std::to_string(events.size()));
-        self->scheduleReconcileBurst();
-      }
-      // A failed or restricted open is tried again while the session runs (a phone unlocked meanwhile).
-      if (self->camera_ && !self->openSucceeded_ && !self->openInFlight_)
-        self->openMatchingCameraIfPossible();
-    });
-  });
+            if (unlisted || (gone && sameCamera)) self->cameraRemoved();
+          }
+          if (devices) {
+            for (const auto& device : *devices) {
+              if (!self->camera_ || self->camera_->id != device.id) self->consider(device);
+            }
+          }
+          if (added && sameCamera && self->baselineReady_) {
+            self->icbg("ICBG didAdd count=" + std::to_string(events.size()));
+            self->scheduleReconcileBurst();
+          }
+          // A failed or restricted open is tried again while the session runs (a phone unlocked meanwhile).
+          if (self->camera_ && !self->openSucceeded_ && !self->openInFlight_)
+            self->openMatchingCameraIfPossible();
+          // A device came or went while this look was under way.
+          if (self->busScanRequested_) self->pollDevices();
+        });
+      });
 }
 
 void CameraTransferService::consider(const CameraDeviceInfo& device) {

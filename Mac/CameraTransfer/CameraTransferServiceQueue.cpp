@@ -8,6 +8,7 @@
 #include "Mac/CameraTransfer/CameraDownloadNaming.hpp"
 #include "Mac/CameraTransfer/CameraTransferService.hpp"
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Paths/Paths.hpp"
@@ -345,6 +346,9 @@ void CameraTransferService::finishCommit(std::shared_ptr<CommitContext> context)
     log_.info("SHOOT receipt persisted photo=" + context->identity);
     icbg("SHOOT receipt persisted id=" + context->identity);
     if (callbacks_.onPhotoReceived) callbacks_.onPhotoReceived(receipt);
+    // A download into a shooting's "Originals" folder gets its persistent thumbnail at once, so the
+    // filmstrip and the overview need not make one later.
+    ShootingThumbnailStore::scheduleIfShootingOriginal(*context->url, context->identity);
     release();
     refreshQueueCounts();
     statusChanged();

@@ -1,6 +1,5 @@
 #include "Mac/Shell/ShootingWorkspaceShellAdapter.hpp"
 
-#include "Mac/Foundation/L.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 
 namespace kelmora {
@@ -50,8 +49,9 @@ std::optional<UUID> ShootingWorkspaceShellAdapter::reviewingLiveSessionID() cons
 }
 
 std::string ShootingWorkspaceShellAdapter::transferredLabel() const {
-  if (!model_->session.value() || model_->receivedCount.value() <= 0) return {};
-  return L::count("count.files_received", model_->receivedCount.value());
+  // Without a session the shell falls back to the live shooting's own photo count.
+  if (!model_->session.value()) return {};
+  return model_->transferredLabel();
 }
 
 void ShootingWorkspaceShellAdapter::presentWorkspace() {

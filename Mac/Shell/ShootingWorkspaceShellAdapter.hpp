@@ -21,7 +21,7 @@ class ShootingWorkspaceShellAdapter final : public ShellShootingWorkspace {
   std::optional<ShellSessionState> sessionState() const override;
   bool workspaceSuppressed() const override;
   std::optional<UUID> reviewingLiveSessionID() const override;
-  // "count.files_received" with the session's received photos; empty without a session or photos.
+  // The workspace model's transferred label while a session is held; empty without one.
   std::string transferredLabel() const override;
   void presentWorkspace() override;
   void dismissLiveHistory() override;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Mac/Folders/SecurityScopedFolderAccess.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Workspace/ShootingWorkspaceDefaults.hpp"
 #include "Platform/Defaults/Defaults.hpp"
@@ -68,6 +69,11 @@ Defaults& ImageCaptureBackgroundShootingService::defaults() const {
 
 LiveShootingStore& ImageCaptureBackgroundShootingService::store() const {
   return environment_.store ? *environment_.store : LiveShootingStore::shared();
+}
+
+std::string ImageCaptureBackgroundShootingService::transferredLabel() const {
+  if (sessionTotal.value() < 1) return L::format("shooting.mac.received", {receivedCount.value()});
+  return L::format("shooting.progress.fraction", {receivedCount.value(), sessionTotal.value()});
 }
 
 void ImageCaptureBackgroundShootingService::setAdvanceAfterRating(bool value) {

@@ -211,6 +211,10 @@ class ImageCaptureBackgroundShootingService final
   Published<bool> followLatest{*this, true};
   Published<bool> workspaceSuppressed{*this, false};
 
+  // The session's progress for the header and the main window: "shooting.mac.received" with the
+  // received count while no total is known, else "shooting.progress.fraction" (received of total).
+  std::string transferredLabel() const;
+
   // Written back to the user default "shooting.review.advanceAfterRating" by its setter.
   const Published<bool>& advanceAfterRating() const { return advanceAfterRating_; }
   void setAdvanceAfterRating(bool value);

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "Platform/Camera/CameraDeviceMonitor.hpp"
 #include "Platform/Camera/CameraError.hpp"
 #include "Shared/Foundation/Date.hpp"
 
@@ -75,6 +77,13 @@ class CameraSystem {
   virtual std::vector<CameraDeviceInfo> listCameras() = 0;
   // Opens a session on the device. The caller owns the camera.
   virtual std::expected<std::unique_ptr<Camera>, CameraError> open(const CameraDeviceInfo& device) = 0;
+  // Calls `changed` (on a thread of the monitor's) after each device attached to or detached from
+  // USB, until the monitor is destroyed. None where attachments cannot be heard: the caller then
+  // lists the cameras periodically.
+  virtual std::unique_ptr<CameraDeviceMonitor> monitorDevices(std::function<void()> changed) {
+    (void)changed;
+    return nullptr;
+  }
 };
 
 }  // namespace kelmora

@@ -11,7 +11,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "Platform/Camera/UdevDeviceMonitor.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/Log/Logger.hpp"
 
 namespace kelmora {
 namespace {
@@ -334,6 +336,17 @@ std::expected<std::unique_ptr<Camera>, CameraError> GphotoCameraSystem::open(con
     }
   }
   return std::make_unique<GphotoCamera>(device, camera, context, !directory);
+}
+
+std::unique_ptr<CameraDeviceMonitor> GphotoCameraSystem::monitorDevices(std::function<void()> changed) {
+  if (!impl_->options.detectUSB) return nullptr;
+  auto monitor = UdevDeviceMonitor::open(std::move(changed), {impl_->options.udevRuntimeDirectory});
+  if (!monitor) {
+    Logger("app.kelmora", "camera")
+        .notice("USB attachments are looked for every few seconds: " + monitor.error());
+    return nullptr;
+  }
+  return std::move(*monitor);
 }
 
 }  // namespace kelmora

@@ -9,8 +9,9 @@
 namespace kelmora {
 
 // The camera system over libgphoto2: cameras on USB (PTP cameras and phones), found by libgphoto2's
-// detection, and folders served as cameras by its "Directory Browse" driver (port "disk:<folder>",
-// no events). libgphoto2's own error codes map onto CameraError's in one table (`mapGphotoResult`).
+// detection and heard coming and going through udev, and folders served as cameras by its "Directory
+// Browse" driver (port "disk:<folder>", no events). libgphoto2's own error codes map onto CameraError's in
+// one table (`mapGphotoResult`).
 class GphotoCameraSystem final : public CameraSystem {
  public:
   struct Options {
@@ -18,6 +19,8 @@ class GphotoCameraSystem final : public CameraSystem {
     std::vector<std::filesystem::path> directoryCameras;
     // Whether USB cameras are detected at all (tests of folder cameras leave the bus alone).
     bool detectUSB = true;
+    // udev's runtime folder, whose "control" socket shows that attachments can be heard.
+    std::filesystem::path udevRuntimeDirectory = "/run/udev";
   };
 
   explicit GphotoCameraSystem(Options options);
@@ -25,6 +28,9 @@ class GphotoCameraSystem final : public CameraSystem {
 
   std::vector<CameraDeviceInfo> listCameras() override;
   std::expected<std::unique_ptr<Camera>, CameraError> open(const CameraDeviceInfo& device) override;
+  // USB attachments heard through udev; none without USB detection or where udev cannot be
+  // monitored (the reason is logged).
+  std::unique_ptr<CameraDeviceMonitor> monitorDevices(std::function<void()> changed) override;
 
   // The device that serves `folder` through the "Directory Browse" driver.
   static CameraDeviceInfo directoryCamera(const std::filesystem::path& folder);

@@ -430,9 +430,7 @@ void ShootingLiveView::refreshHeader() {
   facts.transferringCount = m.transferringCount.value();
   facts.errorCount = m.errorCount.value();
   facts.statusTitle = m.cameraStatusTitle.value();
-  if (facts.session && m.receivedCount.value() > 0) {
-    facts.transferredLabel = L::count("count.files_received", m.receivedCount.value());
-  }
+  facts.transferredLabel = m.transferredLabel();
   if (facts.session) {
     const UUID sessionID = facts.session->sessionID;
     facts.historicalPhotoCount = [&m, sessionID]() -> std::int64_t {

@@ -58,11 +58,18 @@ TEST(CameraCatalogRules, TypesAndRetryDelays) {
     std::optional<std::string> name, uti;
     bool supported;
   } cases[] = {
-      {"IMG_1.HEIC", nullopt, true}, {"IMG_1.jpeg", nullopt, true},
-      {"IMG_1.DNG", nullopt, true},  {"CLIP.MOV", nullopt, true},
-      {"CLIP.m4v", nullopt, true},   {"notes.txt", nullopt, false},
-      {"IMG_1", nullopt, false},     {"clip.xyz", "com.apple.quicktime-movie", true},
-      {nullopt, "image/jpeg", true}, {"a.txt", "text/plain", false},
+      {"IMG_1.HEIC", nullopt, true},
+      {"IMG_1.jpeg", nullopt, true},
+      {"IMG_1.DNG", nullopt, true},
+      {"CLIP.MOV", nullopt, true},
+      {"CLIP.m4v", nullopt, true},
+      {"notes.txt", nullopt, false},
+      {"IMG_1", nullopt, false},
+      {"clip.xyz", "com.apple.quicktime-movie", true},
+      {nullopt, "image/jpeg", true},
+      {"a.txt", "text/plain", false},
+      // A phone over PTP may give HEIC no MIME type of its own: the extension decides.
+      {"IMG_2.HEIC", "application/octet-stream", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(isSupportedType({c.name, 1, c.uti, kStart}), c.supported) << c.name.value_or("-");

@@ -164,6 +164,37 @@ TEST_F(CameraTransferCatalogTest, UnpluggedCameraStopsTheUSBPathAndResumesWhenBa
   EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 0);
 }
 
+TEST_F(CameraTransferCatalogTest, HeardAttachmentsListTheCamerasAndAFailedMonitorFallsBackToLooking) {
+  cameras->offerDeviceMonitor();
+  harness.service->begin(harness.wire(start), false);
+  harness.service->startDiscovery();
+  harness.settle();
+  ASSERT_TRUE(harness.service->hearsAttachments());
+  const int listed = cameras->listCount();
+
+  // Plugged in but not yet announced: the periodic look leaves the bus alone.
+  cameras->attach(device, {scriptedFile("IMG_0001.JPG", start.addingSeconds(1))});
+  harness.advance(8s);
+  EXPECT_EQ(cameras->listCount(), listed);
+  EXPECT_EQ(harness.service->availability->kind, ImageCaptureAvailability::Kind::unavailable);
+
+  cameras->announceAttachment();
+  harness.settle();
+  EXPECT_EQ(harness.service->availability->kind, ImageCaptureAvailability::Kind::ready);
+  cameras->detach(device.id);
+  cameras->announceAttachment();
+  harness.settle();
+  EXPECT_EQ(harness.service->availability->kind, ImageCaptureAvailability::Kind::unavailable);
+
+  // The monitor went deaf: the bus is listed each period again and the camera is found unannounced.
+  cameras->failDeviceMonitor();
+  cameras->attach(device, {scriptedFile("IMG_0001.JPG", start.addingSeconds(1))});
+  harness.advance(4s);
+  EXPECT_FALSE(harness.service->hearsAttachments());
+  EXPECT_EQ(harness.service->availability->kind, ImageCaptureAvailability::Kind::ready);
+  EXPECT_EQ(harness.destinationNames(), std::vector<std::string>{"IMG_0001.JPG"});
+}
+
 TEST_F(CameraTransferCatalogTest, OpenErrorsSetTheAvailability) {
   struct Case {
     CameraError error;

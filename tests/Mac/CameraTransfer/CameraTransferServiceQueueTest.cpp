@@ -11,9 +11,12 @@
 #include <cerrno>
 #include <future>
 
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Platform/ImageIO/ImageReader.hpp"
 #include "tests/Support/Camera/CameraTransferHarness.hpp"
 #include "tests/Support/Camera/ScriptedCamera.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
+#include "tests/Support/ImageIO/ImageFixtures.hpp"
 
 namespace kelmora {
 namespace {
@@ -119,6 +122,25 @@ TEST_F(CameraTransferQueueTest, FileThatAppearedUnderTheNameIsKeptAndThePhotoTak
       (std::vector<std::string>{"Studio_IMG_0042-2.JPG", "Studio_IMG_0042-3.JPG", "Studio_IMG_0042.JPG"}));
   EXPECT_EQ(test::readFileText(folder / "Studio_IMG_0042.JPG"), "someone else's");
   EXPECT_EQ(harness.receivedRows().at(0).destinationPath, (folder / "Studio_IMG_0042-3.JPG").string());
+}
+
+TEST_F(CameraTransferQueueTest, PhotoCommittedIntoAShootingsOriginalsGetsItsThumbnail) {
+  beginWithCamera(std::nullopt, "Originals");
+  std::filesystem::create_directories(harness.destination() / "Thumbnails");
+  testing::ImageFixtures fixtures;
+  auto file = scriptedFile("IMG_0001.JPG", start.addingSeconds(1));
+  file.bytes = test::readFileText(fixtures.twoTone("two.jpg"));
+  file.entry.size = static_cast<std::int64_t>(file.bytes.size());
+  shoot(std::move(file));
+  ASSERT_EQ(harness.receivedRows().size(), 1u);
+  test::flush(ShootingThumbnailStore::queue());
+
+  const auto row = harness.receivedRows().at(0);
+  const auto thumbnail = ShootingThumbnailStore::persistentFile(row.destinationPath, row.sourcePhotoIdentity);
+  ASSERT_TRUE(thumbnail);
+  auto info = ImageReader::probe(*thumbnail);
+  ASSERT_TRUE(info) << thumbnail->string();
+  EXPECT_EQ(info->width, 60);
 }
 
 TEST_F(CameraTransferQueueTest, UnsafeSubfolderIsIgnoredAndPhotosGoToTheRoot) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/ShootingOverviewShellAdapter.hpp"
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
@@ -33,6 +34,34 @@ TEST(ShootingWorkspaceShellAdapter, ReadsAndOperationsReachTheModel) {
   EXPECT_FALSE(shell.workspaceSuppressed());
   shell.dismissCompletedReview();
   EXPECT_FALSE(shell.sessionState());
+}
+
+TEST(ShootingWorkspaceShellAdapter, TheTransferredLabelCountsReceivedOfTheKnownTotal) {
+  test::WorkspaceHarness h;
+  ShootingWorkspaceShellAdapter shell(h.model);
+  h.model->receivedCount = 12;
+  // Without a session the banner falls back to the live shooting's count.
+  EXPECT_EQ(shell.transferredLabel(), "");
+
+  ShootingSessionWire wire;
+  wire.sessionID = UUID::random();
+  wire.state = ShootingSessionState::active;
+  h.model->session = wire;
+  struct Case {
+    std::int64_t received, total;
+    std::string expected;
+  } cases[] = {
+      {0, 0, L::format("shooting.mac.received", {std::int64_t{0}})},
+      {12, 0, L::format("shooting.mac.received", {std::int64_t{12}})},
+      {12, 40, L::format("shooting.progress.fraction", {std::int64_t{12}, std::int64_t{40}})},
+  };
+  for (const auto& c : cases) {
+    h.model->receivedCount = c.received;
+    h.model->sessionTotal = c.total;
+    EXPECT_EQ(shell.transferredLabel(), c.expected) << c.received << "/" << c.total;
+    EXPECT_EQ(h.model->transferredLabel(), c.expected);
+  }
+  EXPECT_NE(shell.transferredLabel().find("40"), std::string::npos);
 }
 
 TEST(ShootingOverviewShellAdapter, OpensSessionsThroughTheModelAndRefusesDeletionUntilWired) {

@@ -123,8 +123,54 @@ int ScriptedCameraSystem::openCount(const std::string& deviceID) const {
   return devices_.at(deviceID)->opens;
 }
 
+void ScriptedCameraSystem::offerDeviceMonitor() {
+  std::lock_guard guard(lock_);
+  offersMonitor_ = true;
+}
+
+void ScriptedCameraSystem::announceAttachment() {
+  std::function<void()> changed;
+  {
+    std::lock_guard guard(lock_);
+    if (monitor_ && monitor_->running) changed = monitor_->changed;
+  }
+  if (changed) changed();
+}
+
+void ScriptedCameraSystem::failDeviceMonitor() {
+  std::lock_guard guard(lock_);
+  if (monitor_) monitor_->running = false;
+}
+
+int ScriptedCameraSystem::listCount() const {
+  std::lock_guard guard(lock_);
+  return lists_;
+}
+
+std::unique_ptr<CameraDeviceMonitor> ScriptedCameraSystem::monitorDevices(std::function<void()> changed) {
+  // The owner's monitor reads the shared state; the system keeps it to announce and fail.
+  class ScriptedMonitor final : public CameraDeviceMonitor {
+   public:
+    ScriptedMonitor(std::mutex& lock, std::shared_ptr<Monitor> state)
+        : lock_(lock), state_(std::move(state)) {}
+    bool isRunning() const override {
+      std::lock_guard guard(lock_);
+      return state_->running;
+    }
+
+   private:
+    std::mutex& lock_;
+    std::shared_ptr<Monitor> state_;
+  };
+  std::lock_guard guard(lock_);
+  if (!offersMonitor_) return nullptr;
+  monitor_ = std::make_shared<Monitor>(Monitor{std::move(changed), true});
+  return std::make_unique<ScriptedMonitor>(lock_, monitor_);
+}
+
 std::vector<CameraDeviceInfo> ScriptedCameraSystem::listCameras() {
   std::lock_guard guard(lock_);
+  ++lists_;
   std::vector<CameraDeviceInfo> list;
   for (const auto& [id, device] : devices_) {
     if (device->attached) list.push_back(device->info);

@@ -37,8 +37,18 @@ class ScriptedCameraSystem final : public CameraSystem {
   int downloadCount(const std::string& deviceID, const std::string& name) const;
   int openCount(const std::string& deviceID) const;
 
+  // The system offers a device monitor from now on (none by default: the owner lists periodically).
+  void offerDeviceMonitor();
+  // What udev's thread does on an attach or detach: calls the monitor's callback (on this thread).
+  void announceAttachment();
+  // The monitor stops hearing the system (its source failed).
+  void failDeviceMonitor();
+  // How many times the attached cameras were listed.
+  int listCount() const;
+
   std::vector<CameraDeviceInfo> listCameras() override;
   std::expected<std::unique_ptr<Camera>, CameraError> open(const CameraDeviceInfo& device) override;
+  std::unique_ptr<CameraDeviceMonitor> monitorDevices(std::function<void()> changed) override;
 
   // Shared with the cameras it opened, which may outlive a detach.
   struct Device {
@@ -53,8 +63,15 @@ class ScriptedCameraSystem final : public CameraSystem {
   };
 
  private:
+  struct Monitor {
+    std::function<void()> changed;
+    bool running = true;
+  };
   mutable std::mutex lock_;
   std::map<std::string, std::shared_ptr<Device>> devices_;
+  bool offersMonitor_ = false;
+  std::shared_ptr<Monitor> monitor_;
+  int lists_ = 0;
   friend class ScriptedCamera;
 };
 

@@ -232,8 +232,9 @@ TEST(ShootingLiveView, TheStatusLineTakesTwoLinesWhenTheWindowIsNarrow) {
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(status->text().toStdString(),
             "Anna Lindqvist's iPhone 15 Pro Max, second camera of studio B \u00B7 " +
-                L::text("shooting.workspace.live") + " \u00B7 " + L::count("count.files_received", 42) +
-                " \u00B7 " + L::count("shooting.mac.errors", 2));
+                L::text("shooting.workspace.live") + " \u00B7 " +
+                L::format("shooting.mac.received", {std::int64_t{42}}) + " \u00B7 " +
+                L::count("shooting.mac.errors", 2));
   f.defaults->set(Settings::filmstripWidthLeading, 120);
   f.defaults->set(Settings::inspectorWidth, 220);
   // The window takes the narrower size once the panes' new widths are laid out.
