@@ -372,6 +372,45 @@ bool ReceiverSaveFolders::adoptSaveDirectory(const fs::path& folder) {
   return true;
 }
 
+DeviceFolderSettings ReceiverSaveFolders::adoptDeviceFolder(const std::string& deviceID,
+                                                            const std::string& displayName, bool preferred,
+                                                            const fs::path& folder) {
+  const DeviceFolderSettings before = ensureDeviceFolders(deviceID, displayName);
+  std::lock_guard lock(lock_);
+  SecurityScopedFolderAccess& access =
+      preferred ? preferredAccessUnlocked(deviceID, before) : fallbackAccessUnlocked(deviceID, before);
+  access.adoptUserSelected(folder);
+  DeviceFolderSettings& stored = deviceFolders_[deviceID];
+  if (preferred) {
+    stored.preferredPath = access.displayPath();
+    stored.preferredBookmark = access.bookmarkData();
+  } else {
+    stored.fallbackPath = access.displayPath();
+    stored.fallbackBookmark = access.bookmarkData();
+  }
+  saveDeviceFoldersUnlocked();
+  return stored;
+}
+
+fs::path ReceiverSaveFolders::deviceFolderToShow(const std::string& deviceID, bool preferred) {
+  const DeviceDirectories directories = directoriesForDevice(deviceID);
+  std::lock_guard lock(lock_);
+  DeviceFolderSettings s;
+  if (const auto it = deviceFolders_.find(deviceID); it != deviceFolders_.end()) {
+    s = it->second;
+  } else {
+    s.preferredPath = directories.preferred.string();
+    s.fallbackPath = directories.fallback.string();
+  }
+  SecurityScopedFolderAccess& access =
+      preferred ? preferredAccessUnlocked(deviceID, s) : fallbackAccessUnlocked(deviceID, s);
+  if (auto url = access.urlForWriting()) {
+    createFolder(*url);
+    return *url;
+  }
+  return preferred ? directories.preferred : directories.fallback;
+}
+
 void ReceiverSaveFolders::persistDefaultBookmark(const std::optional<std::vector<std::uint8_t>>& bookmark) {
   if (bookmark) {
     defaults_->setData(saveDirectoryBookmarkKey, *bookmark);

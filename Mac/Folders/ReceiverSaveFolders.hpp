@@ -111,6 +111,14 @@ class ReceiverSaveFolders {
   // Makes a folder the user just chose the default save folder: writes "saveDirectory" and its bookmark.
   // False (nothing changes) when the folder cannot be written.
   bool adoptSaveDirectory(const std::filesystem::path& folder);
+  // Makes a folder the user just chose a device's preferred or fallback folder (the device's own access,
+  // never the default's), storing its path and bookmark also when it cannot be written now: the device
+  // then receives into its fallback and its phone is told why. Returns the stored settings.
+  DeviceFolderSettings adoptDeviceFolder(const std::string& deviceID, const std::string& displayName,
+                                         bool preferred, const std::filesystem::path& folder);
+  // The folder to show for a device's preferred or fallback side: made first when it can be written,
+  // else the decision's configured path as it is.
+  std::filesystem::path deviceFolderToShow(const std::string& deviceID, bool preferred);
   // Stores the default folder's bookmark under "saveDirectoryBookmark", or removes the key without one.
   void persistDefaultBookmark(const std::optional<std::vector<std::uint8_t>>& bookmark);
   // Replaces device fallback folders inside an old application container by the device's own folder in

@@ -88,7 +88,7 @@ void MacReceiverService::construct() {
   consoleMonitor_ =
       options_.consoleMonitor ? std::move(options_.consoleMonitor) : ConsoleSessionMonitor::makeDefault();
   historyStore_ = std::make_unique<ReceivedTransferHistoryStore>(defaults_);
-  transferLocations_ = std::make_unique<MacTransferLocationStore>(defaults_);
+  transferLocations_ = std::make_unique<MacTransferLocationStore>(defaults_, applicationLocalize());
   persistentDestinations_ = std::make_unique<MacPersistentDestinationStore>(defaults_);
   folderBrowse_ = std::make_unique<MacFolderBrowseService>(*transferLocations_, *persistentDestinations_);
   locationPermissions_ = std::make_unique<MacDeviceTransferLocationPermissions>(defaults_);
@@ -147,6 +147,7 @@ void MacReceiverService::construct() {
 
   transferHistoryByDevice.set(historyStore_->load());
   rebuildPairedDeviceFolders();
+  refreshTransferLocationRows();
   startVolumeMonitoring();
 }
 

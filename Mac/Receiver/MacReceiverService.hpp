@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "Mac/Folders/FolderShareOutcome.hpp"
 #include "Mac/Folders/HeldWriteURL.hpp"
+#include "Mac/Folders/MacTransferLocationStore.hpp"
 #include "Mac/Folders/PairedDeviceFolderRow.hpp"
 #include "Mac/Receiver/ClientSession.hpp"
 #include "Mac/Receiver/ConnectedPeerInfo.hpp"
@@ -37,7 +40,6 @@ class Defaults;
 class MacDeviceTransferLocationPermissions;
 class MacFolderBrowseService;
 class MacPersistentDestinationStore;
-class MacTransferLocationStore;
 class MountWatcher;
 class SystemWakeMonitor;
 class PairedDeviceTrustStore;
@@ -153,6 +155,8 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   Published<std::string> saveDirectoryStatusMessage{*this, ""};
   Published<std::string> advertisedDisplayName{*this, ""};
   Published<std::optional<std::string>> pendingFolderAccessDeviceID{*this};
+  // The library's rows, primary (the default save folder) first; empty until start-up has finished.
+  Published<std::vector<TransferLocationRow>> transferLocationRows{*this};
   Published<std::int64_t> folderAccessRevision{*this, 0};
   // The alert a history action asks the views to show (a file or folder that is gone); none after
   // the views took it (they set it back to none).
@@ -214,6 +218,54 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   void retryScopedFolders();
   // Sends message 12 to each authorized phone whose folder information differs from what it was told.
   void pushSaveDirectoryInfoIfConnected();
+
+  // ---- folder choices and the library of shared folders (main queue)
+  // A folder panel's settings: one folder, files not selectable. `message` is in the user's words.
+  struct FolderPanelRequest {
+    std::string message;
+    std::optional<std::filesystem::path> startingFolder;
+    bool canCreateFolders = false;
+    std::optional<std::string> prompt;  // the accept button's title, when not the panel's own
+  };
+  // Run to their end on the main queue; the views install window-modal dialogs. Unset, a panel answers
+  // none (cancelled) and the alert is not shown.
+  std::function<std::optional<std::filesystem::path>(const FolderPanelRequest&)> folderPanel;
+  std::function<void(const std::string& message, const std::string& detail)> folderRejectedAlert;
+  // Shows a folder in the file manager; unset, the desktop's one (a missing folder ends in historyAlert).
+  std::function<void(const std::filesystem::path&)> openFolderInFileManager;
+
+  // Asks for a new default save folder and makes it the default; phones are told.
+  void chooseSaveDirectory();
+  // Ask for one device's own receive folder (preferred) or the folder used while that one cannot be
+  // written (fallback); the device's sessions take it for their next file and the phone is told.
+  void choosePreferredDirectory(const std::string& deviceID);
+  void chooseFallbackDirectory(const std::string& deviceID);
+  // Shows a device's folder, made first when it can be written; else the configured path as it is.
+  void openPreferredDirectory(const std::string& deviceID);
+  void openFallbackDirectory(const std::string& deviceID);
+
+  // Checks the granted folders again and republishes the rows; drops permissions of locations that are
+  // gone (unless some stored location could not be read).
+  void refreshTransferLocationRows();
+  // Asks for a folder and adds it to the library; none when cancelled. A refused folder is explained
+  // in the alert.
+  std::optional<AddTransferLocationResult> addTransferLocation();
+  // Asks again for the folder of a granted location; none for the primary, an unknown id or a cancel.
+  std::optional<AddTransferLocationResult> renewTransferLocationAccess(const UUID& id);
+  // Lets a device use a location of the library.
+  void shareFolder(const UUID& locationID, const std::string& deviceID);
+  // Asks for a folder and lets the device use it, adding it to the library when it is new there.
+  FolderShareOutcome shareNewFolder(const std::string& deviceID);
+  // Takes a location away from one device; the library keeps it.
+  void unshareFolder(const UUID& locationID, const std::string& deviceID);
+  // Removes a location everywhere: the library, the destinations remembered in it, every device's
+  // permission. The primary location cannot be removed.
+  void removeTransferLocation(const UUID& id);
+  void openTransferLocationInFinder(const UUID& id);
+  // The rows a device may use, in row order.
+  std::vector<TransferLocationRow> allowedTransferLocationRows(const std::string& deviceID) const;
+  // The names of the devices allowed to use a location, sorted as a file manager sorts (numbers by value).
+  std::vector<std::string> deviceNamesSharing(const UUID& locationID) const;
 
   ReceiverSaveFolders& saveFolders() { return *folders_; }
   MacTransferLocationStore& transferLocations() { return *transferLocations_; }
@@ -284,6 +336,13 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   void publishInboundProgress(const std::shared_ptr<ClientSession>& session, bool force);
   void clearInboundProgress(const std::optional<std::string>& deviceID);
   void dropWriter(const std::shared_ptr<ClientSession>& session);
+
+  // folder choices
+  void chooseDeviceFolder(const std::string& deviceID, bool preferred);
+  void openDeviceFolder(const std::string& deviceID, bool preferred);
+  void openFolder(const std::filesystem::path& folder);
+  std::optional<std::filesystem::path> runFolderPanel(const FolderPanelRequest& request);
+  void bumpFolderAccessRevision();
 
   // folder browsing (main queue)
   void handleFolderListRequest(const std::shared_ptr<ClientSession>& session,

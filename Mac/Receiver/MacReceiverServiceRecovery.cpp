@@ -32,6 +32,7 @@ void MacReceiverService::retryScopedFolders() {
   folders_->refreshAll();
   publishDefaultFolder();
   rebuildPairedDeviceFolders();
+  refreshTransferLocationRows();
   pushSaveDirectoryInfoIfConnected();
 }
 
@@ -43,13 +44,9 @@ void MacReceiverService::pushSaveDirectoryInfoIfConnected() {
     present.insert(session->id);
     const SaveDirectoryInfoPayload info = folders_->saveDirectoryInfo(*deviceID);
     const auto told = toldSaveDirectoryInfo_.find(session->id);
-    if (told == toldSaveDirectoryInfo_.end()) {
-      // Its hello ack or pairing told it a moment ago; it hears of the next change.
-      toldSaveDirectoryInfo_.emplace(session->id, info);
-      continue;
-    }
-    if (told->second == info) continue;
-    told->second = info;
+    // Its hello ack or pairing recorded what it was told; a session without a record hears it now.
+    if (told != toldSaveDirectoryInfo_.end() && told->second == info) continue;
+    toldSaveDirectoryInfo_[session->id] = info;
     sendJSON(*session->relay, MessageType::saveDirectoryInfo, info);
   }
   std::erase_if(toldSaveDirectoryInfo_, [&](const auto& entry) { return !present.contains(entry.first); });

@@ -1,7 +1,6 @@
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +14,7 @@
 #include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
+#include "Mac/Receive/Views/ReceiverFolderPanels.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 
 namespace kelmora {
@@ -23,28 +23,6 @@ using namespace ReceiveWidgets;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string standardized(const fs::path& path) {
-  std::string text = path.lexically_normal().string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
-}
-
-std::vector<TransferLocationRoot> libraryRoots(MacReceiverService& receiver) {
-  std::vector<TransferLocationRoot> roots;
-  receiver.saveFolders().withDefaultAccess(
-      [&](SecurityScopedFolderAccess& primary) { roots = receiver.transferLocations().roots(primary); });
-  return roots;
-}
-
-std::set<UUID> knownIDs(MacReceiverService& receiver) {
-  auto ids = receiver.transferLocations().allLocationIDs();
-  return {ids.begin(), ids.end()};
-}
-
-void bumpRevision(MacReceiverService& receiver) {
-  receiver.folderAccessRevision.set(receiver.folderAccessRevision.value() + 1);
-}
 
 QString bannerText(const FolderShareOutcome& outcome) {
   switch (outcome.kind) {
@@ -60,75 +38,7 @@ QString bannerText(const FolderShareOutcome& outcome) {
   return {};
 }
 
-std::optional<fs::path> runFolderDialog(QWidget* parent, const QString& title) {
-  QFileDialog dialog(parent);
-  dialog.setObjectName("shareFolderPanel");
-  dialog.setWindowModality(Qt::WindowModal);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  dialog.setWindowTitle(title);
-  dialog.setLabelText(QFileDialog::Accept, catalogText("mac.picker.share_prompt"));
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.size() != 1 || chosen.front().isEmpty()) return std::nullopt;
-  return fs::path(chosen.front().toStdString());
-}
-
 }  // namespace
-
-DeviceSharedFoldersCard::FolderChooser& DeviceSharedFoldersCard::folderChooser() {
-  static FolderChooser chooser = runFolderDialog;
-  return chooser;
-}
-
-FolderShareOutcome DeviceSharedFoldersCard::shareNewFolder(MacReceiverService& receiver,
-                                                           const std::string& deviceID, QWidget* parent) {
-  FolderShareOutcome outcome;
-  if (deviceID.empty()) return outcome;
-  const QString title =
-      qtext(L::format("mac.picker.share_for", {CatalogArgument(receiver.displayName(deviceID))}));
-  auto chosen = folderChooser()(parent, title);
-  if (!chosen) return outcome;
-  std::error_code error;
-  if (!fs::is_directory(*chosen, error)) {
-    outcome.kind = FolderShareOutcome::Kind::rejected;
-    outcome.message = L::text("mac.shared_folders.not_a_folder");
-    return outcome;
-  }
-  const std::set<UUID> before = knownIDs(receiver);
-  // The save folder is already the library's first location; it is shared as that, never added twice.
-  std::optional<UUID> id;
-  for (const auto& root : libraryRoots(receiver)) {
-    if (root.id == receiver.transferLocations().primaryID() &&
-        standardized(root.url) == standardized(*chosen))
-      id = root.id;
-  }
-  if (!id) id = receiver.transferLocations().addGranted(*chosen);
-  outcome.locationID = *id;
-  outcome.name = MacTransferLocationStore::displayName(*chosen);
-  for (const auto& root : libraryRoots(receiver)) {
-    if (root.id == *id) outcome.name = root.displayName;
-  }
-  std::set<UUID> allowed = receiver.locationPermissions().allowedIDs(deviceID);
-  if (allowed.contains(*id)) {
-    outcome.kind = FolderShareOutcome::Kind::alreadyShared;
-    return outcome;
-  }
-  allowed.insert(*id);
-  receiver.locationPermissions().setAllowedIDs(allowed, deviceID, knownIDs(receiver));
-  outcome.kind = FolderShareOutcome::Kind::shared;
-  outcome.addedToLibrary = !before.contains(*id);
-  bumpRevision(receiver);
-  return outcome;
-}
-
-void DeviceSharedFoldersCard::unshare(MacReceiverService& receiver, const std::string& deviceID,
-                                      const UUID& locationID) {
-  receiver.locationPermissions().revoke(locationID, deviceID);
-  bumpRevision(receiver);
-}
 
 DeviceSharedFoldersCard::DeviceSharedFoldersCard(MacReceiverService& receiver, std::string deviceID,
                                                  std::function<void()> onOpenLibrary,
@@ -139,6 +49,7 @@ DeviceSharedFoldersCard::DeviceSharedFoldersCard(MacReceiverService& receiver, s
       onOpenLibrary_(std::move(onOpenLibrary)),
       banner_(std::move(banner)) {
   setObjectName("deviceSharedFoldersCard");
+  ReceiverFolderPanels::installIfMissing(receiver_);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 10, 12, 10);
   column->setSpacing(8);
@@ -170,7 +81,7 @@ DeviceSharedFoldersCard::DeviceSharedFoldersCard(MacReceiverService& receiver, s
   auto* share = new QPushButton(catalogText("mac.shared_folders.share"), this);
   share->setObjectName("shareNewFolder");
   connect(share, &QPushButton::clicked, this, [this] {
-    FolderShareOutcome outcome = shareNewFolder(receiver_, deviceID_, window());
+    FolderShareOutcome outcome = receiver_.shareNewFolder(deviceID_);
     if (outcome.kind == FolderShareOutcome::Kind::cancelled) return;
     banner_ = outcome;
     if (onOutcome) onOutcome(outcome);
@@ -198,10 +109,8 @@ void DeviceSharedFoldersCard::refresh() {
     }
     delete item;
   }
-  const std::set<UUID> allowed = receiver_.locationPermissions().allowedIDs(deviceID_);
   int count = 0;
-  for (const auto& root : libraryRoots(receiver_)) {
-    if (!allowed.contains(root.id)) continue;
+  for (const auto& root : receiver_.allowedTransferLocationRows(deviceID_)) {
     ++count;
     auto* row = new QWidget(this);
     row->setObjectName("sharedFolderRow");
@@ -213,14 +122,14 @@ void DeviceSharedFoldersCard::refresh() {
     QLabel* name = plainLabel(qtext(root.displayName), row);
     name->setObjectName("sharedFolderName");
     texts->addWidget(name);
-    QLabel* path = plainLabel(qtext(root.url.string()), row);
+    QLabel* path = plainLabel(qtext(root.pathCaption), row);
     // A deep path gives way to the buttons instead of widening the card; its tooltip keeps all of it.
     path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     path->setToolTip(path->text());
     path->setObjectName("sharedFolderPath");
     makeSecondary(path);
     texts->addWidget(path);
-    if (root.availability != SecurityScopedFolderAccess::Availability::available) {
+    if (root.availabilityNote) {
       QLabel* note = plainLabel(catalogText("mac.shared_folders.unavailable"), row);
       note->setObjectName("sharedFolderNote");
       makeSecondary(note);
@@ -232,7 +141,7 @@ void DeviceSharedFoldersCard::refresh() {
     const UUID id = root.id;
     connect(stop, &QPushButton::clicked, this, [this, id] {
       banner_.reset();
-      unshare(receiver_, deviceID_, id);
+      receiver_.unshareFolder(id, deviceID_);
     });
     line->addWidget(stop);
     rows_->addWidget(row);

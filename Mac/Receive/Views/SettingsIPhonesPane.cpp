@@ -18,6 +18,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
+#include "Mac/Receive/Views/ReceiverFolderPanels.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 
@@ -68,6 +69,7 @@ SettingsIPhonesPane::SettingsIPhonesPane(MacReceiverService& receiver, std::shar
                                          QWidget* parent)
     : QWidget(parent), receiver_(receiver), defaults_(std::move(defaults)) {
   setObjectName("settingsIPhonesPane");
+  ReceiverFolderPanels::installIfMissing(receiver_);
   layout_ = new QHBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
   rows_ = receiver_.pairedDeviceFolders.subscribe([this](const auto&) { rebuild(); }, {.skipFirst = true});
@@ -166,8 +168,9 @@ QWidget* SettingsIPhonesPane::makeDetail(const PairedDeviceFolderRow& device) {
   QLabel* receiveTitle = plainLabel(catalogText("mac.settings.receive"), detail);
   styleFont(receiveTitle, 1.0, true);
   receive->addWidget(receiveTitle);
+  const std::string deviceID = device.deviceID;
   auto folderLine = [&](const char* titleKey, const std::string& path, std::optional<std::string> note,
-                        bool warning, const char* objectName) {
+                        bool warning, const char* objectName, bool preferred) {
     auto* line = new DashboardCard(detail);
     line->setObjectName(objectName);
     auto* h = new QHBoxLayout(line);
@@ -195,15 +198,24 @@ QWidget* SettingsIPhonesPane::makeDetail(const PairedDeviceFolderRow& device) {
     h->addLayout(texts, 1);
     auto* open = new QPushButton(catalogText("mac.folder.open_finder"), line);
     open->setObjectName("openFolder");
-    connect(open, &QPushButton::clicked, this, [this, path] { receiver_.openHistoryDestination(path); });
+    connect(open, &QPushButton::clicked, this, [this, deviceID, preferred] {
+      preferred ? receiver_.openPreferredDirectory(deviceID) : receiver_.openFallbackDirectory(deviceID);
+    });
     h->addWidget(open);
+    auto* change = new QPushButton(catalogText("mac.folder.change"), line);
+    change->setObjectName("changeFolder");
+    connect(change, &QPushButton::clicked, this, [this, deviceID, preferred] {
+      preferred ? receiver_.choosePreferredDirectory(deviceID) : receiver_.chooseFallbackDirectory(deviceID);
+    });
+    h->addWidget(change);
     receive->addWidget(line);
   };
-  folderLine("mac.folder.target", device.preferredPath, device.preferredAccessNote, false, "preferredLine");
+  folderLine("mac.folder.target", device.preferredPath, device.preferredAccessNote, false, "preferredLine",
+             true);
   folderLine("mac.folder.fallback", device.fallbackPath,
              device.usingFallbackNow ? std::optional<std::string>(L::text("mac.folder.fallback_active"))
                                      : std::nullopt,
-             device.usingFallbackNow, "fallbackLine");
+             device.usingFallbackNow, "fallbackLine", false);
   column->addLayout(receive);
 
   auto* identity = new QVBoxLayout;
@@ -224,7 +236,6 @@ QWidget* SettingsIPhonesPane::makeDetail(const PairedDeviceFolderRow& device) {
   idRow->addStretch(1);
   auto* forget = new QPushButton(catalogText("mac.device.forget"), detail);
   forget->setObjectName("forgetDevice");
-  const std::string deviceID = device.deviceID;
   const std::string deviceName = device.name;
   connect(forget, &QPushButton::clicked, this, [this, deviceID, deviceName] {
     QMessageBox confirm(QMessageBox::Warning,

@@ -3,17 +3,17 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "Mac/Folders/MacTransferLocationStore.hpp"
+#include "Mac/Adobe/Views/AdobeExternalEditSettingsView.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receive/Views/SettingsIPhonesPane.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Settings/Views/SettingsAdvancedPane.hpp"
+#include "Mac/Settings/Views/SettingsFoldersPane.hpp"
 #include "Mac/Settings/Views/SettingsGeneralPane.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 
@@ -29,25 +29,6 @@ using settings::qt;
 QString rowText(MacSettingsSection section, int badge) {
   QString title = qt(L::text(MacSettingsSections::titleKey(section)));
   return badge > 0 ? QStringLiteral("%1  (%2)").arg(title).arg(badge) : title;
-}
-
-// A pane whose settings this build does not offer yet: its title and one line saying so.
-QWidget* makeUnavailablePane(MacSettingsSection section, QWidget* parent) {
-  auto* pane = new QWidget(parent);
-  auto* layout = new QVBoxLayout(pane);
-  layout->setContentsMargins(24, 24, 24, 24);
-  auto* title = new QLabel(qt(L::text(MacSettingsSections::titleKey(section))), pane);
-  QFont font = title->font();
-  font.setBold(true);
-  font.setPointSizeF(font.pointSizeF() * 1.2);
-  title->setFont(font);
-  auto* line = new QLabel(qt(L::text("mac.settings.pane_unavailable")), pane);
-  line->setObjectName("settingsPaneUnavailable");
-  line->setWordWrap(true);
-  layout->addWidget(title);
-  layout->addWidget(line);
-  layout->addStretch(1);
-  return pane;
 }
 
 }  // namespace
@@ -110,7 +91,7 @@ MacSettingsWindow::MacSettingsWindow(MacReceiverService& receiver, std::shared_p
     }
   });
   devices_ = receiver_.pairedDeviceFolders.subscribe([this](const auto&) { refreshBadges(); });
-  folders_ = receiver_.folderAccessRevision.subscribe([this](const auto&) { refreshBadges(); });
+  folders_ = receiver_.transferLocationRows.subscribe([this](const auto&) { refreshBadges(); });
   showStoredSection();
 }
 
@@ -124,7 +105,7 @@ MacSettingsSection MacSettingsWindow::selectedSection() const {
 int MacSettingsWindow::badge(MacSettingsSection section) const {
   switch (section) {
     case MacSettingsSection::folders:
-      return static_cast<int>(receiver_.transferLocations().allLocationIDs().size());
+      return static_cast<int>(receiver_.transferLocationRows.value().size());
     case MacSettingsSection::iphones:
       return static_cast<int>(receiver_.pairedDeviceFolders.value().size());
     default:
@@ -168,10 +149,11 @@ QWidget* MacSettingsWindow::makePane(MacSettingsSection section) {
     case MacSettingsSection::advanced:
       return new SettingsAdvancedPane(receiver_, host);
     case MacSettingsSection::folders:
+      return new SettingsFoldersPane(receiver_, host);
     case MacSettingsSection::editing:
-      return makeUnavailablePane(section, host);
+      return new AdobeExternalEditSettingsView(defaults_, host);
   }
-  return makeUnavailablePane(section, host);
+  return new SettingsGeneralPane(receiver_, updater_, host);
 }
 
 }  // namespace kelmora

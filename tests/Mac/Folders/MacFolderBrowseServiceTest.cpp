@@ -41,7 +41,7 @@ class MacFolderBrowseServiceTest : public ::testing::Test {
     destinations = std::make_unique<MacPersistentDestinationStore>(defaults);
     service = std::make_unique<MacFolderBrowseService>(*locations, *destinations);
     primary = std::make_unique<SecurityScopedFolderAccess>(primaryFolder.string(), std::nullopt);
-    granted = locations->addGranted(grantedFolder);
+    granted = locations->addGranted(grantedFolder, *primary).id;
     all = {locations->primaryID(), granted};
   }
 

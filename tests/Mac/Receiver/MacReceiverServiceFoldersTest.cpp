@@ -58,9 +58,16 @@ struct FolderReceiver {
     const auto ids = service->transferLocations().allLocationIDs();
     return {ids.begin(), ids.end()};
   }
+  UUID add(const fs::path& folder) {
+    UUID id;
+    service->saveFolders().withDefaultAccess([&](SecurityScopedFolderAccess& primary) {
+      id = service->transferLocations().addGranted(folder, primary).id;
+    });
+    return id;
+  }
   // Adds `folder` to the library and lets `deviceID` use it too.
   UUID share(const fs::path& folder, const std::string& deviceID) {
-    const UUID id = service->transferLocations().addGranted(folder);
+    const UUID id = add(folder);
     auto allowed = service->locationPermissions().allowedIDs(deviceID);
     allowed.insert(id);
     service->locationPermissions().setAllowedIDs(allowed, deviceID, knownIDs());
@@ -93,7 +100,7 @@ TEST(ReceiverFolderBrowse, APhoneSeesBrowsesAndWritesOnlyTheFoldersSharedWithIt)
   ASSERT_TRUE(anna && ben);
   const UUID studioID = receiver.share(studio, "PHONE-ANNA");
   // In the library, but shared with nobody.
-  receiver.service->transferLocations().addGranted(secret);
+  receiver.add(secret);
 
   const auto roots = anna->listFolders();
   ASSERT_TRUE(roots && !roots->error) << (roots ? roots->error.value_or("") : "no answer");

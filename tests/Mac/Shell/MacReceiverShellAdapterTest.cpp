@@ -16,6 +16,7 @@
 #include "Mac/Folders/MacDeviceTransferLocationPermissions.hpp"
 #include "Mac/Folders/MacPersistentDestinationStore.hpp"
 #include "Mac/Folders/MacTransferLocationStore.hpp"
+#include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Foundation/KelmoraBuildInfo.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
@@ -250,7 +251,10 @@ TEST(MacReceiverShellAdapter, TheOverviewDeletesFinishedSessionsFilesIntoTheTras
   fs::create_directories(shoot);
   const std::string device = "PHONE-D1";
   MacReceiverService& service = adapter.service();
-  const UUID granted = service.transferLocations().addGranted(location);
+  UUID granted;
+  service.saveFolders().withDefaultAccess([&](SecurityScopedFolderAccess& primary) {
+    granted = service.transferLocations().addGranted(location, primary).id;
+  });
   service.locationPermissions().setAllowedIDs({granted}, device, {granted});
   // Made after the receiver started: the deletion must still find it.
   const auto destination = MacPersistentDestinationStore(defaults).upsertMatching(

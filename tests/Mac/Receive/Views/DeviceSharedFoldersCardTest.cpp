@@ -18,6 +18,7 @@
 #include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
+#include "Mac/Receive/Views/ReceiverFolderPanels.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
@@ -54,15 +55,15 @@ struct ChooserScript {
   std::optional<fs::path> answer;
   int asked = 0;
   QString lastTitle;
-  DeviceSharedFoldersCard::FolderChooser saved = DeviceSharedFoldersCard::folderChooser();
+  ReceiverFolderPanels::Panel saved = ReceiverFolderPanels::panel();
   ChooserScript() {
-    DeviceSharedFoldersCard::folderChooser() = [this](QWidget*, const QString& title) {
+    ReceiverFolderPanels::panel() = [this](QWidget*, const MacReceiverService::FolderPanelRequest& request) {
       ++asked;
-      lastTitle = title;
+      lastTitle = QString::fromStdString(request.message);
       return answer;
     };
   }
-  ~ChooserScript() { DeviceSharedFoldersCard::folderChooser() = saved; }
+  ~ChooserScript() { ReceiverFolderPanels::panel() = saved; }
 };
 
 struct Fixture {
@@ -77,6 +78,7 @@ struct Fixture {
     options.listenHost = "127.0.0.1";
     options.advertise = false;
     receiver = MacReceiverService::make(std::move(options));
+    ReceiverFolderPanels::installIfMissing(*receiver);
     MainQueue::runUntilIdle();
     wedding = sandbox.home() / "Pictures" / "Wedding";
     markup = sandbox.home() / "Pictures" / "<b>Kim<b> &amp; Co";
@@ -104,12 +106,11 @@ TEST(DeviceSharedFoldersCard, SharingANewFolderCoversTheLibraryThePanelAndTheDev
   const std::int64_t revision = f.receiver->folderAccessRevision.value();
 
   // No device, no panel.
-  EXPECT_EQ(DeviceSharedFoldersCard::shareNewFolder(*f.receiver, "", nullptr).kind, Kind::cancelled);
+  EXPECT_EQ(f.receiver->shareNewFolder("").kind, Kind::cancelled);
   EXPECT_EQ(f.chooser.asked, 0);
 
   // Cancelled panel: nothing changes.
-  EXPECT_EQ(DeviceSharedFoldersCard::shareNewFolder(*f.receiver, "phone-anna", nullptr).kind,
-            Kind::cancelled);
+  EXPECT_EQ(f.receiver->shareNewFolder("phone-anna").kind, Kind::cancelled);
   EXPECT_EQ(f.chooser.asked, 1);
   EXPECT_NE(f.chooser.lastTitle.indexOf("Anna's iPhone"), -1) << "the panel names the device";
   EXPECT_EQ(f.libraryCount(), 1u);
@@ -118,16 +119,16 @@ TEST(DeviceSharedFoldersCard, SharingANewFolderCoversTheLibraryThePanelAndTheDev
   const fs::path file = f.wedding / "IMG_0001.JPG";
   std::ofstream(file) << "x";
   f.chooser.answer = file;
-  auto refused = DeviceSharedFoldersCard::shareNewFolder(*f.receiver, "phone-anna", nullptr);
+  auto refused = f.receiver->shareNewFolder("phone-anna");
   EXPECT_EQ(refused.kind, Kind::rejected);
-  EXPECT_EQ(refused.message, L::text("mac.shared_folders.not_a_folder"));
+  EXPECT_EQ(refused.message, L::text("mac.folder.needs_reselection"));
   EXPECT_EQ(f.libraryCount(), 1u);
   EXPECT_TRUE(f.allowed().empty());
   EXPECT_EQ(f.receiver->folderAccessRevision.value(), revision);
 
   // A new folder joins the library and the device; a second share of it changes nothing.
   f.chooser.answer = f.wedding / "";
-  auto shared = DeviceSharedFoldersCard::shareNewFolder(*f.receiver, "phone-anna", nullptr);
+  auto shared = f.receiver->shareNewFolder("phone-anna");
   ASSERT_EQ(shared.kind, Kind::shared);
   EXPECT_TRUE(shared.addedToLibrary);
   EXPECT_EQ(shared.name, "Wedding");
@@ -135,19 +136,19 @@ TEST(DeviceSharedFoldersCard, SharingANewFolderCoversTheLibraryThePanelAndTheDev
   EXPECT_EQ(f.allowed(), (std::set<UUID>{shared.locationID}));
   EXPECT_TRUE(f.allowed("phone-ben").empty()) << "another phone gains nothing";
   EXPECT_EQ(f.receiver->folderAccessRevision.value(), revision + 1);
-  auto again = DeviceSharedFoldersCard::shareNewFolder(*f.receiver, "phone-anna", nullptr);
+  auto again = f.receiver->shareNewFolder("phone-anna");
   EXPECT_EQ(again.kind, Kind::alreadyShared);
   EXPECT_EQ(again.locationID, shared.locationID);
   EXPECT_EQ(f.receiver->folderAccessRevision.value(), revision + 1);
 
   // A folder in the library shared with a second phone is not new to the library.
-  auto ben = DeviceSharedFoldersCard::shareNewFolder(*f.receiver, "phone-ben", nullptr);
+  auto ben = f.receiver->shareNewFolder("phone-ben");
   EXPECT_EQ(ben.kind, Kind::shared);
   EXPECT_FALSE(ben.addedToLibrary);
 
   // The save folder is shared as the primary location, never added as a second one.
   f.chooser.answer = f.primaryFolder();
-  auto primary = DeviceSharedFoldersCard::shareNewFolder(*f.receiver, "phone-anna", nullptr);
+  auto primary = f.receiver->shareNewFolder("phone-anna");
   ASSERT_EQ(primary.kind, Kind::shared);
   EXPECT_EQ(primary.locationID, f.receiver->transferLocations().primaryID());
   EXPECT_FALSE(primary.addedToLibrary);

@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
+#include "Mac/Receive/Views/ReceiverFolderPanels.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
+#include "Mac/Receiver/PairedDeviceTrustStore.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
@@ -153,6 +156,54 @@ TEST(SettingsIPhonesPane, ShowsTheStoredPhoneFallsBackToTheFirstAndForgetsOnlyAf
   QApplication::processEvents();
   EXPECT_EQ(shown(&pane, "iphonesEmptyTitle").size(), 1u);
   EXPECT_EQ(shown(&pane, "iphoneName"), std::vector<QString>{});
+}
+
+TEST(SettingsIPhonesPane, APhonesFoldersAreChangedAndOpenedThroughTheReceiver) {
+  test::XdgSandbox sandbox;
+  MacReceiverService::Options options;
+  options.listenHost = "127.0.0.1";
+  options.advertise = false;
+  options.watchVolumes = false;
+  auto receiver = MacReceiverService::make(std::move(options));
+  MainQueue::runUntilIdle();
+  receiver->trustStore().setToken("phone-anna", "token");
+  receiver->trustStore().setName("phone-anna", "Anna");
+  receiver->saveFolders().ensureDeviceFolders("phone-anna", "Anna");
+  receiver->retryScopedFolders();
+  std::optional<std::filesystem::path> answer = sandbox.root() / "Anna's own";
+  std::filesystem::create_directories(*answer);
+  ReceiverFolderPanels::Panel saved = ReceiverFolderPanels::panel();
+  ReceiverFolderPanels::panel() = [&](QWidget*, const MacReceiverService::FolderPanelRequest&) {
+    return answer;
+  };
+  std::vector<std::filesystem::path> opened;
+  receiver->openFolderInFileManager = [&](const std::filesystem::path& folder) { opened.push_back(folder); };
+  auto defaults = std::make_shared<Defaults>("app.kelmora.settings", sandbox.root() / "settings.json",
+                                             Defaults::Options{.autoFlushDelay = std::nullopt});
+  {
+    SettingsIPhonesPane pane(*receiver, defaults);
+    pane.resize(760, 600);
+    pane.show();
+    QWidget* preferred = pane.findChild<QWidget*>("preferredLine");
+    ASSERT_NE(preferred, nullptr);
+    preferred->findChild<QPushButton*>("changeFolder")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(receiver->saveFolders().settings("phone-anna")->preferredPath, answer->string());
+    // The pane was rebuilt; the old line waits for its deletion, hidden.
+    preferred = nullptr;
+    for (QWidget* line : pane.findChildren<QWidget*>("preferredLine")) {
+      if (line->isVisible()) preferred = line;
+    }
+    ASSERT_NE(preferred, nullptr);
+    EXPECT_EQ(
+        shown(preferred, "folderPath"),
+        std::vector<QString>{QString::fromStdString(SettingsIPhonesPane::displayPath(answer->string()))});
+    preferred->findChild<QPushButton*>("openFolder")->click();
+    EXPECT_EQ(opened, std::vector<std::filesystem::path>{*answer});
+  }
+  ReceiverFolderPanels::panel() = saved;
+  receiver.reset();
+  MainQueue::runUntilIdle();
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#include "Mac/Receive/Views/ReceiverFolderPanels.hpp"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Receive/Views/ReceiveWidgets.hpp"
+
+namespace kelmora::ReceiverFolderPanels {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<fs::path> runDialog(QWidget* parent, const MacReceiverService::FolderPanelRequest& request) {
+  QFileDialog dialog(parent);
+  dialog.setObjectName("receiverFolderPanel");
+  dialog.setWindowModality(Qt::WindowModal);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setOption(QFileDialog::ReadOnly, !request.canCreateFolders);
+  dialog.setWindowTitle(ReceiveWidgets::qtext(request.message));
+  if (request.startingFolder) dialog.setDirectory(QString::fromStdString(request.startingFolder->string()));
+  if (request.prompt) dialog.setLabelText(QFileDialog::Accept, ReceiveWidgets::qtext(*request.prompt));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.size() != 1 || chosen.front().isEmpty()) return std::nullopt;
+  return fs::path(chosen.front().toStdString());
+}
+
+}  // namespace
+
+Panel& panel() {
+  static Panel current = runDialog;
+  return current;
+}
+
+void installIfMissing(MacReceiverService& receiver) {
+  if (receiver.folderPanel) return;
+  receiver.folderPanel = [](const MacReceiverService::FolderPanelRequest& request) {
+    return panel()(QApplication::activeWindow(), request);
+  };
+  receiver.folderRejectedAlert = [](const std::string& message, const std::string& detail) {
+    QMessageBox box(QMessageBox::Warning, ReceiveWidgets::qtext(message), ReceiveWidgets::qtext(message),
+                    QMessageBox::NoButton, QApplication::activeWindow());
+    box.setObjectName("folderRejectedAlert");
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(ReceiveWidgets::qtext(detail));
+    box.addButton(ReceiveWidgets::catalogText("common.ok"), QMessageBox::AcceptRole);
+    box.exec();
+  };
+}
+
+}  // namespace kelmora::ReceiverFolderPanels
