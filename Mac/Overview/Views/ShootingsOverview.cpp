@@ -225,11 +225,20 @@ void ShootingsOverview::reload() {
   reloadQueued_ = false;
   Inputs next = environment_.inputs ? environment_.inputs() : Inputs{};
   if (loaded_ && next == inputs_) return;
+  // A copy's progress changes the sheet alone; the rows and the header stay as they are.
+  Inputs withoutTransfer = next;
+  withoutTransfer.transfer = inputs_.transfer;
+  if (loaded_ && withoutTransfer == inputs_) {
+    inputs_ = std::move(next);
+    dialogs_->showTransfer(inputs_.transfer);
+    return;
+  }
   const bool rowsChanged = !loaded_ || next.liveSessions != inputs_.liveSessions ||
                            next.activeLiveSessionID != inputs_.activeLiveSessionID;
   inputs_ = std::move(next);
   loaded_ = true;
   header_->update(inputs_);
+  dialogs_->showTransfer(inputs_.transfer);
   dialogs_->showNotice(inputs_.manageNotice);
   if (rowsChanged) {
     recomputeSections();

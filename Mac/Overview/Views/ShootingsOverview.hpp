@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
+#include "Mac/LiveShooting/ShootingTransferSheet.hpp"
 #include "Mac/Overview/ShootingOverviewThumbnailModel.hpp"
 #include "Mac/Overview/ShootingRowSizeSlot.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -59,6 +60,8 @@ class ShootingsOverview : public QWidget {
     std::string activeLibraryName;
     std::optional<std::filesystem::path> activeLibraryURL;
     KelmoraLibraryVolumeKind activeLibraryKind = KelmoraLibraryVolumeKind::unknown;
+    // A shooting's copy into another library, shown as a sheet over the screen while present.
+    std::optional<ShootingTransferSheet> transfer;
 
     bool operator==(const Inputs&) const = default;
   };
@@ -82,6 +85,12 @@ class ShootingsOverview : public QWidget {
     std::function<void(const UUID&)> activateLibrary;
     std::function<void(const UUID&)> forgetLibrary;
     std::function<void()> useLocalLibrary;
+    // The library copy's steps (the sheet's buttons).
+    std::function<void()> cancelTransfer;
+    std::function<void()> revealTransfer;
+    std::function<void()> keepTransferred;
+    std::function<void()> deleteTransferred;
+    std::function<void()> dismissTransfer;
   };
 
   struct Environment {
