@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "Mac/Foundation/AppStringCatalog.hpp"
@@ -159,6 +161,7 @@ ShootingsOverview::ShootingsOverview(Environment environment, QWidget* parent)
 }
 
 ShootingsOverview::~ShootingsOverview() {
+  if (midnight_) midnight_->cancel();
   subscriptions_.clear();
   sizes_.clear();
 }
@@ -270,6 +273,17 @@ void ShootingsOverview::recomputeSections() {
   } else {
     calendar.locale = L::locale();
     calendar.now = Date::now();
+  }
+  if (midnight_) midnight_->cancel();
+  if (auto next = ShootingsOverviewSections::nextDayStart(calendar)) {
+    const double seconds = std::max(0.0, next->secondsSince1970() - calendar.now.secondsSince1970()) + 1;
+    midnight_ = std::make_shared<DispatchWorkItem>([this] {
+      recomputeSections();
+      rebuildContent();
+    });
+    DispatchQueue::main().asyncAfter(
+        std::chrono::duration_cast<DispatchQueue::Clock::duration>(std::chrono::duration<double>(seconds)),
+        *midnight_);
   }
   sections_ = ShootingsOverviewSections::sections(
       inputs_.liveSessions, inputs_.activeLiveSessionID,

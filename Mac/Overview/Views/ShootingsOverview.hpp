@@ -15,6 +15,7 @@
 #include "Mac/Overview/ShootingOverviewThumbnailModel.hpp"
 #include "Mac/Overview/ShootingRowSizeSlot.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/DispatchWorkItem.hpp"
 #include "Platform/Observation/Signal.hpp"
 #include "Platform/Observation/Subscription.hpp"
 #include "Shared/Crop/PhotoCropGeometry.hpp"
@@ -197,6 +198,8 @@ class ShootingsOverview : public QWidget {
   QWidget* emptyState_ = nullptr;
   QWidget* noResultsState_ = nullptr;
   std::vector<Subscription> subscriptions_;
+  // Works the sections out again when the day changes, so "Today" does not wait for the next input.
+  std::shared_ptr<DispatchWorkItem> midnight_;
 };
 
 }  // namespace kelmora
