@@ -130,7 +130,10 @@ void ShootingTransferSheetView::rebuildContent() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
   static_cast<QVBoxLayout*>(layout())->addWidget(content_);
-  if (!transfer_) return;
+  if (!transfer_) {
+    content_->show();
+    return;
+  }
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -203,6 +206,8 @@ void ShootingTransferSheetView::rebuildContent() {
       break;
   }
   column->addLayout(buttons);
+  // A child added to a sheet already on screen stays hidden until shown.
+  content_->show();
   adjustSize();
 }
 

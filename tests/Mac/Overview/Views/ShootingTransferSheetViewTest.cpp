@@ -193,6 +193,7 @@ TEST(ShootingTransferSheetWindow, AMoveShowsTheSheetOverTheOverviewUntilTheUserK
   test::saveScreenshot(*f.sheet(), "library-sheet-over-overview");
   QPushButton* keep = f.sheet()->findChild<QPushButton*>("transferKeep");
   ASSERT_NE(keep, nullptr);
+  EXPECT_TRUE(keep->isVisible()) << "the rows of a new phase are shown on a sheet already open";
   keep->click();
   ASSERT_TRUE(test::settle([&] { return f.sheet() == nullptr; }))
       << static_cast<int>(f.sheet()->transfer()->phase.kind);
