@@ -4,9 +4,11 @@
 #include <set>
 #include <system_error>
 
+#include "Mac/Library/KelmoraLibraryDocument.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Library/ShootingContainerCopy.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Mac/Store/StandardizationReferenceLibrary.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
 #include "Shared/Text/UnicodeText.hpp"
@@ -200,44 +202,81 @@ std::expected<LiveShootingSession, StoreError> ShootingLibraryTransfer::duplicat
 std::expected<LibraryReceipt, ShootingLibraryCopyError> ShootingLibraryTransfer::copyShootingToLibrary(
     LiveShootingStore& store, const UUID& sessionID, const fs::path& libraryRoot,
     const ShootingCopyReporter& reporter) {
+  const fs::path activeRoot = store.root();
+  auto own = LibraryManifestStorage::read(activeRoot);
+  const auto judged = KelmoraLibraryDocument::consider(
+      libraryRoot, own ? std::optional(own->libraryID) : std::nullopt, activeRoot);
+  using Decision = KelmoraLibraryDocument::Consideration::Decision;
+  if (judged.decision == Decision::rejected) return std::unexpected(StoreError::storageUnavailable);
+
   auto session = store.session(sessionID);
   if (!session) return std::unexpected(StoreError::missingSession);
   if (session->state == LiveShootingLifecycle::active) return std::unexpected(StoreError::storageActive);
-  auto target = LibraryManifestStorage::read(libraryRoot);
-  if (!target) return std::unexpected(StoreError::storageUnavailable);
-  auto own = LibraryManifestStorage::read(store.root());
-  if (samePlace(libraryRoot, store.root()) || (own && own->libraryID == target->libraryID)) {
-    return std::unexpected(StoreError::alreadyInLibrary);
-  }
-  auto container = store.containerFolder(sessionID);
+  auto container = store.shootingContainerURL(sessionID);
   std::error_code ec;
   if (!container || !fs::is_directory(*container, ec)) return std::unexpected(StoreError::storageUnavailable);
+  // Into its own library only a shooting kept in an outside folder may go: that brings it home.
+  const bool external = session->storage && session->storage->kind == ShootingStorageKind::externalFolder;
+  if (judged.decision == Decision::activeLibrary && !external) {
+    return std::unexpected(StoreError::alreadyInLibrary);
+  }
 
   if (reporter.isCancelled && reporter.isCancelled()) return std::unexpected(ShootingStorageError::cancelled);
   auto staged = ShootingContainerCopy::stageLibraryContainer(*session, *container, libraryRoot, &reporter);
   if (!staged) return std::unexpected(copyError(staged.error(), libraryRoot, sessionID));
-  return LibraryReceipt{sessionID, *container, libraryRoot, *staged};
+  const fs::path installed = *staged;
+
+  // The copy as the disk holds it must be this shooting, and its source must still be there to decide on.
+  auto text = FileSystem::readTextFile(installed / ShootingStorageEngine::kShootingFile);
+  auto decoded = text ? LiveShootingSessionDecoding::decodeIfPossible(*text) : std::nullopt;
+  if (!decoded || decoded->session.sessionID != sessionID || !fs::is_directory(*container, ec)) {
+    (void)FileSystem::removeTree(installed);
+    return std::unexpected(StoreError::storageUnavailable);
+  }
+  if (session->selectedReferenceIDs && !session->selectedReferenceIDs->empty()) {
+    const auto copies = StandardizationReferenceLibrary::ensureCopies(*session->selectedReferenceIDs,
+                                                                      activeRoot, libraryRoot);
+    for (const auto& [id, outcome] : copies) {
+      if (outcome == StandardizationReferenceCopy::failed) {
+        (void)FileSystem::removeTree(installed);
+        return std::unexpected(StoreError::copyFailed);
+      }
+    }
+  }
+  return LibraryReceipt{sessionID, *container, libraryRoot.lexically_normal(), installed};
 }
 
 std::expected<LiveShootingSession, StoreError> ShootingLibraryTransfer::keepTransferCopy(
     LiveShootingStore& store, const LibraryReceipt& receipt) {
-  auto text = FileSystem::readTextFile(receipt.destinationContainer / ShootingStorageEngine::kShootingFile);
-  if (!text) return std::unexpected(StoreError::copyFailed);
-  auto decoded = LiveShootingSessionDecoding::decodeIfPossible(*text);
-  if (!decoded) return std::unexpected(StoreError::copyFailed);
+  auto readRecord = [](const fs::path& container) -> std::optional<LiveShootingSession> {
+    auto text = FileSystem::readTextFile(container / ShootingStorageEngine::kShootingFile);
+    auto decoded = text ? LiveShootingSessionDecoding::decodeIfPossible(*text) : std::nullopt;
+    if (!decoded) return std::nullopt;
+    return decoded->session;
+  };
+  auto installed = readRecord(receipt.destinationContainer);
+  if (!installed) return std::unexpected(StoreError::storageUnavailable);
 
-  // The kept copy shares nothing with its source, which stays in the other library.
-  LiveShootingSession copy = independentSession(decoded->session, Date::now());
+  // The kept copy shares nothing with its source, which stays where it was.
+  LiveShootingSession copy = independentSession(*installed, Date::now());
   auto renamed = ShootingContainerCopy::replaceContainerIdentity(receipt.destinationContainer,
                                                                  receipt.destinationRoot, copy);
   if (!renamed) return std::unexpected(StoreError::copyFailed);
-  if (samePlace(receipt.destinationRoot, store.root())) (void)store.save(copy);
-  return copy;
+  auto kept = readRecord(*renamed);
+  if (!kept || kept->sessionID != copy.sessionID) return std::unexpected(StoreError::storageUnavailable);
+  if (samePlace(receipt.destinationRoot, store.root())) (void)store.save(*kept);
+  return *kept;
 }
 
 bool ShootingLibraryTransfer::deleteTransferSource(LiveShootingStore& store, const LibraryReceipt& receipt) {
-  return store.removeShooting(receipt.sourceSessionID, LiveShootingStore::ShootingRemoval::deleteFiles)
-      .has_value();
+  if (!store.removeTransferredSource(receipt.sourceSessionID, receipt.sourceContainer)) return false;
+  // Moved into the store's own library: the copy, under the same UUID, takes the source's place.
+  if (samePlace(receipt.destinationRoot, store.root())) {
+    auto text = FileSystem::readTextFile(receipt.destinationContainer / ShootingStorageEngine::kShootingFile);
+    auto decoded = text ? LiveShootingSessionDecoding::decodeIfPossible(*text) : std::nullopt;
+    if (decoded) (void)store.save(decoded->session);
+  }
+  return true;
 }
 
 std::optional<fs::path> ShootingLibraryTransfer::revealTarget(const std::optional<std::string>& stagingPath,

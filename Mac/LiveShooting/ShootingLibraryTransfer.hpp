@@ -40,21 +40,26 @@ struct ShootingLibraryTransfer {
   // Stages the shooting's container into `libraryRoot`'s Shootings folder and swaps it in; the source
   // is not changed. Progress goes to `reporter` on the calling thread, which is polled for cancellation
   // between chunks; a cancelled copy removes its staging folder (ShootingTransferCleanupFailure when it
-  // could not). StoreError missingSession,
-  // storageActive, storageUnavailable (target not a library of format 1, source unreachable),
-  // alreadyInLibrary; ShootingStorageError for the copy's own failures and `cancelled`.
+  // could not). The installed copy is read back and must be this shooting, the source must still be
+  // there, and the references the shooting selected are copied along. The store's own library takes
+  // only a shooting kept in an outside folder (it moves home). StoreError missingSession,
+  // storageActive, storageUnavailable (target not a library package of format 1, source unreachable or
+  // gone, copy unreadable: the copy is then removed), alreadyInLibrary, copyFailed (a reference not
+  // copied); ShootingStorageError for the copy's own failures and `cancelled`.
   static std::expected<LibraryReceipt, ShootingLibraryCopyError> copyShootingToLibrary(
       LiveShootingStore& store, const UUID& sessionID, const std::filesystem::path& libraryRoot,
       const ShootingCopyReporter& reporter = {});
 
   // Gives the copy an independent identity (independentSession): its shooting.json is rewritten and
-  // its container moved (never replacing) under the new name. Loaded into the store when the target
-  // is the store's library.
-  // copyFailed when the copy cannot be read, moved or written (the old record is then put back).
+  // its container moved (never replacing) under the new name, then read back. Taken into the store when
+  // the target is the store's library. storageUnavailable when the copy cannot be read before or after;
+  // copyFailed when it cannot be moved or written (the old record is then put back).
   static std::expected<LiveShootingSession, StoreError> keepTransferCopy(LiveShootingStore& store,
                                                                          const LibraryReceipt& receipt);
 
-  // Removes the source shooting with its folder; false when the store refuses.
+  // Removes the source shooting's folder when it holds nothing foreign, and the source from the store
+  // (LiveShootingStore::removeTransferredSource); a copy into the store's own library then takes its
+  // place under the same UUID. False, with both copies kept, when the source cannot go.
   static bool deleteTransferSource(LiveShootingStore& store, const LibraryReceipt& receipt);
 
   // The first that exists of the staging folder, its parent, the library folder and its parent.

@@ -258,6 +258,13 @@ class LiveShootingStore {
   // keepFiles for a library shooting), storageUnavailable (external folder away), deleteFailed.
   std::expected<std::vector<std::string>, StoreError> removeShooting(const UUID& sessionID,
                                                                      ShootingRemoval mode);
+  // The source of a shooting moved into another library: removes `sourceContainer` only when it is a
+  // folder holding nothing but the managed folders and the named originals (the store's record of the
+  // shooting, else the folder's own shooting.json), and then drops the shooting from the store when its
+  // container is that folder; no tombstone is left, since the moved copy carries the same UUID. False,
+  // with nothing changed, for a live shooting, a missing folder or a foreign entry in it (and when the
+  // removal failed partway).
+  bool removeTransferredSource(const UUID& sessionID, const std::filesystem::path& sourceContainer);
   // True when `path`, symlinks resolved, is the library root or its Shootings folder.
   bool isProtectedLibraryPath(const std::filesystem::path& path) const;
 

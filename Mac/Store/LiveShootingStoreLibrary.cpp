@@ -8,6 +8,7 @@
 #include "Mac/Store/ShootingRecordEncoder.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/Session/LiveShootingSessionDecoding.hpp"
 
 namespace kelmora {
 
@@ -174,6 +175,62 @@ std::expected<std::vector<std::string>, StoreError> LiveShootingStore::removeSho
   // The overview thumbnails can be rebuilt; a failure to drop them is of no consequence.
   (void)FileSystem::removeTree(disposableThumbnailCacheUnlocked(sessionID));
   return photoIDs;
+}
+
+bool LiveShootingStore::removeTransferredSource(const UUID& sessionID, const fs::path& sourceContainer) {
+  std::set<std::string> knownNames;
+  bool known = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(sessionID);
+    if (it != sessions_.end()) {
+      if (it->second.state == LiveShootingLifecycle::active || removing_.contains(sessionID)) return false;
+      for (const auto& photo : it->second.photos) {
+        for (const auto& name : photo.resourceCommittedNames()) knownNames.insert(name);
+      }
+      known = true;
+      removing_.insert(sessionID);
+      // A write in flight would put the folder back after it went.
+      awaitNoWriteOfUnlocked(sessionID);
+    }
+  }
+  if (!known) {
+    auto text = FileSystem::readTextFile(sourceContainer / ShootingStorageEngine::kShootingFile);
+    auto decoded = text ? LiveShootingSessionDecoding::decodeIfPossible(*text) : std::nullopt;
+    if (decoded) {
+      for (const auto& photo : decoded->session.photos) {
+        for (const auto& name : photo.resourceCommittedNames()) knownNames.insert(name);
+      }
+    }
+  }
+
+  std::error_code ec;
+  const bool removable = fs::is_directory(fs::symlink_status(sourceContainer, ec)) &&
+                         !isProtectedLibraryPath(sourceContainer) &&
+                         unknownEntries(sourceContainer, knownNames).empty();
+  const bool removed = removable && deleteContainer(sourceContainer).has_value();
+  bool dropped = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (known) removing_.erase(sessionID);
+    if (!removed) return false;
+    auto it = sessions_.find(sessionID);
+    const auto container = it == sessions_.end() ? std::nullopt : containerUnlocked(it->second);
+    if (container && resolved(*container) == resolved(sourceContainer)) {
+      sessions_.erase(sessionID);
+      encoders_.erase(sessionID);
+      accessedExternalRoots_.erase(sessionID);
+      access_.entries.erase(sessionID);
+      legacyFallback_.erase(sessionID);
+      containerOverrides_.erase(sessionID);
+      unsaved_.erase(sessionID);
+      noteUnsavedUnlocked();
+      saveAccessCacheUnlocked();
+      dropped = true;
+    }
+  }
+  if (dropped) (void)FileSystem::removeTree(disposableThumbnailCacheUnlocked(sessionID));
+  return true;
 }
 
 }  // namespace kelmora

@@ -108,6 +108,13 @@ std::optional<OverviewStatusFilter> overviewStatusFilterFromRaw(std::string_view
   return std::nullopt;
 }
 
+std::optional<Date> ShootingsOverviewSections::nextDayStart(const ShootingsOverviewCalendar& calendar) {
+  DayCalendar days(calendar);
+  const std::optional<UDate> next = days.startOfDay(toUDate(calendar.now), 1);
+  if (!next) return std::nullopt;
+  return Date::fromSecondsSince1970(*next / 1000.0);
+}
+
 std::string ShootingsOverviewSections::dayKey(Date startOfDay) {
   char buffer[64];
   const double seconds = startOfDay.secondsSince1970();

@@ -89,6 +89,8 @@ struct ShootingsOverviewSections {
   // The key of a day that is neither today nor yesterday: "day-" and the start of the day as seconds
   // since 1970 in the shortest form that reads back alike, integral values with ".0".
   static std::string dayKey(Date startOfDay);
+  // The start of the day after `calendar.now` in its zone: when "today" and "yesterday" move on.
+  static std::optional<Date> nextDayStart(const ShootingsOverviewCalendar& calendar);
 };
 
 }  // namespace kelmora

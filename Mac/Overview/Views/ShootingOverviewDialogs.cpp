@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Overview/Views/ShootingTransferSheetView.hpp"
 
 namespace kelmora {
 
@@ -26,6 +27,82 @@ ShootingOverviewDialogs::~ShootingOverviewDialogs() {
         static_cast<QWidget*>(noticeAlert_.data())}) {
     if (dialog != nullptr) dialog->disconnect(this);
   }
+  delete transferSheet_.data();  // its actions reach this object
+}
+
+ShootingTransferSheetView* ShootingOverviewDialogs::transferSheet() const {
+  return transferSheet_;
+}
+
+ShootingOverviewDialogs::TransferClosing ShootingOverviewDialogs::closingAction(
+    const std::optional<ShootingTransferSheet>& transfer) {
+  if (!transfer) return TransferClosing::dismiss;
+  switch (transfer->phase.kind) {
+    case ShootingTransferSheet::Phase::Kind::copying:
+      return TransferClosing::cancel;
+    case ShootingTransferSheet::Phase::Kind::cancelling:
+      return TransferClosing::nothing;
+    case ShootingTransferSheet::Phase::Kind::confirm:
+      return TransferClosing::keep;
+    case ShootingTransferSheet::Phase::Kind::cancelCleanupFailed:
+    case ShootingTransferSheet::Phase::Kind::failed:
+    case ShootingTransferSheet::Phase::Kind::deleteFailed:
+      break;
+  }
+  return TransferClosing::dismiss;
+}
+
+void ShootingOverviewDialogs::showTransfer(const std::optional<ShootingTransferSheet>& transfer) {
+  if (!transfer) {
+    if (transferSheet_) {
+      // Closed by the host's state, not by the user: no action follows.
+      transferSheet_->done(QDialog::Accepted);
+      transferSheet_->deleteLater();
+      transferSheet_ = nullptr;
+    }
+    return;
+  }
+  if (!transferSheet_) {
+    ShootingTransferSheetView::Actions actions;
+    const ShootingsOverview::Actions& host = actions_;
+    actions.onCancel = [&host] {
+      if (host.cancelTransfer) host.cancelTransfer();
+    };
+    actions.onKeep = [&host] {
+      if (host.keepTransferred) host.keepTransferred();
+    };
+    actions.onDelete = [&host] {
+      if (host.deleteTransferred) host.deleteTransferred();
+    };
+    actions.onReveal = [&host] {
+      if (host.revealTransfer) host.revealTransfer();
+    };
+    // The user closed the sheet (Escape, where the phase allows it): one action by its phase.
+    actions.onDismiss = [this] {
+      const std::optional<ShootingTransferSheet> shown =
+          transferSheet_ ? transferSheet_->transfer() : std::nullopt;
+      switch (closingAction(shown)) {
+        case TransferClosing::dismiss:
+          if (actions_.dismissTransfer) actions_.dismissTransfer();
+          break;
+        case TransferClosing::cancel:
+          if (actions_.cancelTransfer) actions_.cancelTransfer();
+          break;
+        case TransferClosing::keep:
+          if (actions_.keepTransferred) actions_.keepTransferred();
+          break;
+        case TransferClosing::nothing:
+          break;
+      }
+    };
+    auto* sheet = new ShootingTransferSheetView(std::move(actions), &screen_);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setTransfer(transfer);
+    transferSheet_ = sheet;
+    sheet->open();
+    return;
+  }
+  if (transferSheet_->transfer() != transfer) transferSheet_->setTransfer(transfer);
 }
 
 QMessageBox* ShootingOverviewDialogs::deleteAlert() const {

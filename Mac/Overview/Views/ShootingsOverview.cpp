@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "Mac/Foundation/AppStringCatalog.hpp"
@@ -159,6 +161,7 @@ ShootingsOverview::ShootingsOverview(Environment environment, QWidget* parent)
 }
 
 ShootingsOverview::~ShootingsOverview() {
+  if (midnight_) midnight_->cancel();
   subscriptions_.clear();
   sizes_.clear();
 }
@@ -225,11 +228,20 @@ void ShootingsOverview::reload() {
   reloadQueued_ = false;
   Inputs next = environment_.inputs ? environment_.inputs() : Inputs{};
   if (loaded_ && next == inputs_) return;
+  // A copy's progress changes the sheet alone; the rows and the header stay as they are.
+  Inputs withoutTransfer = next;
+  withoutTransfer.transfer = inputs_.transfer;
+  if (loaded_ && withoutTransfer == inputs_) {
+    inputs_ = std::move(next);
+    dialogs_->showTransfer(inputs_.transfer);
+    return;
+  }
   const bool rowsChanged = !loaded_ || next.liveSessions != inputs_.liveSessions ||
                            next.activeLiveSessionID != inputs_.activeLiveSessionID;
   inputs_ = std::move(next);
   loaded_ = true;
   header_->update(inputs_);
+  dialogs_->showTransfer(inputs_.transfer);
   dialogs_->showNotice(inputs_.manageNotice);
   if (rowsChanged) {
     recomputeSections();
@@ -261,6 +273,17 @@ void ShootingsOverview::recomputeSections() {
   } else {
     calendar.locale = L::locale();
     calendar.now = Date::now();
+  }
+  if (midnight_) midnight_->cancel();
+  if (auto next = ShootingsOverviewSections::nextDayStart(calendar)) {
+    const double seconds = std::max(0.0, next->secondsSince1970() - calendar.now.secondsSince1970()) + 1;
+    midnight_ = std::make_shared<DispatchWorkItem>([this] {
+      recomputeSections();
+      rebuildContent();
+    });
+    DispatchQueue::main().asyncAfter(
+        std::chrono::duration_cast<DispatchQueue::Clock::duration>(std::chrono::duration<double>(seconds)),
+        *midnight_);
   }
   sections_ = ShootingsOverviewSections::sections(
       inputs_.liveSessions, inputs_.activeLiveSessionID,

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
+#include "Mac/LiveShooting/ShootingTransferSheet.hpp"
 #include "Mac/Overview/ShootingOverviewThumbnailModel.hpp"
 #include "Mac/Overview/ShootingRowSizeSlot.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/DispatchWorkItem.hpp"
 #include "Platform/Observation/Signal.hpp"
 #include "Platform/Observation/Subscription.hpp"
 #include "Shared/Crop/PhotoCropGeometry.hpp"
@@ -59,6 +61,8 @@ class ShootingsOverview : public QWidget {
     std::string activeLibraryName;
     std::optional<std::filesystem::path> activeLibraryURL;
     KelmoraLibraryVolumeKind activeLibraryKind = KelmoraLibraryVolumeKind::unknown;
+    // A shooting's copy into another library, shown as a sheet over the screen while present.
+    std::optional<ShootingTransferSheet> transfer;
 
     bool operator==(const Inputs&) const = default;
   };
@@ -82,6 +86,12 @@ class ShootingsOverview : public QWidget {
     std::function<void(const UUID&)> activateLibrary;
     std::function<void(const UUID&)> forgetLibrary;
     std::function<void()> useLocalLibrary;
+    // The library copy's steps (the sheet's buttons).
+    std::function<void()> cancelTransfer;
+    std::function<void()> revealTransfer;
+    std::function<void()> keepTransferred;
+    std::function<void()> deleteTransferred;
+    std::function<void()> dismissTransfer;
   };
 
   struct Environment {
@@ -188,6 +198,8 @@ class ShootingsOverview : public QWidget {
   QWidget* emptyState_ = nullptr;
   QWidget* noResultsState_ = nullptr;
   std::vector<Subscription> subscriptions_;
+  // Works the sections out again when the day changes, so "Today" does not wait for the next input.
+  std::shared_ptr<DispatchWorkItem> midnight_;
 };
 
 }  // namespace kelmora

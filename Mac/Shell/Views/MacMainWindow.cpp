@@ -518,6 +518,7 @@ void MacMainWindow::refreshSection() {
         inputs.openedCrops = values.openedCrops;
         inputs.manageNotice = values.manageNotice;
         inputs.libraries = values.libraries;
+        inputs.transfer = values.transfer;
         if (live != nullptr) {
           inputs.activeLibraryName = live->catalog().activeName();
           inputs.activeLibraryURL = live->catalog().activeURL();
@@ -547,6 +548,11 @@ void MacMainWindow::refreshSection() {
       actions.activateLibrary = [overview](const UUID& id) { overview->activateLibrary(id); };
       actions.forgetLibrary = [overview](const UUID& id) { overview->forgetLibrary(id); };
       actions.useLocalLibrary = [overview] { overview->useLocalLibrary(); };
+      actions.cancelTransfer = [overview] { overview->cancelTransfer(); };
+      actions.revealTransfer = [overview] { overview->revealTransfer(); };
+      actions.keepTransferred = [overview] { overview->keepTransferred(); };
+      actions.deleteTransferred = [overview] { overview->deleteTransferred(); };
+      actions.dismissTransfer = [overview] { overview->dismissTransfer(); };
       if (live != nullptr) {
         LiveShootingStore& store = live->store();
         environment.thumbnails =

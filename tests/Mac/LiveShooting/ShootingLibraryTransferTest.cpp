@@ -2,11 +2,14 @@
 // (the two shootings then share review flags and one's deletion forgets the other's marks), a
 // per-photo map or an ID inside a version, trash, residue or culling record left under the old key
 // (lost at the next load), a participant still shown connected, a name not numbered, or a copy taken
-// into the store without its file and originals read back.
+// into the store without its file and originals read back; and against a copy into another library
+// that loses data: a source deleted with a foreign file in it or with the moved copy, a shooting from
+// an outside folder that cannot come home, a kept copy missing from the store, references left behind.
 #include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
 
 #include <gtest/gtest.h>
 
+#include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -170,6 +173,163 @@ TEST(ShootingLibraryTransfer, ADuplicateIsReadBackWithItsOriginalsUnderNewKeysAn
   auto second = ShootingLibraryTransfer::duplicate(store, source.sessionID, " Copy");
   ASSERT_TRUE(second);
   EXPECT_EQ(second->name, "Wedding \xE2\x80\x93 Copy 2");
+}
+
+// A store on a library package, another package, and shootings with one original each.
+struct LibraryCopyWorld {
+  test::TempDir dir;
+  fs::path root = dir / "Home.kelmoralibrary";
+  fs::path other = dir / "Archive.kelmoralibrary";
+  KelmoraLibraryManifest own = *LibraryManifestStorage::ensure(root);
+  KelmoraLibraryManifest archive = *LibraryManifestStorage::ensure(other);
+  LiveShootingStore store{{root, std::nullopt}};
+
+  static LiveShootingSession withOriginal(LiveShootingSession s) {
+    s.photos = {photo(s.sessionID, "p1")};
+    return s;
+  }
+  static void writeOriginal(const fs::path& container) {
+    fs::create_directories(container / "Originals");
+    ASSERT_TRUE(FileSystem::writeAtomically(container / "Originals" / "p1.jpg", std::string_view("jpeg")));
+  }
+  UUID inLibrary(const std::string& name) {
+    auto s = withOriginal(test::makeShooting(name, 1'000));
+    EXPECT_TRUE(store.save(s));
+    writeOriginal(*store.containerFolder(s.sessionID));
+    return s.sessionID;
+  }
+  // A shooting kept in an outside folder, located by the store.
+  std::pair<UUID, fs::path> outside(const std::string& name) {
+    auto s = withOriginal(test::makeShooting(name, 1'000));
+    s.storage = ShootingStorageRecord{1, ShootingStorageKind::externalFolder};
+    const fs::path folder = dir / "Card" / name;
+    EXPECT_TRUE(ShootingStorageEngine::writeShooting(s, folder));
+    writeOriginal(folder);
+    EXPECT_TRUE(store.locateExternal(s.sessionID, folder, false));
+    return {s.sessionID, folder};
+  }
+};
+
+TEST(ShootingLibraryTransfer, AShootingFromAnOutsideFolderMovesHomeKeepingItsUUID) {
+  LibraryCopyWorld world;
+  auto [id, folder] = world.outside("Card shoot");
+  auto receipt = ShootingLibraryTransfer::copyShootingToLibrary(world.store, id, world.root);
+  ASSERT_TRUE(receipt);
+  const fs::path home = world.root / "Shootings" / id.string();
+  EXPECT_EQ(receipt->destinationContainer, home);
+  EXPECT_EQ(test::readText(home / "Originals" / "p1.jpg"), "jpeg");
+  EXPECT_EQ(world.store.storageStatus(id).kind, ShootingStorageKind::externalFolder) << "not yet moved";
+
+  ASSERT_TRUE(ShootingLibraryTransfer::deleteTransferSource(world.store, *receipt));
+  EXPECT_FALSE(fs::exists(folder)) << "the outside folder held nothing else";
+  EXPECT_EQ(test::readText(home / "Originals" / "p1.jpg"), "jpeg") << "the moved copy stays";
+  auto moved = world.store.session(id);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->storage->kind, ShootingStorageKind::kelmoraLibrary);
+  EXPECT_EQ(world.store.shootingContainerURL(id), home);
+  const auto access = world.store.accessEntry(id);
+  EXPECT_TRUE(!access || access->kind == ShootingStorageKind::kelmoraLibrary) << "the folder's access went";
+
+  // A later store on the same library still finds it: the move left no tombstone or stale record.
+  LiveShootingStore reopened({world.root, std::nullopt});
+  EXPECT_TRUE(reopened.session(id));
+}
+
+TEST(ShootingLibraryTransfer, DeletingTheSourceRefusesAForeignFileAndAFolderAlreadyGone) {
+  LibraryCopyWorld world;
+  auto [id, folder] = world.outside("Card shoot");
+  auto receipt = ShootingLibraryTransfer::copyShootingToLibrary(world.store, id, world.root);
+  ASSERT_TRUE(receipt);
+  ASSERT_TRUE(FileSystem::writeAtomically(folder / "notes.txt", std::string_view("mine")));
+  EXPECT_FALSE(ShootingLibraryTransfer::deleteTransferSource(world.store, *receipt));
+  EXPECT_EQ(test::readText(folder / "notes.txt"), "mine");
+  EXPECT_EQ(test::readText(folder / "Originals" / "p1.jpg"), "jpeg");
+  EXPECT_TRUE(fs::exists(receipt->destinationContainer)) << "both copies remain";
+  EXPECT_EQ(world.store.storageStatus(id).kind, ShootingStorageKind::externalFolder);
+
+  const UUID library = world.inLibrary("Studio");
+  auto copied = ShootingLibraryTransfer::copyShootingToLibrary(world.store, library, world.other);
+  ASSERT_TRUE(copied);
+  fs::remove_all(copied->sourceContainer);
+  EXPECT_FALSE(ShootingLibraryTransfer::deleteTransferSource(world.store, *copied));
+  EXPECT_TRUE(world.store.session(library)) << "the store entry stays";
+}
+
+TEST(ShootingLibraryTransfer, KeepingBothEntersTheStoreOnlyForItsOwnLibrary) {
+  LibraryCopyWorld world;
+  const UUID library = world.inLibrary("Studio");
+  auto receipt = ShootingLibraryTransfer::copyShootingToLibrary(world.store, library, world.other);
+  ASSERT_TRUE(receipt);
+  const auto before = world.store.sessions().size();
+  auto kept = ShootingLibraryTransfer::keepTransferCopy(world.store, *receipt);
+  ASSERT_TRUE(kept);
+  EXPECT_NE(kept->sessionID, library);
+  EXPECT_EQ(world.store.sessions().size(), before);
+  EXPECT_TRUE(fs::exists(world.other / "Shootings" / kept->sessionID.string() / "Originals" / "p1.jpg"));
+  EXPECT_FALSE(fs::exists(receipt->destinationContainer));
+
+  auto [outsideID, folder] = world.outside("Card shoot");
+  auto home = ShootingLibraryTransfer::copyShootingToLibrary(world.store, outsideID, world.root);
+  ASSERT_TRUE(home);
+  auto keptHome = ShootingLibraryTransfer::keepTransferCopy(world.store, *home);
+  ASSERT_TRUE(keptHome);
+  auto listed = world.store.session(keptHome->sessionID);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->photos.size(), 1u);
+  EXPECT_NE(listed->photos[0].photoID, "p1");
+  EXPECT_EQ(world.store.storageStatus(outsideID).kind, ShootingStorageKind::externalFolder);
+  EXPECT_TRUE(fs::exists(folder / "Originals" / "p1.jpg"));
+
+  fs::remove_all(world.other / "Shootings" / kept->sessionID.string());
+  auto gone = ShootingLibraryTransfer::keepTransferCopy(world.store, *receipt);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error(), StoreError::storageUnavailable);
+}
+
+TEST(ShootingLibraryTransfer, TheActiveLibraryIsKnownByPathOrByIDAndTakesNoShootingOfItsOwn) {
+  LibraryCopyWorld world;
+  const UUID library = world.inLibrary("Studio");
+  const fs::path twin = world.dir / "Twin.kelmoralibrary";  // another path, the active library's ID
+  fs::create_directories(twin);
+  fs::copy_file(world.root / "library.json", twin / "library.json");
+  const fs::path noPackage = world.dir / "Plain";
+  fs::create_directories(noPackage);
+  fs::copy_file(world.other / "library.json", noPackage / "library.json");
+  const std::vector<std::pair<fs::path, StoreError>> refusals = {
+      {world.root, StoreError::alreadyInLibrary},
+      {twin, StoreError::alreadyInLibrary},
+      {noPackage, StoreError::storageUnavailable},
+  };
+  for (const auto& [target, error] : refusals) {
+    auto result = ShootingLibraryTransfer::copyShootingToLibrary(world.store, library, target);
+    ASSERT_FALSE(result) << target;
+    EXPECT_EQ(std::get<StoreError>(result.error()), error) << target;
+    EXPECT_FALSE(fs::exists(target / "Shootings" / library.string()) && target != world.root) << target;
+  }
+}
+
+TEST(ShootingLibraryTransfer, SelectedReferencesGoAlongAndOneThatCannotFailsTheCopy) {
+  LibraryCopyWorld world;
+  const UUID present = UUID::random(), missing = UUID::random();
+  fs::create_directories(world.root / "References" / present.string());
+  ASSERT_TRUE(FileSystem::writeAtomically(world.root / "References" / present.string() / "reference.json",
+                                          std::string_view("{}")));
+  const UUID library = world.inLibrary("Studio");
+  auto s = *world.store.session(library);
+  s.selectedReferenceIDs = std::vector{present, missing};
+  ASSERT_TRUE(world.store.save(s));
+
+  ASSERT_TRUE(ShootingLibraryTransfer::copyShootingToLibrary(world.store, library, world.other))
+      << "a reference whose folder is gone counts as done";
+  EXPECT_EQ(test::readText(world.other / "References" / present.string() / "reference.json"), "{}");
+
+  const fs::path third = world.dir / "Third.kelmoralibrary";
+  ASSERT_TRUE(LibraryManifestStorage::ensure(third));
+  ASSERT_TRUE(FileSystem::writeAtomically(third / "References", std::string_view("a file, not a folder")));
+  auto failed = ShootingLibraryTransfer::copyShootingToLibrary(world.store, library, third);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(std::get<StoreError>(failed.error()), StoreError::copyFailed);
+  EXPECT_FALSE(fs::exists(third / "Shootings" / library.string())) << "the installed copy is removed";
 }
 
 }  // namespace

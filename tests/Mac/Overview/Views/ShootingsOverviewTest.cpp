@@ -11,6 +11,7 @@
 #include "Mac/Foundation/AppStringCatalog.hpp"
 #include "Mac/Overview/Views/ShootingSessionRow.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewControls.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Overview/Views/OverviewWindowFixture.hpp"
 
 namespace kelmora {
@@ -232,6 +233,37 @@ TEST(ShootingsOverview, RowTextsFollowTheRow) {
   ShootingSessionRow::Context empty;
   empty.slots = &none;
   EXPECT_TRUE(ShootingSessionRow::item(row, empty, catalog).tiles.empty());
+}
+
+TEST(ShootingsOverview, TodayBecomesYesterdayAtMidnightWithoutANewInput) {
+  test::XdgSandbox sandbox;
+  MainQueueTestClock clock;
+  ShootingHistoryLiveSummary summary;
+  summary.sessionID = UUID::random();
+  summary.name = "Late";
+  summary.startedAt = Date::fromSecondsSince1970(1'767'222'000);  // 2025-12-31 23:00 UTC
+  summary.ended = true;
+  Date now = Date::fromSecondsSince1970(1'767'225'540);  // 23:59 UTC
+  ShootingsOverview::Environment environment;
+  environment.inputs = [&] {
+    ShootingsOverview::Inputs inputs;
+    inputs.liveSessions = {summary};
+    return inputs;
+  };
+  environment.defaults = std::make_shared<Defaults>("app.kelmora", sandbox.configHome() / "midnight.json",
+                                                    Defaults::Options{.autoFlushDelay = std::nullopt});
+  environment.calendar = [&] { return ShootingsOverviewCalendar{"UTC", "en_US", now}; };
+  ShootingsOverview screen(std::move(environment));
+  screen.reload();
+  ASSERT_EQ(screen.sections().size(), 1u);
+  const std::string today = screen.sections()[0].title;
+
+  now = Date::fromSecondsSince1970(1'767'225'630);  // 00:00:30 on the next day
+  clock.advance(std::chrono::seconds(30));
+  EXPECT_EQ(screen.sections()[0].title, today) << "not before the day changes";
+  clock.advance(std::chrono::seconds(40));
+  EXPECT_NE(screen.sections()[0].title, today);
+  EXPECT_EQ(screen.sections()[0].title, AppStringCatalog::current()->text("shooting.history.yesterday"));
 }
 
 }  // namespace
