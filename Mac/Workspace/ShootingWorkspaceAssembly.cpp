@@ -48,6 +48,9 @@ struct ShootingWorkspaceAssembly::State {
   std::function<std::optional<ShootingHeldDestination>(const std::string&, const std::string&)>
       acquireDestination;
 
+  // The window's chooser of another application; main queue.
+  ApplicationChooser applicationChooser;
+
   // The model's save-to-folder `session`, copied on the main queue, so that a deletion run on another
   // thread can tell whether a session may go without waiting for the main queue.
   mutable std::mutex shownSessionLock;
@@ -911,6 +914,9 @@ void ShootingWorkspaceAssembly::makeRemoval() {
   // Looked up when used: the shared index is made by its first user, never by the assembly.
   rh.sessionRecords = [s] { return s->index().records(); };
   rh.removeSessionsFromIndex = [s](const std::set<UUID>& sessionIDs) { s->index().remove(sessionIDs); };
+  rh.chooseApplication = [s](std::function<void(std::optional<std::filesystem::path>)> answer) {
+    if (s->applicationChooser) s->applicationChooser(std::move(answer));
+  };
   removal_ = ShootingWorkspaceRemoval::make(std::move(rh));
   s->removal = removal_;
 }
@@ -1041,6 +1047,10 @@ void ShootingWorkspaceAssembly::mirrorModel() {
 
 std::expected<ShootingHeldDestination, std::string> ShootingWorkspaceAssembly::prepareDestination() const {
   return state_->prepareDestination();
+}
+
+void ShootingWorkspaceAssembly::setApplicationChooser(ApplicationChooser chooser) {
+  state_->applicationChooser = std::move(chooser);
 }
 
 }  // namespace kelmora

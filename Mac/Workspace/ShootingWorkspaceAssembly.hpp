@@ -67,6 +67,12 @@ class ShootingWorkspaceAssembly {
   // "destinationUnavailable". Main queue.
   std::expected<ShootingHeldDestination, std::string> prepareDestination() const;
 
+  // Where "Open With" lets the user pick another application (the window's chooser): it answers the
+  // chosen application, or none when cancelled. Unset (the default): nothing can be chosen. Main queue.
+  using ApplicationChooser =
+      std::function<void(std::function<void(std::optional<std::filesystem::path> application)> answer)>;
+  void setApplicationChooser(ApplicationChooser chooser);
+
  private:
   // Shared with the handlers, which hold it weakly.
   struct State;

@@ -9,6 +9,8 @@
 
 #include "Mac/CatalogEditor/Views/ShootingAttributeEditorSheet.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/LivePanel/Views/ShootingWhiteBalanceMenu.hpp"
+#include "Mac/LivePanel/Views/ShootingWhiteBalanceProgressBar.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
@@ -18,6 +20,7 @@
 #include "Mac/Workspace/Views/ShootingInterimFilmstrip.hpp"
 #include "Mac/Workspace/Views/ShootingInterimInspector.hpp"
 #include "Mac/Workspace/Views/ShootingInterimViewer.hpp"
+#include "Mac/Workspace/Views/ShootingOpenWithMenu.hpp"
 #include "Mac/Workspace/Views/ShootingSplitHandle.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHeader.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHostSettings.hpp"
@@ -55,6 +58,11 @@ ShootingLiveView::ShootingLiveView(ShootingLiveViewInputs inputs, std::shared_pt
   setFocusPolicy(inputs_.interactive ? Qt::StrongFocus : Qt::NoFocus);
   setAutoFillBackground(true);
   fillContext();
+  // "Open With"'s other application is picked in a dialog over this window.
+  QPointer<ShootingLiveView> self(this);
+  inputs_.workspace->setApplicationChooser([self](auto answer) {
+    ShootingOpenWithMenu::chooseApplication(self ? self->window() : nullptr, std::move(answer));
+  });
   buildParts();
   buildBody();
   observeModel();
@@ -66,6 +74,7 @@ ShootingLiveView::~ShootingLiveView() {
   keyMonitor_.reset();
   // Leaving the workspace: nothing plays on and the presentation window closes.
   if (inputs_.workspace != nullptr) {
+    inputs_.workspace->setApplicationChooser(nullptr);
     if (auto viewer = inputs_.workspace->viewer()) viewer->stopPlayback();
     model().blocksFollowLatestNavigation = false;
     model().presentationMirror().closeForShootingExit();
@@ -117,6 +126,7 @@ void ShootingLiveView::fillContext() {
     if (!sessionID) return;
     openShootingAttributeEditor(this, model().store(), *sessionID, inputs_.onAttributesChanged);
   };
+  context_.presentCaptureGroup = [this] { presentCaptureGroup(); };
   context_.showSummary = [this](const std::string& message) {
     operationSummary_ = message;
     syncPresentations();
@@ -214,10 +224,23 @@ void ShootingLiveView::buildBody() {
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(0);
-  header_ = new ShootingWorkspaceHeader(this);
+  // The header and, under it, the progress of a white-balance thumbnail run: both go with the header.
+  headerBand_ = new QWidget(this);
+  headerBand_->setObjectName("workspaceHeaderBand");
+  auto* band = new QVBoxLayout(headerBand_);
+  band->setContentsMargins(0, 0, 0, 0);
+  band->setSpacing(0);
+  header_ = new ShootingWorkspaceHeader(headerBand_);
   header_->onBack = [this] { handleBack(); };
   header_->fillSessionMenu = [this](QMenu* menu) { fillSessionMenu(menu); };
-  column_->addWidget(header_);
+  if (inputs_.workspace->edits()) {
+    header_->setWhiteBalanceMenu(
+        new ShootingWhiteBalanceMenu(inputs_.workspace->model(), inputs_.workspace->edits(), false));
+  }
+  band->addWidget(header_);
+  whiteBalanceProgress_ = new ShootingWhiteBalanceProgressBar(inputs_.workspace->edits(), headerBand_);
+  band->addWidget(whiteBalanceProgress_);
+  column_->addWidget(headerBand_);
   headerDivider_ = divider(this);
   column_->addWidget(headerDivider_);
   // The selection workflow row sits here while group browsing is on (refreshTop).
@@ -397,7 +420,7 @@ void ShootingLiveView::setUndoManager(std::shared_ptr<UndoManager> manager) {
 }
 
 void ShootingLiveView::refreshTop() {
-  header_->setVisible(inputs_.showsHeader);
+  headerBand_->setVisible(inputs_.showsHeader);
   headerDivider_->setVisible(inputs_.showsHeader);
   const bool wantsWorkflow = model().liveGroupBrowseEnabled.value();
   if (wantsWorkflow && workflow_ == nullptr) {

@@ -29,6 +29,7 @@ class Defaults;
 class ImageCaptureBackgroundShootingService;
 class ShootingInterimViewer;
 class ShootingSplitHandle;
+class ShootingWhiteBalanceProgressBar;
 class ShootingWorkspaceHeader;
 class UndoManager;
 
@@ -120,6 +121,7 @@ class ShootingLiveView : public QWidget {
   QWidget* viewer() const { return viewer_; }
   QWidget* inspector() const { return inspector_; }
   ShootingWorkspaceHeader* header() const { return header_; }
+  ShootingWhiteBalanceProgressBar* whiteBalanceProgress() const { return whiteBalanceProgress_; }
   const Zoom& zoom() const { return zoom_; }
   int filmstripScrollToken() const { return filmstripScrollToken_; }
 
@@ -191,7 +193,9 @@ class ShootingLiveView : public QWidget {
 
   // Widgets.
   QVBoxLayout* column_ = nullptr;
+  QWidget* headerBand_ = nullptr;
   ShootingWorkspaceHeader* header_ = nullptr;
+  ShootingWhiteBalanceProgressBar* whiteBalanceProgress_ = nullptr;
   QWidget* headerDivider_ = nullptr;
   QWidget* workflow_ = nullptr;
   QWidget* workflowDivider_ = nullptr;

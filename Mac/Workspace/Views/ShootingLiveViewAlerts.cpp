@@ -253,6 +253,8 @@ QWidget* ShootingLiveView::makeCaptureGroupSheet() {
   QPushButton* cancel = buttons->addButton(text("common.cancel"), QDialogButtonBox::RejectRole);
   QPushButton* create =
       buttons->addButton(text("shooting.live.createActivate"), QDialogButtonBox::AcceptRole);
+  cancel->setObjectName("cancelCaptureGroup");
+  create->setObjectName("createCaptureGroup");
   create->setDefault(true);
   create->setEnabled(!trimmedName(captureGroupName_).empty());
   connect(field, &QLineEdit::textChanged, this, [this, create](const QString& value) {

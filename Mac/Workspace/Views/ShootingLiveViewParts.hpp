@@ -55,6 +55,9 @@ struct ShootingLiveViewContext {
   std::function<void(const std::string& message)> showSummary;
   // The attribute editor sheet of the reviewed (or opened live) shooting.
   std::function<void()> presentAttributeEditor;
+  // The sheet that names a new group and makes it the one the next photos go into (empty unless the
+  // opened shooting is the one capturing).
+  std::function<void()> presentCaptureGroup;
 
   // Offered by the viewer: puts a photo into the left (0) or right (1) compare pane.
   std::function<void(const std::string& photoID, int side)> assignCompareSide;

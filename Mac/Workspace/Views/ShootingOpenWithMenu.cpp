@@ -176,6 +176,14 @@ void populateShootingOpenWithMenu(QMenu* menu, ShootingLiveViewContext& context,
   };
   options.onChooseOther = [shared, files, over] {
     QPointer<QWidget> parent = over();
+    // The workspace's photos go through the workspace, which asks its window's chooser.
+    if (const auto ids = photosOf(*shared, files)) {
+      shared->workspace->removal()->chooseOtherApplication(*ids,
+                                                           [parent](std::optional<std::string> message) {
+                                                             if (message) showFailure(parent, *message);
+                                                           });
+      return;
+    }
     ShootingOpenWithMenu::chooseApplication(parent.data(),
                                             [shared, files, parent](std::optional<fs::path> chosen) {
                                               if (chosen) openFiles(*shared, files, chosen, parent);

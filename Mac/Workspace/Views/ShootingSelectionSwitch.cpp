@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
+#include <QTimer>
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
@@ -124,9 +125,21 @@ ShootingSelectionSwitch::ShootingSelectionSwitch(
   setMinimumHeight(36);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   if (service) {
-    modelChanges_ = observeShootingModelFields(
-        [this] { refresh(); }, service->filmstripItems, service->reviewFilter, service->selectionFilter,
-        service->attributeBrowse, service->liveGroupBrowse, service->liveGroupBrowseEnabled);
+    modelChanges_ = observeShootingModelFields([this] { refresh(); }, service->reviewFilter,
+                                               service->selectionFilter, service->attributeBrowse,
+                                               service->liveGroupBrowse, service->liveGroupBrowseEnabled);
+    // The items are published once per photo while thumbnails and marks arrive; counting a large
+    // shooting each time would cost a frame per publication, so the counts follow once per turn.
+    modelChanges_.push_back(service->filmstripItems.subscribe(
+        [this](const auto&) {
+          if (countsQueued_) return;
+          countsQueued_ = true;
+          QTimer::singleShot(0, this, [this] {
+            countsQueued_ = false;
+            refresh();
+          });
+        },
+        SubscribeOptions{true}));
   }
   refresh();
 }

@@ -75,6 +75,7 @@ class ShootingSelectionSwitch : public QFrame {
   ShootingSelectionSwitchSegment* chosen_;
   ShootingSelectionSwitchSegment* rejected_;
   std::vector<Subscription> modelChanges_;
+  bool countsQueued_ = false;
 };
 
 }  // namespace kelmora

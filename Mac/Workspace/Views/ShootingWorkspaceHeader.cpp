@@ -184,17 +184,31 @@ ShootingWorkspaceHeader::ShootingWorkspaceHeader(QWidget* parent) : QWidget(pare
   top->addWidget(sessionMenu_);
   rows->addLayout(top);
 
-  auto* status = new QHBoxLayout;
-  status->setSpacing(10);
+  statusRow_ = new QHBoxLayout;
+  statusRow_->setSpacing(10);
   mark_ = new ShootingLiveDot(this);
   mark_->setObjectName("liveMark");
-  status->addWidget(mark_, 0, Qt::AlignTop);
+  statusRow_->addWidget(mark_, 0, Qt::AlignVCenter);
   status_ = new QLabel(this);
   status_->setObjectName("workspaceStatus");
   status_->setTextFormat(Qt::PlainText);
   status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  status->addWidget(status_, 1);
-  rows->addLayout(status);
+  statusRow_->addWidget(status_, 1);
+  rows->addLayout(statusRow_);
+  // The white-balance menu's own row in the two-line arrangement.
+  secondRow_ = new QHBoxLayout;
+  secondRow_->setSpacing(0);
+  rows->addLayout(secondRow_);
+}
+
+void ShootingWorkspaceHeader::setWhiteBalanceMenu(QWidget* menu) {
+  if (whiteBalance_ != nullptr) delete whiteBalance_;
+  whiteBalance_ = menu;
+  if (whiteBalance_ != nullptr) {
+    whiteBalance_->setParent(this);
+    whiteBalance_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+  arrangeStatus();
 }
 
 void ShootingWorkspaceHeader::show(const ShootingWorkspaceHeaderFacts& facts) {
@@ -218,11 +232,24 @@ void ShootingWorkspaceHeader::resizeEvent(QResizeEvent* event) {
 }
 
 void ShootingWorkspaceHeader::arrangeStatus() {
-  // The first arrangement that fits the width: one line when the whole text fits beside the mark,
-  // else up to two lines (a completed review's summary may always take two).
+  // The first arrangement that fits the width: one line when the whole text fits beside the mark and
+  // the white-balance menu, else up to two lines (a completed review's summary may always take two).
   const QFontMetrics metrics(status_->font());
-  const int available = std::max(0, width() - 32 - (completed_ ? 0 : kMarkSize + 10));
+  const bool menuShown = whiteBalance_ != nullptr && !completed_;
+  const int menuWidth = menuShown ? whiteBalance_->sizeHint().width() + 8 + 10 : 0;
+  const int available = std::max(0, width() - 32 - (completed_ ? 0 : kMarkSize + 10) - menuWidth);
   twoLines_ = metrics.horizontalAdvance(statusText_) > available;
+  if (whiteBalance_ != nullptr) {
+    statusRow_->removeWidget(whiteBalance_);
+    secondRow_->removeWidget(whiteBalance_);
+    if (menuShown && twoLines_) {
+      secondRow_->addWidget(whiteBalance_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    } else if (menuShown) {
+      statusRow_->addWidget(whiteBalance_, 0, Qt::AlignVCenter);
+    }
+    whiteBalance_->setVisible(menuShown);
+  }
+  statusRow_->setSpacing(twoLines_ ? 8 : 10);
   status_->setWordWrap(twoLines_);
   status_->setText(statusText_);
   // One line, or at most two; what does not fit is cut off below the second.

@@ -9,6 +9,7 @@
 
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
 
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class QMenu;
@@ -46,8 +47,10 @@ struct ShootingWorkspaceHeaderFacts {
 };
 
 // The band at the top of the workspace: back button, title, session menu, and one status line that
-// shows on one line when it fits the width and on two otherwise (a completed review shows its summary
-// on up to two lines, without live mark). Holds no state but what it was last given. Main thread only.
+// shows on one line (live mark, text, white-balance menu at the end) when it fits the width and on two
+// otherwise (mark and text on up to two lines, the white-balance menu below them). A completed review
+// shows its summary on up to two lines, without live mark or white-balance menu. Holds no state but what
+// it was last given. Main thread only.
 class ShootingWorkspaceHeader : public QWidget {
  public:
   explicit ShootingWorkspaceHeader(QWidget* parent = nullptr);
@@ -56,6 +59,11 @@ class ShootingWorkspaceHeader : public QWidget {
   std::function<void()> onBack;
   // Called when the session menu is about to show, to fill it.
   std::function<void(QMenu* menu)> fillSessionMenu;
+
+  // The shooting's white-balance menu of the status line; the header takes it over (none: no menu). It
+  // keeps its ideal width: the text gives way first.
+  void setWhiteBalanceMenu(QWidget* menu);
+  QWidget* whiteBalanceMenu() const { return whiteBalance_; }
 
   QToolButton* sessionMenuButton() const { return sessionMenu_; }
   bool statusOnTwoLines() const { return twoLines_; }
@@ -71,6 +79,9 @@ class ShootingWorkspaceHeader : public QWidget {
   QToolButton* sessionMenu_ = nullptr;
   ShootingLiveDot* mark_ = nullptr;
   QLabel* status_ = nullptr;
+  QHBoxLayout* statusRow_ = nullptr;
+  QHBoxLayout* secondRow_ = nullptr;
+  QWidget* whiteBalance_ = nullptr;
   QString statusText_;
   bool completed_ = false;
   bool twoLines_ = false;

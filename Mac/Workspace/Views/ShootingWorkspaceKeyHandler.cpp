@@ -91,16 +91,16 @@ bool handleShootingWorkspaceKey(const ShootingWorkspaceKeyPress& key, ShootingLi
   }
   if (key.keyCode && handleArrow(code, key.shift, context, model)) return true;
 
+  // Space and Delete belong to the workspace whatever it offers at the moment: passed on, they would
+  // press a focused button or reach a list that deletes on its own.
   if (code == Keys::space) {
-    if (!isSet(context.toggleZoom)) return false;
-    context.toggleZoom();
+    if (isSet(context.toggleZoom)) context.toggleZoom();
     return true;
   }
   if (code == Keys::deleteBackward || code == Keys::forwardDelete) {
-    if (!isSet(context.requestTrash)) return false;
     const auto selected = model.selectedPhotoIDs.value();
     // Never trashes here: the view asks first.
-    if (!selected.empty()) context.requestTrash(selected);
+    if (!selected.empty() && isSet(context.requestTrash)) context.requestTrash(selected);
     return true;
   }
 

@@ -15,7 +15,8 @@ struct ShootingZoomKind;
 // the pick and reject keys mark the selection. Everything else passes on.
 //
 // Reads the context's commands at every key, so it always acts with the view's current ones; a step
-// whose command is empty is not offered and its key passes on. Returns true when the key was used (the
+// whose command is empty is not offered and its key passes on, except Space and Delete, which the
+// workspace always keeps. Returns true when the key was used (the
 // event must reach nothing else). Main queue only.
 bool handleShootingWorkspaceKey(const ShootingWorkspaceKeyPress& key, ShootingLiveViewContext& context);
 

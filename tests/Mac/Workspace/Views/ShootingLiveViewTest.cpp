@@ -1,28 +1,38 @@
 // Guards against a workspace view whose split handles resize past their limits or write the settings on
 // every move, whose filmstrip does not follow the placement setting, whose trash confirmation names the
 // wrong photo or loses a failure, whose permanent deletion hides its error, and whose status line does
-// not fall back to two lines in a narrow window.
+// not fall back to two lines in a narrow window (the white-balance menu moving below the text), whose
+// capture-group sheet cannot be reached, and whose other-application chooser never opens.
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/LivePanel/Views/ShootingWhiteBalanceProgressBar.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 #include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
+#include "Mac/Workspace/Views/ShootingGroupMenu.hpp"
 #include "Mac/Workspace/Views/ShootingSplitHandle.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHeader.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHostSettings.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
+#include "tests/Support/Workspace/FakeApplications.hpp"
 
 namespace kelmora {
 namespace {
@@ -235,6 +245,14 @@ TEST(ShootingLiveView, TheStatusLineTakesTwoLinesWhenTheWindowIsNarrow) {
                 L::text("shooting.workspace.live") + " \u00B7 " +
                 L::format("shooting.mac.received", {std::int64_t{42}}) + " \u00B7 " +
                 L::count("shooting.mac.errors", 2));
+  QCoreApplication::processEvents();
+  // One line: mark, text and, at its end, the shooting's white-balance menu.
+  QWidget* menu = header->whiteBalanceMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_LT(menu->y(), status->geometry().bottom());
+  EXPECT_GT(menu->x(), status->x());
+  test::saveScreenshot(*header, "workspace-one-line-status");
   f.defaults->set(Settings::filmstripWidthLeading, 120);
   f.defaults->set(Settings::inspectorWidth, 220);
   // The window takes the narrower size once the panes' new widths are laid out.
@@ -243,8 +261,103 @@ TEST(ShootingLiveView, TheStatusLineTakesTwoLinesWhenTheWindowIsNarrow) {
     return f.host->width() == 500 && header->width() == 500;
   }));
   EXPECT_TRUE(header->statusOnTwoLines());
+  EXPECT_GE(menu->y(), status->geometry().bottom()) << "the white-balance menu moves below the text";
+  EXPECT_EQ(menu->width(), menu->sizeHint().width()) << "and is never narrowed";
   test::saveScreenshot(*f.host, "workspace-two-line-status");
+  EXPECT_FALSE(f.view().whiteBalanceProgress()->isVisible()) << "no white-balance run: no progress row";
+
+  session.state = ShootingSessionState::completed;
+  f.model().session.set(session);
+  f.view().refreshNow();
+  EXPECT_FALSE(menu->isVisible()) << "a finished session's summary has no white-balance menu";
   f.model().session.set(std::nullopt);
+}
+
+// The capture-group sheet has one way in, the group menu, and only while the opened shooting is the one
+// capturing; it sends the trimmed name once, and nothing when cancelled or blank.
+TEST(ShootingLiveView, TheGroupMenuOpensTheCaptureGroupSheetWhichSendsTheTrimmedName) {
+  ViewOverShooting f;
+  const QString title = QString::fromStdString(L::text("shooting.live.group.capture.menu"));
+  const auto captureEntry = [&]() -> QAction* {
+    auto* menu = new QMenu(&f.view());
+    fillShootingGroupMenu(menu, f.view().context(), {f.photoIDs[0]});
+    for (QAction* action : menu->actions()) {
+      if (action->text() == title) return action;
+    }
+    return nullptr;
+  };
+  EXPECT_EQ(captureEntry(), nullptr) << "not offered while the opened shooting does not capture";
+
+  std::vector<std::string> created;
+  ShootingLiveViewInputs inputs = f.view().inputs();
+  inputs.captureGroupActive = true;
+  inputs.onCreateCaptureGroup = [&](const std::string& name) { created.push_back(name); };
+  f.view().setInputs(inputs);
+  QAction* capture = captureEntry();
+  ASSERT_NE(capture, nullptr);
+  for (const char* typed : {"   ", "  Portraits at the lake "}) {
+    capture->trigger();
+    auto* sheet = qobject_cast<QDialog*>(f.view().presented("captureGroupSheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    auto* field = sheet->findChild<QLineEdit*>("captureGroupName");
+    auto* create = sheet->findChild<QPushButton*>("createCaptureGroup");
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(create, nullptr);
+    EXPECT_TRUE(field->text().isEmpty()) << "each opening starts with an empty name";
+    field->setText(typed);
+    if (!create->isEnabled()) {
+      sheet->findChild<QPushButton*>("cancelCaptureGroup")->click();
+    } else {
+      create->click();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.view().presented("captureGroupSheet"), nullptr);
+  }
+  EXPECT_EQ(created, std::vector<std::string>{"Portraits at the lake"});
+}
+
+// "Open With" → other application: the workspace asks the chooser of the view's window, a cancel opens
+// nothing, and the chosen application opens the photo's file.
+TEST(ShootingLiveView, AnotherApplicationIsChosenInADialogOverTheWorkspaceWindow) {
+  test::FakeApplications& apps = test::FakeApplications::shared();  // before anything asks GLib
+  ViewOverShooting f;
+  const std::string jpeg = f.photoIDs[0];
+  std::vector<std::optional<std::string>> answers;
+  const auto ask = [&]() -> QFileDialog* {
+    f.adapter->workspaceAssembly()->removal()->chooseOtherApplication(
+        {jpeg}, [&](std::optional<std::string> failure) { answers.push_back(failure); });
+    QFileDialog* dialog = nullptr;
+    test::settle([&] {
+      dialog = f.host->window()->findChild<QFileDialog*>("kelmora.openWith.chooser");
+      return dialog != nullptr && dialog->isVisible();
+    });
+    return dialog;
+  };
+  QFileDialog* dialog = ask();
+  ASSERT_NE(dialog, nullptr) << "the chooser opens over the workspace's window";
+  EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+  dialog->reject();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(answers.empty()) << "cancelled: nothing opens, nothing to report";
+
+  if (!apps.active()) GTEST_SKIP() << "GLib read the XDG folders before this test set them; run it alone";
+  apps.beginRecording();
+  dialog = ask();
+  ASSERT_NE(dialog, nullptr);
+  Q_EMIT dialog->fileSelected(QString::fromStdString(apps.desktopFile("viewer").string()));
+  static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+  ASSERT_TRUE(test::settle([&] { return !answers.empty() && !apps.launches().empty(); }));
+  EXPECT_EQ(answers, (std::vector<std::optional<std::string>>{std::nullopt}));
+  const auto launches = apps.launches();
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].tag, "viewer");
+  std::string path;
+  for (const auto& item : f.model().filmstripItems.value()) {
+    if (item.id == jpeg) path = item.path;
+  }
+  EXPECT_EQ(launches[0].arguments, std::vector<std::string>{path});
 }
 
 }  // namespace

@@ -557,12 +557,15 @@ TEST_F(ShootingWorkspaceKeyMonitorTest, KeysPassWhileSomethingElseHasThem) {
   EXPECT_EQ(selection(), Indices{2});
 }
 
-TEST_F(ShootingWorkspaceKeyMonitorTest, UnofferedCommandsLeaveTheirKeysToOthers) {
+// Space and Delete never reach a focused button or list, even while the view offers no zoom or trash.
+TEST_F(ShootingWorkspaceKeyMonitorTest, SpaceAndDeleteAreKeptEvenWithoutTheirCommands) {
   context.toggleZoom = nullptr;
   context.requestTrash = nullptr;
-  EXPECT_FALSE(press(target, Qt::Key_Space, kSpace, None, " "));
-  EXPECT_FALSE(press(target, Qt::Key_Delete, kDelete, None, "\x7f"));
+  select({1});
+  EXPECT_TRUE(press(target, Qt::Key_Space, kSpace, None, " "));
+  EXPECT_TRUE(press(target, Qt::Key_Delete, kDelete, None, "\x7f"));
   EXPECT_TRUE(log.empty());
+  EXPECT_EQ(selection(), Indices{1});
 }
 
 // With the viewer offering its navigation, arrows move the viewer (in compare mode its focused pane),
