@@ -137,6 +137,11 @@ TEST(LiveShootingMacPanel, OpenedNotLiveThenLiveThenEndedAfterAsking) {
   ASSERT_TRUE(f.until([&] { return panel.isActive(); }));
   EXPECT_EQ(panel.alert(), nullptr);
   EXPECT_TRUE(panel.liveBadge()->isVisible());
+  f.settle();
+  auto* pill = dynamic_cast<KelmoraMacStatusPill*>(panel.liveBadge());
+  ASSERT_NE(pill, nullptr);
+  EXPECT_EQ(pill->displayedText().toStdString(), "LIVE")
+      << "the badge is never cut: " << pill->width() << " of " << pill->sizeHint().width();
   EXPECT_EQ(panel.liveActionButton()->text().toStdString(), text("shooting.live.end"));
   EXPECT_TRUE(panel.captureSection()->isVisible());
   EXPECT_EQ(panel.liveBadge()->toolTip().toStdString(),
