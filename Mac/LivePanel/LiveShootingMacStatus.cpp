@@ -4,6 +4,7 @@
 
 #include "Shared/Attributes/LiveShootingAttributeCombinationDisplay.hpp"
 #include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/Selection/PhotoSelectionWorkspace.hpp"
 
 namespace kelmora {
 
@@ -23,15 +24,17 @@ LiveShootingMacStatus::LiveShootingMacStatus(
   std::vector<LiveShootingGroup> sortedGroups = session.groups;
   std::stable_sort(sortedGroups.begin(), sortedGroups.end(),
                    [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
+  // The culling records are taken out of the shooting once for all groups, not once per group.
+  const PhotoSelectionWorkspace culling = ShootingSelectionSummary::workspaceOf(session);
   for (const LiveShootingGroup& group : sortedGroups) {
     const auto count = std::count_if(session.photos.begin(), session.photos.end(),
                                      [&](const auto& photo) { return photo.groupID == group.groupID; });
-    groups.push_back(
-        {group.groupID, group.displayName, count, ShootingSelectionSummary::make(group.groupID, session)});
+    groups.push_back({group.groupID, group.displayName, count,
+                      ShootingSelectionSummary::make(group.groupID, session, culling)});
   }
   unassignedCount = std::count_if(session.photos.begin(), session.photos.end(),
                                   [](const auto& photo) { return !photo.groupID; });
-  const ShootingSelectionSummary unassigned = ShootingSelectionSummary::make(std::nullopt, session);
+  const ShootingSelectionSummary unassigned = ShootingSelectionSummary::make(std::nullopt, session, culling);
   unassignedSelectedCount = unassigned.selected;
   unassignedSelectionEntry = unassigned.entry;
   unassignedSelectionProgress = unassigned.progress;

@@ -1,20 +1,61 @@
 #include "Mac/LivePanel/ShootingSelectionSummary.hpp"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
 #include "Shared/Selection/PhotoSelectionWorkspace.hpp"
+#include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
 
-ShootingSelectionSummary ShootingSelectionSummary::make(const std::optional<UUID>& groupID,
-                                                        const LiveShootingSession& session) {
-  PhotoIDList ordered;
-  for (const auto& photo : session.photosInSelectionOrder(groupID)) ordered.push_back(photo.photoID);
+namespace {
+
+// The IDs of the group's photos in the order of LiveShootingSession::photosInSelectionOrder (capture
+// date, else receive date, then NFC photo ID; stable), without copying the photo records.
+PhotoIDList photoIDsInSelectionOrder(const LiveShootingSession& session, const std::optional<UUID>& groupID) {
+  struct Keyed {
+    Date time;
+    std::string nfc;
+    const std::string* id;
+  };
+  std::vector<Keyed> keyed;
+  for (const auto& photo : session.photos) {
+    if (photo.groupID != groupID) continue;
+    keyed.push_back(
+        {photo.captureDate.value_or(photo.receivedAt), normalizedNFC(photo.photoID), &photo.photoID});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.time != b.time) return a.time < b.time;
+    return a.nfc < b.nfc;
+  });
+  PhotoIDList ids;
+  ids.reserve(keyed.size());
+  for (const Keyed& k : keyed) ids.push_back(*k.id);
+  return ids;
+}
+
+}  // namespace
+
+PhotoSelectionWorkspace ShootingSelectionSummary::workspaceOf(const LiveShootingSession& session) {
   PhotoSelectionWorkspace workspace;
   workspace.selections = session.selections.value_or(PhotoSelectionMap{});
   workspace.cursors = session.selectionCursors.value_or(std::map<std::string, PhotoSelectionCursor>{});
   workspace.comparisons =
       session.selectionComparisons.value_or(std::map<std::string, PhotoComparisonDefinition>{});
+  return workspace;
+}
 
+ShootingSelectionSummary ShootingSelectionSummary::make(const std::optional<UUID>& groupID,
+                                                        const LiveShootingSession& session) {
+  return make(groupID, session, workspaceOf(session));
+}
+
+ShootingSelectionSummary ShootingSelectionSummary::make(const std::optional<UUID>& groupID,
+                                                        const LiveShootingSession& session,
+                                                        const PhotoSelectionWorkspace& workspace) {
+  const PhotoIDList ordered = photoIDsInSelectionOrder(session, groupID);
   const std::int64_t finalLevel = PhotoSelectionEngine::finalLevel(ordered, workspace);
   ShootingSelectionSummary summary;
   std::int64_t judged = 0;

@@ -9,6 +9,8 @@
 
 namespace kelmora {
 
+struct PhotoSelectionWorkspace;
+
 // The way into culling a group that the panel offers.
 enum class ShootingSelectionEntry { start, resume, edit };
 
@@ -42,6 +44,10 @@ struct ShootingSelectionSummary {
   // `groupID` none: the photos without a group (key "unassigned").
   static ShootingSelectionSummary make(const std::optional<UUID>& groupID,
                                        const LiveShootingSession& session);
+  // The same over the shooting's culling records taken out once (a status asks for every group).
+  static ShootingSelectionSummary make(const std::optional<UUID>& groupID, const LiveShootingSession& session,
+                                       const PhotoSelectionWorkspace& workspace);
+  static PhotoSelectionWorkspace workspaceOf(const LiveShootingSession& session);
 
   friend bool operator==(const ShootingSelectionSummary&, const ShootingSelectionSummary&) = default;
 };

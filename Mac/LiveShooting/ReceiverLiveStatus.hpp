@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Mac/LivePanel/LiveShootingMacStatus.hpp"
@@ -47,6 +48,9 @@ class ReceiverLiveStatus : public ObservableObject, public std::enable_shared_fr
   Published<std::optional<LiveShootingMacStatus>> openedLiveStatus{*this};
   Published<std::vector<ShootingHistoryLiveSummary>> liveHistory{*this};
   Published<LiveStorageNotice> liveStorageNotice{*this, LiveStorageNotice::none};
+  // A localized text about a file import into a shooting; the live panel shows it word for word and
+  // clears it when its alert closes.
+  Published<std::optional<std::string>> shootingImportNotice{*this};
 
   LiveShootingFocus liveFocus() const;
 

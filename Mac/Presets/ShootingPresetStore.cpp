@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Presets/ShootingPresetFileStorage.hpp"
@@ -31,7 +32,13 @@ std::string sessionLocale() {
 
 ShootingPresetStore& ShootingPresetStore::shared() {
   // Never destroyed: a write may still be queued while the process exits.
-  static auto* store = new ShootingPresetStore();
+  static auto* store = [] {
+    auto* made = new ShootingPresetStore();
+    // A change made just before quitting may still wait on the queue, which stops starting work at
+    // exit: it is written here instead.
+    std::atexit([] { shared().flushNow(); });
+    return made;
+  }();
   return *store;
 }
 
@@ -42,12 +49,12 @@ ShootingPresetStore::CopyName ShootingPresetStore::defaultCopyName() {
 }
 
 ShootingPresetStore::ShootingPresetStore(std::optional<std::filesystem::path> file, CopyName copyName,
-                                         std::string localeID)
+                                         std::string localeID, std::optional<DispatchQueue> writes)
     : file_(file ? std::move(*file) : ShootingPresetFileStorage::defaultLocation()),
       copyName_(std::move(copyName)),
       collator_(std::make_unique<TextCollator>(localeID.empty() ? sessionLocale() : localeID,
                                                CollationOptions{CollationStrength::accents, false})),
-      queue_(DispatchQueue::serial("app.kelmora.shooting-presets")) {
+      queue_(writes ? std::move(*writes) : DispatchQueue::serial("app.kelmora.shooting-presets")) {
   reload();
 }
 
@@ -57,6 +64,21 @@ ShootingPresetStore::~ShootingPresetStore() {
 
 void ShootingPresetStore::waitForWrites() const {
   queue_.sync([] {});
+}
+
+void ShootingPresetStore::flushNow() const {
+  writePending(*pending_, file_);
+}
+
+void ShootingPresetStore::writePending(PendingWrite& pending, const std::filesystem::path& file) {
+  std::lock_guard writing(pending.writing);
+  std::optional<std::vector<ShootingPreset>> list;
+  {
+    std::lock_guard guard(pending.lock);
+    list = std::exchange(pending.list, std::nullopt);
+  }
+  // Failures are not reported: the list keeps the change and the file its last complete content.
+  if (list) (void)ShootingPresetFileStorage::save(file, *list);
 }
 
 void ShootingPresetStore::sortByName(std::vector<ShootingPreset>& list) const {
@@ -99,10 +121,11 @@ void ShootingPresetStore::persist(std::vector<ShootingPreset> list) {
     }
     unreadableInPlace_ = false;
   }
-  queue_.async([file = file_, snapshot = presets_.value()] {
-    // Failures are not reported: the list keeps the change and the file its last complete content.
-    (void)ShootingPresetFileStorage::save(file, snapshot);
-  });
+  {
+    std::lock_guard guard(pending_->lock);
+    pending_->list = presets_.value();
+  }
+  queue_.async([file = file_, pending = pending_] { writePending(*pending, file); });
 }
 
 ShootingPreset ShootingPresetStore::upsert(ShootingPreset preset) {

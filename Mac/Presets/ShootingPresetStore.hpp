@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,9 +34,11 @@ class ShootingPresetStore : public ObservableObject {
   static ShootingPresetStore& shared();
 
   // Reads `file` (the default location when none) once, on the calling thread. `localeID` picks the
-  // name order (the user's locale when empty).
+  // name order (the user's locale when empty). The writes run on `writes` (tests); none: a serial queue
+  // of the store's own.
   explicit ShootingPresetStore(std::optional<std::filesystem::path> file = std::nullopt,
-                               CopyName copyName = defaultCopyName(), std::string localeID = {});
+                               CopyName copyName = defaultCopyName(), std::string localeID = {},
+                               std::optional<DispatchQueue> writes = std::nullopt);
   ~ShootingPresetStore() override;
 
   static CopyName defaultCopyName();
@@ -63,17 +66,31 @@ class ShootingPresetStore : public ObservableObject {
   void replaceAttributes(const UUID& presetID, const std::vector<LiveShootingAttribute>& attributes,
                          const std::optional<ShootingWhiteBalance>& whiteBalance);
 
-  // Blocks until every submitted write has finished (tests, exit).
+  // Blocks until every submitted write has finished (tests, reload).
   void waitForWrites() const;
+  // Writes the latest list still waiting for its write now, on the calling thread, and returns once it
+  // is on disk (or the write failed); the queued write then finds nothing left. For exit, where the
+  // queue no longer starts what waits on it.
+  void flushNow() const;
 
  private:
   void persist(std::vector<ShootingPreset> list);
   void sortByName(std::vector<ShootingPreset>& list) const;
 
+  // The list a write is still to put on disk, shared with the queued writes: each write takes the
+  // newest one waiting, so a later write never puts back an older list.
+  struct PendingWrite {
+    std::mutex writing;  // held for a whole write: one at a time, in order
+    std::mutex lock;     // guards `list`
+    std::optional<std::vector<ShootingPreset>> list;
+  };
+  static void writePending(PendingWrite& pending, const std::filesystem::path& file);
+
   std::filesystem::path file_;
   CopyName copyName_;
   std::unique_ptr<TextCollator> collator_;
   DispatchQueue queue_;
+  std::shared_ptr<PendingWrite> pending_ = std::make_shared<PendingWrite>();
   // The file could not be read and could not be moved aside: saves publish but write nothing until a
   // later attempt moves it.
   bool unreadableInPlace_ = false;

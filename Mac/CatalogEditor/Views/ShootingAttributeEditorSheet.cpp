@@ -112,6 +112,10 @@ void ShootingAttributeEditorSheet::reject() {
   buttons_->requestCancel();
 }
 
+void ShootingAttributeEditorSheet::dismissWithoutSaving() {
+  done(Rejected);
+}
+
 void ShootingAttributeEditorSheet::closeEvent(QCloseEvent* event) {
   if (result() == Accepted || !isVisible()) {
     QDialog::closeEvent(event);

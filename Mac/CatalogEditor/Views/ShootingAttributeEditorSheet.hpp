@@ -33,6 +33,9 @@ class ShootingAttributeEditorSheet : public QDialog {
   void persistAndDismiss();
   // Escape and the window's close button ask like the cancel button.
   void reject() override;
+  // The shooting is no longer the one its host shows: closes without asking, the edits dropped.
+  void dismissWithoutSaving();
+  const UUID& sessionID() const { return sessionID_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;

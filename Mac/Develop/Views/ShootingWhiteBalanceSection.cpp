@@ -100,13 +100,14 @@ ShootingWhiteBalanceSection::ShootingWhiteBalanceSection(QWidget* parent) : QWid
     connect(slider, &QSlider::sliderPressed, this, [this] {
       if (onSliderEditing) onSliderEditing(true);
     });
-    connect(slider, &QSlider::sliderMoved, this, [this] { publishSliders(true); });
     connect(slider, &QSlider::sliderReleased, this, [this] {
       publishSliders(false);
       if (onSliderEditing) onSliderEditing(false);
     });
+    // Taken from the value, not from sliderMoved: that signal comes before the value follows the
+    // drag, so it would report the step before. A held slider's values are drafts.
     connect(slider, &QSlider::valueChanged, this, [this, slider] {
-      if (!refreshing_ && !slider->isSliderDown()) publishSliders(false);
+      if (!refreshing_) publishSliders(slider->isSliderDown());
     });
   }
   refresh();

@@ -174,7 +174,10 @@ LiveShootingMacPanel::LiveShootingMacPanel(Environment environment, QWidget* par
   refresh();
 }
 
-LiveShootingMacPanel::~LiveShootingMacPanel() = default;
+LiveShootingMacPanel::~LiveShootingMacPanel() {
+  // The window drops the panel when the opened shooting closes; its attribute sheet goes with it.
+  if (editor_) editor_->dismissWithoutSaving();
+}
 
 void LiveShootingMacPanel::scheduleRefresh() {
   if (refreshQueued_) return;
@@ -220,7 +223,10 @@ void LiveShootingMacPanel::refresh() {
   banner_->setVisible(showsPerformanceWarning(kind));
   banner_->setKind(kind);
   if (wasActive != active_) update();
+  // The sheet edits the shooting that was opened when it came up; with that one gone it has no content.
+  if (editor_ && (!status_ || status_->sessionID != editor_->sessionID())) editor_->dismissWithoutSaving();
   showStorageNotice();
+  showImportNotice();
 }
 
 void LiveShootingMacPanel::paintEvent(QPaintEvent* event) {
@@ -315,8 +321,7 @@ void LiveShootingMacPanel::showAttributeEditor() {
 
 void LiveShootingMacPanel::showStorageNotice() {
   const LiveStorageNotice notice = *environment_.live->status().liveStorageNotice;
-  if (notice == LiveStorageNotice::none || (alert_ && alertIsStorageNotice_)) return;
-  if (alert_) return;  // after the alert that is up
+  if (notice == LiveStorageNotice::none || alert_) return;  // a notice comes after the alert that is up
   std::string_view title = "shooting.storage.move";
   std::string_view message = "shooting.storage.move.failed";
   switch (notice) {
@@ -340,7 +345,15 @@ void LiveShootingMacPanel::showStorageNotice() {
     // However the alert closed, the notice is cleared.
     environment_.live->status().liveStorageNotice = LiveStorageNotice::none;
   });
-  alertIsStorageNotice_ = true;
+}
+
+void LiveShootingMacPanel::showImportNotice() {
+  const auto& notice = *environment_.live->status().shootingImportNotice;
+  if (!notice || alert_) return;
+  // Already localized by whoever published it: shown as it stands.
+  showAlert("shooting.import.action", QString::fromStdString(*notice),
+            {{"common.ok", QMessageBox::AcceptRole, {}}},
+            [this] { environment_.live->status().shootingImportNotice = std::nullopt; });
 }
 
 void LiveShootingMacPanel::showAlert(std::string_view titleKey, const QString& message,
@@ -358,13 +371,11 @@ void LiveShootingMacPanel::showAlert(std::string_view titleKey, const QString& m
                       QString::fromUtf8(button.key.data(), static_cast<int>(button.key.size())));
     actions.emplace_back(made, std::move(button.action));
   }
-  alertIsStorageNotice_ = false;
   alert_ = box;
   connect(box, &QMessageBox::finished, this,
           [this, box, actions = std::move(actions), closed = std::move(closed)] {
             QAbstractButton* clicked = box->clickedButton();
             alert_ = nullptr;
-            alertIsStorageNotice_ = false;
             if (closed) closed();
             for (const auto& [button, action] : actions) {
               if (button == clicked && action) action();

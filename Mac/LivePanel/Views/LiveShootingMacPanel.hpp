@@ -36,7 +36,8 @@ struct LiveShootingImportRequest {
 // The strip above the opened shooting's workspace: back, the shooting's name, the live badge, going live
 // (with the storage, external-library and replace checks, in that order) or ending it (asked first),
 // importing files or a folder, and, while the opened shooting is the live one, the capture controls of
-// the next photos. It turns the receiver's storage notice into an alert and clears it when that closes.
+// the next photos. It turns the receiver's storage and import notices into alerts and clears each when
+// its alert closes.
 //
 // It owns nothing but its presentation: everything shown comes from the live side's published status
 // and library catalog, every action is a call into the live side (or `onClose`, `onImportPaths`). It
@@ -102,6 +103,7 @@ class LiveShootingMacPanel : public QWidget {
   void showAlert(std::string_view titleKey, const QString& message, std::vector<AlertButton> buttons,
                  std::function<void()> closed = {});
   void showStorageNotice();
+  void showImportNotice();
   QColor liveColor() const;
 
   Environment environment_;
@@ -119,7 +121,6 @@ class LiveShootingMacPanel : public QWidget {
   ShootingWhiteBalanceProgressBar* progress_ = nullptr;
   ShootingLibraryWarningBanner* banner_ = nullptr;
   QPointer<QMessageBox> alert_;
-  bool alertIsStorageNotice_ = false;
   QPointer<ShootingAttributeEditorSheet> editor_;
   std::vector<Subscription> subscriptions_;
 };

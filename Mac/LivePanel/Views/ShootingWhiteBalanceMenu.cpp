@@ -1,19 +1,18 @@
 #include "Mac/LivePanel/Views/ShootingWhiteBalanceMenu.hpp"
 
-#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
+#include "Mac/Develop/Views/ShootingWhiteBalanceSection.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
@@ -93,57 +92,21 @@ ShootingWhiteBalanceMenu::ShootingWhiteBalanceMenu(
   auto* stack = new QVBoxLayout(list_);
   stack->setContentsMargins(12, 12, 12, 12);
   stack->setSpacing(8);
-  auto* title = new QLabel(qText("shooting.wb.section"), list_);
-  QFont headline = title->font();
-  headline.setWeight(QFont::DemiBold);
-  title->setFont(headline);
-  stack->addWidget(title);
-  mode_ = new QComboBox(list_);
-  mode_->addItem(qText("shooting.wb.asShot"));
-  mode_->addItem(qText("shooting.wb.manual"));
-  stack->addWidget(mode_);
-  auto addValueRow = [&](std::string_view key, QSpinBox* box) {
-    auto* line = new QHBoxLayout;
-    line->addWidget(new QLabel(qText(key), list_), 1);
-    line->addWidget(box);
-    stack->addLayout(line);
-  };
-  temperature_ = new QSpinBox(list_);
-  temperature_->setRange(static_cast<int>(ShootingWhiteBalance::minTemperature),
-                         static_cast<int>(ShootingWhiteBalance::maxTemperature));
-  temperature_->setSingleStep(50);
-  temperature_->setSuffix(QStringLiteral(" K"));
-  temperature_->setKeyboardTracking(false);
-  addValueRow("shooting.wb.temperature", temperature_);
-  tint_ = new QSpinBox(list_);
-  tint_->setRange(static_cast<int>(ShootingWhiteBalance::minTint),
-                  static_cast<int>(ShootingWhiteBalance::maxTint));
-  tint_->setKeyboardTracking(false);
-  addValueRow("shooting.wb.tint", tint_);
-  detail_ = new QLabel(list_);
-  detail_->setTextFormat(Qt::PlainText);
-  detail_->setWordWrap(true);
-  stack->addWidget(detail_);
-  reset_ = new QPushButton(qText("shooting.wb.reset"), list_);
-  stack->addWidget(reset_, 0, Qt::AlignLeft);
+  section_ = new ShootingWhiteBalanceSection(list_);
+  section_->setObjectName("whiteBalanceMenuSection");
+  stack->addWidget(section_);
   applyAll_ = new QPushButton(qText("shooting.wb.applyAll"), list_);
   applyAll_->setObjectName("whiteBalanceApplyAll");
   stack->addWidget(applyAll_, 0, Qt::AlignLeft);
   list_->installEventFilter(new HideWatcher(this, [this] { listHidden(); }));
 
-  connect(mode_, &QComboBox::activated, this, [this](int index) {
-    if (index == 1) {
-      if (edits_)
-        edits_->previewShootingWhiteBalance(edits_->manualWhiteBalanceSeed(shootingBalance()), true);
-    } else if (edits_) {
-      edits_->previewShootingWhiteBalance(std::nullopt, true);
-    }
-  });
-  connect(reset_, &QPushButton::clicked, this, [this] {
+  // What the section reports is only ever a preview; a held slider's values are drafts.
+  section_->onManual = [this](const ShootingWhiteBalance& manual, bool draft) {
+    if (edits_) edits_->previewShootingWhiteBalance(manual, !draft);
+  };
+  section_->onReset = [this] {
     if (edits_) edits_->previewShootingWhiteBalance(std::nullopt, true);
-  });
-  connect(temperature_, &QSpinBox::valueChanged, this, [this] { previewManual(); });
-  connect(tint_, &QSpinBox::valueChanged, this, [this] { previewManual(); });
+  };
   connect(applyAll_, &QPushButton::clicked, this, [this] { applyToAll(); });
 
   auto again = [this](const auto&) { refresh(); };
@@ -201,44 +164,53 @@ void ShootingWhiteBalanceMenu::refresh() {
 }
 
 void ShootingWhiteBalanceMenu::refreshEditor() {
-  refreshingEditor_ = true;
-  const ShootingWhiteBalance shown = popoverBalance().normalized();
-  mode_->setCurrentIndex(shown.isManual() ? 1 : 0);
-  const ShootingWhiteBalance values =
-      shown.isManual() ? shown
-                       : (edits_ ? edits_->manualWhiteBalanceSeed(shootingBalance()).normalized()
-                                 : ShootingWhiteBalance::manualDefault());
-  temperature_->setValue(static_cast<int>(roundedKelvin(*values.temperatureKelvin)));
-  tint_->setValue(static_cast<int>(std::lround(*values.tint)));
-  temperature_->setEnabled(shown.isManual());
-  tint_->setEnabled(shown.isManual());
-  const auto detail = lastManualDetail();
-  detail_->setVisible(detail.has_value());
-  detail_->setText(QString::fromStdString(detail.value_or(std::string{})));
-  refreshingEditor_ = false;
-}
-
-void ShootingWhiteBalanceMenu::previewManual() {
-  if (refreshingEditor_ || !edits_ || mode_->currentIndex() != 1) return;
-  edits_->previewShootingWhiteBalance(ShootingWhiteBalance::manual(temperature_->value(), tint_->value()),
-                                      true);
+  ShootingWhiteBalanceSection::Settings settings;
+  settings.balance = popoverBalance();
+  settings.inheritsShooting = false;
+  settings.showsInheritance = false;
+  settings.rawNote = true;
+  settings.controlsEnabled = true;
+  const ShootingWhiteBalance stored = shootingBalance();
+  settings.manualSeed =
+      edits_ ? edits_->manualWhiteBalanceSeed(stored) : ShootingWhiteBalance::manualDefault();
+  settings.detail = lastManualDetail();
+  settings.showsTitle = true;
+  settings.showsReset = true;
+  section_->setSettings(std::move(settings));
 }
 
 void ShootingWhiteBalanceMenu::setOpen(bool open) {
   if (open == open_) return;
   if (open) {
     open_ = true;
-    refreshEditor();
-    list_->adjustSize();
-    list_->move(label_->mapToGlobal(QPoint(0, label_->height())));
-    list_->show();
-  } else {
+    showList();
+  } else if (list_->isVisible()) {
+    closingOnRequest_ = true;
     list_->hide();
+    closingOnRequest_ = false;
+  } else {
+    // Closed while the apply question had hidden it.
+    hiddenByQuestion_ = false;
+    open_ = false;
+    if (!confirmApplyAll_ && edits_) edits_->discardShootingWhiteBalancePreview();
   }
+}
+
+void ShootingWhiteBalanceMenu::showList() {
+  refreshEditor();
+  list_->adjustSize();
+  list_->move(label_->mapToGlobal(QPoint(0, label_->height())));
+  list_->show();
 }
 
 void ShootingWhiteBalanceMenu::listHidden() {
   if (!open_) return;
+  if (confirmApplyAll_ && !closingOnRequest_) {
+    // Showing the apply question closes a popup window; the window stays open for the question's
+    // answer and comes back after it.
+    hiddenByQuestion_ = true;
+    return;
+  }
   open_ = false;
   if (!confirmApplyAll_ && edits_) edits_->discardShootingWhiteBalancePreview();
 }
@@ -268,12 +240,14 @@ void ShootingWhiteBalanceMenu::applyToAll() {
 
 void ShootingWhiteBalanceMenu::confirmationClosed(bool confirmed) {
   confirmApplyAll_ = false;
-  if (!edits_) return;
-  if (confirmed) {
-    edits_->applyShootingWhiteBalanceToAllPhotos();
-  } else if (!open_) {
-    edits_->discardShootingWhiteBalancePreview();
+  if (edits_) {
+    if (confirmed) {
+      edits_->applyShootingWhiteBalanceToAllPhotos();
+    } else if (!open_) {
+      edits_->discardShootingWhiteBalancePreview();
+    }
   }
+  if (std::exchange(hiddenByQuestion_, false) && open_) showList();
 }
 
 }  // namespace kelmora

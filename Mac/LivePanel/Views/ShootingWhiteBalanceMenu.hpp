@@ -11,22 +11,21 @@
 #include "Shared/Develop/ShootingWhiteBalance.hpp"
 
 class QAbstractButton;
-class QComboBox;
 class QFrame;
-class QLabel;
 class QMessageBox;
 class QPushButton;
-class QSpinBox;
 
 namespace kelmora {
 
 class ImageCaptureBackgroundShootingService;
+class ShootingWhiteBalanceSection;
 class ShootingWorkspaceEdits;
 
 // The shooting-wide RAW white balance of the shooting under review: a one-line summary of the stored
-// balance and, on a click, a list window in which the user tries a balance as a preview in the viewer
-// (as shot, or a manual temperature and tint) and applies it to every photo. Nothing is stored before
-// "apply to all"; closing the window throws the preview away (unless the apply confirmation is up: a
+// balance and, on a click, a window with the shared white-balance section in which the user tries a
+// balance as a preview in the viewer (as shot, or a manual temperature and tint; a slider still held
+// previews as a draft, re-rendered once the drag pauses) and applies it to every photo. Nothing is stored
+// before "apply to all"; closing the window throws the preview away (unless the apply confirmation is up: a
 // cancel then throws it away). The label always tells the stored balance, never the preview.
 // `fieldSummary` shows the compact field look and its texts (the live panel); otherwise a plain label
 // (the workspace header). Main thread; the model and the edits component are held.
@@ -49,11 +48,8 @@ class ShootingWhiteBalanceMenu : public QWidget {
   QAbstractButton* label() const { return label_; }
   bool isOpen() const { return open_; }
   void setOpen(bool open);
-  // While open.
-  QComboBox* modeBox() const { return mode_; }
-  QSpinBox* temperatureBox() const { return temperature_; }
-  QSpinBox* tintBox() const { return tint_; }
-  QPushButton* resetButton() const { return reset_; }
+  // The section the window edits with (its settings follow the model while the window is open).
+  ShootingWhiteBalanceSection* section() const { return section_; }
   QPushButton* applyAllButton() const { return applyAll_; }
   // The apply confirmation while it is shown.
   QMessageBox* confirmation() const { return confirmation_; }
@@ -64,7 +60,7 @@ class ShootingWhiteBalanceMenu : public QWidget {
  private:
   void refresh();
   void refreshEditor();
-  void previewManual();
+  void showList();
   void listHidden();
   void confirmationClosed(bool confirmed);
 
@@ -73,16 +69,13 @@ class ShootingWhiteBalanceMenu : public QWidget {
   const bool fieldSummary_;
   QAbstractButton* label_ = nullptr;
   QFrame* list_ = nullptr;
-  QComboBox* mode_ = nullptr;
-  QSpinBox* temperature_ = nullptr;
-  QSpinBox* tint_ = nullptr;
-  QLabel* detail_ = nullptr;
-  QPushButton* reset_ = nullptr;
+  ShootingWhiteBalanceSection* section_ = nullptr;
   QPushButton* applyAll_ = nullptr;
   QMessageBox* confirmation_ = nullptr;
   bool open_ = false;
   bool confirmApplyAll_ = false;
-  bool refreshingEditor_ = false;
+  bool closingOnRequest_ = false;
+  bool hiddenByQuestion_ = false;  // open, but the apply question hides the window
   std::vector<Subscription> subscriptions_;
 };
 

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace kelmora {
 
 namespace {
@@ -35,7 +37,10 @@ int KelmoraMacStatusPill::leadingWidth() const {
 QSize KelmoraMacStatusPill::sizeHint() const {
   const QFontMetrics metrics(captionFont());
   const int height = std::max(metrics.height(), dotDiameter) + 2 * verticalPadding;
-  return {leadingWidth() + metrics.horizontalAdvance(text_) + horizontalPadding, height};
+  // Rounded up from the exact advance: the whole-pixel advance can fall short of the width the eliding
+  // measures, and the text would be cut at its own size.
+  const int textWidth = static_cast<int>(std::ceil(QFontMetricsF(captionFont()).horizontalAdvance(text_)));
+  return {leadingWidth() + textWidth + horizontalPadding, height};
 }
 
 QSize KelmoraMacStatusPill::minimumSizeHint() const {
@@ -45,7 +50,7 @@ QSize KelmoraMacStatusPill::minimumSizeHint() const {
 }
 
 QString KelmoraMacStatusPill::displayedText() const {
-  const QFontMetrics metrics(captionFont());
+  const QFontMetricsF metrics(captionFont());
   const int available = std::max(0, width() - leadingWidth() - horizontalPadding);
   return metrics.elidedText(text_, Qt::ElideRight, available);
 }

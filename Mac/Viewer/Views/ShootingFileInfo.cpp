@@ -1,15 +1,12 @@
 #include "Mac/Viewer/Views/ShootingFileInfo.hpp"
 
-#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,6 +17,7 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
+#include "Mac/LivePanel/ShootingCaptureDisplay.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorDisclosure.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
@@ -150,10 +148,8 @@ std::optional<std::string> selectionSummary(const std::vector<ShootingFilmstripI
 }
 
 std::string captureCaption(const ShootingFilmstripItem* item) {
-  if (!item || !item->captureDate) return L::text("shooting.inspector.file.capturedUnknown");
-  const auto when = QDateTime::fromMSecsSinceEpoch(
-      static_cast<qint64>(item->captureDate->secondsSince1970() * 1000.0), QTimeZone::systemTimeZone());
-  return QLocale().toString(when, QLocale::ShortFormat).toStdString();
+  if (!item) return {};
+  return ShootingCaptureDisplay::caption(item->captureDate);
 }
 
 }  // namespace ShootingFileInfoText

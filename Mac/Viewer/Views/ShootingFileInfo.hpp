@@ -26,7 +26,8 @@ std::optional<std::string> fileDetail(const ShootingFilmstripItem& item,
 // The total size (when known) and the sorted, de-duplicated formats on a second line.
 std::optional<std::string> selectionSummary(const std::vector<ShootingFilmstripItem>& items,
                                             std::int64_t totalBytes);
-// The capture date for the current locale, or the unknown-capture text.
+// The capture date as the interface writes it (`ShootingCaptureDisplay::caption`), or the
+// unknown-capture text; empty without an item.
 std::string captureCaption(const ShootingFilmstripItem* item);
 }  // namespace ShootingFileInfoText
 

@@ -1,12 +1,17 @@
 // Guards the preset store: a list out of name order or reordered among equal names, a reload that
 // shows the file from before the last save, an edit that renews identifiers it must keep (or keeps a
 // legacy-group role), an unreadable presets.json overwritten by the next save (also when it cannot be
-// moved aside), and a kept-aside notice lost to the next reload before the user saw it.
+// moved aside), a kept-aside notice lost to the next reload before the user saw it, and a change still
+// waiting for its write when the application quits.
 #include "Mac/Presets/ShootingPresetStore.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <semaphore>
+#include <thread>
 
 #include "Mac/Presets/ShootingPresetFileStorage.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -188,6 +193,56 @@ TEST_F(PresetStoreTest, AFailedWriteKeepsTheChangeInTheListAndTheOldFile) {
   (void)store->create("Later", std::nullopt);
   store->waitForWrites();
   EXPECT_EQ(names(*open()), (std::vector<std::string>{"Kept", "Later", "Pending"}));
+}
+
+// At exit the queue starts nothing that waits on it: what is still waiting is written on the spot, and
+// the waiting write, should it still run, leaves the newer list alone.
+TEST_F(PresetStoreTest, AFlushWritesTheNewestWaitingListAndTheQueuedWritesNeverPutBackAnOlderOne) {
+  auto writes = DispatchQueue::serial("app.kelmora.test.preset-writes");
+  auto store = std::make_unique<ShootingPresetStore>(
+      file, [](std::string_view name) { return std::string(name) + " copy"; }, "en", writes);
+  std::binary_semaphore release(0);
+  writes.async([&] { release.acquire(); });
+  (void)store->create("First", std::nullopt);
+  (void)store->create("Second", std::nullopt);
+  EXPECT_FALSE(fs::exists(file)) << "the writes are held";
+  store->flushNow();
+  EXPECT_EQ(names(*open()), (std::vector<std::string>{"First", "Second"}));
+  store->flushNow();  // nothing waits: nothing is written
+  release.release();
+  store->waitForWrites();
+  EXPECT_EQ(names(*open()), (std::vector<std::string>{"First", "Second"}));
+}
+
+// The shared store, in a process that quits right after a change.
+TEST(PresetStoreExit, AChangeMadeJustBeforeExitIsOnDisk) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The death test runs this body again in a child: the folder is handed over through the environment.
+  constexpr const char* kFolder = "KELMORA_TEST_PRESET_EXIT_DATA";
+  std::optional<test::TempDir> own;
+  if (std::getenv(kFolder) == nullptr) {
+    own.emplace();
+    ::setenv(kFolder, own->path().c_str(), 1);
+  }
+  const fs::path data = std::getenv(kFolder);
+  EXPECT_EXIT(
+      {
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        // Every worker busy until exit, so the queued write cannot start before the queues stop.
+        const unsigned workers = std::max(4u, std::thread::hardware_concurrency()) + 1;
+        for (unsigned i = 0; i < workers; ++i) {
+          DispatchQueue::global().async([] {
+            while (!DispatchQueue::processExiting()) std::this_thread::yield();
+          });
+        }
+        (void)ShootingPresetStore::shared().create("Studio", std::nullopt);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ::unsetenv(kFolder);
+  const auto saved = ShootingPresetFileStorage::load(data / "Kelmora" / "ShootingPresets" / "presets.json");
+  ASSERT_EQ(saved.presets.size(), 1u);
+  EXPECT_EQ(saved.presets[0].name, "Studio");
 }
 
 TEST(PresetStoreCopyName, TheDefaultCopyNameIsTheCatalogText) {

@@ -1,19 +1,22 @@
 // Guards the live panel against going live without asking when another shooting is live, ending without
 // asking, a live badge or capture controls on a shooting that is not live, an import that goes to the
-// wrong shooting or group, a storage notice that is never cleared, and a panel that stops following the
-// receiver; end to end, that two phones' joins and capture values reach the panel and a value chosen in
-// it reaches both phones.
+// wrong shooting or group, a storage or import notice that is never cleared (or an import notice not
+// shown as published), an attribute sheet left over a shooting that is no longer opened, and a panel
+// that stops following the receiver; end to end, that two phones' joins and capture values reach the panel
+// and a value chosen in it reaches both phones.
 #include "Mac/LivePanel/Views/LiveShootingMacPanel.hpp"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include "Mac/CatalogEditor/AttributeCatalogEditorModel.hpp"
 #include "Mac/LivePanel/Views/LiveShootingCaptureControlSection.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"
@@ -137,6 +140,11 @@ TEST(LiveShootingMacPanel, OpenedNotLiveThenLiveThenEndedAfterAsking) {
   ASSERT_TRUE(f.until([&] { return panel.isActive(); }));
   EXPECT_EQ(panel.alert(), nullptr);
   EXPECT_TRUE(panel.liveBadge()->isVisible());
+  f.settle();
+  auto* pill = dynamic_cast<KelmoraMacStatusPill*>(panel.liveBadge());
+  ASSERT_NE(pill, nullptr);
+  EXPECT_EQ(pill->displayedText().toStdString(), "LIVE")
+      << "the badge is never cut: " << pill->width() << " of " << pill->sizeHint().width();
   EXPECT_EQ(panel.liveActionButton()->text().toStdString(), text("shooting.live.end"));
   EXPECT_TRUE(panel.captureSection()->isVisible());
   EXPECT_EQ(panel.liveBadge()->toolTip().toStdString(),
@@ -201,6 +209,63 @@ TEST(LiveShootingMacPanel, TheStorageNoticeIsShownAndClearedWhenItCloses) {
     f.clickAlert("common.ok");
     EXPECT_EQ(*f.live().status().liveStorageNotice, LiveStorageNotice::none);
     EXPECT_EQ(f.panel->alert(), nullptr);
+  }
+}
+
+TEST(LiveShootingMacPanel, AnImportNoticeIsShownWordForWordAndClearedHoweverItsAlertCloses) {
+  PanelFixture f;
+  // Text that looks like a catalog key or markup is still shown as it stands.
+  const std::string notices[] = {"3 files could not be read.", "shooting.import.action <b>x</b>"};
+  for (const bool escape : {false, true}) {
+    const std::string& notice = notices[escape ? 1 : 0];
+    f.live().status().shootingImportNotice = notice;
+    ASSERT_TRUE(f.until([&] { return f.panel->alert() != nullptr; })) << notice;
+    EXPECT_EQ(f.alertTitle(), text("shooting.import.action"));
+    EXPECT_EQ(f.panel->alert()->text().toStdString(), notice);
+    EXPECT_EQ(f.panel->alert()->textFormat(), Qt::PlainText);
+    if (escape) {
+      QTest::keyClick(f.panel->alert(), Qt::Key_Escape);
+      f.settle();
+    } else {
+      f.clickAlert("common.ok");
+    }
+    EXPECT_FALSE(f.live().status().shootingImportNotice->has_value()) << notice;
+    EXPECT_EQ(f.panel->alert(), nullptr) << notice;
+  }
+  // A storage notice and an import notice at once: one alert, then the other.
+  f.live().status().liveStorageNotice = LiveStorageNotice::moveFailed;
+  f.live().status().shootingImportNotice = std::string("Import stopped.");
+  ASSERT_TRUE(f.until([&] { return f.panel->alert() != nullptr; }));
+  f.clickAlert("common.ok");
+  ASSERT_TRUE(f.until([&] { return f.panel->alert() != nullptr; }));
+  f.clickAlert("common.ok");
+  EXPECT_EQ(*f.live().status().liveStorageNotice, LiveStorageNotice::none);
+  EXPECT_FALSE(f.live().status().shootingImportNotice->has_value());
+}
+
+// The attribute sheet edits the shooting that was opened when it came up; closing that shooting (the
+// panel stays, or the window drops the panel) takes the sheet away, its edits with it.
+TEST(LiveShootingMacPanel, TheAttributeSheetGoesWhenTheOpenedShootingDoes) {
+  for (const bool panelDropped : {false, true}) {
+    PanelFixture f;
+    f.panel->showAttributeEditor();
+    QPointer<ShootingAttributeEditorSheet> sheet = f.panel->attributeEditor();
+    ASSERT_TRUE(sheet) << panelDropped;
+    ASSERT_TRUE(sheet->isVisible());
+    sheet->model().beginNewAttribute();
+    sheet->model().setNewAttributeDraft("Look");
+    sheet->model().commitNewAttribute();
+    ASSERT_TRUE(sheet->model().hasChanges());
+    f.live().status().closeOpenedShooting();
+    f.live().status().publishLiveShootingStatus();
+    if (panelDropped) delete f.panel;
+    ASSERT_TRUE(test::settle([&] {
+      if (!panelDropped) f.panel->refresh();
+      return sheet.isNull();
+    })) << panelDropped;
+    EXPECT_FALSE(f.live().store().session(f.shootingID)->attributes.has_value() &&
+                 !f.live().store().session(f.shootingID)->attributes->empty())
+        << "nothing was saved";
   }
 }
 

@@ -1,6 +1,7 @@
 // Guards the white-balance field and its progress strip against summaries rounded the wrong way or with
-// the wrong texts, a preview that outlives its closed window or is stored before "apply to all", an
-// apply that asks when nothing would be overwritten, and a progress strip shown without a count.
+// the wrong texts, a preview that outlives its closed window or is stored before "apply to all", a held
+// slider re-rendering at every step, an apply that asks when nothing would be overwritten (or overwrites
+// a photo's own balance without asking), and a progress strip shown without a count.
 #include "Mac/LivePanel/Views/ShootingWhiteBalanceMenu.hpp"
 
 #include <QComboBox>
@@ -8,11 +9,12 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
+#include <QSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "Mac/Develop/Views/ShootingWhiteBalanceSection.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/LivePanel/Views/ShootingWhiteBalanceProgressBar.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
@@ -128,15 +130,36 @@ TEST(ShootingWhiteBalanceMenu, APreviewLivesInTheOpenWindowAndIsStoredOnlyByAppl
   EXPECT_EQ(menu.summary(), L::text("shooting.wb.asShot"));
   QTest::mouseClick(menu.label(), Qt::LeftButton);
   ASSERT_TRUE(menu.isOpen());
-  menu.modeBox()->setCurrentIndex(1);
-  Q_EMIT menu.modeBox()->activated(1);
+  ShootingWhiteBalanceSection& section = *menu.section();
+  EXPECT_TRUE(section.settings().rawNote);
+  EXPECT_TRUE(section.settings().showsReset);
+  EXPECT_FALSE(section.settings().detail) << "no manual balance used yet";
+
+  // Switching to manual previews the seed at once.
+  section.modeBox()->setCurrentIndex(1);
   EXPECT_TRUE(*f.edits().shootingPreviewActive);
   ASSERT_TRUE(f.edits().shootingPreviewBalance->has_value());
   EXPECT_TRUE((*f.edits().shootingPreviewBalance)->isManual());
-  menu.temperatureBox()->setValue(6000);
+  EXPECT_TRUE(*f.edits().shootingPreviewCommitShowsBusy);
+
+  // A held slider previews drafts; letting it go commits the value it stopped at.
+  f.edits().shootingPreviewCommitShowsBusy = false;
+  QSlider& temperature = *section.temperatureSlider();
+  temperature.setSliderDown(true);
+  temperature.setSliderPosition(6000);
   EXPECT_EQ((*f.edits().shootingPreviewBalance)->temperatureKelvin, 6000.0);
+  EXPECT_FALSE(*f.edits().shootingPreviewCommitShowsBusy) << "a draft is not a committed preview";
+  EXPECT_EQ(section.settings().balance.temperatureKelvin, 6000.0) << "the section shows the preview";
+  temperature.setSliderDown(false);
+  EXPECT_TRUE(*f.edits().shootingPreviewCommitShowsBusy);
   EXPECT_EQ(menu.summary(), L::text("shooting.wb.asShot")) << "the label tells the stored balance";
   EXPECT_FALSE(f.stored()) << "a preview is not stored";
+
+  // Reset previews as shot and clears nothing stored.
+  section.resetButton()->click();
+  EXPECT_TRUE(*f.edits().shootingPreviewActive);
+  EXPECT_FALSE(f.edits().shootingPreviewBalance->has_value());
+  EXPECT_FALSE(section.settings().balance.isManual());
 
   // Closing the window throws the preview away.
   menu.setOpen(false);
@@ -145,9 +168,8 @@ TEST(ShootingWhiteBalanceMenu, APreviewLivesInTheOpenWindowAndIsStoredOnlyByAppl
 
   // Apply to all without photo overrides stores it at once, without asking.
   menu.setOpen(true);
-  menu.modeBox()->setCurrentIndex(1);
-  Q_EMIT menu.modeBox()->activated(1);
-  menu.temperatureBox()->setValue(4800);
+  section.modeBox()->setCurrentIndex(1);
+  temperature.setValue(4800);
   menu.applyAllButton()->click();
   EXPECT_EQ(menu.confirmation(), nullptr);
   ASSERT_TRUE(test::settle([&] { return f.stored().has_value(); }));
@@ -155,6 +177,51 @@ TEST(ShootingWhiteBalanceMenu, APreviewLivesInTheOpenWindowAndIsStoredOnlyByAppl
   EXPECT_FALSE(*f.edits().shootingPreviewActive);
   EXPECT_EQ(menu.summary(), L::format("shooting.wb.field.manual", {std::int64_t{4800}, "+0"}));
   EXPECT_TRUE(menu.isOpen()) << "the window stays open after applying";
+  EXPECT_EQ(section.settings().balance.temperatureKelvin, 4800.0) << "the stored balance, preview ended";
+  test::saveScreenshot(*menu.section()->window(), "white-balance-menu-open");
+}
+
+void clickButton(QMessageBox& box, std::string_view key) {
+  for (QAbstractButton* button : box.buttons()) {
+    if (button->text().toStdString() == L::text(key)) return button->click();
+  }
+  ADD_FAILURE() << "no button " << key;
+}
+
+// With a photo's own balance the apply asks first, and a cancel keeps the preview while the window is
+// open, or throws it away when the window closed first.
+TEST(ShootingWhiteBalanceMenu, ApplyOverAPhotosOwnBalanceAsksAndACancelKeepsOrDropsThePreview) {
+  MenuFixture f;
+  ShootingWhiteBalanceMenu& menu = *f.menu;
+  ASSERT_TRUE(f.adapter->live().store().setPhotoWhiteBalance(f.shootingID, "photo-1",
+                                                             WB{WB::Mode::manual, 3200.0, 7.0}));
+  for (const bool closeFirst : {false, true}) {
+    menu.setOpen(true);
+    EXPECT_EQ(menu.section()->settings().detail,
+              L::format("shooting.wb.lastManual", {std::int64_t{3200}, "+7"}));
+    menu.section()->modeBox()->setCurrentIndex(1);
+    ASSERT_TRUE(*f.edits().shootingPreviewActive);
+    menu.applyAllButton()->click();
+    ASSERT_NE(menu.confirmation(), nullptr) << closeFirst;
+    EXPECT_TRUE(menu.isOpen()) << "the question is asked over the open window";
+    if (closeFirst) {
+      menu.setOpen(false);
+      EXPECT_TRUE(*f.edits().shootingPreviewActive) << "closing under the question keeps it";
+    }
+    clickButton(*menu.confirmation(), "common.cancel");
+    EXPECT_EQ(menu.confirmation(), nullptr);
+    EXPECT_EQ(*f.edits().shootingPreviewActive, !closeFirst) << closeFirst;
+    EXPECT_FALSE(f.stored()) << closeFirst;
+    menu.setOpen(false);
+  }
+  // Confirmed, the shooting's balance is stored.
+  menu.setOpen(true);
+  menu.section()->modeBox()->setCurrentIndex(1);
+  menu.applyAllButton()->click();
+  ASSERT_NE(menu.confirmation(), nullptr);
+  clickButton(*menu.confirmation(), "shooting.wb.applyAll.confirm");
+  ASSERT_TRUE(test::settle([&] { return f.stored().has_value(); }));
+  EXPECT_TRUE(f.stored()->isManual());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Guards against an inspector that shows what the file does not hold or writes what the user did not
 // ask for: EXIF and sizes that are not the file's, an attribute undo that loses photos' earlier values,
-// white-balance controls that write the wrong record for a RAW or a JPEG name, a depth section for a
-// photo without depth, and a page choice that leaves the crop page with an unsaved draft.
+// white-balance controls that write the wrong record for a RAW or a JPEG name, a capture time written
+// unlike the rest of the interface, a depth section for a photo without depth, and a page choice that
+// leaves the crop page with an unsaved draft.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include "Mac/Foundation/L.hpp"
 
 #include "Mac/Crop/ShootingCropSession.hpp"
+#include "Mac/LivePanel/ShootingCaptureDisplay.hpp"
 #include "Mac/Viewer/Views/ShootingAttributeRows.hpp"
 #include "Mac/Viewer/Views/ShootingCropControls.hpp"
 #include "Mac/Viewer/Views/ShootingDepthSection.hpp"
@@ -154,6 +156,17 @@ TEST_F(ShootingInspectorTest, SizeTextsAreDecimalUnits) {
   bare.path = "/nowhere/noextension";
   EXPECT_EQ(ShootingFileInfoText::formatSummary(bare), "Unknown format");
   EXPECT_FALSE(ShootingFileInfoText::fileDetail(bare, std::nullopt));
+}
+
+// The file information writes the capture time as the rest of the interface does (with its seconds).
+TEST(ShootingFileInfoText, TheCapturedTextIsTheSharedCaptureCaption) {
+  EXPECT_EQ(ShootingFileInfoText::captureCaption(nullptr), "") << "no item, no captured text";
+  ShootingFilmstripItem item;
+  item.path = "/nowhere/a.jpg";
+  EXPECT_EQ(ShootingFileInfoText::captureCaption(&item), L::text("shooting.inspector.file.capturedUnknown"));
+  item.captureDate = Date::fromSecondsSince1970(1'700'000'022);  // 42 seconds past the minute
+  EXPECT_EQ(ShootingFileInfoText::captureCaption(&item), ShootingCaptureDisplay::caption(item.captureDate));
+  EXPECT_NE(ShootingFileInfoText::captureCaption(&item).find("42"), std::string::npos);
 }
 
 TEST_F(ShootingInspectorTest, AnAttributeAssignmentUndoesToEachPhotosEarlierValue) {
