@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Mac/Crop/ShootingCropSession.hpp"
@@ -24,6 +26,7 @@ namespace {
 constexpr int apertureSteps = 10, blurSteps = 100;
 // The pill's distance from the viewer's top and trailing edges.
 constexpr int kPillInset = 12;
+constexpr int kPillFadeMilliseconds = 250;
 
 std::weak_ptr<ShootingWorkspaceEdits> weakEdits(const ShootingInspectorState& state) {
   return state.context.workspace ? state.context.workspace->edits() : nullptr;
@@ -102,15 +105,39 @@ void ShootingDepthSection::refresh() {
 ShootingDepthStatusPill::ShootingDepthStatusPill(ShootingLiveViewContext& context, QWidget* parent)
     : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  fade_ = new QVariantAnimation(this);
+  fade_->setDuration(kPillFadeMilliseconds);
+  fade_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    opacity_ = value.toDouble();
+    update();
+  });
+  connect(fade_, &QVariantAnimation::finished, this, [this] {
+    if (status_.phase == KelmoraDepthStatusPhase::idle) hide();
+  });
+  hide();
   if (context.workspace && context.workspace->edits()) {
     subscriptions_.push_back(context.workspace->edits()->depthInteractionStatus.subscribe(
-        [this](const KelmoraDepthInteractionStatus& s) {
-          status_ = s;
-          setVisible(s.phase != KelmoraDepthStatusPhase::idle);
-          place();
-          update();
-        }));
+        [this](const KelmoraDepthInteractionStatus& s) { apply(s); }));
   }
+}
+
+void ShootingDepthStatusPill::apply(const KelmoraDepthInteractionStatus& status) {
+  const bool changed = status.phase != status_.phase || status.slow != status_.slow;
+  status_ = status;
+  const bool idle = status.phase == KelmoraDepthStatusPhase::idle;
+  if (!idle) {
+    setVisible(true);
+    place();
+  }
+  if (changed && (!idle || isVisible())) {
+    // A new phase comes in from half strength so the change reads as one; going idle fades out.
+    fade_->stop();
+    fade_->setStartValue(idle ? opacity_ : std::min(opacity_, 0.5));
+    fade_->setEndValue(idle ? 0.0 : 1.0);
+    fade_->start();
+  }
+  update();
 }
 
 QString ShootingDepthStatusPill::text() const {
@@ -154,6 +181,7 @@ QSize ShootingDepthStatusPill::sizeHint() const {
 void ShootingDepthStatusPill::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(opacity_);
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   QColor fill =
       status_.phase == KelmoraDepthStatusPhase::failed ? QColor(160, 40, 40, 210) : QColor(20, 20, 20, 190);

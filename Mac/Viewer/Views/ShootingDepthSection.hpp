@@ -10,6 +10,7 @@
 class QLabel;
 class QPushButton;
 class QSlider;
+class QVariantAnimation;
 
 namespace kelmora {
 
@@ -48,6 +49,10 @@ class ShootingDepthStatusPill : public QWidget {
   ShootingDepthStatusPill(ShootingLiveViewContext& context, QWidget* parent);
   const KelmoraDepthInteractionStatus& status() const { return status_; }
   QString text() const;
+  // The ease-out that runs on each change of phase or of the slow flag (0.25 s); its end value is the
+  // opacity the pill settles at (0 when it went idle, then it hides).
+  QVariantAnimation* fade() const { return fade_; }
+  double opacity() const { return opacity_; }
   QSize sizeHint() const override;
   // Sizes it to its text and puts it 12 points in from its parent's top-trailing corner.
   void place();
@@ -56,7 +61,11 @@ class ShootingDepthStatusPill : public QWidget {
   void paintEvent(class QPaintEvent* event) override;
 
  private:
+  void apply(const KelmoraDepthInteractionStatus& status);
+
   KelmoraDepthInteractionStatus status_;
+  QVariantAnimation* fade_ = nullptr;
+  double opacity_ = 0;
   std::deque<Subscription> subscriptions_;
 };
 

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -317,6 +318,25 @@ TEST_F(ShootingInspectorTest, TheDepthSectionShowsOnlyWhileDepthIsAvailable) {
   edits()->depthInteractionStatus.set(status);
   EXPECT_FALSE(pill->isHidden());
   EXPECT_EQ(pill->text(), "Refocusing\u2026");
+  // Each change of phase or of the slow flag eases in over 0.25 s; going idle eases out, then hides.
+  auto finishFade = [&] {
+    EXPECT_EQ(pill->fade()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(pill->fade()->duration(), 250);
+    EXPECT_EQ(pill->fade()->easingCurve().type(), QEasingCurve::OutCubic);
+    pill->fade()->setCurrentTime(pill->fade()->duration());
+  };
+  finishFade();
+  EXPECT_DOUBLE_EQ(pill->opacity(), 1.0);
+  status.slow = true;
+  edits()->depthInteractionStatus.set(status);
+  finishFade();
+  edits()->depthInteractionStatus.set(status);  // no change: nothing runs
+  EXPECT_NE(pill->fade()->state(), QAbstractAnimation::Running);
+  edits()->depthInteractionStatus.set(KelmoraDepthInteractionStatus{});
+  EXPECT_FALSE(pill->isHidden());  // still fading out
+  finishFade();
+  EXPECT_DOUBLE_EQ(pill->opacity(), 0.0);
+  EXPECT_TRUE(pill->isHidden());
 }
 
 TEST_F(ShootingInspectorTest, TheStoredPageIsKeptAndTestOrUnknownReadAsAdjustments) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Viewer/Views/ShootingComparePane.hpp"
@@ -235,6 +236,7 @@ TEST_F(ShootingViewerAreaTest, TheDepthPillAndFocusRingShowWhatTheWorkspaceHolds
   settle();
   EXPECT_FALSE(pill->isHidden());
   EXPECT_TRUE(pill->text().contains(QString::fromStdString(L::text("shooting.depth.status.slow"))));
+  pill->fade()->setCurrentTime(pill->fade()->duration());  // shown at full strength in the screenshot
   const QWidget* over = pill->parentWidget();
   EXPECT_EQ(pill->geometry().top(), 12);
   EXPECT_EQ(over->width() - pill->geometry().right() - 1, 12);
@@ -256,6 +258,7 @@ TEST_F(ShootingViewerAreaTest, TheDepthPillAndFocusRingShowWhatTheWorkspaceHolds
   edits.depthInteractionStatus = KelmoraDepthInteractionStatus{};
   settle();
   EXPECT_FALSE(canvas().focusRingCentre());
+  pill->fade()->setCurrentTime(pill->fade()->duration());  // the fade-out, ended
   EXPECT_TRUE(pill->isHidden());
 }
 
