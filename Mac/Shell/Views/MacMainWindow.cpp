@@ -430,6 +430,14 @@ void MacMainWindow::refreshBanner() {
 
 void MacMainWindow::refreshNotices() {
   auto notices = model_->notices();
+  // The shootings overview reports a failed action in its own alert; the same failure in a row above it
+  // would be told twice.
+  const bool overviewShown = *model_->mainMode == MacMainMode::shooting &&
+                             !model_->showingShootingWorkspace() && model_->shootingsOverview() != nullptr;
+  if (overviewShown) {
+    std::erase_if(notices,
+                  [](const MainWindowNotice& n) { return n.kind == MainWindowNotice::Kind::manage; });
+  }
   if (notices == shownNotices_ && (notices_ != nullptr) == !notices.empty()) {
     return;
   }

@@ -156,6 +156,9 @@ TEST(ShootingOverviewDialogs,
     QMessageBox* notice = f.overview()->dialogs().noticeAlert();
     EXPECT_EQ(notice->text().toStdString(), "The shooting could not be changed.");
     EXPECT_FALSE(notice->informativeText().isEmpty());
+    // Told once: the window's notice row above the overview stays without it.
+    EXPECT_TRUE(f.window->notices() == nullptr ||
+                f.window->notices()->findChild<QPushButton*>("dismissManageNotice") == nullptr);
     notice->findChild<QPushButton*>("acknowledgeNotice")->click();
     ASSERT_TRUE(test::settle([&] {
       f.window->refreshNow();
