@@ -307,8 +307,12 @@ class ShootingFilmstripViewTest : public ::testing::Test {
 // checked at every step.
 TEST_F(ShootingFilmstripViewTest, ScrollsTwoThousandPhotosEndToEndWithinTheThumbnailLimits) {
   std::size_t republishedWithoutChange = 0;
+  // Everything a cell shows, the thumbnail's bitmap by identity: a thumbnail replaced by a better one is
+  // a change even though the item's other facts stay the same.
   using Facts = std::tuple<int, int, int, std::int64_t, bool, bool, bool, bool, int, int, int,
-                           std::optional<double>, std::optional<std::string>, std::size_t, bool>;
+                           std::optional<double>, std::optional<std::string>, std::size_t, bool,
+                           const ImageBitmap*, bool, std::optional<std::string>, std::optional<std::string>,
+                           Date, std::optional<ShootingColorTag>>;
   auto signature = [](const std::vector<ShootingFilmstripItem>& items) {
     std::vector<Facts> facts;
     facts.reserve(items.size());
@@ -317,7 +321,9 @@ TEST_F(ShootingFilmstripViewTest, ScrollsTwoThousandPhotosEndToEndWithinTheThumb
                          item.thumbFailed, item.thumbReady, item.pick, item.reject, item.rating,
                          item.versionCount, static_cast<int>(item.mediaType), item.durationSeconds,
                          item.cameraModelDisplay, item.attributeAssignments.size(),
-                         item.liveGroupID.has_value());
+                         item.liveGroupID.has_value(), item.thumb.bitmap.get(),
+                         item.thumb.filmstripPlaceholder, item.thumb.editRevision,
+                         item.thumb.cropBakedRevision, item.contentModifiedAt, item.colorTag);
     }
     return facts;
   };
@@ -701,11 +707,12 @@ TEST_F(ShootingFilmstripViewTest, RevealsAnswerThePendingRequestForEachReason) {
   pump();
   EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p1200")));
   EXPECT_FALSE(model().filmstripEnsureVisiblePendingGeneration());
-  // A click asks for nothing and moves nothing, even for a photo cut at the edge.
-  const int before = bar()->value();
+  // A click asks for no reveal, even for a photo cut at the edge. (The bar is not compared: the clicked
+  // photo's preview brings its pixel size, its cell changes length, and the strip keeps what is shown in
+  // place, so the bar may move by itself.)
   model().selectOnlyPhoto("p1210", FilmstripSelectionOrigin::thumbnailClick);
+  EXPECT_FALSE(model().filmstripEnsureVisiblePendingGeneration());
   pump();
-  EXPECT_EQ(bar()->value(), before);
   // A sort change brings the selected photo back into view.
   bar()->setValue(0);
   model().filmstripSort.set(ShootingFilmstripSort::captureAscending);  // p1210 moves to 789
