@@ -42,7 +42,13 @@ std::string temporaryName(const fs::path& target) {
   static std::atomic<std::uint64_t> counter{0};
   thread_local std::mt19937_64 random{std::random_device{}()};
   std::string base = target.filename().native();
-  if (base.size() > 200) base.resize(200);
+  if (base.size() > 200) {
+    // Cut before a character's first byte: a name split inside a UTF-8 sequence is refused by file
+    // systems that check their names (exFAT, NTFS).
+    std::size_t cut = 200;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    base.resize(cut);
+  }
   return fmt::format(".{}.tmp-{:016x}{:x}", base, random(), counter.fetch_add(1, std::memory_order_relaxed));
 }
 

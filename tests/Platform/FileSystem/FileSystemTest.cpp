@@ -113,6 +113,27 @@ TEST(FileSystemFaultHook, RunsAtTheChosenCallAndLetsItRunWithoutAnError) {
   EXPECT_EQ(FileSystem::readTextFile(dir.path() / "shooting.json").value_or(""), "three");
 }
 
+// A long name is shortened for its hidden temporary file; cut inside a character, that name is not
+// valid UTF-8, which file systems such as exFAT and NTFS refuse, so the write would fail there.
+TEST(FileSystemWriteAtomically, ALongNamesTemporaryFileIsCutBetweenCharacters) {
+  TempDir dir;
+  std::string name = "a";
+  for (int i = 0; i < 120; ++i) name += "\u00E9";  // two bytes each: a cut at an even length splits one
+  std::vector<std::string> temporaries;
+  ScopedFileFault hook({FileOperation::fsync, 0, ".tmp-", 0, 1, [&] {
+                          for (const auto& entry : fs::directory_iterator(dir.path()))
+                            if (entry.path().filename().native().starts_with('.'))
+                              temporaries.push_back(entry.path().filename().native());
+                        }});
+  ASSERT_TRUE(FileSystem::writeAtomically(dir.path() / name, std::string_view("x")));
+  ASSERT_EQ(temporaries.size(), 1u);
+  const std::string& temporary = temporaries.front();
+  const std::string kept = temporary.substr(1, temporary.find(".tmp-") - 1);
+  EXPECT_TRUE(name.starts_with(kept));
+  EXPECT_LE(kept.size(), 200u);
+  EXPECT_EQ((kept.size() - 1) % 2, 0u) << "the last character is whole";
+}
+
 TEST(FileSystemWriteAtomically, RefusesAPathWithoutAFileName) {
   TempDir dir;
   auto result = FileSystem::writeAtomically(dir.path() / "..", "x");
