@@ -3,25 +3,13 @@
 #include <algorithm>
 #include <set>
 
+#include "Mac/LiveShooting/ProgressReportThrottle.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
 namespace kelmora {
 
-namespace {
-
-// Chunk reports of one file reach the card at most this often.
-constexpr std::chrono::milliseconds kChunkInterval{100};
-
-}  // namespace
-
-struct ShootingFileImportPresenter::Throttle {
-  std::mutex mutex;
-  std::uint64_t epoch = 0;
-  std::optional<Clock::time_point> lastEmit;
-  std::int64_t lastCompleted = -1;
-  std::string lastName;
-  std::optional<ShootingImportPhase> lastPhase;
-};
+struct ShootingFileImportPresenter::Throttle
+    : ProgressReportThrottle<ShootingImportPhase, Clock::time_point> {};
 
 std::shared_ptr<ShootingFileImportPresenter> ShootingFileImportPresenter::create(Services services) {
   return std::shared_ptr<ShootingFileImportPresenter>(new ShootingFileImportPresenter(std::move(services)));
@@ -40,14 +28,7 @@ void ShootingFileImportPresenter::start(const UUID& sessionID, std::vector<std::
   sourceURLs_ = urls;
   onDismiss_ = std::move(onDismiss);
   stopRequested_ = false;
-  {
-    std::lock_guard lock(throttle_->mutex);
-    throttle_->epoch = epoch;
-    throttle_->lastEmit.reset();
-    throttle_->lastCompleted = -1;
-    throttle_->lastName.clear();
-    throttle_->lastPhase.reset();
-  }
+  throttle_->reset(epoch);
   snapshot = ShootingImportSnapshot{};
   if (!services_.startImport) return;
   std::weak_ptr<ShootingFileImportPresenter> weak = weak_from_this();
@@ -67,19 +48,9 @@ void ShootingFileImportPresenter::start(const UUID& sessionID, std::vector<std::
 }
 
 void ShootingFileImportPresenter::ingest(std::uint64_t epoch, const ShootingImportProgress& report) {
-  {
-    std::lock_guard lock(throttle_->mutex);
-    Throttle& t = *throttle_;
-    if (t.epoch != epoch) return;
-    const Clock::time_point now = services_.now();
-    const bool repeat = t.lastPhase == report.phase && t.lastCompleted == report.completedFiles &&
-                        t.lastName == report.currentName && report.phase == ShootingImportPhase::copying;
-    if (repeat && t.lastEmit && now - *t.lastEmit < kChunkInterval) return;
-    t.lastEmit = now;
-    t.lastPhase = report.phase;
-    t.lastCompleted = report.completedFiles;
-    t.lastName = report.currentName;
-  }
+  if (!throttle_->admit(epoch, report.phase, report.completedFiles, report.currentName,
+                        ShootingImportPhase::copying, services_.now()))
+    return;
   std::weak_ptr<ShootingFileImportPresenter> weak = weak_from_this();
   DispatchQueue::main().async([weak, epoch, report] {
     if (auto self = weak.lock()) self->apply(epoch, report);

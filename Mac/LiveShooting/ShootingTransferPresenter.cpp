@@ -4,13 +4,12 @@
 #include <mutex>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/LiveShooting/ProgressReportThrottle.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
 namespace kelmora {
 
 namespace {
-
-constexpr std::chrono::milliseconds kChunkInterval{100};
 
 bool running(const std::optional<ShootingTransferSnapshot>& snapshot) {
   return snapshot && snapshot->phase != LibraryShootTransferPhase::finished;
@@ -18,14 +17,8 @@ bool running(const std::optional<ShootingTransferSnapshot>& snapshot) {
 
 }  // namespace
 
-struct ShootingTransferPresenter::Throttle {
-  std::mutex mutex;
-  std::uint64_t epoch = 0;
-  std::optional<Clock::time_point> lastEmit;
-  std::int64_t lastCompleted = -1;
-  std::string lastName;
-  std::optional<LibraryShootTransferPhase> lastPhase;
-};
+struct ShootingTransferPresenter::Throttle
+    : ProgressReportThrottle<LibraryShootTransferPhase, Clock::time_point> {};
 
 std::shared_ptr<ShootingTransferPresenter> ShootingTransferPresenter::create(Services services) {
   return std::shared_ptr<ShootingTransferPresenter>(new ShootingTransferPresenter(std::move(services)));
@@ -34,15 +27,6 @@ std::shared_ptr<ShootingTransferPresenter> ShootingTransferPresenter::create(Ser
 ShootingTransferPresenter::ShootingTransferPresenter(Services services)
     : services_(std::move(services)), throttle_(std::make_shared<Throttle>()) {
   if (!services_.now) services_.now = [] { return Clock::now(); };
-}
-
-void ShootingTransferPresenter::resetThrottle(std::uint64_t epoch) {
-  std::lock_guard lock(throttle_->mutex);
-  throttle_->epoch = epoch;
-  throttle_->lastEmit.reset();
-  throttle_->lastCompleted = -1;
-  throttle_->lastName.clear();
-  throttle_->lastPhase.reset();
 }
 
 void ShootingTransferPresenter::start(const UUID& from, const UUID& to, const std::set<std::string>& photoIDs,
@@ -55,7 +39,7 @@ void ShootingTransferPresenter::start(const UUID& from, const UUID& to, const st
   liveSwitchSessionID = std::nullopt;
   liveSwitchError = std::nullopt;
   stopRequested_ = false;
-  resetThrottle(epoch);
+  throttle_->reset(epoch);
   ShootingTransferSnapshot opening;
   opening.destinationName =
       services_.shootingName ? services_.shootingName(to).value_or(std::string()) : std::string();
@@ -74,19 +58,9 @@ void ShootingTransferPresenter::start(const UUID& from, const UUID& to, const st
 }
 
 void ShootingTransferPresenter::ingest(std::uint64_t epoch, const LibraryShootTransferProgress& report) {
-  {
-    std::lock_guard lock(throttle_->mutex);
-    Throttle& t = *throttle_;
-    if (t.epoch != epoch) return;
-    const Clock::time_point now = services_.now();
-    const bool chunk = t.lastPhase == report.phase && t.lastCompleted == report.completed &&
-                       t.lastName == report.currentName && report.phase == LibraryShootTransferPhase::copying;
-    if (chunk && t.lastEmit && now - *t.lastEmit < kChunkInterval) return;
-    t.lastEmit = now;
-    t.lastPhase = report.phase;
-    t.lastCompleted = report.completed;
-    t.lastName = report.currentName;
-  }
+  if (!throttle_->admit(epoch, report.phase, report.completed, report.currentName,
+                        LibraryShootTransferPhase::copying, services_.now()))
+    return;
   std::weak_ptr<ShootingTransferPresenter> weak = weak_from_this();
   DispatchQueue::main().async([weak, epoch, report] {
     if (auto self = weak.lock()) self->apply(epoch, report);
@@ -166,7 +140,7 @@ void ShootingTransferPresenter::reset() {
   destinationSessionID_.reset();
   cancellation_.reset();
   stopRequested_ = false;
-  resetThrottle(epoch);
+  throttle_->reset(epoch);
 }
 
 }  // namespace kelmora

@@ -69,7 +69,6 @@ class ShootingTransferPresenter : public ObservableObject,
   void ingest(std::uint64_t epoch, const LibraryShootTransferProgress& report);
   void apply(std::uint64_t epoch, const LibraryShootTransferProgress& report);
   void finish(std::uint64_t epoch, const LibraryShootTransferReport& report);
-  void resetThrottle(std::uint64_t epoch);
 
   Services services_;
   std::uint64_t epoch_ = 0;
