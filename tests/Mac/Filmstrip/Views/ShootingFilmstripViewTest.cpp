@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
@@ -166,7 +167,13 @@ class ShootingFilmstripViewTest : public ::testing::Test {
     layout->addWidget(pane);
     place(FilmstripPlacement::leading, 2);
     window->show();
-    pump();
+    // Every photo's size is read in one batch off the main thread; cells change length when it lands,
+    // and the strip then keeps what is shown in place by moving its offset. Clicks and scroll steps are
+    // planned against the settled layout.
+    ASSERT_TRUE(pump([&] {
+      const auto& items = model().filmstripItems.value();
+      return std::ranges::all_of(items, [](const auto& item) { return item.pixelWidth > 0; });
+    }));
   }
 
   void TearDown() override {
