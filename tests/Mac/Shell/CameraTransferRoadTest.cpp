@@ -3,7 +3,8 @@
 // libgphoto2 camera (its "Directory Browse" driver serving a card folder): a session a phone starts must
 // be answered and pushed its capability and transport, a capture taken after the start must be fetched
 // once and announced to that phone only, a photo the phone already sent over the network must not be
-// fetched again, and an end must complete the session in the index after the grace.
+// fetched again, an end must complete the session in the index after the grace, and a camera-roll
+// exclusion (message 30) must hide a capture only when the session's own phone sends it.
 
 #include "Mac/CameraTransfer/CameraTransferService.hpp"
 
@@ -20,6 +21,7 @@
 #include "Platform/Camera/GphotoCameraSystem.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Link/HelloPayload.hpp"
+#include "Shared/SaveToFolder/KelmoraPhotoIdentity.hpp"
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
 #include "tests/Mac/Receiver/ReceiverTestPhone.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -103,6 +105,22 @@ struct CameraRoad {
 
   std::uint16_t port() const { return receiver->advertisedServicePort().value_or(0); }
   bool pair(test::ReceiverTestPhone& phone) { return phone.connect(port()) && phone.pair().has_value(); }
+  // Sends `phone`'s session start (22), dated `start`, and waits for the answer and the card's baseline.
+  std::optional<ShootingSessionWire> startSession(test::ReceiverTestPhone& phone, const std::string& deviceID,
+                                                  Date start) {
+    ShootingSessionWire wire;
+    wire.sessionID = UUID::random();
+    wire.startedAt = start;
+    wire.sourceDeviceID = deviceID;
+    wire.sourceDisplayName = deviceID;
+    wire.destinationMacID = "someone";
+    wire.destinationID = UUID::random().string();
+    phone.sendRecord(MessageType::shootingSessionStart, wire);
+    auto started = phone.waitForRecord<ShootingSessionSyncPayload>(MessageType::shootingSessionStarted);
+    if (!started || !started->session) return std::nullopt;
+    if (!MainQueue::runUntil([&] { return camera->baselineReady(); }, 10s)) return std::nullopt;
+    return wire;
+  }
   std::vector<ShootingTransferRecord> rows(const UUID& session, ShootingTransport transport) const {
     std::vector<ShootingTransferRecord> out;
     for (const auto& row : ledger->records(session)) {
@@ -192,6 +210,46 @@ TEST(CameraTransferEndToEnd, APhonesSessionFetchesEachNewCaptureOnceAndCompletes
   EXPECT_EQ(usbRows[0].sourceFilename, "IMG_0003.JPG");
   EXPECT_FALSE(fs::exists(road.destination / "IMG_0001.JPG"));
   EXPECT_FALSE(fs::exists(road.destination / "IMG_0002-2.JPG"));
+}
+
+TEST(CameraTransferEndToEnd, ACameraRollExclusionCountsOnlyFromTheSessionsOwnPhone) {
+  CameraRoad road;
+  test::ReceiverTestPhone owner("PHONE-C1", "Lea");
+  test::ReceiverTestPhone other("PHONE-C2", "Max");
+  ASSERT_TRUE(road.pair(owner));
+  ASSERT_TRUE(road.pair(other));
+  const Date start = Date::now().wholeSeconds();
+  const auto wire = road.startSession(owner, "PHONE-C1", start);
+  ASSERT_TRUE(wire);
+
+  // Another paired phone names the owner's next capture; the owner names a file its own app saved.
+  other.sendRecord(MessageType::shootingCameraRollExclusion,
+                   ShootingCameraRollExclusion{wire->sessionID, "capture-4", "IMG_0004.JPG"});
+  owner.sendRecord(MessageType::shootingCameraRollExclusion,
+                   ShootingCameraRollExclusion{wire->sessionID, "capture-5", "IMG_0005.JPG"});
+  for (auto* phone : {&other, &owner}) {
+    phone->send(MessageType::ping, {});
+    ASSERT_TRUE(phone->waitFor(MessageType::pong));
+  }
+  // The excluded file lies on the card first, so the look that finds the other one sees it too.
+  copyOntoCard(road.card / "DCIM/100TEST/IMG_0005.JPG", photoBytes(2500, 'e'), start.addingSeconds(2));
+  const std::string captured = photoBytes(4000, 'f');
+  copyOntoCard(road.card / "DCIM/100TEST/IMG_0004.JPG", captured, start.addingSeconds(3));
+
+  auto usb = owner.waitForRecord<ShootingPhotoReceivedPayload>(MessageType::shootingPhotoReceived, 15s);
+  ASSERT_TRUE(usb);
+  EXPECT_EQ(usb->record.sourceFilename, "IMG_0004.JPG");
+  std::ifstream landed(road.destination / "IMG_0004.JPG", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(landed), {}), captured);
+  // The owner's exclusion was seen and left alone: the camera's own capture, never downloaded.
+  const auto excluded = road.camera->jobs().find(KelmoraPhotoIdentity::nameKey("IMG_0005.JPG"));
+  ASSERT_NE(excluded, road.camera->jobs().end());
+  EXPECT_EQ(excluded->second.state, USBTransferState::committed);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !road.camera->hasWorkInFlight(); }, 10s));
+  EXPECT_FALSE(fs::exists(road.destination / "IMG_0005.JPG"));
+  const auto usbRows = road.rows(wire->sessionID, ShootingTransport::imageCaptureUSB);
+  ASSERT_EQ(usbRows.size(), 1u);
+  EXPECT_EQ(usbRows[0].sourceFilename, "IMG_0004.JPG");
 }
 
 }  // namespace
