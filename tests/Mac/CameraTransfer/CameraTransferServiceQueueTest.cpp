@@ -1,4 +1,5 @@
-// Guards the download queue and the commit against lost or doubled photos: a failing download is
+// Guards the download queue and the commit against lost or doubled photos: one download runs at a
+// time, the oldest eligible first (a photo waiting for its retry holds up no other), a failing download is
 // retried on the 0.5/1/2 s backoff and then reported, a full disk leaves no half file and no receipt, a
 // file that never verifies ends as failed instead of being fetched for ever, a file that appeared under
 // the chosen name is kept beside the photo, a photo whose commit was stopped after its move (the
@@ -71,6 +72,23 @@ TEST_F(CameraTransferQueueTest, TransientFailuresAreRetriedWithBackoffThenReport
   EXPECT_EQ(harness.service->usbFailed.value(), 1);
   EXPECT_EQ(harness.destinationNames(), std::vector<std::string>{"IMG_0001.JPG"});
   EXPECT_EQ(harness.temporaryFiles(), 0u);
+}
+
+TEST_F(CameraTransferQueueTest, OneDownloadAtATimeTheOldestEligibleFirst) {
+  beginWithCamera();
+  std::int64_t mostAtOnce = 0;
+  auto watch = harness.service->usbDownloading.subscribe(
+      [&](const std::int64_t& downloading) { mostAtOnce = std::max(mostAtOnce, downloading); });
+  // Found in one look; the first fails once, so the later ones go while it waits for its retry.
+  cameras->failDownloads(device.id, "IMG_0001.JPG",
+                         {CameraError::camera(CameraError::timedOut, "timed out")});
+  for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"})
+    cameras->addFile(device.id, scriptedFile(name, start.addingSeconds(1)));
+  harness.advance(6s);
+  EXPECT_EQ(cameras->downloadOrder(device.id),
+            (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0001.JPG"}));
+  EXPECT_EQ(mostAtOnce, 1);
+  EXPECT_EQ(harness.receivedRows().size(), 3u);
 }
 
 TEST_F(CameraTransferQueueTest, RetryWaitsForItsDelayOnTheMainQueueClock) {
