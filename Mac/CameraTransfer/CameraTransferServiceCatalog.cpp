@@ -13,6 +13,9 @@ namespace kelmora {
 namespace {
 
 constexpr std::int64_t kAppleVendorID = 1452;
+// libgphoto2 has no contents or control authorization that a user grants to the application, so the
+// diagnostics name the one label for a browser without such properties.
+constexpr const char* kAuthorizationLabel = "unavailable";
 
 bool isAppleHandheld(const CameraDeviceInfo& device) {
   std::string kind = device.productKind;
@@ -44,6 +47,8 @@ void CameraTransferService::startDiscovery() {
   if (discoveryStarted_ || !options_.cameras) return;
   discoveryStarted_ = true;
   icbg("ICBG browser start");
+  icbg(std::string("ICBG browser contentsAuthorizationStatus=") + kAuthorizationLabel);
+  icbg(std::string("ICBG browser controlAuthorizationStatus=") + kAuthorizationLabel);
   std::weak_ptr<CameraTransferService> weak = weak_from_this();
   // Attachments are heard as they happen where udev can be monitored; elsewhere the attached cameras
   // are listed each period. The held camera's events (and a restricted phone's unlocking) are looked
@@ -160,6 +165,11 @@ void CameraTransferService::openMatchingCameraIfPossible() {
     return;
   }
   icbg("ICBG camera selected name=" + camera_->name);
+  // Whether the device withholds its contents is known only once the open answers.
+  const std::string restricted =
+      availability.value().kind == ImageCaptureAvailability::Kind::accessRestricted ? "true" : "false";
+  icbg("ICBG preOpen accessRestricted=" + restricted);
+  icbg(std::string("ICBG preOpen contentsAuthorizationStatus=") + kAuthorizationLabel);
   if (openSucceeded_) {
     icbg("ICBG open request skipped reason=hasOpenSession");
     if (transportState_ == ShootingTransportState::unavailable ||
@@ -182,6 +192,7 @@ void CameraTransferService::openMatchingCameraIfPossible() {
   availability = ImageCaptureAvailability{ImageCaptureAvailability::Kind::catalogLoading, {}};
   openInFlight_ = true;
   icbg("ICBG camera open requested");
+  icbg("ICBG open request accessRestricted=" + restricted + " auth=" + kAuthorizationLabel);
   const std::uint64_t cameraGeneration = cameraGeneration_;
   std::weak_ptr<CameraTransferService> weak = weak_from_this();
   cameraQueue_.async([weak, cameras = options_.cameras, slot = slot_, device = *camera_, cameraGeneration] {

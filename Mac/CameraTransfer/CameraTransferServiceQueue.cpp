@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,50 @@ bool isReadableFile(const std::filesystem::path& path) {
   return true;
 }
 
+// Whether two regular files (never links) hold the same bytes.
+bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const int first = ::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int second = ::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  bool same = first >= 0 && second >= 0;
+  struct stat one {
+  }, two{};
+  if (same)
+    same = ::fstat(first, &one) == 0 && ::fstat(second, &two) == 0 && S_ISREG(one.st_mode) &&
+           S_ISREG(two.st_mode) && one.st_size == two.st_size;
+  std::array<char, 64 * 1024> left{}, right{};
+  while (same) {
+    const ssize_t n = ::read(first, left.data(), left.size());
+    if (n <= 0) {
+      same = n == 0 && ::read(second, right.data(), 1) == 0;
+      break;
+    }
+    ssize_t got = 0;
+    while (got < n) {
+      const ssize_t m = ::read(second, right.data() + got, static_cast<std::size_t>(n - got));
+      if (m <= 0) break;
+      got += m;
+    }
+    same = got == n && std::equal(left.begin(), left.begin() + n, right.begin());
+  }
+  if (first >= 0) ::close(first);
+  if (second >= 0) ::close(second);
+  return same;
+}
+
+// The file an interrupted commit of these bytes already moved into `folder` under one of the names the
+// rule gives, if any: the names are tried in order up to the first that is free, as the move took them.
+std::optional<std::filesystem::path> earlierCommit(const std::filesystem::path& temp,
+                                                   const std::filesystem::path& folder,
+                                                   const CameraDownloadNaming::SplitName& parts) {
+  for (int index = 1; index <= 1000; ++index) {
+    const auto path = folder / CameraDownloadNaming::candidate(parts.stem, parts.extension, index);
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return std::nullopt;
+    if (sameBytes(temp, path)) return path;
+  }
+  return std::nullopt;
+}
+
 std::string millisecondsText(std::chrono::milliseconds delay) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", static_cast<double>(delay.count()) / 1000.0);
@@ -61,6 +106,9 @@ struct CameraTransferService::CommitContext {
   std::string destinationMacID;
   std::string destinationID;
   std::function<void()> release;
+  // The ledger held this photo's USB claim from before: a commit that stopped (the application was
+  // killed) after its move and before its receipt may have left the photo in the folder already.
+  bool resumesClaim = false;
   // Filled on the preview queue.
   std::optional<std::filesystem::path> url;
   bool moved = false;
@@ -250,6 +298,14 @@ void CameraTransferService::commitDownload(const std::string& key, std::filesyst
   claim.sourceFilename = job.file.name;
   claim.sourceCreationDate = job.file.creationDate;
   claim.sourceFileSize = job.file.size;
+  bool resumesClaim = false;
+  for (const auto& row : ledger().records(claim.sessionID)) {
+    resumesClaim =
+        resumesClaim ||
+        (row.sourcePhotoIdentity == claim.identity && row.destinationMacID == claim.destinationMacID &&
+         row.destinationID == claim.destinationID && row.status == ShootingPhotoTransferState::transferring &&
+         row.transport == ShootingTransport::imageCaptureUSB);
+  }
   const auto granted = ledger().claim(claim);
   if (granted.kind != ShootingTransferLedger::ClaimResult::Kind::granted) {
     if (destination.release) destination.release();
@@ -274,15 +330,24 @@ void CameraTransferService::commitDownload(const std::string& key, std::filesyst
   context->destinationMacID = session_->destinationMacID;
   context->destinationID = session_->destinationID;
   context->release = destination.release;
+  context->resumesClaim = resumesClaim;
   const auto parts = CameraDownloadNaming::split(
       CameraDownloadNaming::firstCandidate(session_->filenamePrefix, job.file.name));
   std::weak_ptr<CameraTransferService> weak = weak_from_this();
   ++commitsInFlight_;
   previewQueue_.async([weak, context, temp, folder = *destination.folder, parts] {
     // The name is claimed by the move itself: a file that appeared under it meanwhile is kept, and the
-    // photo takes the next "-N" name.
-    auto moved = FileSystem::moveToUniqueName(temp, folder, parts.stem, parts.extension,
-                                              CameraDownloadNaming::candidate);
+    // photo takes the next "-N" name. The same bytes put there by this photo's stopped commit are the
+    // photo itself: taken up, not stored a second time beside it.
+    std::expected<std::filesystem::path, FileSystemError> moved = std::unexpected(FileSystemError::exists);
+    if (auto earlier = context->resumesClaim ? earlierCommit(temp, folder, parts) : std::nullopt) {
+      std::error_code error;
+      std::filesystem::remove(temp, error);
+      moved = *earlier;
+    } else {
+      moved = FileSystem::moveToUniqueName(temp, folder, parts.stem, parts.extension,
+                                           CameraDownloadNaming::candidate);
+    }
     if (moved) {
       context->url = *moved;
       context->moved = true;

@@ -205,6 +205,12 @@ TEST_F(CameraTransferCatalogTest, OpenErrorsSetTheAvailability) {
        ImageCaptureAvailability::Kind::accessRestricted, true},
       {CameraError::camera(CameraError::heldByOtherProgram, "held by gvfs"),
        ImageCaptureAvailability::Kind::error, false},
+      // A session already open on the device is another program's, not ours: no error, and no baseline
+      // is taken from a camera we do not hold.
+      {CameraError::camera(CameraError::alreadyOpen, "already open"),
+       ImageCaptureAvailability::Kind::catalogLoading, false},
+      {CameraError::camera(CameraError::openInProgress, "open in progress"),
+       ImageCaptureAvailability::Kind::catalogLoading, false},
   };
   for (const auto& c : cases) {
     test::CameraTransferHarness local{cameras};
@@ -216,6 +222,7 @@ TEST_F(CameraTransferCatalogTest, OpenErrorsSetTheAvailability) {
     EXPECT_EQ(local.service->availability->kind, c.kind) << c.error.description;
     EXPECT_EQ(local.service->capability().accessRestricted, c.restricted);
     EXPECT_FALSE(local.service->capability().usbImageCaptureAvailable);
+    EXPECT_FALSE(local.service->baselineReady());
     if (c.kind == ImageCaptureAvailability::Kind::error) {
       EXPECT_EQ(local.service->availability->message, c.error.description);
     }

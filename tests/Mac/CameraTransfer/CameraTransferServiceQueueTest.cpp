@@ -1,18 +1,23 @@
-// Guards the download queue and the commit against lost or doubled photos: a failing download is
+// Guards the download queue and the commit against lost or doubled photos: one download runs at a
+// time, the oldest eligible first (a photo waiting for its retry holds up no other), a failing download is
 // retried on the 0.5/1/2 s backoff and then reported, a full disk leaves no half file and no receipt, a
 // file that never verifies ends as failed instead of being fetched for ever, a file that appeared under
-// the chosen name is kept beside the photo, and an unavailable destination waits and tries again.
+// the chosen name is kept beside the photo, a photo whose commit was stopped after its move (the
+// application killed before the receipt) is taken up instead of stored a second time, and an
+// unavailable destination waits and tries again.
 
 #include "Mac/CameraTransfer/CameraTransferService.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <future>
 
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
+#include "Shared/SaveToFolder/KelmoraPhotoIdentity.hpp"
 #include "tests/Support/Camera/CameraTransferHarness.hpp"
 #include "tests/Support/Camera/ScriptedCamera.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
@@ -69,6 +74,23 @@ TEST_F(CameraTransferQueueTest, TransientFailuresAreRetriedWithBackoffThenReport
   EXPECT_EQ(harness.temporaryFiles(), 0u);
 }
 
+TEST_F(CameraTransferQueueTest, OneDownloadAtATimeTheOldestEligibleFirst) {
+  beginWithCamera();
+  std::int64_t mostAtOnce = 0;
+  auto watch = harness.service->usbDownloading.subscribe(
+      [&](const std::int64_t& downloading) { mostAtOnce = std::max(mostAtOnce, downloading); });
+  // Found in one look; the first fails once, so the later ones go while it waits for its retry.
+  cameras->failDownloads(device.id, "IMG_0001.JPG",
+                         {CameraError::camera(CameraError::timedOut, "timed out")});
+  for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"})
+    cameras->addFile(device.id, scriptedFile(name, start.addingSeconds(1)));
+  harness.advance(6s);
+  EXPECT_EQ(cameras->downloadOrder(device.id),
+            (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0001.JPG"}));
+  EXPECT_EQ(mostAtOnce, 1);
+  EXPECT_EQ(harness.receivedRows().size(), 3u);
+}
+
 TEST_F(CameraTransferQueueTest, RetryWaitsForItsDelayOnTheMainQueueClock) {
   beginWithCamera();
   cameras->failDownloads(device.id, "IMG_0001.JPG", {CameraError::camera(CameraError::deviceBusy, "busy")});
@@ -122,6 +144,47 @@ TEST_F(CameraTransferQueueTest, FileThatAppearedUnderTheNameIsKeptAndThePhotoTak
       (std::vector<std::string>{"Studio_IMG_0042-2.JPG", "Studio_IMG_0042-3.JPG", "Studio_IMG_0042.JPG"}));
   EXPECT_EQ(test::readFileText(folder / "Studio_IMG_0042.JPG"), "someone else's");
   EXPECT_EQ(harness.receivedRows().at(0).destinationPath, (folder / "Studio_IMG_0042-3.JPG").string());
+}
+
+TEST_F(CameraTransferQueueTest, AStoppedCommitsFileIsTakenUpButAnotherFileOfThatNameIsKept) {
+  struct Case {
+    const char* name;
+    bool sameBytes;
+    std::vector<std::string> folder;
+    const char* receiptName;
+  };
+  for (const auto& c :
+       {Case{"the photo's own bytes", true, {"IMG_0042.JPG"}, "IMG_0042.JPG"},
+        Case{"other bytes of its size", false, {"IMG_0042-2.JPG", "IMG_0042.JPG"}, "IMG_0042-2.JPG"}}) {
+    SCOPED_TRACE(c.name);
+    test::CameraTransferHarness run{cameras};
+    auto capture = scriptedFile("IMG_0042.JPG", start.addingSeconds(1));
+    // What a kill between the move and the receipt leaves: the USB claim and a file under the name.
+    ShootingTransferLedger::Claim claim;
+    claim.sessionID = test::kCameraSession;
+    claim.identity = KelmoraPhotoIdentity::claimKey(capture.entry.name, capture.entry.size);
+    claim.destinationMacID = "mac-1";
+    claim.destinationID = test::kCameraDestination.string();
+    claim.transport = ShootingTransport::imageCaptureUSB;
+    ASSERT_EQ(run.ledger->claim(claim).kind, ShootingTransferLedger::ClaimResult::Kind::granted);
+    std::string there = capture.bytes;
+    if (!c.sameBytes) std::reverse(there.begin(), there.end());
+    std::ofstream(run.destination() / "IMG_0042.JPG", std::ios::binary) << there;
+
+    cameras->attach(device, {});
+    run.service->begin(run.wire(start), false);
+    run.service->startDiscovery();
+    run.settle();
+    cameras->addFile(device.id, capture);
+    run.advance(4s);
+    EXPECT_EQ(run.destinationNames(), c.folder);
+    EXPECT_EQ(test::readFileText(run.destination() / "IMG_0042.JPG"), there);
+    ASSERT_EQ(run.receivedRows().size(), 1u);
+    EXPECT_EQ(run.receivedRows().at(0).destinationPath, (run.destination() / c.receiptName).string());
+    EXPECT_EQ(run.temporaryFiles(), 0u);
+    run.service.reset();
+    cameras->detach(device.id);
+  }
 }
 
 TEST_F(CameraTransferQueueTest, PhotoCommittedIntoAShootingsOriginalsGetsItsThumbnail) {

@@ -25,6 +25,7 @@ class ScriptedCamera final : public Camera {
     {
       std::lock_guard guard(system_.lock_);
       ++device_->downloads[file.name];
+      device_->downloadOrder.push_back(file.name);
       if (!device_->attached) return std::unexpected(gone());
       auto& failures = device_->downloadFailures[file.name];
       if (!failures.empty()) {
@@ -116,6 +117,11 @@ int ScriptedCameraSystem::downloadCount(const std::string& deviceID, const std::
   const auto& downloads = devices_.at(deviceID)->downloads;
   auto found = downloads.find(name);
   return found == downloads.end() ? 0 : found->second;
+}
+
+std::vector<std::string> ScriptedCameraSystem::downloadOrder(const std::string& deviceID) const {
+  std::lock_guard guard(lock_);
+  return devices_.at(deviceID)->downloadOrder;
 }
 
 int ScriptedCameraSystem::openCount(const std::string& deviceID) const {

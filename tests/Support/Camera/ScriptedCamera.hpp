@@ -35,6 +35,8 @@ class ScriptedCameraSystem final : public CameraSystem {
   void failDownloads(const std::string& deviceID, const std::string& name, std::vector<CameraError> errors);
   // How many downloads of the named file were asked for (failed ones included).
   int downloadCount(const std::string& deviceID, const std::string& name) const;
+  // The names of the downloads asked for, in the order they were asked for (failed ones included).
+  std::vector<std::string> downloadOrder(const std::string& deviceID) const;
   int openCount(const std::string& deviceID) const;
 
   // The system offers a device monitor from now on (none by default: the owner lists periodically).
@@ -58,6 +60,7 @@ class ScriptedCameraSystem final : public CameraSystem {
     std::deque<CameraError> openFailures;
     std::map<std::string, std::deque<CameraError>> downloadFailures;
     std::map<std::string, int> downloads;
+    std::vector<std::string> downloadOrder;
     std::deque<CameraEvent> events;
     int opens = 0;
   };

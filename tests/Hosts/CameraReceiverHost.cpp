@@ -1,0 +1,142 @@
+// A test-only host of the computer's save-to-folder side with a camera on USB, so a test can kill it
+// like the application and start it again over the same application folder: the receiver listening on
+// an ephemeral port of 127.0.0.1 with the camera transfer service as its camera hooks, the transfer
+// ledger and session index in <state folder>, a libgphoto2 folder camera ("Directory Browse") serving
+// <card folder>, and every session saving into <destination folder>. Never the application; pairing
+// works as in the application.
+//
+//   camera_receiver_host <state folder> <card folder> <destination folder> [<move>]
+//
+// Prints "port <n>" on standard output once it listens, then "held <file name>" for each photo the
+// ledger already holds as received, then "receipt <file name>" for each receipt once it is on disk. Runs
+// until SIGTERM or SIGINT, or until the process that started it is gone. Logs go to standard error.
+// With <move> n it kills itself (SIGKILL) at the first ledger write after the n-th download was moved
+// into the destination: the photo is in place and its receipt is not yet written, the gap a kill can hit.
+
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "Mac/CameraTransfer/CameraTransferService.hpp"
+#include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
+#include "Mac/Receiver/ConsoleSessionMonitor.hpp"
+#include "Mac/Receiver/MacReceiverService.hpp"
+#include "Mac/Receiver/ShootingSessionIndex.hpp"
+#include "Platform/Camera/GphotoCameraSystem.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/FileSystem/FileSystemFaults.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kelmora;
+
+std::atomic<bool> stopRequested{false};
+
+void requestStop(int) {
+  stopRequested = true;
+}
+
+std::size_t filesIn(const fs::path& folder) {
+  std::size_t count = 0;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (it->is_regular_file(error)) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s <state folder> <card folder> <destination folder> [<move>]\n", argv[0]);
+    return 2;
+  }
+  // A test that dies must not leave a receiver behind.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  ::signal(SIGTERM, requestStop);
+  ::signal(SIGINT, requestStop);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  const fs::path state = argv[1];
+  const fs::path card = argv[2];
+  const fs::path destination = argv[3];
+
+  if (argc == 5) {
+    // A move into the destination is seen before it runs; the kill waits until the file is there, so a
+    // claim written while the move is still on its way does not count.
+    static std::atomic<int> movesLeft{std::stoi(argv[4])};
+    static std::atomic<std::size_t> filesBeforeMove{0};
+    static fs::path destinationFolder = destination;
+    std::string ledgerFile(ShootingTransferLedger::fileName);
+    ledgerFile.insert(0, 1, '/');
+    FileSystemFaults::install({FileOperation::rename, 0, (destination / "").string(), 0, -1, [] {
+                                 if (--movesLeft == 0) filesBeforeMove = filesIn(destinationFolder);
+                               }});
+    FileSystemFaults::install({FileOperation::rename, 0, ledgerFile, 0, -1, [] {
+                                 if (movesLeft <= 0 && filesIn(destinationFolder) > filesBeforeMove)
+                                   ::raise(SIGKILL);
+                               }});
+  }
+
+  fs::create_directories(state / "tmp");
+  ShootingTransferLedger ledger(ShootingTransferLedger::Options{state / ShootingTransferLedger::fileName,
+                                                                [](const std::string&) { return false; }});
+  ShootingSessionIndex::Options indexOptions;
+  indexOptions.directory = state;
+  indexOptions.ledgerRecords = [&ledger] { return ledger.allRecords(); };
+  indexOptions.isDeleted = [](const UUID&) { return false; };
+  auto index = ShootingSessionIndex::make(std::move(indexOptions));
+
+  CameraTransferService::Options options;
+  options.cameras = std::make_shared<GphotoCameraSystem>(
+      GphotoCameraSystem::Options{.directoryCameras = {card}, .detectUSB = false});
+  options.ledger = &ledger;
+  options.sessionIndex = index.get();
+  options.stateDirectory = state;
+  options.temporaryDirectory = state / "tmp";
+  options.acquireDestination = [destination](const std::string&, const std::string&) {
+    ShootingDestinationResolution resolution;
+    resolution.folder = destination;
+    resolution.rootPath = destination;
+    resolution.release = [] {};
+    return resolution;
+  };
+  auto camera = CameraTransferService::make(std::move(options));
+
+  MacReceiverService::Options receiverOptions;
+  receiverOptions.listenHost = "127.0.0.1";
+  receiverOptions.advertise = false;
+  receiverOptions.consoleMonitor = ConsoleSessionMonitor::makeAlwaysActive();
+  receiverOptions.cameraTransfer = camera;
+  auto receiver = MacReceiverService::make(std::move(receiverOptions));
+  receiver->start();
+  if (!MainQueue::runUntil([&] { return *receiver->isListening; }, std::chrono::seconds(10))) {
+    std::fprintf(stderr, "camera_receiver_host: the listener did not start\n");
+    return 1;
+  }
+  std::printf("port %u\n", static_cast<unsigned>(receiver->advertisedServicePort().value_or(0)));
+  for (const auto& row : ledger.allRecords()) {
+    if (row.status == ShootingPhotoTransferState::received)
+      std::printf("held %s\n", row.sourceFilename.value_or("").c_str());
+  }
+  std::fflush(stdout);
+  auto receipts = ledger.onReceiptPersisted([](const ShootingTransferRecord& row) {
+    std::printf("receipt %s\n", row.sourceFilename.value_or("").c_str());
+    std::fflush(stdout);
+  });
+  camera->startDiscovery();
+
+  while (!stopRequested) {
+    MainQueue::runUntil([] { return stopRequested.load(); }, std::chrono::milliseconds(200));
+  }
+  receiver->stop();
+  MainQueue::runUntilIdle();
+  return 0;
+}
