@@ -525,6 +525,14 @@ void ShootingWorkspaceAssembly::makeComponents() {
   vh.log = [s](const std::string& line) {
     if (auto m = s->model.lock()) m->icbg(line);
   };
+  // The camera service, once one is joined to the model, counts the previews with its queue.
+  vh.refreshQueueCounts = [s] {
+    auto m = s->model.lock();
+    auto v = s->viewer.lock();
+    if (m && v && m->components().refreshQueueCounts) {
+      m->components().refreshQueueCounts(v->usbPreviewPending.value());
+    }
+  };
   // The removal component owns the temporary view of a version.
   vh.temporaryViewPhotoID = [s]() -> std::optional<std::string> {
     auto r = s->removal.lock();
