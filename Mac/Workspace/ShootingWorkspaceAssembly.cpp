@@ -296,10 +296,8 @@ void ShootingWorkspaceAssembly::makeComponents() {
   // thread (pure).
   th.correctedRendered = [](const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
                             const std::string&, const std::optional<ShootingDevelopSettings>& develop) {
-    auto shifted = ShootingWorkspaceViewerCorrection::corrected(image, balance, develop);
-    auto developed =
-        ShootingDevelopRender::apply(shifted, develop, ShootingDevelopRender::Quality::interactive);
-    return developed ? developed : shifted;
+    return ShootingWorkspaceViewerCorrection::corrected(image, balance, develop,
+                                                        ShootingDevelopRender::Quality::interactive);
   };
   th.currentOriginalStamp = [s](const std::filesystem::path& path,
                                 bool bypass) -> std::optional<ShootingFileStamp> {
