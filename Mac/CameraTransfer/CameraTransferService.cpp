@@ -131,6 +131,7 @@ void CameraTransferService::begin(const ShootingSessionWire& wire, bool) {
   usbDownloading = 0;
   usbCommitted = 0;
   usbFailed = 0;
+  usbPreviewPending = 0;
   lastLoggedProgress_.reset();
   if (callbacks_.currentRelayConnected) sourceRelayConnectedFlag = callbacks_.currentRelayConnected();
   registerSessionInIndex();
@@ -280,7 +281,7 @@ ShootingSessionProgress CameraTransferService::currentProgress() const {
   return progress;
 }
 
-void CameraTransferService::refreshQueueCounts() {
+void CameraTransferService::refreshQueueCounts(std::optional<std::int64_t> previewsPending) {
   std::int64_t queued = 0, downloading = 0, committed = 0, failed = 0;
   for (const auto& [key, job] : jobs_) {
     if (job.state == USBTransferState::queued) ++queued;
@@ -292,6 +293,10 @@ void CameraTransferService::refreshQueueCounts() {
   if (usbDownloading.value() != downloading) usbDownloading = downloading;
   if (usbCommitted.value() != committed) usbCommitted = committed;
   if (usbFailed.value() != failed) usbFailed = failed;
+  if (previewsPending) {
+    const std::int64_t pending = std::max<std::int64_t>(0, *previewsPending);
+    if (usbPreviewPending.value() != pending) usbPreviewPending = pending;
+  }
   publishProgress(std::nullopt);
 }
 

@@ -125,6 +125,9 @@ class CameraTransferService final : public CameraTransferHooks,
   Published<std::int64_t> usbDownloading{*this, 0};
   Published<std::int64_t> usbCommitted{*this, 0};
   Published<std::int64_t> usbFailed{*this, 0};
+  // Large previews the workspace viewer has asked for and not yet received (reported through
+  // refreshQueueCounts).
+  Published<std::int64_t> usbPreviewPending{*this, 0};
   Published<bool> sourceRelayConnectedFlag{*this, false};
   Published<ShootingSessionProgress> progress{*this};
   Published<std::string> destinationLabel{*this};
@@ -133,6 +136,17 @@ class CameraTransferService final : public CameraTransferHooks,
   void setHostStatusChanged(std::function<void()> changed) {
     options_.host.statusChanged = std::move(changed);
   }
+
+  // ---- Counters (main queue) ----
+  // Recounts the jobs into usbQueued, usbDownloading, usbCommitted and usbFailed, then publishes the
+  // session's progress. With `previewsPending` (the viewer's previews in preparation) it also sets
+  // usbPreviewPending, clamped at 0.
+  void refreshQueueCounts(std::optional<std::int64_t> previewsPending = std::nullopt);
+  // Without a session nothing. Otherwise publishes the recomputed progress through the host; with a
+  // commit identity logs the commit's line; when the counts changed since the last logged ones logs
+  // them and tells the status observers. The workspace model calls it when a committed receipt reached
+  // its filmstrip.
+  void publishProgress(const std::optional<std::string>& commitIdentity);
 
   // ---- CameraTransferHooks ----
   void setCallbacks(Callbacks callbacks) override;
@@ -191,8 +205,6 @@ class CameraTransferService final : public CameraTransferHooks,
   void registerSessionInIndex();
   void scheduleSessionFinish(std::chrono::milliseconds delay);
   void finishSessionIfIdle();
-  void refreshQueueCounts();
-  void publishProgress(const std::optional<std::string>& commitIdentity);
   void refreshDestinationLabel();
   void issue(ShootingTransportState state);
   std::optional<ShootingTransportLease> currentLease() const;

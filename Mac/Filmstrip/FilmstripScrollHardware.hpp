@@ -13,7 +13,7 @@ class FilmstripScrollHardware {
  public:
   struct Probe {
     double offset = 0;
-    double itemStride = 0;  // content length per photo along the strip (two columns halve a row's stride)
+    double itemStride = 0;  // content length per photo before the offset: offset / stride is the first shown
     bool axisHorizontal = false;
   };
 

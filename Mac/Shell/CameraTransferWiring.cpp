@@ -81,6 +81,14 @@ std::shared_ptr<CameraTransferService> makeApplicationCameraTransfer(
   };
   // Installed after make(): the host is copied into the service, so it is reached through a setter.
   service->setHostStatusChanged(std::move(refresh));
+  // The model's intake and its viewer report to the service, which alone knows the camera's queue.
+  auto& components = model->components();
+  components.publishProgress = [weakService](const std::optional<std::string>& commitIdentity) {
+    if (auto s = weakService.lock()) s->publishProgress(commitIdentity);
+  };
+  components.refreshQueueCounts = [weakService](std::int64_t previewsPending) {
+    if (auto s = weakService.lock()) s->refreshQueueCounts(previewsPending);
+  };
   return service;
 }
 

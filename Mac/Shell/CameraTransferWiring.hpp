@@ -13,9 +13,10 @@ class ImageCaptureBackgroundShootingService;
 // The application's camera transfer service: cameras on USB through libgphoto2, the shared ledger and
 // session index, the session's destination from the receiver (`acquireDestination`, main queue), and the
 // workspace model as its host (session, counters, destination label, the status line's text, the
-// capture identities of network receipts, the workspace reset when a session begins). `options` gives
-// the destination and may replace the cameras, ledger, index and folders; its host is filled here.
-// Main queue.
+// capture identities of network receipts, the workspace reset when a session begins), and the model's
+// progress and queue-count hooks pointed back at the service (its intake and viewer report there, as the
+// service alone knows the camera's queue). `options` gives the destination and may replace the cameras,
+// ledger, index and folders; its host is filled here. Main queue.
 std::shared_ptr<CameraTransferService> makeApplicationCameraTransfer(
     const std::shared_ptr<ImageCaptureBackgroundShootingService>& model,
     CameraTransferService::Options options);

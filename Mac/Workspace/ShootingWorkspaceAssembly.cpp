@@ -296,10 +296,8 @@ void ShootingWorkspaceAssembly::makeComponents() {
   // thread (pure).
   th.correctedRendered = [](const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
                             const std::string&, const std::optional<ShootingDevelopSettings>& develop) {
-    auto shifted = ShootingWorkspaceViewerCorrection::corrected(image, balance, develop);
-    auto developed =
-        ShootingDevelopRender::apply(shifted, develop, ShootingDevelopRender::Quality::interactive);
-    return developed ? developed : shifted;
+    return ShootingWorkspaceViewerCorrection::corrected(image, balance, develop,
+                                                        ShootingDevelopRender::Quality::interactive);
   };
   th.currentOriginalStamp = [s](const std::filesystem::path& path,
                                 bool bypass) -> std::optional<ShootingFileStamp> {
@@ -524,6 +522,14 @@ void ShootingWorkspaceAssembly::makeComponents() {
   };
   vh.log = [s](const std::string& line) {
     if (auto m = s->model.lock()) m->icbg(line);
+  };
+  // The camera service, once one is joined to the model, counts the previews with its queue.
+  vh.refreshQueueCounts = [s] {
+    auto m = s->model.lock();
+    auto v = s->viewer.lock();
+    if (m && v && m->components().refreshQueueCounts) {
+      m->components().refreshQueueCounts(v->usbPreviewPending.value());
+    }
   };
   // The removal component owns the temporary view of a version.
   vh.temporaryViewPhotoID = [s]() -> std::optional<std::string> {

@@ -168,7 +168,8 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   std::optional<LoadedLargePreview> loadLargePreview(
       const std::filesystem::path& url, const std::string& photoID, const std::optional<UUID>& sessionID,
       KelmoraLibraryVolumeKind kind, bool bypassCache,
-      const std::optional<ShootingRenderedWhiteBalance>& renderedCorrection);
+      const std::optional<ShootingRenderedWhiteBalance>& renderedCorrection,
+      const std::optional<ShootingDevelopSettings>& develop = std::nullopt);
   void rememberViewerJPEG(const std::string& id, const std::string& key, const ShootingDisplayImage& image);
   // Any thread.
   std::optional<ShootingFileStamp> currentOriginalStamp(const std::string& path, bool bypass);

@@ -41,13 +41,8 @@ std::array<std::uint8_t, 256> curve(double gain) {
   return table;
 }
 
-}  // namespace
-
-ImageBitmapRef corrected(const ImageBitmapRef& image,
-                         const std::optional<ShootingRenderedWhiteBalance>& balance,
-                         const std::optional<ShootingDevelopSettings>& /*develop*/) {
-  if (!image || !balance) return image;
-  const ShootingRenderedWhiteBalance shift = balance->normalized();
+ImageBitmapRef whiteBalanced(const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance) {
+  const ShootingRenderedWhiteBalance shift = balance.normalized();
   if (shift.isNeutral()) return image;
   const auto [targetKelvin, targetTint] = shift.targetNeutral();
   const Rgb reference = blackBody(ShootingRenderedWhiteBalance::referenceKelvin);
@@ -77,6 +72,19 @@ ImageBitmapRef corrected(const ImageBitmapRef& image,
   auto made = ImageBitmap::fromPremultipliedBGRA(image->width(), image->height(), stride, std::move(pixels),
                                                  std::move(icc), image->hasAlpha());
   return made ? *made : image;
+}
+
+}  // namespace
+
+ImageBitmapRef corrected(const ImageBitmapRef& image,
+                         const std::optional<ShootingRenderedWhiteBalance>& balance,
+                         const std::optional<ShootingDevelopSettings>& develop,
+                         ShootingDevelopRender::Quality quality) {
+  if (!image) return image;
+  const ImageBitmapRef shifted = balance ? whiteBalanced(image, *balance) : image;
+  if (!develop || develop->normalized().isIdentity()) return shifted;
+  auto developed = ShootingDevelopRender::apply(shifted, develop->normalized(), quality);
+  return developed ? developed : shifted;
 }
 
 }  // namespace kelmora::ShootingWorkspaceViewerCorrection

@@ -2,22 +2,25 @@
 
 #include <optional>
 
+#include "Mac/Develop/ShootingDevelopRender.hpp"
 #include "Platform/ImageIO/ImageBitmap.hpp"
 #include "Shared/Develop/ShootingDevelopSettings.hpp"
 #include "Shared/Develop/ShootingRenderedWhiteBalance.hpp"
 
 namespace kelmora {
 
-// The rendered-photo correction the viewer applies to a decoded JPEG or HEIC: the stored white-balance
-// shift, as a move of the neutral from 6500 K to the shift's target (a per-channel gain in linear
-// light). Develop settings are applied by the develop chain, which this program does not have yet: they
-// leave the bitmap unchanged. Pure; any thread.
+// The rendered-photo correction the viewer and the thumbnails apply to a decoded JPEG or HEIC: the
+// stored white-balance shift, as a move of the neutral from 6500 K to the shift's target (a per-channel
+// gain in linear light), then the photo's develop settings through the CPU develop render. Pure; any
+// thread.
 namespace ShootingWorkspaceViewerCorrection {
 
-// The input itself when both shifts clamp to 0 (nothing to render); else a new bitmap of its size.
+// The input itself when the shift is neutral (or absent) and the settings are the identity (or absent);
+// else a new bitmap of its size. A develop render that fails leaves the white-balanced bitmap.
 ImageBitmapRef corrected(const ImageBitmapRef& image,
                          const std::optional<ShootingRenderedWhiteBalance>& balance,
-                         const std::optional<ShootingDevelopSettings>& develop);
+                         const std::optional<ShootingDevelopSettings>& develop,
+                         ShootingDevelopRender::Quality quality = ShootingDevelopRender::Quality::final);
 
 }  // namespace ShootingWorkspaceViewerCorrection
 

@@ -13,6 +13,7 @@
 #include "Mac/Workspace/ShootingWorkspaceViewerCorrection.hpp"
 #include "Mac/Workspace/ShootingWorkspaceViewerRules.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
 
 namespace kelmora {
@@ -323,7 +324,14 @@ void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, Shooting
   const auto rendered =
       store ? store->renderedCorrection(id, url.filename().string(), sessionForLoads()) : std::nullopt;
   const bool raw = isRawPath(url);
-  if ((whiteBalanceDraft() || shootingPreviewActive() || hasDevelopDraft(id)) && (raw || rendered)) {
+  // A rendered photo developed away from the identity is decoded corrected as well, so that zooming in
+  // shows what the fitted preview shows.
+  const auto develop = developSettings(id);
+  const bool developed =
+      !raw && !develop.normalized().isIdentity() &&
+      ShootingWhiteBalanceSurfaces::surface(url.filename().string()) == ShootingWhiteBalanceSurface::rendered;
+  if ((whiteBalanceDraft() || shootingPreviewActive() || hasDevelopDraft(id)) &&
+      (raw || rendered || developed)) {
     loadingOriginalResolution.set(false);
     return;
   }
@@ -346,15 +354,18 @@ void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, Shooting
     return;
   }
   const std::int64_t rev = whiteBalanceRevision();
-  const auto develop = developSettings(id);
+  const bool corrects = rendered || developed;
   weakAsync(inspectionQueue_, weak_from_this(), [=](ShootingWorkspaceViewer& self) {
     if (self.playbackOccupies(id)) return;
     auto image = decodeInspection(url, bypassCache);
-    if (image && rendered) image = ShootingWorkspaceViewerCorrection::corrected(image, rendered, develop);
+    if (image && corrects) {
+      image = ShootingWorkspaceViewerCorrection::corrected(image, rendered,
+                                                           developed ? std::optional(develop) : std::nullopt);
+    }
     weakAsync(DispatchQueue::main(), self.weak_from_this(), [=](ShootingWorkspaceViewer& viewer) {
       // A decode that yields nothing ends the busy state, corrected or not, so the viewer never spins.
       const bool stale = viewer.viewerSelectionGeneration_.load() != gen || viewer.selected() != id ||
-                         viewer.playbackOccupies(id) || (rendered && viewer.whiteBalanceRevision() != rev);
+                         viewer.playbackOccupies(id) || (corrects && viewer.whiteBalanceRevision() != rev);
       if (!image || stale) {
         viewer.clearInspectionBusyKeepingFitIfPossible(image ? "stale" : "decodeFailed");
         return;
@@ -422,10 +433,11 @@ void ShootingWorkspaceViewer::requestCompareDisplay(const std::string& photoID, 
   const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
   const auto correction =
       store ? store->renderedCorrection(photoID, url.filename().string(), session) : std::nullopt;
+  const auto develop = developSettings(photoID);
   weakAsync(previewQueue_, weak_from_this(), [=](ShootingWorkspaceViewer& self) {
     if (self.workspaceGeneration() != workspace) return;
     const auto kind = root ? KelmoraLibraryVolume::cachedKind(*root) : KelmoraLibraryVolumeKind::unknown;
-    auto loaded = self.loadLargePreview(url, photoID, session, kind, false, correction);
+    auto loaded = self.loadLargePreview(url, photoID, session, kind, false, correction, develop);
     weakAsync(
         DispatchQueue::main(), self.weak_from_this(),
         [=, loaded = std::move(loaded)](ShootingWorkspaceViewer& viewer) {

@@ -137,6 +137,7 @@ void ShootingWorkspaceViewer::queueLargePreview(const std::string& id, const std
   const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
   const auto correction =
       store ? store->renderedCorrection(id, url.filename().string(), session) : std::nullopt;
+  const auto develop = developSettings(id);
   usbPreviewPending.set(*usbPreviewPending + 1);
   if (host_.refreshQueueCounts) host_.refreshQueueCounts();
   weakAsync(previewQueue_, weak_from_this(), [=](ShootingWorkspaceViewer& self) {
@@ -148,7 +149,7 @@ void ShootingWorkspaceViewer::queueLargePreview(const std::string& id, const std
       return;
     }
     const auto kind = root ? KelmoraLibraryVolume::cachedKind(*root) : KelmoraLibraryVolumeKind::unknown;
-    auto loaded = self.loadLargePreview(url, id, session, kind, bypassCache, correction);
+    auto loaded = self.loadLargePreview(url, id, session, kind, bypassCache, correction, develop);
     weakAsync(DispatchQueue::main(), self.weak_from_this(),
               [=, loaded = std::move(loaded)](ShootingWorkspaceViewer& viewer) mutable {
                 viewer.deliverLargePreview(id, url, gen, workspace, std::move(loaded));
@@ -178,7 +179,8 @@ void ShootingWorkspaceViewer::deliverLargePreview(const std::string& id, const s
 std::optional<LoadedLargePreview> ShootingWorkspaceViewer::loadLargePreview(
     const std::filesystem::path& url, const std::string& photoID, const std::optional<UUID>& sessionID,
     KelmoraLibraryVolumeKind kind, bool bypassCache,
-    const std::optional<ShootingRenderedWhiteBalance>& renderedCorrection) {
+    const std::optional<ShootingRenderedWhiteBalance>& renderedCorrection,
+    const std::optional<ShootingDevelopSettings>& develop) {
   if (playbackOccupies(photoID)) return std::nullopt;
   if (isVideoPath(url)) return loadVideoPosterPreview(url, photoID);
   const bool raw = isRawPath(url);
@@ -224,7 +226,8 @@ std::optional<LoadedLargePreview> ShootingWorkspaceViewer::loadLargePreview(
   const auto meta = ShootingImageFileProbes::imageMeta(url);
   auto image = decodePreview(url, bypassCache);
   if (!image) return std::nullopt;
-  image = ShootingWorkspaceViewerCorrection::corrected(image, renderedCorrection, std::nullopt);
+  // Shown as stored: its white-balance shift and its develop settings.
+  image = ShootingWorkspaceViewerCorrection::corrected(image, renderedCorrection, develop);
   const auto [width, height] = orientedSize(meta.width, meta.height, meta.orientation);
   return LoadedLargePreview{image, width, height, meta.bytes, meta.orientation, photoID, false, false};
 }

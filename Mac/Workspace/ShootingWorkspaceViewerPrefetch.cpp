@@ -57,6 +57,7 @@ void ShootingWorkspaceViewer::pumpPreviewPrefetch() {
     const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
     const auto correction =
         store ? store->renderedCorrection(id, url.filename().string(), session) : std::nullopt;
+    const auto develop = developSettings(id);
     weakAsync(previewQueue_, weak_from_this(), [=](ShootingWorkspaceViewer& self) {
       if (self.workspaceGeneration() != workspace || self.largePreviewTokenLocked() != remembered) {
         weakAsync(DispatchQueue::main(), self.weak_from_this(),
@@ -64,7 +65,7 @@ void ShootingWorkspaceViewer::pumpPreviewPrefetch() {
         return;
       }
       const auto kind = root ? KelmoraLibraryVolume::cachedKind(*root) : KelmoraLibraryVolumeKind::unknown;
-      auto loaded = self.loadLargePreview(url, id, session, kind, false, correction);
+      auto loaded = self.loadLargePreview(url, id, session, kind, false, correction, develop);
       weakAsync(DispatchQueue::main(), self.weak_from_this(),
                 [=, loaded = std::move(loaded)](ShootingWorkspaceViewer& viewer) {
                   viewer.previewPrefetchInflight_ = false;

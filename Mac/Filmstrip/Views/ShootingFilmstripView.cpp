@@ -338,8 +338,13 @@ void ShootingFilmstripView::scrollContentsBy(int, int) {
 }
 
 void ShootingFilmstripView::afterScroll() {
-  const double stride = engine_.cellSize() / std::max(1, engine_.columns()) +
-                        FilmstripLayoutEngine::spacing / engine_.columns();
+  // The content length per photo before the viewport: the model divides the offset by it, so it must
+  // land on the first photo shown even where cells differ in length (aspect-sized cells along a bottom
+  // strip, group headers, two columns). Half a photo more keeps the rounding down on that photo.
+  const int columns = std::max(1, engine_.columns());
+  double stride = (engine_.cellSize() + FilmstripLayoutEngine::spacing) / columns;
+  const auto range = engine_.photoRange(offset(), offset() + viewportLength());
+  if (range && range->first > 0 && offset() > 0) stride = offset() / (range->first + 0.5);
   hardware_.note({offset(), stride, !engine_.vertical()});
   updateBindings();
   reportViewport();

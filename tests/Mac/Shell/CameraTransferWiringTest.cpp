@@ -1,6 +1,8 @@
 // Guards the application's camera road into the workspace: a capture the camera service downloads must
 // reach the workspace model's filmstrip and counters through the shared ledger, the model must show
-// the running session and the status line's text, and a new session must clear the previous photos.
+// the running session and the status line's text, a new session must clear the previous photos, and the
+// assembled workspace must count through the service (a receipt's counters that miss the camera's
+// waiting download, previews in preparation the service never hears of).
 
 #include "Mac/Shell/CameraTransferWiring.hpp"
 
@@ -10,10 +12,14 @@
 
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Versions/ShootingPhotoFlags.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
 #include "tests/Support/Camera/CameraTransferHarness.hpp"
 #include "tests/Support/Camera/ScriptedCamera.hpp"
+#include "tests/Support/ImageIO/ImageFixtures.hpp"
 
 namespace kelmora {
 namespace {
@@ -105,6 +111,104 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   settle();
   EXPECT_TRUE(model->filmstrip.value().empty());
   EXPECT_EQ(model->receivedCount.value(), 0);
+}
+
+TEST(CameraTransferWiring, TheAssembledWorkspaceCountsThroughTheCameraService) {
+  test::WorkspaceHarness workspace;  // the store, index and tombstones in a temporary XDG tree
+  MainQueueTestClock clock;
+  test::TempDir root{"kelmora-camera-assembly"};
+  const auto destination = root / "destination";
+  std::filesystem::create_directories(destination);
+  std::filesystem::create_directories(root / "tmp");
+  ShootingTransferLedger ledger(
+      {root / ShootingTransferLedger::fileName, [](const std::string&) { return false; }});
+  auto flags = ShootingPhotoFlags::make({root / std::string(ShootingPhotoFlags::fileName)});
+  ShootingWorkspaceAssembly::Options assemblyOptions;
+  assemblyOptions.environment.store = workspace.store.get();
+  assemblyOptions.environment.defaults = workspace.defaults;
+  assemblyOptions.environment.sessionIndex = workspace.index.get();
+  assemblyOptions.environment.tombstone = workspace.tombstone.get();
+  assemblyOptions.flags = flags.get();
+  assemblyOptions.ledger = &ledger;
+  ShootingWorkspaceAssembly assembly(std::move(assemblyOptions));
+  auto model = assembly.model();
+  auto& viewer = *assembly.viewer();
+
+  auto cameras = std::make_shared<test::ScriptedCameraSystem>();
+  const auto device = test::scriptedCameraDevice();
+  const Date start = Date::now();
+  cameras->attach(device);
+  const auto timeout = CameraError::camera(CameraError::timedOut, "timed out");
+  cameras->failDownloads(device.id, "IMG_0002.JPG", {timeout, timeout, timeout});
+  CameraTransferService::Options options;
+  options.cameras = cameras;
+  options.ledger = &ledger;
+  options.sessionIndex = workspace.index.get();
+  options.stateDirectory = root.path();
+  options.temporaryDirectory = root / "tmp";
+  options.acquireDestination = [&](const std::string&, const std::string&) {
+    ShootingDestinationResolution resolution;
+    resolution.folder = destination;
+    resolution.rootPath = destination;
+    resolution.release = [] {};
+    return resolution;
+  };
+  auto service = makeApplicationCameraTransfer(model, std::move(options));
+
+  ShootingSessionWire wire;
+  wire.sessionID = test::kCameraSession;
+  wire.startedAt = start;
+  wire.sourceDeviceID = "phone-1";
+  wire.destinationMacID = "mac-1";
+  wire.destinationID = test::kCameraDestination.string();
+  wire.state = ShootingSessionState::active;
+  service->begin(wire, false);
+  service->startDiscovery();
+  auto settle = [&] {
+    MainQueue::runUntilIdle();
+    ASSERT_TRUE(test::runMainUntil([&] { return !service->hasWorkInFlight(); }));
+    MainQueue::runUntilIdle();
+  };
+  settle();
+
+  // A capture whose download timed out waits for its retry: queued, with no ledger row yet.
+  cameras->addFile(device.id, test::scriptedFile("IMG_0002.JPG", start.addingSeconds(2)));
+  auto waiting = [&] {
+    const auto found = service->jobs().find("img_0002.jpg");
+    return found != service->jobs().end() && found->second.retries == 1 &&
+           found->second.state == USBTransferState::queued;
+  };
+  for (int i = 0; i < 40 && !waiting(); ++i) {
+    clock.advance(250ms);
+    settle();
+  }
+  ASSERT_TRUE(waiting());
+  ASSERT_TRUE(ledger.records(wire.sessionID).empty());
+
+  // Meanwhile the phone sends a photo over the network; it reaches the filmstrip and the viewer.
+  std::vector<std::int64_t> pendingSeen;
+  auto pending = service->usbPreviewPending.subscribe(
+      [&](const std::int64_t& n) { pendingSeen.push_back(n); }, {.skipFirst = true});
+  testing::ImageFixtures fixtures;
+  const auto sent = destination / "PHONE.JPG";
+  std::filesystem::copy_file(fixtures.twoTone("phone.jpg"), sent);
+  service->recordDirectCommit("PHONE.JPG", static_cast<std::int64_t>(std::filesystem::file_size(sent)),
+                              sent.string(), std::nullopt);
+  ASSERT_TRUE(test::runMainUntil([&] {
+    return model->filmstripItems.value().size() == 1 && viewer.largePreview.value().has_value() &&
+           viewer.usbPreviewPending.value() == 0;
+  }));
+  MainQueue::runUntilIdle();
+
+  // The counters are the service's: the received photo and the camera's waiting download.
+  EXPECT_EQ(model->receivedCount.value(), 1);
+  EXPECT_EQ(model->sessionTotal.value(), 2);
+  EXPECT_EQ(model->sessionQueued.value(), 1);
+  EXPECT_EQ(model->sessionRemaining.value(), 1);
+  EXPECT_EQ(service->progress.value().total, 2);
+  // The viewer's preview was counted by the service while it loaded.
+  EXPECT_EQ(pendingSeen, (std::vector<std::int64_t>{1, 0}));
+  EXPECT_EQ(service->usbQueued.value(), 1);
 }
 
 }  // namespace

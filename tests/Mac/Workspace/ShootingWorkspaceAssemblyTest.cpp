@@ -2,7 +2,7 @@
 // bitmaps at its cells, no thumbnails on disk or no large preview, a step that leaves the viewer on the
 // old photo, marks that never reach the review-flag file, crops that are not stored, baked or undone,
 // outside edits that never reach the filmstrip, a trashed photo that stays listed or stored, and a
-// developed photo whose cell shows it undeveloped.
+// developed photo whose cell, viewer or zoomed view shows it undeveloped.
 
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 
@@ -252,6 +252,39 @@ TEST_F(ShootingWorkspaceAssemblyTest, AStoredDevelopStepShowsInTheCell) {
   const double plain = mean(delivered.at(committed[0]).back());
   const double developed = mean(delivered.at(committed[1]).back());
   EXPECT_LT(developed, plain * 0.7) << plain << " vs " << developed;
+}
+
+TEST_F(ShootingWorkspaceAssemblyTest, AStoredDevelopStepShowsInTheViewerReloadedFromTheFile) {
+  // The JPEG and the HEIC are the same two-tone picture; the JPEG is developed two stops darker.
+  ShootingDevelopSettings darker;
+  darker.exposure = -2;
+  ASSERT_TRUE(store->setDevelopSettings(placed.sessionID, committed[0], darker));
+  ASSERT_TRUE(open());
+  const auto mean = [](const ImageBitmapRef& bitmap) {
+    double sum = 0;
+    const auto pixels = bitmap->pixels();
+    for (std::size_t i = 0; i < pixels.size(); i += 4) sum += pixels[i] + pixels[i + 1] + pixels[i + 2];
+    return sum / static_cast<double>(pixels.size() / 4 * 3);
+  };
+  const auto shown = [&] { return mean(viewer().largePreview.value()->bitmap); };
+  model().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
+  ASSERT_TRUE(runUntil([&] { return previewShown(committed[1]); }));
+  const double plain = shown();
+
+  // Read from the file again, past every cache: the viewer shows the stored settings.
+  model().selectOnlyPhoto(committed[0], FilmstripSelectionOrigin::thumbnailClick);
+  ASSERT_TRUE(runUntil([&] { return previewShown(committed[0]); }));
+  viewer().queueLargePreview(committed[0], files.at(committed[0]), true, true);
+  ASSERT_TRUE(
+      runUntil([&] { return previewShown(committed[0]) && viewer().usbPreviewPending.value() == 0; }));
+  EXPECT_LT(shown(), plain * 0.7) << plain << " vs " << shown();
+  EXPECT_EQ(viewer().largePreview.value()->pointSize, (ShootingDisplaySize{40, 60}));
+
+  // The native-resolution decode for zooming shows them too.
+  viewer().ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
+  ASSERT_TRUE(runUntil([&] { return viewer().inspectionPreviewMatchesSelection(); }));
+  const double zoomed = mean(viewer().inspectionPreview.value()->bitmap);
+  EXPECT_LT(zoomed, plain * 0.7) << plain << " vs " << zoomed;
 }
 
 TEST_F(ShootingWorkspaceAssemblyTest, APickReachesTheReviewFlagFileAndIsUndone) {

@@ -5,7 +5,8 @@
 // groups, clicks that select the wrong photos, a context menu that offers commands on missing files, and
 // keyboard steps that leave the selected photo cut at an edge, reveals that leave the model's request
 // pending or never come, a compare-mode click that changes the selection, a follow-latest jump instead
-// of a glide, and a chrome that shows the wrong controls for its placement.
+// of a glide, a chrome that shows the wrong controls for its placement, and a model that reads another
+// window than the one shown from the strip's scroll offset.
 
 #include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
 
@@ -682,6 +683,31 @@ TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) 
     EXPECT_EQ(*context.filmstripRowDelta(+1), 0);  // the last photo has no row below
     if (placement == FilmstripPlacement::leading && columns == 1) screenshot("filmstrip-leading-one-column");
   }
+}
+
+// The model derives its visible window from the strip's offset (after a reveal scrolled): the first
+// photo it reads is the first one shown, in both placements and wherever cells differ in length.
+TEST_F(ShootingFilmstripViewTest, TheModelReadsTheShownWindowFromTheScrollOffset) {
+  for (const auto& [placement, columns] :
+       {std::pair{FilmstripPlacement::leading, 2}, std::pair{FilmstripPlacement::leading, 1},
+        std::pair{FilmstripPlacement::bottom, 1}}) {
+    place(placement, columns);
+    for (const double fraction : {0.0, 0.13, 0.5, 0.87, 1.0}) {
+      bar()->setValue(static_cast<int>(bar()->maximum() * fraction));
+      pump();
+      const auto range = visibleRange();
+      ASSERT_TRUE(range);
+      model().noteFilmstripViewport(0, 1, false);  // forget what the strip reported itself
+      model().syncFilmstripViewportFromScrollOffset();
+      EXPECT_EQ(model().viewportFirst(), range->first)
+          << rawValue(placement) << " columns " << columns << " at " << fraction;
+    }
+  }
+  // Without its strip the model keeps the window it has.
+  window.reset();
+  model().noteFilmstripViewport(7, 3, false);
+  model().syncFilmstripViewportFromScrollOffset();
+  EXPECT_EQ(model().viewportFirst(), 7);
 }
 
 TEST_F(ShootingFilmstripViewTest, ACompareModeClickFillsTheFocusedPaneAndKeepsTheSelection) {
