@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "Mac/Folders/MacDisplayBreadcrumb.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receive/Views/DeviceTransferProgressView.hpp"
 #include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
@@ -356,9 +357,10 @@ QWidget* ReceiveFromIPhoneWorkspace::makeGroup(const TodayDestinationGroup& grou
   styleFont(titleLabel, 1.0, true);
   texts->addWidget(titleLabel);
   QString accessible = title;
-  if (group.folderPath && !group.folderPath->empty() && !group.items.empty()) {
-    const QString crumb =
-        qtext(ReceivedHistoryPresentation::historicalDestinationBreadcrumb(group.items.front()));
+  const QString crumb = group.folderPath && !group.folderPath->empty()
+                            ? qtext(MacDisplayBreadcrumb::makeForPath(*group.folderPath))
+                            : QString();
+  if (!crumb.isEmpty()) {
     QLabel* crumbLabel = secondaryLabel({}, toggle);
     crumbLabel->setObjectName("groupBreadcrumb");
     crumbLabel->setToolTip(crumb);
