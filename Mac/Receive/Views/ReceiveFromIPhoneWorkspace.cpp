@@ -265,7 +265,13 @@ QWidget* ReceiveFromIPhoneWorkspace::makeSelectedWorkspace(const DashboardDevice
     if (bindings_.openFolderLibrary) library = bindings_.openFolderLibrary;
     auto* folders = new DeviceSharedFoldersCard(receiver_, item.id, std::move(library), banner, workspace);
     const std::string id = item.id;
-    folders->onOutcome = [this, id](const FolderShareOutcome& outcome) { shareBanner_.emplace(id, outcome); };
+    folders->onBannerChanged = [this, id](const std::optional<FolderShareOutcome>& outcome) {
+      if (outcome) {
+        shareBanner_.emplace(id, *outcome);
+      } else if (shareBanner_ && shareBanner_->first == id) {
+        shareBanner_.reset();
+      }
+    };
     column->addWidget(folders);
     column->addWidget(makeTodaySection(item));
   } else {
