@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <system_error>
 
+#include "Mac/Folders/MacDisplayBreadcrumb.hpp"
 #include "Mac/Folders/MacPersistentDestinationStore.hpp"
 #include "Mac/Folders/MacTransferLocationStore.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Shared/Folders/FilesFolderDisplayPath.hpp"
 #include "Shared/Text/TextCollator.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
@@ -58,16 +60,14 @@ bool insideResolvedRoot(const std::string& candidate, const std::string& root) {
   return candidate.starts_with(head);
 }
 
-// The breadcrumb shown for a folder: its path, the home folder written as "~".
-std::string breadcrumbOf(const fs::path& folder) {
-  const std::string path = textOf(folder);
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') {
-    const std::string h = textOf(home);
-    if (path == h) return "~";
-    if (path.starts_with(h + "/")) return std::string("~").append(path, h.size());
+// A folder's name as a phone is shown it: trimmed, unless that leaves nothing or looks like a path.
+std::string safeDisplayName(const std::string& fileName) {
+  const std::string trimmed = trimmingWhitespaceAndNewlines(fileName);
+  if (trimmed.empty() || trimmed.find('/') != std::string::npos ||
+      FilesFolderDisplayPath::looksLikeInternalPOSIXPath(trimmed)) {
+    return fileName;
   }
-  return path;
+  return trimmed;
 }
 
 struct ChildInfo {
@@ -85,7 +85,7 @@ std::vector<ChildInfo> enumerateDirectChildren(const fs::path& folder, const fs:
     if (!isSelectableDirectory(it->path())) continue;  // files, links and anything unreadable
     if (::access(it->path().c_str(), R_OK | X_OK) != 0) continue;
     if (!insideResolvedRoot(resolvedText(it->path()), rootText)) continue;
-    children.push_back({name, name});
+    children.push_back({name, safeDisplayName(name)});
   }
   TextCollator collator({}, CollationOptions{CollationStrength::accents, true});
   std::stable_sort(children.begin(), children.end(), [&](const ChildInfo& a, const ChildInfo& b) {
@@ -160,7 +160,7 @@ std::expected<LiveFolder, MacFolderFailure> resolveLiveFolder(MacTransferLocatio
   live.rootURL = rootURL;
   live.displayName =
       ref.displayNames.empty() ? MacTransferLocationStore::displayName(*walked) : ref.displayNames.back();
-  live.breadcrumb = breadcrumbOf(*walked);
+  live.breadcrumb = MacDisplayBreadcrumb::make(*walked);
   live.writable = verifyWritable(*walked);
   return live;
 }
@@ -177,7 +177,7 @@ FolderListResponsePayload MacFolderBrowseService::listRoots(MacSessionBrowseRegi
     const UUID browseID = UUID::random();
     entry.browseID = browseID.string();
     entry.displayName = MacTransferLocationStore::displayName(root.url);
-    entry.breadcrumb = breadcrumbOf(root.url);
+    entry.breadcrumb = MacDisplayBreadcrumb::make(root.url);
     entry.canBrowse = root.availability == Availability::available;
     entry.canSelect = entry.canBrowse && verifyWritable(root.url);
     entry.isRoot = true;
@@ -219,7 +219,7 @@ FolderListResponsePayload MacFolderBrowseService::listChildren(MacSessionBrowseR
     entry.displayName = children[i].displayName;
     entry.canBrowse = true;
     entry.canSelect = verifyWritable(*walked);
-    entry.breadcrumb = live->breadcrumb + "/" + children[i].displayName;
+    entry.breadcrumb = MacDisplayBreadcrumb::appending(live->breadcrumb, children[i].displayName);
     entry.isRoot = false;
     registry.registerRef(std::move(ref));
     response.entries.push_back(std::move(entry));

@@ -7,6 +7,7 @@
 #include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Shared/Crypto/ByteEncoding.hpp"
+#include "Shared/Folders/FilesFolderDisplayPath.hpp"
 #include "Shared/Json/JsonCoding.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
@@ -349,10 +350,15 @@ void MacTransferLocationStore::refreshGrantedAccess() {
 
 std::string MacTransferLocationStore::displayName(const fs::path& folder) {
   const std::string path = standardized(folder);
+  // Linux keeps no localized folder names: the name on disk is the one a file manager shows.
   const std::string name = fs::path(path).filename().string();
   if (name.empty()) return path;
   const std::string trimmed = trimmingWhitespaceAndNewlines(name);
-  return trimmed.empty() ? name : trimmed;
+  if (!trimmed.empty() && !FilesFolderDisplayPath::looksLikeInternalPOSIXPath(trimmed) &&
+      trimmed.find('/') == std::string::npos) {
+    return trimmed;
+  }
+  return name;
 }
 
 void MacTransferLocationStore::persist() {

@@ -106,7 +106,8 @@ class MacTransferLocationStore {
   // then are not all the locations there are, and nothing may be dropped for being unknown.
   bool loadedCompletely() const { return loadedCompletely_; }
 
-  // The last path component of a folder, "/" for the root.
+  // The folder's name, trimmed, unless that is blank or looks like a path: then its last path component
+  // as it stands ("/" for the root).
   static std::string displayName(const std::filesystem::path& folder);
 
  private:

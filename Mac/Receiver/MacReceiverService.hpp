@@ -216,6 +216,10 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   // and the device rows, and tells each connected phone whose folder changed (message 12). Files being
   // received keep the folder they started in; the next file takes the new one.
   void retryScopedFolders();
+  // The machine woke (from the wake monitor; public for tests): folders are checked again, and a
+  // listener that went down while it slept is started again when it should run (auto-start on, the
+  // login session in front). A mount change never starts it.
+  void handleSystemWake();
   // Sends message 12 to each authorized phone whose folder information differs from what it was told.
   void pushSaveDirectoryInfoIfConnected();
 

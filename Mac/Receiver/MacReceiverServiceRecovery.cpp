@@ -19,13 +19,18 @@ void MacReceiverService::startVolumeMonitoring() {
   });
   // A disk unplugged while the computer slept may be back at wake without a mount change being seen.
   wakeMonitor_ = SystemWakeMonitor::make(callbacksOn(DispatchQueue::main()), [weak] {
-    if (auto self = weak.lock()) self->retryScopedFolders();
+    if (auto self = weak.lock()) self->handleSystemWake();
   });
   for (const auto delay : folderRetryDelays) {
     DispatchQueue::main().asyncAfter(delay, [weak] {
       if (auto self = weak.lock()) self->retryScopedFolders();
     });
   }
+}
+
+void MacReceiverService::handleSystemWake() {
+  retryScopedFolders();
+  if (sessionAllowsAdvertising_ && autoStart.value() && !isListening.value()) start();
 }
 
 void MacReceiverService::retryScopedFolders() {

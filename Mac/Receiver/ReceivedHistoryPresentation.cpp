@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "Mac/Folders/MacDisplayBreadcrumb.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receiver/ReceivedHistoryPath.hpp"
 
@@ -164,13 +165,7 @@ MediaKind displayKind(const ReceivedTransferRecord& record) {
 std::string historicalDestinationBreadcrumb(const ReceivedTransferRecord& record) {
   auto folder = ReceivedHistoryPath::folderPath(record.finalPath);
   if (folder && !folder->empty()) {
-    std::string crumb;
-    for (const auto& part : std::filesystem::path(*folder)) {
-      const std::string name = part.string();
-      if (name.empty() || name == "/") continue;
-      if (!crumb.empty()) crumb += " \u203a ";
-      crumb += name;
-    }
+    std::string crumb = MacDisplayBreadcrumb::makeForPath(*folder);
     if (!crumb.empty()) return crumb;
   }
   return L::text("mac.receive.unknown_destination");

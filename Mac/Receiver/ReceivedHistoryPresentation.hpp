@@ -37,7 +37,8 @@ std::vector<TodayDestinationGroup> todayDestinationGroups(const std::vector<Rece
                                                           Date now);
 // The record's kind; else livePhoto for a pair identifier; else by the file name's extension.
 MediaKind displayKind(const ReceivedTransferRecord& record);
-// The folder's names joined by " › ", or the text of "mac.receive.unknown_destination".
+// The display breadcrumb of the folder the record went to (volume name first, system folders and
+// mount points left out), or the text of "mac.receive.unknown_destination".
 std::string historicalDestinationBreadcrumb(const ReceivedTransferRecord& record);
 // The number of logical items in `history` (one device's or all), of today only when `todayOnly`.
 std::int64_t logicalMediaCount(const ReceivedTransferHistory& history,

@@ -68,10 +68,25 @@ DeviceSharedFoldersCard::DeviceSharedFoldersCard(MacReceiverService& receiver, s
   }
   column->addLayout(title);
 
-  bannerLabel_ = plainLabel({}, this);
+  bannerRow_ = new QWidget(this);
+  auto* bannerLine = new QHBoxLayout(bannerRow_);
+  bannerLine->setContentsMargins(0, 0, 0, 0);
+  bannerLine->setSpacing(8);
+  bannerLabel_ = plainLabel({}, bannerRow_);
   bannerLabel_->setObjectName("shareBanner");
   bannerLabel_->setWordWrap(true);
-  column->addWidget(bannerLabel_);
+  bannerLine->addWidget(bannerLabel_, 1);
+  undoButton_ = new QPushButton(catalogText("common.undo"), bannerRow_);
+  undoButton_->setObjectName("undoShare");
+  connect(undoButton_, &QPushButton::clicked, this, [this] { undoShare(); });
+  bannerLine->addWidget(undoButton_, 0, Qt::AlignTop);
+  auto* close = new QPushButton(QStringLiteral("\u00D7"), bannerRow_);
+  close->setObjectName("closeShareBanner");
+  close->setFlat(true);
+  close->setAccessibleName(catalogText("common.close"));
+  connect(close, &QPushButton::clicked, this, [this] { setBanner(std::nullopt); });
+  bannerLine->addWidget(close, 0, Qt::AlignTop);
+  column->addWidget(bannerRow_);
 
   rows_ = new QVBoxLayout;
   rows_->setSpacing(4);
@@ -83,9 +98,7 @@ DeviceSharedFoldersCard::DeviceSharedFoldersCard(MacReceiverService& receiver, s
   connect(share, &QPushButton::clicked, this, [this] {
     FolderShareOutcome outcome = receiver_.shareNewFolder(deviceID_);
     if (outcome.kind == FolderShareOutcome::Kind::cancelled) return;
-    banner_ = outcome;
-    if (onOutcome) onOutcome(outcome);
-    refresh();
+    setBanner(outcome);
   });
   actions->addWidget(share);
   actions->addStretch(1);
@@ -96,10 +109,33 @@ DeviceSharedFoldersCard::DeviceSharedFoldersCard(MacReceiverService& receiver, s
       receiver_.folderAccessRevision.subscribe([this](std::int64_t) { refresh(); }, {.skipFirst = true});
 }
 
+void DeviceSharedFoldersCard::setBanner(std::optional<FolderShareOutcome> banner) {
+  banner_ = std::move(banner);
+  if (onBannerChanged) onBannerChanged(banner_);
+  refresh();
+}
+
+void DeviceSharedFoldersCard::undoShare() {
+  if (!banner_ || banner_->kind != FolderShareOutcome::Kind::shared) return;
+  // Held here: a host that rebuilds on the revision change may replace this card meanwhile.
+  const FolderShareOutcome share = *banner_;
+  MacReceiverService& receiver = receiver_;
+  const std::string deviceID = deviceID_;
+  setBanner(std::nullopt);
+  receiver.unshareFolder(share.locationID, deviceID);
+  // Only a folder this very share brought into the library goes again, and only while no other phone
+  // has been given it; a folder that was there before stays.
+  if (share.addedToLibrary && share.locationID != receiver.transferLocations().primaryID() &&
+      receiver.locationPermissions().deviceIDs(share.locationID).empty()) {
+    receiver.removeTransferLocation(share.locationID);
+  }
+}
+
 void DeviceSharedFoldersCard::refresh() {
   const QString shown = banner_ ? bannerText(*banner_) : QString();
   bannerLabel_->setText(shown);
-  bannerLabel_->setVisible(!shown.isEmpty());
+  bannerRow_->setVisible(!shown.isEmpty());
+  undoButton_->setVisible(banner_ && banner_->kind == FolderShareOutcome::Kind::shared);
 
   while (QLayoutItem* item = rows_->takeAt(0)) {
     // The clicked button may sit in a row being replaced: rows go when control is back in the loop.
@@ -140,7 +176,7 @@ void DeviceSharedFoldersCard::refresh() {
     stop->setObjectName("unshareFolder");
     const UUID id = root.id;
     connect(stop, &QPushButton::clicked, this, [this, id] {
-      banner_.reset();
+      setBanner(std::nullopt);
       receiver_.unshareFolder(id, deviceID_);
     });
     line->addWidget(stop);

@@ -14,6 +14,7 @@
 
 class QVBoxLayout;
 class QLabel;
+class QPushButton;
 
 namespace kelmora {
 
@@ -30,17 +31,27 @@ class DeviceSharedFoldersCard : public ReceiveWidgets::DashboardCard {
                           std::function<void()> onOpenLibrary = {},
                           std::optional<FolderShareOutcome> banner = std::nullopt, QWidget* parent = nullptr);
 
-  // Called with every share's outcome, so a parent that rebuilds the card can hand it back as banner.
-  std::function<void(const FolderShareOutcome&)> onOutcome;
+  // Called whenever the banner changes (none once it is closed, undone or a folder is unshared), so a
+  // parent that rebuilds the card can hand it back.
+  std::function<void(const std::optional<FolderShareOutcome>&)> onBannerChanged;
   const std::optional<FolderShareOutcome>& banner() const { return banner_; }
   void refresh();
 
+  // Takes back the share the banner reports: this phone loses the folder, and the folder leaves the
+  // library again when this share added it, no other phone was given it since and it is not the save
+  // folder. Nothing without a share banner.
+  void undoShare();
+
  private:
+  void setBanner(std::optional<FolderShareOutcome> banner);
+
   MacReceiverService& receiver_;
   std::string deviceID_;
   std::function<void()> onOpenLibrary_;
   std::optional<FolderShareOutcome> banner_;
+  QWidget* bannerRow_ = nullptr;
   QLabel* bannerLabel_ = nullptr;
+  QPushButton* undoButton_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
   Subscription revision_;
 };

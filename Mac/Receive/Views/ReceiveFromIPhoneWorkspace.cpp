@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "Mac/Folders/MacDisplayBreadcrumb.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receive/Views/DeviceTransferProgressView.hpp"
 #include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
@@ -264,7 +265,13 @@ QWidget* ReceiveFromIPhoneWorkspace::makeSelectedWorkspace(const DashboardDevice
     if (bindings_.openFolderLibrary) library = bindings_.openFolderLibrary;
     auto* folders = new DeviceSharedFoldersCard(receiver_, item.id, std::move(library), banner, workspace);
     const std::string id = item.id;
-    folders->onOutcome = [this, id](const FolderShareOutcome& outcome) { shareBanner_.emplace(id, outcome); };
+    folders->onBannerChanged = [this, id](const std::optional<FolderShareOutcome>& outcome) {
+      if (outcome) {
+        shareBanner_.emplace(id, *outcome);
+      } else if (shareBanner_ && shareBanner_->first == id) {
+        shareBanner_.reset();
+      }
+    };
     column->addWidget(folders);
     column->addWidget(makeTodaySection(item));
   } else {
@@ -356,9 +363,10 @@ QWidget* ReceiveFromIPhoneWorkspace::makeGroup(const TodayDestinationGroup& grou
   styleFont(titleLabel, 1.0, true);
   texts->addWidget(titleLabel);
   QString accessible = title;
-  if (group.folderPath && !group.folderPath->empty() && !group.items.empty()) {
-    const QString crumb =
-        qtext(ReceivedHistoryPresentation::historicalDestinationBreadcrumb(group.items.front()));
+  const QString crumb = group.folderPath && !group.folderPath->empty()
+                            ? qtext(MacDisplayBreadcrumb::makeForPath(*group.folderPath))
+                            : QString();
+  if (!crumb.isEmpty()) {
     QLabel* crumbLabel = secondaryLabel({}, toggle);
     crumbLabel->setObjectName("groupBreadcrumb");
     crumbLabel->setToolTip(crumb);

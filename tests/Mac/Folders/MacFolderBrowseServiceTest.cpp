@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "Mac/Folders/MacDisplayBreadcrumb.hpp"
 #include "Mac/Folders/MacPersistentDestinationStore.hpp"
 #include "Mac/Folders/MacTransferLocationStore.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
@@ -107,6 +108,30 @@ TEST_F(MacFolderBrowseServiceTest, ChildrenAreVisibleFoldersOnlyInNaturalOrder) 
   EXPECT_EQ(service->listChildren(registry, shoot, *primary, all).error, "folderGone");
   fs::remove(grantedFolder / "Shoot 10");
   EXPECT_EQ(service->listChildren(registry, other, *primary, all).error, "folderNotSelectable");
+}
+
+TEST_F(MacFolderBrowseServiceTest, PhonesAreShownNamesNeverPaths) {
+  fs::create_directories(grantedFolder / " Event " / "Day 1");
+  const auto roots = service->listRoots(registry, *primary, {granted});
+  ASSERT_EQ(roots.entries.size(), 1u);
+  const std::string rootCrumb = roots.entries[0].breadcrumb.value_or("");
+  EXPECT_EQ(rootCrumb, MacDisplayBreadcrumb::make(fs::weakly_canonical(grantedFolder)));
+  EXPECT_TRUE(rootCrumb.ends_with(" \u203a Granted")) << rootCrumb;
+  EXPECT_EQ(rootCrumb.find('/'), std::string::npos) << rootCrumb;
+
+  const auto children =
+      service->listChildren(registry, *UUID::parse(roots.entries[0].browseID), *primary, all);
+  ASSERT_EQ(children.entries.size(), 1u);
+  EXPECT_EQ(children.breadcrumb, rootCrumb);
+  EXPECT_EQ(children.entries[0].displayName, "Event") << "a name is shown trimmed";
+  EXPECT_EQ(children.entries[0].breadcrumb, rootCrumb + " \u203a Event");
+
+  const auto days =
+      service->listChildren(registry, *UUID::parse(children.entries[0].browseID), *primary, all);
+  ASSERT_EQ(days.entries.size(), 1u);
+  EXPECT_EQ(days.entries[0].breadcrumb, rootCrumb + " \u203a Event \u203a Day 1");
+  const auto resolved = service->resolve(registry, *UUID::parse(days.entries[0].browseID), *primary, all);
+  EXPECT_EQ(resolved.breadcrumb, days.entries[0].breadcrumb);
 }
 
 TEST_F(MacFolderBrowseServiceTest, ListingsStopAtFiveHundred) {

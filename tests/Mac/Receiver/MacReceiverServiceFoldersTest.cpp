@@ -197,6 +197,25 @@ bool isInside(const fs::path& path, const fs::path& folder) {
   return !relative.empty() && *relative.begin() != "..";
 }
 
+TEST(ReceiverFolderRecovery, AWakeStartsAStoppedListenerAgainButAMountChangeNeverDoes) {
+  FolderReceiver receiver;
+  receiver.service->stop();
+  ASSERT_FALSE(*receiver.service->isListening);
+  receiver.service->retryScopedFolders();
+  MainQueue::runUntilIdle();
+  EXPECT_FALSE(*receiver.service->isListening) << "a volume change is no reason to listen";
+
+  receiver.service->setAutoStart(false);
+  receiver.service->handleSystemWake();
+  MainQueue::runUntilIdle();
+  EXPECT_FALSE(*receiver.service->isListening) << "auto-start is off";
+
+  receiver.service->setAutoStart(true);
+  receiver.service->handleSystemWake();
+  EXPECT_TRUE(MainQueue::runUntil([&] { return *receiver.service->isListening; }, 10s));
+  EXPECT_TRUE(pairedPhone(receiver, "PHONE-WAKE")) << "phones reach it again";
+}
+
 // Runs inside the mount namespace the test below makes; on its own it does nothing.
 TEST(ReceiverFolderRecovery, ASaveFolderOnAnUnpluggedDisk_Child) {
   if (!test::inMountNamespaceChild()) GTEST_SKIP() << "runs only in the namespace of its parent test";

@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "Mac/Folders/MacDisplayBreadcrumb.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "tests/Support/Paths/ScopedEnv.hpp"
 
@@ -122,8 +123,10 @@ TEST(ReceivedHistoryPresentation, DisplayKindAndBreadcrumb) {
                         Case{record("x.heic", "/p", 0, {}, MediaKind::video), MediaKind::video}}) {
     EXPECT_EQ(displayKind(c.r), c.kind) << c.r.filename;
   }
-  EXPECT_EQ(historicalDestinationBreadcrumb(record("a.jpg", "/home/u/Pictures", 0)),
-            "home \u203a u \u203a Pictures");
+  // The folder's display chain: the computer's name first, never a path.
+  const std::string crumb = historicalDestinationBreadcrumb(record("a.jpg", "/home/u/Pictures", 0));
+  EXPECT_EQ(crumb, MacDisplayBreadcrumb::make("/home/u/Pictures"));
+  EXPECT_TRUE(crumb.ends_with(" \u203a home \u203a u \u203a Pictures")) << crumb;
   EXPECT_EQ(historicalDestinationBreadcrumb(record("a.jpg", "", 0)),
             L::text("mac.receive.unknown_destination"));
   EXPECT_EQ(historicalDestinationBreadcrumb(record("a.jpg", "/.file/id=7", 0)),

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "Mac/Folders/MacDeviceTransferLocationPermissions.hpp"
@@ -192,6 +193,71 @@ TEST(DeviceSharedFoldersCard, RowsFollowSharesAndUnsharesAsPlainTextAndArePhotog
   EXPECT_EQ(fullTexts(&card, "sharedFolderName"), std::vector<QString>{});
 }
 
+TEST(DeviceSharedFoldersCard, UndoTakesTheFolderOutOfTheLibraryOnlyWhenThisShareBroughtItIn) {
+  Fixture f;
+  const fs::path portraits = f.sandbox.home() / "Pictures" / "Portraits";
+  fs::create_directories(portraits);
+  const UUID primaryID = f.receiver->transferLocations().primaryID();
+  const UUID portraitsID = [&] {
+    std::optional<AddTransferLocationResult> added;
+    f.receiver->saveFolders().withDefaultAccess([&](SecurityScopedFolderAccess& primary) {
+      added = f.receiver->transferLocations().addGranted(portraits, primary);
+    });
+    return added->id;
+  }();
+  struct Case {
+    const char* name;
+    fs::path folder;
+    bool sharedWithBenMeanwhile;
+    bool leavesLibrary;
+  };
+  const Case cases[] = {
+      {"new to the library", f.wedding, false, true},
+      {"new, but another phone was given it since", f.wedding, true, false},
+      {"already in the library", portraits, false, false},
+      {"the save folder", f.primaryFolder(), false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceSharedFoldersCard card(*f.receiver, "phone-anna", {}, std::nullopt);
+    card.show();
+    f.chooser.answer = c.folder;
+    button(&card, "shareNewFolder")->click();
+    ASSERT_TRUE(card.banner() && card.banner()->kind == Kind::shared);
+    const UUID id = card.banner()->locationID;
+    if (c.sharedWithBenMeanwhile) f.receiver->shareFolder(id, "phone-ben");
+    const std::size_t libraryBefore = f.libraryCount();
+    const std::int64_t revision = f.receiver->folderAccessRevision.value();
+    QPushButton* undo = button(&card, "undoShare");
+    ASSERT_NE(undo, nullptr);
+    ASSERT_TRUE(undo->isVisibleTo(&card));
+    undo->click();
+    QApplication::processEvents();
+
+    EXPECT_FALSE(f.allowed().contains(id)) << "the phone always loses the folder";
+    EXPECT_FALSE(card.banner());
+    EXPECT_TRUE(fullTexts(&card, "shareBanner").empty());
+    EXPECT_EQ(f.libraryCount(), c.leavesLibrary ? libraryBefore - 1 : libraryBefore);
+    EXPECT_EQ(f.receiver->folderAccessRevision.value(), revision + (c.leavesLibrary ? 2 : 1));
+    EXPECT_EQ(f.allowed("phone-ben").contains(id), c.sharedWithBenMeanwhile)
+        << "another phone keeps its share";
+    EXPECT_TRUE(f.libraryCount() >= 2u &&
+                f.receiver->transferLocations().allLocationIDs().front() == primaryID);
+  }
+  EXPECT_TRUE(std::ranges::count(f.receiver->transferLocations().allLocationIDs(), portraitsID) == 1);
+
+  // Only a share has an undo; the other banners do not.
+  DeviceSharedFoldersCard card(*f.receiver, "phone-anna", {}, std::nullopt);
+  card.show();
+  f.chooser.answer = portraits;
+  button(&card, "shareNewFolder")->click();
+  button(&card, "shareNewFolder")->click();
+  ASSERT_EQ(card.banner()->kind, Kind::alreadyShared);
+  EXPECT_FALSE(button(&card, "undoShare")->isVisibleTo(&card));
+  button(&card, "closeShareBanner")->click();
+  EXPECT_FALSE(card.banner());
+}
+
 TEST(DeviceSharedFoldersCard, TheDashboardKeepsTheShareBannerAcrossRebuildsAndOpensTheLibrary) {
   Fixture f;
   int libraryOpened = 0;
@@ -217,6 +283,13 @@ TEST(DeviceSharedFoldersCard, TheDashboardKeepsTheShareBannerAcrossRebuildsAndOp
   EXPECT_EQ(fullTexts(&workspace, "shareBanner").size(), 1u) << "the share's outcome survives the rebuild";
   button(&workspace, "openFolderLibrary")->click();
   EXPECT_EQ(libraryOpened, 1);
+
+  // Undone, the banner does not come back with the next rebuild.
+  button(&workspace, "undoShare")->click();
+  workspace.rebuild();
+  QApplication::processEvents();
+  EXPECT_TRUE(fullTexts(&workspace, "shareBanner").empty());
+  EXPECT_TRUE(fullTexts(&workspace, "sharedFolderName").empty());
 }
 
 TEST(FolderAccessSheet, TheMainWindowShowsItForTheRealReceiverAndClearsTheRequestOnClose) {

@@ -13,6 +13,7 @@
 
 #include <fstream>
 
+#include "Mac/Folders/MacDisplayBreadcrumb.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
 #include "Mac/Receive/Views/ReceivedMediaThumbnail.hpp"
@@ -175,6 +176,15 @@ TEST(ReceiveFromIPhoneWorkspace, DashboardShowsTilesLinkProgressAndTodayCounting
   EXPECT_EQ(texts(f.workspace, "progressPercent"), (std::vector<QString>{"60%"}));
   EXPECT_EQ(texts(f.workspace, "progressDestination"), (std::vector<QString>{"Wedding"}));
   EXPECT_EQ(texts(f.workspace, "groupTitle"), (std::vector<QString>{"Wedding", "Portraits"}));
+  std::vector<QString> crumbs;
+  for (QLabel* label : f.workspace->findChildren<QLabel*>("groupBreadcrumb"))
+    crumbs.push_back(label->toolTip());
+  ASSERT_EQ(crumbs.size(), 2u);
+  EXPECT_EQ(crumbs[0].toStdString(),
+            MacDisplayBreadcrumb::make(f.sandbox.home() / "Pictures/Kelmora/Wedding"));
+  EXPECT_TRUE(crumbs[0].endsWith(" \u203a Pictures \u203a Kelmora \u203a Wedding"))
+      << crumbs[0].toStdString();
+  EXPECT_FALSE(crumbs[0].contains('/')) << "a folder is shown by its names, never its path";
   EXPECT_EQ(texts(f.workspace, "fileName"), (std::vector<QString>{"IMG_0419.JPG", "IMG_0418.HEIC"}))
       << "only the newest folder is open, and the Live Photo is one row";
   auto thumbnailsShown = [&] {
