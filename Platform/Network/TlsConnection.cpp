@@ -295,8 +295,11 @@ void TlsConnection::Impl::beginTls() {
   // A TCP close without close_notify is the end of the stream: the frames on top carry their own
   // lengths, so a missing close_notify loses nothing.
   SSL_set_options(ssl, SSL_OP_IGNORE_UNEXPECTED_EOF);
-  // A busy stream keeps its record buffers instead of freeing and allocating them per record.
+  // A busy stream keeps its record buffers instead of freeing and allocating them per record, and one
+  // recv takes many records at once instead of a header and a body per record.
   SSL_clear_mode(ssl, SSL_MODE_RELEASE_BUFFERS);
+  SSL_set_read_ahead(ssl, 1);
+  SSL_set_default_read_buffer_len(ssl, 256 * 1024);
   if (isServer) {
     SSL_set_accept_state(ssl);
   } else {
