@@ -1,7 +1,9 @@
 // TLS 1.3 loopback throughput of our transport (listener, client connection, bounded receives and
 // callbacks on serial queues) beside a plain blocking OpenSSL client/server pair over the same kind of
 // socket, with the same key, certificate and cipher suite, in the same run. The plain pair has no
-// queues, no callbacks and no copies out of its read buffer, so it is the ceiling.
+// queues, no callbacks and no copies out of its read buffer, so it is the ceiling. Both send from
+// buffers made before the clock runs (ours takes ownership of each send's bytes) and our receiver
+// gives each buffer back once it has looked at it, as the link does.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -112,11 +114,13 @@ struct OurPair {
   // Receives until `left` bytes arrived, one receive at a time like the link's loop, then signals.
   void receive(std::size_t left, std::promise<void>& done) {
     server->receive(1, sendSize, [this, left, &done](std::vector<std::uint8_t> content, bool, auto error) {
-      if (error || content.size() >= left) {
+      const std::size_t count = content.size();
+      server->recycle(std::move(content));
+      if (error || count >= left) {
         done.set_value();
         return;
       }
-      receive(left - content.size(), done);
+      receive(left - count, done);
     });
   }
 };
@@ -125,9 +129,12 @@ void ourTransport(benchmark::State& state) {
   static OurPair pair;
   const auto bytes = payload();
   for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::vector<std::uint8_t>> sends(sendsPerIteration, bytes);
+    state.ResumeTiming();
     std::promise<void> done;
     pair.receive(iterationBytes, done);
-    for (std::size_t i = 0; i < sendsPerIteration; ++i) pair.client->send(bytes, {});
+    for (auto& send : sends) pair.client->send(std::move(send), {});
     done.get_future().wait();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * iterationBytes));

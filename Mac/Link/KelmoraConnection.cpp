@@ -1,5 +1,6 @@
 #include "Mac/Link/KelmoraConnection.hpp"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kelmora {
@@ -22,6 +23,17 @@ KelmoraConnection::KelmoraConnection() : queue_(DispatchQueue::serial(queueLabel
 
 void KelmoraConnection::attach(std::shared_ptr<TlsConnection> transport, StateHandler onState,
                                FrameHandler onFrame) {
+  FrameViewHandler copying;
+  if (onFrame) {
+    copying = [onFrame = std::move(onFrame)](MessageType type, std::span<const std::uint8_t> payload) {
+      onFrame(type, std::vector<std::uint8_t>(payload.begin(), payload.end()));
+    };
+  }
+  attach(std::move(transport), std::move(onState), std::move(copying));
+}
+
+void KelmoraConnection::attach(std::shared_ptr<TlsConnection> transport, StateHandler onState,
+                               FrameViewHandler onFrame) {
   std::shared_ptr<TlsConnection> previous;
   std::uint64_t generation = 0;
   {
@@ -88,8 +100,10 @@ void KelmoraConnection::receiveNext(std::uint64_t generation) {
   if (!connection) {
     return;
   }
+  // At least the rest of the frame in progress: nothing can be handed out before it is in.
+  const std::size_t minimum = std::clamp<std::size_t>(parser_.bytesToFrameEnd(), 1, maximumReceive);
   std::weak_ptr<KelmoraConnection> weak = weak_from_this();
-  connection->receive(1, maximumReceive,
+  connection->receive(minimum, maximumReceive,
                       [weak, generation](std::vector<std::uint8_t> content, bool isComplete,
                                          std::optional<NetworkError> error) {
                         if (auto self = weak.lock()) {
@@ -109,20 +123,26 @@ KelmoraConnection::StateHandler KelmoraConnection::takeStateHandlerForLoopEnd(st
 
 void KelmoraConnection::onReceive(std::uint64_t generation, std::vector<std::uint8_t> content,
                                   bool isComplete, std::optional<NetworkError> error) {
-  FrameHandler onFrame;
+  FrameViewHandler onFrame;
+  std::shared_ptr<TlsConnection> connection;
   {
     std::lock_guard lock(lock_);
     if (isStale(invalidated_, generation_, generation)) {
       return;  // a late completion of an earlier attachment: its bytes are dropped too
     }
     onFrame = onFrame_;
+    connection = connection_;
   }
   if (!content.empty()) {
-    auto frames = parser_.append(content);
-    for (auto& frame : frames) {
+    const auto views = parser_.appendInPlace(content);
+    for (const auto& frame : views.frames) {
       if (onFrame) {
-        onFrame(frame.type, std::move(frame.payload));
+        onFrame(frame.type, frame.payload);
       }
+    }
+    // Every view is gone: the transport reads into this memory again.
+    if (connection) {
+      connection->recycle(std::move(content));
     }
     if (parser_.framingFailed()) {
       if (auto handler = takeStateHandlerForLoopEnd(generation)) {
@@ -187,7 +207,7 @@ void KelmoraConnection::sendEncoded(std::vector<std::uint8_t> frame, SendComplet
 void KelmoraConnection::cancel() {
   std::shared_ptr<TlsConnection> connection;
   StateHandler droppedState;
-  FrameHandler droppedFrame;
+  FrameViewHandler droppedFrame;
   {
     std::lock_guard lock(lock_);
     invalidated_ = true;

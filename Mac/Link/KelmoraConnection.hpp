@@ -24,8 +24,12 @@ namespace kelmora {
 using LinkSendError = std::variant<NetworkError, FrameCodec::CodecError>;
 
 // One link connection as a channel of frames: it runs a `TlsConnection` on its own serial queue,
-// receives in a loop of 1 byte to 1 MiB per receive, cuts the bytes into frames and hands each to the
+// receives in a loop of up to 4 MiB per receive, cuts the bytes into frames and hands each to the
 // frame handler, and sends frames built by the codec.
+//
+// Each receive asks at least for the rest of the frame in progress, so a large frame costs one hop to
+// the queue, not one per TLS record; every frame that arrived whole in one receive is handed out as
+// a view into the received bytes, without a copy (only a frame cut between two receives is joined).
 //
 // The object can be attached to a new transport after an earlier one; a generation counter makes
 // sure no late callback of an earlier transport is delivered or acted on. All handlers run on
@@ -38,12 +42,14 @@ class KelmoraConnection : public std::enable_shared_from_this<KelmoraConnection>
  public:
   using StateHandler = std::function<void(const ConnectionState&)>;
   using FrameHandler = std::function<void(MessageType, std::vector<std::uint8_t>)>;
+  // The payload view lasts for the call only: a handler that keeps bytes copies them.
+  using FrameViewHandler = std::function<void(MessageType, std::span<const std::uint8_t>)>;
   // Runs on `queue()` once the transport took the bytes, or at once on the calling thread when the
   // frame could not be sent.
   using SendCompletion = std::function<void(std::optional<LinkSendError>)>;
 
   // The largest single receive; with one incomplete frame this bounds what a peer makes us hold.
-  static constexpr std::size_t maximumReceive = 1 << 20;
+  static constexpr std::size_t maximumReceive = 4 << 20;
 
   // Transport callbacks hold the object weakly, so it is always owned through a shared_ptr.
   static std::shared_ptr<KelmoraConnection> make();
@@ -52,6 +58,8 @@ class KelmoraConnection : public std::enable_shared_from_this<KelmoraConnection>
   // cancelled without any further report, and the parser starts empty. The handlers replace earlier
   // ones. Any thread.
   void attach(std::shared_ptr<TlsConnection> transport, StateHandler onState, FrameHandler onFrame);
+  // The same, with frames handed out as views.
+  void attach(std::shared_ptr<TlsConnection> transport, StateHandler onState, FrameViewHandler onFrame);
 
   void send(MessageType type, std::span<const std::uint8_t> payload, SendCompletion completion = {});
   // Sends the bytes of one complete frame; fails at once with ENOTCONN unless ready. Nothing is
@@ -87,7 +95,7 @@ class KelmoraConnection : public std::enable_shared_from_this<KelmoraConnection>
   mutable std::mutex lock_;  // guards everything below
   std::shared_ptr<TlsConnection> connection_;
   StateHandler onState_;
-  FrameHandler onFrame_;
+  FrameViewHandler onFrame_;
   bool didStartReceive_ = false;
   std::uint64_t generation_ = 0;
   bool invalidated_ = false;

@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kMaxNameAttempts = 100000;
 constexpr std::size_t kMaxExtensionBytes = 32;
+constexpr std::uint64_t writebackStep = 8u << 20;
 
 std::string_view defaultExtension(MediaKind kind) {
   switch (kind) {
@@ -119,6 +120,7 @@ IncomingFileWriter::BeginResult IncomingFileWriter::begin(const MediaHeaderPaylo
   discardFile();
   header_ = header;
   bytesReceived_ = 0;
+  writebackStarted_ = 0;
   startedAt_ = Clock::now();
   lastProgressPublish_.reset();
   claimError_.reset();
@@ -274,6 +276,14 @@ std::optional<IncomingFileWriter::AppendError> IncomingFileWriter::appendChunk(
   }
   if (auto written = file_.write(chunk); !written) return refusing(writeFailure(written.error()));
   bytesReceived_ += chunk.size();
+  // The disk starts on what arrived while the rest is still coming, so the fsync before the answer
+  // waits for the last few megabytes only rather than for the whole file. Only a hint: the fsync in
+  // finish() is what makes the file durable, and its result is what counts.
+  if (bytesReceived_ - writebackStarted_ >= writebackStep) {
+    ::sync_file_range(file_.fd(), static_cast<off_t>(writebackStarted_),
+                      static_cast<off_t>(bytesReceived_ - writebackStarted_), SYNC_FILE_RANGE_WRITE);
+    writebackStarted_ = bytesReceived_;
+  }
   return std::nullopt;
 }
 
@@ -368,6 +378,7 @@ void IncomingFileWriter::discardFile() {
   claimError_.reset();
   refusing_ = false;
   bytesReceived_ = 0;
+  writebackStarted_ = 0;
 }
 
 void IncomingFileWriter::cleanup(bool success) {

@@ -159,6 +159,7 @@ class IncomingFileWriter {
   int folderFd_ = -1;  // the folder the file lies in; names are created and removed relative to it
   std::optional<std::filesystem::path> path_;
   std::uint64_t bytesReceived_ = 0;
+  std::uint64_t writebackStarted_ = 0;  // bytes handed to the disk's writeback so far
   std::optional<Clock::time_point> startedAt_;
   std::optional<Clock::time_point> lastProgressPublish_;
   std::optional<FileSystemError> claimError_;  // why no file could be created for the header in progress

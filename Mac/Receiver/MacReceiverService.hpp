@@ -292,8 +292,9 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   // sessions
   void accept(std::shared_ptr<TlsConnection> connection);
   void handleConnectionState(const std::shared_ptr<ClientSession>& session, const ConnectionState& state);
+  // `payload` is a view into the received bytes, valid for the call: whatever keeps it copies it.
   void routeFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
-                  std::vector<std::uint8_t> payload);
+                  std::span<const std::uint8_t> payload);
   void replaceSessions(const std::string& deviceID, const std::shared_ptr<ClientSession>& keeping);
   void applyResolvedFolder(const std::shared_ptr<ClientSession>& session);
   void publishDefaultFolder();

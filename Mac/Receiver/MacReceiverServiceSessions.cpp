@@ -80,11 +80,12 @@ void MacReceiverService::accept(std::shared_ptr<TlsConnection> connection) {
           if (self && session) self->handleConnectionState(session, state);
         });
       },
-      [weakSelf, weakSession](MessageType type, std::vector<std::uint8_t> payload) {
-        auto self = weakSelf.lock();
-        auto session = weakSession.lock();
-        if (self && session) self->routeFrame(session, type, std::move(payload));
-      });
+      KelmoraConnection::FrameViewHandler(
+          [weakSelf, weakSession](MessageType type, std::span<const std::uint8_t> payload) {
+            auto self = weakSelf.lock();
+            auto session = weakSession.lock();
+            if (self && session) self->routeFrame(session, type, payload);
+          }));
   sessionLog().info("RECV connection accepted", {logPublic("session", session->shortID())});
   refreshPeerUI();
 }
@@ -133,7 +134,7 @@ void MacReceiverService::takePairingCode(const std::shared_ptr<ClientSession>& s
 }
 
 void MacReceiverService::routeFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
-                                    std::vector<std::uint8_t> payload) {
+                                    std::span<const std::uint8_t> payload) {
   if (isMediaFrame(type)) {
     session->noteTransferFrame(false);
     handleTransferFrame(session, type, payload);
@@ -143,13 +144,14 @@ void MacReceiverService::routeFrame(const std::shared_ptr<ClientSession>& sessio
     const bool authorized = session->noteTransferFrame(true);
     // Live-photo intake answers unauthorized senders itself; without it nothing is staged at all.
     if (options_.liveShootingBridge) {
-      options_.liveShootingBridge(session, type, std::move(payload));
+      options_.liveShootingBridge(session, type, std::vector<std::uint8_t>(payload.begin(), payload.end()));
     } else if (!authorized) {
       sessionLog().notice("RECV live photo frame refused", {logPublic("session", session->shortID())});
     }
     return;
   }
-  DispatchQueue::main().async([self = shared_from_this(), session, type, payload = std::move(payload)] {
+  DispatchQueue::main().async([self = shared_from_this(), session, type,
+                               payload = std::vector<std::uint8_t>(payload.begin(), payload.end())] {
     self->handleControl(session, type, payload);
   });
 }

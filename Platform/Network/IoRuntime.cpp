@@ -7,8 +7,10 @@
 #include <asio/error.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/ssl/error.hpp>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -16,25 +18,40 @@ namespace kelmora::network_detail {
 
 namespace {
 
+// One Asio context per thread, one thread per core. A connection stays on the context it was given:
+// its reads, decryption and writes run on one thread with its buffers in that core's cache, the
+// connections of eight busy phones spread over eight cores, and no handler wakes a second thread.
 struct Runtime {
-  asio::io_context io;
-  asio::executor_work_guard<asio::io_context::executor_type> guard{io.get_executor()};
+  struct Lane {
+    asio::io_context io{1};
+    asio::executor_work_guard<asio::io_context::executor_type> guard{io.get_executor()};
+  };
+  std::vector<std::unique_ptr<Lane>> lanes;
   std::vector<std::thread> threads;
+  std::atomic<std::size_t> next{0};
 
   Runtime() {
     // OpenSSL frees its tables from an exit handler. Ours must run before it (exit handlers run in
     // reverse order), or a connection torn down on an I/O thread during exit touches freed state.
     OPENSSL_init_ssl(0, nullptr);
-    // Two threads let the two directions of a busy connection, or two connections, encrypt at once.
-    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 2u);
+    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2u, 64u);
     for (unsigned i = 0; i < count; ++i) {
-      threads.emplace_back([this] { io.run(); });
+      lanes.push_back(std::make_unique<Lane>());
     }
+    for (auto& lane : lanes) {
+      threads.emplace_back([context = &lane->io] { context->run(); });
+    }
+  }
+
+  asio::io_context& nextContext() {
+    return lanes[next.fetch_add(1, std::memory_order_relaxed) % lanes.size()]->io;
   }
 
   // At exit the handlers still queued are dropped (the process is going); the one running finishes.
   void stopAtExit() {
-    io.stop();
+    for (auto& lane : lanes) {
+      lane->io.stop();
+    }
     for (auto& thread : threads) {
       if (thread.get_id() == std::this_thread::get_id()) {
         thread.detach();  // exit called from a handler: that thread cannot wait for itself
@@ -61,7 +78,7 @@ Runtime* ioRuntime() {
 }  // namespace
 
 asio::io_context& ioContext() {
-  return ioRuntime()->io;
+  return ioRuntime()->nextContext();
 }
 
 bool isEndOfStream(const asio::error_code& code) {

@@ -9,8 +9,8 @@
 
 namespace kelmora::network_detail {
 
-// Runs on background threads of its own, started on first use, for the life of the process.
-// Handlers of one socket are serialised by that socket's strand.
+// One of the layer's contexts, in turn: each runs on a background thread of its own, started on first
+// use, for the life of the process. Handlers of one socket are serialised by that socket's strand.
 asio::io_context& ioContext();
 
 // Our error for an Asio error code (POSIX errno, or the OpenSSL reason for TLS failures).

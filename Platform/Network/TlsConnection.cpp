@@ -1,14 +1,18 @@
 #include "Platform/Network/TlsConnection.hpp"
 
+#include <openssl/bio.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <asio/bind_executor.hpp>
 #include <asio/connect.hpp>
 #include <asio/post.hpp>
-#include <asio/write.hpp>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <future>
 #include <string>
 
@@ -21,9 +25,10 @@ namespace {
 
 using Kind = ConnectionState::Kind;
 
-// One read takes what one TLS record can hold and a little more; the receive bound is on top of it.
-constexpr std::size_t readChunkSize = 64 * 1024;
+// Reads go on until the inbox holds this much (or the largest receive asked for lately, if larger)
+// while its owner handles what it got; past it the peer waits (TCP flow control).
 constexpr std::size_t readAheadLimit = 1 << 20;
+constexpr std::size_t moveOutMinimum = 64 * 1024;
 
 std::optional<std::vector<std::uint8_t>> peerCertificateOf(SSL* ssl) {
   X509* certificate = SSL_get1_peer_certificate(ssl);
@@ -41,6 +46,120 @@ std::optional<std::vector<std::uint8_t>> peerCertificateOf(SSL* ssl) {
   return der;
 }
 
+// What a failed OpenSSL call means for the connection: the socket's errno, the peer closing TCP in the
+// middle of a handshake, or OpenSSL's reason.
+NetworkError failureOf(int sslError, int savedErrno) {
+  const unsigned long queued = ERR_get_error();
+  if (sslError == SSL_ERROR_SYSCALL && queued == 0) {
+    return NetworkError::posix(savedErrno != 0 ? savedErrno : ECONNRESET);
+  }
+  if (sslError == SSL_ERROR_ZERO_RETURN) {
+    return NetworkError::posix(ECONNRESET);
+  }
+  const char* reason = queued != 0 ? ERR_reason_error_string(queued) : nullptr;
+  return NetworkError::tls(reason != nullptr ? reason : "TLS failure");
+}
+
+// The socket under OpenSSL: plain recv and send, with MSG_NOSIGNAL so that a peer gone away is an
+// EPIPE for this connection rather than a SIGPIPE for the whole process.
+int socketRead(BIO* bio, char* data, int length) {
+  BIO_clear_retry_flags(bio);
+  const int descriptor = static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+  for (;;) {
+    const ssize_t count = ::recv(descriptor, data, static_cast<std::size_t>(length), 0);
+    if (count > 0) {
+      return static_cast<int>(count);
+    }
+    if (count == 0) {
+      BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
+      return 0;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      BIO_set_retry_read(bio);
+    }
+    return -1;
+  }
+}
+
+int socketWrite(BIO* bio, const char* data, int length) {
+  BIO_clear_retry_flags(bio);
+  const int descriptor = static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+  for (;;) {
+    const ssize_t count = ::send(descriptor, data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
+    if (count >= 0) {
+      return static_cast<int>(count);
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      BIO_set_retry_write(bio);
+    }
+    return -1;
+  }
+}
+
+long socketControl(BIO* bio, int command, long, void*) {
+  switch (command) {
+    case BIO_CTRL_FLUSH:
+      return 1;
+    case BIO_CTRL_EOF:
+      return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0 ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+int socketCreate(BIO* bio) {
+  BIO_set_init(bio, 1);
+  return 1;
+}
+
+const BIO_METHOD* socketMethod() {
+  static BIO_METHOD* method = [] {
+    BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "kelmora socket");
+    BIO_meth_set_read(made, socketRead);
+    BIO_meth_set_write(made, socketWrite);
+    BIO_meth_set_ctrl(made, socketControl);
+    BIO_meth_set_create(made, socketCreate);
+    return made;
+  }();
+  return method;
+}
+
+// One OpenSSL call's outcome: done, a wait for the socket, the clean end of the stream, or a failure.
+struct Outcome {
+  enum class Kind { done, wait, end, failed } kind = Kind::done;
+  TlsConnection::Impl::Wait wait = TlsConnection::Impl::Wait::nothing;
+  std::optional<NetworkError> error;
+};
+
+template <class Call>
+Outcome callSsl(SSL* ssl, Call call) {
+  // The error queue is per thread and shared by every connection served on it.
+  ERR_clear_error();
+  errno = 0;
+  const int result = call();
+  if (result == 1) {
+    return {};
+  }
+  const int savedErrno = errno;
+  const int sslError = SSL_get_error(ssl, result);
+  switch (sslError) {
+    case SSL_ERROR_WANT_READ:
+      return {Outcome::Kind::wait, TlsConnection::Impl::Wait::readable, std::nullopt};
+    case SSL_ERROR_WANT_WRITE:
+      return {Outcome::Kind::wait, TlsConnection::Impl::Wait::writable, std::nullopt};
+    case SSL_ERROR_ZERO_RETURN:
+      return {Outcome::Kind::end, TlsConnection::Impl::Wait::nothing, std::nullopt};
+    default:
+      return {Outcome::Kind::failed, TlsConnection::Impl::Wait::nothing, failureOf(sslError, savedErrno)};
+  }
+}
+
 }  // namespace
 
 NetworkEndpoint endpointFrom(const asio::ip::tcp::endpoint& endpoint) {
@@ -54,19 +173,27 @@ NetworkEndpoint endpointFrom(const asio::ip::tcp::endpoint& endpoint) {
 TlsConnection::Impl::Impl(std::shared_ptr<TlsParameters::Impl> parameters_, NetworkEndpoint target_)
     : parameters(std::move(parameters_)),
       strand(asio::make_strand(network_detail::ioContext())),
-      stream(asio::ip::tcp::socket(strand), parameters->context),
+      socket(strand),
       deadline(strand),
       resolver(strand),
       isServer(false),
-      target(std::move(target_)) {}
+      target(std::move(target_)),
+      readAheadHint(readAheadLimit) {}
 
-TlsConnection::Impl::Impl(std::shared_ptr<TlsParameters::Impl> parameters_, asio::ip::tcp::socket socket)
+TlsConnection::Impl::Impl(std::shared_ptr<TlsParameters::Impl> parameters_, asio::ip::tcp::socket socket_)
     : parameters(std::move(parameters_)),
-      strand(asio::make_strand(network_detail::ioContext())),
-      stream(std::move(socket), parameters->context),
+      strand(asio::make_strand(static_cast<asio::io_context&>(socket_.get_executor().context()))),
+      socket(std::move(socket_)),
       deadline(strand),
       resolver(strand),
-      isServer(true) {}
+      isServer(true),
+      readAheadHint(readAheadLimit) {}
+
+TlsConnection::Impl::~Impl() {
+  if (ssl != nullptr) {
+    SSL_free(ssl);
+  }
+}
 
 void TlsConnection::Impl::setStateHandler(StateHandler handler) {
   std::lock_guard lock(mutex);
@@ -95,7 +222,7 @@ void TlsConnection::Impl::start(CallbackExecutor newExecutor) {
       }
     }));
     if (self->isServer) {
-      self->handshake();
+      self->beginTls();
     } else {
       self->connect();
     }
@@ -131,7 +258,7 @@ void TlsConnection::Impl::connect() {
           return;
         }
         asio::async_connect(
-            self->stream.lowest_layer(), results,
+            self->socket, results,
             asio::bind_executor(self->strand,
                                 [self, enterWaiting](const asio::error_code& connectCode, const auto&) {
                                   if (self->closed || self->phase != Kind::preparing) {
@@ -141,15 +268,15 @@ void TlsConnection::Impl::connect() {
                                     enterWaiting(connectCode);
                                     return;
                                   }
-                                  self->handshake();
+                                  self->beginTls();
                                 }));
       }));
 }
 
-void TlsConnection::Impl::handshake() {
+void TlsConnection::Impl::beginTls() {
   asio::error_code ignored;
-  auto& socket = stream.lowest_layer();
   socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+  socket.non_blocking(true, ignored);
   {
     const auto local = socket.local_endpoint(ignored);
     const auto remote = socket.remote_endpoint(ignored);
@@ -157,32 +284,76 @@ void TlsConnection::Impl::handshake() {
     localEndpoint = endpointFrom(local);
     remoteEndpoint = endpointFrom(remote);
   }
-  const auto role = isServer ? asio::ssl::stream_base::server : asio::ssl::stream_base::client;
-  stream.async_handshake(
-      role, asio::bind_executor(strand, [self = shared_from_this()](const asio::error_code& code) {
-        if (self->closed || self->phase != Kind::preparing) {
-          return;
-        }
-        if (code) {
-          self->fail(ConnectionState::failed(network_detail::errorFrom(code)));
-          return;
-        }
-        self->becomeReady();
-      }));
+  ssl = SSL_new(parameters->context.native_handle());
+  BIO* bio = ssl != nullptr ? BIO_new(socketMethod()) : nullptr;
+  if (bio == nullptr) {
+    fail(ConnectionState::failed(NetworkError::tls("cannot make a TLS session")));
+    return;
+  }
+  BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(socket.native_handle())));
+  SSL_set_bio(ssl, bio, bio);  // the session owns the BIO; the socket stays ours
+  // A TCP close without close_notify is the end of the stream: the frames on top carry their own
+  // lengths, so a missing close_notify loses nothing.
+  SSL_set_options(ssl, SSL_OP_IGNORE_UNEXPECTED_EOF);
+  // A busy stream keeps its record buffers instead of freeing and allocating them per record, and one
+  // recv takes many records at once instead of a header and a body per record.
+  SSL_clear_mode(ssl, SSL_MODE_RELEASE_BUFFERS);
+  SSL_set_read_ahead(ssl, 1);
+  SSL_set_default_read_buffer_len(ssl, 256 * 1024);
+  if (isServer) {
+    SSL_set_accept_state(ssl);
+  } else {
+    SSL_set_connect_state(ssl);
+  }
+  drive();
+}
+
+void TlsConnection::Impl::drive() {
+  if (closed) {
+    return;
+  }
+  if (phase == Kind::preparing) {
+    stepHandshake();
+  }
+  if (phase == Kind::ready) {
+    writeAvailable();
+    // A receive taken out of a full inbox makes room: read on at once rather than after a wake-up.
+    for (int round = 0; round < 2 && phase == Kind::ready && !closed; ++round) {
+      readAvailable();
+      pumpReceives();
+    }
+  }
+  awaitSocket();
+}
+
+void TlsConnection::Impl::stepHandshake() {
+  handshakeWaits = Wait::nothing;
+  const Outcome outcome = callSsl(ssl, [this] { return SSL_do_handshake(ssl); });
+  switch (outcome.kind) {
+    case Outcome::Kind::done:
+      becomeReady();
+      return;
+    case Outcome::Kind::wait:
+      handshakeWaits = outcome.wait;
+      return;
+    case Outcome::Kind::end:
+      fail(ConnectionState::failed(NetworkError::posix(ECONNRESET)));
+      return;
+    case Outcome::Kind::failed:
+      fail(ConnectionState::failed(*outcome.error));
+      return;
+  }
 }
 
 void TlsConnection::Impl::becomeReady() {
   deadline.cancel();
   phase = Kind::ready;
-  SSL* ssl = stream.native_handle();
   {
     std::lock_guard lock(mutex);
     peerCertificate = peerCertificateOf(ssl);
     protocolVersion = static_cast<std::uint16_t>(SSL_version(ssl));
   }
   report(ConnectionState::of(Kind::ready));
-  writeNext();
-  pumpReceives();
 }
 
 void TlsConnection::Impl::fail(ConnectionState failure) {
@@ -196,8 +367,8 @@ void TlsConnection::Impl::fail(ConnectionState failure) {
   pumpReceives();
   if (inFlight && inFlight->completion) {
     deliver([completion = std::move(inFlight->completion), error = streamError] { completion(error); });
-    inFlight->completion = nullptr;
   }
+  inFlight.reset();
   for (auto& pending : sends) {
     if (pending.completion) {
       deliver([completion = std::move(pending.completion), error = streamError] { completion(error); });
@@ -216,30 +387,118 @@ void TlsConnection::Impl::receive(std::size_t minimum, std::size_t maximum, Rece
                  return;
                }
                self->receives.push_back({minimum, maximum, std::move(completion)});
-               self->pumpReceives();
+               self->readAheadHint = std::max(readAheadLimit, maximum);
+               if (self->phase == Kind::ready) {
+                 self->drive();
+               } else {
+                 self->pumpReceives();
+               }
              });
+}
+
+void TlsConnection::Impl::recycle(std::vector<std::uint8_t> buffer) {
+  if (buffer.capacity() < moveOutMinimum) {
+    return;
+  }
+  std::lock_guard lock(mutex);
+  // Two spares cover the buffer the owner is reading while the next one fills.
+  if (spareBuffers.size() < 2 && !cancelled) {
+    spareBuffers.push_back(std::move(buffer));
+  }
+}
+
+std::vector<std::uint8_t> TlsConnection::Impl::takeBuffer(std::size_t size) {
+  std::vector<std::uint8_t> buffer;
+  {
+    std::lock_guard lock(mutex);
+    for (auto spare = spareBuffers.begin(); spare != spareBuffers.end(); ++spare) {
+      if (spare->capacity() >= size) {
+        buffer = std::move(*spare);
+        spareBuffers.erase(spare);
+        break;
+      }
+    }
+  }
+  // Only the bytes past the content it last held are cleared; its pages are already in memory.
+  buffer.resize(std::max(size, buffer.capacity()));
+  return buffer;
+}
+
+std::size_t TlsConnection::Impl::readLimit() const {
+  if (receives.empty()) {
+    return readAheadHint;
+  }
+  return std::max(readAheadLimit, receives.front().maximum);
+}
+
+void TlsConnection::Impl::readAvailable() {
+  readWaits = Wait::nothing;
+  while (phase == Kind::ready && !closed && !atEnd && !streamError) {
+    const std::size_t limit = readLimit();
+    const std::size_t held = inboxFill - inboxHead;
+    if (held >= limit) {
+      return;  // full: the next receive makes room
+    }
+    if (inbox.size() - inboxFill < limit - held) {
+      // Too little room at the end: move what is held to the front of a buffer of `limit` bytes.
+      if (inbox.size() >= limit) {
+        std::memmove(inbox.data(), inbox.data() + inboxHead, held);
+      } else {
+        std::vector<std::uint8_t> larger = takeBuffer(limit);
+        std::memcpy(larger.data(), inbox.data() + inboxHead, held);
+        inbox = std::move(larger);
+      }
+      inboxHead = 0;
+      inboxFill = held;
+    }
+    const std::size_t room = std::min(inbox.size() - inboxFill, limit - held);
+    std::size_t count = 0;
+    const Outcome outcome = callSsl(
+        ssl, [this, room, &count] { return SSL_read_ex(ssl, inbox.data() + inboxFill, room, &count); });
+    switch (outcome.kind) {
+      case Outcome::Kind::done:
+        inboxFill += count;
+        break;
+      case Outcome::Kind::wait:
+        readWaits = outcome.wait;
+        return;
+      case Outcome::Kind::end:
+        atEnd = true;
+        return;
+      case Outcome::Kind::failed:
+        fail(ConnectionState::failed(*outcome.error));
+        return;
+    }
+  }
 }
 
 void TlsConnection::Impl::pumpReceives() {
   while (!receives.empty()) {
     auto& front = receives.front();
-    const std::size_t available = inbox.size() - inboxHead;
+    const std::size_t available = inboxFill - inboxHead;
     const bool satisfied = available >= front.minimum;
     if (!satisfied && !atEnd && !streamError) {
       break;
     }
     const std::size_t take = std::min(available, front.maximum);
-    const auto begin = inbox.begin() + static_cast<std::ptrdiff_t>(inboxHead);
-    std::vector<std::uint8_t> content(begin, begin + static_cast<std::ptrdiff_t>(take));
-    inboxHead += take;
-    if (inboxHead == inbox.size()) {
-      inbox.clear();
-      inboxHead = 0;
-    } else if (inboxHead * 2 > inbox.size()) {
-      inbox.erase(inbox.begin(), inbox.begin() + static_cast<std::ptrdiff_t>(inboxHead));
-      inboxHead = 0;
+    std::vector<std::uint8_t> content;
+    if (take >= moveOutMinimum && inboxHead == 0 && take == available) {
+      // The whole inbox goes to the owner as it is; the next read starts a new one. Small receives
+      // are copied instead, so a quiet connection keeps one buffer.
+      content = std::move(inbox);
+      content.resize(take);
+      inbox = {};
+      inboxFill = 0;
+    } else if (take > 0) {
+      content.assign(inbox.begin() + static_cast<std::ptrdiff_t>(inboxHead),
+                     inbox.begin() + static_cast<std::ptrdiff_t>(inboxHead + take));
+      inboxHead += take;
     }
-    const bool complete = atEnd && inbox.empty();
+    if (inboxHead == inboxFill) {
+      inboxHead = 0;
+      inboxFill = 0;
+    }
+    const bool complete = atEnd && inboxFill == inboxHead;
     std::optional<NetworkError> error = satisfied ? std::nullopt : streamError;
     auto completion = std::move(front.completion);
     receives.pop_front();
@@ -250,34 +509,38 @@ void TlsConnection::Impl::pumpReceives() {
       });
     }
   }
-  // Reads ahead while the owner handles what it got, up to a bound, so the next receive finds a full
-  // buffer instead of one TLS record; past the bound the peer waits (TCP flow control).
-  if (phase == Kind::ready && !reading && !atEnd && !streamError &&
-      inbox.size() - inboxHead < readAheadLimit) {
-    readMore();
-  }
 }
 
-void TlsConnection::Impl::readMore() {
-  reading = true;
-  readChunk.resize(readChunkSize);
-  stream.async_read_some(asio::buffer(readChunk),
-                         asio::bind_executor(strand, [self = shared_from_this()](const asio::error_code& code,
-                                                                                 std::size_t count) {
-                           self->reading = false;
-                           if (self->closed) {
-                             return;
-                           }
-                           self->inbox.insert(self->inbox.end(), self->readChunk.begin(),
-                                              self->readChunk.begin() + static_cast<std::ptrdiff_t>(count));
-                           if (code && network_detail::isEndOfStream(code)) {
-                             self->atEnd = true;
-                           } else if (code) {
-                             self->fail(ConnectionState::failed(network_detail::errorFrom(code)));
-                             return;
-                           }
-                           self->pumpReceives();
-                         }));
+void TlsConnection::Impl::awaitSocket() {
+  if (closed) {
+    return;
+  }
+  const bool handshaking = phase == Kind::preparing && ssl != nullptr;
+  const bool ready = phase == Kind::ready;
+  auto needs = [&](Wait wait) {
+    return (handshaking && handshakeWaits == wait) || (ready && (readWaits == wait || writeWaits == wait));
+  };
+  auto onEvent = [self = shared_from_this()](bool readable) {
+    return asio::bind_executor(self->strand, [self, readable](const asio::error_code& code) {
+      (readable ? self->awaitingReadable : self->awaitingWritable) = false;
+      if (self->closed) {
+        return;
+      }
+      if (code && code != asio::error::operation_aborted) {
+        self->fail(ConnectionState::failed(network_detail::errorFrom(code)));
+        return;
+      }
+      self->drive();
+    });
+  };
+  if (needs(Wait::readable) && !awaitingReadable) {
+    awaitingReadable = true;
+    socket.async_wait(asio::socket_base::wait_read, onEvent(true));
+  }
+  if (needs(Wait::writable) && !awaitingWritable) {
+    awaitingWritable = true;
+    socket.async_wait(asio::socket_base::wait_write, onEvent(false));
+  }
 }
 
 void TlsConnection::Impl::send(std::vector<std::uint8_t> bytes, SendCompletion completion) {
@@ -293,39 +556,61 @@ void TlsConnection::Impl::send(std::vector<std::uint8_t> bytes, SendCompletion c
       return;
     }
     self->sends.push_back({std::move(bytes), std::move(completion)});
-    self->writeNext();
+    if (self->phase == Kind::ready) {
+      self->writeAvailable();
+      self->awaitSocket();
+    }
   });
 }
 
-void TlsConnection::Impl::writeNext() {
-  if (inFlight || sends.empty() || phase != Kind::ready) {
-    return;
-  }
-  // The bytes stay in `inFlight` until the write operation has finished with them, even when a
-  // failure or cancel answers the send earlier.
-  inFlight = std::move(sends.front());
-  sends.pop_front();
-  asio::async_write(
-      stream, asio::buffer(inFlight->bytes),
-      asio::bind_executor(strand, [self = shared_from_this()](const asio::error_code& code, std::size_t) {
-        auto done = std::move(*self->inFlight);
-        self->inFlight.reset();
-        if (self->closed) {
-          return;  // fail or cancel already answered it
-        }
-        if (code) {
-          const auto error = network_detail::errorFrom(code);
+void TlsConnection::Impl::writeAvailable() {
+  writeWaits = Wait::nothing;
+  while (phase == Kind::ready && !closed) {
+    if (!inFlight) {
+      if (sends.empty()) {
+        return;
+      }
+      // The bytes stay in `inFlight` until OpenSSL has taken all of them: a write that has to wait is
+      // repeated with the same bytes.
+      inFlight = std::move(sends.front());
+      sends.pop_front();
+      inFlightOffset = 0;
+    }
+    if (inFlightOffset < inFlight->bytes.size()) {
+      const std::size_t length = inFlight->bytes.size() - inFlightOffset;
+      std::size_t count = 0;
+      const Outcome outcome = callSsl(ssl, [this, length, &count] {
+        return SSL_write_ex(ssl, inFlight->bytes.data() + inFlightOffset, length, &count);
+      });
+      switch (outcome.kind) {
+        case Outcome::Kind::done:
+          inFlightOffset += count;
+          break;
+        case Outcome::Kind::wait:
+          writeWaits = outcome.wait;
+          return;
+        case Outcome::Kind::end:
+        case Outcome::Kind::failed: {
+          const auto error = outcome.error.value_or(NetworkError::posix(EPIPE));
+          auto done = std::move(*inFlight);
+          inFlight.reset();
           if (done.completion) {
-            self->deliver([completion = std::move(done.completion), error] { completion(error); });
+            deliver([completion = std::move(done.completion), error] { completion(error); });
           }
-          self->fail(ConnectionState::failed(error));
+          fail(ConnectionState::failed(error));
           return;
         }
-        if (done.completion) {
-          self->deliver([completion = std::move(done.completion)] { completion(std::nullopt); });
-        }
-        self->writeNext();
-      }));
+      }
+      if (inFlightOffset < inFlight->bytes.size()) {
+        continue;
+      }
+    }
+    auto done = std::move(*inFlight);
+    inFlight.reset();
+    if (done.completion) {
+      deliver([completion = std::move(done.completion)] { completion(std::nullopt); });
+    }
+  }
 }
 
 void TlsConnection::Impl::cancel(bool reportCancelled) {
@@ -345,6 +630,7 @@ void TlsConnection::Impl::cancel(bool reportCancelled) {
     const bool wasStarted = self->phase != Kind::setup;
     self->phase = Kind::cancelled;
     self->closeSocket();
+    self->inFlight.reset();
     self->deadline.cancel();
     self->resolver.cancel();
     self->receives.clear();
@@ -361,7 +647,6 @@ void TlsConnection::Impl::closeSocket() {
   }
   closed = true;
   asio::error_code ignored;
-  auto& socket = stream.lowest_layer();
   socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   socket.close(ignored);
 }
@@ -444,6 +729,10 @@ void TlsConnection::receive(std::size_t minimumBytes, std::size_t maximumBytes,
   impl_->receive(minimumBytes, maximumBytes, std::move(completion));
 }
 
+void TlsConnection::recycle(std::vector<std::uint8_t> buffer) {
+  impl_->recycle(std::move(buffer));
+}
+
 void TlsConnection::send(std::vector<std::uint8_t> bytes, SendCompletion completion) {
   impl_->send(std::move(bytes), std::move(completion));
 }
@@ -486,8 +775,8 @@ std::expected<std::vector<std::uint8_t>, NetworkError> TlsConnection::exportKeyi
       return std::unexpected(NetworkError::posix(ENOTCONN));
     }
     std::vector<std::uint8_t> output(length);
-    if (SSL_export_keying_material(impl->stream.native_handle(), output.data(), output.size(), label.data(),
-                                   label.size(), context.data(), context.size(), 1) != 1) {
+    if (SSL_export_keying_material(impl->ssl, output.data(), output.size(), label.data(), label.size(),
+                                   context.data(), context.size(), 1) != 1) {
       return std::unexpected(NetworkError::tls("keying material exporter failed"));
     }
     return output;

@@ -60,6 +60,10 @@ class TlsConnection {
   // order they were requested; a receive requested before `ready` waits for it. Any thread.
   void receive(std::size_t minimumBytes, std::size_t maximumBytes, ReceiveCompletion completion);
 
+  // Gives back the content of a completed receive once its bytes are no longer needed: later reads
+  // reuse its memory instead of allocating (and faulting in) a new buffer. Optional. Any thread.
+  void recycle(std::vector<std::uint8_t> buffer);
+
   // Queues `bytes` for sending after the bytes of earlier sends. A send before `ready` waits for it;
   // on a failed connection it completes with the failure. Any thread.
   void send(std::vector<std::uint8_t> bytes, SendCompletion completion);

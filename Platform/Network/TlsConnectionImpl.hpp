@@ -2,9 +2,14 @@
 
 // Internal to Platform/Network: the state behind a `TlsConnection`, shared with `TlsListener`, which
 // makes connections from accepted sockets.
+//
+// OpenSSL reads and writes the non-blocking socket itself (a socket BIO, no memory BIO pair in between):
+// a read decrypts straight into the inbox, and one wake-up of the socket drains every record that
+// arrived, so a busy connection costs one strand handler per socket wake-up rather than one per record.
+
+#include <openssl/ssl.h>
 
 #include <asio/ip/tcp.hpp>
-#include <asio/ssl/stream.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <deque>
@@ -17,12 +22,12 @@ namespace kelmora {
 
 struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
   using Strand = asio::strand<asio::io_context::executor_type>;
-  using Stream = asio::ssl::stream<asio::ip::tcp::socket>;
 
   // A client connection to `target`.
   Impl(std::shared_ptr<TlsParameters::Impl> parameters, NetworkEndpoint target);
   // A server connection over an accepted socket.
   Impl(std::shared_ptr<TlsParameters::Impl> parameters, asio::ip::tcp::socket socket);
+  ~Impl();
 
   void setStateHandler(StateHandler handler);
   void start(CallbackExecutor executor);
@@ -30,22 +35,36 @@ struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
   void receive(std::size_t minimum, std::size_t maximum, ReceiveCompletion completion);
   void send(std::vector<std::uint8_t> bytes, SendCompletion completion);
   void cancel(bool reportCancelled);
+  void recycle(std::vector<std::uint8_t> buffer);
+  // A buffer of at least `size` bytes for the inbox: a spare one when there is one.
+  std::vector<std::uint8_t> takeBuffer(std::size_t size);
+
+  // What an OpenSSL call needs from the socket before it can go on.
+  enum class Wait { nothing, readable, writable };
 
   // Strand only.
   void connect();
-  void handshake();
+  void beginTls();
+  // Moves the handshake, the sends and the reads on as far as the socket allows, delivers what
+  // receives can take, then waits for the socket where a step needs it.
+  void drive();
+  void stepHandshake();
   void becomeReady();
-  void fail(ConnectionState state);
+  void writeAvailable();
+  void readAvailable();
   void pumpReceives();
-  void readMore();
-  void writeNext();
+  void awaitSocket();
+  void fail(ConnectionState state);
   void closeSocket();
   void report(ConnectionState state);
   void deliver(std::function<void()> work);
+  // The bytes the inbox may hold before reading stops until a receive takes some.
+  std::size_t readLimit() const;
 
   std::shared_ptr<TlsParameters::Impl> parameters;
   Strand strand;
-  Stream stream;
+  asio::ip::tcp::socket socket;
+  SSL* ssl = nullptr;  // made once TCP is connected; used on the strand only
   asio::steady_timer deadline;
   asio::ip::tcp::resolver resolver;
   const bool isServer;
@@ -61,6 +80,7 @@ struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
   std::uint16_t protocolVersion = 0;
   std::optional<NetworkEndpoint> localEndpoint;
   std::optional<NetworkEndpoint> remoteEndpoint;
+  std::vector<std::vector<std::uint8_t>> spareBuffers;  // given back by the owner for later reads
 
   // Strand only.
   struct PendingReceive {
@@ -73,13 +93,20 @@ struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
     SendCompletion completion;
   };
   ConnectionState::Kind phase = ConnectionState::Kind::setup;
+  // Received bytes lie in [inboxHead, inboxFill); the rest of the vector is room for the next reads.
   std::vector<std::uint8_t> inbox;
   std::size_t inboxHead = 0;
-  std::vector<std::uint8_t> readChunk;
+  std::size_t inboxFill = 0;
+  std::size_t readAheadHint;  // the largest receive asked for lately
   std::deque<PendingReceive> receives;
   std::deque<PendingSend> sends;
   std::optional<PendingSend> inFlight;
-  bool reading = false;
+  std::size_t inFlightOffset = 0;
+  Wait handshakeWaits = Wait::nothing;
+  Wait readWaits = Wait::nothing;
+  Wait writeWaits = Wait::nothing;
+  bool awaitingReadable = false;
+  bool awaitingWritable = false;
   bool atEnd = false;
   std::optional<NetworkError> streamError;
   bool closed = false;

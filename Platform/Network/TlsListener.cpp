@@ -57,8 +57,11 @@ struct TlsListener::Impl : std::enable_shared_from_this<TlsListener::Impl> {
 };
 
 void TlsListener::Impl::acceptNext() {
-  acceptor.async_accept(asio::bind_executor(
-      strand, [self = shared_from_this()](const asio::error_code& code, asio::ip::tcp::socket socket) {
+  // Each accepted socket goes to the next I/O context, where its connection lives.
+  acceptor.async_accept(
+      network_detail::ioContext(),
+      asio::bind_executor(strand, [self = shared_from_this()](const asio::error_code& code,
+                                                              asio::ip::tcp::socket socket) {
         if (self->finished) {
           return;
         }

@@ -9,6 +9,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,15 +45,44 @@ std::optional<std::string> runXdgUserDir(const char* name) {
   return output;
 }
 
-// An unconfigured user folder is reported as the home folder itself, which the XDG rules read as
-// "not set"; the conventional folder name is used then.
-fs::path userDirectory(const char* name, const char* fallback) {
+// Everything `xdg-user-dir` answers from: the variables it reads, where it is found, and the stamp of
+// the user-dirs.dirs file it sources. While these stay the same, so does its answer.
+std::string userDirectoryKey(const char* name) {
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  const char* path = std::getenv("PATH");
   const fs::path home = Paths::home();
+  const fs::path file =
+      (configHome != nullptr && configHome[0] == '/' ? fs::path(configHome) : home / ".config") /
+      "user-dirs.dirs";
+  struct stat info {};
+  const bool exists = ::stat(file.c_str(), &info) == 0;
+  return fmt::format("{}\x1e{}\x1e{}\x1e{}\x1e{}:{}:{}:{}:{}", name, home.native(),
+                     configHome ? configHome : "", path ? path : "", exists, info.st_ino, info.st_size,
+                     info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+}
+
+// An unconfigured user folder is reported as the home folder itself, which the XDG rules read as
+// "not set"; the conventional folder name is used then. Answers are kept while their key holds: the
+// folder checks of every received file ask for them, and a child process per check costs more than
+// the file.
+fs::path userDirectory(const char* name, const char* fallback) {
+  static std::mutex lock;
+  static std::map<std::string, fs::path> answers;
+  const std::string key = userDirectoryKey(name);
+  {
+    std::lock_guard guard(lock);
+    if (auto found = answers.find(key); found != answers.end()) return found->second;
+  }
+  const fs::path home = Paths::home();
+  fs::path answer = home / fallback;
   if (auto reported = runXdgUserDir(name); reported && !reported->empty() && (*reported)[0] == '/') {
     const fs::path path = fs::path(*reported).lexically_normal();
-    if (path != home.lexically_normal() && path != (home / "").lexically_normal()) return path;
+    if (path != home.lexically_normal() && path != (home / "").lexically_normal()) answer = path;
   }
-  return home / fallback;
+  std::lock_guard guard(lock);
+  if (answers.size() > 64) answers.clear();
+  answers[key] = answer;
+  return answer;
 }
 
 }  // namespace

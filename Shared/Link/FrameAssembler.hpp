@@ -42,6 +42,16 @@ class FrameAssembler {
   // Bytes received and not yet handed out as frames (header bytes plus collected payload).
   std::size_t bufferedByteCount() const;
 
+  // Whether a frame has begun (some of its header arrived) and is not yet handed out.
+  bool hasFrameInProgress() const { return headerFill_ > 0; }
+
+  // The bytes still missing from the frame in progress: the rest of its header while that is
+  // incomplete, else the rest of its payload; 0 when no frame is in progress.
+  std::size_t bytesToFrameEnd() const {
+    if (headerFill_ == 0) return 0;
+    return headerFill_ < header_.size() ? header_.size() - headerFill_ : payloadRemaining_;
+  }
+
  private:
   void beginPayload(std::size_t available);
 

@@ -31,6 +31,26 @@ class FrameParser {
   // broken length field in the same bytes are still returned.
   std::vector<Frame> append(std::span<const std::uint8_t> bytes);
 
+  // A frame seen where it lies: inside the bytes given to `appendInPlace`, or inside `carried`.
+  struct FrameView {
+    MessageType type;
+    std::span<const std::uint8_t> payload;
+  };
+  struct FrameViews {
+    // The payload of a frame that began in earlier bytes and completed in these: only such a frame
+    // is collected (copied); it is always the first of `frames`.
+    std::vector<std::uint8_t> carried;
+    std::vector<FrameView> frames;
+  };
+  // The same rules as `append`, without copying: every frame lying whole inside `bytes` is returned as
+  // a view into `bytes`, which must outlive the views. Only the bytes of a frame cut by the end of
+  // `bytes` are kept, to be completed by the next call.
+  FrameViews appendInPlace(std::span<const std::uint8_t> bytes);
+
+  // The bytes still missing from the frame in progress (the rest of its header, or of its payload once
+  // the header is in); 0 at a frame boundary.
+  std::size_t bytesToFrameEnd() const;
+
   // Empties the buffer and clears a framing failure; called when a new transport connection is attached
   // and when the connection is cancelled, so that no bytes of two connections are parsed together.
   void reset();
