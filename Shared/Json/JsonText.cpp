@@ -1,4 +1,5 @@
 #include "Shared/Json/JsonDocument.hpp"
+#include "Shared/Json/JsonTextAppend.hpp"
 
 #include "Shared/Json/JsonCoder.hpp"
 
@@ -334,6 +335,32 @@ class FastDocumentBuilder {
   std::string error_;
 };
 
+// A little more than the compact text of `value` usually takes: its strings with some room for escapes,
+// numbers at their longest.
+std::size_t likelyCompactSize(const nlohmann::json& value) {
+  const auto text = [](const std::string& s) { return s.size() + s.size() / 16 + 3; };
+  switch (value.type()) {
+    case nlohmann::json::value_t::object: {
+      std::size_t size = 2;
+      for (const auto& [key, member] : value.get_ref<const nlohmann::json::object_t&>()) {
+        size += text(key) + 1 + likelyCompactSize(member);
+      }
+      return size;
+    }
+    case nlohmann::json::value_t::array: {
+      std::size_t size = 2;
+      for (const auto& element : value.get_ref<const nlohmann::json::array_t&>()) {
+        size += 1 + likelyCompactSize(element);
+      }
+      return size;
+    }
+    case nlohmann::json::value_t::string:
+      return text(value.get_ref<const std::string&>());
+    default:
+      return 24;
+  }
+}
+
 // Writes compact text as nlohmann's dump followed by escapeSlashes would, in one pass and without the
 // copies. Gives up (false) on anything that is not plainly writable (a non-finite number, text that is
 // not UTF-8, binary values); the caller then takes the slow path for its error.
@@ -515,9 +542,16 @@ std::expected<nlohmann::json, JsonError> parseJsonText(std::string_view text) {
   return std::unexpected(JsonError{JsonErrorKind::syntax, {}, builder.error()});
 }
 
+bool appendJsonText(const nlohmann::json& value, std::string& out) {
+  return CompactWriter(out).write(value);
+}
+
 std::expected<std::string, JsonError> writeJsonText(const nlohmann::json& value, JsonStyle style) {
   if (style == JsonStyle::compact) {
     std::string text;
+    // Growing a large text by doubling copies it again and again into fresh pages; room for the
+    // likely size up front makes it one pass (pages of room never written are never touched).
+    text.reserve(likelyCompactSize(value));
     if (CompactWriter(text).write(value)) return text;
   }
   try {
