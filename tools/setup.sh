@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-multimedia-dev libgl-dev libxkbcommon-dev
-  libssl-dev openssl libasio-dev nlohmann-json3-dev libicu-dev libfmt-dev
+  libssl-dev openssl libasio-dev nlohmann-json3-dev libsimdjson-dev libicu-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libvips-dev libvips-tools libraw-dev libheif-dev libheif-examples libexiv2-dev libwebp-dev webp liblcms2-dev
   libavahi-client-dev avahi-daemon avahi-utils dbus libdbus-1-dev libglib2.0-bin

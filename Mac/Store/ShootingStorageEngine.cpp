@@ -11,6 +11,7 @@
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
+#include "Shared/Session/LiveShootingSessionText.hpp"
 
 namespace kelmora::ShootingStorageEngine {
 
@@ -99,7 +100,7 @@ void prepareContainerDirectories(const fs::path& container) {
 }
 
 std::expected<std::string, ShootingWriteError> encode(const LiveShootingSession& session) {
-  auto text = encodeJson(session);
+  auto text = encodeShootingText(session);
   if (!text) return std::unexpected(ShootingWriteError::encodingFailed);
   return std::move(*text);
 }

@@ -1,8 +1,10 @@
 #include "Shared/Json/JsonDocument.hpp"
+#include "Shared/Json/JsonTextAppend.hpp"
 
 #include "Shared/Json/JsonCoder.hpp"
 
 #include <fmt/format.h>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <charconv>
@@ -152,6 +154,10 @@ std::optional<nlohmann::json> exactInteger(std::string_view literal) {
                                                        : -static_cast<std::int64_t>(magnitude));
 }
 
+std::string duplicateKeyMessage(std::string_view key) {
+  return fmt::format("duplicate key \"{:.40}\"", key);
+}
+
 // Builds the document as nlohmann's own parser does, except that a number literal with a fraction or an
 // exponent is kept as an integer when it denotes one exactly, so integer decoding judges the literal,
 // not a rounded double.
@@ -174,7 +180,13 @@ class DocumentBuilder {
     return true;
   }
   bool key(json::string_t& name) {
-    member_ = &(*open_.back())[name];
+    auto& members = open_.back()->get_ref<json::object_t&>();
+    const auto [member, inserted] = members.try_emplace(name);
+    if (!inserted) {
+      error_ = duplicateKeyMessage(name);
+      return false;
+    }
+    member_ = &member->second;
     return true;
   }
   bool end_object() {
@@ -235,9 +247,288 @@ std::string escapeSlashes(std::string text) {
   return escaped;
 }
 
+// The first reader of every document: simdjson validates the text (syntax, UTF-8, nesting) far faster
+// than nlohmann's parser, and the value is built from its tape. It gives up, and the text is read again
+// by nlohmann's parser above, on anything it refuses and on an integral double of 2^53 or more, whose
+// literal alone says which integer it denotes; so every verdict on unusual input stays that parser's.
+class FastDocumentBuilder {
+ public:
+  using json = nlohmann::json;
+  enum class Outcome { built, refused, fallBack };
+
+  Outcome build(std::string_view text, json& out) {
+    simdjson::dom::parser parser;
+    if (parser.allocate(text.size(), kMaxJsonDepth) != simdjson::SUCCESS) return Outcome::fallBack;
+    simdjson::dom::element root;
+    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return Outcome::fallBack;
+    return place(root, out);
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  static constexpr double kTwo53 = 9007199254740992.0;
+
+  Outcome place(simdjson::dom::element element, json& out) {
+    using Type = simdjson::dom::element_type;
+    switch (element.type()) {
+      case Type::OBJECT: {
+        out = json::object();
+        auto& members = out.get_ref<json::object_t&>();
+        for (const auto field : simdjson::dom::object(element)) {
+          const auto count = members.size();
+          // Our files are written with sorted keys, so the end is nearly always the right place.
+          const auto member = members.emplace_hint(members.end(), std::piecewise_construct,
+                                                   std::forward_as_tuple(field.key), std::forward_as_tuple());
+          if (members.size() == count) {
+            error_ = duplicateKeyMessage(field.key);
+            return Outcome::refused;
+          }
+          if (const auto outcome = place(field.value, member->second); outcome != Outcome::built)
+            return outcome;
+        }
+        return Outcome::built;
+      }
+      case Type::ARRAY: {
+        const simdjson::dom::array elements(element);
+        out = json::array();
+        auto& array = out.get_ref<json::array_t&>();
+        array.reserve(elements.size());
+        for (const auto value : elements) {
+          if (const auto outcome = place(value, array.emplace_back()); outcome != Outcome::built)
+            return outcome;
+        }
+        return Outcome::built;
+      }
+      case Type::STRING:
+        out = json::string_t(element.get_string().value_unsafe());
+        return Outcome::built;
+      case Type::INT64: {
+        // nlohmann keeps non-negative literals as unsigned; the document looks the same either way.
+        const std::int64_t value = element.get_int64().value_unsafe();
+        out = value >= 0 ? json(static_cast<std::uint64_t>(value)) : json(value);
+        return Outcome::built;
+      }
+      case Type::UINT64:
+        out = element.get_uint64().value_unsafe();
+        return Outcome::built;
+      case Type::DOUBLE: {
+        const double value = element.get_double().value_unsafe();
+        if (value != std::trunc(value) || (value == 0 && std::signbit(value))) {
+          out = value;
+          return Outcome::built;
+        }
+        // Below 2^53 an integral double is the integer itself, whatever the literal looked like.
+        if (std::fabs(value) >= kTwo53) return Outcome::fallBack;
+        out = value >= 0 ? json(static_cast<std::uint64_t>(value)) : json(static_cast<std::int64_t>(value));
+        return Outcome::built;
+      }
+      case Type::BOOL:
+        out = element.get_bool().value_unsafe();
+        return Outcome::built;
+      case Type::NULL_VALUE:
+        out = nullptr;
+        return Outcome::built;
+    }
+    return Outcome::fallBack;
+  }
+
+  std::string error_;
+};
+
+// A little more than the compact text of `value` usually takes: its strings with some room for escapes,
+// numbers at their longest.
+std::size_t likelyCompactSize(const nlohmann::json& value) {
+  const auto text = [](const std::string& s) { return s.size() + s.size() / 16 + 3; };
+  switch (value.type()) {
+    case nlohmann::json::value_t::object: {
+      std::size_t size = 2;
+      for (const auto& [key, member] : value.get_ref<const nlohmann::json::object_t&>()) {
+        size += text(key) + 1 + likelyCompactSize(member);
+      }
+      return size;
+    }
+    case nlohmann::json::value_t::array: {
+      std::size_t size = 2;
+      for (const auto& element : value.get_ref<const nlohmann::json::array_t&>()) {
+        size += 1 + likelyCompactSize(element);
+      }
+      return size;
+    }
+    case nlohmann::json::value_t::string:
+      return text(value.get_ref<const std::string&>());
+    default:
+      return 24;
+  }
+}
+
+// Writes compact text as nlohmann's dump followed by escapeSlashes would, in one pass and without the
+// copies. Gives up (false) on anything that is not plainly writable (a non-finite number, text that is
+// not UTF-8, binary values); the caller then takes the slow path for its error.
+class CompactWriter {
+ public:
+  using json = nlohmann::json;
+
+  explicit CompactWriter(std::string& out) : out_(out) {}
+
+  bool write(const json& value) {
+    switch (value.type()) {
+      case json::value_t::object: {
+        out_.push_back('{');
+        bool first = true;
+        for (const auto& [key, member] : value.get_ref<const json::object_t&>()) {
+          if (!first) out_.push_back(',');
+          first = false;
+          if (!writeString(key)) return false;
+          out_.push_back(':');
+          if (!write(member)) return false;
+        }
+        out_.push_back('}');
+        return true;
+      }
+      case json::value_t::array: {
+        out_.push_back('[');
+        bool first = true;
+        for (const auto& element : value.get_ref<const json::array_t&>()) {
+          if (!first) out_.push_back(',');
+          first = false;
+          if (!write(element)) return false;
+        }
+        out_.push_back(']');
+        return true;
+      }
+      case json::value_t::string:
+        return writeString(value.get_ref<const json::string_t&>());
+      case json::value_t::boolean:
+        out_.append(value.get<bool>() ? "true" : "false");
+        return true;
+      case json::value_t::null:
+        out_.append("null");
+        return true;
+      case json::value_t::number_integer:
+        return writeInteger(value.get<std::int64_t>());
+      case json::value_t::number_unsigned:
+        return writeInteger(value.get<std::uint64_t>());
+      case json::value_t::number_float: {
+        const double number = value.get<double>();
+        if (!std::isfinite(number)) return false;
+        char buffer[64];
+        const char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, number);
+        out_.append(buffer, static_cast<std::size_t>(end - buffer));
+        return true;
+      }
+      case json::value_t::binary:
+      case json::value_t::discarded:
+        return false;
+    }
+    return false;
+  }
+
+ private:
+  template <class Integer>
+  bool writeInteger(Integer number) {
+    char buffer[24];
+    const auto printed = std::to_chars(buffer, buffer + sizeof buffer, number);
+    out_.append(buffer, static_cast<std::size_t>(printed.ptr - buffer));
+    return true;
+  }
+
+  // The length of the well-formed UTF-8 sequence at `at` (2 to 4), or 0.
+  static std::size_t sequenceLength(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const auto continuation = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+    const unsigned char lead = byte(0);
+    const std::size_t left = text.size() - at;
+    if (lead >= 0xC2 && lead <= 0xDF) return left >= 2 && continuation(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+      if (left < 3 || !continuation(1) || !continuation(2)) return 0;
+      if (lead == 0xE0 && byte(1) < 0xA0) return 0;  // overlong
+      if (lead == 0xED && byte(1) > 0x9F) return 0;  // a surrogate
+      return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+      if (left < 4 || !continuation(1) || !continuation(2) || !continuation(3)) return 0;
+      if (lead == 0xF0 && byte(1) < 0x90) return 0;  // overlong
+      if (lead == 0xF4 && byte(1) > 0x8F) return 0;  // past U+10FFFF
+      return 4;
+    }
+    return 0;
+  }
+
+  bool writeString(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out_.push_back('"');
+    std::size_t plainFrom = 0;
+    const auto flush = [&](std::size_t upTo) { out_.append(text.data() + plainFrom, upTo - plainFrom); };
+    for (std::size_t i = 0; i < text.size();) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x80) {
+        const std::size_t length = sequenceLength(text, i);
+        if (length == 0) return false;
+        i += length;
+        continue;
+      }
+      if (c >= 0x20 && c != '"' && c != '\\' && c != '/') {
+        ++i;
+        continue;
+      }
+      flush(i);
+      out_.push_back('\\');
+      switch (c) {
+        case '"':
+          out_.push_back('"');
+          break;
+        case '\\':
+          out_.push_back('\\');
+          break;
+        case '/':
+          out_.push_back('/');
+          break;
+        case '\b':
+          out_.push_back('b');
+          break;
+        case '\t':
+          out_.push_back('t');
+          break;
+        case '\n':
+          out_.push_back('n');
+          break;
+        case '\f':
+          out_.push_back('f');
+          break;
+        case '\r':
+          out_.push_back('r');
+          break;
+        default:
+          out_.append("u00");
+          out_.push_back(kHex[c >> 4]);
+          out_.push_back(kHex[c & 0xF]);
+          break;
+      }
+      plainFrom = ++i;
+    }
+    flush(text.size());
+    out_.push_back('"');
+    return true;
+  }
+
+  std::string& out_;
+};
+
 }  // namespace
 
 std::expected<nlohmann::json, JsonError> parseJsonText(std::string_view text) {
+  {
+    FastDocumentBuilder fast;
+    nlohmann::json document;
+    switch (fast.build(text, document)) {
+      case FastDocumentBuilder::Outcome::built:
+        return document;
+      case FastDocumentBuilder::Outcome::refused:
+        return std::unexpected(JsonError{JsonErrorKind::syntax, {}, fast.error()});
+      case FastDocumentBuilder::Outcome::fallBack:
+        break;
+    }
+  }
   if (!nestingWithinLimit(text)) {
     return std::unexpected(
         JsonError{JsonErrorKind::syntax, {}, fmt::format("nesting deeper than {} levels", kMaxJsonDepth)});
@@ -251,7 +542,18 @@ std::expected<nlohmann::json, JsonError> parseJsonText(std::string_view text) {
   return std::unexpected(JsonError{JsonErrorKind::syntax, {}, builder.error()});
 }
 
+bool appendJsonText(const nlohmann::json& value, std::string& out) {
+  return CompactWriter(out).write(value);
+}
+
 std::expected<std::string, JsonError> writeJsonText(const nlohmann::json& value, JsonStyle style) {
+  if (style == JsonStyle::compact) {
+    std::string text;
+    // Growing a large text by doubling copies it again and again into fresh pages; room for the
+    // likely size up front makes it one pass (pages of room never written are never touched).
+    text.reserve(likelyCompactSize(value));
+    if (CompactWriter(text).write(value)) return text;
+  }
   try {
     requireFinite(value);
   } catch (const JsonEncodeError& e) {

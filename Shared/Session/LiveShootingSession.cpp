@@ -1,9 +1,13 @@
 #include "Shared/Session/LiveShootingSession.hpp"
 
 #include "Shared/Json/JsonCoding.hpp"
+#include "Shared/Json/JsonTextAppend.hpp"
+#include "Shared/Session/LiveShootingSessionText.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 #include <type_traits>
 
 namespace kelmora {
@@ -150,8 +154,10 @@ LiveShootingPhoto* LiveShootingSession::photo(const std::string& photoID) {
   return const_cast<LiveShootingPhoto*>(std::as_const(*this).photo(photoID));
 }
 
-void to_json(nlohmann::json& j, const LiveShootingSession& s) {
-  JsonObjectWriter w(j);
+namespace {
+
+// Every member but the photos and the per-photo maps, which are written beside it.
+void writeHead(JsonObjectWriter& w, const LiveShootingSession& s) {
   w.field("schemaVersion", s.schemaVersion);
   w.field("sessionID", s.sessionID);
   w.field("name", s.name);
@@ -160,36 +166,95 @@ void to_json(nlohmann::json& j, const LiveShootingSession& s) {
   w.field("state", s.state);
   w.field("participants", s.participants);
   w.field("groups", s.groups);
-  w.field("photos", s.photos);
   w.optional("activeGroupID", s.activeGroupID);
   w.field("activeGroupGeneration", s.activeGroupGeneration);
   w.optional("storage", s.storage);
-  w.optional("reviews", s.reviews);
-  w.optional("edits", s.edits);
-  w.optional("crops", s.crops);
-  w.optional("selections", s.selections);
   w.optional("selectionCursors", s.selectionCursors);
   w.optional("selectionComparisons", s.selectionComparisons);
   w.optional("selectedReferenceIDs", s.selectedReferenceIDs);
   w.optional("activeReferenceID", s.activeReferenceID);
   w.optional("whiteBalance", s.whiteBalance);
-  w.optional("whiteBalanceOverrides", s.whiteBalanceOverrides);
   w.optional("lastManualTemperatureKelvin", s.lastManualTemperatureKelvin);
   w.optional("lastManualTint", s.lastManualTint);
   w.optional("renderedWhiteBalance", s.renderedWhiteBalance);
-  w.optional("renderedWhiteBalanceOverrides", s.renderedWhiteBalanceOverrides);
   w.optional("attributes", s.attributes);
-  w.optional("photoAttributes", s.photoAttributes);
   w.optional("attributesMigrationVersion", s.attributesMigrationVersion);
   w.optional("attributesCatalogRevision", s.attributesCatalogRevision);
-  w.optional("attributeCaptureResidues", s.attributeCaptureResidues);
   w.optional("activeCaptureAttributes", s.activeCaptureAttributes);
-  w.optional("photoVersions", s.photoVersions);
-  w.optional("preferredVersionIDs", s.preferredVersionIDs);
   w.optional("photoVersionsMigrationVersion", s.photoVersionsMigrationVersion);
   w.optional("trashedPhotoVersions", s.trashedPhotoVersions);
-  w.optional("developSettings", s.developSettings);
   w.optional("favoritesMigrationVersion", s.favoritesMigrationVersion);
+}
+
+}  // namespace
+
+void to_json(nlohmann::json& j, const LiveShootingSession& s) {
+  JsonObjectWriter w(j);
+  writeHead(w, s);
+  w.field("photos", s.photos);
+  LiveShootingSession::forEachNamedPhotoMap([&](const char* name, const auto& map) { w.optional(name, map); },
+                                            s);
+}
+
+std::expected<std::string, JsonError> encodeShootingText(const LiveShootingSession& s) {
+  // Each photo and map entry is a small value, encoded and written while its memory is still warm; a
+  // value of the whole shooting would be ten times the size of its text.
+  std::vector<std::pair<std::string_view, std::function<bool(std::string&)>>> large;
+  large.emplace_back("photos", [&](std::string& out) {
+    out.push_back('[');
+    for (std::size_t i = 0; i < s.photos.size(); ++i) {
+      if (i > 0) out.push_back(',');
+      nlohmann::json photo;
+      JsonCoder<LiveShootingPhoto>::write(photo, s.photos[i]);
+      if (!appendJsonText(photo, out)) return false;
+    }
+    out.push_back(']');
+    return true;
+  });
+  LiveShootingSession::forEachNamedPhotoMap(
+      [&](const char* name, const auto& map) {
+        if (!map) return;
+        large.emplace_back(name, [&map](std::string& out) {
+          using Value = typename std::decay_t<decltype(*map)>::mapped_type;
+          out.push_back('{');
+          bool first = true;
+          for (const auto& [key, value] : *map) {
+            if (!first) out.push_back(',');
+            first = false;
+            nlohmann::json entry;
+            JsonCoder<Value>::write(entry, value);
+            if (!appendJsonText(nlohmann::json(key), out)) return false;
+            out.push_back(':');
+            if (!appendJsonText(entry, out)) return false;
+          }
+          out.push_back('}');
+          return true;
+        });
+      },
+      s);
+  try {
+    nlohmann::json head;
+    JsonObjectWriter w(head);
+    writeHead(w, s);
+    for (const auto& [name, write] : large) head[std::string(name)] = nullptr;  // holds its sorted place
+    std::string out;
+    out.reserve(s.photos.size() * 1024 + 4096);
+    out.push_back('{');
+    bool first = true;
+    for (const auto& [key, value] : head.get_ref<const nlohmann::json::object_t&>()) {
+      if (!first) out.push_back(',');
+      first = false;
+      if (!appendJsonText(nlohmann::json(key), out)) return encodeJson(s);
+      out.push_back(':');
+      const auto section =
+          std::find_if(large.begin(), large.end(), [&](const auto& entry) { return entry.first == key; });
+      if (!(section != large.end() ? section->second(out) : appendJsonText(value, out))) return encodeJson(s);
+    }
+    out.push_back('}');
+    return out;
+  } catch (const JsonEncodeError&) {
+    return encodeJson(s);  // for the error with its path
+  }
 }
 
 void from_json(const nlohmann::json& j, LiveShootingSession& s) {

@@ -1,7 +1,7 @@
 // Guards the shooting file against silent data loss: a field that does not survive a write and read,
 // an unstable or unsorted encoding, a required key that is quietly defaulted, absent and empty maps
 // confused, or a record that can never be written again because of a non-finite number.
-#include "Shared/Session/LiveShootingSession.hpp"
+#include "Shared/Session/LiveShootingSessionText.hpp"
 
 #include "Shared/Json/JsonCoding.hpp"
 #include "tests/Shared/Session/ShootingFixture.hpp"
@@ -141,6 +141,32 @@ TEST(LiveShootingSession, NonFiniteNumberFailsEncoding) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, JsonErrorKind::nonFinite);
   EXPECT_EQ(r.error().path, "lastManualTint");
+}
+
+// The file's text is written a photo and an entry at a time; it must be the bytes of the whole value.
+TEST(LiveShootingSession, ShootingTextIsTheBytesOfTheWholeValue) {
+  auto emptyAndAbsent = fixture::fullShooting(0);
+  emptyAndAbsent.crops = std::map<std::string, PhotoCropGeometry>{};
+  emptyAndAbsent.reviews.reset();
+  emptyAndAbsent.photoVersions.reset();
+  auto onePhoto = fixture::fullShooting(1);
+  onePhoto.photos[0].filename = "a/b \"c\"\n\xC3\xA9";
+  for (const auto& shooting : {fixture::fullShooting(), fixture::fullShooting(3), emptyAndAbsent, onePhoto}) {
+    const auto text = encodeShootingText(shooting);
+    ASSERT_TRUE(text) << text.error().description();
+    EXPECT_EQ(*text, *encodeJson(shooting));
+  }
+  // A value that cannot be written fails with the same kind and path as the whole value does.
+  auto photo = fixture::fullShooting(2);
+  photo.photos[1].durationSeconds = std::numeric_limits<double>::infinity();
+  auto entry = fixture::fullShooting(2);
+  entry.photos[0].cameraModel = "\xC3";
+  for (const auto& broken : {photo, entry}) {
+    const auto text = encodeShootingText(broken);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().kind, encodeJson(broken).error().kind);
+    EXPECT_EQ(text.error().path, encodeJson(broken).error().path);
+  }
 }
 
 TEST(LiveShootingSession, DatesKeepWholeSecondsOnly) {

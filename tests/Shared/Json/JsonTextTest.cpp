@@ -1,0 +1,172 @@
+// Guards against a document reader that accepts what it must refuse (a key given twice, broken UTF-8,
+// nesting past the limit, cut-off text) or refuses what the slower reader behind it accepts, and against
+// a compact writer whose bytes drift from the shooting-file form (escapes, number forms, "\/").
+#include "Shared/Json/JsonDocument.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace kelmora {
+namespace {
+
+std::string nested(int levels, const std::string& open, const std::string& inner, const std::string& close) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += open;
+  text += inner;
+  for (int i = 0; i < levels; ++i) text += close;
+  return text;
+}
+
+struct ReadCase {
+  std::string name;
+  std::string text;
+  bool accepted;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class JsonTextReadTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(JsonTextReadTest, AcceptsOrRefusesAsJsonSays) {
+  const auto& c = GetParam();
+  const auto parsed = parseJsonText(c.text);
+  if (c.accepted) {
+    EXPECT_TRUE(parsed.has_value()) << parsed.error().description();
+  } else {
+    ASSERT_FALSE(parsed.has_value()) << parsed->dump();
+    EXPECT_EQ(parsed.error().kind, JsonErrorKind::syntax);
+  }
+}
+
+// A literal past 64 bits makes the fast reader give up, so the slow reader judges the rest of the text.
+const std::string kPast64Bits = "18446744073709551616";
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, JsonTextReadTest,
+    testing::Values(
+        ReadCase{"duplicateKey", R"({"a":1,"b":2,"a":3})", false},
+        ReadCase{"duplicateKeyNested", R"({"x":[{"k":1,"k":1}]})", false},
+        ReadCase{"duplicateKeyBehindABigNumber", R"({"n":)" + kPast64Bits + R"(,"a":1,"a":2})", false},
+        ReadCase{"duplicateKeyEscapedSpelling", R"({"a":1,"\u0061":2})", false},
+        ReadCase{"sameKeyInTwoObjects", R"([{"a":1},{"a":2}])", true},
+        ReadCase{"keysDifferingInCase", R"({"a":1,"A":2})", true},
+        ReadCase{"loneContinuationByte", "\"a\x80\"", false},
+        ReadCase{"overlongSlash", "\"\xC0\xAF\"", false},
+        ReadCase{"encodedSurrogate", "\"\xED\xA0\x80\"", false},
+        ReadCase{"pastU10FFFF", "\"\xF4\x90\x80\x80\"", false},
+        ReadCase{"cutSequenceAtTheEnd", "\"\xE2\x82\"", false},
+        ReadCase{"brokenUtf8InAKey", "{\"\xFF\":1}", false},
+        ReadCase{"escapedLoneSurrogate", R"(["\ud800"])", false},
+        ReadCase{"fourByteCharacter", "\"\xF0\x9F\x98\x80\"", true},
+        ReadCase{"bigIntegerAsNumber", "[" + kPast64Bits + "]", true},
+        ReadCase{"numberPastDouble", "[1e400]", false}, ReadCase{"leadingZero", "[01]", false},
+        ReadCase{"bareFraction", "[1.]", false},
+        ReadCase{"arraysAtTheLimit", nested(kMaxJsonDepth, "[", "", "]"), true},
+        ReadCase{"arraysPastTheLimit", nested(kMaxJsonDepth + 1, "[", "", "]"), false},
+        ReadCase{"objectsAtTheLimitHoldingAValue", nested(kMaxJsonDepth, R"({"a":)", "1", "}"), true},
+        ReadCase{"objectsPastTheLimit", nested(kMaxJsonDepth + 1, R"({"a":)", "1", "}"), false},
+        ReadCase{"cutAfterAKey", R"({"a":)", false}, ReadCase{"cutInsideAnArray", "[1,2", false},
+        ReadCase{"cutInsideAString", R"({"a":"abc)", false},
+        ReadCase{"cutBeforeTheLastBrace", R"({"a":{"b":1})", false}, ReadCase{"empty", "", false},
+        ReadCase{"onlyWhiteSpace", " \n", false}, ReadCase{"unescapedControlCharacter", "[\"a\tb\"]", false},
+        ReadCase{"byteOrderMark", "\xEF\xBB\xBF{\"a\":1}", true}, ReadCase{"scalarDocument", "\"x\"", true}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+TEST(JsonTextTest, NumbersKeepTheKindTheLiteralDenotes) {
+  const auto parsed = parseJsonText(
+      R"([3.0,1e2,-2.0,-0.0,2.5,9223372036854775807,-9223372036854775808,18446744073709551615,1e20,)" +
+      kPast64Bits + "]");
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().description();
+  const auto& a = *parsed;
+  EXPECT_TRUE(a[0].is_number_integer());
+  EXPECT_EQ(a[0].get<std::int64_t>(), 3);
+  EXPECT_TRUE(a[1].is_number_integer());
+  EXPECT_EQ(a[2].get<std::int64_t>(), -2);
+  ASSERT_TRUE(a[3].is_number_float());
+  EXPECT_TRUE(std::signbit(a[3].get<double>()));
+  EXPECT_TRUE(a[4].is_number_float());
+  EXPECT_EQ(a[5].get<std::int64_t>(), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(a[6].get<std::int64_t>(), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(a[7].get<std::uint64_t>(), std::numeric_limits<std::uint64_t>::max());
+  ASSERT_TRUE(a[8].is_number_float());  // 10^20 does not fit 64 bits
+  EXPECT_EQ(a[8].get<double>(), 1e20);
+  EXPECT_TRUE(a[9].is_number_float());
+  // Without any literal past what the fast reader takes, the same values come out of it.
+  const auto fast = parseJsonText(R"({"a":3.0,"b":-0.0,"c":9223372036854775807,"d":[1e2,0.5]})");
+  ASSERT_TRUE(fast.has_value());
+  EXPECT_TRUE((*fast)["a"].is_number_unsigned());
+  EXPECT_TRUE((*fast)["b"].is_number_float());
+  EXPECT_TRUE((*fast)["d"][0].is_number_unsigned());
+  EXPECT_EQ((*fast)["c"].get<std::int64_t>(), std::numeric_limits<std::int64_t>::max());
+}
+
+TEST(JsonTextTest, ADuplicateKeyIsNamedInTheError) {
+  const auto parsed = parseJsonText(R"({"photos":[],"photos":[]})");
+  ASSERT_FALSE(parsed.has_value());
+  EXPECT_NE(parsed.error().message.find("duplicate key \"photos\""), std::string::npos)
+      << parsed.error().message;
+}
+
+struct WriteCase {
+  std::string name;
+  nlohmann::json value;
+  std::string text;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class JsonTextWriteTest : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(JsonTextWriteTest, WritesTheShootingFileForm) {
+  const auto& c = GetParam();
+  const auto text = writeJsonText(c.value);
+  ASSERT_TRUE(text.has_value()) << text.error().description();
+  EXPECT_EQ(*text, c.text);
+  const auto back = parseJsonText(*text);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, JsonTextWriteTest,
+    testing::Values(
+        WriteCase{"controlsAndQuotes", std::string("\"\\\b\f\n\r\t\x01\x1f\x7f"),
+                  R"("\"\\\b\f\n\r\t\u0001\u001f)"
+                  "\x7f\""},
+        WriteCase{"slashesInKeysAndValues", {{"a/b", "c/d"}}, R"({"a\/b":"c\/d"})"},
+        WriteCase{"multiByteCharactersAsTheyStand", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBF",
+                  "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBF\""},
+        WriteCase{"sortedKeysAndNesting",
+                  {{"b", {1, nullptr, true}}, {"a", nlohmann::json::object()}},
+                  R"({"a":{},"b":[1,null,true]})"},
+        WriteCase{"doubles",
+                  {1.0, -0.0, 0.1, 1e15, 1e16, 1e-7, 5e-324, 123456789.125},
+                  "[1.0,-0.0,0.1,1e+15,1e+16,1e-07,5e-324,123456789.125]"},
+        WriteCase{"integerLimits",
+                  {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max()},
+                  "[-9223372036854775808,18446744073709551615]"}),
+    [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+
+TEST(JsonTextTest, TheWriterRefusesTextThatIsNotUtf8) {
+  for (const std::string bad :
+       {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "a\x80", "\xE0\x80\x80"}) {
+    const auto asValue = writeJsonText(nlohmann::json(bad));
+    ASSERT_FALSE(asValue.has_value()) << *asValue;
+    EXPECT_EQ(asValue.error().kind, JsonErrorKind::invalidValue);
+    EXPECT_FALSE(writeJsonText(nlohmann::json{{bad, 1}}).has_value());
+  }
+  // A non-finite number anywhere wins over broken text elsewhere, as it always has.
+  const nlohmann::json both = {{"a", "\xC3"}, {"b", std::numeric_limits<double>::infinity()}};
+  EXPECT_EQ(writeJsonText(both).error().kind, JsonErrorKind::nonFinite);
+}
+
+}  // namespace
+}  // namespace kelmora
