@@ -68,25 +68,44 @@ void LiveShootingCoordinator::announceActiveLibrary(const std::vector<UUID>& ses
 }
 
 void LiveShootingCoordinator::publishDirectory(const std::optional<std::string>& deviceID) {
-  std::vector<LiveShootingSession> shootings = store_.librarySessions();
-  std::stable_sort(shootings.begin(), shootings.end(), [](const auto& a, const auto& b) {
-    const bool aActive = a.state == LiveShootingLifecycle::active;
-    const bool bActive = b.state == LiveShootingLifecycle::active;
+  // Only shootings changed since the last publication are copied, and none with its photos: the
+  // directory's messages need none of them.
+  std::map<UUID, DirectoryEntry> current;
+  for (const auto& [id, revision, createdAt] : store_.libraryShootingRevisions()) {
+    if (auto kept = directory_.find(id); kept != directory_.end() && kept->second.revision == revision) {
+      current.insert(directory_.extract(kept));
+      continue;
+    }
+    auto head = store_.sessionHead(id);
+    if (!head) continue;
+    ++directoryCopies_;
+    current.emplace(id, DirectoryEntry{head->revision, std::move(head->session)});
+  }
+  directory_ = std::move(current);
+  // Latest createdAt first as the store lists them, then stably: ended first, so the live shooting
+  // comes last, older first.
+  std::vector<const LiveShootingSession*> shootings;
+  shootings.reserve(directory_.size());
+  for (const auto& [id, entry] : directory_) shootings.push_back(&entry.head);
+  std::stable_sort(shootings.begin(), shootings.end(),
+                   [](const auto* a, const auto* b) { return b->createdAt < a->createdAt; });
+  std::stable_sort(shootings.begin(), shootings.end(), [](const auto* a, const auto* b) {
+    const bool aActive = a->state == LiveShootingLifecycle::active;
+    const bool bActive = b->state == LiveShootingLifecycle::active;
     if (aActive != bActive) return bActive;  // ended first, so the live shooting comes last
-    return a.createdAt < b.createdAt;
+    return a->createdAt < b->createdAt;
   });
   if (!deviceID) {
     // Records of shootings that were deleted or belong to another library would otherwise pile up.
-    std::set<UUID> held;
-    for (const auto& session : store_.sessions()) held.insert(session.sessionID);
+    const std::set<UUID> held = store_.sessionIDs();
     std::erase_if(deviceActiveAttributes_,
                   [&](const auto& entry) { return !held.contains(entry.second.sessionID); });
   }
   std::vector<UUID> ids;
   ids.reserve(shootings.size());
-  for (const auto& session : shootings) ids.push_back(session.sessionID);
+  for (const auto* session : shootings) ids.push_back(session->sessionID);
   announceActiveLibrary(ids, deviceID);
-  for (const auto& session : shootings) push(session, deviceID);
+  for (const auto* session : shootings) push(*session, deviceID);
 }
 
 void LiveShootingCoordinator::noteAuthorizedPeer(const std::string& deviceID,

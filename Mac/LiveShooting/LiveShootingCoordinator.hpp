@@ -163,6 +163,18 @@ class LiveShootingCoordinator {
   std::shared_ptr<LiveShootingCoordinator*> alive_ = std::make_shared<LiveShootingCoordinator*>(this);
   // Main queue only.
   std::map<std::string, LiveShootingActiveAttributesPayload> deviceActiveAttributes_;
+  // The directory's shootings without their photos, each at the store revision it was copied at, so a
+  // publication after a commit copies the one shooting that changed and no other.
+  struct DirectoryEntry {
+    std::uint64_t revision = 0;
+    LiveShootingSession head;
+  };
+  std::map<UUID, DirectoryEntry> directory_;
+  std::uint64_t directoryCopies_ = 0;
+
+ public:
+  // How many shootings publications copied from the store so far (for tests).
+  std::uint64_t directoryCopies() const { return directoryCopies_; }
 };
 
 }  // namespace kelmora

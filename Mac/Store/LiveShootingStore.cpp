@@ -253,6 +253,105 @@ std::vector<LiveShootingSession> LiveShootingStore::sessions() const {
   return list;
 }
 
+std::uint64_t LiveShootingStore::revisionUnlocked(const UUID& sessionID) const {
+  auto [it, created] = revisions_.try_emplace(sessionID, 0);
+  if (created) it->second = ++const_cast<LiveShootingStore*>(this)->lastTicket_;
+  return it->second;
+}
+
+std::vector<LiveShootingStore::ShootingRevision> LiveShootingStore::libraryShootingRevisions() const {
+  fs::path root;
+  std::vector<ShootingRevision> held;
+  std::vector<ShootingRevision> unchecked;
+  {
+    std::lock_guard lock(mutex_);
+    root = root_;
+    std::erase_if(revisions_, [&](const auto& entry) { return !sessions_.contains(entry.first); });
+    std::erase_if(libraryChecked_, [&](const auto& entry) { return !sessions_.contains(entry.first); });
+    for (const auto& [id, session] : sessions_) {
+      const ShootingRevision revision{id, revisionUnlocked(id), session.createdAt};
+      auto checked = libraryChecked_.find(id);
+      if (checked != libraryChecked_.end() && checked->second == revision.revision) {
+        held.push_back(revision);
+      } else {
+        unchecked.push_back(revision);
+      }
+    }
+  }
+  // The check of librarySessions, once per revision: only a file that really lies inside this library
+  // counts, a symlinked container pointing elsewhere does not.
+  std::error_code ec;
+  const fs::path resolvedRoot = fs::weakly_canonical(root, ec);
+  std::vector<ShootingRevision> inside;
+  for (const auto& revision : unchecked) {
+    const fs::path tail =
+        fs::path(kShootingsFolder) / revision.sessionID.string() / ShootingStorageEngine::kShootingFile;
+    std::error_code linkError;
+    const fs::path resolvedFile = fs::canonical(root / tail, linkError);
+    if (!linkError && resolvedFile == resolvedRoot / tail) inside.push_back(revision);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& revision : inside) {
+      if (sessions_.contains(revision.sessionID)) libraryChecked_[revision.sessionID] = revision.revision;
+    }
+  }
+  held.insert(held.end(), inside.begin(), inside.end());
+  return held;
+}
+
+std::optional<LiveShootingStore::ShootingHead> LiveShootingStore::sessionHead(const UUID& sessionID) const {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(sessionID);
+  if (it == sessions_.end()) return std::nullopt;
+  // The large parts step aside while the rest is copied and come back even if the copy throws; no
+  // reader sees the record meanwhile, as every reader holds the lock.
+  auto& session = const_cast<LiveShootingSession&>(it->second);
+  LiveShootingSession aside;
+  const auto swapLarge = [&] {
+    aside.photos.swap(session.photos);
+    LiveShootingSession::forEachNamedPhotoMap([](const char*, auto& a, auto& b) { a.swap(b); }, aside,
+                                              session);
+  };
+  swapLarge();
+  struct Restore {
+    const decltype(swapLarge)& restore;
+    ~Restore() { restore(); }
+  } restore{swapLarge};
+  return ShootingHead{session, revisionUnlocked(sessionID)};
+}
+
+std::set<UUID> LiveShootingStore::sessionIDs() const {
+  std::lock_guard lock(mutex_);
+  std::set<UUID> ids;
+  for (const auto& [id, session] : sessions_) ids.insert(id);
+  return ids;
+}
+
+std::vector<LiveShootingStore::ShootingRevision> LiveShootingStore::shootingRevisions() const {
+  std::lock_guard lock(mutex_);
+  std::vector<ShootingRevision> revisions;
+  revisions.reserve(sessions_.size());
+  for (const auto& [id, session] : sessions_)
+    revisions.push_back({id, revisionUnlocked(id), session.createdAt});
+  std::stable_sort(revisions.begin(), revisions.end(),
+                   [](const auto& a, const auto& b) { return b.createdAt < a.createdAt; });
+  return revisions;
+}
+
+std::optional<LiveShootingStore::ShootingReviews> LiveShootingStore::shootingReviews(
+    const UUID& sessionID) const {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(sessionID);
+  if (it == sessions_.end()) return std::nullopt;
+  ShootingReviews reviews;
+  reviews.revision = revisionUnlocked(sessionID);
+  reviews.photoIDs.reserve(it->second.photos.size());
+  for (const auto& photo : it->second.photos) reviews.photoIDs.push_back(photo.photoID);
+  if (it->second.reviews) reviews.reviews = *it->second.reviews;
+  return reviews;
+}
+
 std::vector<LiveShootingSession> LiveShootingStore::librarySessions() const {
   fs::path root;
   std::vector<LiveShootingSession> stored;

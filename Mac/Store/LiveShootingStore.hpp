@@ -21,6 +21,7 @@
 #include "Mac/Store/ShootingAccessCache.hpp"
 #include "Mac/Store/ShootingStoragePlace.hpp"
 #include "Mac/Store/ShootingStorageStatus.hpp"
+#include "Mac/Store/ShootingTextBuffers.hpp"
 #include "Mac/Store/TransferTargetAudit.hpp"
 #include "Mac/Store/UnsavedShootings.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
@@ -134,6 +135,32 @@ class LiveShootingStore {
   std::vector<LiveShootingSession> sessions() const;
   // The library's shootings as they are on disk (read without the lock), latest createdAt first.
   std::vector<LiveShootingSession> librarySessions() const;
+  // For a directory of the library's shootings that rebuilds only what changed: each library shooting
+  // (its shooting.json inside this library, as for librarySessions) with a number that changes with
+  // every change of its record. Nothing else is copied and nothing is read.
+  struct ShootingRevision {
+    UUID sessionID;
+    std::uint64_t revision = 0;
+    Date createdAt;
+  };
+  std::vector<ShootingRevision> libraryShootingRevisions() const;
+  // A held shooting without its photos and per-photo entries, with its revision.
+  struct ShootingHead {
+    LiveShootingSession session;
+    std::uint64_t revision = 0;
+  };
+  std::optional<ShootingHead> sessionHead(const UUID& sessionID) const;
+  std::set<UUID> sessionIDs() const;
+  // Every held shooting with its revision, latest createdAt first (for callers that follow the review
+  // marks of all of them).
+  std::vector<ShootingRevision> shootingRevisions() const;
+  // A held shooting's photo IDs in order and its review marks, with its revision.
+  struct ShootingReviews {
+    std::uint64_t revision = 0;
+    std::vector<std::string> photoIDs;
+    std::map<std::string, PortableShootingReview> reviews;
+  };
+  std::optional<ShootingReviews> shootingReviews(const UUID& sessionID) const;
 
   // The container folder of a library shooting, or none when the store does not know it.
   std::optional<std::filesystem::path> containerFolder(const UUID& sessionID) const;
@@ -527,12 +554,19 @@ class LiveShootingStore {
   std::map<UUID, PendingWrite> pendingWrites_;
   std::map<std::uint64_t, WriteWaiter> writeWaiters_;
   std::uint64_t lastTicket_ = 0;
+  // Each held shooting's revision (a ticket number: a new one with each change); one is given on first
+  // ask to a shooting not changed since it was loaded. `libraryChecked_`: the revision at which a
+  // shooting's file was last found inside the library.
+  std::uint64_t revisionUnlocked(const UUID& sessionID) const;
+  mutable std::map<UUID, std::uint64_t> revisions_;
+  mutable std::map<UUID, std::uint64_t> libraryChecked_;
   bool writing_ = false;                     // a thread is inside writePendingUnlocked
   std::optional<UUID> writingSessionID_;     // the shooting whose file work is in flight
   bool writerScheduled_ = false;             // an item on writerQueue_ will write
   std::condition_variable_any writesEnded_;  // a write ended, or the writer stopped
   // The text each shooting last wrote; touched only by the thread that writes.
   std::map<UUID, std::unique_ptr<ShootingRecordEncoder>> encoders_;
+  ShootingTextBuffers textBuffers_;  // the memory of written record texts, for the next writes
   std::unique_ptr<DispatchQueue> writerQueue_;
 
  protected:

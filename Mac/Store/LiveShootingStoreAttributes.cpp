@@ -117,6 +117,7 @@ EditableAttributesSaveResult LiveShootingStore::replaceEditableAttributes(
   sessions_[sessionID] = copy;
   if (persistUnlocked(std::move(copy))) return {};
   sessions_[sessionID] = std::move(previous);
+  revisions_[sessionID] = ++lastTicket_;
   if (previouslyUnsaved) {
     unsaved_[sessionID] = *previouslyUnsaved;
   } else {

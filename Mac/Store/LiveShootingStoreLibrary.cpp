@@ -94,6 +94,8 @@ std::expected<void, StoreError> LiveShootingStore::switchLibrary(const fs::path&
     access_.parked[current->libraryID] = access_.entries;
   root_ = target;
   sessions_.clear();
+  revisions_.clear();
+  libraryChecked_.clear();
   encoders_.clear();  // no write is in flight: the writes were drained above
   accessedExternalRoots_.clear();
   containerOverrides_.clear();
@@ -162,6 +164,8 @@ std::expected<std::vector<std::string>, StoreError> LiveShootingStore::removeSho
   {
     std::lock_guard lock(mutex_);
     sessions_.erase(sessionID);
+    revisions_.erase(sessionID);
+    libraryChecked_.erase(sessionID);
     encoders_.erase(sessionID);  // not in use: its writes are skipped while it is being removed
     accessedExternalRoots_.erase(sessionID);
     access_.entries.erase(sessionID);
@@ -218,6 +222,8 @@ bool LiveShootingStore::removeTransferredSource(const UUID& sessionID, const fs:
     const auto container = it == sessions_.end() ? std::nullopt : containerUnlocked(it->second);
     if (container && resolved(*container) == resolved(sourceContainer)) {
       sessions_.erase(sessionID);
+      revisions_.erase(sessionID);
+      libraryChecked_.erase(sessionID);
       encoders_.erase(sessionID);
       accessedExternalRoots_.erase(sessionID);
       access_.entries.erase(sessionID);

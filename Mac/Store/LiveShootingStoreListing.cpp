@@ -221,6 +221,7 @@ std::optional<LiveShootingSession> LiveShootingStore::materializeActiveLibrarySe
   ShootingStoreMigrations::applyIfNeeded(session, container);
   containerOverrides_.erase(sessionID);
   sessions_[sessionID] = session;
+  revisions_[sessionID] = ++lastTicket_;
   return session;
 }
 

@@ -148,6 +148,7 @@ void LiveShootingStore::adoptContainer(const UUID& sessionID, const fs::path& co
   {
     std::lock_guard lock(mutex_);
     sessions_[sessionID] = *record;
+    revisions_[sessionID] = ++lastTicket_;
     legacyFallback_.erase(sessionID);
     containerOverrides_.erase(sessionID);
     if (kind == ShootingStorageKind::externalFolder) {

@@ -59,6 +59,7 @@ std::uint64_t LiveShootingStore::requestWriteUnlocked(const UUID& sessionID,
                                                       std::optional<CommitRollback> rollback) {
   PendingWrite& pending = pendingWrites_[sessionID];
   pending.ticket = ++lastTicket_;
+  revisions_[sessionID] = pending.ticket;
   if (rollback) {
     pending.rollbacks.push_back(std::move(*rollback));
   } else {
@@ -183,6 +184,7 @@ void LiveShootingStore::takeBackCommitsUnlocked(const UUID& sessionID, const Pen
     session.removePhotoEntries(rollback.photoID);
   }
   if (it == sessions_.end()) return;
+  revisions_[sessionID] = ++lastTicket_;
   stripDanglingSelection(it->second);
   // Only commits, all taken back: the record is again the one on disk, so nothing is unsaved.
   if (!batch.plain && !wasUnsaved) {
@@ -233,9 +235,15 @@ LiveShootingStore::WriteOutcome LiveShootingStore::writeRecordUnlocked(const UUI
   writingSessionID_ = sessionID;
   mutex_.unlock();
   ShootingStorageEngine::prepareContainerDirectories(*container);
-  auto text = encoder->encode(std::move(snapshot));
+  auto text = encoder->encode(std::move(snapshot), textBuffers_.take(encoder->lastTextSize()));
   const bool wrote = text && ShootingStorageEngine::writeEncodedShooting(*text, *container);
-  ShootingAccessSnapshot accessSnapshot = wrote ? ShootingAccessSnapshot(*text) : ShootingAccessSnapshot();
+  // The written text becomes the access entry's copy as it is; its buffer comes back for a later write.
+  ShootingAccessSnapshot accessSnapshot;
+  if (wrote) {
+    accessSnapshot = textBuffers_.share(std::move(*text));
+  } else if (text) {
+    textBuffers_.giveBack(std::move(*text));
+  }
   text = {};
   mutex_.lock();
   writingSessionID_.reset();

@@ -6,6 +6,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Shared/Crypto/ByteEncoding.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 
 namespace kelmora {
@@ -35,7 +36,95 @@ void decodeEntries(const nlohmann::json& list, ShootingAccessTable& table, std::
   }
 }
 
+// An entry's text without its snapshot, and where the snapshot's member goes: keys are sorted and
+// "snapshot" sorts right before "state", which every entry has. A quote inside a string is always
+// escaped, so `,"state":` can only be the member itself.
+struct EntryText {
+  std::string text;
+  std::size_t snapshotAt = std::string::npos;
+};
+
+std::optional<EntryText> entryText(const ShootingAccessEntry& entry) {
+  ShootingAccessEntry head = entry;
+  head.snapshot.reset();
+  auto value = encodeJsonValue(head);
+  if (!value) return std::nullopt;
+  auto text = writeJsonText(*value);
+  if (!text) return std::nullopt;
+  EntryText result{std::move(*text)};
+  if (entry.snapshot) {
+    result.snapshotAt = result.text.rfind(",\"state\":");
+    if (result.snapshotAt == std::string::npos) return std::nullopt;
+  }
+  return result;
+}
+
+// Base64 in slices of whole 3-byte groups, so each slice's text is a piece of the whole text and no
+// copy of the whole Base64 text is ever made.
+bool writeBase64(std::string_view bytes, const FileSystem::PieceWriter& write) {
+  constexpr std::size_t kSlice = 3 * 16'384;
+  for (std::size_t at = 0; at < bytes.size(); at += kSlice) {
+    const std::string_view slice = bytes.substr(at, kSlice);
+    const std::string text =
+        base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(slice.data()), slice.size()));
+    if (!write(text)) return false;
+  }
+  return true;
+}
+
+bool writeTable(const ShootingAccessTable& table, const FileSystem::PieceWriter& write) {
+  if (!write("[")) return false;
+  bool first = true;
+  for (const auto& [id, entry] : table) {
+    auto text = entryText(entry);
+    if (!text) return false;
+    if (!first && !write(",")) return false;
+    first = false;
+    if (!entry.snapshot) {
+      if (!write(text->text)) return false;
+      continue;
+    }
+    const std::string_view whole(text->text);
+    if (!write(whole.substr(0, text->snapshotAt)) || !write(",\"snapshot\":\"") ||
+        !writeBase64(entry.snapshot.text(), write) || !write("\"") ||
+        !write(whole.substr(text->snapshotAt))) {
+      return false;
+    }
+  }
+  return write("]");
+}
+
 }  // namespace
+
+bool ShootingAccessCache::produce(const ShootingAccessTables& tables, const std::optional<UUID>& libraryID,
+                                  const FileSystem::PieceWriter& write) {
+  try {
+    // Members in sorted key order, compact, as the JSON layer writes them.
+    if (!write("{\"entries\":") || !writeTable(tables.entries, write) || !write(",\"formatVersion\":1")) {
+      return false;
+    }
+    if (libraryID && !write(",\"libraryID\":\"" + libraryID->string() + "\"")) return false;
+    if (!write(",\"parked\":{")) return false;
+    // Object keys sort as text.
+    std::map<std::string, const ShootingAccessTable*> parked;
+    for (const auto& [library, table] : tables.parked) {
+      // With a libraryID every reader takes that library's parked table from `entries` (decode does), so
+      // a second copy of every entry with its snapshot would only double the file.
+      if (libraryID && library == *libraryID) continue;
+      parked.emplace(library.string(), &table);
+    }
+    bool first = true;
+    for (const auto& [key, table] : parked) {
+      if (!first && !write(",")) return false;
+      first = false;
+      auto name = writeJsonText(nlohmann::json(key));
+      if (!name || !write(*name) || !write(":") || !writeTable(*table, write)) return false;
+    }
+    return write("}}");
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
+}
 
 struct ShootingAccessCache::State {
   fs::path directory;
@@ -49,6 +138,9 @@ struct ShootingAccessCache::State {
   std::uint64_t written = 0;
   bool timerArmed = false;
   std::optional<DispatchQueue> queue;
+  // The writer's pieces gather here (under writeMutex); kept between writes.
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 18;
+  std::string buffer;
 
   bool writePending() {
     std::lock_guard writeLock(writeMutex);
@@ -63,15 +155,40 @@ struct ShootingAccessCache::State {
       pending.reset();
       if (generation <= written) return true;
     }
-    auto text = ShootingAccessCache::encode(tables.first, tables.second);
-    if (!text) {
+    (void)FileSystem::createDirectories(directory);
+    // Streamed through one small buffer: the file holds the Base64 text of every shooting, which is
+    // never made whole in memory.
+    bool unencodable = false;
+    const auto result =
+        FileSystem::writeAtomicallyInPieces(directory / kFileName, [&](const FileSystem::PieceWriter& write) {
+          bool writeFailed = false;
+          const auto send = [&](std::string_view piece) {
+            if (!writeFailed && !write(piece)) writeFailed = true;
+            return !writeFailed;
+          };
+          buffer.clear();
+          const bool made = produce(tables.first, tables.second, [&](std::string_view piece) {
+            if (buffer.size() + piece.size() > kBufferSize) {
+              if (!send(buffer)) return false;
+              buffer.clear();
+            }
+            if (piece.size() >= kBufferSize) return send(piece);
+            buffer.append(piece);
+            return true;
+          });
+          if (!made) {
+            unencodable = !writeFailed;
+            return false;
+          }
+          return buffer.empty() || send(buffer);
+        });
+    if (unencodable) {
       // Tables that cannot be encoded are never written; the file keeps its last good content.
       std::lock_guard lock(mutex);
       written = std::max(written, generation);
       return false;
     }
-    (void)FileSystem::createDirectories(directory);
-    bool ok = static_cast<bool>(FileSystem::writeAtomically(directory / kFileName, *text));
+    const bool ok = result.has_value();
     std::lock_guard lock(mutex);
     if (ok) {
       written = std::max(written, generation);
@@ -134,34 +251,13 @@ std::optional<ShootingAccessLoad> ShootingAccessCache::decode(std::string_view t
 
 std::optional<std::string> ShootingAccessCache::encode(const ShootingAccessTables& tables,
                                                        const std::optional<UUID>& libraryID) {
-  try {
-    nlohmann::json j = nlohmann::json::object();
-    j["formatVersion"] = 1;
-    if (libraryID) j["libraryID"] = libraryID->string();
-    auto& entries = j["entries"] = nlohmann::json::array();
-    for (const auto& [id, entry] : tables.entries) {
-      auto value = encodeJsonValue(entry);
-      if (!value) return std::nullopt;
-      entries.push_back(std::move(*value));
-    }
-    auto& parked = j["parked"] = nlohmann::json::object();
-    for (const auto& [library, table] : tables.parked) {
-      // With a libraryID every reader takes that library's parked table from `entries` (decode does), so
-      // a second copy of every entry with its snapshot would only double the file.
-      if (libraryID && library == *libraryID) continue;
-      auto& list = parked[library.string()] = nlohmann::json::array();
-      for (const auto& [id, entry] : table) {
-        auto value = encodeJsonValue(entry);
-        if (!value) return std::nullopt;
-        list.push_back(std::move(*value));
-      }
-    }
-    auto text = writeJsonText(j);
-    if (!text) return std::nullopt;
-    return std::move(*text);
-  } catch (const nlohmann::json::exception&) {
-    return std::nullopt;
-  }
+  std::string out;
+  const bool made = produce(tables, libraryID, [&](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
+  if (!made) return std::nullopt;
+  return out;
 }
 
 std::optional<ShootingAccessLoad> ShootingAccessCache::load() {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "Mac/Store/ShootingAccessEntry.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
 
 namespace kelmora {
 
@@ -57,6 +58,10 @@ class ShootingAccessCache {
   static std::optional<ShootingAccessLoad> decode(std::string_view text);
   static std::optional<std::string> encode(const ShootingAccessTables& tables,
                                            const std::optional<UUID>& libraryID);
+  // The same text, handed piece by piece to `write` (false once `write` fails or an entry cannot be
+  // encoded), so a file of every shooting's snapshot is never held whole in memory.
+  static bool produce(const ShootingAccessTables& tables, const std::optional<UUID>& libraryID,
+                      const FileSystem::PieceWriter& write);
 
   // Queues the file for these tables; returns its generation. Call in the order the tables changed (the
   // store calls it under its lock).

@@ -8,7 +8,10 @@
 namespace kelmora {
 
 const std::string& ShootingAccessSnapshot::base64() const {
-  std::call_once(state_->encodeOnce, [this] { state_->base64 = base64Encode(state_->bytes); });
+  std::call_once(state_->encodeOnce, [this] {
+    const std::string& text = state_->text;
+    state_->base64 = base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  });
   return state_->base64;
 }
 

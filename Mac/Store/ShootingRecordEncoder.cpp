@@ -248,44 +248,60 @@ ShootingRecordEncoder::SnapshotPtr ShootingRecordEncoder::snapshot(LiveShootingS
   return snapshot;
 }
 
-std::expected<std::string, ShootingWriteError> ShootingRecordEncoder::encode(SnapshotPtr snapshot) {
+std::expected<std::string, ShootingWriteError> ShootingRecordEncoder::encode(SnapshotPtr snapshot,
+                                                                             std::string buffer) {
   auto head = encodeJsonValue(snapshot->head);
   if (!head || !head->is_object()) return std::unexpected(ShootingWriteError::encodingFailed);
   std::size_t encoded = 0;
-  std::size_t size = 0;
   for (auto& section : snapshot->sections) {
     if (!section->encodeFresh(encoded)) return std::unexpected(ShootingWriteError::encodingFailed);
-    size += section->textSize() + section->name().size() + 4;
     // Holds the member's place among the sorted keys; its text is joined below.
     (*head)[section->name()] = nullptr;
   }
-  auto& members = head->get_ref<nlohmann::json::object_t&>();
-  std::string out;
-  out.reserve(size + 64 * members.size());
-  out.push_back('{');
-  bool first = true;
-  for (const auto& [key, value] : members) {
-    if (!first) out.push_back(',');
-    first = false;
+  // Every member's text first, so the buffer is sized once: growing a text of tens of megabytes would
+  // copy it into fresh memory.
+  struct Member {
+    std::string name;
+    std::string text;  // a small member's value; empty for a joined section
+    const Section* section = nullptr;
+  };
+  std::vector<Member> members;
+  std::size_t size = 2;
+  for (const auto& [key, value] : head->get_ref<nlohmann::json::object_t&>()) {
     auto name = keyText(key);
     if (!name) return std::unexpected(ShootingWriteError::encodingFailed);
-    out.append(*name);
-    out.push_back(':');
-    const Section* section = nullptr;
+    Member member{std::move(*name), {}, nullptr};
     for (const auto& candidate : snapshot->sections) {
-      if (candidate->name() == key) section = candidate.get();
+      if (candidate->name() == key) member.section = candidate.get();
     }
-    if (section != nullptr) {
-      section->append(out);
-    } else {
+    if (member.section == nullptr) {
       auto text = jsonText(value);
       if (!text) return std::unexpected(ShootingWriteError::encodingFailed);
-      out.append(*text);
+      member.text = std::move(*text);
+    }
+    size += member.name.size() + 2 + (member.section ? member.section->textSize() : member.text.size());
+    members.push_back(std::move(member));
+  }
+  std::string out = std::move(buffer);
+  out.clear();
+  out.reserve(size);
+  out.push_back('{');
+  bool first = true;
+  for (const auto& member : members) {
+    if (!first) out.push_back(',');
+    first = false;
+    out.append(member.name);
+    out.push_back(':');
+    if (member.section != nullptr) {
+      member.section->append(out);
+    } else {
+      out.append(member.text);
     }
   }
   out.push_back('}');
   for (auto& section : snapshot->sections) section->keep(*caches_);
   lastEncodedCount_ = encoded;
+  lastTextSize_ = out.size();
   return out;
 }
 

@@ -39,17 +39,21 @@ class ShootingRecordEncoder {
   // the rest is copied, hence non-const). Throws only std::bad_alloc.
   SnapshotPtr snapshot(LiveShootingSession& session) const;
   // The file's text; encodingFailed for a value JSON cannot carry (a non-finite number, text that is
-  // not UTF-8), and then the kept texts stay as they were. Outside the lock.
-  std::expected<std::string, ShootingWriteError> encode(SnapshotPtr snapshot);
+  // not UTF-8), and then the kept texts stay as they were. Outside the lock. The text is made in
+  // `buffer` (emptied first) when it has room, so a caller can hand in the memory of an earlier text.
+  std::expected<std::string, ShootingWriteError> encode(SnapshotPtr snapshot, std::string buffer = {});
 
   // How many photos and map entries the last successful encode had to encode (the rest were kept).
   std::size_t lastEncodedCount() const { return lastEncodedCount_; }
+  // The size of the last text it made (0 before the first).
+  std::size_t lastTextSize() const { return lastTextSize_; }
 
   struct Caches;
 
  private:
   std::unique_ptr<Caches> caches_;
   std::size_t lastEncodedCount_ = 0;
+  std::size_t lastTextSize_ = 0;
 };
 
 }  // namespace kelmora

@@ -182,6 +182,8 @@ void ShootingPhotoFlags::load() {
   {
     std::lock_guard guard(lock_);
     store_ = std::move(loaded);
+    changeFloor_ = changeSerial_ = changeSerial_ + 1;
+    changeLog_.clear();
     if (!changed) return;
     store_.version = 2;
     store_.favourite.clear();
@@ -211,6 +213,28 @@ std::optional<ShootingReviewRecord> ShootingPhotoFlags::storedRecord(const std::
 ShootingPhotoFlags::Store ShootingPhotoFlags::snapshot() const {
   std::lock_guard guard(lock_);
   return store_;
+}
+
+ShootingPhotoFlags::Changes ShootingPhotoFlags::changesSince(std::uint64_t serial) const {
+  std::lock_guard guard(lock_);
+  Changes changes;
+  changes.serial = changeSerial_;
+  if (serial < changeFloor_) {
+    changes.everything = true;
+    return changes;
+  }
+  for (auto it = changeLog_.rbegin(); it != changeLog_.rend() && it->first > serial; ++it) {
+    changes.ids.insert(it->second);
+  }
+  return changes;
+}
+
+void ShootingPhotoFlags::noteChangedUnlocked(const std::string& id) {
+  changeLog_.emplace_back(++changeSerial_, id);
+  if (changeLog_.size() > kChangeLogLimit) {
+    changeFloor_ = changeLog_.front().first;
+    changeLog_.pop_front();
+  }
 }
 
 void ShootingPhotoFlags::setPick(const std::set<std::string>& ids, bool value) {
@@ -260,6 +284,7 @@ void ShootingPhotoFlags::mutate(const std::set<std::string>& ids,
       }
       if (record.userDeleted) store_.userDeleted.insert(key);
       store_.photos[key] = std::move(record);
+      noteChangedUnlocked(key);
     }
     snapshot = takeSnapshotUnlocked();
   }
@@ -277,6 +302,7 @@ void ShootingPhotoFlags::markUserDeleted(const std::set<std::string>& ids) {
       record.pick = false;
       record.userDeleted = true;
       store_.userDeleted.insert(id);
+      noteChangedUnlocked(id);
     }
     snapshot = takeSnapshotUnlocked();
   }
@@ -293,6 +319,7 @@ void ShootingPhotoFlags::adoptPortable(const std::string& id, const PortableShoo
     std::optional<ShootingReviewRecord> existing;
     if (auto it = store_.photos.find(id); it != store_.photos.end()) existing = it->second;
     store_.photos[id] = ShootingReviewRecord::adopting(review, existing);
+    noteChangedUnlocked(id);
     if (review.userDeleted) {
       store_.userDeleted.insert(id);
     } else {
@@ -319,6 +346,7 @@ void ShootingPhotoFlags::forget(const std::set<std::string>& ids) {
       store_.photos.erase(id);
       store_.userDeleted.erase(id);
       store_.favourite.erase(id);
+      noteChangedUnlocked(id);
     }
     snapshot = takeSnapshotUnlocked();
   }

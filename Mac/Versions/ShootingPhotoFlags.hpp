@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/DispatchWorkItem.hpp"
@@ -89,6 +91,16 @@ class ShootingPhotoFlags : public std::enable_shared_from_this<ShootingPhotoFlag
   std::optional<ShootingReviewRecord> storedRecord(const std::string& id) const;
   Store snapshot() const;
 
+  // The keys whose records changed after `serial` (a serial an earlier call returned; 0 before the
+  // first), and the serial to ask with next time. `everything` when the changes asked for are no longer
+  // all known (the marks were loaded since, or too many changed): the caller then looks at every key.
+  struct Changes {
+    std::uint64_t serial = 0;
+    std::set<std::string> ids;
+    bool everything = false;
+  };
+  Changes changesSince(std::uint64_t serial) const;
+
   // `ids` are the alias keys of ONE photo: the first that has a record gives the base, the change is
   // applied (rating clamped to 0...5, pick clears reject), and that record is written under every key
   // (a key keeps its own moved bookmark when the base has none). Empty keys are dropped; with none left
@@ -135,9 +147,15 @@ class ShootingPhotoFlags : public std::enable_shared_from_this<ShootingPhotoFlag
   Options options_;
   DispatchQueue persistQueue_;
 
-  mutable std::mutex lock_;  // guards the two below
+  mutable std::mutex lock_;  // guards the five below
   Store store_;
   std::uint64_t generation_ = 0;
+  // The keys changed, by serial, newest last; changes up to `changeFloor_` are no longer listed.
+  static constexpr std::size_t kChangeLogLimit = 65'536;
+  void noteChangedUnlocked(const std::string& id);
+  std::deque<std::pair<std::uint64_t, std::string>> changeLog_;
+  std::uint64_t changeSerial_ = 0;
+  std::uint64_t changeFloor_ = 0;
 
   std::mutex pendingLock_;  // guards the three below
   DispatchWorkItem persistItem_;

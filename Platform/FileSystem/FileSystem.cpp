@@ -171,6 +171,17 @@ bool FileSystem::isSafeComponent(std::string_view name) noexcept {
 std::expected<void, FileSystemError> FileSystem::writeAtomically(const fs::path& path,
                                                                  std::span<const std::uint8_t> bytes,
                                                                  std::optional<mode_t> mode) {
+  return writeAtomicallyInPieces(
+      path,
+      [&](const PieceWriter& write) {
+        return write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      },
+      mode);
+}
+
+std::expected<void, FileSystemError> FileSystem::writeAtomicallyInPieces(
+    const fs::path& path, const std::function<bool(const PieceWriter& write)>& produce,
+    std::optional<mode_t> mode) {
   if (!isSafeComponent(path.filename().native())) return std::unexpected(FileSystemError::unsafeName);
   const fs::path folder = folderOf(path);
   // A new file without an explicit mode gets 0644 less the umask, applied by open() itself (reading the
@@ -190,7 +201,13 @@ std::expected<void, FileSystemError> FileSystem::writeAtomically(const fs::path&
   const fs::path tempPath = temp->path();
 
   auto written = [&]() -> Result {
-    if (auto w = temp->write(bytes); !w) return w;
+    Result pieceResult;
+    const PieceWriter write = [&](std::string_view piece) {
+      if (pieceResult) pieceResult = temp->write(piece);
+      return pieceResult.has_value();
+    };
+    if (!produce(write)) return pieceResult ? Result(std::unexpected(FileSystemError::io)) : pieceResult;
+    if (!pieceResult) return pieceResult;
     if (finalMode && ::fchmod(temp->fd(), *finalMode) != 0) return failure(errno);
     if (auto s = temp->sync(); !s) return s;
     if (auto c = temp->close(); !c) return c;

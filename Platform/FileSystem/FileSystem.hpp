@@ -48,6 +48,14 @@ class FileSystem {
   static std::expected<void, FileSystemError> writeAtomically(const std::filesystem::path& path,
                                                               std::string_view bytes,
                                                               std::optional<mode_t> mode = std::nullopt);
+  // The same, for content made piece by piece (a file larger than one would hold in memory at once):
+  // `produce` hands each piece in order to the writer it gets, which answers false once a write failed.
+  // When `produce` returns false the old file is untouched and the call fails with `io`, or with the
+  // write's own error.
+  using PieceWriter = std::function<bool(std::string_view piece)>;
+  static std::expected<void, FileSystemError> writeAtomicallyInPieces(
+      const std::filesystem::path& path, const std::function<bool(const PieceWriter& write)>& produce,
+      std::optional<mode_t> mode = std::nullopt);
 
   // Reads a whole file (following symbolic links). Fails with tooLarge beyond `maxBytes`.
   static std::expected<std::vector<std::uint8_t>, FileSystemError> readFile(const std::filesystem::path& path,

@@ -1,7 +1,7 @@
 // Guards against the live coordinator telling the phones the wrong thing or letting the wrong phone
 // change a shooting: pushes out of order or to the wrong recipients, requests of non-participants or
 // of ended shootings taking effect, photos of strangers accepted, and commit failures answered as
-// success.
+// success; and against the directory after each commit copying every shooting of the library again.
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 
@@ -219,6 +219,42 @@ TEST_F(LiveShootingCoordinatorTest, TheDirectoryAnnouncesTheLibraryThenEndedShoo
   EXPECT_FALSE(sent.states[0].libraryID);
   EXPECT_FALSE(sent.states[1].libraryDisplayName);
   EXPECT_EQ(sent.states[1].libraryIsLocalDefault, true);
+}
+
+TEST_F(LiveShootingCoordinatorTest, ADirectoryAfterACommitCopiesOnlyTheChangedShootingAndStaysRight) {
+  coordinator->publishDirectory(std::nullopt);
+  EXPECT_EQ(coordinator->directoryCopies(), 3u);
+  const auto before = sent.states;
+
+  // Nothing changed: nothing copied, the same messages.
+  sent.clear();
+  coordinator->publishDirectory(std::nullopt);
+  EXPECT_EQ(coordinator->directoryCopies(), 3u);
+  EXPECT_EQ(sent.states, before);
+
+  // A commit into the live shooting and a rename of another: those two are copied, the third is not,
+  // and every phone hears each shooting as the store now holds it.
+  ASSERT_EQ(coordinator->commitIncoming(header("IMG_9"), "phone-a", staged()).reason, "committed");
+  auto older = *store->session(olderID);
+  older.name = "Older, renamed";
+  ASSERT_TRUE(store->save(older));
+  sent.clear();
+  coordinator->publishDirectory(std::nullopt);
+  EXPECT_EQ(coordinator->directoryCopies(), 5u);
+  ASSERT_EQ(sent.states.size(), 4u);
+  EXPECT_EQ(sent.states[0].activeLibrarySessionIDs, (std::vector<UUID>{olderID, newerID, liveID}));
+  EXPECT_EQ(sent.states[1].name, "Older, renamed");
+  EXPECT_EQ(sent.states[2], before[2]);
+  EXPECT_EQ(sent.states[3], before[3]);
+  EXPECT_EQ(sent.log.size(), 1u + 3u * 5u);
+
+  // A removed shooting leaves the directory; one phone alone gets the same directory.
+  ASSERT_TRUE(store->removeShooting(newerID, LiveShootingStore::ShootingRemoval::deleteFiles));
+  sent.clear();
+  coordinator->publishDirectory("phone-a");
+  EXPECT_EQ(coordinator->directoryCopies(), 5u);
+  EXPECT_EQ(sent.states[0].activeLibrarySessionIDs, (std::vector<UUID>{olderID, liveID}));
+  for (const auto& s : sent.log) EXPECT_EQ(s.device, "phone-a");
 }
 
 TEST_F(LiveShootingCoordinatorTest, ADevicesDirectoryCarriesItsOwnCaptureValuesAndNoParticipants) {

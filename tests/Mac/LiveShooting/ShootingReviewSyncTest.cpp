@@ -1,7 +1,7 @@
 // Guards the marks that travel with a shooting: a pick made in the workspace must reach the shooting's
 // file, the older of two shootings must win the pull, and a photo the review flags never heard of (a
 // library switched to, a photo transferred in, a lost flag file) must keep its shooting's marks instead
-// of having a blank review written over them.
+// of having a blank review written over them; and a push that reads every shooting again for one mark.
 #include "Mac/LiveShooting/ShootingReviewSync.hpp"
 
 #include <gtest/gtest.h>
@@ -127,6 +127,40 @@ TEST_F(ShootingReviewSyncTest, APickInTheWorkspaceReachesTheShootingFileAndOnlyT
   noted.clear();
   sync->push();
   EXPECT_TRUE(noted.empty());  // in line now: no second write
+}
+
+TEST_F(ShootingReviewSyncTest, APushReadsOnlyTheShootingsThatChangedAndStillCarriesEveryMark) {
+  auto sync = makeSync();
+  sync->pull();
+  sync->push();  // writes the newer shooting's "shared", which the next push reads once
+  EXPECT_EQ(sync->shootingReads(), 2u);
+  sync->push();
+  EXPECT_EQ(sync->shootingReads(), 3u);
+  sync->push();
+  EXPECT_EQ(sync->shootingReads(), 3u) << "nothing changed";
+
+  // A mark in one shooting reads nothing to reach it; the write it made is read once afterwards.
+  flags->setRating({"o1"}, 3);
+  sync->push();
+  EXPECT_EQ(onDisk(olderFolder, "o1"), review(true, 3));
+  EXPECT_EQ(sync->shootingReads(), 3u);
+  sync->push();
+  EXPECT_EQ(sync->shootingReads(), 4u);
+
+  // A mark of a photo that two shootings hold reaches both.
+  flags->setColor({"shared"}, ShootingColorTag::green);
+  sync->push();
+  EXPECT_EQ(onDisk(olderFolder, "shared")->colorTag, "green");
+  EXPECT_EQ(onDisk(newerFolder, "shared")->colorTag, "green");
+
+  // A photo that arrives in a shooting with marks of its own is adopted, as on the first push.
+  auto changed = *store->session(newer.sessionID);
+  changed.photos.push_back(photo(newer.sessionID, "n3"));
+  (*changed.reviews)["n3"] = review(false, 4);
+  ASSERT_TRUE(store->save(changed));
+  sync->push();
+  EXPECT_EQ(flags->record("n3").rating, 4);
+  EXPECT_EQ(onDisk(newerFolder, "n3"), review(false, 4));
 }
 
 // Regression: a photo without a flag record had a blank review pushed over its shooting's marks.

@@ -1,7 +1,8 @@
 // Guards against losing the access entries of external shootings: an unreadable access.json overwritten
 // before anyone saw it, one bad entry discarding the whole file, an older table written over a newer
 // one, external shootings that vanish or get rewritten by an older program, and a file that carries the
-// active library's entries twice.
+// active library's entries twice; and against the streamed writer's file differing by a byte from the
+// JSON layer's encoding of the same tables.
 
 #include "Mac/Store/ShootingAccessCache.hpp"
 
@@ -12,6 +13,7 @@
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
+#include "Shared/Json/JsonDocument.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -144,6 +146,54 @@ TEST(ShootingAccessCache, CoalescedSavesWriteTheLatestTablesAndAFailedWriteIsRet
   EXPECT_TRUE(cache.flush());
   EXPECT_EQ(cache.writtenGeneration(), 2u);
   EXPECT_EQ(ShootingAccessCache::decode(test::readText(dir / "access.json"))->tables.entries, second.entries);
+}
+
+// The file as the JSON layer itself writes it: every entry through its own coding, the snapshot as Base64.
+std::string referenceText(const ShootingAccessTables& tables, const std::optional<UUID>& libraryID) {
+  nlohmann::json j = nlohmann::json::object();
+  j["formatVersion"] = 1;
+  if (libraryID) j["libraryID"] = libraryID->string();
+  const auto list = [](const ShootingAccessTable& table) {
+    nlohmann::json array = nlohmann::json::array();
+    for (const auto& [id, entry] : table) array.push_back(*encodeJsonValue(entry));
+    return array;
+  };
+  j["entries"] = list(tables.entries);
+  j["parked"] = nlohmann::json::object();
+  for (const auto& [library, table] : tables.parked) {
+    if (!libraryID || library != *libraryID) j["parked"][library.string()] = list(table);
+  }
+  return *writeJsonText(j);
+}
+
+TEST(ShootingAccessCache, TheStreamedFileIsTheJsonLayersEncodingByteForByte) {
+  auto session = test::makeShooting("a \"quoted\",\"state\":\"active\" name ü", 1'000);
+  auto full = entryFor(session, ShootingStorageKind::externalFolder);
+  full.bookmark = std::vector<std::uint8_t>{0, 1, 2, 250};
+  full.displayPath = "/media/Card \"A\"";
+  // Larger than one Base64 slice, and not a multiple of three bytes.
+  full.snapshot = ShootingAccessSnapshot(std::string(100'001, 'z') + "\"\\\n");
+  auto bare = entryFor(test::makeShooting("bare", 2'000), ShootingStorageKind::kelmoraLibrary);
+  bare.snapshot.reset();
+  auto small = entryFor(test::makeShooting("small", 3'000), ShootingStorageKind::kelmoraLibrary);
+
+  const auto active = UUID::random();
+  ShootingAccessTables tables;
+  for (const auto* e : {&full, &bare, &small}) tables.entries[e->sessionID] = *e;
+  tables.parked[active] = tables.entries;
+  for (int i = 0; i < 3; ++i) tables.parked[UUID::random()][small.sessionID] = small;
+  tables.parked[UUID::random()];  // an empty table stays an empty list
+
+  for (const auto& libraryID : {std::optional<UUID>(active), std::optional<UUID>()}) {
+    const std::string expected = referenceText(tables, libraryID);
+    EXPECT_EQ(*ShootingAccessCache::encode(tables, libraryID), expected);
+    test::TempDir dir;
+    ShootingAccessCache cache(dir.path(), 0ms);
+    cache.save(tables, libraryID);
+    EXPECT_EQ(test::readText(dir / "access.json"), expected);
+    EXPECT_EQ(ShootingAccessCache::decode(expected)->tables, tables);
+  }
+  EXPECT_EQ(ShootingAccessCache::encode({}, std::nullopt), R"({"entries":[],"formatVersion":1,"parked":{}})");
 }
 
 struct ExternalStoreTest : ::testing::Test {
