@@ -5,5 +5,10 @@ function(kelmora_warnings target)
     # g++ 12 warns that TSan does not model std::atomic_thread_fence wherever asio's inlined headers use
     # one; the fences are asio's, and races through them would still be reported.
     target_compile_options(${target} PRIVATE -Wno-tsan)
+  elseif(KELMORA_SANITIZE STREQUAL "address")
+    # With ASan's instrumentation g++ 12 loses track of std::optional<std::string>'s engaged flag and of
+    # std::string::replace's bounds wherever they are inlined, and warns of uninitialised reads and
+    # overlapping copies inside libstdc++ that cannot happen; the plain build keeps both warnings.
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized -Wno-restrict)
   endif()
 endfunction()
