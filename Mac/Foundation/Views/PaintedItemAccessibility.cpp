@@ -35,14 +35,17 @@ QAccessibleInterface* PaintedItemChildren::element(const std::string& key,
   return QAccessible::accessibleInterface(id);
 }
 
-void PaintedItemChildren::keepOnly(const std::set<std::string>& keys) const {
+void PaintedItemChildren::keepOnly(const std::set<std::string>& keys,
+                                   const std::function<void(QAccessibleInterface*)>& leaving) const {
   for (auto it = ids_.begin(); it != ids_.end();) {
     if (keys.contains(it->first)) {
       ++it;
       continue;
     }
-    if (QAccessible::accessibleInterface(it->second) != nullptr)
+    if (QAccessibleInterface* element = QAccessible::accessibleInterface(it->second)) {
+      if (leaving) leaving(element);
       QAccessible::deleteAccessibleInterface(it->second);
+    }
     it = ids_.erase(it);
   }
 }

@@ -57,8 +57,9 @@ class PaintedItemChildren {
   // The element of `key`, made by `make` when there is none (or Qt dropped it).
   QAccessibleInterface* element(const std::string& key,
                                 const std::function<QAccessibleInterface*()>& make) const;
-  // Drops the elements of keys not in `keys`.
-  void keepOnly(const std::set<std::string>& keys) const;
+  // Drops the elements of keys not in `keys`, each after `leaving` saw it (to drop its own children).
+  void keepOnly(const std::set<std::string>& keys,
+                const std::function<void(QAccessibleInterface*)>& leaving = {}) const;
 
  private:
   mutable std::map<std::string, QAccessible::Id> ids_;

@@ -103,6 +103,8 @@ class RowElement final : public PaintedItemAccessible, public QAccessibleActionI
     if (name == showMenuAction()) area_->showRowMenu(id_);
   }
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
+  // Drops the actions button's element, before this one goes.
+  void dropChildren() const { actions_.keepOnly({}); }
 
  protected:
   std::optional<QRect> hostRect() const override {
@@ -153,7 +155,9 @@ class RowsElement final : public QAccessibleWidget {
     if (!area_) return;
     std::set<std::string> keys;
     for (const ShootingSessionRowItem& item : area_->items()) keys.insert(item.row.id.string());
-    rows_.keepOnly(keys);
+    rows_.keepOnly(keys, [](QAccessibleInterface* leaving) {
+      if (auto* row = dynamic_cast<RowElement*>(leaving)) row->dropChildren();
+    });
   }
 
  private:

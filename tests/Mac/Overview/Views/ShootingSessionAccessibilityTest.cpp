@@ -153,6 +153,7 @@ TEST(ShootingSessionAccessibility, EveryShootingIsAnElementWithItsTextsAndAction
 
     // A shooting that leaves the list takes its element along; the others keep theirs.
     const QAccessible::Id gone = QAccessible::uniqueId(list->child(0));
+    const QAccessible::Id goneButton = QAccessible::uniqueId(list->child(0)->child(0));
     const QAccessible::Id kept = QAccessible::uniqueId(list->child(1));
     if (grid) {
       static_cast<ShootingSessionGrid&>(*area).setRows(items({rows[1], rows[2]}));
@@ -161,6 +162,7 @@ TEST(ShootingSessionAccessibility, EveryShootingIsAnElementWithItsTextsAndAction
     }
     EXPECT_EQ(list->childCount(), 2);
     EXPECT_EQ(QAccessible::accessibleInterface(gone), nullptr);
+    EXPECT_EQ(QAccessible::accessibleInterface(goneButton), nullptr) << "with its actions button";
     EXPECT_EQ(QAccessible::uniqueId(list->child(0)), kept);
     EXPECT_EQ(list->child(0)->text(QAccessible::Name), "Portraits");
   }
