@@ -1,19 +1,33 @@
-// The shootings overview's models over a library of 300 shootings with 20 photos each: building the
-// day sections, one search keystroke, and all thumbnails cold (made from the originals) and warm (read
-// from the thumbnail folders by a new model, and rescheduled by the same model). Each is printed against
+// The shootings overview over a library of 300 shootings with 20 photos each. The screen itself (the
+// real widget on the offscreen platform): to the first painted rows and to every row painted with its
+// thumbnails, cold (thumbnails made from the originals) and warm (a new screen reading the thumbnail
+// folders), and one search keystroke until the list is painted again. The models alone: building the
+// day sections, filtering them, and the thumbnails cold, warm and rescheduled. Each is printed against
 // a 16 ms frame; the cold pass also beside `vipsthumbnail --size 360` of the same originals, run here.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
 #include <fmt/format.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Mac/Overview/ShootingContainerSizeCache.hpp"
 #include "Mac/Overview/ShootingOverviewThumbnailModel.hpp"
+#include "Mac/Overview/Views/ShootingSessionList.hpp"
+#include "Mac/Overview/Views/ShootingsOverview.hpp"
+#include "Mac/Overview/Views/ShootingsOverviewControls.hpp"
+#include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Observation/NotificationCenter.hpp"
 #include "Shared/Overview/ShootingsOverviewSections.hpp"
@@ -32,7 +46,7 @@ double msSince(Clock::time_point begin) {
 }
 
 void line(const std::string& what, double ms) {
-  fmt::print("{:<44} {:>10.2f} ms  {:>8.2f} frames of 16 ms\n", what, ms, ms / kFrameMs);
+  fmt::print("{:<54} {:>10.2f} ms  {:>8.2f} frames of 16 ms\n", what, ms, ms / kFrameMs);
 }
 
 int run(const std::vector<std::string>& argv) {
@@ -123,6 +137,66 @@ double allThumbnails(ShootingOverviewThumbnailModel& model, const std::vector<UU
   return msSince(begin);
 }
 
+// Turns of the main queue and of Qt's event loop until `done` holds.
+bool settle(const std::function<bool()>& done) {
+  const auto until = Clock::now() + std::chrono::minutes(10);
+  while (!done()) {
+    if (Clock::now() > until) return false;
+    MainQueue::runUntilIdle();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+bool everyTileShown(const ShootingSessionScrollArea& area) {
+  const auto& items = area.items();
+  return !items.empty() && std::all_of(items.begin(), items.end(), [](const ShootingSessionRowItem& item) {
+    return item.hasSlots && !item.tiles.empty() &&
+           std::all_of(item.tiles.begin(), item.tiles.end(), [](const auto& t) { return !t.image.isNull(); });
+  });
+}
+
+struct ScreenFigures {
+  double firstRows = 0;
+  double allThumbnails = 0;
+};
+
+// A new screen over the library, as the window makes one: shown, first painted, then driven until every
+// row shows its thumbnails and painted again.
+std::unique_ptr<ShootingsOverview> openScreen(const Library& library, NotificationCenter& center,
+                                              const std::shared_ptr<Defaults>& defaults,
+                                              ShootingContainerSizeCache& sizes, ScreenFigures& figures) {
+  ShootingsOverview::Environment environment;
+  environment.inputs = [&library] {
+    ShootingsOverview::Inputs inputs;
+    inputs.liveSessions = library.summaries;
+    inputs.activeLibraryName = "Bench";
+    inputs.activeLibraryURL = library.root;
+    inputs.activeLibraryKind = KelmoraLibraryVolumeKind::local;
+    return inputs;
+  };
+  environment.thumbnails = library.sources();
+  environment.notifications = &center;
+  environment.sizes = &sizes;
+  environment.containerOf = [&library](const UUID& id) -> std::optional<fs::path> {
+    return library.container(id);
+  };
+  environment.defaults = defaults;
+  const auto begin = Clock::now();
+  auto screen = std::make_unique<ShootingsOverview>(std::move(environment));
+  screen->resize(1180, 760);
+  screen->show();
+  screen->reload();
+  QCoreApplication::processEvents();
+  screen->list()->viewport()->repaint();
+  figures.firstRows = msSince(begin);
+  if (screen->list()->items().empty()) fmt::print("the first paint showed no rows\n");
+  if (!settle([&] { return everyTileShown(*screen->list()); })) fmt::print("thumbnails did not all arrive\n");
+  screen->list()->viewport()->repaint();
+  figures.allThumbnails = msSince(begin);
+  return screen;
+}
+
 }  // namespace
 }  // namespace kelmora
 
@@ -132,6 +206,12 @@ int main(int argc, char** argv) {
   const int photos = argc > 2 ? std::atoi(argv[2]) : 20;
   const fs::path root = fs::temp_directory_path() / fmt::format("kelmora-overview-bench-{}", ::getpid());
   fs::create_directories(root);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
   const fs::path original = root / "original.jpg";
   if (run({"vips", "gaussnoise", original.string() + "[Q=90]", "4032", "3024"}) != 0) {
     fmt::print(stderr, "vips is needed to make the original\n");
@@ -150,31 +230,62 @@ int main(int argc, char** argv) {
     sections =
         ShootingsOverviewSections::sections(library.summaries, std::nullopt, backed, calendar, catalog);
   }
-  line(fmt::format("sections of {} shootings ({} days)", shootings, sections.size()),
+  line(fmt::format("model: sections of {} shootings ({} days)", shootings, sections.size()),
        msSince(begin) / kRounds);
   begin = Clock::now();
   std::size_t found = 0;
   for (int i = 0; i < kRounds; ++i) {
     found += ShootingsOverviewSections::filtered(sections, "shooting 12", OverviewStatusFilter::all).size();
   }
-  line("search keystroke (filter the sections)", msSince(begin) / kRounds);
+  line("model: search keystroke (filter the sections)", msSince(begin) / kRounds);
 
-  std::vector<UUID> ids;
-  for (const auto& row : ShootingsOverviewSections::flattened(sections)) ids.push_back(row.id);
   NotificationCenter center;
+  auto defaults = std::make_shared<Defaults>("app.kelmora", root / "config" / "overview.json",
+                                             Defaults::Options{.autoFlushDelay = std::nullopt});
+  auto sizes = ShootingContainerSizeCache::make(root / "cache" / "sizes");
   double cold = 0;
   {
+    ScreenFigures figures;
+    auto screen = openScreen(library, center, defaults, *sizes, figures);
+    line("screen cold: to the first painted rows", figures.firstRows);
+    line("screen cold: to every row with its thumbnails", figures.allThumbnails);
+    cold = figures.allThumbnails;
+  }
+  {
+    ScreenFigures figures;
+    auto screen = openScreen(library, center, defaults, *sizes, figures);
+    line("screen warm: to the first painted rows", figures.firstRows);
+    line("screen warm: to every row with its thumbnails", figures.allThumbnails);
+    // One keystroke into the search field, until the narrowed list is painted.
+    QLineEdit* search = screen->controls()->searchField();
+    search->setText("Shooting 1");
+    settle([&] { return screen->list()->items().size() < library.summaries.size(); });
+    const std::size_t before = screen->list()->items().size();
+    const auto begin = Clock::now();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, "2");
+    QApplication::sendEvent(search, &press);
+    settle([&] { return screen->list()->items().size() != before; });
+    screen->list()->viewport()->repaint();
+    line(fmt::format("screen: search keystroke ({} to {} rows)", before, screen->list()->items().size()),
+         msSince(begin));
+  }
+  // The models alone, from empty thumbnail folders again.
+  for (const auto& [id, session] : library.sessions) fs::remove_all(library.container(id) / "Thumbnails");
+  std::vector<UUID> ids;
+  for (const auto& row : ShootingsOverviewSections::flattened(sections)) ids.push_back(row.id);
+  double modelCold = 0;
+  {
     auto model = ShootingOverviewThumbnailModel::make(library.sources(), std::nullopt, &center);
-    cold = allThumbnails(*model, ids);
-    line("all thumbnails cold (made from originals)", cold);
+    modelCold = allThumbnails(*model, ids);
+    line("model: all thumbnails cold (made from originals)", modelCold);
     begin = Clock::now();
     model->refreshCurrent();
     MainQueue::runUntilIdle();
-    line("reschedule, everything current (main queue)", msSince(begin));
+    line("model: reschedule, everything current (main queue)", msSince(begin));
   }
   {
     auto model = ShootingOverviewThumbnailModel::make(library.sources(), std::nullopt, &center);
-    line("all thumbnails warm (new model, folders read)", allThumbnails(*model, ids));
+    line("model: all thumbnails warm (new model, folders read)", allThumbnails(*model, ids));
   }
 
   // The reference: the same count of originals through vipsthumbnail, one process.
@@ -195,7 +306,10 @@ int main(int argc, char** argv) {
   const int status = run(reference);
   const double vips = msSince(begin);
   line(fmt::format("vipsthumbnail --size 360 of {} originals", made), vips);
-  if (status == 0 && vips > 0) fmt::print("cold pass / vipsthumbnail: {:.2f}\n", cold / vips);
+  if (status == 0 && vips > 0) {
+    fmt::print("screen cold pass / vipsthumbnail: {:.2f}\n", cold / vips);
+    fmt::print("model cold pass / vipsthumbnail: {:.2f}\n", modelCold / vips);
+  }
   fs::remove_all(root);
   return found == 0 ? 1 : 0;
 }

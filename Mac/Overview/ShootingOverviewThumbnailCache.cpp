@@ -77,6 +77,10 @@ std::optional<Manifest> readManifest(const fs::path& directory) {
 void apply(const fs::path& directory, const std::vector<std::string>& desired,
            const std::vector<std::string>& generate, const std::map<std::string, fs::path>& sources,
            bool trustExisting) {
+  // The folder lives in the shooting's container: a job that runs after the shooting was deleted must
+  // not bring the container back.
+  std::error_code error;
+  if (!fs::is_directory(directory.parent_path(), error)) return;
   (void)FileSystem::createDirectories(directory);
   for (const std::string& id : generate) {
     auto source = sources.find(id);

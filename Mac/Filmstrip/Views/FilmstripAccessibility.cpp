@@ -4,44 +4,26 @@
 #include <QAccessibleWidget>
 #include <QPointer>
 
-#include <map>
 #include <string>
 
 #include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
+#include "Mac/Foundation/Views/PaintedItemAccessibility.hpp"
 
 namespace kelmora {
 
 namespace {
 
-class CellInterface final : public QAccessibleInterface {
+// A cell is painted on the viewport; its element is a child of the strip's own.
+class CellInterface final : public PaintedItemAccessible {
  public:
   CellInterface(ShootingFilmstripView* view, std::string photoID)
-      : view_(view), photoID_(std::move(photoID)) {}
-  bool isValid() const override { return view_ && view_->cellRect(photoID_).has_value(); }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* focusChild() const override { return nullptr; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  QAccessibleInterface* parent() const override {
-    return view_ ? QAccessible::queryAccessibleInterface(view_) : nullptr;
-  }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+      : PaintedItemAccessible(view->viewport()), view_(view), photoID_(std::move(photoID)) {}
   QString text(QAccessible::Text kind) const override {
     if (!view_) return {};
     if (kind == QAccessible::Name)
       return QString("kelmora.filmstrip.thumb.%1").arg(view_->numberOf(photoID_));
     if (kind == QAccessible::Description) return QString::fromStdString(view_->accessibilityLabel(photoID_));
     return {};
-  }
-  void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override {
-    if (!view_) return {};
-    const auto local = view_->cellRect(photoID_);
-    if (!local) return {};
-    const QRect r = local->toAlignedRect();
-    return QRect(view_->viewport()->mapToGlobal(r.topLeft()), r.size());
   }
   QAccessible::Role role() const override { return QAccessible::Button; }
   QAccessible::State state() const override {
@@ -51,6 +33,16 @@ class CellInterface final : public QAccessibleInterface {
     return s;
   }
   const std::string& photoID() const { return photoID_; }
+
+ protected:
+  std::optional<QRect> hostRect() const override {
+    if (!view_) return std::nullopt;
+    const auto local = view_->cellRect(photoID_);
+    return local ? std::optional(local->toAlignedRect()) : std::nullopt;
+  }
+  QAccessibleInterface* parentElement() const override {
+    return view_ ? QAccessible::queryAccessibleInterface(view_) : nullptr;
+  }
 
  private:
   QPointer<ShootingFilmstripView> view_;
@@ -65,11 +57,9 @@ class StripInterface final : public QAccessibleWidget {
   QAccessibleInterface* child(int index) const override {
     const auto ids = cells();
     if (index < 0 || index >= static_cast<int>(ids.size())) return nullptr;
-    auto& id = ids_[ids[index]];
-    if (!id || !QAccessible::accessibleInterface(id)) {
-      id = QAccessible::registerAccessibleInterface(new CellInterface(view_, ids[index]));
-    }
-    return QAccessible::accessibleInterface(id);
+    ShootingFilmstripView* view = view_;
+    const std::string& id = ids[index];
+    return cells_.element(id, [view, id] { return new CellInterface(view, id); });
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
     const auto* cell = dynamic_cast<const CellInterface*>(child);
@@ -90,7 +80,7 @@ class StripInterface final : public QAccessibleWidget {
     return view_ ? view_->accessibleCellIDs() : std::vector<std::string>{};
   }
   QPointer<ShootingFilmstripView> view_;
-  mutable std::map<std::string, QAccessible::Id> ids_;
+  PaintedItemChildren cells_;
 };
 
 QAccessibleInterface* factory(const QString&, QObject* object) {
@@ -101,16 +91,9 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 }  // namespace
 
 void attachFilmstripAccessibility(ShootingFilmstripView* view) {
-  static const bool installed = [] {
-    QAccessible::installFactory(factory);
-    return true;
-  }();
-  (void)installed;
-  // An interface made while the view was still being built is the plain widget's: replace it.
-  if (QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(view);
-      existing && !dynamic_cast<StripInterface*>(existing)) {
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
-  }
+  usePaintedItemFactory(factory, view, [](QAccessibleInterface* element) {
+    return dynamic_cast<StripInterface*>(element) != nullptr;
+  });
 }
 
 }  // namespace kelmora

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Overview/Views/ShootingSessionRow.hpp"
 
 namespace kelmora {
@@ -16,6 +17,15 @@ constexpr double kInset = 6;
 
 ShootingSessionGrid::ShootingSessionGrid(QWidget* parent) : ShootingSessionScrollArea(parent) {
   setObjectName("shootingSessionGrid");
+  setAccessibleName(QString::fromStdString(L::text("shooting.overview.layout.grid")));
+}
+
+QString ShootingSessionGrid::accessibleDescription(const ShootingSessionRowItem& item) const {
+  QStringList parts;
+  for (const QString& part : {item.pillText, item.cardDate + item.metadata, item.counts}) {
+    if (!part.isEmpty()) parts.push_back(part);
+  }
+  return parts.join(", ");
 }
 
 void ShootingSessionGrid::setRows(std::vector<ShootingSessionRowItem> ordered) {

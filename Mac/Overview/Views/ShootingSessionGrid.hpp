@@ -21,6 +21,8 @@ class ShootingSessionGrid : public ShootingSessionScrollArea {
 
   void setRows(std::vector<ShootingSessionRowItem> ordered);
   int columns() const { return columns_; }
+  // A card's status, date and time, and counts.
+  QString accessibleDescription(const ShootingSessionRowItem& item) const override;
 
  protected:
   double layoutItems(double width) override;

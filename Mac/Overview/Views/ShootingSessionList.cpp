@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Overview/Views/ShootingSessionRow.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewStyle.hpp"
 
@@ -22,6 +23,7 @@ constexpr double kTopPadding = 6;
 
 ShootingSessionList::ShootingSessionList(QWidget* parent) : ShootingSessionScrollArea(parent) {
   setObjectName("shootingSessionList");
+  setAccessibleName(QString::fromStdString(L::text("shooting.overview.layout.list")));
 }
 
 void ShootingSessionList::setSections(std::vector<Section> sections) {
@@ -34,6 +36,17 @@ void ShootingSessionList::setSections(std::vector<Section> sections) {
     for (ShootingSessionRowItem& row : section.rows) items.push_back(std::move(row));
   }
   replaceItems(std::move(items));
+}
+
+QString ShootingSessionList::accessibleDescription(const ShootingSessionRowItem& item) const {
+  const QString rest = ShootingSessionScrollArea::accessibleDescription(item);
+  if (items_.empty() || &item < items_.data() || &item >= items_.data() + items_.size()) return rest;
+  auto index = static_cast<std::size_t>(&item - items_.data());
+  for (std::size_t section = 0; section < sectionSizes_.size(); ++section) {
+    if (index < sectionSizes_[section]) return titles_[section] + ", " + rest;
+    index -= sectionSizes_[section];
+  }
+  return rest;
 }
 
 std::vector<QString> ShootingSessionList::headers() const {

@@ -26,6 +26,8 @@ class ShootingSessionList : public ShootingSessionScrollArea {
   void setSections(std::vector<Section> sections);
   // The shown day titles, in order.
   std::vector<QString> headers() const;
+  // A row's day, then its status, time, kind and counts.
+  QString accessibleDescription(const ShootingSessionRowItem& item) const override;
 
  protected:
   double layoutItems(double width) override;

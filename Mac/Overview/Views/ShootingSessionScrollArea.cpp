@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include "Mac/Overview/Views/ShootingSessionAccessibility.hpp"
+
 namespace kelmora {
 
 ShootingSessionScrollArea::ShootingSessionScrollArea(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -21,11 +23,13 @@ ShootingSessionScrollArea::ShootingSessionScrollArea(QWidget* parent) : QAbstrac
   viewport()->setAutoFillBackground(false);
   verticalScrollBar()->setSingleStep(24);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  attachShootingSessionAccessibility(this);
 }
 
 void ShootingSessionScrollArea::replaceItems(std::vector<ShootingSessionRowItem> items) {
   items_ = std::move(items);
   relayout();
+  noteShootingSessionRowsChanged(this);
 }
 
 void ShootingSessionScrollArea::relayout() {
@@ -71,6 +75,35 @@ void ShootingSessionScrollArea::scrollToRow(const UUID& id) {
     }
     return;
   }
+}
+
+void ShootingSessionScrollArea::activateRow(const UUID& id) {
+  for (const ShootingSessionRowItem& item : items_) {
+    if (item.row.id != id) continue;
+    const ShootingsOverviewRow row = item.row;
+    if (callbacks_.select) callbacks_.select(row);
+    if (callbacks_.open) callbacks_.open(row);
+    return;
+  }
+}
+
+void ShootingSessionScrollArea::showRowMenu(const UUID& id) {
+  for (const Placed& placed : placed_) {
+    if (items_[placed.item].row.id != id) continue;
+    scrollToRow(id);
+    const ShootingsOverviewRow row = items_[placed.item].row;
+    const QRect actions = actionsRect(id);
+    if (callbacks_.menu) callbacks_.menu(row, viewport()->mapToGlobal(actions.bottomLeft() + QPoint(0, 2)));
+    return;
+  }
+}
+
+QString ShootingSessionScrollArea::accessibleDescription(const ShootingSessionRowItem& item) const {
+  QStringList parts;
+  for (const QString& part : {item.pillText, item.metadata, item.kind, item.counts}) {
+    if (!part.isEmpty()) parts.push_back(part);
+  }
+  return parts.join(", ");
 }
 
 std::optional<std::size_t> ShootingSessionScrollArea::placedAt(const QPointF& viewportPoint) const {

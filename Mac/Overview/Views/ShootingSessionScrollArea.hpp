@@ -36,6 +36,12 @@ class ShootingSessionScrollArea : public QAbstractScrollArea {
   QRect actionsRect(const UUID& id) const;
   // Scrolls so that the row is in view.
   void scrollToRow(const UUID& id);
+  // What a press of the row does (select, then open), and its row menu under its actions button, for
+  // assistive tools; nothing for a row that is not listed.
+  void activateRow(const UUID& id);
+  void showRowMenu(const UUID& id);
+  // The row's status, time and counts as one text, in the order the row shows them.
+  virtual QString accessibleDescription(const ShootingSessionRowItem& item) const;
   double contentHeight() const { return contentHeight_; }
 
  protected:

@@ -1,9 +1,12 @@
 // Guards against a transfer card fed wrongly: a second run started over a running one, a switch offer
 // for an existing target or after a cancelled or empty run, counts that include skipped photos, a
-// cancel the card forgets, or a reset run whose late reports bring the card back.
+// cancel the card forgets, a reset run whose late reports bring the card back, or a move that trashes
+// source photos that were never copied.
 #include "Mac/LiveShooting/ShootingTransferPresenter.hpp"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "Platform/Dispatch/MainQueue.hpp"
 
@@ -16,6 +19,7 @@ struct Harness {
   MainQueueTestClock clock;
   std::vector<std::pair<ShootingTransferPresenter::Progress, ShootingTransferPresenter::Completion>> runs;
   std::shared_ptr<ShootingTransferPresenter> presenter;
+  std::vector<std::set<std::string>> trashed;
 
   Harness() {
     ShootingTransferPresenter::Services services;
@@ -25,6 +29,7 @@ struct Harness {
     };
     services.shootingName = [](const UUID&) { return std::optional<std::string>("Target"); };
     services.now = [this] { return clock.now(); };
+    services.trashPhotos = [this](const std::set<std::string>& ids) { trashed.push_back(ids); };
     presenter = ShootingTransferPresenter::create(std::move(services));
   }
   void report(std::size_t run, Phase phase, std::string name, std::int64_t completed, std::int64_t bytes) {
@@ -92,6 +97,22 @@ TEST(ShootingTransferPresenter, TheSwitchIsOfferedOnlyForANewTargetThatReceivedP
     EXPECT_EQ(h.presenter->liveSwitchSessionID.value().has_value(), c.offered)
         << c.offer << " " << c.transferred << " " << c.cancelled;
   }
+}
+
+TEST(ShootingTransferPresenter, AMoveTrashesOnlyTheSourcePhotosThatWereCopied) {
+  Harness h;
+  h.presenter->start(UUID::random(), UUID::random(), {"s0", "s1", "skipped"}, false);
+  h.runs[0].second(report(2));
+  h.presenter->removeFromSource();
+  EXPECT_EQ(h.trashed, (std::vector<std::set<std::string>>{{"s0", "s1"}})) << "the skipped photo stays";
+  EXPECT_FALSE(h.presenter->snapshot.value()) << "the card goes";
+
+  Harness none;
+  none.presenter->start(UUID::random(), UUID::random(), {"a"}, false);
+  none.runs[0].second(report(0));
+  none.presenter->removeFromSource();
+  EXPECT_TRUE(none.trashed.empty()) << "nothing copied, nothing trashed";
+  EXPECT_FALSE(none.presenter->snapshot.value());
 }
 
 TEST(ShootingTransferPresenter, AResetRunNeverComesBack) {

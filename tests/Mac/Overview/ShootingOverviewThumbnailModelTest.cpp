@@ -1,6 +1,7 @@
 // Guards against the overview's thumbnails showing the wrong photos, flashing empty where an image was
 // already shown, publishing stale or dropped shootings' results, rebuilding an up-to-date folder,
-// deleting the photos' persistent thumbnails, or trusting a manifest of another version.
+// deleting the photos' persistent thumbnails, trusting a manifest of another version, or bringing back
+// the folder of a shooting deleted while its job waited.
 
 #include "Mac/Overview/ShootingOverviewThumbnailModel.hpp"
 
@@ -196,6 +197,18 @@ TEST_F(ShootingOverviewThumbnailModelTest, StaleAndDroppedResultsAreNotPublished
   EXPECT_EQ(changes, 1);  // only the latest job of `kept` publishes
   EXPECT_EQ(withImages(slotsOf(kept)), 1);
   EXPECT_FALSE(model->slots->contains(dropped));
+}
+
+TEST_F(ShootingOverviewThumbnailModelTest, AJobForAShootingDeletedMeanwhileBringsNoFolderBack) {
+  const UUID id = library.add("g", 2);
+  std::promise<void> opened;
+  queue.async([f = opened.get_future().share()] { f.wait(); });
+  model->refresh({id});
+  fs::remove_all(library.container(id));
+  opened.set_value();
+  settle();
+  EXPECT_FALSE(fs::exists(library.container(id)));
+  EXPECT_FALSE(fs::exists(library.mirror(id)));
 }
 
 TEST_F(ShootingOverviewThumbnailModelTest, UndecodableAndMissingOriginalsStayEmptyAndAreRetried) {

@@ -191,16 +191,17 @@ TEST_F(LiveShootingStoreImport, ImportRefusesEverythingForAnUnknownGroupOrShooti
   EXPECT_TRUE(store->session(targetID)->photos.empty());
 }
 
-// A memory card's worth of cases in one small tree: stills of each kind, videos, a Live Photo whose
-// halves lie in two folders, two stills that share one identifier, hidden and foreign files, an
-// empty file and a link back to the top.
+// A memory card's worth of cases in one tree of 13 files: stills of each kind, videos, a Live Photo
+// whose halves lie in two folders, two stills that share one identifier, hidden and foreign files, an
+// empty file and a link back to the top; then `fillers` more JPEGs in nested camera folders, last in
+// the file manager's order.
 struct CardTree {
   fs::path root;
   std::vector<fs::path> sources;  // the files expected in the shooting, in import order
 };
 
-CardTree makeCard(testing::ImageFixtures& fixtures) {
-  CardTree card{fixtures.folder() / "card", {}};
+CardTree makeCard(testing::ImageFixtures& fixtures, int fillers) {
+  CardTree card{fixtures.folder() / ("card-" + std::to_string(fillers)), {}};
   auto place = [&](const fs::path& made, const std::string& at) {
     const fs::path target = card.root / at;
     fs::create_directories(target.parent_path());
@@ -230,65 +231,86 @@ CardTree makeCard(testing::ImageFixtures& fixtures) {
   place(fixtures.twoTone("i.jpg"), ".importing-leftover.jpg");
   fs::create_directory_symlink("../..", card.root / "videos" / "nested" / "up");
   card.sources = {portrait, heic, dng, still, t1, t2, t3, mp4};
+  // Ten camera folders of up to 100, every second file in a "Burst" folder, which comes first there.
+  const fs::path filler = fixtures.twoTone("filler.jpg");
+  for (int folder = 0; folder * 100 < fillers; ++folder) {
+    for (const bool burst : {true, false}) {
+      for (int i = folder * 100; i < std::min(fillers, folder * 100 + 100); ++i) {
+        if ((i % 2 == 1) != burst) continue;
+        char at[64];
+        std::snprintf(at, sizeof at, "zz_camera/%dAPPLE/%sF_%04d.JPG", 100 + folder, burst ? "Burst/" : "",
+                      i);
+        const fs::path target = card.root / at;
+        fs::create_directories(target.parent_path());
+        fs::copy_file(filler, target);
+        card.sources.push_back(target);
+      }
+    }
+  }
   return card;
 }
 
 TEST_F(LiveShootingStoreImport, ACardTreeImportsPairsDatesAndOriginalsAndARerunSkipsEveryFile) {
-  const CardTree card = makeCard(fixtures);
-  fs::create_directories(originals(targetID));
-  ASSERT_TRUE(
-      FileSystem::writeAtomically(originals(targetID) / ".importing-stale.jpg", std::string_view("x")));
-  std::vector<ShootingImportProgress> progress;
-  auto report = offMain([&] {
-    return store->performImageImport(targetID, {card.root}, std::nullopt, ShootingImportCancellation{},
-                                     [&](const ShootingImportProgress& p) { progress.push_back(p); }, {});
-  });
+  // The small card into the target, and a card of 1,000 files into the (empty) source shooting.
+  for (const auto& [fillers, into] : {std::pair{0, targetID}, std::pair{987, sourceID}}) {
+    SCOPED_TRACE(fillers);
+    const CardTree card = makeCard(fixtures, fillers);
+    const std::size_t photos = 8 + static_cast<std::size_t>(fillers);
+    fs::create_directories(originals(into));
+    ASSERT_TRUE(FileSystem::writeAtomically(originals(into) / ".importing-stale.jpg", std::string_view("x")));
+    std::vector<ShootingImportProgress> progress;
+    auto report = offMain([&] {
+      return store->performImageImport(into, {card.root}, std::nullopt, ShootingImportCancellation{},
+                                       [&](const ShootingImportProgress& p) { progress.push_back(p); }, {});
+    });
 
-  EXPECT_EQ(report.failures, (std::vector<ShootingFileImportFailure>{{"D_empty.jpg", "empty"}}));
-  ASSERT_EQ(report.imported.size(), 8u);
-  ASSERT_FALSE(progress.empty());
-  EXPECT_EQ(progress.front().totalFiles, 9) << "the pair counts once; the CR2 and hidden files not at all";
-  EXPECT_TRUE(stagingLeftovers(targetID).empty()) << "the stale staging file is gone too";
+    EXPECT_EQ(report.failures, (std::vector<ShootingFileImportFailure>{{"D_empty.jpg", "empty"}}));
+    ASSERT_EQ(report.imported.size(), photos);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().totalFiles, static_cast<std::int64_t>(photos) + 1)
+        << "the pair counts once; the CR2 and hidden files not at all";
+    EXPECT_TRUE(stagingLeftovers(into).empty()) << "the stale staging file is gone too";
 
-  const auto onDisk = test::readShootingFile(dir / "Shootings" / targetID.string() / "shooting.json");
-  ASSERT_TRUE(onDisk);
-  ASSERT_EQ(onDisk->photos.size(), 8u);
-  // Position of each photo's group in the run: the empty file's group used up the fourth second.
-  const int position[] = {0, 1, 2, 4, 5, 6, 7, 8};
-  for (std::size_t i = 0; i < 8; ++i) {
-    const LiveShootingPhoto& photo = onDisk->photos[i];
-    EXPECT_EQ(photo.filename, card.sources[i].filename().string());
-    EXPECT_EQ(bytesOf(originals(targetID) / photo.committedName), bytesOf(card.sources[i])) << photo.filename;
-    EXPECT_EQ(photo.receivedAt.secondsSince(onDisk->photos[0].receivedAt), position[i]) << photo.filename;
-    EXPECT_EQ(photo.origin, LiveShootingPhotoOrigin::fileImport);
-    EXPECT_EQ(photo.storageState, LiveShootingStorageState::received);
+    const auto onDisk = test::readShootingFile(dir / "Shootings" / into.string() / "shooting.json");
+    ASSERT_TRUE(onDisk);
+    ASSERT_EQ(onDisk->photos.size(), photos);
+    for (std::size_t i = 0; i < photos; ++i) {
+      const LiveShootingPhoto& photo = onDisk->photos[i];
+      // Position of each photo's group in the run: the empty file's group used up the fourth second.
+      const auto position = static_cast<double>(i < 3 ? i : i + 1);
+      EXPECT_EQ(photo.filename, card.sources[i].filename().string());
+      EXPECT_EQ(bytesOf(originals(into) / photo.committedName), bytesOf(card.sources[i])) << photo.filename;
+      EXPECT_EQ(photo.receivedAt.secondsSince(onDisk->photos[0].receivedAt), position) << photo.filename;
+      EXPECT_EQ(photo.origin, LiveShootingPhotoOrigin::fileImport);
+      EXPECT_EQ(photo.storageState, LiveShootingStorageState::received);
+    }
+    const LiveShootingPhoto& pair = onDisk->photos[3];
+    EXPECT_EQ(pair.mediaType, ShootingMediaType::livePhoto);
+    EXPECT_EQ(pair.pairedOriginalFilename, "IMG_0003.MOV");
+    ASSERT_TRUE(pair.pairedCommittedName);
+    EXPECT_EQ(bytesOf(originals(into) / *pair.pairedCommittedName),
+              bytesOf(card.root / "motion" / "IMG_0003.MOV"));
+    EXPECT_EQ(onDisk->photos[4].mediaType, std::nullopt)
+        << "two stills with one identifier pair with nothing";
+    EXPECT_EQ(onDisk->photos[6].mediaType, ShootingMediaType::video);
+    EXPECT_EQ(onDisk->photos[7].mediaType, ShootingMediaType::video);
+    EXPECT_EQ(onDisk->photos[0].mediaType, std::nullopt);
+    EXPECT_EQ(onDisk->photos[0].captureDate, Date::fromSecondsSince1970(1714550400)) << "10:00 at +02:00";
+    EXPECT_EQ(onDisk->photos[2].captureDate, Date::fromSecondsSince1970(1688821811)) << "09:10:11 at -04:00";
+    EXPECT_TRUE(onDisk->photos[1].captureDate) << "without EXIF dates, the file's own";
+    EXPECT_EQ(onDisk->photos[0].cameraMake, "Kelmora Test");
+    EXPECT_EQ(
+        testing::ImageFixtures::readTag(originals(into) / onDisk->photos[0].committedName, "Orientation#"),
+        "6");
+
+    auto again = offMain([&] {
+      return store->performImageImport(into, {card.root}, std::nullopt, ShootingImportCancellation{}, {}, {});
+    });
+    EXPECT_TRUE(again.imported.empty());
+    EXPECT_EQ(again.skippedNames.size(), photos + 1) << "every name, the pair's two included";
+    EXPECT_EQ(again.failedNames, std::vector<std::string>{"D_empty.jpg"});
+    EXPECT_EQ(store->session(into)->photos.size(), photos);
   }
-  const LiveShootingPhoto& pair = onDisk->photos[3];
-  EXPECT_EQ(pair.mediaType, ShootingMediaType::livePhoto);
-  EXPECT_EQ(pair.pairedOriginalFilename, "IMG_0003.MOV");
-  ASSERT_TRUE(pair.pairedCommittedName);
-  EXPECT_EQ(bytesOf(originals(targetID) / *pair.pairedCommittedName),
-            bytesOf(card.root / "motion" / "IMG_0003.MOV"));
-  EXPECT_EQ(onDisk->photos[4].mediaType, std::nullopt) << "two stills with one identifier pair with nothing";
-  EXPECT_EQ(onDisk->photos[6].mediaType, ShootingMediaType::video);
-  EXPECT_EQ(onDisk->photos[7].mediaType, ShootingMediaType::video);
-  EXPECT_EQ(onDisk->photos[0].mediaType, std::nullopt);
-  EXPECT_EQ(onDisk->photos[0].captureDate, Date::fromSecondsSince1970(1714550400)) << "10:00 at +02:00";
-  EXPECT_EQ(onDisk->photos[2].captureDate, Date::fromSecondsSince1970(1688821811)) << "09:10:11 at -04:00";
-  EXPECT_TRUE(onDisk->photos[1].captureDate) << "without EXIF dates, the file's own";
-  EXPECT_EQ(onDisk->photos[0].cameraMake, "Kelmora Test");
-  EXPECT_EQ(
-      testing::ImageFixtures::readTag(originals(targetID) / onDisk->photos[0].committedName, "Orientation#"),
-      "6");
-
-  auto again = offMain([&] {
-    return store->performImageImport(targetID, {card.root}, std::nullopt, ShootingImportCancellation{}, {},
-                                     {});
-  });
-  EXPECT_TRUE(again.imported.empty());
-  EXPECT_EQ(again.skippedNames.size(), 9u) << "every name, the pair's two included";
-  EXPECT_EQ(again.failedNames, std::vector<std::string>{"D_empty.jpg"});
-  EXPECT_EQ(store->session(targetID)->photos.size(), 8u);
 }
 
 TEST_F(LiveShootingStoreImport, ACancelDuringACopyKeepsWhatWasCommittedAndLeavesNoStagingFile) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QAction>
 #include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QPainter>
+#include <QTest>
 
 #include <algorithm>
 
@@ -94,6 +97,27 @@ struct OverviewWindowFixture : WorkspaceShootingFixture {
     return outcome ? outcome->photoID : std::string{};
   }
 
+  std::optional<std::filesystem::path> container(const UUID& id) {
+    return adapter->live().store().shootingContainerURL(id);
+  }
+
+  // Opens the row's menu from its actions button, scrolling the row into view first.
+  QMenu* menuOf(ShootingSessionScrollArea& area, const UUID& id) {
+    area.scrollToRow(id);
+    EXPECT_TRUE(settle([&] { return !area.actionsRect(id).isEmpty(); }));
+    QTest::mouseClick(area.viewport(), Qt::LeftButton, {}, area.actionsRect(id).center());
+    return overview()->rowMenu();
+  }
+  static QAction* item(QMenu* menu, const char* name) {
+    return menu == nullptr ? nullptr : menu->findChild<QAction*>(name);
+  }
+  static void choose(QMenu* menu, const char* name) {
+    QAction* action = item(menu, name);
+    ASSERT_NE(action, nullptr) << name;
+    menu->hide();
+    action->trigger();
+  }
+
   // Republishes the library's shootings, as the receiver does after a change.
   void publish() {
     adapter->live().publishLiveShootingStatus();
@@ -102,15 +126,19 @@ struct OverviewWindowFixture : WorkspaceShootingFixture {
 };
 
 // Drives the queues until every row of `area` shows the images of all its tiles.
-inline bool allThumbnails(const ShootingSessionScrollArea& area) {
-  return settle([&] {
-    const auto& items = area.items();
-    return !items.empty() && std::all_of(items.begin(), items.end(), [](const ShootingSessionRowItem& item) {
-      return item.hasSlots && !item.tiles.empty() &&
-             std::all_of(item.tiles.begin(), item.tiles.end(),
-                         [](const auto& tile) { return !tile.image.isNull(); });
-    });
-  });
+inline bool allThumbnails(const ShootingSessionScrollArea& area,
+                          std::chrono::seconds limit = std::chrono::seconds(10)) {
+  return settle(
+      [&] {
+        const auto& items = area.items();
+        return !items.empty() &&
+               std::all_of(items.begin(), items.end(), [](const ShootingSessionRowItem& item) {
+                 return item.hasSlots && !item.tiles.empty() &&
+                        std::all_of(item.tiles.begin(), item.tiles.end(),
+                                    [](const auto& tile) { return !tile.image.isNull(); });
+               });
+      },
+      limit);
 }
 
 // The rows an overview's list or grid holds now, by title.

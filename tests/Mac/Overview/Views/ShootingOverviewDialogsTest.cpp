@@ -50,30 +50,13 @@ struct RowMenus : test::OverviewWindowFixture {
     MainQueue::runUntilIdle();
   }
 
-  std::optional<fs::path> container(const UUID& id) {
-    return adapter->live().store().shootingContainerURL(id);
-  }
   ShootingSessionList& list() { return *overview()->list(); }
   bool listed(const UUID& id) {
     for (const auto& item : list().items())
       if (item.row.id == id) return true;
     return false;
   }
-  // Opens the row's menu from its actions button.
-  QMenu* menuOf(const UUID& id) {
-    EXPECT_TRUE(test::settle([&] { return !list().rowRect(id).isEmpty(); }));
-    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, list().actionsRect(id).center());
-    return overview()->rowMenu();
-  }
-  QAction* item(QMenu* menu, const char* name) {
-    return menu == nullptr ? nullptr : menu->findChild<QAction*>(name);
-  }
-  void choose(QMenu* menu, const char* name) {
-    QAction* action = item(menu, name);
-    ASSERT_NE(action, nullptr) << name;
-    menu->hide();
-    action->trigger();
-  }
+  QMenu* menuOf(const UUID& id) { return OverviewWindowFixture::menuOf(list(), id); }
   QMessageBox* deleteAlert() { return overview()->dialogs().deleteAlert(); }
 };
 

@@ -1,16 +1,25 @@
 // Guards against an overview that loses shootings of the library, groups them under the wrong day,
 // shows the grid when the stored layout is not exactly "grid", never swaps its thumbnail placeholders
 // for the real originals' thumbnails, refreshes thumbnails on every change, or takes the store's lock
-// and the disk while painting (rows are made ready before they are painted).
+// and the disk while painting (rows are made ready before they are painted); and against one that does
+// all that for a few shootings but loses rows, thumbnails or deletions in a library of hundreds.
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <map>
+
 #include "Mac/Foundation/AppStringCatalog.hpp"
+#include "Mac/Overview/Views/ShootingOverviewDialogs.hpp"
 #include "Mac/Overview/Views/ShootingSessionRow.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewControls.hpp"
+#include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Overview/Views/OverviewWindowFixture.hpp"
 
@@ -42,6 +51,268 @@ struct ManyShootings : test::OverviewWindowFixture {
     });
   }
 };
+
+// Hundreds of shootings of one or two small originals each (copies of six 96-pixel JPEGs made once,
+// so that the thumbnails stay cheap), spread over days as `ManyShootings` spreads them.
+struct LargeLibrary : test::OverviewWindowFixture {
+  static constexpr std::chrono::seconds kLimit{120};  // a hang guard for the library's background work
+  std::vector<UUID> ids;
+  std::map<int, std::size_t> perDay;  // shootings started `key` days back (the fixture's Wedding today)
+
+  explicit LargeLibrary(int count) {
+    std::vector<std::filesystem::path> originals;
+    for (int k = 0; k < 6; ++k)
+      originals.push_back(jpeg("small-" + std::to_string(k) + ".jpg", k * 60, 96, 64));
+    const double now = Date::now().secondsSince1970();
+    perDay[0] = 1;
+    for (int i = 0; i < count; ++i) {
+      const int day = i % 3 == 0 ? 0 : i % 3 == 1 ? 1 : 3 + (i % 5);
+      ++perDay[day];
+      char name[32];
+      std::snprintf(name, sizeof name, "Session %03d", i);
+      auto shooting = adapter->live().coordinator().createDormantSession(
+          name, Date::fromSecondsSince1970(now - day * kDay - 60.0 - i));
+      EXPECT_TRUE(shooting);
+      if (!shooting) return;
+      ids.push_back(shooting->sessionID);
+      for (int p = 0; p < 1 + i % 2; ++p) {
+        const std::string identity = p == 0 ? "p0" : "p1";
+        const std::string file = p == 0 ? "IMG_1000.jpg" : "IMG_1001.jpg";
+        commitInto(shooting->sessionID, identity, file, originals[(i + p) % originals.size()]);
+      }
+    }
+    publish();
+  }
+  ~LargeLibrary() {
+    window.reset();
+    adapter->live().coordinator().endSession();
+    MainQueue::runUntilIdle();
+  }
+
+  ShootingSessionList& list() { return *overview()->list(); }
+  const ShootingSessionRowItem* row(const UUID& id) {
+    for (const auto& item : list().items())
+      if (item.row.id == id) return &item;
+    return nullptr;
+  }
+  bool listed(std::size_t rows) {
+    return test::settle(
+        [&] {
+          ShootingsOverview* shown = overview();
+          return shown != nullptr && shown->ordered().size() == rows;
+        },
+        kLimit);
+  }
+  QMessageBox* deleteAlert() { return overview()->dialogs().deleteAlert(); }
+  std::string photoID(const UUID& id, std::size_t index) {
+    return adapter->live().store().session(id)->photos.at(index).photoID;
+  }
+};
+
+TEST(ShootingsOverview, AThreeHundredShootingLibraryListsSearchesFiltersShowsThumbnailsAndDeletes) {
+  LargeLibrary f(300);
+  const std::size_t total = 301;
+  const UUID live = f.ids[30], strange = f.ids[31];
+  const std::vector<UUID> deleted = {f.ids[1], f.ids[150], f.ids[151], f.ids[299]};
+  // A stored crop travels with the slot; a review mark of a deleted shooting goes with it.
+  const std::string cropped = f.photoID(f.ids[2], 0);
+  const PhotoCropGeometry crop = PhotoCropGeometry::edges(0.2, 0.1, 0.7, 0.9, 0, 1);
+  ASSERT_TRUE(f.adapter->live().store().setCrop(f.ids[2], cropped, crop));
+  const std::string picked = f.photoID(f.ids[151], 0);
+  ShootingPhotoFlags::shared().setPick({picked}, true);
+  ASSERT_TRUE(f.adapter->live().coordinator().reactivateSession(live));
+  std::ofstream(*f.container(strange) / "notes.txt") << "mine";
+  f.publish();
+  f.showWindow();
+  ShootingsOverview* overview = f.overview();
+  ASSERT_NE(overview, nullptr);
+  ASSERT_TRUE(f.listed(total));
+  ShootingSessionList* list = overview->list();
+  EXPECT_EQ(overview->content(), list);
+
+  // Placeholders first: up to four per row, and images arrive only from the thumbnail queue.
+  std::size_t empty = 0;
+  for (const ShootingSessionRowItem& item : list->items()) {
+    EXPECT_EQ(item.tiles.size(), static_cast<std::size_t>(std::min<std::int64_t>(item.row.photoCount, 4)));
+    for (const auto& tile : item.tiles) empty += tile.image.isNull() ? 1 : 0;
+  }
+  EXPECT_GT(empty, 0u) << "the first rows are painted before any thumbnail is made";
+
+  // Days newest first, each holding every shooting it started.
+  ASSERT_EQ(overview->sections().size(), f.perDay.size());
+  EXPECT_EQ(list->headers()[0], "Today");
+  EXPECT_EQ(list->headers()[1], "Yesterday");
+  std::size_t section = 0;
+  for (const auto& [day, count] : f.perDay) {
+    EXPECT_EQ(overview->sections()[section].rows.size(), count) << day << " days back";
+    if (day > 1) {
+      EXPECT_EQ(overview->sections()[section].id.rfind("day-", 0), 0u);
+    }
+    ++section;
+  }
+  const std::vector<std::string> shown = test::titles(*list);
+  ASSERT_EQ(shown.size(), total);
+  EXPECT_EQ(shown[0], "Wedding");
+  EXPECT_EQ(shown[1], "Session 000");
+
+  // Every row's tiles become the thumbnails of its originals.
+  ASSERT_TRUE(test::allThumbnails(*list, LargeLibrary::kLimit));
+  for (const ShootingSessionRowItem& item : list->items()) {
+    if (item.title == "Wedding") continue;
+    EXPECT_EQ(static_cast<std::int64_t>(item.tiles.size()), item.row.photoCount) << item.title.toStdString();
+    for (const auto& tile : item.tiles) EXPECT_LE(std::max(tile.image.width(), tile.image.height()), 360);
+  }
+  ASSERT_NE(f.row(f.ids[2]), nullptr);
+  EXPECT_EQ(f.row(f.ids[2])->tiles.front().photoID, cropped);
+  EXPECT_EQ(f.row(f.ids[2])->tiles.front().crop, crop);
+  const int refreshes = overview->thumbnailRefreshes();
+  f.publish();
+  f.window->refreshNow();
+  QApplication::processEvents();
+  EXPECT_EQ(overview->thumbnailRefreshes(), refreshes) << "an unchanged publication refreshes nothing";
+
+  // A review change reschedules the row: the picked second photo comes first, with its image.
+  const std::string second = f.photoID(f.ids[3], 1);
+  ASSERT_NE(f.row(f.ids[3])->tiles.front().photoID, second);
+  ShootingPhotoFlags::shared().setPick({second}, true);
+  ASSERT_TRUE(test::settle(
+      [&] {
+        const ShootingSessionRowItem* item = f.row(f.ids[3]);
+        return item != nullptr && item->tiles.size() == 2 && item->tiles.front().photoID == second &&
+               !item->tiles.front().image.isNull() && !item->tiles.back().image.isNull();
+      },
+      LargeLibrary::kLimit));
+  // A new photo changes the thumbnail token: one refresh, and the row counts it.
+  f.commitInto(f.ids[0], "extra", "IMG_9999.jpg", f.jpeg("extra.jpg", 200, 96, 64));
+  f.publish();
+  ASSERT_TRUE(test::settle([&] { return f.row(f.ids[0]) && f.row(f.ids[0])->row.photoCount == 2; },
+                           LargeLibrary::kLimit));
+  EXPECT_EQ(overview->thumbnailRefreshes(), refreshes + 1);
+  ASSERT_TRUE(test::allThumbnails(*list, LargeLibrary::kLimit));
+
+  // Search and filters narrow the rows at once and schedule no thumbnails.
+  const int searched = overview->thumbnailRefreshes();
+  ShootingsOverviewControls* controls = overview->controls();
+  QLineEdit* search = controls->searchField();
+  QTest::mouseClick(search, Qt::LeftButton);
+  QTest::keyClicks(search, "SION 12");
+  std::vector<std::string> found = test::titles(*list);
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> expected;
+  for (int i = 120; i < 130; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Session %03d", i);
+    expected.emplace_back(name);
+  }
+  EXPECT_EQ(found, expected);
+  QTest::keyClicks(search, "9");
+  EXPECT_EQ(test::titles(*list), std::vector<std::string>{"Session 129"});
+  QTest::keyClicks(search, "9");
+  EXPECT_EQ(overview->content()->objectName(), "overviewNoResults");
+  search->clear();
+  EXPECT_EQ(overview->ordered().size(), total);
+  controls->statusButton(OverviewStatusFilter::live)->click();
+  EXPECT_EQ(test::titles(*list), std::vector<std::string>{"Session 030"});
+  controls->statusButton(OverviewStatusFilter::completed)->click();
+  EXPECT_EQ(overview->ordered().size(), total - 1);
+  controls->statusButton(OverviewStatusFilter::paused)->click();
+  EXPECT_EQ(overview->content()->objectName(), "overviewNoResults");
+  controls->statusButton(OverviewStatusFilter::all)->click();
+  EXPECT_EQ(test::titles(*list), shown);
+  EXPECT_EQ(overview->thumbnailRefreshes(), searched);
+
+  // The grid shows the list's rows in the list's order, every card with its thumbnails.
+  controls->layoutButton(true)->click();
+  ShootingSessionGrid* grid = overview->grid();
+  EXPECT_EQ(overview->content(), grid);
+  EXPECT_EQ(test::titles(*grid), shown);
+  ASSERT_TRUE(test::allThumbnails(*grid, LargeLibrary::kLimit));
+  controls->layoutButton(false)->click();
+
+  // Several deleted from the row menu, far down the list too: folders, overview thumbnails and their
+  // mirrors, rows and review marks go; the others stay.
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> folders;
+  for (const UUID& id : deleted) {
+    const std::filesystem::path folder = *f.container(id);
+    ASSERT_TRUE(test::settle([&] { return std::filesystem::exists(folder / "Thumbnails" / "manifest.json"); },
+                             LargeLibrary::kLimit));
+    folders.emplace_back(folder, f.adapter->live().store().disposableThumbnailCacheUnlocked(id));
+    EXPECT_TRUE(std::filesystem::exists(folders.back().second));
+    f.choose(f.menuOf(*list, id), "delete");
+    ASSERT_NE(f.deleteAlert(), nullptr);
+    f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->click();
+    ASSERT_TRUE(test::settle(
+        [&] {
+          f.window->refreshNow();
+          return f.row(id) == nullptr;
+        },
+        LargeLibrary::kLimit));
+  }
+  ASSERT_TRUE(f.listed(total - deleted.size()));
+  for (const auto& [folder, mirror] : folders) {
+    EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+    EXPECT_FALSE(std::filesystem::exists(mirror)) << mirror;
+  }
+  EXPECT_FALSE(ShootingPhotoFlags::shared().record(picked).pick);
+  EXPECT_TRUE(ShootingPhotoFlags::shared().record(second).pick) << "a kept shooting keeps its marks";
+  EXPECT_NE(f.row(f.ids[152]), nullptr);
+  EXPECT_NE(f.row(f.ids[298]), nullptr);
+
+  // The folder holding an unknown file and the live shooting (asked for before it went live) are kept,
+  // and each failure is told.
+  for (const UUID& refused : {strange, live}) {
+    if (refused == live) {
+      overview->dialogs().requestDelete({live, "Session 030", 1});
+    } else {
+      f.choose(f.menuOf(*list, refused), "delete");
+    }
+    ASSERT_NE(f.deleteAlert(), nullptr);
+    f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->click();
+    ASSERT_TRUE(test::settle(
+        [&] {
+          f.window->refreshNow();
+          return overview->dialogs().noticeAlert() != nullptr;
+        },
+        LargeLibrary::kLimit));
+    QMessageBox* notice = overview->dialogs().noticeAlert();
+    EXPECT_EQ(notice->text().toStdString(), "The shooting could not be changed.");
+    notice->findChild<QPushButton*>("acknowledgeNotice")->click();
+    ASSERT_TRUE(test::settle(
+        [&] {
+          f.window->refreshNow();
+          return !f.adapter->shootingManageNotice() && overview->dialogs().noticeAlert() == nullptr;
+        },
+        LargeLibrary::kLimit));
+    EXPECT_NE(f.row(refused), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(*f.container(refused)));
+  }
+  EXPECT_EQ(overview->ordered().size(), total - deleted.size());
+
+  // The stored layout chooses the grid only for exactly "grid"; the next overview reads it, and a click
+  // on a card far down the grid opens its shooting.
+  for (const char* stored : {"Grid", "", "grid"}) {
+    f.defaults->setString(ShootingsOverview::kLayoutKey, stored);
+    f.window->model().showMainSection(MacMainMode::receive);
+    f.window->refreshNow();
+    f.window->model().showMainSection(MacMainMode::shooting);
+    f.window->refreshNow();
+    ASSERT_TRUE(f.listed(total - deleted.size()));
+    EXPECT_EQ(f.overview()->showsGrid(), std::string(stored) == "grid") << stored;
+  }
+  ShootingSessionGrid* cards = f.overview()->grid();
+  ASSERT_EQ(f.overview()->content(), cards);
+  cards->scrollToRow(f.ids[298]);
+  ASSERT_TRUE(test::settle([&] { return !cards->rowRect(f.ids[298]).isEmpty(); }));
+  QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->rowRect(f.ids[298]).center());
+  ASSERT_TRUE(test::settle(
+      [&] {
+        f.window->refreshNow();
+        return f.adapter->openedLiveSessionID() == f.ids[298];
+      },
+      LargeLibrary::kLimit));
+  f.adapter->closeOpenedShooting();
+  MainQueue::runUntilIdle();
+}
 
 TEST(ShootingsOverview, ListsTheLibraryByDayWithThumbnailsFromTheOriginalsThenAsGrid) {
   ManyShootings f;

@@ -105,10 +105,11 @@ struct WorkspaceShootingFixture {
   bool open() { return adapter->openLiveShootingHistory(shootingID); }
 };
 
-// Runs the main queue and the event loop until `done` holds (false after 10 s).
+// Runs the main queue and the event loop until `done` holds (false after `limit`, a guard against a
+// hang, not a measure: large libraries pass more).
 template <class Predicate>
-bool settle(Predicate done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+bool settle(Predicate done, std::chrono::seconds limit = std::chrono::seconds(10)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
     MainQueue::runUntilIdle();

@@ -1,0 +1,155 @@
+// Importing a memory card's tree of 1,000 JPEGs (3 MP, orientation 6 with an EXIF date and offset,
+// spread over ten camera folders with a nested burst folder each) into a shooting of a library, beside
+// `cp -r` of the same tree and `cp -r` followed by `sync`, measured in the same run from a warm page
+// cache. The import commits every file (exclusive staging file, sync, never-replacing install, record
+// written); the thumbnails it queues are timed apart. A rerun, which skips every name, is printed too.
+#include <fmt/format.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+
+extern char** environ;
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point begin) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+}
+
+bool run(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Ten camera folders of 100 files, half of each in a nested burst folder; names unique over the card,
+// as a camera numbers them. Each file is a copy of one of eight different originals.
+std::uintmax_t makeCard(const fs::path& card, const std::vector<fs::path>& originals, int files) {
+  std::uintmax_t bytes = 0;
+  for (int i = 0; i < files; ++i) {
+    fs::path folder = card / "DCIM" / fmt::format("{}APPLE", 100 + i / 100);
+    if (i % 2 == 1) folder /= "Burst";
+    fs::create_directories(folder);
+    const fs::path file = folder / fmt::format("IMG_{:04d}.JPG", i + 1);
+    fs::copy_file(originals[static_cast<std::size_t>(i) % originals.size()], file);
+    bytes += fs::file_size(file);
+  }
+  return bytes;
+}
+
+UUID placeShooting(const fs::path& library) {
+  LiveShootingSession session;
+  session.sessionID = UUID::random();
+  session.name = "Import";
+  session.createdAt = Date::now();
+  session.updatedAt = session.createdAt;
+  session.attributesMigrationVersion = 1;
+  session.storage = ShootingStorageRecord::library();
+  if (!ShootingStorageEngine::writeShooting(session, library / "Shootings" / session.sessionID.string())) {
+    fmt::print(stderr, "the shooting could not be written\n");
+    std::exit(1);
+  }
+  return session.sessionID;
+}
+
+ShootingFileImportReport importOffMain(LiveShootingStore& store, const UUID& id, const fs::path& card) {
+  ShootingFileImportReport report;
+  std::thread([&] {
+    report = store.performImageImport(id, {card}, std::nullopt, ShootingImportCancellation{}, {}, {});
+  }).join();
+  return report;
+}
+
+void line(const std::string& what, double ms, int files) {
+  fmt::print("{:<48} {:>10.1f} ms  {:>7.2f} ms per file\n", what, ms, ms / files);
+}
+
+}  // namespace
+}  // namespace kelmora
+
+int main(int argc, char** argv) {
+  using namespace kelmora;
+  const int files = argc > 1 ? std::atoi(argv[1]) : 1000;
+  const fs::path root = fs::temp_directory_path() / fmt::format("kelmora-import-bench-{}", ::getpid());
+  fs::create_directories(root);
+  std::vector<fs::path> originals;
+  for (int i = 0; i < 8; ++i) {
+    const fs::path raw = root / fmt::format("noise-{}.v", i);
+    const fs::path jpeg = root / fmt::format("original-{}.jpg", i);
+    if (!run({"vips", "gaussnoise", raw.string(), "2016", "1512", "--sigma", "24"}) ||
+        !run({"vips", "copy", raw.string(), jpeg.string() + "[Q=90]"}) ||
+        !run({"exiftool", "-q", "-overwrite_original", "-Orientation#=6", "-Make=Kelmora Bench",
+              "-Model=Card", fmt::format("-DateTimeOriginal=2024:05:01 10:{:02d}:00", i),
+              "-OffsetTimeOriginal=+02:00", jpeg.string()})) {
+      fmt::print(stderr, "vips and exiftool are needed to make the originals\n");
+      return 1;
+    }
+    fs::remove(raw);
+    originals.push_back(jpeg);
+  }
+  const fs::path card = root / "card";
+  const std::uintmax_t bytes = makeCard(card, originals, files);
+  fmt::print("{} JPEGs of 2016 x 1512 in 20 folders, {:.1f} MB\n", files, bytes / 1e6);
+
+  // Warms the page cache with the card, so both copies read it from memory.
+  if (!run({"cp", "-r", card.string(), (root / "warm").string()})) return 1;
+  fs::remove_all(root / "warm");
+  run({"sync"});
+
+  auto begin = Clock::now();
+  if (!run({"cp", "-r", card.string(), (root / "cp").string()})) return 1;
+  const double cp = msSince(begin);
+  if (!run({"sync", "-f", (root / "cp").string()})) return 1;
+  const double cpSync = msSince(begin);
+  fs::remove_all(root / "cp");
+  run({"sync"});
+
+  const fs::path library = root / "Bench.kelmoralibrary";
+  const UUID id = placeShooting(library);
+  LiveShootingStore::Locations locations{library, std::nullopt, root / "Access"};
+  locations.writesBehind = true;  // as the application's store
+  LiveShootingStore store(locations);
+
+  begin = Clock::now();
+  const ShootingFileImportReport report = importOffMain(store, id, card);
+  const double imported = msSince(begin);
+  ShootingThumbnailStore::queue().sync([] {});
+  const double withThumbnails = msSince(begin);
+  begin = Clock::now();
+  const ShootingFileImportReport again = importOffMain(store, id, card);
+  const double rerun = msSince(begin);
+
+  line("cp -r", cp, files);
+  line("cp -r, then sync", cpSync, files);
+  line(fmt::format("import into a shooting ({} imported)", report.imported.size()), imported, files);
+  line("import, until its thumbnails are written", withThumbnails, files);
+  line(fmt::format("rerun ({} skipped by name)", again.skippedNames.size()), rerun, files);
+  fmt::print("import / cp -r: {:.2f}\n", imported / cp);
+  fmt::print("import / cp -r + sync: {:.2f}\n", imported / cpSync);
+  const bool complete = static_cast<int>(report.imported.size()) == files && report.failures.empty() &&
+                        static_cast<int>(again.skippedNames.size()) == files;
+  if (!complete) fmt::print("the import did not take every file once: {} failures\n", report.failures.size());
+  fs::remove_all(root);
+  return complete ? 0 : 1;
+}
