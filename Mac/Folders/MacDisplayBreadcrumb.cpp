@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Mac/Folders/FolderPathText.hpp"
 #include "Mac/Folders/MacTransferLocationStore.hpp"
 #include "Platform/Paths/Paths.hpp"
 #include "Shared/Folders/FilesFolderDisplayPath.hpp"
@@ -20,16 +21,8 @@ using FilesFolderDisplayPath::separator;
 
 namespace {
 
-std::string standardized(const fs::path& path) {
-  std::string text = path.lexically_normal().string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
-}
-
-bool isInside(const std::string& path, const std::string& folder) {
-  return path == folder ||
-         (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
-}
+using FolderPathText::isInside;
+using FolderPathText::standardized;
 
 std::optional<std::string> sanitizedComponent(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "Mac/Folders/FolderPathText.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Paths/Paths.hpp"
@@ -20,16 +21,8 @@ namespace {
 constexpr std::string_view kUnavailable = "mac.folder.unavailable";
 constexpr std::string_view kNeedsReselection = "mac.folder.needs_reselection";
 
-std::string standardized(const fs::path& path) {
-  std::string text = path.lexically_normal().string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
-}
-
-bool isInside(const std::string& path, const std::string& folder) {
-  return path == folder ||
-         (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
-}
+using FolderPathText::isInside;
+using FolderPathText::standardized;
 
 std::string userName() {
   if (const char* user = std::getenv("USER"); user != nullptr && *user != '\0') return user;

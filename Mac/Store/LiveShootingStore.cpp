@@ -304,21 +304,9 @@ std::optional<LiveShootingStore::ShootingHead> LiveShootingStore::sessionHead(co
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(sessionID);
   if (it == sessions_.end()) return std::nullopt;
-  // The large parts step aside while the rest is copied and come back even if the copy throws; no
-  // reader sees the record meanwhile, as every reader holds the lock.
+  // No reader sees the record while its large parts step aside, as every reader holds the lock.
   auto& session = const_cast<LiveShootingSession&>(it->second);
-  LiveShootingSession aside;
-  const auto swapLarge = [&] {
-    aside.photos.swap(session.photos);
-    LiveShootingSession::forEachNamedPhotoMap([](const char*, auto& a, auto& b) { a.swap(b); }, aside,
-                                              session);
-  };
-  swapLarge();
-  struct Restore {
-    const decltype(swapLarge)& restore;
-    ~Restore() { restore(); }
-  } restore{swapLarge};
-  return ShootingHead{session, revisionUnlocked(sessionID)};
+  return ShootingHead{ShootingRecordEncoder::headOf(session), revisionUnlocked(sessionID)};
 }
 
 std::set<UUID> LiveShootingStore::sessionIDs() const {

@@ -216,23 +216,24 @@ void ShootingRecordEncoder::SnapshotDeleter::operator()(Snapshot* snapshot) cons
 ShootingRecordEncoder::ShootingRecordEncoder() : caches_(std::make_unique<Caches>()) {}
 ShootingRecordEncoder::~ShootingRecordEncoder() = default;
 
+LiveShootingSession ShootingRecordEncoder::headOf(LiveShootingSession& session) {
+  LiveShootingSession aside;
+  const auto swapLarge = [&] {
+    aside.photos.swap(session.photos);
+    LiveShootingSession::forEachNamedPhotoMap([](const char*, auto& a, auto& b) { a.swap(b); }, aside,
+                                              session);
+  };
+  swapLarge();
+  struct Restore {
+    const decltype(swapLarge)& restore;
+    ~Restore() { restore(); }
+  } restore{swapLarge};
+  return session;
+}
+
 ShootingRecordEncoder::SnapshotPtr ShootingRecordEncoder::snapshot(LiveShootingSession& session) const {
   SnapshotPtr snapshot(new Snapshot);
-  {
-    // The large parts step aside while the rest is copied, and come back even if the copy throws.
-    LiveShootingSession aside;
-    const auto swapLarge = [&] {
-      aside.photos.swap(session.photos);
-      LiveShootingSession::forEachNamedPhotoMap([](const char*, auto& a, auto& b) { a.swap(b); }, aside,
-                                                session);
-    };
-    swapLarge();
-    struct Restore {
-      const decltype(swapLarge)& restore;
-      ~Restore() { restore(); }
-    } restore{swapLarge};
-    snapshot->head = session;
-  }
+  snapshot->head = headOf(session);
   snapshot->sections.push_back(std::make_unique<PhotoSection>(session.photos, *caches_));
   LiveShootingSession::forEachNamedPhotoMap(
       [&](const char* name, const auto& map) {

@@ -38,6 +38,9 @@ class ShootingRecordEncoder {
   // Under the caller's lock. `session` is only read (its large parts are moved aside and back while
   // the rest is copied, hence non-const). Throws only std::bad_alloc.
   SnapshotPtr snapshot(LiveShootingSession& session) const;
+  // A copy of `session` without its photos and per-photo maps, made without copying them: they step
+  // aside while the rest is copied and come back even if the copy throws. `session` ends as it began.
+  static LiveShootingSession headOf(LiveShootingSession& session);
   // The file's text; encodingFailed for a value JSON cannot carry (a non-finite number, text that is
   // not UTF-8), and then the kept texts stay as they were. Outside the lock. The text is made in
   // `buffer` (emptied first) when it has room, so a caller can hand in the memory of an earlier text.
