@@ -27,20 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-LiveShootingSession plainShootingOf(unsigned photos) {
-  LiveShootingSession session;
-  session.sessionID = UUID::random();
-  session.name = "Bench";
-  session.attributesMigrationVersion = 1;
-  session.storage = ShootingStorageRecord::library();
-  for (unsigned i = 0; i < photos; ++i) {
-    auto photo = fixture::photo(i, std::nullopt);
-    photo.sessionID = session.sessionID;
-    session.photos.push_back(photo);
-  }
-  return session;
-}
-
 // Groups, catalogs and per photo its assignments, review, edits, crop, develop settings and versions.
 LiveShootingSession catalogShootingOf(unsigned photos) {
   auto session = fixture::fullShooting(photos);
@@ -102,7 +88,7 @@ struct Options {
 };
 
 void measure(const fs::path& temp, unsigned photos, bool catalogs, int rounds) {
-  const auto session = catalogs ? catalogShootingOf(photos) : plainShootingOf(photos);
+  const auto session = catalogs ? catalogShootingOf(photos) : fixture::plainShooting(photos);
   const auto encoded = ShootingStorageEngine::encode(session);
   if (!encoded) {
     fmt::print("{} photos: encode failed\n", photos);

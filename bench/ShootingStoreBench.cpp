@@ -31,18 +31,9 @@ double millisecondsSince(Clock::time_point start) {
 }
 
 LiveShootingSession shootingOf(unsigned photos, double createdAt) {
-  LiveShootingSession session;
-  session.sessionID = UUID::random();
-  session.name = "Bench";
+  auto session = fixture::plainShooting(photos);
   session.createdAt = Date::fromSecondsSince1970(createdAt);
   session.updatedAt = session.createdAt;
-  session.attributesMigrationVersion = 1;
-  session.storage = ShootingStorageRecord::library();
-  for (unsigned i = 0; i < photos; ++i) {
-    auto photo = fixture::photo(i, std::nullopt);
-    photo.sessionID = session.sessionID;
-    session.photos.push_back(photo);
-  }
   return session;
 }
 

@@ -101,6 +101,21 @@ inline PhotoComparisonDefinition comparison(const UUID& id) {
   return d;
 }
 
+// A library shooting of `photoCount` plain photos and nothing else, under a fresh UUID.
+inline LiveShootingSession plainShooting(unsigned photoCount) {
+  LiveShootingSession session;
+  session.sessionID = UUID::random();
+  session.name = "Bench";
+  session.attributesMigrationVersion = 1;
+  session.storage = ShootingStorageRecord::library();
+  for (unsigned i = 0; i < photoCount; ++i) {
+    auto made = photo(i, std::nullopt);
+    made.sessionID = session.sessionID;
+    session.photos.push_back(made);
+  }
+  return session;
+}
+
 inline LiveShootingSession fullShooting(unsigned photoCount = 3) {
   LiveShootingSession s;
   s.schemaVersion = 4;
