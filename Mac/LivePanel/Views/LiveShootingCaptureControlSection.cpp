@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/LivePanel/Views/ShootingCaptureFieldsFlow.hpp"
 #include "Mac/Workspace/Views/ShootingAttributeDropdownField.hpp"
 #include "Shared/Attributes/LiveShootingAttributeCombinationDisplay.hpp"
@@ -74,7 +75,13 @@ LiveShootingCaptureControlSection::LiveShootingCaptureControlSection(Actions act
   row->setContentsMargins(8, 4, 8, 4);
   row->setSpacing(8);
 
-  heading_ = new QLabel(this);
+  auto* headingBox = new QWidget(this);
+  auto* headingRow = new QHBoxLayout(headingBox);
+  headingRow->setContentsMargins(0, 0, 0, 0);
+  headingRow->setSpacing(4);
+  headingIcon_ = new QLabel(headingBox);
+  headingIcon_->setObjectName("captureHeadingIcon");
+  heading_ = new QLabel(headingBox);
   heading_->setObjectName("captureHeading");
   heading_->setTextFormat(Qt::PlainText);
   heading_->setText(qText("shooting.capture.next_photos"));
@@ -83,7 +90,9 @@ LiveShootingCaptureControlSection::LiveShootingCaptureControlSection(Actions act
   caption.setPointSizeF(caption.pointSizeF() * 0.9);
   caption.setWeight(QFont::DemiBold);
   heading_->setFont(caption);
-  headingRail_ = rail(heading_, this);
+  headingRow->addWidget(headingIcon_, 0, Qt::AlignVCenter);
+  headingRow->addWidget(heading_, 0, Qt::AlignVCenter);
+  headingRail_ = rail(headingBox, this);
   row->addWidget(headingRail_, 0);
 
   fields_ = new QWidget(this);
@@ -143,6 +152,10 @@ void LiveShootingCaptureControlSection::setStatus(const LiveShootingMacStatus& s
   QPalette headingPalette = heading_->palette();
   headingPalette.setColor(QPalette::WindowText, liveColor());
   heading_->setPalette(headingPalette);
+  // The symbol is as high as the heading's capitals, in the same colour.
+  const int symbolSize = QFontMetrics(heading_->font()).capHeight() + 4;
+  headingIcon_->setPixmap(tintedSymbolIcon("camera.fill", liveColor())
+                              .pixmap(QSize(symbolSize, symbolSize), devicePixelRatioF()));
   notSelected_->setText(QString::fromStdString(notSelected));
   notSelected_->setVisible(status.attributes.empty());
   const auto title = status.activeCaptureCombinationSummary(notSelected);
@@ -197,7 +210,7 @@ void LiveShootingCaptureControlSection::alignToFirstRow() {
   const int fieldsHeight =
       (fields_->width() > 0 ? flow_->heightForWidth(fields_->width()) : flow_->sizeHint().height()) - margin;
   const int fieldsGuide = std::min(fieldsHeight, kFirstRowGuideLimit) / 2;
-  const int headingGuide = heading_->sizeHint().height() / 2;
+  const int headingGuide = headingRail_->layout()->itemAt(0)->widget()->sizeHint().height() / 2;
   const int editGuide = edit_->sizeHint().height() / 2;
   const int guide = std::max({fieldsGuide, headingGuide, editGuide});
   auto push = [](QWidget* box, int top) {

@@ -42,6 +42,7 @@ class LiveShootingCaptureControlSection : public QWidget {
   void setStatus(const LiveShootingMacStatus& status);
 
   QLabel* heading() const { return heading_; }
+  QLabel* headingIcon() const { return headingIcon_; }
   QWidget* fields() const { return fields_; }
   QLabel* notSelectedLabel() const { return notSelected_; }
   QPushButton* editButton() const { return edit_; }
@@ -62,6 +63,7 @@ class LiveShootingCaptureControlSection : public QWidget {
   QColor liveColor() const;
 
   Actions actions_;
+  QLabel* headingIcon_ = nullptr;
   QLabel* heading_ = nullptr;
   QWidget* headingRail_ = nullptr;
   QWidget* fields_ = nullptr;

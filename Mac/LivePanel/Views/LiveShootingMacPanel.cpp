@@ -13,6 +13,7 @@
 
 #include "Mac/CatalogEditor/Views/ShootingAttributeEditorSheet.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LivePanel/Views/LiveShootingCaptureControlSection.hpp"
 #include "Mac/LivePanel/Views/ShootingWhiteBalanceMenu.hpp"
@@ -107,7 +108,7 @@ LiveShootingMacPanel::LiveShootingMacPanel(Environment environment, QWidget* par
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  back_ = new QPushButton(QIcon::fromTheme("go-previous"), qText("shooting.history.back"), header);
+  back_ = new QPushButton(symbolIcon("chevron.backward"), qText("shooting.history.back"), header);
   back_->setObjectName("liveShootingBack");
   back_->setFlat(true);
   connect(back_, &QPushButton::clicked, this, [this] {
@@ -209,7 +210,7 @@ void LiveShootingMacPanel::refresh() {
                   {std::int64_t{status_->connectedCount}, std::int64_t{status_->participantCount}})));
     const QString title = qText(active_ ? "shooting.live.end" : "shooting.live.start");
     liveAction_->setText(title);
-    liveAction_->setIcon(QIcon::fromTheme(active_ ? "media-playback-stop" : "media-playback-start"));
+    liveAction_->setIcon(symbolIcon(active_ ? "stop.fill" : "play.fill"));
     liveAction_->setToolTip(title);
     liveAction_->setAccessibleName(title);
     QPalette tint = palette();

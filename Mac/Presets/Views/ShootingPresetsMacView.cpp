@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
@@ -34,6 +35,7 @@ constexpr QSize kMinimumSize(780, 520);
 constexpr int kSidebarMin = 220;
 constexpr int kSidebarIdeal = 260;
 constexpr int kSidebarMax = 320;
+constexpr int kEmptySymbolSize = 40;
 
 QString qtext(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -155,10 +157,10 @@ QWidget* ShootingPresetsMacView::buildListColumn() {
   auto* buttons = new QVBoxLayout;
   buttons->setContentsMargins(10, 10, 10, 10);
   buttons->setSpacing(6);
-  newButton_ = new QPushButton(QIcon::fromTheme("list-add"), ltext("shooting.presets.new"), column);
+  newButton_ = new QPushButton(symbolIcon("plus"), ltext("shooting.presets.new"), column);
   newButton_->setObjectName("presetsNew");
-  saveFromShooting_ =
-      new QPushButton(QIcon::fromTheme("document-save"), ltext("shooting.presets.saveFromShooting"), column);
+  saveFromShooting_ = new QPushButton(symbolIcon("square.and.arrow.down"),
+                                      ltext("shooting.presets.saveFromShooting"), column);
   saveFromShooting_->setObjectName("presetsSaveFromShooting");
   for (QPushButton* button : {newButton_, saveFromShooting_}) {
     button->setFlat(true);
@@ -180,6 +182,12 @@ QWidget* ShootingPresetsMacView::buildDetailColumn() {
   emptyPage_ = new QWidget(detail_);
   auto* empty = new QVBoxLayout(emptyPage_);
   empty->addStretch(1);
+  auto* emptySymbol = new QLabel(emptyPage_);
+  emptySymbol->setObjectName("presetsEmptySymbol");
+  emptySymbol->setPixmap(tintedSymbolIcon("rectangle.stack", palette().color(QPalette::PlaceholderText))
+                             .pixmap(QSize(kEmptySymbolSize, kEmptySymbolSize), devicePixelRatioF()));
+  emptySymbol->setAlignment(Qt::AlignCenter);
+  empty->addWidget(emptySymbol);
   QLabel* emptyTitle = plainLabel(ltext("shooting.presets.empty"), emptyPage_, 1.3, QFont::DemiBold);
   emptyTitle->setAlignment(Qt::AlignCenter);
   empty->addWidget(emptyTitle);
@@ -224,11 +232,13 @@ QWidget* ShootingPresetsMacView::buildDetailColumn() {
   header->addWidget(edit, 0, Qt::AlignTop);
   actions_ = new QToolButton(content);
   actions_->setObjectName("presetActions");
-  actions_->setIcon(QIcon::fromTheme("view-more", QIcon::fromTheme("open-menu")));
+  actions_->setIcon(symbolIcon("ellipsis.circle"));
   actions_->setText(QStringLiteral("\u2026"));
   actions_->setToolTip(ltext("shooting.workspace.actions"));
   actions_->setFixedSize(28, 28);
   actions_->setPopupMode(QToolButton::InstantPopup);
+  // The symbol says it opens a menu; the style's arrow would only crowd it at this size.
+  actions_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
   auto* menu = new QMenu(actions_);
   connect(menu->addAction(ltext("shooting.presets.rename")), &QAction::triggered, this, [this] {
     if (selectedID_) askRename(*selectedID_);
