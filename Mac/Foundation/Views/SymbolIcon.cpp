@@ -25,7 +25,6 @@ enum class Shape {
   ellipsisCircle,
   camera,
   rectangleStack,
-  check
 };
 
 struct Symbol {
@@ -34,7 +33,7 @@ struct Symbol {
   const char* themeName;  // the freedesktop icon of the same meaning, or none
 };
 
-constexpr std::array<Symbol, 9> kSymbols{{
+constexpr std::array<Symbol, 8> kSymbols{{
     {"chevron.backward", Shape::chevronBackward, "go-previous"},
     {"play.fill", Shape::play, "media-playback-start"},
     {"stop.fill", Shape::stop, "media-playback-stop"},
@@ -43,7 +42,6 @@ constexpr std::array<Symbol, 9> kSymbols{{
     {"ellipsis.circle", Shape::ellipsisCircle, "view-more"},
     {"camera.fill", Shape::camera, "camera-photo"},
     {"rectangle.stack", Shape::rectangleStack, nullptr},
-    {"checkmark", Shape::check, "object-select"},
 }};
 
 // Draws on a 16 × 16 grid scaled to the icon's rectangle, in the colour the palette gives the mode, so the
@@ -132,9 +130,6 @@ class DrawnSymbolEngine : public QIconEngine {
         painter.drawLine(QPointF(4.5, 2.5), QPointF(11.5, 2.5));
         painter.drawLine(QPointF(3, 4.8), QPointF(13, 4.8));
         painter.drawRoundedRect(QRectF(1.5, 7, 13, 7.5), 1.5, 1.5);
-        return;
-      case Shape::check:
-        painter.drawPolyline(QPolygonF({{3, 8.5}, {6.5, 12}, {13, 4}}));
         return;
     }
   }

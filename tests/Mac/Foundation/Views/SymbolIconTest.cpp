@@ -39,8 +39,8 @@ Drawn drawn(const QIcon& icon, const QColor& color = {}) {
 }
 
 constexpr std::string_view kSymbols[] = {
-    "chevron.backward", "play.fill",   "stop.fill",       "plus",     "square.and.arrow.down",
-    "ellipsis.circle",  "camera.fill", "rectangle.stack", "checkmark"};
+    "chevron.backward",      "play.fill",       "stop.fill",   "plus",
+    "square.and.arrow.down", "ellipsis.circle", "camera.fill", "rectangle.stack"};
 
 TEST(SymbolIcon, EverySymbolShowsWithoutAThemeAndTintedInItsColour) {
   // A theme folder without any icon: every symbol falls back to its drawing.
