@@ -75,13 +75,13 @@ LiveShootingCaptureControlSection::LiveShootingCaptureControlSection(Actions act
   row->setContentsMargins(8, 4, 8, 4);
   row->setSpacing(8);
 
-  auto* headingBox = new QWidget(this);
-  auto* headingRow = new QHBoxLayout(headingBox);
+  headingBox_ = new QWidget(this);
+  auto* headingRow = new QHBoxLayout(headingBox_);
   headingRow->setContentsMargins(0, 0, 0, 0);
   headingRow->setSpacing(4);
-  headingIcon_ = new QLabel(headingBox);
+  headingIcon_ = new QLabel(headingBox_);
   headingIcon_->setObjectName("captureHeadingIcon");
-  heading_ = new QLabel(headingBox);
+  heading_ = new QLabel(headingBox_);
   heading_->setObjectName("captureHeading");
   heading_->setTextFormat(Qt::PlainText);
   heading_->setText(qText("shooting.capture.next_photos"));
@@ -92,7 +92,7 @@ LiveShootingCaptureControlSection::LiveShootingCaptureControlSection(Actions act
   heading_->setFont(caption);
   headingRow->addWidget(headingIcon_, 0, Qt::AlignVCenter);
   headingRow->addWidget(heading_, 0, Qt::AlignVCenter);
-  headingRail_ = rail(headingBox, this);
+  headingRail_ = rail(headingBox_, this);
   row->addWidget(headingRail_, 0);
 
   fields_ = new QWidget(this);
@@ -210,7 +210,7 @@ void LiveShootingCaptureControlSection::alignToFirstRow() {
   const int fieldsHeight =
       (fields_->width() > 0 ? flow_->heightForWidth(fields_->width()) : flow_->sizeHint().height()) - margin;
   const int fieldsGuide = std::min(fieldsHeight, kFirstRowGuideLimit) / 2;
-  const int headingGuide = headingRail_->layout()->itemAt(0)->widget()->sizeHint().height() / 2;
+  const int headingGuide = headingBox_->sizeHint().height() / 2;
   const int editGuide = edit_->sizeHint().height() / 2;
   const int guide = std::max({fieldsGuide, headingGuide, editGuide});
   auto push = [](QWidget* box, int top) {

@@ -63,6 +63,7 @@ class LiveShootingCaptureControlSection : public QWidget {
   QColor liveColor() const;
 
   Actions actions_;
+  QWidget* headingBox_ = nullptr;  // the symbol and the heading
   QLabel* headingIcon_ = nullptr;
   QLabel* heading_ = nullptr;
   QWidget* headingRail_ = nullptr;
