@@ -4,6 +4,7 @@
 // folded group.
 #include "Mac/Filmstrip/Views/FilmstripLayoutEngine.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,7 +20,7 @@ Engine::Input strip(FilmstripPlacement placement, double extent, int columns, in
   input.placement = placement;
   input.extent = extent;
   input.columnsPreference = columns;
-  for (int i = 0; i < photos; ++i) input.photos.push_back({"p" + std::to_string(i), 300, 200, 1});
+  for (int i = 0; i < photos; ++i) input.photos.push_back({fmt::format("p{}", i), 300, 200, 1});
   return input;
 }
 
