@@ -798,6 +798,7 @@ TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
                   .contains(QString::fromStdString(L::text("shooting.history.missing"))));
   EXPECT_TRUE(scroll->child(1)->state().selected);
   place(FilmstripPlacement::bottom, 1);
+  bar()->setValue(0);  // the first cell whole, its RAW badge at the bottom left
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   screenshot("filmstrip-cell-badges");
 }
