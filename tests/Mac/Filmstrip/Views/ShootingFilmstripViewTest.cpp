@@ -698,27 +698,32 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   EXPECT_EQ(pane->sortButton()->toolTip().toStdString(), t("shooting.sort.manual"));
   EXPECT_EQ(pane->sortButton()->accessibleName().toStdString(), t("shooting.sort.label"));
 
-  // The current mode changes nothing: the wanted thumbnails stay as they are.
+  // The current mode changes nothing: the wanted thumbnails stay as they are (read before anything else
+  // runs, since a later reconcile may change them for reasons of its own).
   std::size_t published = 0;
   auto counting = model().filmstripItems.subscribe([&](const auto&) { ++published; }, {.skipFirst = true});
+  // A quarter down the strip, away from the opening's warm-up at either end.
+  bar()->setValue(bar()->maximum() / 4);
+  ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
+  const std::string shown = photoID(visibleRange()->first + 1);
+  ASSERT_TRUE(pump([&] { return thumbnails().desiredThumbIDs().contains(shown); }));
   const auto desired = thumbnails().desiredThumbIDs();
-  ASSERT_FALSE(desired.empty());
   entry(opened(pane->sortButton()), t("shooting.sort.manual"))->trigger();
+  EXPECT_EQ(thumbnails().desiredThumbIDs(), desired);
   pump();
   EXPECT_EQ(model().filmstripSort.value(), ShootingFilmstripSort::manual);
-  EXPECT_EQ(thumbnails().desiredThumbIDs(), desired);
 
   // Another mode re-sorts without republishing the items or emptying the cache, and works out the wanted
-  // window of the new order.
+  // window of the new order at once.
   const auto cached = thumbnails().bitmapCache().count();
   QMenu& sort = opened(pane->sortButton());
   QAction* addedNewest = sort.actions()[3]->menu()->actions()[1];
   addedNewest->trigger();
+  EXPECT_FALSE(thumbnails().desiredThumbIDs().contains(shown));  // now three quarters down
   pump();
   EXPECT_EQ(model().filmstripSort.value(), ShootingFilmstripSort::addedDescending);
   EXPECT_EQ(published, 0u);
   EXPECT_GE(thumbnails().bitmapCache().count(), cached);
-  EXPECT_TRUE(thumbnails().desiredThumbIDs().contains(photoID(kPhotos - 1)));  // newest added comes first
   EXPECT_TRUE(pane->sortButton()->text().contains(
       QString::fromStdString(t("shooting.sort.added") + " \u00B7 " + newest)));
   EXPECT_EQ(pane->sortButton()->toolTip().toStdString(), t("shooting.sort.drag.manualOnly"));
