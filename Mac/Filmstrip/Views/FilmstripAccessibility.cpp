@@ -49,24 +49,72 @@ class CellInterface final : public PaintedItemAccessible {
   std::string photoID_;
 };
 
+// A group's header (leading strip) or marker (bottom strip), which folds the group; known by the group's
+// fold key, so it follows its group through a regrouping.
+class GroupInterface final : public PaintedItemAccessible {
+ public:
+  GroupInterface(ShootingFilmstripView* view, std::string key)
+      : PaintedItemAccessible(view->viewport()), view_(view), key_(std::move(key)) {}
+  QString text(QAccessible::Text kind) const override {
+    const int group = index();
+    if (group < 0) return {};
+    if (kind == QAccessible::Name) return QString::fromStdString(view_->groupAccessibilityLabel(group));
+    if (kind == QAccessible::Help) return QString::fromStdString(view_->groupAccessibilityHint(group));
+    return {};
+  }
+  QAccessible::Role role() const override { return QAccessible::Button; }
+  QAccessible::State state() const override { return {}; }
+  const std::string& key() const { return key_; }
+
+ protected:
+  std::optional<QRect> hostRect() const override {
+    const int group = index();
+    if (group < 0) return std::nullopt;
+    const auto local = view_->groupRect(group);
+    return local ? std::optional(local->toAlignedRect()) : std::nullopt;
+  }
+  QAccessibleInterface* parentElement() const override {
+    return view_ ? QAccessible::queryAccessibleInterface(view_) : nullptr;
+  }
+
+ private:
+  int index() const {
+    if (!view_ || !view_->grouping()) return -1;
+    const auto& groups = view_->grouping()->groups;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      if (groups[i].id() == key_) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  QPointer<ShootingFilmstripView> view_;
+  std::string key_;
+};
+
 class StripInterface final : public QAccessibleWidget {
  public:
   explicit StripInterface(ShootingFilmstripView* view)
       : QAccessibleWidget(view, QAccessible::List), view_(view) {}
-  int childCount() const override { return static_cast<int>(cells().size()); }
+  int childCount() const override { return static_cast<int>(children().size()); }
   QAccessibleInterface* child(int index) const override {
-    const auto ids = cells();
-    if (index < 0 || index >= static_cast<int>(ids.size())) return nullptr;
+    const auto all = children();
+    if (index < 0 || index >= static_cast<int>(all.size()) || !view_) return nullptr;
     ShootingFilmstripView* view = view_;
-    const std::string& id = ids[index];
+    if (all[index].group >= 0) {
+      const std::string key = view->grouping()->groups[all[index].group].id();
+      return groups_.element(key, [view, key] { return new GroupInterface(view, key); });
+    }
+    const std::string& id = all[index].photoID;
     return cells_.element(id, [view, id] { return new CellInterface(view, id); });
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
     const auto* cell = dynamic_cast<const CellInterface*>(child);
-    if (!cell) return -1;
-    const auto ids = cells();
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      if (ids[i] == cell->photoID()) return static_cast<int>(i);
+    const auto* group = dynamic_cast<const GroupInterface*>(child);
+    if ((!cell && !group) || !view_) return -1;
+    const auto all = children();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (cell && all[i].group < 0 && all[i].photoID == cell->photoID()) return static_cast<int>(i);
+      if (group && all[i].group >= 0 && view_->grouping()->groups[all[i].group].id() == group->key())
+        return static_cast<int>(i);
     }
     return -1;
   }
@@ -76,11 +124,12 @@ class StripInterface final : public QAccessibleWidget {
   }
 
  private:
-  std::vector<std::string> cells() const {
-    return view_ ? view_->accessibleCellIDs() : std::vector<std::string>{};
+  std::vector<ShootingFilmstripView::AccessibleChild> children() const {
+    return view_ ? view_->accessibleChildren() : std::vector<ShootingFilmstripView::AccessibleChild>{};
   }
   QPointer<ShootingFilmstripView> view_;
   PaintedItemChildren cells_;
+  PaintedItemChildren groups_;
 };
 
 QAccessibleInterface* factory(const QString&, QObject* object) {

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
 #include "Mac/Filmstrip/Views/FilmstripChromeSymbols.hpp"
 #include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
@@ -56,6 +58,14 @@ QString sortTitle(ShootingFilmstripSort sort) {
   return {};
 }
 
+// The attributes the strip may group by: the model's catalogue, else the one of the opened live shooting.
+std::vector<LiveShootingAttribute> workflowAttributeCatalog(const ShootingLiveViewContext& context) {
+  const auto& catalog = context.workspace->model()->liveAttributeCatalog.value();
+  if (!catalog.empty() || !context.inputs) return catalog;
+  const auto& status = context.inputs().openedLiveStatus;
+  return status ? status->attributes : std::vector<LiveShootingAttribute>{};
+}
+
 QToolButton* toolButton(QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
@@ -77,7 +87,7 @@ ShootingFilmstripPane::ShootingFilmstripPane(ShootingLiveViewContext& context, Q
   sortButton_ = toolButton(this);
   sortButton_->setPopupMode(QToolButton::InstantPopup);
   sortButton_->setMenu(new QMenu(sortButton_));
-  sortButton_->setToolTip(text("shooting.sort.help"));
+  sortButton_->setAccessibleName(text("shooting.sort.label"));
   firstRow->addWidget(sortButton_);
   firstRow->addStretch(1);
   // The two placement buttons sit together on a rounded control background.
@@ -190,8 +200,11 @@ void ShootingFilmstripPane::refreshChrome() {
   auto& model = *context_.workspace->model();
   const bool interactive = !context_.inputs || context_.inputs().interactive;
   sortButton_->setVisible(interactive);
+  const bool manual = model.filmstripSort.value() == ShootingFilmstripSort::manual;
   sortButton_->setText(text("shooting.sort.label") + " " + sortTitle(model.filmstripSort.value()) +
                        " \u2304");
+  // Outside the manual order the help says why a drag does not reorder.
+  sortButton_->setToolTip(text(manual ? "shooting.sort.manual" : "shooting.sort.drag.manualOnly"));
   const QColor primary = palette().color(QPalette::WindowText);
   const QColor secondary = palette().color(QPalette::PlaceholderText);
   for (const auto placement : {FilmstripPlacement::leading, FilmstripPlacement::bottom}) {
@@ -202,7 +215,7 @@ void ShootingFilmstripPane::refreshChrome() {
                                                  selected ? primary : secondary, selected));
   }
   const bool groupingAvailable =
-      model.liveGroupBrowseEnabled.value() && !model.liveAttributeCatalog.value().empty();
+      model.liveGroupBrowseEnabled.value() && !workflowAttributeCatalog(context_).empty();
   groupingButton_->setVisible(groupingAvailable);
   if (groupingAvailable) {
     const auto& grouping = view_->grouping();
@@ -212,6 +225,7 @@ void ShootingFilmstripPane::refreshChrome() {
     groupingButton_->setToolTip(grouping ? QString::fromStdString(L::format("shooting.filmstrip.group.active",
                                                                             {grouping->attributeName}))
                                          : text("shooting.filmstrip.group.title"));
+    groupingButton_->setAccessibleDescription(grouping ? active : text("shooting.filmstrip.group.none"));
   }
   const bool leading = placement_ == FilmstripPlacement::leading;
   columnsButton_->setVisible(leading);
@@ -237,7 +251,11 @@ void ShootingFilmstripPane::fillSortMenu() {
       if (!model || model->filmstripSort.value() == sort) return;
       model->filmstripSort.set(sort);
       // The wanted thumbnails of the newly ordered window are worked out afresh; the cache stays.
-      if (auto thumbs = weakThumbs.lock()) thumbs->reconcileThumbnailWindow();
+      if (auto thumbs = weakThumbs.lock()) {
+        const std::set<std::string> wanted = thumbs->desiredThumbIDs();
+        for (const auto& id : wanted) thumbs->forgetDesiredThumb(id);
+        thumbs->reconcileThumbnailWindow();
+      }
     });
     action->setCheckable(true);
     action->setChecked(sort == current);
@@ -274,7 +292,7 @@ void ShootingFilmstripPane::fillGroupingMenu() {
   entry(text("shooting.filmstrip.group.automatic"), FilmstripGroupingMode::automatic());
   entry(text("shooting.filmstrip.group.none"), FilmstripGroupingMode::none());
   menu->addSeparator();
-  auto attributes = model->liveAttributeCatalog.value();
+  auto attributes = workflowAttributeCatalog(context_);
   std::stable_sort(attributes.begin(), attributes.end(),
                    [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
   for (const auto& attribute : attributes) {

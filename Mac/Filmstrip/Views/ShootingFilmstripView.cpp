@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -401,14 +403,23 @@ void ShootingFilmstripView::reportViewport() {
   context_.workspace->model()->noteFilmstripViewport(window.first, window.second, true);
 }
 
-std::vector<std::string> ShootingFilmstripView::accessibleCellIDs() {
+std::vector<ShootingFilmstripView::AccessibleChild> ShootingFilmstripView::accessibleChildren() {
   layoutEngine();
-  std::vector<std::pair<int, std::string>> cells;
-  for (const auto& [id, bound] : bound_) cells.emplace_back(photoIndex(id), id);
-  std::sort(cells.begin(), cells.end());
-  std::vector<std::string> ids;
-  for (auto& cell : cells) ids.push_back(std::move(cell.second));
-  return ids;
+  std::vector<std::pair<int, AccessibleChild>> children;
+  const auto& entries = engine_.entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& entry = entries[i];
+    if (entry.kind == FilmstripLayoutEngine::Kind::header ||
+        entry.kind == FilmstripLayoutEngine::Kind::marker) {
+      children.emplace_back(static_cast<int>(i), AccessibleChild{entry.group, {}});
+    } else if (entry.kind == FilmstripLayoutEngine::Kind::cell && bound_.contains(items_[entry.photo].id)) {
+      children.emplace_back(static_cast<int>(i), AccessibleChild{-1, items_[entry.photo].id});
+    }
+  }
+  std::vector<AccessibleChild> ordered;
+  ordered.reserve(children.size());
+  for (auto& child : children) ordered.push_back(std::move(child.second));
+  return ordered;
 }
 
 std::string ShootingFilmstripView::accessibilityLabel(const std::string& photoID) {
@@ -633,12 +644,69 @@ void ShootingFilmstripView::paintEvent(QPaintEvent*) {
   paintInsertionBar(painter);
 }
 
+std::string ShootingFilmstripView::groupTitle(int group) const {
+  if (!grouping_ || group < 0 || group >= static_cast<int>(grouping_->groups.size())) return {};
+  const auto& title = grouping_->groups[group].title;
+  return title ? *title : L::text("shooting.attributes.filter.unassigned");
+}
+
+std::string ShootingFilmstripView::groupHelp(int group) const {
+  if (!engine_.vertical() || groupTitle(group).empty()) return {};
+  return L::format("shooting.filmstrip.group.help", {grouping_->attributeName, groupTitle(group)});
+}
+
+std::string ShootingFilmstripView::groupAccessibilityLabel(int group) const {
+  const std::string title = groupTitle(group);
+  if (title.empty()) return {};
+  const auto count = static_cast<std::int64_t>(grouping_->groups[group].photoIDs.size());
+  // A marker has no room for the attribute's name: it names its title twice.
+  const std::string& first = engine_.vertical() ? grouping_->attributeName : title;
+  return L::format("shooting.filmstrip.group.a11y", {first, title, count});
+}
+
+std::string ShootingFilmstripView::groupAccessibilityHint(int group) const {
+  if (!engine_.vertical() || groupTitle(group).empty()) return {};
+  return L::text(collapsed_.contains(grouping_->groups[group].id()) ? "shooting.filmstrip.group.expand"
+                                                                    : "shooting.filmstrip.group.collapse");
+}
+
+std::optional<QRectF> ShootingFilmstripView::groupRect(int group) {
+  layoutEngine();
+  if (auto pinned = engine_.pinnedHeader(offset()); pinned && pinned->group == group) {
+    return toViewport(pinned->frame);
+  }
+  for (const auto& entry : engine_.entries()) {
+    if (entry.group == group && (entry.kind == FilmstripLayoutEngine::Kind::header ||
+                                 entry.kind == FilmstripLayoutEngine::Kind::marker))
+      return toViewport(entry.frame);
+  }
+  return std::nullopt;
+}
+
+bool ShootingFilmstripView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    std::string text;
+    if (const auto hit = hitEntry(help->pos())) {
+      const auto& entry = engine_.entries()[*hit];
+      if (entry.kind == FilmstripLayoutEngine::Kind::header) text = groupHelp(entry.group);
+    }
+    if (text.empty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), QString::fromStdString(text), viewport());
+    }
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
 void ShootingFilmstripView::paintHeader(QPainter& painter, const FilmstripLayoutEngine::Entry& entry) {
   if (!grouping_ || entry.group < 0 || entry.group >= static_cast<int>(grouping_->groups.size())) return;
   const auto& group = grouping_->groups[entry.group];
   const bool folded = collapsed_.contains(group.id());
-  const QString title =
-      QString::fromStdString(group.title ? *group.title : L::text("shooting.attributes.filter.unassigned"));
+  const QString title = QString::fromStdString(groupTitle(entry.group));
   const QString count = QString::number(group.photoIDs.size());
   const QRectF rect = toViewport(entry.frame);
   painter.save();

@@ -74,9 +74,22 @@ class ShootingFilmstripView : public QAbstractScrollArea {
   std::unique_ptr<QMenu> buildContextMenu(const std::string& photoID);
   const FilmstripScrollHardware& scrollHardware() const { return hardware_; }
 
-  // Accessibility: the cells with a handler, in strip order, their one-based numbers and labels (number,
-  // file name, then picked, rejected and missing as they apply).
-  std::vector<std::string> accessibleCellIDs();
+  // Accessibility: the cells' one-based numbers and labels (number, file name, then picked, rejected and
+  // missing as they apply). The strip's accessible elements in layout order: every group's header or marker,
+  // and the cells with a handler. A group element carries its group's index, a cell its photo ID.
+  struct AccessibleChild {
+    int group = -1;
+    std::string photoID;
+  };
+  std::vector<AccessibleChild> accessibleChildren();
+  // A group's title (its value's name, or the unassigned text), its header's help and its element's
+  // label and hint; empty for a group the strip does not show. A marker has no help and no hint.
+  std::string groupTitle(int group) const;
+  std::string groupHelp(int group) const;
+  std::string groupAccessibilityLabel(int group) const;
+  std::string groupAccessibilityHint(int group) const;
+  // Where a group's header (as pinned now) or marker lies in viewport coordinates.
+  std::optional<QRectF> groupRect(int group);
   int numberOf(const std::string& photoID) const { return photoIndex(photoID) + 1; }
   std::string accessibilityLabel(const std::string& photoID);
   bool isSelectedPhoto(const std::string& photoID) const;
@@ -88,6 +101,7 @@ class ShootingFilmstripView : public QAbstractScrollArea {
   std::function<bool(const QDropEvent& event)> fromThisProcess;
 
  protected:
+  bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

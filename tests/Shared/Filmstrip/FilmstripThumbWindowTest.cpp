@@ -1,11 +1,13 @@
 // Guards against a thumbnail window that wants the wrong photos, re-requests photos it already wanted,
-// puts off-screen work ahead of on-screen work, or warms up in the wrong order.
+// puts off-screen work ahead of on-screen work, warms up in the wrong order, or takes a cleared crop's
+// thumbnail from a viewer bitmap that is cropped, a placeholder, of another edit or too small.
 #include "Shared/Filmstrip/FilmstripThumbWindow.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "Shared/Filmstrip/FilmstripThumbSupplyPlan.hpp"
+#include "Shared/Filmstrip/ShootingClearedCropFilmstripThumb.hpp"
 #include "Shared/Filmstrip/ShootingThumbLayer.hpp"
 
 namespace kelmora {
@@ -87,6 +89,32 @@ TEST(FilmstripThumbWindowTest, SupplyAndLayerDecisionsTakeTheCheapestSourceFirst
   EXPECT_FALSE(ShootingThumbLayers::readsLibraryVolume(ShootingThumbLayer::localCache));
   EXPECT_EQ(ShootingThumbSources::resolve(false, true, true), std::nullopt);
   EXPECT_EQ(ShootingThumbSources::resolve(true, false, true), ShootingThumbSource::disk);
+}
+
+TEST(FilmstripThumbWindowTest, AClearedCropBakesFromTheViewerOnlyFromALargeEnoughFullFrameOfTheEdit) {
+  struct Case {
+    const char* name;
+    std::int64_t longEdge;
+    bool cropBaked, placeholder, editMatches;
+    std::int64_t minimum;
+    bool bakes;
+  };
+  const Case cases[] = {
+      {"full frame of the edit", 3000, false, false, true, 512, true},
+      {"exactly the minimum", 512, false, false, true, 512, true},
+      {"below the minimum", 511, false, false, true, 512, false},
+      {"crop-baked", 3000, true, false, true, 512, false},
+      {"a placeholder", 3000, false, true, true, 512, false},
+      {"another edit", 3000, false, false, false, 512, false},
+      {"minimum 0 still needs a pixel", 0, false, false, true, 0, false},
+      {"minimum 0, one pixel", 1, false, false, true, 0, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShootingClearedCropFilmstripThumb::canBakeFromViewer(c.longEdge, c.cropBaked, c.placeholder,
+                                                                   c.editMatches, c.minimum),
+              c.bakes)
+        << c.name;
+  }
 }
 
 }  // namespace

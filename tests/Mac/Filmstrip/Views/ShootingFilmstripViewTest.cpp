@@ -5,8 +5,9 @@
 // groups, clicks that select the wrong photos, a context menu that offers commands on missing files, and
 // keyboard steps that leave the selected photo cut at an edge, reveals that leave the model's request
 // pending or never come, a compare-mode click that changes the selection, a follow-latest jump instead
-// of a glide, a chrome that shows the wrong controls for its placement, and a model that reads another
-// window than the one shown from the strip's scroll offset.
+// of a glide, a chrome that shows the wrong controls for its placement, sort and grouping menus that
+// misreport or misset the model's choice, group headers a screen reader cannot tell apart, and a model
+// that reads another window than the one shown from the strip's scroll offset.
 
 #include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
 
@@ -303,6 +304,36 @@ class ShootingFilmstripViewTest : public ::testing::Test {
     model().liveAttributeCatalog.set({attribute});
     model().liveGroupBrowseEnabled.set(true);
     pump();
+  }
+  // A menu's entries as the user sees them: text, or "-" for a divider, with "*" after a checked one and
+  // submenus as "<title>[entries]".
+  static std::vector<std::string> entries(QMenu& menu) {
+    std::vector<std::string> shown;
+    for (QAction* action : menu.actions()) {
+      if (action->isSeparator()) {
+        shown.push_back("-");
+      } else if (action->menu()) {
+        std::string inner;
+        for (const auto& entry : entries(*action->menu())) inner += (inner.empty() ? "" : ",") + entry;
+        shown.push_back(action->text().toStdString() + "[" + inner + "]");
+      } else {
+        shown.push_back(action->text().toStdString() + (action->isChecked() ? "*" : ""));
+      }
+    }
+    return shown;
+  }
+  static QMenu& opened(QToolButton* button) {
+    Q_EMIT button->menu()->aboutToShow();
+    return *button->menu();
+  }
+  static QAction* entry(QMenu& menu, const std::string& text) {
+    for (QAction* action : menu.actions()) {
+      if (action->text().toStdString() == text) return action;
+      if (action->menu()) {
+        if (QAction* inner = entry(*action->menu(), text)) return inner;
+      }
+    }
+    return nullptr;
   }
   void screenshot(const std::string& name) {
     const fs::path folder = test::buildDirectory() / "artifacts" / "screenshots";
@@ -607,6 +638,43 @@ TEST_F(ShootingFilmstripViewTest, GroupsFoldAndUnfoldOnSelection) {
   pump();
   EXPECT_FALSE(strip().collapsedGroups().contains(second));
   EXPECT_TRUE(strip().cellRect("p0012"));
+  // Headers fold on a click, twice is as before, and say what they are to a screen reader and on hover.
+  const int dinner = 1;
+  const std::string title = strip().groupTitle(dinner);
+  EXPECT_EQ(title, "Dinner");
+  EXPECT_EQ(strip().groupTitle(2), L::text("shooting.attributes.filter.unassigned"));
+  EXPECT_EQ(strip().groupHelp(dinner), L::format("shooting.filmstrip.group.help", {"Scene", title}));
+  const std::string label = L::format("shooting.filmstrip.group.a11y", {"Scene", title, std::int64_t(10)});
+  QAccessibleInterface* scroll = QAccessible::queryAccessibleInterface(&strip());
+  ASSERT_TRUE(scroll);
+  auto element = [&](const std::string& name) -> QAccessibleInterface* {
+    for (int i = 0; i < scroll->childCount(); ++i) {
+      if (scroll->child(i)->text(QAccessible::Name).toStdString() == name) return scroll->child(i);
+    }
+    return nullptr;
+  };
+  QAccessibleInterface* header = element(label);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->text(QAccessible::Help).toStdString(), L::text("shooting.filmstrip.group.collapse"));
+  EXPECT_EQ(scroll->indexOfChild(header) + 1, scroll->indexOfChild(element("kelmora.filmstrip.thumb.11")));
+  for (int clicks = 1; clicks <= 2; ++clicks) {
+    ASSERT_TRUE(header->isValid());
+    const QPoint onHeader = header->rect().center() - viewport()->mapToGlobal(QPoint(0, 0));
+    QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier, onHeader);
+    pump();
+    EXPECT_EQ(strip().collapsedGroups().contains(second), clicks == 1);
+    EXPECT_EQ(header->text(QAccessible::Help).toStdString(),
+              L::text(clicks == 1 ? "shooting.filmstrip.group.expand" : "shooting.filmstrip.group.collapse"));
+  }
+  // A marker names its title twice and has neither help nor hint.
+  place(FilmstripPlacement::bottom, 1);
+  QAccessibleInterface* marker =
+      element(L::format("shooting.filmstrip.group.a11y", {title, title, std::int64_t(10)}));
+  ASSERT_TRUE(marker);
+  EXPECT_TRUE(marker->text(QAccessible::Help).isEmpty());
+  EXPECT_TRUE(strip().groupHelp(dinner).empty());
+  place(FilmstripPlacement::leading, 2);
+
   // A sort change keeps the item array and the bitmap cache.
   const auto cached = thumbnails().bitmapCache().count();
   std::size_t published = 0;
@@ -615,6 +683,90 @@ TEST_F(ShootingFilmstripViewTest, GroupsFoldAndUnfoldOnSelection) {
   pump();
   EXPECT_EQ(published, 0u);
   EXPECT_GE(thumbnails().bitmapCache().count(), cached);
+}
+
+TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice) {
+  auto t = [](const char* key) { return L::text(key); };
+  const std::string oldest = t("shooting.sort.oldest"), newest = t("shooting.sort.newest");
+  auto both = [&](const char* key, const char* checked) {
+    return t(key) + "[" + oldest + (checked == std::string("oldest") ? "*" : "") + "," + newest +
+           (checked == std::string("newest") ? "*" : "") + "]";
+  };
+  EXPECT_EQ(entries(opened(pane->sortButton())),
+            (std::vector<std::string>{t("shooting.sort.manual") + "*", "-", both("shooting.sort.capture", ""),
+                                      both("shooting.sort.added", ""), both("shooting.sort.modified", "")}));
+  EXPECT_EQ(pane->sortButton()->toolTip().toStdString(), t("shooting.sort.manual"));
+  EXPECT_EQ(pane->sortButton()->accessibleName().toStdString(), t("shooting.sort.label"));
+
+  // The current mode changes nothing: the wanted thumbnails stay as they are (read before anything else
+  // runs, since a later reconcile may change them for reasons of its own).
+  std::size_t published = 0;
+  auto counting = model().filmstripItems.subscribe([&](const auto&) { ++published; }, {.skipFirst = true});
+  // A quarter down the strip, away from the opening's warm-up at either end.
+  bar()->setValue(bar()->maximum() / 4);
+  ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
+  const std::string shown = photoID(visibleRange()->first + 1);
+  ASSERT_TRUE(pump([&] { return thumbnails().desiredThumbIDs().contains(shown); }));
+  const auto desired = thumbnails().desiredThumbIDs();
+  entry(opened(pane->sortButton()), t("shooting.sort.manual"))->trigger();
+  EXPECT_EQ(thumbnails().desiredThumbIDs(), desired);
+  pump();
+  EXPECT_EQ(model().filmstripSort.value(), ShootingFilmstripSort::manual);
+
+  // Another mode re-sorts without republishing the items or emptying the cache, and works out the wanted
+  // window of the new order at once.
+  const auto cached = thumbnails().bitmapCache().count();
+  QMenu& sort = opened(pane->sortButton());
+  QAction* addedNewest = sort.actions()[3]->menu()->actions()[1];
+  addedNewest->trigger();
+  EXPECT_FALSE(thumbnails().desiredThumbIDs().contains(shown));  // now three quarters down
+  pump();
+  EXPECT_EQ(model().filmstripSort.value(), ShootingFilmstripSort::addedDescending);
+  EXPECT_EQ(published, 0u);
+  EXPECT_GE(thumbnails().bitmapCache().count(), cached);
+  EXPECT_TRUE(pane->sortButton()->text().contains(
+      QString::fromStdString(t("shooting.sort.added") + " \u00B7 " + newest)));
+  EXPECT_EQ(pane->sortButton()->toolTip().toStdString(), t("shooting.sort.drag.manualOnly"));
+  EXPECT_EQ(entries(opened(pane->sortButton()))[3], both("shooting.sort.added", "newest"));
+
+  // Grouping: automatic and none, then the attributes by sort order, equal ones in catalogue order.
+  auto attribute = [](const char* name, std::int64_t order) {
+    LiveShootingAttribute a;
+    a.attributeID = UUID::random();
+    a.displayName = name;
+    a.sortOrder = order;
+    return a;
+  };
+  const std::vector<LiveShootingAttribute> catalog{attribute("Zone", 2), attribute("Look", 1),
+                                                   attribute("Area", 1)};
+  model().liveGroupBrowseEnabled.set(false);
+  model().liveAttributeCatalog.set(catalog);
+  pump();
+  EXPECT_FALSE(pane->groupingButton()->isVisible());  // only while browsing by group
+  model().liveGroupBrowseEnabled.set(true);
+  pump();
+  ASSERT_TRUE(pane->groupingButton()->isVisible());
+  // Automatic finds no attribute that splits the strip (nothing is assigned): the label says none.
+  EXPECT_EQ(entries(opened(pane->groupingButton())),
+            (std::vector<std::string>{t("shooting.filmstrip.group.automatic") + "*",
+                                      t("shooting.filmstrip.group.none"), "-", "Look", "Area", "Zone"}));
+  EXPECT_TRUE(
+      pane->groupingButton()->text().contains(QString::fromStdString(t("shooting.filmstrip.group.none"))));
+  EXPECT_EQ(pane->groupingButton()->accessibleDescription().toStdString(),
+            t("shooting.filmstrip.group.none"));
+  entry(opened(pane->groupingButton()), "Area")->trigger();
+  pump();
+  EXPECT_EQ(model().filmstripGroupingMode(), FilmstripGroupingMode::attribute(catalog[2].attributeID));
+  EXPECT_EQ(entries(opened(pane->groupingButton()))[4], "Area*");
+
+  // Without a catalogue of its own the model's strip offers the opened live shooting's attributes.
+  model().liveAttributeCatalog.set({});
+  inputs.openedLiveStatus.emplace();
+  inputs.openedLiveStatus->attributes = {attribute("Table", 0)};
+  pump();
+  pane->refreshChrome();
+  EXPECT_TRUE(pane->groupingButton()->isVisible());
+  EXPECT_EQ(entries(opened(pane->groupingButton())).back(), "Table");
 }
 
 TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
@@ -651,6 +803,7 @@ TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
                   .contains(QString::fromStdString(L::text("shooting.history.missing"))));
   EXPECT_TRUE(scroll->child(1)->state().selected);
   place(FilmstripPlacement::bottom, 1);
+  bar()->setValue(0);  // the first cell whole, its RAW badge at the bottom left
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   screenshot("filmstrip-cell-badges");
 }
@@ -665,6 +818,7 @@ TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) 
     EXPECT_EQ(context.filmstripEffectiveColumns(), placement == FilmstripPlacement::leading ? columns : 1);
     // Forward by rows (the strip's step), then back by single photos.
     auto stepAndCheck = [&](int step) {
+      const int before = bar()->value();
       model().selectRelative(step);
       pump();
       const auto id = model().selectedPhotoID.value();
@@ -673,6 +827,13 @@ TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) 
       ASSERT_TRUE(rect) << *id;
       const QRectF area(viewport()->rect());
       EXPECT_TRUE(area.adjusted(-1, -1, 1, 1).contains(*rect)) << *id << " " << rawValue(placement);
+      // A step that scrolled keeps at least the least inset (6 + 6) before the edge it travels to, so a
+      // little of the next photo shows; the end of the strip may stop it short of that.
+      if (bar()->value() == before || bar()->value() == bar()->maximum() || bar()->value() == 0) return;
+      const bool vertical = placement == FilmstripPlacement::leading;
+      const double gap = step > 0 ? (vertical ? area.bottom() - rect->bottom() : area.right() - rect->right())
+                                  : (vertical ? rect->top() - area.top() : rect->left() - area.left());
+      EXPECT_GE(gap, 11) << *id << " " << rawValue(placement);
     };
     for (int i = 0; i < 30; ++i)
       stepAndCheck(*context.filmstripRowDelta(+1) == 0 ? 1 : *context.filmstripRowDelta(+1));
