@@ -127,6 +127,19 @@ TEST_F(ShootingOriginalExportSheetTest, APreviewShowsTwoHundredNamesAndSaysHowMa
   test::saveReceiveScreenshot(*view, "original-export-sheet-without-attributes");
 }
 
+// A drag in the attribute list moves the row, and with it the value's place in every name.
+TEST_F(ShootingOriginalExportSheetTest, ADraggedRowReordersTheNames) {
+  auto model = Model::make(UUID::random(), catalog, items(1));
+  auto view = sheet(model);
+  auto* attributes = view->findChild<QListWidget*>("attributeRows");
+  ASSERT_TRUE(attributes->model()->moveRow(QModelIndex(), 1, QModelIndex(), 0));
+  settle();
+  ASSERT_EQ(model->attributeRows->size(), 2u);
+  EXPECT_EQ(model->attributeRows->front().displayName, "Set");
+  EXPECT_EQ(view->findChild<QListWidget*>("plannedNames")->item(0)->text(), "Studio_Anna_001.heic");
+  EXPECT_EQ(attributes->item(0)->text(), "Set") << "the list stays as dragged";
+}
+
 TEST_F(ShootingOriginalExportSheetTest, ListHeightStartFloorAndTheSummaryLinesFollowTheModel) {
   // Rows of 28 points and 8 more, never above 180.
   for (const auto& [attributes, height] : {std::pair{1, 36}, std::pair{7, 180}}) {
