@@ -66,12 +66,7 @@ ShootingPhotoFlags::ShootingPhotoFlags(Options options)
     : options_(std::move(options)), persistQueue_(DispatchQueue::serial(std::string(kPersistQueueLabel))) {}
 
 ShootingPhotoFlags::~ShootingPhotoFlags() {
-  bool pending = false;
-  {
-    std::lock_guard guard(pendingLock_);
-    pending = static_cast<bool>(pendingSnapshot_);
-  }
-  if (pending) flushNow();
+  flushNow();  // writes only what no write took yet
 }
 
 std::shared_ptr<ShootingPhotoFlags> ShootingPhotoFlags::make(Options options) {
@@ -87,18 +82,10 @@ ShootingPhotoFlags& ShootingPhotoFlags::shared() {
     Options options;
     options.file = KelmoraLibraryLocation::applicationSupportDirectory() / fileName;
     auto made = make(std::move(options));
-    // Marks set within the last moment before quitting are still waiting for their debounce. Nothing
-    // else is written at exit: the process is tearing down, and a store with nothing pending has
-    // nothing to lose.
-    std::atexit([] {
-      auto& store = **flags;
-      bool pending = false;
-      {
-        std::lock_guard guard(store.pendingLock_);
-        pending = static_cast<bool>(store.pendingSnapshot_);
-      }
-      if (pending) store.flushNow();
-    });
+    // Marks set within the last moment before quitting are still waiting for their debounce, or for a
+    // write the stopped pool dropped. Nothing else is written at exit: the process is tearing down, and
+    // a store whose changes are all on disk has nothing to lose.
+    std::atexit([] { (**flags).flushNow(); });
     return made;
   }());
   return **flags;
@@ -178,7 +165,7 @@ void ShootingPhotoFlags::load() {
     record.userDeleted = true;
     changed = true;
   }
-  Numbered snapshot;
+  std::uint64_t generation = 0;
   {
     std::lock_guard guard(lock_);
     store_ = std::move(loaded);
@@ -187,9 +174,9 @@ void ShootingPhotoFlags::load() {
     if (!changed) return;
     store_.version = 2;
     store_.favourite.clear();
-    snapshot = takeSnapshotUnlocked();
+    generation = ++generation_;
   }
-  schedule(std::move(snapshot));
+  schedule(generation);
 }
 
 bool ShootingPhotoFlags::isUserDeleted(const std::string& id) const {
@@ -263,7 +250,7 @@ void ShootingPhotoFlags::mutate(const std::set<std::string>& ids,
                                 const std::function<void(ShootingReviewRecord&)>& change) {
   const auto keys = nonEmpty(ids);
   if (keys.empty()) return;
-  Numbered snapshot;
+  std::uint64_t generation = 0;
   {
     std::lock_guard guard(lock_);
     ShootingReviewRecord base;
@@ -286,15 +273,15 @@ void ShootingPhotoFlags::mutate(const std::set<std::string>& ids,
       store_.photos[key] = std::move(record);
       noteChangedUnlocked(key);
     }
-    snapshot = takeSnapshotUnlocked();
+    generation = ++generation_;
   }
-  if (options_.beforeSchedule) options_.beforeSchedule(snapshot.generation);
-  schedule(std::move(snapshot));
+  if (options_.beforeSchedule) options_.beforeSchedule(generation);
+  schedule(generation);
   notifyChange();
 }
 
 void ShootingPhotoFlags::markUserDeleted(const std::set<std::string>& ids) {
-  Numbered snapshot;
+  std::uint64_t generation = 0;
   {
     std::lock_guard guard(lock_);
     for (const auto& id : nonEmpty(ids)) {
@@ -304,16 +291,16 @@ void ShootingPhotoFlags::markUserDeleted(const std::set<std::string>& ids) {
       store_.userDeleted.insert(id);
       noteChangedUnlocked(id);
     }
-    snapshot = takeSnapshotUnlocked();
+    generation = ++generation_;
   }
-  if (options_.beforeSchedule) options_.beforeSchedule(snapshot.generation);
-  flush(std::move(snapshot));
+  if (options_.beforeSchedule) options_.beforeSchedule(generation);
+  flush(generation);
   notifyChange();
 }
 
 void ShootingPhotoFlags::adoptPortable(const std::string& id, const PortableShootingReview& review) {
   if (id.empty()) return;
-  Numbered snapshot;
+  std::uint64_t generation = 0;
   {
     std::lock_guard guard(lock_);
     std::optional<ShootingReviewRecord> existing;
@@ -330,16 +317,16 @@ void ShootingPhotoFlags::adoptPortable(const std::string& id, const PortableShoo
     } else {
       store_.favourite.erase(id);
     }
-    snapshot = takeSnapshotUnlocked();
+    generation = ++generation_;
   }
-  if (options_.beforeSchedule) options_.beforeSchedule(snapshot.generation);
-  flush(std::move(snapshot));
+  if (options_.beforeSchedule) options_.beforeSchedule(generation);
+  flush(generation);
 }
 
 void ShootingPhotoFlags::forget(const std::set<std::string>& ids) {
   const auto keys = nonEmpty(ids);
   if (keys.empty()) return;
-  Numbered snapshot;
+  std::uint64_t generation = 0;
   {
     std::lock_guard guard(lock_);
     for (const auto& id : keys) {
@@ -348,96 +335,78 @@ void ShootingPhotoFlags::forget(const std::set<std::string>& ids) {
       store_.favourite.erase(id);
       noteChangedUnlocked(id);
     }
-    snapshot = takeSnapshotUnlocked();
+    generation = ++generation_;
   }
-  if (options_.beforeSchedule) options_.beforeSchedule(snapshot.generation);
-  flush(std::move(snapshot));
+  if (options_.beforeSchedule) options_.beforeSchedule(generation);
+  flush(generation);
   notifyChange();
 }
 
 void ShootingPhotoFlags::flushNow() {
-  Numbered snapshot;
-  {
-    std::lock_guard guard(lock_);
-    snapshot = takeSnapshotUnlocked();
-  }
   {
     std::lock_guard guard(pendingLock_);
     persistItem_.cancel();
     persistItem_ = {};
-    pendingSnapshot_.reset();
-    submittedGeneration_ = std::max(submittedGeneration_, snapshot.generation);
+    pendingGeneration_ = 0;
   }
-  write(snapshot);
+  writeLatest();
 }
 
-ShootingPhotoFlags::Numbered ShootingPhotoFlags::takeSnapshotUnlocked() {
-  return Numbered{store_, ++generation_};
-}
-
-void ShootingPhotoFlags::schedule(Numbered snapshot) {
+void ShootingPhotoFlags::schedule(std::uint64_t generation) {
   std::lock_guard guard(pendingLock_);
-  // A caller that lost the race to a newer change: that change's write already holds this one.
-  if (snapshot.generation <= submittedGeneration_) return;
+  // A caller that lost the race to a newer change: that change's write takes this one along.
+  if (generation <= submittedGeneration_) return;
   persistItem_.cancel();
-  auto pending = std::make_shared<Numbered>(std::move(snapshot));
-  pendingSnapshot_ = pending;
-  submittedGeneration_ = pending->generation;
+  pendingGeneration_ = submittedGeneration_ = generation;
   std::weak_ptr<ShootingPhotoFlags> weak = weak_from_this();
-  DispatchWorkItem item([weak, pending] {
+  DispatchWorkItem item([weak, generation] {
     auto self = weak.lock();
     if (!self) return;
     {
       std::lock_guard inner(self->pendingLock_);
-      if (self->pendingSnapshot_ == pending) {
-        self->pendingSnapshot_.reset();
+      if (self->pendingGeneration_ == generation) {
+        self->pendingGeneration_ = 0;
         self->persistItem_ = {};
       }
     }
-    self->noteQueued(pending->generation);
-    self->persistQueue_.async([weak, pending] {
-      if (auto owner = weak.lock()) owner->write(*pending);
+    self->persistQueue_.async([weak] {
+      if (auto owner = weak.lock()) owner->writeLatest();
     });
   });
   persistItem_ = item;
   DispatchQueue::main().asyncAfter(options_.writeDelay, item);
 }
 
-void ShootingPhotoFlags::flush(Numbered snapshot) {
-  std::shared_ptr<Numbered> chosen;
+void ShootingPhotoFlags::flush(std::uint64_t generation) {
   {
     std::lock_guard guard(pendingLock_);
-    if (pendingSnapshot_) {
-      persistItem_.cancel();
-      persistItem_ = {};
-      chosen = std::move(pendingSnapshot_);
-      pendingSnapshot_.reset();
-      if (snapshot.generation > chosen->generation) chosen = std::make_shared<Numbered>(std::move(snapshot));
-    } else if (snapshot.generation > submittedGeneration_) {
-      chosen = std::make_shared<Numbered>(std::move(snapshot));
-    } else {
-      return;  // a newer snapshot is already on its way to the disk
-    }
-    submittedGeneration_ = std::max(submittedGeneration_, chosen->generation);
+    const bool pending = pendingGeneration_ != 0;
+    persistItem_.cancel();
+    persistItem_ = {};
+    pendingGeneration_ = 0;
+    // Nothing waits and a newer change's write is already on its way: it takes this one along.
+    if (!pending && generation <= submittedGeneration_) return;
+    submittedGeneration_ = std::max(submittedGeneration_, generation);
   }
-  noteQueued(chosen->generation);
   std::weak_ptr<ShootingPhotoFlags> weak = weak_from_this();
-  persistQueue_.async([weak, chosen] {
-    if (auto owner = weak.lock()) owner->write(*chosen);
+  persistQueue_.async([weak] {
+    if (auto owner = weak.lock()) owner->writeLatest();
   });
 }
 
-void ShootingPhotoFlags::noteQueued(std::uint64_t generation) {
-  auto queued = queuedGeneration_.load();
-  while (queued < generation && !queuedGeneration_.compare_exchange_weak(queued, generation)) {
-  }
-}
-
-void ShootingPhotoFlags::write(const Numbered& snapshot) {
-  // A burst of immediate writes (the pull adopts review by review) costs one write of the newest.
-  if (snapshot.generation < queuedGeneration_.load()) return;
+void ShootingPhotoFlags::writeLatest() {
+  // One write at a time. The marks are copied when the write runs, not at each change: a burst of
+  // changes costs one copy, and every write holds everything changed before it started, so a write
+  // never follows a newer one with older marks.
   std::lock_guard guard(writeLock_);
-  if (snapshot.generation <= writtenGeneration_) return;
+  Store snapshot;
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard marks(lock_);
+    if (generation_ <= writtenGeneration_) return;  // an earlier write already took these changes
+    snapshot = store_;
+    generation = generation_;
+  }
   if (keepFileAside_) {
     auto kept = FileSystem::keepAside(options_.file);
     if (!kept && kept.error() != FileSystemError::notFound) {
@@ -449,8 +418,8 @@ void ShootingPhotoFlags::write(const Numbered& snapshot) {
     if (kept) flagsLog().notice("FLAGS kept aside", {logPrivate("path", kept->string())});
     keepFileAside_ = false;
   }
-  writtenGeneration_ = snapshot.generation;
-  auto text = writeJsonText(encodeStore(snapshot.store));
+  writtenGeneration_ = generation;
+  auto text = writeJsonText(encodeStore(snapshot));
   if (!text) {
     flagsLog().error("FLAGS not encoded");
     return;

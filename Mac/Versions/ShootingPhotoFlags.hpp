@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -30,9 +29,10 @@ struct PortableShootingReview;
 //
 // Threads and locks: every operation may run on any thread. `lock_` guards the marks and is the
 // innermost lock of the program (callers may hold theirs while they call in); no file write, no
-// notification and no call out happens while it is held. Each change takes a numbered snapshot under
-// the lock; writes run on the serial queue "app.kelmora.mac.shooting-review", one at a time, and a
-// write never replaces the file with a snapshot older than the one it holds. Review setters write 0.2 s
+// notification and no call out happens while it is held. Each change is numbered under the lock;
+// writes run on the serial queue "app.kelmora.mac.shooting-review", one at a time, each copying the
+// marks under the lock when it starts, so a write never replaces the file with older marks than the
+// last one wrote, and a burst of changes costs one copy of the marks. Review setters write 0.2 s
 // after the last of a burst (the delay is a stored work item on the main queue, so that a test clock
 // drives it); identity-level operations write at once. `DidChange` is posted on the main queue, always
 // asynchronously, after the lock was released.
@@ -42,8 +42,8 @@ struct PortableShootingReview;
 // write replaces it; when it cannot be kept aside nothing is written. Write failures are logged; the
 // next change writes the whole store again.
 //
-// Lifetime: `shared()` lives until the process ends and writes what is pending at exit. Instances made
-// with `make` write what is pending when destroyed.
+// Lifetime: `shared()` lives until the process ends and writes at exit what is not on disk yet.
+// Instances made with `make` do the same when destroyed.
 class ShootingPhotoFlags : public std::enable_shared_from_this<ShootingPhotoFlags> {
  public:
   static constexpr std::string_view fileName = "shooting-photo-flags.json";
@@ -120,8 +120,9 @@ class ShootingPhotoFlags : public std::enable_shared_from_this<ShootingPhotoFlag
   // was given.
   void forget(const std::set<std::string>& ids);
 
-  // Writes the current marks now, on the calling thread, and returns once they are on disk (or the write
-  // failed). Cancels the pending debounced write. For exit and for tests; never hold `lock_` here.
+  // Writes the current marks now, on the calling thread, unless every change is on disk already, and
+  // returns once they are (or the write failed). Cancels the pending debounced write. For exit and for
+  // tests.
   void flushNow();
 
   const std::filesystem::path& fileURL() const { return options_.file; }
@@ -132,16 +133,10 @@ class ShootingPhotoFlags : public std::enable_shared_from_this<ShootingPhotoFlag
   explicit ShootingPhotoFlags(Options options);
   void load();
   void mutate(const std::set<std::string>& ids, const std::function<void(ShootingReviewRecord&)>& change);
-  struct Numbered {
-    Store store;
-    std::uint64_t generation = 0;
-  };
-  // Under lock_.
-  Numbered takeSnapshotUnlocked();
-  void schedule(Numbered snapshot);
-  void flush(Numbered snapshot);
-  void noteQueued(std::uint64_t generation);
-  void write(const Numbered& snapshot);
+  void schedule(std::uint64_t generation);
+  void flush(std::uint64_t generation);
+  // Copies the marks and writes them, unless a write already took every change. Persist queue or exit.
+  void writeLatest();
   void notifyChange();
 
   Options options_;
@@ -149,7 +144,7 @@ class ShootingPhotoFlags : public std::enable_shared_from_this<ShootingPhotoFlag
 
   mutable std::mutex lock_;  // guards the five below
   Store store_;
-  std::uint64_t generation_ = 0;
+  std::uint64_t generation_ = 0;  // counts the changes of store_
   // The keys changed, by serial, newest last; changes up to `changeFloor_` are no longer listed.
   static constexpr std::size_t kChangeLogLimit = 65'536;
   void noteChangedUnlocked(const std::string& id);
@@ -159,13 +154,11 @@ class ShootingPhotoFlags : public std::enable_shared_from_this<ShootingPhotoFlag
 
   std::mutex pendingLock_;  // guards the three below
   DispatchWorkItem persistItem_;
-  std::shared_ptr<Numbered> pendingSnapshot_;
-  std::uint64_t submittedGeneration_ = 0;  // newest snapshot pending or handed to the queue
-  // Newest snapshot handed to the queue: an older write still waiting there has nothing to add.
-  std::atomic<std::uint64_t> queuedGeneration_{0};
+  std::uint64_t pendingGeneration_ = 0;    // the change the debounced write waits for; 0 when none
+  std::uint64_t submittedGeneration_ = 0;  // newest change whose write is pending or on the queue
 
-  std::mutex writeLock_;  // one write at a time; guards the two below
-  std::uint64_t writtenGeneration_ = 0;
+  std::mutex writeLock_;                 // one write at a time, taken before lock_; guards the two below
+  std::uint64_t writtenGeneration_ = 0;  // the newest change on disk (or whose write failed)
   bool keepFileAside_ = false;
 };
 

@@ -238,44 +238,54 @@ Plan makePlan(const std::vector<SourceItem>& items, const Configuration& configu
       longestExtension = std::max(longestExtension, normalizedExtension(extensions.back()).size());
     }
 
-    std::string stem = baseStem(config.attributeIDsInOrder, catalog, item.attributeMap, config.separator,
-                                kMaxStemCharacters);
+    const std::string fullStem = baseStem(config.attributeIDsInOrder, catalog, item.attributeMap,
+                                          config.separator, kMaxStemCharacters);
     // A long non-ASCII stem can pass the byte limit of a name (with its copy's temporary name) even
-    // within its character count: cut it further on a character boundary.
-    const std::size_t suffix = separator.size() +
-                               std::max(kReservedDigits, static_cast<std::size_t>(config.numberWidth)) +
-                               (longestExtension > 0 ? longestExtension + 1 : 0);
-    const std::size_t budget = kMaxFileNameBytes - kTemporaryNameOverhead - suffix;
-    if (stem.size() > budget) {
-      stem = trimmed(prefixUtf8Bytes(stem, budget), "._");
-      if (stem.empty()) stem = kFallbackStem;
-    }
-
-    const std::string key = lowercased(stem);
-    auto counter = counters.find(key);
-    if (counter == counters.end()) {
-      const auto highest = highestExistingSequence(stem, config.separator, takenOrdered);
-      counter = counters.emplace(key, std::max(config.startNumber, incremented(highest))).first;
-    }
-    std::int64_t n = counter->second;
+    // within its character count: cut it further on a character boundary. Room is kept for six digits;
+    // a number with more (a high start number, a destination counted that far) cuts again for its own.
+    std::size_t digits = std::max(kReservedDigits, static_cast<std::size_t>(config.numberWidth));
+    std::string stem, key;
+    std::int64_t n = 0;
     std::vector<std::string> names;
     bool exhausted = false;
     for (;;) {
-      names.clear();
-      bool clash = false;
-      for (const auto& extension : extensions) {
-        names.push_back(fileName(stem, n, config.numberWidth, config.separator, extension));
-        if (taken.contains(lowercased(names.back()))) clash = true;
+      stem = fullStem;
+      const std::size_t suffix =
+          separator.size() + digits + (longestExtension > 0 ? longestExtension + 1 : 0);
+      const std::size_t room = kMaxFileNameBytes - kTemporaryNameOverhead;
+      const std::size_t budget = suffix < room ? room - suffix : 0;
+      if (stem.size() > budget) {
+        stem = trimmed(prefixUtf8Bytes(stem, budget), "._");
+        if (stem.empty()) stem = kFallbackStem;
       }
-      if (!clash) break;
-      if (n == std::numeric_limits<std::int64_t>::max()) {
-        exhausted = true;  // the stem has no number left: the item cannot be named
-        break;
+      key = lowercased(stem);
+      if (auto counter = counters.find(key); counter != counters.end()) {
+        n = counter->second;
+      } else {
+        n = std::max(config.startNumber,
+                     incremented(highestExistingSequence(stem, config.separator, takenOrdered)));
       }
-      ++n;
+      exhausted = false;
+      for (;;) {
+        names.clear();
+        bool clash = false;
+        for (const auto& extension : extensions) {
+          names.push_back(fileName(stem, n, config.numberWidth, config.separator, extension));
+          if (taken.contains(lowercased(names.back()))) clash = true;
+        }
+        if (!clash) break;
+        if (n == std::numeric_limits<std::int64_t>::max()) {
+          exhausted = true;  // the stem has no number left: the item cannot be named
+          break;
+        }
+        ++n;
+      }
+      const std::size_t used = formatNumber(n, config.numberWidth).size();
+      if (exhausted || used <= digits) break;
+      digits = used;
     }
     if (exhausted) continue;
-    counter->second = incremented(n);
+    counters[key] = incremented(n);
     for (std::size_t i = 0; i < kept.size(); ++i) {
       auto lower = lowercased(names[i]);
       taken.insert(lower);

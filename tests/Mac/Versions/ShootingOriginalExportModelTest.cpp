@@ -179,32 +179,42 @@ TEST_F(ShootingOriginalExportModelTest, NineFailuresOfTenListEight) {
 }
 
 TEST_F(ShootingOriginalExportModelTest, ACancelStopsBeforeTheNextFile) {
+  const fs::path out = dir / "out";
   struct Case {
+    const char* name;
+    int cancelAt;  // the copy under way when cancel is pressed
     bool firstFails;
-    const char* expectedKey;
+    int copies;
+    std::string message;
+    fs::path reveal;
   };
-  for (const Case c : {Case{false, "shooting.export.originals.cancelled.partial"},
-                       Case{true, "shooting.export.originals.cancelled.empty"}}) {
-    SCOPED_TRACE(c.expectedKey);
-    fs::remove_all(dir / "out");
-    fs::create_directories(dir / "out");
+  const Case cases[] = {
+      {"during the first", 0, false, 1,
+       L::format("shooting.export.originals.cancelled.partial", {std::int64_t{1}, out.string()}), out},
+      {"after a failed first", 0, true, 1, L::text("shooting.export.originals.cancelled.empty"), out},
+      // No check comes after the last file: the run ends as if nothing was pressed.
+      {"during the last", 2, false, 3,
+       L::format("shooting.export.originals.done.message", {std::int64_t{3}, out.string()}),
+       out / "Anna_Mon_Studio_003.jpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out);
+    fs::create_directories(out);
     copies = 0;
     auto model = make(items(3));
-    model->adoptDestination(dir / "out");
+    model->adoptDestination(out);
     beforeCopy = [&](int index) {
-      model->cancelExport();  // while the first file is being copied
+      if (index == c.cancelAt) model->cancelExport();  // while that file is being copied
       if (c.firstFails && index == 0) {
-        std::ofstream(dir / "out" / model->plan->files[0].destinationFileName) << "taken";
+        std::ofstream(out / model->plan->files[0].destinationFileName) << "taken";
       }
     };
     model->startExport();
     runToEnd(*model);
-    EXPECT_EQ(copies, 1) << "the copy under way finishes, no other starts";
-    EXPECT_EQ(*model->completionRevealURL, dir / "out");
-    const std::string expected = c.firstFails
-                                     ? L::text(c.expectedKey)
-                                     : L::format(c.expectedKey, {std::int64_t{1}, (dir / "out").string()});
-    EXPECT_EQ(*model->completionMessage, expected);
+    EXPECT_EQ(copies, c.copies) << "the copy under way finishes, no other starts";
+    EXPECT_EQ(*model->completionRevealURL, c.reveal);
+    EXPECT_EQ(*model->completionMessage, c.message);
     EXPECT_FALSE(model->hasRunningExport());
   }
 }

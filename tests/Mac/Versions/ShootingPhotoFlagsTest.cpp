@@ -225,6 +225,7 @@ struct LoadCase {
   std::function<void(ShootingPhotoFlags&)> check;
   bool rewritten;
   std::int64_t writtenVersion;
+  bool keptAside = false;  // what the file lacked stays at hand beside the new one
 };
 
 TEST_F(ShootingPhotoFlagsTest, LoadMigratesFavouritesAndDeletedSets) {
@@ -261,6 +262,14 @@ TEST_F(ShootingPhotoFlagsTest, LoadMigratesFavouritesAndDeletedSets) {
          EXPECT_FALSE(f.isUserDeleted("s"));
        },
        false, 2},
+      {"no photos key: no records, the sets still count",
+       R"({"version":2,"favourite":[],"userDeleted":["d"]})",
+       [](auto& f) {
+         EXPECT_TRUE(f.isUserDeleted("d"));
+         EXPECT_EQ(f.snapshot().photos.size(), 1u) << "only the deleted identifier's record";
+         EXPECT_EQ(f.record("other"), ShootingReviewRecord::blank());
+       },
+       true, 2, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,12 +279,12 @@ TEST_F(ShootingPhotoFlagsTest, LoadMigratesFavouritesAndDeletedSets) {
     auto flags = open();
     c.check(*flags);
     settle(*flags);
-    EXPECT_EQ(writes, c.rewritten ? 1 : 0);
+    EXPECT_EQ(writes, (c.rewritten ? 1 : 0) + (c.keptAside ? 1 : 0)) << "keeping aside is a rename too";
     EXPECT_EQ(notifications, 0);
     flags->setRating({"later"}, 1);
     settle(*flags);
     EXPECT_EQ(onDisk().version, c.writtenVersion);
-    EXPECT_TRUE(keptAside(file().parent_path()).empty());
+    EXPECT_EQ(keptAside(file().parent_path()).size(), c.keptAside ? 1u : 0u);
   }
 }
 

@@ -206,6 +206,18 @@ TEST_F(ShootingOriginalExportTest, LongStemsAreCutByCharactersAndThenToFitTheNam
   EXPECT_TRUE(isValidUtf8(name));
   EXPECT_TRUE(name.ends_with("_001.livephoto-video"));
   EXPECT_EQ(graphemeClusterCount(fitted.files[0].baseStem), (name.size() - 20) / 2);
+
+  // A number longer than the room kept for it (a high start number, a destination counted far) cuts
+  // the stem again for its own digits; a short stem keeps its whole name.
+  const std::string nearStem = plan(umlauts).files[0].baseStem;
+  config.startNumber = 1'000'000'000'000;
+  const auto far = plan(umlauts);
+  const auto& farName = far.files[0].destinationFileName;
+  EXPECT_LE(farName.size() + E::kTemporaryNameOverhead, E::kMaxFileNameBytes) << farName;
+  EXPECT_TRUE(isValidUtf8(farName));
+  EXPECT_TRUE(farName.ends_with("\xC3\xA4_1000000000000.jpeg")) << farName;
+  EXPECT_LT(far.files[0].baseStem.size(), nearStem.size());
+  EXPECT_EQ(plan("Anna").files[0].destinationFileName, "Anna_Studio_1000000000000.jpeg");
 }
 
 }  // namespace

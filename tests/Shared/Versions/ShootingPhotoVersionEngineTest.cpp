@@ -360,6 +360,44 @@ TEST(ShootingPhotoVersionPaths, FileTypesSummariesAndDerivedVersions) {
   EXPECT_TRUE(Engine::registerVersion(blank, session, false));
 }
 
+// The remaining listed cases of summaries, sidecars, paths, the editing guard and the display choice.
+TEST(ShootingPhotoVersionPaths, SummariesSidecarsPathsAndTheEditingGuard) {
+  Fixture f;
+  const auto& photo = f.session.photos[0];
+  const Date now = Date::fromSecondsSince1970(1'700'000'000);
+  auto make = [&](ShootingExternalApplication app, ShootingVersionFileType type, const char* extension) {
+    return Engine::makeDerivedVersion(photo, f.original, app, type, "Edit", extension, "E", now,
+                                      std::nullopt);
+  };
+  const auto cr3 = make(ShootingExternalApplication::lightroom, ShootingVersionFileType::rawCopy, "CR3");
+  EXPECT_EQ(cr3.sidecarRelativePath, *Engine::packageRelativeDirectory(cr3) + "/Edit.xmp");
+  EXPECT_FALSE(
+      make(ShootingExternalApplication::photoshop, ShootingVersionFileType::psd, "psd").sidecarRelativePath);
+  EXPECT_TRUE(make(ShootingExternalApplication::other, ShootingVersionFileType::other, "")
+                  .relativeFilePath.ends_with("/Edit"));
+  auto jpeg = make(ShootingExternalApplication::photoshop, ShootingVersionFileType::jpeg, "jpg");
+  EXPECT_EQ(Engine::formatSummary(jpeg), "JPEG");
+  const auto& original = Engine::versions("p", f.session).front();
+  EXPECT_EQ(Engine::formatSummary(original), "CR3");
+  EXPECT_FALSE(Engine::packageRelativeDirectory(original));
+  EXPECT_FALSE(Engine::absoluteURL("/container", "Versions/../x.jpg"));
+  EXPECT_FALSE(Engine::fileExists("/", std::nullopt));
+
+  jpeg.editingState = ShootingVersionEditingState::updating;
+  ASSERT_TRUE(Engine::registerVersion(jpeg, f.session, false));
+  const auto before = f.session;
+  const auto refused = Engine::deleteVersion(jpeg.versionID, "p", f.session, false);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), ShootingPhotoVersionError::externalEditInProgress);
+  EXPECT_EQ(f.session, before);
+  EXPECT_TRUE(Engine::deleteVersion(jpeg.versionID, "p", f.session, true));
+
+  // A temporary version of another photo does not count; one of this photo does.
+  const UUID ofQ = Engine::versions("q", f.session).front().versionID;
+  EXPECT_EQ(Engine::resolvedDisplayVersionID("p", ofQ, f.session), f.a);
+  EXPECT_EQ(Engine::resolvedDisplayVersionID("p", f.b, f.session), f.b);
+}
+
 TEST(ShootingPhotoVersionDisplay, SourceFollowsTypeAndWhatExists) {
   ShootingPhotoVersion v;
   v.previewRelativePath = "Versions/p/X/preview.jpg";

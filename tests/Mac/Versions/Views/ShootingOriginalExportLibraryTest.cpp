@@ -221,12 +221,13 @@ class ShootingOriginalExportLibraryTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  // The planned files whose copy differs from its original byte for byte, one name a line.
+  // The planned files whose copy `cmp` finds different from its original, one name a line.
   std::string differing(const E::Plan& plan) const {
     std::string names;
     for (const auto& file : plan.files) {
-      if (contents(file.sourceURL) != contents(out / file.destinationFileName))
-        names += file.destinationFileName + "\n";
+      const auto compared =
+          testing::runTool({"cmp", "-s", file.sourceURL.string(), (out / file.destinationFileName).string()});
+      if (compared.exitCode != 0) names += file.destinationFileName + "\n";
     }
     return names;
   }

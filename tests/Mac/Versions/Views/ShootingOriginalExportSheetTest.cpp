@@ -127,6 +127,59 @@ TEST_F(ShootingOriginalExportSheetTest, APreviewShowsTwoHundredNamesAndSaysHowMa
   test::saveReceiveScreenshot(*view, "original-export-sheet-without-attributes");
 }
 
+// A drag in the attribute list moves the row, and with it the value's place in every name.
+TEST_F(ShootingOriginalExportSheetTest, ADraggedRowReordersTheNames) {
+  auto model = Model::make(UUID::random(), catalog, items(1));
+  auto view = sheet(model);
+  auto* attributes = view->findChild<QListWidget*>("attributeRows");
+  ASSERT_TRUE(attributes->model()->moveRow(QModelIndex(), 1, QModelIndex(), 0));
+  settle();
+  ASSERT_EQ(model->attributeRows->size(), 2u);
+  EXPECT_EQ(model->attributeRows->front().displayName, "Set");
+  EXPECT_EQ(view->findChild<QListWidget*>("plannedNames")->item(0)->text(), "Studio_Anna_001.heic");
+  EXPECT_EQ(attributes->item(0)->text(), "Set") << "the list stays as dragged";
+}
+
+TEST_F(ShootingOriginalExportSheetTest, ListHeightStartFloorAndTheSummaryLinesFollowTheModel) {
+  // Rows of 28 points and 8 more, never above 180.
+  for (const auto& [attributes, height] : {std::pair{1, 36}, std::pair{7, 180}}) {
+    std::vector<LiveShootingAttribute> many;
+    for (int i = 0; i < attributes; ++i) {
+      LiveShootingAttribute a;
+      a.attributeID = UUID::random();
+      a.displayName = "Attribute " + std::to_string(i);
+      a.sortOrder = i;
+      many.push_back(a);
+    }
+    auto view = sheet(Model::make(UUID::random(), many, items(1)));
+    EXPECT_EQ(view->findChild<QListWidget*>("attributeRows")->height(), height) << attributes;
+  }
+
+  auto model = Model::make(UUID::random(), catalog, items(2));
+  auto view = sheet(model);
+  auto* start = view->findChild<QSpinBox*>("startNumber");
+  start->setValue(5);
+  start->setValue(0);
+  start->setValue(-3);
+  settle();
+  EXPECT_EQ(start->value(), 1);
+  EXPECT_EQ(*model->startNumber, 1);
+
+  auto summary = [&] { return view->findChild<QLabel*>("summary")->text().toStdString(); };
+  const std::string missing = L::format("shooting.export.originals.preview.missing", {std::int64_t{1}});
+  EXPECT_EQ(summary().find(missing), std::string::npos) << "no missing originals, no line";
+  EXPECT_EQ(summary().find(L::format("shooting.export.originals.preview.destination", {std::string()})),
+            std::string::npos)
+      << "no destination, no line";
+  fs::remove(model->sourceItems[1].resources[0].sourceURL);
+  model->adoptDestination(dir / "out");
+  settle();
+  EXPECT_NE(summary().find(missing), std::string::npos);
+  EXPECT_NE(
+      summary().find(L::format("shooting.export.originals.preview.destination", {(dir / "out").string()})),
+      std::string::npos);
+}
+
 TEST_F(ShootingOriginalExportSheetTest, ARunShowsProgressThenTheCompletionAlertThatRevealsAndCloses) {
   std::function<void()> heldCopy;
   Model::Environment environment;
