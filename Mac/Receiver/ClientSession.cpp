@@ -4,11 +4,15 @@
 #include <cctype>
 
 #include "Mac/Receiver/IncomingFileWriter.hpp"
+#include "Mac/Receiver/TransferAnswerQueue.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
 
-ClientSession::ClientSession() : id(UUID::random()), relay(KelmoraConnection::make()) {}
+ClientSession::ClientSession()
+    : id(UUID::random()),
+      relay(KelmoraConnection::make()),
+      answers(TransferAnswerQueue::make("app.kelmora.receiver.answers")) {}
 
 ClientSession::~ClientSession() = default;
 

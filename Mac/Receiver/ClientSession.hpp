@@ -15,6 +15,7 @@
 namespace kelmora {
 
 class IncomingFileWriter;
+class TransferAnswerQueue;
 
 // The receive folder chosen for a session's files and how it was chosen.
 struct SessionFolderChoice {
@@ -47,6 +48,8 @@ class ClientSession {
   const std::shared_ptr<KelmoraConnection> relay;
   // Folder references handed to this peer while it browses; gone with the connection. Thread-safe.
   MacSessionBrowseRegistry browseRegistry;
+  // Every answer to this connection's files, in file order; syncs the files meanwhile. Thread-safe.
+  const std::shared_ptr<TransferAnswerQueue> answers;
 
   // The first four characters of the id, upper case: names the session in log lines.
   std::string shortID() const;

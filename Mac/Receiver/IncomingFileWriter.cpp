@@ -77,6 +77,32 @@ std::int64_t highestPrefixSequence(int folderFd, const std::string& prefix) {
   return highest;
 }
 
+IncomingFileWriter::AppendError writeFailure(const ReceiverLocalize& localize, FileSystemError error) {
+  using AppendFailure = IncomingFileWriter::AppendFailure;
+  if (error == FileSystemError::noSpace) {
+    return {AppendFailure::diskFull, localizedText(localize, "mac.error.disk_full"), {}};
+  }
+  return {AppendFailure::writeFailed, localizedText(localize, "mac.error.write_failed"), {}};
+}
+
+// fsyncs the folder `file` was created in; a folder that cannot be synced at all is no failure.
+std::optional<FileSystemError> syncFolder(int folderFd, const fs::path& file) {
+  if (folderFd < 0) return std::nullopt;
+  int error = FileSystemFaults::check(FileOperation::fsync, file.parent_path());
+  if (error == 0 && ::fsync(folderFd) != 0) error = errno;
+  // Some file systems (network and FUSE mounts) cannot sync a folder at all and keep their entries their
+  // own way; that is no reason to refuse a file whose bytes are synced.
+  if (error == 0 || error == EINVAL || error == ENOTSUP) return std::nullopt;
+  return fileSystemErrorFromErrno(error);
+}
+
+// Removes `file` from the folder it was created in; the file is gone for the phone either way.
+void removeFile(int folderFd, const fs::path& file) {
+  if (folderFd < 0) return;
+  const std::string name = file.filename().string();
+  if (FileSystemFaults::check(FileOperation::unlink, file) == 0) ::unlinkat(folderFd, name.c_str(), 0);
+}
+
 }  // namespace
 
 // The folder a file is created in: a descriptor of its own (names are resolved relative to it, so a
@@ -266,7 +292,7 @@ std::optional<IncomingFileWriter::AppendError> IncomingFileWriter::appendChunk(
   if (!header_) {
     return AppendError{AppendFailure::noOpenFile, localizedText(localize_, "mac.error.no_receive_file"), {}};
   }
-  if (!file_.isOpen()) return refusing(writeFailure(claimError_.value_or(FileSystemError::io)));
+  if (!file_.isOpen()) return refusing(writeFailure(localize_, claimError_.value_or(FileSystemError::io)));
   if (chunk.size() > header_->byteCount - bytesReceived_) {
     const std::uint64_t wouldHave = bytesReceived_ + chunk.size();
     const std::uint64_t expected = header_->byteCount;
@@ -274,7 +300,7 @@ std::optional<IncomingFileWriter::AppendError> IncomingFileWriter::appendChunk(
                                 formattedText(localize_, "mac.error.size_mismatch", wouldHave, expected),
                                 {}});
   }
-  if (auto written = file_.write(chunk); !written) return refusing(writeFailure(written.error()));
+  if (auto written = file_.write(chunk); !written) return refusing(writeFailure(localize_, written.error()));
   bytesReceived_ += chunk.size();
   // The disk starts on what arrived while the rest is still coming, so the fsync before the answer
   // waits for the last few megabytes only rather than for the whole file. Only a hint: the fsync in
@@ -304,71 +330,112 @@ std::optional<std::string> IncomingFileWriter::append(std::span<const std::uint8
   return std::nullopt;
 }
 
-IncomingFileWriter::AppendError IncomingFileWriter::writeFailure(FileSystemError error) const {
-  if (error == FileSystemError::noSpace) {
-    return AppendError{AppendFailure::diskFull, localizedText(localize_, "mac.error.disk_full"), {}};
-  }
-  return AppendError{AppendFailure::writeFailed, localizedText(localize_, "mac.error.write_failed"), {}};
+std::optional<IncomingFileWriter::FinishResult> IncomingFileWriter::finish() {
+  auto completed = complete();
+  if (!completed) return std::nullopt;
+  if (auto* failure = std::get_if<Failure>(&*completed)) return std::move(*failure);
+  return std::get<Arrived>(*completed).sync();
 }
 
-std::optional<IncomingFileWriter::FinishResult> IncomingFileWriter::finish() {
+std::optional<IncomingFileWriter::Completion> IncomingFileWriter::complete() {
   if (refusing_) {
     refusing_ = false;  // the refused file had its answer; the writer waits for the next header
     return std::nullopt;
   }
   if (!header_) return std::nullopt;
   const MediaHeaderPayload header = *header_;
-  std::optional<FileSystemError> closeError = claimError_;
-  const bool complete = bytesReceived_ == header.byteCount;
-  if (file_.isOpen() && !closeError && complete) {
-    // The phone counts the file as saved once it is acknowledged, so its bytes and its name must survive
-    // a power cut before that.
-    if (auto synced = file_.sync(); !synced) closeError = synced.error();
-    if (auto closed = file_.close(); !closed && !closeError) closeError = closed.error();
-    if (!closeError) closeError = syncFolder();
-  }
-  if (closeError) {
-    auto failure = writeFailure(*closeError);
+  if (claimError_) {
+    auto failure = writeFailure(localize_, *claimError_);
     cleanup(false);
     return Failure{header.assetID, std::move(failure.reason)};
   }
-  if (!complete) {
+  if (bytesReceived_ != header.byteCount) {
     const std::uint64_t received = bytesReceived_;
     cleanup(false);
     return Failure{header.assetID,
                    formattedText(localize_, "mac.error.size_mismatch", received, header.byteCount)};
   }
+  Arrived arrived;
+  arrived.header_ = header;
+  arrived.file_ = std::move(file_);
+  arrived.folderFd_ = std::exchange(folderFd_, -1);
+  arrived.path_ = std::exchange(path_, std::nullopt);
+  arrived.bytesReceived_ = bytesReceived_;
+  arrived.localize_ = localize_;
+  arrived.held_ = std::move(held_);
+  cleanup(true);  // nothing of the file is left here: the writer is idle
+  return arrived;
+}
+
+IncomingFileWriter::Arrived::Arrived(Arrived&& other) noexcept
+    : header_(std::move(other.header_)),
+      file_(std::move(other.file_)),
+      folderFd_(std::exchange(other.folderFd_, -1)),
+      path_(std::exchange(other.path_, std::nullopt)),
+      bytesReceived_(other.bytesReceived_),
+      localize_(std::move(other.localize_)),
+      held_(std::move(other.held_)) {}
+
+IncomingFileWriter::Arrived& IncomingFileWriter::Arrived::operator=(Arrived&& other) noexcept {
+  if (this != &other) {
+    discard();
+    header_ = std::move(other.header_);
+    file_ = std::move(other.file_);
+    folderFd_ = std::exchange(other.folderFd_, -1);
+    path_ = std::exchange(other.path_, std::nullopt);
+    bytesReceived_ = other.bytesReceived_;
+    localize_ = std::move(other.localize_);
+    held_ = std::move(other.held_);
+  }
+  return *this;
+}
+
+IncomingFileWriter::Arrived::~Arrived() {
+  discard();
+}
+
+void IncomingFileWriter::Arrived::discard() {
+  if (file_.isOpen()) (void)file_.close();
+  if (path_) removeFile(folderFd_, *path_);
+  if (folderFd_ >= 0) ::close(folderFd_);
+  folderFd_ = -1;
+  path_.reset();
+  held_.release();
+}
+
+IncomingFileWriter::FinishResult IncomingFileWriter::Arrived::sync() {
+  // The phone counts the file as saved once it is acknowledged, so its bytes and its name must survive
+  // a power cut before that.
+  std::optional<FileSystemError> error;
+  if (file_.isOpen()) {
+    if (auto synced = file_.sync(); !synced) error = synced.error();
+    if (auto closed = file_.close(); !closed && !error) error = closed.error();
+    if (!error && path_) error = syncFolder(folderFd_, *path_);
+  }
+  if (error) {
+    auto failure = writeFailure(localize_, *error);
+    discard();
+    return Failure{header_.assetID, std::move(failure.reason)};
+  }
   Success success;
-  success.assetID = header.assetID;
+  success.assetID = header_.assetID;
   if (path_) {
     std::string saved = ReceivedHistoryPath::persistedFile(*path_);
     if (!saved.empty()) success.savedPath = std::move(saved);
     success.fileName = path_->filename().string();
   }
-  success.subfolder = header.subfolder;
+  success.subfolder = header_.subfolder;
   success.fileSize = bytesReceived_;
-  success.kind = header.kind;
-  success.livePhotoPairID = header.livePhotoPairID;
-  cleanup(true);
+  success.kind = header_.kind;
+  success.livePhotoPairID = header_.livePhotoPairID;
+  path_.reset();  // kept: nothing left to remove
+  discard();
   return success;
-}
-
-std::optional<FileSystemError> IncomingFileWriter::syncFolder() const {
-  if (folderFd_ < 0 || !path_) return std::nullopt;
-  int error = FileSystemFaults::check(FileOperation::fsync, path_->parent_path());
-  if (error == 0 && ::fsync(folderFd_) != 0) error = errno;
-  // Some file systems (network and FUSE mounts) cannot sync a folder at all and keep their entries their
-  // own way; that is no reason to refuse a file whose bytes are synced.
-  if (error == 0 || error == EINVAL || error == ENOTSUP) return std::nullopt;
-  return fileSystemErrorFromErrno(error);
 }
 
 void IncomingFileWriter::discardFile() {
   if (file_.isOpen()) (void)file_.close();
-  if (path_ && folderFd_ >= 0) {
-    const std::string name = path_->filename().string();
-    if (FileSystemFaults::check(FileOperation::unlink, *path_) == 0) ::unlinkat(folderFd_, name.c_str(), 0);
-  }
+  if (path_) removeFile(folderFd_, *path_);
   if (folderFd_ >= 0) ::close(folderFd_);
   folderFd_ = -1;
   path_.reset();

@@ -70,6 +70,38 @@ class IncomingFileWriter {
   };
   using FinishResult = std::variant<Success, Failure>;
 
+  // A file whose announced bytes all arrived, not yet durable. `sync` makes it durable (its bytes and
+  // its folder entry) and gives the success, or deletes it and gives the failure. Dropped without a
+  // sync, the file is deleted: it was never answered, so the phone sends it again. Holds the file's
+  // descriptors and the held folder until then. Move-only; any one thread at a time.
+  class Arrived {
+   public:
+    Arrived(Arrived&& other) noexcept;
+    Arrived& operator=(Arrived&& other) noexcept;
+    Arrived(const Arrived&) = delete;
+    Arrived& operator=(const Arrived&) = delete;
+    ~Arrived();
+
+    const std::string& assetID() const { return header_.assetID; }
+    // Blocks for the fsyncs. Once only.
+    FinishResult sync();
+
+   private:
+    friend class IncomingFileWriter;
+    Arrived() = default;
+    void discard();
+
+    MediaHeaderPayload header_;
+    FileHandle file_;
+    int folderFd_ = -1;
+    std::optional<std::filesystem::path> path_;
+    std::uint64_t bytesReceived_ = 0;
+    ReceiverLocalize localize_;
+    HeldWriteURL held_;
+  };
+  // The end of a file before its sync: the file to sync, or the failure (the file is deleted already).
+  using Completion = std::variant<Arrived, Failure>;
+
   // How a chunk was refused, beside the localised text the phone gets.
   enum class AppendFailure { noOpenFile, beyondByteCount, diskFull, writeFailed };
   struct AppendError {
@@ -121,6 +153,9 @@ class IncomingFileWriter {
   // in progress, or when the file was refused already (the writer is idle afterwards). Blocks for the
   // fsyncs.
   std::optional<FinishResult> finish();
+  // The same, with the syncs left to the caller: the writer is idle at once and can begin the session's
+  // next file while the returned one syncs.
+  std::optional<Completion> complete();
 
   // Closes the file; without success the partial file is deleted. Releases the held folder. The naming
   // memory stays.
@@ -137,11 +172,8 @@ class IncomingFileWriter {
   struct Folder;
   // Forgets the file in progress (deleting it when still there) but keeps the held folder.
   void discardFile();
-  AppendError writeFailure(FileSystemError error) const;
   // The one refusal of the file in progress: carries its assetID, then refuses the rest of it.
   AppendError refusing(AppendError error);
-  // fsyncs the folder the file was created in; a folder that cannot be synced at all is no failure.
-  std::optional<FileSystemError> syncFolder() const;
   // Creates `name` in the folder with O_CREAT|O_EXCL|O_NOFOLLOW: `exists` when the name is taken.
   std::expected<FileHandle, FileSystemError> claimAt(const Folder& folder, const std::string& name);
   std::expected<FileHandle, FileSystemError> claimPlain(const Folder& folder, const std::string& name);

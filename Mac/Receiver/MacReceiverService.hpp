@@ -337,7 +337,13 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
                          std::span<const std::uint8_t> payload);
   void handleMediaChunk(const std::shared_ptr<ClientSession>& session, std::span<const std::uint8_t> payload);
   void handleMediaComplete(const std::shared_ptr<ClientSession>& session);
+  // Refusals and answers go out through the session's answer queue, in file order.
   void sendNack(const ClientSession& session, std::string assetID, std::string reason);
+  // The refusal of a whole file, which also becomes the status line.
+  void refuseFile(const std::shared_ptr<ClientSession>& session, std::string assetID, std::string reason);
+  // What the main queue needs of one saved file, once it is acknowledged.
+  struct SavedFile;
+  void noteSavedFile(const SavedFile& saved);
   void publishInboundProgress(const std::shared_ptr<ClientSession>& session, bool force);
   void clearInboundProgress(const std::optional<std::string>& deviceID);
   void dropWriter(const std::shared_ptr<ClientSession>& session);

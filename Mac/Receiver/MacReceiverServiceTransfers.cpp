@@ -13,6 +13,7 @@
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/ReceivedHistoryPath.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
+#include "Mac/Receiver/TransferAnswerQueue.hpp"
 #include "Mac/Receiver/TransferStatusLine.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Link/MediaTransferPayloads.hpp"
@@ -20,10 +21,8 @@
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
-namespace {
 
-// What the main queue needs of one saved file.
-struct SavedFile {
+struct MacReceiverService::SavedFile {
   std::optional<std::string> fileName;
   std::optional<std::string> subfolder;
   std::string peerName;
@@ -37,6 +36,8 @@ struct SavedFile {
   std::string assetID;
 };
 
+namespace {
+
 // A file refused at its header has had its answer: its chunks and completion, still on their way, get
 // none of their own, and none of them may reach the file of an earlier header.
 void refuseRestOf(ClientSession& session) {
@@ -46,8 +47,11 @@ void refuseRestOf(ClientSession& session) {
 }  // namespace
 
 void MacReceiverService::sendNack(const ClientSession& session, std::string assetID, std::string reason) {
-  sendJSON(*session.relay, MessageType::transferNack,
-           TransferNackPayload{std::move(assetID), std::move(reason)});
+  // Behind the answers of the files before it, which may still be syncing.
+  session.answers->addReady(
+      [relay = session.relay, nack = TransferNackPayload{std::move(assetID), std::move(reason)}] {
+        sendJSON(*relay, MessageType::transferNack, nack);
+      });
 }
 
 void MacReceiverService::handleTransferFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
@@ -187,80 +191,106 @@ void MacReceiverService::handleMediaChunk(const std::shared_ptr<ClientSession>& 
 
 void MacReceiverService::handleMediaComplete(const std::shared_ptr<ClientSession>& session) {
   if (!session->writer) return;
-  auto finished = session->writer->finish();
-  if (!finished) return;
+  auto completed = session->writer->complete();
+  if (!completed) return;
   clearInboundProgress(session->deviceID());
-  if (auto* failure = std::get_if<IncomingFileWriter::Failure>(&*finished)) {
-    sendNack(*session, failure->assetID, failure->reason);
-    weakAsync(DispatchQueue::main(), weak_from_this(), [reason = failure->reason](MacReceiverService& self) {
-      self.setStatus(ReceiverStatusKind::transfer, reason);
-    });
+  if (auto* failure = std::get_if<IncomingFileWriter::Failure>(&*completed)) {
+    refuseFile(session, failure->assetID, failure->reason);
     return;
   }
-  const auto& success = std::get<IncomingFileWriter::Success>(*finished);
+  // What the answer and the main queue need, as the session stands now: the next header changes it.
   const SessionFolderChoice choice = session->folderChoice();
-  TransferAckPayload ack;
-  ack.assetID = success.assetID;
-  ack.savedPath = success.savedPath;
-  ack.usedFallbackSaveDirectory = choice.usedFallback;
-  ack.effectiveSaveDirectoryPath = choice.effectivePath;
-  if (choice.usedFallback) ack.fallbackMessage = choice.fallbackMessage;
-  sendJSON(*session->relay, MessageType::transferAck, ack);
-
   SavedFile saved;
-  saved.fileName = success.fileName;
-  saved.subfolder = success.subfolder;
   saved.peerName = session->peerName().value_or("iPhone");
   saved.deviceID = session->deviceID();
-  saved.savedPath = success.savedPath;
   saved.usedFallback = choice.usedFallback;
-  saved.fileSize = success.fileSize;
-  saved.kind = success.kind;
-  saved.livePhotoPairID = success.livePhotoPairID;
   saved.inboundDestinationID = session->inboundDestinationID();
-  saved.assetID = success.assetID;
-  weakAsync(DispatchQueue::main(), weak_from_this(), [saved = std::move(saved)](MacReceiverService& self) {
-    self.receivedCount.set(self.receivedCount.value() + 1);
-    if (saved.fileName) {
-      self.lastSavedName.set(saved.fileName);
-      const auto event = IncomingFileWriterSanitize::eventSubfolder(saved.subfolder);
-      const auto eventName = event.kind == IncomingFileWriterSanitize::EventSubfolder::Kind::folderName
-                                 ? std::optional(event.name)
-                                 : std::nullopt;
-      auto line =
-          TransferStatusLine::saved(applicationLocalize(), saved.peerName, eventName, *saved.fileName);
-      self.setStatus(ReceiverStatusKind::transfer, std::move(line.text));
-    }
-    if (!saved.deviceID || !saved.savedPath || !saved.fileName) return;
-    ReceivedTransferRecord record;
-    record.deviceID = *saved.deviceID;
-    record.filename = *saved.fileName;
-    record.finalPath =
-        saved.savedPath->empty() ? *saved.savedPath : ReceivedHistoryPath::persistedFile(*saved.savedPath);
-    record.receivedAt = Date::now();
-    record.usedFallback = saved.usedFallback;
-    record.fileSize = saved.fileSize;
-    record.kind = saved.kind;
-    record.livePhotoPairID = saved.livePhotoPairID;
-    auto history =
-        ReceivedTransferHistoryStore::inserting(std::move(record), self.transferHistoryByDevice.value());
-    self.historyStore_->save(history);
-    self.transferHistoryByDevice.set(std::move(history));
+  // The file syncs on the session's answer queue while this queue reads the next file.
+  session->answers->add(
+      [weakSelf = weak_from_this(), relay = session->relay, choice, saved = std::move(saved),
+       arrived = std::move(
+           std::get<IncomingFileWriter::Arrived>(*completed))]() mutable -> TransferAnswerQueue::Delivery {
+        auto result = arrived.sync();
+        if (auto* failure = std::get_if<IncomingFileWriter::Failure>(&result)) {
+          return [weakSelf, relay, failure = std::move(*failure)] {
+            sendJSON(*relay, MessageType::transferNack, TransferNackPayload{failure.assetID, failure.reason});
+            weakAsync(DispatchQueue::main(), weakSelf, [reason = failure.reason](MacReceiverService& self) {
+              self.setStatus(ReceiverStatusKind::transfer, reason);
+            });
+          };
+        }
+        auto& success = std::get<IncomingFileWriter::Success>(result);
+        TransferAckPayload ack;
+        ack.assetID = success.assetID;
+        ack.savedPath = success.savedPath;
+        ack.usedFallbackSaveDirectory = choice.usedFallback;
+        ack.effectiveSaveDirectoryPath = choice.effectivePath;
+        if (choice.usedFallback) ack.fallbackMessage = choice.fallbackMessage;
+        saved.fileName = success.fileName;
+        saved.subfolder = success.subfolder;
+        saved.savedPath = success.savedPath;
+        saved.fileSize = success.fileSize;
+        saved.kind = success.kind;
+        saved.livePhotoPairID = success.livePhotoPairID;
+        saved.assetID = success.assetID;
+        return [weakSelf, relay, ack = std::move(ack), saved = std::move(saved)]() mutable {
+          sendJSON(*relay, MessageType::transferAck, ack);
+          weakAsync(DispatchQueue::main(), weakSelf,
+                    [saved = std::move(saved)](MacReceiverService& self) { self.noteSavedFile(saved); });
+        };
+      });
+}
 
-    if (saved.kind != MediaKind::photo && saved.kind != MediaKind::livePhoto) return;
-    const auto session = self.camera_->session();
-    if (!session) return;
-    if (session->state != ShootingSessionState::active && session->state != ShootingSessionState::ending &&
-        session->state != ShootingSessionState::completed) {
-      return;
-    }
-    if (session->sourceDeviceID != *saved.deviceID) return;
-    const std::string inbound = trimmingWhitespaceAndNewlines(saved.inboundDestinationID.value_or(""));
-    const std::string current = trimmingWhitespaceAndNewlines(session->destinationID);
-    if (!inbound.empty() && !current.empty() && inbound != current) return;
-    self.camera_->recordDirectCommit(*saved.fileName, static_cast<std::int64_t>(saved.fileSize),
-                                     *saved.savedPath, saved.assetID);
+void MacReceiverService::refuseFile(const std::shared_ptr<ClientSession>& session, std::string assetID,
+                                    std::string reason) {
+  session->answers->addReady([weakSelf = weak_from_this(), relay = session->relay,
+                              nack = TransferNackPayload{std::move(assetID), std::move(reason)}] {
+    sendJSON(*relay, MessageType::transferNack, nack);
+    weakAsync(DispatchQueue::main(), weakSelf, [reason = nack.reason](MacReceiverService& self) {
+      self.setStatus(ReceiverStatusKind::transfer, reason);
+    });
   });
+}
+
+void MacReceiverService::noteSavedFile(const SavedFile& saved) {
+  receivedCount.set(receivedCount.value() + 1);
+  if (saved.fileName) {
+    lastSavedName.set(saved.fileName);
+    const auto event = IncomingFileWriterSanitize::eventSubfolder(saved.subfolder);
+    const auto eventName = event.kind == IncomingFileWriterSanitize::EventSubfolder::Kind::folderName
+                               ? std::optional(event.name)
+                               : std::nullopt;
+    auto line = TransferStatusLine::saved(applicationLocalize(), saved.peerName, eventName, *saved.fileName);
+    setStatus(ReceiverStatusKind::transfer, std::move(line.text));
+  }
+  if (!saved.deviceID || !saved.savedPath || !saved.fileName) return;
+  ReceivedTransferRecord record;
+  record.deviceID = *saved.deviceID;
+  record.filename = *saved.fileName;
+  record.finalPath =
+      saved.savedPath->empty() ? *saved.savedPath : ReceivedHistoryPath::persistedFile(*saved.savedPath);
+  record.receivedAt = Date::now();
+  record.usedFallback = saved.usedFallback;
+  record.fileSize = saved.fileSize;
+  record.kind = saved.kind;
+  record.livePhotoPairID = saved.livePhotoPairID;
+  auto history = ReceivedTransferHistoryStore::inserting(std::move(record), transferHistoryByDevice.value());
+  historyStore_->save(history);
+  transferHistoryByDevice.set(std::move(history));
+
+  if (saved.kind != MediaKind::photo && saved.kind != MediaKind::livePhoto) return;
+  const auto session = camera_->session();
+  if (!session) return;
+  if (session->state != ShootingSessionState::active && session->state != ShootingSessionState::ending &&
+      session->state != ShootingSessionState::completed) {
+    return;
+  }
+  if (session->sourceDeviceID != *saved.deviceID) return;
+  const std::string inbound = trimmingWhitespaceAndNewlines(saved.inboundDestinationID.value_or(""));
+  const std::string current = trimmingWhitespaceAndNewlines(session->destinationID);
+  if (!inbound.empty() && !current.empty() && inbound != current) return;
+  camera_->recordDirectCommit(*saved.fileName, static_cast<std::int64_t>(saved.fileSize), *saved.savedPath,
+                              saved.assetID);
 }
 
 void MacReceiverService::publishInboundProgress(const std::shared_ptr<ClientSession>& session, bool force) {

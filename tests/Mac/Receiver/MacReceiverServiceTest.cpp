@@ -17,12 +17,14 @@
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
+#include "Mac/Receiver/ReceiverLocalize.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Link/FolderBrowsePayloads.hpp"
 #include "Shared/Link/HelloPayload.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
 #include "tests/Mac/Receiver/ReceiverTestPhone.hpp"
+#include "tests/Support/Dispatch/TestGate.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/Log/LogCapture.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
@@ -636,6 +638,172 @@ TEST(ReceiverTransfer, AFullDiskRefusesTheFileOnceByItsAssetIDAndTheNextFileIsSa
     EXPECT_FALSE(phone.waitFor(MessageType::transferNack, 1ms)) << "a second answer for one file";
   }
   EXPECT_EQ(countFiles(receiver.folder()), std::size(levels));
+}
+
+// Holds the fsyncs of paths that contain `pathContains` (after `skip` of them) until opened.
+struct HeldSync {
+  test::TestGate gate;
+  test::ScopedFileFault fault;
+  HeldSync(std::string pathContains, int skip)
+      : fault({FileOperation::fsync, 0, std::move(pathContains), skip, 1, [this] { gate.pass(); }}) {}
+  ~HeldSync() { gate.open(); }
+};
+
+std::uintmax_t sizeOnDisk(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
+// While a file's own fsync or its folder's is held, the next file is read and written in full, yet
+// neither is answered; once the sync goes through both are acknowledged, in order.
+TEST(ReceiverTransfer, AFileIsAnsweredOnlyOnceItAndItsFolderAreSyncedWhileTheNextOneIsWrittenMeanwhile) {
+  struct Case {
+    const char* held;
+    std::string pathContains;
+    int skip;
+  };
+  const Case cases[] = {
+      {"the file's own sync", "IMG_A", 0},
+      // The first sync under that folder is the file's, the second the folder's.
+      {"its folder's sync", "AnswerGate", 1},
+  };
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-S", "Sam");
+  ASSERT_TRUE(receiver.pairPhone(phone));
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
+    ++round;
+    const auto first = bytesOf(300000, 20 + round);
+    const auto second = bytesOf(200000, 40 + round);
+    auto firstHeader = headerFor(fmt::format("A{}", round), "IMG_A.JPG", first.size());
+    firstHeader.subfolder = fmt::format("AnswerGate{}", round);
+    const std::string secondName = fmt::format("IMG_B{}.JPG", round);
+    {
+      HeldSync held(c.pathContains, c.skip);
+      phone.sendFile(firstHeader, first);
+      phone.sendFile(headerFor(fmt::format("B{}", round), secondName, second.size()), second);
+      ASSERT_TRUE(held.gate.waitArrived());
+      ASSERT_TRUE(test::runMainUntil([&] {
+        return sizeOnDisk(receiver.folder() / secondName) == second.size();
+      })) << "the next file waits behind the sync";
+      EXPECT_FALSE(phone.received(MessageType::transferAck));
+      EXPECT_FALSE(phone.received(MessageType::transferNack));
+    }
+    auto ackA = phone.waitForRecord<TransferAckPayload>(MessageType::transferAck, test::kQueueTestTimeout);
+    auto ackB = phone.waitForRecord<TransferAckPayload>(MessageType::transferAck, test::kQueueTestTimeout);
+    ASSERT_TRUE(ackA && ackA->savedPath && ackB && ackB->savedPath);
+    EXPECT_EQ(ackA->assetID, firstHeader.assetID);
+    EXPECT_EQ(ackB->assetID, fmt::format("B{}", round));
+    EXPECT_EQ(readAll(*ackA->savedPath), first);
+    EXPECT_EQ(readAll(*ackB->savedPath), second);
+  }
+}
+
+// Files that end every way a file can end, all behind a first file whose sync is held: each gets exactly
+// one answer with its own assetID, in the order the files came, a refusal decided at once waits for the
+// answers before it, a failed sync refuses that file with the reason it always had and leaves nothing of
+// it, and the files after it are saved. The reader is held back meanwhile (a bounded number of files
+// waits for its sync), and the held file's successors are synced by it while it waits.
+TEST(ReceiverTransfer, EachFileGetsOneAnswerInArrivalOrderWhileAnEarlierFileStillSyncs) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-T", "Tove");
+  ASSERT_TRUE(receiver.pairPhone(phone));
+  struct File {
+    std::string assetID;
+    std::string name;
+    std::optional<std::string> subfolder;
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t announced;
+    std::optional<std::string> refusal;  // none: acknowledged
+  };
+  const auto bytes = [](std::uint32_t seed) { return bytesOf(70000 + seed * 13, seed); };
+  std::vector<File> files = {
+      {"HELD", "IMG_HELD.JPG", std::nullopt, bytes(1), 70013, std::nullopt},
+      {"OK-1", "IMG_OK1.JPG", std::nullopt, bytes(2), 70026, std::nullopt},
+      {"SUBFOLDER", "IMG_SUB.JPG", "a/b", bytes(3), 70039, L::text("mac.error.invalid_subfolder")},
+      {"EIO", "IMG_EIO.JPG", std::nullopt, bytes(4), 70052, L::text("mac.error.write_failed")},
+      // One byte short of what its header announces.
+      {"SHORT", "IMG_SHORT.JPG", std::nullopt, bytes(5), 70066,
+       formattedText(applicationLocalize(), "mac.error.size_mismatch", std::uint64_t{70065},
+                     std::uint64_t{70066})},
+      {"FULL", "IMG_FULL.JPG", std::nullopt, bytes(6), 70078, L::text("mac.error.disk_full")},
+      {"OK-2", "IMG_OK2.JPG", std::nullopt, bytes(7), 70091, std::nullopt},
+  };
+  test::TestGate failedSync;  // open: only counts that the failing sync was reached
+  failedSync.open();
+  test::ScopedFileFault failing({FileOperation::fsync, EIO, "IMG_EIO", 0, 1, [&] { failedSync.pass(); }});
+  test::ScopedFileFault full({FileOperation::fsync, ENOSPC, "IMG_FULL", 0, 1});
+  {
+    HeldSync held("IMG_HELD", 0);
+    for (const auto& file : files) {
+      auto header = headerFor(file.assetID, file.name, file.announced);
+      header.subfolder = file.subfolder;
+      phone.sendFile(header, file.bytes, 16384);
+    }
+    ASSERT_TRUE(held.gate.waitArrived());
+    ASSERT_TRUE(failedSync.waitArrived()) << "a later file syncs while the first is held";
+    EXPECT_FALSE(phone.received(MessageType::transferAck));
+    EXPECT_FALSE(phone.received(MessageType::transferNack));
+  }
+  for (const auto& file : files) {
+    auto answer =
+        phone.waitForAny({MessageType::transferAck, MessageType::transferNack}, test::kQueueTestTimeout);
+    ASSERT_TRUE(answer) << file.assetID;
+    if (!file.refusal) {
+      ASSERT_EQ(answer->type, MessageType::transferAck) << file.assetID;
+      auto ack = decodeLinkPayload<TransferAckPayload>(answer->payload);
+      ASSERT_TRUE(ack && ack->savedPath);
+      EXPECT_EQ(ack->assetID, file.assetID);
+      EXPECT_EQ(readAll(*ack->savedPath), file.bytes);
+    } else {
+      ASSERT_EQ(answer->type, MessageType::transferNack) << file.assetID;
+      auto nack = decodeLinkPayload<TransferNackPayload>(answer->payload);
+      ASSERT_TRUE(nack);
+      EXPECT_EQ(nack->assetID, file.assetID);
+      EXPECT_EQ(nack->reason, *file.refusal) << file.assetID;
+    }
+  }
+  phone.send(MessageType::ping, {});
+  ASSERT_TRUE(phone.waitFor(MessageType::pong));
+  EXPECT_FALSE(phone.waitForAny({MessageType::transferAck, MessageType::transferNack}, 1ms))
+      << "a second answer for one file";
+  EXPECT_EQ(countFiles(receiver.folder()), 3u) << "nothing of the refused files stays";
+  ASSERT_TRUE(test::runMainUntil([&] { return *receiver.service->receivedCount == 3; }));
+}
+
+// The phone goes away, or the receiver stops, while files still sync: the syncs finish, the files stay
+// (they were whole) and each is recorded once; nothing crashes once the session is gone.
+TEST(ReceiverTransfer, FilesStillSyncingWhenTheConnectionEndsAreFinishedOnce) {
+  for (const bool stopReceiver : {false, true}) {
+    SCOPED_TRACE(stopReceiver ? "the receiver stops" : "the phone disconnects");
+    Receiver receiver;
+    ReceiverTestPhone phone("PHONE-U", "Ulla");
+    ASSERT_TRUE(receiver.pairPhone(phone));
+    const auto first = bytesOf(120000, 61);
+    const auto second = bytesOf(90000, 62);
+    {
+      HeldSync held("IMG_U1", 0);
+      phone.sendFile(headerFor("U1", "IMG_U1.JPG", first.size()), first);
+      phone.sendFile(headerFor("U2", "IMG_U2.JPG", second.size()), second);
+      // The pong comes once the connection read everything before the ping: both files are complete.
+      phone.send(MessageType::ping, {});
+      ASSERT_TRUE(phone.waitFor(MessageType::pong));
+      ASSERT_TRUE(held.gate.waitArrived());
+      if (stopReceiver) {
+        receiver.service->stop();
+      } else {
+        phone.disconnect();
+      }
+      ASSERT_TRUE(test::runMainUntil([&] { return receiver.service->connectedPeers->empty(); }));
+    }
+    ASSERT_TRUE(test::runMainUntil([&] { return *receiver.service->receivedCount == 2; }));
+    EXPECT_EQ(readAll(receiver.folder() / "IMG_U1.JPG"), first);
+    EXPECT_EQ(readAll(receiver.folder() / "IMG_U2.JPG"), second);
+    EXPECT_EQ(receiver.service->transferHistoryByDevice->at("PHONE-U").size(), 2u);
+    EXPECT_EQ(countFiles(receiver.folder()), 2u);
+  }
 }
 
 TEST(ReceiverTransfer, AFolderChosenByBrowsingReceivesTheFilesThatNameIt) {

@@ -1,5 +1,6 @@
 #include "tests/Mac/Receiver/ReceiverTestPhone.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 
@@ -88,15 +89,31 @@ void ReceiverTestPhone::pairRequest(const std::string& pin) {
 }
 
 std::optional<ReceiverTestPhone::Frame> ReceiverTestPhone::take(MessageType type) {
+  return takeAny({type});
+}
+
+std::optional<ReceiverTestPhone::Frame> ReceiverTestPhone::takeAny(std::initializer_list<MessageType> types) {
   std::lock_guard guard(inbox_->mutex);
   for (auto it = inbox_->frames.begin(); it != inbox_->frames.end(); ++it) {
-    if (it->type == type) {
+    if (std::find(types.begin(), types.end(), it->type) != types.end()) {
       Frame frame = std::move(*it);
       inbox_->frames.erase(it);
       return frame;
     }
   }
   return std::nullopt;
+}
+
+std::optional<ReceiverTestPhone::Frame> ReceiverTestPhone::waitForAny(
+    std::initializer_list<MessageType> types, std::chrono::milliseconds timeout) {
+  std::optional<Frame> frame;
+  MainQueue::runUntil(
+      [&] {
+        frame = takeAny(types);
+        return frame.has_value();
+      },
+      timeout);
+  return frame;
 }
 
 bool ReceiverTestPhone::received(MessageType type) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -56,6 +57,9 @@ class ReceiverTestPhone {
     if (!decoded) return std::nullopt;
     return *decoded;
   }
+  // The next frame not yet taken whose type is one of `types`, in the order frames arrived.
+  std::optional<Frame> waitForAny(std::initializer_list<MessageType> types,
+                                  std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // Whether a frame of `type` arrived, without waiting.
   bool received(MessageType type);
 
@@ -71,6 +75,7 @@ class ReceiverTestPhone {
 
  private:
   std::optional<Frame> take(MessageType type);
+  std::optional<Frame> takeAny(std::initializer_list<MessageType> types);
   void sendFrame(std::vector<std::uint8_t> frame);
 
   std::string deviceID_;

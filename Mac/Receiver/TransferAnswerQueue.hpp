@@ -1,0 +1,72 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+
+namespace kelmora {
+
+// The answers of one connection's files, in the order the files arrived. A file whose bytes are all in
+// is answered only once it is durable, and syncing it takes a while; its sync runs here, on a queue of
+// the connection's own, while the connection goes on reading and writing the next file. Every answer
+// of the connection's files goes through here (refusals too), so none overtakes an earlier file's.
+//
+// At most `limit` answers wait at once (each waiting file holds its descriptors): the read path that
+// would add one more first runs waiting syncs itself, then waits for the one in flight, so a phone
+// sending faster than the disk syncs is slowed down rather than piling up open files. The read path
+// never waits for work that is only queued, so it cannot block the thread pool against itself.
+//
+// Outlives its connection while work is pending: work already added still runs and delivers (the
+// connection drops sends once it is closed). Thread-safe.
+class TransferAnswerQueue : public std::enable_shared_from_this<TransferAnswerQueue> {
+ public:
+  // Sends the answer and queues what follows it. Runs with the queue's order lock held, in file order:
+  // it must not call back into this queue.
+  using Delivery = std::move_only_function<void()>;
+  // The slow part of an answer (the syncs): runs once, on the queue or on the thread that adds, without
+  // the lock, and returns the delivery.
+  using Work = std::move_only_function<Delivery()>;
+
+  static constexpr std::size_t defaultLimit = 4;
+
+  static std::shared_ptr<TransferAnswerQueue> make(std::string label, std::size_t limit = defaultLimit);
+
+  // Adds an answer that needs `work` first. Waits while `limit` answers are waiting (see above).
+  void add(Work work);
+  // Adds an answer that needs no work (a refusal): delivered at once when nothing waits before it.
+  void addReady(Delivery delivery);
+
+  // Answers added and not yet delivered.
+  std::size_t waiting() const;
+
+ private:
+  TransferAnswerQueue(std::string label, std::size_t limit);
+  struct Entry {
+    enum class State { queued, running, done } state;
+    Work work;
+    Delivery delivery;
+  };
+  // Blocks until fewer than `limit_` answers wait, running queued work meanwhile. Lock held.
+  void makeRoom(std::unique_lock<std::mutex>& lock);
+  // Runs the first queued work, if any, with the lock released around it; false when there was none.
+  bool runFirstQueued(std::unique_lock<std::mutex>& lock);
+  // Delivers the finished answers at the front, in order. Lock held.
+  void deliverFinished();
+
+  const DispatchQueue queue_;
+  const std::size_t limit_;
+  mutable std::mutex lock_;
+  std::condition_variable changed_;
+  // Front to back in file order; an entry stays put while its work runs unlocked (a deque keeps the
+  // addresses of its elements when only its ends change), and the front is never finished once the
+  // lock is released.
+  std::deque<Entry> entries_;
+};
+
+}  // namespace kelmora
