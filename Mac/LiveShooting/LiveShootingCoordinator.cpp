@@ -4,11 +4,23 @@
 #include <set>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Shared/Json/JsonCoding.hpp"
 #include "Shared/Link/LinkJson.hpp"
 #include "Shared/LiveShooting/LiveShootingProtocol.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
+namespace {
+
+// The body the receiver would send for `payload`; none when it does not encode (then nothing is sent).
+template <class Payload>
+std::optional<std::string> bodyOf(const Payload& payload) {
+  auto json = encodeJson(payload);
+  if (!json) return std::nullopt;
+  return std::move(*json);
+}
+
+}  // namespace
 
 LiveShootingCoordinator::LiveShootingCoordinator(LiveShootingStore& store)
     : libraryContext([] { return LiveShootingLibraryWireContext{}; }), store_(store) {}
@@ -21,9 +33,12 @@ void LiveShootingCoordinator::notifyChanged() const {
   if (onChanged) onChanged();
 }
 
-void LiveShootingCoordinator::applyLibraryContext(LiveShootingSessionStatePayload& state) const {
-  const LiveShootingLibraryWireContext context =
-      libraryContext ? libraryContext() : LiveShootingLibraryWireContext{};
+LiveShootingLibraryWireContext LiveShootingCoordinator::currentLibraryContext() const {
+  return libraryContext ? libraryContext() : LiveShootingLibraryWireContext{};
+}
+
+void LiveShootingCoordinator::applyLibraryContext(LiveShootingSessionStatePayload& state,
+                                                  const LiveShootingLibraryWireContext& context) {
   state.libraryID = context.libraryID;
   // The local default library is named by the phone itself; its display name is not sent.
   state.libraryDisplayName = context.isLocalDefault ? std::nullopt : context.displayName;
@@ -32,8 +47,14 @@ void LiveShootingCoordinator::applyLibraryContext(LiveShootingSessionStatePayloa
 
 void LiveShootingCoordinator::push(const LiveShootingSession& session,
                                    const std::optional<std::string>& deviceID) {
+  push(session, currentLibraryContext(), deviceID);
+}
+
+void LiveShootingCoordinator::push(const LiveShootingSession& session,
+                                   const LiveShootingLibraryWireContext& context,
+                                   const std::optional<std::string>& deviceID) {
   LiveShootingSessionStatePayload state = LiveShootingProtocol::sessionState(session);
-  applyLibraryContext(state);
+  applyLibraryContext(state, context);
   if (sendSession) sendSession(state, deviceID);
   if (sendGroup) sendGroup(LiveShootingProtocol::activeGroup(session), deviceID);
   if (sendCatalog) sendCatalog(LiveShootingProtocol::groupCatalog(session), deviceID);
@@ -51,11 +72,53 @@ void LiveShootingCoordinator::push(const LiveShootingSession& session,
   }
 }
 
+void LiveShootingCoordinator::pushEncoded(DirectoryEntry& entry,
+                                          const LiveShootingLibraryWireContext& context,
+                                          const std::optional<std::string>& deviceID) {
+  const LiveShootingSession& session = entry.head;
+  if (!entry.encoded) {
+    ++directoryEncodings_;
+    EncodedBodies bodies;
+    bodies.context = context;
+    LiveShootingSessionStatePayload state = LiveShootingProtocol::sessionState(session);
+    applyLibraryContext(state, context);
+    bodies.state = bodyOf(state);
+    bodies.group = bodyOf(LiveShootingProtocol::activeGroup(session));
+    bodies.catalog = bodyOf(LiveShootingProtocol::groupCatalog(session));
+    bodies.attributeCatalog = bodyOf(LiveShootingProtocol::attributeCatalog(session));
+    bodies.participants = bodyOf(LiveShootingProtocol::participantState(session));
+    entry.encoded = std::move(bodies);
+  } else if (!(entry.encoded->context == context)) {
+    LiveShootingSessionStatePayload state = LiveShootingProtocol::sessionState(session);
+    applyLibraryContext(state, context);
+    entry.encoded->context = context;
+    entry.encoded->state = bodyOf(state);
+  }
+  const EncodedBodies& bodies = *entry.encoded;
+  auto send = [&](MessageType type, const std::optional<std::string>& json,
+                  const std::optional<std::string>& to) {
+    if (json) sendEncoded(type, *json, to);
+  };
+  send(MessageType::liveShootingSessionState, bodies.state, deviceID);
+  send(MessageType::liveShootingActiveGroup, bodies.group, deviceID);
+  send(MessageType::liveShootingGroupCatalog, bodies.catalog, deviceID);
+  send(MessageType::liveShootingAttributeCatalog, bodies.attributeCatalog, deviceID);
+  if (deviceID) {
+    auto record = deviceActiveAttributes_.find(deviceKey(session.sessionID, *deviceID));
+    if (record != deviceActiveAttributes_.end() && sendActiveAttributes) {
+      sendActiveAttributes(record->second, deviceID);
+    }
+  } else {
+    send(MessageType::liveShootingParticipantState, bodies.participants, std::nullopt);
+  }
+}
+
 void LiveShootingCoordinator::announceActiveLibrary(const std::vector<UUID>& sessionIDs,
+                                                    const LiveShootingLibraryWireContext& context,
                                                     const std::optional<std::string>& deviceID) {
   if (!sendSession) return;
   LiveShootingSessionStatePayload announcement;
-  applyLibraryContext(announcement);
+  applyLibraryContext(announcement, context);
   announcement.sessionID = announcement.libraryID.value_or(UUID());
   announcement.name = "";
   announcement.state = LiveShootingLifecycle::ended;
@@ -79,21 +142,21 @@ void LiveShootingCoordinator::publishDirectory(const std::optional<std::string>&
     auto head = store_.sessionHead(id);
     if (!head) continue;
     ++directoryCopies_;
-    current.emplace(id, DirectoryEntry{head->revision, std::move(head->session)});
+    current.emplace(id, DirectoryEntry{head->revision, std::move(head->session), std::nullopt});
   }
   directory_ = std::move(current);
   // Latest createdAt first as the store lists them, then stably: ended first, so the live shooting
   // comes last, older first.
-  std::vector<const LiveShootingSession*> shootings;
+  std::vector<DirectoryEntry*> shootings;
   shootings.reserve(directory_.size());
-  for (const auto& [id, entry] : directory_) shootings.push_back(&entry.head);
+  for (auto& [id, entry] : directory_) shootings.push_back(&entry);
   std::stable_sort(shootings.begin(), shootings.end(),
-                   [](const auto* a, const auto* b) { return b->createdAt < a->createdAt; });
+                   [](const auto* a, const auto* b) { return b->head.createdAt < a->head.createdAt; });
   std::stable_sort(shootings.begin(), shootings.end(), [](const auto* a, const auto* b) {
-    const bool aActive = a->state == LiveShootingLifecycle::active;
-    const bool bActive = b->state == LiveShootingLifecycle::active;
+    const bool aActive = a->head.state == LiveShootingLifecycle::active;
+    const bool bActive = b->head.state == LiveShootingLifecycle::active;
     if (aActive != bActive) return bActive;  // ended first, so the live shooting comes last
-    return a->createdAt < b->createdAt;
+    return a->head.createdAt < b->head.createdAt;
   });
   if (!deviceID) {
     // Records of shootings that were deleted or belong to another library would otherwise pile up.
@@ -103,9 +166,17 @@ void LiveShootingCoordinator::publishDirectory(const std::optional<std::string>&
   }
   std::vector<UUID> ids;
   ids.reserve(shootings.size());
-  for (const auto* session : shootings) ids.push_back(session->sessionID);
-  announceActiveLibrary(ids, deviceID);
-  for (const auto* session : shootings) push(*session, deviceID);
+  for (const auto* entry : shootings) ids.push_back(entry->head.sessionID);
+  // Asked once for the whole publication: it cannot change while this runs on the main queue.
+  const LiveShootingLibraryWireContext context = currentLibraryContext();
+  announceActiveLibrary(ids, context, deviceID);
+  for (auto* entry : shootings) {
+    if (sendEncoded) {
+      pushEncoded(*entry, context, deviceID);
+    } else {
+      push(entry->head, context, deviceID);
+    }
+  }
 }
 
 void LiveShootingCoordinator::noteAuthorizedPeer(const std::string& deviceID,

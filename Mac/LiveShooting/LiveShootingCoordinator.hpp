@@ -14,6 +14,7 @@
 #include "Mac/LiveShooting/LiveShootingLibraryWireContext.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
+#include "Shared/Link/MessageType.hpp"
 #include "Shared/LiveShooting/LiveShootingGroupPayloads.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoTransfer.hpp"
 #include "Shared/LiveShooting/LiveShootingSessionPayloads.hpp"
@@ -57,6 +58,12 @@ class LiveShootingCoordinator {
   Send<LiveShootingGroupCatalogPayload> sendCatalog;               // kind 41
   Send<LiveShootingAttributeCatalogPayload> sendAttributeCatalog;  // kind 42
   Send<LiveShootingActiveAttributesPayload> sendActiveAttributes;  // kind 44
+  // A body already encoded as the JSON of its payload, of kind `type`. When installed, a directory
+  // publication sends each shooting's kinds 31, 34, 41, 42 and 33 through it instead of the closures
+  // above, from bodies encoded once per revision of the shooting (and, for 31, per library context);
+  // the announcement and kind 44 still go through the typed closures.
+  std::function<void(MessageType type, const std::string& json, const std::optional<std::string>& deviceID)>
+      sendEncoded;
   // True while the receiver still holds an authorized link session of that exact device ID.
   std::function<bool(const std::string& deviceID)> isDeviceConnected;
   // A newly committed original for the computer's workspace. May be called from a connection queue.
@@ -150,9 +157,15 @@ class LiveShootingCoordinator {
 
  private:
   void push(const LiveShootingSession& session, const std::optional<std::string>& deviceID);
-  void announceActiveLibrary(const std::vector<UUID>& sessionIDs, const std::optional<std::string>& deviceID);
+  void push(const LiveShootingSession& session, const LiveShootingLibraryWireContext& context,
+            const std::optional<std::string>& deviceID);
+  void announceActiveLibrary(const std::vector<UUID>& sessionIDs,
+                             const LiveShootingLibraryWireContext& context,
+                             const std::optional<std::string>& deviceID);
+  LiveShootingLibraryWireContext currentLibraryContext() const;
   // Copies the library context into a shooting-form or announcement-form state message.
-  void applyLibraryContext(LiveShootingSessionStatePayload& state) const;
+  static void applyLibraryContext(LiveShootingSessionStatePayload& state,
+                                  const LiveShootingLibraryWireContext& context);
   // Reads the shooting back and pushes it to all phones; false when it is gone.
   bool pushStoredToAll(const UUID& sessionID);
   void notifyChanged() const;
@@ -165,16 +178,29 @@ class LiveShootingCoordinator {
   std::map<std::string, LiveShootingActiveAttributesPayload> deviceActiveAttributes_;
   // The directory's shootings without their photos, each at the store revision it was copied at, so a
   // publication after a commit copies the one shooting that changed and no other.
+  // Its encoded bodies are made at the first publication through `sendEncoded` that needs them and
+  // kept while the revision (and, for the state, the library context) stays: an unchanged shooting is
+  // not encoded again. A body that did not encode is kept as none and not sent.
+  struct EncodedBodies {
+    LiveShootingLibraryWireContext context;  // the one `state` was made with
+    std::optional<std::string> state, group, catalog, attributeCatalog, participants;
+  };
   struct DirectoryEntry {
     std::uint64_t revision = 0;
     LiveShootingSession head;
+    std::optional<EncodedBodies> encoded;
   };
+  void pushEncoded(DirectoryEntry& entry, const LiveShootingLibraryWireContext& context,
+                   const std::optional<std::string>& deviceID);
   std::map<UUID, DirectoryEntry> directory_;
   std::uint64_t directoryCopies_ = 0;
+  std::uint64_t directoryEncodings_ = 0;
 
  public:
   // How many shootings publications copied from the store so far (for tests).
   std::uint64_t directoryCopies() const { return directoryCopies_; }
+  // How many shootings' bodies publications encoded so far (for tests).
+  std::uint64_t directoryEncodings() const { return directoryEncodings_; }
 };
 
 }  // namespace kelmora

@@ -103,6 +103,10 @@ void ReceiverLiveBridge::attach(const std::shared_ptr<MacReceiverService>& recei
   coordinator_.sendCatalog = sender(MessageType::liveShootingGroupCatalog);
   coordinator_.sendAttributeCatalog = sender(MessageType::liveShootingAttributeCatalog);
   coordinator_.sendActiveAttributes = sender(MessageType::liveShootingActiveAttributes);
+  coordinator_.sendEncoded = [weak](MessageType type, const std::string& json,
+                                    const std::optional<std::string>& deviceID) {
+    if (auto self = weak.lock()) self->sendLiveFrame(type, json, deviceID);
+  };
   coordinator_.isDeviceConnected = [weak](const std::string& deviceID) {
     auto self = weak.lock();
     return self && self->isDeviceConnected(deviceID);

@@ -6,7 +6,6 @@
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
-#include "Shared/Overview/ShootingHistoryCatalog.hpp"
 
 namespace kelmora {
 
@@ -119,8 +118,9 @@ void ReceiverLiveStatus::refreshLiveShootingAttributeStatusOnly() {
 
 void ReceiverLiveStatus::refreshLiveHistory() {
   dispatchPreconditionOnMain("ReceiverLiveStatus::refreshLiveHistory");
-  std::vector<ShootingHistoryLiveSummary> summaries =
-      ShootingHistoryCatalog::liveSummaries(store_.activeLibraryShootingListing().sessions);
+  // The listing's shootings as summaries made from what the store holds: after a commit this reads no
+  // shooting's file and summarises only the one that changed.
+  std::vector<ShootingHistoryLiveSummary> summaries = store_.activeLibraryShootingSummaries();
   for (ShootingHistoryLiveSummary& summary : summaries) {
     const ShootingStorageStatus storage = store_.storageStatus(summary.sessionID);
     summary.storageKind = storage.kind;

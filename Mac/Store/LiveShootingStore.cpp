@@ -8,6 +8,7 @@
 #include "Mac/Library/KelmoraLibraryLocation.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingFileIdentity.hpp"
 #include "Mac/Store/ShootingRecordEncoder.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoreMigrations.hpp"
@@ -61,19 +62,6 @@ std::optional<LiveShootingSessionDecoding::Result> readShooting(const fs::path& 
       decodeLog().info(line);
     }
   });
-}
-
-// What tells one version of a file from the next: device, inode, size, and modification and change
-// times in nanoseconds. None when the file cannot be examined.
-std::optional<std::array<std::int64_t, 5>> fileIdentity(const fs::path& file) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  const auto nanoseconds = [](const timespec& t) {
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-  };
-  return std::array<std::int64_t, 5>{
-      static_cast<std::int64_t>(info.st_dev), static_cast<std::int64_t>(info.st_ino),
-      static_cast<std::int64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
 void sortLatestFirst(std::vector<LiveShootingSession>& list) {
@@ -365,7 +353,7 @@ std::vector<LiveShootingSession> LiveShootingStore::librarySessions() const {
     }
     // Taken before the read: a file replaced in between is newer than this identity, so the next call
     // reads it again rather than keeping a stale decode.
-    const auto identity = fileIdentity(resolvedFile);
+    const auto identity = shootingFileIdentity(resolvedFile);
     if (identity) {
       std::lock_guard cacheLock(diskDecodesMutex_);
       auto cached = diskDecodes_.find(session.sessionID);

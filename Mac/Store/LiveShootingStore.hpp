@@ -35,6 +35,7 @@
 #include "Shared/LiveShooting/LiveShootingPhotoTransfer.hpp"
 #include "Shared/LiveShooting/LiveShootingProtocol.hpp"
 #include "Shared/LiveShooting/TransferPickerSession.hpp"
+#include "Shared/Overview/ShootingHistoryLiveSummary.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/Transfer/LibraryShootTransferChoices.hpp"
 #include "Shared/Transfer/LibraryShootTransferReport.hpp"
@@ -630,6 +631,15 @@ class LiveShootingStore {
   };
   mutable std::mutex diskDecodesMutex_;
   mutable std::map<UUID, DiskDecode> diskDecodes_;
+  // activeLibraryShootingSummaries' memory: each held shooting's summary at a revision, and each folder
+  // of a shooting not held with the identity of its file and what it was found to be (none: left out).
+  struct FolderSummary {
+    std::optional<std::array<std::int64_t, 5>> identity;
+    std::optional<ShootingHistoryLiveSummary> summary;
+  };
+  mutable std::mutex summariesMutex_;
+  mutable std::map<UUID, std::pair<std::uint64_t, ShootingHistoryLiveSummary>> heldSummaries_;
+  mutable std::map<UUID, FolderSummary> folderSummaries_;
 
   std::once_flag importQueueOnce_;
   std::unique_ptr<DispatchQueue> importQueue_;
@@ -674,6 +684,12 @@ class LiveShootingStore {
 
   // What the library's Shootings folder holds, read and decoded afresh (file work outside the lock).
   ActiveLibraryShootingListing activeLibraryShootingListing() const;
+  // The summaries (ShootingHistoryCatalog::summaryOf, storage fields left at their defaults) of the
+  // listing's shootings, in its order, made without reading the files of the shootings the store holds:
+  // a held shooting whose shooting.json lies in this library is summarised from the record it holds,
+  // once per revision. A folder of a shooting the store does not hold is classified as the listing does,
+  // read again only when its file changed. So the list after a commit costs no file reads.
+  std::vector<ShootingHistoryLiveSummary> activeLibraryShootingSummaries() const;
   // True when <root>/Shootings/<UUID>/shooting.json decodes to this shooting at its canonical place.
   bool isSessionBackedByActiveLibrary(const UUID& sessionID) const;
   // A backed library shooting, loaded into the store (with its load migrations, written under the lock)

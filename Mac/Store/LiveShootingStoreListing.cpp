@@ -5,12 +5,14 @@
 
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingFileIdentity.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoreMigrations.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 #include "Shared/Overview/ActiveLibraryShooting.hpp"
+#include "Shared/Overview/ShootingHistoryCatalog.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
 #include "Shared/Text/TextCollator.hpp"
 
@@ -193,6 +195,82 @@ ActiveLibraryShootingListing LiveShootingStore::activeLibraryShootingListing() c
   }
   sortByText(listing.notLoadedInStore);
   return listing;
+}
+
+std::vector<ShootingHistoryLiveSummary> LiveShootingStore::activeLibraryShootingSummaries() const {
+  const fs::path root = this->root();
+  // Held shootings: in the library when their file lies in it (checked once per revision), summarised
+  // from the held record, once per revision.
+  std::vector<ShootingHistoryLiveSummary> summaries;
+  std::set<UUID> listed;
+  const auto revisions = libraryShootingRevisions();
+  {
+    std::lock_guard lock(mutex_);
+    std::lock_guard cacheLock(summariesMutex_);
+    for (const auto& revision : revisions) {
+      auto held = sessions_.find(revision.sessionID);
+      if (held == sessions_.end()) continue;
+      const std::uint64_t now = revisionUnlocked(revision.sessionID);
+      auto cached = heldSummaries_.find(revision.sessionID);
+      if (cached == heldSummaries_.end() || cached->second.first != now) {
+        cached = heldSummaries_
+                     .insert_or_assign(revision.sessionID,
+                                       std::pair{now, ShootingHistoryCatalog::summaryOf(held->second)})
+                     .first;
+      }
+      summaries.push_back(cached->second.second);
+      listed.insert(revision.sessionID);
+    }
+    std::erase_if(heldSummaries_, [&](const auto& entry) { return !sessions_.contains(entry.first); });
+  }
+  const std::set<UUID> held = sessionIDs();
+
+  // Folders of shootings the store does not hold (copied in from outside): classified from their file
+  // as the listing does, again only when the file changed.
+  std::error_code error;
+  fs::directory_iterator it(root / "Shootings", error);
+  std::set<UUID> seen;
+  for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(".")) continue;
+    const auto folderID = UUID::parse(name);
+    if (!folderID || held.contains(*folderID)) continue;
+    std::error_code typeError;
+    if (!fs::is_directory(it->path(), typeError)) continue;
+    seen.insert(*folderID);
+    const auto identity = shootingFileIdentity(it->path() / ShootingStorageEngine::kShootingFile);
+    std::optional<ShootingHistoryLiveSummary> summary;
+    bool known = false;
+    if (identity) {
+      std::lock_guard cacheLock(summariesMutex_);
+      auto cached = folderSummaries_.find(*folderID);
+      if (cached != folderSummaries_.end() && cached->second.identity == identity) {
+        summary = cached->second.summary;
+        known = true;
+      }
+    }
+    if (!known) {
+      auto classified = classifyContainer(*folderID, it->path(), root);
+      if (auto* session = std::get_if<LiveShootingSession>(&classified)) {
+        summary = ShootingHistoryCatalog::summaryOf(*session);
+      }
+      std::lock_guard cacheLock(summariesMutex_);
+      folderSummaries_.insert_or_assign(*folderID, FolderSummary{identity, summary});
+    }
+    if (summary && listed.insert(summary->sessionID).second) summaries.push_back(std::move(*summary));
+  }
+  {
+    std::lock_guard cacheLock(summariesMutex_);
+    std::erase_if(folderSummaries_, [&](const auto& entry) { return !seen.contains(entry.first); });
+  }
+
+  // The listing's order: latest createdAt first, then by name.
+  const TextCollator collator({}, {CollationStrength::accents, true});
+  std::stable_sort(summaries.begin(), summaries.end(), [&](const auto& a, const auto& b) {
+    if (a.startedAt != b.startedAt) return b.startedAt < a.startedAt;
+    return collator.less(a.name, b.name);
+  });
+  return summaries;
 }
 
 bool LiveShootingStore::isSessionBackedByActiveLibrary(const UUID& sessionID) const {

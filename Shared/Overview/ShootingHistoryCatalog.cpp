@@ -23,6 +23,25 @@ LiveMediaCensus census(const std::vector<LiveShootingPhoto>& photos) {
   return counts;
 }
 
+ShootingHistoryLiveSummary summaryOf(const LiveShootingSession& session) {
+  const bool ended = session.state == LiveShootingLifecycle::ended;
+  const LiveMediaCensus counts = census(session.photos);
+  ShootingHistoryLiveSummary summary;
+  summary.sessionID = session.sessionID;
+  summary.name = session.name;
+  summary.startedAt = session.createdAt;
+  if (ended) {
+    summary.endedAt = session.updatedAt;
+  }
+  summary.ended = ended;
+  summary.photoCount = static_cast<std::int64_t>(session.photos.size());
+  summary.livePhotoCount = counts.livePhotos;
+  summary.videoCount = counts.videos;
+  summary.groupCount = static_cast<std::int64_t>(session.groups.size());
+  summary.contentUpdatedAt = session.updatedAt;
+  return summary;
+}
+
 std::vector<ShootingHistoryLiveSummary> liveSummaries(const std::vector<LiveShootingSession>& sessions) {
   // First-seen order keeps the result deterministic where createdAt ties.
   std::vector<const LiveShootingSession*> kept;
@@ -37,24 +56,7 @@ std::vector<ShootingHistoryLiveSummary> liveSummaries(const std::vector<LiveShoo
   }
   std::vector<ShootingHistoryLiveSummary> summaries;
   summaries.reserve(kept.size());
-  for (const LiveShootingSession* session : kept) {
-    const bool ended = session->state == LiveShootingLifecycle::ended;
-    const LiveMediaCensus counts = census(session->photos);
-    ShootingHistoryLiveSummary summary;
-    summary.sessionID = session->sessionID;
-    summary.name = session->name;
-    summary.startedAt = session->createdAt;
-    if (ended) {
-      summary.endedAt = session->updatedAt;
-    }
-    summary.ended = ended;
-    summary.photoCount = static_cast<std::int64_t>(session->photos.size());
-    summary.livePhotoCount = counts.livePhotos;
-    summary.videoCount = counts.videos;
-    summary.groupCount = static_cast<std::int64_t>(session->groups.size());
-    summary.contentUpdatedAt = session->updatedAt;
-    summaries.push_back(std::move(summary));
-  }
+  for (const LiveShootingSession* session : kept) summaries.push_back(summaryOf(*session));
   std::stable_sort(summaries.begin(), summaries.end(),
                    [](const ShootingHistoryLiveSummary& a, const ShootingHistoryLiveSummary& b) {
                      return a.startedAt > b.startedAt;

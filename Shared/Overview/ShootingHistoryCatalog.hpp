@@ -11,6 +11,9 @@ namespace kelmora::ShootingHistoryCatalog {
 // tie), newest createdAt first (stable). Pure.
 std::vector<ShootingHistoryLiveSummary> liveSummaries(const std::vector<LiveShootingSession>& sessions);
 
+// The summary of one shooting, as liveSummaries makes it. Pure.
+ShootingHistoryLiveSummary summaryOf(const LiveShootingSession& session);
+
 // Entries counted by media type; an entry without one counts as a photo.
 LiveMediaCensus census(const std::vector<LiveShootingPhoto>& photos);
 

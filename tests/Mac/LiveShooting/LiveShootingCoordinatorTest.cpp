@@ -257,6 +257,76 @@ TEST_F(LiveShootingCoordinatorTest, ADirectoryAfterACommitCopiesOnlyTheChangedSh
   for (const auto& s : sent.log) EXPECT_EQ(s.device, "phone-a");
 }
 
+// Every message a phone gets, as its kind and the body the receiver frames.
+using Bodies = std::vector<std::pair<MessageType, std::string>>;
+
+void wireBodies(LiveShootingCoordinator& c, Bodies& out, bool encoded) {
+  auto typed = [&out](MessageType type) {
+    return [&out, type](const auto& payload, const auto&) { out.emplace_back(type, *encodeJson(payload)); };
+  };
+  c.sendSession = typed(MessageType::liveShootingSessionState);
+  c.sendParticipants = typed(MessageType::liveShootingParticipantState);
+  c.sendGroup = typed(MessageType::liveShootingActiveGroup);
+  c.sendCatalog = typed(MessageType::liveShootingGroupCatalog);
+  c.sendAttributeCatalog = typed(MessageType::liveShootingAttributeCatalog);
+  c.sendActiveAttributes = typed(MessageType::liveShootingActiveAttributes);
+  if (encoded) {
+    c.sendEncoded = [&out](MessageType type, const std::string& json, const auto&) {
+      out.emplace_back(type, json);
+    };
+  }
+}
+
+TEST_F(LiveShootingCoordinatorTest, EncodedDirectoriesAreByteForByteTheFullPushAndEncodeOnlyWhatChanged) {
+  Bodies cached;
+  wireBodies(*coordinator, cached, true);
+  const UUID library = UUID::random();
+  coordinator->libraryContext = [&] { return LiveShootingLibraryWireContext{library, "Studio", false}; };
+  auto publish = [&](const std::optional<std::string>& device) {
+    cached.clear();
+    coordinator->publishDirectory(device);
+    return cached;
+  };
+  // What a coordinator that never published before sends: everything built and encoded afresh.
+  auto fullPush = [&](const std::optional<std::string>& device) {
+    LiveShootingCoordinator fresh(*store);
+    Bodies bodies;
+    wireBodies(fresh, bodies, false);
+    fresh.libraryContext = coordinator->libraryContext;
+    fresh.publishDirectory(device);
+    return bodies;
+  };
+
+  const Bodies first = publish(std::nullopt);
+  EXPECT_EQ(first, fullPush(std::nullopt));
+  EXPECT_EQ(first.size(), 1u + 3u * 5u);
+  EXPECT_EQ(coordinator->directoryEncodings(), 3u);
+  EXPECT_EQ(publish(std::nullopt), first) << "nothing changed";
+  EXPECT_EQ(coordinator->directoryEncodings(), 3u);
+
+  // A commit and a rename: two shootings encoded again.
+  ASSERT_EQ(coordinator->commitIncoming(header("IMG_9"), "phone-a", staged()).reason, "committed");
+  auto older = *store->session(olderID);
+  older.name = "Older, renamed";
+  ASSERT_TRUE(store->save(older));
+  EXPECT_EQ(publish(std::nullopt), fullPush(std::nullopt));
+  EXPECT_EQ(coordinator->directoryEncodings(), 5u);
+
+  // A new shooting and a deleted one, to one phone: only the new one is encoded.
+  ASSERT_TRUE(coordinator->createDormantSession("New", Date::fromSecondsSince1970(2'500)));
+  ASSERT_TRUE(store->removeShooting(newerID, LiveShootingStore::ShootingRemoval::deleteFiles));
+  const Bodies toPhone = publish("phone-a");
+  EXPECT_EQ(toPhone, fullPush("phone-a"));
+  EXPECT_EQ(toPhone.size(), 1u + 3u * 4u);
+  EXPECT_EQ(coordinator->directoryEncodings(), 6u);
+
+  // Another library context: the states carry it, the shootings are not copied again.
+  const auto copies = coordinator->directoryCopies();
+  coordinator->libraryContext = [] { return LiveShootingLibraryWireContext{std::nullopt, "Mine", true}; };
+  EXPECT_EQ(publish(std::nullopt), fullPush(std::nullopt));
+  EXPECT_EQ(coordinator->directoryCopies(), copies);
+}
+
 TEST_F(LiveShootingCoordinatorTest, ADevicesDirectoryCarriesItsOwnCaptureValuesAndNoParticipants) {
   coordinator->handleActiveAttributesRequest(" phone-a ",
                                              activeAttributesRequest({{attributeKey(attribute), value}}));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 
@@ -190,6 +192,99 @@ TEST(ReceiverLiveSide, ALibrarySwitchIsRefusedWhileLiveThenTellsThePhonesOfTheNe
   auto renamed = announcementsSoFar(*phone);
   ASSERT_EQ(renamed.size(), 1u);
   EXPECT_EQ(renamed.front().libraryDisplayName, "Studio B");
+}
+
+// A phone's directory by the phone's rule: only the shootings the last announcement lists.
+struct PhoneDirectory {
+  std::optional<LiveShootingSessionStatePayload> announcement;
+  std::map<UUID, LiveShootingSessionStatePayload> shootings;
+  std::map<UUID, LiveShootingParticipantStatePayload> participants;
+  std::map<UUID, LiveShootingMirroredGroup> activeGroups;
+  std::map<UUID, LiveShootingGroupCatalogPayload> groupCatalogs;
+  std::map<UUID, LiveShootingAttributeCatalogPayload> attributeCatalogs;
+  bool operator==(const PhoneDirectory&) const = default;
+
+  explicit PhoneDirectory(const ScriptedPhone::LiveState& state) : announcement(state.announcement) {
+    const std::vector<UUID> listed = announcement
+                                         ? announcement->activeLibrarySessionIDs.value_or(std::vector<UUID>{})
+                                         : std::vector<UUID>{};
+    auto keep = [&](const auto& from, auto& to) {
+      for (const auto& [id, value] : from)
+        if (std::find(listed.begin(), listed.end(), id) != listed.end()) to.emplace(id, value);
+    };
+    keep(state.shootings, shootings);
+    keep(state.participants, participants);
+    keep(state.activeGroups, activeGroups);
+    keep(state.groupCatalogs, groupCatalogs);
+    keep(state.attributeCatalogs, attributeCatalogs);
+  }
+};
+
+// The publication after each change sends every shooting's messages from bodies kept per revision and
+// lists the library from the store's own records: a phone that saw every change and one that connects
+// afterwards hold the same directory, and no shooting.json is read for it.
+TEST(ReceiverLiveSide, PhonesBeforeAndAfterTheChangesHoldTheSameDirectoryAndNoShootingFileIsRead) {
+  LiveApp app;
+  auto& coordinator = app.live().coordinator();
+  const auto kept = coordinator.createDormantSession("Kept", Date::fromSecondsSince1970(1'000));
+  const auto renamed = coordinator.createDormantSession("Portraits", Date::fromSecondsSince1970(1'500));
+  const auto deleted = coordinator.createDormantSession("Deleted", Date::fromSecondsSince1970(2'000));
+  ASSERT_TRUE(kept && renamed && deleted);
+  auto before = app.joinedPhone("PHONE-A");
+  app.live().status().publishLiveShootingStatus();
+  announcementsSoFar(*before);
+  ASSERT_EQ(PhoneDirectory(before->liveState()).shootings.size(), 4u);
+
+  // A photo from the phone, a rename, a deletion and a new shooting.
+  const std::vector<std::uint8_t> bytes(1'500, 7);
+  auto committed = before->commitLivePhoto(
+      before->makeLiveHeader(app.shootingID, "IMG_0001.JPG", bytes.size(), "IMG_0001"), bytes);
+  ASSERT_TRUE(committed);
+  EXPECT_EQ(committed->result, LiveShootingPhotoAck::received) << committed->reason;
+  auto changed = *app.store->session(renamed->sessionID);
+  changed.name = "Portraits, renamed";
+  ASSERT_TRUE(app.store->save(changed));
+  ASSERT_TRUE(app.store->removeShooting(deleted->sessionID, LiveShootingStore::ShootingRemoval::deleteFiles));
+  const auto added = coordinator.createDormantSession("Added", Date::fromSecondsSince1970(2'500));
+  ASSERT_TRUE(added);
+  MainQueue::runUntilIdle();
+  app.store->flushWrites();
+
+  std::atomic<int> reads = 0;
+  {
+    test::ScopedFileFault counting({FileOperation::read, 0, "shooting.json", 0, -1, [&] { ++reads; }});
+    app.live().status().publishLiveShootingStatus();
+    announcementsSoFar(*before);
+  }
+  EXPECT_EQ(reads.load(), 0) << "the publication read shooting files";
+
+  const PhoneDirectory seen(before->liveState());
+  ASSERT_TRUE(seen.announcement);
+  EXPECT_EQ(seen.announcement->activeLibrarySessionIDs,
+            (std::vector<UUID>{kept->sessionID, renamed->sessionID, added->sessionID, app.shootingID}));
+  EXPECT_EQ(seen.shootings.at(renamed->sessionID).name, "Portraits, renamed");
+  EXPECT_EQ(seen.shootings.at(added->sessionID).name, "Added");
+  EXPECT_FALSE(seen.shootings.contains(deleted->sessionID));
+  const auto history = app.adapter->liveHistory();
+  ASSERT_EQ(history.size(), 4u);
+  EXPECT_EQ(history.front().sessionID, app.shootingID);
+  EXPECT_EQ(history.front().photoCount, 1);
+
+  // A phone that connects now gets the whole directory; after one more publication to all (which
+  // brings the participant lists a first directory to one phone leaves out) both hold the same.
+  auto after = app.joinedPhone("PHONE-B");
+  app.live().status().publishLiveShootingStatus();
+  announcementsSoFar(*after);
+  announcementsSoFar(*before);
+  const PhoneDirectory late(after->liveState());
+  const PhoneDirectory early(before->liveState());
+  EXPECT_EQ(late.shootings, early.shootings);
+  EXPECT_EQ(late.groupCatalogs, early.groupCatalogs);
+  EXPECT_EQ(late.attributeCatalogs, early.attributeCatalogs);
+  EXPECT_EQ(late.activeGroups, early.activeGroups);
+  EXPECT_EQ(late.participants, early.participants);
+  EXPECT_EQ(late, early);
+  EXPECT_EQ(late.shootings.size(), 4u);
 }
 
 // The receiver may outlive its live side (the order in which the application's parts go is not fixed):

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <memory>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Shared/Overview/ShootingHistoryCatalog.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -93,6 +96,67 @@ TEST(ActiveLibraryListing, ClassifiesEveryContainerAndReportsShootingsNotLoaded)
   // A newer schema at the canonical place still backs the ID, but is never taken in.
   EXPECT_TRUE(world.store->isSessionBackedByActiveLibrary(newer.sessionID));
   EXPECT_FALSE(world.store->materializeActiveLibrarySession(newer.sessionID));
+}
+
+// The window's list after every commit: the listing's shootings, summarised from the store's records
+// for the shootings it holds and from the files for the others, which are read again only when they
+// change.
+TEST(ActiveLibraryListing, SummariesAreTheListingsAndReadOnlyFilesOfShootingsNotHeldThatChanged) {
+  ListingWorld world;
+  auto second = makeShooting("Shoot 9", 4'500);
+  placeShooting(world.root, second);
+  world.store.emplace(LiveShootingStore::Locations{world.root, std::nullopt});
+  auto onDisk = makeShooting("Shoot 2", 5'000);
+  placeShooting(world.root, onDisk);
+  auto misnamed = makeShooting("misnamed", 1'000);
+  placeShooting(world.root, misnamed, UUID::random().string());
+  auto newer = makeShooting("newer", 1'000);
+  newer.schemaVersion = LiveShootingSession::currentSchemaVersion + 1;
+  placeShooting(world.root, newer);
+  fs::create_directories(world.shootings() / UUID::random().string());
+  auto fromListing = [&] {
+    return ShootingHistoryCatalog::liveSummaries(world.store->activeLibraryShootingListing().sessions);
+  };
+  std::atomic<int> reads = 0;
+  auto countingReads = [&] {
+    return std::make_unique<test::ScopedFileFault>(
+        FileFault{FileOperation::read, 0, "shooting.json", 0, -1, [&] { ++reads; }});
+  };
+
+  const auto first = world.store->activeLibraryShootingSummaries();
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first, fromListing());
+
+  // A change of a held shooting, written by the store: no file is read, only it is summarised anew.
+  auto changed = *world.store->session(world.loaded.sessionID);
+  changed.name = "Shoot 10, renamed";
+  ASSERT_TRUE(world.store->save(changed));
+  world.store->flushWrites();
+  {
+    auto counting = countingReads();
+    const auto after = world.store->activeLibraryShootingSummaries();
+    EXPECT_EQ(reads.load(), 0);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[1].name, "Shoot 10, renamed");
+  }
+  EXPECT_EQ(world.store->activeLibraryShootingSummaries(), fromListing());
+
+  // A shooting the store does not hold is read again when its file changed, and only then.
+  onDisk.name = "Shoot 2, edited elsewhere";
+  placeShooting(world.root, onDisk);
+  {
+    auto counting = countingReads();
+    const auto after = world.store->activeLibraryShootingSummaries();
+    EXPECT_EQ(reads.load(), 1);
+    EXPECT_EQ(after[0].name, "Shoot 2, edited elsewhere");
+    (void)world.store->activeLibraryShootingSummaries();
+    EXPECT_EQ(reads.load(), 1);
+  }
+  // Removed: gone from both.
+  ASSERT_TRUE(world.store->removeShooting(second.sessionID, LiveShootingStore::ShootingRemoval::deleteFiles));
+  fs::remove_all(world.shootings() / onDisk.sessionID.string());
+  EXPECT_EQ(world.store->activeLibraryShootingSummaries(), fromListing());
+  EXPECT_EQ(world.store->activeLibraryShootingSummaries().size(), 1u);
 }
 
 TEST(ActiveLibraryListing, LoadedShootingWithAnExcludedContainerIsListedOnceAndAMissingFolderTellsSo) {
