@@ -1,11 +1,15 @@
 // Opening a library of 50 shootings of 1,000 photos each; then, for shootings of 1,000 / 10,000 (and with
 // --large 50,000) photos, plain and with attribute catalogs (about 4 KB per photo), the cost of
-// persisting one review mark and of committing one received photo (alone, and four phones at once), beside
-// one atomic fsync'd write of the same shooting's bytes measured in the same run. Prints the figures per
-// size so the growth shows. A review mark is timed twice: the time the calling thread spends in the store
-// (the application's store writes edits behind), and until the mark is durable in shooting.json.
+// persisting one review mark and of committing one received photo (alone, and four phones at once). The
+// anchor is one atomic fsync'd write (file and folder) of the bytes of shooting.json as the store just
+// wrote them, made after each round so both run under the same load; ratios are of medians. Everything
+// else the store does is on our side of the ratio: a commit also installs the original (fsync'd), and
+// access.json is written when its coalescing delay runs out. Prints the figures per size so the growth
+// shows. A review mark is timed twice: the time the calling thread spends in the store (the
+// application's store writes edits behind), and until the mark is durable in shooting.json.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -28,6 +32,13 @@ using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 LiveShootingSession shootingOf(unsigned photos, double createdAt) {
@@ -74,7 +85,9 @@ struct Figures {
   double markDurableMs = 0;  // until the mark is in shooting.json on disk
   double commitMs = 0;       // one received photo, until the store says committed
   double burstMs = 0;        // per photo while four phones commit at once (their writes shared)
-  double plainMs = 0;        // one atomic fsync'd write of the same bytes
+  double plainMs = 0;        // one atomic fsync'd write of the same bytes (all anchors)
+  double markPlainMs = 0;    // the anchors beside the marks
+  double commitPlainMs = 0;  // the anchors beside the commits
   double openMs = 0;         // a new store reading the library with this shooting
   double mirrorMs = 0;       // one run of the legacy group mirror, which every write runs
 };
@@ -98,22 +111,36 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
     LiveShootingStore store(std::move(locations));
     (void)store.save(big);
     big = *store.session(id);
-    double callMs = 0;
-    auto start = Clock::now();
+    store.flushWrites();
+    store.flushAccessCache();
+    // Each round is followed by one atomic fsync'd write of the bytes the store just wrote, so the
+    // store and its anchor run under the same load; the ratios are of the medians.
+    const fs::path written = root / "Shootings" / id.string() / ShootingStorageEngine::kShootingFile;
+    const auto anchor = [&](std::vector<double>& anchors) {
+      const auto bytes = FileSystem::readTextFile(written);
+      if (!bytes) return;
+      const auto start = Clock::now();
+      (void)FileSystem::writeAtomically(temp / "plain.json", *bytes);
+      anchors.push_back(millisecondsSince(start));
+    };
+    std::vector<double> calls, marks, markAnchors;
     for (int i = 0; i < rounds; ++i) {
       PortableShootingReview review = PortableShootingReview::blank();
       review.rating = (i % 5) + 1;
-      const auto call = Clock::now();
+      const auto start = Clock::now();
       if (!store.setReview(id, big.photos[static_cast<std::size_t>(i)].photoID, review)) return figures;
-      callMs += millisecondsSince(call);
+      calls.push_back(millisecondsSince(start));
       store.flushWrites();
+      marks.push_back(millisecondsSince(start));
+      anchor(markAnchors);
     }
-    figures.markDurableMs = millisecondsSince(start) / rounds;
-    figures.markCallMs = callMs / rounds;
+    figures.markCallMs = median(calls);
+    figures.markDurableMs = median(marks);
+    figures.markPlainMs = median(markAnchors);
 
     const fs::path staging = temp / "staging";
     (void)FileSystem::createDirectories(staging);
-    start = Clock::now();
+    std::vector<double> commits, commitAnchors;
     for (int i = 0; i < rounds; ++i) {
       const std::string name = fmt::format("IMG_{:05}.JPG", i);
       (void)FileSystem::writeAtomically(staging / name, std::string(4096, 'x'));
@@ -124,13 +151,20 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
       request.filename = name;
       request.photoID = fmt::format("bench-{}", i);
       request.allowDormant = true;
+      const auto start = Clock::now();
       if (!store.commitOriginal(request)) return figures;
+      commits.push_back(millisecondsSince(start));
+      anchor(commitAnchors);
     }
-    figures.commitMs = millisecondsSince(start) / rounds;
+    figures.commitMs = median(commits);
+    figures.commitPlainMs = median(commitAnchors);
+    auto anchors = markAnchors;
+    anchors.insert(anchors.end(), commitAnchors.begin(), commitAnchors.end());
+    figures.plainMs = median(anchors);
 
     constexpr int kPhones = 4;
     std::vector<std::thread> phones;
-    start = Clock::now();
+    const auto start = Clock::now();
     for (int phone = 0; phone < kPhones; ++phone) {
       phones.emplace_back([&, phone] {
         for (int i = 0; i < rounds; ++i) {
@@ -152,15 +186,10 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
     store.flushAccessCache();
     big = *store.session(id);
   }
-  auto start = Clock::now();
+  const auto start = Clock::now();
   { LiveShootingStore store({root, std::nullopt, cache}); }
   figures.openMs = millisecondsSince(start);
-
-  auto text = *ShootingStorageEngine::encode(big);
-  figures.megabytes = static_cast<double>(text.size()) / 1e6;
-  start = Clock::now();
-  for (int i = 0; i < rounds; ++i) (void)FileSystem::writeAtomically(temp / "plain.json", text);
-  figures.plainMs = millisecondsSince(start) / rounds;
+  figures.megabytes = static_cast<double>(ShootingStorageEngine::encode(big)->size()) / 1e6;
   return figures;
 }
 
@@ -187,7 +216,7 @@ int run(const Options& options) {
   const auto& sizes = options.sizes;
   for (const bool catalogs : options.kinds) {
     for (const unsigned photos : sizes) {
-      const int rounds = photos >= 50'000 ? 3 : 10;
+      const int rounds = photos >= 50'000 ? 5 : 10;
       auto shooting = catalogs ? catalogShootingOf(photos, 5'000) : shootingOf(photos, 5'000);
       const auto f = measure(*temp, std::move(shooting), rounds);
       fmt::print(
@@ -195,8 +224,8 @@ int run(const Options& options) {
           "{:7.1f} ms ({:.2f}x) | commit {:7.1f} ms ({:.2f}x) | 4 phones {:7.1f} ms/photo ({:.2f}x) | open "
           "{:7.1f} ms | mirror {:7.2f} ms\n",
           photos, catalogs ? "catalogs" : "plain", f.megabytes, f.plainMs, f.markCallMs, f.markDurableMs,
-          f.markDurableMs / f.plainMs, f.commitMs, f.commitMs / f.plainMs, f.burstMs, f.burstMs / f.plainMs,
-          f.openMs, f.mirrorMs);
+          f.markDurableMs / f.markPlainMs, f.commitMs, f.commitMs / f.commitPlainMs, f.burstMs,
+          f.burstMs / f.plainMs, f.openMs, f.mirrorMs);
     }
   }
   (void)FileSystem::removeTree(*temp);

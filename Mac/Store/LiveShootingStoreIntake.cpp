@@ -254,6 +254,11 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
     return std::unexpected(StoreError::emptyFile);
   }
 
+  // The camera of a single file is read before the lock: other commits and every reader wait on it.
+  std::optional<ShootingCameraInfo> primaryCamera;
+  if (!isPairedVideo && !isLiveStill) {
+    primaryCamera = ShootingCameraMetadataReader::read(destination);
+  }
   std::unique_lock lock(mutex_);
   if (isLiveStill) {
     // A still sent again adopts the file its first send installed; that file is still the store's own.
@@ -349,7 +354,8 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
   }
   fields.durationSeconds = request.durationSeconds;
   fields.addedAt = request.addedAt.value_or(now);
-  const ShootingCameraInfo camera = ShootingCameraMetadataReader::read(primaryFile);
+  const ShootingCameraInfo camera =
+      primaryCamera ? std::move(*primaryCamera) : ShootingCameraMetadataReader::read(primaryFile);
   fields.cameraMake = camera.make;
   fields.cameraModel = camera.model;
   fields.captureSource = request.captureSource;

@@ -1,5 +1,6 @@
 #include "Mac/Store/ShootingAccessCache.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -94,6 +95,40 @@ bool writeTable(const ShootingAccessTable& table, const FileSystem::PieceWriter&
   return write("]");
 }
 
+// What finds a shooting's folder again, or is all that is known of a shooting kept outside the library.
+// An entry of a library shooting beyond that (its last-known copy and summary) only follows its
+// shooting.json, which holds all of it durably.
+bool sameOutsideRecord(const ShootingAccessEntry& a, const ShootingAccessEntry& b) {
+  if (a.kind == ShootingStorageKind::externalFolder || b.kind == ShootingStorageKind::externalFolder) {
+    return a == b;
+  }
+  return a.sessionID == b.sessionID && a.kind == b.kind && a.bookmark == b.bookmark &&
+         a.securityScoped == b.securityScoped && a.displayPath == b.displayPath && a.createdAt == b.createdAt;
+}
+
+bool sameOutsideRecords(const ShootingAccessTable& a, const ShootingAccessTable& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+           return x.first == y.first && sameOutsideRecord(x.second, y.second);
+         });
+}
+
+// True when `next` differs from `last` only in what library shootings' own files hold: such a save may
+// wait longer, since the file carries every shooting's whole record and writing it after every review
+// mark would cost more than the mark's own write.
+bool onlyFollowsRecords(const std::pair<ShootingAccessTables, std::optional<UUID>>& last,
+                        const ShootingAccessTables& next, const std::optional<UUID>& libraryID) {
+  if (last.second != libraryID || !sameOutsideRecords(last.first.entries, next.entries)) return false;
+  const auto& parked = last.first.parked;
+  return parked.size() == next.parked.size() &&
+         std::equal(parked.begin(), parked.end(), next.parked.begin(), [](const auto& x, const auto& y) {
+           return x.first == y.first && sameOutsideRecords(x.second, y.second);
+         });
+}
+
+// The longest wait of a save that only follows library shootings' records; never shorter than the
+// cache's own delay.
+constexpr std::chrono::milliseconds kFollowingDelay{10'000};
+
 }  // namespace
 
 bool ShootingAccessCache::produce(const ShootingAccessTables& tables, const std::optional<UUID>& libraryID,
@@ -137,6 +172,9 @@ struct ShootingAccessCache::State {
   std::uint64_t nextGeneration = 0;
   std::uint64_t written = 0;
   bool timerArmed = false;
+  std::chrono::steady_clock::time_point armedFor;  // when the armed timer fires
+  // The tables of the last save, to tell a save that only follows records from one that must not wait.
+  std::optional<std::pair<ShootingAccessTables, std::optional<UUID>>> lastSaved;
   std::optional<DispatchQueue> queue;
   // The writer's pieces gather here (under writeMutex); kept between writes.
   static constexpr std::size_t kBufferSize = std::size_t{1} << 18;
@@ -282,11 +320,18 @@ std::uint64_t ShootingAccessCache::save(const ShootingAccessTables& tables,
     state_->pending.emplace(tables, libraryID);
     state_->pendingGeneration = generation;
     if (state_->delay.count() > 0) {
-      if (!state_->timerArmed) {
+      const bool follows = state_->lastSaved && onlyFollowsRecords(*state_->lastSaved, tables, libraryID);
+      state_->lastSaved = *state_->pending;
+      const auto delay = follows ? std::max(state_->delay, kFollowingDelay) : state_->delay;
+      const auto due = std::chrono::steady_clock::now() + delay;
+      // A save that must not wait arms an earlier timer than a waiting one's; the later timer then finds
+      // nothing pending, or what came since.
+      if (!state_->timerArmed || due < state_->armedFor) {
         state_->timerArmed = true;
+        state_->armedFor = due;
         if (!state_->queue) state_->queue.emplace(DispatchQueue::serial("app.kelmora.mac.shooting-access"));
         std::weak_ptr<State> weak = state_;
-        state_->queue->asyncAfter(state_->delay, [weak] {
+        state_->queue->asyncAfter(delay, [weak] {
           if (auto state = weak.lock()) state->writePending();
         });
       }

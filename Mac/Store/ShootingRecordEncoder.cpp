@@ -18,10 +18,14 @@ namespace {
 using Text = std::shared_ptr<const std::string>;
 
 // A value as it was last encoded, and its text: the element text of a photo, `"key":value` of a map entry.
+// A value as it was last encoded, and its text: the element text of a photo, `"key":value` of a map entry.
+// `seen` is the number of the last snapshot that found it, so a write can tell the entries no longer
+// there without a second pass over the record.
 template <class T>
 struct Kept {
   T value;
   Text text;
+  std::uint64_t seen = 0;
 };
 
 std::optional<std::string> jsonText(const nlohmann::json& value) {
@@ -50,11 +54,17 @@ struct MapCache final : MapCacheBase {
   std::map<std::string, Kept<T>> entries;
 };
 
+using PhotoCache = std::unordered_map<std::string, Kept<LiveShootingPhoto>>;
+
 }  // namespace
 
 struct ShootingRecordEncoder::Caches {
-  std::unordered_map<std::string, Kept<LiveShootingPhoto>> photos;
+  PhotoCache photos;
+  // The photos in the order of the last write: a photo is looked for at its old place first, which
+  // holds for every photo but the few a change added, removed or moved.
+  std::vector<PhotoCache::value_type*> order;  // elements stay put when the table grows
   std::map<std::string, std::unique_ptr<MapCacheBase>, std::less<>> maps;  // by the map's key in the file
+  std::uint64_t snapshots = 0;
 };
 
 namespace {
@@ -78,127 +88,201 @@ class Section {
   std::string name_;
 };
 
-template <class T>
+// One element of a joined member: a kept text, or the fresh value at `fresh`. A kept text stays owned
+// by the cache, which no one changes between a snapshot and its encode (one writer per encoder).
 struct Slot {
-  std::string key;
-  Text text;               // kept or freshly encoded
-  std::optional<T> fresh;  // a value that differs from the kept one
+  static constexpr std::uint32_t kKept = UINT32_MAX;
+  const std::string* text = nullptr;
+  std::uint32_t fresh = kKept;
 };
 
-template <class T>
-std::size_t joinedSize(const std::vector<Slot<T>>& slots) {
+template <class Fresh>
+const std::string& slotText(const Slot& slot, const std::vector<Fresh>& fresh) {
+  return slot.fresh == Slot::kKept ? *slot.text : *fresh[slot.fresh].text;
+}
+
+template <class Fresh>
+std::size_t joinedSize(const std::vector<Slot>& slots, const std::vector<Fresh>& fresh) {
   std::size_t size = 2 + slots.size();
-  for (const auto& slot : slots) size += slot.text->size();
+  for (const auto& slot : slots) size += slotText(slot, fresh).size();
   return size;
 }
 
-template <class T>
-void join(const std::vector<Slot<T>>& slots, char open, char close, std::string& out) {
+template <class Fresh>
+void join(const std::vector<Slot>& slots, const std::vector<Fresh>& fresh, char open, char close,
+          std::string& out) {
   out.push_back(open);
   bool first = true;
   for (const auto& slot : slots) {
     if (!first) out.push_back(',');
     first = false;
-    out.append(*slot.text);
+    out.append(slotText(slot, fresh));
   }
   out.push_back(close);
 }
 
 class PhotoSection final : public Section {
  public:
-  PhotoSection(const std::vector<LiveShootingPhoto>& photos, const Caches& caches) : Section("photos") {
+  PhotoSection(const std::vector<LiveShootingPhoto>& photos, Caches& caches)
+      : Section("photos"), generation_(++caches.snapshots) {
     slots_.reserve(photos.size());
-    for (const auto& photo : photos) {
-      auto kept = caches.photos.find(photo.photoID);
-      if (kept != caches.photos.end() && kept->second.value == photo) {
-        slots_.push_back({photo.photoID, kept->second.text, std::nullopt});
+    order_.reserve(photos.size());
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+      const auto& photo = photos[i];
+      PhotoCache::value_type* kept = nullptr;
+      if (i < caches.order.size() && caches.order[i]->first == photo.photoID) {
+        kept = caches.order[i];
+      } else if (auto found = caches.photos.find(photo.photoID); found != caches.photos.end()) {
+        kept = &*found;
+      }
+      if (kept == nullptr) {
+        addFresh(photo, nullptr, true);
+        continue;
+      }
+      // The first photo of an ID speaks for it; a repeat never takes over the kept value.
+      const bool first = kept->second.seen != generation_;
+      if (first) {
+        kept->second.seen = generation_;
+        ++found_;
+      }
+      if (kept->second.value == photo) {
+        slots_.push_back({kept->second.text.get(), Slot::kKept});
+        order_.push_back(kept);
       } else {
-        slots_.push_back({photo.photoID, nullptr, photo});
+        addFresh(photo, kept, first);
       }
     }
   }
   bool encodeFresh(std::size_t& encoded) override {
-    for (auto& slot : slots_) {
-      if (!slot.fresh) continue;
-      auto text = valueText(*slot.fresh);
+    for (auto& fresh : fresh_) {
+      auto text = valueText(fresh.value);
       if (!text) return false;
-      slot.text = std::make_shared<const std::string>(std::move(*text));
+      fresh.text = std::make_shared<const std::string>(std::move(*text));
       ++encoded;
     }
     return true;
   }
-  std::size_t textSize() const override { return joinedSize(slots_); }
-  void append(std::string& out) const override { join(slots_, '[', ']', out); }
+  std::size_t textSize() const override { return joinedSize(slots_, fresh_); }
+  void append(std::string& out) const override { join(slots_, fresh_, '[', ']', out); }
   void keep(Caches& caches) override {
-    std::unordered_map<std::string, Kept<LiveShootingPhoto>> next;
-    next.reserve(slots_.size());
-    for (auto& slot : slots_) {
-      if (next.contains(slot.key)) continue;  // a repeated photo ID: the first one is kept
-      if (slot.fresh) {
-        next.emplace(slot.key, Kept<LiveShootingPhoto>{std::move(*slot.fresh), slot.text});
-      } else if (auto node = caches.photos.extract(slot.key)) {
-        next.insert(std::move(node));
+    std::size_t present = found_;
+    std::size_t nextFresh = 0;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (slots_[i].fresh == Slot::kKept) continue;
+      Fresh& fresh = fresh_[nextFresh++];
+      auto& at = order_[i];
+      if (!fresh.owns) continue;
+      if (at == nullptr) {
+        auto [inserted, created] = caches.photos.try_emplace(fresh.value.photoID);
+        at = &*inserted;
+        if (!created && at->second.seen == generation_) continue;  // a repeat of a new ID
+        ++present;
       }
+      at->second = Kept<LiveShootingPhoto>{std::move(fresh.value), std::move(fresh.text), generation_};
     }
-    caches.photos = std::move(next);
+    // Photos that are gone leave the cache; with none gone the count says so without a pass.
+    if (caches.photos.size() != present) {
+      std::erase_if(caches.photos, [&](const auto& entry) { return entry.second.seen != generation_; });
+    }
+    caches.order = std::move(order_);
   }
 
  private:
-  std::vector<Slot<LiveShootingPhoto>> slots_;
+  struct Fresh {
+    LiveShootingPhoto value;
+    Text text;
+    bool owns = true;  // the first photo of its ID: its value and text become the kept ones
+  };
+  void addFresh(const LiveShootingPhoto& photo, PhotoCache::value_type* kept, bool owns) {
+    slots_.push_back({nullptr, static_cast<std::uint32_t>(fresh_.size())});
+    order_.push_back(kept);
+    fresh_.push_back({photo, nullptr, owns});
+  }
+
+  std::uint64_t generation_;
+  std::size_t found_ = 0;  // kept photos found, each ID once
+  std::vector<Slot> slots_;
+  std::vector<PhotoCache::value_type*> order_;  // per slot its cache entry, null for a new ID
+  std::vector<Fresh> fresh_;
 };
 
 template <class T>
 class MapSection final : public Section {
  public:
-  MapSection(std::string name, const std::map<std::string, T>& live, const MapCache<T>* cache)
-      : Section(std::move(name)) {
+  MapSection(std::string name, const std::map<std::string, T>& live, MapCache<T>* cache)
+      : Section(std::move(name)), cache_(cache), hints_(cache != nullptr) {
     slots_.reserve(live.size());
-    // Both sides are in key order: one pass compares each entry with the kept one of its key.
-    const std::map<std::string, Kept<T>> none;
-    const auto& entries = cache ? cache->entries : none;
+    // Both sides are in key order: one pass compares each entry with the kept one of its key, and
+    // passes over the kept entries whose key is gone.
+    static std::map<std::string, Kept<T>> none;
+    auto& entries = cache ? cache->entries : none;
     auto kept = entries.begin();
     const auto keptEnd = entries.end();
     for (const auto& [key, value] : live) {
-      while (kept != keptEnd && kept->first < key) ++kept;
-      if (kept != keptEnd && kept->first == key && kept->second.value == value) {
-        slots_.push_back({key, kept->second.text, std::nullopt});
+      while (kept != keptEnd && kept->first < key) gone_.push_back(kept++);
+      if (kept != keptEnd && kept->first == key) {
+        if (kept->second.value == value) {
+          slots_.push_back({kept->second.text.get(), Slot::kKept});
+        } else {
+          slots_.push_back({nullptr, static_cast<std::uint32_t>(fresh_.size())});
+          fresh_.push_back({key, value, nullptr, kept, true});
+        }
+        ++kept;
       } else {
-        slots_.push_back({key, nullptr, value});
+        slots_.push_back({nullptr, static_cast<std::uint32_t>(fresh_.size())});
+        fresh_.push_back({key, value, nullptr, kept, false});
       }
     }
+    for (; kept != keptEnd; ++kept) gone_.push_back(kept);
   }
   bool encodeFresh(std::size_t& encoded) override {
-    for (auto& slot : slots_) {
-      if (!slot.fresh) continue;
-      auto key = keyText(slot.key);
-      auto value = valueText(*slot.fresh);
+    for (auto& fresh : fresh_) {
+      auto key = keyText(fresh.key);
+      auto value = valueText(fresh.value);
       if (!key || !value) return false;
       key->push_back(':');
       key->append(*value);
-      slot.text = std::make_shared<const std::string>(std::move(*key));
+      fresh.text = std::make_shared<const std::string>(std::move(*key));
       ++encoded;
     }
     return true;
   }
-  std::size_t textSize() const override { return joinedSize(slots_); }
-  void append(std::string& out) const override { join(slots_, '{', '}', out); }
+  std::size_t textSize() const override { return joinedSize(slots_, fresh_); }
+  void append(std::string& out) const override { join(slots_, fresh_, '{', '}', out); }
   void keep(Caches& caches) override {
-    auto& base = caches.maps[name()];
-    if (!base) base = std::make_unique<MapCache<T>>();
-    auto& cache = static_cast<MapCache<T>&>(*base);
-    std::map<std::string, Kept<T>> next;
-    for (auto& slot : slots_) {
-      if (slot.fresh) {
-        next.emplace_hint(next.end(), slot.key, Kept<T>{std::move(*slot.fresh), slot.text});
-      } else if (auto node = cache.entries.extract(slot.key)) {
-        next.insert(next.end(), std::move(node));
+    if (cache_ == nullptr) {
+      auto& base = caches.maps[name()];
+      if (!base) base = std::make_unique<MapCache<T>>();
+      cache_ = static_cast<MapCache<T>*>(base.get());
+    }
+    auto& entries = cache_->entries;
+    // New keys go in before the gone ones leave: each new key's hint may be a gone entry.
+    for (auto& fresh : fresh_) {
+      Kept<T> kept{std::move(fresh.value), std::move(fresh.text), 0};
+      if (fresh.replaces) {
+        fresh.at->second = std::move(kept);
+      } else {
+        // Keys come in order, so without a kept map the end is where each one goes.
+        entries.emplace_hint(hints_ ? fresh.at : entries.end(), std::move(fresh.key), std::move(kept));
       }
     }
-    cache.entries = std::move(next);
+    for (const auto& gone : gone_) entries.erase(gone);
   }
 
  private:
-  std::vector<Slot<T>> slots_;
+  using Iterator = typename std::map<std::string, Kept<T>>::iterator;
+  struct Fresh {
+    std::string key;  // a copy: the record changes while the snapshot is encoded
+    T value;
+    Text text;
+    Iterator at;    // the kept entry of this key, or where a new key goes
+    bool replaces;  // `at` is this key's kept entry
+  };
+  MapCache<T>* cache_;
+  bool hints_;  // the iterators came from the kept map (there was one)
+  std::vector<Slot> slots_;
+  std::vector<Fresh> fresh_;
+  std::vector<Iterator> gone_;
 };
 
 }  // namespace
@@ -239,9 +323,9 @@ ShootingRecordEncoder::SnapshotPtr ShootingRecordEncoder::snapshot(LiveShootingS
       [&](const char* name, const auto& map) {
         if (!map) return;
         using Value = typename std::decay_t<decltype(*map)>::mapped_type;
-        const MapCache<Value>* cache = nullptr;
+        MapCache<Value>* cache = nullptr;
         if (auto found = caches_->maps.find(std::string_view(name)); found != caches_->maps.end()) {
-          cache = static_cast<const MapCache<Value>*>(found->second.get());
+          cache = static_cast<MapCache<Value>*>(found->second.get());
         }
         snapshot->sections.push_back(std::make_unique<MapSection<Value>>(name, *map, cache));
       },

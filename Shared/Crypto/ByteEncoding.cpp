@@ -1,6 +1,7 @@
 #include "Shared/Crypto/ByteEncoding.hpp"
 
 #include <array>
+#include <cstring>
 
 namespace kelmora {
 
@@ -26,6 +27,16 @@ constexpr std::array<int, 256> makeBase64Table() {
 }
 
 constexpr std::array<int, 256> kBase64Values = makeBase64Table();
+
+// The two letters of every 12-bit value.
+constexpr std::array<std::array<char, 2>, 4096> makeBase64Pairs() {
+  std::array<std::array<char, 2>, 4096> pairs{};
+  for (std::size_t i = 0; i < pairs.size(); ++i)
+    pairs[i] = {kBase64Alphabet[i >> 6], kBase64Alphabet[i & 63]};
+  return pairs;
+}
+
+constexpr std::array<std::array<char, 2>, 4096> kBase64Pairs = makeBase64Pairs();
 
 }  // namespace
 
@@ -54,24 +65,25 @@ std::optional<std::vector<std::uint8_t>> hexDecode(std::string_view text) {
 }
 
 std::string base64Encode(std::span<const std::uint8_t> bytes) {
-  std::string text;
-  text.reserve((bytes.size() + 2) / 3 * 4);
+  std::string text((bytes.size() + 2) / 3 * 4, '\0');
+  char* out = text.data();
+  const std::uint8_t* in = bytes.data();
   std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    text.push_back(kBase64Alphabet[(group >> 18) & 63]);
-    text.push_back(kBase64Alphabet[(group >> 12) & 63]);
-    text.push_back(kBase64Alphabet[(group >> 6) & 63]);
-    text.push_back(kBase64Alphabet[group & 63]);
+  // Two letters per 12 bits from one table: the last-known copies of whole shooting records pass through
+  // here, tens of megabytes at a time.
+  for (; i + 3 <= bytes.size(); i += 3, out += 4) {
+    const std::uint32_t group = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
+    std::memcpy(out, kBase64Pairs[group >> 12].data(), 2);
+    std::memcpy(out + 2, kBase64Pairs[group & 0xFFF].data(), 2);
   }
   const std::size_t rest = bytes.size() - i;
   if (rest > 0) {
-    std::uint32_t group = bytes[i] << 16;
-    if (rest == 2) group |= bytes[i + 1] << 8;
-    text.push_back(kBase64Alphabet[(group >> 18) & 63]);
-    text.push_back(kBase64Alphabet[(group >> 12) & 63]);
-    text.push_back(rest == 2 ? kBase64Alphabet[(group >> 6) & 63] : '=');
-    text.push_back('=');
+    std::uint32_t group = std::uint32_t{in[i]} << 16;
+    if (rest == 2) group |= std::uint32_t{in[i + 1]} << 8;
+    out[0] = kBase64Alphabet[(group >> 18) & 63];
+    out[1] = kBase64Alphabet[(group >> 12) & 63];
+    out[2] = rest == 2 ? kBase64Alphabet[(group >> 6) & 63] : '=';
+    out[3] = '=';
   }
   return text;
 }

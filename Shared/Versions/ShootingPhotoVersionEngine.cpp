@@ -109,16 +109,18 @@ std::vector<ShootingTrashedPhotoVersion> trashedVersions(std::string_view photoI
 }
 
 void ensureOriginalVersion(const LiveShootingPhoto& photo, LiveShootingSession& session) {
-  auto map = session.photoVersions.value_or(std::map<std::string, VersionList>{});
-  VersionList& list = map[photo.photoID];
-  if (std::any_of(list.begin(), list.end(), [](const auto& v) { return v.isOriginal; })) return;
+  // In place: a commit into a large shooting must not copy every photo's versions.
+  if (const VersionList* existing = listOf(photo.photoID, session)) {
+    if (std::any_of(existing->begin(), existing->end(), [](const auto& v) { return v.isOriginal; })) return;
+  }
   const ShootingPhotoVersion original = ShootingPhotoVersion::makeOriginal(photo);
+  auto& map = session.photoVersions ? *session.photoVersions : session.photoVersions.emplace();
+  VersionList& list = map[photo.photoID];
   list.insert(list.begin(), original);
-  session.photoVersions = std::move(map);
   if (!preferredVersionID(photo.photoID, session)) {
-    auto preferred = session.preferredVersionIDs.value_or(std::map<std::string, UUID>{});
+    auto& preferred =
+        session.preferredVersionIDs ? *session.preferredVersionIDs : session.preferredVersionIDs.emplace();
     preferred[photo.photoID] = original.versionID;
-    session.preferredVersionIDs = std::move(preferred);
   }
   if (session.photoVersionsMigrationVersion.value_or(0) < currentMigrationVersion) {
     session.photoVersionsMigrationVersion = currentMigrationVersion;

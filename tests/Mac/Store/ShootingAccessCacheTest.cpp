@@ -10,11 +10,13 @@
 
 #include <cerrno>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
@@ -148,6 +150,43 @@ TEST(ShootingAccessCache, CoalescedSavesWriteTheLatestTablesAndAFailedWriteIsRet
   EXPECT_EQ(ShootingAccessCache::decode(test::readText(dir / "access.json"))->tables.entries, second.entries);
 }
 
+// A save that changes only a library shooting's copy and summary (which its shooting.json holds) waits
+// longer than the coalescing delay; one that changes anything else still comes at that delay.
+TEST(ShootingAccessCache, ASaveThatOnlyFollowsALibraryRecordWaitsAndAnyOtherDoesNot) {
+  test::TempDir dir;
+  ShootingAccessCache cache(dir.path(), 1ms);
+  const auto writtenUpTo = [&](std::uint64_t generation) {
+    const auto deadline = std::chrono::steady_clock::now() + test::kQueueTestTimeout;
+    while (cache.writtenGeneration() < generation && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    return cache.writtenGeneration() >= generation;
+  };
+  auto session = test::makeShooting("s", 1'000);
+  ShootingAccessTables tables;
+  tables.entries[session.sessionID] = entryFor(session, ShootingStorageKind::kelmoraLibrary);
+  cache.save(tables, std::nullopt);
+  ASSERT_TRUE(writtenUpTo(1));
+
+  session.name = "marked";
+  session.updatedAt = Date::fromSecondsSince1970(2'000);
+  auto followed = tables;
+  followed.entries[session.sessionID] = entryFor(session, ShootingStorageKind::kelmoraLibrary);
+  followed.entries[session.sessionID].photoCount = 1;
+  cache.save(followed, std::nullopt);
+  // Fifty delays pass without a write (a slow machine can only make this pass more easily).
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(cache.writtenGeneration(), 1u);
+
+  auto external = test::makeShooting("away", 3'000);
+  auto withExternal = followed;
+  withExternal.entries[external.sessionID] = entryFor(external, ShootingStorageKind::externalFolder);
+  cache.save(withExternal, std::nullopt);
+  ASSERT_TRUE(writtenUpTo(3));
+  EXPECT_EQ(ShootingAccessCache::decode(test::readText(dir / "access.json"))->tables.entries,
+            withExternal.entries);
+}
+
 // The file as the JSON layer itself writes it: every entry through its own coding, the snapshot as Base64.
 std::string referenceText(const ShootingAccessTables& tables, const std::optional<UUID>& libraryID) {
   nlohmann::json j = nlohmann::json::object();
@@ -239,6 +278,45 @@ TEST_F(ExternalStoreTest, ReachableFolderLoadsAndPersistsThereUnreachableComesFr
   ASSERT_TRUE(file);
   EXPECT_EQ(file->tables.entries.at(reachable.sessionID).name, "changed outside");
   EXPECT_EQ(file->tables.entries.at(reachable.sessionID).bookmark, reachableEntry.bookmark);
+}
+
+// A review mark in a library shooting changes only what its shooting.json already holds: access.json takes
+// it later, while a new shooting's entry is written at the short delay.
+TEST_F(ExternalStoreTest, ALibraryShootingsMarkLeavesAccessJsonForLaterAndANewEntryDoesNot) {
+  auto locations = this->locations();
+  locations.accessCoalesceDelay = 1ms;
+  LiveShootingStore store(locations);
+  auto shooting = test::makeShooting("marks", 1'000);
+  LiveShootingPhoto photo;
+  photo.photoID = "photo-1";
+  photo.sessionID = shooting.sessionID;
+  photo.sourceDeviceID = "device";
+  photo.filename = "IMG_0001.JPG";
+  photo.committedName = "photo-1.jpg";
+  shooting.photos.push_back(photo);
+  ASSERT_TRUE(store.save(shooting));
+  const auto onDisk = [&] {
+    auto text = FileSystem::readTextFile(cacheDir() / "access.json");
+    auto file = text ? ShootingAccessCache::decode(*text) : std::nullopt;
+    if (!file || !file->tables.entries.contains(shooting.sessionID))
+      return std::optional<ShootingAccessEntry>();
+    return std::optional(file->tables.entries.at(shooting.sessionID));
+  };
+  const auto deadline = std::chrono::steady_clock::now() + test::kQueueTestTimeout;
+  while (!onDisk() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  const auto first = onDisk();
+  ASSERT_TRUE(first);
+
+  PortableShootingReview review = PortableShootingReview::blank();
+  review.rating = 4;
+  ASSERT_TRUE(store.setReview(shooting.sessionID, "photo-1", review));
+  const auto marked = store.accessEntry(shooting.sessionID);
+  ASSERT_TRUE(marked);
+  EXPECT_NE(marked->snapshot, first->snapshot);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(onDisk()->snapshot, first->snapshot);
+  store.flushAccessCache();
+  EXPECT_EQ(onDisk()->snapshot, marked->snapshot);
 }
 
 TEST_F(ExternalStoreTest, NewerSchemaInAnExternalFolderIsNotLoadedNorRewritten) {

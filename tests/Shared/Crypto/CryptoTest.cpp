@@ -65,6 +65,19 @@ TEST(ByteEncodingTest, Base64FollowsTheStandardAlphabetStrictly) {
     EXPECT_EQ(base64Encode(bytesOf(plain)), encoded);
     EXPECT_EQ(*base64Decode(encoded), bytesOf(plain)) << encoded;
   }
+  // Every letter in every position of a group, forwards and backwards.
+  using namespace std::string_view_literals;
+  const std::pair<std::string_view, std::string_view> alphabets[] = {
+      {"\x00\x10\x83\x10\x51\x87\x20\x92\x8b\x30\xd3\x8f\x41\x14\x93\x51\x55\x97\x61\x96\x9b\x71\xd7\x9f"
+       "\x82\x18\xa3\x92\x59\xa7\xa2\x9a\xab\xb2\xdb\xaf\xc3\x1c\xb3\xd3\x5d\xb7\xe3\x9e\xbb\xf3\xdf\xbf"sv,
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"},
+      {"\xff\xef\x7c\xef\xae\x78\xdf\x6d\x74\xcf\x2c\x70\xbe\xeb\x6c\xae\xaa\x68\x9e\x69\x64\x8e\x28\x60"
+       "\x7d\xe7\x5c\x6d\xa6\x58\x5d\x65\x54\x4d\x24\x50\x3c\xe3\x4c\x2c\xa2\x48\x1c\x61\x44\x0c\x20\x40"sv,
+       "/+9876543210zyxwvutsrqponmlkjihgfedcbaZYXWVUTSRQPONMLKJIHGFEDCBA"}};
+  for (const auto& [plain, encoded] : alphabets) {
+    EXPECT_EQ(base64Encode(bytesOf(plain)), encoded);
+    EXPECT_EQ(*base64Decode(encoded), bytesOf(plain)) << encoded;
+  }
   // Missing padding, URL alphabet, white space, padding in the middle, non-zero unused bits.
   for (const char* bad : {"Zg", "Zm8", "-_8=", "Zm9v\n", "Zg==Zm9v", "Zm=v", "Zh==", "Zm9=", "===="}) {
     EXPECT_FALSE(base64Decode(bad).has_value()) << bad;
