@@ -29,14 +29,21 @@ bench: build
 
 # Sanitizer builds, each in a folder of its own, running the same suite. Third-party findings that are
 # not ours to fix are named in tools/sanitizers/; TEST_REGEX narrows the run to matching tests (ctest -R).
-SANITIZER_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMORA_BUILD_BENCH=OFF
+# -O1 with line tables only: the instrumented build costs what a plain one does (at -O2 -g, ASan with
+# UBSan takes about twice as long) and reports still name file and line.
+SANITIZER_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMORA_BUILD_BENCH=OFF \
+	-DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG'
 SANITIZER_SUPPRESSIONS = $(CURDIR)/tools/sanitizers
 TEST_REGEX ?=
+# SANITIZER_TARGETS narrows the build to the named targets (and what they need), e.g. the test programs
+# a TEST_REGEX selection runs.
+SANITIZER_TARGETS ?=
+SANITIZER_BUILD_SELECT = $(if $(SANITIZER_TARGETS),--target $(SANITIZER_TARGETS))
 CTEST_SELECT = $(if $(TEST_REGEX),-R '$(TEST_REGEX)')
 
 asan: setup
 	@cmake -S . -B build-asan -G Ninja -DKELMORA_SANITIZE=address $(SANITIZER_CMAKE_FLAGS) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-asan -j $(JOBS)
+	@cmake --build build-asan -j $(JOBS) $(SANITIZER_BUILD_SELECT)
 	@cd build-asan && \
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 	LSAN_OPTIONS=suppressions=$(SANITIZER_SUPPRESSIONS)/lsan.supp:print_suppressions=0 \
@@ -45,7 +52,7 @@ asan: setup
 
 tsan: setup
 	@cmake -S . -B build-tsan -G Ninja -DKELMORA_SANITIZE=thread $(SANITIZER_CMAKE_FLAGS) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-tsan -j $(JOBS)
+	@cmake --build build-tsan -j $(JOBS) $(SANITIZER_BUILD_SELECT)
 	@cd build-tsan && \
 	TSAN_OPTIONS=suppressions=$(SANITIZER_SUPPRESSIONS)/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0 \
 	ctest --output-on-failure --timeout 1800 -j $(JOBS) $(CTEST_SELECT)

@@ -257,6 +257,9 @@ class FastDocumentBuilder {
   enum class Outcome { built, refused, fallBack };
 
   Outcome build(std::string_view text, json& out) {
+    // An empty view may carry no buffer at all, which simdjson would copy from; the other reader
+    // refuses empty text as it always has.
+    if (text.empty()) return Outcome::fallBack;
     simdjson::dom::parser parser;
     if (parser.allocate(text.size(), kMaxJsonDepth) != simdjson::SUCCESS) return Outcome::fallBack;
     simdjson::dom::element root;
