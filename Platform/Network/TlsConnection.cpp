@@ -445,7 +445,8 @@ void TlsConnection::Impl::readAvailable() {
         std::memmove(inbox.data(), inbox.data() + inboxHead, held);
       } else {
         std::vector<std::uint8_t> larger = takeBuffer(limit);
-        std::memcpy(larger.data(), inbox.data() + inboxHead, held);
+        // The first inbox has no buffer yet, and memcpy may not be given a null source even for nothing.
+        if (held > 0) std::memcpy(larger.data(), inbox.data() + inboxHead, held);
         inbox = std::move(larger);
       }
       inboxHead = 0;
