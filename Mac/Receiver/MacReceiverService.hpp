@@ -341,6 +341,10 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   void sendNack(const ClientSession& session, std::string assetID, std::string reason);
   // The refusal of a whole file, which also becomes the status line.
   void refuseFile(const std::shared_ptr<ClientSession>& session, std::string assetID, std::string reason);
+  // That refusal as an answer to deliver: the frame, then the status line.
+  static std::move_only_function<void()> refusalOf(std::weak_ptr<MacReceiverService> weakSelf,
+                                                   std::shared_ptr<KelmoraConnection> relay,
+                                                   std::string assetID, std::string reason);
   // What the main queue needs of one saved file, once it is acknowledged.
   struct SavedFile;
   void noteSavedFile(const SavedFile& saved);

@@ -46,6 +46,18 @@ void refuseRestOf(ClientSession& session) {
 
 }  // namespace
 
+std::move_only_function<void()> MacReceiverService::refusalOf(std::weak_ptr<MacReceiverService> weakSelf,
+                                                              std::shared_ptr<KelmoraConnection> relay,
+                                                              std::string assetID, std::string reason) {
+  return [weakSelf = std::move(weakSelf), relay = std::move(relay),
+          nack = TransferNackPayload{std::move(assetID), std::move(reason)}] {
+    sendJSON(*relay, MessageType::transferNack, nack);
+    weakAsync(DispatchQueue::main(), weakSelf, [reason = nack.reason](MacReceiverService& self) {
+      self.setStatus(ReceiverStatusKind::transfer, reason);
+    });
+  };
+}
+
 void MacReceiverService::sendNack(const ClientSession& session, std::string assetID, std::string reason) {
   // Behind the answers of the files before it, which may still be syncing.
   session.answers->addReady(
@@ -212,12 +224,7 @@ void MacReceiverService::handleMediaComplete(const std::shared_ptr<ClientSession
            std::get<IncomingFileWriter::Arrived>(*completed))]() mutable -> TransferAnswerQueue::Delivery {
         auto result = arrived.sync();
         if (auto* failure = std::get_if<IncomingFileWriter::Failure>(&result)) {
-          return [weakSelf, relay, failure = std::move(*failure)] {
-            sendJSON(*relay, MessageType::transferNack, TransferNackPayload{failure.assetID, failure.reason});
-            weakAsync(DispatchQueue::main(), weakSelf, [reason = failure.reason](MacReceiverService& self) {
-              self.setStatus(ReceiverStatusKind::transfer, reason);
-            });
-          };
+          return refusalOf(weakSelf, relay, std::move(failure->assetID), std::move(failure->reason));
         }
         auto& success = std::get<IncomingFileWriter::Success>(result);
         TransferAckPayload ack;
@@ -243,13 +250,8 @@ void MacReceiverService::handleMediaComplete(const std::shared_ptr<ClientSession
 
 void MacReceiverService::refuseFile(const std::shared_ptr<ClientSession>& session, std::string assetID,
                                     std::string reason) {
-  session->answers->addReady([weakSelf = weak_from_this(), relay = session->relay,
-                              nack = TransferNackPayload{std::move(assetID), std::move(reason)}] {
-    sendJSON(*relay, MessageType::transferNack, nack);
-    weakAsync(DispatchQueue::main(), weakSelf, [reason = nack.reason](MacReceiverService& self) {
-      self.setStatus(ReceiverStatusKind::transfer, reason);
-    });
-  });
+  session->answers->addReady(
+      refusalOf(weak_from_this(), session->relay, std::move(assetID), std::move(reason)));
 }
 
 void MacReceiverService::noteSavedFile(const SavedFile& saved) {
