@@ -18,6 +18,15 @@
 namespace kelmora {
 namespace {
 
+// libgphoto2 loads and unloads its camera and port drivers through libltdl, whose handle list and
+// init count are process-wide and unguarded: two camera systems (the transfer service's poll and the
+// workspace's browser) listing at once freed a driver handle under each other. Every call that may
+// open or close a driver takes this one lock, whichever system or camera makes it.
+std::recursive_mutex& driverLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 constexpr std::string_view kDirectoryModel = "Directory Browse";
 constexpr std::string_view kDirectoryPortPrefix = "disk:";
 
@@ -105,6 +114,7 @@ class GphotoCamera final : public kelmora::Camera {
       : device_(std::move(device)), camera_(camera), context_(context), sendsEvents_(sendsEvents) {}
 
   ~GphotoCamera() override {
+    const std::lock_guard guard(driverLock());
     gp_camera_exit(camera_, context_);
     gp_camera_unref(camera_);
     gp_context_unref(context_);
@@ -221,11 +231,11 @@ class GphotoCamera final : public kelmora::Camera {
 
 struct GphotoCameraSystem::Impl {
   Options options;
-  std::mutex lock;  // guards the two lists, which libgphoto2 loads slowly and once
-  CameraAbilitiesList* abilities = nullptr;
+  CameraAbilitiesList* abilities = nullptr;  // loaded slowly and once, under `driverLock()`
   GPPortInfoList* ports = nullptr;
 
   ~Impl() {
+    const std::lock_guard guard(driverLock());
     if (abilities) gp_abilities_list_free(abilities);
     if (ports) gp_port_info_list_free(ports);
   }
@@ -271,7 +281,7 @@ std::vector<CameraDeviceInfo> GphotoCameraSystem::listCameras() {
   std::vector<CameraDeviceInfo> devices;
   if (impl_->options.detectUSB) {
     GPContext* context = gp_context_new();
-    std::lock_guard guard(impl_->lock);
+    const std::lock_guard guard(driverLock());
     auto found = newList();
     if (impl_->loadUnlocked(context) && gp_camera_autodetect(found.get(), context) >= GP_OK) {
       for (int i = 0; i < gp_list_count(found.get()); ++i) {
@@ -297,27 +307,26 @@ std::vector<CameraDeviceInfo> GphotoCameraSystem::listCameras() {
 std::expected<std::unique_ptr<Camera>, CameraError> GphotoCameraSystem::open(const CameraDeviceInfo& device) {
   GPContext* context = gp_context_new();
   ::Camera* camera = nullptr;
-  auto fail = [&](int result, std::string_view what) {
+  auto fail = [&](int result, std::string_view what) {  // under the caller's `driverLock()`
     if (camera) gp_camera_unref(camera);
     gp_context_unref(context);
     return std::unexpected(mapGphotoResult(result, what));
   };
   const bool directory = device.port.starts_with(kDirectoryPortPrefix);
-  {
-    std::lock_guard guard(impl_->lock);
-    if (!impl_->loadUnlocked(context)) return fail(GP_ERROR_LIBRARY, "loading camera drivers");
-    gp_camera_new(&camera);
-    const int model = gp_abilities_list_lookup_model(impl_->abilities, device.name.c_str());
-    if (model < GP_OK) return fail(model, "finding the driver");
-    CameraAbilities abilities;
-    gp_abilities_list_get_abilities(impl_->abilities, model, &abilities);
-    gp_camera_set_abilities(camera, abilities);
-    const int port = gp_port_info_list_lookup_path(impl_->ports, device.port.c_str());
-    if (port < GP_OK) return fail(port, "finding the port");
-    GPPortInfo info;
-    gp_port_info_list_get_info(impl_->ports, port, &info);
-    gp_camera_set_port_info(camera, info);
-  }
+  // Held to the end: opening the camera loads its driver and its port's.
+  const std::lock_guard guard(driverLock());
+  if (!impl_->loadUnlocked(context)) return fail(GP_ERROR_LIBRARY, "loading camera drivers");
+  gp_camera_new(&camera);
+  const int model = gp_abilities_list_lookup_model(impl_->abilities, device.name.c_str());
+  if (model < GP_OK) return fail(model, "finding the driver");
+  CameraAbilities abilities;
+  gp_abilities_list_get_abilities(impl_->abilities, model, &abilities);
+  gp_camera_set_abilities(camera, abilities);
+  const int port = gp_port_info_list_lookup_path(impl_->ports, device.port.c_str());
+  if (port < GP_OK) return fail(port, "finding the port");
+  GPPortInfo info;
+  gp_port_info_list_get_info(impl_->ports, port, &info);
+  gp_camera_set_port_info(camera, info);
   if (const int result = gp_camera_init(camera, context); result < GP_OK)
     return fail(result, "opening the camera");
   if (!directory) {

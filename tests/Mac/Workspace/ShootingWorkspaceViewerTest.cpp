@@ -111,7 +111,11 @@ class ShootingWorkspaceViewerTest : public ::testing::Test {
   }
   void TearDown() override {
     if (viewer) viewer->releaseShootingViewerResources("test");
+    // A background job still running holds the viewer and reads the model through the host: the model
+    // is a member of this fixture, so it may go only once the last job let the viewer go.
+    const std::weak_ptr<ShootingWorkspaceViewer> gone = viewer;
     viewer.reset();
+    EXPECT_TRUE(test::runMainUntil([&] { return gone.expired(); }));
     MainQueue::runUntilIdle();
     resetProcessCaches();
   }

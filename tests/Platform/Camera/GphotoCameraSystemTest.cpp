@@ -11,7 +11,9 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
@@ -137,6 +139,30 @@ TEST_F(GphotoCameraSystemTest, MissingFileIsAnUnsupportedFileError) {
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().domain, CameraError::cameraDomain);
   EXPECT_FALSE(std::filesystem::exists(root / "gone.jpg"));
+}
+
+// The application runs several camera systems (the transfer service's poll, the workspace's browser):
+// each loads and unloads libgphoto2's drivers on threads of its own, at the same time as the others.
+TEST_F(GphotoCameraSystemTest, SystemsOnSeveralThreadsLoadAndCloseDriversAtOnce) {
+  writeFile(card / "DCIM/100TEST/IMG_0001.JPG", "x", 1'700'000'000);
+  std::atomic<int> listed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < 3; ++round) {
+        GphotoCameraSystem own{{.directoryCameras = {card}, .detectUSB = true}};
+        for (const auto& device : own.listCameras()) {
+          if (device.port != GphotoCameraSystem::directoryCamera(card).port) continue;
+          auto camera = own.open(device);
+          if (!camera) continue;
+          auto files = (*camera)->listFiles();
+          if (files && files->size() == 1u) ++listed;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(listed.load(), 12);
 }
 
 TEST(GphotoResultMapping, MapsTheCodesTheServiceClassifies) {
