@@ -45,7 +45,7 @@ asan: setup
 	@cmake -S . -B build-asan -G Ninja -DKELMORA_SANITIZE=address $(SANITIZER_CMAKE_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-asan -j $(JOBS) $(SANITIZER_BUILD_SELECT)
 	@cd build-asan && \
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	ASAN_OPTIONS=suppressions=$(SANITIZER_SUPPRESSIONS)/asan.supp:detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 	LSAN_OPTIONS=suppressions=$(SANITIZER_SUPPRESSIONS)/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	ctest --output-on-failure --timeout 1800 -j $(JOBS) $(CTEST_SELECT)

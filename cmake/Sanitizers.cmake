@@ -9,3 +9,15 @@ elseif(KELMORA_SANITIZE STREQUAL "thread")
 elseif(NOT KELMORA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "KELMORA_SANITIZE must be empty, address or thread, not ${KELMORA_SANITIZE}")
 endif()
+
+# In the ASan build a program that loads libgphoto2's drivers keeps them loaded, so the leak report can
+# name them (tools/sanitizers/KeepCameraDriversLoaded.cpp); other builds are unchanged.
+function(kelmora_keep_camera_drivers name)
+  if(KELMORA_SANITIZE STREQUAL "address")
+    pkg_get_variable(camlibs libgphoto2 driverdir)
+    pkg_get_variable(iolibs libgphoto2_port driverdir)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tools/sanitizers/KeepCameraDriversLoaded.cpp)
+    target_compile_definitions(${name} PRIVATE KELMORA_GPHOTO_CAMLIBS="${camlibs}"
+                                               KELMORA_GPHOTO_IOLIBS="${iolibs}")
+  endif()
+endfunction()
