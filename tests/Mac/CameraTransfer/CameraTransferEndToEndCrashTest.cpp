@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -201,7 +202,10 @@ TEST(CameraTransferEndToEndCrash, AKilledHostResumesTheSessionAndStoresEachPhoto
     ASSERT_TRUE(name) << received.size() << " of " << shot.size() << " received";
     received.insert(*name);
   }
-  EXPECT_EQ(run.stop(), 0);
+  EXPECT_EQ(run.stop(), 0) << [&] {
+    std::ifstream in(logs.back());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
 
   // Each photo in the folder once, under its own name and byte-equal; nothing else there.
   std::set<std::string> inFolder;

@@ -377,7 +377,7 @@ TEST(ShootingPhotoVersionPaths, SummariesSidecarsPathsAndTheEditingGuard) {
                   .relativeFilePath.ends_with("/Edit"));
   auto jpeg = make(ShootingExternalApplication::photoshop, ShootingVersionFileType::jpeg, "jpg");
   EXPECT_EQ(Engine::formatSummary(jpeg), "JPEG");
-  const auto& original = Engine::versions("p", f.session).front();
+  const auto original = Engine::versions("p", f.session).front();  // a copy: the list is a temporary
   EXPECT_EQ(Engine::formatSummary(original), "CR3");
   EXPECT_FALSE(Engine::packageRelativeDirectory(original));
   EXPECT_FALSE(Engine::absoluteURL("/container", "Versions/../x.jpg"));
