@@ -21,6 +21,7 @@
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
 
 namespace kelmora::test {
 
@@ -127,7 +128,7 @@ struct OverviewWindowFixture : WorkspaceShootingFixture {
 
 // Drives the queues until every row of `area` shows the images of all its tiles.
 inline bool allThumbnails(const ShootingSessionScrollArea& area,
-                          std::chrono::seconds limit = std::chrono::seconds(10)) {
+                          std::chrono::seconds limit = kQueueTestTimeout) {
   return settle(
       [&] {
         const auto& items = area.items();

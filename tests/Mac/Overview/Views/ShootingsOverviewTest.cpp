@@ -249,9 +249,12 @@ TEST(ShootingsOverview, AThreeHundredShootingLibraryListsSearchesFiltersShowsThu
         LargeLibrary::kLimit));
   }
   ASSERT_TRUE(f.listed(total - deleted.size()));
+  // The row goes when the store lets the shooting go; its files go after that, off the main queue.
   for (const auto& [folder, mirror] : folders) {
-    EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
-    EXPECT_FALSE(std::filesystem::exists(mirror)) << mirror;
+    EXPECT_TRUE(test::settle([&] { return !std::filesystem::exists(folder); }, LargeLibrary::kLimit))
+        << folder;
+    EXPECT_TRUE(test::settle([&] { return !std::filesystem::exists(mirror); }, LargeLibrary::kLimit))
+        << mirror;
   }
   EXPECT_FALSE(ShootingPhotoFlags::shared().record(picked).pick);
   EXPECT_TRUE(ShootingPhotoFlags::shared().record(second).pick) << "a kept shooting keeps its marks";
