@@ -125,7 +125,6 @@ ShootingWhiteBalanceMenu::~ShootingWhiteBalanceMenu() {
   // Qt would close the open popup only after this destructor, when the menu its hide reports to is a
   // bare QWidget; hidden here, while the menu is whole, it drops a preview as any other close does.
   if (list_->isVisible()) list_->hide();
-  subscriptions_.clear();
 }
 
 ShootingWhiteBalance ShootingWhiteBalanceMenu::shootingBalance() const {
