@@ -119,7 +119,9 @@ bool store(const ImageBitmapRef& image, const fs::path& original, const std::str
   if (!fitted) return false;
   auto bytes = ImageEncoder::encode(*fitted, {.format = ImageEncodeFormat::jpeg, .quality = jpegQuality});
   if (!bytes) return false;
-  if (!FileSystem::createDirectories(thumbnail->parent_path())) return false;
+  // Thumbnails/Developed inside the shooting's container, which a late write must not bring back.
+  const fs::path container = thumbnail->parent_path().parent_path().parent_path();
+  if (!FileSystem::createDirectoriesWithin(container, thumbnail->parent_path())) return false;
   // A newer claim that arrived while this one was encoded keeps the file.
   if (!claimAllows(photoID, renderKey)) return false;
   if (!FileSystem::writeAtomically(*thumbnail, std::span<const std::uint8_t>(*bytes))) return false;

@@ -94,7 +94,12 @@ bool write(const ImageBitmap& bitmap, const fs::path& to) {
   auto bytes = ImageEncoder::encode(bitmap, options);
   if (!bytes) return false;
   const fs::path folder = to.parent_path();
-  if (!FileSystem::createDirectories(folder)) return false;
+  // A shooting's Thumbnails folder is made only inside its existing container: a write that finishes
+  // after the shooting was deleted must not bring the container back.
+  const bool inContainer = folder.filename() == "Thumbnails";
+  if (!(inContainer ? FileSystem::createDirectoriesWithin(folder.parent_path(), folder)
+                    : FileSystem::createDirectories(folder)))
+    return false;
 
   // The partial file is hidden and claimed exclusively, so a reader never sees half a JPEG under the
   // thumbnail's name and two writers never share one.

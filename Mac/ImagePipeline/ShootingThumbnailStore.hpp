@@ -47,9 +47,9 @@ ImageBitmapRef thumbnail(const std::filesystem::path& from, int maxPixel);
 // `maxPixel` x `maxPixel`. Null when the frame cannot be read or the picture is larger than the
 // decoder's source-pixel limit. Blocking, any thread.
 ImageBitmapRef videoPoster(const std::filesystem::path& video, int maxPixel);
-// Encodes `bitmap` as JPEG (no metadata) into `to`, creating its folder: written into a private
-// partial file, synced, then moved onto `to` without replacing anything. False on any failure, and
-// then no partial file remains.
+// Encodes `bitmap` as JPEG (no metadata) into `to`, creating its folder (a "Thumbnails" folder only
+// inside an existing parent): written into a private partial file, synced, then moved onto `to` without
+// replacing anything. False on any failure, and then no partial file remains.
 bool write(const ImageBitmap& bitmap, const std::filesystem::path& to);
 
 // The serial queue the scheduled writes run on (tests flush it to wait for them).

@@ -79,9 +79,7 @@ void apply(const fs::path& directory, const std::vector<std::string>& desired,
            bool trustExisting) {
   // The folder lives in the shooting's container: a job that runs after the shooting was deleted must
   // not bring the container back.
-  std::error_code error;
-  if (!fs::is_directory(directory.parent_path(), error)) return;
-  (void)FileSystem::createDirectories(directory);
+  if (!FileSystem::createDirectoriesWithin(directory.parent_path(), directory)) return;
   for (const std::string& id : generate) {
     auto source = sources.find(id);
     if (source == sources.end()) continue;

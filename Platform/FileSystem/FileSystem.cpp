@@ -366,10 +366,60 @@ std::expected<void, FileSystemError> FileSystem::remove(const fs::path& path) {
   return {};
 }
 
+namespace {
+
+// One depth-first pass: links and files are unlinked, never followed; a folder is emptied, then removed.
+// Another writer may put an entry into a folder between its emptying and its removal (a thumbnail job
+// that finished just then): such a folder is emptied again, a few times, before the pass gives up.
+int removeTreeOnce(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+  if (!S_ISDIR(info.st_mode)) {
+    const int error = unlinkSyscall(path);
+    return error == ENOENT ? 0 : error;
+  }
+  constexpr int kAttempts = 8;
+  for (int attempt = 0;; ++attempt) {
+    std::error_code listing;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(path, listing), end; !listing && it != end; it.increment(listing))
+      entries.push_back(it->path());
+    if (listing && listing.value() != ENOENT) return listing.value();
+    for (const fs::path& entry : entries) {
+      if (int error = removeTreeOnce(entry)) return error;
+    }
+    int error = FileSystemFaults::check(FileOperation::unlink, path);
+    if (error == 0 && ::rmdir(path.c_str()) != 0) error = errno;
+    if (error == 0 || error == ENOENT) return 0;
+    if ((error != ENOTEMPTY && error != EEXIST) || attempt + 1 == kAttempts) return error;
+  }
+}
+
+}  // namespace
+
 std::expected<void, FileSystemError> FileSystem::removeTree(const fs::path& path) {
-  std::error_code error;
-  fs::remove_all(path, error);  // removes symbolic links themselves, never what they point to
-  if (error && error.value() != ENOENT) return failure(error.value());
+  if (int error = removeTreeOnce(path)) return failure(error);
+  return {};
+}
+
+std::expected<void, FileSystemError> FileSystem::createDirectoriesWithin(const fs::path& base,
+                                                                         const fs::path& path, mode_t mode) {
+  struct stat info {};
+  if (::stat(base.c_str(), &info) != 0) return failure(errno);
+  if (!S_ISDIR(info.st_mode)) return failure(ENOTDIR);
+  const fs::path relative = path.lexically_relative(base);
+  if (relative.empty() || *relative.begin() == "..") return std::unexpected(FileSystemError::unsafeName);
+  fs::path current = base;
+  for (const fs::path& part : relative) {
+    if (part == ".") continue;
+    current /= part;
+    int error = FileSystemFaults::check(FileOperation::mkdir, current);
+    if (error == 0 && ::mkdir(current.c_str(), mode) != 0) error = errno;
+    if (error == 0) continue;
+    if (error != EEXIST) return failure(error);
+    if (::stat(current.c_str(), &info) != 0) return failure(errno);
+    if (!S_ISDIR(info.st_mode)) return std::unexpected(FileSystemError::exists);
+  }
   return {};
 }
 

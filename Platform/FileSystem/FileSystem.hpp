@@ -112,12 +112,20 @@ class FileSystem {
   // Removes a file, a symbolic link (never what it points to) or an empty folder.
   static std::expected<void, FileSystemError> remove(const std::filesystem::path& path);
   // Removes a folder and everything below it without following symbolic links. A missing path is fine.
+  // Entries another writer adds while it runs are removed too (a few rounds); each unlink and rmdir
+  // passes the fault seam's `unlink`.
   static std::expected<void, FileSystemError> removeTree(const std::filesystem::path& path);
 
   // Creates `path` and missing parents with `mode`; an existing folder is fine, anything else there
   // fails with `exists`.
   static std::expected<void, FileSystemError> createDirectories(const std::filesystem::path& path,
                                                                 mode_t mode = 0755);
+  // As createDirectories, for a `path` below `base`, which must already exist and is never created: a
+  // folder made inside a shooting's container must not bring back a container deleted meanwhile.
+  // `notFound` when `base` is gone; `unsafeName` when `path` is not below it.
+  static std::expected<void, FileSystemError> createDirectoriesWithin(const std::filesystem::path& base,
+                                                                      const std::filesystem::path& path,
+                                                                      mode_t mode = 0755);
 
   // True when this process may create files in `folder` (the permission and read-only-mount answer of
   // access(2); nothing is created). A fault on opening `folder` answers false, so a test running as root

@@ -40,8 +40,6 @@ class ShootingExternalEditMonitorTest : public ::testing::Test {
  protected:
   ShootingExternalEditMonitorTest() {
     std::filesystem::create_directories(dir_ / "edits");
-    std::filesystem::create_directories(dir_ / "marker");
-    writeFile(marker(), "m");
     monitor_->onChange = [this](const ShootingExternalChange& change, Date at) {
       reports.push_back({change, at});
     };
@@ -51,14 +49,19 @@ class ShootingExternalEditMonitorTest : public ::testing::Test {
     MainQueue::runUntilIdle();
   }
   std::string path(std::string_view name) const { return (dir_ / "edits" / name).string(); }
-  std::string marker() const { return (dir_ / "marker" / "marker.txt").string(); }
 
   // Returns once every kernel event of the edits folder raised before the call has reached the
-  // monitor: events are read in order, so the marker folder's event arriving proves it.
+  // monitor: events are read in order, so an event of a marker folder arriving proves it. Each call
+  // has a folder of its own: a late event of an earlier call's marker (its close after its create)
+  // would prove nothing.
   void drainEvents() {
-    monitor_->watch("marker", marker());
-    writeFile(dir_ / "marker" / ("tick-" + std::to_string(ticks_++)), "t");
-    ASSERT_TRUE(test::runMainUntil([&] { return monitor_->isDeliveryPending(marker()); }));
+    const std::filesystem::path folder = dir_ / ("marker-" + std::to_string(ticks_++));
+    std::filesystem::create_directories(folder);
+    const std::string marker = (folder / "marker.txt").string();
+    writeFile(marker, "m");
+    monitor_->watch("marker", marker);
+    writeFile(folder / "tick", "t");
+    ASSERT_TRUE(test::runMainUntil([&] { return monitor_->isDeliveryPending(marker); }));
   }
 
   MainQueueTestClock clock_;

@@ -23,6 +23,7 @@
 #include "Shared/Overview/OverviewThumbnailFileName.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
@@ -208,6 +209,19 @@ TEST_F(ShootingOverviewThumbnailModelTest, AJobForAShootingDeletedMeanwhileBring
   opened.set_value();
   settle();
   EXPECT_FALSE(fs::exists(library.container(id)));
+  EXPECT_FALSE(fs::exists(library.mirror(id)));
+}
+
+TEST_F(ShootingOverviewThumbnailModelTest, AShootingDeletedWhileItsJobMakesTheFolderStaysDeleted) {
+  const UUID id = library.add("g", 2);
+  const fs::path container = library.container(id);
+  fs::remove_all(container / "Thumbnails");
+  // The deletion lands between the job's look at the container and its making of the folder.
+  test::ScopedFileFault deletedMeanwhile(
+      {FileOperation::mkdir, 0, container.string(), 0, 1, [&] { fs::remove_all(container); }});
+  model->refresh({id});
+  settle();
+  EXPECT_FALSE(fs::exists(container));
   EXPECT_FALSE(fs::exists(library.mirror(id)));
 }
 

@@ -388,6 +388,51 @@ TEST(FileSystemRemove, RemovesTheLinkNotWhatItPointsTo) {
   EXPECT_TRUE(FileSystem::removeTree(dir / "tree"));  // already gone is fine
 }
 
+TEST(FileSystemRemove, ATreeThatGainsEntriesWhileItIsRemovedStillGoes) {
+  TempDir dir;
+  fs::create_directories(dir / "tree/Thumbnails");
+  put(dir / "tree/Thumbnails/a.jpg", "a");
+  put(dir / "tree/shooting.json", "{}");
+  // Another writer finishes a file in each folder just after the folder was emptied.
+  int added = 0;
+  test::ScopedFileFault writer({FileOperation::unlink, 0, "", 0, -1, [&] {
+                                  if (added >= 4) return;
+                                  ++added;
+                                  put(dir / "tree/Thumbnails" / ("late-" + std::to_string(added)), "x");
+                                }});
+  ASSERT_TRUE(FileSystem::removeTree(dir / "tree"));
+  EXPECT_GE(added, 1);
+  EXPECT_TRUE(names(dir.path()).empty());
+}
+
+TEST(FileSystemRemove, AFolderThatCannotBeEmptiedIsReported) {
+  TempDir dir;
+  fs::create_directories(dir / "tree/sub");
+  put(dir / "tree/sub/kept", "kept");
+  test::ScopedFileFault refused({FileOperation::unlink, EACCES, "kept"});
+  EXPECT_EQ(FileSystem::removeTree(dir / "tree").error(), FileSystemError::permission);
+  EXPECT_EQ(contents(dir / "tree/sub/kept"), "kept");
+}
+
+TEST(FileSystemCreateDirectories, WithinABaseNeverCreatesTheBase) {
+  TempDir dir;
+  fs::create_directory(dir / "container");
+  ASSERT_TRUE(FileSystem::createDirectoriesWithin(dir / "container", dir / "container/Thumbnails/Developed"));
+  EXPECT_TRUE(fs::is_directory(dir / "container/Thumbnails/Developed"));
+  EXPECT_TRUE(FileSystem::createDirectoriesWithin(dir / "container", dir / "container/Thumbnails"));
+  // A deleted container stays deleted.
+  fs::remove_all(dir / "container");
+  EXPECT_EQ(FileSystem::createDirectoriesWithin(dir / "container", dir / "container/Thumbnails").error(),
+            FileSystemError::notFound);
+  EXPECT_FALSE(fs::exists(dir / "container"));
+  fs::create_directory(dir / "a");
+  EXPECT_EQ(FileSystem::createDirectoriesWithin(dir / "a", dir / "b/c").error(), FileSystemError::unsafeName);
+  EXPECT_FALSE(fs::exists(dir / "b"));
+  put(dir / "file", "x");
+  EXPECT_EQ(FileSystem::createDirectoriesWithin(dir.path(), dir / "file/sub").error(),
+            FileSystemError::exists);
+}
+
 TEST(FileSystemCreateDirectories, CreatesParentsAndRejectsAFileInTheWay) {
   TempDir dir;
   ASSERT_TRUE(FileSystem::createDirectories(dir / "a/b/c", 0700));
