@@ -62,13 +62,16 @@ LiveShootingPhotoResultPayload LiveShootingCoordinator::commitIncoming(
   // Decided before any file work: a shooting of another library (the computer switched libraries).
   // One shooting copied, not every one: commits from several phones must not queue on copies of the
   // whole library under the store's lock.
-  const std::optional<LiveShootingSession> shooting = store_.session(header.sessionID);
-  if (!shooting) return failed(LiveShootingPhotoReason::notInActiveLibrary);
-
   const bool allowDormant = header.ingestWithoutActivating.value_or(false);
-  // An ended shooting without a dormant ingest is the store's refusal ("ended"), whoever sends.
-  const bool storeRefusesEnded = shooting->state == LiveShootingLifecycle::ended && !allowDormant;
-  if (!storeRefusesEnded && !mayAddPhotos(*shooting, device)) return failed("notParticipant");
+  bool storeRefusesEnded = false;
+  bool mayAdd = false;
+  const bool known = store_.readSession(header.sessionID, [&](const LiveShootingSession& shooting) {
+    // An ended shooting without a dormant ingest is the store's refusal ("ended"), whoever sends.
+    storeRefusesEnded = shooting.state == LiveShootingLifecycle::ended && !allowDormant;
+    mayAdd = mayAddPhotos(shooting, device);
+  });
+  if (!known) return failed(LiveShootingPhotoReason::notInActiveLibrary);
+  if (!storeRefusesEnded && !mayAdd) return failed("notParticipant");
 
   const bool locked = header.locksAttributeAssignment.value_or(false);
   const std::map<std::string, UUID> assignments =
@@ -100,11 +103,14 @@ LiveShootingPhotoResultPayload LiveShootingCoordinator::commitIncoming(
 
   const std::optional<PhotoCropGeometry> crop = PhotoCropGeometry::stored(header.captureCrop);
   auto confirmedBy = [&](LiveShootingPhotoResultPayload result, const LiveShootingPhoto& photo) {
+    LiveShootingPhotoResultPayload confirmed;
+    if (store_.readSession(header.sessionID,
+                           [&](const LiveShootingSession& now) { confirmed = result.confirmed(now, photo); }))
+      return confirmed;
     // A shooting removed meanwhile leaves the answer without its name and group.
     LiveShootingSession empty;
     empty.sessionID = UUID::random();
-    const auto now = store_.session(header.sessionID);
-    return result.confirmed(now ? *now : empty, photo);
+    return result.confirmed(empty, photo);
   };
   LiveShootingPhotoResultPayload result;
   result.sessionID = header.sessionID;
@@ -113,9 +119,9 @@ LiveShootingPhotoResultPayload LiveShootingCoordinator::commitIncoming(
   switch (outcome->kind) {
     case LiveShootingStore::CommitOutcome::Kind::received: {
       LiveShootingPhoto photo = *outcome->photo;
-      if (auto now = store_.session(header.sessionID)) {
-        if (const LiveShootingPhoto* stored = now->photo(photo.photoID)) photo = *stored;
-      }
+      store_.readSession(header.sessionID, [&](const LiveShootingSession& now) {
+        if (const LiveShootingPhoto* stored = now.photo(photo.photoID)) photo = *stored;
+      });
       if (crop) store_.setCrop(header.sessionID, photo.photoID, crop);
       result.photoID = photo.photoID;
       result.result = LiveShootingPhotoAck::received;
@@ -138,8 +144,10 @@ LiveShootingPhotoResultPayload LiveShootingCoordinator::commitIncoming(
                                              header.attributeCatalogRevision, false);
       }
       if (crop) {
-        const auto now = store_.session(header.sessionID);
-        if (!now || !holdsCrop(*now, photo.photoID)) store_.setCrop(header.sessionID, photo.photoID, crop);
+        bool held = false;
+        store_.readSession(header.sessionID,
+                           [&](const LiveShootingSession& now) { held = holdsCrop(now, photo.photoID); });
+        if (!held) store_.setCrop(header.sessionID, photo.photoID, crop);
       }
       result.photoID = photo.photoID;
       result.result = LiveShootingPhotoAck::duplicate;

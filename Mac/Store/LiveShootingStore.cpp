@@ -220,6 +220,15 @@ std::optional<LiveShootingSession> LiveShootingStore::session(const UUID& sessio
   return it->second;
 }
 
+bool LiveShootingStore::readSession(const UUID& sessionID,
+                                    const std::function<void(const LiveShootingSession&)>& read) const {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(sessionID);
+  if (it == sessions_.end()) return false;
+  read(it->second);
+  return true;
+}
+
 std::optional<LiveShootingSession> LiveShootingStore::currentActive() const {
   std::lock_guard lock(mutex_);
   const LiveShootingSession* best = nullptr;

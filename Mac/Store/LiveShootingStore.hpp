@@ -130,6 +130,10 @@ class LiveShootingStore {
 
   std::filesystem::path root() const;
   std::optional<LiveShootingSession> session(const UUID& sessionID) const;
+  // Runs `read` on the stored shooting under the store's lock without copying it (a copy of a large
+  // shooting costs milliseconds, and commits from several phones would queue on them); false when
+  // there is none. `read` must not call the store.
+  bool readSession(const UUID& sessionID, const std::function<void(const LiveShootingSession&)>& read) const;
   // The active shooting with the latest createdAt, or none.
   std::optional<LiveShootingSession> currentActive() const;
   // Every stored shooting, latest createdAt first.

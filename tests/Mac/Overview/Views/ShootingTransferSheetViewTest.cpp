@@ -186,7 +186,8 @@ struct LibrarySheet : test::OverviewWindowFixture {
 TEST(ShootingTransferSheetWindow, AMoveShowsTheSheetOverTheOverviewUntilTheUserKeepsBoth) {
   LibrarySheet f;
   f.adapter->live().shootingActions().moveLiveShootingToLibrary(f.harbour, f.archive);
-  ASSERT_TRUE(f.phaseIs(Kind::confirm));
+  ASSERT_TRUE(f.phaseIs(Kind::confirm))
+      << (f.sheet() && f.sheet()->transfer() ? static_cast<int>(f.sheet()->transfer()->phase.kind) : -1);
   EXPECT_TRUE(f.sheet()->isVisible());
   EXPECT_EQ(f.sheet()->windowModality(), Qt::WindowModal);
   EXPECT_NE(f.sheet()->findChild<QLabel*>("transferPath")->text().indexOf("Archive.kelmoralibrary"), -1);

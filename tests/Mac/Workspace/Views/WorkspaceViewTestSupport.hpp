@@ -106,9 +106,10 @@ struct WorkspaceShootingFixture {
 };
 
 // Runs the main queue and the event loop until `done` holds (false after `limit`, a guard against a
-// hang, not a measure: large libraries pass more).
+// hang, not a measure: large libraries pass more). Generous: on a loaded two-core machine a copy with
+// its fsyncs has taken more than ten seconds.
 template <class Predicate>
-bool settle(Predicate done, std::chrono::seconds limit = std::chrono::seconds(10)) {
+bool settle(Predicate done, std::chrono::seconds limit = std::chrono::seconds(60)) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;

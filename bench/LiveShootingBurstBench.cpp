@@ -1,0 +1,253 @@
+// Eight phones sending bursts of photos over TLS 1.3 on loopback into one live shooting that already
+// holds 1,000 / 10,000 / 50,000 photos: the application's live side as it is wired (receiver, live
+// bridge, coordinator, store with its group commit), scripted phones paired and joined, every photo
+// answered "committed" only after the write that holds it is durable. Beside it, in the same run and the
+// same folder, the same number of plain files of the same sizes written with an fsync of each file and
+// of the folder: what the disk does for those bytes with no shooting at all.
+// After each run the shooting is read back from disk: every photo answered once, every one in
+// shooting.json, every original byte-equal to what its phone sent.
+//   --photos=N     one size only (default 1000, 10000, 50000)
+//   --burst=N      photos per phone (default 25)     --kib=N   size of each photo (default 2048)
+#include <fcntl.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Defaults/Defaults.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Shared/Session/ShootingFixture.hpp"
+#include "tests/Support/LiveShooting/LiveReceiverHarness.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+constexpr std::size_t kPhones = 8;
+
+// HOME and the XDG folders in a fresh temporary folder, so the run never touches the user's settings,
+// keys or Pictures; the library lives there too.
+struct Sandbox {
+  fs::path root;
+  Sandbox() {
+    char pattern[] = "/tmp/kelmora-burst-bench-XXXXXX";
+    root = mkdtemp(pattern);
+    for (const auto& [name, sub] : std::map<std::string, std::string>{{"HOME", "home"},
+                                                                      {"XDG_CONFIG_HOME", "home/.config"},
+                                                                      {"XDG_DATA_HOME", "home/.local/share"},
+                                                                      {"XDG_CACHE_HOME", "home/.cache"}}) {
+      fs::create_directories(root / sub);
+      setenv(name.c_str(), (root / sub).c_str(), 1);
+    }
+    Defaults::closeAllDomains();
+  }
+  ~Sandbox() {
+    Defaults::closeAllDomains();
+    std::error_code error;
+    fs::remove_all(root, error);
+  }
+};
+
+std::vector<std::uint8_t> bytesOf(std::size_t size, std::uint32_t seed) {
+  std::vector<std::uint8_t> data(size);
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (auto& byte : data) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(state >> 24);
+  }
+  return data;
+}
+
+struct Sent {
+  std::string device;
+  std::string filename;
+  std::vector<std::uint8_t> bytes;
+};
+
+struct Figures {
+  double seconds = 0;
+  std::size_t problems = 0;
+};
+
+// One run: returns the wall time from the first header to the last answer, and the count of photos
+// that were not answered "committed" exactly once or are missing or different on disk.
+Figures burst(unsigned existing, std::size_t perPhone, std::size_t size) {
+  Sandbox sandbox;
+  const fs::path library = sandbox.root / "Library";
+  auto seed = fixture::plainShooting(existing);
+  seed.state = LiveShootingLifecycle::active;
+  test::placeShooting(library, seed);
+  const UUID id = seed.sessionID;
+  test::LiveReceiverHarness receiver(library, library / "staging");
+  if (!receiver.listening()) throw std::runtime_error("no listener");
+
+  std::vector<std::shared_ptr<ScriptedPhone>> phones;
+  for (std::size_t p = 0; p < kPhones; ++p) {
+    auto options = test::mainQueuePhoneOptions(fmt::format("BURST-PHONE-{}", p));
+    options.keepLivePushes = false;
+    // Pairing and joining run the computer's main queue while they wait; the bursts go out from a
+    // thread per phone, as each phone is a device of its own, and there waiting only waits.
+    options.wait = [](const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+      if (DispatchQueue::main().isCurrent()) return MainQueue::runUntil(condition, timeout);
+      const auto until = Clock::now() + timeout;
+      while (!condition()) {
+        if (Clock::now() > until) return false;
+        std::this_thread::sleep_for(200us);
+      }
+      return true;
+    };
+    options.chunkSize = 256 * 1024;
+    auto phone = test::connectPairedPhone(receiver.port(), std::move(options));
+    if (!phone || !phone->join(id)) throw std::runtime_error("a phone did not pair and join");
+    phones.push_back(std::move(phone));
+  }
+
+  std::map<std::string, Sent> sent;  // by photo ID
+  std::vector<std::vector<std::pair<LiveShootingPhotoHeaderPayload, std::vector<std::uint8_t>>>> bursts(
+      kPhones);
+  for (std::size_t p = 0; p < kPhones; ++p) {
+    for (std::size_t i = 0; i < perPhone; ++i) {
+      const std::string device = phones[p]->options().deviceID;
+      const std::string identity = fmt::format("{}-{}", device, i);
+      const std::string filename = fmt::format("BURST_{}_{:04}.HEIC", p, i);
+      auto bytes = bytesOf(size, static_cast<std::uint32_t>(p * 100'000 + i));
+      auto header = phones[p]->makeLiveHeader(id, filename, bytes.size(), identity);
+      sent[LiveShootingPhotoIdentity::photoID(id, device, identity)] = {device, filename, bytes};
+      bursts[p].emplace_back(std::move(header), std::move(bytes));
+    }
+  }
+
+  Figures figures;
+  const auto start = Clock::now();
+  // The window on the monotonic clock, for a profiler's time filter (perf record -k CLOCK_MONOTONIC).
+  auto monotonic = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return fmt::format("{}.{:06}", now.tv_sec, now.tv_nsec / 1000);
+  };
+  const std::string windowStart = monotonic();
+  // Each phone sends its burst back to back from its own thread; the computer's main queue runs here.
+  std::atomic<bool> sendFailed{false};
+  std::vector<std::thread> senders;
+  for (std::size_t p = 0; p < kPhones; ++p) {
+    senders.emplace_back([&, p] {
+      for (const auto& [header, bytes] : bursts[p]) {
+        if (!phones[p]->sendLivePhoto(header, bytes)) sendFailed = true;
+      }
+    });
+  }
+  const bool answered = MainQueue::runUntil(
+      [&] {
+        if (sendFailed) return true;
+        for (const auto& phone : phones) {
+          if (phone->receivedCount(MessageType::liveShootingPhotoResult) < perPhone) return false;
+        }
+        return true;
+      },
+      600s);
+  for (auto& sender : senders) sender.join();
+  if (sendFailed) throw std::runtime_error("a photo could not be sent");
+  if (!answered) throw std::runtime_error("the photos were not all answered");
+  figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::fprintf(stderr, "burst window (CLOCK_MONOTONIC) %s,%s\n", windowStart.c_str(), monotonic().c_str());
+
+  std::map<std::string, int> answers;
+  for (auto& phone : phones) {
+    for (std::size_t i = 0; i < perPhone; ++i) {
+      auto result = phone->waitForPhotoResult(1s);
+      if (!result) throw std::runtime_error("a photo result does not decode");
+      if (result->result == LiveShootingPhotoAck::received && result->reason == "committed")
+        ++answers[result->photoID];
+      else
+        ++figures.problems;
+    }
+  }
+  const auto disk = test::readShootingFile(library / "Shootings" / id.string() / "shooting.json");
+  if (!disk) throw std::runtime_error("shooting.json does not decode");
+  if (disk->photos.size() != existing + sent.size()) ++figures.problems;
+  for (const auto& [photoID, photo] : sent) {
+    if (answers[photoID] != 1) ++figures.problems;
+    const auto stored = std::find_if(disk->photos.begin(), disk->photos.end(),
+                                     [&](const LiveShootingPhoto& p) { return p.photoID == photoID; });
+    if (stored == disk->photos.end() || !stored->relativeOriginalPath() ||
+        test::fileBytes(library / "Shootings" / id.string() / *stored->relativeOriginalPath()) != photo.bytes)
+      ++figures.problems;
+  }
+  for (auto& phone : phones) phone->close();
+  return figures;
+}
+
+// The same number of files of the same size, each written in 1 MiB blocks, fsync'd, then its folder.
+double plainWrites(std::size_t count, std::size_t size) {
+  Sandbox sandbox;
+  const fs::path folder = sandbox.root / "plain";
+  fs::create_directories(folder);
+  const auto bytes = bytesOf(size, 7);
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  const auto start = Clock::now();
+  // The window on the monotonic clock, for a profiler's time filter (perf record -k CLOCK_MONOTONIC).
+  auto monotonic = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return fmt::format("{}.{:06}", now.tv_sec, now.tv_nsec / 1000);
+  };
+  const std::string windowStart = monotonic();
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto path = folder / fmt::format("IMG_{:04}.HEIC", i);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create a file");
+    for (std::size_t written = 0; written < size;) {
+      const auto n = ::write(fd, bytes.data() + written, std::min<std::size_t>(1 << 20, size - written));
+      if (n <= 0) throw std::runtime_error("cannot write a file");
+      written += static_cast<std::size_t>(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    ::fsync(folderFd);
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ::close(folderFd);
+  return seconds;
+}
+
+}  // namespace
+}  // namespace kelmora
+
+int main(int argc, char** argv) {
+  using namespace kelmora;
+  std::vector<unsigned> sizes{1'000, 10'000, 50'000};
+  std::size_t perPhone = 25;
+  std::size_t kib = 2048;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--photos=", 0) == 0) sizes = {static_cast<unsigned>(std::stoul(arg.substr(9)))};
+    if (arg.rfind("--burst=", 0) == 0) perPhone = std::stoul(arg.substr(8));
+    if (arg.rfind("--kib=", 0) == 0) kib = std::stoul(arg.substr(6));
+  }
+  const std::size_t count = perPhone * kPhones;
+  for (const unsigned existing : sizes) {
+    const Figures ours = burst(existing, perPhone, kib * 1024);
+    const double plain = plainWrites(count, kib * 1024);
+    fmt::print(
+        "{:>6} photos in the shooting | {} phones x {} photos of {} KiB: {:6.1f} photos/s ({:5.2f} s); "
+        "plain fsync'd writes {:6.1f} files/s; ratio {:4.2f}; problems {}\n",
+        existing, kPhones, perPhone, kib, count / ours.seconds, ours.seconds, count / plain,
+        plain / ours.seconds, ours.problems);
+    std::fflush(stdout);
+  }
+  return 0;
+}
