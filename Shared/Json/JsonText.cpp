@@ -260,8 +260,19 @@ class FastDocumentBuilder {
     // An empty view may carry no buffer at all, which simdjson would copy from; the other reader
     // refuses empty text as it always has.
     if (text.empty()) return Outcome::fallBack;
-    simdjson::dom::parser parser;
-    if (parser.allocate(text.size(), kMaxJsonDepth) != simdjson::SUCCESS) return Outcome::fallBack;
+    // One parser per thread, kept between documents: its buffers grow to the largest document read
+    // and are reused, so reading a shooting again touches no fresh pages (a fifth of the read of a
+    // 10,000-photo shooting went to those page faults). The buffers of a document larger than a plain
+    // shooting of about 20,000 photos are given back after use, so no thread keeps much memory.
+    thread_local simdjson::dom::parser parser;
+    if (parser.capacity() < text.size() && parser.allocate(text.size(), kMaxJsonDepth) != simdjson::SUCCESS)
+      return Outcome::fallBack;
+    struct Shrink {
+      simdjson::dom::parser& parser;
+      ~Shrink() {
+        if (parser.capacity() > kKeptParserCapacity) parser = simdjson::dom::parser{};
+      }
+    } shrink{parser};
     simdjson::dom::element root;
     if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return Outcome::fallBack;
     return place(root, out);
@@ -270,6 +281,7 @@ class FastDocumentBuilder {
 
  private:
   static constexpr double kTwo53 = 9007199254740992.0;
+  static constexpr std::size_t kKeptParserCapacity = 16u << 20;
 
   Outcome place(simdjson::dom::element element, json& out) {
     using Type = simdjson::dom::element_type;
