@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,17 @@ enum class JsonStyle { compact, pretty };
 // kMaxJsonDepth. Never throws (except std::bad_alloc).
 inline constexpr int kMaxJsonDepth = 512;
 std::expected<nlohmann::json, JsonError> parseJsonText(std::string_view text);
+
+// As parseJsonText, for a document whose top-level object has one large array member `key` (a shooting's
+// photos): when the fast reader takes the text, that member's elements are handed to `element` one at a
+// time in order, each a value of its own that lives only during the call, and the returned document holds
+// an empty array under `key`; `streamed` says so. Otherwise (no such array member, or text only the other
+// reader decides) the document comes whole. Every verdict is parseJsonText's, for the whole text:
+// `element` may have been handed some elements before a refusal, or before the text went to the other
+// reader and came back whole, so keep what it was handed only when `streamed` is true.
+std::expected<nlohmann::json, JsonError> parseJsonTextStreamingMember(
+    std::string_view text, std::string_view key, const std::function<void(const nlohmann::json&)>& element,
+    bool& streamed);
 
 // Writes `value` with sorted keys, "/" escaped as "\/", integers exact and doubles with a fraction or
 // exponent. Fails with `nonFinite` for NaN or infinities and `invalidValue` for strings that are not

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -256,7 +257,10 @@ class FastDocumentBuilder {
   using json = nlohmann::json;
   enum class Outcome { built, refused, fallBack };
 
-  Outcome build(std::string_view text, json& out) {
+  // `element` non-null: the top-level object's array member `streamKey` is handed over element by
+  // element (each placed into a value of its own) and left as an empty array in `out`.
+  Outcome build(std::string_view text, json& out, std::string_view streamKey = {},
+                const std::function<void(const json&)>* element = nullptr) {
     // An empty view may carry no buffer at all, which simdjson would copy from; the other reader
     // refuses empty text as it always has.
     if (text.empty()) return Outcome::fallBack;
@@ -264,18 +268,63 @@ class FastDocumentBuilder {
     // and are reused, so reading a shooting again touches no fresh pages (a fifth of the read of a
     // 10,000-photo shooting went to those page faults). The buffers of a document larger than a plain
     // shooting of about 20,000 photos are given back after use, so no thread keeps much memory.
-    thread_local simdjson::dom::parser parser;
+    // A document read while the kept parser still holds another (from a streamed element's reader)
+    // gets a parser of its own.
+    thread_local simdjson::dom::parser kept;
+    thread_local bool keptInUse = false;
+    std::optional<simdjson::dom::parser> own;
+    simdjson::dom::parser& parser = keptInUse ? own.emplace() : kept;
     if (parser.capacity() < text.size() && parser.allocate(text.size(), kMaxJsonDepth) != simdjson::SUCCESS)
       return Outcome::fallBack;
-    struct Shrink {
+    struct Hold {
       simdjson::dom::parser& parser;
-      ~Shrink() {
+      bool& inUse;
+      bool holds;
+      ~Hold() {
+        if (!holds) return;
+        inUse = false;
         if (parser.capacity() > kKeptParserCapacity) parser = simdjson::dom::parser{};
       }
-    } shrink{parser};
+    } hold{parser, keptInUse, &parser == &kept};
+    if (hold.holds) keptInUse = true;
     simdjson::dom::element root;
     if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return Outcome::fallBack;
-    return place(root, out);
+    if (element == nullptr || root.type() != simdjson::dom::element_type::OBJECT) return place(root, out);
+    return placeStreaming(root, out, streamKey, *element);
+  }
+  bool streamed() const { return streamed_; }
+
+  // Elements are handed over as they are read; a refusal or a fall-back later in the text still makes
+  // the document's verdict, and the caller keeps what it was handed only when `streamed()` says so.
+  Outcome placeStreaming(simdjson::dom::element root, json& out, std::string_view streamKey,
+                         const std::function<void(const json&)>& element) {
+    out = json::object();
+    auto& members = out.get_ref<json::object_t&>();
+    bool found = false;
+    for (const auto field : simdjson::dom::object(root)) {
+      const auto count = members.size();
+      const auto member = members.emplace_hint(members.end(), std::piecewise_construct,
+                                               std::forward_as_tuple(field.key), std::forward_as_tuple());
+      if (members.size() == count) {
+        error_ = duplicateKeyMessage(field.key);
+        return Outcome::refused;
+      }
+      if (field.key == streamKey && field.value.type() == simdjson::dom::element_type::ARRAY) {
+        member->second = json::array();
+        found = true;
+        // One value at a time: each element's storage is freed before the next is read.
+        json scratch;
+        for (const auto value : simdjson::dom::array(field.value)) {
+          if (const auto outcome = place(value, scratch); outcome != Outcome::built) return outcome;
+          element(scratch);
+        }
+        continue;
+      }
+      if (const auto outcome = place(field.value, member->second); outcome != Outcome::built) return outcome;
+    }
+    if (!found) return Outcome::built;
+    streamed_ = true;
+    return Outcome::built;
   }
   const std::string& error() const { return error_; }
 
@@ -348,6 +397,7 @@ class FastDocumentBuilder {
   }
 
   std::string error_;
+  bool streamed_ = false;
 };
 
 // A little more than the compact text of `value` usually takes: its strings with some room for escapes,
@@ -555,6 +605,26 @@ std::expected<nlohmann::json, JsonError> parseJsonText(std::string_view text) {
     return std::unexpected(JsonError{JsonErrorKind::syntax, {}, e.what()});
   }
   return std::unexpected(JsonError{JsonErrorKind::syntax, {}, builder.error()});
+}
+
+std::expected<nlohmann::json, JsonError> parseJsonTextStreamingMember(
+    std::string_view text, std::string_view key, const std::function<void(const nlohmann::json&)>& element,
+    bool& streamed) {
+  streamed = false;
+  {
+    FastDocumentBuilder fast;
+    nlohmann::json document;
+    switch (fast.build(text, document, key, &element)) {
+      case FastDocumentBuilder::Outcome::built:
+        streamed = fast.streamed();
+        return document;
+      case FastDocumentBuilder::Outcome::refused:
+        return std::unexpected(JsonError{JsonErrorKind::syntax, {}, fast.error()});
+      case FastDocumentBuilder::Outcome::fallBack:
+        break;
+    }
+  }
+  return parseJsonText(text);
 }
 
 bool appendJsonText(const nlohmann::json& value, std::string& out) {

@@ -89,12 +89,39 @@ std::int64_t stripIncompatibleCropEntries(nlohmann::json& object) {
 
 std::expected<Result, DecodeError> decode(std::string_view bytes, const LogSink& log) {
   // One parse serves both attempts: the repair works on the parsed value itself, so no number is
-  // re-read from text and 64-bit integers stay exact.
-  auto parsed = parseJsonText(bytes);
+  // re-read from text and 64-bit integers stay exact. The photos, nearly all of a large shooting, are
+  // decoded one by one as they are read, so no value of every photo is ever built; the repair does not
+  // touch them, so their verdict holds for both attempts.
+  std::vector<LiveShootingPhoto> photos;
+  bool photosDecode = true;
+  bool streamed = false;
+  auto parsed = parseJsonTextStreamingMember(
+      bytes, "photos",
+      [&](const nlohmann::json& element) {
+        if (!photosDecode) return;
+        if (auto photo = decodeJsonValue<LiveShootingPhoto>(element)) {
+          photos.push_back(std::move(*photo));
+        } else {
+          photosDecode = false;
+        }
+      },
+      streamed);
   if (!parsed)
     return std::unexpected(DecodeError{DecodeErrorKind::invalidJSON, parsed.error().description()});
+  if (!streamed) {
+    photos.clear();
+    photosDecode = true;
+  }
+  // The record as the whole document gives it: streamed photos go in where the empty array stood.
+  auto record = [&](const nlohmann::json& value) -> std::optional<LiveShootingSession> {
+    if (!photosDecode) return std::nullopt;
+    auto decoded = decodeJsonValue<LiveShootingSession>(value);
+    if (!decoded) return std::nullopt;
+    if (streamed) decoded->photos = std::move(photos);
+    return std::move(*decoded);
+  };
 
-  if (auto strict = decodeJsonValue<LiveShootingSession>(*parsed)) {
+  if (auto strict = record(*parsed)) {
     return Result{std::move(*strict), 0, false};
   }
   nlohmann::json& object = *parsed;
@@ -106,7 +133,7 @@ std::expected<Result, DecodeError> decode(std::string_view bytes, const LogSink&
       idIt != object.end() && idIt->is_string() ? idIt->get<std::string>() : std::string("(unknown)");
 
   const std::int64_t dropped = stripIncompatibleCropEntries(object);
-  auto repaired = decodeJsonValue<LiveShootingSession>(object);
+  auto repaired = record(object);
   if (!repaired) {
     emit(log, LogLevel::error,
          fmt::format("shooting.json still undecodable after crop sanitization sessionID={} droppedCrops={}",

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace kelmora {
 namespace {
@@ -111,6 +112,70 @@ TEST(JsonTextTest, ADuplicateKeyIsNamedInTheError) {
   ASSERT_FALSE(parsed.has_value());
   EXPECT_NE(parsed.error().message.find("duplicate key \"photos\""), std::string::npos)
       << parsed.error().message;
+}
+
+// The streamed read gives every verdict the whole read gives, and hands elements over only when it
+// leaves them out of the document.
+TEST(JsonTextTest, AStreamedMemberKeepsEveryVerdictOfTheWholeRead) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool streamed;
+    std::size_t elements;  // handed over, when streamed
+  };
+  const Case cases[] = {
+      {"array member", R"({"a":1,"photos":[{"x":1},{"x":[2,3]}],"z":[3]})", true, 2},
+      {"empty array member", R"({"photos":[]})", true, 0},
+      {"member that is no array", R"({"photos":{"x":1}})", false, 0},
+      {"no such member", R"({"other":[1]})", false, 0},
+      {"array document", R"([{"photos":[1]}])", false, 0},
+      {"duplicate key inside a late element", R"({"photos":[{"x":1},{"x":1,"x":2}]})", false, 0},
+      {"duplicate key after the member", R"({"photos":[{"x":1}],"z":1,"z":2})", false, 0},
+      {"integral double past 2^53 after the member", R"({"photos":[{"x":1}],"big":1e17})", false, 0},
+      {"integral double past 2^53 inside an element", R"({"photos":[{"x":1e17}]})", false, 0},
+      {"broken UTF-8 after the member", "{\"photos\":[{\"x\":1}],\"s\":\"\xC3\x28\"}", false, 0},
+      {"syntax error after the member", R"({"photos":[{"x":1}],"z":})", false, 0},
+  };
+  for (const auto& c : cases) {
+    const auto whole = parseJsonText(c.text);
+    std::vector<nlohmann::json> handed;
+    bool streamed = true;
+    const auto read = parseJsonTextStreamingMember(
+        c.text, "photos", [&](const nlohmann::json& element) { handed.push_back(element); }, streamed);
+    ASSERT_EQ(read.has_value(), whole.has_value()) << c.name;
+    EXPECT_EQ(streamed, c.streamed) << c.name;
+    if (!whole) {
+      EXPECT_EQ(read.error().message, whole.error().message) << c.name;
+      continue;
+    }
+    if (!streamed) {
+      EXPECT_EQ(*read, *whole) << c.name;
+      continue;
+    }
+    // The document without the elements, and the elements as the whole read has them.
+    nlohmann::json rebuilt = *read;
+    EXPECT_EQ(rebuilt["photos"], nlohmann::json::array()) << c.name;
+    ASSERT_EQ(handed.size(), c.elements) << c.name;
+    rebuilt["photos"] = handed;
+    EXPECT_EQ(rebuilt, *whole) << c.name;
+  }
+}
+
+TEST(JsonTextTest, AStreamedElementsReaderMayReadAnotherDocument) {
+  std::vector<std::int64_t> inner;
+  bool streamed = false;
+  const auto read =
+      parseJsonTextStreamingMember(R"({"photos":["{\"n\":1}","{\"n\":2}"],"tail":[1,2,3]})", "photos",
+                                   [&](const nlohmann::json& element) {
+                                     const auto nested = parseJsonText(element.get<std::string>());
+                                     ASSERT_TRUE(nested);
+                                     inner.push_back((*nested)["n"].get<std::int64_t>());
+                                   },
+                                   streamed);
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(streamed);
+  EXPECT_EQ(inner, (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ((*read)["tail"], nlohmann::json::parse("[1,2,3]"));
 }
 
 struct WriteCase {

@@ -174,6 +174,70 @@ TEST(LiveShootingSessionDecoding, FailuresGiveNoneAndLogTheReason) {
   }
 }
 
+// The photos are decoded one by one as they are read: the result is what the whole value gives, the
+// repair keeps them, and one photo that does not decode fails the shooting as before.
+TEST(LiveShootingSessionDecoding, PhotosReadOneByOneGiveWhatTheWholeValueGives) {
+  auto withCatalogs = fixture::fullShooting(40);
+  const std::string full = *encodeJson(withCatalogs);
+  const auto decoded = decode(full);
+  ASSERT_TRUE(decoded);
+  const auto whole = decodeJsonValue<LiveShootingSession>(*parseJsonText(full));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(*encodeJson(decoded->session), *encodeJson(*whole));
+  EXPECT_EQ(decoded->session.photos.size(), 40u);
+
+  // Repaired: the legacy crop goes, every photo stays.
+  auto legacy = baseObject();
+  legacy["crops"] = {{"old", kLegacy}};
+  const auto repaired = decode(legacy.dump());
+  ASSERT_TRUE(repaired);
+  EXPECT_TRUE(repaired->sanitizedIncompatibleCrops);
+  EXPECT_EQ(nlohmann::json::parse(*encodeJson(repaired->session))["photos"], legacy["photos"]);
+
+  // A literal only the other reader decides, inside a photo: the same record either way.
+  auto big = baseObject();
+  big["photos"][1]["activeGroupGeneration"] = 777'777'777;
+  std::string text = big.dump();
+  const std::string sentinel = "\"activeGroupGeneration\":777777777";
+  ASSERT_EQ(text.find(sentinel), text.rfind(sentinel));
+  text.replace(text.find(sentinel), sentinel.size(), "\"activeGroupGeneration\":1e17");
+  const auto wide = decode(text);
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->session.photos.at(1).activeGroupGeneration, 100000000000000000LL);
+
+  const std::string id = fixture::uuid(1).string();
+  auto noFilename = baseObject();
+  noFilename["photos"][1].erase("filename");
+  noFilename["crops"] = {{"old", kLegacy}};
+  auto wrongKind = baseObject();
+  wrongKind["photos"][0]["receivedAt"] = nlohmann::json::array();
+  auto notAnArray = baseObject();
+  notAnArray["photos"] = nlohmann::json::object();
+  const std::pair<const char*, std::string> failing[] = {
+      {"photo without its filename", noFilename.dump()},
+      {"photo with a wrong kind", wrongKind.dump()},
+      {"photos that are no array", notAnArray.dump()},
+  };
+  for (const auto& [name, bytes] : failing) {
+    Captured log;
+    const auto result = decode(bytes, log.sink());
+    ASSERT_FALSE(result) << name;
+    EXPECT_EQ(result.error().kind, DecodeErrorKind::stillUndecodableAfterCropSanitization) << name;
+    ASSERT_EQ(log.lines.size(), 1u) << name;
+    EXPECT_TRUE(log.lines[0].second.starts_with(
+        "shooting.json still undecodable after crop sanitization sessionID=" + id))
+        << log.lines[0].second;
+  }
+  // A duplicate key in the last photo refuses the text, after the photos before it were read.
+  std::string duplicate = baseObject().dump();
+  const auto lastPhoto = duplicate.rfind("\"photoID\"");
+  ASSERT_NE(lastPhoto, std::string::npos);
+  duplicate.insert(lastPhoto, "\"photoID\":\"x\",");
+  const auto refused = decode(duplicate);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, DecodeErrorKind::invalidJSON);
+}
+
 TEST(LiveShootingSessionDecoding, CropFormTests) {
   struct Case {
     const char* name;
