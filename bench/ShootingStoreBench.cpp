@@ -88,7 +88,8 @@ struct Figures {
   double plainMs = 0;        // one atomic fsync'd write of the same bytes (all anchors)
   double markPlainMs = 0;    // the anchors beside the marks
   double commitPlainMs = 0;  // the anchors beside the commits
-  double openMs = 0;         // a new store reading the library with this shooting
+  double openMs = 0;         // a new store reading the library with this shooting (the first migrates it)
+  double reopenMs = 0;       // and the next one, which only reads
   double mirrorMs = 0;       // one run of the legacy group mirror, which every write runs
 };
 
@@ -189,6 +190,9 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
   const auto start = Clock::now();
   { LiveShootingStore store({root, std::nullopt, cache}); }
   figures.openMs = millisecondsSince(start);
+  const auto again = Clock::now();
+  { LiveShootingStore store({root, std::nullopt, cache}); }
+  figures.reopenMs = millisecondsSince(again);
   figures.megabytes = static_cast<double>(ShootingStorageEngine::encode(big)->size()) / 1e6;
   return figures;
 }
@@ -222,10 +226,10 @@ int run(const Options& options) {
       fmt::print(
           "{:>6} photos {:<9} {:6.1f} MB | plain write {:7.1f} ms | review mark: call {:7.3f} ms, durable "
           "{:7.1f} ms ({:.2f}x) | commit {:7.1f} ms ({:.2f}x) | 4 phones {:7.1f} ms/photo ({:.2f}x) | open "
-          "{:7.1f} ms | mirror {:7.2f} ms\n",
+          "{:7.1f} ms (migrating), {:7.1f} ms | mirror {:7.2f} ms\n",
           photos, catalogs ? "catalogs" : "plain", f.megabytes, f.plainMs, f.markCallMs, f.markDurableMs,
           f.markDurableMs / f.markPlainMs, f.commitMs, f.commitMs / f.commitPlainMs, f.burstMs,
-          f.burstMs / f.plainMs, f.openMs, f.mirrorMs);
+          f.burstMs / f.plainMs, f.openMs, f.reopenMs, f.mirrorMs);
     }
   }
   (void)FileSystem::removeTree(*temp);

@@ -229,34 +229,55 @@ std::expected<void, FileSystemError> FileSystem::writeAtomically(const fs::path&
                          mode);
 }
 
-std::expected<std::vector<std::uint8_t>, FileSystemError> FileSystem::readFile(const fs::path& path,
-                                                                               std::size_t maxBytes) {
+namespace {
+
+// Reads the whole file straight into `Buffer` (a std::string or a byte vector): sized once from the file's
+// length, plus one byte so that the end shows without growing; a file that grows meanwhile (or one
+// without a length) grows the buffer until `maxBytes`.
+template <class Buffer>
+std::expected<Buffer, FileSystemError> readWhole(const fs::path& path, std::size_t maxBytes) {
   auto file = openFile(path, O_RDONLY);
   if (!file) return std::unexpected(file.error());
   struct stat info {};
   if (::fstat(file->fd(), &info) != 0) return failure(errno);
   if (S_ISDIR(info.st_mode)) return std::unexpected(FileSystemError::isDirectory);
-  if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-    return std::unexpected(FileSystemError::tooLarge);
+  std::size_t expected = 0;
+  if (S_ISREG(info.st_mode)) {
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes)
+      return std::unexpected(FileSystemError::tooLarge);
+    expected = static_cast<std::size_t>(info.st_size);
   }
-  std::vector<std::uint8_t> bytes;
-  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
-  std::array<std::uint8_t, 65536> chunk{};
+  constexpr std::size_t kChunk = 65536;
+  Buffer bytes;
+  bytes.resize(std::min(std::max(expected + 1, kChunk), maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1));
+  std::size_t filled = 0;
   for (;;) {
-    auto n = file->read(chunk);
+    if (filled == bytes.size()) {
+      if (filled > maxBytes) return std::unexpected(FileSystemError::tooLarge);
+      bytes.resize(std::min(bytes.size() * 2, maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1));
+    }
+    auto n = file->read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()) + filled,
+                                                bytes.size() - filled));
     if (!n) return std::unexpected(n.error());
     if (*n == 0) break;
-    if (bytes.size() + *n > maxBytes) return std::unexpected(FileSystemError::tooLarge);
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*n));
+    filled += *n;
+    if (filled > maxBytes) return std::unexpected(FileSystemError::tooLarge);
   }
+  bytes.resize(filled);
   return bytes;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, FileSystemError> FileSystem::readFile(const fs::path& path,
+                                                                               std::size_t maxBytes) {
+  return readWhole<std::vector<std::uint8_t>>(path, maxBytes);
 }
 
 std::expected<std::string, FileSystemError> FileSystem::readTextFile(const fs::path& path,
                                                                      std::size_t maxBytes) {
-  auto bytes = readFile(path, maxBytes);
-  if (!bytes) return std::unexpected(bytes.error());
-  return std::string(bytes->begin(), bytes->end());
+  // Read as text directly: a copy from the byte vector went byte by byte and cost more than the read.
+  return readWhole<std::string>(path, maxBytes);
 }
 
 std::expected<FileHandle, FileSystemError> FileSystem::createExclusive(const fs::path& path, mode_t mode) {
