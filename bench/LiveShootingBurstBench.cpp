@@ -62,14 +62,11 @@ struct Sandbox {
   }
 };
 
-std::vector<std::uint8_t> bytesOf(std::size_t size, std::uint32_t seed) {
-  std::vector<std::uint8_t> data(size);
-  std::uint32_t state = seed * 2654435761u + 1;
-  for (auto& byte : data) {
-    state = state * 1664525u + 1013904223u;
-    byte = static_cast<std::uint8_t>(state >> 24);
-  }
-  return data;
+// Now on the monotonic clock, for a profiler's time filter (perf record -k CLOCK_MONOTONIC).
+std::string monotonic() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return fmt::format("{}.{:06}", now.tv_sec, now.tv_nsec / 1000);
 }
 
 struct Sent {
@@ -124,7 +121,7 @@ Figures burst(unsigned existing, std::size_t perPhone, std::size_t size) {
       const std::string device = phones[p]->options().deviceID;
       const std::string identity = fmt::format("{}-{}", device, i);
       const std::string filename = fmt::format("BURST_{}_{:04}.HEIC", p, i);
-      auto bytes = bytesOf(size, static_cast<std::uint32_t>(p * 100'000 + i));
+      auto bytes = test::seededBytes(size, static_cast<std::uint32_t>(p * 100'000 + i));
       auto header = phones[p]->makeLiveHeader(id, filename, bytes.size(), identity);
       sent[LiveShootingPhotoIdentity::photoID(id, device, identity)] = {device, filename, bytes};
       bursts[p].emplace_back(std::move(header), std::move(bytes));
@@ -133,12 +130,6 @@ Figures burst(unsigned existing, std::size_t perPhone, std::size_t size) {
 
   Figures figures;
   const auto start = Clock::now();
-  // The window on the monotonic clock, for a profiler's time filter (perf record -k CLOCK_MONOTONIC).
-  auto monotonic = [] {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return fmt::format("{}.{:06}", now.tv_sec, now.tv_nsec / 1000);
-  };
   const std::string windowStart = monotonic();
   // Each phone sends its burst back to back from its own thread; the computer's main queue runs here.
   std::atomic<bool> sendFailed{false};
@@ -196,16 +187,9 @@ double plainWrites(std::size_t count, std::size_t size) {
   Sandbox sandbox;
   const fs::path folder = sandbox.root / "plain";
   fs::create_directories(folder);
-  const auto bytes = bytesOf(size, 7);
+  const auto bytes = test::seededBytes(size, 7);
   const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
   const auto start = Clock::now();
-  // The window on the monotonic clock, for a profiler's time filter (perf record -k CLOCK_MONOTONIC).
-  auto monotonic = [] {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return fmt::format("{}.{:06}", now.tv_sec, now.tv_nsec / 1000);
-  };
-  const std::string windowStart = monotonic();
   for (std::size_t i = 0; i < count; ++i) {
     const auto path = folder / fmt::format("IMG_{:04}.HEIC", i);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);

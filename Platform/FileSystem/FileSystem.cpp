@@ -423,30 +423,12 @@ std::expected<void, FileSystemError> FileSystem::removeTree(const fs::path& path
   return {};
 }
 
-std::expected<void, FileSystemError> FileSystem::createDirectoriesWithin(const fs::path& base,
-                                                                         const fs::path& path, mode_t mode) {
-  struct stat info {};
-  if (::stat(base.c_str(), &info) != 0) return failure(errno);
-  if (!S_ISDIR(info.st_mode)) return failure(ENOTDIR);
-  const fs::path relative = path.lexically_relative(base);
-  if (relative.empty() || *relative.begin() == "..") return std::unexpected(FileSystemError::unsafeName);
-  fs::path current = base;
-  for (const fs::path& part : relative) {
-    if (part == ".") continue;
-    current /= part;
-    int error = FileSystemFaults::check(FileOperation::mkdir, current);
-    if (error == 0 && ::mkdir(current.c_str(), mode) != 0) error = errno;
-    if (error == 0) continue;
-    if (error != EEXIST) return failure(error);
-    if (::stat(current.c_str(), &info) != 0) return failure(errno);
-    if (!S_ISDIR(info.st_mode)) return std::unexpected(FileSystemError::exists);
-  }
-  return {};
-}
+namespace {
 
-std::expected<void, FileSystemError> FileSystem::createDirectories(const fs::path& path, mode_t mode) {
-  fs::path current;
-  for (const fs::path& part : path) {
+// Makes each folder of `parts` below `current` in turn; an existing folder is fine, anything else there
+// fails with `exists`.
+std::expected<void, FileSystemError> makeEach(fs::path current, const fs::path& parts, mode_t mode) {
+  for (const fs::path& part : parts) {
     current /= part;
     if (part.empty() || part == "/" || part == ".") continue;
     int error = FileSystemFaults::check(FileOperation::mkdir, current);
@@ -458,6 +440,22 @@ std::expected<void, FileSystemError> FileSystem::createDirectories(const fs::pat
     if (!S_ISDIR(info.st_mode)) return std::unexpected(FileSystemError::exists);
   }
   return {};
+}
+
+}  // namespace
+
+std::expected<void, FileSystemError> FileSystem::createDirectoriesWithin(const fs::path& base,
+                                                                         const fs::path& path, mode_t mode) {
+  struct stat info {};
+  if (::stat(base.c_str(), &info) != 0) return failure(errno);
+  if (!S_ISDIR(info.st_mode)) return failure(ENOTDIR);
+  const fs::path relative = path.lexically_relative(base);
+  if (relative.empty() || *relative.begin() == "..") return std::unexpected(FileSystemError::unsafeName);
+  return makeEach(base, relative, mode);
+}
+
+std::expected<void, FileSystemError> FileSystem::createDirectories(const fs::path& path, mode_t mode) {
+  return makeEach({}, path, mode);
 }
 
 bool FileSystem::canCreateFilesIn(const fs::path& folder) {

@@ -290,68 +290,54 @@ class FastDocumentBuilder {
     simdjson::dom::element root;
     if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return Outcome::fallBack;
     if (element == nullptr || root.type() != simdjson::dom::element_type::OBJECT) return place(root, out);
-    return placeStreaming(root, out, streamKey, *element);
+    // Elements are handed over as they are read; a refusal or a fall-back later in the text still makes
+    // the document's verdict, and the caller keeps what it was handed only when `streamed()` says so.
+    return placeObject(simdjson::dom::object(root), out, streamKey, element);
   }
   bool streamed() const { return streamed_; }
 
-  // Elements are handed over as they are read; a refusal or a fall-back later in the text still makes
-  // the document's verdict, and the caller keeps what it was handed only when `streamed()` says so.
-  Outcome placeStreaming(simdjson::dom::element root, json& out, std::string_view streamKey,
-                         const std::function<void(const json&)>& element) {
-    out = json::object();
-    auto& members = out.get_ref<json::object_t&>();
-    bool found = false;
-    for (const auto field : simdjson::dom::object(root)) {
-      const auto count = members.size();
-      const auto member = members.emplace_hint(members.end(), std::piecewise_construct,
-                                               std::forward_as_tuple(field.key), std::forward_as_tuple());
-      if (members.size() == count) {
-        error_ = duplicateKeyMessage(field.key);
-        return Outcome::refused;
-      }
-      if (field.key == streamKey && field.value.type() == simdjson::dom::element_type::ARRAY) {
-        member->second = json::array();
-        found = true;
-        // One value at a time: each element's storage is freed before the next is read.
-        json scratch;
-        for (const auto value : simdjson::dom::array(field.value)) {
-          if (const auto outcome = place(value, scratch); outcome != Outcome::built) return outcome;
-          element(scratch);
-        }
-        continue;
-      }
-      if (const auto outcome = place(field.value, member->second); outcome != Outcome::built) return outcome;
-    }
-    if (!found) return Outcome::built;
-    streamed_ = true;
-    return Outcome::built;
-  }
   const std::string& error() const { return error_; }
 
  private:
   static constexpr double kTwo53 = 9007199254740992.0;
   static constexpr std::size_t kKeptParserCapacity = 16u << 20;
 
+  // With `element`, the member `streamKey` that is an array is handed over element by element (each
+  // in a value of its own, freed before the next is read) and left as an empty array in `out`.
+  Outcome placeObject(simdjson::dom::object object, json& out, std::string_view streamKey = {},
+                      const std::function<void(const json&)>* element = nullptr) {
+    out = json::object();
+    auto& members = out.get_ref<json::object_t&>();
+    for (const auto field : object) {
+      const auto count = members.size();
+      // Our files are written with sorted keys, so the end is nearly always the right place.
+      const auto member = members.emplace_hint(members.end(), std::piecewise_construct,
+                                               std::forward_as_tuple(field.key), std::forward_as_tuple());
+      if (members.size() == count) {
+        error_ = duplicateKeyMessage(field.key);
+        return Outcome::refused;
+      }
+      if (element != nullptr && field.key == streamKey &&
+          field.value.type() == simdjson::dom::element_type::ARRAY) {
+        member->second = json::array();
+        json scratch;
+        for (const auto value : simdjson::dom::array(field.value)) {
+          if (const auto outcome = place(value, scratch); outcome != Outcome::built) return outcome;
+          (*element)(scratch);
+        }
+        streamed_ = true;
+        continue;
+      }
+      if (const auto outcome = place(field.value, member->second); outcome != Outcome::built) return outcome;
+    }
+    return Outcome::built;
+  }
+
   Outcome place(simdjson::dom::element element, json& out) {
     using Type = simdjson::dom::element_type;
     switch (element.type()) {
-      case Type::OBJECT: {
-        out = json::object();
-        auto& members = out.get_ref<json::object_t&>();
-        for (const auto field : simdjson::dom::object(element)) {
-          const auto count = members.size();
-          // Our files are written with sorted keys, so the end is nearly always the right place.
-          const auto member = members.emplace_hint(members.end(), std::piecewise_construct,
-                                                   std::forward_as_tuple(field.key), std::forward_as_tuple());
-          if (members.size() == count) {
-            error_ = duplicateKeyMessage(field.key);
-            return Outcome::refused;
-          }
-          if (const auto outcome = place(field.value, member->second); outcome != Outcome::built)
-            return outcome;
-        }
-        return Outcome::built;
-      }
+      case Type::OBJECT:
+        return placeObject(simdjson::dom::object(element), out);
       case Type::ARRAY: {
         const simdjson::dom::array elements(element);
         out = json::array();
@@ -581,12 +567,19 @@ class CompactWriter {
 
 }  // namespace
 
-std::expected<nlohmann::json, JsonError> parseJsonText(std::string_view text) {
+namespace {
+
+// Both readers in turn; `element` non-null streams the top-level member `key` (see the header).
+std::expected<nlohmann::json, JsonError> parse(std::string_view text, std::string_view key,
+                                               const std::function<void(const nlohmann::json&)>* element,
+                                               bool& streamed) {
+  streamed = false;
   {
     FastDocumentBuilder fast;
     nlohmann::json document;
-    switch (fast.build(text, document)) {
+    switch (fast.build(text, document, key, element)) {
       case FastDocumentBuilder::Outcome::built:
+        streamed = fast.streamed();
         return document;
       case FastDocumentBuilder::Outcome::refused:
         return std::unexpected(JsonError{JsonErrorKind::syntax, {}, fast.error()});
@@ -607,24 +600,17 @@ std::expected<nlohmann::json, JsonError> parseJsonText(std::string_view text) {
   return std::unexpected(JsonError{JsonErrorKind::syntax, {}, builder.error()});
 }
 
+}  // namespace
+
+std::expected<nlohmann::json, JsonError> parseJsonText(std::string_view text) {
+  bool streamed = false;
+  return parse(text, {}, nullptr, streamed);
+}
+
 std::expected<nlohmann::json, JsonError> parseJsonTextStreamingMember(
     std::string_view text, std::string_view key, const std::function<void(const nlohmann::json&)>& element,
     bool& streamed) {
-  streamed = false;
-  {
-    FastDocumentBuilder fast;
-    nlohmann::json document;
-    switch (fast.build(text, document, key, &element)) {
-      case FastDocumentBuilder::Outcome::built:
-        streamed = fast.streamed();
-        return document;
-      case FastDocumentBuilder::Outcome::refused:
-        return std::unexpected(JsonError{JsonErrorKind::syntax, {}, fast.error()});
-      case FastDocumentBuilder::Outcome::fallBack:
-        break;
-    }
-  }
-  return parseJsonText(text);
+  return parse(text, key, &element, streamed);
 }
 
 bool appendJsonText(const nlohmann::json& value, std::string& out) {
