@@ -1,6 +1,7 @@
 #include "Platform/FileSystem/FileSystem.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -231,6 +232,28 @@ std::expected<void, FileSystemError> FileSystem::writeAtomically(const fs::path&
 
 namespace {
 
+// Room left past a text's end: the JSON reader reads that far ahead, and with the room there it reads
+// a file's text where it lies instead of copying it first (see JsonInputText).
+constexpr std::size_t kReadAheadRoom = 64;
+// From this size a buffer asks for huge pages: touching fresh memory costs a page fault per 4 KiB
+// page, which for a shooting file of tens of megabytes costs several times the read itself.
+constexpr std::size_t kHugePageBufferBytes = std::size_t{8} << 20;
+constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{2} << 20;
+
+// Sizes `bytes` to `size` with room to spare, asking for huge pages for a large buffer before its
+// pages are first touched. The advice is only a hint: where the kernel declines, pages come as before.
+template <class Buffer>
+void sizeBuffer(Buffer& bytes, std::size_t size) {
+  bytes.reserve(size + kReadAheadRoom);
+  if (bytes.capacity() >= kHugePageBufferBytes) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const auto first = (begin + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const auto last = (begin + bytes.capacity()) & ~(kHugePageBytes - 1);
+    if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+  bytes.resize(size);
+}
+
 // Reads the whole file straight into `Buffer` (a std::string or a byte vector): sized once from the file's
 // length, plus one byte so that the end shows without growing; a file that grows meanwhile (or one
 // without a length) grows the buffer until `maxBytes`.
@@ -249,12 +272,12 @@ std::expected<Buffer, FileSystemError> readWhole(const fs::path& path, std::size
   }
   constexpr std::size_t kChunk = 65536;
   Buffer bytes;
-  bytes.resize(std::min(std::max(expected + 1, kChunk), maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1));
+  sizeBuffer(bytes, std::min(std::max(expected + 1, kChunk), maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1));
   std::size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) {
       if (filled > maxBytes) return std::unexpected(FileSystemError::tooLarge);
-      bytes.resize(std::min(bytes.size() * 2, maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1));
+      sizeBuffer(bytes, std::min(bytes.size() * 2, maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1));
     }
     auto n = file->read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()) + filled,
                                                 bytes.size() - filled));

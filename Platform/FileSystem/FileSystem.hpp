@@ -57,7 +57,8 @@ class FileSystem {
       const std::filesystem::path& path, const std::function<bool(const PieceWriter& write)>& produce,
       std::optional<mode_t> mode = std::nullopt);
 
-  // Reads a whole file (following symbolic links). Fails with tooLarge beyond `maxBytes`.
+  // Reads a whole file (following symbolic links). Fails with tooLarge beyond `maxBytes`. The result has
+  // room past its end, so the JSON reader reads a text where it lies (JsonInputText).
   static std::expected<std::vector<std::uint8_t>, FileSystemError> readFile(const std::filesystem::path& path,
                                                                             std::size_t maxBytes = SIZE_MAX);
   static std::expected<std::string, FileSystemError> readTextFile(const std::filesystem::path& path,

@@ -5,6 +5,7 @@
 #include "Shared/Json/JsonCoder.hpp"
 #include "Shared/Json/JsonContainerCoders.hpp"
 #include "Shared/Json/JsonError.hpp"
+#include "Shared/Json/JsonInputText.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +22,7 @@ enum class JsonStyle { compact, pretty };
 // Parses JSON text. Fails with `syntax` on malformed text, invalid UTF-8 or nesting deeper than
 // kMaxJsonDepth. Never throws (except std::bad_alloc).
 inline constexpr int kMaxJsonDepth = 512;
-std::expected<nlohmann::json, JsonError> parseJsonText(std::string_view text);
+std::expected<nlohmann::json, JsonError> parseJsonText(JsonInputText text);
 
 // As parseJsonText, for a document whose top-level object has one large array member `key` (a shooting's
 // photos): when the fast reader takes the text, that member's elements are handed to `element` one at a
@@ -31,8 +32,20 @@ std::expected<nlohmann::json, JsonError> parseJsonText(std::string_view text);
 // `element` may have been handed some elements before a refusal, or before the text went to the other
 // reader and came back whole, so keep what it was handed only when `streamed` is true.
 std::expected<nlohmann::json, JsonError> parseJsonTextStreamingMember(
-    std::string_view text, std::string_view key, const std::function<void(const nlohmann::json&)>& element,
+    JsonInputText text, std::string_view key, const std::function<void(const nlohmann::json&)>& element,
     bool& streamed);
+
+// While one lives on a thread, the fast reader of that thread keeps its buffers between documents
+// whatever their size (otherwise those of a document past about 16 MB are given back after it), so
+// large documents read in turn reuse memory already touched instead of fresh pages for each, a page
+// fault per page. The buffers go with the last one of the thread. Not to be moved between threads.
+class JsonReaderBuffersKept {
+ public:
+  JsonReaderBuffersKept();
+  ~JsonReaderBuffersKept();
+  JsonReaderBuffersKept(const JsonReaderBuffersKept&) = delete;
+  JsonReaderBuffersKept& operator=(const JsonReaderBuffersKept&) = delete;
+};
 
 // Writes `value` with sorted keys, "/" escaped as "\/", integers exact and doubles with a fraction or
 // exponent. Fails with `nonFinite` for NaN or infinities and `invalidValue` for strings that are not

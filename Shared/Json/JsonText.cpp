@@ -248,6 +248,25 @@ std::string escapeSlashes(std::string text) {
   return escaped;
 }
 
+// The fast reader's parser of this thread, kept between documents (see FastDocumentBuilder::build), and
+// the number of JsonReaderBuffersKept alive on the thread, which keep its buffers whatever their size.
+constexpr std::size_t kKeptParserCapacity = 16u << 20;
+
+simdjson::dom::parser& keptParser() {
+  thread_local simdjson::dom::parser parser;
+  return parser;
+}
+
+bool& keptParserInUse() {
+  thread_local bool inUse = false;
+  return inUse;
+}
+
+int& keptBuffersHolds() {
+  thread_local int holds = 0;
+  return holds;
+}
+
 // The first reader of every document: simdjson validates the text (syntax, UTF-8, nesting) far faster
 // than nlohmann's parser, and the value is built from its tape. It gives up, and the text is read again
 // by nlohmann's parser above, on anything it refuses and on an integral double of 2^53 or more, whose
@@ -259,19 +278,21 @@ class FastDocumentBuilder {
 
   // `element` non-null: the top-level object's array member `streamKey` is handed over element by
   // element (each placed into a value of its own) and left as an empty array in `out`.
-  Outcome build(std::string_view text, json& out, std::string_view streamKey = {},
+  Outcome build(JsonInputText input, json& out, std::string_view streamKey = {},
                 const std::function<void(const json&)>* element = nullptr) {
+    const std::string_view text = input.view();
     // An empty view may carry no buffer at all, which simdjson would copy from; the other reader
     // refuses empty text as it always has.
     if (text.empty()) return Outcome::fallBack;
     // One parser per thread, kept between documents: its buffers grow to the largest document read
     // and are reused, so reading a shooting again touches no fresh pages (a fifth of the read of a
     // 10,000-photo shooting went to those page faults). The buffers of a document larger than a plain
-    // shooting of about 20,000 photos are given back after use, so no thread keeps much memory.
+    // shooting of about 20,000 photos are given back after use, so no thread keeps much memory, unless a
+    // JsonReaderBuffersKept on the thread says more large documents follow.
     // A document read while the kept parser still holds another (from a streamed element's reader)
     // gets a parser of its own.
-    thread_local simdjson::dom::parser kept;
-    thread_local bool keptInUse = false;
+    simdjson::dom::parser& kept = keptParser();
+    bool& keptInUse = keptParserInUse();
     std::optional<simdjson::dom::parser> own;
     simdjson::dom::parser& parser = keptInUse ? own.emplace() : kept;
     if (parser.capacity() < text.size() && parser.allocate(text.size(), kMaxJsonDepth) != simdjson::SUCCESS)
@@ -283,12 +304,15 @@ class FastDocumentBuilder {
       ~Hold() {
         if (!holds) return;
         inUse = false;
-        if (parser.capacity() > kKeptParserCapacity) parser = simdjson::dom::parser{};
+        if (parser.capacity() > kKeptParserCapacity && keptBuffersHolds() == 0)
+          parser = simdjson::dom::parser{};
       }
     } hold{parser, keptInUse, &parser == &kept};
     if (hold.holds) keptInUse = true;
     simdjson::dom::element root;
-    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return Outcome::fallBack;
+    static_assert(kJsonReadAheadBytes >= simdjson::SIMDJSON_PADDING);
+    if (parser.parse(text.data(), text.size(), !input.hasReadAheadRoom()).get(root) != simdjson::SUCCESS)
+      return Outcome::fallBack;
     if (element == nullptr || root.type() != simdjson::dom::element_type::OBJECT) return place(root, out);
     // Elements are handed over as they are read; a refusal or a fall-back later in the text still makes
     // the document's verdict, and the caller keeps what it was handed only when `streamed()` says so.
@@ -300,7 +324,6 @@ class FastDocumentBuilder {
 
  private:
   static constexpr double kTwo53 = 9007199254740992.0;
-  static constexpr std::size_t kKeptParserCapacity = 16u << 20;
 
   // With `element`, the member `streamKey` that is an array is handed over element by element (each
   // in a value of its own, freed before the next is read) and left as an empty array in `out`.
@@ -570,14 +593,15 @@ class CompactWriter {
 namespace {
 
 // Both readers in turn; `element` non-null streams the top-level member `key` (see the header).
-std::expected<nlohmann::json, JsonError> parse(std::string_view text, std::string_view key,
+std::expected<nlohmann::json, JsonError> parse(JsonInputText input, std::string_view key,
                                                const std::function<void(const nlohmann::json&)>* element,
                                                bool& streamed) {
   streamed = false;
+  const std::string_view text = input.view();
   {
     FastDocumentBuilder fast;
     nlohmann::json document;
-    switch (fast.build(text, document, key, element)) {
+    switch (fast.build(input, document, key, element)) {
       case FastDocumentBuilder::Outcome::built:
         streamed = fast.streamed();
         return document;
@@ -602,13 +626,23 @@ std::expected<nlohmann::json, JsonError> parse(std::string_view text, std::strin
 
 }  // namespace
 
-std::expected<nlohmann::json, JsonError> parseJsonText(std::string_view text) {
+JsonReaderBuffersKept::JsonReaderBuffersKept() {
+  ++keptBuffersHolds();
+}
+
+JsonReaderBuffersKept::~JsonReaderBuffersKept() {
+  if (--keptBuffersHolds() == 0 && !keptParserInUse() && keptParser().capacity() > kKeptParserCapacity) {
+    keptParser() = simdjson::dom::parser{};
+  }
+}
+
+std::expected<nlohmann::json, JsonError> parseJsonText(JsonInputText text) {
   bool streamed = false;
   return parse(text, {}, nullptr, streamed);
 }
 
 std::expected<nlohmann::json, JsonError> parseJsonTextStreamingMember(
-    std::string_view text, std::string_view key, const std::function<void(const nlohmann::json&)>& element,
+    JsonInputText text, std::string_view key, const std::function<void(const nlohmann::json&)>& element,
     bool& streamed) {
   return parse(text, key, &element, streamed);
 }

@@ -87,7 +87,7 @@ std::int64_t stripIncompatibleCropEntries(nlohmann::json& object) {
   return dropped;
 }
 
-std::expected<Result, DecodeError> decode(std::string_view bytes, const LogSink& log) {
+std::expected<Result, DecodeError> decode(JsonInputText bytes, const LogSink& log) {
   // One parse serves both attempts: the repair works on the parsed value itself, so no number is
   // re-read from text and 64-bit integers stay exact. The photos, nearly all of a large shooting, are
   // decoded one by one as they are read, so no value of every photo is ever built; the repair does not
@@ -150,7 +150,7 @@ std::expected<Result, DecodeError> decode(std::string_view bytes, const LogSink&
   return Result{std::move(*repaired), dropped, true};
 }
 
-std::optional<Result> decodeIfPossible(std::string_view bytes, const LogSink& log) {
+std::optional<Result> decodeIfPossible(JsonInputText bytes, const LogSink& log) {
   auto result = decode(bytes, log);
   if (result) return std::move(*result);
   emit(log, LogLevel::error, fmt::format("shooting.json decode failed: {}", result.error().message));

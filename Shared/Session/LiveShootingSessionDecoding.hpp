@@ -2,6 +2,8 @@
 
 #include "Shared/Session/LiveShootingSession.hpp"
 
+#include "Shared/Json/JsonInputText.hpp"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -47,9 +49,9 @@ std::string_view caseName(DecodeErrorKind kind);
 
 // Decodes the file's bytes. Logs "still undecodable" and "Dropped n legacy crop entries" lines to `log`
 // (which may be empty). 64-bit integers keep their exact values through the repair.
-std::expected<Result, DecodeError> decode(std::string_view bytes, const LogSink& log = {});
+std::expected<Result, DecodeError> decode(JsonInputText bytes, const LogSink& log = {});
 // `decode`, with a failure logged as "shooting.json decode failed: <reason>" and given as none.
-std::optional<Result> decodeIfPossible(std::string_view bytes, const LogSink& log = {});
+std::optional<Result> decodeIfPossible(JsonInputText bytes, const LogSink& log = {});
 
 // Removes every "crops" entry that is not in edge form; an emptied map (or an empty one) is removed.
 // Returns how many entries were removed.

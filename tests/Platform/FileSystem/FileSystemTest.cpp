@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "Shared/Json/JsonInputText.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
@@ -371,6 +372,20 @@ TEST(FileSystemRead, ReportsMissingFilesFoldersAndTheSizeLimit) {
   EXPECT_EQ(FileSystem::readFile(dir.path()).error(), FileSystemError::isDirectory);
   EXPECT_EQ(FileSystem::readFile(dir / "data", 9).error(), FileSystemError::tooLarge);
   EXPECT_EQ(FileSystem::readFile(dir / "data", 10)->size(), 10u);
+}
+
+// The JSON reader reads a text in place only with room past its end; without it every large shooting
+// file is copied once more before it is read.
+TEST(FileSystemRead, ATextLeavesTheJsonReadersRoomPastItsEnd) {
+  TempDir dir;
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{10}, std::size_t{65'536}, std::size_t{9} << 20}) {
+    put(dir / "data", std::string(size, 'j'));
+    const auto text = FileSystem::readTextFile(dir / "data");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->size(), size);
+    EXPECT_TRUE(JsonInputText(*text).hasReadAheadRoom()) << size;
+  }
 }
 
 TEST(FileSystemRemove, RemovesTheLinkNotWhatItPointsTo) {

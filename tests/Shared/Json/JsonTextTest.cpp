@@ -36,12 +36,22 @@ class JsonTextReadTest : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(JsonTextReadTest, AcceptsOrRefusesAsJsonSays) {
   const auto& c = GetParam();
-  const auto parsed = parseJsonText(c.text);
+  const auto parsed = parseJsonText(std::string_view(c.text));
   if (c.accepted) {
     EXPECT_TRUE(parsed.has_value()) << parsed.error().description();
   } else {
     ASSERT_FALSE(parsed.has_value()) << parsed->dump();
     EXPECT_EQ(parsed.error().kind, JsonErrorKind::syntax);
+  }
+  // A text with room past its end is read where it lies, with the same verdict and value.
+  std::string roomy;
+  roomy.reserve(c.text.size() + kJsonReadAheadBytes);
+  roomy.append(c.text);
+  ASSERT_TRUE(JsonInputText(roomy).hasReadAheadRoom());
+  const auto inPlace = parseJsonText(roomy);
+  ASSERT_EQ(inPlace.has_value(), parsed.has_value());
+  if (parsed) {
+    EXPECT_EQ(*inPlace, *parsed);
   }
 }
 
