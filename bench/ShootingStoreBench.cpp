@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Paths/Paths.hpp"
 #include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/Session/LiveShootingSessionDecoding.hpp"
 #include "tests/Shared/Session/ShootingFixture.hpp"
 
 namespace kelmora {
@@ -197,11 +199,68 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
   return figures;
 }
 
+// Python's json.loads of a file's bytes (read once before timing), median of `rounds`; nullopt without
+// python3.
+std::optional<double> pythonLoadsMs(const fs::path& file, int rounds) {
+  const std::string command = fmt::format(
+      "python3 -c 'import json,sys,time,statistics\n"
+      "data=open(sys.argv[1],\"rb\").read()\nt=[]\n"
+      "for _ in range(int(sys.argv[2])):\n s=time.perf_counter();json.loads(data);"
+      "t.append((time.perf_counter()-s)*1000)\nprint(statistics.median(t))' '{}' {}",
+      file.string(), rounds);
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  double ms = 0;
+  const int read = std::fscanf(pipe, "%lf", &ms);
+  if (::pclose(pipe) != 0 || read != 1) return std::nullopt;
+  return ms;
+}
+
+// Opening a library that holds one shooting the store wrote and migrated before (so its photos carry
+// their versions, as every shooting the application keeps does), beside reading and decoding its
+// shooting.json alone and Python's json.loads of the same bytes: what an open costs on top of the
+// file's own bytes. Repeated so a profiler sees mostly the open.
+void measureOpen(const fs::path& temp, LiveShootingSession big, bool catalogs, int rounds) {
+  const fs::path root = temp / "Reopen.kelmoralibrary";
+  (void)FileSystem::removeTree(root);
+  const fs::path cache = temp / "Reopen Cache";
+  (void)FileSystem::removeTree(cache);
+  const UUID id = big.sessionID;
+  const auto photos = big.photos.size();
+  {
+    LiveShootingStore store({root, std::nullopt, cache});
+    (void)store.save(std::move(big));
+  }
+  { LiveShootingStore store({root, std::nullopt, cache}); }
+  const fs::path file = root / "Shootings" / id.string() / ShootingStorageEngine::kShootingFile;
+  std::vector<double> opens, decodes;
+  std::size_t bytes = 0;
+  for (int i = 0; i < rounds; ++i) {
+    auto start = Clock::now();
+    { LiveShootingStore store({root, std::nullopt, cache}); }
+    opens.push_back(millisecondsSince(start));
+    start = Clock::now();
+    const auto text = FileSystem::readTextFile(file);
+    if (!text) return;
+    bytes = text->size();
+    if (!LiveShootingSessionDecoding::decodeIfPossible(*text)) return;
+    decodes.push_back(millisecondsSince(start));
+  }
+  const auto loads = pythonLoadsMs(file, rounds);
+  fmt::print(
+      "{:>6} photos {:<9} {:6.1f} MB | open {:7.1f} ms | read + decode shooting.json {:7.1f} ms | "
+      "python3 json.loads {:7.1f} ms | open {:.2f}x decode, {:.2f}x json.loads\n",
+      photos, catalogs ? "catalogs" : "plain", static_cast<double>(bytes) / 1e6, median(opens),
+      median(decodes), loads.value_or(0), median(opens) / median(decodes),
+      loads ? median(opens) / *loads : 0.0);
+}
+
 struct Options {
   std::vector<unsigned> sizes{1'000, 10'000};
   std::vector<bool> kinds{false, true};  // plain, with catalogs
   bool openLibrary = true;
   bool mirrorOnly = false;  // only the legacy group mirror, at 1,000 / 10,000 / 50,000 photos
+  bool openOnly = false;    // only opening a library that holds one shooting, beside decoding its file
 };
 
 int run(const Options& options) {
@@ -216,6 +275,16 @@ int run(const Options& options) {
   }
   auto temp = Paths::makeTemporaryDirectory("shooting-store-bench");
   if (!temp) return 1;
+  if (options.openOnly) {
+    for (const bool catalogs : options.kinds) {
+      for (const unsigned photos : options.sizes) {
+        measureOpen(*temp, catalogs ? catalogShootingOf(photos, 5'000) : shootingOf(photos, 5'000), catalogs,
+                    photos >= 50'000 ? 3 : 7);
+      }
+    }
+    (void)FileSystem::removeTree(*temp);
+    return 0;
+  }
   if (options.openLibrary) openLibrary(*temp);
   const auto& sizes = options.sizes;
   for (const bool catalogs : options.kinds) {
@@ -240,7 +309,8 @@ int run(const Options& options) {
 }  // namespace kelmora
 
 // --large adds 50,000 photos; --photos=N measures that size alone; --catalogs or --plain one kind;
-// --mirror-only times the legacy group mirror alone at each size.
+// --mirror-only times the legacy group mirror alone at each size; --open-only times opening a library
+// of one shooting at each size beside decoding its file.
 int main(int argc, char** argv) {
   kelmora::Options options;
   for (int i = 1; i < argc; ++i) {
@@ -253,6 +323,7 @@ int main(int argc, char** argv) {
     if (arg == "--catalogs") options.kinds = {true};
     if (arg == "--plain") options.kinds = {false};
     if (arg == "--mirror-only") options.mirrorOnly = true;
+    if (arg == "--open-only") options.openOnly = true;
   }
   return kelmora::run(options);
 }

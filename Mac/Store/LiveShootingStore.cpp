@@ -90,6 +90,9 @@ LiveShootingStore::LiveShootingStore(Locations locations)
   (void)FileSystem::createDirectories(root_);
   (void)LibraryManifestStorage::ensure(root_);
   (void)FileSystem::createDirectories(root_ / kShootingsFolder);
+  // access.json and the shootings are read in turn, often tens of megabytes each: one set of reader
+  // buffers serves them all.
+  const JsonReaderBuffersKept readerBuffers;
   loadAccessCache();
   migrateLegacyContainers();
   load();
@@ -197,19 +200,22 @@ void LiveShootingStore::load() {
 }
 
 void LiveShootingStore::collapseToOneActiveSession() {
-  std::vector<LiveShootingSession> active;
+  // Only the shootings that end are copied: the newest active one, often the largest, stays as it is.
+  std::vector<const LiveShootingSession*> active;
   for (const auto& [id, session] : sessions_) {
-    if (session.state == LiveShootingLifecycle::active) active.push_back(session);
+    if (session.state == LiveShootingLifecycle::active) active.push_back(&session);
   }
-  sortLatestFirst(active);
-  for (std::size_t i = 1; i < active.size(); ++i) {
-    LiveShootingSession ended = active[i];
+  std::stable_sort(active.begin(), active.end(),
+                   [](const auto* a, const auto* b) { return b->createdAt < a->createdAt; });
+  std::vector<LiveShootingSession> ending;
+  for (std::size_t i = 1; i < active.size(); ++i) ending.push_back(*active[i]);
+  for (LiveShootingSession& ended : ending) {
     ended.state = LiveShootingLifecycle::ended;
     ended.updatedAt = Date::now().wholeSeconds();
+    const std::string id = ended.sessionID.string();
     std::lock_guard lock(mutex_);
-    (void)persistUnlocked(ended);
-    traceLine("MAC LIVE SESSION action=end sessionID=" + ended.sessionID.string() +
-              " reason=duplicateActive");
+    (void)persistUnlocked(std::move(ended));
+    traceLine("MAC LIVE SESSION action=end sessionID=" + id + " reason=duplicateActive");
   }
 }
 

@@ -8,6 +8,7 @@
 #include "Mac/Store/ShootingRecordEncoder.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/Json/JsonDocument.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
 
 namespace kelmora {
@@ -104,8 +105,11 @@ std::expected<void, StoreError> LiveShootingStore::switchLibrary(const fs::path&
   access_.entries = parked == access_.parked.end() ? ShootingAccessTable{} : parked->second;
   // The reload stays under the lock so that no operation sees a half-loaded library.
   (void)FileSystem::createDirectories(root_ / "Shootings");
-  load();
-  loadExternal();
+  {
+    const JsonReaderBuffersKept readerBuffers;  // one set of reader buffers for every shooting read
+    load();
+    loadExternal();
+  }
   saveAccessCacheUnlocked();
   return {};
 }

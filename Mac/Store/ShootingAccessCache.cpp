@@ -21,18 +21,28 @@ const Logger& filesLog() {
   return *logger;
 }
 
-// Decodes a list of entries one by one into `table`, counting the ones that fail.
-void decodeEntries(const nlohmann::json& list, ShootingAccessTable& table, std::int64_t& dropped) {
+// Decodes a list of entries one by one into `table`, counting the ones that fail. A snapshot's Base64
+// text is moved out of the parsed value and kept as it is, only checked: it is tens of megabytes per
+// large shooting, and every copy or decode of it at start-up costs a page fault per page.
+void decodeEntries(nlohmann::json& list, ShootingAccessTable& table, std::int64_t& dropped) {
   if (!list.is_array()) {
     ++dropped;
     return;
   }
-  for (const auto& item : list) {
+  for (auto& item : list) {
+    std::optional<std::string> snapshot;
+    if (item.is_object()) {
+      if (auto it = item.find("snapshot"); it != item.end() && it->is_string()) {
+        snapshot = std::move(it->get_ref<std::string&>());
+        item.erase(it);
+      }
+    }
     auto entry = decodeJsonValue<ShootingAccessEntry>(item);
-    if (!entry) {
+    if (!entry || (snapshot && !isBase64(*snapshot))) {
       ++dropped;
       continue;
     }
+    if (snapshot) entry->snapshot = ShootingAccessSnapshot::fromBase64(std::move(*snapshot));
     table[entry->sessionID] = std::move(*entry);  // of two entries for one shooting the last one stays
   }
 }
@@ -86,9 +96,13 @@ bool writeTable(const ShootingAccessTable& table, const FileSystem::PieceWriter&
       continue;
     }
     const std::string_view whole(text->text);
-    if (!write(whole.substr(0, text->snapshotAt)) || !write(",\"snapshot\":\"") ||
-        !writeBase64(entry.snapshot.text(), write) || !write("\"") ||
-        !write(whole.substr(text->snapshotAt))) {
+    // A snapshot read as Base64 goes back as it was read: the same bytes, never decoded.
+    const auto base64 = [&] {
+      return entry.snapshot.holdsBase64() ? write(entry.snapshot.base64())
+                                          : writeBase64(entry.snapshot.text(), write);
+    };
+    if (!write(whole.substr(0, text->snapshotAt)) || !write(",\"snapshot\":\"") || !base64() ||
+        !write("\"") || !write(whole.substr(text->snapshotAt))) {
       return false;
     }
   }
@@ -253,18 +267,18 @@ fs::path ShootingAccessCache::file() const {
   return state_->directory / kFileName;
 }
 
-std::optional<ShootingAccessLoad> ShootingAccessCache::decode(std::string_view text) {
+std::optional<ShootingAccessLoad> ShootingAccessCache::decode(JsonInputText text) {
   auto parsed = parseJsonText(text);
   if (!parsed || !parsed->is_object()) return std::nullopt;
   ShootingAccessLoad result;
-  const auto& object = *parsed;
+  auto& object = *parsed;
   if (auto it = object.find("entries"); it != object.end()) {
     decodeEntries(*it, result.tables.entries, result.droppedEntries);
   } else {
     ++result.droppedEntries;
   }
   if (auto it = object.find("parked"); it != object.end() && it->is_object()) {
-    for (const auto& [key, list] : it->items()) {
+    for (auto& [key, list] : it->items()) {
       auto libraryID = UUID::parse(key);
       if (!libraryID) {
         ++result.droppedEntries;

@@ -12,6 +12,7 @@
 
 #include "Mac/Store/ShootingAccessEntry.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/Json/JsonInputText.hpp"
 
 namespace kelmora {
 
@@ -55,7 +56,7 @@ class ShootingAccessCache {
   // Decoding and encoding of the file form (formatVersion 1, sorted keys, compact). Decoding puts
   // `entries` under the file's libraryID in `parked`; so encoding with a libraryID leaves that key out of
   // `parked` rather than write every entry twice.
-  static std::optional<ShootingAccessLoad> decode(std::string_view text);
+  static std::optional<ShootingAccessLoad> decode(JsonInputText text);
   static std::optional<std::string> encode(const ShootingAccessTables& tables,
                                            const std::optional<UUID>& libraryID);
   // The same text, handed piece by piece to `write` (false once `write` fails or an entry cannot be

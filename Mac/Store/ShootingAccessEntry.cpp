@@ -7,12 +7,40 @@
 
 namespace kelmora {
 
+ShootingAccessSnapshot ShootingAccessSnapshot::fromBase64(std::string base64) {
+  ShootingAccessSnapshot snapshot;
+  snapshot.state_ = std::make_shared<const State>(std::move(base64), Recycler{}, true);
+  return snapshot;
+}
+
+std::string_view ShootingAccessSnapshot::text() const {
+  if (!state_) return {};
+  if (state_->readAsBase64) {
+    // Checked when it was read, so it decodes.
+    std::call_once(state_->otherOnce,
+                   [this] { state_->text = base64DecodeText(state_->base64).value_or(""); });
+  }
+  return state_->text;
+}
+
 const std::string& ShootingAccessSnapshot::base64() const {
-  std::call_once(state_->encodeOnce, [this] {
-    const std::string& text = state_->text;
-    state_->base64 = base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  });
+  if (!state_->readAsBase64) {
+    std::call_once(state_->otherOnce, [this] {
+      const std::string& text = state_->text;
+      state_->base64 =
+          base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    });
+  }
   return state_->base64;
+}
+
+bool ShootingAccessSnapshot::operator==(const ShootingAccessSnapshot& other) const {
+  if (state_ == other.state_) return true;
+  if (!state_ || !other.state_) return false;
+  // Base64 as base64Decode takes it has one text per byte string, so two texts read as Base64 compare
+  // without decoding either.
+  if (state_->readAsBase64 && other.state_->readAsBase64) return state_->base64 == other.state_->base64;
+  return text() == other.text();
 }
 
 void to_json(nlohmann::json& j, const ShootingAccessEntry& e) {

@@ -17,7 +17,10 @@ namespace kelmora {
 // the active library and the tables queued for the access.json writer all hold the same bytes, so
 // copying a table under the store's lock costs a reference count per shooting instead of the text of
 // every shooting. The access.json writer streams its Base64 text straight into the file; `base64()`
-// makes and keeps it once for callers that want it whole. Copies compare by content. Thread-safe.
+// makes and keeps it once for callers that want it whole. A snapshot read from access.json keeps the
+// file's Base64 text as it was read (checked, never decoded then) and makes its bytes on the first
+// `text()`: a library shooting's copy is only ever written back, and decoding every copy at start-up
+// cost more than reading the shootings themselves. Copies compare by content. Thread-safe.
 class ShootingAccessSnapshot {
  public:
   // Takes back the text's buffer once the last copy of a snapshot is gone (see ShootingTextBuffers).
@@ -29,33 +32,38 @@ class ShootingAccessSnapshot {
       : ShootingAccessSnapshot(std::string(bytes.begin(), bytes.end())) {}
   ShootingAccessSnapshot(std::nullopt_t) {}  // NOLINT(google-explicit-constructor)
   explicit ShootingAccessSnapshot(std::string text, Recycler recycler = {})
-      : state_(std::make_shared<const State>(std::move(text), std::move(recycler))) {}
+      : state_(std::make_shared<const State>(std::move(text), std::move(recycler), false)) {}
   explicit ShootingAccessSnapshot(std::string_view text) : ShootingAccessSnapshot(std::string(text)) {}
+  // From Base64 text that `isBase64` takes (anything else is a caller's error); nothing is decoded yet.
+  static ShootingAccessSnapshot fromBase64(std::string base64);
 
   bool has_value() const { return state_ != nullptr; }
   explicit operator bool() const { return has_value(); }
   void reset() { state_.reset(); }
-  // The bytes as text; empty without a value.
-  std::string_view text() const { return state_ ? std::string_view(state_->text) : std::string_view(); }
+  // The bytes as text; empty without a value. Decodes a snapshot read as Base64 once.
+  std::string_view text() const;
   // The bytes as Base64 text; only with a value.
   const std::string& base64() const;
+  // Whether the snapshot was read as Base64, which `base64()` then gives as it was read.
+  bool holdsBase64() const { return state_ && state_->readAsBase64; }
 
-  bool operator==(const ShootingAccessSnapshot& other) const {
-    if (state_ == other.state_) return true;
-    return state_ && other.state_ && state_->text == other.state_->text;
-  }
+  bool operator==(const ShootingAccessSnapshot& other) const;
 
  private:
   struct State {
-    State(std::string t, Recycler r) : text(std::move(t)), recycler(std::move(r)) {}
+    State(std::string given, Recycler r, bool asBase64) : recycler(std::move(r)), readAsBase64(asBase64) {
+      (asBase64 ? base64 : text) = std::move(given);
+    }
     ~State() {
       if (recycler) recycler(std::move(text));
     }
     State(const State&) = delete;
     State& operator=(const State&) = delete;
-    std::string text;
     Recycler recycler;
-    mutable std::once_flag encodeOnce;
+    const bool readAsBase64;
+    // Of the two forms one is given; the other is made once, on first use.
+    mutable std::once_flag otherOnce;
+    mutable std::string text;
     mutable std::string base64;
   };
   std::shared_ptr<const State> state_;

@@ -88,10 +88,12 @@ std::string base64Encode(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
-std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(text.size() / 4 * 3);
+namespace {
+
+// The strict reading every Base64 entry point shares; `put` takes each byte in order.
+template <typename Put>
+bool readBase64(std::string_view text, Put&& put) {
+  if (text.size() % 4 != 0) return false;
   for (std::size_t i = 0; i < text.size(); i += 4) {
     const bool last = i + 4 == text.size();
     int padding = 0;
@@ -101,18 +103,39 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
       int value = 0;
       if (k < 4 - static_cast<std::size_t>(padding)) {
         value = kBase64Values[static_cast<unsigned char>(text[i + k])];
-        if (value < 0) return std::nullopt;
+        if (value < 0) return false;
       }
       group = (group << 6) | static_cast<std::uint32_t>(value);
     }
     // Unused low bits must be zero, so every byte string has exactly one encoding.
-    if (padding == 2 && (group & 0xFFFF) != 0) return std::nullopt;
-    if (padding == 1 && (group & 0xFF) != 0) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(group >> 16));
-    if (padding < 2) bytes.push_back(static_cast<std::uint8_t>(group >> 8));
-    if (padding < 1) bytes.push_back(static_cast<std::uint8_t>(group));
+    if (padding == 2 && (group & 0xFFFF) != 0) return false;
+    if (padding == 1 && (group & 0xFF) != 0) return false;
+    put(static_cast<std::uint8_t>(group >> 16));
+    if (padding < 2) put(static_cast<std::uint8_t>(group >> 8));
+    if (padding < 1) put(static_cast<std::uint8_t>(group));
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(text.size() / 4 * 3);
+  if (!readBase64(text, [&](std::uint8_t byte) { bytes.push_back(byte); })) return std::nullopt;
   return bytes;
+}
+
+std::optional<std::string> base64DecodeText(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() / 4 * 3);
+  if (!readBase64(text, [&](std::uint8_t byte) { bytes.push_back(static_cast<char>(byte)); }))
+    return std::nullopt;
+  return bytes;
+}
+
+bool isBase64(std::string_view text) {
+  return readBase64(text, [](std::uint8_t) {});
 }
 
 }  // namespace kelmora

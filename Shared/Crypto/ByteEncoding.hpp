@@ -22,5 +22,9 @@ std::string base64Encode(std::span<const std::uint8_t> bytes);
 
 // Strict: standard alphabet, padding required, no white space, zero unused bits; nullopt otherwise.
 std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text);
+// As base64Decode, the bytes as text.
+std::optional<std::string> base64DecodeText(std::string_view text);
+// Whether base64Decode takes `text`, without making its bytes.
+bool isBase64(std::string_view text);
 
 }  // namespace kelmora

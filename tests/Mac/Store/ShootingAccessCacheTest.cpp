@@ -132,6 +132,55 @@ TEST(ShootingAccessCache, UnreadableFileIsKeptAsideAndGoodEntriesSurviveABadOne)
   }
 }
 
+// A snapshot is kept as the file's Base64 text and decoded only when asked: it must still refuse what
+// the decode refused, give the same bytes, compare by content with a snapshot made from bytes, and go
+// back into the next file as the same Base64 text.
+TEST(ShootingAccessCache, ASnapshotReadAsBase64IsCheckedComparesByContentAndIsWrittenBackAsRead) {
+  auto session = test::makeShooting("snap", 1'000);
+  auto entry = entryFor(session, ShootingStorageKind::externalFolder);
+  // Three bytes that make "////", which the shooting-file encoder would escape.
+  const std::string bytes = "\xff\xff\xff" + std::string(entry.snapshot.text());
+  entry.snapshot = ShootingAccessSnapshot(bytes);
+  const std::string base64 = entry.snapshot.base64();
+  ASSERT_TRUE(base64.starts_with("////"));
+  const auto fileWith = [&](const std::string& snapshotMember) {
+    nlohmann::json item = entry;
+    item.erase("snapshot");
+    std::string text = item.dump();
+    text.insert(text.size() - 1, snapshotMember);
+    return R"({"entries":[)" + text + R"(],"formatVersion":1,"parked":{}})";
+  };
+  // The shooting-file encoder writes "/" as "\/"; access.json's own writer leaves it as it is.
+  std::string escaped;
+  for (const char c : base64) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
+  for (const auto& member : {R"(,"snapshot":")" + base64 + "\"", R"(,"snapshot":")" + escaped + "\""}) {
+    auto decoded = ShootingAccessCache::decode(fileWith(member));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->droppedEntries, 0);
+    const auto& read = decoded->tables.entries.at(session.sessionID).snapshot;
+    EXPECT_TRUE(read.holdsBase64());
+    EXPECT_EQ(read, entry.snapshot) << "equal to the snapshot made from the same bytes";
+    EXPECT_EQ(read.text(), bytes);
+    auto changed = entry;
+    changed.snapshot = ShootingAccessSnapshot(bytes + " ");
+    EXPECT_FALSE(read == changed.snapshot);
+    auto again = ShootingAccessCache::encode(decoded->tables, std::nullopt);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->find("\"snapshot\":\"" + base64 + "\""), std::string::npos);
+    EXPECT_EQ(ShootingAccessCache::decode(*again)->tables, decoded->tables);
+  }
+  // Cut, a letter outside the alphabet, unused bits set, or not text at all: the entry is dropped as
+  // a decode would drop it.
+  for (const std::string& member :
+       {R"(,"snapshot":")" + base64.substr(1) + "\"", R"(,"snapshot":"-)" + base64.substr(1) + "\"",
+        std::string(R"(,"snapshot":"Zh==")"), std::string(R"(,"snapshot":12)")}) {
+    auto decoded = ShootingAccessCache::decode(fileWith(member));
+    ASSERT_TRUE(decoded) << member.substr(0, 40);
+    EXPECT_EQ(decoded->droppedEntries, 1) << member.substr(0, 40);
+    EXPECT_TRUE(decoded->tables.entries.empty());
+  }
+}
+
 TEST(ShootingAccessCache, CoalescedSavesWriteTheLatestTablesAndAFailedWriteIsRetried) {
   test::TempDir dir;
   ShootingAccessCache cache(dir.path(), 1h);

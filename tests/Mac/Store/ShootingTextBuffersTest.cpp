@@ -38,7 +38,7 @@ TEST(ShootingTextBuffers, AWrittenTextsBufferComesBackWhenItsLastCopyIsGoneAndTh
 }
 
 TEST(ShootingTextBuffers, KeepsOnlyTheLargestSparesAndSnapshotsOutliveThePool) {
-  std::optional<ShootingAccessSnapshot> survivor;
+  ShootingAccessSnapshot survivor;
   {
     ShootingTextBuffers buffers(2, 1024);
     for (const std::size_t size : {4096u, 2048u, 8192u, 512u}) {
@@ -53,7 +53,7 @@ TEST(ShootingTextBuffers, KeepsOnlyTheLargestSparesAndSnapshotsOutliveThePool) {
     std::string text(2000, 'x');
     survivor = buffers.share(std::move(text));
   }
-  EXPECT_EQ(survivor->text(), std::string(2000, 'x'));
+  EXPECT_EQ(survivor.text(), std::string(2000, 'x'));
   survivor.reset();  // its pool is gone: the buffer is simply freed
 }
 

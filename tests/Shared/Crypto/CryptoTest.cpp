@@ -84,6 +84,21 @@ TEST(ByteEncodingTest, Base64FollowsTheStandardAlphabetStrictly) {
   }
 }
 
+// The check and the text decode that access.json's snapshots use must take exactly what base64Decode
+// takes and give the same bytes: a snapshot is only checked when read and decoded much later.
+TEST(ByteEncodingTest, TheBase64CheckAndTextDecodeAgreeWithTheByteDecode) {
+  for (const char* text : {"", "Zg==", "Zm8=", "Zm9vYmFy", "+/8=", "AAAA", "Zg", "Zm8", "-_8=", "Zm9v\n",
+                           "Zg==Zm9v", "Zm=v", "Zh==", "Zm9=", "====", "Zm9v===="}) {
+    const auto bytes = base64Decode(text);
+    EXPECT_EQ(isBase64(text), bytes.has_value()) << text;
+    const auto asText = base64DecodeText(text);
+    ASSERT_EQ(asText.has_value(), bytes.has_value()) << text;
+    if (bytes) {
+      EXPECT_EQ(std::vector<std::uint8_t>(asText->begin(), asText->end()), *bytes) << text;
+    }
+  }
+}
+
 TEST(ConstantTimeTest, ComparesContentAndLength) {
   EXPECT_TRUE(constantTimeEquals("token-123", "token-123"));
   EXPECT_FALSE(constantTimeEquals("token-123", "token-124"));
