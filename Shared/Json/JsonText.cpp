@@ -248,18 +248,43 @@ std::string escapeSlashes(std::string text) {
   return escaped;
 }
 
+// simdjson picks its implementation on first use and keeps it in a function-local static, which goes at
+// exit in the reverse order of construction: picked after an exit handler was registered, it is gone by
+// the time that handler runs, and a document read there (the writes flushed at exit read library.json)
+// calls a pure virtual function and aborts the program. Picked while the program starts, it outlives
+// every handler registered from main on.
+[[maybe_unused]] const bool kImplementationPicked = [] {
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  return parser.parse(simdjson::padded_string(std::string_view("[]"))).get(root) == simdjson::SUCCESS;
+}();
+
 // The fast reader's parser of this thread, kept between documents (see FastDocumentBuilder::build), and
 // the number of JsonReaderBuffersKept alive on the thread, which keep its buffers whatever their size.
 constexpr std::size_t kKeptParserCapacity = 16u << 20;
 
-simdjson::dom::parser& keptParser() {
-  thread_local simdjson::dom::parser parser;
-  return parser;
+// Set once the thread's kept parser is destroyed: an exit handler runs after the main thread's
+// thread-local objects are gone, and a document read there gets a parser of its own. A bool has no
+// destructor, so it can still be read then.
+bool& keptParserGone() {
+  thread_local bool gone = false;
+  return gone;
 }
 
-bool& keptParserInUse() {
-  thread_local bool inUse = false;
-  return inUse;
+struct KeptParser {
+  simdjson::dom::parser parser;
+  bool inUse = false;
+  KeptParser() = default;
+  KeptParser(const KeptParser&) = delete;
+  KeptParser& operator=(const KeptParser&) = delete;
+  ~KeptParser() { keptParserGone() = true; }
+};
+
+// Null once the thread's kept parser is gone.
+KeptParser* keptParser() {
+  if (keptParserGone()) return nullptr;
+  thread_local KeptParser kept;
+  return &kept;
 }
 
 int& keptBuffersHolds() {
@@ -291,24 +316,21 @@ class FastDocumentBuilder {
     // JsonReaderBuffersKept on the thread says more large documents follow.
     // A document read while the kept parser still holds another (from a streamed element's reader)
     // gets a parser of its own.
-    simdjson::dom::parser& kept = keptParser();
-    bool& keptInUse = keptParserInUse();
+    KeptParser* kept = keptParser();
     std::optional<simdjson::dom::parser> own;
-    simdjson::dom::parser& parser = keptInUse ? own.emplace() : kept;
+    simdjson::dom::parser& parser = kept == nullptr || kept->inUse ? own.emplace() : kept->parser;
     if (parser.capacity() < text.size() && parser.allocate(text.size(), kMaxJsonDepth) != simdjson::SUCCESS)
       return Outcome::fallBack;
     struct Hold {
-      simdjson::dom::parser& parser;
-      bool& inUse;
-      bool holds;
+      KeptParser* kept;
       ~Hold() {
-        if (!holds) return;
-        inUse = false;
-        if (parser.capacity() > kKeptParserCapacity && keptBuffersHolds() == 0)
-          parser = simdjson::dom::parser{};
+        if (kept == nullptr) return;
+        kept->inUse = false;
+        if (kept->parser.capacity() > kKeptParserCapacity && keptBuffersHolds() == 0)
+          kept->parser = simdjson::dom::parser{};
       }
-    } hold{parser, keptInUse, &parser == &kept};
-    if (hold.holds) keptInUse = true;
+    } hold{kept != nullptr && &parser == &kept->parser ? kept : nullptr};
+    if (hold.kept != nullptr) hold.kept->inUse = true;
     simdjson::dom::element root;
     static_assert(kJsonReadAheadBytes >= simdjson::SIMDJSON_PADDING);
     if (parser.parse(text.data(), text.size(), !input.hasReadAheadRoom()).get(root) != simdjson::SUCCESS)
@@ -631,8 +653,10 @@ JsonReaderBuffersKept::JsonReaderBuffersKept() {
 }
 
 JsonReaderBuffersKept::~JsonReaderBuffersKept() {
-  if (--keptBuffersHolds() == 0 && !keptParserInUse() && keptParser().capacity() > kKeptParserCapacity) {
-    keptParser() = simdjson::dom::parser{};
+  if (--keptBuffersHolds() > 0) return;
+  KeptParser* kept = keptParser();
+  if (kept != nullptr && !kept->inUse && kept->parser.capacity() > kKeptParserCapacity) {
+    kept->parser = simdjson::dom::parser{};
   }
 }
 

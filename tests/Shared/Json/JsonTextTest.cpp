@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -88,6 +89,24 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"onlyWhiteSpace", " \n", false}, ReadCase{"unescapedControlCharacter", "[\"a\tb\"]", false},
         ReadCase{"byteOrderMark", "\xEF\xBB\xBF{\"a\":1}", true}, ReadCase{"scalarDocument", "\"x\"", true}),
     [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+// A document read by an exit handler registered before the program's first read: the fast reader's
+// implementation, picked at that first read, was destroyed before the handler ran and the read aborted
+// with "pure virtual method called". The threadsafe death test runs this test in a fresh process, so
+// the handler is registered before anything is read there.
+TEST(JsonTextDeathTest, ADocumentReadByAnExitHandlerRegisteredBeforeTheFirstRead) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit([] {
+          const auto parsed = parseJsonText(std::string_view(R"({"exit":[1,2]})"));
+          std::_Exit(parsed && parsed->at("exit").size() == 2 ? 7 : 3);
+        });
+        (void)parseJsonText(std::string_view("[true]"));
+        std::exit(0);
+      },
+      testing::ExitedWithCode(7), "");
+}
 
 TEST(JsonTextTest, NumbersKeepTheKindTheLiteralDenotes) {
   const auto parsed = parseJsonText(
