@@ -259,10 +259,6 @@ std::string escapeSlashes(std::string text) {
   return parser.parse(simdjson::padded_string(std::string_view("[]"))).get(root) == simdjson::SUCCESS;
 }();
 
-// The fast reader's parser of this thread, kept between documents (see FastDocumentBuilder::build), and
-// the number of JsonReaderBuffersKept alive on the thread, which keep its buffers whatever their size.
-constexpr std::size_t kKeptParserCapacity = 16u << 20;
-
 // Set once the thread's kept parser is destroyed: an exit handler runs after the main thread's
 // thread-local objects are gone, and a document read there gets a parser of its own. A bool has no
 // destructor, so it can still be read then.
@@ -271,13 +267,29 @@ bool& keptParserGone() {
   return gone;
 }
 
+// The number of JsonReaderBuffersKept alive on this thread.
+int& keptBuffersHolds() {
+  thread_local int holds = 0;
+  return holds;
+}
+
+// The fast reader's parser of this thread, kept between documents (see FastDocumentBuilder::build).
 struct KeptParser {
+  static constexpr std::size_t kLargestKeptCapacity = 16u << 20;
+
   simdjson::dom::parser parser;
   bool inUse = false;
   KeptParser() = default;
   KeptParser(const KeptParser&) = delete;
   KeptParser& operator=(const KeptParser&) = delete;
   ~KeptParser() { keptParserGone() = true; }
+
+  // Gives back buffers grown past kLargestKeptCapacity, unless a document is being read or a
+  // JsonReaderBuffersKept on the thread keeps them.
+  void giveBackLargeBuffers() {
+    if (!inUse && keptBuffersHolds() == 0 && parser.capacity() > kLargestKeptCapacity)
+      parser = simdjson::dom::parser{};
+  }
 };
 
 // Null once the thread's kept parser is gone.
@@ -285,11 +297,6 @@ KeptParser* keptParser() {
   if (keptParserGone()) return nullptr;
   thread_local KeptParser kept;
   return &kept;
-}
-
-int& keptBuffersHolds() {
-  thread_local int holds = 0;
-  return holds;
 }
 
 // The first reader of every document: simdjson validates the text (syntax, UTF-8, nesting) far faster
@@ -326,8 +333,7 @@ class FastDocumentBuilder {
       ~Hold() {
         if (kept == nullptr) return;
         kept->inUse = false;
-        if (kept->parser.capacity() > kKeptParserCapacity && keptBuffersHolds() == 0)
-          kept->parser = simdjson::dom::parser{};
+        kept->giveBackLargeBuffers();
       }
     } hold{kept != nullptr && &parser == &kept->parser ? kept : nullptr};
     if (hold.kept != nullptr) hold.kept->inUse = true;
@@ -653,11 +659,8 @@ JsonReaderBuffersKept::JsonReaderBuffersKept() {
 }
 
 JsonReaderBuffersKept::~JsonReaderBuffersKept() {
-  if (--keptBuffersHolds() > 0) return;
-  KeptParser* kept = keptParser();
-  if (kept != nullptr && !kept->inUse && kept->parser.capacity() > kKeptParserCapacity) {
-    kept->parser = simdjson::dom::parser{};
-  }
+  --keptBuffersHolds();
+  if (KeptParser* kept = keptParser()) kept->giveBackLargeBuffers();
 }
 
 std::expected<nlohmann::json, JsonError> parseJsonText(JsonInputText text) {
