@@ -7,6 +7,9 @@ find_package(fmt REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Test)
 find_package(Qt6 COMPONENTS Multimedia MultimediaWidgets)
+# Qt's test library writes the absolute source and build folders into every test's compile command (for
+# QFINDTESTDATA, which no test uses); the compiler cache would then miss in every other clone.
+set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB)
 
 pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)

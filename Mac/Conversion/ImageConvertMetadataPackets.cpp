@@ -104,34 +104,36 @@ std::string specialInstructions(const ImageConvertAttributePairs& pairs,
   return joined;
 }
 
+// Fixed lines are made in place: g++ 12 at -O3 takes the move of a temporary short string into the vector
+// for a copy past the string's end (its -Warray-bounds false positive).
 ImageConvertBytes kelmoraXMPPacket(const ImageConvertAttributePairs& pairs) {
   std::vector<std::string> lines;
-  lines.push_back("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>");
-  lines.push_back("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">");
+  lines.emplace_back("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>");
+  lines.emplace_back("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">");
   lines.push_back(fmt::format(" <rdf:RDF xmlns:rdf=\"{}\">", kRDFNamespace));
-  lines.push_back("  <rdf:Description rdf:about=\"\"");
+  lines.emplace_back("  <rdf:Description rdf:about=\"\"");
   lines.push_back(fmt::format("    xmlns:dc=\"{}\"", kDCNamespace));
   lines.push_back(fmt::format("    xmlns:kelmora=\"{}\">", kKelmoraNamespace));
-  lines.push_back("   <dc:subject>");
-  lines.push_back("    <rdf:Bag>");
+  lines.emplace_back("   <dc:subject>");
+  lines.emplace_back("    <rdf:Bag>");
   for (const auto& [name, value] : pairs)
     lines.push_back(fmt::format("      <rdf:li>{}:{}</rdf:li>", escape(name), escape(value)));
-  lines.push_back("    </rdf:Bag>");
-  lines.push_back("   </dc:subject>");
-  lines.push_back("   <kelmora:attributes>");
-  lines.push_back("    <rdf:Seq>");
+  lines.emplace_back("    </rdf:Bag>");
+  lines.emplace_back("   </dc:subject>");
+  lines.emplace_back("   <kelmora:attributes>");
+  lines.emplace_back("    <rdf:Seq>");
   for (const auto& [name, value] : pairs) {
-    lines.push_back("      <rdf:li>");
+    lines.emplace_back("      <rdf:li>");
     lines.push_back(fmt::format("        <rdf:Description kelmora:name=\"{}\" kelmora:value=\"{}\"/>",
                                 escape(name), escape(value)));
-    lines.push_back("      </rdf:li>");
+    lines.emplace_back("      </rdf:li>");
   }
-  lines.push_back("    </rdf:Seq>");
-  lines.push_back("   </kelmora:attributes>");
-  lines.push_back("  </rdf:Description>");
-  lines.push_back(" </rdf:RDF>");
-  lines.push_back("</x:xmpmeta>");
-  lines.push_back("<?xpacket end=\"w\"?>");
+  lines.emplace_back("    </rdf:Seq>");
+  lines.emplace_back("   </kelmora:attributes>");
+  lines.emplace_back("  </rdf:Description>");
+  lines.emplace_back(" </rdf:RDF>");
+  lines.emplace_back("</x:xmpmeta>");
+  lines.emplace_back("<?xpacket end=\"w\"?>");
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) text += '\n';
