@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "Mac/Folders/UnreadableValue.hpp"
-#include "Mac/Receiver/IncomingFileWriterSanitize.hpp"
 #include "Mac/Receiver/ReceiverLocalize.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "Platform/Defaults/Defaults.hpp"
@@ -13,6 +12,7 @@
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Identity/DeviceDisplayName.hpp"
 #include "Shared/Json/JsonCoding.hpp"
+#include "Shared/Text/IncomingFileWriterSanitize.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
