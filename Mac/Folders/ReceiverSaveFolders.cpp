@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "Mac/Folders/UnreadableValue.hpp"
-#include "Mac/Receiver/ReceiverLocalize.hpp"
+#include "Mac/Foundation/ReceiverLocalize.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
