@@ -32,7 +32,7 @@
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 #include "Mac/Workspace/Views/ShootingAttributeDropdownField.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "tests/Mac/Presets/Views/PresetViewTestSupport.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
