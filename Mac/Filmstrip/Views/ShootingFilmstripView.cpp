@@ -17,8 +17,8 @@
 
 #include "Mac/Filmstrip/Views/FilmstripAccessibility.hpp"
 #include "Mac/Filmstrip/Views/FilmstripContextMenu.hpp"
-#include "Mac/Filmstrip/Views/FilmstripThumbPainter.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/FilmstripThumbPainter.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
-#include "Mac/Filmstrip/Views/FilmstripThumbPainter.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/FilmstripThumbPainter.hpp"
+#include "Mac/Foundation/Views/ShootingBitmapImage.hpp"
 #include "Mac/Overview/ShootingContainerSizeCache.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewStyle.hpp"
-#include "Mac/Viewer/Views/ShootingBitmapImage.hpp"
 #include "Shared/Overview/ShootingOverviewMetaLine.hpp"
 
 namespace kelmora {
