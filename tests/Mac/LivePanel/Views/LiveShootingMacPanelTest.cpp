@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "Mac/CatalogEditor/AttributeCatalogEditorModel.hpp"
+#include "Mac/Foundation/Views/ShootingAttributeDropdownField.hpp"
 #include "Mac/LivePanel/Views/LiveShootingCaptureControlSection.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"
@@ -30,7 +31,6 @@
 #include "Mac/Shell/Views/ShellWidgets.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/Views/ShootingAttributeDropdownField.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
