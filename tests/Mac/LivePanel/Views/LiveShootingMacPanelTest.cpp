@@ -18,12 +18,12 @@
 
 #include "Mac/CatalogEditor/AttributeCatalogEditorModel.hpp"
 #include "Mac/Foundation/Views/ShootingAttributeDropdownField.hpp"
+#include "Mac/Foundation/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/LivePanel/Views/LiveShootingCaptureControlSection.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
-#include "Mac/Overview/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Mac/Shell/Views/KelmoraMacStatusPill.hpp"
