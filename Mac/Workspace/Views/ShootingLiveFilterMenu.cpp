@@ -3,8 +3,8 @@
 #include <QMenu>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/ShootingSelectionWorkflowObservation.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/Views/ShootingSelectionWorkflowObservation.hpp"
 #include "Shared/Filmstrip/ShootingReviewFilterRules.hpp"
 #include "Shared/Workspace/ShootingLiveFilterMenuRules.hpp"
 

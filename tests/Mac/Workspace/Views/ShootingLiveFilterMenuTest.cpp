@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/ShootingSelectionSwitch.hpp"
 #include "Mac/Workspace/Views/ShootingReviewFilterList.hpp"
-#include "Mac/Workspace/Views/ShootingSelectionSwitch.hpp"
 #include "tests/Mac/Workspace/Views/ShootingActionViewsFixture.hpp"
 
 namespace kelmora {
