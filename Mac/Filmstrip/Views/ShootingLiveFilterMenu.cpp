@@ -1,4 +1,4 @@
-#include "Mac/Workspace/Views/ShootingLiveFilterMenu.hpp"
+#include "Mac/Filmstrip/Views/ShootingLiveFilterMenu.hpp"
 
 #include <QMenu>
 
