@@ -33,7 +33,7 @@
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Undo/UndoManager.hpp"

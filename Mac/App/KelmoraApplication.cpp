@@ -38,7 +38,7 @@
 #include "Mac/Shell/Views/WindowKeyMonitor.hpp"
 #include "Mac/Viewer/Views/ShootingPresentationScene.hpp"
 #include "Mac/Viewer/Views/ShootingPresentationWindow.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Platform/Updater/Updater.hpp"

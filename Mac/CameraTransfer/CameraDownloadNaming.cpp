@@ -1,6 +1,6 @@
 #include "Mac/CameraTransfer/CameraDownloadNaming.hpp"
 
-#include "Mac/Receiver/IncomingFileWriterSanitize.hpp"
+#include "Shared/Text/IncomingFileWriterSanitize.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora::CameraDownloadNaming {

@@ -5,14 +5,14 @@
 #include <utility>
 
 #include "Mac/Folders/UnreadableValue.hpp"
-#include "Mac/Receiver/IncomingFileWriterSanitize.hpp"
-#include "Mac/Receiver/ReceiverLocalize.hpp"
+#include "Mac/Foundation/ReceiverLocalize.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Identity/DeviceDisplayName.hpp"
 #include "Shared/Json/JsonCoding.hpp"
+#include "Shared/Text/IncomingFileWriterSanitize.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <utility>
 
-#include "Mac/Receiver/IncomingFileWriterSanitize.hpp"
 #include "Mac/Receiver/PrefixSequence.hpp"
 #include "Mac/Receiver/ReceivedHistoryPath.hpp"
 #include "Platform/FileSystem/FileSystemFaults.hpp"
 #include "Shared/Json/JsonDocument.hpp"
+#include "Shared/Text/IncomingFileWriterSanitize.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {

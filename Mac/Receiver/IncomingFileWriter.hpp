@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Mac/Folders/HeldWriteURL.hpp"
+#include "Mac/Foundation/ReceiverLocalize.hpp"
 #include "Mac/Receiver/InboundTransferProgress.hpp"
-#include "Mac/Receiver/ReceiverLocalize.hpp"
 #include "Platform/FileSystem/FileHandle.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/FileSystemError.hpp"

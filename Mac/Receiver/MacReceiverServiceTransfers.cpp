@@ -9,7 +9,6 @@
 #include "Mac/Link/KelmoraConnectionJson.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/IncomingFileWriter.hpp"
-#include "Mac/Receiver/IncomingFileWriterSanitize.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/ReceivedHistoryPath.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
@@ -18,6 +17,7 @@
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Link/MediaTransferPayloads.hpp"
 #include "Shared/Link/ProtocolCompatibility.hpp"
+#include "Shared/Text/IncomingFileWriterSanitize.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {

@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "Mac/Receiver/IncomingFileWriterSanitize.hpp"
+#include "Shared/Text/IncomingFileWriterSanitize.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora::PrefixSequence {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "Mac/Receiver/ReceiverLocalize.hpp"
+#include "Mac/Foundation/ReceiverLocalize.hpp"
 
 namespace kelmora {
 

@@ -8,7 +8,6 @@
 
 #include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
-#include "Mac/LiveShooting/LiveShootingDurableInstall.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
@@ -231,7 +230,7 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
     } else {
       installed = claimFreshName();
     }
-  } else if (auto method = LiveShootingDurableInstall::install(request.sourceURL, destination)) {
+  } else if (auto method = FileSystem::installNoReplace(request.sourceURL, destination)) {
     installed = true;
     created = true;
   } else if (method.error() == FileSystemError::exists) {

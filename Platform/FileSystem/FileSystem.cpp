@@ -343,6 +343,28 @@ std::expected<void, FileSystemError> FileSystem::copyNoReplace(const fs::path& f
   return syncFolderQuietly(folderOf(to));
 }
 
+std::expected<FileSystem::InstallMethod, FileSystemError> FileSystem::installNoReplace(const fs::path& from,
+                                                                                       const fs::path& to) {
+  struct stat destination {};
+  if (::lstat(to.c_str(), &destination) == 0) return std::unexpected(FileSystemError::exists);
+  struct stat source {};
+  const bool knowsSource = ::lstat(from.c_str(), &source) == 0;
+
+  auto moved = moveNoReplace(from, to);
+  if (moved) {
+    // The never-replace move copies by itself across file systems; the inode tells which happened.
+    struct stat placed {};
+    const bool sameFile = knowsSource && ::lstat(to.c_str(), &placed) == 0 &&
+                          placed.st_dev == source.st_dev && placed.st_ino == source.st_ino;
+    return sameFile ? InstallMethod::moved : InstallMethod::copied;
+  }
+  // Something took the name meanwhile: never fall back to a copy over it.
+  if (moved.error() == FileSystemError::exists) return std::unexpected(moved.error());
+  if (auto copied = copyNoReplace(from, to); !copied) return std::unexpected(copied.error());
+  (void)remove(from);
+  return InstallMethod::copied;
+}
+
 std::expected<FileHandle, FileSystemError> FileSystem::claimUniqueName(const fs::path& folder,
                                                                        std::string_view stem,
                                                                        std::string_view extension,

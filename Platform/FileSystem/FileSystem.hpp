@@ -86,6 +86,17 @@ class FileSystem {
   static std::expected<void, FileSystemError> copyNoReplace(const std::filesystem::path& from,
                                                             const std::filesystem::path& to);
 
+  // How installNoReplace put a file in place.
+  enum class InstallMethod { moved, copied };
+
+  // Puts a finished file at `to` without ever replacing anything there: moves it (moveNoReplace), and
+  // when the move fails for any reason but a taken name, copies it exclusively, syncs it and removes the
+  // source (a source that cannot be removed does not fail the install). Answers whether the file was moved
+  // or copied. Fails with `exists` when anything is at `to` (both files stay as they were), or with the
+  // copy's error; the folder of `to` must exist.
+  static std::expected<InstallMethod, FileSystemError> installNoReplace(const std::filesystem::path& from,
+                                                                        const std::filesystem::path& to);
+
   // Creates the next free name in `folder` (asking `rule` for names until one is free) as a new empty
   // file, with O_EXCL, so two claimers never get the same name. Returns the open handle; its path()
   // is the claimed name. Fails with unsafeName when the rule yields an unsafe name, and with `exists`

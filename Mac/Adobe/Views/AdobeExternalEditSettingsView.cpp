@@ -9,7 +9,7 @@
 
 #include "Mac/Adobe/AdobeExternalEditorApps.hpp"
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Settings/Views/SettingsPaneText.hpp"
+#include "Mac/Foundation/Views/SettingsPaneText.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 
 namespace kelmora {

@@ -7,7 +7,7 @@
 
 #include "Mac/Conversion/ImageConvertExportPhaseCopy.hpp"
 #include "Mac/Conversion/Views/ImageConvertViewTexts.hpp"
-#include "Mac/Viewer/Views/ShootingBitmapImage.hpp"
+#include "Mac/Foundation/Views/ShootingBitmapImage.hpp"
 
 namespace kelmora {
 

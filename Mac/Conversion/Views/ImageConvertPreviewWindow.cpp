@@ -14,7 +14,7 @@
 
 #include "Mac/Conversion/ImageConvertPreviewLoader.hpp"
 #include "Mac/Conversion/Views/ImageConvertViewTexts.hpp"
-#include "Mac/Viewer/Views/ShootingBitmapImage.hpp"
+#include "Mac/Foundation/Views/ShootingBitmapImage.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Conversion/ImageConvertListSelectionLogic.hpp"
 

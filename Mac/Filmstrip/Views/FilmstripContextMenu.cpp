@@ -9,8 +9,8 @@
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Shared/Filmstrip/FilmstripDragAndDrop.hpp"
 
 namespace kelmora::FilmstripContextMenu {

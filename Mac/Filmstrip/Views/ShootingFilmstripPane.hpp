@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 
 class QToolButton;
 

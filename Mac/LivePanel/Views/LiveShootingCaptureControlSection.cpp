@@ -12,9 +12,9 @@
 #include <algorithm>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/ShootingAttributeDropdownField.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/LivePanel/Views/ShootingCaptureFieldsFlow.hpp"
-#include "Mac/Workspace/Views/ShootingAttributeDropdownField.hpp"
 #include "Shared/Attributes/LiveShootingAttributeCombinationDisplay.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 

@@ -13,6 +13,7 @@
 
 #include "Mac/CatalogEditor/Views/ShootingAttributeEditorSheet.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LivePanel/Views/LiveShootingCaptureControlSection.hpp"
@@ -22,7 +23,6 @@
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
-#include "Mac/Overview/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 

@@ -14,10 +14,10 @@
 
 #include "Mac/Develop/Views/ShootingWhiteBalanceSection.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/ShootingCompactFieldChrome.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
-#include "Mac/Workspace/Views/ShootingCompactFieldChrome.hpp"
 
 namespace kelmora {
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/InterfaceFonts.hpp"
 #include "Mac/Overview/Views/ShootingSessionRow.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewStyle.hpp"
 
@@ -56,7 +57,7 @@ std::vector<QString> ShootingSessionList::headers() const {
 double ShootingSessionList::layoutItems(double width) {
   headers_.clear();
   dividers_.clear();
-  const QFont header = ShootingsOverviewStyle::subheadline(font());
+  const QFont header = InterfaceFonts::subheadline(font());
   const double headerHeight = QFontMetricsF(header).height() + kHeaderBottom;
   const double rowHeight = ShootingSessionRow::listHeight(font());
   double y = kTopPadding;
@@ -91,7 +92,7 @@ void ShootingSessionList::backgroundClicked() {
 }
 
 void ShootingSessionList::paintDecorations(QPainter& painter, const QRectF& visible) {
-  QFont header = ShootingsOverviewStyle::subheadline(font());
+  QFont header = InterfaceFonts::subheadline(font());
   header.setWeight(QFont::DemiBold);
   painter.setFont(header);
   painter.setPen(ShootingsOverviewStyle::secondary(palette()));

@@ -8,11 +8,12 @@
 
 #include <algorithm>
 
-#include "Mac/Filmstrip/Views/FilmstripThumbPainter.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/FilmstripThumbPainter.hpp"
+#include "Mac/Foundation/Views/InterfaceFonts.hpp"
+#include "Mac/Foundation/Views/ShootingBitmapImage.hpp"
 #include "Mac/Overview/ShootingContainerSizeCache.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewStyle.hpp"
-#include "Mac/Viewer/Views/ShootingBitmapImage.hpp"
 #include "Shared/Overview/ShootingOverviewMetaLine.hpp"
 
 namespace kelmora {
@@ -57,7 +58,7 @@ QColor pillColor(OverviewStatusFilter status, const QPalette& palette) {
 // The status capsule: an optional 7-point dot, the text in the caption font, semibold, in the status
 // colour, on the colour at 0.14; its size for `font`.
 QSizeF pillSize(const QString& text, bool dot, const QFont& body) {
-  QFont font = Style::caption(body);
+  QFont font = InterfaceFonts::caption(body);
   font.setWeight(QFont::DemiBold);
   const QFontMetricsF metrics(font);
   return {8 + (dot ? 7 + 5 : 0) + metrics.horizontalAdvance(text) + 8, std::max(metrics.height(), 7.0) + 6};
@@ -81,7 +82,7 @@ void paintPill(QPainter& painter, const QPointF& origin, const ShootingSessionRo
     painter.drawEllipse(QRectF(x, bounds.y() + (size.height() - 7) / 2, 7, 7));
     x += 12;
   }
-  QFont font = Style::caption(body);
+  QFont font = InterfaceFonts::caption(body);
   font.setWeight(QFont::DemiBold);
   painter.setFont(font);
   painter.setPen(color);
@@ -159,13 +160,14 @@ void paintPhotoSymbol(QPainter& painter, const QRectF& area, const QPalette& pal
 }
 
 double textBlockHeight(const QFont& body) {
-  return lineHeight(Style::headline(body)) + 3 + lineHeight(Style::callout(body)) + 3 +
-         2 * lineHeight(Style::caption(body)) + 3;
+  return lineHeight(InterfaceFonts::headline(body)) + 3 + lineHeight(InterfaceFonts::callout(body)) + 3 +
+         2 * lineHeight(InterfaceFonts::caption(body)) + 3;
 }
 
 double cardTextHeight(const QFont& body) {
-  return 2 * kCardTextPadding + std::max(lineHeight(Style::headline(body)), ShootingSessionRow::kActions) +
-         4 + 2 * lineHeight(Style::caption(body)) + 4;
+  return 2 * kCardTextPadding +
+         std::max(lineHeight(InterfaceFonts::headline(body)), ShootingSessionRow::kActions) + 4 +
+         2 * lineHeight(InterfaceFonts::caption(body)) + 4;
 }
 
 }  // namespace
@@ -269,7 +271,7 @@ QRectF ShootingSessionRow::listActionsRect(const QRectF& frame) {
 }
 
 QRectF ShootingSessionRow::cardActionsRect(const QRectF& frame, const QFont& body) {
-  const double rowHeight = std::max(lineHeight(Style::headline(body)), kActions);
+  const double rowHeight = std::max(lineHeight(InterfaceFonts::headline(body)), kActions);
   const double top = frame.top() + kMosaicHeight + kCardTextPadding + (rowHeight - kActions) / 2;
   return {frame.right() - kCardTextPadding - kActions, top, kActions, kActions};
 }
@@ -295,9 +297,9 @@ void ShootingSessionRow::paintList(QPainter& painter, const QRectF& frame, const
     trailing -= width + kSpacing;
   }
 
-  const QFont headline = Style::headline(body);
-  const QFont callout = Style::callout(body);
-  const QFont caption = Style::caption(body);
+  const QFont headline = InterfaceFonts::headline(body);
+  const QFont callout = InterfaceFonts::callout(body);
+  const QFont caption = InterfaceFonts::caption(body);
   const double left = frame.left() + kPadding;
   const double width = std::max(0.0, trailing - left);
   double y = frame.center().y() - textBlockHeight(body) / 2;
@@ -375,8 +377,8 @@ void ShootingSessionRow::paintCard(QPainter& painter, const QRectF& frame, const
   paintPill(painter, under.topLeft(), item, palette, body);
 
   // The text area.
-  const QFont headline = Style::headline(body);
-  const QFont caption = Style::caption(body);
+  const QFont headline = InterfaceFonts::headline(body);
+  const QFont caption = InterfaceFonts::caption(body);
   const QRectF actions = cardActionsRect(frame, body);
   paintActions(painter, actions, palette);
   const double left = frame.left() + kCardTextPadding;

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/InterfaceFonts.hpp"
 #include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewStyle.hpp"
 
@@ -51,13 +52,13 @@ ShootingTransferSheetView::ShootingTransferSheetView(Actions actions, QWidget* p
   column->setSpacing(14);
   heading_ = plainLabel({}, this);
   heading_->setObjectName("transferHeading");
-  QFont title = ShootingsOverviewStyle::title3(font());
+  QFont title = InterfaceFonts::title3(font());
   title.setWeight(QFont::DemiBold);
   heading_->setFont(title);
   column->addWidget(heading_);
   shootingName_ = plainLabel({}, this);
   shootingName_->setObjectName("transferShootingName");
-  shootingName_->setFont(ShootingsOverviewStyle::headline(font()));
+  shootingName_->setFont(InterfaceFonts::headline(font()));
   column->addWidget(shootingName_);
   setTransfer(std::nullopt);
 }
@@ -137,7 +138,7 @@ void ShootingTransferSheetView::rebuildContent() {
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  const QFont callout = ShootingsOverviewStyle::callout(font());
+  const QFont callout = InterfaceFonts::callout(font());
   switch (transfer_->phase.kind) {
     case Kind::copying:
     case Kind::cancelling: {
@@ -242,7 +243,7 @@ QPushButton* ShootingTransferSheetView::addButton(QLayout& row, std::string_view
 void ShootingTransferSheetView::addPath(QVBoxLayout& column) {
   auto* path = plainLabel(qs(transfer_->destinationPath), content_);
   path->setObjectName("transferPath");
-  path->setFont(ShootingsOverviewStyle::caption(font()));
+  path->setFont(InterfaceFonts::caption(font()));
   setColour(*path, ShootingsOverviewStyle::secondary(palette()));
   path->setTextInteractionFlags(Qt::TextSelectableByMouse);
   path->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

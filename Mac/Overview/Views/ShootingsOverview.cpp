@@ -14,6 +14,7 @@
 
 #include "Mac/Foundation/AppStringCatalog.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/InterfaceFonts.hpp"
 #include "Mac/Overview/Views/ShootingOverviewDialogs.hpp"
 #include "Mac/Overview/Views/ShootingRowActions.hpp"
 #include "Mac/Overview/Views/ShootingSessionGrid.hpp"
@@ -111,7 +112,7 @@ ShootingsOverview::ShootingsOverview(Environment environment, QWidget* parent)
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(8);
     QLabel* title = plainLabel(text("shooting.history.empty.title"), emptyState_);
-    QFont font = Style::title3(title->font());
+    QFont font = InterfaceFonts::title3(title->font());
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
     layout->addWidget(title);
@@ -146,7 +147,7 @@ ShootingsOverview::ShootingsOverview(Environment environment, QWidget* parent)
     layout->addWidget(symbol);
     QLabel* message = plainLabel(text("shooting.overview.no_results"), noResultsState_);
     message->setAlignment(Qt::AlignCenter);
-    QFont font = Style::headline(message->font());
+    QFont font = InterfaceFonts::headline(message->font());
     message->setFont(font);
     QPalette palette = message->palette();
     palette.setColor(QPalette::WindowText, Style::secondary(palette));

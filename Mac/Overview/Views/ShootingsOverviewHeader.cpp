@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Overview/Views/ShootingLibraryWarningBanner.hpp"
+#include "Mac/Foundation/Views/InterfaceFonts.hpp"
+#include "Mac/Foundation/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewStyle.hpp"
 #include "Platform/Paths/Paths.hpp"
 #include "Shared/Library/KelmoraLibraryPathDisplay.hpp"
@@ -61,13 +62,13 @@ ShootingsOverviewHeader::ShootingsOverviewHeader(const ShootingsOverview::Action
   titles->setSpacing(3);
   QLabel* title = plainLabel(text("shooting.history.title"), this);
   title->setObjectName("overviewTitle");
-  QFont titleFont = Style::title2(title->font());
+  QFont titleFont = InterfaceFonts::title2(title->font());
   titleFont.setWeight(QFont::DemiBold);
   title->setFont(titleFont);
   titles->addWidget(title);
   QLabel* subtitle = plainLabel(text("shooting.history.subtitle"), this);
   subtitle->setWordWrap(true);
-  subtitle->setFont(Style::subheadline(subtitle->font()));
+  subtitle->setFont(InterfaceFonts::subheadline(subtitle->font()));
   QPalette secondary = subtitle->palette();
   secondary.setColor(QPalette::WindowText, Style::secondary(secondary));
   subtitle->setPalette(secondary);
@@ -94,7 +95,7 @@ ShootingsOverviewHeader::ShootingsOverviewHeader(const ShootingsOverview::Action
   library->addWidget(libraryButton_, 0, Qt::AlignRight);
   pathLine_ = plainLabel({}, this);
   pathLine_->setObjectName("libraryPath");
-  pathLine_->setFont(Style::caption(pathLine_->font()));
+  pathLine_->setFont(InterfaceFonts::caption(pathLine_->font()));
   pathLine_->setPalette(secondary);
   pathLine_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   pathLine_->setMaximumWidth(kPathLineWidth);

@@ -4,13 +4,6 @@ namespace kelmora::ShootingsOverviewStyle {
 
 namespace {
 
-QFont scaled(const QFont& body, double points, bool semibold = false) {
-  QFont font = body;
-  font.setPointSizeF(body.pointSizeF() * points / 13.0);
-  if (semibold) font.setWeight(QFont::DemiBold);
-  return font;
-}
-
 QColor withAlpha(QColor color, double opacity) {
   color.setAlphaF(static_cast<float>(opacity));
   return color;
@@ -44,25 +37,6 @@ QColor tertiary(const QPalette& palette) {
 
 QColor separator(const QPalette& palette) {
   return label(palette, 0.14);
-}
-
-QFont headline(const QFont& body) {
-  return scaled(body, 13, true);
-}
-QFont callout(const QFont& body) {
-  return scaled(body, 12);
-}
-QFont caption(const QFont& body) {
-  return scaled(body, 10);
-}
-QFont subheadline(const QFont& body) {
-  return scaled(body, 11);
-}
-QFont title2(const QFont& body) {
-  return scaled(body, 17);
-}
-QFont title3(const QFont& body) {
-  return scaled(body, 15);
 }
 
 }  // namespace kelmora::ShootingsOverviewStyle

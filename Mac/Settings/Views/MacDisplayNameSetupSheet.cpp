@@ -1,5 +1,5 @@
 #include "Mac/Settings/Views/MacDisplayNameSetupSheet.hpp"
-#include "Mac/Settings/Views/SettingsPaneText.hpp"
+#include "Mac/Foundation/Views/SettingsPaneText.hpp"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 #include "Mac/Settings/Views/SettingsFoldersPane.hpp"
-#include "Mac/Settings/Views/SettingsPaneText.hpp"
+#include "Mac/Foundation/Views/SettingsPaneText.hpp"
 
 #include <QDesktopServices>
 #include <QGroupBox>

@@ -1,5 +1,5 @@
 #include "Mac/Settings/Views/SettingsGeneralPane.hpp"
-#include "Mac/Settings/Views/SettingsPaneText.hpp"
+#include "Mac/Foundation/Views/SettingsPaneText.hpp"
 
 #include <QCheckBox>
 #include <QGroupBox>

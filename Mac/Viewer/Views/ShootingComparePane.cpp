@@ -9,9 +9,9 @@
 #include <QToolButton>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/ShootingReviewMarkPair.hpp"
 #include "Mac/Viewer/Views/ShootingViewerProcessingOverlayGate.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
-#include "Mac/Workspace/Views/ShootingReviewMarkPair.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
 namespace kelmora {

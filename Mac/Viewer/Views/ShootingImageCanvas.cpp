@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Mac/Foundation/Views/ShootingBitmapImage.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
 #include "Mac/ImagePipeline/ShootingZoomDetailCache.hpp"
-#include "Mac/Viewer/Views/ShootingBitmapImage.hpp"
 #include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Crop/PhotoCropDisplaySize.hpp"

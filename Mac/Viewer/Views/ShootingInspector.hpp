@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Observation/Subscription.hpp"
 #include "Shared/Viewer/ShootingInspectorPane.hpp"
 

@@ -13,7 +13,7 @@
 #include "Mac/Viewer/Views/ShootingPhotoWhiteBalanceSection.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 
 namespace kelmora {
 

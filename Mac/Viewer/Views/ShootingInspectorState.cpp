@@ -9,7 +9,7 @@
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 #include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 
 namespace kelmora {
 

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Viewer/Views/ShootingBitmapImage.hpp"
+#include "Mac/Foundation/Views/ShootingBitmapImage.hpp"
 #include "Mac/Viewer/Views/ShootingPresentationScene.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Platform/Defaults/Defaults.hpp"

@@ -22,7 +22,7 @@
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 #include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Attributes/LiveShootingAttributeRecords.hpp"
 #include "Shared/Session/ShootingMediaRules.hpp"

@@ -9,7 +9,7 @@
 #include "Mac/Viewer/ShootingComparePaneStore.hpp"
 #include "Mac/Viewer/ShootingZoomCommand.hpp"
 #include "Mac/Workspace/ShootingPresentationMirror.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Observation/Subscription.hpp"
 #include "Shared/Viewer/ShootingCompareAssignment.hpp"
 #include "Shared/Viewer/ShootingViewerMode.hpp"

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Workspace/Views/ShootingAttributeDropdownField.hpp"
+#include "Mac/Foundation/Views/ShootingAttributeDropdownField.hpp"
 
 namespace kelmora {
 

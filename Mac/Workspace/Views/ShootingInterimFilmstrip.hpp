@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Observation/Subscription.hpp"
 #include "Shared/Foundation/UUID.hpp"
 

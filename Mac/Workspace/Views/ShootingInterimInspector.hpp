@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Observation/Subscription.hpp"
 
 class QLabel;

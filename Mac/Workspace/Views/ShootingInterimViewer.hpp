@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Observation/Subscription.hpp"
 
 namespace kelmora {

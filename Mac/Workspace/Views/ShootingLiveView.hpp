@@ -12,8 +12,8 @@
 
 #include "Mac/Receiver/ShootingSessionRecord.hpp"
 #include "Mac/Workspace/ShootingFilmstripItem.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Defaults/DefaultsObservation.hpp"
 #include "Platform/Observation/Subscription.hpp"
 

@@ -15,8 +15,8 @@
 #include "Mac/Workspace/ShootingFileOpen.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
 #include "Mac/Workspace/Views/ShootingOpenWithCatalog.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Workspace/DesktopApplications.hpp"
 #include "Platform/Workspace/OpenWithApplications.hpp"
 

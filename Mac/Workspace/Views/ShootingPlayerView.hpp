@@ -7,7 +7,7 @@
 #include <QAbstractButton>
 
 #include "Mac/Workspace/ShootingFilmstripItem.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Shared/Workspace/ShootingPlaybackToken.hpp"
 
 namespace kelmora {

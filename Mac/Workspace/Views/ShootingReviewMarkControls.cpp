@@ -8,11 +8,11 @@
 #include <QToolButton>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/ShootingReviewMarkGlyph.hpp"
+#include "Mac/Foundation/Views/ShootingSelectionWorkflowObservation.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
-#include "Mac/Workspace/Views/ShootingReviewMarkGlyph.hpp"
-#include "Mac/Workspace/Views/ShootingSelectionWorkflowObservation.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Shared/Workspace/ShootingReviewKeys.hpp"
 
 namespace kelmora {

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "Mac/Workspace/Views/ShootingKeyCap.hpp"
+#include "Mac/Foundation/Views/ShootingKeyCap.hpp"
 #include "Platform/Observation/Subscription.hpp"
 
 class QCheckBox;

@@ -9,12 +9,12 @@
 #include <QToolButton>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/ShootingSelectionSwitch.hpp"
+#include "Mac/Foundation/Views/ShootingSelectionWorkflowObservation.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/Views/ShootingAttributeFilterBar.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
-#include "Mac/Workspace/Views/ShootingSelectionSwitch.hpp"
-#include "Mac/Workspace/Views/ShootingSelectionWorkflowObservation.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Shared/Workspace/ShootingLiveFilterMenuRules.hpp"
 
 namespace kelmora {

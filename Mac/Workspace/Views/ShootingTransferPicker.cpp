@@ -11,9 +11,9 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
 #include "Mac/Workspace/Views/ShootingNewShootingSheet.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 
 namespace kelmora {
 

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 
 namespace kelmora {
 

@@ -2,8 +2,8 @@
 
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceKeyPress.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 #include "Shared/Workspace/ShootingReviewKeys.hpp"
 #include "Shared/Workspace/ShootingWorkspaceKeyTable.hpp"

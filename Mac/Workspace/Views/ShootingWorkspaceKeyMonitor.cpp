@@ -9,10 +9,10 @@
 #include <QTextEdit>
 #include <QWidget>
 
-#include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceKeyHandler.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceKeyPress.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 
 namespace kelmora {
 

@@ -14,10 +14,10 @@
 #include <fmt/format.h>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/ReceiverLocalize.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
-#include "Mac/Receiver/ReceiverLocalize.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Link/FolderBrowsePayloads.hpp"
 #include "Shared/Link/HelloPayload.hpp"

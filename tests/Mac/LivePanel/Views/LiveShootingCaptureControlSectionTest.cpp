@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Workspace/Views/ShootingAttributeDropdownField.hpp"
+#include "Mac/Foundation/Views/ShootingAttributeDropdownField.hpp"
 
 namespace kelmora {
 namespace {

@@ -17,12 +17,13 @@
 #include <gtest/gtest.h>
 
 #include "Mac/CatalogEditor/AttributeCatalogEditorModel.hpp"
+#include "Mac/Foundation/Views/ShootingAttributeDropdownField.hpp"
+#include "Mac/Foundation/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/LivePanel/Views/LiveShootingCaptureControlSection.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
-#include "Mac/Overview/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Mac/Shell/Views/KelmoraMacStatusPill.hpp"
@@ -30,7 +31,7 @@
 #include "Mac/Shell/Views/ShellWidgets.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/Views/ShootingAttributeDropdownField.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
 #include "tests/Support/LiveShooting/LiveReceiverHarness.hpp"

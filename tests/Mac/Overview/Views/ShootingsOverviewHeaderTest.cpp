@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Mac/Overview/Views/ShootingLibraryWarningBanner.hpp"
+#include "Mac/Foundation/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/Overview/Views/ShootingsOverview.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewControls.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewHeader.hpp"

@@ -17,6 +17,7 @@
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
 

@@ -19,6 +19,7 @@
 #include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/Views/ShootingInterimFilmstrip.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
 #include "Platform/Undo/UndoManager.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"

@@ -11,6 +11,7 @@
 #include <QVariantAnimation>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/ShootingReviewMarkPair.hpp"
 #include "Mac/Viewer/Views/ShootingComparePane.hpp"
 #include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
 #include "Mac/Viewer/Views/ShootingDepthSection.hpp"
@@ -18,7 +19,6 @@
 #include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
-#include "Mac/Workspace/Views/ShootingReviewMarkPair.hpp"
 #include "tests/Mac/Viewer/Views/ViewerAreaHarness.hpp"
 
 namespace kelmora {

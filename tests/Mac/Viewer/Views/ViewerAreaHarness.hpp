@@ -21,7 +21,7 @@
 #include "Mac/Viewer/Views/ShootingViewerArea.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Undo/UndoManager.hpp"

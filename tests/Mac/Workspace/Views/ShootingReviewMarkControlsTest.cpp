@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Workspace/Views/ShootingReviewMarkPair.hpp"
+#include "Mac/Foundation/Views/ShootingReviewMarkPair.hpp"
 #include "tests/Mac/Workspace/Views/ShootingActionViewsFixture.hpp"
 
 namespace kelmora {

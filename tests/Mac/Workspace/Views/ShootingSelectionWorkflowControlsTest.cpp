@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Workspace/Views/ShootingAttributeDropdownField.hpp"
+#include "Mac/Foundation/Views/ShootingAttributeDropdownField.hpp"
+#include "Mac/Foundation/Views/ShootingCompactFieldChrome.hpp"
+#include "Mac/Foundation/Views/ShootingSelectionSwitch.hpp"
 #include "Mac/Workspace/Views/ShootingAttributeFilterBar.hpp"
-#include "Mac/Workspace/Views/ShootingCompactFieldChrome.hpp"
-#include "Mac/Workspace/Views/ShootingSelectionSwitch.hpp"
 #include "tests/Mac/Workspace/Views/ShootingActionViewsFixture.hpp"
 
 namespace kelmora {

@@ -15,8 +15,8 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "tests/Mac/Workspace/Views/OpenedShootingFixture.hpp"
 
 namespace kelmora {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Mac/Workspace/Views/ShootingCompactFieldChrome.hpp"
+#include "Mac/Foundation/Views/ShootingCompactFieldChrome.hpp"
 
 namespace kelmora {
 namespace {

@@ -18,7 +18,7 @@
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"

@@ -1,12 +1,12 @@
-#include "Mac/Workspace/Views/ShootingReviewFilterList.hpp"
+#include "Mac/Filmstrip/Views/ShootingReviewFilterList.hpp"
 
 #include <QVBoxLayout>
 
+#include "Mac/Filmstrip/Views/ShootingLiveFilterMenu.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/ShootingSelectionSwitch.hpp"
+#include "Mac/Foundation/Views/ShootingSelectionWorkflowObservation.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/Views/ShootingLiveFilterMenu.hpp"
-#include "Mac/Workspace/Views/ShootingSelectionSwitch.hpp"
-#include "Mac/Workspace/Views/ShootingSelectionWorkflowObservation.hpp"
 #include "Shared/Filmstrip/ShootingReviewFilterRules.hpp"
 
 namespace kelmora {

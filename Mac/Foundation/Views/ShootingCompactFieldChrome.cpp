@@ -1,4 +1,4 @@
-#include "Mac/Workspace/Views/ShootingCompactFieldChrome.hpp"
+#include "Mac/Foundation/Views/ShootingCompactFieldChrome.hpp"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "Mac/Settings/Views/SettingsPaneText.hpp"
+#include "Mac/Foundation/Views/SettingsPaneText.hpp"
 
 #include <QLabel>
 

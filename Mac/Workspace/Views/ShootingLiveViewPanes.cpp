@@ -1,4 +1,4 @@
-#include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 
 #include <QPointer>
 
@@ -7,7 +7,6 @@
 #include "Mac/Viewer/Views/ShootingInspector.hpp"
 #include "Mac/Viewer/Views/ShootingViewerArea.hpp"
 #include "Mac/Workspace/Views/ShootingGroupMenu.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
 #include "Mac/Workspace/Views/ShootingOpenWithMenu.hpp"
 #include "Mac/Workspace/Views/ShootingPlayerView.hpp"
 #include "Mac/Workspace/Views/ShootingReviewMarkControls.hpp"
@@ -15,14 +14,11 @@
 #include "Mac/Workspace/Views/ShootingSessionMenu.hpp"
 #include "Mac/Workspace/Views/ShootingTransferPicker.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceKeyMonitor.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Keyboard/ShootingReviewKeyCaps.hpp"
 
 namespace kelmora {
-
-ShootingLiveViewParts& ShootingLiveViewParts::installed() {
-  static ShootingLiveViewParts parts;
-  return parts;
-}
 
 void installShootingLiveViewParts() {
   ShootingLiveViewParts& parts = ShootingLiveViewParts::installed();

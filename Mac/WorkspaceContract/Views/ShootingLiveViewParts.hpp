@@ -108,7 +108,8 @@ class ShootingPlayerPart : public QWidget {
 
 // The parts the workspace view is built from. Each factory builds its part as a child of `parent`
 // (Qt owns it). An empty factory leaves the view's own interim part in place. Filled once at start-up
-// by `installShootingLiveViewParts`, before any workspace view is built; main queue only.
+// by `installShootingLiveViewParts` (Mac/Workspace/Views/ShootingLiveViewPanes.hpp), before any
+// workspace view is built; main queue only.
 struct ShootingLiveViewParts {
   std::function<ShootingFilmstripPart*(ShootingLiveViewContext& context, QWidget* parent)> filmstrip;
   std::function<ShootingViewerPart*(ShootingLiveViewContext& context, QWidget* parent)> viewer;
@@ -141,9 +142,5 @@ struct ShootingLiveViewParts {
 
   static ShootingLiveViewParts& installed();
 };
-
-// Puts every built part into `ShootingLiveViewParts::installed()`. Called by the application at
-// start-up and by tests that build the whole workspace.
-void installShootingLiveViewParts();
 
 }  // namespace kelmora

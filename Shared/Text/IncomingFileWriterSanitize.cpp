@@ -1,4 +1,4 @@
-#include "Mac/Receiver/IncomingFileWriterSanitize.hpp"
+#include "Shared/Text/IncomingFileWriterSanitize.hpp"
 
 #include "Shared/Text/UnicodeText.hpp"
 

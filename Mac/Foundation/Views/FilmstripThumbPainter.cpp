@@ -1,4 +1,4 @@
-#include "Mac/Filmstrip/Views/FilmstripThumbPainter.hpp"
+#include "Mac/Foundation/Views/FilmstripThumbPainter.hpp"
 
 #include <QPainterPath>
 #include <QPalette>

@@ -1,6 +1,6 @@
 // Guards the dropdown field against a list that does not open below it, marks the wrong rows, hands
 // back the wrong id, stays open after a choice, or adds rows of its own.
-#include "Mac/Workspace/Views/ShootingAttributeDropdownField.hpp"
+#include "Mac/Foundation/Views/ShootingAttributeDropdownField.hpp"
 
 #include <QFrame>
 #include <QLabel>

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "Mac/Workspace/Views/ShootingKeyCap.hpp"
+#include "Mac/Foundation/Views/ShootingKeyCap.hpp"
 
 class QToolButton;
 

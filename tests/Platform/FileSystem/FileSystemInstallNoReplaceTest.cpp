@@ -1,7 +1,7 @@
 // Guards against an install that overwrites a file already at the destination (POSIX rename replaces
 // silently) and against a cross-file-system install that loses the photo or leaves the source behind.
 
-#include "Mac/LiveShooting/LiveShootingDurableInstall.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 
 #include <cerrno>
 
-#include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -18,8 +17,7 @@ namespace kelmora {
 namespace {
 
 namespace fs = std::filesystem;
-using LiveShootingDurableInstall::install;
-using LiveShootingDurableInstall::Method;
+using Method = FileSystem::InstallMethod;
 
 void writeText(const fs::path& path, std::string_view text) {
   ASSERT_TRUE(FileSystem::writeAtomically(path, text));
@@ -29,22 +27,22 @@ std::string readText(const fs::path& path) {
   return FileSystem::readTextFile(path).value_or("<missing>");
 }
 
-TEST(LiveShootingDurableInstall, MovesOnTheSameFileSystem) {
+TEST(FileSystemInstallNoReplace, MovesOnTheSameFileSystem) {
   test::TempDir dir;
   writeText(dir / "staged", "photo");
-  EXPECT_EQ(install(dir / "staged", dir / "final.jpg"), Method::moved);
+  EXPECT_EQ(FileSystem::installNoReplace(dir / "staged", dir / "final.jpg"), Method::moved);
   EXPECT_FALSE(fs::exists(dir / "staged"));
   EXPECT_EQ(readText(dir / "final.jpg"), "photo");
 }
 
-TEST(LiveShootingDurableInstall, NeverReplacesWhatIsAtTheDestination) {
+TEST(FileSystemInstallNoReplace, NeverReplacesWhatIsAtTheDestination) {
   test::TempDir dir;
   writeText(dir / "staged", "new");
   writeText(dir / "final.jpg", "old");
   fs::create_directory(dir / "folder");
   fs::create_symlink(dir / "nowhere", dir / "link.jpg");
   for (const char* taken : {"final.jpg", "folder", "link.jpg"}) {
-    auto result = install(dir / "staged", dir / taken);
+    auto result = FileSystem::installNoReplace(dir / "staged", dir / taken);
     ASSERT_FALSE(result) << taken;
     EXPECT_EQ(result.error(), FileSystemError::exists) << taken;
   }
@@ -52,7 +50,7 @@ TEST(LiveShootingDurableInstall, NeverReplacesWhatIsAtTheDestination) {
   EXPECT_EQ(readText(dir / "final.jpg"), "old");
 }
 
-TEST(LiveShootingDurableInstall, CopiesAcrossFileSystemsAndRemovesTheSource) {
+TEST(FileSystemInstallNoReplace, CopiesAcrossFileSystemsAndRemovesTheSource) {
   const fs::path shm = "/dev/shm";
   std::error_code ec;
   if (!fs::is_directory(shm, ec) || ::access(shm.c_str(), W_OK) != 0) GTEST_SKIP() << "no writable /dev/shm";
@@ -67,18 +65,18 @@ TEST(LiveShootingDurableInstall, CopiesAcrossFileSystemsAndRemovesTheSource) {
     (void)FileSystem::remove(source);
     GTEST_SKIP() << "/dev/shm is on the same file system";
   }
-  EXPECT_EQ(install(source, disk / "final.jpg"), Method::copied);
+  EXPECT_EQ(FileSystem::installNoReplace(source, disk / "final.jpg"), Method::copied);
   EXPECT_FALSE(fs::exists(source));
   EXPECT_EQ(readText(disk / "final.jpg"), "across");
   (void)FileSystem::remove(source);
 }
 
-TEST(LiveShootingDurableInstall, AMoveThatCannotRenameCopiesAndASourceThatStaysIsNoFailure) {
+TEST(FileSystemInstallNoReplace, AMoveThatCannotRenameCopiesAndASourceThatStaysIsNoFailure) {
   test::TempDir dir;
   writeText(dir / "staged", "photo");
   {
     test::ScopedFileFault crossDevice({FileOperation::rename, EXDEV, "final.jpg"});
-    EXPECT_EQ(install(dir / "staged", dir / "final.jpg"), Method::copied);
+    EXPECT_EQ(FileSystem::installNoReplace(dir / "staged", dir / "final.jpg"), Method::copied);
   }
   EXPECT_FALSE(fs::exists(dir / "staged"));
   EXPECT_EQ(readText(dir / "final.jpg"), "photo");
@@ -87,14 +85,14 @@ TEST(LiveShootingDurableInstall, AMoveThatCannotRenameCopiesAndASourceThatStaysI
   {
     test::ScopedFileFault crossDevice({FileOperation::rename, EXDEV, "second.jpg"});
     test::ScopedFileFault stuck({FileOperation::unlink, EACCES, "kept"});
-    EXPECT_EQ(install(dir / "kept", dir / "second.jpg"), Method::copied);
+    EXPECT_EQ(FileSystem::installNoReplace(dir / "kept", dir / "second.jpg"), Method::copied);
   }
   EXPECT_EQ(readText(dir / "second.jpg"), "second");
 }
 
-TEST(LiveShootingDurableInstall, AMissingSourceFailsAndCreatesNothing) {
+TEST(FileSystemInstallNoReplace, AMissingSourceFailsAndCreatesNothing) {
   test::TempDir dir;
-  EXPECT_FALSE(install(dir / "absent", dir / "final.jpg"));
+  EXPECT_FALSE(FileSystem::installNoReplace(dir / "absent", dir / "final.jpg"));
   EXPECT_FALSE(fs::exists(dir / "final.jpg"));
 }
 

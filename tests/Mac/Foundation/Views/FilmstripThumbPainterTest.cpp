@@ -1,7 +1,7 @@
 // Guards against a cell that draws its photo's stored crop wrongly: the wrong part of the picture, a
 // quarter turn the wrong way, a crop stretched out of its aspect, or a straightened crop that shows empty
 // corners.
-#include "Mac/Filmstrip/Views/FilmstripThumbPainter.hpp"
+#include "Mac/Foundation/Views/FilmstripThumbPainter.hpp"
 
 #include <QImage>
 #include <QPainter>

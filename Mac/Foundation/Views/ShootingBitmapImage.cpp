@@ -1,4 +1,4 @@
-#include "Mac/Viewer/Views/ShootingBitmapImage.hpp"
+#include "Mac/Foundation/Views/ShootingBitmapImage.hpp"
 
 namespace kelmora {
 

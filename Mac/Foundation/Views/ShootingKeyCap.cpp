@@ -1,4 +1,4 @@
-#include "Mac/Workspace/Views/ShootingKeyCap.hpp"
+#include "Mac/Foundation/Views/ShootingKeyCap.hpp"
 
 #include <QFontMetrics>
 #include <QPainter>

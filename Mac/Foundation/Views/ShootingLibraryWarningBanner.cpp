@@ -1,4 +1,4 @@
-#include "Mac/Overview/Views/ShootingLibraryWarningBanner.hpp"
+#include "Mac/Foundation/Views/ShootingLibraryWarningBanner.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Overview/Views/ShootingsOverviewStyle.hpp"
+#include "Mac/Foundation/Views/InterfaceFonts.hpp"
 
 namespace kelmora {
 
@@ -76,7 +76,7 @@ ShootingLibraryWarningBanner::ShootingLibraryWarningBanner(KelmoraLibraryVolumeK
   auto* title = title_ = new QLabel(QString::fromStdString(L::text(titleKey(kind, opened))), this);
   title->setObjectName("bannerTitle");
   title->setTextFormat(Qt::PlainText);
-  QFont titleFont = ShootingsOverviewStyle::callout(title->font());
+  QFont titleFont = InterfaceFonts::callout(title->font());
   titleFont.setWeight(QFont::DemiBold);
   title->setFont(titleFont);
   QPalette red = title->palette();
@@ -88,13 +88,13 @@ ShootingLibraryWarningBanner::ShootingLibraryWarningBanner(KelmoraLibraryVolumeK
   message->setTextFormat(Qt::PlainText);
   message->setWordWrap(true);
   message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  message->setFont(ShootingsOverviewStyle::callout(message->font()));
+  message->setFont(InterfaceFonts::callout(message->font()));
   column->addWidget(message);
   auto* useLocal = new QPushButton(QString::fromStdString(L::text("shooting.library.useLocal")), this);
   useLocal->setObjectName("useLocalLibrary");
   useLocal->setFlat(true);
   useLocal->setAutoDefault(false);
-  useLocal->setFont(ShootingsOverviewStyle::callout(useLocal->font()));
+  useLocal->setFont(InterfaceFonts::callout(useLocal->font()));
   useLocal->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   connect(useLocal, &QPushButton::clicked, this, [this] {
     if (onUseLocal_) onUseLocal_();

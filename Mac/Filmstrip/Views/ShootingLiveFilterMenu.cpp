@@ -1,10 +1,10 @@
-#include "Mac/Workspace/Views/ShootingLiveFilterMenu.hpp"
+#include "Mac/Filmstrip/Views/ShootingLiveFilterMenu.hpp"
 
 #include <QMenu>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/ShootingSelectionWorkflowObservation.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/Views/ShootingSelectionWorkflowObservation.hpp"
 #include "Shared/Filmstrip/ShootingReviewFilterRules.hpp"
 #include "Shared/Workspace/ShootingLiveFilterMenuRules.hpp"
 

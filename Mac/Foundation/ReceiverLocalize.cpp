@@ -1,4 +1,4 @@
-#include "Mac/Receiver/ReceiverLocalize.hpp"
+#include "Mac/Foundation/ReceiverLocalize.hpp"
 
 #include <fmt/format.h>
 

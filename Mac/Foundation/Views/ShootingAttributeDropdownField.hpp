@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Mac/Workspace/Views/ShootingCompactFieldChrome.hpp"
+#include "Mac/Foundation/Views/ShootingCompactFieldChrome.hpp"
 
 class QFrame;
 

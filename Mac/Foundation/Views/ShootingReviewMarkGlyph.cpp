@@ -1,4 +1,4 @@
-#include "Mac/Workspace/Views/ShootingReviewMarkGlyph.hpp"
+#include "Mac/Foundation/Views/ShootingReviewMarkGlyph.hpp"
 
 #include <QPainter>
 #include <QPainterPath>

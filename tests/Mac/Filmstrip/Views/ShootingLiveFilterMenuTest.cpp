@@ -1,14 +1,14 @@
 // Guards the review filter controls against rows, menu entries and switch segments that show one
 // filter while the model applies another, a choice that cannot be switched off again, and a filtered
 // filmstrip that still shows (or loses) the wrong photos.
-#include "Mac/Workspace/Views/ShootingLiveFilterMenu.hpp"
+#include "Mac/Filmstrip/Views/ShootingLiveFilterMenu.hpp"
 
 #include <QMenu>
 #include <QTest>
 
+#include "Mac/Filmstrip/Views/ShootingReviewFilterList.hpp"
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Workspace/Views/ShootingReviewFilterList.hpp"
-#include "Mac/Workspace/Views/ShootingSelectionSwitch.hpp"
+#include "Mac/Foundation/Views/ShootingSelectionSwitch.hpp"
 #include "tests/Mac/Workspace/Views/ShootingActionViewsFixture.hpp"
 
 namespace kelmora {

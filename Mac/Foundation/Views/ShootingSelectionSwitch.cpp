@@ -1,4 +1,4 @@
-#include "Mac/Workspace/Views/ShootingSelectionSwitch.hpp"
+#include "Mac/Foundation/Views/ShootingSelectionSwitch.hpp"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -6,9 +6,9 @@
 #include <QTimer>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/ShootingReviewMarkGlyph.hpp"
+#include "Mac/Foundation/Views/ShootingSelectionWorkflowObservation.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/Views/ShootingReviewMarkGlyph.hpp"
-#include "Mac/Workspace/Views/ShootingSelectionWorkflowObservation.hpp"
 #include "Shared/Text/CatalogFormat.hpp"
 
 namespace kelmora {

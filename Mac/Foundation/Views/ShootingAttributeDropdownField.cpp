@@ -1,4 +1,4 @@
-#include "Mac/Workspace/Views/ShootingAttributeDropdownField.hpp"
+#include "Mac/Foundation/Views/ShootingAttributeDropdownField.hpp"
 
 #include <QEvent>
 #include <QFrame>

@@ -1,11 +1,11 @@
-#include "Mac/Workspace/Views/ShootingReviewMarkPair.hpp"
+#include "Mac/Foundation/Views/ShootingReviewMarkPair.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QToolButton>
 
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Workspace/Views/ShootingReviewMarkGlyph.hpp"
+#include "Mac/Foundation/Views/ShootingReviewMarkGlyph.hpp"
 #include "Shared/Workspace/ShootingReviewKeys.hpp"
 
 namespace kelmora {
