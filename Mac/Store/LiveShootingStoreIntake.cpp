@@ -14,8 +14,8 @@
 #include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
 #include "Shared/LiveShooting/LiveShootingCommittedName.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 #include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
 

@@ -7,8 +7,8 @@
 #include <set>
 #include <string_view>
 
+#include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora::ShootingPhotoVersionEngine {

@@ -5,8 +5,8 @@
 #include <array>
 
 #include "Shared/Attributes/ShootingAttributeFilename.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Session/LiveShootingPhoto.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora::ShootingPhotoVersionEngine {

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <set>
 
+#include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 #include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
 

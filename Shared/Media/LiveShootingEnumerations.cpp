@@ -1,4 +1,4 @@
-#include "Shared/Session/LiveShootingEnumerations.hpp"
+#include "Shared/Media/LiveShootingEnumerations.hpp"
 
 #include "Shared/Json/JsonCoding.hpp"
 

@@ -1,6 +1,6 @@
 // Guards the media file rules: RAW and video files recognised by extension in any letter case, Live
 // Photo health judged on both files, and export names that never collide with an existing file.
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 
 #include <gtest/gtest.h>
 

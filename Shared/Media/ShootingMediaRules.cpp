@@ -1,4 +1,4 @@
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 
 #include "Shared/Text/UnicodeText.hpp"
 
