@@ -8,7 +8,7 @@
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
 #include "Shared/Versions/ShootingFavoriteMigration.hpp"
 #include "Shared/Versions/ShootingPhotoVersionEngine.hpp"

@@ -1,5 +1,5 @@
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
-#include "Shared/Attributes/LiveShootingAttributeEngineDetail.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngineDetail.hpp"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,6 +1,6 @@
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngineDetail.hpp"
 #include "Shared/Attributes/LiveShootingAttributeBatchSelection.hpp"
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
-#include "Shared/Attributes/LiveShootingAttributeEngineDetail.hpp"
 
 #include <unordered_set>
 

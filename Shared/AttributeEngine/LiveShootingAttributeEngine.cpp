@@ -1,6 +1,6 @@
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 
-#include "Shared/Attributes/LiveShootingAttributeEngineDetail.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngineDetail.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Shared/AttributeEngine/LiveShootingAttributeValidation.hpp"
 #include "Shared/Attributes/LiveShootingAttributeCaptureApplyResult.hpp"
 #include "Shared/Attributes/LiveShootingAttributeCaptureSnapshot.hpp"
 #include "Shared/Attributes/LiveShootingAttributeError.hpp"
 #include "Shared/Attributes/LiveShootingAttributeMigrationOutcome.hpp"
 #include "Shared/Attributes/LiveShootingAttributeRecords.hpp"
-#include "Shared/Attributes/LiveShootingAttributeValidation.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Guards against catalog editor edits that let colliding names through, misplace the legacy-group
 // attribute, renumber when nothing moved, or commit some drafts while refusing others.
 
+#include "Shared/AttributeEngine/LiveShootingAttributeCatalogEditing.hpp"
 #include "Shared/Attributes/FilmstripGroupingMode.hpp"
-#include "Shared/Attributes/LiveShootingAttributeCatalogEditing.hpp"
-#include "tests/Shared/Attributes/AttributeFixture.hpp"
+#include "tests/Shared/AttributeEngine/AttributeFixture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Guards against capture assignments that overwrite what a photo carries, residues that pile up or
 // vanish at the wrong time, and active capture values that drift from the active legacy group.
 
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "Shared/Json/JsonDocument.hpp"
-#include "tests/Shared/Attributes/AttributeFixture.hpp"
+#include "tests/Shared/AttributeEngine/AttributeFixture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Guards the capture summary and the value picker against reordering attributes or values that share a
 // sort order, showing a blank, vanished or unassigned value as a name, trimming the names it shows, and
 // choosing the wrong picker form at the row and length limits.
-#include "Shared/Attributes/LiveShootingAttributeCombinationDisplay.hpp"
+#include "Shared/LiveShooting/LiveShootingAttributeCombinationDisplay.hpp"
 
 #include <gtest/gtest.h>
 

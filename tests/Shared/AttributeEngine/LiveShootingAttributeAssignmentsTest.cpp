@@ -1,9 +1,9 @@
 // Guards against assignments that land on missing photos or foreign values, batches that miscount or
 // touch the legacy attribute, and validation that misses (or invents) broken assignments.
 
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "Shared/Attributes/LiveShootingAttributeBatchSelection.hpp"
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
-#include "tests/Shared/Attributes/AttributeFixture.hpp"
+#include "tests/Shared/AttributeEngine/AttributeFixture.hpp"
 
 #include <gtest/gtest.h>
 

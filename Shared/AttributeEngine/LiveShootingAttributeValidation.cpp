@@ -1,4 +1,4 @@
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 
 #include <algorithm>
 #include <set>

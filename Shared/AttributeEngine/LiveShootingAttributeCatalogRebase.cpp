@@ -1,10 +1,10 @@
-#include "Shared/Attributes/LiveShootingAttributeCatalogRebase.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeCatalogRebase.hpp"
 
 #include <algorithm>
 #include <set>
 #include <string>
 
-#include "Shared/Attributes/LiveShootingAttributeCatalogEditing.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeCatalogEditing.hpp"
 
 namespace kelmora::LiveShootingAttributeCatalogRebase {
 

@@ -1,8 +1,8 @@
 // Guards against catalog operations that change a shooting they refuse, refuse with the wrong error,
 // lose or keep the wrong assignments, or let the revision and sort orders overflow.
 
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
-#include "tests/Shared/Attributes/AttributeFixture.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
+#include "tests/Shared/AttributeEngine/AttributeFixture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Guards the catalog editor's save against deleting what the shooting gained while the editor was open
 // (values phones added, attributes added elsewhere), and against keeping what the editor deleted.
-#include "Shared/Attributes/LiveShootingAttributeCatalogRebase.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeCatalogRebase.hpp"
 
 #include <gtest/gtest.h>
 

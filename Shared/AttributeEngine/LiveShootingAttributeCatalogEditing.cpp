@@ -1,6 +1,6 @@
-#include "Shared/Attributes/LiveShootingAttributeCatalogEditing.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeCatalogEditing.hpp"
 
-#include "Shared/Attributes/LiveShootingAttributeEngineDetail.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngineDetail.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Guards against a legacy-group mirror that churns (new values or a new revision on every write, also
 // when a damaged file repeats a group ID), loses values, or a migration that stamps a bad result.
 
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
-#include "tests/Shared/Attributes/AttributeFixture.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
+#include "tests/Shared/AttributeEngine/AttributeFixture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Shared/Attributes/LiveShootingAttributeCombinationDisplay.hpp"
+#include "Shared/LiveShooting/LiveShootingAttributeCombinationDisplay.hpp"
 
 #include <algorithm>
 
