@@ -17,7 +17,7 @@
 #include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
 #include "Shared/Text/UnicodeText.hpp"
-#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 
 namespace kelmora {
 

@@ -7,8 +7,8 @@
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Presets/ShootingPresetEngine.hpp"
-#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
-#include "Shared/Versions/ShootingPhotoVersionOperations.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionOperations.hpp"
 
 namespace kelmora {
 

@@ -1,4 +1,4 @@
-#include "Shared/Versions/ShootingFavoriteMigration.hpp"
+#include "Shared/VersionEngine/ShootingFavoriteMigration.hpp"
 
 #include "Shared/Session/LiveShootingSession.hpp"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Shared/Session/LiveShootingSession.hpp"
-#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 
 namespace kelmora {
 namespace {

@@ -1,10 +1,10 @@
-#include "Shared/Versions/ShootingPhotoVersionOperations.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionOperations.hpp"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 
 namespace kelmora::ShootingPhotoVersionOperations {
 

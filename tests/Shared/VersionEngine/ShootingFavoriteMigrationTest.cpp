@@ -1,6 +1,6 @@
 // Guards the one-time favourite migration: favourites must become picks, other marks survive,
 // emptied records and maps vanish, the counters stay right and a migrated shooting is never redone.
-#include "Shared/Versions/ShootingFavoriteMigration.hpp"
+#include "Shared/VersionEngine/ShootingFavoriteMigration.hpp"
 
 #include "Shared/Session/LiveShootingSession.hpp"
 

@@ -1,7 +1,7 @@
 // Guards the version bookkeeping of a shooting: a photo left without its Original or with a preferred
 // version that is gone, a wrong fallback after a delete, a refused operation that still changed the
 // record, a repeated migration that rewrites a sound shooting, and paths that could leave the container.
-#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 
 #include <gtest/gtest.h>
 
@@ -321,6 +321,28 @@ TEST(ShootingPhotoVersionPaths, SanitizingAndTheSafePathCheck) {
   for (const auto& [path, safe] : paths) EXPECT_EQ(Engine::isSafeRelativePath(path), safe) << path;
   // A photo ID of dots still lands inside "Versions".
   EXPECT_EQ(Engine::photoVersionsRelativePath(".."), "Versions/item");
+}
+
+TEST(ShootingPhotoVersionPaths, OriginalOfAPhoto) {
+  LiveShootingPhoto photo;
+  photo.photoID = "p";
+  photo.committedName = "IMG_0001.HEIC";
+  photo.receivedAt = Date::fromSecondsSince1970(100);
+  const auto a = Engine::makeOriginalVersion(photo);
+  EXPECT_EQ(a.relativeFilePath, "Originals/IMG_0001.HEIC");
+  EXPECT_EQ(a.createdAt, photo.receivedAt);
+  EXPECT_EQ(a.modifiedAt, photo.receivedAt);
+  EXPECT_TRUE(a.isOriginal);
+  EXPECT_TRUE(a.isAvailable);
+  EXPECT_EQ(a.displayName, "Original");
+  EXPECT_NE(Engine::makeOriginalVersion(photo).versionID, a.versionID);
+  for (auto state : {LiveShootingStorageState::received, LiveShootingStorageState::assigned,
+                     LiveShootingStorageState::storing, LiveShootingStorageState::stored}) {
+    photo.storageState = state;
+    EXPECT_TRUE(Engine::makeOriginalVersion(photo).isAvailable) << static_cast<int>(state);
+  }
+  photo.storageState = LiveShootingStorageState::failed;
+  EXPECT_FALSE(Engine::makeOriginalVersion(photo).isAvailable);
 }
 
 TEST(ShootingPhotoVersionPaths, FileTypesSummariesAndDerivedVersions) {

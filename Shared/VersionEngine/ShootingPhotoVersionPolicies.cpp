@@ -5,7 +5,7 @@
 #include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/Text/UnicodeText.hpp"
-#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 
 namespace kelmora::ShootingPhotoVersionEngine {
 

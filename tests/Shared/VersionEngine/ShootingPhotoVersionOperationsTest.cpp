@@ -1,14 +1,14 @@
 // Guards the moves of version packages on disk: a package that lands outside Trash/Versions, an emptied
 // photo folder left behind (or a still-used one removed), an earlier trashed package that blocks the
 // move, and records or symbolic links that would carry a folder other than the package away.
-#include "Shared/Versions/ShootingPhotoVersionOperations.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionOperations.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "Shared/Session/LiveShootingPhoto.hpp"
-#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {

@@ -65,6 +65,8 @@ ShootingVersionFileType fileType(std::string_view pathExtension, bool isOriginal
 std::string formatSummary(const ShootingPhotoVersion& version);
 std::string_view applicationLabelKey(ShootingExternalApplication application);
 
+// The Original of a photo, with a new random version ID; unavailable when the photo failed to store.
+ShootingPhotoVersion makeOriginalVersion(const LiveShootingPhoto& photo);
 // The record of a new derived version in its own package (not registered, no folder created): born
 // `preparing` and unavailable, with a preview path and, for RAW copies and Lightroom versions other
 // than DNG, a sidecar path. A stem that sanitises to nothing becomes "Foto", so the file never turns

@@ -1,5 +1,6 @@
-// The container layout of version files, the relative-path check, file types and derived versions.
-#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
+// The container layout of version files, the relative-path check, file types, the Original and derived
+// versions.
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 
 #include <algorithm>
 #include <array>
@@ -147,6 +148,22 @@ std::string_view applicationLabelKey(ShootingExternalApplication application) {
       return "shooting.versions.app.other";
   }
   return "shooting.versions.app.other";
+}
+
+ShootingPhotoVersion makeOriginalVersion(const LiveShootingPhoto& photo) {
+  ShootingPhotoVersion v;
+  v.versionID = UUID::random();
+  v.photoID = photo.photoID;
+  v.application = ShootingExternalApplication::kelmora;
+  v.fileType = ShootingVersionFileType::original;
+  v.relativeFilePath = "Originals/" + photo.committedName;
+  v.createdAt = photo.addedAt.value_or(photo.receivedAt);
+  v.modifiedAt = photo.contentModifiedAt.value_or(photo.receivedAt);
+  v.displayName = "Original";
+  v.editingState = ShootingVersionEditingState::idle;
+  v.isAvailable = photo.storageState != LiveShootingStorageState::failed;
+  v.isOriginal = true;
+  return v;
 }
 
 ShootingPhotoVersion makeDerivedVersion(const LiveShootingPhoto& photo, const UUID& parent,

@@ -1,5 +1,5 @@
 // The version operations over one shooting record, and what the viewer shows for a version.
-#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 
 #include <algorithm>
 #include <array>
@@ -113,7 +113,7 @@ void ensureOriginalVersion(const LiveShootingPhoto& photo, LiveShootingSession& 
   if (const VersionList* existing = listOf(photo.photoID, session)) {
     if (std::any_of(existing->begin(), existing->end(), [](const auto& v) { return v.isOriginal; })) return;
   }
-  const ShootingPhotoVersion original = ShootingPhotoVersion::makeOriginal(photo);
+  const ShootingPhotoVersion original = makeOriginalVersion(photo);
   auto& map = session.photoVersions ? *session.photoVersions : session.photoVersions.emplace();
   VersionList& list = map[photo.photoID];
   list.insert(list.begin(), original);
@@ -140,7 +140,7 @@ MigrationOutcome migrateIfNeeded(LiveShootingSession& session) {
                                                                 [](const auto& v) { return v.isOriginal; });
     if (!hasOriginal) {
       VersionList& list = map[photo.photoID];
-      const ShootingPhotoVersion original = ShootingPhotoVersion::makeOriginal(photo);
+      const ShootingPhotoVersion original = makeOriginalVersion(photo);
       list.insert(list.begin(), original);
       preferred.try_emplace(photo.photoID, original.versionID);
       ++ensured;
