@@ -22,7 +22,7 @@
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Paths/Paths.hpp"
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
 #include "tests/Shared/Session/ShootingFixture.hpp"
 

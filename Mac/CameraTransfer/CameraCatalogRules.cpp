@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 
 namespace kelmora::CameraCatalogRules {
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "Mac/Foundation/L.hpp"
-#include "Shared/Attributes/LiveShootingAttributeCatalogEditing.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeCatalogEditing.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {

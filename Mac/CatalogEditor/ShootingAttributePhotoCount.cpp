@@ -1,7 +1,7 @@
 #include "Mac/CatalogEditor/ShootingAttributePhotoCount.hpp"
 
 #include "Mac/Store/LiveShootingStore.hpp"
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 
 namespace kelmora {
 

@@ -6,7 +6,7 @@
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/ImageIO/RawImageReader.hpp"
 #include "Platform/Media/VideoFrameReader.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 
 namespace kelmora::ShootingImageFileProbes {
 

@@ -11,8 +11,8 @@
 #include "Platform/ImageIO/RawImageReader.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Platform/Media/VideoFrameReader.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Overview/OverviewThumbnailFileName.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
 
 namespace kelmora::ShootingThumbnailStore {
 

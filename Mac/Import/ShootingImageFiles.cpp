@@ -9,7 +9,7 @@
 #include "Mac/Import/AppleMakerNote.hpp"
 #include "Platform/ImageIO/ExifFactsReader.hpp"
 #include "Platform/Media/VideoContentIdentifier.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Text/TextCollator.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 

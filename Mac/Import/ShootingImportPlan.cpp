@@ -7,7 +7,7 @@
 
 #include "Mac/Import/ShootingImageFiles.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {

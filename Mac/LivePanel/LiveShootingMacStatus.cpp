@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Shared/Attributes/LiveShootingAttributeCombinationDisplay.hpp"
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
+#include "Shared/LiveShooting/LiveShootingAttributeCombinationDisplay.hpp"
 #include "Shared/Selection/PhotoSelectionWorkspace.hpp"
 
 namespace kelmora {

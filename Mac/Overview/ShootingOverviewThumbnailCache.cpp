@@ -7,8 +7,8 @@
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/ImageIO/ImageEncoder.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Overview/OverviewThumbnailFileName.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
 
 namespace kelmora::ShootingOverviewThumbnailCache {
 

@@ -1,7 +1,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Log/Logger.hpp"
-#include "Shared/Attributes/LiveShootingAttributeCatalogRebase.hpp"
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeCatalogRebase.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 
 namespace kelmora {
 

@@ -19,7 +19,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {

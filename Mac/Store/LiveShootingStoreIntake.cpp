@@ -10,13 +10,13 @@
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "Shared/LiveShooting/LiveShootingCommittedName.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
 #include "Shared/Text/UnicodeText.hpp"
-#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 
 namespace kelmora {
 

@@ -4,7 +4,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {

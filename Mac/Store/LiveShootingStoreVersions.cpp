@@ -5,10 +5,10 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Presets/ShootingPresetEngine.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
-#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
-#include "Shared/Versions/ShootingPhotoVersionOperations.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionOperations.hpp"
 
 namespace kelmora {
 

@@ -11,7 +11,7 @@
 #include "Mac/Store/ShootingAccessSnapshot.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
-#include "Shared/Session/LiveShootingEnumerations.hpp"
+#include "Shared/Media/LiveShootingEnumerations.hpp"
 #include "Shared/Session/ShootingStorageRecord.hpp"
 
 namespace kelmora {

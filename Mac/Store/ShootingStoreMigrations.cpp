@@ -8,10 +8,10 @@
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
-#include "Shared/Versions/ShootingFavoriteMigration.hpp"
-#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
+#include "Shared/VersionEngine/ShootingFavoriteMigration.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 
 namespace kelmora::ShootingStoreMigrations {
 

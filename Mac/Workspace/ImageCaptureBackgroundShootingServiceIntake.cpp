@@ -5,7 +5,7 @@
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Camera/ShootingCameraMetadata.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 
 namespace kelmora {
 

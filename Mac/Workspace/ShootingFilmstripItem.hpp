@@ -8,7 +8,7 @@
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
-#include "Shared/Session/LiveShootingEnumerations.hpp"
+#include "Shared/Media/LiveShootingEnumerations.hpp"
 #include "Shared/Versions/ShootingColorTag.hpp"
 
 namespace kelmora {

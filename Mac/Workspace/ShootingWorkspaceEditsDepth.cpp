@@ -6,7 +6,7 @@
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 
 namespace kelmora {
 

@@ -5,7 +5,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceInput.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 
 namespace kelmora {
 

@@ -12,8 +12,8 @@
 #include "Mac/Workspace/ShootingFilmstripItem.hpp"
 #include "Mac/Workspace/ShootingLightroomHandoff.hpp"
 #include "Shared/Foundation/UUID.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/SaveToFolder/ShootingTransferRecords.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
 #include "Shared/Versions/ShootingReviewRecord.hpp"
 
 namespace kelmora {

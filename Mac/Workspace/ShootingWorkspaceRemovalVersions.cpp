@@ -10,7 +10,7 @@
 #include "Platform/Log/LogArgument.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Identity/AppBrand.hpp"
-#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 
 namespace kelmora {
 

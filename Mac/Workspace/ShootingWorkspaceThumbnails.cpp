@@ -9,7 +9,7 @@
 #include "Mac/Workspace/ShootingWorkspaceThumbnailsInternal.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Filmstrip/FilmstripThumbSupplyPlan.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 
 namespace kelmora {
 

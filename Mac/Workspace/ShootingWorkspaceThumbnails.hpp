@@ -26,7 +26,7 @@
 #include "Shared/Develop/ShootingRawRenderRequest.hpp"
 #include "Shared/Develop/ShootingRenderedWhiteBalance.hpp"
 #include "Shared/Foundation/UUID.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Viewer/ShootingFileStamp.hpp"
 #include "Shared/Viewer/ShootingPreviewPolicy.hpp"
 

@@ -10,7 +10,7 @@
 #include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Workspace/ShootingWorkspaceThumbnailsInternal.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 
 namespace kelmora {
 

@@ -16,7 +16,7 @@
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Identity/AppBrand.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
-#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 #include "Shared/Viewer/ShootingViewerEditRevision.hpp"
 #include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
 #include "Shared/Viewer/ShootingViewerPresentationPolicy.hpp"

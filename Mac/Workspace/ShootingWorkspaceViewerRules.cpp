@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 
 namespace kelmora::ShootingWorkspaceViewerRules {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Shared/Camera/ShootingCameraInfo.hpp"
-#include "Shared/Session/LiveShootingEnumerations.hpp"
+#include "Shared/Media/LiveShootingEnumerations.hpp"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "Shared/Develop/ShootingRawRenderRequest.hpp"
 
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 
 namespace kelmora {
 

@@ -89,6 +89,12 @@ void from_json(const nlohmann::json& j, UUID& uuid) {
   uuid = *parsed;
 }
 
+UUID JsonKeyCoder<UUID>::read(const std::string& key) {
+  const auto parsed = UUID::parse(key);
+  if (!parsed) throw JsonDecodeError(JsonErrorKind::invalidValue, "key is not a UUID", key);
+  return *parsed;
+}
+
 }  // namespace kelmora
 
 std::size_t std::hash<kelmora::UUID>::operator()(const kelmora::UUID& uuid) const noexcept {

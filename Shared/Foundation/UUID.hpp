@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "Shared/Json/JsonKeyCoder.hpp"
+
 namespace kelmora {
 
 // A 128-bit identifier. Default construction gives the nil UUID (all zero bits), so records decode
@@ -47,6 +49,13 @@ class UUID {
 // JSON form: the upper-case string. Decoding accepts either case; other text fails with invalidValue.
 void to_json(nlohmann::json& j, const UUID& uuid);
 void from_json(const nlohmann::json& j, UUID& uuid);
+
+// As a map key: the upper-case text; either case is read, other text fails with invalidValue.
+template <>
+struct JsonKeyCoder<UUID> {
+  static std::string write(const UUID& key) { return key.string(); }
+  static UUID read(const std::string& key);
+};
 
 }  // namespace kelmora
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// JsonCoder specialisations for fixed arrays, sets and maps, and JsonKeyCoder for map keys.
+// JsonCoder specialisations for fixed arrays, sets and maps; map keys go through JsonKeyCoder.
 
-#include "Shared/Foundation/UUID.hpp"
 #include "Shared/Json/JsonCoder.hpp"
+#include "Shared/Json/JsonKeyCoder.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -15,27 +15,6 @@
 #include <unordered_set>
 
 namespace kelmora {
-
-// How a map key type maps to an object key: text as it stands, a UUID as its upper-case text (either
-// case is read). Specialise for other key types.
-template <typename K>
-struct JsonKeyCoder;
-
-template <>
-struct JsonKeyCoder<std::string> {
-  static std::string write(const std::string& key) { return key; }
-  static std::string read(const std::string& key) { return key; }
-};
-
-template <>
-struct JsonKeyCoder<UUID> {
-  static std::string write(const UUID& key) { return key.string(); }
-  static UUID read(const std::string& key) {
-    const auto parsed = UUID::parse(key);
-    if (!parsed) throw JsonDecodeError(JsonErrorKind::invalidValue, "key is not a UUID", key);
-    return *parsed;
-  }
-};
 
 namespace json_detail {
 template <typename Map>

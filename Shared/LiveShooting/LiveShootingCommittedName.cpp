@@ -4,7 +4,7 @@
 #include <unicode/utf8.h>
 
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora::LiveShootingCommittedName {

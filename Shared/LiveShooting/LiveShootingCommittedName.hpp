@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "Shared/Session/LiveShootingEnumerations.hpp"
+#include "Shared/Media/LiveShootingEnumerations.hpp"
 
 namespace kelmora {
 

@@ -9,7 +9,7 @@
 
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
-#include "Shared/Session/LiveShootingEnumerations.hpp"
+#include "Shared/Media/LiveShootingEnumerations.hpp"
 
 namespace kelmora {
 

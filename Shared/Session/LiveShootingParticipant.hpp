@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Shared/Foundation/Date.hpp"
-#include "Shared/Session/LiveShootingEnumerations.hpp"
+#include "Shared/Media/LiveShootingEnumerations.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 

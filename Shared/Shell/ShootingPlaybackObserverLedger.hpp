@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Shared/Session/LiveShootingEnumerations.hpp"
+#include "Shared/Media/LiveShootingEnumerations.hpp"
 
 namespace kelmora {
 

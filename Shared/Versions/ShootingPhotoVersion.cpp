@@ -1,7 +1,6 @@
 #include "Shared/Versions/ShootingPhotoVersion.hpp"
 
 #include "Shared/Json/JsonCoding.hpp"
-#include "Shared/Session/LiveShootingPhoto.hpp"
 
 namespace kelmora {
 
@@ -57,22 +56,6 @@ ShootingPhotoVersion ShootingPhotoVersion::make(ShootingPhotoVersion fields) {
     fields.lightroomProduct = ShootingLightroomProduct::unknown;
   }
   return fields;
-}
-
-ShootingPhotoVersion ShootingPhotoVersion::makeOriginal(const LiveShootingPhoto& photo) {
-  ShootingPhotoVersion v;
-  v.versionID = UUID::random();
-  v.photoID = photo.photoID;
-  v.application = ShootingExternalApplication::kelmora;
-  v.fileType = ShootingVersionFileType::original;
-  v.relativeFilePath = "Originals/" + photo.committedName;
-  v.createdAt = photo.addedAt.value_or(photo.receivedAt);
-  v.modifiedAt = photo.contentModifiedAt.value_or(photo.receivedAt);
-  v.displayName = "Original";
-  v.editingState = ShootingVersionEditingState::idle;
-  v.isAvailable = photo.storageState != LiveShootingStorageState::failed;
-  v.isOriginal = true;
-  return v;
 }
 
 void to_json(nlohmann::json& j, const ShootingPhotoVersion& v) {

@@ -11,8 +11,6 @@
 
 namespace kelmora {
 
-struct LiveShootingPhoto;
-
 enum class ShootingExternalApplication { kelmora, lightroom, photoshop, other };
 enum class ShootingLightroomProduct { classic, desktop, unknown };
 enum class ShootingVersionFileType { original, rawCopy, xmpSidecar, psd, tiff, jpeg, heic, other };
@@ -45,8 +43,6 @@ struct ShootingPhotoVersion {
   // Field-by-field construction: the product is dropped unless the application is Lightroom, and a
   // Lightroom version without one gets `unknown`. Decoding keeps what the file holds.
   static ShootingPhotoVersion make(ShootingPhotoVersion fields);
-  // The Original of a photo, with a new random version ID.
-  static ShootingPhotoVersion makeOriginal(const LiveShootingPhoto& photo);
 
   const UUID& id() const { return versionID; }
   bool operator==(const ShootingPhotoVersion&) const = default;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "Shared/Session/LiveShootingEnumerations.hpp"
+#include "Shared/Media/LiveShootingEnumerations.hpp"
 
 namespace kelmora {
 

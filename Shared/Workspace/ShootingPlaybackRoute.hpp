@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Session/LiveShootingEnumerations.hpp"
+#include "Shared/Media/LiveShootingEnumerations.hpp"
 
 namespace kelmora {
 

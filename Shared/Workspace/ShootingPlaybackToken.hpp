@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Shared/Library/KelmoraLibraryVolumeKind.hpp"
-#include "Shared/Session/LiveShootingEnumerations.hpp"
+#include "Shared/Media/LiveShootingEnumerations.hpp"
 
 namespace kelmora {
 

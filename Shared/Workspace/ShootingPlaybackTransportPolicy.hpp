@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Shared/Session/LiveShootingEnumerations.hpp"
+#include "Shared/Media/LiveShootingEnumerations.hpp"
 
 namespace kelmora {
 

@@ -18,7 +18,7 @@
 #include "Mac/CatalogEditor/Views/CatalogEditorStyle.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Shared/Attributes/LiveShootingAttributeCatalogEditing.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeCatalogEditing.hpp"
 
 namespace kelmora {
 

@@ -9,7 +9,7 @@
 
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Shared/Crop/PhotoCropDisplaySize.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 
 namespace kelmora {
 

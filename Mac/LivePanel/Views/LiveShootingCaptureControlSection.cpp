@@ -15,7 +15,7 @@
 #include "Mac/Foundation/Views/ShootingAttributeDropdownField.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/LivePanel/Views/ShootingCaptureFieldsFlow.hpp"
-#include "Shared/Attributes/LiveShootingAttributeCombinationDisplay.hpp"
+#include "Shared/LiveShooting/LiveShootingAttributeCombinationDisplay.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {

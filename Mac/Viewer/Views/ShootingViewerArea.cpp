@@ -25,7 +25,7 @@
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Attributes/LiveShootingAttributeRecords.hpp"
-#include "Shared/Session/ShootingMediaRules.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Viewer/ShootingCompareDisplay.hpp"
 #include "Shared/Viewer/ShootingViewerDisplayedResolutionStatus.hpp"
 #include "Shared/Viewer/ShootingViewerProcessingOverlayPolicy.hpp"

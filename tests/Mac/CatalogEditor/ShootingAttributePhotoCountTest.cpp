@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Mac/Store/LiveShootingStore.hpp"
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {

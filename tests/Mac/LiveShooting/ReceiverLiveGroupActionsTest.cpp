@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Mac/Presets/ShootingPresetStore.hpp"
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "tests/Mac/LiveShooting/LiveStatusTestSupport.hpp"
 #include "tests/Support/Log/LogCapture.hpp"
 

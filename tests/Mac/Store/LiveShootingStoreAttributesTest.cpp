@@ -6,7 +6,7 @@
 
 #include "Mac/CatalogEditor/AttributeCatalogEditorModel.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
-#include "Shared/Attributes/LiveShootingAttributeEngine.hpp"
+#include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"

@@ -9,7 +9,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Shared/Overview/OverviewThumbnailFileName.hpp"
 #include "Shared/Presets/ShootingPreset.hpp"
-#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 

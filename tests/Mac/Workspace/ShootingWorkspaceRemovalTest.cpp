@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
-#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 #include "tests/Mac/Workspace/RemovalTestModel.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 

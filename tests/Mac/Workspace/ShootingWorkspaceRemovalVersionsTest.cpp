@@ -8,7 +8,7 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Platform/Process/ChildProcess.hpp"
-#include "Shared/Versions/ShootingPhotoVersionEngine.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 #include "tests/Mac/Workspace/RemovalTestModel.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"

@@ -3,7 +3,7 @@
 
 #include "Shared/Attributes/ShootingAttributeFilename.hpp"
 #include "Shared/Text/UnicodeText.hpp"
-#include "tests/Shared/Attributes/AttributeFixture.hpp"
+#include "tests/Shared/AttributeEngine/AttributeFixture.hpp"
 
 #include <gtest/gtest.h>
 

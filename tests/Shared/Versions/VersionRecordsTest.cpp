@@ -4,7 +4,6 @@
 #include "Shared/Versions/ShootingPhotoVersion.hpp"
 
 #include "Shared/Json/JsonCoding.hpp"
-#include "Shared/Session/LiveShootingPhoto.hpp"
 #include "Shared/Versions/PortableShootingReview.hpp"
 #include "Shared/Versions/ShootingReviewRecord.hpp"
 
@@ -44,28 +43,6 @@ TEST(ShootingPhotoVersion, DecodingKeepsWhatTheFileHolds) {
       std::string(R"({"trashedAt":"2024-01-02T00:00:00Z","wasPreferred":false,"version":)") + kVersion + "}");
   ASSERT_TRUE(trashed);
   EXPECT_FALSE(trashed->preferredBeforeTrash);
-}
-
-TEST(ShootingPhotoVersion, OriginalOfAPhoto) {
-  LiveShootingPhoto photo;
-  photo.photoID = "p";
-  photo.committedName = "IMG_0001.HEIC";
-  photo.receivedAt = Date::fromSecondsSince1970(100);
-  const auto a = ShootingPhotoVersion::makeOriginal(photo);
-  EXPECT_EQ(a.relativeFilePath, "Originals/IMG_0001.HEIC");
-  EXPECT_EQ(a.createdAt, photo.receivedAt);
-  EXPECT_EQ(a.modifiedAt, photo.receivedAt);
-  EXPECT_TRUE(a.isOriginal);
-  EXPECT_TRUE(a.isAvailable);
-  EXPECT_EQ(a.displayName, "Original");
-  EXPECT_NE(ShootingPhotoVersion::makeOriginal(photo).versionID, a.versionID);
-  for (auto state : {LiveShootingStorageState::received, LiveShootingStorageState::assigned,
-                     LiveShootingStorageState::storing, LiveShootingStorageState::stored}) {
-    photo.storageState = state;
-    EXPECT_TRUE(ShootingPhotoVersion::makeOriginal(photo).isAvailable) << static_cast<int>(state);
-  }
-  photo.storageState = LiveShootingStorageState::failed;
-  EXPECT_FALSE(ShootingPhotoVersion::makeOriginal(photo).isAvailable);
 }
 
 TEST(ShootingReviewRecord, StrictColoursAndBookmarks) {
