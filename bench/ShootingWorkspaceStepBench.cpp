@@ -29,8 +29,8 @@
 
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
-#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Viewer/ShootingImageResourceBudgetPolicy.hpp"
 

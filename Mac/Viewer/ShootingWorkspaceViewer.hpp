@@ -15,8 +15,8 @@
 
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewerTypes.hpp"
 #include "Mac/Workspace/ShootingFilmstripItem.hpp"
-#include "Mac/Workspace/ShootingWorkspaceViewerTypes.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/DispatchWorkItem.hpp"
 #include "Platform/Dispatch/MemoryPressureSource.hpp"
