@@ -10,12 +10,12 @@
 #include <set>
 #include <vector>
 
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Filmstrip/Views/FilmstripChromeSymbols.hpp"
 #include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewInputs.hpp"
 #include "Mac/Workspace/Views/ShootingReviewFilterList.hpp"
 #include "Platform/Defaults/Defaults.hpp"

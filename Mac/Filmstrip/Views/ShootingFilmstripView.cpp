@@ -15,13 +15,13 @@
 #include <cmath>
 #include <filesystem>
 
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Filmstrip/Views/FilmstripAccessibility.hpp"
 #include "Mac/Filmstrip/Views/FilmstripContextMenu.hpp"
 #include "Mac/Filmstrip/Views/FilmstripThumbPainter.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Filmstrip/FilmstripEnsureVisiblePlanner.hpp"

@@ -13,10 +13,10 @@
 #include "Mac/Conversion/Views/ImageConvertFooterBar.hpp"
 #include "Mac/Conversion/Views/ImageConvertWorkspaceView.hpp"
 #include "Mac/Filmstrip/FilmstripBitmapCache.hpp"
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
 
