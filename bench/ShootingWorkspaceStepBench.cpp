@@ -27,10 +27,10 @@
 
 #include <fmt/format.h>
 
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
-#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
-#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Viewer/ShootingImageResourceBudgetPolicy.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Mac/Workspace/ShootingWorkspaceViewerTypes.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewerTypes.hpp"
 
 namespace kelmora {
 

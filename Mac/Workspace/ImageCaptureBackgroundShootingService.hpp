@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "Mac/Crop/UndoableChange.hpp"
+#include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receiver/ShootingSessionRecord.hpp"
 #include "Mac/Store/StandardizationReferenceLibrary.hpp"
-#include "Mac/Workspace/ShootingFilmstripItem.hpp"
 #include "Mac/Workspace/ShootingPresentationMirror.hpp"
 #include "Mac/Workspace/ShootingReviewFlagsAccess.hpp"
 #include "Mac/Workspace/ShootingTransferLedgerAccess.hpp"

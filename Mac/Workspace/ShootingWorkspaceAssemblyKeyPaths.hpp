@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
-#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
 
 namespace kelmora {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Mac/Workspace/ShootingExternalEditChange.hpp"
-#include "Mac/Workspace/ShootingFilmstripItem.hpp"
 #include "Mac/Workspace/ShootingWorkspaceDepthRecords.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/DispatchWorkItem.hpp"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/Receiver/ShootingSessionRecord.hpp"
-#include "Mac/Workspace/ShootingFilmstripItem.hpp"
 #include "Mac/Workspace/ShootingLightroomHandoff.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"

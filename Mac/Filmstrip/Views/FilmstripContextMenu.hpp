@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Mac/Workspace/ShootingFilmstripItem.hpp"
+#include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 
 namespace kelmora {
 

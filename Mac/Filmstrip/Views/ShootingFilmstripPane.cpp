@@ -10,13 +10,13 @@
 #include <set>
 #include <vector>
 
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Filmstrip/Views/FilmstripChromeSymbols.hpp"
 #include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
 #include "Mac/Filmstrip/Views/ShootingReviewFilterList.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Defaults/DefaultsKey.hpp"

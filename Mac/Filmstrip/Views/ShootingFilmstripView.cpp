@@ -15,13 +15,13 @@
 #include <cmath>
 #include <filesystem>
 
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Filmstrip/Views/FilmstripAccessibility.hpp"
 #include "Mac/Filmstrip/Views/FilmstripContextMenu.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/FilmstripThumbPainter.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Filmstrip/FilmstripEnsureVisiblePlanner.hpp"

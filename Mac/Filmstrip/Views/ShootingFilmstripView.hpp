@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Mac/Filmstrip/FilmstripScrollHardware.hpp"
+#include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/Filmstrip/Views/FilmstripLayoutEngine.hpp"
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
-#include "Mac/Workspace/ShootingFilmstripItem.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Observation/Subscription.hpp"
 #include "Shared/Filmstrip/FilmstripAttributeGrouping.hpp"

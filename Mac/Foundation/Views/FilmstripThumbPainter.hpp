@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "Mac/Workspace/ShootingFilmstripItem.hpp"
+#include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Shared/Crop/PhotoCropGeometry.hpp"
 
 namespace kelmora {

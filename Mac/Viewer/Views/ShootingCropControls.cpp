@@ -16,11 +16,11 @@
 #include <cmath>
 
 #include "Mac/Crop/ShootingCropSession.hpp"
+#include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
 #include "Mac/Viewer/Views/ShootingFileInfo.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
-#include "Mac/Workspace/ShootingFilmstripItem.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Shared/Crop/CropControlRules.hpp"
 

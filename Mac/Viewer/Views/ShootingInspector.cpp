@@ -10,6 +10,7 @@
 
 #include "Mac/Crop/ShootingCropSession.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingAttributeRows.hpp"
 #include "Mac/Viewer/Views/ShootingCropControls.hpp"
 #include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
@@ -19,7 +20,6 @@
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
-#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 
 namespace kelmora {

@@ -5,10 +5,10 @@
 #include <system_error>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
-#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 
 namespace kelmora {

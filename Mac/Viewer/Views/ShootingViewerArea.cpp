@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingComparePane.hpp"
 #include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
 #include "Mac/Viewer/Views/ShootingDepthSection.hpp"
@@ -21,7 +22,6 @@
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
-#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Attributes/LiveShootingAttributeRecords.hpp"

@@ -3,11 +3,11 @@
 // load whose late results the pane store drops by ticket and photo.
 #include <algorithm>
 
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingComparePane.hpp"
 #include "Mac/Viewer/Views/ShootingViewerArea.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Viewer/ShootingCompareDisplay.hpp"
 

@@ -9,10 +9,10 @@
 
 #include <array>
 
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 
 namespace kelmora {

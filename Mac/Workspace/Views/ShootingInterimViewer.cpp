@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
 
 namespace kelmora {
 

@@ -10,8 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/Receiver/ShootingSessionRecord.hpp"
-#include "Mac/Workspace/ShootingFilmstripItem.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Defaults/DefaultsObservation.hpp"

@@ -5,10 +5,10 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
-#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 
 #include "Mac/Workspace/Views/ShootingOriginalExportPresentation.hpp"

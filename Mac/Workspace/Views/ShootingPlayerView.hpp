@@ -6,7 +6,7 @@
 
 #include <QAbstractButton>
 
-#include "Mac/Workspace/ShootingFilmstripItem.hpp"
+#include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Shared/Workspace/ShootingPlaybackToken.hpp"
 

@@ -1,7 +1,7 @@
 #include "Mac/Workspace/Views/ShootingWorkspaceKeyHandler.hpp"
 
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceKeyPress.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Shared/Text/UnicodeText.hpp"

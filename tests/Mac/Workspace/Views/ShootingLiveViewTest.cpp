@@ -21,10 +21,10 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/LivePanel/Views/ShootingWhiteBalanceProgressBar.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
-#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/Views/ShootingGroupMenu.hpp"
 #include "Mac/Workspace/Views/ShootingSplitHandle.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHeader.hpp"

@@ -1,6 +1,6 @@
 // Guards the rendered-photo correction: a neutral shift must leave the decoded bitmap untouched (no
 // copy, no colour change), and a shift must move colours the way its slider says.
-#include "Mac/Workspace/ShootingWorkspaceViewerCorrection.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 
 #include <gtest/gtest.h>
 

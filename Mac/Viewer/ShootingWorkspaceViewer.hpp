@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
-#include "Mac/Workspace/ShootingFilmstripItem.hpp"
-#include "Mac/Workspace/ShootingWorkspaceViewerTypes.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewerTypes.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/DispatchWorkItem.hpp"
 #include "Platform/Dispatch/MemoryPressureSource.hpp"

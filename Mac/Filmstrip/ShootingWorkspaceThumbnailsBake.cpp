@@ -4,10 +4,10 @@
 #include "Mac/Crop/ShootingCropRasterCore.hpp"
 #include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
 #include "Mac/Filmstrip/ShootingClearedCropFilmstripThumbPixels.hpp"
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnailsInternal.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/ImagePipeline/ShootingScreenProxyCache.hpp"
-#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
-#include "Mac/Workspace/ShootingWorkspaceThumbnailsInternal.hpp"
 #include "Shared/Crop/ShootingCropRasterSize.hpp"
 #include "Shared/Viewer/ShootingViewerPresentationPolicy.hpp"
 

@@ -1,7 +1,7 @@
 // Guards against filmstrip thumbnails that never reach their cells, come out sideways, miss their files
 // on disk, survive a workspace switch, decode photos outside the wanted window, or lose a crop's bake to
 // an older one.
-#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

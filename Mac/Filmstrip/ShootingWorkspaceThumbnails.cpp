@@ -1,12 +1,12 @@
-#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnailsInternal.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
-#include "Mac/Workspace/ShootingWorkspaceThumbnailsInternal.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Filmstrip/FilmstripThumbSupplyPlan.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"

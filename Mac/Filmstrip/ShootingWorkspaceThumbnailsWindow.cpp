@@ -2,9 +2,9 @@
 #include <chrono>
 
 #include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnailsInternal.hpp"
 #include "Mac/ImagePipeline/ShootingScreenProxyCache.hpp"
-#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
-#include "Mac/Workspace/ShootingWorkspaceThumbnailsInternal.hpp"
 #include "Shared/Filmstrip/FilmstripRawPrewarmPolicy.hpp"
 #include "Shared/Filmstrip/FilmstripThumbWindow.hpp"
 #include "Shared/Filmstrip/FilmstripViewportWindow.hpp"

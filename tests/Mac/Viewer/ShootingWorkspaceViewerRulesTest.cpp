@@ -1,6 +1,6 @@
 // Guards the native-resolution rule (a screen proxy passed off as native detail, or a full render
 // thrown away as too small) and the upright size of quarter-turned files.
-#include "Mac/Workspace/ShootingWorkspaceViewerRules.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewerRules.hpp"
 
 #include <gtest/gtest.h>
 

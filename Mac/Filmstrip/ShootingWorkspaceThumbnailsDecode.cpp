@@ -2,13 +2,13 @@
 
 #include "Mac/Crop/ShootingCropRasterCore.hpp"
 #include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnailsInternal.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailDiskCache.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Library/KelmoraLibraryVolume.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
-#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
-#include "Mac/Workspace/ShootingWorkspaceThumbnailsInternal.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 
 namespace kelmora {
 

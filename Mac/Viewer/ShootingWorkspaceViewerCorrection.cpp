@@ -1,4 +1,4 @@
-#include "Mac/Workspace/ShootingWorkspaceViewerCorrection.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 
 #include <algorithm>
 #include <array>

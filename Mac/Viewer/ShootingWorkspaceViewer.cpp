@@ -1,4 +1,4 @@
-#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -10,7 +10,7 @@
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
 #include "Mac/ImagePipeline/ShootingZoomDetailCache.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Workspace/ShootingWorkspaceViewerRules.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewerRules.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Camera/ShootingCameraMetadata.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"

@@ -1,4 +1,4 @@
-#include "Mac/Workspace/ShootingWorkspaceViewerRules.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewerRules.hpp"
 
 #include <algorithm>
 #include <cmath>

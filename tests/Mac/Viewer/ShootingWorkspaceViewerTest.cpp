@@ -2,7 +2,7 @@
 // photo now selected, prefetch that never fills the neighbours or keeps running under memory pressure,
 // a cache reset that leaves leases held, a failed decode that leaves the viewer busy, and edit tokens
 // that miss an edit.
-#include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 
 #include <gtest/gtest.h>
 
