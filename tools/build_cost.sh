@@ -61,8 +61,11 @@ timed() {
   result=$( (
     status=0
     "${runner[@]}" "$@" >>"$log" 2>&1 || status=$?
-    times | awk -v status="$status" 'NR == 2 {
-      split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.1f %d", u[1] * 60 + u[2] + s[1] * 60 + s[2], status }'
+    # `times` must run in this shell, not in a pipeline's subshell, to see this shell's children.
+    times >"$log.times"
+    awk -v status="$status" 'NR == 2 {
+      split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.1f %d", u[1] * 60 + u[2] + s[1] * 60 + s[2], status }' \
+      "$log.times"
   ) )
   end=$(date +%s%N)
   echo "$(seconds $((end - start))) $result"
