@@ -17,6 +17,7 @@ namespace kelmora {
 class ShootingExternalEditMonitor;
 class ShootingPhotoFlags;
 class ShootingTransferLedger;
+struct ShootingWorkspaceAssemblyState;
 class ShootingWorkspaceEdits;
 class ShootingWorkspaceRemoval;
 class ShootingWorkspaceThumbnails;
@@ -74,16 +75,14 @@ class ShootingWorkspaceAssembly {
   void setApplicationChooser(ApplicationChooser chooser);
 
  private:
-  // Shared with the handlers, which hold it weakly.
-  struct State;
-
   void connectStores(Options& options);
-  void makeComponents();
+  void makeExternalEdits();
   void makeRemoval();
   void connectHooks();
   void mirrorModel();
 
-  std::shared_ptr<State> state_;
+  // Shared with the hosts and handlers, which hold it strongly and the model and components weakly.
+  std::shared_ptr<ShootingWorkspaceAssemblyState> state_;
   std::shared_ptr<ImageCaptureBackgroundShootingService> model_;
   std::shared_ptr<ShootingWorkspaceThumbnails> thumbnails_;
   std::shared_ptr<ShootingWorkspaceViewer> viewer_;
