@@ -77,7 +77,6 @@ class ShootingWorkspaceAssembly {
  private:
   void connectStores(Options& options);
   void makeExternalEdits();
-  void makeRemoval();
   void connectHooks();
   void mirrorModel();
 

@@ -81,5 +81,8 @@ using AssemblyState = std::shared_ptr<ShootingWorkspaceAssemblyState>;
 std::shared_ptr<ShootingWorkspaceThumbnails> makeAssemblyThumbnails(const AssemblyState& state);
 std::shared_ptr<ShootingWorkspaceViewer> makeAssemblyViewer(const AssemblyState& state);
 std::shared_ptr<ShootingWorkspaceEdits> makeAssemblyEdits(const AssemblyState& state);
+// After the thumbnails, whose missing-original gate its host holds, and the outside edit monitor.
+std::shared_ptr<ShootingWorkspaceRemoval> makeAssemblyRemoval(const AssemblyState& state,
+                                                              LiveShootingStore& store);
 
 }  // namespace kelmora
