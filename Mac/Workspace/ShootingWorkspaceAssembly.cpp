@@ -1,36 +1,19 @@
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 
-#include <algorithm>
-#include <filesystem>
-#include <mutex>
+#include <map>
 #include <set>
-#include <string_view>
+#include <string>
+#include <utility>
 
 #include "Mac/Adobe/ShootingExternalEditMonitor.hpp"
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
-#include "Mac/Develop/ShootingDevelopRender.hpp"
-#include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
-#include "Mac/Folders/SecurityScopedFolderAccess.hpp"
-#include "Mac/ImagePipeline/ShootingPreviewDiskCache.hpp"
-#include "Mac/ImagePipeline/ShootingThumbnailDiskCache.hpp"
-#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
-#include "Mac/Library/LibraryManifestStorage.hpp"
-#include "Mac/Receiver/ShootingSessionIndex.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssemblyState.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 #include "Mac/Workspace/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Workspace/ShootingWorkspaceViewer.hpp"
-#include "Mac/Workspace/ShootingWorkspaceViewerCorrection.hpp"
-#include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Observation/PublishedWrite.hpp"
-#include "Platform/Paths/Paths.hpp"
-#include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
-#include "Shared/Viewer/ShootingPreviewPolicy.hpp"
-#include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
 
 namespace kelmora {
 
@@ -55,7 +38,7 @@ ShootingWorkspaceAssembly::ShootingWorkspaceAssembly(Options options) : state_(s
   edits_ = makeAssemblyEdits(state_);
   makeExternalEdits();
   removal_ = makeAssemblyRemoval(state_, model_->store());
-  connectHooks();
+  connectAssemblyParts(state_);
   mirrorModel();
 }
 
@@ -110,86 +93,6 @@ void ShootingWorkspaceAssembly::makeExternalEdits() {
     if (auto e = s->edits.lock()) e->applyExternalEdit({change.photoID, change.path, eventAt});
   };
   s->externalEdits = externalEdits_;
-}
-
-void ShootingWorkspaceAssembly::connectHooks() {
-  const std::shared_ptr<State> s = state_;
-  auto& c = model_->components();
-  // A completed review holds its destination folder open while it is shown and labels it (the home
-  // folder written as "~"); an unreachable folder keeps the label the session index recorded.
-  c.refreshDestinationLabel = [s] {
-    auto m = s->model.lock();
-    if (!m) return;
-    auto held = s->prepareDestination();
-    if (!held) {
-      m->setReviewFolderRelease(nullptr);
-      if (!m->isCompletedReview()) PublishedWrite::setIfChanged(m->destinationLabel, std::string());
-      return;
-    }
-    std::string label = held->url().string();
-    const std::string home = Paths::home().string();
-    if (!home.empty() && label.starts_with(home) &&
-        (label.size() == home.size() || label[home.size()] == '/'))
-      label.replace(0, home.size(), "~");
-    m->setReviewFolderRelease(std::move(held->release));
-    PublishedWrite::setIfChanged(m->destinationLabel, label);
-  };
-  c.beginViewerSelection = [s](const std::string& id, const std::string& path) {
-    if (auto v = s->viewer.lock()) v->beginViewerSelection(id, path);
-  };
-  c.clearViewerSelection = [s] {
-    if (auto v = s->viewer.lock()) {
-      v->inspectedURL = std::nullopt;
-      v->largePreview = std::nullopt;
-      v->clearInspectionPreview("clearViewerSelection");
-    }
-  };
-  c.releaseViewerResources = [s](const std::string& reason) {
-    if (auto v = s->viewer.lock()) v->releaseShootingViewerResources(reason);
-  };
-  c.resetViewerForShootingOpen = [s] {
-    if (auto v = s->viewer.lock()) {
-      v->clearViewerBitmapCaches("shootingOpen");
-      v->resetCameraMetadataHydration();
-    }
-  };
-  // One generation for the workspace: the model tags its requests with the component's.
-  c.thumbGeneration = [s]() -> std::int64_t {
-    auto t = s->thumbnails.lock();
-    return t ? t->thumbGeneration() : 0;
-  };
-  c.requestThumbnail = [s](const std::string& id, const std::filesystem::path& original, bool urgent,
-                           std::int64_t generation) {
-    if (auto t = s->thumbnails.lock()) t->requestThumbnail(id, original, urgent, generation, false);
-  };
-  c.resetThumbnails = [s] {
-    if (auto t = s->thumbnails.lock()) t->resetForPresentation();
-  };
-  c.scheduleThumbReconcile = [s](double delaySeconds) {
-    if (auto t = s->thumbnails.lock())
-      t->scheduleThumbReconcile(std::chrono::duration_cast<DispatchQueue::Clock::duration>(
-          std::chrono::duration<double>(delaySeconds)));
-  };
-  c.pumpFitPrefetch = [s] {
-    if (auto v = s->viewer.lock()) v->pumpFitPrefetch();
-  };
-  c.scheduleColdFilmstripThumbWarmup = [s](int limit) {
-    if (auto t = s->thumbnails.lock()) t->scheduleColdFilmstripThumbWarmup(limit);
-  };
-  c.scheduleFilmstripPixelMetaHydration =
-      [s](const std::vector<std::pair<std::string, std::filesystem::path>>& files) {
-        if (auto t = s->thumbnails.lock()) t->scheduleFilmstripPixelMetaHydration(files);
-      };
-  c.scheduleCroppedFilmstripThumb = [s](const std::string& id) {
-    if (auto t = s->thumbnails.lock()) t->scheduleCroppedFilmstripThumb(id);
-  };
-  c.stopExternalEdits = [weak = std::weak_ptr<ShootingExternalEditMonitor>(externalEdits_)] {
-    if (auto monitor = weak.lock()) monitor->stop();
-  };
-  c.reprioritizeWhiteBalanceQueue = [s](const std::vector<std::string>& onScreen,
-                                        const std::vector<std::string>& ordered) {
-    if (auto e = s->edits.lock()) e->reprioritizeWhiteBalanceQueue(onScreen, ordered);
-  };
 }
 
 void ShootingWorkspaceAssembly::mirrorModel() {

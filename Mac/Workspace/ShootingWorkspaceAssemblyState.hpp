@@ -84,5 +84,7 @@ std::shared_ptr<ShootingWorkspaceEdits> makeAssemblyEdits(const AssemblyState& s
 // After the thumbnails, whose missing-original gate its host holds, and the outside edit monitor.
 std::shared_ptr<ShootingWorkspaceRemoval> makeAssemblyRemoval(const AssemblyState& state,
                                                               LiveShootingStore& store);
+// Points the model's parts at the components (ShootingWorkspaceAssemblyParts.cpp); last.
+void connectAssemblyParts(const AssemblyState& state);
 
 }  // namespace kelmora
