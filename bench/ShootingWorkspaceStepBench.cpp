@@ -77,70 +77,94 @@ struct MinimalModel {
   std::optional<std::string> selected;
   std::atomic<std::int64_t> generation{1};
 
-  ShootingWorkspaceViewer::Host host() {
-    ShootingWorkspaceViewer::Host h;
-    h.filmstripItems = [this]() -> const std::vector<ShootingFilmstripItem>& { return items; };
-    h.visibleFilmstripIDs = [this] { return ids; };
-    h.selectedPhotoID = [this] { return selected; };
-    h.setSelectedPhotoID = [this](const std::string& id) { selected = id; };
-    h.workspaceGeneration = [this] { return generation.load(); };
-    return h;
-  }
+  std::shared_ptr<ShootingWorkspaceViewer::Host> host();
 
-  // The filmstrip thumbnails over the same filmstrip, with a viewport of eight photos at `viewportFirst`
-  // and no edits, white-balance work or playback.
   int viewportFirst = 0;
-  ShootingWorkspaceThumbnails::Host thumbnailsHost() {
-    using Image = ShootingDisplayImage;
-    ShootingWorkspaceThumbnails::Host h;
-    h.filmstripItem = [this](const std::string& id) -> std::optional<ShootingFilmstripItem> {
-      for (const auto& it : items)
-        if (it.id == id) return it;
-      return std::nullopt;
-    };
-    h.updateFilmstripItem = [this](const std::string& id,
-                                   const std::function<void(ShootingFilmstripItem&)>& f) {
-      for (auto& it : items)
-        if (it.id == id) f(it);
-    };
-    h.visibleFilmstripIDs = [this] { return ids; };
-    h.selectedPhotoID = [this] { return selected; };
-    h.viewportFirst = [this] { return viewportFirst; };
-    h.viewportCount = [] { return 8; };
-    h.currentSessionID = [] { return std::optional<UUID>(); };
-    h.workspaceGeneration = [this] { return generation.load(); };
-    h.libraryRoot = [] { return fs::path(); };
-    h.photoCrop = [](const std::string&) { return std::optional<PhotoCropGeometry>(); };
-    h.developDraft = [] { return std::optional<std::pair<std::string, ShootingDevelopSettings>>(); };
-    h.storedDevelopSettings = [](const std::string&) { return std::optional<ShootingDevelopSettings>(); };
-    h.renderedCorrection = [](const std::string&, const std::string&) {
-      return std::optional<ShootingRenderedWhiteBalance>();
-    };
-    h.currentOriginalStamp = [](const fs::path&, bool) { return std::optional<ShootingFileStamp>(); };
-    h.cachedStamp = [](const std::string&) { return std::optional<ShootingFileStamp>(); };
-    h.photoFileExists = [](const std::string&, const std::string& path) { return fs::exists(path); };
-    h.playbackOccupancy = [] { return std::pair<bool, std::optional<std::string>>(false, std::nullopt); };
-    h.largePreviewIsFinal = [] { return true; };
-    h.largePreviewToken = [this] { return selected.value_or(""); };
-    h.hasLargePreview = [] { return true; };
-    h.setLargePreview = [](const Image&) {};
-    h.viewerPreviewTier = [] { return ShootingPreviewTier::largePreviewReady; };
-    h.setViewerPreviewTier = [](ShootingPreviewTier) {};
-    h.currentViewerEditToken = [](const std::string&) { return std::string(); };
-    h.viewerFullFrameImage = [](const std::string&, const std::string&) { return ImageBitmapRef(); };
-    h.previewCacheImage = [](const std::string&) { return std::optional<Image>(); };
-    h.previewQueue = [] { return DispatchQueue::global(); };
-    h.whiteBalanceThumbOutstanding = [](const std::string&) { return false; };
-    h.finishWhiteBalanceThumb = [](const std::string&, bool) {};
-    h.whiteBalanceThumbMissing = [](const std::string&) { return false; };
-    h.whiteBalanceThumbIsRaw = [](const std::string&) { return false; };
-    h.settleWhiteBalanceThumb = [](const std::string&) {};
-    h.takeWhiteBalanceReloadIDs = [] { return std::optional<std::set<std::string>>(); };
-    h.requeueWhiteBalanceThumbs = [](const std::vector<std::string>&, const std::vector<std::string>&) {};
-    h.prioritizeWhiteBalanceThumbs = [](const std::vector<std::string>&) {};
-    return h;
-  }
+  std::shared_ptr<ShootingWorkspaceThumbnails::Host> thumbnailsHost();
 };
+
+// The viewer over the filmstrip and its selection.
+struct MinimalViewerHost final : ShootingWorkspaceViewer::Host {
+  MinimalModel& m;
+  explicit MinimalViewerHost(MinimalModel& model) : m(model) {}
+
+  const std::vector<ShootingFilmstripItem>& filmstripItems() override { return m.items; }
+  std::vector<std::string> visibleFilmstripIDs() override { return m.ids; }
+  std::optional<std::string> selectedPhotoID() override { return m.selected; }
+  void setSelectedPhotoID(const std::string& id) override { m.selected = id; }
+  std::int64_t workspaceGeneration() override { return m.generation.load(); }
+};
+
+std::shared_ptr<ShootingWorkspaceViewer::Host> MinimalModel::host() {
+  return std::make_shared<MinimalViewerHost>(*this);
+}
+
+// The filmstrip thumbnails over the same filmstrip, with a viewport of eight photos at `viewportFirst`
+// and no edits, white-balance work or playback.
+struct MinimalThumbnailsHost final : ShootingWorkspaceThumbnails::Host {
+  using Image = ShootingDisplayImage;
+  MinimalModel& m;
+  explicit MinimalThumbnailsHost(MinimalModel& model) : m(model) {}
+
+  std::optional<ShootingFilmstripItem> filmstripItem(const std::string& id) override {
+    for (const auto& it : m.items)
+      if (it.id == id) return it;
+    return std::nullopt;
+  }
+  void updateFilmstripItem(const std::string& id,
+                           const std::function<void(ShootingFilmstripItem&)>& f) override {
+    for (auto& it : m.items)
+      if (it.id == id) f(it);
+  }
+  std::vector<std::string> visibleFilmstripIDs() override { return m.ids; }
+  std::optional<std::string> selectedPhotoID() override { return m.selected; }
+  int viewportFirst() override { return m.viewportFirst; }
+  int viewportCount() override { return 8; }
+  std::optional<UUID> currentSessionID() override { return std::nullopt; }
+  std::int64_t workspaceGeneration() override { return m.generation.load(); }
+  fs::path libraryRoot() override { return fs::path(); }
+  std::optional<PhotoCropGeometry> photoCrop(const std::string&) override { return std::nullopt; }
+  std::optional<std::pair<std::string, ShootingDevelopSettings>> developDraft() override {
+    return std::nullopt;
+  }
+  std::optional<ShootingDevelopSettings> storedDevelopSettings(const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<ShootingRenderedWhiteBalance> renderedCorrection(const std::string&,
+                                                                 const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<ShootingFileStamp> currentOriginalStamp(const fs::path&, bool) override {
+    return std::nullopt;
+  }
+  std::optional<ShootingFileStamp> cachedStamp(const std::string&) override { return std::nullopt; }
+  bool photoFileExists(const std::string&, const std::string& path) override { return fs::exists(path); }
+  std::pair<bool, std::optional<std::string>> playbackOccupancy() override { return {false, std::nullopt}; }
+  bool largePreviewIsFinal() override { return true; }
+  std::string largePreviewToken() override { return m.selected.value_or(""); }
+  bool hasLargePreview() override { return true; }
+  void setLargePreview(const Image&) override {}
+  ShootingPreviewTier viewerPreviewTier() override { return ShootingPreviewTier::largePreviewReady; }
+  void setViewerPreviewTier(ShootingPreviewTier) override {}
+  std::string currentViewerEditToken(const std::string&) override { return std::string(); }
+  ImageBitmapRef viewerFullFrameImage(const std::string&, const std::string&) override {
+    return ImageBitmapRef();
+  }
+  std::optional<Image> previewCacheImage(const std::string&) override { return std::nullopt; }
+  DispatchQueue previewQueue() override { return DispatchQueue::global(); }
+  bool whiteBalanceThumbOutstanding(const std::string&) override { return false; }
+  void finishWhiteBalanceThumb(const std::string&, bool) override {}
+  bool whiteBalanceThumbMissing(const std::string&) override { return false; }
+  bool whiteBalanceThumbIsRaw(const std::string&) override { return false; }
+  void settleWhiteBalanceThumb(const std::string&) override {}
+  std::optional<std::set<std::string>> takeWhiteBalanceReloadIDs() override { return std::nullopt; }
+  void requeueWhiteBalanceThumbs(const std::vector<std::string>&, const std::vector<std::string>&) override {}
+  void prioritizeWhiteBalanceThumbs(const std::vector<std::string>&) override {}
+};
+
+std::shared_ptr<ShootingWorkspaceThumbnails::Host> MinimalModel::thumbnailsHost() {
+  return std::make_shared<MinimalThumbnailsHost>(*this);
+}
 
 struct StepTiming {
   double busyMs = 0;  // main-thread time spent until publication

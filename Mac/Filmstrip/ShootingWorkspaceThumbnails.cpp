@@ -28,11 +28,12 @@ bool fileExists(const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<ShootingWorkspaceThumbnails> ShootingWorkspaceThumbnails::make(Host host) {
+std::shared_ptr<ShootingWorkspaceThumbnails> ShootingWorkspaceThumbnails::make(std::shared_ptr<Host> host) {
   return std::make_shared<ShootingWorkspaceThumbnails>(std::move(host));
 }
 
-ShootingWorkspaceThumbnails::ShootingWorkspaceThumbnails(Host host) : host_(std::move(host)) {}
+ShootingWorkspaceThumbnails::ShootingWorkspaceThumbnails(std::shared_ptr<Host> host)
+    : host_(std::move(host)) {}
 
 ShootingWorkspaceThumbnails::~ShootingWorkspaceThumbnails() {
   thumbFlush_.cancel();
@@ -117,14 +118,14 @@ void ShootingWorkspaceThumbnails::ensureThumbnailAvailable(const std::string& ph
     return;
   }
   if (supply != FilmstripThumbSupply::request) return;
-  const auto item = host_.filmstripItem(photoID);
+  const auto item = host_->filmstripItem(photoID);
   if (!item) return;
-  requestThumbnail(photoID, item->path, host_.selectedPhotoID() == photoID, thumbGeneration(), false);
+  requestThumbnail(photoID, item->path, host_->selectedPhotoID() == photoID, thumbGeneration(), false);
   scheduleThumbReconcile();
 }
 
 UUID ShootingWorkspaceThumbnails::flightSessionID() const {
-  if (auto session = host_.currentSessionID()) return *session;
+  if (auto session = host_->currentSessionID()) return *session;
   return UUID::random();
 }
 
@@ -132,9 +133,9 @@ void ShootingWorkspaceThumbnails::requestThumbnail(const std::string& photoID, c
                                                    bool urgent, std::int64_t generation, bool bypass,
                                                    const std::optional<std::set<std::string>>& reloadOnly) {
   if (generation != thumbGeneration()) return;
-  if (host_.whiteBalanceThumbOutstanding(photoID)) return;  // a white-balance thumbnail job owns it
+  if (host_->whiteBalanceThumbOutstanding(photoID)) return;  // a white-balance thumbnail job owns it
   if (missingOriginals_.paths.contains(original.string())) {
-    host_.finishWhiteBalanceThumb(photoID, true);
+    host_->finishWhiteBalanceThumb(photoID, true);
     return;
   }
   if (reloadOnly && !reloadOnly->contains(photoID)) {
@@ -142,7 +143,7 @@ void ShootingWorkspaceThumbnails::requestThumbnail(const std::string& photoID, c
       deliver(photoID, *cached);
       return;
     }
-    if (const auto item = host_.filmstripItem(photoID); item && item->thumbReady) return;
+    if (const auto item = host_->filmstripItem(photoID); item && item->thumbReady) return;
   }
   if (!bypass) {
     if (const auto cached = bitmapCache_.get(photoID)) {
@@ -152,7 +153,8 @@ void ShootingWorkspaceThumbnails::requestThumbnail(const std::string& photoID, c
   }
 
   const UUID session = flightSessionID();
-  const std::optional<ShootingFileStamp> stamp = bypass ? std::nullopt : host_.cachedStamp(original.string());
+  const std::optional<ShootingFileStamp> stamp =
+      bypass ? std::nullopt : host_->cachedStamp(original.string());
   FilmstripThumbScheduler& scheduler = thumbScheduler();
   auto admission = thumbFlights_.start(session, photoID, stamp, bypass);
   if (admission != ShootingThumbFlight::Admission::started) {
@@ -168,9 +170,9 @@ void ShootingWorkspaceThumbnails::requestThumbnail(const std::string& photoID, c
 
   if (scheduler.isInFlight(photoID)) return;
   auto context = std::make_shared<DecodeContext>();
-  context->sessionID = host_.currentSessionID();
-  context->libraryRoot = host_.libraryRoot();
-  if (const auto crop = host_.photoCrop(photoID)) context->cropToken = crop->cacheToken();
+  context->sessionID = host_->currentSessionID();
+  context->libraryRoot = host_->libraryRoot();
+  if (const auto crop = host_->photoCrop(photoID)) context->cropToken = crop->cacheToken();
   context->rendered = renderedKeyParts(photoID, original);
   {
     std::lock_guard guard(decodeContextsLock_);
@@ -196,14 +198,14 @@ void ShootingWorkspaceThumbnails::completeDecode(const std::string& photoID,
     DispatchQueue::main().async([weak, photoID] {
       auto self = weak.lock();
       if (!self || !self->bitmapHandlers_.contains(photoID) || self->bitmapCache_.contains(photoID)) return;
-      if (const auto current = self->host_.filmstripItem(photoID))
-        self->requestThumbnail(photoID, current->path, self->host_.selectedPhotoID() == photoID,
+      if (const auto current = self->host_->filmstripItem(photoID))
+        self->requestThumbnail(photoID, current->path, self->host_->selectedPhotoID() == photoID,
                                self->thumbGeneration(), false);
     });
     return;
   }
   const bool superseded = finishThumbFlight(photoID);
-  const auto item = host_.filmstripItem(photoID);
+  const auto item = host_->filmstripItem(photoID);
   if (superseded) {
     // The decode still counts as running until its task ends right after this completion, and a request
     // for a photo in flight is refused; so the reload is asked for on the next turn of the main queue.
@@ -211,30 +213,30 @@ void ShootingWorkspaceThumbnails::completeDecode(const std::string& photoID,
     DispatchQueue::main().async([weak, photoID, generation] {
       auto self = weak.lock();
       if (!self || generation != self->thumbGeneration()) return;
-      if (const auto current = self->host_.filmstripItem(photoID))
-        self->requestThumbnail(photoID, current->path, self->host_.selectedPhotoID() == photoID, generation,
+      if (const auto current = self->host_->filmstripItem(photoID))
+        self->requestThumbnail(photoID, current->path, self->host_->selectedPhotoID() == photoID, generation,
                                true);
     });
     return;
   }
   if (image) {
-    stageThumbnail(photoID, *image, generation, !host_.whiteBalanceThumbIsRaw(photoID));
+    stageThumbnail(photoID, *image, generation, !host_->whiteBalanceThumbIsRaw(photoID));
     return;
   }
   // A RAW's thumbnail comes from its RAW render, which delivers or fails on its own.
   if (item && ShootingMediaRules::isRawFilename(fs::path(item->path).filename().string())) return;
-  const bool missing = host_.whiteBalanceThumbMissing(photoID) || (item && !fileExists(item->path));
+  const bool missing = host_->whiteBalanceThumbMissing(photoID) || (item && !fileExists(item->path));
   noteThumbnailFailed(photoID, generation);
-  host_.finishWhiteBalanceThumb(photoID, missing);
+  host_->finishWhiteBalanceThumb(photoID, missing);
 }
 
 void ShootingWorkspaceThumbnails::stageThumbnail(const std::string& photoID, const Image& image,
                                                  std::int64_t generation, bool settlesWhiteBalance) {
   if (generation != thumbGeneration()) return;
-  if (settlesWhiteBalance) host_.settleWhiteBalanceThumb(photoID);
-  const auto item = host_.filmstripItem(photoID);
+  if (settlesWhiteBalance) host_->settleWhiteBalanceThumb(photoID);
+  const auto item = host_->filmstripItem(photoID);
   if (item && item->thumbFailed)
-    host_.updateFilmstripItem(photoID, [](ShootingFilmstripItem& changed) { changed.thumbFailed = false; });
+    host_->updateFilmstripItem(photoID, [](ShootingFilmstripItem& changed) { changed.thumbFailed = false; });
   if (!stagedThumbs_.contains(photoID)) stagedThumbOrder_.push_back(photoID);
   stagedThumbs_.insert_or_assign(photoID, image);
   if (item) hydrateFilmstripPixelMetaIfNeeded(photoID, item->path);
@@ -264,41 +266,41 @@ void ShootingWorkspaceThumbnails::flushThumbnails() {
     deliver(photoID, it->second);
   }
   // The selected photo's thumbnail stands in for its missing large preview.
-  const auto selected = host_.selectedPhotoID();
-  if (!selected || host_.largePreviewIsFinal()) return;
+  const auto selected = host_->selectedPhotoID();
+  if (!selected || host_->largePreviewIsFinal()) return;
   const auto it = staged.find(*selected);
   if (it == staged.end()) return;
-  const auto [occupied, playing] = host_.playbackOccupancy();
+  const auto [occupied, playing] = host_->playbackOccupancy();
   if (occupied && playing == selected) return;
-  if (host_.hasLargePreview() || it->second.cropBakedRevision) return;
-  host_.setLargePreview(it->second);
-  const ShootingPreviewTier tier = host_.viewerPreviewTier();
+  if (host_->hasLargePreview() || it->second.cropBakedRevision) return;
+  host_->setLargePreview(it->second);
+  const ShootingPreviewTier tier = host_->viewerPreviewTier();
   if (tier == ShootingPreviewTier::loadingLargePreview || tier == ShootingPreviewTier::failed)
-    host_.setViewerPreviewTier(ShootingPreviewTier::thumbnailOnly);
+    host_->setViewerPreviewTier(ShootingPreviewTier::thumbnailOnly);
 }
 
 void ShootingWorkspaceThumbnails::noteThumbnailFailed(const std::string& photoID, std::int64_t generation) {
   if (generation != thumbGeneration()) return;
-  const auto item = host_.filmstripItem(photoID);
+  const auto item = host_->filmstripItem(photoID);
   if (!item) return;
   if (!fileExists(item->path)) missingOriginals_.paths.insert(item->path);
   if (item->thumbFailed) return;
-  host_.updateFilmstripItem(photoID, [](ShootingFilmstripItem& changed) { changed.thumbFailed = true; });
-  host_.updateFilmstripItem(photoID, [](ShootingFilmstripItem& changed) { changed.thumbReady = false; });
+  host_->updateFilmstripItem(photoID, [](ShootingFilmstripItem& changed) { changed.thumbFailed = true; });
+  host_->updateFilmstripItem(photoID, [](ShootingFilmstripItem& changed) { changed.thumbReady = false; });
 }
 
 void ShootingWorkspaceThumbnails::hydrateFilmstripPixelMetaIfNeeded(const std::string& photoID,
                                                                     const fs::path& file) {
-  const auto item = host_.filmstripItem(photoID);
+  const auto item = host_->filmstripItem(photoID);
   if (!item || (item->pixelWidth > 0 && item->pixelHeight > 0)) return;
   // The header is read off the main thread; applying it writes each field once.
-  const std::int64_t generation = host_.workspaceGeneration();
+  const std::int64_t generation = host_->workspaceGeneration();
   std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
   DispatchQueue::global().async([weak, photoID, file, generation] {
     const ShootingImageMeta meta = ShootingImageFileProbes::imageMeta(file);
     DispatchQueue::main().async([weak, photoID, meta, generation] {
       auto self = weak.lock();
-      if (!self || self->host_.workspaceGeneration() != generation) return;
+      if (!self || self->host_->workspaceGeneration() != generation) return;
       self->applyFilmstripPixelMeta(photoID, meta.width, meta.height, meta.orientation, meta.bytes);
     });
   });
@@ -307,7 +309,7 @@ void ShootingWorkspaceThumbnails::hydrateFilmstripPixelMetaIfNeeded(const std::s
 void ShootingWorkspaceThumbnails::applyFilmstripPixelMeta(const std::string& photoID, std::int64_t width,
                                                           std::int64_t height, int orientation,
                                                           std::int64_t bytes) {
-  const auto item = host_.filmstripItem(photoID);
+  const auto item = host_->filmstripItem(photoID);
   if (!item || (item->pixelWidth > 0 && item->pixelHeight > 0)) return;
   if (width < 1 || height < 1) return;
   const auto w = static_cast<int>(std::min<std::int64_t>(width, INT32_MAX));
@@ -315,7 +317,7 @@ void ShootingWorkspaceThumbnails::applyFilmstripPixelMeta(const std::string& pho
   // One change of the item for all its facts, and none for a fact it already holds: every publish of the
   // item array re-lays out the whole filmstrip.
   const bool setsBytes = bytes >= 1 && item->byteCount <= 0;
-  host_.updateFilmstripItem(photoID, [w, h, orientation, setsBytes, bytes](ShootingFilmstripItem& changed) {
+  host_->updateFilmstripItem(photoID, [w, h, orientation, setsBytes, bytes](ShootingFilmstripItem& changed) {
     changed.pixelWidth = w;
     changed.pixelHeight = h;
     changed.orientation = orientation;
@@ -326,7 +328,7 @@ void ShootingWorkspaceThumbnails::applyFilmstripPixelMeta(const std::string& pho
 void ShootingWorkspaceThumbnails::scheduleFilmstripPixelMetaHydration(
     const std::vector<std::pair<std::string, fs::path>>& files) {
   if (files.empty()) return;
-  const std::int64_t generation = host_.workspaceGeneration();
+  const std::int64_t generation = host_->workspaceGeneration();
   std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
   DispatchQueue::global().async([weak, files, generation] {
     std::vector<std::pair<std::string, ShootingImageMeta>> metas;
@@ -335,7 +337,7 @@ void ShootingWorkspaceThumbnails::scheduleFilmstripPixelMetaHydration(
       metas.emplace_back(photoID, ShootingImageFileProbes::imageMeta(file));
     DispatchQueue::main().async([weak, metas = std::move(metas), generation] {
       auto self = weak.lock();
-      if (!self || self->host_.workspaceGeneration() != generation) return;
+      if (!self || self->host_->workspaceGeneration() != generation) return;
       for (const auto& [photoID, meta] : metas)
         self->applyFilmstripPixelMeta(photoID, meta.width, meta.height, meta.orientation, meta.bytes);
     });

@@ -49,92 +49,104 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
  public:
   using Image = ShootingDisplayImage;
 
-  // What the component needs of the workspace model: each member one fact or one action, named after
-  // the model field or member it stands for.
-  struct Host {
+  // What the component asks of the workspace: each member one fact or one action, named after the
+  // model, viewer or edits field or member it stands for. The assembly's ThumbnailsHost implements it over
+  // the model and the other components; tests implement it over plain containers. Members without a
+  // body here are required; the others read as their body says when a host leaves them out.
+  class Host {
+   public:
+    virtual ~Host() = default;
+
+    // ---- the model ----
     // filmstripItems: the item of a photo ID, if any.
-    std::function<std::optional<ShootingFilmstripItem>(const std::string& photoID)> filmstripItem;
+    virtual std::optional<ShootingFilmstripItem> filmstripItem(const std::string& photoID) = 0;
     // filmstripItems: one change of one item, published as its own change of the array.
-    std::function<void(const std::string& photoID, const std::function<void(ShootingFilmstripItem&)>& change)>
-        updateFilmstripItem;
+    virtual void updateFilmstripItem(const std::string& photoID,
+                                     const std::function<void(ShootingFilmstripItem&)>& change) = 0;
     // visibleFilmstripLayout: the photo IDs shown, in display order.
-    std::function<std::vector<std::string>()> visibleFilmstripIDs;
-    std::function<std::optional<std::string>()> selectedPhotoID;
-    std::function<int()> viewportFirst;
-    std::function<int()> viewportCount;
+    virtual std::vector<std::string> visibleFilmstripIDs() = 0;
+    virtual std::optional<std::string> selectedPhotoID() = 0;
+    virtual int viewportFirst() = 0;
+    virtual int viewportCount() = 0;
     // reviewingLiveSessionID, else the id of session.
-    std::function<std::optional<UUID>()> currentSessionID;
-    std::function<std::int64_t()> workspaceGeneration;
+    virtual std::optional<UUID> currentSessionID() = 0;
+    virtual std::int64_t workspaceGeneration() = 0;
     // LiveShootingStore.root: the active library package.
-    std::function<std::filesystem::path()> libraryRoot;
-    // photoCrops: the crop of a photo, if any.
-    std::function<std::optional<PhotoCropGeometry>(const std::string& photoID)> photoCrop;
-    // developDraft: the photo whose develop settings are being edited, with those settings.
-    std::function<std::optional<std::pair<std::string, ShootingDevelopSettings>>()> developDraft;
+    virtual std::filesystem::path libraryRoot() = 0;
     // LiveShootingStore.developSettings of the photo in reviewingLiveSessionID (none without a review).
-    std::function<std::optional<ShootingDevelopSettings>(const std::string& photoID)> storedDevelopSettings;
+    virtual std::optional<ShootingDevelopSettings> storedDevelopSettings(const std::string& photoID) = 0;
     // LiveShootingStore.renderedCorrection of a photo and its file name.
-    std::function<std::optional<ShootingRenderedWhiteBalance>(const std::string& photoID,
-                                                              const std::string& filename)>
-        renderedCorrection;
-    // ShootingRawDevelopment.corrected: the bitmap with a rendered white-balance shift and develop
-    // settings applied (the input when nothing applies). Any thread.
-    std::function<ImageBitmapRef(const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
-                                 const std::string& fileIdentity,
-                                 const std::optional<ShootingDevelopSettings>& develop)>
-        correctedRendered;
-    // currentOriginalStamp(path, bypass): the file's stamp, reused from the stamp memory for 2 s unless
-    // bypassing. Any thread.
-    std::function<std::optional<ShootingFileStamp>(const std::filesystem::path& path, bool bypass)>
-        currentOriginalStamp;
-    // stampMemory's cached(path, now) under its lock: never touches the disk.
-    std::function<std::optional<ShootingFileStamp>(const std::string& path)> cachedStamp;
+    virtual std::optional<ShootingRenderedWhiteBalance> renderedCorrection(const std::string& photoID,
+                                                                           const std::string& filename) = 0;
     // photoFileExists(id, path): records a missing original or restores access to a moved folder.
-    std::function<bool(const std::string& photoID, const std::string& path)> photoFileExists;
-    // playbackOccupiesVideo and playbackPhotoID, read together under playbackLock. Any thread.
-    std::function<std::pair<bool, std::optional<std::string>>()> playbackOccupancy;
-    std::function<bool()> largePreviewIsFinal;
-    std::function<std::string()> largePreviewToken;
-    // largePreview: whether one is published, and publishing one.
-    std::function<bool()> hasLargePreview;
-    std::function<void(const Image& image)> setLargePreview;
-    std::function<ShootingPreviewTier()> viewerPreviewTier;
-    std::function<void(ShootingPreviewTier tier)> setViewerPreviewTier;
-    // currentViewerEditToken of a photo.
-    std::function<std::string(const std::string& photoID)> currentViewerEditToken;
-    // viewerFullFrameCGImage(photoID, editToken): the viewer's full-frame bitmap for that token, if any.
-    std::function<ImageBitmapRef(const std::string& photoID, const std::string& editToken)>
-        viewerFullFrameImage;
-    // previewCache: the viewer's cached large preview of a photo, if any.
-    std::function<std::optional<Image>(const std::string& photoID)> previewCacheImage;
-    // previewQueue: the model's serial utility queue ".mac.usb-preview".
-    std::function<DispatchQueue()> previewQueue;
+    virtual bool photoFileExists(const std::string& photoID, const std::string& path) = 0;
+    virtual void prioritizeWhiteBalanceThumbs(const std::vector<std::string>& orderedIDs) = 0;
+
+    // ---- the edits ----
+    // photoCrops: the crop of a photo, if any.
+    virtual std::optional<PhotoCropGeometry> photoCrop(const std::string& photoID) = 0;
+    // developDraft: the photo whose develop settings are being edited, with those settings.
+    virtual std::optional<std::pair<std::string, ShootingDevelopSettings>> developDraft() = 0;
     // The white-balance thumbnail queue (whiteBalanceThumbState under whiteBalanceThumbLock):
     // whether its `outstanding` set holds the photo.
-    std::function<bool(const std::string& photoID)> whiteBalanceThumbOutstanding;
+    virtual bool whiteBalanceThumbOutstanding(const std::string& photoID) = 0;
     // finishWhiteBalanceThumb(photoID, missing) with no image, generation or ticket.
-    std::function<void(const std::string& photoID, bool missing)> finishWhiteBalanceThumb;
-    std::function<bool(const std::string& photoID)> whiteBalanceThumbMissing;
-    std::function<bool(const std::string& photoID)> whiteBalanceThumbIsRaw;
+    virtual void finishWhiteBalanceThumb(const std::string& photoID, bool missing) = 0;
+    virtual bool whiteBalanceThumbMissing(const std::string& photoID) = 0;
+    virtual bool whiteBalanceThumbIsRaw(const std::string& photoID) = 0;
     // A staged thumbnail settles the photo's white-balance refresh: removes it from `outstanding` and
     // advances whiteBalanceProgress.
-    std::function<void(const std::string& photoID)> settleWhiteBalanceThumb;
+    virtual void settleWhiteBalanceThumb(const std::string& photoID) = 0;
     // whiteBalanceReloadIDs, taken and cleared.
-    std::function<std::optional<std::set<std::string>>()> takeWhiteBalanceReloadIDs;
+    virtual std::optional<std::set<std::string>> takeWhiteBalanceReloadIDs() = 0;
     // Puts photos dropped from the decode queue back into the white-balance queue, kicks its drain and
     // re-prioritizes it for the ordered IDs.
-    std::function<void(const std::vector<std::string>& dropped, const std::vector<std::string>& orderedIDs)>
-        requeueWhiteBalanceThumbs;
-    std::function<void(const std::vector<std::string>& orderedIDs)> prioritizeWhiteBalanceThumbs;
+    virtual void requeueWhiteBalanceThumbs(const std::vector<std::string>& dropped,
+                                           const std::vector<std::string>& orderedIDs) = 0;
+
+    // ---- the viewer ----
+    // currentOriginalStamp(path, bypass): the file's stamp, reused from the stamp memory for 2 s unless
+    // bypassing. Any thread.
+    virtual std::optional<ShootingFileStamp> currentOriginalStamp(const std::filesystem::path& path,
+                                                                  bool bypass) = 0;
+    // stampMemory's cached(path, now) under its lock: never touches the disk.
+    virtual std::optional<ShootingFileStamp> cachedStamp(const std::string& path) = 0;
+    // playbackOccupiesVideo and playbackPhotoID, read together under playbackLock. Any thread.
+    virtual std::pair<bool, std::optional<std::string>> playbackOccupancy() = 0;
+    virtual bool largePreviewIsFinal() = 0;
+    virtual std::string largePreviewToken() = 0;
+    // largePreview: whether one is published, and publishing one.
+    virtual bool hasLargePreview() = 0;
+    virtual void setLargePreview(const Image& image) = 0;
+    virtual ShootingPreviewTier viewerPreviewTier() = 0;
+    virtual void setViewerPreviewTier(ShootingPreviewTier tier) = 0;
+    // currentViewerEditToken of a photo.
+    virtual std::string currentViewerEditToken(const std::string& photoID) = 0;
+    // viewerFullFrameCGImage(photoID, editToken): the viewer's full-frame bitmap for that token, if any.
+    virtual ImageBitmapRef viewerFullFrameImage(const std::string& photoID, const std::string& editToken) = 0;
+    // previewCache: the viewer's cached large preview of a photo, if any.
+    virtual std::optional<Image> previewCacheImage(const std::string& photoID) = 0;
+    // previewQueue: the model's serial utility queue ".mac.usb-preview".
+    virtual DispatchQueue previewQueue() = 0;
     // The viewer's background work a RAW prewarm pass waits for: fitPrefetchInflightIDs' count, and
     // whether nothing interactive holds the viewer (no whiteBalanceDraft, no nativeZoomDemandActive, no
-    // pressure pause, no interactive fit demand, a tier that is not loading). Unset: none, allowed.
-    std::function<int()> fitPrefetchInFlightCount;
-    std::function<bool()> viewerAllowsBackgroundWork;
+    // pressure pause, no interactive fit demand, a tier that is not loading).
+    virtual int fitPrefetchInFlightCount() { return 0; }
+    virtual bool viewerAllowsBackgroundWork() { return true; }
+
+    // ShootingRawDevelopment.corrected: the bitmap with a rendered white-balance shift and develop
+    // settings applied; none leaves the input as it is. Any thread.
+    virtual ImageBitmapRef correctedRendered(const ImageBitmapRef& /*image*/,
+                                             const ShootingRenderedWhiteBalance& /*balance*/,
+                                             const std::string& /*fileIdentity*/,
+                                             const std::optional<ShootingDevelopSettings>& /*develop*/) {
+      return nullptr;
+    }
   };
 
-  static std::shared_ptr<ShootingWorkspaceThumbnails> make(Host host);
-  explicit ShootingWorkspaceThumbnails(Host host);
+  // `host` must not be null.
+  static std::shared_ptr<ShootingWorkspaceThumbnails> make(std::shared_ptr<Host> host);
+  explicit ShootingWorkspaceThumbnails(std::shared_ptr<Host> host);
   ~ShootingWorkspaceThumbnails();
   ShootingWorkspaceThumbnails(const ShootingWorkspaceThumbnails&) = delete;
   ShootingWorkspaceThumbnails& operator=(const ShootingWorkspaceThumbnails&) = delete;
@@ -244,7 +256,7 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
                                       const ImageBitmapRef& previewSource) const;
   void deliver(const std::string& photoID, const Image& image);
 
-  Host host_;
+  const std::shared_ptr<Host> host_;
 
   std::atomic<std::int64_t> thumbGeneration_{0};
   std::atomic<std::int64_t> cropFilmstripBakeGeneration_{0};

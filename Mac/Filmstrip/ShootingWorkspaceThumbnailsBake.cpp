@@ -18,21 +18,21 @@ namespace DevelopedCache = ShootingDevelopedThumbnailCache;
 using namespace workspace_thumbnails;
 
 void ShootingWorkspaceThumbnails::scheduleCroppedFilmstripThumb(const std::string& photoID) {
-  const auto item = host_.filmstripItem(photoID);
+  const auto item = host_->filmstripItem(photoID);
   if (!item) return;
   const fs::path file = item->path;
   const std::int64_t bakeGeneration = ++cropFilmstripBakeGeneration_;
   const std::int64_t generation = thumbGeneration();
-  const std::optional<PhotoCropGeometry> crop = host_.photoCrop(photoID);
+  const std::optional<PhotoCropGeometry> crop = host_->photoCrop(photoID);
   const std::string cropToken = crop ? crop->cacheToken() : std::string("none");
   const std::string key = filmstripDevelopedRenderKey(photoID, file, cropToken);
 
   // The best bitmap already at hand: the viewer's cached preview when it shows the current edit, else
   // the viewer's full frame for it. Without a crop the thumbnail is that bitmap scaled down, so it must
   // be a full frame (not crop-baked, not a placeholder) large enough for a sharp thumbnail.
-  const std::string editToken = host_.currentViewerEditToken(photoID);
+  const std::string editToken = host_->currentViewerEditToken(photoID);
   ImageBitmapRef source;
-  if (const auto cached = host_.previewCacheImage(photoID)) {
+  if (const auto cached = host_->previewCacheImage(photoID)) {
     const ImageBitmapRef candidate = cached->sourceImage ? cached->sourceImage : cached->screenProxy;
     const bool current =
         ShootingViewerDisplayedBitmapPolicy::mayRestoreAsFinal(cached->editRevision, editToken);
@@ -43,29 +43,30 @@ void ShootingWorkspaceThumbnails::scheduleCroppedFilmstripThumb(const std::strin
                    kCropThumbMaxEdge))
       source = candidate;
   }
-  if (!source) source = host_.viewerFullFrameImage(photoID, editToken);
+  if (!source) source = host_->viewerFullFrameImage(photoID, editToken);
 
   DevelopedCache::claim(photoID, key);
   std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
-  host_.previewQueue().async([weak, photoID, file, crop, cropToken, key, source, bakeGeneration, generation] {
-    auto self = weak.lock();
-    if (!self || self->cropFilmstripBakeGeneration() != bakeGeneration ||
-        self->thumbGeneration() != generation)
-      return;
-    auto image = self->renderCroppedFilmstripThumb(photoID, file, crop, key, source);
-    self.reset();
-    if (!image) return;
-    DispatchQueue::main().async(
-        [weak, photoID, cropToken, image = std::move(*image), bakeGeneration, generation] {
-          auto self = weak.lock();
-          if (!self || self->cropFilmstripBakeGeneration() != bakeGeneration ||
-              self->thumbGeneration() != generation)
-            return;
-          const auto crop = self->host_.photoCrop(photoID);
-          if ((crop ? crop->cacheToken() : std::string("none")) != cropToken) return;
-          self->stageThumbnail(photoID, image, generation, false);
-        });
-  });
+  host_->previewQueue().async(
+      [weak, photoID, file, crop, cropToken, key, source, bakeGeneration, generation] {
+        auto self = weak.lock();
+        if (!self || self->cropFilmstripBakeGeneration() != bakeGeneration ||
+            self->thumbGeneration() != generation)
+          return;
+        auto image = self->renderCroppedFilmstripThumb(photoID, file, crop, key, source);
+        self.reset();
+        if (!image) return;
+        DispatchQueue::main().async(
+            [weak, photoID, cropToken, image = std::move(*image), bakeGeneration, generation] {
+              auto self = weak.lock();
+              if (!self || self->cropFilmstripBakeGeneration() != bakeGeneration ||
+                  self->thumbGeneration() != generation)
+                return;
+              const auto crop = self->host_->photoCrop(photoID);
+              if ((crop ? crop->cacheToken() : std::string("none")) != cropToken) return;
+              self->stageThumbnail(photoID, image, generation, false);
+            });
+      });
 }
 
 std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::renderCroppedFilmstripThumb(
@@ -82,7 +83,7 @@ std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::r
       std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
       DispatchQueue::main().async([weak, photoID, file] {
         if (auto self = weak.lock())
-          self->requestThumbnail(photoID, file, self->host_.selectedPhotoID() == photoID,
+          self->requestThumbnail(photoID, file, self->host_->selectedPhotoID() == photoID,
                                  self->thumbGeneration(), true);
       });
       return std::nullopt;

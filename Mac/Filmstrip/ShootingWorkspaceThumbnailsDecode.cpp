@@ -68,9 +68,9 @@ ImageBitmapRef probe(const fs::path& file, int maxPixel, bool bypass) {
 }  // namespace
 
 ShootingDevelopSettings ShootingWorkspaceThumbnails::developSettings(const std::string& photoID) const {
-  if (const auto draft = host_.developDraft(); draft && draft->first == photoID)
+  if (const auto draft = host_->developDraft(); draft && draft->first == photoID)
     return draft->second.normalized();
-  return host_.storedDevelopSettings(photoID).value_or(ShootingDevelopSettings::identity());
+  return host_->storedDevelopSettings(photoID).value_or(ShootingDevelopSettings::identity());
 }
 
 ShootingWorkspaceThumbnails::RenderedKeyParts ShootingWorkspaceThumbnails::renderedKeyParts(
@@ -78,7 +78,7 @@ ShootingWorkspaceThumbnails::RenderedKeyParts ShootingWorkspaceThumbnails::rende
   RenderedKeyParts parts;
   const std::string filename = file.filename().string();
   if (ShootingWhiteBalanceSurfaces::surface(filename) != ShootingWhiteBalanceSurface::rendered) return parts;
-  parts.correction = host_.renderedCorrection(photoID, filename).value_or(ShootingRenderedWhiteBalance{});
+  parts.correction = host_->renderedCorrection(photoID, filename).value_or(ShootingRenderedWhiteBalance{});
   parts.develop = developSettings(photoID).normalized();
   return parts;
 }
@@ -86,7 +86,7 @@ ShootingWorkspaceThumbnails::RenderedKeyParts ShootingWorkspaceThumbnails::rende
 std::string ShootingWorkspaceThumbnails::filmstripDevelopedRenderKey(const std::string& photoID,
                                                                      const fs::path& file,
                                                                      const std::string& cropToken) {
-  const std::string identity = fileIdentity(photoID, host_.currentOriginalStamp(file, false));
+  const std::string identity = fileIdentity(photoID, host_->currentOriginalStamp(file, false));
   return developedRenderKey(file, identity, renderedKeyParts(photoID, file), cropToken,
                             rawThumbRequest(file, photoID));
 }
@@ -104,7 +104,7 @@ std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::l
   std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
   if (!fileExists(original)) {
     DispatchQueue::main().async([weak, photoID, path = original.string()] {
-      if (auto self = weak.lock()) self->host_.photoFileExists(photoID, path);
+      if (auto self = weak.lock()) self->host_->photoFileExists(photoID, path);
     });
     return std::nullopt;
   }
@@ -117,7 +117,7 @@ std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::l
 
   // A cropped photo shows its baked thumbnail when one is on disk.
   if (context->cropToken) {
-    const std::string identity = fileIdentity(photoID, host_.currentOriginalStamp(original, false));
+    const std::string identity = fileIdentity(photoID, host_->currentOriginalStamp(original, false));
     const std::string key =
         developedRenderKey(original, identity, context->rendered, *context->cropToken, {});
     if (const auto baked = DevelopedCache::load(original, photoID, key)) {
@@ -131,16 +131,16 @@ std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::l
   if (ShootingWhiteBalanceSurfaces::surface(filename) == ShootingWhiteBalanceSurface::rendered) {
     // Rendered photos show their white balance and develop settings, so they live in the developed cache
     // only, never in the plain thumbnail caches.
-    const std::string identity = fileIdentity(photoID, host_.currentOriginalStamp(original, false));
+    const std::string identity = fileIdentity(photoID, host_->currentOriginalStamp(original, false));
     const std::string key = developedRenderKey(original, identity, context->rendered, "none", {});
     if (const auto developed = DevelopedCache::load(original, photoID, key)) return wrap(developed);
     ImageBitmapRef thumbnail = probe(original, kThumbnailMaxPixel, bypass);
     if (!thumbnail) return std::nullopt;
     const RenderedKeyParts& parts = context->rendered;
-    if ((!parts.correction.isNeutral() || !parts.develop.isIdentity()) && host_.correctedRendered) {
+    if (!parts.correction.isNeutral() || !parts.develop.isIdentity()) {
       const std::optional<ShootingDevelopSettings> develop =
           parts.develop.isIdentity() ? std::nullopt : std::optional(parts.develop);
-      if (auto corrected = host_.correctedRendered(thumbnail, parts.correction, identity, develop))
+      if (auto corrected = host_->correctedRendered(thumbnail, parts.correction, identity, develop))
         thumbnail = std::move(corrected);
     }
     DevelopedCache::claim(photoID, key);
@@ -154,7 +154,7 @@ std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::l
     libraryID = manifest->libraryID;
   const bool volumeCaches = !context->libraryRoot.empty() &&
                             storesPreviewDiskCache(KelmoraLibraryVolume::cachedKind(context->libraryRoot));
-  const auto stamp = host_.currentOriginalStamp(original, bypass);
+  const auto stamp = host_->currentOriginalStamp(original, bypass);
   const bool diskCache = volumeCaches && stamp && libraryID && context->sessionID;
   const std::string identity = fileIdentity(photoID, stamp);
   const auto writeDiskCache = [&](const ImageBitmap& bitmap) {
@@ -180,7 +180,7 @@ std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::l
   if (ShootingMediaRules::isVideoContainer(filename)) {
     // A video's thumbnail is its poster, written once beside the original; never while playback holds
     // the video decoder.
-    if (!persistent || host_.playbackOccupancy().first) return std::nullopt;
+    if (!persistent || host_->playbackOccupancy().first) return std::nullopt;
     ShootingThumbnailStore::writeJPEG(original, *persistent, kThumbnailMaxPixel);
     return fromPersistent();
   }
@@ -195,8 +195,8 @@ std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::l
 void ShootingWorkspaceThumbnails::upgradeFilmstripRaw(const std::string& photoID, const fs::path& file,
                                                       std::int64_t generation) {
   if (generation != thumbGeneration()) return;
-  if (!host_.photoFileExists(photoID, file.string())) return;
-  if (host_.whiteBalanceThumbOutstanding(photoID)) return;
+  if (!host_->photoFileExists(photoID, file.string())) return;
+  if (host_->whiteBalanceThumbOutstanding(photoID)) return;
   // Without a RAW render request (RAW development is not built) there is nothing to develop.
   if (!rawThumbRequest(file, photoID)) return;
 }

@@ -47,9 +47,9 @@ void ShootingWorkspaceThumbnails::scheduleThumbReconcile(DispatchQueue::Clock::d
 }
 
 void ShootingWorkspaceThumbnails::reconcileThumbnailWindow() {
-  const std::optional<std::set<std::string>> reloadOnly = host_.takeWhiteBalanceReloadIDs();
-  const std::vector<std::string> ordered = host_.visibleFilmstripIDs();
-  const int first = host_.viewportFirst(), count = host_.viewportCount();
+  const std::optional<std::set<std::string>> reloadOnly = host_->takeWhiteBalanceReloadIDs();
+  const std::vector<std::string> ordered = host_->visibleFilmstripIDs();
+  const int first = host_->viewportFirst(), count = host_->viewportCount();
   std::set<std::string> wanted = FilmstripThumbWindow::desiredPhotoIDs(ordered, first, count);
   wanted.insert(coldThumbWarmIDs_.begin(), coldThumbWarmIDs_.end());
   std::vector<std::string> requests =
@@ -60,12 +60,12 @@ void ShootingWorkspaceThumbnails::reconcileThumbnailWindow() {
   FilmstripThumbScheduler& scheduler = thumbScheduler();
   const std::vector<std::string> dropped = scheduler.retainOnly(keep);
   if (!dropped.empty()) {
-    host_.requeueWhiteBalanceThumbs(dropped, ordered);
+    host_->requeueWhiteBalanceThumbs(dropped, ordered);
     const UUID session = flightSessionID();
     for (const auto& photoID : dropped)
       if (!scheduler.isInFlight(photoID)) thumbFlights_.finish(session, photoID);
   } else {
-    host_.prioritizeWhiteBalanceThumbs(ordered);
+    host_->prioritizeWhiteBalanceThumbs(ordered);
   }
   desiredThumbIDs_ = wanted;
 
@@ -84,9 +84,9 @@ void ShootingWorkspaceThumbnails::reconcileThumbnailWindow() {
     if (orphans.contains(photoID) && std::find(requests.begin(), requests.end(), photoID) == requests.end())
       requests.push_back(photoID);
 
-  const auto selected = host_.selectedPhotoID();
+  const auto selected = host_->selectedPhotoID();
   for (const auto& photoID : requests) {
-    if (const auto item = host_.filmstripItem(photoID))
+    if (const auto item = host_->filmstripItem(photoID))
       requestThumbnail(photoID, item->path, selected == photoID, thumbGeneration(), false, reloadOnly);
   }
   scheduler.prioritize(onScreen);
@@ -95,9 +95,9 @@ void ShootingWorkspaceThumbnails::reconcileThumbnailWindow() {
 
 void ShootingWorkspaceThumbnails::scheduleColdFilmstripThumbWarmup(int limit) {
   const std::int64_t warmGeneration = ++coldThumbWarmGeneration_;
-  const std::vector<std::string> ordered = host_.visibleFilmstripIDs();
+  const std::vector<std::string> ordered = host_->visibleFilmstripIDs();
   int centre = ordered.empty() ? 0 : static_cast<int>(ordered.size()) - 1;
-  if (const auto selected = host_.selectedPhotoID()) {
+  if (const auto selected = host_->selectedPhotoID()) {
     if (const auto it = std::find(ordered.begin(), ordered.end(), *selected); it != ordered.end())
       centre = static_cast<int>(it - ordered.begin());
   }
@@ -109,7 +109,7 @@ void ShootingWorkspaceThumbnails::scheduleColdFilmstripThumbWarmup(int limit) {
     DispatchQueue::main().asyncAfter(kWarmupStep * static_cast<int>(k), [weak, warmGeneration, id = ids[k]] {
       auto self = weak.lock();
       if (!self || self->coldThumbWarmGeneration_ != warmGeneration) return;
-      const auto item = self->host_.filmstripItem(id);
+      const auto item = self->host_->filmstripItem(id);
       if (!item) return;
       if (self->bitmapCache_.contains(id))
         self->coldThumbWarmIDs_.erase(id);
@@ -128,15 +128,15 @@ void ShootingWorkspaceThumbnails::scheduleColdFilmstripThumbWarmup(int limit) {
 }
 
 bool ShootingWorkspaceThumbnails::stageOpenViewerFilmstripThumb(const std::string& photoID) {
-  if (host_.selectedPhotoID() != photoID || host_.largePreviewToken() != photoID) return false;
-  if (host_.photoCrop(photoID)) {
+  if (host_->selectedPhotoID() != photoID || host_->largePreviewToken() != photoID) return false;
+  if (host_->photoCrop(photoID)) {
     scheduleCroppedFilmstripThumb(photoID);
     return true;
   }
-  const auto item = host_.filmstripItem(photoID);
+  const auto item = host_->filmstripItem(photoID);
   if (!item) return false;
-  const std::string editToken = host_.currentViewerEditToken(photoID);
-  ImageBitmapRef full = host_.viewerFullFrameImage(photoID, editToken);
+  const std::string editToken = host_->currentViewerEditToken(photoID);
+  ImageBitmapRef full = host_->viewerFullFrameImage(photoID, editToken);
   if (!full) return false;
   const fs::path file = item->path;
   const std::string key = filmstripDevelopedRenderKey(photoID, file, "none");
@@ -151,8 +151,8 @@ bool ShootingWorkspaceThumbnails::stageOpenViewerFilmstripThumb(const std::strin
     DispatchQueue::main().async([weak, image = workspace_thumbnails::wrap(proxy), photoID, generation,
                                  editToken] {
       auto self = weak.lock();
-      if (!self || self->host_.selectedPhotoID() != photoID || self->host_.largePreviewToken() != photoID ||
-          self->thumbGeneration() != generation || self->host_.currentViewerEditToken(photoID) != editToken)
+      if (!self || self->host_->selectedPhotoID() != photoID || self->host_->largePreviewToken() != photoID ||
+          self->thumbGeneration() != generation || self->host_->currentViewerEditToken(photoID) != editToken)
         return;
       self->stageThumbnail(photoID, image, generation, false);
     });
@@ -175,14 +175,14 @@ void ShootingWorkspaceThumbnails::scheduleRawThumbPrewarm(double afterSeconds) {
 }
 
 bool ShootingWorkspaceThumbnails::rawPrewarmViewerReady() const {
-  const auto selected = host_.selectedPhotoID();
+  const auto selected = host_->selectedPhotoID();
   if (!selected) return true;
-  const ShootingPreviewTier tier = host_.viewerPreviewTier();
-  if (!host_.largePreviewIsFinal() &&
+  const ShootingPreviewTier tier = host_->viewerPreviewTier();
+  if (!host_->largePreviewIsFinal() &&
       (tier == ShootingPreviewTier::thumbnailOnly || tier == ShootingPreviewTier::failed) &&
-      !host_.hasLargePreview())
+      !host_->hasLargePreview())
     return false;
-  const auto [occupies, playing] = host_.playbackOccupancy();
+  const auto [occupies, playing] = host_->playbackOccupancy();
   return !(occupies && playing == selected);
 }
 
@@ -191,36 +191,35 @@ void ShootingWorkspaceThumbnails::pumpRawThumbPrewarm() {
     rawPrewarmGeneration_ = thumbGeneration();
     rawPrewarmDone_.clear();
   }
-  const std::vector<std::string> ordered = host_.visibleFilmstripIDs();
+  const std::vector<std::string> ordered = host_->visibleFilmstripIDs();
   if (ordered.empty()) return;
   const FilmstripRawPrewarmPolicy::Gate gate{
       .passInFlight = rawPrewarmPassInFlight_,
       .visibleThumbDevelops = static_cast<int>(rawThumbDevelopingIDs_.size()),
-      .fitPrefetchInFlight = host_.fitPrefetchInFlightCount ? host_.fitPrefetchInFlightCount() : 0,
+      .fitPrefetchInFlight = host_->fitPrefetchInFlightCount(),
       .viewerReady = rawPrewarmViewerReady(),
-      .backgroundWorkAllowed =
-          !host_.developDraft() && (!host_.viewerAllowsBackgroundWork || host_.viewerAllowsBackgroundWork())};
+      .backgroundWorkAllowed = !host_->developDraft() && host_->viewerAllowsBackgroundWork()};
   if (!FilmstripRawPrewarmPolicy::mayStart(gate)) {
     if (!rawPrewarmPassInFlight_) scheduleRawThumbPrewarm(FilmstripRawPrewarmPolicy::busyRetrySeconds);
     return;
   }
   std::optional<int> selectedIndex;
-  if (const auto selected = host_.selectedPhotoID()) {
+  if (const auto selected = host_->selectedPhotoID()) {
     if (const auto it = std::find(ordered.begin(), ordered.end(), *selected); it != ordered.end())
       selectedIndex = static_cast<int>(it - ordered.begin());
   }
-  const int centre = FilmstripRawPrewarmPolicy::centerIndex(host_.viewportFirst(), host_.viewportCount(),
+  const int centre = FilmstripRawPrewarmPolicy::centerIndex(host_->viewportFirst(), host_->viewportCount(),
                                                             selectedIndex, static_cast<int>(ordered.size()));
   const auto candidates = FilmstripRawPrewarmPolicy::candidates(
       ordered, centre,
       [&](const std::string& id) {
-        const auto item = host_.filmstripItem(id);
+        const auto item = host_->filmstripItem(id);
         return item && ShootingMediaRules::isRawFilename(fs::path(item->path).filename().string()) &&
-               !rawThumbDevelopingIDs_.contains(id) && !host_.whiteBalanceThumbOutstanding(id) &&
+               !rawThumbDevelopingIDs_.contains(id) && !host_->whiteBalanceThumbOutstanding(id) &&
                rawThumbRequest(item->path, id).has_value();
       },
       [&](const std::string& id) {
-        const auto item = host_.filmstripItem(id);
+        const auto item = host_->filmstripItem(id);
         const auto done = rawPrewarmDone_.find(id);
         return !item || (done != rawPrewarmDone_.end() &&
                          done->second == filmstripDevelopedRenderKey(id, item->path, "none"));

@@ -14,9 +14,8 @@ void resetWorkspaceForSession(ImageCaptureBackgroundShootingService& model, cons
   model.suppressWorkspace();
   model.presentationMirror().closeForShootingExit();
   model.parkedFolderFilmstrip.reset();
-  auto& components = model.components();
-  if (components.resetViewerForShootingOpen) components.resetViewerForShootingOpen();
-  if (components.resetThumbnails) components.resetThumbnails();
+  model.parts().resetViewerForShootingOpen();
+  model.parts().resetThumbnails();
   model.filmstrip.set({});
   model.filmstripItems.set({});
   model.selectedPhotoID = std::nullopt;

@@ -40,15 +40,13 @@ const T* photoEntry(const std::optional<std::map<std::string, T>>& map, const st
 
 // The version the viewer shows for the photo in the reviewed shooting (the temporary view first), or
 // none when nothing is reviewed or the photo has no such version.
-const ShootingPhotoVersion* displayedVersion(const ShootingWorkspaceViewer::Host& host,
+const ShootingPhotoVersion* displayedVersion(ShootingWorkspaceViewer::Host& host,
                                              const std::string& photoID) {
-  const auto reviewing = host.reviewingLiveSessionID ? host.reviewingLiveSessionID() : std::nullopt;
-  const LiveShootingSession* record = reviewing && host.reviewedShooting ? host.reviewedShooting() : nullptr;
+  const auto reviewing = host.reviewingLiveSessionID();
+  const LiveShootingSession* record = reviewing ? host.reviewedShooting() : nullptr;
   if (!record) return nullptr;
   std::optional<UUID> temporary;
-  if (host.temporaryViewPhotoID && host.temporaryViewPhotoID() == photoID && host.temporaryViewVersionID) {
-    temporary = host.temporaryViewVersionID();
-  }
+  if (host.temporaryViewPhotoID() == photoID) temporary = host.temporaryViewVersionID();
   const auto version = ShootingPhotoVersionEngine::resolvedDisplayVersionID(photoID, temporary, *record);
   if (!version) return nullptr;
   const auto* versions = photoEntry(record->photoVersions, photoID);
@@ -60,11 +58,11 @@ const ShootingPhotoVersion* displayedVersion(const ShootingWorkspaceViewer::Host
 
 }  // namespace
 
-std::shared_ptr<ShootingWorkspaceViewer> ShootingWorkspaceViewer::make(Host host) {
+std::shared_ptr<ShootingWorkspaceViewer> ShootingWorkspaceViewer::make(std::shared_ptr<Host> host) {
   return std::shared_ptr<ShootingWorkspaceViewer>(new ShootingWorkspaceViewer(std::move(host)));
 }
 
-ShootingWorkspaceViewer::ShootingWorkspaceViewer(Host host)
+ShootingWorkspaceViewer::ShootingWorkspaceViewer(std::shared_ptr<Host> host)
     : host_(std::move(host)),
       previewQueue_(labelled(".usb-preview")),
       viewerPreviewQueue_(labelled(".mac.viewer-preview")),
@@ -78,8 +76,7 @@ ShootingWorkspaceViewer::~ShootingWorkspaceViewer() {
 // ---- Host reads ----
 
 const std::vector<ShootingFilmstripItem>& ShootingWorkspaceViewer::items() const {
-  static const std::vector<ShootingFilmstripItem> none;
-  return host_.filmstripItems ? host_.filmstripItems() : none;
+  return host_->filmstripItems();
 }
 
 const ShootingFilmstripItem* ShootingWorkspaceViewer::item(const std::string& id) const {
@@ -89,46 +86,44 @@ const ShootingFilmstripItem* ShootingWorkspaceViewer::item(const std::string& id
 }
 
 std::vector<std::string> ShootingWorkspaceViewer::visibleIDs() const {
-  return host_.visibleFilmstripIDs ? host_.visibleFilmstripIDs() : std::vector<std::string>{};
+  return host_->visibleFilmstripIDs();
 }
 
 std::optional<std::string> ShootingWorkspaceViewer::selected() const {
-  return host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  return host_->selectedPhotoID();
 }
 
 std::optional<UUID> ShootingWorkspaceViewer::sessionForLoads() const {
-  if (host_.reviewingLiveSessionID) {
-    if (auto reviewing = host_.reviewingLiveSessionID()) return reviewing;
-  }
-  return host_.sessionID ? host_.sessionID() : std::nullopt;
+  if (auto reviewing = host_->reviewingLiveSessionID()) return reviewing;
+  return host_->sessionID();
 }
 
 std::int64_t ShootingWorkspaceViewer::workspaceGeneration() const {
-  return host_.workspaceGeneration ? host_.workspaceGeneration() : 0;
+  return host_->workspaceGeneration();
 }
 
 std::int64_t ShootingWorkspaceViewer::whiteBalanceRevision() const {
-  return host_.whiteBalanceRevision ? host_.whiteBalanceRevision() : 0;
+  return host_->whiteBalanceRevision();
 }
 
 bool ShootingWorkspaceViewer::hasDevelopDraft(const std::string& id) const {
-  return host_.developDraft && host_.developDraft(id).has_value();
+  return host_->developDraft(id).has_value();
 }
 
 bool ShootingWorkspaceViewer::whiteBalanceDraft() const {
-  return host_.whiteBalanceDraft && host_.whiteBalanceDraft();
+  return host_->whiteBalanceDraft();
 }
 
 bool ShootingWorkspaceViewer::shootingPreviewActive() const {
-  return host_.shootingPreviewActive && host_.shootingPreviewActive();
+  return host_->shootingPreviewActive();
 }
 
 bool ShootingWorkspaceViewer::shootingPreviewApplies(const std::string& id) const {
-  return host_.shootingPreviewApplies && host_.shootingPreviewApplies(id);
+  return host_->shootingPreviewApplies(id);
 }
 
 void ShootingWorkspaceViewer::log(const std::string& line) const {
-  if (host_.log) host_.log(line);
+  host_->log(line);
 }
 
 // ---- Published values ----
@@ -217,14 +212,14 @@ void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const 
     }
   }
 
-  if (host_.setSelectedPhotoID) host_.setSelectedPhotoID(id);
+  host_->setSelectedPhotoID(id);
   ShootingImageResourceManager::shared().notePhotoSelected(id);
   scheduleCameraMetadataHydration(id, path);
 
-  if (host_.clearDevelopDraft) host_.clearDevelopDraft();
+  host_->clearDevelopDraft();
   developPreviewBase_.reset();
-  const auto temporaryPhoto = host_.temporaryViewPhotoID ? host_.temporaryViewPhotoID() : std::nullopt;
-  if (temporaryPhoto != id && host_.clearTemporaryView) host_.clearTemporaryView();
+  const auto temporaryPhoto = host_->temporaryViewPhotoID();
+  if (temporaryPhoto != id) host_->clearTemporaryView();
 
   viewerWork_ = ShootingViewerWork::idle();
   viewerLoadRecoveryTickets_.clear();
@@ -249,11 +244,11 @@ void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const 
   const bool original = isDisplayingOriginalVersion(id);
   const std::optional<std::string> displayPath =
       original ? std::optional<std::string>(path) : resolvedVersionDisplayPath(id, path);
-  if (host_.takeMissingOriginal && host_.takeMissingOriginal(path) && host_.photoFileExists) {
-    host_.photoFileExists(id, path);
+  if (host_->takeMissingOriginal(path)) {
+    host_->photoFileExists(id, path);
   }
   const bool hasDisplayPath = displayPath && !displayPath->empty();
-  if (hasDisplayPath && host_.refreshFileNeutral) host_.refreshFileNeutral(id, *displayPath);
+  if (hasDisplayPath) host_->refreshFileNeutral(id, *displayPath);
   inspectedURL.set(hasDisplayPath ? std::optional<std::filesystem::path>(*displayPath) : std::nullopt);
 
   clearInspectionPreview("reset");
@@ -282,7 +277,7 @@ void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const 
   });
   reevaluateFitPrefetchPressure("selection");
 
-  std::optional<ShootingDisplayImage> immediate = host_.bitmapCache ? host_.bitmapCache(id) : std::nullopt;
+  std::optional<ShootingDisplayImage> immediate = host_->bitmapCache(id);
   if (!immediate) {
     if (const auto* it = item(id); it && it->thumbReady) immediate = it->thumb;
   }
@@ -331,16 +326,16 @@ void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const 
   if (playbackOccupies(id)) return;
   if (hasDisplayPath) queueLargePreview(id, *displayPath, false, false);
   if (!original) {
-    if (host_.resetDepthState) host_.resetDepthState();
-  } else if (host_.startDepthLoad) {
-    host_.startDepthLoad(id, path, gen, largePreviewIsFinal_);
+    host_->resetDepthState();
+  } else {
+    host_->startDepthLoad(id, path, gen, largePreviewIsFinal_);
   }
 }
 
 void ShootingWorkspaceViewer::releaseShootingViewerResources(const std::string& reason) {
-  if (host_.releaseDevelopPreview) host_.releaseDevelopPreview();
+  host_->releaseDevelopPreview();
   developPreviewBase_.reset();
-  if (host_.cancelShootingPreviewWork) host_.cancelShootingPreviewWork();
+  host_->cancelShootingPreviewWork();
   ++viewerSelectionGeneration_;
   viewerRawTicketBox_.increment();
   viewerWork_ = ShootingViewerWork::idle();
@@ -366,9 +361,7 @@ void ShootingWorkspaceViewer::clearInspectionPreview(const std::string& reason) 
 
 std::optional<ShootingDisplayImage> ShootingWorkspaceViewer::immediateViewerBitmap(
     const std::string& id, const std::filesystem::path&) {
-  if (host_.bitmapCache) {
-    if (auto cached = host_.bitmapCache(id); cached && !cached->filmstripPlaceholder) return cached;
-  }
+  if (auto cached = host_->bitmapCache(id); cached && !cached->filmstripPlaceholder) return cached;
   if (const auto* it = item(id);
       it && it->thumbReady && !it->thumb.filmstripPlaceholder && it->thumb.bitmap) {
     return it->thumb;
@@ -438,10 +431,8 @@ void ShootingWorkspaceViewer::armInteractiveFitDevelopBase(const std::string& ph
   // A RAW file would be looked up in the RAW develop cache first; nothing is ever developed into it yet.
   (void)url;
   std::optional<ShootingDevelopSettings> stored;
-  if (host_.reviewingLiveSessionID && host_.store) {
-    if (auto reviewing = host_.reviewingLiveSessionID(); reviewing && host_.store()) {
-      stored = host_.store()->developSettings(*reviewing, photoID);
-    }
+  if (auto reviewing = host_->reviewingLiveSessionID(); reviewing && host_->store()) {
+    stored = host_->store()->developSettings(*reviewing, photoID);
   }
   const auto settings = stored.value_or(ShootingDevelopSettings::identity());
   const auto edge = longEdge(fitImage);
@@ -471,7 +462,7 @@ void ShootingWorkspaceViewer::clearViewerBitmapCaches(const std::string&) {
   fitPrefetchPressureWasCritical_ = false;
   fitPrefetchPressureResumeWork_.cancel();
   fitPrefetchPressureResumeWork_ = DispatchWorkItem();
-  if (host_.resetColdThumbWarm) host_.resetColdThumbWarm();
+  host_->resetColdThumbWarm();
   ShootingFitDisplayCache::removeAll();
   std::optional<ShootingDisplayImage> previous = *largePreview;
   largePreview.set(std::nullopt);
@@ -518,7 +509,7 @@ void ShootingWorkspaceViewer::notePlaybackOccupiesVideo(bool occupies,
   if (moved) playbackOccupancyChanged.send();
   if (!occupies || !photoID || selected() != photoID) return;
   if (largePreviewTokenLocked() == *photoID) setLargePreviewToken("");
-  if (host_.invalidateDepthForPlayback) host_.invalidateDepthForPlayback(*photoID);
+  host_->invalidateDepthForPlayback(*photoID);
 }
 
 bool ShootingWorkspaceViewer::playbackOccupies(const std::string& photoID) const {
@@ -538,7 +529,7 @@ std::optional<std::filesystem::path> ShootingWorkspaceViewer::playbackResource(c
       break;
   }
   const auto sessionID = sessionForLoads();
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  LiveShootingStore* store = host_->store();
   if (!sessionID || !store) return std::nullopt;
   const auto session = store->session(*sessionID);
   if (!session) return std::nullopt;
@@ -549,17 +540,17 @@ std::optional<std::filesystem::path> ShootingWorkspaceViewer::playbackResource(c
 }
 
 bool ShootingWorkspaceViewer::isDisplayingOriginalVersion(const std::string& photoID) const {
-  const auto* version = displayedVersion(host_, photoID);
+  const auto* version = displayedVersion(*host_, photoID);
   return !version || version->isOriginal;
 }
 
 std::optional<std::string> ShootingWorkspaceViewer::resolvedVersionDisplayPath(
     const std::string& photoID, const std::string& fallbackPath) const {
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  LiveShootingStore* store = host_->store();
   if (!store) return fallbackPath;
-  const auto* found = displayedVersion(host_, photoID);
+  const auto* found = displayedVersion(*host_, photoID);
   if (!found || found->isOriginal) return fallbackPath;
-  const auto reviewing = host_.reviewingLiveSessionID();  // set: a version was found in its shooting
+  const auto reviewing = host_->reviewingLiveSessionID();  // set: a version was found in its shooting
   const auto source = store->displaySourceForPhotoVersion(*reviewing, *found);
   std::optional<std::string> relative;
   if (const auto* primary = std::get_if<ShootingVersionDisplaySource::PrimaryFile>(&source.value)) {
@@ -575,10 +566,8 @@ std::optional<std::string> ShootingWorkspaceViewer::resolvedVersionDisplayPath(
 }
 
 ShootingDevelopSettings ShootingWorkspaceViewer::developSettings(const std::string& photoID) const {
-  if (host_.developDraft) {
-    if (auto draft = host_.developDraft(photoID)) return *draft;
-  }
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  if (auto draft = host_->developDraft(photoID)) return *draft;
+  LiveShootingStore* store = host_->store();
   if (const auto session = sessionForLoads(); session && store) {
     if (auto stored = store->developSettings(*session, photoID)) return *stored;
   }
@@ -615,25 +604,21 @@ std::string editToken(const LiveShootingSession* record, const std::string& phot
 
 std::string ShootingWorkspaceViewer::currentViewerEditToken(const std::string& photoID) const {
   if (!isDisplayingOriginalVersion(photoID)) return std::string(versionExternalToken);
-  const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-  const LiveShootingSession* record =
-      reviewing && host_.reviewedShooting ? host_.reviewedShooting() : nullptr;
-  return editToken(record, photoID, shootingPreviewApplies(photoID),
-                   host_.shootingPreviewBalance ? host_.shootingPreviewBalance() : std::nullopt,
-                   developSettings(photoID), host_.photoCrops ? host_.photoCrops(photoID) : std::nullopt);
+  const auto reviewing = host_->reviewingLiveSessionID();
+  const LiveShootingSession* record = reviewing ? host_->reviewedShooting() : nullptr;
+  return editToken(record, photoID, shootingPreviewApplies(photoID), host_->shootingPreviewBalance(),
+                   developSettings(photoID), host_->photoCrops(photoID));
 }
 
 std::string ShootingWorkspaceViewer::viewerEditTokenIgnoringDevelopDraft(const std::string& photoID) const {
   if (!isDisplayingOriginalVersion(photoID)) return std::string(versionExternalToken);
-  const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-  const LiveShootingSession* record =
-      reviewing && host_.reviewedShooting ? host_.reviewedShooting() : nullptr;
+  const auto reviewing = host_->reviewingLiveSessionID();
+  const LiveShootingSession* record = reviewing ? host_->reviewedShooting() : nullptr;
   std::optional<ShootingDevelopSettings> stored;
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  LiveShootingStore* store = host_->store();
   if (record && store) stored = store->developSettings(record->sessionID, photoID);
-  return editToken(record, photoID, shootingPreviewApplies(photoID),
-                   host_.shootingPreviewBalance ? host_.shootingPreviewBalance() : std::nullopt, stored,
-                   host_.photoCrops ? host_.photoCrops(photoID) : std::nullopt);
+  return editToken(record, photoID, shootingPreviewApplies(photoID), host_->shootingPreviewBalance(), stored,
+                   host_->photoCrops(photoID));
 }
 
 void ShootingWorkspaceViewer::scheduleCameraMetadataHydration(const std::string& photoID,
@@ -643,19 +628,19 @@ void ShootingWorkspaceViewer::scheduleCameraMetadataHydration(const std::string&
   const bool needsModel = !it->cameraModelDisplay || it->cameraModelDisplay->empty();
   if (!needsModel && it->captureSource) return;
   if (!cameraMetadataHydratedIDs_.insert(photoID).second) return;
-  const auto session = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
+  const auto session = host_->reviewingLiveSessionID();
   weakAsync(previewQueue_, weak_from_this(), [=](ShootingWorkspaceViewer& self) {
     std::optional<std::string> display;
     if (needsModel) display = ShootingCameraMetadata::displayModel(ShootingCameraMetadataReader::read(path));
     weakAsync(DispatchQueue::main(), self.weak_from_this(), [=](ShootingWorkspaceViewer& viewer) {
-      if (!viewer.item(photoID) || !viewer.host_.updateFilmstripItem) return;
-      LiveShootingStore* store = viewer.host_.store ? viewer.host_.store() : nullptr;
+      if (!viewer.item(photoID)) return;
+      LiveShootingStore* store = viewer.host_->store();
       if (session && store) {
         if (auto photo = store->ensureCameraMetadata(*session, photoID, path)) {
           auto model = ShootingCameraMetadata::displayModel(photo->cameraMake, photo->cameraModel);
           auto source =
               ShootingCameraMetadata::resolveCaptureSource(photo->receiptIdentity, photo->captureSource);
-          viewer.host_.updateFilmstripItem(photoID, [&](ShootingFilmstripItem& entry) {
+          viewer.host_->updateFilmstripItem(photoID, [&](ShootingFilmstripItem& entry) {
             entry.cameraModelDisplay = model;
             entry.captureSource = source;
           });
@@ -663,7 +648,7 @@ void ShootingWorkspaceViewer::scheduleCameraMetadataHydration(const std::string&
         }
       }
       if (needsModel && display && !display->empty()) {
-        viewer.host_.updateFilmstripItem(
+        viewer.host_->updateFilmstripItem(
             photoID, [&](ShootingFilmstripItem& entry) { entry.cameraModelDisplay = display; });
       }
     });
@@ -671,10 +656,8 @@ void ShootingWorkspaceViewer::scheduleCameraMetadataHydration(const std::string&
 }
 
 ImageBitmapRef ShootingWorkspaceViewer::convertExportPreviewThumbnail(const std::string& photoID) {
-  if (host_.bitmapCache) {
-    if (auto cached = host_.bitmapCache(photoID); cached && !cached->filmstripPlaceholder && cached->bitmap) {
-      return ShootingImageFileProbes::snapshotExportThumbnail(cached->bitmap);
-    }
+  if (auto cached = host_->bitmapCache(photoID); cached && !cached->filmstripPlaceholder && cached->bitmap) {
+    return ShootingImageFileProbes::snapshotExportThumbnail(cached->bitmap);
   }
   if (const auto* it = item(photoID);
       it && it->thumbReady && !it->thumb.filmstripPlaceholder && it->thumb.bitmap) {

@@ -55,74 +55,95 @@ struct LiveShootingSession;
 // develop cache.
 class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWorkspaceViewer> {
  public:
-  // What the viewer needs of the workspace model, each member one fact or one action of it, named after
-  // the model's field or member. Every member runs on the main thread except `workspaceGeneration`,
-  // which any thread may call. An empty member reads as nothing / false / 0 and does nothing.
-  struct Host {
-    std::function<const std::vector<ShootingFilmstripItem>&()> filmstripItems;
+  // What the viewer asks of the workspace, each member one fact or one action of the model or of the
+  // thumbnails, edits or removal component, named after its field or member. The assembly's ViewerHost
+  // implements it; tests implement what they need. Every member runs on the main thread except
+  // `workspaceGeneration`, which any thread may call. A member a host leaves out reads as nothing /
+  // false / 0 and does nothing.
+  class Host {
+   public:
+    virtual ~Host() = default;
+
+    // ---- the model ----
+    virtual const std::vector<ShootingFilmstripItem>& filmstripItems() {
+      static const std::vector<ShootingFilmstripItem> none;
+      return none;
+    }
     // Changes the filmstrip item of the photo in place (the model publishes the change).
-    std::function<void(const std::string& id, const std::function<void(ShootingFilmstripItem&)>& change)>
-        updateFilmstripItem;
+    virtual void updateFilmstripItem(const std::string& /*id*/,
+                                     const std::function<void(ShootingFilmstripItem&)>& /*change*/) {}
     // The IDs of `visibleFilmstripLayout`, in display order.
-    std::function<std::vector<std::string>()> visibleFilmstripIDs;
-    // The object `bitmapCache` holds for the photo.
-    std::function<std::optional<ShootingDisplayImage>(const std::string& id)> bitmapCache;
-    std::function<std::optional<std::string>()> selectedPhotoID;
-    std::function<void(const std::string& id)> setSelectedPhotoID;
-    std::function<std::optional<UUID>()> reviewingLiveSessionID;
+    virtual std::vector<std::string> visibleFilmstripIDs() { return {}; }
+    virtual std::optional<std::string> selectedPhotoID() { return std::nullopt; }
+    virtual void setSelectedPhotoID(const std::string& /*id*/) {}
+    virtual std::optional<UUID> reviewingLiveSessionID() { return std::nullopt; }
     // The id of `session`, the running shooting.
-    std::function<std::optional<UUID>()> sessionID;
+    virtual std::optional<UUID> sessionID() { return std::nullopt; }
     // The shooting record of `reviewingLiveSessionID`, valid for the current main-queue turn.
-    std::function<const LiveShootingSession*()> reviewedShooting;
-    std::function<LiveShootingStore*()> store;
+    virtual const LiveShootingSession* reviewedShooting() { return nullptr; }
+    virtual LiveShootingStore* store() { return nullptr; }
     // Any thread (the model keeps it atomic).
-    std::function<std::int64_t()> workspaceGeneration;
+    virtual std::int64_t workspaceGeneration() { return 0; }
+    virtual void refreshQueueCounts() {}
+    // A line for the camera service's log (`icbg`).
+    virtual void log(const std::string& /*line*/) {}
+
+    // ---- the edits ----
     // The photo's entry of `photoCrops`.
-    std::function<std::optional<PhotoCropGeometry>(const std::string& id)> photoCrops;
+    virtual std::optional<PhotoCropGeometry> photoCrops(const std::string& /*id*/) { return std::nullopt; }
     // `developDraft`'s settings when the draft belongs to the photo.
-    std::function<std::optional<ShootingDevelopSettings>(const std::string& id)> developDraft;
+    virtual std::optional<ShootingDevelopSettings> developDraft(const std::string& /*id*/) {
+      return std::nullopt;
+    }
     // Cancels `developPreviewWork` and sets `developDraft` to nil (a new selection).
-    std::function<void()> clearDevelopDraft;
+    virtual void clearDevelopDraft() {}
     // The same and increments `developPreviewGeneration` (viewer resources released).
-    std::function<void()> releaseDevelopPreview;
+    virtual void releaseDevelopPreview() {}
     // Cancels `shootingPreviewWork` and sets it to nil.
-    std::function<void()> cancelShootingPreviewWork;
-    std::function<bool()> whiteBalanceDraft;
-    std::function<bool()> shootingPreviewActive;
-    std::function<std::optional<ShootingWhiteBalance>()> shootingPreviewBalance;
-    std::function<bool(const std::string& id)> shootingPreviewApplies;
-    std::function<std::int64_t()> whiteBalanceRevision;
-    std::function<std::optional<std::string>()> temporaryViewPhotoID;
-    std::function<std::optional<UUID>()> temporaryViewVersionID;
-    // Sets `temporaryViewPhotoID` and `temporaryViewVersionID` to nil.
-    std::function<void()> clearTemporaryView;
-    // Removes the path from `missingOriginals`; true when it was there.
-    std::function<bool(const std::string& path)> takeMissingOriginal;
-    std::function<bool(const std::string& id, const std::string& path)> photoFileExists;
-    std::function<void(const std::string& id, const std::string& path)> refreshFileNeutral;
-    std::function<void(const std::string& id, const std::string& path, std::int64_t generation,
-                       bool largePreviewIsFinal)>
-        startDepthLoad;
+    virtual void cancelShootingPreviewWork() {}
+    virtual bool whiteBalanceDraft() { return false; }
+    virtual bool shootingPreviewActive() { return false; }
+    virtual std::optional<ShootingWhiteBalance> shootingPreviewBalance() { return std::nullopt; }
+    virtual bool shootingPreviewApplies(const std::string& /*id*/) { return false; }
+    virtual std::int64_t whiteBalanceRevision() { return 0; }
+    virtual void refreshFileNeutral(const std::string& /*id*/, const std::string& /*path*/) {}
+    virtual void startDepthLoad(const std::string& /*id*/, const std::string& /*path*/,
+                                std::int64_t /*generation*/, bool /*largePreviewIsFinal*/) {}
     // `depthAvailability` = noDepth; `depthEdit`, `depthPreview`, `depthPreviewID` = nil.
-    std::function<void()> resetDepthState;
+    virtual void resetDepthState() {}
     // `pumpDepthLoad` when `depthLoadQueued` is set.
-    std::function<void()> pumpDepthLoadIfQueued;
+    virtual void pumpDepthLoadIfQueued() {}
     // `scheduleDepthRender` (initialLoad) when `depthAvailability` is available.
-    std::function<void()> scheduleDepthRenderIfAvailable;
+    virtual void scheduleDepthRenderIfAvailable() {}
     // Playback of the photo began: the queued depth load of it is dropped, the depth preparation made
     // stale and the renderer's prepared frames emptied.
-    std::function<void(const std::string& id)> invalidateDepthForPlayback;
-    std::function<void(const std::string& id)> stageOpenViewerFilmstripThumb;
-    std::function<bool()> shootingPreviewCommitShowsBusy;
-    std::function<void()> clearShootingPreviewCommitShowsBusy;
-    std::function<void()> refreshQueueCounts;
+    virtual void invalidateDepthForPlayback(const std::string& /*id*/) {}
+    virtual bool shootingPreviewCommitShowsBusy() { return false; }
+    virtual void clearShootingPreviewCommitShowsBusy() {}
+
+    // ---- the thumbnails ----
+    // The object `bitmapCache` holds for the photo.
+    virtual std::optional<ShootingDisplayImage> bitmapCache(const std::string& /*id*/) {
+      return std::nullopt;
+    }
+    // Removes the path from `missingOriginals`; true when it was there.
+    virtual bool takeMissingOriginal(const std::string& /*path*/) { return false; }
+    // Whether the original is there, remembering a missing one; a host without it takes every file as
+    // present.
+    virtual bool photoFileExists(const std::string& /*id*/, const std::string& /*path*/) { return true; }
+    virtual void stageOpenViewerFilmstripThumb(const std::string& /*id*/) {}
     // Increments `coldThumbWarmGeneration`, empties `coldThumbWarmIDs`, cancels `developFilmstripThumbWork`.
-    std::function<void()> resetColdThumbWarm;
-    // A line for the camera service's log (`icbg`).
-    std::function<void(const std::string& line)> log;
+    virtual void resetColdThumbWarm() {}
+
+    // ---- the removal component ----
+    virtual std::optional<std::string> temporaryViewPhotoID() { return std::nullopt; }
+    virtual std::optional<UUID> temporaryViewVersionID() { return std::nullopt; }
+    // Sets `temporaryViewPhotoID` and `temporaryViewVersionID` to nil.
+    virtual void clearTemporaryView() {}
   };
 
-  static std::shared_ptr<ShootingWorkspaceViewer> make(Host host);
+  // `host` must not be null.
+  static std::shared_ptr<ShootingWorkspaceViewer> make(std::shared_ptr<Host> host);
   ~ShootingWorkspaceViewer();
   ShootingWorkspaceViewer(const ShootingWorkspaceViewer&) = delete;
   ShootingWorkspaceViewer& operator=(const ShootingWorkspaceViewer&) = delete;
@@ -323,9 +344,9 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   void resetCameraMetadataHydration() { cameraMetadataHydratedIDs_.clear(); }
 
  private:
-  explicit ShootingWorkspaceViewer(Host host);
+  explicit ShootingWorkspaceViewer(std::shared_ptr<Host> host);
 
-  // Host reads with the defaults of an empty member.
+  // Host reads.
   const std::vector<ShootingFilmstripItem>& items() const;
   const ShootingFilmstripItem* item(const std::string& id) const;
   std::vector<std::string> visibleIDs() const;
@@ -356,7 +377,7 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   void publishInspection(const std::string& id, ShootingDisplayImage image);
   static ShootingDisplayImage displayFromLoaded(const LoadedLargePreview& loaded);
 
-  Host host_;
+  const std::shared_ptr<Host> host_;
   DispatchQueue previewQueue_;
   DispatchQueue viewerPreviewQueue_;
   DispatchQueue inspectionQueue_;

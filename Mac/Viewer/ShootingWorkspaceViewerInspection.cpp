@@ -68,7 +68,7 @@ void ShootingWorkspaceViewer::failNativeViewer(const std::string& photoID, const
       exists ? ShootingViewerWork::Case::failed : ShootingViewerWork::Case::missingOriginal, ticket);
   viewerNativeInFlightKey_.reset();
   setViewerPreviewTier(ShootingPreviewTier::failed);
-  if (host_.clearShootingPreviewCommitShowsBusy) host_.clearShootingPreviewCommitShowsBusy();
+  host_->clearShootingPreviewCommitShowsBusy();
   loadingOriginalResolution.set(false);
   rawPreviewNotice.set(L::text(exists ? "shooting.wb.rawFailed" : "shooting.storage.originalMissing"));
 }
@@ -93,13 +93,11 @@ void ShootingWorkspaceViewer::clearStickyIdleBusyFlagsIfNeeded() {
       running = self.viewerRawRunning_;
       queued = self.viewerRawQueued_;
     }
-    const bool commitBusy =
-        self.host_.shootingPreviewCommitShowsBusy && self.host_.shootingPreviewCommitShowsBusy();
+    const bool commitBusy = self.host_->shootingPreviewCommitShowsBusy();
     if (self.inspectionInFlightKey_ || running != 0 || queued != 0) return;
     if (!*self.loadingOriginalResolution && !commitBusy && !busyTier(*self.viewerPreviewTier)) return;
     if (*self.loadingOriginalResolution) self.loadingOriginalResolution.set(false);
-    if (commitBusy && self.host_.clearShootingPreviewCommitShowsBusy)
-      self.host_.clearShootingPreviewCommitShowsBusy();
+    if (commitBusy) self.host_->clearShootingPreviewCommitShowsBusy();
     if (busyTier(*self.viewerPreviewTier)) {
       self.setViewerPreviewTier(self.largePreview->has_value() ? ShootingPreviewTier::largePreviewReady
                                                                : ShootingPreviewTier::thumbnailOnly);
@@ -189,7 +187,7 @@ void ShootingWorkspaceViewer::scheduleViewerRawUpgrade(const std::string& photoI
     if (largePreview->has_value()) setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
     return;
   }
-  const bool missing = host_.photoFileExists && !host_.photoFileExists(photoID, url.string());
+  const bool missing = !host_->photoFileExists(photoID, url.string());
   if (missing) {
     failNativeViewer(photoID, url, viewerRawTicketBox_.value());
     return;
@@ -320,7 +318,7 @@ void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, Shooting
     return;
   }
   const std::int64_t gen = viewerSelectionGeneration_.load();
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  LiveShootingStore* store = host_->store();
   const auto rendered =
       store ? store->renderedCorrection(id, url.filename().string(), sessionForLoads()) : std::nullopt;
   const bool raw = isRawPath(url);
@@ -429,7 +427,7 @@ void ShootingWorkspaceViewer::requestCompareDisplay(const std::string& photoID, 
   const std::int64_t workspace = workspaceGeneration();
   // RAW photos load like other stills (their embedded preview) while no RAW request can be built.
   const auto session = sessionForLoads();
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  LiveShootingStore* store = host_->store();
   const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
   const auto correction =
       store ? store->renderedCorrection(photoID, url.filename().string(), session) : std::nullopt;

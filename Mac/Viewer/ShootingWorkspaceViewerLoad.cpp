@@ -133,18 +133,18 @@ void ShootingWorkspaceViewer::queueLargePreview(const std::string& id, const std
   const std::int64_t gen = viewerSelectionGeneration_.load();
   const auto session = sessionForLoads();
   const std::int64_t workspace = workspaceGeneration();
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  LiveShootingStore* store = host_->store();
   const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
   const auto correction =
       store ? store->renderedCorrection(id, url.filename().string(), session) : std::nullopt;
   const auto develop = developSettings(id);
   usbPreviewPending.set(*usbPreviewPending + 1);
-  if (host_.refreshQueueCounts) host_.refreshQueueCounts();
+  host_->refreshQueueCounts();
   weakAsync(previewQueue_, weak_from_this(), [=](ShootingWorkspaceViewer& self) {
     if (self.workspaceGeneration() != workspace || self.largePreviewTokenLocked() != id) {
       weakAsync(DispatchQueue::main(), self.weak_from_this(), [](ShootingWorkspaceViewer& viewer) {
         PublishedWrite::setIfChanged(viewer.usbPreviewPending, std::max(0, *viewer.usbPreviewPending - 1));
-        if (viewer.host_.refreshQueueCounts) viewer.host_.refreshQueueCounts();
+        viewer.host_->refreshQueueCounts();
       });
       return;
     }
@@ -166,14 +166,14 @@ void ShootingWorkspaceViewer::deliverLargePreview(const std::string& id, const s
     if (!loaded || !loaded->image) {
       setViewerPreviewTier(ShootingPreviewTier::failed);
       log("SHOOT preview failed id=" + id);
-      if (host_.pumpDepthLoadIfQueued) host_.pumpDepthLoadIfQueued();
+      host_->pumpDepthLoadIfQueued();
     } else {
       rememberLargePreview(id, displayFromLoaded(*loaded), loaded->width, loaded->height, loaded->bytes,
                            loaded->orientation, loaded->identity);
       applyLargePreview(id, url);
     }
   }
-  if (host_.refreshQueueCounts) host_.refreshQueueCounts();
+  host_->refreshQueueCounts();
 }
 
 std::optional<LoadedLargePreview> ShootingWorkspaceViewer::loadLargePreview(
@@ -335,15 +335,16 @@ void ShootingWorkspaceViewer::applyLargePreview(const std::string& id, const std
     return;
   }
   const PreviewCacheEntry shown = entry->second;
-  if (shown.bytes >= 1 && host_.updateFilmstripItem) {
+  if (shown.bytes >= 1) {
     if (const auto* it = item(id); it && it->byteCount <= 0) {
-      host_.updateFilmstripItem(id, [bytes = shown.bytes](ShootingFilmstripItem& e) { e.byteCount = bytes; });
+      host_->updateFilmstripItem(id,
+                                 [bytes = shown.bytes](ShootingFilmstripItem& e) { e.byteCount = bytes; });
     }
   }
   publishLargePreview(shown.large);
   largePreviewIsFinal_ = decision == ShootingViewerWhiteBalanceLivePreview::Publish::showAsFinal;
   setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
-  if (host_.stageOpenViewerFilmstripThumb) host_.stageOpenViewerFilmstripThumb(id);
+  host_->stageOpenViewerFilmstripThumb(id);
   if (!isRawPath(url)) {
     const auto fit = shown.large.screenProxy ? shown.large.screenProxy : shown.large.sourceImage;
     const auto edge = longEdge(fit);
@@ -355,12 +356,11 @@ void ShootingWorkspaceViewer::applyLargePreview(const std::string& id, const std
       armInteractiveFitDevelopBase(id, url, fit);
     }
   }
-  if (selected() == id && host_.clearShootingPreviewCommitShowsBusy)
-    host_.clearShootingPreviewCommitShowsBusy();
+  if (selected() == id) host_->clearShootingPreviewCommitShowsBusy();
   inspectedURL.set(url);
   log("SHOOT preview ready id=" + id);
-  if (host_.pumpDepthLoadIfQueued) host_.pumpDepthLoadIfQueued();
-  if (host_.scheduleDepthRenderIfAvailable) host_.scheduleDepthRenderIfAvailable();
+  host_->pumpDepthLoadIfQueued();
+  host_->scheduleDepthRenderIfAvailable();
   pumpPreviewPrefetch();
   pumpFitPrefetch();
 }
@@ -398,8 +398,8 @@ void ShootingWorkspaceViewer::publishWorkingFitPreview(const std::string& photoI
   largePreviewIsFinal_ = false;
   loadingOriginalResolution.set(false);
   setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
-  if (host_.stageOpenViewerFilmstripThumb) host_.stageOpenViewerFilmstripThumb(photoID);
-  if (host_.clearShootingPreviewCommitShowsBusy) host_.clearShootingPreviewCommitShowsBusy();
+  host_->stageOpenViewerFilmstripThumb(photoID);
+  host_->clearShootingPreviewCommitShowsBusy();
   inspectedURL.set(url);
   pumpPreviewPrefetch();
   pumpFitPrefetch();

@@ -53,7 +53,7 @@ void ShootingWorkspaceViewer::pumpPreviewPrefetch() {
     const std::string remembered = *selectedID;
     const std::int64_t workspace = workspaceGeneration();
     const auto session = sessionForLoads();
-    LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+    LiveShootingStore* store = host_->store();
     const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
     const auto correction =
         store ? store->renderedCorrection(id, url.filename().string(), session) : std::nullopt;
@@ -89,7 +89,7 @@ void ShootingWorkspaceViewer::pumpPreviewPrefetch() {
 void ShootingWorkspaceViewer::pumpFitPrefetch() {
   const auto selectedID = selected();
   if (!selectedID || !viewerReady(*largePreview, largePreviewIsFinal_, *viewerPreviewTier)) return;
-  const bool developDraftActive = host_.developDraft && host_.developDraft(*selectedID).has_value();
+  const bool developDraftActive = host_->developDraft(*selectedID).has_value();
   if (!ShootingFitPrefetchPolicy::allowsBackgroundPrefetch(
           developDraftActive, whiteBalanceDraft(), nativeZoomDemandActive_, fitPrefetchPausedForPressure_)) {
     return;
@@ -127,7 +127,7 @@ void ShootingWorkspaceViewer::pumpFitPrefetch() {
     job.editToken = token;
     job.protect = protect;
     job.attemptKey = attempt;
-    LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+    LiveShootingStore* store = host_->store();
     if (store)
       job.inputs.renderedCorrection =
           store->renderedCorrection(id, url.filename().string(), sessionForLoads());

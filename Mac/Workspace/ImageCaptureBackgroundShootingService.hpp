@@ -64,8 +64,9 @@ class UndoManager;
 // presentation mirror and workspace machine; the store, review flags, ledger and session index are the
 // owner's, reached through `Environment`.
 //
-// Components: the viewer, thumbnail, edit and removal components are separate objects the owner wires
-// in through `Components`; each hook is optional and skipped while unset.
+// Components: the viewer, thumbnail, edit and removal components are separate objects the owner joins
+// through `Parts` (setParts); the camera service and the filmstrip view set the `Components` callbacks,
+// each skipped while unset.
 class ImageCaptureBackgroundShootingService final
     : public ObservableObject,
       public std::enable_shared_from_this<ImageCaptureBackgroundShootingService> {
@@ -83,39 +84,48 @@ class ImageCaptureBackgroundShootingService final
     std::optional<std::filesystem::path> cameraSessionSnapshot;
   };
 
-  // The hooks of the components that own the viewer's bitmaps, the thumbnails, the edits and the camera
-  // transfer. The model calls them at the points its operations name; an unset hook is skipped.
-  struct Components {
+  // The workspace's other parts as the model calls them at the points its operations name: the viewer's
+  // bitmaps, the thumbnails, the edits' white-balance queue, the outside edit monitor and the review's
+  // destination folder. The assembly implements it over its components; until one is set (and for a
+  // member an implementation leaves out) a call does nothing. Main queue.
+  class Parts {
+   public:
+    virtual ~Parts() = default;
     // The viewer begins showing the photo (selectedPhotoID is already set when it is called).
-    std::function<void(const std::string& id, const std::string& path)> beginViewerSelection;
+    virtual void beginViewerSelection(const std::string& /*id*/, const std::string& /*path*/) {}
     // The selection was cleared: the viewer drops inspectedURL, largePreview and the inspection bitmap.
-    std::function<void()> clearViewerSelection;
+    virtual void clearViewerSelection() {}
     // All viewer resources are released (the reason is for the log).
-    std::function<void(const std::string& reason)> releaseViewerResources;
+    virtual void releaseViewerResources(const std::string& /*reason*/) {}
     // Another shooting opens: the viewer drops its bitmap caches, preview and fit prefetch state.
-    std::function<void()> resetViewerForShootingOpen;
+    virtual void resetViewerForShootingOpen() {}
+    virtual void pumpFitPrefetch() {}
     // Thumbnail of a photo from its original; `generation` is the thumbGeneration it must still match.
-    std::function<void(const std::string& id, const std::filesystem::path& original, bool urgent,
-                       std::int64_t generation)>
-        requestThumbnail;
-    // The thumbnails component's generation, read wherever the model tags a request.
-    std::function<std::int64_t()> thumbGeneration;
+    virtual void requestThumbnail(const std::string& /*id*/, const std::filesystem::path& /*original*/,
+                                  bool /*urgent*/, std::int64_t /*generation*/) {}
+    // The thumbnails component's generation, read wherever the model tags a request; none: the
+    // model's own.
+    virtual std::optional<std::int64_t> thumbGeneration() { return std::nullopt; }
     // Another shooting opens: thumbnail flights, scheduler, bitmap cache, handlers, staged thumbnails.
-    std::function<void()> resetThumbnails;
+    virtual void resetThumbnails() {}
     // Reconcile the thumbnail window after `delaySeconds` (a pending reconcile is replaced).
-    std::function<void(double delaySeconds)> scheduleThumbReconcile;
-    std::function<void()> pumpFitPrefetch;
-    std::function<void(int limit)> scheduleColdFilmstripThumbWarmup;
-    std::function<void(const std::vector<std::pair<std::string, std::filesystem::path>>&)>
-        scheduleFilmstripPixelMetaHydration;
-    std::function<void(const std::string& photoID)> scheduleCroppedFilmstripThumb;
-    // External edit watching stops.
-    std::function<void()> stopExternalEdits;
+    virtual void scheduleThumbReconcile(double /*delaySeconds*/) {}
+    virtual void scheduleColdFilmstripThumbWarmup(int /*limit*/) {}
+    virtual void scheduleFilmstripPixelMetaHydration(
+        const std::vector<std::pair<std::string, std::filesystem::path>>& /*files*/) {}
+    virtual void scheduleCroppedFilmstripThumb(const std::string& /*photoID*/) {}
     // On-screen IDs first, then the rest in filmstrip order, in the white-balance thumbnail queue.
-    std::function<void(const std::vector<std::string>& onScreen, const std::vector<std::string>& ordered)>
-        reprioritizeWhiteBalanceQueue;
+    virtual void reprioritizeWhiteBalanceQueue(const std::vector<std::string>& /*onScreen*/,
+                                               const std::vector<std::string>& /*ordered*/) {}
+    // External edit watching stops.
+    virtual void stopExternalEdits() {}
     // Opens the destination folder of a completed review; its release goes to setReviewFolderRelease.
-    std::function<void()> refreshDestinationLabel;
+    virtual void refreshDestinationLabel() {}
+  };
+
+  // The callbacks whose target varies with who joins the model: the camera service's counters and
+  // queue, the filmstrip view's scroll position. An unset one is skipped.
+  struct Components {
     // Recomputes and publishes the session counters; without it the model counts the ledger's rows.
     std::function<void(const std::optional<std::string>& commitIdentity)> publishProgress;
     // The camera service recounts its queue; the viewer's large previews in preparation go with it.
@@ -228,9 +238,7 @@ class ImageCaptureBackgroundShootingService final
   std::int64_t workspaceGeneration() const { return workspaceGeneration_; }
   // The thumbnail generation: the thumbnails component's when it is wired (one counter for the
   // workspace), else the model's own, advanced when a shooting opens.
-  std::int64_t thumbGeneration() const {
-    return components_.thumbGeneration ? components_.thumbGeneration() : thumbGeneration_;
-  }
+  std::int64_t thumbGeneration() const { return parts_->thumbGeneration().value_or(thumbGeneration_); }
   std::map<std::string, KelmoraDepthEdit> depthEdits;
   std::map<std::string, bool> fileExistsCache;
   std::set<std::string> cameraMetadataHydratedIDs;
@@ -271,6 +279,11 @@ class ImageCaptureBackgroundShootingService final
   // ---- Owner wiring ----
   LiveShootingStore& store() const;
   Components& components() { return components_; }
+  // Null puts back the parts that do nothing.
+  void setParts(std::shared_ptr<Parts> parts) {
+    parts_ = parts ? std::move(parts) : std::make_shared<Parts>();
+  }
+  Parts& parts() { return *parts_; }
   const ShootingReviewFlagsAccess& reviewFlags() const { return environment_.reviewFlags; }
   const ShootingTransferLedgerAccess& ledger() const { return environment_.ledger; }
   // The window's undo manager, held weakly; none: nothing is registered.
@@ -440,6 +453,7 @@ class ImageCaptureBackgroundShootingService final
 
   Environment environment_;
   Components components_;
+  std::shared_ptr<Parts> parts_ = std::make_shared<Parts>();
   Published<bool> advanceAfterRating_{*this, false};
   std::weak_ptr<UndoManager> undoManager_;
   bool applyingUndo_ = false;

@@ -56,10 +56,10 @@ std::vector<std::filesystem::path> urlsOf(const std::vector<ShootingFilmstripIte
 }  // namespace
 
 void ImageCaptureBackgroundShootingService::resetViewerForShooting(bool liveHistory) {
-  if (components_.resetViewerForShootingOpen) components_.resetViewerForShootingOpen();
+  parts_->resetViewerForShootingOpen();
   fileExistsCache.clear();
   ++thumbGeneration_;
-  if (components_.resetThumbnails) components_.resetThumbnails();
+  parts_->resetThumbnails();
   if (liveHistory) {
     filmstrip = std::vector<std::filesystem::path>{};
     filmstripItems = std::vector<ShootingFilmstripItem>{};
@@ -77,7 +77,7 @@ void ImageCaptureBackgroundShootingService::resetViewerForShooting(bool liveHist
   latestReceivedPhotoID = std::nullopt;
   latestPreviewURL = std::nullopt;
   followLatest = false;
-  if (components_.clearViewerSelection) components_.clearViewerSelection();
+  parts_->clearViewerSelection();
   reviewFilter = ShootingReviewFilter::all;
 }
 
@@ -87,7 +87,7 @@ void ImageCaptureBackgroundShootingService::selectFirstVisiblePhoto(bool liveHis
     selectedPhotoIDs = std::set<std::string>{};
     selectionAnchorID.reset();
     selectedPhotoID = std::nullopt;
-    if (liveHistory && components_.clearViewerSelection) components_.clearViewerSelection();
+    if (liveHistory) parts_->clearViewerSelection();
     return;
   }
   const auto& first = layout.items.front();
@@ -107,7 +107,7 @@ bool ImageCaptureBackgroundShootingService::presentLiveHistory(const LiveShootin
   ++workspaceGeneration_;
   reviewingLiveSessionID = shooting.sessionID;
   filmstripSort = ShootingFilmstripSort::manual;
-  if (components_.stopExternalEdits) components_.stopExternalEdits();
+  parts_->stopExternalEdits();
   if (session.value() && !parkedFolderFilmstrip) parkedFolderFilmstrip = filmstripItems.value();
   resetViewerForShooting(true);
 
@@ -149,24 +149,19 @@ bool ImageCaptureBackgroundShootingService::presentLiveHistory(const LiveShootin
   for (const auto& entry : items) hydration.emplace_back(entry.id, entry.path);
   filmstrip = std::move(urls);
   filmstripItems = std::move(items);
-  if (components_.scheduleFilmstripPixelMetaHydration && !hydration.empty()) {
-    components_.scheduleFilmstripPixelMetaHydration(hydration);
-  }
+  if (!hydration.empty()) parts_->scheduleFilmstripPixelMetaHydration(hydration);
   liveOriginalCount = static_cast<std::int64_t>(filmstripItems->size());
   selectFirstVisiblePhoto(true);
   noteFilmstripViewportAroundSelection(kOpenViewportCount);
-  if (components_.pumpFitPrefetch) components_.pumpFitPrefetch();
-  if (components_.scheduleColdFilmstripThumbWarmup)
-    components_.scheduleColdFilmstripThumbWarmup(kOpenColdWarmupLimit);
-  if (components_.scheduleCroppedFilmstripThumb) {
-    for (const auto& [photoID, crop] : photoCrops.value()) components_.scheduleCroppedFilmstripThumb(photoID);
-  }
+  parts_->pumpFitPrefetch();
+  parts_->scheduleColdFilmstripThumbWarmup(kOpenColdWarmupLimit);
+  for (const auto& [photoID, crop] : photoCrops.value()) parts_->scheduleCroppedFilmstripThumb(photoID);
   workspaceMachine_.open(shooting.sessionID);
   return true;
 }
 
 void ImageCaptureBackgroundShootingService::dismissLiveHistory() {
-  if (components_.stopExternalEdits) components_.stopExternalEdits();
+  parts_->stopExternalEdits();
   reviewingLiveSessionID = std::nullopt;
   filmstripSort = ShootingFilmstripSort::manual;
   liveReviewTitle = std::nullopt;
@@ -183,7 +178,7 @@ void ImageCaptureBackgroundShootingService::dismissLiveHistory() {
   attributeBrowse = LiveShootingAttributeBrowseFilter::none();
   liveAttributeCatalog = std::vector<LiveShootingAttribute>{};
   presentationMirror_.closeForShootingExit();
-  if (components_.releaseViewerResources) components_.releaseViewerResources("dismissLiveHistory");
+  parts_->releaseViewerResources("dismissLiveHistory");
 
   if (parkedFolderFilmstrip) {
     auto parked = std::move(*parkedFolderFilmstrip);
@@ -208,7 +203,7 @@ void ImageCaptureBackgroundShootingService::dismissLiveHistory() {
     cameraMetadataHydratedIDs.clear();
     selectedPhotoID = std::nullopt;
     selectedPhotoIDs = std::set<std::string>{};
-    if (components_.clearViewerSelection) components_.clearViewerSelection();
+    parts_->clearViewerSelection();
   }
 }
 
@@ -218,7 +213,7 @@ bool ImageCaptureBackgroundShootingService::presentCompletedSession(const Shooti
     return false;
   }
   ++workspaceGeneration_;
-  if (components_.stopExternalEdits) components_.stopExternalEdits();
+  parts_->stopExternalEdits();
   runReviewFolderRelease();
   session =
       ShootingSessionWire{record.sessionID,         record.startedAt,        record.sourceDeviceID,
@@ -262,10 +257,9 @@ bool ImageCaptureBackgroundShootingService::presentCompletedSession(const Shooti
   followLatest = false;
   selectFirstVisiblePhoto(false);
   noteFilmstripViewportAroundSelection(kOpenViewportCount);
-  if (components_.pumpFitPrefetch) components_.pumpFitPrefetch();
-  if (components_.scheduleColdFilmstripThumbWarmup)
-    components_.scheduleColdFilmstripThumbWarmup(kOpenColdWarmupLimit);
-  if (components_.refreshDestinationLabel) components_.refreshDestinationLabel();
+  parts_->pumpFitPrefetch();
+  parts_->scheduleColdFilmstripThumbWarmup(kOpenColdWarmupLimit);
+  parts_->refreshDestinationLabel();
   if (onStatusChanged) onStatusChanged();
   workspaceMachine_.open(record.sessionID);
   return true;
@@ -273,9 +267,9 @@ bool ImageCaptureBackgroundShootingService::presentCompletedSession(const Shooti
 
 void ImageCaptureBackgroundShootingService::dismissCompletedReview() {
   if (!isCompletedReview()) return;
-  if (components_.stopExternalEdits) components_.stopExternalEdits();
+  parts_->stopExternalEdits();
   presentationMirror_.closeForShootingExit();
-  if (components_.releaseViewerResources) components_.releaseViewerResources("dismissCompletedReview");
+  parts_->releaseViewerResources("dismissCompletedReview");
   runReviewFolderRelease();
   workspaceMachine_.close();
   session = std::nullopt;
@@ -287,7 +281,7 @@ void ImageCaptureBackgroundShootingService::dismissCompletedReview() {
   selectionAnchorID.reset();
   latestReceivedPhotoID = std::nullopt;
   latestPreviewURL = std::nullopt;
-  if (components_.clearViewerSelection) components_.clearViewerSelection();
+  parts_->clearViewerSelection();
   followLatest = true;
   if (onStatusChanged) onStatusChanged();
 }

@@ -113,8 +113,8 @@ void ImageCaptureBackgroundShootingService::ingestCommittedReceipt(const Shootin
       beginViewerSelection(photoID, path);
     }
   }
-  if (listed && components_.requestThumbnail) {
-    components_.requestThumbnail(photoID, url, selectedPhotoID.value() == photoID, thumbGeneration());
+  if (listed) {
+    parts_->requestThumbnail(photoID, url, selectedPhotoID.value() == photoID, thumbGeneration());
   }
   if (live) publishProgress(record.sourcePhotoIdentity);
 }
@@ -224,9 +224,7 @@ void ImageCaptureBackgroundShootingService::presentLiveOriginalOnMain(
     selectionAnchorID = photoID;
     beginViewerSelection(photoID, path);
   }
-  if (components_.requestThumbnail) {
-    components_.requestThumbnail(photoID, fileURL, selectedPhotoID.value() == photoID, thumbGeneration());
-  }
+  parts_->requestThumbnail(photoID, fileURL, selectedPhotoID.value() == photoID, thumbGeneration());
 }
 
 void ImageCaptureBackgroundShootingService::inspectFilmstrip(const std::string& id, const std::string& path,

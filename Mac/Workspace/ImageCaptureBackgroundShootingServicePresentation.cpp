@@ -16,10 +16,10 @@ bool carriesMark(const ShootingReviewRecord& record) {
 
 void ImageCaptureBackgroundShootingService::suppressWorkspace() {
   if (workspaceSuppressed.value()) return;
-  if (components_.stopExternalEdits) components_.stopExternalEdits();
+  parts_->stopExternalEdits();
   workspaceSuppressed = true;
   workspaceMachine_.close();
-  if (components_.releaseViewerResources) components_.releaseViewerResources("suppressWorkspace");
+  parts_->releaseViewerResources("suppressWorkspace");
   if (onStatusChanged) onStatusChanged();
 }
 

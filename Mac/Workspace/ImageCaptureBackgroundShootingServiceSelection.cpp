@@ -23,7 +23,7 @@ void ImageCaptureBackgroundShootingService::beginViewerSelection(const std::stri
                                                                  const std::string& path) {
   // Set before the viewer starts, so the selection operations can rely on it once this returns.
   selectedPhotoID = id;
-  if (components_.beginViewerSelection) components_.beginViewerSelection(id, path);
+  parts_->beginViewerSelection(id, path);
 }
 
 ShootingFilmstripSelection ImageCaptureBackgroundShootingService::currentSelection() const {
@@ -99,7 +99,7 @@ void ImageCaptureBackgroundShootingService::clearPhotoSelection() {
   selectedPhotoIDs = std::set<std::string>{};
   selectionAnchorID.reset();
   selectedPhotoID = std::nullopt;
-  if (components_.clearViewerSelection) components_.clearViewerSelection();
+  parts_->clearViewerSelection();
 }
 
 void ImageCaptureBackgroundShootingService::focusPrimary(const std::string& id) {
@@ -161,8 +161,8 @@ void ImageCaptureBackgroundShootingService::noteFilmstripViewportAroundSelection
   const bool unchanged = first == viewportFirst_ && count == viewportCount_;
   viewportFirst_ = first;
   viewportCount_ = count;
-  if (components_.scheduleThumbReconcile) components_.scheduleThumbReconcile(kThumbReconcileDelaySeconds);
-  if (!unchanged && components_.pumpFitPrefetch) components_.pumpFitPrefetch();
+  parts_->scheduleThumbReconcile(kThumbReconcileDelaySeconds);
+  if (!unchanged) parts_->pumpFitPrefetch();
 }
 
 void ImageCaptureBackgroundShootingService::noteFilmstripViewport(std::int64_t firstIndex,
@@ -173,8 +173,8 @@ void ImageCaptureBackgroundShootingService::noteFilmstripViewport(std::int64_t f
   viewportFirst_ = firstIndex;
   viewportCount_ = count;
   if (fromScrollProbe) filmstripScrollViewportTrusted_ = true;
-  if (components_.scheduleThumbReconcile) components_.scheduleThumbReconcile(kThumbReconcileDelaySeconds);
-  if (changed && components_.pumpFitPrefetch) components_.pumpFitPrefetch();
+  parts_->scheduleThumbReconcile(kThumbReconcileDelaySeconds);
+  if (changed) parts_->pumpFitPrefetch();
 }
 
 void ImageCaptureBackgroundShootingService::syncFilmstripViewportFromScrollOffset() {
@@ -218,13 +218,12 @@ void ImageCaptureBackgroundShootingService::selectRelative(std::int64_t step) {
 
 void ImageCaptureBackgroundShootingService::reprioritizeWhiteBalanceQueue(
     const std::vector<std::string>& orderedIDs) {
-  if (!components_.reprioritizeWhiteBalanceQueue) return;
   std::vector<std::string> onScreen;
   if (auto range = FilmstripViewportWindow::indices(viewportFirst_, viewportCount_,
                                                     static_cast<long long>(orderedIDs.size()))) {
     onScreen.assign(orderedIDs.begin() + range->first, orderedIDs.begin() + range->second + 1);
   }
-  components_.reprioritizeWhiteBalanceQueue(onScreen, orderedIDs);
+  parts_->reprioritizeWhiteBalanceQueue(onScreen, orderedIDs);
 }
 
 void ImageCaptureBackgroundShootingService::resumeFollowLatest() {

@@ -17,22 +17,25 @@ namespace kelmora {
 class ShootingExternalEditMonitor;
 class ShootingPhotoFlags;
 class ShootingTransferLedger;
+struct ShootingWorkspaceAssemblyState;
 class ShootingWorkspaceEdits;
 class ShootingWorkspaceRemoval;
 class ShootingWorkspaceThumbnails;
 class ShootingWorkspaceViewer;
 
 // The shooting workspace as the application uses it: the one model and one of each of its components
-// (thumbnails, viewer, edits, removal), each component's host filled from the model or from the component
-// that owns the field, and the model's component hooks pointed at the components. The review flags and the
-// transfer ledger reach the model through its access calls; changes the external edit monitor sees go
-// to the edits component.
+// (thumbnails, viewer, edits, removal). Each component is made by its builder
+// (ShootingWorkspaceAssembly<Component>.cpp) over a host class that implements the component's `Host`
+// interface by forwarding to the model or to the component that owns the field; the model reaches the
+// components through its `Parts` (ShootingWorkspaceAssemblyParts.cpp). The review flags and the transfer
+// ledger reach the model through its access calls; changes the external edit monitor sees go to the
+// edits component.
 //
-// Threads: made and used on the main queue. Every handler installed here holds the model and the
-// components weakly and does nothing once they are gone (the removal component's missing-original
-// gate alone holds the thumbnails, as it hands out a reference); the few host members the components call
-// from their background queues (the workspace generation, file identities) read atomics or the
-// viewer's own locked stamp memory.
+// Threads: made and used on the main queue. Every host and handler installed here holds the model and
+// the components weakly and does nothing once they are gone (the removal component's host alone holds
+// the thumbnails, as it hands out a reference to their missing-original gate); the few host members
+// the components call from their background queues (the workspace generation, file identities, the
+// session shown) read atomics, locked copies or the viewer's own locked stamp memory.
 //
 // Lifetime: owns the model, the components and the monitor; the store, flags and ledger are the
 // caller's and must outlive the assembly.
@@ -74,16 +77,12 @@ class ShootingWorkspaceAssembly {
   void setApplicationChooser(ApplicationChooser chooser);
 
  private:
-  // Shared with the handlers, which hold it weakly.
-  struct State;
-
   void connectStores(Options& options);
-  void makeComponents();
-  void makeRemoval();
-  void connectHooks();
+  void makeExternalEdits();
   void mirrorModel();
 
-  std::shared_ptr<State> state_;
+  // Shared with the hosts and handlers, which hold it strongly and the model and components weakly.
+  std::shared_ptr<ShootingWorkspaceAssemblyState> state_;
   std::shared_ptr<ImageCaptureBackgroundShootingService> model_;
   std::shared_ptr<ShootingWorkspaceThumbnails> thumbnails_;
   std::shared_ptr<ShootingWorkspaceViewer> viewer_;

@@ -14,11 +14,11 @@ DispatchQueue labelledQueue(std::string_view suffix) {
 
 }  // namespace
 
-std::shared_ptr<ShootingWorkspaceEdits> ShootingWorkspaceEdits::make(Host host) {
+std::shared_ptr<ShootingWorkspaceEdits> ShootingWorkspaceEdits::make(std::shared_ptr<Host> host) {
   return std::shared_ptr<ShootingWorkspaceEdits>(new ShootingWorkspaceEdits(std::move(host)));
 }
 
-ShootingWorkspaceEdits::ShootingWorkspaceEdits(Host host)
+ShootingWorkspaceEdits::ShootingWorkspaceEdits(std::shared_ptr<Host> host)
     : host_(std::move(host)),
       depthPrepareQueue_(labelledQueue(".mac.depth-prepare")),
       depthRenderQueue_(labelledQueue(".mac.depth-render")),
@@ -51,10 +51,10 @@ void ShootingWorkspaceEdits::dismissShootingEdits() {
 // only when it holds the photo. A photo of neither stays edited in memory; writing it into another
 // shooting would leave a stray entry there.
 std::optional<UUID> ShootingWorkspaceEdits::persistTarget(const std::string& photoID) const {
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  LiveShootingStore* store = host_->store();
   if (store == nullptr) return std::nullopt;
   std::optional<LiveShootingSession> shooting;
-  if (auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt) {
+  if (auto reviewing = host_->reviewingLiveSessionID()) {
     shooting = store->session(*reviewing);
   } else {
     shooting = store->currentActive();

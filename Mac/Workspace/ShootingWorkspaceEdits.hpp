@@ -56,83 +56,100 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
  public:
   using Clock = DispatchQueue::Clock;
 
-  // What the component needs of the workspace model, one fact or one action each, named after the
-  // model's field or member it stands for. Every member is optional: an absent fact reads as empty, an
-  // absent action does nothing. All are called on the main queue unless marked "any thread".
-  struct Host {
-    // Facts.
-    std::function<const std::vector<ShootingFilmstripItem>&()> filmstripItems;
-    std::function<std::optional<std::string>()> selectedPhotoID;
-    std::function<std::optional<UUID>()> reviewingLiveSessionID;
-    std::function<LiveShootingStore*()> store;  // the store locks itself; it outlives the component
-    std::function<UndoManager*()> undoManager;
-    std::function<std::string()> largePreviewToken;
-    std::function<std::optional<ShootingDisplayImage>()> largePreview;
-    std::function<std::string(const std::string& photoID)> currentViewerEditToken;
-    // playbackOccupiesVideo && playbackPhotoID == photoID, read under playbackLock.
-    std::function<bool(const std::string& photoID)> playbackOccupiesVideo;
-    std::function<std::int64_t()> viewerSelectionGeneration;
-    std::function<std::int64_t()> thumbGeneration;
-    std::function<bool()> nativeZoomDemandActive;
-    std::function<bool()> inspectionPreview;  // an inspection bitmap exists
-    std::function<std::optional<std::string>()> inspectionIdentity;
-    // The visibleFilmstripLayout IDs inside FilmstripViewportWindow (viewportFirst, viewportCount).
-    std::function<std::vector<std::string>()> visibleWindowIDs;
-    std::function<std::vector<std::string>()> sortedFilmstripIDs;
-    std::function<bool(const std::string& photoID, const std::string& path)> photoFileExists;
-    // cacheIdentity of the photo and currentOriginalStamp of the path, else the photo ID. Any thread.
-    std::function<std::string(const std::string& photoID, const std::string& path)> fileIdentity;
+  // What the component asks of the workspace: one fact or one action each of the model, the viewer or
+  // the thumbnails, named after the field or member it stands for. The assembly's EditsHost implements
+  // it; tests implement it over plain containers. A member a host leaves out reads as its body says
+  // (a host of none of them is a workspace without photos or viewer). All are called on the main queue
+  // unless marked "any thread".
+  class Host {
+   public:
+    virtual ~Host() = default;
 
-    // Actions.
-    std::function<void(const std::string& photoID, const std::function<void(ShootingFilmstripItem&)>&)>
-        updateFilmstripItem;
-    std::function<void(const std::set<std::string>& photoIDs, Date at)> noteContentModified;
-    std::function<void(std::optional<ShootingDisplayImage>)> setLargePreview;
-    std::function<void(bool)> setLargePreviewIsFinal;
-    std::function<void(ShootingPreviewTier)> setViewerPreviewTier;
-    std::function<void(bool)> setLoadingOriginalResolution;
-    std::function<void(const std::string& photoID, const std::string& path, bool bypassCache,
-                       bool forceReload)>
-        queueLargePreview;
+    // ---- the model: facts ----
+    virtual const std::vector<ShootingFilmstripItem>& filmstripItems() {
+      static const std::vector<ShootingFilmstripItem> none;
+      return none;
+    }
+    virtual std::optional<std::string> selectedPhotoID() { return std::nullopt; }
+    virtual std::optional<UUID> reviewingLiveSessionID() { return std::nullopt; }
+    virtual LiveShootingStore* store() {
+      return nullptr;
+    }  // the store locks itself; it outlives the component
+    virtual UndoManager* undoManager() { return nullptr; }
+    // The visibleFilmstripLayout IDs inside FilmstripViewportWindow (viewportFirst, viewportCount).
+    virtual std::vector<std::string> visibleWindowIDs() { return {}; }
+    virtual std::vector<std::string> sortedFilmstripIDs() { return {}; }
+    virtual bool photoFileExists(const std::string& /*photoID*/, const std::string& /*path*/) { return true; }
+    // ---- the model: actions ----
+    virtual void updateFilmstripItem(const std::string& /*photoID*/,
+                                     const std::function<void(ShootingFilmstripItem&)>& /*change*/) {}
+    virtual void noteContentModified(const std::set<std::string>& /*photoIDs*/, Date /*at*/) {}
+
+    // ---- the viewer: facts ----
+    virtual std::string largePreviewToken() { return {}; }
+    virtual std::optional<ShootingDisplayImage> largePreview() { return std::nullopt; }
+    virtual std::string currentViewerEditToken(const std::string& /*photoID*/) { return {}; }
+    // playbackOccupiesVideo && playbackPhotoID == photoID, read under playbackLock.
+    virtual bool playbackOccupiesVideo(const std::string& /*photoID*/) { return false; }
+    virtual std::int64_t viewerSelectionGeneration() { return 0; }
+    virtual bool nativeZoomDemandActive() { return false; }
+    virtual bool inspectionPreview() { return false; }  // an inspection bitmap exists
+    virtual std::optional<std::string> inspectionIdentity() { return std::nullopt; }
+    // cacheIdentity of the photo and currentOriginalStamp of the path, else the photo ID. Any thread.
+    virtual std::string fileIdentity(const std::string& photoID, const std::string& /*path*/) {
+      return photoID;
+    }
+    // isDisplayingOriginalVersion: false while a stored version of the photo is on screen.
+    virtual bool isDisplayingOriginalVersion(const std::string& /*photoID*/) { return true; }
+    // viewerEditTokenIgnoringDevelopDraft of the photo; none: no fit display is looked up by it.
+    virtual std::optional<std::string> viewerEditTokenIgnoringDevelopDraft(const std::string& /*photoID*/) {
+      return std::nullopt;
+    }
+    // The viewer's undeveloped fit bitmap of the photo (developPreviewBase it armed), if any.
+    virtual ImageBitmapRef viewerDevelopBase(const std::string& /*photoID*/) { return nullptr; }
+    // ---- the viewer: actions ----
+    virtual void setLargePreview(std::optional<ShootingDisplayImage> /*image*/) {}
+    virtual void setLargePreviewIsFinal(bool /*isFinal*/) {}
+    virtual void setViewerPreviewTier(ShootingPreviewTier /*tier*/) {}
+    virtual void setLoadingOriginalResolution(bool /*loading*/) {}
+    virtual void queueLargePreview(const std::string& /*photoID*/, const std::string& /*path*/,
+                                   bool /*bypassCache*/, bool /*forceReload*/) {}
     // The photo's fit display cache entries, fitPrefetchAttempted membership and previewCache entry
     // (lease ended, ledger accounts released with `reason`, bitmap released later).
-    std::function<void(const std::string& photoID, std::string_view reason)> removeFitAndPreviewEntries;
-    std::function<void(const std::string& photoID)> removePreviewCacheEntry;
+    virtual void removeFitAndPreviewEntries(const std::string& /*photoID*/, std::string_view /*reason*/) {}
+    virtual void removePreviewCacheEntry(const std::string& /*photoID*/) {}
     // previewCache, viewerJPEGRAM and viewerJPEGOrder entries of the photo.
-    std::function<void(const std::string& photoID)> removeViewerBitmaps;
-    std::function<void()> clearRawPreviewNotice;
-    std::function<void(const std::string& photoID)> scheduleCroppedFilmstripThumb;
-    std::function<void()> pumpFitPrefetch;
+    virtual void removeViewerBitmaps(const std::string& /*photoID*/) {}
+    virtual void clearRawPreviewNotice() {}
+    virtual void pumpFitPrefetch() {}
+    // Drops the inspection bitmap with `reason` and requests a new one (cache bypassed, zoom trigger).
+    virtual void reloadInspection(const std::string& /*photoID*/, std::string_view /*reason*/) {}
+    virtual void clearInspectionPreview(const std::string& /*reason*/) {}
     // Every cached picture of the photo: large preview in memory, remembered stamp of `path`, persistent
     // thumbnail, filmstrip bitmap, desiredThumbIDs entry, preview and thumbnail disk cache entries.
-    std::function<void(const std::string& photoID, const std::string& path)> forgetCachedPictures;
-    std::function<ShootingDisplayImage()> placeholderThumb;
-    std::function<void(const std::string& photoID, const std::string& path, bool urgent,
-                       std::int64_t generation, bool bypassCache)>
-        requestThumbnail;
-    // Drops the inspection bitmap with `reason` and requests a new one (cache bypassed, zoom trigger).
-    std::function<void(const std::string& photoID, std::string_view reason)> reloadInspection;
-    std::function<std::int64_t()> advanceThumbGeneration;  // returns the new thumbGeneration
-    std::function<void(Clock::duration delay)> scheduleThumbReconcile;
-    std::function<void(const std::string& photoID, const ShootingDisplayImage& image,
-                       std::int64_t generation)>
-        stageThumbnail;
-    // --- develop previews ---
-    // isDisplayingOriginalVersion: false while a stored version of the photo is on screen.
-    std::function<bool(const std::string& photoID)> isDisplayingOriginalVersion;
-    // viewerEditTokenIgnoringDevelopDraft of the photo.
-    std::function<std::string(const std::string& photoID)> viewerEditTokenIgnoringDevelopDraft;
-    // The viewer's undeveloped fit bitmap of the photo (developPreviewBase it armed), if any.
-    std::function<ImageBitmapRef(const std::string& photoID)> viewerDevelopBase;
-    std::function<void(const std::string& reason)> clearInspectionPreview;
-    // stageOpenViewerFilmstripThumb: true when the open viewer's bitmap went to the filmstrip cell.
-    std::function<bool(const std::string& photoID)> stageOpenViewerFilmstripThumb;
-    std::function<void(const std::string& photoID)> removeFilmstripBitmap;  // bitmapCache
-    std::function<bool(const std::string& path)> insertMissingOriginal;     // true when newly added
-    std::function<void(const std::string& photoID, std::int64_t generation)> noteThumbnailFailed;
+    virtual void forgetCachedPictures(const std::string& /*photoID*/, const std::string& /*path*/) {}
 
-    // Subsystems not built yet. Absent, a rendered photo's thumbnail is made without its correction,
-    // depth reads find nothing, and depth renders never finish (the status watchdog fails them).
+    // ---- the thumbnails ----
+    virtual std::int64_t thumbGeneration() { return 0; }
+    virtual std::int64_t advanceThumbGeneration() { return 0; }  // returns the new thumbGeneration
+    virtual ShootingDisplayImage placeholderThumb() { return {}; }
+    virtual void requestThumbnail(const std::string& /*photoID*/, const std::string& /*path*/,
+                                  bool /*urgent*/, std::int64_t /*generation*/, bool /*bypassCache*/) {}
+    virtual void scheduleThumbReconcile(Clock::duration /*delay*/) {}
+    virtual void scheduleCroppedFilmstripThumb(const std::string& /*photoID*/) {}
+    virtual void stageThumbnail(const std::string& /*photoID*/, const ShootingDisplayImage& /*image*/,
+                                std::int64_t /*generation*/) {}
+    // stageOpenViewerFilmstripThumb: true when the open viewer's bitmap went to the filmstrip cell.
+    virtual bool stageOpenViewerFilmstripThumb(const std::string& /*photoID*/) { return false; }
+    virtual void removeFilmstripBitmap(const std::string& /*photoID*/) {}  // bitmapCache
+    virtual bool insertMissingOriginal(const std::string& /*path*/) {
+      return false;
+    }  // true when newly added
+    virtual void noteThumbnailFailed(const std::string& /*photoID*/, std::int64_t /*generation*/) {}
+
+    // Subsystems not built yet, so their target varies: what a host sets here is used. Absent, a
+    // rendered photo's thumbnail is made without its correction, depth reads find nothing, and depth
+    // renders never finish (the status watchdog fails them).
     // ShootingRawDevelopment.corrected; any thread (the white-balance queue).
     std::function<ImageBitmapRef(const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
                                  const std::string& fileIdentity,
@@ -142,7 +159,8 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
     std::function<DepthRenderResult(const DepthRenderRequest& request)> renderDepth;  // depth render queue
   };
 
-  static std::shared_ptr<ShootingWorkspaceEdits> make(Host host);
+  // `host` must not be null.
+  static std::shared_ptr<ShootingWorkspaceEdits> make(std::shared_ptr<Host> host);
   ShootingWorkspaceEdits(const ShootingWorkspaceEdits&) = delete;
   ShootingWorkspaceEdits& operator=(const ShootingWorkspaceEdits&) = delete;
 
@@ -286,7 +304,7 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   std::optional<std::set<std::string>> takeWhiteBalanceReloadIDs();
 
  private:
-  explicit ShootingWorkspaceEdits(Host host);
+  explicit ShootingWorkspaceEdits(std::shared_ptr<Host> host);
 
   enum class DepthPreparePhase { idle, preparing, prepared, failed };
   enum class WhiteBalanceOutcomeKind { image, missing, failed, viewerOwned };
@@ -341,7 +359,7 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   std::optional<ShootingDevelopSettings> storedDevelopSettings(const std::string& photoID) const;
   const ShootingFilmstripItem* filmstripItem(const std::string& photoID) const;
 
-  Host host_;
+  const std::shared_ptr<Host> host_;
   bool applyingUndo_ = false;
 
   // Develop drafts (main queue).

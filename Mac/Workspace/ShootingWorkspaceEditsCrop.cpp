@@ -20,7 +20,7 @@ void ShootingWorkspaceEdits::rememberCrop(const std::optional<PhotoCropGeometry>
   });
 
   if (previous != stored && !applyingUndo_) {
-    UndoManager* manager = host_.undoManager ? host_.undoManager() : nullptr;
+    UndoManager* manager = host_->undoManager();
     using State = std::optional<PhotoCropGeometry>;
     UndoableChange::registerChange<ShootingWorkspaceEdits, State>(
         manager, shared_from_this(), L::text("undo.crop"), previous,
@@ -38,37 +38,35 @@ void ShootingWorkspaceEdits::rememberCrop(const std::optional<PhotoCropGeometry>
 
   // Every bitmap showing the old geometry goes, also when nothing changed: the caller may be putting
   // back a crop a cached bitmap never showed.
-  if (host_.removeFitAndPreviewEntries) host_.removeFitAndPreviewEntries(photoID, "cropChanged");
+  host_->removeFitAndPreviewEntries(photoID, "cropChanged");
 
-  const std::string token = host_.largePreviewToken ? host_.largePreviewToken() : std::string();
-  auto preview = host_.largePreview ? host_.largePreview() : std::nullopt;
+  const std::string token = host_->largePreviewToken();
+  auto preview = host_->largePreview();
   if (token == photoID && preview) {
-    if (host_.currentViewerEditToken) preview->editRevision = host_.currentViewerEditToken(photoID);
+    preview->editRevision = host_->currentViewerEditToken(photoID);
     const bool cropBaked = preview->cropBakedRevision.has_value();
     if (cropBaked) {
-      if (host_.setLargePreview) host_.setLargePreview(std::nullopt);
-      if (host_.setLargePreviewIsFinal) host_.setLargePreviewIsFinal(false);
-    } else if (host_.setLargePreview) {
-      host_.setLargePreview(preview);  // restamped with the new edit token
+      host_->setLargePreview(std::nullopt);
+      host_->setLargePreviewIsFinal(false);
+    } else {
+      host_->setLargePreview(preview);  // restamped with the new edit token
     }
-    if (host_.filmstripItems && host_.queueLargePreview) {
-      for (const auto& item : host_.filmstripItems()) {
-        if (item.id == photoID) {
-          host_.queueLargePreview(photoID, item.path, true, true);
-          break;
-        }
+    for (const auto& item : host_->filmstripItems()) {
+      if (item.id == photoID) {
+        host_->queueLargePreview(photoID, item.path, true, true);
+        break;
       }
     }
   }
 
   if (auto target = persistTarget(photoID)) {
-    if (auto changed = host_.store()->setCrop(*target, photoID, stored)) {
-      if (host_.noteContentModified) host_.noteContentModified({photoID}, *changed);
+    if (auto changed = host_->store()->setCrop(*target, photoID, stored)) {
+      host_->noteContentModified({photoID}, *changed);
     }
   }
 
-  if (host_.scheduleCroppedFilmstripThumb) host_.scheduleCroppedFilmstripThumb(photoID);
-  if (host_.pumpFitPrefetch) host_.pumpFitPrefetch();
+  host_->scheduleCroppedFilmstripThumb(photoID);
+  host_->pumpFitPrefetch();
 }
 
 }  // namespace kelmora

@@ -43,7 +43,7 @@ void ShootingWorkspaceEdits::invalidateDepthForPlayback(const std::string& photo
 
 void ShootingWorkspaceEdits::startDepthLoad(const std::string& photoID, const std::string& path,
                                             std::int64_t generation, bool startRead) {
-  if (host_.playbackOccupiesVideo && host_.playbackOccupiesVideo(photoID)) return;
+  if (host_->playbackOccupiesVideo(photoID)) return;
   {
     std::lock_guard lock(depthPrepareLock_);
     ++depthPrepareToken_;
@@ -59,7 +59,7 @@ void ShootingWorkspaceEdits::startDepthLoad(const std::string& photoID, const st
   depthMattes_ = {};
 
   // Without a depth reader no file can offer depth, so every photo answers noDepth at once.
-  if (isDepthStillImage(path) && host_.readDepth) {
+  if (isDepthStillImage(path) && host_->readDepth) {
     depthAvailability = KelmoraDepthAvailability::loading;
     std::optional<KelmoraDepthEdit> edit;
     if (auto found = depthEdits_.find(photoID); found != depthEdits_.end()) edit = found->second;
@@ -76,24 +76,23 @@ void ShootingWorkspaceEdits::startDepthLoad(const std::string& photoID, const st
 
 void ShootingWorkspaceEdits::pumpDepthLoad() {
   if (depthLoadInFlight_ || !depthLoadQueued_) return;
-  if (host_.playbackOccupiesVideo && host_.playbackOccupiesVideo(depthLoadQueued_->id)) {
+  if (host_->playbackOccupiesVideo(depthLoadQueued_->id)) {
     depthLoadQueued_.reset();
     return;
   }
   DepthLoad load = std::move(*depthLoadQueued_);
   depthLoadQueued_.reset();
   depthLoadInFlight_ = true;
-  auto read = host_.readDepth;
+  auto read = host_->readDepth;
   weakAsync(depthPrepareQueue_, weak_from_this(), [load, read](ShootingWorkspaceEdits& self) {
     std::error_code error;
     std::optional<KelmoraDepthFileRead> result;
     if (std::filesystem::exists(load.path, error) && read) result = read(load.path);
     weakAsync(DispatchQueue::main(), self.weak_from_this(), [load, result](ShootingWorkspaceEdits& self) {
       self.depthLoadInFlight_ = false;
-      const bool current = (!self.host_.viewerSelectionGeneration ||
-                            self.host_.viewerSelectionGeneration() == load.generation) &&
-                           self.host_.selectedPhotoID && self.host_.selectedPhotoID() == load.id &&
-                           !(self.host_.playbackOccupiesVideo && self.host_.playbackOccupiesVideo(load.id));
+      const bool current = self.host_->viewerSelectionGeneration() == load.generation &&
+                           self.host_->selectedPhotoID() == load.id &&
+                           !(self.host_->playbackOccupiesVideo(load.id));
       if (current && !result) {
         self.depthAvailability = KelmoraDepthAvailability::noDepth;
       } else if (current && result->map) {
@@ -102,7 +101,7 @@ void ShootingWorkspaceEdits::pumpDepthLoad() {
         self.depthLoadDepthMs_ = result->loadDepthMs;
         self.depthLoadMattesMs_ = result->loadMattesMs;
         self.depthAvailability = KelmoraDepthAvailability::available;
-        if (self.host_.largePreview && self.host_.largePreview()) {
+        if (self.host_->largePreview()) {
           self.scheduleDepthRender(KelmoraDepthRenderReason::initialLoad, Clock::now(), std::nullopt);
         }
       } else if (current) {
@@ -119,8 +118,8 @@ void ShootingWorkspaceEdits::pumpDepthLoad() {
 
 void ShootingWorkspaceEdits::scheduleDepthRender(KelmoraDepthRenderReason reason, Clock::time_point event,
                                                  std::optional<KelmoraDepthStatusAction> statusAction) {
-  auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
-  auto preview = host_.largePreview ? host_.largePreview() : std::nullopt;
+  auto selected = host_->selectedPhotoID();
+  auto preview = host_->largePreview();
   ImageBitmapRef bitmap = preview ? preview->bitmap : nullptr;
   if (*depthAvailability != KelmoraDepthAvailability::available || !selected || !depthMap_ || !bitmap) return;
   if (!depthEdit.value() && reason != KelmoraDepthRenderReason::initialLoad) return;
@@ -153,7 +152,7 @@ void ShootingWorkspaceEdits::scheduleDepthRender(KelmoraDepthRenderReason reason
 void ShootingWorkspaceEdits::enqueueDepthInteractive(DepthRenderRequest request) {
   // An initial load of a photo without an edit has nothing to show beyond the plain preview.
   if (!request.edit && request.overlay == KelmoraDepthDebugOverlay::none) return;
-  if (!host_.renderDepth) return;  // no renderer: the status watchdog ends the operation
+  if (!host_->renderDepth) return;  // no renderer: the status watchdog ends the operation
   if (!depthRenderActive_) {
     startDepthRender(std::move(request));
   } else {
@@ -164,7 +163,7 @@ void ShootingWorkspaceEdits::enqueueDepthInteractive(DepthRenderRequest request)
 void ShootingWorkspaceEdits::startDepthRender(DepthRenderRequest request) {
   request.accepted = Clock::now();
   depthRenderActive_ = true;
-  auto render = host_.renderDepth;
+  auto render = host_->renderDepth;
   weakAsync(depthRenderQueue_, weak_from_this(), [request, render](ShootingWorkspaceEdits& self) {
     DepthRenderResult result = render(request);
     weakAsync(DispatchQueue::main(), self.weak_from_this(),
@@ -173,7 +172,7 @@ void ShootingWorkspaceEdits::startDepthRender(DepthRenderRequest request) {
 }
 
 void ShootingWorkspaceEdits::finishDepthRender(const DepthRenderRequest& request, DepthRenderResult result) {
-  auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  auto selected = host_->selectedPhotoID();
   if (depthRenderGeneration_ == request.generation && selected == request.id) {
     if (result.image) {
       depthPreview = result.image;
@@ -194,7 +193,7 @@ void ShootingWorkspaceEdits::finishDepthRender(const DepthRenderRequest& request
 
 void ShootingWorkspaceEdits::setDepthFocus(DepthPoint normalized) {
   const auto event = Clock::now();
-  auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  auto selected = host_->selectedPhotoID();
   if (*depthAvailability != KelmoraDepthAvailability::available || !depthMap_ || !selected) return;
   auto median = depthMap_->median(KelmoraDepthOrientation::storedPoint(normalized, depthMap_->orientation));
   if (!median) return;
@@ -209,7 +208,7 @@ void ShootingWorkspaceEdits::setDepthAperture(float aperture) {
       std::isnan(aperture) ? kDefaultAperture : std::clamp(aperture, kMinAperture, kMaxAperture);
   if (std::abs(clamped - *depthAperture) <= kControlTolerance) return;
   depthAperture = clamped;
-  auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  auto selected = host_->selectedPhotoID();
   if (!depthEdit.value() || !selected) return;
   KelmoraDepthEdit edit = **depthEdit;
   edit.aperture = clamped;
@@ -224,7 +223,7 @@ void ShootingWorkspaceEdits::setDepthBlurStrength(float scale) {
   const float clamped = std::isnan(scale) ? 1.0f : std::clamp(scale, kMinBlurStrength, kMaxBlurStrength);
   if (std::abs(clamped - *depthBlurStrengthScale) <= kControlTolerance) return;
   depthBlurStrengthScale = clamped;
-  auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  auto selected = host_->selectedPhotoID();
   if (!depthEdit.value() || !selected) return;
   KelmoraDepthEdit edit = **depthEdit;
   edit.blurStrengthScale = clamped;
@@ -235,7 +234,7 @@ void ShootingWorkspaceEdits::setDepthBlurStrength(float scale) {
 }
 
 void ShootingWorkspaceEdits::resetDepthEdit() {
-  auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  auto selected = host_->selectedPhotoID();
   if (!selected) return;
   rememberDepthEdit(std::nullopt, *selected);
   depthEdit = std::nullopt;
@@ -256,8 +255,8 @@ void ShootingWorkspaceEdits::rememberDepthEdit(const std::optional<KelmoraDepthE
   if (!target) return;
   std::optional<PortableDepthEdit> portable;
   if (edit) portable = edit->portable();
-  if (auto changed = host_.store()->setEdit(*target, photoID, portable)) {
-    if (host_.noteContentModified) host_.noteContentModified({photoID}, *changed);
+  if (auto changed = host_->store()->setEdit(*target, photoID, portable)) {
+    host_->noteContentModified({photoID}, *changed);
   }
 }
 

@@ -35,16 +35,15 @@ double longEdge(const ImageBitmapRef& image) {
 }  // namespace
 
 const ShootingFilmstripItem* ShootingWorkspaceEdits::filmstripItem(const std::string& photoID) const {
-  if (!host_.filmstripItems) return nullptr;
-  for (const auto& item : host_.filmstripItems())
+  for (const auto& item : host_->filmstripItems())
     if (item.id == photoID) return &item;
   return nullptr;
 }
 
 std::optional<ShootingDevelopSettings> ShootingWorkspaceEdits::storedDevelopSettings(
     const std::string& photoID) const {
-  const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  const auto reviewing = host_->reviewingLiveSessionID();
+  LiveShootingStore* store = host_->store();
   if (!reviewing || !store) return std::nullopt;
   auto stored = store->developSettings(*reviewing, photoID);
   if (stored) stored = stored->normalized();
@@ -70,9 +69,9 @@ void ShootingWorkspaceEdits::releaseDevelopPreview() {
 
 void ShootingWorkspaceEdits::updateDevelopSettings(const std::string& photoID,
                                                    const ShootingDevelopSettings& settings, bool draft) {
-  const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
+  const auto reviewing = host_->reviewingLiveSessionID();
   if (!reviewing) return;
-  if (host_.isDisplayingOriginalVersion && !host_.isDisplayingOriginalVersion(photoID)) return;
+  if (!host_->isDisplayingOriginalVersion(photoID)) return;
   const ShootingDevelopSettings normalized = settings.normalized();
 
   if (draft) {
@@ -87,7 +86,7 @@ void ShootingWorkspaceEdits::updateDevelopSettings(const std::string& photoID,
   developDraft_.reset();
   const ShootingDevelopSettings previous =
       storedDevelopSettings(photoID).value_or(ShootingDevelopSettings::identity());
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  LiveShootingStore* store = host_->store();
   const auto written = store ? store->setDevelopSettings(*reviewing, photoID, normalized) : std::nullopt;
   // The store answers nothing both for an unchanged value and for one it could not keep; only what it
   // holds now tells them apart. A commit that did not reach the store is reported, offers no undo and
@@ -101,16 +100,16 @@ void ShootingWorkspaceEdits::updateDevelopSettings(const std::string& photoID,
     developPreviewBase_.reset();
     developDisplayRevision = *developDisplayRevision + 1;
     scheduleDevelopAwareFilmstripThumbRefresh(photoID);
-    const auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
-    if (const auto* item = filmstripItem(photoID); item && selected == photoID && host_.queueLargePreview)
-      host_.queueLargePreview(photoID, item->path, true, true);
+    const auto selected = host_->selectedPhotoID();
+    if (const auto* item = filmstripItem(photoID); item && selected == photoID)
+      host_->queueLargePreview(photoID, item->path, true, true);
     return;
   }
   if (developCommitFailure->has_value()) developCommitFailure = std::nullopt;
-  if (written && host_.noteContentModified) host_.noteContentModified({photoID}, *written);
+  if (written) host_->noteContentModified({photoID}, *written);
 
   if (previous != normalized && !applyingUndo_) {
-    UndoManager* manager = host_.undoManager ? host_.undoManager() : nullptr;
+    UndoManager* manager = host_->undoManager();
     UndoableChange::registerChange<ShootingWorkspaceEdits, ShootingDevelopSettings>(
         manager, shared_from_this(), L::text("undo.develop"), previous,
         [photoID](ShootingWorkspaceEdits& self) {
@@ -127,22 +126,21 @@ void ShootingWorkspaceEdits::updateDevelopSettings(const std::string& photoID,
   }
 
   // Every bitmap of the old settings goes (fit display cache, fit prefetch keys, preview cache).
-  if (host_.removeFitAndPreviewEntries) host_.removeFitAndPreviewEntries(photoID, "developCommit");
+  host_->removeFitAndPreviewEntries(photoID, "developCommit");
   scheduleDevelopAwareFilmstripThumbRefresh(photoID);
   developDisplayRevision = *developDisplayRevision + 1;
   whiteBalanceRevision = *whiteBalanceRevision + 1;
 
-  const auto inspection = host_.inspectionIdentity ? host_.inspectionIdentity() : std::nullopt;
-  if (inspection && inspection->starts_with(photoID) && host_.inspectionPreview &&
-      host_.inspectionPreview() && host_.clearInspectionPreview) {
-    host_.clearInspectionPreview("developCommit");
+  const auto inspection = host_->inspectionIdentity();
+  if (inspection && inspection->starts_with(photoID) && host_->inspectionPreview()) {
+    host_->clearInspectionPreview("developCommit");
   }
 
-  const auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  const auto selected = host_->selectedPhotoID();
   const ShootingFilmstripItem* item = filmstripItem(photoID);
   if (selected != photoID || !item) return;
   const std::string path = item->path;
-  const bool zooming = host_.nativeZoomDemandActive && host_.nativeZoomDemandActive();
+  const bool zooming = host_->nativeZoomDemandActive();
   bool handled = false;
   if (!zooming) {
     if (auto base = ensureDevelopPreviewBase(photoID, path)) {
@@ -152,22 +150,20 @@ void ShootingWorkspaceEdits::updateDevelopSettings(const std::string& photoID,
       publishStampedDevelopPreview(photoID, developed);
       handled = true;
       const double edge = longEdge(developed);
-      if (edge >= 1 && edge <= screenMaxEdge && host_.currentViewerEditToken) {
-        const auto shown = host_.largePreview ? host_.largePreview() : std::nullopt;
+      if (edge >= 1 && edge <= screenMaxEdge) {
+        const auto shown = host_->largePreview();
         const auto layout = ShootingDisplayGeometry::sourcePixelSize(shown);
         std::set<std::string> protect;
-        if (host_.visibleWindowIDs) {
-          for (const auto& id : host_.visibleWindowIDs()) {
-            if (protect.size() >= 15) break;
-            protect.insert(id);
-          }
+        for (const auto& id : host_->visibleWindowIDs()) {
+          if (protect.size() >= 15) break;
+          protect.insert(id);
         }
-        ShootingFitDisplayCache::store(developed, photoID, host_.currentViewerEditToken(photoID),
+        ShootingFitDisplayCache::store(developed, photoID, host_->currentViewerEditToken(photoID),
                                        std::llround(layout.width), std::llround(layout.height), protect);
       }
     }
   }
-  if (!handled && host_.queueLargePreview) host_.queueLargePreview(photoID, path, true, true);
+  if (!handled) host_->queueLargePreview(photoID, path, true, true);
 }
 
 void ShootingWorkspaceEdits::scheduleDevelopDraftPreview(const std::string& photoID,
@@ -183,7 +179,7 @@ void ShootingWorkspaceEdits::publishDevelopDraftPreview(const std::string& photo
                                                         const ShootingDevelopSettings& settings,
                                                         std::int64_t generation) {
   if (generation != developPreviewGeneration_) return;
-  const auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  const auto selected = host_->selectedPhotoID();
   const ShootingFilmstripItem* item = filmstripItem(photoID);
   if (selected != photoID || !item) return;
   const auto base = ensureDevelopPreviewBase(photoID, item->path);
@@ -198,31 +194,31 @@ ImageBitmapRef ShootingWorkspaceEdits::ensureDevelopPreviewBase(const std::strin
   ImageBitmapRef base;
   // The bitmaps on screen carry no develop step only while the stored settings are the identity.
   if (storedDevelopSettings(photoID).value_or(ShootingDevelopSettings::identity()).isIdentity()) {
-    const std::string token = host_.largePreviewToken ? host_.largePreviewToken() : std::string();
-    if (token == photoID && host_.largePreview) {
-      const auto shown = host_.largePreview();
+    const std::string token = host_->largePreviewToken();
+    if (token == photoID) {
+      const auto shown = host_->largePreview();
       ImageBitmapRef proxy = ShootingDisplayGeometry::screenProxyCGImage(shown);
       if (!proxy) proxy = ShootingDisplayGeometry::sourceCGImage(shown);
       if (longEdge(proxy) >= 1 && longEdge(proxy) <= screenMaxEdge) base = proxy;
     }
-    if (!base && host_.viewerEditTokenIgnoringDevelopDraft) {
-      if (auto hit =
-              ShootingFitDisplayCache::cached(photoID, host_.viewerEditTokenIgnoringDevelopDraft(photoID)))
-        base = hit->image;
+    if (!base) {
+      if (const auto token = host_->viewerEditTokenIgnoringDevelopDraft(photoID)) {
+        if (auto hit = ShootingFitDisplayCache::cached(photoID, *token)) base = hit->image;
+      }
     }
-    if (!base && host_.viewerDevelopBase) base = host_.viewerDevelopBase(photoID);
+    if (!base) base = host_->viewerDevelopBase(photoID);
   }
   if (!base) {
     // Blocking: the file's thumbnail, corrected for its rendered white balance as the viewer shows it.
     base = ShootingImageFileProbes::probedThumbnail(path, baseMaxPixel, true).thumbnail;
     if (!base) return nullptr;
-    const auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-    LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+    const auto reviewing = host_->reviewingLiveSessionID();
+    LiveShootingStore* store = host_->store();
     const std::string filename = std::filesystem::path(path).filename().string();
     const auto balance = store ? store->renderedCorrection(photoID, filename, reviewing) : std::nullopt;
-    if (balance && host_.corrected) {
-      const std::string identity = host_.fileIdentity ? host_.fileIdentity(photoID, path) : photoID;
-      if (auto corrected = host_.corrected(base, *balance, identity, std::nullopt)) base = corrected;
+    if (balance && host_->corrected) {
+      const std::string identity = host_->fileIdentity(photoID, path);
+      if (auto corrected = host_->corrected(base, *balance, identity, std::nullopt)) base = corrected;
     }
   }
   developPreviewBase_ = std::make_pair(photoID, base);
@@ -231,7 +227,7 @@ ImageBitmapRef ShootingWorkspaceEdits::ensureDevelopPreviewBase(const std::strin
 
 ImageBitmapRef ShootingWorkspaceEdits::developAnalysisBaseImage(const std::optional<std::string>& photoID) {
   auto id = photoID;
-  if (!id && host_.selectedPhotoID) id = host_.selectedPhotoID();
+  if (!id) id = host_->selectedPhotoID();
   if (!id) return nullptr;
   if (developPreviewBase_ && developPreviewBase_->first == *id) return developPreviewBase_->second;
   const ShootingFilmstripItem* item = filmstripItem(*id);
@@ -241,9 +237,9 @@ ImageBitmapRef ShootingWorkspaceEdits::developAnalysisBaseImage(const std::optio
 
 void ShootingWorkspaceEdits::publishStampedDevelopPreview(const std::string& photoID,
                                                           const ImageBitmapRef& image) {
-  if (!image || !host_.setLargePreview) return;
+  if (!image) return;
   std::optional<ShootingDisplaySize> layout;
-  const auto shown = host_.largePreview ? host_.largePreview() : std::nullopt;
+  const auto shown = host_->largePreview();
   if (const auto size = ShootingDisplayGeometry::sourcePixelSize(shown); size.width > 1 && size.height > 1) {
     layout = size;
   } else if (const ShootingFilmstripItem* item = filmstripItem(photoID)) {
@@ -253,10 +249,10 @@ void ShootingWorkspaceEdits::publishStampedDevelopPreview(const std::string& pho
   }
   const auto pixels = ShootingDisplayGeometry::resolvedLayoutPixels(*image, layout);
   ShootingDisplayImage display = ShootingDisplayGeometry::displayImage(image, image, pixels);
-  if (host_.currentViewerEditToken) display.editRevision = host_.currentViewerEditToken(photoID);
-  host_.setLargePreview(display);
-  if (host_.setLargePreviewIsFinal) host_.setLargePreviewIsFinal(false);
-  if (host_.stageOpenViewerFilmstripThumb) (void)host_.stageOpenViewerFilmstripThumb(photoID);
+  display.editRevision = host_->currentViewerEditToken(photoID);
+  host_->setLargePreview(display);
+  host_->setLargePreviewIsFinal(false);
+  (void)host_->stageOpenViewerFilmstripThumb(photoID);
 }
 
 void ShootingWorkspaceEdits::scheduleDevelopAwareFilmstripThumbRefresh(const std::string& photoID) {
@@ -265,17 +261,14 @@ void ShootingWorkspaceEdits::scheduleDevelopAwareFilmstripThumbRefresh(const std
     if (!item) return;
     const std::string path = item->path;
     if (self.photoCrops->contains(photoID)) {
-      if (self.host_.removeFilmstripBitmap) self.host_.removeFilmstripBitmap(photoID);
-      if (self.host_.scheduleCroppedFilmstripThumb) self.host_.scheduleCroppedFilmstripThumb(photoID);
+      self.host_->removeFilmstripBitmap(photoID);
+      self.host_->scheduleCroppedFilmstripThumb(photoID);
       return;
     }
-    if (self.host_.stageOpenViewerFilmstripThumb && self.host_.stageOpenViewerFilmstripThumb(photoID)) return;
-    if (self.host_.removeFilmstripBitmap) self.host_.removeFilmstripBitmap(photoID);
-    const auto selected = self.host_.selectedPhotoID ? self.host_.selectedPhotoID() : std::nullopt;
-    if (self.host_.requestThumbnail) {
-      self.host_.requestThumbnail(photoID, path, selected == photoID,
-                                  self.host_.thumbGeneration ? self.host_.thumbGeneration() : 0, true);
-    }
+    if (self.host_->stageOpenViewerFilmstripThumb(photoID)) return;
+    self.host_->removeFilmstripBitmap(photoID);
+    const auto selected = self.host_->selectedPhotoID();
+    self.host_->requestThumbnail(photoID, path, selected == photoID, self.host_->thumbGeneration(), true);
   });
 }
 

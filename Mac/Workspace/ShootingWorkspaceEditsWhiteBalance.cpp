@@ -84,9 +84,9 @@ void ShootingWorkspaceEdits::previewShootingWhiteBalance(const std::optional<Sho
 }
 
 void ShootingWorkspaceEdits::refreshShootingPreview() {
-  auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  auto selected = host_->selectedPhotoID();
   if (!selected || !shootingPreviewApplies(*selected)) return;
-  if (host_.removePreviewCacheEntry) host_.removePreviewCacheEntry(*selected);
+  host_->removePreviewCacheEntry(*selected);
   refreshCommittedViewer(selected);
 }
 
@@ -96,16 +96,16 @@ void ShootingWorkspaceEdits::discardShootingWhiteBalancePreview() {
   if (!*shootingPreviewActive) return;
   shootingPreviewActive = false;
   shootingPreviewBalance = std::nullopt;
-  if (auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt) {
-    if (host_.removePreviewCacheEntry) host_.removePreviewCacheEntry(*selected);
+  if (auto selected = host_->selectedPhotoID()) {
+    host_->removePreviewCacheEntry(*selected);
     refreshCommittedViewer(selected);
   }
 }
 
 bool ShootingWorkspaceEdits::shootingPreviewApplies(const std::string& photoID) const {
   if (!*shootingPreviewActive) return false;
-  auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  auto reviewing = host_->reviewingLiveSessionID();
+  LiveShootingStore* store = host_->store();
   if (!reviewing || store == nullptr) return false;
   auto shooting = store->session(*reviewing);
   if (!shooting) return false;
@@ -119,8 +119,8 @@ bool ShootingWorkspaceEdits::shootingPreviewApplies(const std::string& photoID) 
 
 std::optional<ShootingWhiteBalance> ShootingWorkspaceEdits::committedPhotoWhiteBalance(
     const std::string& photoID) const {
-  auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  auto reviewing = host_->reviewingLiveSessionID();
+  LiveShootingStore* store = host_->store();
   if (!reviewing || store == nullptr) return std::nullopt;
   auto shooting = store->session(*reviewing);
   if (!shooting || !shooting->whiteBalanceOverrides) return std::nullopt;
@@ -131,8 +131,8 @@ std::optional<ShootingWhiteBalance> ShootingWorkspaceEdits::committedPhotoWhiteB
 
 std::optional<ShootingRenderedWhiteBalance> ShootingWorkspaceEdits::committedPhotoRenderedWhiteBalance(
     const std::string& photoID) const {
-  auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  auto reviewing = host_->reviewingLiveSessionID();
+  LiveShootingStore* store = host_->store();
   if (!reviewing || store == nullptr) return std::nullopt;
   auto shooting = store->session(*reviewing);
   if (!shooting || !shooting->renderedWhiteBalanceOverrides) return std::nullopt;
@@ -170,7 +170,7 @@ void ShootingWorkspaceEdits::updatePhotoBalance(const PendingWhiteBalance& chang
   }
   queueWhiteBalance(change, draft);
   // Nothing is written without a shooting under review, so there is nothing to undo either.
-  if (draft || !host_.reviewingLiveSessionID || !host_.reviewingLiveSessionID()) return;
+  if (draft || !host_->reviewingLiveSessionID()) return;
   const bool unchanged = std::visit(
       [&](const auto& now) {
         using T = std::decay_t<decltype(now)>;
@@ -183,7 +183,7 @@ void ShootingWorkspaceEdits::updatePhotoBalance(const PendingWhiteBalance& chang
       },
       change);
   if (unchanged || applyingUndo_) return;
-  UndoManager* manager = host_.undoManager ? host_.undoManager() : nullptr;
+  UndoManager* manager = host_->undoManager();
   UndoableChange::registerChange<ShootingWorkspaceEdits, PendingWhiteBalance>(
       manager, shared_from_this(), L::text("undo.whiteBalance"), *previous,
       [before](ShootingWorkspaceEdits&) { return before(); },
@@ -199,8 +199,8 @@ void ShootingWorkspaceEdits::updatePhotoBalance(const PendingWhiteBalance& chang
 }
 
 void ShootingWorkspaceEdits::applyShootingWhiteBalanceToAllPhotos() {
-  auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  auto reviewing = host_->reviewingLiveSessionID();
+  LiveShootingStore* store = host_->store();
   if (!reviewing || store == nullptr) return;
   auto shooting = store->session(*reviewing);
   if (!shooting) return;
@@ -251,8 +251,8 @@ ShootingWhiteBalance ShootingWorkspaceEdits::manualWhiteBalanceSeed(
     currentTemperature = current->temperatureKelvin;
     currentTint = current->tint;
   }
-  auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  auto reviewing = host_->reviewingLiveSessionID();
+  LiveShootingStore* store = host_->store();
   if (reviewing && store != nullptr) {
     if (auto shooting = store->session(*reviewing)) {
       if (shooting->whiteBalance && shooting->whiteBalance->isManual()) {
@@ -274,13 +274,13 @@ void ShootingWorkspaceEdits::refreshFileNeutral(const std::string& photoID, cons
   suggestedFileNeutralTemperature = std::nullopt;
   suggestedFileNeutralTint = std::nullopt;
   if (!ShootingMediaRules::isRawFilename(path)) return;
-  if (host_.photoFileExists && !host_.photoFileExists(photoID, path)) return;
+  if (!host_->photoFileExists(photoID, path)) return;
   // Reading a RAW file's as-shot neutral needs RAW development, which is not here yet: it offers no
   // suggestion, so the manual seed falls back to the shooting's values or 5500 K.
 }
 
 void ShootingWorkspaceEdits::queueWhiteBalance(const PendingWhiteBalance& change, bool draft) {
-  if (!host_.reviewingLiveSessionID || !host_.reviewingLiveSessionID()) return;
+  if (!host_->reviewingLiveSessionID()) return;
   rememberWhiteBalanceBaseline(change);
   whiteBalanceDraft_ = draft;
   pendingWhiteBalance_ = change;
@@ -288,8 +288,8 @@ void ShootingWorkspaceEdits::queueWhiteBalance(const PendingWhiteBalance& change
 }
 
 void ShootingWorkspaceEdits::rememberWhiteBalanceBaseline(const PendingWhiteBalance& change) {
-  auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  auto reviewing = host_->reviewingLiveSessionID();
+  LiveShootingStore* store = host_->store();
   if (!reviewing || store == nullptr) return;
   auto shooting = store->session(*reviewing);
   if (!shooting) return;
@@ -319,8 +319,8 @@ void ShootingWorkspaceEdits::scheduleWhiteBalanceRefresh(bool immediate) {
 void ShootingWorkspaceEdits::applyWhiteBalanceRefresh() {
   whiteBalanceRefresh_ = DispatchWorkItem();
   std::set<std::string> targets;
-  auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  auto reviewing = host_->reviewingLiveSessionID();
+  LiveShootingStore* store = host_->store();
   const std::optional<PendingWhiteBalance> pending = pendingWhiteBalance_;
   if (reviewing && store != nullptr && pending) {
     bool written = false;
@@ -359,7 +359,7 @@ void ShootingWorkspaceEdits::applyWhiteBalanceRefresh() {
 }
 
 bool ShootingWorkspaceEdits::writeWhiteBalance(const PendingWhiteBalance& change, const UUID& sessionID) {
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  LiveShootingStore* store = host_->store();
   if (store == nullptr) return false;
   return std::visit(
       [&](const auto& write) -> bool {
@@ -383,8 +383,8 @@ std::set<std::string> ShootingWorkspaceEdits::whiteBalanceRefreshTargets(
     const std::optional<PendingWhiteBalance>& change) const {
   if (!change) return {};
   if (std::holds_alternative<Action::ApplyAll>(*change)) {
-    auto reviewing = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-    LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+    auto reviewing = host_->reviewingLiveSessionID();
+    LiveShootingStore* store = host_->store();
     if (reviewing && store != nullptr) {
       if (auto shooting = store->session(*reviewing)) {
         return ShootingWhiteBalanceRefresh::affectedIDs(refreshState(*shooting), *change);
@@ -396,16 +396,16 @@ std::set<std::string> ShootingWorkspaceEdits::whiteBalanceRefreshTargets(
 }
 
 void ShootingWorkspaceEdits::refreshDraftViewer(const std::set<std::string>& photoIDs) {
-  auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  auto selected = host_->selectedPhotoID();
   if (!selected || !photoIDs.contains(*selected)) return;
-  if (host_.removePreviewCacheEntry) host_.removePreviewCacheEntry(*selected);
+  host_->removePreviewCacheEntry(*selected);
   refreshCommittedViewer(selected);
 }
 
 void ShootingWorkspaceEdits::refreshCommittedViewer(const std::optional<std::string>& photoID) {
-  if (!photoID || !host_.filmstripItems) return;
+  if (!photoID) return;
   const ShootingFilmstripItem* item = nullptr;
-  for (const auto& candidate : host_.filmstripItems()) {
+  for (const auto& candidate : host_->filmstripItems()) {
     if (candidate.id == *photoID) {
       item = &candidate;
       break;
@@ -413,16 +413,11 @@ void ShootingWorkspaceEdits::refreshCommittedViewer(const std::optional<std::str
   }
   if (item == nullptr) return;
   const std::string path = item->path;
-  if (host_.largePreviewToken && host_.largePreviewToken() == *photoID && host_.setLargePreviewIsFinal) {
-    host_.setLargePreviewIsFinal(false);
-  }
-  if (!(host_.largePreview && host_.largePreview()) && host_.setViewerPreviewTier) {
-    host_.setViewerPreviewTier(ShootingPreviewTier::loadingLargePreview);
-  }
-  const bool native = (host_.nativeZoomDemandActive && host_.nativeZoomDemandActive()) ||
-                      (host_.inspectionPreview && host_.inspectionPreview());
-  if (native && host_.setLoadingOriginalResolution) host_.setLoadingOriginalResolution(true);
-  if (host_.queueLargePreview) host_.queueLargePreview(*photoID, path, true, true);
+  if (host_->largePreviewToken() == *photoID) host_->setLargePreviewIsFinal(false);
+  if (!host_->largePreview()) host_->setViewerPreviewTier(ShootingPreviewTier::loadingLargePreview);
+  const bool native = host_->nativeZoomDemandActive() || host_->inspectionPreview();
+  if (native) host_->setLoadingOriginalResolution(true);
+  host_->queueLargePreview(*photoID, path, true, true);
 }
 
 }  // namespace kelmora

@@ -29,9 +29,9 @@ bool fileExists(const std::string& path) {
 
 void ShootingWorkspaceEdits::startWhiteBalanceThumbJob(const std::set<std::string>& affected,
                                                        std::string_view reason, bool forceSelectedViewer) {
-  const auto visible = host_.visibleWindowIDs ? host_.visibleWindowIDs() : std::vector<std::string>{};
-  const auto order = host_.sortedFilmstripIDs ? host_.sortedFilmstripIDs() : std::vector<std::string>{};
-  const auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  const auto visible = host_->visibleWindowIDs();
+  const auto order = host_->sortedFilmstripIDs();
+  const auto selected = host_->selectedPhotoID();
   const auto plan = ShootingWhiteBalanceThumbPlan::make(affected, selected, visible, order);
   std::optional<std::string> viewerID = plan.viewer;
   if (!viewerID && forceSelectedViewer) viewerID = selected;
@@ -41,24 +41,24 @@ void ShootingWorkspaceEdits::startWhiteBalanceThumbJob(const std::set<std::strin
   std::set<std::string> stale = affected;
   if (viewerID) stale.insert(*viewerID);
   for (const auto& id : stale) {
-    if (host_.removeViewerBitmaps) host_.removeViewerBitmaps(id);
+    host_->removeViewerBitmaps(id);
   }
-  if (host_.clearRawPreviewNotice) host_.clearRawPreviewNotice();
+  host_->clearRawPreviewNotice();
 
   if (!affected.empty()) {
-    const std::int64_t generation = host_.advanceThumbGeneration ? host_.advanceThumbGeneration() : 0;
+    const std::int64_t generation = host_->advanceThumbGeneration();
     beginWhiteBalanceThumbRefresh(plan, generation, reason == "applyAll" || reason == "shootingEdit");
     whiteBalanceReloadIDs_ = affected;
-    if (host_.scheduleThumbReconcile) host_.scheduleThumbReconcile(kReconcileDelay);
+    host_->scheduleThumbReconcile(kReconcileDelay);
   }
   refreshCommittedViewer(viewerID);
 }
 
 ShootingWorkspaceEdits::WhiteBalanceViewerMirror ShootingWorkspaceEdits::viewerMirror() const {
   WhiteBalanceViewerMirror mirror;
-  if (host_.selectedPhotoID) mirror.selectedPhotoID = host_.selectedPhotoID();
-  if (host_.largePreviewToken) mirror.largePreviewToken = host_.largePreviewToken();
-  mirror.hasLargePreview = host_.largePreview && host_.largePreview().has_value();
+  mirror.selectedPhotoID = host_->selectedPhotoID();
+  mirror.largePreviewToken = host_->largePreviewToken();
+  mirror.hasLargePreview = host_->largePreview().has_value();
   return mirror;
 }
 
@@ -74,12 +74,10 @@ void ShootingWorkspaceEdits::beginWhiteBalanceThumbRefresh(const ShootingWhiteBa
   order.insert(order.end(), plan.background.begin(), plan.background.end());
   const std::set<std::string> wanted(order.begin(), order.end());
   std::map<std::string, std::string> paths;
-  if (host_.filmstripItems) {
-    for (const auto& item : host_.filmstripItems()) paths.emplace(item.id, item.path);
-  }
+  for (const auto& item : host_->filmstripItems()) paths.emplace(item.id, item.path);
   auto mirror = viewerMirror();
-  auto sessionID = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-  LiveShootingStore* store = host_.store ? host_.store() : nullptr;
+  auto sessionID = host_->reviewingLiveSessionID();
+  LiveShootingStore* store = host_->store();
   std::int64_t ticket = 0;
   {
     std::lock_guard lock(whiteBalanceThumbLock_);
@@ -126,8 +124,8 @@ void ShootingWorkspaceEdits::kickWhiteBalanceThumbDrain() {
 }
 
 void ShootingWorkspaceEdits::reprioritizeWhiteBalanceQueue() {
-  const auto visible = host_.visibleWindowIDs ? host_.visibleWindowIDs() : std::vector<std::string>{};
-  const auto order = host_.sortedFilmstripIDs ? host_.sortedFilmstripIDs() : std::vector<std::string>{};
+  const auto visible = host_->visibleWindowIDs();
+  const auto order = host_->sortedFilmstripIDs();
   reprioritizeWhiteBalanceQueue(visible, order);
 }
 
@@ -221,10 +219,10 @@ ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& pho
       if (sessionID) develop = store->developSettings(*sessionID, photoID);
     }
     if (develop) develop = develop->normalized();
-    if (host_.corrected) {
-      const std::string identity = host_.fileIdentity ? host_.fileIdentity(photoID, *path) : photoID;
-      if (auto made = host_.corrected(image, correction.value_or(ShootingRenderedWhiteBalance{}), identity,
-                                      develop)) {
+    if (host_->corrected) {
+      const std::string identity = host_->fileIdentity(photoID, *path);
+      if (auto made = host_->corrected(image, correction.value_or(ShootingRenderedWhiteBalance{}), identity,
+                                       develop)) {
         image = std::move(made);
       }
     }
@@ -240,7 +238,7 @@ void ShootingWorkspaceEdits::finishWhiteBalanceThumb(const std::string& photoID,
                                                      const std::optional<ShootingDisplayImage>& image,
                                                      std::optional<std::int64_t> generation,
                                                      std::optional<std::int64_t> ticket) {
-  if (image && generation && host_.stageThumbnail) host_.stageThumbnail(photoID, *image, *generation);
+  if (image && generation) host_->stageThumbnail(photoID, *image, *generation);
   auto mirror = viewerMirror();
   bool counts = false;
   std::int64_t runTicket = 0;
@@ -254,11 +252,8 @@ void ShootingWorkspaceEdits::finishWhiteBalanceThumb(const std::string& photoID,
     if (auto found = whiteBalanceThumbPaths_.find(photoID); found != whiteBalanceThumbPaths_.end())
       path = found->second;
   }
-  if (missing && !path.empty() && host_.insertMissingOriginal && host_.insertMissingOriginal(path)) {
-    if (host_.noteThumbnailFailed) {
-      host_.noteThumbnailFailed(photoID,
-                                generation.value_or(host_.thumbGeneration ? host_.thumbGeneration() : 0));
-    }
+  if (missing && !path.empty() && host_->insertMissingOriginal(path)) {
+    host_->noteThumbnailFailed(photoID, generation.value_or(host_->thumbGeneration()));
   }
   auto progress = *whiteBalanceProgress;
   if (!counts || !progress || progress->generation != runTicket || progress->completed >= progress->total)

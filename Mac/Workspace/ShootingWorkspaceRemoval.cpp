@@ -28,11 +28,11 @@ bool entryExists(const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<ShootingWorkspaceRemoval> ShootingWorkspaceRemoval::make(Host host) {
+std::shared_ptr<ShootingWorkspaceRemoval> ShootingWorkspaceRemoval::make(std::shared_ptr<Host> host) {
   return std::shared_ptr<ShootingWorkspaceRemoval>(new ShootingWorkspaceRemoval(std::move(host)));
 }
 
-ShootingWorkspaceRemoval::ShootingWorkspaceRemoval(Host host)
+ShootingWorkspaceRemoval::ShootingWorkspaceRemoval(std::shared_ptr<Host> host)
     : host_(std::move(host)),
       work_(
           DispatchQueue::serial(std::string(AppBrand::reverseDomainIdentifier) + ".mac.workspace-removal")) {}
@@ -42,10 +42,9 @@ ShootingWorkspaceRemoval::~ShootingWorkspaceRemoval() = default;
 bool ShootingWorkspaceRemoval::insideRemovalRoots(const fs::path& path) const {
   // The containers of the reviewed and of the live shooting always count; the host adds the folders
   // that only it knows (a session's destination, an opened folder).
-  std::vector<fs::path> roots = host_.removalRoots ? host_.removalRoots() : std::vector<fs::path>{};
-  if (host_.reviewingLiveSessionID)
-    if (auto reviewing = host_.reviewingLiveSessionID())
-      if (auto container = store().containerFolder(*reviewing)) roots.push_back(*container);
+  std::vector<fs::path> roots = host_->removalRoots();
+  if (auto reviewing = host_->reviewingLiveSessionID())
+    if (auto container = store().containerFolder(*reviewing)) roots.push_back(*container);
   if (auto active = store().currentActive())
     if (auto container = store().containerFolder(active->sessionID)) roots.push_back(*container);
   for (const auto& root : roots)
@@ -55,8 +54,7 @@ bool ShootingWorkspaceRemoval::insideRemovalRoots(const fs::path& path) const {
 
 std::optional<UUID> ShootingWorkspaceRemoval::liveSessionID(const std::set<std::string>& ids) const {
   std::vector<UUID> candidates;
-  if (host_.reviewingLiveSessionID)
-    if (auto reviewing = host_.reviewingLiveSessionID()) candidates.push_back(*reviewing);
+  if (auto reviewing = host_->reviewingLiveSessionID()) candidates.push_back(*reviewing);
   if (auto active = store().currentActive()) candidates.push_back(active->sessionID);
   for (const auto& candidate : candidates) {
     auto session = store().session(candidate);
@@ -80,9 +78,8 @@ std::set<std::string> ShootingWorkspaceRemoval::livePhotoIDs(const std::set<std:
 
 ShootingWorkspaceRemoval::TrashOutcome ShootingWorkspaceRemoval::trashPhotos(
     const std::set<std::string>& ids) {
-  const auto targets =
-      host_.selectionTargets ? host_.selectionTargets(ids) : std::vector<Host::PhotoTarget>{};
-  const auto visibleBefore = host_.visiblePhotoIDs ? host_.visiblePhotoIDs() : std::vector<std::string>{};
+  const auto targets = host_->selectionTargets(ids);
+  const auto visibleBefore = host_->visiblePhotoIDs();
   std::set<std::string> targetIDs;
   for (const auto& target : targets) targetIDs.insert(target.first);
 
@@ -102,8 +99,7 @@ ShootingWorkspaceRemoval::TrashOutcome ShootingWorkspaceRemoval::trashPhotos(
         removed.insert(id);
       }
       failed += static_cast<std::int64_t>(report.failedPhotoIDs.size());
-      if (!report.trashedPhotoIDs.empty() && host_.onLivePhotoRecordsChanged)
-        host_.onLivePhotoRecordsChanged();
+      if (!report.trashedPhotoIDs.empty()) host_->onLivePhotoRecordsChanged();
     }
   }
   for (const auto& [id, path] : targets) {
@@ -116,21 +112,21 @@ ShootingWorkspaceRemoval::TrashOutcome ShootingWorkspaceRemoval::trashPhotos(
       ++failed;
     }
   }
-  if (host_.applyRemovalSelection) host_.applyRemovalSelection(visibleBefore, removed);
+  host_->applyRemovalSelection(visibleBefore, removed);
   return {static_cast<std::int64_t>(removed.size()), failed};
 }
 
 std::expected<void, FileSystemError> ShootingWorkspaceRemoval::permanentlyDeleteSelectedPhoto() {
-  const auto selected = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  const auto selected = host_->selectedPhotoID();
   if (!selected) return {};
   std::optional<ShootingFilmstripItem> item;
-  for (auto& candidate : host_.filmstripItems())
+  for (auto& candidate : host_->filmstripItems())
     if (candidate.id == *selected) {
       item = std::move(candidate);
       break;
     }
   if (!item) return {};
-  const auto visibleBefore = host_.visiblePhotoIDs ? host_.visiblePhotoIDs() : std::vector<std::string>{};
+  const auto visibleBefore = host_->visiblePhotoIDs();
   // A file that is already gone leaves nothing to delete: the photo is forgotten all the same, or it
   // could never leave the workspace (trashing it counts as failed too).
   if (entryExists(item->path)) {
@@ -141,40 +137,38 @@ std::expected<void, FileSystemError> ShootingWorkspaceRemoval::permanentlyDelete
   }
   if (auto sessionID = liveSessionID({*selected})) {
     (void)store().forgetTrashedPhotos(*sessionID, {*selected});
-    if (host_.onLivePhotoRecordsChanged) host_.onLivePhotoRecordsChanged();
+    host_->onLivePhotoRecordsChanged();
   }
   removeUserDeleted(item->id, item->path);
-  if (host_.applyRemovalSelection) host_.applyRemovalSelection(visibleBefore, {item->id});
+  host_->applyRemovalSelection(visibleBefore, {item->id});
   return {};
 }
 
 void ShootingWorkspaceRemoval::removeUserDeleted(const std::string& id, const std::string& path) {
-  auto aliases = host_.reviewAliases ? host_.reviewAliases(id, path) : std::vector<std::string>{};
+  auto aliases = host_->reviewAliases(id, path);
   if (aliases.empty()) aliases.push_back(id);
-  if (host_.markUserDeleted) host_.markUserDeleted(std::set<std::string>(aliases.begin(), aliases.end()));
-  if (host_.dropPreviewCache) host_.dropPreviewCache(id);
+  host_->markUserDeleted(std::set<std::string>(aliases.begin(), aliases.end()));
+  host_->dropPreviewCache(id);
   if (auto thumbnail = ShootingThumbnailStore::persistentFile(path, id)) (void)FileSystem::remove(*thumbnail);
-  if (host_.removeDevelopedThumbnails) host_.removeDevelopedThumbnails(id);
-  if (host_.forgetFileStamp) host_.forgetFileStamp(path);
+  host_->removeDevelopedThumbnails(id);
+  host_->forgetFileStamp(path);
 
-  std::optional<UUID> shootingID =
-      host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-  if (!shootingID && host_.completedSessionID) shootingID = host_.completedSessionID();
+  std::optional<UUID> shootingID = host_->reviewingLiveSessionID();
+  if (!shootingID) shootingID = host_->completedSessionID();
   if (shootingID) {
     ShootingPreviewDiskCache::removePhoto(*shootingID, id);
     if (auto manifest = LibraryManifestStorage::read(store().root()))
       ShootingThumbnailDiskCache::removePhoto(manifest->libraryID, *shootingID, id);
   }
-  if (host_.inspectionIdentity && host_.inspectionIdentity() == id && host_.clearInspectionPreview)
-    host_.clearInspectionPreview("photoDeleted");
+  if (host_->inspectionIdentity() == id) host_->clearInspectionPreview("photoDeleted");
   previewTickets_.erase(id);
-  if (host_.removeFromFilmstrip) host_.removeFromFilmstrip({id}, {path});
-  if (host_.latestReceivedPhotoID && host_.latestReceivedPhotoID() == id && host_.setLatestReceived) {
-    const auto items = host_.filmstripItems();
+  host_->removeFromFilmstrip({id}, {path});
+  if (host_->latestReceivedPhotoID() == id) {
+    const auto items = host_->filmstripItems();
     if (items.empty())
-      host_.setLatestReceived(std::nullopt, std::nullopt);
+      host_->setLatestReceived(std::nullopt, std::nullopt);
     else
-      host_.setLatestReceived(items.back().id, items.back().path);
+      host_->setLatestReceived(items.back().id, items.back().path);
   }
 }
 

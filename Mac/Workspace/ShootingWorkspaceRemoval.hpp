@@ -50,7 +50,8 @@ class ShootingWorkspaceRemoval : public ObservableObject,
     friend bool operator==(const TrashOutcome&, const TrashOutcome&) = default;
   };
 
-  static std::shared_ptr<ShootingWorkspaceRemoval> make(Host host);
+  // `host` must not be null.
+  static std::shared_ptr<ShootingWorkspaceRemoval> make(std::shared_ptr<Host> host);
   ~ShootingWorkspaceRemoval() override;
 
   // --- published state (main queue) ---
@@ -128,9 +129,9 @@ class ShootingWorkspaceRemoval : public ObservableObject,
   void removeUserDeleted(const std::string& id, const std::string& path);
 
  private:
-  explicit ShootingWorkspaceRemoval(Host host);
+  explicit ShootingWorkspaceRemoval(std::shared_ptr<Host> host);
 
-  LiveShootingStore& store() const { return host_.store(); }
+  LiveShootingStore& store() const { return host_->store(); }
   bool insideRemovalRoots(const std::filesystem::path& path) const;
   // The destination folders held for these sessions now (under heldLock_).
   std::vector<std::filesystem::path> heldRootsFor(const std::set<UUID>& sessionIDs) const;
@@ -140,7 +141,7 @@ class ShootingWorkspaceRemoval : public ObservableObject,
                        const LiveShootingSession& before);
   void reportLightroomFailure(const std::string& photoID, const ShootingLightroomError& error);
 
-  Host host_;
+  const std::shared_ptr<Host> host_;
   DispatchQueue work_;                                   // preferred-version thumbnails and hand-offs
   std::map<std::string, bool> fileExistsCache_;          // only true is stored
   std::map<std::string, std::uint64_t> previewTickets_;  // photo ID -> newest thumbnail request

@@ -30,69 +30,87 @@ struct ShootingHeldDestination {
   const std::filesystem::path& url() const { return folder.empty() ? rootPath : folder; }
 };
 
-// What ShootingWorkspaceRemoval needs of the workspace model and its stores: each member is one fact
-// or one action of the model, named after the model's field or member it stands for. Called on the
-// main queue unless its comment says "any thread". Members left empty read as "nothing" (no value, no
-// effect) unless their comment gives a default.
-struct ShootingWorkspaceRemovalHost {
+// What ShootingWorkspaceRemoval asks of the workspace model, its other components and its stores: each
+// virtual member is one fact or one action, named after the field or member it stands for; the
+// assembly's RemovalHost implements them, tests implement them over plain containers. Called on the main
+// queue unless its comment says "any thread". Members with a body read as it says when a host leaves
+// them out.
+//
+// The destination folders and the other applications are callbacks whose target varies (the
+// receiver's, the window's, a test's), so they stay slots: empty ones read as "nothing" unless their
+// comment gives a default.
+class ShootingWorkspaceRemovalHost {
+ public:
   using PhotoTarget = std::pair<std::string, std::string>;  // filmstrip ID, file path
 
+  virtual ~ShootingWorkspaceRemovalHost() = default;
+
   // --- the model's state ---
-  std::function<LiveShootingStore&()> store;  // LiveShootingStore.shared; any thread; required
-  std::function<std::optional<UUID>()> reviewingLiveSessionID;
-  std::function<std::optional<UUID>()> completedSessionID;  // the save-to-folder `session` shown
-  std::function<std::optional<std::string>()> selectedPhotoID;
-  std::function<std::vector<ShootingFilmstripItem>()> filmstripItems;
+  virtual LiveShootingStore& store() = 0;  // LiveShootingStore.shared; any thread
+  virtual std::optional<UUID> reviewingLiveSessionID() { return std::nullopt; }
+  virtual std::optional<UUID> completedSessionID() {
+    return std::nullopt;
+  }  // the save-to-folder `session` shown
+  virtual std::optional<std::string> selectedPhotoID() { return std::nullopt; }
+  virtual std::vector<ShootingFilmstripItem> filmstripItems() { return {}; }
   // Changes the first filmstrip item with the ID in place; false when there is none.
-  std::function<bool(const std::string& id, const std::function<void(ShootingFilmstripItem&)>& change)>
-      updateFilmstripItem;
+  virtual bool updateFilmstripItem(const std::string& /*id*/,
+                                   const std::function<void(ShootingFilmstripItem&)>& /*change*/) {
+    return false;
+  }
   // Removes the items with these IDs from `filmstripItems` and these paths from `filmstrip`, keeping
   // the order of the rest.
-  std::function<void(const std::set<std::string>& ids, const std::set<std::string>& paths)>
-      removeFromFilmstrip;
-  std::function<std::vector<std::string>()> visiblePhotoIDs;
-  std::function<std::vector<PhotoTarget>(const std::set<std::string>& ids)> selectionTargets;
-  std::function<void(const std::vector<std::string>& visibleBefore, const std::set<std::string>& removed)>
-      applyRemovalSelection;
-  std::function<std::optional<std::string>()> latestReceivedPhotoID;
+  virtual void removeFromFilmstrip(const std::set<std::string>& /*ids*/,
+                                   const std::set<std::string>& /*paths*/) {}
+  virtual std::vector<std::string> visiblePhotoIDs() { return {}; }
+  virtual std::vector<PhotoTarget> selectionTargets(const std::set<std::string>& /*ids*/) { return {}; }
+  virtual void applyRemovalSelection(const std::vector<std::string>& /*visibleBefore*/,
+                                     const std::set<std::string>& /*removed*/) {}
+  virtual std::optional<std::string> latestReceivedPhotoID() { return std::nullopt; }
   // Sets latestReceivedPhotoID and latestPreviewURL together.
-  std::function<void(const std::optional<std::string>& id, const std::optional<std::string>& path)>
-      setLatestReceived;
-  std::function<std::optional<std::string>()> inspectionIdentity;
-  std::function<void(const std::string& reason)> clearInspectionPreview;
-  std::function<void(const std::string& id, const std::string& path)> beginViewerSelection;
-  std::function<void()> onLivePhotoRecordsChanged;
-  std::function<void()> dismissCompletedReview;
-  std::function<bool(const ShootingSessionRecord& record)> canDeleteSession;  // any thread
+  virtual void setLatestReceived(const std::optional<std::string>& /*id*/,
+                                 const std::optional<std::string>& /*path*/) {}
+  virtual std::optional<std::string> inspectionIdentity() { return std::nullopt; }
+  virtual void clearInspectionPreview(const std::string& /*reason*/) {}
+  virtual void beginViewerSelection(const std::string& /*id*/, const std::string& /*path*/) {}
+  virtual void onLivePhotoRecordsChanged() {}
+  virtual void dismissCompletedReview() {}
+  virtual bool canDeleteSession(const ShootingSessionRecord& /*record*/) { return false; }  // any thread
   // The folders, besides the containers of the reviewed and the live shooting, whose files the
   // workspace may move to the Trash or delete outright: the destination root of the save-to-folder
   // session shown, the folder opened. A file outside all of them is refused.
-  std::function<std::vector<std::filesystem::path>()> removalRoots;
+  virtual std::vector<std::filesystem::path> removalRoots() { return {}; }
 
   // --- caches of the model's other parts ---
-  std::function<std::vector<std::string>(const std::string& id, const std::string& path)> reviewAliases;
-  std::function<void(const std::string& id)> dropPreviewCache;  // previewCache
-  std::function<void(const std::string& id)>
-      removeDevelopedThumbnails;                                 // ShootingDevelopedThumbnailCache.remove
-  std::function<void(const std::string& path)> forgetFileStamp;  // stampMemory, under its lock
-  std::function<void(const std::string& id, const ShootingDisplayImage& image)>
-      storeFilmstripBitmap;  // bitmapCache
+  virtual std::vector<std::string> reviewAliases(const std::string& /*id*/, const std::string& /*path*/) {
+    return {};
+  }
+  virtual void dropPreviewCache(const std::string& /*id*/) {}  // previewCache
+  virtual void removeDevelopedThumbnails(const std::string& /*id*/) {
+  }                                                             // ShootingDevelopedThumbnailCache.remove
+  virtual void forgetFileStamp(const std::string& /*path*/) {}  // stampMemory, under its lock
+  virtual void storeFilmstripBitmap(const std::string& /*id*/, const ShootingDisplayImage& /*image*/) {
+  }  // bitmapCache
   // Drops the photo's bitmapCache entry and requests its original's thumbnail again (requestThumbnail).
-  std::function<void(const std::string& id, const std::string& path)> reloadFilmstripThumbnail;
-  std::function<MissingOriginalGate&()> missingOriginals;  // required for photoFileExists
+  virtual void reloadFilmstripThumbnail(const std::string& /*id*/, const std::string& /*path*/) {}
+  virtual MissingOriginalGate& missingOriginals() = 0;
   // Asks the photo's entry of movedFolderAccess for its writable URL; false when it has none.
-  std::function<bool(const std::string& id)> movedFolderAccess;
-  std::function<void(const std::string& id, const std::string& path)>
-      watchExternalEdit;  // externalEdits.watch
+  virtual bool movedFolderAccess(const std::string& /*id*/) { return false; }
+  virtual void watchExternalEdit(const std::string& /*id*/, const std::string& /*path*/) {
+  }  // externalEdits.watch
 
   // --- stores of other components (ShootingPhotoFlags, the transfer ledger, the session index) ---
-  std::function<bool(const std::string& identity)> isUserDeleted;                                // any thread
-  std::function<void(const std::set<std::string>& identities)> markUserDeleted;                  // any thread
-  std::function<std::optional<ShootingReviewRecord>(const std::string& identity)> reviewRecord;  // any thread
-  std::function<std::vector<ShootingTransferRecord>()>
-      ledgerRecords;  // every row, under the ledger's lock; any thread
-  std::function<std::vector<ShootingSessionRecord>()> sessionRecords;  // the index's records; any thread
-  std::function<void(const std::set<UUID>& sessionIDs)> removeSessionsFromIndex;  // any thread
+  virtual bool isUserDeleted(const std::string& /*identity*/) { return false; }                // any thread
+  virtual void markUserDeleted(const std::set<std::string>& /*identities*/) {}                 // any thread
+  virtual std::optional<ShootingReviewRecord> reviewRecord(const std::string& /*identity*/) {  // any thread
+    return std::nullopt;
+  }
+  // Every row, under the ledger's lock; any thread.
+  virtual std::vector<ShootingTransferRecord> ledgerRecords() { return {}; }
+  virtual std::vector<ShootingSessionRecord> sessionRecords() {
+    return {};
+  }  // the index's records; any thread
+  virtual void removeSessionsFromIndex(const std::set<UUID>& /*sessionIDs*/) {}  // any thread
 
   // --- destination folders (the receiver service) ---
   // The camera transfer's prepared destination (prepareDestination).

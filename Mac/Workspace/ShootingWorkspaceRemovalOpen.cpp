@@ -23,16 +23,15 @@ bool fileExists(const fs::path& path) {
 
 namespace {
 
-std::vector<ShootingWorkspaceRemovalHost::PhotoTarget> targetsOf(const ShootingWorkspaceRemovalHost& host,
+std::vector<ShootingWorkspaceRemovalHost::PhotoTarget> targetsOf(ShootingWorkspaceRemovalHost& host,
                                                                  const std::set<std::string>& ids) {
   std::set<std::string> wanted = ids;
   if (wanted.empty()) {
-    auto selected = host.selectedPhotoID ? host.selectedPhotoID() : std::nullopt;
+    auto selected = host.selectedPhotoID();
     if (!selected) return {};
     wanted.insert(*selected);
   }
-  return host.selectionTargets ? host.selectionTargets(wanted)
-                               : std::vector<ShootingWorkspaceRemovalHost::PhotoTarget>{};
+  return host.selectionTargets(wanted);
 }
 
 }  // namespace
@@ -40,7 +39,7 @@ std::vector<ShootingWorkspaceRemovalHost::PhotoTarget> targetsOf(const ShootingW
 void ShootingWorkspaceRemoval::openPhotos(const std::set<std::string>& ids,
                                           const std::optional<fs::path>& application,
                                           MessageCompletion completion) {
-  const auto targets = targetsOf(host_, ids);
+  const auto targets = targetsOf(*host_, ids);
   auto missing = [completion] {
     DispatchQueue::main().async([completion] { completion(L::text("shooting.history.missing")); });
   };
@@ -70,12 +69,12 @@ void ShootingWorkspaceRemoval::openPhotos(const std::set<std::string>& ids,
       completion(L::text("shooting.open.failed"));
       return;
     }
-    if (auto self = weak.lock(); self && self->host_.watchExternalEdit)
-      for (const auto& [id, path] : kept) self->host_.watchExternalEdit(id, path);
+    if (auto self = weak.lock())
+      for (const auto& [id, path] : kept) self->host_->watchExternalEdit(id, path);
     completion(std::nullopt);
   };
-  if (host_.openFiles) {
-    host_.openFiles(files, application, std::move(answered));
+  if (host_->openFiles) {
+    host_->openFiles(files, application, std::move(answered));
   } else {
     ShootingFileOpen::open(files, application, [answered](std::optional<ShootingFileOpen::OpenError> error) {
       answered(error ? std::optional<std::string>("open failed") : std::nullopt);
@@ -88,8 +87,8 @@ void ShootingWorkspaceRemoval::chooseOtherApplication(const std::set<std::string
   std::weak_ptr<ShootingWorkspaceRemoval> weak = weak_from_this();
   DispatchQueue::main().async([weak, ids, completion] {
     auto self = weak.lock();
-    if (!self || !self->host_.chooseApplication) return;
-    self->host_.chooseApplication([weak, ids, completion](std::optional<fs::path> application) {
+    if (!self || !self->host_->chooseApplication) return;
+    self->host_->chooseApplication([weak, ids, completion](std::optional<fs::path> application) {
       if (!application) return;
       if (auto chosen = weak.lock()) chosen->openPhotos(ids, application, completion);
     });
@@ -99,9 +98,9 @@ void ShootingWorkspaceRemoval::chooseOtherApplication(const std::set<std::string
 std::function<void()> ShootingWorkspaceRemoval::beginSecurityScopeForOpen(const std::string& id,
                                                                           const fs::path& url) {
   auto none = [] {};
-  if (host_.movedFolderAccess) (void)host_.movedFolderAccess(id);
+  (void)host_->movedFolderAccess(id);
   if (fileExists(url)) return none;
-  auto held = host_.prepareDestination ? host_.prepareDestination() : std::nullopt;
+  auto held = host_->prepareDestination ? host_->prepareDestination() : std::nullopt;
   if (!held) return none;
   auto release = held->release ? held->release : std::function<void()>(none);
   if (fileExists(url)) return release;
@@ -113,7 +112,7 @@ std::function<void()> ShootingWorkspaceRemoval::beginSecurityScopeForOpen(const 
 
 bool ShootingWorkspaceRemoval::photoFileExists(const std::string& id, const std::string& path) {
   if (fileExistsCache_.contains(path)) return true;
-  MissingOriginalGate& missing = host_.missingOriginals();
+  MissingOriginalGate& missing = host_->missingOriginals();
   if (!missing.shouldLoad(path)) return false;
   auto record = [&] {
     fileExistsCache_[path] = true;
@@ -121,18 +120,18 @@ bool ShootingWorkspaceRemoval::photoFileExists(const std::string& id, const std:
     return true;
   };
   if (fileExists(path)) return record();
-  if (host_.movedFolderAccess && host_.movedFolderAccess(id) && fileExists(path)) return record();
+  if (host_->movedFolderAccess(id) && fileExists(path)) return record();
   missing.noteMissing(path);
   return false;
 }
 
 void ShootingWorkspaceRemoval::revealPhotos(const std::set<std::string>& ids) {
   std::vector<fs::path> files;
-  for (const auto& [id, path] : targetsOf(host_, ids))
+  for (const auto& [id, path] : targetsOf(*host_, ids))
     if (photoFileExists(id, path)) files.push_back(path);
   if (files.empty()) return;
-  if (host_.revealFiles) {
-    host_.revealFiles(files);
+  if (host_->revealFiles) {
+    host_->revealFiles(files);
   } else {
     ShootingFileOpen::reveal(files);
   }

@@ -48,12 +48,11 @@ void reportProgress(const ShootingWorkspaceRemoval::DeletionProgress& progress, 
 
 std::set<UUID> ShootingWorkspaceRemoval::deletableSessionIDs(const std::set<UUID>& sessionIDs) const {
   std::set<UUID> eligible;
-  const auto records = host_.sessionRecords ? host_.sessionRecords() : std::vector<ShootingSessionRecord>{};
+  const auto records = host_->sessionRecords();
   for (const auto& id : sessionIDs) {
     auto record = std::find_if(records.begin(), records.end(),
                                [&](const ShootingSessionRecord& r) { return r.sessionID == id; });
-    if (record != records.end() && host_.canDeleteSession && host_.canDeleteSession(*record))
-      eligible.insert(id);
+    if (record != records.end() && host_->canDeleteSession(*record)) eligible.insert(id);
   }
   return eligible;
 }
@@ -62,7 +61,7 @@ ShootingFileDeletionPlan ShootingWorkspaceRemoval::makeFileDeletionPlan(const st
   ShootingFileDeletionPlan plan;
   plan.eligibleSessionIDs = deletableSessionIDs(sessionIDs);
   if (plan.eligibleSessionIDs.empty()) return plan;
-  const auto records = host_.ledgerRecords ? host_.ledgerRecords() : std::vector<ShootingTransferRecord>{};
+  const auto records = host_->ledgerRecords();
 
   std::set<std::string> retainedKeys;
   for (const auto& record : records)
@@ -81,10 +80,10 @@ ShootingFileDeletionPlan ShootingWorkspaceRemoval::makeFileDeletionPlan(const st
     if (added) entry.file.path = record.destinationPath;
     entry.file.ownerSessionIDs.insert(record.sessionID);
     entry.file.identities.insert(record.sourcePhotoIdentity);
-    if (!entry.file.bookmark && host_.reviewRecord)
-      if (auto review = host_.reviewRecord(record.sourcePhotoIdentity); review && review->movedBookmark)
+    if (!entry.file.bookmark)
+      if (auto review = host_->reviewRecord(record.sourcePhotoIdentity); review && review->movedBookmark)
         entry.file.bookmark = review->movedBookmark;
-    if (!host_.isUserDeleted || !host_.isUserDeleted(record.sourcePhotoIdentity)) entry.live = true;
+    if (!host_->isUserDeleted(record.sourcePhotoIdentity)) entry.live = true;
   }
   for (auto& [key, entry] : entries) {
     entry.file.userDeleted = !entry.live && !entry.file.identities.empty();
@@ -104,7 +103,7 @@ std::vector<std::function<void()>> ShootingWorkspaceRemoval::acquireDestinationR
 std::vector<std::function<void()>> ShootingWorkspaceRemoval::destinationReleases(
     const std::set<UUID>& sessionIDs) {
   std::vector<std::function<void()>> releases;
-  const auto records = host_.sessionRecords ? host_.sessionRecords() : std::vector<ShootingSessionRecord>{};
+  const auto records = host_->sessionRecords();
   std::map<std::string, std::uint64_t> holdByKey;
   for (const auto& id : sessionIDs) {
     auto record = std::find_if(records.begin(), records.end(),
@@ -119,8 +118,8 @@ std::vector<std::function<void()>> ShootingWorkspaceRemoval::destinationReleases
       continue;
     }
     const std::string destinationID = trimmingWhitespaceAndNewlines(record->destinationID);
-    if (destinationID.empty() || !host_.acquireDestination) continue;
-    auto held = host_.acquireDestination(destinationID, record->sourceDeviceID);
+    if (destinationID.empty() || !host_->acquireDestination) continue;
+    auto held = host_->acquireDestination(destinationID, record->sourceDeviceID);
     if (!held) continue;
     std::uint64_t holdID = 0;
     {
@@ -162,9 +161,7 @@ std::vector<fs::path> ShootingWorkspaceRemoval::heldRootsFor(const std::set<UUID
 bool ShootingWorkspaceRemoval::identityReferencedOutside(const std::set<UUID>& removedSessionIDs,
                                                          const std::string& identity) const {
   if (identity.empty()) return true;
-  return referencedOutside(
-      host_.ledgerRecords ? host_.ledgerRecords() : std::vector<ShootingTransferRecord>{}, removedSessionIDs,
-      identity);
+  return referencedOutside(host_->ledgerRecords(), removedSessionIDs, identity);
 }
 
 ShootingSessionDeletionResult ShootingWorkspaceRemoval::executeFileDeletionPlan(
@@ -212,22 +209,22 @@ ShootingSessionDeletionResult ShootingWorkspaceRemoval::executeFileDeletionPlan(
   for (const auto& id : plan.eligibleSessionIDs)
     if (!failedOwners.contains(id)) removed.insert(id);
   if (!removed.empty()) {
-    const auto records = host_.ledgerRecords ? host_.ledgerRecords() : std::vector<ShootingTransferRecord>{};
+    const auto records = host_->ledgerRecords();
     std::set<std::string> flagged;
     for (const auto& identity : trashedIdentities)
       if (!referencedOutside(records, removed, identity)) flagged.insert(identity);
-    if (!flagged.empty() && host_.markUserDeleted) host_.markUserDeleted(flagged);
-    if (host_.removeSessionsFromIndex) host_.removeSessionsFromIndex(removed);
+    if (!flagged.empty()) host_->markUserDeleted(flagged);
+    host_->removeSessionsFromIndex(removed);
   }
   // The workspace hears of the outcome on the main queue; a run elsewhere does not wait for it, so a
   // main thread that waits for the run can never deadlock with it.
   auto updateWorkspace = [weak = weak_from_this(), removed, failedOwners] {
     auto self = weak.lock();
     if (!self) return;
-    const auto shown = self->host_.completedSessionID ? self->host_.completedSessionID() : std::nullopt;
+    const auto shown = self->host_->completedSessionID();
     if (!shown) return;
     if (removed.contains(*shown)) {
-      if (self->host_.dismissCompletedReview) self->host_.dismissCompletedReview();
+      self->host_->dismissCompletedReview();
     } else if (failedOwners.contains(*shown)) {
       self->dropAbsentFilmstripFiles();
     }
@@ -254,19 +251,18 @@ ShootingSessionDeletionResult ShootingWorkspaceRemoval::deleteSessionFiles(
 }
 
 void ShootingWorkspaceRemoval::dropAbsentFilmstripFiles() {
-  if (!host_.filmstripItems) return;
   std::set<std::string> ids;
   std::set<std::string> paths;
-  for (const auto& item : host_.filmstripItems()) {
+  for (const auto& item : host_->filmstripItems()) {
     std::error_code error;
     if (fs::exists(item.path, error)) continue;
     ids.insert(item.id);
     paths.insert(item.path);
   }
   if (ids.empty()) return;
-  const auto visibleBefore = host_.visiblePhotoIDs ? host_.visiblePhotoIDs() : std::vector<std::string>{};
-  if (host_.removeFromFilmstrip) host_.removeFromFilmstrip(ids, paths);
-  if (host_.applyRemovalSelection) host_.applyRemovalSelection(visibleBefore, ids);
+  const auto visibleBefore = host_->visiblePhotoIDs();
+  host_->removeFromFilmstrip(ids, paths);
+  host_->applyRemovalSelection(visibleBefore, ids);
 }
 
 }  // namespace kelmora

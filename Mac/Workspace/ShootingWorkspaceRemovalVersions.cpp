@@ -62,7 +62,7 @@ ShootingLightroomHandoff lightroomHandoffWithoutApplication() {
 }
 
 std::optional<UUID> ShootingWorkspaceRemoval::preferredVersionID(const std::string& photoID) const {
-  const auto sessionID = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
+  const auto sessionID = host_->reviewingLiveSessionID();
   if (!sessionID) return std::nullopt;
   auto session = store().session(*sessionID);
   if (!session) return std::nullopt;
@@ -70,15 +70,14 @@ std::optional<UUID> ShootingWorkspaceRemoval::preferredVersionID(const std::stri
 }
 
 void ShootingWorkspaceRemoval::updateFilmstripVersionCount(const std::string& photoID, std::int64_t count) {
-  if (!host_.updateFilmstripItem) return;
-  host_.updateFilmstripItem(photoID, [count](ShootingFilmstripItem& item) {
+  host_->updateFilmstripItem(photoID, [count](ShootingFilmstripItem& item) {
     item.versionCount = count < 2 ? 1 : static_cast<int>(count);
   });
 }
 
 void ShootingWorkspaceRemoval::applyPreferredVersionFilmstripPreview(const std::string& photoID,
                                                                      const UUID& sessionID) {
-  const auto items = host_.filmstripItems ? host_.filmstripItems() : std::vector<ShootingFilmstripItem>{};
+  const auto items = host_->filmstripItems();
   if (std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.id == photoID; })) return;
   auto session = store().session(sessionID);
   if (!session) return;
@@ -112,23 +111,23 @@ void ShootingWorkspaceRemoval::applyPreferredVersionFilmstripPreview(const std::
       auto at = self->previewTickets_.find(photoID);
       if (at == self->previewTickets_.end() || at->second != ticket) return;
       self->previewTickets_.erase(at);
-      if (!bitmap || !self->host_.updateFilmstripItem) return;
+      if (!bitmap) return;
       const auto image = ShootingDisplayGeometry::displayImage(bitmap, nullptr, std::nullopt);
-      const bool shown = self->host_.updateFilmstripItem(photoID, [&](ShootingFilmstripItem& item) {
+      const bool shown = self->host_->updateFilmstripItem(photoID, [&](ShootingFilmstripItem& item) {
         item.thumb = image;
         item.thumbReady = true;
       });
-      if (shown && self->host_.storeFilmstripBitmap) self->host_.storeFilmstripBitmap(photoID, image);
+      if (shown) self->host_->storeFilmstripBitmap(photoID, image);
     });
   });
 }
 
 void ShootingWorkspaceRemoval::trashPhotoVersion(const UUID& versionID) {
-  const auto photoID = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
-  const auto sessionID = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-  if (!photoID || !sessionID || !host_.filmstripItems) return;
+  const auto photoID = host_->selectedPhotoID();
+  const auto sessionID = host_->reviewingLiveSessionID();
+  if (!photoID || !sessionID) return;
   std::optional<ShootingFilmstripItem> item;
-  for (auto& candidate : host_.filmstripItems())
+  for (auto& candidate : host_->filmstripItems())
     if (candidate.id == *photoID) {
       item = std::move(candidate);
       break;
@@ -154,38 +153,37 @@ void ShootingWorkspaceRemoval::trashPhotoVersion(const UUID& versionID) {
   }
   updateFilmstripVersionCount(*photoID, result->versionCount);
   photoVersionDisplayRevision = photoVersionDisplayRevision.value() + 1;
-  if (host_.dropPreviewCache) host_.dropPreviewCache(*photoID);
+  host_->dropPreviewCache(*photoID);
   applyPreferredVersionFilmstripPreview(*photoID, *sessionID);
   // With the original preferred again, the filmstrip would keep showing the trashed version's image.
   const auto session = store().session(*sessionID);
   const auto preferred =
       session ? ShootingPhotoVersionEngine::preferredVersion(*photoID, *session) : std::nullopt;
-  if ((!preferred || preferred->isOriginal) && host_.reloadFilmstripThumbnail)
-    host_.reloadFilmstripThumbnail(*photoID, item->path);
-  if (host_.beginViewerSelection) host_.beginViewerSelection(*photoID, item->path);
+  if (!preferred || preferred->isOriginal) host_->reloadFilmstripThumbnail(*photoID, item->path);
+  host_->beginViewerSelection(*photoID, item->path);
 }
 
 void ShootingWorkspaceRemoval::refreshVersionUI(const UUID& sessionID, const std::string& photoID) {
   const auto versions = store().photoVersions(sessionID, photoID);
   updateFilmstripVersionCount(photoID, static_cast<std::int64_t>(versions.size()));
   photoVersionDisplayRevision = photoVersionDisplayRevision.value() + 1;
-  if (host_.dropPreviewCache) host_.dropPreviewCache(photoID);
+  host_->dropPreviewCache(photoID);
 }
 
 void ShootingWorkspaceRemoval::watchExternalVersionPackage(const ShootingPhotoVersion& version) {
-  const auto sessionID = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-  if (!sessionID || !host_.watchExternalEdit) return;
+  const auto sessionID = host_->reviewingLiveSessionID();
+  if (!sessionID) return;
   if (auto file = store().absoluteURLForPhotoVersion(*sessionID, version.relativeFilePath))
-    host_.watchExternalEdit(version.photoID, file->string());
+    host_->watchExternalEdit(version.photoID, file->string());
   if (version.sidecarRelativePath)
     if (auto sidecar = store().absoluteURLForPhotoVersion(*sessionID, *version.sidecarRelativePath))
-      host_.watchExternalEdit(version.photoID, sidecar->string());
+      host_->watchExternalEdit(version.photoID, sidecar->string());
 }
 
 void ShootingWorkspaceRemoval::editSelectedInLightroom(bool forceCreate,
                                                        const std::optional<UUID>& continueVersionID) {
-  const auto sessionID = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
-  const auto photoID = host_.selectedPhotoID ? host_.selectedPhotoID() : std::nullopt;
+  const auto sessionID = host_->reviewingLiveSessionID();
+  const auto photoID = host_->selectedPhotoID();
   if (!sessionID || !photoID) return;
   std::optional<UUID> selectedVersion = temporaryViewVersionID.value();
   if (!selectedVersion && !continueVersionID) selectedVersion = preferredVersionID(*photoID);
@@ -204,7 +202,7 @@ void ShootingWorkspaceRemoval::editSelectedInLightroom(bool forceCreate,
   }
   ShootingLightroomRequest request{*container,  *session,          *photo,         true,
                                    forceCreate, continueVersionID, selectedVersion};
-  auto handoff = host_.lightroomHandoff ? host_.lightroomHandoff : lightroomHandoffWithoutApplication();
+  auto handoff = host_->lightroomHandoff ? host_->lightroomHandoff : lightroomHandoffWithoutApplication();
   ++pendingHandoffs_;
   std::weak_ptr<ShootingWorkspaceRemoval> weak = weak_from_this();
   work_.async([weak, handoff = std::move(handoff), request = std::move(request), sessionID = *sessionID,
@@ -261,7 +259,7 @@ void ShootingWorkspaceRemoval::reportLightroomFailure(const std::string& photoID
   switch (error.kind) {
     case Kind::lightroomVersionAmbiguous: {
       std::vector<ShootingPhotoVersion> candidates;
-      const auto sessionID = host_.reviewingLiveSessionID ? host_.reviewingLiveSessionID() : std::nullopt;
+      const auto sessionID = host_->reviewingLiveSessionID();
       if (sessionID)
         for (const auto& version : store().photoVersions(*sessionID, photoID))
           if (std::find(error.candidateVersionIDs.begin(), error.candidateVersionIDs.end(),

@@ -55,75 +55,90 @@ struct FakeModel {
     return nullptr;
   }
 
-  ShootingWorkspaceThumbnails::Host host() {
-    ShootingWorkspaceThumbnails::Host h;
-    h.filmstripItem = [this](const std::string& id) -> std::optional<ShootingFilmstripItem> {
-      if (auto* item = find(id)) return *item;
-      return std::nullopt;
-    };
-    h.updateFilmstripItem = [this](const std::string& id,
-                                   const std::function<void(ShootingFilmstripItem&)>& f) {
-      if (auto* item = find(id)) {
-        f(*item);
-        ++itemChanges;
-      }
-    };
-    h.visibleFilmstripIDs = [this] {
-      std::vector<std::string> ids;
-      for (const auto& item : items) ids.push_back(item.id);
-      return ids;
-    };
-    h.selectedPhotoID = [this] { return selected; };
-    h.viewportFirst = [this] { return viewportFirst; };
-    h.viewportCount = [this] { return viewportCount; };
-    h.currentSessionID = [this] { return std::optional<UUID>(sessionID); };
-    h.workspaceGeneration = [] { return std::int64_t{1}; };
-    h.libraryRoot = [this] { return libraryRoot; };
-    h.photoCrop = [this](const std::string& id) -> std::optional<PhotoCropGeometry> {
-      const auto it = crops.find(id);
-      if (it == crops.end()) return std::nullopt;
-      return it->second;
-    };
-    h.developDraft = [] { return std::optional<std::pair<std::string, ShootingDevelopSettings>>(); };
-    h.storedDevelopSettings = [](const std::string&) { return std::optional<ShootingDevelopSettings>(); };
-    h.renderedCorrection = [](const std::string&, const std::string&) {
-      return std::optional<ShootingRenderedWhiteBalance>();
-    };
-    h.currentOriginalStamp = [this](const fs::path& path, bool bypass) {
-      ++(bypass ? bypassStampReads : stampReads);
-      return ShootingFileStampReader::read(path);
-    };
-    h.cachedStamp = [](const std::string&) { return std::optional<ShootingFileStamp>(); };
-    h.photoFileExists = [this](const std::string& id, const std::string& path) {
-      std::error_code ec;
-      const bool present = fs::exists(path, ec);
-      if (!present) missingReported.push_back(id);
-      return present;
-    };
-    h.playbackOccupancy = [] { return std::pair<bool, std::optional<std::string>>(false, std::nullopt); };
-    h.largePreviewIsFinal = [] { return false; };
-    h.largePreviewToken = [this] { return selected.value_or(""); };
-    h.hasLargePreview = [this] { return largePreview.has_value(); };
-    h.setLargePreview = [this](const Image& image) { largePreview = image; };
-    h.viewerPreviewTier = [this] { return tier; };
-    h.setViewerPreviewTier = [this](ShootingPreviewTier value) { tier = value; };
-    h.currentViewerEditToken = [](const std::string&) { return std::string("none|asShot|r0|dev0"); };
-    h.viewerFullFrameImage = [this](const std::string&, const std::string&) { return viewerFullFrame; };
-    h.previewCacheImage = [this](const std::string&) { return previewCache; };
-    h.previewQueue = [this] { return previewQueue; };
-    h.whiteBalanceThumbOutstanding = [this](const std::string& id) { return outstanding.contains(id); };
-    h.finishWhiteBalanceThumb = [this](const std::string& id, bool missing) {
-      finishedWhiteBalance.emplace_back(id, missing);
-    };
-    h.whiteBalanceThumbMissing = [](const std::string&) { return false; };
-    h.whiteBalanceThumbIsRaw = [](const std::string&) { return false; };
-    h.settleWhiteBalanceThumb = [](const std::string&) {};
-    h.takeWhiteBalanceReloadIDs = [] { return std::optional<std::set<std::string>>(); };
-    h.requeueWhiteBalanceThumbs = [](const std::vector<std::string>&, const std::vector<std::string>&) {};
-    h.prioritizeWhiteBalanceThumbs = [](const std::vector<std::string>&) {};
-    return h;
-  }
+  std::shared_ptr<ShootingWorkspaceThumbnails::Host> host();
 };
+
+// The thumbnails' host over a FakeModel, which outlives it.
+struct FakeHost final : ShootingWorkspaceThumbnails::Host {
+  FakeModel& m;
+  explicit FakeHost(FakeModel& model) : m(model) {}
+
+  std::optional<ShootingFilmstripItem> filmstripItem(const std::string& id) override {
+    if (auto* item = m.find(id)) return *item;
+    return std::nullopt;
+  }
+  void updateFilmstripItem(const std::string& id,
+                           const std::function<void(ShootingFilmstripItem&)>& f) override {
+    if (auto* item = m.find(id)) {
+      f(*item);
+      ++m.itemChanges;
+    }
+  }
+  std::vector<std::string> visibleFilmstripIDs() override {
+    std::vector<std::string> ids;
+    for (const auto& item : m.items) ids.push_back(item.id);
+    return ids;
+  }
+  std::optional<std::string> selectedPhotoID() override { return m.selected; }
+  int viewportFirst() override { return m.viewportFirst; }
+  int viewportCount() override { return m.viewportCount; }
+  std::optional<UUID> currentSessionID() override { return m.sessionID; }
+  std::int64_t workspaceGeneration() override { return 1; }
+  fs::path libraryRoot() override { return m.libraryRoot; }
+  std::optional<PhotoCropGeometry> photoCrop(const std::string& id) override {
+    const auto it = m.crops.find(id);
+    if (it == m.crops.end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<std::pair<std::string, ShootingDevelopSettings>> developDraft() override {
+    return std::nullopt;
+  }
+  std::optional<ShootingDevelopSettings> storedDevelopSettings(const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<ShootingRenderedWhiteBalance> renderedCorrection(const std::string&,
+                                                                 const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<ShootingFileStamp> currentOriginalStamp(const fs::path& path, bool bypass) override {
+    ++(bypass ? m.bypassStampReads : m.stampReads);
+    return ShootingFileStampReader::read(path);
+  }
+  std::optional<ShootingFileStamp> cachedStamp(const std::string&) override { return std::nullopt; }
+  bool photoFileExists(const std::string& id, const std::string& path) override {
+    std::error_code ec;
+    const bool present = fs::exists(path, ec);
+    if (!present) m.missingReported.push_back(id);
+    return present;
+  }
+  std::pair<bool, std::optional<std::string>> playbackOccupancy() override { return {false, std::nullopt}; }
+  bool largePreviewIsFinal() override { return false; }
+  std::string largePreviewToken() override { return m.selected.value_or(""); }
+  bool hasLargePreview() override { return m.largePreview.has_value(); }
+  void setLargePreview(const Image& image) override { m.largePreview = image; }
+  ShootingPreviewTier viewerPreviewTier() override { return m.tier; }
+  void setViewerPreviewTier(ShootingPreviewTier value) override { m.tier = value; }
+  std::string currentViewerEditToken(const std::string&) override { return "none|asShot|r0|dev0"; }
+  ImageBitmapRef viewerFullFrameImage(const std::string&, const std::string&) override {
+    return m.viewerFullFrame;
+  }
+  std::optional<Image> previewCacheImage(const std::string&) override { return m.previewCache; }
+  DispatchQueue previewQueue() override { return m.previewQueue; }
+  bool whiteBalanceThumbOutstanding(const std::string& id) override { return m.outstanding.contains(id); }
+  void finishWhiteBalanceThumb(const std::string& id, bool missing) override {
+    m.finishedWhiteBalance.emplace_back(id, missing);
+  }
+  bool whiteBalanceThumbMissing(const std::string&) override { return false; }
+  bool whiteBalanceThumbIsRaw(const std::string&) override { return false; }
+  void settleWhiteBalanceThumb(const std::string&) override {}
+  std::optional<std::set<std::string>> takeWhiteBalanceReloadIDs() override { return std::nullopt; }
+  void requeueWhiteBalanceThumbs(const std::vector<std::string>&, const std::vector<std::string>&) override {}
+  void prioritizeWhiteBalanceThumbs(const std::vector<std::string>&) override {}
+};
+
+std::shared_ptr<ShootingWorkspaceThumbnails::Host> FakeModel::host() {
+  return std::make_shared<FakeHost>(*this);
+}
 
 class ShootingWorkspaceThumbnailsTest : public ::testing::Test {
  protected:

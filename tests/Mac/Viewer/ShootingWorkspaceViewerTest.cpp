@@ -56,41 +56,7 @@ struct FakeModel {
   std::optional<ShootingWhiteBalance> previewBalance;
   std::vector<std::string> log;
 
-  ShootingWorkspaceViewer::Host host() {
-    ShootingWorkspaceViewer::Host h;
-    h.filmstripItems = [this]() -> const std::vector<ShootingFilmstripItem>& { return items; };
-    h.updateFilmstripItem = [this](const std::string& id,
-                                   const std::function<void(ShootingFilmstripItem&)>& f) {
-      for (auto& it : items) {
-        if (it.id == id) f(it);
-      }
-    };
-    h.visibleFilmstripIDs = [this] {
-      std::vector<std::string> ids;
-      for (const auto& it : items) ids.push_back(it.id);
-      return ids;
-    };
-    h.selectedPhotoID = [this] { return selected; };
-    h.setSelectedPhotoID = [this](const std::string& id) { selected = id; };
-    h.reviewingLiveSessionID = [this] { return reviewing; };
-    h.reviewedShooting = [this]() -> const LiveShootingSession* {
-      return reviewedRecord ? &*reviewedRecord : nullptr;
-    };
-    h.store = [this] { return store; };
-    h.workspaceGeneration = [this] { return workspaceGeneration.load(); };
-    h.photoCrops = [this](const std::string& id) -> std::optional<PhotoCropGeometry> {
-      const auto found = crops.find(id);
-      return found == crops.end() ? std::nullopt : std::optional(found->second);
-    };
-    h.developDraft = [this](const std::string& id) -> std::optional<ShootingDevelopSettings> {
-      return developDraft && developDraft->first == id ? std::optional(developDraft->second) : std::nullopt;
-    };
-    h.shootingPreviewApplies = [this](const std::string&) { return previewApplies; };
-    h.shootingPreviewActive = [this] { return previewApplies; };
-    h.shootingPreviewBalance = [this] { return previewBalance; };
-    h.log = [this](const std::string& line) { log.push_back(line); };
-    return h;
-  }
+  std::shared_ptr<ShootingWorkspaceViewer::Host> host();
 
   void add(const std::string& id, const fs::path& path, ShootingMediaType type = ShootingMediaType::photo) {
     ShootingFilmstripItem it;
@@ -100,6 +66,49 @@ struct FakeModel {
     items.push_back(it);
   }
 };
+
+// The viewer's host over a FakeModel, which outlives it.
+struct FakeHost final : ShootingWorkspaceViewer::Host {
+  FakeModel& m;
+  explicit FakeHost(FakeModel& model) : m(model) {}
+
+  const std::vector<ShootingFilmstripItem>& filmstripItems() override { return m.items; }
+  void updateFilmstripItem(const std::string& id,
+                           const std::function<void(ShootingFilmstripItem&)>& f) override {
+    for (auto& it : m.items) {
+      if (it.id == id) f(it);
+    }
+  }
+  std::vector<std::string> visibleFilmstripIDs() override {
+    std::vector<std::string> ids;
+    for (const auto& it : m.items) ids.push_back(it.id);
+    return ids;
+  }
+  std::optional<std::string> selectedPhotoID() override { return m.selected; }
+  void setSelectedPhotoID(const std::string& id) override { m.selected = id; }
+  std::optional<UUID> reviewingLiveSessionID() override { return m.reviewing; }
+  const LiveShootingSession* reviewedShooting() override {
+    return m.reviewedRecord ? &*m.reviewedRecord : nullptr;
+  }
+  LiveShootingStore* store() override { return m.store; }
+  std::int64_t workspaceGeneration() override { return m.workspaceGeneration.load(); }
+  std::optional<PhotoCropGeometry> photoCrops(const std::string& id) override {
+    const auto found = m.crops.find(id);
+    return found == m.crops.end() ? std::nullopt : std::optional(found->second);
+  }
+  std::optional<ShootingDevelopSettings> developDraft(const std::string& id) override {
+    return m.developDraft && m.developDraft->first == id ? std::optional(m.developDraft->second)
+                                                         : std::nullopt;
+  }
+  bool shootingPreviewApplies(const std::string&) override { return m.previewApplies; }
+  bool shootingPreviewActive() override { return m.previewApplies; }
+  std::optional<ShootingWhiteBalance> shootingPreviewBalance() override { return m.previewBalance; }
+  void log(const std::string& line) override { m.log.push_back(line); }
+};
+
+std::shared_ptr<ShootingWorkspaceViewer::Host> FakeModel::host() {
+  return std::make_shared<FakeHost>(*this);
+}
 
 class ShootingWorkspaceViewerTest : public ::testing::Test {
  protected:

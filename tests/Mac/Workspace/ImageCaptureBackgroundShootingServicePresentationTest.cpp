@@ -52,7 +52,13 @@ TEST(WorkspacePresentation, SuppressOnceAndPresentReopensTheSession) {
   int statusCalls = 0;
   int released = 0;
   m.onStatusChanged = [&] { ++statusCalls; };
-  m.components().releaseViewerResources = [&](const std::string&) { ++released; };
+  // The harness's parts, also counting releases of the viewer's resources.
+  struct ReleaseCounting final : test::HarnessParts {
+    int& released;
+    ReleaseCounting(test::WorkspaceHarness& harness, int& count) : HarnessParts(harness), released(count) {}
+    void releaseViewerResources(const std::string&) override { ++released; }
+  };
+  m.setParts(std::make_shared<ReleaseCounting>(h, released));
   ShootingSessionWire wire;
   wire.sessionID = UUID::random();
   wire.state = ShootingSessionState::active;

@@ -13,6 +13,16 @@ namespace {
 using test::WorkspaceHarness;
 using IDSet = std::set<std::string>;
 
+// The harness's parts, also counting fit prefetch pumps and thumbnail reconciles.
+struct CountingParts final : test::HarnessParts {
+  int& pumps;
+  int& reconciles;
+  CountingParts(test::WorkspaceHarness& harness, int& pumpCount, int& reconcileCount)
+      : HarnessParts(harness), pumps(pumpCount), reconciles(reconcileCount) {}
+  void pumpFitPrefetch() override { ++pumps; }
+  void scheduleThumbReconcile(double) override { ++reconciles; }
+};
+
 class Selection : public ::testing::Test {
  protected:
   LiveShootingSession shooting = test::shootingWithPhotos(10);
@@ -22,8 +32,7 @@ class Selection : public ::testing::Test {
   int reconciles = 0;
   void SetUp() override {
     ASSERT_TRUE(m.presentLiveHistory(shooting, test::locatorIn("/o")));
-    m.components().pumpFitPrefetch = [this] { ++pumps; };
-    m.components().scheduleThumbReconcile = [this](double) { ++reconciles; };
+    m.setParts(std::make_shared<CountingParts>(h, pumps, reconciles));
   }
 };
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,6 +33,8 @@ inline std::set<std::string> trashedNames(const XdgSandbox& sandbox) {
     names.insert(entry.path().filename().string());
   return names;
 }
+
+struct RemovalTestHost;
 
 struct RemovalTestModel {
   XdgSandbox sandbox;
@@ -90,100 +93,7 @@ struct RemovalTestModel {
     return nullptr;
   }
 
-  ShootingWorkspaceRemoval::Host host() {
-    ShootingWorkspaceRemoval::Host h;
-    h.store = [this]() -> LiveShootingStore& { return *store; };
-    h.reviewingLiveSessionID = [this] { return reviewing; };
-    h.completedSessionID = [this] { return completed; };
-    h.selectedPhotoID = [this] { return selected; };
-    h.filmstripItems = [this] { return items; };
-    h.updateFilmstripItem = [this](const std::string& id,
-                                   const std::function<void(ShootingFilmstripItem&)>& change) {
-      for (auto& candidate : items)
-        if (candidate.id == id) {
-          change(candidate);
-          return true;
-        }
-      return false;
-    };
-    h.removeFromFilmstrip = [this](const std::set<std::string>& removedIDs,
-                                   const std::set<std::string>& paths) {
-      std::erase_if(items, [&](const auto& candidate) { return removedIDs.contains(candidate.id); });
-      std::erase_if(filmstrip, [&](const auto& path) { return paths.contains(path); });
-    };
-    h.visiblePhotoIDs = [this] { return ids(); };
-    h.selectionTargets = [this](const std::set<std::string>& wanted) {
-      std::vector<ShootingWorkspaceRemovalHost::PhotoTarget> targets;
-      for (const auto& candidate : items)
-        if (wanted.contains(candidate.id)) targets.emplace_back(candidate.id, candidate.path);
-      return targets;
-    };
-    h.applyRemovalSelection = [this](const std::vector<std::string>&, const std::set<std::string>& removed) {
-      removalSelections.push_back(removed);
-    };
-    h.latestReceivedPhotoID = [this] { return latestID; };
-    h.setLatestReceived = [this](const std::optional<std::string>& id,
-                                 const std::optional<std::string>& path) {
-      latestID = id;
-      latestPath = path;
-    };
-    h.inspectionIdentity = [this] { return inspection; };
-    h.clearInspectionPreview = [this](const std::string& reason) {
-      inspectionCleared.push_back(reason);
-      inspection.reset();
-    };
-    h.beginViewerSelection = [this](const std::string& id, const std::string& path) {
-      viewerSelections.emplace_back(id, path);
-    };
-    h.onLivePhotoRecordsChanged = [this] { ++liveRecordsChanged; };
-    h.dismissCompletedReview = [this] { ++dismissed; };
-    h.canDeleteSession = [this](const ShootingSessionRecord& record) {
-      return !runningSessions.contains(record.sessionID);
-    };
-    h.removalRoots = [this] { return roots; };
-    h.reviewAliases = [](const std::string& id, const std::string& path) {
-      return std::vector<std::string>{id, std::filesystem::path(path).filename().string()};
-    };
-    h.dropPreviewCache = [this](const std::string& id) { droppedPreviews.push_back(id); };
-    h.storeFilmstripBitmap = [this](const std::string& id, const ShootingDisplayImage&) {
-      storedBitmaps.push_back(id);
-    };
-    h.reloadFilmstripThumbnail = [this](const std::string& id, const std::string&) {
-      reloadedThumbnails.push_back(id);
-    };
-    h.missingOriginals = [this]() -> MissingOriginalGate& { return missing; };
-    h.movedFolderAccess = [this](const std::string& id) {
-      auto it = movedAccess.find(id);
-      return it != movedAccess.end() && it->second;
-    };
-    h.watchExternalEdit = [this](const std::string& id, const std::string& path) {
-      watched.emplace_back(id, path);
-    };
-    h.isUserDeleted = [this](const std::string& identity) {
-      auto it = flags.find(identity);
-      return it != flags.end() && it->second.userDeleted;
-    };
-    h.markUserDeleted = [this](const std::set<std::string>& identities) {
-      for (const auto& identity : identities) flags[identity].userDeleted = true;
-    };
-    h.reviewRecord = [this](const std::string& identity) -> std::optional<ShootingReviewRecord> {
-      auto it = flags.find(identity);
-      if (it == flags.end()) return std::nullopt;
-      return it->second;
-    };
-    h.ledgerRecords = [this] { return ledger; };
-    h.sessionRecords = [this] { return sessions; };
-    h.removeSessionsFromIndex = [this](const std::set<UUID>& removed) {
-      std::erase_if(sessions, [&](const auto& record) { return removed.contains(record.sessionID); });
-    };
-    h.acquireDestination = [this](const std::string& destinationID,
-                                  const std::string& device) -> std::optional<ShootingHeldDestination> {
-      auto it = destinations.find({destinationID, device});
-      if (it == destinations.end()) return std::nullopt;
-      return ShootingHeldDestination{it->second, [this] { ++releasesRun; }};
-    };
-    return h;
-  }
+  std::shared_ptr<RemovalTestHost> host();
 
   // A finished save-to-folder session into `destination`, with a ledger row per received file.
   UUID addSession(const std::string& destinationID, const std::filesystem::path& destination,
@@ -208,5 +118,108 @@ struct RemovalTestModel {
     ledger.push_back(row);
   }
 };
+
+// The removal component's host over a RemovalTestModel, which outlives it. A test sets the slots it
+// needs (the opener, the chooser) before it makes a component.
+struct RemovalTestHost : ShootingWorkspaceRemovalHost {
+  RemovalTestModel* m;
+  explicit RemovalTestHost(RemovalTestModel& model) : m(&model) {
+    acquireDestination = [m = m](const std::string& destinationID,
+                                 const std::string& device) -> std::optional<ShootingHeldDestination> {
+      auto it = m->destinations.find({destinationID, device});
+      if (it == m->destinations.end()) return std::nullopt;
+      return ShootingHeldDestination{it->second, [m] { ++m->releasesRun; }};
+    };
+  }
+
+  LiveShootingStore& store() override { return *m->store; }
+  std::optional<UUID> reviewingLiveSessionID() override { return m->reviewing; }
+  std::optional<UUID> completedSessionID() override { return m->completed; }
+  std::optional<std::string> selectedPhotoID() override { return m->selected; }
+  std::vector<ShootingFilmstripItem> filmstripItems() override { return m->items; }
+  bool updateFilmstripItem(const std::string& id,
+                           const std::function<void(ShootingFilmstripItem&)>& change) override {
+    for (auto& candidate : m->items)
+      if (candidate.id == id) {
+        change(candidate);
+        return true;
+      }
+    return false;
+  }
+  void removeFromFilmstrip(const std::set<std::string>& removedIDs,
+                           const std::set<std::string>& paths) override {
+    std::erase_if(m->items, [&](const auto& candidate) { return removedIDs.contains(candidate.id); });
+    std::erase_if(m->filmstrip, [&](const auto& path) { return paths.contains(path); });
+  }
+  std::vector<std::string> visiblePhotoIDs() override { return m->ids(); }
+  std::vector<PhotoTarget> selectionTargets(const std::set<std::string>& wanted) override {
+    std::vector<PhotoTarget> targets;
+    for (const auto& candidate : m->items)
+      if (wanted.contains(candidate.id)) targets.emplace_back(candidate.id, candidate.path);
+    return targets;
+  }
+  void applyRemovalSelection(const std::vector<std::string>&, const std::set<std::string>& removed) override {
+    m->removalSelections.push_back(removed);
+  }
+  std::optional<std::string> latestReceivedPhotoID() override { return m->latestID; }
+  void setLatestReceived(const std::optional<std::string>& id,
+                         const std::optional<std::string>& path) override {
+    m->latestID = id;
+    m->latestPath = path;
+  }
+  std::optional<std::string> inspectionIdentity() override { return m->inspection; }
+  void clearInspectionPreview(const std::string& reason) override {
+    m->inspectionCleared.push_back(reason);
+    m->inspection.reset();
+  }
+  void beginViewerSelection(const std::string& id, const std::string& path) override {
+    m->viewerSelections.emplace_back(id, path);
+  }
+  void onLivePhotoRecordsChanged() override { ++m->liveRecordsChanged; }
+  void dismissCompletedReview() override { ++m->dismissed; }
+  bool canDeleteSession(const ShootingSessionRecord& record) override {
+    return !m->runningSessions.contains(record.sessionID);
+  }
+  std::vector<std::filesystem::path> removalRoots() override { return m->roots; }
+  std::vector<std::string> reviewAliases(const std::string& id, const std::string& path) override {
+    return std::vector<std::string>{id, std::filesystem::path(path).filename().string()};
+  }
+  void dropPreviewCache(const std::string& id) override { m->droppedPreviews.push_back(id); }
+  void storeFilmstripBitmap(const std::string& id, const ShootingDisplayImage&) override {
+    m->storedBitmaps.push_back(id);
+  }
+  void reloadFilmstripThumbnail(const std::string& id, const std::string&) override {
+    m->reloadedThumbnails.push_back(id);
+  }
+  MissingOriginalGate& missingOriginals() override { return m->missing; }
+  bool movedFolderAccess(const std::string& id) override {
+    auto it = m->movedAccess.find(id);
+    return it != m->movedAccess.end() && it->second;
+  }
+  void watchExternalEdit(const std::string& id, const std::string& path) override {
+    m->watched.emplace_back(id, path);
+  }
+  bool isUserDeleted(const std::string& identity) override {
+    auto it = m->flags.find(identity);
+    return it != m->flags.end() && it->second.userDeleted;
+  }
+  void markUserDeleted(const std::set<std::string>& identities) override {
+    for (const auto& identity : identities) m->flags[identity].userDeleted = true;
+  }
+  std::optional<ShootingReviewRecord> reviewRecord(const std::string& identity) override {
+    auto it = m->flags.find(identity);
+    if (it == m->flags.end()) return std::nullopt;
+    return it->second;
+  }
+  std::vector<ShootingTransferRecord> ledgerRecords() override { return m->ledger; }
+  std::vector<ShootingSessionRecord> sessionRecords() override { return m->sessions; }
+  void removeSessionsFromIndex(const std::set<UUID>& removed) override {
+    std::erase_if(m->sessions, [&](const auto& record) { return removed.contains(record.sessionID); });
+  }
+};
+
+inline std::shared_ptr<RemovalTestHost> RemovalTestModel::host() {
+  return std::make_shared<RemovalTestHost>(*this);
+}
 
 }  // namespace kelmora::test

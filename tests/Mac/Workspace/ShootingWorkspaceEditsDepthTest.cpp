@@ -31,7 +31,7 @@ struct DepthTest : ::testing::Test {
   LiveShootingStore store{{dir / "Library", std::nullopt}};
   test::FakeWorkspace workspace;
   LiveShootingSession shooting;
-  ShootingWorkspaceEdits::Host host;
+  test::FakeWorkspaceHost host{workspace};
   std::shared_ptr<ShootingWorkspaceEdits> edits;
 
   void SetUp() override {
@@ -42,7 +42,6 @@ struct DepthTest : ::testing::Test {
     preview.bitmap = test::greyBitmap(400, 300);
     workspace.largePreview = preview;
     workspace.largePreviewToken = "p";
-    host = workspace.host();
     host.readDepth = [](const std::string&) {
       KelmoraDepthFileRead read;
       read.disparityPresent = true;
@@ -50,7 +49,7 @@ struct DepthTest : ::testing::Test {
       return read;
     };
   }
-  void make() { edits = ShootingWorkspaceEdits::make(host); }
+  void make() { edits = ShootingWorkspaceEdits::make(std::make_shared<test::FakeWorkspaceHost>(host)); }
   void select(const std::string& id) {
     workspace.selected = id;
     ++workspace.viewerSelectionGeneration;

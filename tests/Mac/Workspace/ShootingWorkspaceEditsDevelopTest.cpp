@@ -20,13 +20,31 @@ ShootingDevelopSettings exposure(double ev) {
   return settings;
 }
 
+// The workspace as the develop tests see it: whether the original is shown and whether the viewer
+// zooms are the test's, and the filmstrip cell calls are logged.
+struct DevelopHost final : test::FakeWorkspaceHost {
+  const bool& showsOriginal;
+  const bool& zooming;
+  DevelopHost(test::FakeWorkspace& workspace, const bool& original, const bool& zoom)
+      : FakeWorkspaceHost(workspace), showsOriginal(original), zooming(zoom) {}
+
+  bool isDisplayingOriginalVersion(const std::string&) override { return showsOriginal; }
+  bool nativeZoomDemandActive() override { return zooming; }
+  bool stageOpenViewerFilmstripThumb(const std::string& id) override {
+    w->log.push_back("stageOpenViewerFilmstripThumb " + id);
+    return false;
+  }
+  void removeFilmstripBitmap(const std::string& id) override {
+    w->log.push_back("removeFilmstripBitmap " + id);
+  }
+};
+
 struct DevelopTest : ::testing::Test {
   MainQueueTestClock clock;
   test::TempDir dir;
   LiveShootingStore store{{dir / "Library", std::nullopt}};
   test::FakeWorkspace workspace;
   LiveShootingSession shooting;
-  ShootingWorkspaceEdits::Host host;
   std::shared_ptr<ShootingWorkspaceEdits> edits;
   bool showsOriginal = true;
   bool zooming = false;
@@ -36,17 +54,7 @@ struct DevelopTest : ::testing::Test {
     shooting = test::placePhotos(store, workspace, dir / "files", {{"a", "jpg"}, {"b", "jpg"}});
     workspace.reviewing = shooting.sessionID;
     workspace.selected = "a";
-    host = workspace.host();
-    host.isDisplayingOriginalVersion = [this](const std::string&) { return showsOriginal; };
-    host.nativeZoomDemandActive = [this] { return zooming; };
-    host.stageOpenViewerFilmstripThumb = [this](const std::string& id) {
-      workspace.log.push_back("stageOpenViewerFilmstripThumb " + id);
-      return false;
-    };
-    host.removeFilmstripBitmap = [this](const std::string& id) {
-      workspace.log.push_back("removeFilmstripBitmap " + id);
-    };
-    edits = ShootingWorkspaceEdits::make(host);
+    edits = ShootingWorkspaceEdits::make(std::make_shared<DevelopHost>(workspace, showsOriginal, zooming));
   }
   std::optional<ShootingDevelopSettings> stored(const std::string& id) {
     return store.developSettings(shooting.sessionID, id);

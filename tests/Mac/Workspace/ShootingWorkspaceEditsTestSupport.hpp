@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -37,6 +38,8 @@ inline void writeJpeg(const std::filesystem::path& file, int width, int height) 
   std::ofstream out(file, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
 }
+
+struct FakeWorkspaceHost;
 
 // The workspace model as far as the edits component sees it: filmstrip, selection, viewer state and a
 // log of every action asked of it. Facts the component must read on the main queue count the reads
@@ -77,100 +80,112 @@ struct FakeWorkspace {
     if (!DispatchQueue::main().isCurrent()) ++offMainReads;
   }
 
-  ShootingWorkspaceEdits::Host host() {
-    ShootingWorkspaceEdits::Host h;
-    h.filmstripItems = [this]() -> const std::vector<ShootingFilmstripItem>& { return items; };
-    h.selectedPhotoID = [this] {
-      noteRead();
-      return selected;
-    };
-    h.reviewingLiveSessionID = [this] { return reviewing; };
-    h.store = [this] { return store; };
-    h.undoManager = [this] { return &undo; };
-    h.largePreviewToken = [this] {
-      noteRead();
-      return largePreviewToken;
-    };
-    h.largePreview = [this] {
-      noteRead();
-      return largePreview;
-    };
-    h.currentViewerEditToken = [](const std::string& id) { return "token:" + id; };
-    h.playbackOccupiesVideo = [this](const std::string& id) { return playingPhotoID == id; };
-    h.viewerSelectionGeneration = [this] { return viewerSelectionGeneration; };
-    h.thumbGeneration = [this] { return thumbGeneration; };
-    h.inspectionIdentity = [this] { return inspectionIdentity; };
-    h.visibleWindowIDs = [this] { return visible; };
-    h.sortedFilmstripIDs = [this] {
-      std::vector<std::string> ids;
-      for (const auto& item : items) ids.push_back(item.id);
-      return ids;
-    };
-    h.fileIdentity = [](const std::string& id, const std::string&) { return "identity:" + id; };
-    h.updateFilmstripItem = [this](const std::string& id,
-                                   const std::function<void(ShootingFilmstripItem&)>& change) {
-      for (auto& item : items) {
-        if (item.id == id) change(item);
-      }
-    };
-    h.noteContentModified = [this](const std::set<std::string>& ids, Date at) {
-      for (const auto& id : ids) contentModified[id] = at;
-    };
-    h.setLargePreview = [this](std::optional<ShootingDisplayImage> image) {
-      largePreview = std::move(image);
-      log.push_back(largePreview ? "setLargePreview" : "clearLargePreview");
-    };
-    h.setLargePreviewIsFinal = [this](bool value) { largePreviewIsFinal = value; };
-    h.setViewerPreviewTier = [this](ShootingPreviewTier value) { tier = value; };
-    h.queueLargePreview = [this](const std::string& id, const std::string&, bool bypass, bool force) {
-      log.push_back("queueLargePreview " + id + (bypass ? " bypass" : "") + (force ? " force" : ""));
-    };
-    h.removeFitAndPreviewEntries = [this](const std::string& id, std::string_view reason) {
-      log.push_back("removeFitAndPreviewEntries " + id + " " + std::string(reason));
-    };
-    h.removePreviewCacheEntry = [this](const std::string& id) {
-      log.push_back("removePreviewCacheEntry " + id);
-    };
-    h.removeViewerBitmaps = [this](const std::string& id) { log.push_back("removeViewerBitmaps " + id); };
-    h.scheduleCroppedFilmstripThumb = [this](const std::string& id) {
-      log.push_back("scheduleCroppedFilmstripThumb " + id);
-    };
-    h.pumpFitPrefetch = [this] { log.push_back("pumpFitPrefetch"); };
-    h.forgetCachedPictures = [this](const std::string& id, const std::string&) {
-      log.push_back("forgetCachedPictures " + id);
-    };
-    h.placeholderThumb = [] {
-      ShootingDisplayImage placeholder;
-      placeholder.filmstripPlaceholder = true;
-      return placeholder;
-    };
-    h.requestThumbnail = [this](const std::string& id, const std::string&, bool urgent, std::int64_t,
-                                bool bypass) {
-      log.push_back("requestThumbnail " + id + (urgent ? " urgent" : "") + (bypass ? " bypass" : ""));
-    };
-    h.reloadInspection = [this](const std::string& id, std::string_view reason) {
-      log.push_back("reloadInspection " + id + " " + std::string(reason));
-    };
-    h.advanceThumbGeneration = [this] { return ++thumbGeneration; };
-    h.scheduleThumbReconcile = [this](auto) { log.push_back("scheduleThumbReconcile"); };
-    h.stageThumbnail = [this](const std::string& id, const ShootingDisplayImage& image, std::int64_t) {
-      staged[id].push_back(image);
-    };
-    h.insertMissingOriginal = [this](const std::string& path) {
-      return missingOriginals.insert(path).second;
-    };
-    h.noteThumbnailFailed = [this](const std::string& id, std::int64_t) {
-      log.push_back("noteThumbnailFailed " + id);
-    };
-    h.corrected = [this](const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
-                         const std::string& identity, const std::optional<ShootingDevelopSettings>&) {
-      std::lock_guard lock(correctedLock);
-      correctedCalls.emplace_back(identity, balance);
+  std::shared_ptr<FakeWorkspaceHost> host();
+};
+
+// The edits component's host over a FakeWorkspace, which outlives it. Copyable, so that a test can
+// change a slot before it makes a component without touching one made earlier.
+struct FakeWorkspaceHost : ShootingWorkspaceEdits::Host {
+  FakeWorkspace* w;
+  explicit FakeWorkspaceHost(FakeWorkspace& workspace) : w(&workspace) {
+    corrected = [w = w](const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
+                        const std::string& identity, const std::optional<ShootingDevelopSettings>&) {
+      std::lock_guard lock(w->correctedLock);
+      w->correctedCalls.emplace_back(identity, balance);
       return image;
     };
-    return h;
+  }
+
+  const std::vector<ShootingFilmstripItem>& filmstripItems() override { return w->items; }
+  std::optional<std::string> selectedPhotoID() override {
+    w->noteRead();
+    return w->selected;
+  }
+  std::optional<UUID> reviewingLiveSessionID() override { return w->reviewing; }
+  LiveShootingStore* store() override { return w->store; }
+  UndoManager* undoManager() override { return &w->undo; }
+  std::string largePreviewToken() override {
+    w->noteRead();
+    return w->largePreviewToken;
+  }
+  std::optional<ShootingDisplayImage> largePreview() override {
+    w->noteRead();
+    return w->largePreview;
+  }
+  std::string currentViewerEditToken(const std::string& id) override { return "token:" + id; }
+  bool playbackOccupiesVideo(const std::string& id) override { return w->playingPhotoID == id; }
+  std::int64_t viewerSelectionGeneration() override { return w->viewerSelectionGeneration; }
+  std::int64_t thumbGeneration() override { return w->thumbGeneration; }
+  std::optional<std::string> inspectionIdentity() override { return w->inspectionIdentity; }
+  std::vector<std::string> visibleWindowIDs() override { return w->visible; }
+  std::vector<std::string> sortedFilmstripIDs() override {
+    std::vector<std::string> ids;
+    for (const auto& item : w->items) ids.push_back(item.id);
+    return ids;
+  }
+  std::string fileIdentity(const std::string& id, const std::string&) override { return "identity:" + id; }
+  void updateFilmstripItem(const std::string& id,
+                           const std::function<void(ShootingFilmstripItem&)>& change) override {
+    for (auto& item : w->items) {
+      if (item.id == id) change(item);
+    }
+  }
+  void noteContentModified(const std::set<std::string>& ids, Date at) override {
+    for (const auto& id : ids) w->contentModified[id] = at;
+  }
+  void setLargePreview(std::optional<ShootingDisplayImage> image) override {
+    w->largePreview = std::move(image);
+    w->log.push_back(w->largePreview ? "setLargePreview" : "clearLargePreview");
+  }
+  void setLargePreviewIsFinal(bool value) override { w->largePreviewIsFinal = value; }
+  void setViewerPreviewTier(ShootingPreviewTier value) override { w->tier = value; }
+  void queueLargePreview(const std::string& id, const std::string&, bool bypass, bool force) override {
+    w->log.push_back("queueLargePreview " + id + (bypass ? " bypass" : "") + (force ? " force" : ""));
+  }
+  void removeFitAndPreviewEntries(const std::string& id, std::string_view reason) override {
+    w->log.push_back("removeFitAndPreviewEntries " + id + " " + std::string(reason));
+  }
+  void removePreviewCacheEntry(const std::string& id) override {
+    w->log.push_back("removePreviewCacheEntry " + id);
+  }
+  void removeViewerBitmaps(const std::string& id) override { w->log.push_back("removeViewerBitmaps " + id); }
+  void scheduleCroppedFilmstripThumb(const std::string& id) override {
+    w->log.push_back("scheduleCroppedFilmstripThumb " + id);
+  }
+  void pumpFitPrefetch() override { w->log.push_back("pumpFitPrefetch"); }
+  void forgetCachedPictures(const std::string& id, const std::string&) override {
+    w->log.push_back("forgetCachedPictures " + id);
+  }
+  ShootingDisplayImage placeholderThumb() override {
+    ShootingDisplayImage placeholder;
+    placeholder.filmstripPlaceholder = true;
+    return placeholder;
+  }
+  void requestThumbnail(const std::string& id, const std::string&, bool urgent, std::int64_t,
+                        bool bypass) override {
+    w->log.push_back("requestThumbnail " + id + (urgent ? " urgent" : "") + (bypass ? " bypass" : ""));
+  }
+  void reloadInspection(const std::string& id, std::string_view reason) override {
+    w->log.push_back("reloadInspection " + id + " " + std::string(reason));
+  }
+  std::int64_t advanceThumbGeneration() override { return ++w->thumbGeneration; }
+  void scheduleThumbReconcile(ShootingWorkspaceEdits::Clock::duration) override {
+    w->log.push_back("scheduleThumbReconcile");
+  }
+  void stageThumbnail(const std::string& id, const ShootingDisplayImage& image, std::int64_t) override {
+    w->staged[id].push_back(image);
+  }
+  bool insertMissingOriginal(const std::string& path) override {
+    return w->missingOriginals.insert(path).second;
+  }
+  void noteThumbnailFailed(const std::string& id, std::int64_t) override {
+    w->log.push_back("noteThumbnailFailed " + id);
   }
 };
+
+inline std::shared_ptr<FakeWorkspaceHost> FakeWorkspace::host() {
+  return std::make_shared<FakeWorkspaceHost>(*this);
+}
 
 // A shooting of photos named "<id>.<extension>" whose originals exist in `folder` (JPEGs for rendered
 // names, a few bytes otherwise), held by `store`, with filmstrip items for each.

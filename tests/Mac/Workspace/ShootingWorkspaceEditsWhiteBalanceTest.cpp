@@ -27,7 +27,7 @@ struct WhiteBalanceTest : ::testing::Test {
   LiveShootingStore store{{dir / "Library", std::nullopt}};
   test::FakeWorkspace workspace;
   LiveShootingSession shooting;
-  ShootingWorkspaceEdits::Host host;
+  test::FakeWorkspaceHost host{workspace};
   std::shared_ptr<ShootingWorkspaceEdits> edits;
   std::vector<bool> progressShown;
   Subscription shownSubscription;
@@ -39,10 +39,9 @@ struct WhiteBalanceTest : ::testing::Test {
     workspace.reviewing = shooting.sessionID;
     workspace.selected = "r2";
     workspace.visible = {"r2", "gone"};
-    host = workspace.host();
   }
   void make() {
-    edits = ShootingWorkspaceEdits::make(host);
+    edits = ShootingWorkspaceEdits::make(std::make_shared<test::FakeWorkspaceHost>(host));
     shownSubscription =
         edits->whiteBalanceProgressShown.subscribe([&](bool shown) { progressShown.push_back(shown); });
   }

@@ -165,7 +165,7 @@ struct WorkspaceLightroomTest : WorkspaceVersionsTest {
   void SetUp() override {
     WorkspaceVersionsTest::SetUp();
     auto host = model.host();
-    host.lightroomHandoff = [this](const ShootingLightroomRequest& request) {
+    host->lightroomHandoff = [this](const ShootingLightroomRequest& request) {
       requests.push_back(request);
       return answer(request);
     };

@@ -111,6 +111,19 @@ struct FakeLedger {
   }
 };
 
+struct WorkspaceHarness;
+
+// The model's parts as a WorkspaceHarness records them: the photos the viewer is asked to show, the
+// selections it is asked to clear, the thumbnails requested. A test that counts more derives from it.
+struct HarnessParts : Model::Parts {
+  WorkspaceHarness& h;
+  explicit HarnessParts(WorkspaceHarness& harness) : h(harness) {}
+  void beginViewerSelection(const std::string& id, const std::string& path) override;
+  void clearViewerSelection() override;
+  void requestThumbnail(const std::string& id, const std::filesystem::path& original, bool urgent,
+                        std::int64_t generation) override;
+};
+
 // A model over a library in a temporary XDG tree, with in-memory review flags and ledger and a real
 // store, session index and tombstones. What the model asks of its components is recorded.
 struct WorkspaceHarness {
@@ -155,13 +168,7 @@ struct WorkspaceHarness {
     env.tombstone = tombstone.get();
     model = Model::make(std::move(env));
     model->setUndoManager(undo);
-    auto& c = model->components();
-    c.beginViewerSelection = [this](const std::string& id, const std::string&) { viewerShown.push_back(id); };
-    c.clearViewerSelection = [this] { ++viewerCleared; };
-    c.requestThumbnail = [this](const std::string& id, const std::filesystem::path&, bool urgent,
-                                std::int64_t) {
-      thumbRequests.push_back({id, urgent});
-    };
+    model->setParts(std::make_shared<HarnessParts>(*this));
   }
 
   std::vector<std::string> ids() const {
@@ -176,6 +183,17 @@ struct WorkspaceHarness {
     throw std::runtime_error("no item " + id);
   }
 };
+
+inline void HarnessParts::beginViewerSelection(const std::string& id, const std::string&) {
+  h.viewerShown.push_back(id);
+}
+inline void HarnessParts::clearViewerSelection() {
+  ++h.viewerCleared;
+}
+inline void HarnessParts::requestThumbnail(const std::string& id, const std::filesystem::path&, bool urgent,
+                                           std::int64_t) {
+  h.thumbRequests.push_back({id, urgent});
+}
 
 // A shooting whose photos p1...pN were received at increasing times, stored in that order.
 inline LiveShootingSession shootingWithPhotos(int count, const std::string& name = "Wedding") {

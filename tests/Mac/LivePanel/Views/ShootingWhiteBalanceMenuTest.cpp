@@ -60,7 +60,7 @@ TEST(ShootingWhiteBalanceMenu, Summaries) {
 }
 
 TEST(ShootingWhiteBalanceProgressBar, ShowsTheCountWhileARunIsShownElseTheNotice) {
-  auto edits = ShootingWorkspaceEdits::make({});
+  auto edits = ShootingWorkspaceEdits::make(std::make_shared<ShootingWorkspaceEdits::Host>());
   QWidget host;
   auto* bar = new ShootingWhiteBalanceProgressBar(edits, &host);
   host.show();

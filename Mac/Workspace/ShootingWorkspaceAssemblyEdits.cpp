@@ -1,0 +1,269 @@
+#include "Mac/Workspace/ShootingWorkspaceAssemblyState.hpp"
+
+#include <chrono>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Mac/Develop/ShootingDevelopRender.hpp"
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/ImagePipeline/ShootingPreviewDiskCache.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailDiskCache.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Library/LibraryManifestStorage.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/Observation/PublishedWrite.hpp"
+#include "Platform/Undo/UndoManager.hpp"
+#include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
+#include "Shared/Viewer/ShootingPreviewPolicy.hpp"
+
+namespace kelmora {
+
+namespace {
+
+const std::vector<ShootingFilmstripItem>& noItems() {
+  static const std::vector<ShootingFilmstripItem> empty;
+  return empty;
+}
+
+// The edits' host: the model's filmstrip, selection, store and undo manager, the viewer's previews,
+// tokens and inspection bitmap, the thumbnails' generation, cells and missing originals. Main queue,
+// except `fileIdentity` and `corrected`, which the white-balance queue calls: the first reads the
+// viewer's locked stamp memory, the second is pure.
+class EditsHost final : public ShootingWorkspaceEdits::Host {
+ public:
+  explicit EditsHost(AssemblyState state) : s_(std::move(state)) {
+    // Rendered photos show their stored shift as the viewer does, then their develop settings.
+    corrected = [](const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
+                   const std::string&, const std::optional<ShootingDevelopSettings>& develop) {
+      return ShootingWorkspaceViewerCorrection::corrected(image, balance, develop,
+                                                          ShootingDevelopRender::Quality::interactive);
+    };
+  }
+
+  // ---- the model ----
+  const std::vector<ShootingFilmstripItem>& filmstripItems() override {
+    auto m = s_->model.lock();
+    return m ? m->filmstripItems.value() : noItems();
+  }
+  std::optional<std::string> selectedPhotoID() override {
+    auto m = s_->model.lock();
+    return m ? m->selectedPhotoID.value() : std::nullopt;
+  }
+  std::optional<UUID> reviewingLiveSessionID() override {
+    auto m = s_->model.lock();
+    return m ? m->reviewingLiveSessionID.value() : std::nullopt;
+  }
+  LiveShootingStore* store() override {
+    auto m = s_->model.lock();
+    return m ? &m->store() : nullptr;
+  }
+  UndoManager* undoManager() override {
+    auto m = s_->model.lock();
+    return m ? m->undoManager().get() : nullptr;
+  }
+  std::vector<std::string> visibleWindowIDs() override {
+    std::vector<std::string> window;
+    auto m = s_->model.lock();
+    if (!m) return window;
+    const auto visible = m->visiblePhotoIDs();
+    const auto range = FilmstripViewportWindow::indices(m->viewportFirst(), m->viewportCount(),
+                                                        static_cast<long long>(visible.size()));
+    if (!range) return window;
+    for (long long i = range->first; i <= range->second; ++i)
+      window.push_back(visible[static_cast<std::size_t>(i)]);
+    return window;
+  }
+  std::vector<std::string> sortedFilmstripIDs() override {
+    auto m = s_->model.lock();
+    return m ? m->sortedFilmstripIDs() : std::vector<std::string>{};
+  }
+  bool photoFileExists(const std::string&, const std::string& path) override {
+    return s_->photoFileExists(path);
+  }
+  void updateFilmstripItem(const std::string& id,
+                           const std::function<void(ShootingFilmstripItem&)>& change) override {
+    if (auto m = s_->model.lock()) ShootingWorkspaceAssemblyState::updateItem(*m, id, change);
+  }
+  void noteContentModified(const std::set<std::string>& ids, Date at) override {
+    if (auto m = s_->model.lock()) m->noteContentModified(ids, at);
+  }
+
+  // ---- the viewer ----
+  std::string largePreviewToken() override {
+    auto v = s_->viewer.lock();
+    return v ? v->largePreviewToken() : std::string{};
+  }
+  std::optional<ShootingDisplayImage> largePreview() override {
+    auto v = s_->viewer.lock();
+    return v ? v->largePreview.value() : std::nullopt;
+  }
+  std::string currentViewerEditToken(const std::string& id) override {
+    auto v = s_->viewer.lock();
+    return v ? v->currentViewerEditToken(id) : std::string{};
+  }
+  bool playbackOccupiesVideo(const std::string& id) override {
+    auto v = s_->viewer.lock();
+    return v && v->playbackOccupies(id);
+  }
+  std::int64_t viewerSelectionGeneration() override {
+    auto v = s_->viewer.lock();
+    return v ? v->viewerSelectionGeneration() : 0;
+  }
+  bool nativeZoomDemandActive() override {
+    auto v = s_->viewer.lock();
+    return v && v->nativeZoomDemandActive();
+  }
+  bool inspectionPreview() override {
+    auto v = s_->viewer.lock();
+    return v && v->inspectionPreview.value().has_value();
+  }
+  std::optional<std::string> inspectionIdentity() override {
+    auto v = s_->viewer.lock();
+    return v ? v->inspectionIdentity() : std::nullopt;
+  }
+  std::string fileIdentity(const std::string& id, const std::string& path) override {
+    auto v = s_->viewer.lock();
+    const auto stamp = v ? v->currentOriginalStamp(path, false) : std::nullopt;
+    return stamp ? ShootingPreviewPolicy::cacheIdentity(id, *stamp) : id;
+  }
+  bool isDisplayingOriginalVersion(const std::string& id) override {
+    auto v = s_->viewer.lock();
+    return !v || v->isDisplayingOriginalVersion(id);
+  }
+  std::optional<std::string> viewerEditTokenIgnoringDevelopDraft(const std::string& id) override {
+    auto v = s_->viewer.lock();
+    return v ? v->viewerEditTokenIgnoringDevelopDraft(id) : std::string{};
+  }
+  ImageBitmapRef viewerDevelopBase(const std::string& id) override {
+    auto v = s_->viewer.lock();
+    if (!v || !v->developPreviewBase() || v->developPreviewBase()->first != id) return nullptr;
+    return v->developPreviewBase()->second;
+  }
+  void setLargePreview(std::optional<ShootingDisplayImage> image) override {
+    if (auto v = s_->viewer.lock()) v->largePreview = std::move(image);
+  }
+  void setLargePreviewIsFinal(bool isFinal) override {
+    if (auto v = s_->viewer.lock()) v->setLargePreviewIsFinal(isFinal);
+  }
+  void setViewerPreviewTier(ShootingPreviewTier tier) override {
+    if (auto v = s_->viewer.lock()) v->setViewerPreviewTier(tier);
+  }
+  void setLoadingOriginalResolution(bool loading) override {
+    if (auto v = s_->viewer.lock()) PublishedWrite::setIfChanged(v->loadingOriginalResolution, loading);
+  }
+  void queueLargePreview(const std::string& id, const std::string& path, bool bypass, bool force) override {
+    if (auto v = s_->viewer.lock()) v->queueLargePreview(id, path, bypass, force);
+  }
+  void removeFitAndPreviewEntries(const std::string& id, std::string_view) override {
+    if (auto v = s_->viewer.lock()) v->removeFitAndPreviewEntries(id);
+  }
+  void removePreviewCacheEntry(const std::string& id) override {
+    if (auto v = s_->viewer.lock()) v->dropPreviewCache(id);
+  }
+  void removeViewerBitmaps(const std::string& id) override {
+    if (auto v = s_->viewer.lock()) v->removeViewerBitmaps(id);
+  }
+  void clearRawPreviewNotice() override {
+    if (auto v = s_->viewer.lock()) v->rawPreviewNotice = std::nullopt;
+  }
+  void pumpFitPrefetch() override {
+    if (auto v = s_->viewer.lock()) v->pumpFitPrefetch();
+  }
+  void reloadInspection(const std::string&, std::string_view reason) override {
+    if (auto v = s_->viewer.lock()) {
+      v->clearInspectionPreview(std::string(reason));
+      v->ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
+    }
+  }
+  void clearInspectionPreview(const std::string& reason) override {
+    if (auto v = s_->viewer.lock()) v->clearInspectionPreview(reason);
+  }
+  // Every picture of the photo made from its file before the outside edit, memory and disk: its large
+  // preview, file stamp, persistent thumbnail, filmstrip bitmap and wanted mark, and the shooting's
+  // preview and thumbnail disk cache entries. A deletion that fails leaves a stale file whose stamp no
+  // longer matches, so it is not read again.
+  void forgetCachedPictures(const std::string& id, const std::string& path) override {
+    if (auto v = s_->viewer.lock()) {
+      v->dropPreviewCache(id);
+      (void)v->currentOriginalStamp(path, true);
+    }
+    if (auto thumbnail = ShootingThumbnailStore::persistentFile(path, id))
+      (void)FileSystem::remove(*thumbnail);
+    if (auto t = s_->thumbnails.lock()) {
+      t->bitmapCache().remove(id);
+      t->forgetDesiredThumb(id);
+    }
+    auto m = s_->model.lock();
+    if (!m) return;
+    std::optional<UUID> shootingID = m->reviewingLiveSessionID.value();
+    if (!shootingID && m->session.value()) shootingID = m->session.value()->sessionID;
+    if (!shootingID) return;
+    ShootingPreviewDiskCache::removePhoto(*shootingID, id);
+    if (auto manifest = LibraryManifestStorage::read(m->store().root()))
+      ShootingThumbnailDiskCache::removePhoto(manifest->libraryID, *shootingID, id);
+  }
+
+  // ---- the thumbnails ----
+  std::int64_t thumbGeneration() override {
+    auto t = s_->thumbnails.lock();
+    return t ? t->thumbGeneration() : 0;
+  }
+  std::int64_t advanceThumbGeneration() override {
+    auto t = s_->thumbnails.lock();
+    return t ? t->advanceThumbGeneration() : 0;
+  }
+  ShootingDisplayImage placeholderThumb() override { return ShootingWorkspaceThumbnails::placeholderThumb(); }
+  void requestThumbnail(const std::string& id, const std::string& path, bool urgent, std::int64_t generation,
+                        bool bypass) override {
+    if (auto t = s_->thumbnails.lock()) t->requestThumbnail(id, path, urgent, generation, bypass);
+  }
+  void scheduleThumbReconcile(ShootingWorkspaceEdits::Clock::duration delay) override {
+    if (auto t = s_->thumbnails.lock())
+      t->scheduleThumbReconcile(std::chrono::duration_cast<DispatchQueue::Clock::duration>(delay));
+  }
+  void scheduleCroppedFilmstripThumb(const std::string& id) override {
+    if (auto t = s_->thumbnails.lock()) t->scheduleCroppedFilmstripThumb(id);
+  }
+  void stageThumbnail(const std::string& id, const ShootingDisplayImage& image,
+                      std::int64_t generation) override {
+    if (auto t = s_->thumbnails.lock()) t->stageThumbnail(id, image, generation, false);
+  }
+  bool stageOpenViewerFilmstripThumb(const std::string& id) override {
+    auto t = s_->thumbnails.lock();
+    return t && t->stageOpenViewerFilmstripThumb(id);
+  }
+  void removeFilmstripBitmap(const std::string& id) override {
+    if (auto t = s_->thumbnails.lock()) t->bitmapCache().remove(id);
+  }
+  bool insertMissingOriginal(const std::string& path) override {
+    auto t = s_->thumbnails.lock();
+    if (!t || !t->missingOriginals().shouldLoad(path)) return false;
+    t->noteMissingOriginal(path);
+    return true;
+  }
+  void noteThumbnailFailed(const std::string& id, std::int64_t generation) override {
+    if (auto t = s_->thumbnails.lock()) t->noteThumbnailFailed(id, generation);
+  }
+
+ private:
+  const AssemblyState s_;
+};
+
+}  // namespace
+
+std::shared_ptr<ShootingWorkspaceEdits> makeAssemblyEdits(const AssemblyState& state) {
+  auto edits = ShootingWorkspaceEdits::make(std::make_shared<EditsHost>(state));
+  state->edits = edits;
+  return edits;
+}
+
+}  // namespace kelmora

@@ -1,0 +1,221 @@
+#include "Mac/Workspace/ShootingWorkspaceAssemblyState.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Mac/Develop/ShootingDevelopRender.hpp"
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
+
+namespace kelmora {
+
+namespace {
+
+// The thumbnails' host: the model's filmstrip, selection and viewport, the edits' crops, develop draft
+// and white-balance queue, the viewer's stamps, preview and bitmaps. Called on the main queue except
+// the members the interface marks "any thread", which read the viewer's locked memory or are pure.
+class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
+ public:
+  explicit ThumbnailsHost(AssemblyState state) : s_(std::move(state)) {}
+
+  // ---- the model ----
+  std::optional<ShootingFilmstripItem> filmstripItem(const std::string& id) override {
+    auto m = s_->model.lock();
+    if (!m) return std::nullopt;
+    for (const auto& item : m->filmstripItems.value()) {
+      if (item.id == id) return item;
+    }
+    return std::nullopt;
+  }
+  void updateFilmstripItem(const std::string& id,
+                           const std::function<void(ShootingFilmstripItem&)>& change) override {
+    if (auto m = s_->model.lock()) ShootingWorkspaceAssemblyState::updateItem(*m, id, change);
+  }
+  std::vector<std::string> visibleFilmstripIDs() override {
+    auto m = s_->model.lock();
+    return m ? m->visiblePhotoIDs() : std::vector<std::string>{};
+  }
+  std::optional<std::string> selectedPhotoID() override {
+    auto m = s_->model.lock();
+    return m ? m->selectedPhotoID.value() : std::nullopt;
+  }
+  int viewportFirst() override {
+    auto m = s_->model.lock();
+    return m ? static_cast<int>(m->viewportFirst()) : 0;
+  }
+  int viewportCount() override {
+    auto m = s_->model.lock();
+    return m ? static_cast<int>(m->viewportCount()) : 0;
+  }
+  std::optional<UUID> currentSessionID() override {
+    auto m = s_->model.lock();
+    return m ? ShootingWorkspaceAssemblyState::currentSessionID(*m) : std::nullopt;
+  }
+  std::int64_t workspaceGeneration() override { return s_->workspaceGeneration.load(); }
+  std::filesystem::path libraryRoot() override {
+    auto m = s_->model.lock();
+    return m ? m->store().root() : std::filesystem::path{};
+  }
+  std::optional<ShootingDevelopSettings> storedDevelopSettings(const std::string& id) override {
+    auto m = s_->model.lock();
+    if (!m || !m->reviewingLiveSessionID.value()) return std::nullopt;
+    return m->store().developSettings(*m->reviewingLiveSessionID.value(), id);
+  }
+  std::optional<ShootingRenderedWhiteBalance> renderedCorrection(const std::string& id,
+                                                                 const std::string& filename) override {
+    auto m = s_->model.lock();
+    if (!m) return std::nullopt;
+    return m->store().renderedCorrection(id, filename, ShootingWorkspaceAssemblyState::currentSessionID(*m));
+  }
+  bool photoFileExists(const std::string&, const std::string& path) override {
+    return s_->photoFileExists(path);
+  }
+  // The model takes the on-screen part of the order by its viewport and hands both to the edits.
+  void prioritizeWhiteBalanceThumbs(const std::vector<std::string>& ordered) override {
+    if (auto m = s_->model.lock()) m->reprioritizeWhiteBalanceQueue(ordered);
+  }
+
+  // ---- the edits ----
+  std::optional<PhotoCropGeometry> photoCrop(const std::string& id) override {
+    auto e = s_->edits.lock();
+    if (!e) return std::nullopt;
+    const auto& crops = e->photoCrops.value();
+    const auto found = crops.find(id);
+    return found == crops.end() ? std::nullopt : std::optional<PhotoCropGeometry>(found->second);
+  }
+  std::optional<std::pair<std::string, ShootingDevelopSettings>> developDraft() override {
+    auto e = s_->edits.lock();
+    return e ? e->developDraft() : std::nullopt;
+  }
+  bool whiteBalanceThumbOutstanding(const std::string& id) override {
+    auto e = s_->edits.lock();
+    return e && e->whiteBalanceThumbOutstanding(id);
+  }
+  void finishWhiteBalanceThumb(const std::string& id, bool missing) override {
+    if (auto e = s_->edits.lock())
+      e->finishWhiteBalanceThumb(id, missing, false, std::nullopt, std::nullopt, std::nullopt);
+  }
+  bool whiteBalanceThumbMissing(const std::string& id) override {
+    auto e = s_->edits.lock();
+    return e && e->whiteBalanceThumbMissing(id);
+  }
+  bool whiteBalanceThumbIsRaw(const std::string& id) override {
+    auto e = s_->edits.lock();
+    return e && e->whiteBalanceThumbIsRaw(id);
+  }
+  void settleWhiteBalanceThumb(const std::string& id) override {
+    if (auto e = s_->edits.lock())
+      e->finishWhiteBalanceThumb(id, false, false, std::nullopt, std::nullopt, std::nullopt);
+  }
+  std::optional<std::set<std::string>> takeWhiteBalanceReloadIDs() override {
+    auto e = s_->edits.lock();
+    return e ? e->takeWhiteBalanceReloadIDs() : std::nullopt;
+  }
+  // The edits component takes no dropped photos back; it re-sorts and drains what it still waits for.
+  void requeueWhiteBalanceThumbs(const std::vector<std::string>&, const std::vector<std::string>&) override {
+    if (auto e = s_->edits.lock()) {
+      e->reprioritizeWhiteBalanceQueue();
+      e->kickWhiteBalanceThumbDrain();
+    }
+  }
+
+  // ---- the viewer ----
+  std::optional<ShootingFileStamp> currentOriginalStamp(const std::filesystem::path& path,
+                                                        bool bypass) override {
+    auto v = s_->viewer.lock();
+    return v ? v->currentOriginalStamp(path.string(), bypass) : std::nullopt;
+  }
+  std::optional<ShootingFileStamp> cachedStamp(const std::string& path) override {
+    auto v = s_->viewer.lock();
+    return v ? v->cachedStamp(path) : std::nullopt;
+  }
+  std::pair<bool, std::optional<std::string>> playbackOccupancy() override {
+    auto v = s_->viewer.lock();
+    return v ? v->playbackOccupancy() : std::pair<bool, std::optional<std::string>>{false, std::nullopt};
+  }
+  bool largePreviewIsFinal() override {
+    auto v = s_->viewer.lock();
+    return v && v->largePreviewIsFinal();
+  }
+  std::string largePreviewToken() override {
+    auto v = s_->viewer.lock();
+    return v ? v->largePreviewToken() : std::string{};
+  }
+  bool hasLargePreview() override {
+    auto v = s_->viewer.lock();
+    return v && v->largePreview.value().has_value();
+  }
+  void setLargePreview(const ShootingDisplayImage& image) override {
+    if (auto v = s_->viewer.lock()) v->largePreview = image;
+  }
+  ShootingPreviewTier viewerPreviewTier() override {
+    auto v = s_->viewer.lock();
+    return v ? v->viewerPreviewTier.value() : ShootingPreviewTier::thumbnailOnly;
+  }
+  void setViewerPreviewTier(ShootingPreviewTier tier) override {
+    if (auto v = s_->viewer.lock()) v->setViewerPreviewTier(tier);
+  }
+  std::string currentViewerEditToken(const std::string& id) override {
+    auto v = s_->viewer.lock();
+    return v ? v->currentViewerEditToken(id) : std::string{};
+  }
+  ImageBitmapRef viewerFullFrameImage(const std::string& id, const std::string& token) override {
+    auto v = s_->viewer.lock();
+    return v ? v->viewerFullFrameCGImage(id, token) : ImageBitmapRef{};
+  }
+  std::optional<ShootingDisplayImage> previewCacheImage(const std::string& id) override {
+    auto v = s_->viewer.lock();
+    if (!v) return std::nullopt;
+    const auto found = v->previewCache().find(id);
+    return found == v->previewCache().end() ? std::nullopt : std::optional(found->second.large);
+  }
+  DispatchQueue previewQueue() override {
+    auto v = s_->viewer.lock();
+    return v ? v->previewQueue() : DispatchQueue::main();
+  }
+  int fitPrefetchInFlightCount() override {
+    auto v = s_->viewer.lock();
+    return v ? static_cast<int>(v->fitPrefetchInflightIDs().size()) : 0;
+  }
+  bool viewerAllowsBackgroundWork() override {
+    auto v = s_->viewer.lock();
+    if (!v) return true;
+    const ShootingPreviewTier tier = v->viewerPreviewTier.value();
+    const bool laneBusy = tier == ShootingPreviewTier::thumbnailOnly ||
+                          tier == ShootingPreviewTier::loadingLargePreview ||
+                          tier == ShootingPreviewTier::loadingInspection;
+    auto e = s_->edits.lock();
+    return !laneBusy && !(e && e->whiteBalanceDraftActive()) && !v->nativeZoomDemandActive() &&
+           !v->fitPrefetchPausedForPressure() && !ShootingViewerInteractiveDemand::fit().isActive();
+  }
+
+  // Thumbnails show a rendered photo's stored shift as the viewer does, then its develop settings. Any
+  // thread (pure).
+  ImageBitmapRef correctedRendered(const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
+                                   const std::string&,
+                                   const std::optional<ShootingDevelopSettings>& develop) override {
+    return ShootingWorkspaceViewerCorrection::corrected(image, balance, develop,
+                                                        ShootingDevelopRender::Quality::interactive);
+  }
+
+ private:
+  const AssemblyState s_;
+};
+
+}  // namespace
+
+std::shared_ptr<ShootingWorkspaceThumbnails> makeAssemblyThumbnails(const AssemblyState& state) {
+  auto thumbnails = ShootingWorkspaceThumbnails::make(std::make_shared<ThumbnailsHost>(state));
+  state->thumbnails = thumbnails;
+  return thumbnails;
+}
+
+}  // namespace kelmora

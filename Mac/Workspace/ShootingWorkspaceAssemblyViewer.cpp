@@ -1,0 +1,203 @@
+#include "Mac/Workspace/ShootingWorkspaceAssemblyState.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+
+namespace kelmora {
+
+namespace {
+
+const std::vector<ShootingFilmstripItem>& noItems() {
+  static const std::vector<ShootingFilmstripItem> empty;
+  return empty;
+}
+
+// The viewer's host: the model's filmstrip, selection and shooting, the edits' drafts, previews and depth,
+// the thumbnails' bitmap cache and missing originals, the removal component's temporary version view.
+// Main queue, except `workspaceGeneration`, which reads the assembly's atomic copy.
+class ViewerHost final : public ShootingWorkspaceViewer::Host {
+ public:
+  explicit ViewerHost(AssemblyState state) : s_(std::move(state)) {}
+
+  // ---- the model ----
+  const std::vector<ShootingFilmstripItem>& filmstripItems() override {
+    auto m = s_->model.lock();
+    return m ? m->filmstripItems.value() : noItems();
+  }
+  void updateFilmstripItem(const std::string& id,
+                           const std::function<void(ShootingFilmstripItem&)>& change) override {
+    if (auto m = s_->model.lock()) ShootingWorkspaceAssemblyState::updateItem(*m, id, change);
+  }
+  std::vector<std::string> visibleFilmstripIDs() override {
+    auto m = s_->model.lock();
+    return m ? m->visiblePhotoIDs() : std::vector<std::string>{};
+  }
+  std::optional<std::string> selectedPhotoID() override {
+    auto m = s_->model.lock();
+    return m ? m->selectedPhotoID.value() : std::nullopt;
+  }
+  void setSelectedPhotoID(const std::string& id) override {
+    if (auto m = s_->model.lock()) m->selectedPhotoID = id;
+  }
+  std::optional<UUID> reviewingLiveSessionID() override {
+    auto m = s_->model.lock();
+    return m ? m->reviewingLiveSessionID.value() : std::nullopt;
+  }
+  std::optional<UUID> sessionID() override {
+    auto m = s_->model.lock();
+    if (!m || !m->session.value()) return std::nullopt;
+    return m->session.value()->sessionID;
+  }
+  const LiveShootingSession* reviewedShooting() override { return s_->reviewedShooting(s_); }
+  LiveShootingStore* store() override {
+    auto m = s_->model.lock();
+    return m ? &m->store() : nullptr;
+  }
+  std::int64_t workspaceGeneration() override { return s_->workspaceGeneration.load(); }
+  // The camera service, once one is joined to the model, counts the previews with its queue.
+  void refreshQueueCounts() override {
+    auto m = s_->model.lock();
+    auto v = s_->viewer.lock();
+    if (m && v && m->components().refreshQueueCounts) {
+      m->components().refreshQueueCounts(v->usbPreviewPending.value());
+    }
+  }
+  void log(const std::string& line) override {
+    if (auto m = s_->model.lock()) m->icbg(line);
+  }
+
+  // ---- the edits ----
+  std::optional<PhotoCropGeometry> photoCrops(const std::string& id) override {
+    auto e = s_->edits.lock();
+    if (!e) return std::nullopt;
+    const auto& crops = e->photoCrops.value();
+    const auto found = crops.find(id);
+    return found == crops.end() ? std::nullopt : std::optional<PhotoCropGeometry>(found->second);
+  }
+  std::optional<ShootingDevelopSettings> developDraft(const std::string& id) override {
+    auto e = s_->edits.lock();
+    return e ? e->developDraftSettings(id) : std::nullopt;
+  }
+  void clearDevelopDraft() override {
+    if (auto e = s_->edits.lock()) e->clearDevelopDraft();
+  }
+  void releaseDevelopPreview() override {
+    if (auto e = s_->edits.lock()) e->releaseDevelopPreview();
+  }
+  void cancelShootingPreviewWork() override {
+    if (auto e = s_->edits.lock()) e->cancelShootingPreviewWork();
+  }
+  bool whiteBalanceDraft() override {
+    auto e = s_->edits.lock();
+    return e && e->whiteBalanceDraftActive();
+  }
+  bool shootingPreviewActive() override {
+    auto e = s_->edits.lock();
+    return e && e->shootingPreviewActive.value();
+  }
+  std::optional<ShootingWhiteBalance> shootingPreviewBalance() override {
+    auto e = s_->edits.lock();
+    return e ? e->shootingPreviewBalance.value() : std::nullopt;
+  }
+  bool shootingPreviewApplies(const std::string& id) override {
+    auto e = s_->edits.lock();
+    return e && e->shootingPreviewApplies(id);
+  }
+  std::int64_t whiteBalanceRevision() override {
+    auto e = s_->edits.lock();
+    return e ? e->whiteBalanceRevision.value() : 0;
+  }
+  void refreshFileNeutral(const std::string& id, const std::string& path) override {
+    if (auto e = s_->edits.lock()) e->refreshFileNeutral(id, path);
+  }
+  void startDepthLoad(const std::string& id, const std::string& path, std::int64_t generation,
+                      bool largePreviewIsFinal) override {
+    if (auto e = s_->edits.lock()) e->startDepthLoad(id, path, generation, largePreviewIsFinal);
+  }
+  void resetDepthState() override {
+    if (auto e = s_->edits.lock()) {
+      e->depthAvailability = KelmoraDepthAvailability::noDepth;
+      e->depthEdit = std::nullopt;
+      e->depthPreview = ImageBitmapRef{};
+      e->depthPreviewID = std::nullopt;
+    }
+  }
+  void pumpDepthLoadIfQueued() override {
+    if (auto e = s_->edits.lock()) e->pumpDepthLoad();
+  }
+  void scheduleDepthRenderIfAvailable() override {
+    auto e = s_->edits.lock();
+    if (e && e->depthAvailability.value() == KelmoraDepthAvailability::available) {
+      e->scheduleDepthRender(KelmoraDepthRenderReason::initialLoad, DispatchQueue::main().now(),
+                             std::nullopt);
+    }
+  }
+  void invalidateDepthForPlayback(const std::string& id) override {
+    if (auto e = s_->edits.lock()) e->invalidateDepthForPlayback(id);
+  }
+  bool shootingPreviewCommitShowsBusy() override {
+    auto e = s_->edits.lock();
+    return e && e->shootingPreviewCommitShowsBusy.value();
+  }
+  void clearShootingPreviewCommitShowsBusy() override {
+    if (auto e = s_->edits.lock()) e->shootingPreviewCommitShowsBusy = false;
+  }
+
+  // ---- the thumbnails ----
+  std::optional<ShootingDisplayImage> bitmapCache(const std::string& id) override {
+    auto t = s_->thumbnails.lock();
+    return t ? t->bitmapCache().get(id) : std::nullopt;
+  }
+  bool takeMissingOriginal(const std::string& path) override {
+    auto t = s_->thumbnails.lock();
+    if (!t || t->missingOriginals().shouldLoad(path)) return false;
+    t->forgetMissingOriginal(path);
+    return true;
+  }
+  bool photoFileExists(const std::string&, const std::string& path) override {
+    return s_->photoFileExists(path);
+  }
+  void stageOpenViewerFilmstripThumb(const std::string& id) override {
+    if (auto t = s_->thumbnails.lock()) t->stageOpenViewerFilmstripThumb(id);
+  }
+  void resetColdThumbWarm() override {
+    if (auto t = s_->thumbnails.lock()) t->endColdWarmup();
+  }
+
+  // ---- the removal component, which owns the temporary view of a version ----
+  std::optional<std::string> temporaryViewPhotoID() override {
+    auto r = s_->removal.lock();
+    return r ? r->temporaryViewPhotoID.value() : std::nullopt;
+  }
+  std::optional<UUID> temporaryViewVersionID() override {
+    auto r = s_->removal.lock();
+    return r ? r->temporaryViewVersionID.value() : std::nullopt;
+  }
+  void clearTemporaryView() override {
+    if (auto r = s_->removal.lock()) {
+      r->temporaryViewVersionID = std::nullopt;
+      r->temporaryViewPhotoID = std::nullopt;
+    }
+  }
+
+ private:
+  const AssemblyState s_;
+};
+
+}  // namespace
+
+std::shared_ptr<ShootingWorkspaceViewer> makeAssemblyViewer(const AssemblyState& state) {
+  auto viewer = ShootingWorkspaceViewer::make(std::make_shared<ViewerHost>(state));
+  state->viewer = viewer;
+  return viewer;
+}
+
+}  // namespace kelmora
