@@ -12,6 +12,8 @@
 // until SIGTERM or SIGINT, or until the process that started it is gone. Logs go to standard error.
 // With <move> n it kills itself (SIGKILL) at the first ledger write after the n-th download was moved
 // into the destination: the photo is in place and its receipt is not yet written, the gap a kill can hit.
+// Moves count from SIGUSR1 on, which it answers with "armed": a restarted host takes its session up again
+// by itself and may move what an earlier run left on the card before a phone has even paired.
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -37,9 +39,14 @@ namespace fs = std::filesystem;
 using namespace kelmora;
 
 std::atomic<bool> stopRequested{false};
+std::atomic<bool> armed{false};
 
 void requestStop(int) {
   stopRequested = true;
+}
+
+void arm(int) {
+  armed = true;
 }
 
 std::size_t filesIn(const fs::path& folder) {
@@ -62,6 +69,7 @@ int main(int argc, char** argv) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   ::signal(SIGTERM, requestStop);
   ::signal(SIGINT, requestStop);
+  ::signal(SIGUSR1, arm);
   ::signal(SIGPIPE, SIG_IGN);
 
   const fs::path state = argv[1];
@@ -77,7 +85,7 @@ int main(int argc, char** argv) {
     std::string ledgerFile(ShootingTransferLedger::fileName);
     ledgerFile.insert(0, 1, '/');
     FileSystemFaults::install({FileOperation::rename, 0, (destination / "").string(), 0, -1, [] {
-                                 if (--movesLeft == 0) filesBeforeMove = filesIn(destinationFolder);
+                                 if (armed && --movesLeft == 0) filesBeforeMove = filesIn(destinationFolder);
                                }});
     FileSystemFaults::install({FileOperation::rename, 0, ledgerFile, 0, -1, [] {
                                  if (movesLeft <= 0 && filesIn(destinationFolder) > filesBeforeMove)
@@ -133,8 +141,15 @@ int main(int argc, char** argv) {
   });
   camera->startDiscovery();
 
+  bool announcedArmed = false;
   while (!stopRequested) {
-    MainQueue::runUntil([] { return stopRequested.load(); }, std::chrono::milliseconds(200));
+    MainQueue::runUntil([&] { return stopRequested.load() || armed != announcedArmed; },
+                        std::chrono::milliseconds(200));
+    if (armed && !announcedArmed) {
+      announcedArmed = true;
+      std::printf("armed\n");
+      std::fflush(stdout);
+    }
   }
   receiver->stop();
   MainQueue::runUntilIdle();

@@ -74,6 +74,17 @@ class HostRun {
     }
     return std::nullopt;
   }
+  // Starts the host's count of moves towards its own kill; what it names as received meanwhile goes
+  // into `received`.
+  bool arm(std::set<std::string>& received) {
+    if (!host_.signal(SIGUSR1)) return false;
+    while (auto line = host_.readLine(30s)) {
+      if (*line == "armed") return true;
+      if (line->starts_with("held ")) received.insert(line->substr(5));
+      if (line->starts_with("receipt ")) received.insert(line->substr(8));
+    }
+    return false;
+  }
   int kill() { return host_.stop(SIGKILL); }
   int stop() { return host_.stop(SIGTERM); }
 
@@ -172,6 +183,9 @@ TEST(CameraTransferEndToEndCrash, AKilledHostResumesTheSessionAndStoresEachPhoto
       ASSERT_TRUE(sync && sync->session) << when;
       EXPECT_EQ(sync->session->sessionID, wire.sessionID) << when;
       EXPECT_EQ(sync->session->state, ShootingSessionState::active) << when;
+    }
+    if (inTheGap) {
+      ASSERT_TRUE(run.arm(received)) << when;
     }
     shoot(folders, round, kPerRound, start, shot);
     if (inTheGap) {

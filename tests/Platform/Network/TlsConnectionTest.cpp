@@ -362,17 +362,23 @@ TEST(TlsConnection, WorksOverIpv6Loopback) {
 }
 
 TEST(TlsConnection, RefusedTcpConnectWaitsWithTheError) {
-  std::uint16_t closedPort = 0;
-  {
-    auto server = LoopbackServer::make();
-    ASSERT_TRUE(server);
-    closedPort = server->port();
-  }
+  // A port bound without listening refuses every connect and stays ours for the whole test: a port
+  // freed by a closed listener can be taken by another test's listener while the suite runs in parallel.
+  const int holder = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_in bound{};
+  bound.sin_family = AF_INET;
+  bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&bound), sizeof bound), 0);
+  socklen_t length = sizeof bound;
+  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+  const std::uint16_t closedPort = ntohs(bound.sin_port);
   testing::TestQueue queue;
   auto client = TlsConnection::makeClient({"127.0.0.1", closedPort}, testing::acceptingClientParameters());
   client->start(queue.executor());
   ASSERT_TRUE(testing::waitForState(*client, queue, Kind::waiting));
   EXPECT_EQ(client->state().error, NetworkError::posix(ECONNREFUSED));
+  close(holder);
 }
 
 TEST(TlsConnection, PeerThatNeverShakesHandsFailsWithTimeout) {

@@ -160,4 +160,8 @@ int InteractiveProcess::stop(int signal) {
   return statusCode(status);
 }
 
+bool InteractiveProcess::signal(int signal) {
+  return pid_ > 0 && kill(pid_, signal) == 0;
+}
+
 }  // namespace kelmora::testing

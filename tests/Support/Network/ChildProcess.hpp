@@ -49,6 +49,8 @@ class InteractiveProcess {
   // Sends `signal` and reaps the child; its status as ProcessResult::exitCode says (128 + signal when
   // the signal ended it). -1 when it was reaped already.
   int stop(int signal);
+  // Sends `signal` and leaves the child running; false once it was reaped.
+  bool signal(int signal);
 
  private:
   pid_t pid_ = -1;
