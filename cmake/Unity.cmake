@@ -9,7 +9,7 @@
 # A file whose file-local names clash with another's in its batch is named in the target's ALONE list
 # (regular expressions over the path) and compiled by itself; `-DKELMORA_UNITY=OFF` compiles every file
 # alone, which is also how a clash shows which file it came from.
-option(KELMORA_UNITY "Compile the test programs' sources in batches" ON)
+option(KELMORA_UNITY "Compile sources in batches" ON)
 set(KELMORA_UNITY_BATCH 8 CACHE STRING "Sources per batch")
 
 # kelmora_batched_sources(<out-var> <name> SOURCES <file>... [ALONE <regex>...])

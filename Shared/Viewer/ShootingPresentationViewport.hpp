@@ -2,25 +2,9 @@
 
 #include <optional>
 
+#include "Shared/Viewer/ShootingViewerGeometry.hpp"
+
 namespace kelmora {
-
-// A rectangle in points or in unit coordinates (origin top left unless a name says otherwise).
-struct ShootingViewerRect {
-  double x = 0, y = 0, width = 0, height = 0;
-  double midX() const { return x + width / 2; }
-  double midY() const { return y + height / 2; }
-  friend bool operator==(const ShootingViewerRect&, const ShootingViewerRect&) = default;
-};
-
-struct ShootingViewerPoint {
-  double x = 0, y = 0;
-  friend bool operator==(const ShootingViewerPoint&, const ShootingViewerPoint&) = default;
-};
-
-struct ShootingViewerSize {
-  double width = 0, height = 0;
-  friend bool operator==(const ShootingViewerSize&, const ShootingViewerSize&) = default;
-};
 
 // The part of a document the viewer shows, normalised to the document: its centre, its size as
 // fractions of the document, and the document's width over height. What the presentation window

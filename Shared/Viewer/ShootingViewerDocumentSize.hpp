@@ -3,14 +3,9 @@
 #include <cstdint>
 #include <utility>
 
-namespace kelmora {
+#include "Shared/Viewer/ShootingViewerGeometry.hpp"
 
-// A size in points (or pixels where a rule says so), as the viewer lays documents out.
-struct ShootingViewerSize {
-  double width = 0;
-  double height = 0;
-  friend bool operator==(const ShootingViewerSize&, const ShootingViewerSize&) = default;
-};
+namespace kelmora {
 
 // Size rules of the viewer's document: the screen stage, zoom detail edges and screen proxies. Pure;
 // any thread. Pixel counts are 64-bit, points and scales doubles; size results are at least 1.
