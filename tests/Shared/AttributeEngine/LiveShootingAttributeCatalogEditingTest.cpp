@@ -2,7 +2,7 @@
 // attribute, renumber when nothing moved, or commit some drafts while refusing others.
 
 #include "Shared/AttributeEngine/LiveShootingAttributeCatalogEditing.hpp"
-#include "Shared/Attributes/FilmstripGroupingMode.hpp"
+#include "Shared/Filmstrip/FilmstripGroupingMode.hpp"
 #include "tests/Shared/AttributeEngine/AttributeFixture.hpp"
 
 #include <gtest/gtest.h>
