@@ -69,8 +69,7 @@ class HostRun {
   // died or after `timeout`.
   std::optional<std::string> nextReceived(std::chrono::milliseconds timeout = 60s) {
     while (auto line = host_.readLine(timeout)) {
-      if (line->starts_with("held ")) return line->substr(5);
-      if (line->starts_with("receipt ")) return line->substr(8);
+      if (auto name = receivedIn(*line)) return name;
     }
     return std::nullopt;
   }
@@ -80,8 +79,7 @@ class HostRun {
     if (!host_.signal(SIGUSR1)) return false;
     while (auto line = host_.readLine(30s)) {
       if (*line == "armed") return true;
-      if (line->starts_with("held ")) received.insert(line->substr(5));
-      if (line->starts_with("receipt ")) received.insert(line->substr(8));
+      if (auto name = receivedIn(*line)) received.insert(*name);
     }
     return false;
   }
@@ -89,6 +87,12 @@ class HostRun {
   int stop() { return host_.stop(SIGTERM); }
 
  private:
+  // The photo a line of the host's output names as received, if it names one.
+  static std::optional<std::string> receivedIn(const std::string& line) {
+    if (line.starts_with("held ")) return line.substr(5);
+    if (line.starts_with("receipt ")) return line.substr(8);
+    return std::nullopt;
+  }
   static std::vector<std::string> arguments(const Folders& folders, std::optional<int> dieAfterMove) {
     std::vector<std::string> argv{(test::buildDirectory() / "tests" / "camera_receiver_host").string(),
                                   folders.state.string(), folders.card.string(),
