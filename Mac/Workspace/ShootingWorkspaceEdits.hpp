@@ -238,6 +238,8 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   void updateDevelopSettings(const std::string& photoID, const ShootingDevelopSettings& settings, bool draft);
   // The draft's settings when it belongs to the photo.
   std::optional<ShootingDevelopSettings> developDraftSettings(const std::string& photoID) const;
+  // The photo's record as the shooting under review stores it, normalised; none without one.
+  std::optional<ShootingDevelopSettings> storedDevelopSettings(const std::string& photoID) const;
   const std::optional<std::pair<std::string, ShootingDevelopSettings>>& developDraft() const {
     return developDraft_;
   }
@@ -356,7 +358,6 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   ImageBitmapRef ensureDevelopPreviewBase(const std::string& photoID, const std::string& path);
   void publishStampedDevelopPreview(const std::string& photoID, const ImageBitmapRef& image);
   void scheduleDevelopAwareFilmstripThumbRefresh(const std::string& photoID);
-  std::optional<ShootingDevelopSettings> storedDevelopSettings(const std::string& photoID) const;
   const ShootingFilmstripItem* filmstripItem(const std::string& photoID) const;
 
   const std::shared_ptr<Host> host_;

@@ -8,38 +8,41 @@
 
 #include "Shared/Develop/ShootingWhiteBalance.hpp"
 
-class QComboBox;
 class QLabel;
 class QPushButton;
+class QRadioButton;
 class QSlider;
 
 namespace kelmora {
 
-// The white-balance panel every owner of a default balance shares (a preset, a shooting): mode, the
-// temperature and tint sliders, a reset to as shot, and optional notes. It holds no balance of its own:
-// the owner sets what to show and hears every change through the callbacks, then sets the result.
+class ShootingBalanceField;
+
+// The white-balance controls every owner of a balance shares (a photo, a preset, a shooting's default):
+// as shot or manual (or, in inheritance mode, following the shooting or an individual balance), and for a
+// manual balance the temperature and tint sliders, each with a number field. It stores nothing: it shows
+// the balance it is given and reports what the user does. A held slider reports drafts, its release,
+// an accepted typed value and a switch to manual report commits; the owner decides what they mean.
 // Main thread only.
 class ShootingWhiteBalanceSection : public QWidget {
  public:
   struct Settings {
-    ShootingWhiteBalance balance;  // shown as it is normalized
-    bool inheritsShooting = false;
-    bool showsInheritance = false;  // says so while `inheritsShooting`
+    ShootingWhiteBalance balance;   // shown as it is normalized
+    bool inheritsShooting = false;  // inheritance mode: the photo follows the shooting
+    bool showsInheritance = false;  // inheritance mode instead of as shot / manual
     bool rawNote = false;           // notes that only RAW files follow the balance
     bool controlsEnabled = true;
-    // Adopted when the user switches to manual.
+    // Shown and committed, exactly as given, when the user switches to manual or individual.
     ShootingWhiteBalance manualSeed = ShootingWhiteBalance::manualDefault();
-    std::optional<std::string> detail;
+    std::optional<std::string> detail;  // shown as it is
     bool showsTitle = true;
     bool showsReset = true;
   };
 
   explicit ShootingWhiteBalanceSection(QWidget* parent = nullptr);
 
-  // A manual balance and whether it is a draft (a slider still held): the seed (no draft) when the user
-  // switches to manual, the sliders' values limited to their ranges when they move.
+  // A manual balance with both values and whether it is a draft (a slider still held).
   std::function<void(const ShootingWhiteBalance& manual, bool draft)> onManual;
-  // The user switched back to as shot.
+  // The reset button, a switch to as shot, a switch to following the shooting.
   std::function<void()> onReset;
   // A slider is held (true) or let go (false).
   std::function<void(bool editing)> onSliderEditing;
@@ -47,27 +50,48 @@ class ShootingWhiteBalanceSection : public QWidget {
   void setSettings(Settings settings);
   const Settings& settings() const { return settings_; }
 
-  QComboBox* modeBox() const { return mode_; }
+  // As shot / manual, or following the shooting / individual in inheritance mode.
+  QRadioButton* firstChoice() const { return first_; }
+  QRadioButton* secondChoice() const { return second_; }
   QSlider* temperatureSlider() const { return temperature_; }
   QSlider* tintSlider() const { return tint_; }
+  ShootingBalanceField* temperatureField() const { return temperatureField_; }
+  ShootingBalanceField* tintField() const { return tintField_; }
   QPushButton* resetButton() const { return reset_; }
+  // The values the sliders hold, also while they are hidden.
+  double temperature() const { return temperatureValue_; }
+  double tint() const { return tintValue_; }
 
  private:
+  QWidget* sliderBlock(const char* titleKey, const char* lowKey, const char* highKey, QSlider*& slider,
+                       ShootingBalanceField*& field, bool isTemperature);
+  void adopt(const ShootingWhiteBalance& balance);
+  void publish(bool draft);
+  bool slidersShown() const;
+  void choose(bool second);
+  void sliderMoved(bool isTemperature, double value);
+  void fieldValue(bool isTemperature, double value);
   void refresh();
-  void publishSliders(bool draft);
 
   Settings settings_;
+  bool adopted_ = false;
   bool refreshing_ = false;
+  bool sliderAdjusted_ = false;
+  double temperatureValue_ = ShootingWhiteBalance::manualTemperature;
+  double tintValue_ = ShootingWhiteBalance::manualTint;
+
   QLabel* title_ = nullptr;
-  QLabel* inheritance_ = nullptr;
-  QComboBox* mode_ = nullptr;
-  QLabel* temperatureLabel_ = nullptr;
+  QLabel* modeCaption_ = nullptr;
+  QRadioButton* first_ = nullptr;
+  QRadioButton* second_ = nullptr;
+  QWidget* sliders_ = nullptr;
   QSlider* temperature_ = nullptr;
-  QLabel* tintLabel_ = nullptr;
   QSlider* tint_ = nullptr;
+  ShootingBalanceField* temperatureField_ = nullptr;
+  ShootingBalanceField* tintField_ = nullptr;
   QPushButton* reset_ = nullptr;
-  QLabel* rawNote_ = nullptr;
   QLabel* detail_ = nullptr;
+  QLabel* rawNote_ = nullptr;
 };
 
 }  // namespace kelmora

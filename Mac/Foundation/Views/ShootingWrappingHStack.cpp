@@ -1,4 +1,4 @@
-#include "Mac/Workspace/Views/ShootingWrappingHStack.hpp"
+#include "Mac/Foundation/Views/ShootingWrappingHStack.hpp"
 
 #include <QWidget>
 

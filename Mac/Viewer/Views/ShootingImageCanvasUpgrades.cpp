@@ -27,7 +27,7 @@ namespace {
 constexpr std::int64_t tinyEdge = 64;
 constexpr auto settleDelay = std::chrono::milliseconds(80);
 
-std::int64_t longEdge(const ImageBitmapRef& bitmap) {
+std::int64_t bitmapLongEdge(const ImageBitmapRef& bitmap) {
   return bitmap ? std::max(bitmap->width(), bitmap->height()) : 0;
 }
 
@@ -102,8 +102,8 @@ ShootingViewerPresentationBudget ShootingImageCanvas::currentPresentationBudget(
                                                   : ShootingViewerSize{double(width()), double(height())};
   const double v = std::max(viewport.width, viewport.height);
   const auto source = ShootingDisplayGeometry::sourceCGImage(image_);
-  const double f =
-      std::max<double>(source ? longEdge(source) : std::max(displaySize_.width, displaySize_.height), 1);
+  const double f = std::max<double>(
+      source ? bitmapLongEdge(source) : std::max(displaySize_.width, displaySize_.height), 1);
   const double w = backingScale(std::nullopt);
   const double g = v > 1 ? v * w : w;
   const double h = std::round(g * 1.5);
@@ -114,7 +114,7 @@ ShootingViewerPresentationBudget ShootingImageCanvas::currentPresentationBudget(
 
 void ShootingImageCanvas::presentDetail(const ImageBitmapRef& bitmap, const std::string& key,
                                         const std::string& token, bool mayBind) {
-  const bool tiny = longEdge(bitmap) < tinyEdge;
+  const bool tiny = bitmapLongEdge(bitmap) < tinyEdge;
   if (displayedCrop_ && tiny) {
     pendingCropGeometryReschedule_ = true;
     rescheduleCropIfBlank();
@@ -128,7 +128,7 @@ void ShootingImageCanvas::presentDetail(const ImageBitmapRef& bitmap, const std:
   std::optional<ShootingZoomScrollView::LogicalAnchor> anchor;
   if (scrollView_) anchor = scrollView_->captureLogicalAnchor();
   zoomDetailImage_ = bitmap;
-  zoomDetailEdge_ = longEdge(bitmap);
+  zoomDetailEdge_ = bitmapLongEdge(bitmap);
   zoomDetailCacheKey_ = key;
   zoomDetailSourceEditToken_ = token;
   if (mayBind && !token.empty() && !tiny) ShootingZoomDetailCache::store(bitmap, key, token);
@@ -165,7 +165,7 @@ void ShootingImageCanvas::scheduleZoomDetailUpgrade(std::optional<double> magnif
   const double m = magnification.value_or(1 / b);
   const double d = std::max(displaySize_.width, displaySize_.height);
   const double screen = d <= 1 ? std::max(m, 0.001) : (m <= 0.001 ? d * 0.001 : m * d);
-  const std::int64_t l = longEdge(source);
+  const std::int64_t l = bitmapLongEdge(source);
   auto p = static_cast<std::int64_t>(std::round(b * screen * 1.15));
   p = std::max<std::int64_t>(p, l > 3200 ? 3200 : 1);
   p = std::max<std::int64_t>(std::min(p, l), 1);
@@ -176,12 +176,12 @@ void ShootingImageCanvas::scheduleZoomDetailUpgrade(std::optional<double> magnif
     auto hit = ShootingZoomDetailCache::image(key, token);
     if (!hit && p < l)
       hit = ShootingZoomDetailCache::image(ShootingZoomDetailCachePolicy::cacheKey(part, l, c), token);
-    if (hit && *hit && longEdge(*hit) >= p) {
+    if (hit && *hit && bitmapLongEdge(*hit) >= p) {
       presentDetail(*hit, key, token, mayBind);
       return;
     }
   }
-  if (longEdge(ShootingDisplayGeometry::screenProxyCGImage(image_)) >= p) {
+  if (bitmapLongEdge(ShootingDisplayGeometry::screenProxyCGImage(image_)) >= p) {
     endHold();
     displayNow();
     return;
@@ -198,7 +198,7 @@ void ShootingImageCanvas::scheduleCropLayerUpgrade() {
   ImageBitmapRef source = ShootingDisplayGeometry::sourceCGImage(image_);
   if (!source) source = ShootingDisplayGeometry::screenProxyCGImage(image_);
   if (!source) return;
-  const std::int64_t l = longEdge(source);
+  const std::int64_t l = bitmapLongEdge(source);
   const std::optional<std::string> revision = image_ ? image_->editRevision : std::nullopt;
   const std::string c =
       !contentRevision.empty()
@@ -235,7 +235,7 @@ void ShootingImageCanvas::scheduleCropLayerUpgrade() {
   const std::string key = ShootingZoomDetailCachePolicy::cacheKey(part, e, c);
   if (currentDetailIsGood(key, e, token)) return;
   if (mayBind) {
-    if (auto hit = ShootingZoomDetailCache::image(key, token); hit && *hit && longEdge(*hit) >= e) {
+    if (auto hit = ShootingZoomDetailCache::image(key, token); hit && *hit && bitmapLongEdge(*hit) >= e) {
       presentDetail(*hit, key, token, mayBind);
       return;
     }
@@ -270,7 +270,7 @@ void ShootingImageCanvas::installCropRaster(std::int64_t token, const std::strin
     rescheduleCropIfBlank();
     return;
   }
-  if (longEdge(bitmap) <= tinyEdge - 1) {
+  if (bitmapLongEdge(bitmap) <= tinyEdge - 1) {
     pendingCropGeometryReschedule_ = true;
     rescheduleCropIfBlank();
     return;

@@ -7,6 +7,7 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Viewer/Views/ShootingDepthSection.hpp"
+#include "Mac/Viewer/Views/ShootingDevelopInspector.hpp"
 #include "Mac/Viewer/Views/ShootingFileInfo.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorDisclosure.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
@@ -39,11 +40,8 @@ ShootingInspectorAdjustments::ShootingInspectorAdjustments(ShootingInspectorStat
   unavailable_->setWordWrap(true);
   layout->addWidget(unavailable_);
   whiteBalance_ = new ShootingPhotoWhiteBalanceSection(state_, nullptr);
-  ShootingInspectorDisclosure::Fields fields;
-  fields.isExpanded = [this] { return state_.sections.whiteBalance; };
-  fields.setExpanded = [this](bool open) { state_.sections.whiteBalance = open; };
-  whiteBalancePanel_ = new ShootingInspectorDisclosure(fields, whiteBalance_, this);
-  layout->addWidget(whiteBalancePanel_);
+  develop_ = new ShootingDevelopInspector(state_, whiteBalance_, this);
+  layout->addWidget(develop_);
   depth_ = new ShootingDepthSection(state_, this);
   layout->addWidget(depth_);
   info_ = new ShootingFileInfoPanel(state_, this);
@@ -55,24 +53,17 @@ void ShootingInspectorAdjustments::refresh() {
   unavailable_->setVisible(!editable);
 
   const auto balance = ShootingPhotoWhiteBalance::read(state_);
-  ShootingInspectorDisclosure::Fields fields;
-  fields.isExpanded = [this] { return state_.sections.whiteBalance; };
-  fields.setExpanded = [this](bool open) {
-    state_.sections.whiteBalance = open;
-    refresh();
-  };
-  fields.title = L::text("shooting.wb.section");
-  fields.summary = balance.summary();
-  fields.changed = balance.changed();
-  fields.resetHelp =
+  ShootingDevelopInspector::WhiteBalance wb;
+  wb.shows = balance.surface != ShootingWhiteBalanceSurface::none;
+  wb.changed = balance.changed();
+  wb.summary = balance.summary();
+  wb.resetHelp =
       L::text(balance.surface == ShootingWhiteBalanceSurface::rendered ? "shooting.wb.rendered.reset"
                                                                        : "shooting.wb.reset");
-  fields.resetDisabled = !(editable && balance.resetEnabled());
-  fields.onReset = [this] { whiteBalance_->reset(); };
-  whiteBalancePanel_->update(std::move(fields));
-  whiteBalancePanel_->setVisible(balance.surface != ShootingWhiteBalanceSurface::none);
+  wb.resetEnabled = balance.resetEnabled();
+  wb.onReset = [this] { whiteBalance_->reset(); };
+  develop_->refresh(editable, std::move(wb));
   whiteBalance_->refresh();
-  dim(whiteBalance_, editable);
 
   auto* edits = state_.context.workspace ? state_.context.workspace->edits().get() : nullptr;
   const bool depth = edits && edits->depthAvailability.value() == KelmoraDepthAvailability::available;
@@ -82,6 +73,10 @@ void ShootingInspectorAdjustments::refresh() {
     dim(depth_, editable);
   }
   info_->refresh(true);
+}
+
+ShootingInspectorDisclosure* ShootingInspectorAdjustments::whiteBalancePanel() const {
+  return develop_->sections()[2];
 }
 
 }  // namespace kelmora

@@ -7,21 +7,22 @@ class QLabel;
 namespace kelmora {
 
 class ShootingDepthSection;
+class ShootingDevelopInspector;
 class ShootingFileInfoPanel;
 class ShootingInspectorDisclosure;
 class ShootingPhotoWhiteBalanceSection;
 struct ShootingInspectorState;
 
-// The adjustments page: the unavailable note while a stored version is shown, the white-balance panel
-// (for RAW and rendered files), the focus and depth section while the photo's depth is available, and
-// the image-information panel. Of the develop panels only white balance exists; the others (histogram,
-// automatic tone, light, colour, mixer) come with RAW development.
+// The adjustments page: the unavailable note while a stored version is shown, the develop panel
+// (histogram, automatic tone, white balance for RAW and rendered files, light, colour, mixer, reset all),
+// the focus and depth section while the photo's depth is available, and the image-information panel.
 class ShootingInspectorAdjustments : public QWidget {
  public:
   ShootingInspectorAdjustments(ShootingInspectorState& state, QWidget* parent);
   void refresh();
 
-  ShootingInspectorDisclosure* whiteBalancePanel() const { return whiteBalancePanel_; }
+  ShootingInspectorDisclosure* whiteBalancePanel() const;
+  ShootingDevelopInspector* develop() const { return develop_; }
   ShootingPhotoWhiteBalanceSection* whiteBalance() const { return whiteBalance_; }
   ShootingDepthSection* depth() const { return depth_; }
   QLabel* unavailableNote() const { return unavailable_; }
@@ -29,7 +30,7 @@ class ShootingInspectorAdjustments : public QWidget {
  private:
   ShootingInspectorState& state_;
   QLabel* unavailable_ = nullptr;
-  ShootingInspectorDisclosure* whiteBalancePanel_ = nullptr;
+  ShootingDevelopInspector* develop_ = nullptr;
   ShootingPhotoWhiteBalanceSection* whiteBalance_ = nullptr;
   ShootingDepthSection* depth_ = nullptr;
   ShootingFileInfoPanel* info_ = nullptr;

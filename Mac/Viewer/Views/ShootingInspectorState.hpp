@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "Mac/Viewer/Views/ShootingInspectorSections.hpp"
+#include "Shared/Develop/ShootingAdjustmentsSections.hpp"
 
 namespace kelmora {
 

@@ -24,24 +24,17 @@ namespace kelmora {
 
 namespace {
 
-constexpr const char* separator = " \u00B7 ";
-
 std::string signedWhole(double value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%+lld", std::llround(value));
   return buffer;
 }
 
-std::string kelvinForm(const char* labelKey, const ShootingWhiteBalance& balance) {
-  const auto b = balance.normalized();
-  return L::text(labelKey) + separator + std::to_string(std::llround(b.temperatureKelvin.value_or(5500))) +
-         " K" + separator + L::text("shooting.wb.tint") + " " + signedWhole(b.tint.value_or(0));
-}
-
-std::string shiftForm(const char* labelKey, const ShootingRenderedWhiteBalance& correction) {
-  const auto c = correction.normalized();
-  return L::text(labelKey) + separator + signedWhole(c.temperatureShift) + separator +
-         L::text("shooting.wb.tint") + " " + signedWhole(c.tintShift);
+// The summary with the catalog's labels.
+std::string summaryText(const ShootingWhiteBalanceInspectorSummary& summary) {
+  return summary.text(L::text("shooting.wb.summary.shooting"), L::text("shooting.wb.asShot"),
+                      L::text("shooting.wb.manual"), L::text("shooting.wb.tint"),
+                      L::text("shooting.wb.rendered.reset"));
 }
 
 ShootingWorkspaceEdits* edits(const ShootingInspectorState& state) {
@@ -49,28 +42,6 @@ ShootingWorkspaceEdits* edits(const ShootingInspectorState& state) {
 }
 
 }  // namespace
-
-namespace ShootingWhiteBalanceInspectorSummary {
-
-std::string raw(bool inheritsShooting, const ShootingWhiteBalance& effective) {
-  if (inheritsShooting) {
-    return effective.isManual() ? kelvinForm("shooting.wb.summary.shooting", effective)
-                                : L::text("shooting.wb.summary.shooting");
-  }
-  return effective.isManual() ? kelvinForm("shooting.wb.manual", effective) : L::text("shooting.wb.asShot");
-}
-
-std::string rendered(bool inheritsShooting, const ShootingRenderedWhiteBalance& correction) {
-  const auto c = correction.normalized();
-  // Rounded as shown: a shift of 0.4 reads as neutral.
-  const bool neutral = std::llround(c.temperatureShift) == 0 && std::llround(c.tintShift) == 0;
-  if (inheritsShooting) {
-    return neutral ? L::text("shooting.wb.summary.shooting") : shiftForm("shooting.wb.summary.shooting", c);
-  }
-  return neutral ? L::text("shooting.wb.rendered.reset") : shiftForm("shooting.wb.manual", c);
-}
-
-}  // namespace ShootingWhiteBalanceInspectorSummary
 
 ShootingPhotoWhiteBalance ShootingPhotoWhiteBalance::read(const ShootingInspectorState& state) {
   ShootingPhotoWhiteBalance out;
@@ -137,9 +108,10 @@ bool ShootingPhotoWhiteBalance::resetEnabled() const {
 std::string ShootingPhotoWhiteBalance::summary() const {
   switch (surface) {
     case ShootingWhiteBalanceSurface::raw:
-      return ShootingWhiteBalanceInspectorSummary::raw(!photoOverride, effective());
+      return summaryText(ShootingWhiteBalanceInspectorSummary::raw(!photoOverride, effective()));
     case ShootingWhiteBalanceSurface::rendered:
-      return ShootingWhiteBalanceInspectorSummary::rendered(!photoRenderedOverride, correction());
+      return summaryText(
+          ShootingWhiteBalanceInspectorSummary::rendered(!photoRenderedOverride, correction()));
     case ShootingWhiteBalanceSurface::none:
       return {};
   }

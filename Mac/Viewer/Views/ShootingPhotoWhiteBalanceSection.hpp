@@ -7,6 +7,7 @@
 
 #include "Shared/Develop/ShootingRenderedWhiteBalance.hpp"
 #include "Shared/Develop/ShootingWhiteBalance.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceInspectorSummary.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 
 class QCheckBox;
@@ -17,14 +18,6 @@ class QSlider;
 namespace kelmora {
 
 struct ShootingInspectorState;
-
-// The one-line white-balance summary of the panel header, with the catalog's labels: "Shooting",
-// "As Shot", "Manual · 6000 K · Tint +20", "Shooting · +12 · Tint -4". Values rounded half away from
-// zero after normalising (RAW) or clamping to -100...100 (rendered); signs shown for zero too.
-namespace ShootingWhiteBalanceInspectorSummary {
-std::string raw(bool inheritsShooting, const ShootingWhiteBalance& effective);
-std::string rendered(bool inheritsShooting, const ShootingRenderedWhiteBalance& correction);
-}  // namespace ShootingWhiteBalanceInspectorSummary
 
 // The selected photo's white balance against the shooting's, as the store holds them.
 struct ShootingPhotoWhiteBalance {

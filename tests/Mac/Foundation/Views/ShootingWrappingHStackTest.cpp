@@ -1,6 +1,6 @@
 // Guards the wrapping stack and the compact field against rows that overlap or leave their container,
 // a line break one point too early, and a field that shrinks below its box or wraps its value.
-#include "Mac/Workspace/Views/ShootingWrappingHStack.hpp"
+#include "Mac/Foundation/Views/ShootingWrappingHStack.hpp"
 
 #include <QLabel>
 #include <QWidget>

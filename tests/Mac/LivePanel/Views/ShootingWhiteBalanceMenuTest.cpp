@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTest>
 
@@ -136,7 +137,7 @@ TEST(ShootingWhiteBalanceMenu, APreviewLivesInTheOpenWindowAndIsStoredOnlyByAppl
   EXPECT_FALSE(section.settings().detail) << "no manual balance used yet";
 
   // Switching to manual previews the seed at once.
-  section.modeBox()->setCurrentIndex(1);
+  section.secondChoice()->click();
   EXPECT_TRUE(*f.edits().shootingPreviewActive);
   ASSERT_TRUE(f.edits().shootingPreviewBalance->has_value());
   EXPECT_TRUE((*f.edits().shootingPreviewBalance)->isManual());
@@ -146,7 +147,7 @@ TEST(ShootingWhiteBalanceMenu, APreviewLivesInTheOpenWindowAndIsStoredOnlyByAppl
   f.edits().shootingPreviewCommitShowsBusy = false;
   QSlider& temperature = *section.temperatureSlider();
   temperature.setSliderDown(true);
-  temperature.setSliderPosition(6000);
+  temperature.setSliderPosition(6000 / 50);  // positions count 50 K steps
   EXPECT_EQ((*f.edits().shootingPreviewBalance)->temperatureKelvin, 6000.0);
   EXPECT_FALSE(*f.edits().shootingPreviewCommitShowsBusy) << "a draft is not a committed preview";
   EXPECT_EQ(section.settings().balance.temperatureKelvin, 6000.0) << "the section shows the preview";
@@ -168,8 +169,8 @@ TEST(ShootingWhiteBalanceMenu, APreviewLivesInTheOpenWindowAndIsStoredOnlyByAppl
 
   // Apply to all without photo overrides stores it at once, without asking.
   menu.setOpen(true);
-  section.modeBox()->setCurrentIndex(1);
-  temperature.setValue(4800);
+  section.secondChoice()->click();
+  temperature.setValue(4800 / 50);
   menu.applyAllButton()->click();
   EXPECT_EQ(menu.confirmation(), nullptr);
   ASSERT_TRUE(test::settle([&] { return f.stored().has_value(); }));
@@ -199,7 +200,7 @@ TEST(ShootingWhiteBalanceMenu, ApplyOverAPhotosOwnBalanceAsksAndACancelKeepsOrDr
     menu.setOpen(true);
     EXPECT_EQ(menu.section()->settings().detail,
               L::format("shooting.wb.lastManual", {std::int64_t{3200}, "+7"}));
-    menu.section()->modeBox()->setCurrentIndex(1);
+    menu.section()->secondChoice()->click();
     ASSERT_TRUE(*f.edits().shootingPreviewActive);
     menu.applyAllButton()->click();
     ASSERT_NE(menu.confirmation(), nullptr) << closeFirst;
@@ -216,7 +217,7 @@ TEST(ShootingWhiteBalanceMenu, ApplyOverAPhotosOwnBalanceAsksAndACancelKeepsOrDr
   }
   // Confirmed, the shooting's balance is stored.
   menu.setOpen(true);
-  menu.section()->modeBox()->setCurrentIndex(1);
+  menu.section()->secondChoice()->click();
   menu.applyAllButton()->click();
   ASSERT_NE(menu.confirmation(), nullptr);
   clickButton(*menu.confirmation(), "shooting.wb.applyAll.confirm");

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 
 #include <gtest/gtest.h>
@@ -168,8 +169,8 @@ TEST(PresetToLiveShootingRoad, APresetBecomesALiveShootingThatTwoPhonesFeed) {
   ASSERT_NE(editor, nullptr);
   addAttribute(editor->model(), "Look", {"Warm", "Cool"});
   addAttribute(editor->model(), "Team", {"A", "B"});
-  editor->whiteBalanceSection()->modeBox()->setCurrentIndex(1);
-  editor->whiteBalanceSection()->temperatureSlider()->setValue(4800);
+  editor->whiteBalanceSection()->secondChoice()->click();
+  editor->whiteBalanceSection()->temperatureSlider()->setValue(4800 / 50);  // positions count 50 K steps
   editor->save();
   test::settleEvents();
   manager->doneButton()->click();

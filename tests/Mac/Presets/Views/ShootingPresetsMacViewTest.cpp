@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QStackedWidget>
 
@@ -92,9 +93,9 @@ TEST_F(ManagerTest, APresetMadeHereReachesTheFileAndANewLiveShooting) {
 
   addAttribute(editor->model(), "Look", {"Warm", "Cool"});
   addAttribute(editor->model(), "Team", {"A", "B"});
-  editor->whiteBalanceSection()->modeBox()->setCurrentIndex(1);
+  editor->whiteBalanceSection()->secondChoice()->click();
   EXPECT_EQ(editor->whiteBalance(), ShootingWhiteBalance::manualDefault()) << "manual starts from the seed";
-  editor->whiteBalanceSection()->temperatureSlider()->setValue(4800);
+  editor->whiteBalanceSection()->temperatureSlider()->setValue(4800 / 50);  // positions count 50 K steps
   EXPECT_EQ(editor->whiteBalance(), ShootingWhiteBalance::manual(4800, 0));
   EXPECT_TRUE(editor->hasChanges());
   test::settleEvents();
@@ -235,9 +236,9 @@ TEST(PresetEditorSheet, ChangesSaveAndEscape) {
     ShootingPresetEditorSheet sheet(*f.presets, plain.presetID);
     sheet.show();
     EXPECT_FALSE(sheet.hasChanges());
-    sheet.whiteBalanceSection()->modeBox()->setCurrentIndex(1);
+    sheet.whiteBalanceSection()->secondChoice()->click();
     EXPECT_TRUE(sheet.hasChanges());
-    sheet.whiteBalanceSection()->modeBox()->setCurrentIndex(0);
+    sheet.whiteBalanceSection()->firstChoice()->click();
     EXPECT_FALSE(sheet.hasChanges()) << "back to as shot is no change for a preset without a balance";
     sheet.reject();  // Escape without changes closes at once
     EXPECT_FALSE(sheet.isVisible());
