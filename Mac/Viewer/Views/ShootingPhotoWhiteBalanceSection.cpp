@@ -1,10 +1,6 @@
 #include "Mac/Viewer/Views/ShootingPhotoWhiteBalanceSection.hpp"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QGridLayout>
-#include <QLabel>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -12,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "Mac/Develop/Views/ShootingRenderedBalanceSection.hpp"
+#include "Mac/Develop/Views/ShootingWhiteBalanceSection.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
@@ -23,12 +21,6 @@
 namespace kelmora {
 
 namespace {
-
-std::string signedWhole(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%+lld", std::llround(value));
-  return buffer;
-}
 
 // The summary with the catalog's labels.
 std::string summaryText(const ShootingWhiteBalanceInspectorSummary& summary) {
@@ -126,41 +118,31 @@ ShootingPhotoWhiteBalanceSection::ShootingPhotoWhiteBalanceSection(ShootingInspe
   layout->setSpacing(8);
   inherit_ = new QCheckBox(ltext("shooting.wb.inherit.checkbox"), this);
   layout->addWidget(inherit_);
-  mode_ = new QComboBox(this);
-  mode_->addItem(ltext("shooting.wb.asShot"));
-  mode_->addItem(ltext("shooting.wb.manual"));
-  layout->addWidget(mode_);
-  auto* grid = new QGridLayout;
-  temperatureLabel_ = new QLabel(this);
-  tintLabel_ = new QLabel(this);
-  temperature_ = new QSlider(Qt::Horizontal, this);
-  tint_ = new QSlider(Qt::Horizontal, this);
-  grid->addWidget(temperatureLabel_, 0, 0);
-  grid->addWidget(temperature_, 1, 0);
-  grid->addWidget(tintLabel_, 2, 0);
-  grid->addWidget(tint_, 3, 0);
-  layout->addLayout(grid);
+  raw_ = new ShootingWhiteBalanceSection(this);
+  layout->addWidget(raw_);
+  rendered_ = new ShootingRenderedBalanceSection(this);
+  layout->addWidget(rendered_);
 
   connect(inherit_, &QCheckBox::toggled, this, [this](bool on) {
     if (!refreshing_) setInherits(on);
   });
-  connect(mode_, &QComboBox::activated, this, [this](int index) {
+  raw_->onManual = [this](const ShootingWhiteBalance& balance, bool draft) {
     auto* e = edits(state_);
     const auto id = state_.selectedPhotoID();
-    if (!e || !id) return;
-    if (index == 1) {
-      e->updatePhotoWhiteBalance(*id, e->manualWhiteBalanceSeed(current_.photoOverride), false);
-    } else {
-      e->updatePhotoWhiteBalance(*id, ShootingWhiteBalance::asShot(), false);
-    }
-  });
-  for (QSlider* slider : {temperature_, tint_}) {
-    connect(slider, &QSlider::sliderMoved, this, [this] { publishSliders(true); });
-    connect(slider, &QSlider::sliderReleased, this, [this] { publishSliders(false); });
-    connect(slider, &QSlider::valueChanged, this, [this, slider] {
-      if (!refreshing_ && !slider->isSliderDown()) publishSliders(false);
-    });
-  }
+    if (e && id) e->updatePhotoWhiteBalance(*id, balance, draft);
+  };
+  raw_->onReset = [this] {
+    auto* e = edits(state_);
+    const auto id = state_.selectedPhotoID();
+    if (e && id) e->updatePhotoWhiteBalance(*id, ShootingWhiteBalance::asShot(), false);
+  };
+  rendered_->onChange = [this](const ShootingRenderedWhiteBalance& shift, bool draft) {
+    auto* e = edits(state_);
+    const auto id = state_.selectedPhotoID();
+    if (e && id && current_.photoRenderedOverride)
+      e->updatePhotoRenderedWhiteBalance(*id, shift.normalized(), draft);
+  };
+  rendered_->onReset = [this] { reset(); };
 }
 
 void ShootingPhotoWhiteBalanceSection::setInherits(bool inherits) {
@@ -194,59 +176,28 @@ void ShootingPhotoWhiteBalanceSection::reset() {
   }
 }
 
-void ShootingPhotoWhiteBalanceSection::publishSliders(bool draft) {
-  auto* e = edits(state_);
-  const auto id = state_.selectedPhotoID();
-  if (!e || !id) return;
-  if (current_.surface == ShootingWhiteBalanceSurface::raw) {
-    if (!current_.effective().isManual() || !current_.photoOverride) return;
-    e->updatePhotoWhiteBalance(*id, ShootingWhiteBalance::manual(temperature_->value(), tint_->value()),
-                               draft);
-  } else if (current_.surface == ShootingWhiteBalanceSurface::rendered) {
-    if (!current_.photoRenderedOverride) return;
-    ShootingRenderedWhiteBalance shift{static_cast<double>(temperature_->value()),
-                                       static_cast<double>(tint_->value())};
-    e->updatePhotoRenderedWhiteBalance(*id, shift.normalized(), draft);
-  }
-}
-
 void ShootingPhotoWhiteBalanceSection::refresh() {
   refreshing_ = true;
   current_ = ShootingPhotoWhiteBalance::read(state_);
   const bool raw = current_.surface == ShootingWhiteBalanceSurface::raw;
   const bool rendered = current_.surface == ShootingWhiteBalanceSurface::rendered;
   inherit_->setChecked(raw ? !current_.photoOverride : !current_.photoRenderedOverride);
-  mode_->setVisible(raw);
+  raw_->setVisible(raw);
+  rendered_->setVisible(rendered);
   if (raw) {
-    const auto balance = current_.effective();
-    mode_->setCurrentIndex(balance.isManual() ? 1 : 0);
-    mode_->setEnabled(current_.photoOverride.has_value());
-    temperature_->setRange(static_cast<int>(ShootingWhiteBalance::minTemperature),
-                           static_cast<int>(ShootingWhiteBalance::maxTemperature));
-    temperature_->setSingleStep(50);
-    tint_->setRange(static_cast<int>(ShootingWhiteBalance::minTint),
-                    static_cast<int>(ShootingWhiteBalance::maxTint));
-    const auto n = balance.isManual() ? balance.normalized() : ShootingWhiteBalance::manualDefault();
-    temperature_->setValue(static_cast<int>(std::lround(*n.temperatureKelvin)));
-    tint_->setValue(static_cast<int>(std::lround(*n.tint)));
-    const bool enabled = current_.photoOverride && balance.isManual();
-    temperature_->setEnabled(enabled);
-    tint_->setEnabled(enabled);
-    temperatureLabel_->setText(ltext("shooting.wb.temperature") + QStringLiteral("  ") +
-                               QString::number(temperature_->value()) + QStringLiteral(" K"));
+    ShootingWhiteBalanceSection::Settings settings;
+    settings.balance = current_.effective();
+    settings.controlsEnabled = current_.photoOverride.has_value();
+    if (auto* e = edits(state_)) settings.manualSeed = e->manualWhiteBalanceSeed(current_.photoOverride);
+    settings.showsTitle = false;
+    settings.showsReset = false;
+    raw_->setSettings(std::move(settings));
   } else if (rendered) {
-    const auto c = current_.correction().normalized();
-    temperature_->setRange(-100, 100);
-    temperature_->setSingleStep(1);
-    tint_->setRange(-100, 100);
-    temperature_->setValue(static_cast<int>(std::lround(c.temperatureShift)));
-    tint_->setValue(static_cast<int>(std::lround(c.tintShift)));
-    temperature_->setEnabled(current_.photoRenderedOverride.has_value());
-    tint_->setEnabled(current_.photoRenderedOverride.has_value());
-    temperatureLabel_->setText(ltext("shooting.wb.temperature") + QStringLiteral("  ") +
-                               qtext(signedWhole(temperature_->value())));
+    ShootingRenderedBalanceSection::Settings settings;
+    settings.balance = current_.correction();
+    settings.controlsEnabled = current_.photoRenderedOverride.has_value();
+    rendered_->setSettings(settings);
   }
-  tintLabel_->setText(ltext("shooting.wb.tint") + QStringLiteral("  ") + qtext(signedWhole(tint_->value())));
   refreshing_ = false;
 }
 

@@ -11,12 +11,11 @@
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 
 class QCheckBox;
-class QComboBox;
-class QLabel;
-class QSlider;
 
 namespace kelmora {
 
+class ShootingRenderedBalanceSection;
+class ShootingWhiteBalanceSection;
 struct ShootingInspectorState;
 
 // The selected photo's white balance against the shooting's, as the store holds them.
@@ -36,33 +35,28 @@ struct ShootingPhotoWhiteBalance {
 };
 
 // The photo's own white-balance controls: the follow-the-shooting checkbox, then for a RAW file the
-// mode and the temperature and tint sliders, for a rendered file the two shift sliders. Every write
-// goes through the workspace's edits component (draft while a slider is dragged).
+// shared white-balance controls (as shot or manual, temperature and tint), for a rendered file the
+// colour-shift controls; both usable only while the photo has a balance of its own. Every write goes
+// through the workspace's edits component (drafts while a slider is held).
 class ShootingPhotoWhiteBalanceSection : public QWidget {
  public:
   ShootingPhotoWhiteBalanceSection(ShootingInspectorState& state, QWidget* parent);
   void refresh();
 
   QCheckBox* inheritCheckBox() const { return inherit_; }
-  QComboBox* modeBox() const { return mode_; }
-  QSlider* temperatureSlider() const { return temperature_; }
-  QSlider* tintSlider() const { return tint_; }
+  ShootingWhiteBalanceSection* rawSection() const { return raw_; }
+  ShootingRenderedBalanceSection* renderedSection() const { return rendered_; }
 
   // The writes every control makes (also the panel's reset); nothing without a selected photo.
   void setInherits(bool inherits);
   void reset();
 
  private:
-  void publishSliders(bool draft);
-
   ShootingInspectorState& state_;
   ShootingPhotoWhiteBalance current_;
   QCheckBox* inherit_ = nullptr;
-  QComboBox* mode_ = nullptr;
-  QLabel* temperatureLabel_ = nullptr;
-  QLabel* tintLabel_ = nullptr;
-  QSlider* temperature_ = nullptr;
-  QSlider* tint_ = nullptr;
+  ShootingWhiteBalanceSection* raw_ = nullptr;
+  ShootingRenderedBalanceSection* rendered_ = nullptr;
   bool refreshing_ = false;
 };
 

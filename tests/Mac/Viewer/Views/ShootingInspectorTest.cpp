@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QToolButton>
@@ -19,6 +20,8 @@
 #include "Mac/Foundation/L.hpp"
 
 #include "Mac/Crop/ShootingCropSession.hpp"
+#include "Mac/Develop/Views/ShootingRenderedBalanceSection.hpp"
+#include "Mac/Develop/Views/ShootingWhiteBalanceSection.hpp"
 #include "Mac/LivePanel/ShootingCaptureDisplay.hpp"
 #include "Mac/Viewer/Views/ShootingAttributeRows.hpp"
 #include "Mac/Viewer/Views/ShootingCropControls.hpp"
@@ -233,8 +236,8 @@ TEST_F(ShootingInspectorTest, WhiteBalanceWritesTheRawOverrideForADngNameAndTheS
   auto* section = page->whiteBalance();
   ASSERT_TRUE(page->whiteBalancePanel()->isVisible());
   EXPECT_TRUE(section->inheritCheckBox()->isChecked());
-  EXPECT_FALSE(section->temperatureSlider()->isEnabled());
-  EXPECT_TRUE(section->modeBox()->isVisible());
+  EXPECT_FALSE(section->rawSection()->isEnabled());
+  EXPECT_TRUE(section->rawSection()->isVisible());
 
   const auto rawOverride = [&]() -> std::optional<ShootingWhiteBalance> {
     const auto shooting = store->session(placed.sessionID);
@@ -249,12 +252,15 @@ TEST_F(ShootingInspectorTest, WhiteBalanceWritesTheRawOverrideForADngNameAndTheS
   EXPECT_FALSE(section->inheritCheckBox()->isChecked());
   EXPECT_TRUE(page->whiteBalancePanel()->findChild<QLabel*>() != nullptr);
 
-  section->modeBox()->setCurrentIndex(1);
-  Q_EMIT section->modeBox()->activated(1);
+  section->rawSection()->secondChoice()->click();
   ASSERT_TRUE(runUntil([&] { return rawOverride() && rawOverride()->isManual(); }));
   settle();
-  EXPECT_TRUE(section->temperatureSlider()->isEnabled());
-  section->temperatureSlider()->setValue(6000);
+  EXPECT_TRUE(section->rawSection()->isEnabled());
+  // A drag: drafts while held, the value stored at release.
+  QSlider* temperature = section->rawSection()->temperatureSlider();
+  temperature->setSliderDown(true);
+  temperature->setValue(6000 / 50);
+  temperature->setSliderDown(false);
   ASSERT_TRUE(runUntil([&] { return rawOverride() && rawOverride()->temperatureKelvin == 6000.0; }));
   settle();
   EXPECT_EQ(ShootingPhotoWhiteBalance::read(inspector->state()).summary(),
@@ -266,7 +272,8 @@ TEST_F(ShootingInspectorTest, WhiteBalanceWritesTheRawOverrideForADngNameAndTheS
   screenshot(*inspector, "inspector-adjustments-raw");
 
   select("photo.jpg");
-  EXPECT_FALSE(section->modeBox()->isVisible());
+  EXPECT_FALSE(section->rawSection()->isVisible());
+  EXPECT_TRUE(section->renderedSection()->isVisible());
   const auto shift = [&]() -> std::optional<ShootingRenderedWhiteBalance> {
     const auto shooting = store->session(placed.sessionID);
     if (!shooting || !shooting->renderedWhiteBalanceOverrides) return std::nullopt;
@@ -278,8 +285,13 @@ TEST_F(ShootingInspectorTest, WhiteBalanceWritesTheRawOverrideForADngNameAndTheS
   ASSERT_TRUE(runUntil([&] { return shift().has_value(); }));
   settle();
   EXPECT_EQ(ShootingPhotoWhiteBalance::read(inspector->state()).summary(), "Neutral");
-  section->temperatureSlider()->setValue(12);
-  section->tintSlider()->setValue(-4);
+  for (auto [slider, value] : {std::pair{section->renderedSection()->temperatureSlider(), 12},
+                               std::pair{section->renderedSection()->tintSlider(), -4}}) {
+    slider->setSliderDown(true);
+    slider->setValue(value);
+    slider->setSliderDown(false);
+    settle();
+  }
   ASSERT_TRUE(
       runUntil([&] { return shift() && shift()->temperatureShift == 12 && shift()->tintShift == -4; }));
   settle();
