@@ -201,11 +201,36 @@ TEST(APIPathSecurityTest, PrefixesAllowTheirOwnSubtreeOnly) {
     EXPECT_EQ(APIPathSecurity::isPathAllowed(c.path, c.prefixes), c.allowed) << c.path;
 }
 
+// The codes are printed by diagnostics and the keys looked up in the string tables: both are wire texts.
 TEST(APIDataQRErrorTest, EveryCaseHasItsCodeAndKey) {
-  EXPECT_EQ(APIDataQRError(Code::captureLimitReached).errorCode(), "CAPTURE_LIMIT_REACHED");
-  EXPECT_EQ(APIDataQRError(Code::captureLimitReached).localizationKey(), "api.data.error.capture_limit");
-  EXPECT_EQ(APIDataQRError(Code::invalidImagePolicy).errorCode(), "INVALID_IMAGE_POLICY");
-  EXPECT_EQ(APIDataQRError::unsupportedVersion(3).localizationKey(), "api.data.error.unsupported_version");
+  struct Case {
+    APIDataQRError error;
+    const char* code;
+    const char* key;
+  };
+  const Case cases[] = {
+      {APIDataQRError::unsupportedVersion(3), "UNSUPPORTED_VERSION", "api.data.error.unsupported_version"},
+      {Code::invalidJSON, "INVALID_JSON", "api.data.error.invalid_json"},
+      {Code::missingKelmora, "MISSING_KELMORA", "api.data.error.missing_kelmora"},
+      {Code::emptyKelmora, "EMPTY_KELMORA", "api.data.error.empty_kelmora"},
+      {Code::missingConnectionId, "MISSING_CONNECTION_ID", "api.data.error.missing_connection_id"},
+      {Code::missingPath, "MISSING_PATH", "api.data.error.missing_path"},
+      {Code::missingMaxPhotos, "MISSING_MAX_PHOTOS", "api.data.error.missing_max_photos"},
+      {Code::missingData, "MISSING_DATA", "api.data.error.missing_data"},
+      {Code::invalidMaxPhotos, "INVALID_MAX_PHOTOS", "api.data.error.invalid_max_photos"},
+      {Code::dataNotObject, "DATA_NOT_OBJECT", "api.data.error.data_not_object"},
+      {Code::unknownConnection, "UNKNOWN_CONNECTION", "api.data.error.unknown_connection"},
+      {Code::connectionDisabled, "CONNECTION_DISABLED", "api.data.error.connection_disabled"},
+      {Code::duplicateConnectionId, "DUPLICATE_CONNECTION_ID", "api.data.error.duplicate_connection_id"},
+      {Code::insecurePath, "INSECURE_PATH", "api.data.error.insecure_path"},
+      {Code::setupQRNotAllowed, "SETUP_QR_NOT_ALLOWED", "api.data.error.setup_qr_not_allowed"},
+      {Code::captureLimitReached, "CAPTURE_LIMIT_REACHED", "api.data.error.capture_limit"},
+      {Code::invalidImagePolicy, "INVALID_IMAGE_POLICY", "api.data.error.invalid_image_policy"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.error.errorCode(), c.code);
+    EXPECT_EQ(c.error.localizationKey(), c.key) << c.code;
+  }
   EXPECT_NE(APIDataQRError::unsupportedVersion(3), APIDataQRError::unsupportedVersion(2));
   EXPECT_EQ(APIDataQRError(Code::insecurePath), APIDataQRError(Code::insecurePath));
 }
