@@ -9,6 +9,13 @@ report() { echo "layer rule broken: $1"; echo "$2"; fail=1; }
 hits=$(grep -rnE '#include *[<"](Platform/|Mac/|Q[A-Za-z]+|qt)' Shared 2>/dev/null)
 [ -n "$hits" ] && report "Shared/ includes Platform, Mac or Qt" "$hits"
 
+# Shared/ is compiled by the companion too: besides its own headers it may include only the standard
+# library and the libraries both sides have (nlohmann/json, simdjson, fmt, ICU, OpenSSL). No HTTP,
+# image or platform library reaches it.
+hits=$(grep -rnE '^[[:space:]]*#[[:space:]]*include' Shared 2>/dev/null |
+  grep -vE '#[[:space:]]*include[[:space:]]*(<[a-z_0-9]+>|<(nlohmann|fmt|unicode|openssl)/[A-Za-z_0-9./]+>|<simdjson\.h>|"Shared/[^"]+")')
+[ -n "$hits" ] && report "Shared/ includes a header outside its allow-list" "$hits"
+
 hits=$(grep -rnE '#include *[<"]Mac/' Platform 2>/dev/null)
 [ -n "$hits" ] && report "Platform/ includes Mac" "$hits"
 

@@ -138,4 +138,29 @@ bool isBase64(std::string_view text) {
   return readBase64(text, [](std::uint8_t) {});
 }
 
+std::string base64UrlEncode(std::span<const std::uint8_t> bytes) {
+  std::string text = base64Encode(bytes);
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  for (char& c : text) {
+    if (c == '+')
+      c = '-';
+    else if (c == '/')
+      c = '_';
+  }
+  return text;
+}
+
+std::optional<std::vector<std::uint8_t>> base64UrlDecode(std::string_view text) {
+  std::string standard(text);
+  for (char& c : standard) {
+    if (c == '-')
+      c = '+';
+    else if (c == '_')
+      c = '/';
+  }
+  // A remainder of one is no whole byte in any padding; the strict reader then refuses the text.
+  if (standard.size() % 4 != 0) standard.append(4 - standard.size() % 4, '=');
+  return base64Decode(standard);
+}
+
 }  // namespace kelmora

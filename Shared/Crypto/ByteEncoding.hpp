@@ -27,4 +27,12 @@ std::optional<std::string> base64DecodeText(std::string_view text);
 // Whether base64Decode takes `text`, without making its bytes.
 bool isBase64(std::string_view text);
 
+// The URL-safe alphabet (RFC 4648 section 5: "-" and "_" for "+" and "/") without "=" padding.
+std::string base64UrlEncode(std::span<const std::uint8_t> bytes);
+
+// Takes the URL-safe alphabet and the standard one, padded or not: "-" and "_" are read as "+" and "/",
+// missing padding is supplied, then the text is read as strictly as base64Decode (so white space, a
+// length that leaves a remainder of one, or stray padding never decode). nullopt otherwise.
+std::optional<std::vector<std::uint8_t>> base64UrlDecode(std::string_view text);
+
 }  // namespace kelmora
