@@ -77,7 +77,7 @@ void ShootingCropSession::reloadCropSession(const std::string& photoID) {
   if (!image || !(image->pixelSize.width > 1) || !(image->pixelSize.height > 1)) return;
   const auto stored = host_.storedCrop ? host_.storedCrop(photoID) : std::nullopt;
   auto opened = CropEditorSessionRestore::open(image->pixelSize, stored, carriedAspect_, carriedCrop_);
-  editing_ = Editing{photoID, opened.model, opened.lock};
+  editing_ = Editing{photoID, opened.model, opened.aspectLock};
   sessionImageID_ = image->id;
   notify();
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Shared/Crop/CropEditorModel.hpp"
+#include "Shared/Crop/CropEditorSessionRestore.hpp"
 #include "Shared/Viewer/ShootingInspectorPane.hpp"
 
 namespace kelmora {
@@ -45,10 +45,12 @@ class ShootingCropSession {
     std::function<void()> changed;
   };
 
+  // The draft of one photo's crop. Equal drafts have the same photo, model and lock.
   struct Editing {
     std::string photoID;
     CropEditorModel model;
     CropAspectLock aspectLock;
+    bool operator==(const Editing&) const = default;
   };
 
   explicit ShootingCropSession(Host host) : host_(std::move(host)) {}

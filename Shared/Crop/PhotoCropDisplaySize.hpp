@@ -14,11 +14,21 @@ struct PhotoCropPixelSize {
   friend bool operator==(const PhotoCropPixelSize&, const PhotoCropPixelSize&) = default;
 };
 
+struct PhotoCropPoint {
+  double x = 0;
+  double y = 0;
+  friend bool operator==(const PhotoCropPoint&, const PhotoCropPoint&) = default;
+};
+
 struct PhotoCropUnitRect {
   double x = 0;
   double y = 0;
   double width = 1;
   double height = 1;
+  double maxX() const { return x + width; }
+  double maxY() const { return y + height; }
+  double midX() const { return x + width / 2; }
+  double midY() const { return y + height / 2; }
   friend bool operator==(const PhotoCropUnitRect&, const PhotoCropUnitRect&) = default;
 };
 

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
+#include "Mac/Crop/Views/ShootingCroppedImageCanvas.hpp"
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Foundation/Views/FilmstripThumbPainter.hpp"
 #include "Mac/Foundation/Views/InterfaceFonts.hpp"
 #include "Mac/Foundation/Views/ShootingBitmapImage.hpp"
 #include "Mac/Overview/ShootingContainerSizeCache.hpp"
@@ -98,8 +98,8 @@ void drawLine(QPainter& painter, const QRectF& rect, const QFont& font, const QC
   painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
-// The picture of one tile: cropped as the filmstrip draws a stored crop, else filling the tile, else a
-// placeholder.
+// The picture of one tile: a stored crop drawn as the cropped image view draws it, else filling the
+// tile, else a placeholder.
 void paintTileContent(QPainter& painter, const QRectF& bounds, const ShootingSessionRowItem::Tile* tile,
                       const QPalette& palette, bool rounded) {
   painter.save();
@@ -116,7 +116,9 @@ void paintTileContent(QPainter& painter, const QRectF& bounds, const ShootingSes
     painter.fillRect(bounds, Style::label(palette, 0.08));
   } else if (tile->crop && !tile->crop->clearsStoredGeometry()) {
     painter.fillRect(bounds, Style::label(palette, 0.08));
-    FilmstripThumbPainter::drawCropped(painter, *image, bounds, *tile->crop);
+    ShootingCroppedImageCanvas::paint(
+        painter, bounds, *image, {static_cast<double>(image->width()), static_cast<double>(image->height())},
+        tile->crop, std::nullopt);
   } else {
     const double scale = std::max(bounds.width() / image->width(), bounds.height() / image->height());
     const QSizeF drawn(image->width() * scale, image->height() * scale);

@@ -1,55 +1,50 @@
 #pragma once
 
+#include <deque>
 #include <optional>
+#include <string>
 
-#include <QImage>
 #include <QWidget>
 
-#include "Platform/ImageIO/ImageBitmap.hpp"
-#include "Shared/Crop/CropEditorModel.hpp"
+#include "Platform/Observation/Subscription.hpp"
 
 namespace kelmora {
 
+class ShootingCropSession;
+class ShootingCropSurface;
 struct ShootingLiveViewContext;
 
-// The crop surface the viewer lays over its image while a crop is edited: the turned and straightened
-// photo fitted in the widget, the draft's crop frame over it with the outside dimmed and the guide grid
-// inside, and handles that move the frame (drag inside) or resize it (edges and corners), held to the
-// session's aspect lock. It edits the crop session of the inspector of the same workspace view and hides
-// itself while no session is open for the selected photo. Painted with QPainter; main thread only.
+// The crop surface laid over the viewer while a crop of the selected photo is edited, bound to the crop
+// session of the inspector of the same workspace view: the viewer's display image, the session's model
+// (taken from the session only while no drag runs) and aspect lock, the stored guide-grid settings,
+// and as detail the viewer's inspection bitmap once it matches the selection. Models the surface makes
+// go back to the session. It hides itself while no session is open for the selected photo.
+// Main thread only.
 class ShootingCropCanvas : public QWidget {
  public:
   ShootingCropCanvas(ShootingLiveViewContext& context, QWidget* parent);
   ~ShootingCropCanvas() override;
 
+  ShootingCropSurface& surface() { return *surface_; }
   // The whole turned image and the crop frame, in widget coordinates (for the viewer and tests).
   QRectF imageRect() const;
   QRectF cropRect() const;
 
+  // Asks the viewer, once per photo, for the native-resolution render the surface uses as detail;
+  // nothing while the viewer already has it for the selection.
+  void requestCropDetail();
+
  protected:
-  void paintEvent(class QPaintEvent* event) override;
-  void mousePressEvent(class QMouseEvent* event) override;
-  void mouseMoveEvent(class QMouseEvent* event) override;
-  void mouseReleaseEvent(class QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  enum class Handle { none, move, left, right, top, bottom, topLeft, topRight, bottomLeft, bottomRight };
-  struct Drag {
-    Handle handle = Handle::none;
-    QPointF start;
-    PhotoCropUnitRect crop;
-  };
-
-  void sessionChanged();
-  const QImage& image();
-  Handle hit(QPointF point) const;
-  PhotoCropUnitRect dragged(const Drag& drag, QPointF point) const;
+  void sync();
 
   ShootingLiveViewContext& context_;
+  ShootingCropSurface* surface_ = nullptr;
   int listener_ = 0;
-  std::optional<Drag> drag_;
-  ImageBitmapRef bitmap_;
-  QImage image_;
+  std::deque<Subscription> subscriptions_;
+  std::optional<std::string> cropDetailRequestedPhotoID_;
 };
 
 // The registry's factory for the crop canvas.

@@ -199,5 +199,14 @@ TEST_F(ShootingCropSessionTest, StraightenReadsTheStoredAngleAndOpensASessionToW
   EXPECT_EQ(session.editing()->aspectLock, CropAspectLock::ratio(2, 3));
 }
 
+TEST(ShootingCropSessionEditingTest, DraftsDifferingOnlyInTheLockAreNotEqual) {
+  const CropEditorModel model({600, 400}, std::nullopt);
+  const ShootingCropSession::Editing free{"p1", model, CropAspectLock::free()};
+  EXPECT_EQ(free, (ShootingCropSession::Editing{"p1", model, CropAspectLock::free()}));
+  EXPECT_NE(free, (ShootingCropSession::Editing{"p1", model, CropAspectLock::original()}));
+  EXPECT_NE((ShootingCropSession::Editing{"p1", model, CropAspectLock::ratio(3, 2)}),
+            (ShootingCropSession::Editing{"p1", model, CropAspectLock::ratio(3, 2.0001)}));
+}
+
 }  // namespace
 }  // namespace kelmora

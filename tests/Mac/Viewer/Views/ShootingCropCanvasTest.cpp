@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "Mac/Crop/ShootingCropSession.hpp"
+#include "Mac/Crop/Views/ShootingCropSurface.hpp"
 #include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingCropControls.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
@@ -99,49 +100,33 @@ TEST_F(ShootingCropCanvasTest, ApplyWritesTheShootingAndUndoes) {
   EXPECT_TRUE(inspector->tabButton(Pane::files)->isEnabled());
 }
 
-TEST_F(ShootingCropCanvasTest, TheCanvasMovesAndResizesTheFrameHeldToTheLock) {
+TEST_F(ShootingCropCanvasTest, TheCanvasEditsTheSessionAndKeepsItsDragAgainstSessionUpdates) {
   auto* canvas = makeShootingCropCanvas(context, window.get());
   canvas->resize(640, 480);
   ASSERT_TRUE(canvas->isVisibleTo(window.get()));
   session().setModel(session().model().withCrop({0.25, 0.25, 0.5, 0.5}));
+  EXPECT_EQ(canvas->surface().model(), session().model());
   const QRectF image = canvas->imageRect();
   EXPECT_NEAR(image.width() / image.height(), 1.5, 1e-6);
-  const double w = image.width(), h = image.height();
 
-  const struct {
-    const char* name;
-    QPointF from;  // in unit coordinates of the crop's start rectangle: (0,0) top-left, (1,1) bottom-right
-    QPointF by;    // screen points
-    PhotoCropUnitRect expected;
-  } cases[] = {
-      {"move", {0.5, 0.5}, {60, 30}, {0.25 + 60 / w, 0.25 + 30 / h, 0.5, 0.5}},
-      {"right edge", {1, 0.5}, {30, 0}, {0.25, 0.25, 0.5 + 30 / w, 0.5}},
-      {"top edge", {0.5, 0}, {0, -20}, {0.25, 0.25 - 20 / h, 0.5, 0.5 + 20 / h}},
-      {"top-left corner", {0, 0}, {-40, -10}, {0.25 - 40 / w, 0.25 - 10 / h, 0.5 + 40 / w, 0.5 + 10 / h}},
-      {"past the image", {0.5, 0.5}, {1000, 0}, {0.5, 0.25, 0.5, 0.5}},
-  };
-  for (const auto& c : cases) {
-    session().setModel(session().model().withCrop({0.25, 0.25, 0.5, 0.5}));
-    const QRectF frame = canvas->cropRect();
-    const QPointF start(frame.left() + c.from.x() * frame.width(), frame.top() + c.from.y() * frame.height());
-    drag(*canvas, start, start + c.by);
-    const auto crop = session().model().crop;
-    EXPECT_NEAR(crop.x, c.expected.x, 1e-6) << c.name;
-    EXPECT_NEAR(crop.y, c.expected.y, 1e-6) << c.name;
-    EXPECT_NEAR(crop.width, c.expected.width, 1e-6) << c.name;
-    EXPECT_NEAR(crop.height, c.expected.height, 1e-6) << c.name;
-  }
+  // A corner drag reaches the session on every move.
+  const QRectF frame = canvas->cropRect();
+  auto& surface = canvas->surface();
+  send(surface, QEvent::MouseButtonPress, frame.bottomRight(), Qt::LeftButton);
+  send(surface, QEvent::MouseMove, frame.bottomRight() + QPointF(30, 20), Qt::LeftButton);
+  const auto dragged = session().model().crop;
+  EXPECT_NEAR(dragged.width, 0.5 + 30 / image.width(), 1e-9);
+  EXPECT_NEAR(dragged.height, 0.5 + 20 / image.height(), 1e-9);
+  // A session change while the drag runs does not overwrite the surface's model; after the drag it does.
+  session().rotate(true);
+  EXPECT_NE(surface.model(), session().model());
+  send(surface, QEvent::MouseButtonRelease, frame.bottomRight() + QPointF(30, 20), Qt::NoButton);
+  session().setStraightenAngle(4);
+  EXPECT_EQ(surface.model(), session().model());
 
-  // With a 1:1 lock an edge drag keeps the frame square in pixels, about the other axis's centre.
+  // The session's lock reaches the surface: only corners.
   session().applyAspect(CropAspectLock::square());
-  const QRectF square = canvas->cropRect();
-  EXPECT_NEAR(square.width(), square.height(), 0.5);
-  drag(*canvas, QPointF(square.right(), square.center().y()),
-       QPointF(square.right() + 24, square.center().y()));
-  const QRectF grown = canvas->cropRect();
-  EXPECT_NEAR(grown.width(), square.width() + 24, 0.5);
-  EXPECT_NEAR(grown.height(), grown.width(), 0.5);
-  EXPECT_NEAR(grown.center().y(), square.center().y(), 0.5);
+  EXPECT_EQ(surface.handles().size(), 4u);
   screenshot(*canvas, "crop-canvas");
 
   // No session for the selected photo: the canvas steps aside.
