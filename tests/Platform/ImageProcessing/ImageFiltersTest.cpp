@@ -149,7 +149,7 @@ void PrintTo(const ThreadCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class FilterThreadCountTest : public testing::TestWithParam<ThreadCase> {};
+class FilterThreadCountTest : public ::testing::TestWithParam<ThreadCase> {};
 
 TEST_P(FilterThreadCountTest, GivesByteEqualResultsOnOneAndEightThreads) {
   const FloatImage source = filled(
@@ -165,7 +165,7 @@ TEST_P(FilterThreadCountTest, GivesByteEqualResultsOnOneAndEightThreads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Filters, FilterThreadCountTest,
-    testing::Values(
+    ::testing::Values(
         ThreadCase{"gaussian",
                    [](const FloatImage& s, ComputePool& p) { return GaussianBlur::apply(s, 7.5f, p); }},
         ThreadCase{"lanczos", [](const FloatImage& s,
