@@ -124,8 +124,14 @@ bool store(const ImageBitmapRef& image, const fs::path& original, const std::str
   if (!FileSystem::createDirectoriesWithin(container, thumbnail->parent_path())) return false;
   // A newer claim that arrived while this one was encoded keeps the file.
   if (!claimAllows(photoID, renderKey)) return false;
+  // The token goes before the picture it names is replaced: a failure between the steps leaves a
+  // picture without a token (a miss), never the new picture under the old key.
+  const fs::path token = tokenFile(*thumbnail);
+  if (auto removed = FileSystem::remove(token); !removed && removed.error() != FileSystemError::notFound) {
+    return false;
+  }
   if (!FileSystem::writeAtomically(*thumbnail, std::span<const std::uint8_t>(*bytes))) return false;
-  return FileSystem::writeAtomically(tokenFile(*thumbnail), "1\n" + renderKey + "\n").has_value();
+  return FileSystem::writeAtomically(token, "1\n" + renderKey + "\n").has_value();
 }
 
 void remove(const fs::path& original, const std::string& photoID) {

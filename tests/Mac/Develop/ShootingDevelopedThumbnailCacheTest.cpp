@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 
 namespace kelmora {
@@ -59,6 +62,29 @@ TEST_F(ShootingDevelopedThumbnailCacheTest, OnlyTheNewestClaimIsWritten) {
   Cache::remove(original, photoID);
   EXPECT_FALSE(Cache::claimedKey(photoID));
   EXPECT_TRUE(Cache::store(image, original, photoID, "C"));
+}
+
+TEST_F(ShootingDevelopedThumbnailCacheTest, ANewPictureNeverCarriesTheOldKey) {
+  const auto green =
+      ImageReader::decode(fixtures.convert({"-size", "600x400", "xc:green"}, "green.jpg"))->bitmap;
+  auto isOrange = [](const ImageBitmapRef& b) { return b && b->pixels()[2] > 200 && b->pixels()[1] > 100; };
+  ASSERT_TRUE(Cache::store(image, original, photoID, "old"));
+  {
+    // The picture is replaced, then installing its token fails.
+    test::ScopedFileFault tokenFails({FileOperation::rename, EIO, ".jpg.token"});
+    EXPECT_FALSE(Cache::store(green, original, photoID, "new"));
+  }
+  EXPECT_FALSE(Cache::load(original, photoID, "old"))
+      << "the green picture would be served as the old render";
+  EXPECT_FALSE(Cache::load(original, photoID, "new"));
+
+  ASSERT_TRUE(Cache::store(image, original, photoID, "old"));
+  {
+    // The old token cannot be removed: the old picture is left as it was.
+    test::ScopedFileFault removeFails({FileOperation::unlink, EIO, ".jpg.token"});
+    EXPECT_FALSE(Cache::store(green, original, photoID, "new"));
+  }
+  EXPECT_TRUE(isOrange(Cache::load(original, photoID, "old")));
 }
 
 TEST_F(ShootingDevelopedThumbnailCacheTest, OriginalsElsewhereHaveNoThumbnailAndBadTokensReadAsAbsent) {

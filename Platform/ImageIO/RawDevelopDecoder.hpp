@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Platform/ImageIO/ImageIOError.hpp"
+#include "Shared/Develop/ShootingColorTemperature.hpp"
+
+namespace kelmora {
+
+// Linear light decoded from a RAW file: extended linear sRGB (D65), three floats per pixel, rows
+// packed, turned upright.
+struct RawLinearImage {
+  int width = 0;
+  int height = 0;
+  std::vector<float> rgb;
+};
+
+// One RAW file opened through LibRaw and unpacked once, so that several sizes and white balances can
+// be developed from it without parsing it again. LibRaw's parameters are fixed for every file (no auto
+// brightness, no maximum adjustment, the camera's matrix), so a series of photos never flickers.
+// Sizes are checked against the pixel cap before anything is unpacked, and LibRaw's own allocation is
+// capped too. Not thread-safe: one render uses an opened file at a time.
+class RawDevelopDecoder {
+ public:
+  struct Options {
+    // The long edge asked for; the decode bins the sensor 2 × 2 (half size) and never enlarges.
+    int maxPixel = 0;
+    // Absent: the file's as-shot neutral.
+    std::optional<ShootingColorTemperature::TemperatureTint> neutral;
+  };
+  using CancelCheck = std::function<bool()>;
+
+  // unsupported for a file LibRaw does not read or without a colour matrix, tooLarge past
+  // `maxSourcePixels`, io when it cannot be read, decodeFailed when unpacking fails (a truncated file).
+  static std::expected<std::unique_ptr<RawDevelopDecoder>, ImageIOError> open(
+      const std::filesystem::path& path, std::uint64_t maxSourcePixels);
+  ~RawDevelopDecoder();
+
+  // Upright native size.
+  int nativeWidth() const;
+  int nativeHeight() const;
+  // The file's as-shot white, clamped to the sliders' range; nothing when the file has no usable one.
+  std::optional<ShootingColorTemperature::TemperatureTint> asShotNeutral() const;
+  const ShootingColorTemperature::CameraProfile& profile() const { return profile_; }
+
+  // Half-size (2 × 2 binned) linear image with the white balance applied, upright. decodeFailed
+  // when cancelled between rows or when the pixels cannot be read.
+  std::expected<RawLinearImage, ImageIOError> decodeHalfSize(const Options& options,
+                                                             const CancelCheck& cancel = {});
+
+ private:
+  struct State;
+  explicit RawDevelopDecoder(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+  ShootingColorTemperature::CameraProfile profile_;
+  std::array<double, 3> asShotCameraNeutral_{1, 1, 1};
+};
+
+}  // namespace kelmora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+
+#include "Platform/ImageIO/ImageBitmap.hpp"
+#include "Platform/ImageProcessing/ComputePool.hpp"
+#include "Platform/ImageProcessing/FloatImage.hpp"
+
+namespace kelmora {
+
+// Between the 8-bit bitmaps of ImageIO and linear float images. The bitmap's pixels are taken as sRGB
+// whatever its profile: a caller with another profile converts first (ImageTransform::convertToSRGB).
+namespace FloatBitmapConversion {
+
+// Linear values of the bitmap: three channels for an opaque bitmap; four for one with alpha, the
+// colour premultiplied by alpha in linear light (so resampling and blurring do not bleed colour from
+// transparent pixels). Nothing when cancelled.
+std::optional<FloatImage> linearFromBitmap(const ImageBitmap& bitmap,
+                                           ComputePool& pool = ComputePool::shared(),
+                                           const CancelCheck& cancel = {});
+
+// An opaque sRGB bitmap (no profile) of the image's colour channels, each clamped to 0…1 and encoded
+// through the sRGB table; a fourth channel is ignored (premultiplied values read as composited over
+// black). Null when the image is empty, too large for a bitmap or the work was cancelled.
+ImageBitmapRef opaqueBitmap(const FloatImage& image, ComputePool& pool = ComputePool::shared(),
+                            const CancelCheck& cancel = {});
+
+// A bitmap of a four-channel image whose colour is premultiplied by alpha in linear light (the form
+// `linearFromBitmap` gives), encoded straight and premultiplied again in 8 bits, with alpha; a
+// three-channel image gives the opaque bitmap. Null as above.
+ImageBitmapRef bitmap(const FloatImage& image, ComputePool& pool = ComputePool::shared(),
+                      const CancelCheck& cancel = {});
+
+}  // namespace FloatBitmapConversion
+
+}  // namespace kelmora

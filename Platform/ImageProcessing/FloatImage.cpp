@@ -1,0 +1,47 @@
+#include "Platform/ImageProcessing/FloatImage.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kelmora {
+
+FloatImage::FloatImage(int width, int height, int channels) {
+  if (width < 1 || height < 1 || (channels != 1 && channels != 3 && channels != 4)) return;
+  width_ = width;
+  height_ = height;
+  channels_ = channels;
+  pixels_.assign(rowLength() * static_cast<std::size_t>(height), 0.0f);
+}
+
+FloatImage FloatImage::plane(int channel) const {
+  if (channel < 0 || channel >= channels_) return {};
+  FloatImage out(width_, height_, 1);
+  const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  for (std::size_t i = 0; i < count; ++i) out.pixels_[i] = pixels_[i * channels_ + channel];
+  return out;
+}
+
+bool FloatImage::setPlane(int channel, const FloatImage& plane) {
+  if (channel < 0 || channel >= channels_ || plane.channels_ != 1 || plane.width_ != width_ ||
+      plane.height_ != height_) {
+    return false;
+  }
+  const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  for (std::size_t i = 0; i < count; ++i) pixels_[i * channels_ + channel] = plane.pixels_[i];
+  return true;
+}
+
+FloatImage FloatImage::cropped(int x, int y, int width, int height) const {
+  const int x0 = std::max(x, 0);
+  const int y0 = std::max(y, 0);
+  const int x1 = std::min(x + width, width_);
+  const int y1 = std::min(y + height, height_);
+  if (x1 <= x0 || y1 <= y0) return {};
+  FloatImage out(x1 - x0, y1 - y0, channels_);
+  for (int row = y0; row < y1; ++row) {
+    std::memcpy(out.row(row - y0), pixel(x0, row), out.rowLength() * sizeof(float));
+  }
+  return out;
+}
+
+}  // namespace kelmora

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace kelmora {
+
+// A float32 image with 1, 3 or 4 interleaved channels, rows packed without padding (row y starts at
+// y * width * channels). Colour images hold extended linear sRGB (D65): values are not clamped, so
+// negative and above-one components survive until output. A one-channel image serves as a plane
+// (a mask, a luminance or a depth map). A plain value: copying copies the pixels; it is not shared
+// between threads while one of them writes it.
+class FloatImage {
+ public:
+  FloatImage() = default;
+  // A zero-filled image. A width, height or channel count out of range (sides below 1, channels
+  // other than 1, 3 or 4) gives the empty image.
+  FloatImage(int width, int height, int channels);
+
+  bool empty() const { return pixels_.empty(); }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int channels() const { return channels_; }
+  std::size_t rowLength() const {
+    return static_cast<std::size_t>(width_) * static_cast<std::size_t>(channels_);
+  }
+  std::size_t byteCount() const { return pixels_.size() * sizeof(float); }
+
+  float* row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * rowLength(); }
+  const float* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * rowLength(); }
+  float* pixel(int x, int y) {
+    return row(y) + static_cast<std::size_t>(x) * static_cast<std::size_t>(channels_);
+  }
+  const float* pixel(int x, int y) const {
+    return row(y) + static_cast<std::size_t>(x) * static_cast<std::size_t>(channels_);
+  }
+  std::span<float> samples() { return pixels_; }
+  std::span<const float> samples() const { return pixels_; }
+
+  // Channel `channel` as a one-channel image; the empty image for a channel out of range.
+  FloatImage plane(int channel) const;
+  // Writes a one-channel image of the same size into channel `channel`; false (nothing written) when
+  // sizes or the channel do not fit.
+  bool setPlane(int channel, const FloatImage& plane);
+  // The rectangle [x, x + width) × [y, y + height), cut to the image; empty when nothing is left.
+  FloatImage cropped(int x, int y, int width, int height) const;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  int channels_ = 0;
+  std::vector<float> pixels_;
+};
+
+}  // namespace kelmora

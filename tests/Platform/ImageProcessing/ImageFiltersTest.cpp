@@ -1,0 +1,180 @@
+// Guards the float filters against the faults that show in photos: darkened or brightened borders
+// (edge handling), a blur of the wrong width, a shifted or ringing-free-but-wrong resample, colour
+// bleeding from transparent pixels, a lossy 8-bit round trip, and results that change with the core
+// count.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "Platform/ImageProcessing/FloatBitmapConversion.hpp"
+#include "Platform/ImageProcessing/GaussianBlur.hpp"
+#include "Platform/ImageProcessing/ImageResampling.hpp"
+#include "Platform/ImageProcessing/Morphology.hpp"
+#include "Platform/ImageProcessing/PixelOperations.hpp"
+#include "Platform/ImageProcessing/SrgbTransfer.hpp"
+
+namespace kelmora {
+namespace {
+
+FloatImage filled(int w, int h, int channels, const std::function<float(int x, int y, int c)>& value) {
+  FloatImage image(w, h, channels);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < channels; ++c) image.pixel(x, y)[c] = value(x, y, c);
+    }
+  }
+  return image;
+}
+
+TEST(SrgbTransferTest, EveryCodeRoundTripsAndTheCurveExtendsBeyondZeroAndOne) {
+  for (int code = 0; code < 256; ++code) {
+    const float linear = SrgbTransfer::linearFrom8(static_cast<std::uint8_t>(code));
+    EXPECT_EQ(SrgbTransfer::encodedTo8(linear), code);
+    EXPECT_NEAR(SrgbTransfer::toEncoded(linear), code / 255.0f, 1e-5f);
+  }
+  EXPECT_NEAR(SrgbTransfer::toLinear(0.5f), 0.21404f, 1e-4f);
+  EXPECT_FLOAT_EQ(SrgbTransfer::toLinear(-0.5f), -SrgbTransfer::toLinear(0.5f));
+  EXPECT_GT(SrgbTransfer::toEncoded(2.0f), 1.0f);
+  EXPECT_NEAR(SrgbTransfer::toLinear(SrgbTransfer::toEncoded(2.0f)), 2.0f, 1e-4f);
+  EXPECT_EQ(SrgbTransfer::encodedTo8(std::nanf("")), 0);
+  EXPECT_EQ(SrgbTransfer::encodedTo8(7.0f), 255);
+}
+
+TEST(GaussianBlurTest, KeepsFlatBordersAndSpreadsAnImpulseBySigma) {
+  const FloatImage flat = filled(40, 30, 3, [](int, int, int c) { return 0.25f * (c + 1); });
+  const auto blurredFlat = GaussianBlur::apply(flat, 6.0f);
+  ASSERT_TRUE(blurredFlat);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(blurredFlat->pixel(0, 0)[c], 0.25f * (c + 1), 1e-5f);
+
+  const FloatImage impulse = filled(201, 1, 1, [](int x, int, int) { return x == 100 ? 1.0f : 0.0f; });
+  const auto blurred = GaussianBlur::apply(impulse, 5.0f);
+  ASSERT_TRUE(blurred);
+  double sum = 0, variance = 0;
+  for (int x = 0; x < 201; ++x) {
+    sum += blurred->pixel(x, 0)[0];
+    variance += blurred->pixel(x, 0)[0] * (x - 100.0) * (x - 100.0);
+  }
+  EXPECT_NEAR(sum, 1.0, 1e-5);
+  EXPECT_NEAR(std::sqrt(variance / sum), 5.0, 0.3);
+}
+
+TEST(ImageResamplingTest, KeepsFlatImagesAndLinesUpPixelCentres) {
+  const FloatImage flat = filled(37, 23, 4, [](int, int, int c) { return 0.1f * (c + 1); });
+  for (const auto& [w, h] : {std::pair{10, 7}, std::pair{80, 50}}) {
+    const auto l = ImageResampling::lanczos3(flat, w, h);
+    const auto b = ImageResampling::bilinear(flat, w, h);
+    ASSERT_TRUE(l && b);
+    EXPECT_EQ(l->width(), w);
+    EXPECT_EQ(l->height(), h);
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_NEAR(l->pixel(0, 0)[c], 0.1f * (c + 1), 1e-5f);
+      EXPECT_NEAR(l->pixel(w - 1, h - 1)[c], 0.1f * (c + 1), 1e-5f);
+      EXPECT_NEAR(b->pixel(w / 2, h / 2)[c], 0.1f * (c + 1), 1e-6f);
+    }
+  }
+  // A ramp halved in width keeps its mean under each output pixel: no half-pixel shift.
+  const FloatImage ramp = filled(64, 1, 1, [](int x, int, int) { return static_cast<float>(x); });
+  const auto half = ImageResampling::lanczos3(ramp, 32, 1);
+  ASSERT_TRUE(half);
+  EXPECT_NEAR(half->pixel(16, 0)[0], 32.5f, 0.05f);
+  const auto same = ImageResampling::lanczos3(ramp, 64, 1);
+  EXPECT_NEAR(same->pixel(10, 0)[0], 10.0f, 1e-4f);
+  EXPECT_FALSE(ImageResampling::lanczos3(ramp, 0, 1));
+}
+
+TEST(MorphologyTest, MaximumGrowsASpotIntoASquareCutAtTheEdges) {
+  const FloatImage spot = filled(9, 7, 1, [](int x, int y, int) { return x == 1 && y == 3 ? 1.0f : 0.0f; });
+  const auto grown = Morphology::maximum(spot, 2);
+  ASSERT_TRUE(grown);
+  for (int y = 0; y < 7; ++y) {
+    for (int x = 0; x < 9; ++x) {
+      const bool inside = x <= 3 && std::abs(y - 3) <= 2;
+      EXPECT_EQ(grown->pixel(x, y)[0], inside ? 1.0f : 0.0f) << x << "," << y;
+    }
+  }
+}
+
+TEST(PixelOperationsTest, MatrixMixAndClampWorkPerPixel) {
+  FloatImage image = filled(3, 2, 4, [](int x, int, int c) { return c == 3 ? 0.5f : 0.1f * (c + 1) + x; });
+  ASSERT_TRUE(PixelOperations::applyColorMatrix(image, ColorMatrix{{0, 0, 1, 0, 1, 0, 1, 0, 0}}));
+  EXPECT_FLOAT_EQ(image.pixel(0, 0)[0], 0.3f);
+  EXPECT_FLOAT_EQ(image.pixel(0, 0)[2], 0.1f);
+  EXPECT_FLOAT_EQ(image.pixel(0, 0)[3], 0.5f);
+
+  const FloatImage black(3, 2, 4);
+  const FloatImage mask = filled(3, 2, 1, [](int x, int, int) { return x * 0.5f; });
+  const auto mixed = PixelOperations::mix(black, image, mask);
+  ASSERT_TRUE(mixed);
+  EXPECT_FLOAT_EQ(mixed->pixel(0, 1)[1], 0.0f);
+  EXPECT_FLOAT_EQ(mixed->pixel(2, 1)[1], image.pixel(2, 1)[1]);
+  EXPECT_FALSE(PixelOperations::mix(black, FloatImage(2, 2, 4), 0.5f));
+
+  FloatImage wild = filled(2, 1, 1, [](int x, int, int) { return x == 0 ? std::nanf("") : 9.0f; });
+  ASSERT_TRUE(PixelOperations::clamp(wild, 0.0f, 1.0f));
+  EXPECT_EQ(wild.pixel(0, 0)[0], 0.0f);
+  EXPECT_EQ(wild.pixel(1, 0)[0], 1.0f);
+}
+
+TEST(FloatBitmapConversionTest, OpaqueCodesRoundTripAndTransparentPixelsDoNotBleed) {
+  std::vector<std::uint8_t> rgba;
+  for (int i = 0; i < 256; ++i) rgba.insert(rgba.end(), {std::uint8_t(i), std::uint8_t(255 - i), 7, 255});
+  const auto opaque = ImageBitmap::fromStraightRGBA(256, 1, rgba);
+  ASSERT_TRUE(opaque);
+  const auto linear = FloatBitmapConversion::linearFromBitmap(**opaque);
+  ASSERT_TRUE(linear);
+  EXPECT_EQ(linear->channels(), 3);
+  const ImageBitmapRef back = FloatBitmapConversion::opaqueBitmap(*linear);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->byteCount(), (*opaque)->byteCount());
+  EXPECT_EQ(std::memcmp(back->pixels().data(), (*opaque)->pixels().data(), back->byteCount()), 0);
+
+  const std::vector<std::uint8_t> halfRed = {255, 0, 0, 128, 0, 255, 0, 0};
+  const auto translucent = ImageBitmap::fromStraightRGBA(2, 1, halfRed);
+  const auto premultiplied = FloatBitmapConversion::linearFromBitmap(**translucent);
+  ASSERT_TRUE(premultiplied);
+  ASSERT_EQ(premultiplied->channels(), 4);
+  EXPECT_NEAR(premultiplied->pixel(0, 0)[0], 128 / 255.0f, 0.01f);  // full red in linear light × alpha
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(premultiplied->pixel(1, 0)[c], 0.0f);
+}
+
+struct ThreadCase {
+  std::string name;
+  std::function<std::optional<FloatImage>(const FloatImage&, ComputePool&)> run;
+};
+
+void PrintTo(const ThreadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FilterThreadCountTest : public ::testing::TestWithParam<ThreadCase> {};
+
+TEST_P(FilterThreadCountTest, GivesByteEqualResultsOnOneAndEightThreads) {
+  const FloatImage source = filled(
+      300, 517, 3, [](int x, int y, int c) { return std::sin(x * 0.37f + c) * std::cos(y * 0.11f) + 0.5f; });
+  ComputePool one(1);
+  ComputePool eight(8);
+  const auto a = GetParam().run(source, one);
+  const auto b = GetParam().run(source, eight);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->samples().size(), b->samples().size());
+  EXPECT_EQ(std::memcmp(a->samples().data(), b->samples().data(), a->byteCount()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, FilterThreadCountTest,
+    ::testing::Values(
+        ThreadCase{"gaussian",
+                   [](const FloatImage& s, ComputePool& p) { return GaussianBlur::apply(s, 7.5f, p); }},
+        ThreadCase{"lanczos", [](const FloatImage& s,
+                                 ComputePool& p) { return ImageResampling::lanczos3(s, 123, 301, p); }},
+        ThreadCase{"bilinear", [](const FloatImage& s,
+                                  ComputePool& p) { return ImageResampling::bilinear(s, 611, 90, p); }},
+        ThreadCase{"maximum",
+                   [](const FloatImage& s, ComputePool& p) { return Morphology::maximum(s, 4, p); }}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace kelmora

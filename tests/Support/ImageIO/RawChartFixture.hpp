@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace kelmora::testing {
+
+// DNG files of a known scene, written at test time through libtiff (no RAW sample ships with the
+// system's packages and none is downloaded): a 6 × 4 chart of the 24 classic colour-checker patches
+// over a neutral grey ramp along the bottom fifth, as a fixed synthetic camera would record it under a
+// chosen light. The camera's XYZ → camera matrix is `cameraMatrix` (ColorMatrix1, calibrated for
+// D65), so a developer that inverts it and balances for the as-shot neutral gives back the patches.
+struct RawChart {
+  enum class Layout { cfaRGGB, linearRaw };
+  // The linear sRGB (D65) value of patch i (row-major, 0…23), and of the ramp at fraction t (0…1).
+  static std::array<double, 3> patch(int index);
+  static double ramp(double t);
+  static const std::array<double, 9>& cameraMatrix();
+  // The as-shot neutral the file records for a light of `kelvin` (6504 = D65, others Planckian).
+  static std::array<double, 3> neutralFor(double kelvin);
+  // The patch whose chart cell holds stored pixel (x, y) of a width × height chart, or nothing on
+  // the ramp and on the borders between patches.
+  static std::optional<int> patchAt(int x, int y, int width, int height);
+  // A perfect white under the chart's light reads this fraction of the range: a developer that maps
+  // the neutral at full scale to white gives the scene back times this.
+  static constexpr double exposure = 0.85;
+
+  Layout layout = Layout::cfaRGGB;
+  int width = 600;
+  int height = 400;
+  double kelvin = 6504;
+  int orientation = 1;  // the tag only: the stored pixels are always the chart (6 shows it 400 × 600)
+  std::uint16_t whiteLevel = 16383;
+  std::uint16_t blackLevel = 512;
+};
+
+// Writes the chart; false when libtiff fails.
+bool writeRawChart(const std::filesystem::path& path, const RawChart& chart);
+// The first `keep` bytes of a chart file: a truncated RAW.
+bool truncateFile(const std::filesystem::path& path, std::uintmax_t keep);
+// A CFA DNG whose header claims `side` × `side` pixels over a few bytes of data.
+bool writeOversizedDng(const std::filesystem::path& path, std::uint32_t side);
+
+}  // namespace kelmora::testing
