@@ -10,10 +10,6 @@ ShootingDevelopPixelView viewOf(const ImageBitmap& image) {
 
 }  // namespace
 
-int histogramMaxEdge(Quality quality) {
-  return quality == Quality::interactive ? 256 : 512;
-}
-
 ImageBitmapRef independentAnalysisImage(const ImageBitmapRef& image, int maxEdge) {
   if (!image) return nullptr;
   auto copy = ShootingDevelopAnalysis::reducedCopy(viewOf(*image), maxEdge);

@@ -9,10 +9,6 @@ namespace kelmora {
 // The histogram and colour statistics of the image the inspector shows, over a small copy of it.
 namespace ShootingDevelopRender {
 
-// The long edge a histogram of a render of this quality is taken at: 256 while a slider moves, 512
-// otherwise.
-int histogramMaxEdge(Quality quality);
-
 // A reduced copy that owns its pixels (see `ShootingDevelopAnalysis::reducedCopy`), so background
 // analysis never keeps the viewer's bitmap alive; null for a null image or a `maxEdge` below 1.
 ImageBitmapRef independentAnalysisImage(const ImageBitmapRef& image, int maxEdge);
