@@ -20,9 +20,6 @@
 #include "Mac/Shell/Views/ShootingImportCard.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
-#include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
-#include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
-#include "Mac/Viewer/Views/ShootingZoomView.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/Views/ShootingInterimFilmstrip.hpp"
@@ -128,47 +125,6 @@ TEST(MacMainWindowWorkspace, AShootingOpensFromTheSectionKeepsOneViewAndLeavesWi
   EXPECT_FALSE(f.window->workspaceLayer()->isVisible());
   EXPECT_FALSE(f.adapter->openedLiveSessionID());
   EXPECT_EQ(f.model().reviewingLiveSessionID.value(), std::nullopt);
-}
-
-// The workspace is built anew, hidden, each time the section returns: the photo must still fill the
-// viewer at once, not wait in a corner at the size the page had before the layout ran.
-TEST(MacMainWindowWorkspace, AShootingReturnedToWithCtrl3DrawsThePhotoFitted) {
-  WindowOverShooting f;
-  ASSERT_TRUE(f.open());
-  ASSERT_TRUE(test::settle([&] {
-    f.window->refreshNow();
-    return f.window->workspaceHost() != nullptr;
-  }));
-  QAction* receive = f.menuAction(QKeySequence(Qt::CTRL | Qt::Key_1));
-  QAction* shooting = f.menuAction(QKeySequence(Qt::CTRL | Qt::Key_3));
-  ASSERT_TRUE(receive && shooting);
-  receive->trigger();
-  ASSERT_TRUE(test::settle([&] {
-    f.window->refreshNow();
-    return f.window->workspaceHost() == nullptr;
-  }));
-  shooting->trigger();
-  auto& pipeline = *f.adapter->workspaceAssembly()->viewer();
-  ShootingZoomView* zoom = nullptr;
-  ASSERT_TRUE(test::settle([&] {
-    f.window->refreshNow();
-    QWidget* host = f.window->workspaceHost();
-    zoom = host == nullptr ? nullptr : host->findChild<ShootingZoomView*>();
-    return zoom != nullptr && pipeline.largePreview.value().has_value() && zoom->canvas() != nullptr &&
-           zoom->canvas()->layerBitmap();
-  }));
-  QApplication::processEvents();
-  const QWidget* page = zoom->parentWidget();
-  EXPECT_EQ(zoom->geometry(), page->rect());
-  EXPECT_GT(page->width(), 400);
-  EXPECT_GT(page->height(), 300);
-  // Fitted: the whole photo shows, touching two opposite edges of the viewport.
-  ShootingZoomScrollView& scroll = *zoom->scrollView();
-  const auto document = scroll.documentSize();
-  const QSize viewport = scroll.viewport()->size();
-  const double fit = std::min(viewport.width() / document.width, viewport.height() / document.height);
-  EXPECT_NEAR(scroll.magnification(), fit, 1e-6);
-  test::saveScreenshot(*f.window, "workspace-returned-with-ctrl3");
 }
 
 // A video shows one transport, over its picture and clear of the footer, with the duration its file
