@@ -327,6 +327,8 @@ std::string CameraTransferService::statusTitleKey() const {
   const auto waiting = [this]() -> std::string {
     if (openSucceeded_ || transportState_ == ShootingTransportState::usbActive || sourceRelayConnected())
       return {};
+    // Waiting for nothing we could do: another program holds the camera until the user closes it.
+    if (cameraHeldElsewhere_) return "shooting.mac.camera_held_elsewhere";
     return "shooting.mac.waiting";
   };
   switch (transportState_) {

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Mac/CameraTransfer/ImageCaptureAvailability.hpp"
 #include "Mac/CameraTransfer/USBSessionSnapshot.hpp"
+#include "Mac/CameraTransfer/USBTransferJob.hpp"
 #include "Mac/CameraTransfer/USBTransferState.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Platform/Camera/Camera.hpp"
@@ -26,14 +28,6 @@ namespace kelmora {
 
 class ShootingTransferLedger;
 class ShootingSessionIndex;
-
-// What the USB path can do right now, for the interface and the capability sent to the phone.
-struct ImageCaptureAvailability {
-  enum class Kind { error, unavailable, deviceFound, accessRestricted, catalogLoading, ready };
-  Kind kind = Kind::unavailable;
-  std::string message;  // error only
-  bool operator==(const ImageCaptureAvailability&) const = default;
-};
 
 // The destination folder of a session, resolved: a held writable folder, or why there is none.
 struct ShootingDestinationResolution {
@@ -103,18 +97,6 @@ class CameraTransferService final : public CameraTransferHooks,
     static constexpr int maxCommitFailures = 3;
   };
 
-  struct Job {
-    std::string key;
-    std::string identity;
-    std::string name;
-    USBTransferState state = USBTransferState::discovered;
-    int retries = 0;
-    int commitFailures = 0;
-    CameraFileEntry file;
-    DispatchQueue::Clock::time_point nextAttempt{};
-    bool missingMetadataLogged = false;
-  };
-
   static std::shared_ptr<CameraTransferService> make(Options options);
   ~CameraTransferService() override;
 
@@ -129,6 +111,13 @@ class CameraTransferService final : public CameraTransferHooks,
   // refreshQueueCounts).
   Published<std::int64_t> usbPreviewPending{*this, 0};
   Published<bool> sourceRelayConnectedFlag{*this, false};
+  // What the camera diagnostics show: a device was seen, the held camera withholds its contents, its
+  // session is open, its baseline is taken, and how many files its last complete catalog held.
+  Published<bool> diagnosticDeviceFound{*this, false};
+  Published<bool> diagnosticAccessRestricted{*this, false};
+  Published<bool> diagnosticOpenSucceeded{*this, false};
+  Published<bool> diagnosticCatalogReady{*this, false};
+  Published<std::int64_t> diagnosticFileCount{*this, 0};
   Published<ShootingSessionProgress> progress{*this};
   Published<std::string> destinationLabel{*this};
 
@@ -181,11 +170,14 @@ class CameraTransferService final : public CameraTransferHooks,
   ShootingTransportState transportState() const { return transportState_; }
   std::int64_t generation() const { return generation_; }
   bool openSucceeded() const { return openSucceeded_; }
+  // The last open failed because another program holds the device (a file manager or importer that
+  // claimed or locked it): not a session of ours.
+  bool cameraHeldElsewhere() const { return cameraHeldElsewhere_; }
   bool baselineReady() const { return baselineReady_; }
   bool acceptsNewShootingFiles() const;
   // The catalog key of the status line ("shooting.mac.usb", ...); empty when none shows.
   std::string statusTitleKey() const;
-  const std::map<std::string, Job>& jobs() const { return jobs_; }
+  const std::map<std::string, USBTransferJob>& jobs() const { return jobs_; }
   const std::set<std::string>& baselineNames() const { return baselineNames_; }
   const std::set<std::string>& sessionFilenames() const { return sessionFilenames_; }
   // True while a call to the camera, a download or a commit is on its way back to the main queue.
@@ -219,6 +211,8 @@ class CameraTransferService final : public CameraTransferHooks,
   void cameraRemoved();
   void noteUSBUnavailable();
   void walkCatalog(std::function<void(CameraTransferService&, const std::vector<CameraFileEntry>&)> then);
+  void logDevice(std::string_view prefix, const CameraDeviceInfo& device) const;
+  void logPostOpen(bool hasOpenSession);
   void captureBaseline(const std::vector<CameraFileEntry>& files);
   void reconcileCatalog(const std::string& reason);
   void reconcileWith(const std::vector<CameraFileEntry>& files, const std::string& reason);
@@ -226,12 +220,12 @@ class CameraTransferService final : public CameraTransferHooks,
   void startReconcileTimer();
   void noteDiscovered(const CameraFileEntry& file);
   void classify(const std::string& key, const std::string& source);
-  void missingMetadata(Job& job);
+  void missingMetadata(USBTransferJob& job);
   bool sessionAlreadyReceivedFilename(const std::string& name) const;
   bool ownsKelmoraCameraFile(const std::string& name);
   void loadCameraOwnedNames();
   void rememberSessionFile(const std::string& nameKey);
-  void skipped(const Job& job, std::string_view reason) const;
+  void skipped(const USBTransferJob& job, std::string_view reason) const;
 
   // Download queue and commit (CameraTransferServiceQueue.cpp)
   void pump();
@@ -289,6 +283,9 @@ class CameraTransferService final : public CameraTransferHooks,
   bool catalogReady_ = false;
   bool baselineReady_ = false;
   bool walkInFlight_ = false;
+  bool cameraHeldElsewhere_ = false;
+  // When the catalog walk whose files are being looked at was asked for (its lines give durationMs).
+  DispatchQueue::Clock::time_point walkStarted_{};
 
   // Catalog
   std::set<std::string> baselineNames_;
@@ -299,7 +296,7 @@ class CameraTransferService final : public CameraTransferHooks,
   DispatchWorkItem reconcileBurst_;
 
   // Queue (main queue; one download at a time)
-  std::map<std::string, Job> jobs_;
+  std::map<std::string, USBTransferJob> jobs_;
   std::vector<std::string> jobOrder_;
   std::optional<std::string> activeDownloadKey_;
   std::set<std::string> destinationFailureLogged_;

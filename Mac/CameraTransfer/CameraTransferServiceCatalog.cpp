@@ -28,6 +28,11 @@ std::string boolText(bool value) {
   return value ? "true" : "false";
 }
 
+// Whole milliseconds since `since`, the request of the catalog walk a line reports on.
+long long elapsedMilliseconds(DispatchQueue::Clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(DispatchQueue::Clock::now() - since).count();
+}
+
 CameraCatalogRules::Source sourceFrom(const std::string& source) {
   using Source = CameraCatalogRules::Source;
   if (source == "catalog") return Source::catalog;
@@ -39,6 +44,7 @@ CameraCatalogRules::Source sourceFrom(const std::string& source) {
 }  // namespace
 
 void CameraTransferService::startDiscovery() {
+  icbg("ICBG setup mainThread=" + boolText(DispatchQueue::main().isCurrent()));
   if (!DispatchQueue::main().isCurrent()) {
     weakAsync(DispatchQueue::main(), weak_from_this(),
               [](CameraTransferService& self) { self.startDiscovery(); });
@@ -46,6 +52,7 @@ void CameraTransferService::startDiscovery() {
   }
   if (discoveryStarted_ || !options_.cameras) return;
   discoveryStarted_ = true;
+  icbg("ICBG browser create");
   icbg("ICBG browser start");
   icbg(std::string("ICBG browser contentsAuthorizationStatus=") + kAuthorizationLabel);
   icbg(std::string("ICBG browser controlAuthorizationStatus=") + kAuthorizationLabel);
@@ -79,56 +86,103 @@ void CameraTransferService::pollDevices() {
   const std::uint64_t cameraGeneration = cameraGeneration_;
   const bool holdsCamera = camera_.has_value() && openSucceeded_;
   std::weak_ptr<CameraTransferService> weak = weak_from_this();
-  cameraQueue_.async(
-      [weak, cameras = options_.cameras, slot = slot_, cameraGeneration, holdsCamera, scanBus] {
-        std::optional<std::vector<CameraDeviceInfo>> devices;
-        if (scanBus) devices = cameras->listCameras();
-        std::vector<CameraEvent> events;
-        if (holdsCamera && slot->camera) {
-          if (auto polled = slot->camera->pollEvents(std::chrono::milliseconds(0)))
-            events = std::move(*polled);
+  cameraQueue_.async([weak, cameras = options_.cameras, slot = slot_, cameraGeneration, holdsCamera,
+                      scanBus] {
+    std::optional<std::vector<CameraDeviceInfo>> devices;
+    if (scanBus) devices = cameras->listCameras();
+    std::vector<CameraEvent> events;
+    if (holdsCamera && slot->camera) {
+      if (auto polled = slot->camera->pollEvents(std::chrono::milliseconds(0))) events = std::move(*polled);
+    }
+    DispatchQueue::main().async([weak, devices = std::move(devices), events = std::move(events),
+                                 cameraGeneration] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->pollInFlight_ = false;
+      const bool sameCamera = cameraGeneration == self->cameraGeneration_;
+      bool gone = false;
+      bool added = false;
+      for (const auto& event : events) {
+        if (std::holds_alternative<CameraGoneEvent>(event)) gone = true;
+        if (std::holds_alternative<CameraFileAddedEvent>(event)) added = true;
+      }
+      if (devices) self->icbg("ICBG browser device count=" + std::to_string(devices->size()));
+      if (self->camera_) {
+        const bool unlisted =
+            devices && std::none_of(devices->begin(), devices->end(),
+                                    [&](const auto& device) { return device.id == self->camera_->id; });
+        if (unlisted || (gone && sameCamera)) self->cameraRemoved();
+      }
+      if (devices) {
+        for (const auto& device : *devices) {
+          if (!self->camera_ || self->camera_->id != device.id) {
+            self->logDevice("ICBG device added callback", device);
+            self->consider(device);
+          }
         }
-        DispatchQueue::main().async([weak, devices = std::move(devices), events = std::move(events),
-                                     cameraGeneration] {
-          auto self = weak.lock();
-          if (!self) return;
-          self->pollInFlight_ = false;
-          const bool sameCamera = cameraGeneration == self->cameraGeneration_;
-          bool gone = false;
-          bool added = false;
-          for (const auto& event : events) {
-            if (std::holds_alternative<CameraGoneEvent>(event)) gone = true;
-            if (std::holds_alternative<CameraFileAddedEvent>(event)) added = true;
-          }
-          if (self->camera_) {
-            const bool unlisted =
-                devices && std::none_of(devices->begin(), devices->end(),
-                                        [&](const auto& device) { return device.id == self->camera_->id; });
-            if (unlisted || (gone && sameCamera)) self->cameraRemoved();
-          }
-          if (devices) {
-            for (const auto& device : *devices) {
-              if (!self->camera_ || self->camera_->id != device.id) self->consider(device);
-            }
-          }
-          if (added && sameCamera && self->baselineReady_) {
-            self->icbg("ICBG didAdd count=" + std::to_string(events.size()));
-            self->scheduleReconcileBurst();
-          }
-          // A failed or restricted open is tried again while the session runs (a phone unlocked meanwhile).
-          if (self->camera_ && !self->openSucceeded_ && !self->openInFlight_)
-            self->openMatchingCameraIfPossible();
-          // A device came or went while this look was under way.
-          if (self->busScanRequested_) self->pollDevices();
-        });
-      });
+      }
+      if (added && sameCamera) {
+        std::size_t count = 0, fresh = 0;
+        for (const auto& event : events) {
+          const auto* file = std::get_if<CameraFileAddedEvent>(&event);
+          if (!file) continue;
+          ++count;
+          const std::string key = KelmoraPhotoIdentity::nameKey(file->name);
+          if (!key.empty() && !self->baselineNames_.contains(key) && !self->jobs_.contains(key)) ++fresh;
+        }
+        const auto ms = static_cast<long long>(Date::now().secondsSince1970() * 1000);
+        self->icbg("ICBG didAdd t=" + std::to_string(ms) + " count=" + std::to_string(count) +
+                   " catalogBefore=" + std::to_string(self->diagnosticFileCount.value()) + " baselineReady=" +
+                   boolText(self->baselineReady_) + " hasOpenSession=" + boolText(self->openSucceeded_) +
+                   " accessRestricted=" + boolText(self->diagnosticAccessRestricted.value()));
+        // Without a baseline the additions wait for it: it sees them.
+        if (self->baselineReady_) {
+          if (fresh > 0) self->icbg("ICBG didAdd fresh=" + std::to_string(fresh));
+          self->scheduleReconcileBurst();
+        }
+      }
+      // An open session without a baseline takes it from the next complete catalog, as after a
+      // session the device reported as already open.
+      if (self->camera_ && sameCamera && self->openSucceeded_ && !self->baselineReady_ &&
+          !self->walkInFlight_ && self->sessionRunning()) {
+        self->walkCatalog([](CameraTransferService& s, const auto& files) { s.captureBaseline(files); });
+      }
+      // A failed or restricted open is tried again while the session runs (a phone unlocked meanwhile).
+      if (self->camera_ && !self->openSucceeded_ && !self->openInFlight_)
+        self->openMatchingCameraIfPossible();
+      // A device came or went while this look was under way.
+      if (self->busScanRequested_) self->pollDevices();
+    });
+  });
+}
+
+void CameraTransferService::logDevice(std::string_view prefix, const CameraDeviceInfo& device) const {
+  const auto text = [](const std::string& value) { return value.empty() ? std::string("-") : value; };
+  const bool usb = device.port.starts_with("usb:");
+  icbg(std::string(prefix) + " name=" + text(device.name) + " kind=" + text(device.productKind) +
+       " uuid=" + text(device.id) + " persistent=" + text(device.id) + " transport=" + (usb ? "usb" : "-") +
+       " location=" + text(device.port) + " type=0x" + (device.isCamera ? "1" : "0") + " isCamera=" +
+       boolText(device.isCamera) + " usbVendor=" + std::to_string(device.usbVendorID.value_or(0)) +
+       " usbProduct=" + std::to_string(device.usbProductID.value_or(0)));
+  if (!device.isCamera) return;
+  // libgphoto2 tells nothing of a deletion lock or a photo library in the cloud: unknown, "-".
+  const bool held = camera_ && camera_->id == device.id;
+  icbg("ICBG camera candidate name=" + text(device.name));
+  icbg("ICBG camera accessRestricted=" + boolText(held && diagnosticAccessRestricted.value()));
+  icbg("ICBG camera isLocked=- api=deletionLock");
+  icbg("ICBG camera iCloudPhotosEnabled=-");
+}
+
+void CameraTransferService::logPostOpen(bool hasOpenSession) {
+  const bool restricted = availability.value().kind == ImageCaptureAvailability::Kind::accessRestricted;
+  if (diagnosticAccessRestricted.value() != restricted) diagnosticAccessRestricted = restricted;
+  icbg("ICBG postOpen accessRestricted=" + boolText(restricted));
+  icbg("ICBG postOpen hasOpenSession=" + boolText(hasOpenSession));
 }
 
 void CameraTransferService::consider(const CameraDeviceInfo& device) {
-  icbg("ICBG device added name=" + device.name +
-       " kind=" + (device.productKind.empty() ? "-" : device.productKind) + " uuid=" + device.id +
-       " usbVendor=" + std::to_string(device.usbVendorID.value_or(0)) + " usbProduct=" +
-       std::to_string(device.usbProductID.value_or(0)) + " isCamera=" + boolText(device.isCamera));
+  if (!diagnosticDeviceFound.value()) diagnosticDeviceFound = true;
+  logDevice("ICBG device added", device);
   if (!device.isCamera) return;
   if (camera_ && camera_->id != device.id) {
     if (!isAppleHandheld(device) || isAppleHandheld(*camera_)) {
@@ -142,6 +196,8 @@ void CameraTransferService::consider(const CameraDeviceInfo& device) {
     catalogReady_ = false;
     baselineReady_ = false;
     walkInFlight_ = false;  // the old camera's walk comes back to nobody
+    diagnosticOpenSucceeded = false;
+    diagnosticCatalogReady = false;
   }
   if (!camera_ || camera_->id != device.id) ++cameraGeneration_;
   camera_ = device;
@@ -164,14 +220,16 @@ void CameraTransferService::openMatchingCameraIfPossible() {
     icbg("ICBG usbActive eligibility=false reason=noCamera");
     return;
   }
-  icbg("ICBG camera selected name=" + camera_->name);
+  logDevice("ICBG camera selected", *camera_);
   // Whether the device withholds its contents is known only once the open answers.
-  const std::string restricted =
-      availability.value().kind == ImageCaptureAvailability::Kind::accessRestricted ? "true" : "false";
+  const bool isRestricted = availability.value().kind == ImageCaptureAvailability::Kind::accessRestricted;
+  if (diagnosticAccessRestricted.value() != isRestricted) diagnosticAccessRestricted = isRestricted;
+  const std::string restricted = boolText(isRestricted);
   icbg("ICBG preOpen accessRestricted=" + restricted);
   icbg(std::string("ICBG preOpen contentsAuthorizationStatus=") + kAuthorizationLabel);
   if (openSucceeded_) {
     icbg("ICBG open request skipped reason=hasOpenSession");
+    if (!diagnosticOpenSucceeded.value()) diagnosticOpenSucceeded = true;
     if (transportState_ == ShootingTransportState::unavailable ||
         transportState_ == ShootingTransportState::wirelessActive) {
       issue(ShootingTransportState::switching);
@@ -192,6 +250,7 @@ void CameraTransferService::openMatchingCameraIfPossible() {
   availability = ImageCaptureAvailability{ImageCaptureAvailability::Kind::catalogLoading, {}};
   openInFlight_ = true;
   icbg("ICBG camera open requested");
+  icbg("ICBG open request delegateAssigned=true mainThread=true");
   icbg("ICBG open request accessRestricted=" + restricted + " auth=" + kAuthorizationLabel);
   const std::uint64_t cameraGeneration = cameraGeneration_;
   std::weak_ptr<CameraTransferService> weak = weak_from_this();
@@ -216,43 +275,70 @@ void CameraTransferService::openCompleted(std::uint64_t cameraGeneration,
                                           std::expected<void, CameraError> result) {
   if (cameraGeneration != cameraGeneration_) return;
   openInFlight_ = false;
+  const std::string errorText = result ? std::string("nil") : result.error().description;
   const bool alreadyOpen =
       !result && result.error().domain == CameraError::cameraDomain &&
       (result.error().code == CameraError::alreadyOpen || result.error().code == CameraError::openInProgress);
+  icbg("ICBG open completion error=" + errorText);
+  const bool hasOpenSession = result.has_value() || alreadyOpen;
+  icbg("ICBG hasOpenSession=" + boolText(hasOpenSession));
+  if (camera_) logPostOpen(hasOpenSession);
   if (result || alreadyOpen) {
-    if (!result) {
-      // Another session on the device is not ours; try again at the next poll.
-      icbg("ICBG open completion error=" + result.error().description + " treated=alreadyOpen");
-      statusChanged();
-      return;
-    }
+    cameraHeldElsewhere_ = false;
     openSucceeded_ = true;
+    if (!diagnosticOpenSucceeded.value()) diagnosticOpenSucceeded = true;
     icbg("ICBG open success");
-    icbg("ICBG camera open completed error=nil");
-    if (!baselineReady_) {
-      walkCatalog([](CameraTransferService& self, const auto& files) { self.captureBaseline(files); });
+    if (alreadyOpen) {
+      // The device's session is open already: it counts as open, and the baseline comes from the next
+      // complete catalog (the next look at the camera), not from this answer.
+      icbg("ICBG open completion error=" + errorText + " treated=alreadyOpen");
+      logPostOpen(true);
+    } else {
+      icbg("ICBG camera open completed error=nil");
+      if (!baselineReady_) {
+        walkCatalog([](CameraTransferService& self, const auto& files) { self.captureBaseline(files); });
+      }
     }
   } else {
     openSucceeded_ = false;
+    if (diagnosticOpenSucceeded.value()) diagnosticOpenSucceeded = false;
     const auto& error = result.error();
     const bool restricted =
         error.domain == CameraError::cameraDomain && error.code == CameraError::accessRestricted;
+    cameraHeldElsewhere_ =
+        error.domain == CameraError::cameraDomain && error.code == CameraError::heldByOtherProgram;
     icbg("ICBG open failed error=" + error.description);
+    icbg("ICBG camera open completed error=" + error.description);
     if (restricted) {
       availability = ImageCaptureAvailability{ImageCaptureAvailability::Kind::accessRestricted, {}};
+      if (!diagnosticAccessRestricted.value()) diagnosticAccessRestricted = true;
       icbg("ICBG usbActive eligibility=false reason=accessRestrictionError");
       noteUSBUnavailable();
     } else {
       availability = ImageCaptureAvailability{ImageCaptureAvailability::Kind::error, error.description};
-      icbg("ICBG usbActive eligibility=false reason=openFailed");
+      icbg(std::string("ICBG usbActive eligibility=false reason=") +
+           (cameraHeldElsewhere_ ? "heldByOtherProgram" : "openFailed"));
+      // Until the other program lets go, USB is as unavailable as a locked phone's.
+      if (cameraHeldElsewhere_) noteUSBUnavailable();
     }
   }
   statusChanged();
 }
 
 void CameraTransferService::cameraRemoved() {
-  icbg("ICBG device removed name=" + (camera_ ? camera_->name : std::string("-")));
+  if (camera_) {
+    logDevice("ICBG device removed", *camera_);
+  } else {
+    icbg("ICBG device removed name=-");
+  }
   camera_.reset();
+  cameraHeldElsewhere_ = false;
+  diagnosticOpenSucceeded = false;
+  diagnosticCatalogReady = false;
+  diagnosticFileCount = 0;
+  diagnosticAccessRestricted = false;
+  // Another attached device is found again by the same look that noticed the removal.
+  diagnosticDeviceFound = false;
   ++cameraGeneration_;
   cameraQueue_.async([slot = slot_] { slot->camera.reset(); });
   openInFlight_ = false;
@@ -279,32 +365,43 @@ void CameraTransferService::walkCatalog(
   walkInFlight_ = true;
   const std::uint64_t cameraGeneration = cameraGeneration_;
   const std::uint64_t sessionGeneration = sessionGeneration_;
+  const auto started = DispatchQueue::Clock::now();
   std::weak_ptr<CameraTransferService> weak = weak_from_this();
   cameraQueue_.async(
-      [weak, slot = slot_, cameraGeneration, sessionGeneration, then = std::move(then)]() mutable {
+      [weak, slot = slot_, cameraGeneration, sessionGeneration, started, then = std::move(then)]() mutable {
         std::expected<std::vector<CameraFileEntry>, CameraError> files =
             slot->camera ? slot->camera->listFiles()
                          : std::unexpected(CameraError::camera(CameraError::sessionNotOpen, "no camera"));
-        DispatchQueue::main().async(
-            [weak, cameraGeneration, sessionGeneration, then = std::move(then), files = std::move(files)] {
-              auto self = weak.lock();
-              if (!self) return;
-              if (cameraGeneration != self->cameraGeneration_) return;
-              self->walkInFlight_ = false;
-              if (sessionGeneration != self->sessionGeneration_) return;
-              if (!files) {
-                self->icbg("ICBG catalog walk failed error=" + files.error().description);
-                if (files.error().code == CameraError::deviceGone) self->cameraRemoved();
-                return;
-              }
-              then(*self, *files);
-            });
+        DispatchQueue::main().async([weak, cameraGeneration, sessionGeneration, started,
+                                     then = std::move(then), files = std::move(files)] {
+          auto self = weak.lock();
+          if (!self) return;
+          if (cameraGeneration != self->cameraGeneration_) return;
+          self->walkInFlight_ = false;
+          if (sessionGeneration != self->sessionGeneration_) return;
+          if (!files) {
+            self->icbg("ICBG catalog walk failed error=" + files.error().description);
+            if (files.error().code == CameraError::deviceGone) self->cameraRemoved();
+            // A session counted as open that we hold no handle of: open it for ourselves.
+            if (files.error().code == CameraError::sessionNotOpen && self->openSucceeded_) {
+              self->openSucceeded_ = false;
+              self->diagnosticOpenSucceeded = false;
+              self->icbg("ICBG retry open");
+              self->openMatchingCameraIfPossible();
+            }
+            return;
+          }
+          self->walkStarted_ = started;
+          then(*self, *files);
+        });
       });
 }
 
 void CameraTransferService::captureBaseline(const std::vector<CameraFileEntry>& files) {
   if (!camera_ || !session_ || baselineReady_) return;
+  icbg("ICBG camera ready callback");
   icbg("ICBG complete content catalog callback files=" + std::to_string(files.size()));
+  diagnosticFileCount = static_cast<std::int64_t>(files.size());
   catalogReady_ = true;
   std::size_t candidates = 0;
   for (const auto& file : files) {
@@ -320,8 +417,11 @@ void CameraTransferService::captureBaseline(const std::vector<CameraFileEntry>& 
     }
   }
   baselineReady_ = true;
+  diagnosticCatalogReady = true;
   availability = ImageCaptureAvailability{ImageCaptureAvailability::Kind::ready, {}};
-  icbg("ICBG baseline count=" + std::to_string(baselineNames_.size()));
+  icbg("ICBG USB preparation timer cancelled reason=baselineReady");
+  icbg("ICBG baseline count=" + std::to_string(baselineNames_.size()) +
+       " durationMs=" + std::to_string(elapsedMilliseconds(walkStarted_)));
   icbg("ICBG baseline sessionCandidates=" + std::to_string(candidates));
   icbg("ICBG usbActive eligibility=true reason=catalogAndBaseline");
   if (transportState_ == ShootingTransportState::wirelessActive) issue(ShootingTransportState::switching);
@@ -373,7 +473,8 @@ void CameraTransferService::reconcileWith(const std::vector<CameraFileEntry>& fi
   }
   icbg("ICBG reconcile reason=" + reason + " catalog=" + std::to_string(files.size()) +
        " known=" + std::to_string(known) + " new=" + std::to_string(fresh) +
-       " queued=" + std::to_string(usbQueued.value()));
+       " queued=" + std::to_string(usbQueued.value()) +
+       " durationMs=" + std::to_string(elapsedMilliseconds(walkStarted_)));
   // Jobs waiting for metadata are looked at again with what the camera reports now.
   for (const auto& key : jobOrder_) {
     const auto& job = jobs_[key];
@@ -425,7 +526,7 @@ void CameraTransferService::noteDiscovered(const CameraFileEntry& file) {
     found->second.name = file.name;
     return;
   }
-  Job job;
+  USBTransferJob job;
   job.key = key;
   job.identity = identity;
   job.name = file.name;
@@ -437,7 +538,7 @@ void CameraTransferService::noteDiscovered(const CameraFileEntry& file) {
   refreshQueueCounts();
 }
 
-void CameraTransferService::skipped(const Job& job, std::string_view reason) const {
+void CameraTransferService::skipped(const USBTransferJob& job, std::string_view reason) const {
   icbg("ICBG file skipped id=" + job.identity + " reason=" + std::string(reason));
 }
 
@@ -445,7 +546,7 @@ void CameraTransferService::classify(const std::string& key, const std::string& 
   if (!baselineReady_ || !session_) return;
   auto found = jobs_.find(key);
   if (found == jobs_.end()) return;
-  Job& job = found->second;
+  USBTransferJob& job = found->second;
   job.identity = KelmoraPhotoIdentity::claimKey(job.file.name, job.file.size);
   if (!job.file.name.empty()) job.name = job.file.name;
 
@@ -503,7 +604,7 @@ void CameraTransferService::classify(const std::string& key, const std::string& 
   if (decision.outcome == Outcome::queued) pump();
 }
 
-void CameraTransferService::missingMetadata(Job& job) {
+void CameraTransferService::missingMetadata(USBTransferJob& job) {
   if (!job.missingMetadataLogged) {
     skipped(job, "missingMetadata");
     job.missingMetadataLogged = true;

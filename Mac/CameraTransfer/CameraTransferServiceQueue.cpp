@@ -226,7 +226,7 @@ void CameraTransferService::downloadFailed(const std::string& key, bool transien
 void CameraTransferService::scheduleDownloadRetry(const std::string& key) {
   auto found = jobs_.find(key);
   if (found == jobs_.end()) return;
-  Job& job = found->second;
+  USBTransferJob& job = found->second;
   const int n = job.retries;
   job.retries = n + 1;
   const auto delay = kDownloadRetryDelays[std::min<std::size_t>(static_cast<std::size_t>(n), 2)];
@@ -280,7 +280,7 @@ void CameraTransferService::commitDownload(const std::string& key, std::filesyst
     pump();
     return;
   }
-  Job& job = jobs_.at(key);
+  USBTransferJob& job = jobs_.at(key);
   auto destination = prepareDestination();
   if (!destination.folder) {
     removeTemp();

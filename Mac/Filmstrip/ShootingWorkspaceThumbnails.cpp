@@ -292,7 +292,9 @@ void ShootingWorkspaceThumbnails::noteThumbnailFailed(const std::string& photoID
 void ShootingWorkspaceThumbnails::hydrateFilmstripPixelMetaIfNeeded(const std::string& photoID,
                                                                     const fs::path& file) {
   const auto item = host_->filmstripItem(photoID);
-  if (!item || (item->pixelWidth > 0 && item->pixelHeight > 0)) return;
+  if (!item) return;
+  const bool lacksDuration = item->mediaType == ShootingMediaType::video && !item->durationSeconds;
+  if (item->pixelWidth > 0 && item->pixelHeight > 0 && !lacksDuration) return;
   // The header is read off the main thread; applying it writes each field once.
   const std::int64_t generation = host_->workspaceGeneration();
   std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
@@ -301,27 +303,33 @@ void ShootingWorkspaceThumbnails::hydrateFilmstripPixelMetaIfNeeded(const std::s
     DispatchQueue::main().async([weak, photoID, meta, generation] {
       auto self = weak.lock();
       if (!self || self->host_->workspaceGeneration() != generation) return;
-      self->applyFilmstripPixelMeta(photoID, meta.width, meta.height, meta.orientation, meta.bytes);
+      self->applyFilmstripPixelMeta(photoID, meta);
     });
   });
 }
 
-void ShootingWorkspaceThumbnails::applyFilmstripPixelMeta(const std::string& photoID, std::int64_t width,
-                                                          std::int64_t height, int orientation,
-                                                          std::int64_t bytes) {
+void ShootingWorkspaceThumbnails::applyFilmstripPixelMeta(const std::string& photoID,
+                                                          const ShootingImageMeta& meta) {
   const auto item = host_->filmstripItem(photoID);
-  if (!item || (item->pixelWidth > 0 && item->pixelHeight > 0)) return;
-  if (width < 1 || height < 1) return;
-  const auto w = static_cast<int>(std::min<std::int64_t>(width, INT32_MAX));
-  const auto h = static_cast<int>(std::min<std::int64_t>(height, INT32_MAX));
+  if (!item) return;
+  const bool setsSize =
+      !(item->pixelWidth > 0 && item->pixelHeight > 0) && meta.width >= 1 && meta.height >= 1;
+  const bool setsDuration =
+      !item->durationSeconds && meta.durationSeconds && item->mediaType == ShootingMediaType::video;
+  if (!setsSize && !setsDuration) return;
+  const auto w = static_cast<int>(std::min<std::int64_t>(meta.width, INT32_MAX));
+  const auto h = static_cast<int>(std::min<std::int64_t>(meta.height, INT32_MAX));
   // One change of the item for all its facts, and none for a fact it already holds: every publish of the
   // item array re-lays out the whole filmstrip.
-  const bool setsBytes = bytes >= 1 && item->byteCount <= 0;
-  host_->updateFilmstripItem(photoID, [w, h, orientation, setsBytes, bytes](ShootingFilmstripItem& changed) {
-    changed.pixelWidth = w;
-    changed.pixelHeight = h;
-    changed.orientation = orientation;
-    if (setsBytes) changed.byteCount = bytes;
+  const bool setsBytes = setsSize && meta.bytes >= 1 && item->byteCount <= 0;
+  host_->updateFilmstripItem(photoID, [&](ShootingFilmstripItem& changed) {
+    if (setsSize) {
+      changed.pixelWidth = w;
+      changed.pixelHeight = h;
+      changed.orientation = meta.orientation;
+    }
+    if (setsBytes) changed.byteCount = meta.bytes;
+    if (setsDuration) changed.durationSeconds = meta.durationSeconds;
   });
 }
 
@@ -338,8 +346,7 @@ void ShootingWorkspaceThumbnails::scheduleFilmstripPixelMetaHydration(
     DispatchQueue::main().async([weak, metas = std::move(metas), generation] {
       auto self = weak.lock();
       if (!self || self->host_->workspaceGeneration() != generation) return;
-      for (const auto& [photoID, meta] : metas)
-        self->applyFilmstripPixelMeta(photoID, meta.width, meta.height, meta.orientation, meta.bytes);
+      for (const auto& [photoID, meta] : metas) self->applyFilmstripPixelMeta(photoID, meta);
     });
   });
 }

@@ -19,6 +19,7 @@
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/Filmstrip/ShootingThumbFlight.hpp"
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
+#include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/DispatchWorkItem.hpp"
 #include "Shared/Crop/PhotoCropGeometry.hpp"
@@ -187,8 +188,9 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   void scheduleFilmstripPixelMetaHydration(
       const std::vector<std::pair<std::string, std::filesystem::path>>& files);
   void hydrateFilmstripPixelMetaIfNeeded(const std::string& photoID, const std::filesystem::path& file);
-  void applyFilmstripPixelMeta(const std::string& photoID, std::int64_t width, std::int64_t height,
-                               int orientation, std::int64_t bytes);
+  // Fills what the item lacks: pixel size and orientation, byte count, and a video's duration (a record
+  // made without one would show its transport at 00:00 until the player reads the file).
+  void applyFilmstripPixelMeta(const std::string& photoID, const ShootingImageMeta& meta);
 
   // Cropped and developed thumbnails.
   void scheduleCroppedFilmstripThumb(const std::string& photoID);

@@ -33,6 +33,7 @@ ShootingImageMeta imageMeta(const fs::path& file) {
       meta.width = video->storedWidth;
       meta.height = video->storedHeight;
       meta.orientation = video->orientation;
+      if (video->durationSeconds > 0) meta.durationSeconds = video->durationSeconds;
     }
     return meta;
   }

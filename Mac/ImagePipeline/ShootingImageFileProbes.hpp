@@ -12,8 +12,9 @@ namespace kelmora {
 struct ShootingImageMeta {
   std::int64_t width = 0;  // as stored; 0 when no reader opens the file
   std::int64_t height = 0;
-  std::int64_t bytes = 0;  // the file's size; 0 when it cannot be read
-  int orientation = 1;     // EXIF orientation 1 to 8 (a video's display matrix as one)
+  std::int64_t bytes = 0;                 // the file's size; 0 when it cannot be read
+  int orientation = 1;                    // EXIF orientation 1 to 8 (a video's display matrix as one)
+  std::optional<double> durationSeconds;  // a video's running time, when its header states one
   friend bool operator==(const ShootingImageMeta&, const ShootingImageMeta&) = default;
 };
 

@@ -74,6 +74,11 @@ std::shared_ptr<CameraTransferService> makeApplicationCameraTransfer(
     auto s = weakService.lock();
     if (!m || !s) return;
     m->transportState = s->transportState();
+    if (m->availability.value() != s->availability.value()) m->availability = s->availability.value();
+    if (m->sourceRelayConnected.value() != s->sourceRelayConnected())
+      m->sourceRelayConnected = s->sourceRelayConnected();
+    if (m->diagnosticFileCount.value() != s->diagnosticFileCount.value())
+      m->diagnosticFileCount = s->diagnosticFileCount.value();
     const std::string key = s->statusTitleKey();
     const std::string title = key.empty() ? std::string() : L::text(key);
     if (m->cameraStatusTitle.value() != title) m->cameraStatusTitle = title;

@@ -202,7 +202,6 @@ std::vector<ShootingHistoryLiveSummary> LiveShootingStore::activeLibraryShooting
   // Held shootings: in the library when their file lies in it (checked once per revision), summarised
   // from the held record, once per revision.
   std::vector<ShootingHistoryLiveSummary> summaries;
-  std::set<UUID> listed;
   const auto revisions = libraryShootingRevisions();
   {
     std::lock_guard lock(mutex_);
@@ -219,7 +218,6 @@ std::vector<ShootingHistoryLiveSummary> LiveShootingStore::activeLibraryShooting
                      .first;
       }
       summaries.push_back(cached->second.second);
-      listed.insert(revision.sessionID);
     }
     std::erase_if(heldSummaries_, [&](const auto& entry) { return !sessions_.contains(entry.first); });
   }
@@ -257,8 +255,10 @@ std::vector<ShootingHistoryLiveSummary> LiveShootingStore::activeLibraryShooting
       std::lock_guard cacheLock(summariesMutex_);
       folderSummaries_.insert_or_assign(*folderID, FolderSummary{identity, summary});
     }
-    if (summary && listed.insert(summary->sessionID).second) summaries.push_back(std::move(*summary));
+    if (summary) summaries.push_back(std::move(*summary));
   }
+  // A copy of a held shooting in another folder: of the two, the one changed last is listed.
+  summaries = ShootingHistoryCatalog::newestPerShooting(std::move(summaries));
   {
     std::lock_guard cacheLock(summariesMutex_);
     std::erase_if(folderSummaries_, [&](const auto& entry) { return !seen.contains(entry.first); });

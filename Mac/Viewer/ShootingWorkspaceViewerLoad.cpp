@@ -17,6 +17,7 @@
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerRules.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
+#include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/Observation/PublishedWrite.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Viewer/ShootingViewerPresentationPolicy.hpp"
@@ -444,6 +445,14 @@ std::optional<LoadedLargePreview> ShootingWorkspaceViewer::loadVideoPosterPrevie
   auto image = ShootingImageFileProbes::probedThumbnail(
                    *poster, int(ShootingPreviewPolicy::largePreviewMaxPixel), true, false)
                    .thumbnail;
+  if (!image && std::filesystem::exists(*poster, error)) {
+    // The probe gave nothing for a poster that is there: decode it once more, straight from its
+    // pixels (never an embedded thumbnail), upright and shrunk to the large preview's size.
+    ImageDecodeOptions options;
+    options.maxPixelSize = static_cast<std::int32_t>(ShootingPreviewPolicy::largePreviewMaxPixel);
+    options.allowEmbeddedThumbnail = false;
+    if (auto decoded = ImageReader::decode(*poster, options)) image = decoded->bitmap;
+  }
   if (!image) return std::nullopt;
   return LoadedLargePreview{image, image->width(), image->height(), 0, 1, photoID, true, false};
 }

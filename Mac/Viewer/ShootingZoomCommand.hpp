@@ -18,6 +18,12 @@ struct ShootingZoomCommand {
   static ShootingZoomKind hundred() { return {ShootingZoomKind::Case::hundred, 1}; }
   static ShootingZoomKind none() { return {ShootingZoomKind::Case::none, 1}; }
   static ShootingZoomKind scale(double factor) { return {ShootingZoomKind::Case::scale, factor}; }
+
+  // The command of the Space key: 100 % goes back to fit, every other kind (a zoom step, none, fit)
+  // shows the file's pixels at 100 %.
+  ShootingZoomCommand toggled() const {
+    return next(kind.kind == ShootingZoomKind::Case::hundred ? fit() : hundred());
+  }
 };
 
 }  // namespace kelmora

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Mac/CameraTransfer/ImageCaptureAvailability.hpp"
 #include "Mac/Crop/UndoableChange.hpp"
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/Foundation/L.hpp"
@@ -186,6 +187,11 @@ class ImageCaptureBackgroundShootingService final
 
   // ---- Published state (main queue; set() publishes) ----
   Published<std::optional<ShootingSessionWire>> session{*this};
+  // The USB camera path as the camera transfer service last reported it: what it can do, whether the
+  // companion's relay is up, and how many files the camera's last complete catalog held.
+  Published<ImageCaptureAvailability> availability{*this};
+  Published<bool> sourceRelayConnected{*this, false};
+  Published<std::int64_t> diagnosticFileCount{*this, 0};
   Published<std::int64_t> receivedCount{*this, 0};
   Published<std::int64_t> transferringCount{*this, 0};
   Published<std::int64_t> errorCount{*this, 0};

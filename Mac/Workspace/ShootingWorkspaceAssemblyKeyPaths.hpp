@@ -50,6 +50,7 @@ using OptionalText = std::optional<std::string>;
 
 // name, type, owner (model, edits, viewer, removal)
 #define KELMORA_WORKSPACE_KEY_PATHS(X)                                        \
+  X(availability, ImageCaptureAvailability, model)                            \
   X(transferringCount, std::int64_t, model)                                   \
   X(errorCount, std::int64_t, model)                                          \
   X(reviewFilter, ShootingReviewFilter, model)                                \
@@ -93,9 +94,11 @@ using OptionalText = std::optional<std::string>;
   X(workspaceSuppressed, bool, model)                                         \
   X(session, std::optional<ShootingSessionWire>, model)                       \
   X(lastExternalEditMessage, OptionalText, removal)                           \
+  X(sourceRelayConnected, bool, model)                                        \
   X(developDisplayRevision, std::int64_t, edits)                              \
   X(depthBlurStrengthScale, float, edits)                                     \
-  X(lightroomVersionPickCandidates, Versions, removal)
+  X(lightroomVersionPickCandidates, Versions, removal)                        \
+  X(diagnosticFileCount, std::int64_t, model)
 
 #define KELMORA_WORKSPACE_KEY_PATH(name_, type_, owner_)                                               \
   inline constexpr ShootingWorkspaceKeyPath<type_> name_{                                              \

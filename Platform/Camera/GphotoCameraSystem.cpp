@@ -50,7 +50,9 @@ constexpr ResultMapping kResultTable[] = {
     {GP_ERROR_IO_USB_CLAIM, CameraError::heldByOtherProgram,
      "another program holds the camera (a desktop volume monitor such as gvfs-gphoto2); close it or "
      "unmount the camera there"},
-    {GP_ERROR_IO_LOCK, CameraError::openInProgress, "the camera's session is already open"},
+    // libgphoto2 cannot lock the port: another process (a file manager, a photo importer) has it.
+    {GP_ERROR_IO_LOCK, CameraError::heldByOtherProgram,
+     "another program has the camera locked (a file manager or photo importer); close it there"},
     {GP_ERROR_FILE_NOT_FOUND, CameraError::unsupportedFile, "the file is not on the camera"},
     {GP_ERROR_DIRECTORY_NOT_FOUND, CameraError::unsupportedFile, "the folder is not on the camera"},
     {GP_ERROR_MODEL_NOT_FOUND, CameraError::openFailed, "no driver knows this camera"},

@@ -105,6 +105,11 @@ std::expected<OpenVideo, ImageIOError> openVideo(const std::filesystem::path& pa
   const bool quarter = info.orientation == 6 || info.orientation == 8;
   info.width = quarter ? info.storedHeight : info.storedWidth;
   info.height = quarter ? info.storedWidth : info.storedHeight;
+  if (raw->duration != AV_NOPTS_VALUE && raw->duration > 0) {
+    info.durationSeconds = static_cast<double>(raw->duration) / AV_TIME_BASE;
+  } else if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
+    info.durationSeconds = static_cast<double>(stream.duration) * av_q2d(stream.time_base);
+  }
   return opened;
 }
 

@@ -17,6 +17,8 @@ struct VideoInfo {
   std::int64_t height = 0;
   // The track's display matrix as the EXIF orientation that shows it (1, 3, 6 or 8); 1 without one.
   int orientation = 1;
+  // The container's running time in seconds; 0 when the header states none.
+  double durationSeconds = 0;
 };
 
 // Video files (QuickTime and MP4 containers only) through FFmpeg: the picture size and rotation from

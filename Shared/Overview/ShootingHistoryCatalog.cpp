@@ -64,4 +64,18 @@ std::vector<ShootingHistoryLiveSummary> liveSummaries(const std::vector<LiveShoo
   return summaries;
 }
 
+std::vector<ShootingHistoryLiveSummary> newestPerShooting(std::vector<ShootingHistoryLiveSummary> summaries) {
+  std::vector<ShootingHistoryLiveSummary> kept;
+  std::map<UUID, std::size_t> slot;
+  for (ShootingHistoryLiveSummary& summary : summaries) {
+    auto [it, inserted] = slot.try_emplace(summary.sessionID, kept.size());
+    if (inserted) {
+      kept.push_back(std::move(summary));
+    } else if (!(kept[it->second].contentUpdatedAt > summary.contentUpdatedAt)) {
+      kept[it->second] = std::move(summary);
+    }
+  }
+  return kept;
+}
+
 }  // namespace kelmora::ShootingHistoryCatalog

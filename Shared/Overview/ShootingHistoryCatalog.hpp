@@ -11,6 +11,10 @@ namespace kelmora::ShootingHistoryCatalog {
 // tie), newest createdAt first (stable). Pure.
 std::vector<ShootingHistoryLiveSummary> liveSummaries(const std::vector<LiveShootingSession>& sessions);
 
+// One summary per distinct sessionID by the same rule over summaries already made (the latest
+// contentUpdatedAt wins, the later one on a tie), in first-seen order. Pure.
+std::vector<ShootingHistoryLiveSummary> newestPerShooting(std::vector<ShootingHistoryLiveSummary> summaries);
+
 // The summary of one shooting, as liveSummaries makes it. Pure.
 ShootingHistoryLiveSummary summaryOf(const LiveShootingSession& session);
 

@@ -131,9 +131,14 @@ std::vector<ShootingsOverviewSection> ShootingsOverviewSections::sections(
   std::map<UUID, const ShootingHistoryLiveSummary*> byID;
   std::vector<UUID> candidates;
   candidates.reserve(live.size());
+  // Of two summaries of one shooting the one changed last makes the row, the later one on a tie.
   for (const ShootingHistoryLiveSummary& summary : live) {
-    byID.try_emplace(summary.sessionID, &summary);
-    candidates.push_back(summary.sessionID);
+    auto [it, inserted] = byID.try_emplace(summary.sessionID, &summary);
+    if (inserted) {
+      candidates.push_back(summary.sessionID);
+    } else if (!(it->second->contentUpdatedAt > summary.contentUpdatedAt)) {
+      it->second = &summary;
+    }
   }
   std::vector<ShootingsOverviewRow> rows;
   for (const ShootingOverviewIdentity& identity : ShootingOverviewMerge::rows(candidates, isBacked)) {

@@ -13,11 +13,70 @@ namespace kelmora {
 
 namespace {
 
-// A cell is painted on the viewport; its element is a child of the strip's own.
+using Mark = ShootingFilmstripView::Mark;
+
+// The pick or reject button of a cell's mark pair, a child of the cell's element: named by its title,
+// its help carrying the key, checked while the photo carries the mark.
+class MarkInterface final : public PaintedItemAccessible {
+ public:
+  MarkInterface(ShootingFilmstripView* view, std::string photoID, Mark mark, QAccessible::Id cell)
+      : PaintedItemAccessible(view->viewport()),
+        view_(view),
+        photoID_(std::move(photoID)),
+        mark_(mark),
+        cell_(cell) {}
+  QString text(QAccessible::Text kind) const override {
+    if (!view_) return {};
+    if (kind == QAccessible::Name) return QString::fromStdString(view_->markTitle(photoID_, mark_));
+    if (kind == QAccessible::Help) return QString::fromStdString(view_->markHelp(photoID_, mark_));
+    return {};
+  }
+  QAccessible::Role role() const override { return QAccessible::CheckBox; }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    s.checkable = true;
+    s.checked = view_ && view_->carriesMark(photoID_, mark_);
+    return s;
+  }
+
+ protected:
+  std::optional<QRect> hostRect() const override {
+    if (!view_) return std::nullopt;
+    const auto local = view_->markRect(photoID_, mark_);
+    return local ? std::optional(local->toAlignedRect()) : std::nullopt;
+  }
+  // Known by its id: Qt may drop the cell's element before this one.
+  QAccessibleInterface* parentElement() const override { return QAccessible::accessibleInterface(cell_); }
+
+ private:
+  QPointer<ShootingFilmstripView> view_;
+  std::string photoID_;
+  Mark mark_;
+  QAccessible::Id cell_;
+};
+
+// A cell is painted on the viewport; its element is a child of the strip's own, with the two buttons of
+// its mark pair as its children.
 class CellInterface final : public PaintedItemAccessible {
  public:
   CellInterface(ShootingFilmstripView* view, std::string photoID)
       : PaintedItemAccessible(view->viewport()), view_(view), photoID_(std::move(photoID)) {}
+  int childCount() const override { return view_ ? 2 : 0; }
+  QAccessibleInterface* child(int index) const override {
+    if (!view_ || index < 0 || index > 1) return nullptr;
+    const Mark mark = index == 0 ? Mark::pick : Mark::reject;
+    ShootingFilmstripView* view = view_;
+    const QAccessible::Id cell = QAccessible::uniqueId(const_cast<CellInterface*>(this));
+    const std::string id = photoID_;
+    return marks_.element(index == 0 ? "pick" : "reject",
+                          [view, id, mark, cell] { return new MarkInterface(view, id, mark, cell); });
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    for (int i = 0; i < childCount(); ++i) {
+      if (this->child(i) == child) return i;
+    }
+    return -1;
+  }
   QString text(QAccessible::Text kind) const override {
     if (!view_) return {};
     if (kind == QAccessible::Name)
@@ -47,6 +106,7 @@ class CellInterface final : public PaintedItemAccessible {
  private:
   QPointer<ShootingFilmstripView> view_;
   std::string photoID_;
+  PaintedItemChildren marks_;
 };
 
 // A group's header (leading strip) or marker (bottom strip), which folds the group; known by the group's

@@ -20,15 +20,19 @@
 #include "Mac/Filmstrip/Views/FilmstripContextMenu.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/FilmstripThumbPainter.hpp"
+#include "Mac/Foundation/Views/ShootingKeyCap.hpp"
+#include "Mac/Foundation/Views/ShootingReviewMarkPair.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Keyboard/ShootingReviewKeyCaps.hpp"
 #include "Shared/Filmstrip/FilmstripEnsureVisiblePlanner.hpp"
 #include "Shared/Filmstrip/FilmstripThumbWindow.hpp"
 #include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
 #include "Shared/Filmstrip/FilmstripVisibleViewport.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripSort.hpp"
+#include "Shared/Workspace/ShootingReviewKeys.hpp"
 
 namespace kelmora {
 
@@ -452,6 +456,35 @@ bool ShootingFilmstripView::cellHasBitmap(const std::string& photoID) const {
          !it->second.qimage.isNull();
 }
 
+bool ShootingFilmstripView::carriesMark(const std::string& photoID, Mark mark) const {
+  const int index = photoIndex(photoID);
+  if (index < 0) return false;
+  return mark == Mark::pick ? items_[index].pick : items_[index].reject;
+}
+
+std::string ShootingFilmstripView::markTitle(const std::string& photoID, Mark mark) const {
+  if (photoIndex(photoID) < 0) return {};
+  const bool carries = carriesMark(photoID, mark);
+  return mark == Mark::pick ? ShootingReviewMarkPair::pickTitle(carries)
+                            : ShootingReviewMarkPair::rejectTitle(carries);
+}
+
+std::string ShootingFilmstripView::markHelp(const std::string& photoID, Mark mark) const {
+  const std::string title = markTitle(photoID, mark);
+  if (title.empty()) return {};
+  // The key caps read what the keys type on the user's layout at this moment.
+  const auto labels = ShootingReviewKeyLabels::current(
+      [](std::uint16_t keyCode) { return ShootingReviewKeyCaps::typedCharacter(keyCode); });
+  return ShootingReviewKeys::help(title, mark == Mark::pick ? labels.pick : labels.reject);
+}
+
+std::optional<QRectF> ShootingFilmstripView::markRect(const std::string& photoID, Mark mark) {
+  const auto cell = cellRect(photoID);
+  if (!cell) return std::nullopt;
+  return mark == Mark::pick ? FilmstripThumbPainter::pickRect(*cell)
+                            : FilmstripThumbPainter::rejectRect(*cell);
+}
+
 std::optional<QRectF> ShootingFilmstripView::cellRect(const std::string& photoID) {
   const auto frame = engine_.cellFrame(photoIndex(photoID));
   if (!frame) return std::nullopt;
@@ -690,6 +723,12 @@ bool ShootingFilmstripView::viewportEvent(QEvent* event) {
     if (const auto hit = hitEntry(help->pos())) {
       const auto& entry = engine_.entries()[*hit];
       if (entry.kind == FilmstripLayoutEngine::Kind::header) text = groupHelp(entry.group);
+      if (entry.kind == FilmstripLayoutEngine::Kind::cell) {
+        const QRectF cell = toViewport(entry.frame);
+        const std::string& id = items_[entry.photo].id;
+        if (FilmstripThumbPainter::pickRect(cell).contains(help->pos())) text = markHelp(id, Mark::pick);
+        if (FilmstripThumbPainter::rejectRect(cell).contains(help->pos())) text = markHelp(id, Mark::reject);
+      }
     }
     if (text.empty()) {
       QToolTip::hideText();

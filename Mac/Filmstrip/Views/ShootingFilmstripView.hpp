@@ -93,6 +93,13 @@ class ShootingFilmstripView : public QAbstractScrollArea {
   int numberOf(const std::string& photoID) const { return photoIndex(photoID) + 1; }
   std::string accessibilityLabel(const std::string& photoID);
   bool isSelectedPhoto(const std::string& photoID) const;
+  // A cell's pick and reject buttons: whether the photo carries the mark, the button's title (its
+  // accessible name) and its help (the title with the key that does the same); empty for no such cell.
+  enum class Mark { pick, reject };
+  bool carriesMark(const std::string& photoID, Mark mark) const;
+  std::string markTitle(const std::string& photoID, Mark mark) const;
+  std::string markHelp(const std::string& photoID, Mark mark) const;
+  std::optional<QRectF> markRect(const std::string& photoID, Mark mark);
 
   // Starts the drag of a press that travelled past the threshold; by default a QDrag with the reorder
   // type and the plain-text ID, offering only the move.

@@ -1,5 +1,6 @@
 #include "Mac/Foundation/Views/FilmstripThumbPainter.hpp"
 
+#include <QIcon>
 #include <QPainterPath>
 #include <QPalette>
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <numbers>
 
+#include "Mac/Foundation/Views/ShootingReviewMarkGlyph.hpp"
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Shared/Crop/PhotoCropDisplaySize.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
@@ -56,12 +58,21 @@ std::optional<std::string> FilmstripThumbPainter::mediaBadge(const ShootingFilms
   return "\u25B6";
 }
 
+// The mark pair's filmstrip measures: 18-point buttons 2 apart, on a capsule padded 4 across and 2 down,
+// the capsule 4 points in from the cell's top trailing corner.
+QRectF FilmstripThumbPainter::markPairRect(const QRectF& frame) {
+  constexpr double width = 4 + 18 + 2 + 18 + 4, height = 2 + 18 + 2;
+  return {frame.right() - 4 - width, frame.top() + 4, width, height};
+}
+
 QRectF FilmstripThumbPainter::pickRect(const QRectF& frame) {
-  return {frame.right() - 4 - 2 * 18 - 2, frame.top() + 4, 18, 18};
+  const QRectF pair = markPairRect(frame);
+  return {pair.left() + 4, pair.top() + 2, 18, 18};
 }
 
 QRectF FilmstripThumbPainter::rejectRect(const QRectF& frame) {
-  return {frame.right() - 4 - 18, frame.top() + 4, 18, 18};
+  const QRectF pair = markPairRect(frame);
+  return {pair.left() + 4 + 18 + 2, pair.top() + 2, 18, 18};
 }
 
 void FilmstripThumbPainter::drawCropped(QPainter& painter, const QImage& image, const QRectF& bounds,
@@ -152,17 +163,29 @@ void FilmstripThumbPainter::paint(QPainter& painter, const QRectF& frame, const 
   }
 
   // Top right: the mark pair, then the media badge, then the missing-file symbol.
-  const QRectF pick = pickRect(frame), reject = rejectRect(frame);
+  // The same pick/reject pair the compare panes show, in its filmstrip measures.
+  const QRectF pair = markPairRect(frame);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(item.pick ? QColor(52, 199, 89) : QColor(0, 0, 0, 128));
-  painter.drawRoundedRect(pick, 4, 4);
-  painter.setBrush(item.reject ? QColor(255, 69, 58) : QColor(0, 0, 0, 128));
-  painter.drawRoundedRect(reject, 4, 4);
+  painter.setBrush(QColor(0, 0, 0, static_cast<int>(0.48 * 255)));
+  painter.drawRoundedRect(pair, pair.height() / 2, pair.height() / 2);
+  painter.restore();
+  QColor white(Qt::white);
+  white.setAlphaF(0.92);
+  constexpr int glyph = 11;
+  const auto drawGlyph = [&](const QRectF& button, ShootingReviewMarkGlyph symbol, const QColor& color) {
+    const QRectF box(button.center().x() - glyph / 2.0, button.center().y() - glyph / 2.0, glyph, glyph);
+    shootingReviewMarkIcon(symbol, color, glyph).paint(&painter, box.toAlignedRect());
+  };
+  drawGlyph(pickRect(frame), item.pick ? ShootingReviewMarkGlyph::starFill : ShootingReviewMarkGlyph::star,
+            item.pick ? QColor(0xFF, 0xCC, 0x00) : white);
+  drawGlyph(rejectRect(frame),
+            item.reject ? ShootingReviewMarkGlyph::thumbsDownFill : ShootingReviewMarkGlyph::thumbsDown,
+            item.reject ? QColor(0xFF, 0x3B, 0x30) : white);
   painter.setPen(Qt::white);
   painter.setFont(small);
-  painter.drawText(pick, Qt::AlignCenter, "\u2713");
-  painter.drawText(reject, Qt::AlignCenter, "\u2715");
-  double y = pick.bottom() + 2;
+  double y = pair.bottom() + 2;
   if (auto badge = mediaBadge(item)) {
     y = tag(painter, QPointF(frame.right() - 4, y), true, false, q(*badge), small, 0.55).bottom() + 2;
   }

@@ -30,7 +30,8 @@ struct FilmstripThumbPainter {
   };
 
   static void paint(QPainter& painter, const QRectF& frame, const Cell& cell);
-  // The pick and reject buttons of the mark pair in a cell of `frame`.
+  // The mark pair's capsule, and its pick and reject buttons, in a cell of `frame`.
+  static QRectF markPairRect(const QRectF& frame);
   static QRectF pickRect(const QRectF& frame);
   static QRectF rejectRect(const QRectF& frame);
   // "m:ss" of whole seconds (75.4 gives "1:15").

@@ -76,6 +76,14 @@ ShootingReviewMarkPair::ShootingReviewMarkPair(bool isPicked, bool isRejected, S
   refresh();
 }
 
+std::string ShootingReviewMarkPair::pickTitle(bool isPicked) {
+  return L::text(isPicked ? "shooting.mac.favourite.remove" : "shooting.mac.favourite.add");
+}
+
+std::string ShootingReviewMarkPair::rejectTitle(bool isRejected) {
+  return L::text(isRejected ? "shooting.review.unreject" : "shooting.review.reject");
+}
+
 void ShootingReviewMarkPair::setMarks(bool isPicked, bool isRejected) {
   isPicked_ = isPicked;
   isRejected_ = isRejected;
@@ -96,10 +104,8 @@ void ShootingReviewMarkPair::refresh() {
       isRejected_
           ? shootingReviewMarkIcon(ShootingReviewMarkGlyph::thumbsDownFill, QColor(0xFF, 0x3B, 0x30), glyph)
           : shootingReviewMarkIcon(ShootingReviewMarkGlyph::thumbsDown, overlayWhite(), glyph));
-  const std::string pickTitle =
-      L::text(isPicked_ ? "shooting.mac.favourite.remove" : "shooting.mac.favourite.add");
-  const std::string rejectTitle =
-      L::text(isRejected_ ? "shooting.review.unreject" : "shooting.review.reject");
+  const std::string pickTitle = ShootingReviewMarkPair::pickTitle(isPicked_);
+  const std::string rejectTitle = ShootingReviewMarkPair::rejectTitle(isRejected_);
   pick_->setToolTip(QString::fromStdString(ShootingReviewKeys::help(pickTitle, keyLabels_.pick)));
   reject_->setToolTip(QString::fromStdString(ShootingReviewKeys::help(rejectTitle, keyLabels_.reject)));
   pick_->setAccessibleName(QString::fromStdString(pickTitle));

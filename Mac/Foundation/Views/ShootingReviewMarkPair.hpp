@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <QWidget>
 
@@ -23,6 +24,10 @@ class ShootingReviewMarkPair : public QWidget {
   ShootingReviewMarkPair(bool isPicked, bool isRejected, Style style, std::function<void()> onTogglePick,
                          std::function<void()> onToggleReject, QWidget* parent = nullptr,
                          ShootingReviewKeyLabels keyLabels = {});
+
+  // The titles of the two buttons for the marks a photo carries; the help adds the key label.
+  static std::string pickTitle(bool isPicked);
+  static std::string rejectTitle(bool isRejected);
 
   void setMarks(bool isPicked, bool isRejected);
   void setKeyLabels(const ShootingReviewKeyLabels& keyLabels);

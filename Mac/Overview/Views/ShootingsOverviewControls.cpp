@@ -60,12 +60,17 @@ ShootingsOverviewControls::ShootingsOverviewControls(Callbacks callbacks, QWidge
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
 
-  auto* segments = new QHBoxLayout;
+  // The picker's label is not shown, but assistive tools name the segments' group by it.
+  auto* picker = new QWidget(this);
+  picker->setObjectName("overviewStatusFilter");
+  picker->setAccessibleName(text("shooting.overview.status_filter"));
+  auto* segments = new QHBoxLayout(picker);
+  segments->setContentsMargins(0, 0, 0, 0);
   segments->setSpacing(0);
   status_ = new QButtonGroup(this);
   status_->setExclusive(true);
   for (OverviewStatusFilter filter : kOverviewStatusFilters) {
-    QToolButton* button = segment(text(statusKey(filter)), this);
+    QToolButton* button = segment(text(statusKey(filter)), picker);
     button->setObjectName(QStringLiteral("status.") + QString::fromUtf8(rawValue(filter).data()));
     button->setChecked(filter == OverviewStatusFilter::all);
     status_->addButton(button, static_cast<int>(filter));
@@ -74,7 +79,7 @@ ShootingsOverviewControls::ShootingsOverviewControls(Callbacks callbacks, QWidge
   connect(status_, &QButtonGroup::idClicked, this, [this](int id) {
     if (callbacks_.filter) callbacks_.filter(static_cast<OverviewStatusFilter>(id));
   });
-  row->addLayout(segments);
+  row->addWidget(picker);
   row->addStretch(1);
   row->addSpacing(8);
 
@@ -82,6 +87,14 @@ ShootingsOverviewControls::ShootingsOverviewControls(Callbacks callbacks, QWidge
   search_->setObjectName("overviewSearch");
   search_->setPlaceholderText(text("shooting.overview.search"));
   search_->setClearButtonEnabled(true);
+  // The clear button is Qt's own; it is named like every other button that drops what was typed.
+  if (auto* clear = search_->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+    clear->setText(text("common.cancel"));
+    clear->setToolTip(text("common.cancel"));
+    for (QToolButton* button : search_->findChildren<QToolButton*>()) {
+      if (button->defaultAction() == clear) button->setAccessibleName(text("common.cancel"));
+    }
+  }
   search_->setMinimumWidth(140);
   search_->setMaximumWidth(240);
   const QIcon find = QIcon::fromTheme("edit-find");

@@ -649,6 +649,8 @@ void MacMainWindow::refreshWorkspace() {
   workspaceContent_->show();
   workspaceLayer_->show();
   workspaceLayer_->raise();
+  // The cards of running imports and transfers stay above the workspace they report to.
+  cards_->raise();
 
   bool wantSidebar = *model_->showsWorkspaceSidebar;
   if (wantSidebar != workspaceSidebarShown_) {

@@ -47,6 +47,15 @@ QVBoxLayout* makeFrame(QFrame* card, int width) {
   return column;
 }
 
+void present(QFrame* card) {
+  card->show();
+  for (QWidget* child : card->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+  }
+  if (QLayout* layout = card->layout()) layout->activate();
+  card->adjustSize();
+}
+
 // Later, not now: the button whose click made the card redraw is still in its signal.
 void retire(QWidget* widget) {
   if (widget == nullptr) return;

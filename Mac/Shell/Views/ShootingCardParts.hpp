@@ -23,6 +23,10 @@ namespace ShootingCardParts {
 QVBoxLayout* makeFrame(QFrame* card, int width);
 // Removes every row of the column; their widgets are hidden and deleted at the next event-loop turn.
 void clear(QVBoxLayout* column);
+// Shows the card with the content just built, at the size that content needs. Children added to a
+// card already on screen would otherwise show only on the next turn, after the card took its size from
+// none of them (an empty card over the window until something lays it out again).
+void present(QFrame* card);
 
 enum class TextStyle { headline, body, callout, caption };
 // A plain-text label; callout and caption are drawn in the secondary colour.

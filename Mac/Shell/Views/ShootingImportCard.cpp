@@ -111,8 +111,7 @@ void ShootingImportCard::render(const std::optional<ShootingImportSnapshot>& sna
               act([](ShootingFileImportPresenter& p) { p.dismiss(); }));
     }
   }
-  show();
-  adjustSize();
+  Parts::present(this);
   Q_EMIT layoutChanged();
 }
 

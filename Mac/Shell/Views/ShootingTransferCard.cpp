@@ -133,8 +133,7 @@ void ShootingTransferCard::render() {
               act([](ShootingTransferPresenter& p) { p.snapshot = std::nullopt; }));
     }
   }
-  show();
-  adjustSize();
+  Parts::present(this);
   updateSwitchAlert();
   Q_EMIT layoutChanged();
 }

@@ -1,6 +1,7 @@
 #include "Mac/Viewer/Views/ShootingViewerArea.hpp"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -75,7 +76,8 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  // Mode chips.
+  // Mode chips. They stay while a shooting is browsed by group too: compare is entered from the
+  // filmstrip's menu there as well, and without them nothing would lead back to the single viewer.
   switcher_ = new QWidget(this);
   auto* chips = new QHBoxLayout(switcher_);
   chips->setContentsMargins(10, 6, 10, 6);
@@ -227,6 +229,7 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
           [this] { b_->model().presentationMirror().openOrFocus(); });
 
   context_.toggleZoom = [this] { toggleZoom(); };
+  if (player_) context_.togglePlayback = [this] { return player_->togglePlayback(); };
   context_.navigateViewer = [this](int step) { navigateViewer(step); };
   context_.compareFocusSide = [this]() -> std::optional<int> {
     if (viewerMode_ != ShootingViewerMode::compare) return std::nullopt;
@@ -253,12 +256,16 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
       refreshSingle();
     });
   }));
+  // The stack sizes the single page on its own, later than this area when the section was hidden: the
+  // page's layers follow the page, not the area.
+  single_->installEventFilter(this);
   refresh();
 }
 
 ShootingViewerArea::~ShootingViewerArea() {
   // The context outlives this part: its zoom command must not reach a viewer that is gone.
   context_.toggleZoom = nullptr;
+  if (player_) context_.togglePlayback = nullptr;
   context_.navigateViewer = nullptr;
   context_.compareFocusSide = nullptr;
   ShootingCropSessionLink::forContext(context_).stop(cropListener_);
@@ -297,6 +304,16 @@ void ShootingViewerArea::observe() {
   subscriptions_.push_back(model.followLatest.subscribe([each](const auto&) { each(); }, skip));
   subscriptions_.push_back(model.liveGroupBrowseEnabled.subscribe([each](const auto&) { each(); }, skip));
   subscriptions_.push_back(model.liveAttributeCatalog.subscribe([each](const auto&) { each(); }, skip));
+  // What the filmstrip shows, and in which order, changes without a change of the items: the position
+  // in the footer counts the visible photos.
+  const auto footer = [this](const auto&) { refreshFooter(); };
+  subscriptions_.push_back(model.reviewFilter.subscribe(footer, skip));
+  subscriptions_.push_back(model.selectionFilter.subscribe(footer, skip));
+  subscriptions_.push_back(model.liveSelections.subscribe(footer, skip));
+  subscriptions_.push_back(model.attributeBrowse.subscribe(footer, skip));
+  subscriptions_.push_back(model.liveGroupBrowse.subscribe(footer, skip));
+  subscriptions_.push_back(model.filmstripSort.subscribe(footer, skip));
+  subscriptions_.push_back(model.filmstripGroupingModes.subscribe(footer, skip));
   subscriptions_.push_back(model.photoCrops.subscribe(
       [this](const auto&) {
         refreshComparePanesForRecipeChange();
@@ -420,8 +437,7 @@ void ShootingViewerArea::zoomBy(double factor) {
 }
 
 void ShootingViewerArea::toggleZoom() {
-  const auto kind = zoom_.kind.kind;
-  if (kind == ShootingZoomKind::Case::hundred || kind == ShootingZoomKind::Case::scale) {
+  if (zoom_.toggled().kind.kind == ShootingZoomKind::Case::fit) {
     zoomFit();
   } else {
     zoomHundred();
@@ -445,6 +461,8 @@ std::optional<std::string> ShootingViewerArea::displayedResolutionLabel() const 
     h = bitmap->height();
   }
   const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), selected);
+  // A video's bitmap is only its small poster frame, not what plays: no wording fits it.
+  if (item && item->mediaType == ShootingMediaType::video) return std::nullopt;
   const bool raw = item && isRawPath(item->path);
   const auto& viewer = b_->viewer();
   const bool loading = raw &&
@@ -531,7 +549,6 @@ void ShootingViewerArea::refresh() {
     lastAttributeState_ = attributes;
     refreshPresentationAttributesOnly();
   }
-  switcher_->setVisible(!model.liveGroupBrowseEnabled.value());
   singleChip_->setChecked(viewerMode_ == ShootingViewerMode::single);
   compareChip_->setChecked(viewerMode_ == ShootingViewerMode::compare);
   content_->setCurrentWidget(viewerMode_ == ShootingViewerMode::single ? single_ : compareRow_);
@@ -670,6 +687,11 @@ void ShootingViewerArea::placeSingleLayers() {
 void ShootingViewerArea::resizeEvent(QResizeEvent* event) {
   ShootingViewerPart::resizeEvent(event);
   placeSingleLayers();
+}
+
+bool ShootingViewerArea::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == single_ && event->type() == QEvent::Resize) placeSingleLayers();
+  return ShootingViewerPart::eventFilter(watched, event);
 }
 
 void ShootingViewerArea::refreshFooter() {

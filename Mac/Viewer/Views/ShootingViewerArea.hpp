@@ -66,6 +66,7 @@ class ShootingViewerArea : public ShootingViewerPart {
 
  protected:
   void resizeEvent(class QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, class QEvent* event) override;
 
  private:
   struct Bindings;

@@ -111,9 +111,9 @@ void ShootingLiveView::fillContext() {
     requestTrash(ordered);
   };
   context_.toggleZoom = [this] {
-    zoom_.token += 1;
-    zoom_.kind = zoom_.kind == ZoomKind::fit ? ZoomKind::hundred : ZoomKind::fit;
-    if (interimViewer_ != nullptr) interimViewer_->setHundredPercent(zoom_.kind == ZoomKind::hundred);
+    zoom_ = zoom_.toggled();
+    if (interimViewer_ != nullptr)
+      interimViewer_->setHundredPercent(zoom_.kind.kind == ShootingZoomKind::Case::hundred);
   };
   context_.togglePlayback = [this] { return player_ != nullptr && player_->togglePlayback(); };
   context_.beginRename = [this](const std::string&) { presentRename(); };
@@ -164,7 +164,9 @@ void ShootingLiveView::buildParts() {
     viewer_ = interimViewer_;
   }
   viewer_->installEventFilter(this);
-  if (parts.player) {
+  // The viewer part lays its own player over its picture; a second one here would draw its transport
+  // over the viewer's footer.
+  if (parts.player && interimViewer_ != nullptr) {
     player_ = parts.player(context_, viewer_);
     if (player_ != nullptr) player_->hide();
   }
@@ -370,8 +372,7 @@ void ShootingLiveView::selectedPhotoChanged() {
   shownSelectedID_ = model().selectedPhotoID.value();
   stopPlayback();
   // Every new photo opens fitted.
-  zoom_.token += 1;
-  zoom_.kind = ZoomKind::fit;
+  zoom_ = zoom_.next(ShootingZoomCommand::fit());
   if (interimViewer_ != nullptr) interimViewer_->setHundredPercent(false);
   updatePlayer();
 }

@@ -12,6 +12,7 @@
 
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/Receiver/ShootingSessionRecord.hpp"
+#include "Mac/Viewer/ShootingZoomCommand.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Defaults/DefaultsObservation.hpp"
@@ -45,12 +46,6 @@ class UndoManager;
 // are coalesced onto the next event-loop turn (refreshNow applies them at once).
 class ShootingLiveView : public QWidget {
  public:
-  enum class ZoomKind { fit, hundred };
-  struct Zoom {
-    int token = 0;
-    ZoomKind kind = ZoomKind::fit;
-  };
-
   // `defaults`: the settings' store; none: the standard user defaults.
   explicit ShootingLiveView(ShootingLiveViewInputs inputs, std::shared_ptr<Defaults> defaults = nullptr,
                             QWidget* parent = nullptr);
@@ -122,7 +117,7 @@ class ShootingLiveView : public QWidget {
   QWidget* inspector() const { return inspector_; }
   ShootingWorkspaceHeader* header() const { return header_; }
   ShootingWhiteBalanceProgressBar* whiteBalanceProgress() const { return whiteBalanceProgress_; }
-  const Zoom& zoom() const { return zoom_; }
+  const ShootingZoomCommand& zoom() const { return zoom_; }
   int filmstripScrollToken() const { return filmstripScrollToken_; }
 
  protected:
@@ -189,7 +184,7 @@ class ShootingLiveView : public QWidget {
   std::optional<double> liveInspectorWidth_;
   std::string shownPlacementRaw_;
   int filmstripScrollToken_ = 0;
-  Zoom zoom_;
+  ShootingZoomCommand zoom_;
 
   // Widgets.
   QVBoxLayout* column_ = nullptr;

@@ -9,6 +9,7 @@
 
 #include "tests/Support/Camera/CameraTransferHarness.hpp"
 #include "tests/Support/Camera/ScriptedCamera.hpp"
+#include "tests/Support/Log/LogCapture.hpp"
 
 namespace kelmora {
 namespace {
@@ -200,36 +201,98 @@ TEST_F(CameraTransferCatalogTest, OpenErrorsSetTheAvailability) {
     CameraError error;
     ImageCaptureAvailability::Kind kind;
     bool restricted;
+    bool countsAsOpen;
+    bool heldElsewhere;
   } cases[] = {
       {CameraError::camera(CameraError::accessRestricted, "locked"),
-       ImageCaptureAvailability::Kind::accessRestricted, true},
+       ImageCaptureAvailability::Kind::accessRestricted, true, false, false},
       {CameraError::camera(CameraError::heldByOtherProgram, "held by gvfs"),
-       ImageCaptureAvailability::Kind::error, false},
-      // A session already open on the device is another program's, not ours: no error, and no baseline
-      // is taken from a camera we do not hold.
+       ImageCaptureAvailability::Kind::error, false, false, true},
+      // A session the device reports as already open counts as open; its baseline comes from the next
+      // complete catalog, not from the open's answer.
       {CameraError::camera(CameraError::alreadyOpen, "already open"),
-       ImageCaptureAvailability::Kind::catalogLoading, false},
+       ImageCaptureAvailability::Kind::catalogLoading, false, true, false},
       {CameraError::camera(CameraError::openInProgress, "open in progress"),
-       ImageCaptureAvailability::Kind::catalogLoading, false},
+       ImageCaptureAvailability::Kind::catalogLoading, false, true, false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.error.description);
+    test::LogCapture log;
     test::CameraTransferHarness local{cameras};
     cameras->attach(device, {});
     cameras->failNextOpen(device.id, c.error);
     local.service->begin(local.wire(start), false);
     local.service->startDiscovery();
     local.settle();
-    EXPECT_EQ(local.service->availability->kind, c.kind) << c.error.description;
+    EXPECT_EQ(local.service->availability->kind, c.kind);
     EXPECT_EQ(local.service->capability().accessRestricted, c.restricted);
     EXPECT_FALSE(local.service->capability().usbImageCaptureAvailable);
     EXPECT_FALSE(local.service->baselineReady());
+    EXPECT_EQ(local.service->openSucceeded(), c.countsAsOpen);
+    EXPECT_EQ(local.service->diagnosticOpenSucceeded.value(), c.countsAsOpen);
+    EXPECT_EQ(local.service->diagnosticAccessRestricted.value(), c.restricted);
+    EXPECT_EQ(local.service->cameraHeldElsewhere(), c.heldElsewhere);
+    if (c.heldElsewhere) {
+      EXPECT_EQ(local.service->statusTitleKey(), "shooting.mac.camera_held_elsewhere");
+    }
+    if (c.countsAsOpen) {
+      EXPECT_TRUE(log.contains("ICBG open success"));
+      EXPECT_TRUE(log.contains("ICBG open completion error=" + c.error.description + " treated=alreadyOpen"));
+      EXPECT_FALSE(log.contains("ICBG open failed"));
+    } else {
+      EXPECT_TRUE(log.contains("ICBG open failed error=" + c.error.description));
+    }
     if (c.kind == ImageCaptureAvailability::Kind::error) {
       EXPECT_EQ(local.service->availability->message, c.error.description);
     }
-    // The next look (a phone unlocked meanwhile) opens it.
+    // The next look (a phone unlocked meanwhile, the other program closed) opens it.
     local.advance(4s);
     EXPECT_EQ(local.service->availability->kind, ImageCaptureAvailability::Kind::ready);
+    EXPECT_FALSE(local.service->cameraHeldElsewhere());
   }
+}
+
+// What the diagnostics show, and the lines that tell how long a catalog pass took.
+TEST_F(CameraTransferCatalogTest, DiagnosticsFollowTheCameraFromDiscoveryToRemoval) {
+  test::LogCapture log;
+  EXPECT_FALSE(harness.service->diagnosticDeviceFound.value());
+  beginWithCamera({scriptedFile("IMG_0001.JPG", start.addingSeconds(-3600)),
+                   scriptedFile("IMG_0002.JPG", start.addingSeconds(1))});
+  auto& s = *harness.service;
+  EXPECT_TRUE(s.diagnosticDeviceFound.value());
+  EXPECT_TRUE(s.diagnosticOpenSucceeded.value());
+  EXPECT_TRUE(s.diagnosticCatalogReady.value());
+  EXPECT_FALSE(s.diagnosticAccessRestricted.value());
+  EXPECT_EQ(s.diagnosticFileCount.value(), 2);
+  for (const char* line :
+       {"ICBG setup mainThread=true", "ICBG browser create", "ICBG browser device count=1",
+        "ICBG device added callback name=", "ICBG camera candidate name=",
+        "ICBG camera accessRestricted=false",
+        "ICBG camera isLocked=", "ICBG camera iCloudPhotosEnabled=", "ICBG postOpen accessRestricted=false",
+        "ICBG postOpen hasOpenSession=true", "ICBG camera ready callback",
+        "ICBG USB preparation timer cancelled reason=baselineReady", "ICBG reconcile reason=postBaseline"})
+    EXPECT_TRUE(log.contains(line)) << line;
+  const auto has = [&](std::string_view prefix, std::string_view part) {
+    for (const auto& line : log.lines()) {
+      if (line.text.starts_with(prefix) && line.text.find(part) != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(has("ICBG baseline count=1", " durationMs="));
+  EXPECT_TRUE(has("ICBG reconcile reason=postBaseline", " durationMs="));
+
+  cameras->addFile(device.id, scriptedFile("IMG_0003.JPG", start.addingSeconds(5), 300), true);
+  harness.advance(4s);
+  EXPECT_TRUE(has("ICBG didAdd t=", " count=1 catalogBefore=2 baselineReady=true"));
+  EXPECT_TRUE(log.contains("ICBG didAdd fresh=1"));
+
+  cameras->detach(device.id);
+  harness.advance(4s);
+  EXPECT_FALSE(s.diagnosticDeviceFound.value());
+  EXPECT_FALSE(s.diagnosticOpenSucceeded.value());
+  EXPECT_FALSE(s.diagnosticCatalogReady.value());
+  EXPECT_EQ(s.diagnosticFileCount.value(), 0);
+  EXPECT_TRUE(log.contains("ICBG device removed name="));
 }
 
 TEST_F(CameraTransferCatalogTest, AppleHandheldReplacesAnotherCameraButNotTheOtherWay) {

@@ -50,7 +50,7 @@ class CameraTransferQueueTest : public ::testing::Test {
     cameras->addFile(device.id, std::move(file));
     harness.advance(4s);
   }
-  const CameraTransferService::Job& job(const std::string& key) { return harness.service->jobs().at(key); }
+  const USBTransferJob& job(const std::string& key) { return harness.service->jobs().at(key); }
 };
 
 TEST_F(CameraTransferQueueTest, TransientFailuresAreRetriedWithBackoffThenReported) {

@@ -38,6 +38,7 @@ struct ProbeCase {
   std::int64_t width, height;
   int orientation;
   std::optional<ShootingLayoutPixels> layout;
+  std::optional<double> durationSeconds = std::nullopt;  // a video's, as its header states it
 };
 
 TEST(ShootingImageFileProbes, MetaAndLayoutOfFilesMadeByOtherTools) {
@@ -51,8 +52,8 @@ TEST(ShootingImageFileProbes, MetaAndLayoutOfFilesMadeByOtherTools) {
   }
   cases.push_back({"png", fixtures.quadrants("q.png"), 60, 40, 1, ShootingLayoutPixels{60, 40}});
   cases.push_back({"heic", fixtures.twoTone("t.heic"), 60, 40, 1, ShootingLayoutPixels{60, 40}});
-  cases.push_back({"mp4 90", fixtures.video("p.mp4", 90), 64, 48, 6, ShootingLayoutPixels{48, 64}});
-  cases.push_back({"mov 90", fixtures.video("p.mov", 90), 64, 48, 6, ShootingLayoutPixels{48, 64}});
+  cases.push_back({"mp4 90", fixtures.video("p.mp4", 90), 64, 48, 6, ShootingLayoutPixels{48, 64}, 1.0});
+  cases.push_back({"mov 90", fixtures.video("p.mov", 90), 64, 48, 6, ShootingLayoutPixels{48, 64}, 1.0});
   cases.push_back(
       {"one pixel wide", fixtures.convert({"-size", "1x30", "xc:red"}, "thin.png"), 1, 30, 1, std::nullopt});
   cases.push_back(
@@ -64,8 +65,13 @@ TEST(ShootingImageFileProbes, MetaAndLayoutOfFilesMadeByOtherTools) {
     const ShootingImageMeta meta = ShootingImageFileProbes::imageMeta(c.file);
     std::error_code ec;
     const auto size = fs::file_size(c.file, ec);
-    EXPECT_EQ(meta, (ShootingImageMeta{c.width, c.height, ec ? 0 : static_cast<std::int64_t>(size),
-                                       c.orientation}));
+    ShootingImageMeta expected{c.width, c.height, ec ? 0 : static_cast<std::int64_t>(size), c.orientation};
+    ASSERT_EQ(meta.durationSeconds.has_value(), c.durationSeconds.has_value());
+    if (c.durationSeconds) {
+      EXPECT_NEAR(*meta.durationSeconds, *c.durationSeconds, 0.05);
+      expected.durationSeconds = meta.durationSeconds;
+    }
+    EXPECT_EQ(meta, expected);
     EXPECT_EQ(ShootingImageFileProbes::orientedLayoutPixels(c.file), c.layout);
   }
 }

@@ -56,7 +56,9 @@ struct KeyPaths : ::testing::Test {
 };
 
 TEST_F(KeyPaths, EveryNameIsReachableOnce) {
-  const std::vector<std::string_view> expected = {"transferringCount",
+  // Every published value the window binds, the camera path's included.
+  const std::vector<std::string_view> expected = {"availability",
+                                                  "transferringCount",
                                                   "errorCount",
                                                   "reviewFilter",
                                                   "selectionFilter",
@@ -99,9 +101,11 @@ TEST_F(KeyPaths, EveryNameIsReachableOnce) {
                                                   "workspaceSuppressed",
                                                   "session",
                                                   "lastExternalEditMessage",
+                                                  "sourceRelayConnected",
                                                   "developDisplayRevision",
                                                   "depthBlurStrengthScale",
                                                   "lightroomVersionPickCandidates",
+                                                  "diagnosticFileCount",
                                                   "advanceAfterRating"};
   EXPECT_EQ(std::vector<std::string_view>(std::begin(keys::names), std::end(keys::names)), expected);
 }
@@ -113,6 +117,10 @@ TEST_F(KeyPaths, WritesAreAssignmentsThatTellTheModelFirst) {
   auto& r = *workspace->removal();
   // One value of each owner and of the kinds the window binds.
   roundTrip<std::int64_t>(keys::errorCount, 3, m.errorCount.value());
+  roundTrip<ImageCaptureAvailability>(keys::availability, {ImageCaptureAvailability::Kind::error, "gone"},
+                                      m.availability.value());
+  roundTrip<bool>(keys::sourceRelayConnected, true, m.sourceRelayConnected.value());
+  roundTrip<std::int64_t>(keys::diagnosticFileCount, 12, m.diagnosticFileCount.value());
   roundTrip<ShootingReviewFilter>(keys::reviewFilter, ShootingReviewFilter::picks, m.reviewFilter.value());
   roundTrip<keys::IDSet>(keys::selectedPhotoIDs, {"a", "b"}, m.selectedPhotoIDs.value());
   roundTrip<bool>(keys::followLatest, false, m.followLatest.value());

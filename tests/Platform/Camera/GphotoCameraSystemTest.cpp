@@ -173,7 +173,7 @@ TEST(GphotoResultMapping, MapsTheCodesTheServiceClassifies) {
       {GP_ERROR_TIMEOUT, CameraError::timedOut},
       {GP_ERROR_CAMERA_BUSY, CameraError::deviceBusy},
       {GP_ERROR_IO_USB_CLAIM, CameraError::heldByOtherProgram},
-      {GP_ERROR_IO_LOCK, CameraError::openInProgress},
+      {GP_ERROR_IO_LOCK, CameraError::heldByOtherProgram},  // another process locked it, not our session
       {GP_ERROR_IO, CameraError::generalFailure},
       {GP_ERROR_IO_USB_FIND, CameraError::deviceGone},
       {GP_ERROR_NOT_SUPPORTED, CameraError::generalFailure},

@@ -7,6 +7,8 @@
 
 #include <set>
 
+#include "Shared/Overview/ShootingHistoryCatalog.hpp"
+
 namespace kelmora {
 namespace {
 
@@ -107,6 +109,34 @@ TEST(ShootingsOverviewSections, RowsComeOnlyFromBackedShootingsWithTheirFields) 
 
   EXPECT_TRUE(
       ShootingsOverviewSections::sections({}, std::nullopt, everyShooting, berlin(), catalog()).empty());
+}
+
+// Two summaries of one shooting (a held record and a copy in another folder) make one row: the one
+// changed last, whichever comes first; on a tie the later one.
+TEST(ShootingsOverviewSections, OfTwoCopiesOfAShootingTheOneChangedLastMakesTheOnlyRow) {
+  auto older = summary("held, older", kNow - 60);
+  older.contentUpdatedAt = Date::fromSecondsSince1970(kNow - 50);
+  auto newer = older;
+  newer.name = "copy, changed later";
+  newer.contentUpdatedAt = Date::fromSecondsSince1970(kNow - 10);
+  auto tie = older;
+  tie.name = "same change, later in input";
+  const struct {
+    std::vector<ShootingHistoryLiveSummary> input;
+    std::string shown;
+  } cases[] = {
+      {{older, newer}, "copy, changed later"},
+      {{newer, older}, "copy, changed later"},
+      {{older, tie}, "same change, later in input"},
+  };
+  for (const auto& c : cases) {
+    const auto sections =
+        ShootingsOverviewSections::sections(c.input, std::nullopt, everyShooting, berlin(), catalog());
+    EXPECT_EQ(titles(sections), std::vector<std::string>{c.shown});
+    const auto merged = ShootingHistoryCatalog::newestPerShooting(c.input);
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_EQ(merged[0].name, c.shown);
+  }
 }
 
 TEST(ShootingsOverviewSections, DayKeysAreShortestSecondsWithAFraction) {

@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@
 #include "Mac/Filmstrip/Views/ShootingReviewFilterList.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/FilmstripThumbPainter.hpp"
+#include "Mac/Foundation/Views/ShootingKeyCap.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -45,6 +47,7 @@
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/Keyboard/ShootingReviewKeyCaps.hpp"
 #include "Platform/Undo/UndoManager.hpp"
 #include "Shared/Filmstrip/FilmstripDragAndDrop.hpp"
 #include "Shared/Filmstrip/FilmstripRenderPolicy.hpp"
@@ -806,6 +809,58 @@ TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
   bar()->setValue(0);  // the first cell whole, its RAW badge at the bottom left
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   screenshot("filmstrip-cell-badges");
+}
+
+// A cell's mark pair is the review pair in its filmstrip measures: each button is named for what it
+// does now, helps with the key that does the same, and is found by assistive tools.
+TEST_F(ShootingFilmstripViewTest, TheMarkPairNamesItsButtonsAndHelpsWithTheKey) {
+  place(FilmstripPlacement::leading, 1);
+  model().filmstripItems.update([&](std::vector<ShootingFilmstripItem>& items) { items[1].pick = true; });
+  ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
+  const auto keys = ShootingReviewKeyLabels::current(
+      [](std::uint16_t code) { return ShootingReviewKeyCaps::typedCharacter(code); });
+  using Mark = ShootingFilmstripView::Mark;
+  const struct {
+    int cell;
+    Mark mark;
+    const char* title;
+    bool checked;
+  } cases[] = {
+      {0, Mark::pick, "shooting.mac.favourite.add", false},
+      {0, Mark::reject, "shooting.review.reject", false},
+      {1, Mark::pick, "shooting.mac.favourite.remove", true},
+      {1, Mark::reject, "shooting.review.reject", false},
+  };
+  QAccessibleInterface* scroll = QAccessible::queryAccessibleInterface(&strip());
+  ASSERT_TRUE(scroll);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.title) + " on cell " + std::to_string(c.cell));
+    const std::string id = strip().items()[c.cell].id;
+    const std::string title = L::text(c.title);
+    const std::string help = title + " (" + (c.mark == Mark::pick ? keys.pick : keys.reject) + ")";
+    EXPECT_EQ(strip().markHelp(id, c.mark), help);
+    // The tooltip over the button.
+    const auto rect = strip().markRect(id, c.mark);
+    ASSERT_TRUE(rect);
+    const QPoint at = rect->center().toPoint();
+    QHelpEvent event(QEvent::ToolTip, at, viewport()->mapToGlobal(at));
+    QApplication::sendEvent(viewport(), &event);
+    EXPECT_EQ(QToolTip::text().toStdString(), help);
+    // The button's element, a child of the cell's.
+    QAccessibleInterface* cell = scroll->child(c.cell);
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(cell->childCount(), 2);
+    QAccessibleInterface* button = cell->child(c.mark == Mark::pick ? 0 : 1);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(QAccessible::Name).toStdString(), title);
+    EXPECT_EQ(button->text(QAccessible::Help).toStdString(), help);
+    EXPECT_EQ(button->state().checked, c.checked);
+    EXPECT_EQ(button->parent(), cell);
+    EXPECT_EQ(cell->indexOfChild(button), c.mark == Mark::pick ? 0 : 1);
+    EXPECT_TRUE(cell->rect().contains(button->rect()));
+  }
+  QToolTip::hideText();
+  screenshot("filmstrip-mark-pairs");
 }
 
 TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) {

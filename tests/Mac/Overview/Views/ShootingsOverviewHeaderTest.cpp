@@ -1,14 +1,17 @@
 // Guards against a library menu that lists the wrong libraries, loses the forget submenu's rule or calls
 // the wrong library, a path line that shows the home folder in full, and a warning banner shown for a
 // local library or missing for an external or network one.
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/Overview/Views/ShootingsOverview.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewControls.hpp"
@@ -140,6 +143,36 @@ TEST(ShootingsOverviewHeader, PathLineAbbreviatesTheHomeFolderAndTheBannerFollow
   f.screen->content()->findChild<QPushButton*>("emptyNewShooting")->click();
   EXPECT_EQ(f.calls.back(), "new");
   test::saveScreenshot(*f.screen, "overview-empty");
+}
+
+// The controls' unseen labels: the status picker is named, and the search's clear button says what it
+// does, only while there is something to clear.
+TEST(ShootingsOverviewControls, TheStatusPickerAndTheClearButtonAreNamed) {
+  std::string searched = "unset";
+  ShootingsOverviewControls::Callbacks callbacks;
+  callbacks.search = [&](const std::string& text) { searched = text; };
+  ShootingsOverviewControls controls(std::move(callbacks));
+  controls.show();
+  auto* picker = controls.findChild<QWidget*>("overviewStatusFilter");
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->accessibleName().toStdString(), L::text("shooting.overview.status_filter"));
+  EXPECT_NE(L::text("shooting.overview.status_filter"), "shooting.overview.status_filter")
+      << "in the catalog";
+  EXPECT_EQ(controls.statusButton(OverviewStatusFilter::all)->parentWidget(), picker);
+
+  auto* search = controls.findChild<QLineEdit*>("overviewSearch");
+  ASSERT_NE(search, nullptr);
+  QToolButton* clear = nullptr;
+  for (QToolButton* button : search->findChildren<QToolButton*>()) {
+    if (button->accessibleName().toStdString() == L::text("common.cancel")) clear = button;
+  }
+  ASSERT_NE(clear, nullptr);
+  search->setText("Hochzeit");
+  QApplication::processEvents();
+  EXPECT_TRUE(clear->isVisible() || clear->defaultAction()->isVisible());
+  clear->click();
+  EXPECT_EQ(searched, "");
+  EXPECT_TRUE(search->text().isEmpty());
 }
 
 TEST(ShootingLibraryWarningBanner, TitleByFormAndKind) {

@@ -3,6 +3,7 @@
 // and an Edit menu whose undo and redo do not reach the workspace's review marks.
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -10,9 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "Mac/CatalogEditor/Views/ShootingAttributeEditorSheet.hpp"
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/ShootingSelectionSwitch.hpp"
+#include "Mac/LiveShooting/ShootingFileImportPresenter.hpp"
 #include "Mac/Overview/Views/ShootingSessionList.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
+#include "Mac/Shell/Views/ShootingImportCard.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
@@ -20,6 +25,7 @@
 #include "Mac/Workspace/Views/ShootingInterimFilmstrip.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
+#include "Mac/Workspace/Views/ShootingPlaybackTransport.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
 #include "Platform/Undo/UndoManager.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
@@ -119,6 +125,131 @@ TEST(MacMainWindowWorkspace, AShootingOpensFromTheSectionKeepsOneViewAndLeavesWi
   EXPECT_FALSE(f.window->workspaceLayer()->isVisible());
   EXPECT_FALSE(f.adapter->openedLiveSessionID());
   EXPECT_EQ(f.model().reviewingLiveSessionID.value(), std::nullopt);
+}
+
+// A video shows one transport, over its picture and clear of the footer, with the duration its file
+// states before anything plays; the footer does not word the small poster frame as the photo's size.
+TEST(MacMainWindowWorkspace, ASelectedVideoShowsOneTransportWithItsDurationAboveTheFooter) {
+  WindowOverShooting f;
+  ASSERT_TRUE(f.open());
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.window->workspaceHost() != nullptr;
+  }));
+  f.model().selectOnlyPhoto(f.photoIDs[2], FilmstripSelectionOrigin::thumbnailClick);
+  const auto shownBars = [&] {
+    std::vector<ShootingVideoTransportBar*> shown;
+    for (QWidget* widget : f.window->findChildren<QWidget*>()) {
+      auto* bar = dynamic_cast<ShootingVideoTransportBar*>(widget);
+      if (bar != nullptr && bar->isVisible()) shown.push_back(bar);
+    }
+    return shown;
+  };
+  ASSERT_TRUE(test::settle([&] {
+    const auto bars = shownBars();
+    return bars.size() == 1 && bars.front()->durationLabel()->text() == "00:01";
+  })) << "transports shown: "
+      << shownBars().size();
+  QApplication::processEvents();
+  ShootingVideoTransportBar* bar = shownBars().front();
+  auto* footer = f.window->workspaceHost()->findChild<QWidget*>("viewerFooter");
+  ASSERT_NE(footer, nullptr);
+  const QRect barRect(bar->mapTo(f.window.get(), QPoint(0, 0)), bar->size());
+  const QRect footerRect(footer->mapTo(f.window.get(), QPoint(0, 0)), footer->size());
+  EXPECT_FALSE(barRect.intersects(footerRect));
+  EXPECT_LT(barRect.bottom(), footerRect.top());
+  auto* resolution = footer->findChild<QLabel*>("viewerResolution");
+  ASSERT_NE(resolution, nullptr);
+  EXPECT_FALSE(resolution->isVisible()) << resolution->text().toStdString();
+  test::saveScreenshot(*f.window, "workspace-video-selected");
+}
+
+// An import into the open shooting reports on a card above the workspace: its texts and bar show with
+// the card, and nothing of the workspace covers it.
+TEST(MacMainWindowWorkspace, TheImportCardShowsItsTextsAboveTheWorkspace) {
+  WindowOverShooting f;
+  ASSERT_TRUE(f.open());
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.window->workspaceHost() != nullptr;
+  }));
+  const auto& presenter = f.adapter->live().fileImport();
+  ASSERT_TRUE(presenter);
+  ShootingImportSnapshot snapshot;
+  presenter->snapshot = snapshot;  // preparing: the card comes
+  QApplication::processEvents();
+  snapshot.phase = ShootingImportPhase::copying;
+  snapshot.currentName = "IMG_0002.JPG";
+  snapshot.completedFiles = 2;
+  snapshot.totalFiles = 5;
+  snapshot.transferredBytes = 4'000;
+  snapshot.totalBytes = 10'000;
+  presenter->snapshot = snapshot;  // a new phase on the card already shown
+  auto* card = f.window->findChild<ShootingImportCard*>();
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(card->isVisible());
+  // At once, before any later turn lays it out again.
+  QStringList shown;
+  for (auto* label : card->findChildren<QLabel*>()) {
+    if (label->isVisible()) shown << label->text();
+  }
+  EXPECT_TRUE(shown.contains(QString::fromStdString(L::text("shooting.import.running"))))
+      << shown.join("|").toStdString();
+  EXPECT_TRUE(shown.contains("IMG_0002.JPG")) << shown.join("|").toStdString();
+  EXPECT_GE(card->height(), card->sizeHint().height());
+  QApplication::processEvents();
+  f.window->refreshNow();
+  QApplication::processEvents();
+  // Above the workspace, inside the window.
+  QWidget* root = f.window->centralWidget();
+  const QPoint centre = card->mapTo(root, card->rect().center());
+  QWidget* top = root->childAt(centre);
+  EXPECT_TRUE(top == card || card->isAncestorOf(top)) << (top ? top->objectName().toStdString() : "none");
+  EXPECT_TRUE(root->rect().contains(QRect(card->mapTo(root, QPoint(0, 0)), card->size())));
+  test::saveScreenshot(*f.window, "workspace-import-card");
+  presenter->snapshot = std::nullopt;
+}
+
+// While photos arrive by an import the selection switch's count and the viewer's position count the
+// same photos, at every turn and at the end.
+TEST(MacMainWindowWorkspace, CountersAgreeDuringAndAfterAnImport) {
+  WindowOverShooting f;
+  ASSERT_TRUE(f.open());
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.window->workspaceHost() != nullptr;
+  }));
+  std::vector<std::filesystem::path> files;
+  for (int i = 0; i < 4; ++i) files.push_back(f.fixtures.twoTone("import" + std::to_string(i) + ".jpg"));
+  const auto& presenter = f.adapter->live().fileImport();
+  presenter->start(f.shootingID, files, std::nullopt);
+  const auto counts = [&]() -> std::pair<std::string, std::string> {
+    auto* host = f.window->workspaceHost();
+    auto* toggle = host ? host->findChild<ShootingSelectionSwitch*>() : nullptr;
+    auto* position = host ? host->findChild<QLabel*>("viewerPosition") : nullptr;
+    if (!toggle || !position) return {"?", "?"};
+    const std::string text = position->text().toStdString();
+    const auto slash = text.find(" / ");
+    return {std::to_string(toggle->segment(ShootingSelectionSwitchRules::Segment::all)->count()),
+            slash == std::string::npos ? text : text.substr(slash + 3)};
+  };
+  int turns = 0;
+  const bool finished = test::settle([&] {
+    f.window->refreshNow();
+    QApplication::processEvents();
+    const auto [all, visible] = counts();
+    EXPECT_EQ(all, visible) << "turn " << turns;
+    ++turns;
+    const auto& snapshot = presenter->snapshot.value();
+    return snapshot && snapshot->phase == ShootingImportPhase::finished;
+  });
+  ASSERT_TRUE(finished);
+  QApplication::processEvents();
+  const auto [all, visible] = counts();
+  EXPECT_EQ(all, visible);
+  EXPECT_EQ(visible, std::to_string(f.model().visiblePhotoIDs().size()));
+  EXPECT_GT(f.model().visiblePhotoIDs().size(), f.photoIDs.size()) << "the import added photos";
+  presenter->dismiss();
 }
 
 TEST(MacMainWindowWorkspace, UndoAndRedoOfAPickGoThroughTheEditMenu) {

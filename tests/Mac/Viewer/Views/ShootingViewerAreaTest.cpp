@@ -135,7 +135,7 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   ASSERT_TRUE(context.compareFocusSide);
   EXPECT_EQ(context.compareFocusSide(), 1);
 
-  // Pick and reject in a pane reach the model, through the same mark pair the filmstrip shows.
+  // Pick and reject in a pane reach the model, through the mark pair in its viewer style.
   ASSERT_NE(pane->markPair(), nullptr);
   EXPECT_EQ(pane->markPair()->style(), ShootingReviewMarkPair::Style::viewerOverlay);
   pane->findChild<QToolButton*>("comparePick")->click();
@@ -174,6 +174,114 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   EXPECT_TRUE(pipeline().compareRetainPhotoIDs().empty());
   EXPECT_FALSE(model().blocksFollowLatestNavigation);
   EXPECT_EQ(viewer->compareState().rightID, after);  // the assignments outlive compare mode
+}
+
+// A shooting under review browses by group; the chips must still be there, or compare entered from the
+// filmstrip's menu could never be left again.
+TEST_F(ShootingViewerAreaTest, TheModeChipsSwitchBothWaysAndLeavingCompareEmptiesThePanes) {
+  ASSERT_TRUE(open());
+  ASSERT_TRUE(model().liveGroupBrowseEnabled.value());
+  model().selectOnlyPhoto(ids.at("detail.jpg"), FilmstripSelectionOrigin::programmatic);
+  model().togglePhotoSelection(ids.at("p2400.jpg"), FilmstripSelectionOrigin::programmatic);
+  build();
+  auto* single = viewer->findChild<QToolButton*>("viewerModeSingle");
+  auto* compare = viewer->findChild<QToolButton*>("viewerModeCompare");
+  ASSERT_TRUE(single && compare);
+  EXPECT_TRUE(single->isVisible() && compare->isVisible());
+  EXPECT_TRUE(single->isChecked());
+  EXPECT_FALSE(compare->isChecked());
+
+  compare->click();
+  settle();
+  EXPECT_EQ(viewer->viewerMode(), ShootingViewerMode::compare);
+  EXPECT_TRUE(compare->isChecked());
+  EXPECT_FALSE(single->isChecked());
+  ASSERT_TRUE(runUntil([&] {
+    settle();
+    return viewer->comparePanes().image(S::left) && viewer->comparePanes().image(S::right);
+  }));
+  saveScreenshot(window->grab().toImage(), "viewer-compare-chips.png");
+  // The active chip again: no re-entry, the panes keep their photos.
+  const auto leftTicket = viewer->comparePanes().left->loadTicket;
+  compare->click();
+  settle();
+  EXPECT_TRUE(compare->isChecked());
+  EXPECT_EQ(viewer->comparePanes().left->loadTicket, leftTicket);
+  EXPECT_TRUE(viewer->comparePanes().image(S::left));
+
+  single->click();
+  settle();
+  EXPECT_EQ(viewer->viewerMode(), ShootingViewerMode::single);
+  EXPECT_TRUE(single->isChecked());
+  EXPECT_FALSE(compare->isChecked());
+  EXPECT_FALSE(viewer->comparePanes().image(S::left));
+  EXPECT_FALSE(viewer->comparePanes().image(S::right));
+  EXPECT_TRUE(pipeline().compareRetainPhotoIDs().empty());
+  EXPECT_FALSE(model().blocksFollowLatestNavigation);
+}
+
+// Space after a zoom step shows the file's pixels; only 100 % goes back to fit.
+TEST_F(ShootingViewerAreaTest, SpaceFromAZoomStepGoesToHundredPercent) {
+  ASSERT_TRUE(open());
+  model().selectOnlyPhoto(ids.at("detail.jpg"), FilmstripSelectionOrigin::programmatic);
+  build();
+  ASSERT_TRUE(runUntil([&] { return previewShown(ids.at("detail.jpg")) && canvas().layerBitmap(); }));
+  viewer->zoomBy(1.5);
+  settle();
+  ASSERT_EQ(viewer->zoom().kind.kind, ShootingZoomKind::Case::scale);
+  context.toggleZoom();
+  settle();
+  EXPECT_EQ(viewer->zoom().kind.kind, ShootingZoomKind::Case::hundred);
+  EXPECT_NEAR(scroll().magnification(), 1 / scroll().backingScale(), 1e-9);
+  context.toggleZoom();
+  settle();
+  EXPECT_EQ(viewer->zoom().kind.kind, ShootingZoomKind::Case::fit);
+}
+
+TEST(ShootingZoomCommandTest, TheSpaceCommandLeavesOnlyHundredPercentForFit) {
+  using K = ShootingZoomKind::Case;
+  const struct {
+    ShootingZoomKind from;
+    K to;
+  } cases[] = {{ShootingZoomCommand::fit(), K::hundred},
+               {ShootingZoomCommand::none(), K::hundred},
+               {ShootingZoomCommand::scale(1.5), K::hundred},
+               {ShootingZoomCommand::scale(0.8), K::hundred},
+               {ShootingZoomCommand::hundred(), K::fit}};
+  for (const auto& c : cases) {
+    const ShootingZoomCommand from{7, c.from};
+    const ShootingZoomCommand to = from.toggled();
+    EXPECT_EQ(to.kind.kind, c.to) << static_cast<int>(c.from.kind) << " x" << c.from.scale;
+    EXPECT_EQ(to.token, 8);
+  }
+}
+
+// The position counts the photos the filmstrip shows: a filter coming or going changes that count
+// without any change of the items.
+TEST_F(ShootingViewerAreaTest, ThePositionFollowsTheReviewFilterBothWays) {
+  ASSERT_TRUE(open());
+  const std::string id = ids.at("p2400.jpg");
+  model().setAdvanceAfterRating(false);
+  model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  model().applyPick({id});
+  build();
+  const auto position = [&] { return label("viewerPosition")->text().toStdString(); };
+  const auto expected = [&] {
+    const auto visible = model().visibleFilmstripLayout().items;
+    std::size_t index = 0;
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+      if (visible[i].id == id) index = i + 1;
+    }
+    return std::to_string(index) + " / " + std::to_string(visible.size());
+  };
+  EXPECT_EQ(position(), expected());
+  model().updateReviewFilter(ShootingReviewFilter::picks);
+  settle();
+  EXPECT_EQ(position(), "1 / 1");
+  model().updateReviewFilter(ShootingReviewFilter::all);
+  settle();
+  EXPECT_EQ(position(), expected());
+  EXPECT_NE(position(), "1 / 1");
 }
 
 // The crop frame comes as the crop edit opens and goes as it closes, on the crop session's announcement

@@ -113,10 +113,10 @@ TEST(ShootingLiveViewParts, TheViewBuildsTheInstalledPartsAndHandsThemWhatTheySh
   EXPECT_EQ(record.playbackToggles, 1);
   const int zoomToken = view.zoom().token;
   view.context().toggleZoom();
-  EXPECT_EQ(view.zoom().kind, ShootingLiveView::ZoomKind::hundred);
+  EXPECT_EQ(view.zoom().kind.kind, ShootingZoomKind::Case::hundred);
   model.selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
   EXPECT_EQ(record.playerShows.back(), "");
-  EXPECT_EQ(view.zoom().kind, ShootingLiveView::ZoomKind::fit) << "a new photo opens fitted";
+  EXPECT_EQ(view.zoom().kind.kind, ShootingZoomKind::Case::fit) << "a new photo opens fitted";
   EXPECT_GT(view.zoom().token, zoomToken + 1);
 
   // The header's session menu asks the installed one each time it opens.
