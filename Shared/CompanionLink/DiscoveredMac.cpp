@@ -1,6 +1,5 @@
 #include "Shared/CompanionLink/DiscoveredMac.hpp"
 
-#include "Shared/CompanionLink/CompanionConnectionState.hpp"
 #include "Shared/Identity/AppBrand.hpp"
 
 namespace kelmora {
@@ -38,24 +37,6 @@ DiscoveredMac DiscoveredMac::replacingEndpoint(NWEndpointBox endpoint) const {
   DiscoveredMac copy = *this;
   copy.endpoint_ = std::move(endpoint);
   return copy;
-}
-
-std::optional<std::string> IPhonePeerTestState::peerID() const {
-  return std::visit(
-      [](const auto& c) -> std::optional<std::string> {
-        if constexpr (requires { c.peer; }) return c.peer.peerID;
-        return std::nullopt;
-      },
-      value);
-}
-
-std::optional<std::string> IPhonePeerTestState::displayName() const {
-  return std::visit(
-      [](const auto& c) -> std::optional<std::string> {
-        if constexpr (requires { c.peer; }) return c.peer.displayName;
-        return std::nullopt;
-      },
-      value);
 }
 
 }  // namespace kelmora

@@ -7,14 +7,9 @@
 #include <string>
 
 #include "Shared/Link/ProtocolCompatibility.hpp"
+#include "Shared/SendWire/NWEndpointBox.hpp"
 
 namespace kelmora {
-
-// A network endpoint as the browser found it, compared and hashed by its printed description.
-struct NWEndpointBox {
-  std::string endpoint;  // the endpoint's description ("10.0.0.5:51234", a service name, ...)
-  friend bool operator==(const NWEndpointBox&, const NWEndpointBox&) = default;
-};
 
 // A computer found by browsing. `name` and `endpoint` are fixed; the advertised facts may change.
 struct DiscoveredMac {
@@ -49,13 +44,6 @@ struct DiscoveredMac {
 };
 
 }  // namespace kelmora
-
-template <>
-struct std::hash<kelmora::NWEndpointBox> {
-  std::size_t operator()(const kelmora::NWEndpointBox& box) const noexcept {
-    return std::hash<std::string>{}(box.endpoint);
-  }
-};
 
 template <>
 struct std::hash<kelmora::DiscoveredMac> {

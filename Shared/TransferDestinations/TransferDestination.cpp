@@ -18,7 +18,7 @@ MacTransferDestination MacTransferDestination::from(const DiscoveredMac& mac) {
 
 IPhoneTransferDestination IPhoneTransferDestination::from(const DiscoveredIPhonePeer& peer) {
   const bool named = peer.displayName && !peer.displayName->empty();
-  return {peer.installationID, named ? *peer.displayName : AppBrand::computerName(peer.name)};
+  return {peer.installationID, named ? *peer.displayName : AppBrand::computerName(peer.name())};
 }
 
 std::string RemoteMacFolderSelection::displayBreadcrumb() const {

@@ -10,8 +10,12 @@
 namespace kelmora::companion_link_records_test {
 namespace {
 
+NWEndpointBox endpoint(std::string address) {
+  return {"", "", "", std::move(address), 51234, 0};
+}
+
 TEST(DiscoveredMacTest, IdentityNameAndPeerFacts) {
-  DiscoveredMac mac("Kelmora (Studio)-3F2A", {"10.0.0.5:51234"});
+  DiscoveredMac mac("Kelmora (Studio)-3F2A", endpoint("10.0.0.5"));
   EXPECT_EQ(mac.id(), "Kelmora (Studio)-3F2A");
   mac.macInstanceID = "MAC-1";
   EXPECT_EQ(mac.id(), "MAC-1");
@@ -29,24 +33,18 @@ TEST(DiscoveredMacTest, IdentityNameAndPeerFacts) {
   mac.protocolMax = 10;
   EXPECT_EQ(mac.bonjourPeerInfo()->protocolVersion, 10);
 
-  const auto moved = mac.replacingEndpoint({"10.0.0.6:51234"});
-  EXPECT_EQ(moved.endpoint(), NWEndpointBox{"10.0.0.6:51234"});
+  const auto moved = mac.replacingEndpoint(endpoint("10.0.0.6"));
+  EXPECT_EQ(moved.endpoint(), endpoint("10.0.0.6"));
   EXPECT_NE(moved, mac);
-  EXPECT_EQ(mac.replacingEndpoint({"10.0.0.5:51234"}), mac);
-  EXPECT_EQ(std::hash<DiscoveredMac>{}(mac.replacingEndpoint({"10.0.0.5:51234"})),
+  EXPECT_EQ(mac.replacingEndpoint(endpoint("10.0.0.5")), mac);
+  EXPECT_EQ(std::hash<DiscoveredMac>{}(mac.replacingEndpoint(endpoint("10.0.0.5"))),
             std::hash<DiscoveredMac>{}(mac));
 }
 
-TEST(CompanionRecordsTest, OfferIdentityAndTestStatePeer) {
-  PendingIncomingIPhoneOffer offer{"S", "O", 3, {}};
-  EXPECT_EQ(offer.id(), "S-O-3");
-  IPhonePeerTestState state;
-  EXPECT_FALSE(state.peerID());
-  state.value = IPhonePeerTestState::Failed{{"peer-1", "Ann"}, "boom"};
-  EXPECT_EQ(state.peerID(), "peer-1");
-  EXPECT_EQ(state.displayName(), "Ann");
+TEST(CompanionRecordsTest, ConnectionStatesCompareTheirTexts) {
   EXPECT_NE(CompanionConnectionState{CompanionConnectionState::Connected{"A"}},
             CompanionConnectionState{CompanionConnectionState::Connected{"B"}});
+  EXPECT_EQ(CompanionConnectionState{}, CompanionConnectionState{CompanionConnectionState::Idle{}});
 }
 
 TEST(PairingPersistenceTest, CommitTrimsAndKeepsAnEarlierFingerprint) {

@@ -111,7 +111,7 @@ TEST(ShareDestinationReadinessTest, ModeTable) {
   namespace R = ShareDestinationReadiness;
   using K = SendDestinationKind;
   const MacTransferDestination mac{"MAC-1", "Studio", std::nullopt};
-  DiscoveredIPhonePeer peer{"Kelmora (Ann)", "e", "P-1", std::nullopt, {}, {}, 8, {}};
+  DiscoveredIPhonePeer peer("Kelmora (Ann)", {}, "P-1", std::nullopt, std::nullopt, std::nullopt, 8, {});
   FilesFolderDestination folder;
   EXPECT_EQ(R::mode(K::files, {}, {}, false, {}, true, true), M::direct);
   EXPECT_EQ(R::mode(K::files, {}, {}, false, folder, true, false), M::requiresMainApp);

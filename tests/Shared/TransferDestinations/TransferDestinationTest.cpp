@@ -17,12 +17,12 @@ using Kind = FilesStorageProvider::Kind;
 constexpr std::string_view kFolderID = "6f9619ff-8b86-4011-b42d-00c04fc964ff";
 
 TEST(TransferDestinationTest, NamesFromDiscovery) {
-  DiscoveredMac mac("Kelmora (Studio)-3F2A", {"e"}, "MAC-1", "");
+  DiscoveredMac mac("Kelmora (Studio)-3F2A", {}, "MAC-1", "");
   EXPECT_EQ(MacTransferDestination::from(mac),
             (MacTransferDestination{"MAC-1", "Studio", "Kelmora (Studio)-3F2A"}));
   mac.advertisedDisplayName = "  ";
   EXPECT_EQ(MacTransferDestination::from(mac).displayName, "  ");
-  DiscoveredIPhonePeer peer{"Kelmora (Ann)", "e", "PHONE-1", std::nullopt, {}, {}, 8, {}};
+  DiscoveredIPhonePeer peer("Kelmora (Ann)", {}, "PHONE-1", std::nullopt, std::nullopt, std::nullopt, 8, {});
   EXPECT_EQ(IPhoneTransferDestination::from(peer), (IPhoneTransferDestination{"PHONE-1", "Ann"}));
   EXPECT_TRUE(peer.supportsIPhonePeerMedia());
   peer.protocolMax = 7;
