@@ -103,4 +103,41 @@ std::vector<std::string> FilesStorageProvider::knownTitlesToStripFromStoredBread
   return out;
 }
 
+std::optional<std::string> FilesStorageProvider::persistedDisplayName() const {
+  if (kind == Kind::named) return name;
+  return std::nullopt;
+}
+
+int FilesStorageProvider::sortRank() const {
+  switch (kind) {
+    case Kind::onThisIPhone:
+      return 0;
+    case Kind::iCloudDrive:
+      return 1;
+    case Kind::dropbox:
+      return 2;
+    case Kind::googleDrive:
+      return 3;
+    case Kind::oneDrive:
+      return 4;
+    case Kind::sharePoint:
+      return 5;
+    case Kind::named:
+      return 6;
+    case Kind::other:
+      return 7;
+  }
+  return 7;
+}
+
+std::vector<FilesStorageProvider> FilesStorageProvider::manualDisplayChoices() {
+  return {of(Kind::dropbox), of(Kind::googleDrive), of(Kind::oneDrive), of(Kind::sharePoint),
+          of(Kind::other)};
+}
+
+bool FilesStorageProvider::sectionTitleLess(const FilesStorageProvider& a, const FilesStorageProvider& b,
+                                            const StringCatalog& catalog) {
+  return compareCaseInsensitive(a.sectionTitle(catalog), b.sectionTitle(catalog)) < 0;
+}
+
 }  // namespace kelmora

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kelmora {
@@ -35,11 +37,35 @@ struct FilesStorageProvider {
   std::vector<std::string> namesToStripFromBreadcrumb(const StringCatalog& catalog) const;
   // The stored kind text ("onThisIPhone", ..., "named").
   std::string kindRaw() const;
+  // The name stored beside kindRaw: the carried name for `named`, absent for the others.
+  std::optional<std::string> persistedDisplayName() const;
+  // Section order: onThisIPhone, iCloudDrive, dropbox, googleDrive, oneDrive, sharePoint, named, other.
+  int sortRank() const;
+
+  // The providers a user may assign by hand to a folder whose provider was not recognised.
+  static std::vector<FilesStorageProvider> manualDisplayChoices();
+
+  // The entries by sortRank; several named providers by section title, case-insensitively.
+  template <class Map>
+  static std::vector<std::pair<FilesStorageProvider, typename Map::mapped_type>> sortedSections(
+      const Map& sections, const StringCatalog& catalog) {
+    std::vector<std::pair<FilesStorageProvider, typename Map::mapped_type>> out(sections.begin(),
+                                                                                sections.end());
+    std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
+      if (a.first.sortRank() != b.first.sortRank()) return a.first.sortRank() < b.first.sortRank();
+      return sectionTitleLess(a.first, b.first, catalog);
+    });
+    return out;
+  }
 
   // Every fixed provider's names to strip, in the order of the kinds above (named excluded).
   static std::vector<std::string> knownTitlesToStripFromStoredBreadcrumbs(const StringCatalog& catalog);
 
   friend bool operator==(const FilesStorageProvider&, const FilesStorageProvider&) = default;
+
+ private:
+  static bool sectionTitleLess(const FilesStorageProvider& a, const FilesStorageProvider& b,
+                               const StringCatalog& catalog);
 };
 
 }  // namespace kelmora

@@ -1,6 +1,26 @@
 #include "Shared/LiveShooting/ShootingCameraChoice.hpp"
 
+#include "Shared/Json/JsonEnumCoding.hpp"
 #include "Shared/Text/UnicodeText.hpp"
+
+namespace kelmora {
+
+namespace {
+constexpr EnumName<ShootingCameraSource> kCameraSourceNames[] = {
+    {ShootingCameraSource::kelmoraCamera, "kelmoraCamera"},
+    {ShootingCameraSource::otherCamera, "otherCamera"},
+};
+}  // namespace
+
+std::string_view rawValue(ShootingCameraSource source) {
+  return *enumName(kCameraSourceNames, source);
+}
+std::string_view logToken(ShootingCameraSource source) {
+  return source == ShootingCameraSource::kelmoraCamera ? "kelmora" : "other";
+}
+KELMORA_JSON_ENUM(ShootingCameraSource, kCameraSourceNames)
+
+}  // namespace kelmora
 
 namespace kelmora::ShootingCameraChoice {
 

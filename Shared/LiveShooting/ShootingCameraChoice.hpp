@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,6 +9,13 @@
 namespace kelmora {
 
 enum class ShootingCameraSource { kelmoraCamera, otherCamera };
+
+// "kelmoraCamera" / "otherCamera"; JSON as that text, any other text fails.
+std::string_view rawValue(ShootingCameraSource source);
+// "kelmora" / "other", for log lines.
+std::string_view logToken(ShootingCameraSource source);
+void to_json(nlohmann::json& j, const ShootingCameraSource& source);
+void from_json(const nlohmann::json& j, ShootingCameraSource& source);
 
 // Which camera app the companion uses for a shooting. Pure; the computer never calls it.
 namespace ShootingCameraChoice {

@@ -10,6 +10,7 @@
 #include "Platform/Network/TlsParameters.hpp"
 #include "Platform/ServiceDiscovery/ServiceBrowser.hpp"
 #include "Shared/Crypto/CertificatePublicKey.hpp"
+#include "Shared/Foundation/MemoryKeyValueStore.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Link/HelloPayload.hpp"
 #include "Shared/Link/KelmoraBonjour.hpp"
@@ -52,7 +53,11 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-ScriptedPhone::ScriptedPhone(Options options) : options_(std::move(options)), token_(options_.pairingToken) {}
+ScriptedPhone::ScriptedPhone(Options options)
+    : options_(std::move(options)),
+      token_(options_.pairingToken),
+      mirrorStore_(options_.mirrorStore ? options_.mirrorStore : std::make_shared<MemoryKeyValueStore>()),
+      mirror_(std::make_unique<LiveShootingMirror>(*mirrorStore_)) {}
 
 ScriptedPhone::~ScriptedPhone() {
   if (connection_) connection_->cancel();
@@ -90,6 +95,7 @@ void ScriptedPhone::start(NetworkEndpoint endpoint) {
       case ConnectionState::Kind::ready: {
         std::lock_guard lock(self->mutex_);
         self->ready_ = true;
+        self->mirror_->noteLink(true);
         self->changed_.notify_all();
         break;
       }
@@ -151,6 +157,7 @@ void ScriptedPhone::markClosed(std::optional<NetworkError> error) {
   if (!closed_ && error) error_ = std::move(error);
   closed_ = true;
   ready_ = false;
+  mirror_->noteLink(false);
   changed_.notify_all();
 }
 
@@ -562,6 +569,7 @@ bool ScriptedPhone::applyLivePushLocked(MessageType type, std::span<const std::u
         } else {
           live_.shootings.insert_or_assign(state->sessionID, *state);
         }
+        mirror_->apply(*state);
         decoded = true;
       }
       break;
@@ -569,6 +577,7 @@ bool ScriptedPhone::applyLivePushLocked(MessageType type, std::span<const std::u
       if (auto state = decodeLinkPayload<LiveShootingParticipantStatePayload>(payload)) {
         live_.participants.insert_or_assign(state->sessionID, *state);
         ++live_.participantUpdates[state->sessionID];
+        mirror_->apply(*state, trimmed(options_.deviceID));
         decoded = true;
       }
       break;
@@ -582,12 +591,14 @@ bool ScriptedPhone::applyLivePushLocked(MessageType type, std::span<const std::u
                                                              group->activeGroupName,
                                                              group->activeGroupGeneration, current);
         if (update.accepted) live_.activeGroups.insert_or_assign(group->sessionID, update.group);
+        mirror_->apply(*group);
         decoded = true;
       }
       break;
     case MessageType::liveShootingGroupCatalog:
       if (auto catalog = decodeLinkPayload<LiveShootingGroupCatalogPayload>(payload)) {
         live_.groupCatalogs.insert_or_assign(catalog->sessionID, *catalog);
+        mirror_->apply(*catalog);
         decoded = true;
       }
       break;
@@ -600,6 +611,7 @@ bool ScriptedPhone::applyLivePushLocked(MessageType type, std::span<const std::u
         if (LiveShootingProtocol::shouldAcceptAttributeCatalog(catalog->revision, held)) {
           live_.attributeCatalogs.insert_or_assign(catalog->sessionID, *catalog);
         }
+        mirror_->apply(*catalog);
         decoded = true;
       }
       break;
@@ -626,6 +638,77 @@ bool ScriptedPhone::applyLivePushLocked(MessageType type, std::span<const std::u
 ScriptedPhone::LiveState ScriptedPhone::liveState() const {
   std::lock_guard lock(mutex_);
   return live_;
+}
+
+bool ScriptedPhone::waitForMirror(const std::function<bool(const LiveShootingMirror&)>& condition,
+                                  std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return waitUntil(
+      lock, [&] { return condition(*mirror_); }, timeout);
+}
+
+LiveShootingLinkCapability ScriptedPhone::capability() const {
+  std::lock_guard lock(mutex_);
+  return mirror_->capability();
+}
+
+LiveShootingCameraGroupAction ScriptedPhone::requestActivation(std::optional<UUID> groupID) {
+  const auto action = LiveShootingCameraGroupControl::requestActivation(capability(), isReady(), groupID);
+  if (action.activateRequest &&
+      !sendRecord(MessageType::requestLiveShootingActiveGroup, *action.activateRequest)) {
+    return {};
+  }
+  return action;
+}
+
+LiveShootingCameraGroupAction ScriptedPhone::requestCreation(std::string_view name) {
+  const auto action = LiveShootingCameraGroupControl::requestCreation(capability(), isReady(), name);
+  if (action.createRequest &&
+      !sendRecord(MessageType::requestLiveShootingCreateGroup, *action.createRequest)) {
+    return {};
+  }
+  return action;
+}
+
+std::expected<LiveShootingAttributeValue, LiveShootingAttributeError> ScriptedPhone::addAttributeValueOnPhone(
+    const UUID& attributeID, std::string_view displayName, std::optional<UUID> sessionID) {
+  std::vector<LiveShootingPendingAttributeValue> pending;
+  std::expected<LiveShootingAttributeValue, LiveShootingAttributeError> added;
+  std::optional<std::pair<std::int64_t, LiveShootingAssignmentMap>> assignments;
+  std::optional<UUID> shooting;
+  {
+    std::lock_guard lock(mutex_);
+    added = mirror_->addLocalAttributeValue(attributeID, displayName, UUID::random(), sessionID);
+    if (!added) return added;
+    pending = mirror_->pendingAttributeValueAdds(sessionID);
+    assignments = mirror_->activeAssignmentsWire(sessionID);
+    shooting = sessionID ? sessionID : mirror_->joinedSessionID();
+    if (!shooting && mirror_->available()) shooting = mirror_->available()->sessionID;
+  }
+  // What a companion sends after creating a value: the pending add under the phone's own ID, then the
+  // selection that now names it.
+  for (const auto& value : pending) {
+    if (value.valueID != added->valueID) continue;
+    sendRecord(MessageType::requestLiveShootingAddAttributeValue,
+               LiveShootingAddAttributeValueRequestPayload{value.sessionID, value.attributeID,
+                                                           value.displayName, value.valueID});
+  }
+  if (assignments && shooting) requestActiveAttributes(*shooting, assignments->first, assignments->second);
+  return added;
+}
+
+bool ScriptedPhone::selectAttributeValueOnPhone(const UUID& attributeID, std::optional<UUID> valueID,
+                                                std::optional<UUID> sessionID) {
+  std::optional<std::pair<std::int64_t, LiveShootingAssignmentMap>> assignments;
+  std::optional<UUID> shooting;
+  {
+    std::lock_guard lock(mutex_);
+    mirror_->setAttributeSelection(attributeID, valueID, sessionID);
+    assignments = mirror_->activeAssignmentsWire(sessionID);
+    shooting = sessionID ? sessionID : mirror_->joinedSessionID();
+  }
+  if (!assignments || !shooting) return false;
+  return requestActiveAttributes(*shooting, assignments->first, assignments->second);
 }
 
 bool ScriptedPhone::waitForLiveState(const std::function<bool(const LiveState&)>& condition,

@@ -14,17 +14,21 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform/Network/NetworkEndpoint.hpp"
 #include "Platform/Network/NetworkError.hpp"
 #include "Shared/Crypto/Sha256.hpp"
+#include "Shared/Foundation/KeyValueStore.hpp"
 #include "Shared/Link/FolderBrowsePayloads.hpp"
 #include "Shared/Link/FrameParser.hpp"
 #include "Shared/Link/HelloPayload.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/Link/MediaTransferPayloads.hpp"
 #include "Shared/Link/MessageType.hpp"
+#include "Shared/LiveMirror/LiveShootingMirror.hpp"
 #include "Shared/LiveShooting/LiveShootingGroupPayloads.hpp"
 #include "Shared/LiveShooting/LiveShootingMirrorRecords.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoTransfer.hpp"
@@ -79,6 +83,10 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
     // Live-shooting pushes (31, 33, 34, 41, 42, 44) always update `liveState`; with this false they are
     // not also kept as pending frames, so a long run with many pushes does not pile them up.
     bool keepLivePushes = true;
+    // Where the phone's live mirror keeps what a companion keeps across launches (joined shooting, last
+    // group, attribute selection, pending values). Unset, a store in memory that lives with the phone; a
+    // test that restarts a phone hands the same store to the next one.
+    std::shared_ptr<KeyValueStore> mirrorStore;
   };
 
   // What the computer last pushed about live shootings, as this phone mirrors it. Every map is keyed by
@@ -246,6 +254,30 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
       const UUID& sessionID, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   LiveState liveState() const;
+
+  // ---- the companion's own live state: every push is also folded into a LiveShootingMirror, the rules
+  // the companion application runs, so those rules meet the real computer. The mirror is told the link
+  // came up when the connection is ready and went down when it closes.
+  // Calls `read` with the mirror under the phone's lock (keep it short; do not call the phone from it).
+  template <class F>
+  auto readMirror(F&& read) const {
+    std::lock_guard lock(mutex_);
+    return read(std::as_const(*mirror_));
+  }
+  // Waits until `condition` holds for the mirror, as waitForLiveState does.
+  bool waitForMirror(const std::function<bool(const LiveShootingMirror&)>& condition,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  LiveShootingLinkCapability capability() const;
+  // The group controls as the camera screen uses them: the action is sent when it is not `unavailable`.
+  LiveShootingCameraGroupAction requestActivation(std::optional<UUID> groupID);
+  LiveShootingCameraGroupAction requestCreation(std::string_view name);
+  // Creates the value on the phone (pending until the computer's catalog confirms it) and asks the
+  // computer to add it under the same ID; the mirror's refusal, or none when the request was not sent.
+  std::expected<LiveShootingAttributeValue, LiveShootingAttributeError> addAttributeValueOnPhone(
+      const UUID& attributeID, std::string_view displayName, std::optional<UUID> sessionID = std::nullopt);
+  // Selects a value on the phone and reports the resulting assignments to the computer (43).
+  bool selectAttributeValueOnPhone(const UUID& attributeID, std::optional<UUID> valueID,
+                                   std::optional<UUID> sessionID = std::nullopt);
   // Waits until `condition` holds for the mirrored state (checked under the phone's lock: keep it
   // short and do not call the phone from it); false after `timeout` or once the connection closed.
   bool waitForLiveState(const std::function<bool(const LiveState&)>& condition,
@@ -329,6 +361,8 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
   std::size_t queuedBytes_ = 0;  // sent, completion not yet seen
   bool ready_ = false;
   bool closed_ = false;
+  std::shared_ptr<KeyValueStore> mirrorStore_;
+  std::unique_ptr<LiveShootingMirror> mirror_;  // guarded by mutex_
 };
 
 }  // namespace kelmora
