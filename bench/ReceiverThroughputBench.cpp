@@ -19,6 +19,7 @@
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Support/Receiver/AllowEveryPairing.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
 namespace {
@@ -79,6 +80,7 @@ void emptyFolder(const std::filesystem::path& folder) {
 struct ReceiverRig {
   Sandbox sandbox;
   std::shared_ptr<MacReceiverService> service;
+  std::unique_ptr<test::AllowEveryPairing> allowance;  // the user at the computer
   std::vector<std::shared_ptr<ScriptedPhone>> phones;
 
   explicit ReceiverRig(std::size_t phoneCount) {
@@ -87,6 +89,7 @@ struct ReceiverRig {
     options.advertise = false;
     options.consoleMonitor = ConsoleSessionMonitor::makeAlwaysActive();
     service = MacReceiverService::make(std::move(options));
+    allowance = std::make_unique<test::AllowEveryPairing>(*service);
     service->start();
     if (!MainQueue::runUntil([&] { return *service->isListening; }, 10s))
       throw std::runtime_error("no listener");

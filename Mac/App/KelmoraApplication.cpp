@@ -14,6 +14,7 @@
 
 #include "Mac/App/CommandLineOptions.hpp"
 #include "Mac/App/MainQueuePump.hpp"
+#include "Mac/App/MediaBackendMessages.hpp"
 #include "Mac/App/SingleInstance.hpp"
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
 #include "Mac/Conversion/ImageConvertWebPEncoder.hpp"
@@ -23,6 +24,7 @@
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Security/TLSDiagnostics.hpp"
 #include "Mac/Settings/Views/MacSettingsWindow.hpp"
+#include "Mac/Shell/BackgroundNotice.hpp"
 #include "Mac/Shell/LibraryDocumentOpener.hpp"
 #include "Mac/Shell/MacAppDelegate.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
@@ -155,6 +157,7 @@ int runApplication(int argc, char** argv) {
     std::fwrite(answer->data(), 1, answer->size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  MediaBackendMessages::install();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kelmora");
   QApplication::setOrganizationDomain("kelmora.app");
@@ -165,6 +168,12 @@ int runApplication(int argc, char** argv) {
   app.installEventFilter(&windowKeys);
   // Closing the last window leaves the application running; a later start or the menu brings it back.
   QApplication::setQuitOnLastWindowClosed(MacAppDelegate::shouldTerminateAfterLastWindowClosed());
+  // Nothing on screen would tell that it still runs: the user is told once.
+  BackgroundNotice backgroundNotice(Defaults::standard(), BackgroundNotice::desktop());
+  if (!QApplication::quitOnLastWindowClosed()) {
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app,
+                     [&backgroundNotice] { backgroundNotice.lastWindowClosed(); });
+  }
   MainQueuePump mainQueuePump;
   std::vector<std::string> arguments(argv, argv + argc);
 

@@ -11,6 +11,7 @@
 #include "Mac/Link/KelmoraConnection.hpp"
 #include "Mac/Receiver/ConnectionLinkKind.hpp"
 #include "Shared/Foundation/UUID.hpp"
+#include "Shared/Link/LinkControlPayloads.hpp"
 
 namespace kelmora {
 
@@ -85,6 +86,10 @@ class ClientSession {
   bool pairingRejectionSent = false;
   int codeMismatches = 0;       // wrong codes typed on this connection
   bool pairingRefused = false;  // too many wrong codes: no more pairing on this connection
+  // The code alone proves only that the phone holds this connection; the user at the computer must
+  // also allow the pairing. Either may come first: a right code waits here for the allowance.
+  bool pairingAllowedByUser = false;
+  std::optional<PairRequestPayload> requestAwaitingUser;
 
   // ---- connection queue only
   std::unique_ptr<IncomingFileWriter> writer;

@@ -97,6 +97,18 @@ AddressLists addressLists(const std::vector<InterfaceAddress>& entries,
   return {ordered(all), ordered(wired)};
 }
 
+std::vector<std::string> typeableAddresses(const std::vector<std::string>& addresses) {
+  std::vector<std::string> typeable;
+  for (const auto& address : addresses) {
+    in6_addr v6{};
+    const std::string host = address.substr(0, address.find('%'));
+    const bool linkLocal = inet_pton(AF_INET6, host.c_str(), &v6) == 1 && v6.s6_addr[0] == 0xfe &&
+                           (v6.s6_addr[1] & 0xc0) == 0x80;
+    if (!linkLocal) typeable.push_back(address);
+  }
+  return typeable;
+}
+
 std::vector<InterfaceAddress> currentAddresses() {
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return {};

@@ -52,6 +52,10 @@ std::map<std::string, LinkMedium> media(const std::vector<InterfaceAddress>& ent
 AddressLists addressLists(const std::vector<InterfaceAddress>& entries,
                           const std::map<std::string, LinkMedium>& media);
 
+// The addresses of `addresses` a user can type on a phone: IPv6 link-local ones (fe80::/10) are left
+// out, since they reach nothing without the interface's zone, which a phone cannot know. Order kept.
+std::vector<std::string> typeableAddresses(const std::vector<std::string>& addresses);
+
 // The machine's interface addresses now (getifaddrs / getnameinfo); empty when they cannot be read.
 std::vector<InterfaceAddress> currentAddresses();
 

@@ -220,7 +220,7 @@ std::expected<FileHandle, FileSystemError> IncomingFileWriter::claimAt(const Fol
     return std::unexpected(fileSystemErrorFromErrno(fault));
   }
   const int fd =
-      ::openat(folder.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      ::openat(folder.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(fileSystemErrorFromErrno(errno));
   return FileHandle(fd, path);
 }

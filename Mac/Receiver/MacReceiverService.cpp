@@ -217,7 +217,18 @@ std::expected<void, std::string> MacReceiverService::startListener(const TlsIden
   const std::string serviceType(KelmoraEnvironmentLog::mainBonjourServiceType());
   auto parameters = KelmoraTLS::serverParameters(identity);
   if (!parameters) return std::unexpected(parameters.error().description());
-  auto made = TlsListener::make(*parameters, NetworkEndpoint{options_.listenHost, 0});
+  // The last port first, so an address typed on a phone stays right; a new one only when it is taken.
+  auto made = std::expected<std::shared_ptr<TlsListener>, NetworkError>(std::unexpected(NetworkError{}));
+  const auto lastPort = defaults_->integer(listenerPortKey);
+  if (lastPort && *lastPort > 0 && *lastPort <= 65535) {
+    made = TlsListener::make(*parameters,
+                             NetworkEndpoint{options_.listenHost, static_cast<std::uint16_t>(*lastPort)});
+    if (!made) {
+      receiverLog().info("RECV last port taken",
+                         {logPublic("port", *lastPort), logPublic("error", made.error().description())});
+    }
+  }
+  if (!made) made = TlsListener::make(*parameters, NetworkEndpoint{options_.listenHost, 0});
   if (!made) return std::unexpected(made.error().description());
   std::shared_ptr<TlsListener> listener = *made;
 
@@ -289,6 +300,8 @@ void MacReceiverService::handleListenerState(const std::shared_ptr<TlsListener>&
   if (ready && current) {
     isListening.set(true);
     advertisedServicePort_ = listener->port();
+    if (defaults_->integer(listenerPortKey) != listener->port())
+      defaults_->setInteger(listenerPortKey, listener->port());
     setStatus(ReceiverStatusKind::listening, std::string(receiverListeningText));
     receiverLog().info("RECV listener ready", {logPublic("port", listener->port())});
   } else if (failed && current) {

@@ -51,7 +51,18 @@ struct ShootingTransferRecord;
 struct ShootingTransportLease;
 
 // What the status line shows, beside its text, so nothing has to recognise a status by its words.
-enum class ReceiverStatusKind { idle, listening, connectionReady, peers, pairing, transfer, error };
+// `wrongCode`: a phone typed a code that is not the one shown, which the pairing sheet and the receive
+// header show until the next status.
+enum class ReceiverStatusKind {
+  idle,
+  listening,
+  connectionReady,
+  peers,
+  pairing,
+  wrongCode,
+  transfer,
+  error
+};
 
 // Whether phones can find the listener through DNS-SD: `off` while nothing is advertised (not listening,
 // or advertising turned off), `pending` until the mDNS daemon confirms the registration, `advertised`,
@@ -105,6 +116,8 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
     // Runs the taking of a ready connection's pairing code, which must run on the main queue; unset, it
     // runs `pairingCodeDelay` later there. Tests hold the task to put a hello before the code.
     std::function<void(std::function<void()> takeCode)> schedulePairingCode;
+    // How long a shown code waits for the user to allow its pairing before the phone is refused.
+    std::chrono::milliseconds pairingConsentLifetime = std::chrono::minutes(2);
     // Look at every folder again whenever a volume is mounted or unmounted (the kernel's mount table of
     // this namespace), and a few times in the first minute while disks and shares come up.
     bool watchVolumes = true;
@@ -116,6 +129,8 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
       std::chrono::seconds(45)};
 
   static constexpr std::string_view autoStartKey = "autoStart";
+  // The port the listener last had: a phone given the address by hand keeps reaching it after a restart.
+  static constexpr std::string_view listenerPortKey = "receiverListenerPort";
   static constexpr std::chrono::milliseconds restartDelay{150};
   static constexpr std::chrono::milliseconds pairingCodeDelay{80};
   static constexpr std::chrono::milliseconds pairCodeWaitStep{50};
@@ -144,6 +159,8 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   Published<std::optional<std::string>> pairingSAS{*this};
   Published<std::optional<std::string>> pairingPeerHint{*this};
   Published<bool> pairingHelpOpenedByUser{*this, false};
+  // Whether the user allowed the pairing whose code is shown; the phone's right code then completes it.
+  Published<bool> pairingAllowed{*this, false};
   Published<std::vector<std::string>> pairedDeviceNames{*this};
   Published<std::vector<PairedDeviceFolderRow>> pairedDeviceFolders{*this};
   Published<std::map<std::string, std::vector<ReceivedTransferRecord>>> transferHistoryByDevice{*this};
@@ -188,6 +205,10 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   static std::pair<std::vector<std::string>, std::vector<std::string>> localHostAddresses();
 
   // ---- pairing and trust (main queue)
+  // The user allows the pairing whose code is `shownCode`, the one the sheet showed when they clicked:
+  // a code that changed in the meantime (another phone) allows nothing and answers false. The pairing
+  // completes once the phone's right code is there too, at once when it already came.
+  bool allowPendingPairing(const std::string& shownCode);
   void rejectPendingPairing();
   void forgetDevice(const std::string& deviceID);
   void clearPairings();
@@ -317,8 +338,12 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
                          std::span<const std::uint8_t> payload);
   void finishPairRequest(const std::shared_ptr<ClientSession>& session,
                          const struct PairRequestPayload& request);
+  // The code was right and the user allowed it: issues the token and answers the phone.
+  void acceptPairRequest(const std::shared_ptr<ClientSession>& session, const PairRequestPayload& request);
   void completePairing(const std::shared_ptr<ClientSession>& session, const std::string& deviceID,
                        const std::string& name, bool firstPairing);
+  // Refuses one pending pairing with "pairing_rejected" and drops its connection.
+  void refusePairing(const std::shared_ptr<ClientSession>& session);
   void retireOtherPairingSessions(const std::shared_ptr<ClientSession>& keeping);
   void publishPairingSASIfEligible(const std::shared_ptr<ClientSession>& session);
   void refreshPairingChallengeUI(std::optional<UUID> preferredSessionID);

@@ -104,6 +104,7 @@ void MacReceiverService::finishPairRequest(const std::shared_ptr<ClientSession>&
   const std::string expected = KelmoraTLS::normalizeSAS(session->sessionSAS.value_or(""));
   const bool accepted = !expected.empty() && presented.size() == 6 && constantTimeEquals(presented, expected);
   if (!accepted) {
+    session->requestAwaitingUser.reset();
     sendPairResult(*session, PairResultPayload::failed(PairResultReason::codeMismatch));
     std::string name = trimmingWhitespaceAndNewlines(request.deviceName);
     if (!DeviceDisplayName::isUserFacing(name)) {
@@ -111,7 +112,9 @@ void MacReceiverService::finishPairRequest(const std::shared_ptr<ClientSession>&
       name = stored && DeviceDisplayName::isUserFacing(*stored) ? trimmingWhitespaceAndNewlines(*stored)
                                                                 : std::string(DeviceDisplayName::defaultName);
     }
-    setStatus(ReceiverStatusKind::pairing, L::format("mac.status.wrong_code", {name}));
+    setStatus(ReceiverStatusKind::wrongCode, L::format("mac.status.wrong_code", {name}));
+    pairingLog().notice("PAIR wrong code", {logPublic("session", session->shortID()),
+                                            logPublic("attempt", session->codeMismatches + 1)});
     // A six-digit code can be guessed given enough tries: after a few wrong ones this connection may
     // not pair any more, and its code leaves the screen.
     if (++session->codeMismatches >= maximumCodeMismatches) {
@@ -122,7 +125,22 @@ void MacReceiverService::finishPairRequest(const std::shared_ptr<ClientSession>&
     }
     return;
   }
+  // A phone can derive the code from its own side of the connection, so the code alone proves nothing
+  // about the user at the computer: the pairing also waits for their allowance.
+  if (!session->pairingAllowedByUser) {
+    if (!session->requestAwaitingUser) {
+      pairingLog().notice("PAIR code right, waiting for the user",
+                          {logPublic("session", session->shortID())});
+    }
+    session->requestAwaitingUser = request;
+    return;
+  }
+  acceptPairRequest(session, request);
+}
 
+void MacReceiverService::acceptPairRequest(const std::shared_ptr<ClientSession>& session,
+                                           const PairRequestPayload& request) {
+  session->requestAwaitingUser.reset();
   // A device names its own identifier, so a stored token is never handed out again: every pairing
   // gets a fresh one, and the old one stops working.
   const bool firstPairing = !trustStore_->isPaired(request.deviceID);
@@ -165,21 +183,45 @@ void MacReceiverService::completePairing(const std::shared_ptr<ClientSession>& s
   });
 }
 
+bool MacReceiverService::allowPendingPairing(const std::string& shownCode) {
+  if (shownCode.empty() || pairingSAS.value() != shownCode) return false;
+  for (const auto& session : sessionsSnapshot()) {
+    if (!isActivePairing(*session) || session->sessionSAS != shownCode) continue;
+    session->pairingAllowedByUser = true;
+    pairingLog().notice("PAIR allowed by the user",
+                        {logPublic("session", session->shortID()),
+                         logPublic("codeArrived", session->requestAwaitingUser.has_value())});
+    if (auto request = std::move(session->requestAwaitingUser)) {
+      session->requestAwaitingUser.reset();
+      acceptPairRequest(session, *request);
+    } else {
+      pairingAllowed.set(true);
+    }
+    return true;
+  }
+  return false;
+}
+
+void MacReceiverService::refusePairing(const std::shared_ptr<ClientSession>& session) {
+  session->pairingRejectionSent = true;
+  session->requestAwaitingUser.reset();
+  std::weak_ptr<ClientSession> weakSession = session;
+  sendPairResult(*session, PairResultPayload::failed(PairResultReason::pairingRejected),
+                 onMainAfterSend(weak_from_this(), session,
+                                 [](MacReceiverService& self, const std::shared_ptr<ClientSession>& session) {
+                                   self.removeSession(session);
+                                 }));
+  weakAsyncAfter(DispatchQueue::main(), rejectionRemovalDelay, weak_from_this(),
+                 [weakSession](MacReceiverService& self) {
+                   if (auto session = weakSession.lock()) self.removeSession(session);
+                 });
+}
+
 void MacReceiverService::rejectPendingPairing() {
   for (const auto& session : sessionsSnapshot()) {
     if (!isActivePairing(*session)) continue;
-    session->pairingRejectionSent = true;
-    std::weak_ptr<ClientSession> weakSession = session;
-    sendPairResult(
-        *session, PairResultPayload::failed(PairResultReason::pairingRejected),
-        onMainAfterSend(weak_from_this(), session,
-                        [](MacReceiverService& self, const std::shared_ptr<ClientSession>& session) {
-                          self.removeSession(session);
-                        }));
-    weakAsyncAfter(DispatchQueue::main(), rejectionRemovalDelay, weak_from_this(),
-                   [weakSession](MacReceiverService& self) {
-                     if (auto session = weakSession.lock()) self.removeSession(session);
-                   });
+    pairingLog().notice("PAIR refused by the user", {logPublic("session", session->shortID())});
+    refusePairing(session);
   }
   pairingSAS.set(std::nullopt);
   pairingPeerHint.set(std::nullopt);
@@ -207,7 +249,19 @@ void MacReceiverService::publishPairingSASIfEligible(const std::shared_ptr<Clien
     }
   }
   if (!session->sessionSAS || session->sessionSAS->empty()) return;
-  session->didPublishPairingSAS = true;
+  if (!session->didPublishPairingSAS) {
+    session->didPublishPairingSAS = true;
+    // A code nobody allows does not wait for ever: the phone is told the pairing was refused.
+    std::weak_ptr<ClientSession> weakSession = session;
+    weakAsyncAfter(DispatchQueue::main(), options_.pairingConsentLifetime, weak_from_this(),
+                   [weakSession](MacReceiverService& self) {
+                     auto session = weakSession.lock();
+                     if (!session || !self.isActivePairing(*session)) return;
+                     pairingLog().notice("PAIR code expired", {logPublic("session", session->shortID())});
+                     self.refusePairing(session);
+                     self.refreshPairingChallengeUI(std::nullopt);
+                   });
+  }
   refreshPairingChallengeUI(session->id);
 }
 
@@ -220,18 +274,21 @@ void MacReceiverService::refreshPairingChallengeUI(std::optional<UUID> preferred
   const auto code = PairingChallengeDisplay::visibleCode(
       candidates,
       preferredSessionID ? std::optional<std::string>(preferredSessionID->string()) : std::nullopt);
-  if (code == pairingSAS.value()) return;
-  pairingSAS.set(code);
-  std::optional<std::string> hint;
+  bool allowed = false;
+  const ClientSession* shown = nullptr;
   if (code) {
     for (const auto& session : sessions) {
       if (isActivePairing(*session) && session->sessionSAS == code) {
-        hint = session->peerName();
+        shown = session.get();
+        allowed = session->pairingAllowedByUser;
         break;
       }
     }
   }
-  pairingPeerHint.set(hint);
+  if (pairingAllowed.value() != allowed) pairingAllowed.set(allowed);
+  if (code == pairingSAS.value()) return;
+  pairingSAS.set(code);
+  pairingPeerHint.set(shown ? shown->peerName() : std::nullopt);
 }
 
 // ---- the trust store's actions
@@ -277,6 +334,7 @@ void MacReceiverService::clearPairings() {
   historyStore_->clear();
   pairingSAS.set(std::nullopt);
   pairingPeerHint.set(std::nullopt);
+  pairingAllowed.set(false);
   inboundProgressByDevice.set({});
   locationPermissions_->removeAllDevices();
   pendingFolderAccessDeviceID.set(std::nullopt);

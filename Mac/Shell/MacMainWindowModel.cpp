@@ -365,6 +365,10 @@ void MacMainWindowModel::pairingSheetDismissedByUser() {
   showPairingSheet.set(false);
 }
 
+void MacMainWindowModel::allowPairing(const std::string& shownCode) {
+  receiver_.allowPendingPairing(shownCode);
+}
+
 std::optional<std::string> MacMainWindowModel::folderAccessDeviceID() const {
   return receiver_.pendingFolderAccessDeviceID();
 }
@@ -376,6 +380,10 @@ void MacMainWindowModel::folderAccessSheetClosed() {
 void MacMainWindowModel::requestSettings(const std::string& deviceID) {
   environment_.defaults->setString(kSettingsSectionKey, kSettingsIPhonesSection);
   environment_.defaults->setString(kSettingsSelectedDeviceKey, deviceID);
+  if (environment_.openSettings) environment_.openSettings();
+}
+
+void MacMainWindowModel::openSettings() {
   if (environment_.openSettings) environment_.openSettings();
 }
 

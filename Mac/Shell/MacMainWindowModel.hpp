@@ -136,6 +136,8 @@ class MacMainWindowModel : public ObservableObject {
   // The user closed the pairing sheet (its refuse button, Escape, closing it): every pending pairing is
   // refused and the sheet closes. The sheet closing by itself when the code goes away refuses nothing.
   void pairingSheetDismissedByUser();
+  // The user allowed the pairing whose code the sheet showed; the sheet stays until the pairing ends.
+  void allowPairing(const std::string& shownCode);
 
   // The folder-access sheet shows while this is set; closing it clears the receiver's request.
   std::optional<std::string> folderAccessDeviceID() const;
@@ -145,6 +147,8 @@ class MacMainWindowModel : public ObservableObject {
   void requestSettings(const std::string& deviceID);
   // Opens the settings window on its folders pane.
   void requestFolderLibrary();
+  // Opens the settings window as it was left (the menu's "Settings…").
+  void openSettings();
 
   // Run each time the window's content appears: callbacks, listener, browser, name sheet.
   void onAppear();

@@ -263,6 +263,19 @@ void MacReceiverShellAdapter::rejectPendingPairing() {
   service_->rejectPendingPairing();
 }
 
+void MacReceiverShellAdapter::allowPendingPairing(const std::string& shownCode) {
+  (void)service_->allowPendingPairing(shownCode);
+}
+
+bool MacReceiverShellAdapter::pairingAllowed() const {
+  return *service_->pairingAllowed;
+}
+
+std::optional<std::string> MacReceiverShellAdapter::pairingNotice() const {
+  if (*service_->statusKind != ReceiverStatusKind::wrongCode) return std::nullopt;
+  return *service_->statusMessage;
+}
+
 bool MacReceiverShellAdapter::isListening() const {
   return *service_->isListening;
 }
@@ -279,8 +292,9 @@ std::optional<ShellDiscoveryUnavailable> MacReceiverShellAdapter::discoveryUnava
   if (!*service_->isListening || *service_->discoveryState != ReceiverDiscoveryState::unavailable) {
     return std::nullopt;
   }
-  // Only the addresses; which of them are cable links does not matter to someone typing one in.
-  auto all = HostInterfaces::addressLists(HostInterfaces::currentAddresses(), {}).all;
+  // Only the addresses one can type in; which of them are cable links does not matter to the user.
+  auto all = HostInterfaces::typeableAddresses(
+      HostInterfaces::addressLists(HostInterfaces::currentAddresses(), {}).all);
   return ShellDiscoveryUnavailable{std::move(all), service_->advertisedServicePort()};
 }
 

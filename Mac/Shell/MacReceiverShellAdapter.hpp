@@ -55,6 +55,9 @@ class MacReceiverShellAdapter final : public ShellReceiver {
   MacReceiverService* receiverService() override { return service_.get(); }
   void setPairingHelpOpenedByUser(bool opened) override;
   void rejectPendingPairing() override;
+  void allowPendingPairing(const std::string& shownCode) override;
+  bool pairingAllowed() const override;
+  std::optional<std::string> pairingNotice() const override;
   bool isListening() const override;
   bool autoStart() const override;
   void start() override;

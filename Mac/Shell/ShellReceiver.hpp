@@ -36,6 +36,12 @@ class ShellReceiver {
   virtual void setPairingHelpOpenedByUser(bool opened) = 0;
   // Refuses every pending pairing.
   virtual void rejectPendingPairing() = 0;
+  // Allows the pairing whose code the sheet showed as `shownCode`; a code that changed allows nothing.
+  virtual void allowPendingPairing(const std::string& shownCode) { (void)shownCode; }
+  // Whether the user allowed the pairing whose code is shown (the phone's code may still be missing).
+  virtual bool pairingAllowed() const { return false; }
+  // The refusal of a code a phone typed wrong, as the status line words it; none otherwise.
+  virtual std::optional<std::string> pairingNotice() const { return std::nullopt; }
 
   // Listener.
   virtual bool isListening() const = 0;

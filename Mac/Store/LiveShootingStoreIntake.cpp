@@ -10,6 +10,7 @@
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/FileSystem/UserFileMode.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "Shared/LiveShooting/LiveShootingCommittedName.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
@@ -242,6 +243,8 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
     return std::unexpected(StoreError::copyFailed);
   }
   committedName = destination.filename().string();
+  // The file was staged owner-only; in the shooting it is the user's photo like any other file of theirs.
+  if (created) (void)::chmod(destination.c_str(), userFileMode());
   auto removeInstalled = [&]() {
     if (created) removeQuietly(destination);
   };

@@ -31,8 +31,9 @@ CopyError writeFailed(FileSystemError error) {
 }
 
 // The bytes of `source` into the new file `temporary`, created exclusively, synced and closed, with the
-// original's permissions and dates. The temporary name needs no folder sync of its own: only the final
-// name has to last, and the move into it syncs the folder.
+// original's dates. The copy is the user's own file and gets the mode any new file of theirs gets (0666
+// less the umask): the original in the library may be owner-only, as it was staged. The temporary name needs
+// no folder sync of its own: only the final name has to last, and the move into it syncs the folder.
 std::expected<void, CopyError> writeTemporary(const fs::path& from, const fs::path& temporary) {
   const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
@@ -43,7 +44,7 @@ std::expected<void, CopyError> writeTemporary(const fs::path& from, const fs::pa
   struct stat info {};
   if (::fstat(source.fd(), &info) != 0) return std::unexpected(writeFailed(fileSystemErrorFromErrno(errno)));
   if (!S_ISREG(info.st_mode)) return std::unexpected(writeFailed(FileSystemError::unsupported));
-  auto target = FileSystem::createExclusive(temporary, info.st_mode & 0777);
+  auto target = FileSystem::createExclusive(temporary, 0666);
   if (!target) return std::unexpected(writeFailed(target.error()));
   auto written = [&]() -> std::expected<void, FileSystemError> {
     std::vector<std::uint8_t> buffer(1 << 20);

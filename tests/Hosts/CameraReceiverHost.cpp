@@ -32,6 +32,7 @@
 #include "Platform/Camera/GphotoCameraSystem.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/FileSystem/FileSystemFaults.hpp"
+#include "tests/Support/Receiver/AllowEveryPairing.hpp"
 
 namespace {
 
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
   receiverOptions.consoleMonitor = ConsoleSessionMonitor::makeAlwaysActive();
   receiverOptions.cameraTransfer = camera;
   auto receiver = MacReceiverService::make(std::move(receiverOptions));
+  kelmora::test::AllowEveryPairing allowance(*receiver);  // nobody sits at this computer
   receiver->start();
   if (!MainQueue::runUntil([&] { return *receiver->isListening; }, std::chrono::seconds(10))) {
     std::fprintf(stderr, "camera_receiver_host: the listener did not start\n");

@@ -1,7 +1,8 @@
 // A test-only host of the computer's live side, so a test can kill it like the application and start it
 // again on the same library: the receiver with the live bridge and a store on the given library folder,
 // listening on an ephemeral port of 127.0.0.1. Never the application; pairing works as in the
-// application (a phone derives the code from its own side of the TLS session).
+// application (a phone derives the code from its own side of the TLS session), with every pairing
+// allowed as the user at the computer would.
 //
 //   live_receiver_host <library folder> <staging folder> [<commit write>]
 //

@@ -316,7 +316,8 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
                                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // hello without token, helloAck, then a pair request with `pin` (by default the code this phone derives
   // from its own TLS session) and the pairResult. The computer offers the code a moment after the
-  // connection is ready, so a pairing may be answered only after that.
+  // connection is ready, and answers a right code only once its user allowed the pairing, so the
+  // result may take as long as the user does (up to `timeout`).
   std::optional<PairResultPayload> pair(std::optional<std::string> pin = std::nullopt,
                                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

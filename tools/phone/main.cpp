@@ -13,9 +13,10 @@
 //             --crop L,T,R,B[,ANGLE[,TURNS]], --duration SECONDS (live-pair)
 //
 // Without a code, `pair` shows the code this phone derives from its TLS session and reads the code
-// the computer shows from standard input. Everything the computer answers is printed, one frame a line.
-// Commands joined by "--" run in order on one connection, after one hello. A live request is never
-// answered: what the computer pushes in the next `--linger` seconds (default 2) is printed.
+// the computer shows from standard input; the answer comes once the computer's user allowed the pairing.
+// Everything the computer answers is printed, one frame a line. Commands joined by "--" run in order on one
+// connection, after one hello. A live request is never answered: what the computer pushes in the next
+// `--linger` seconds (default 2) is printed.
 
 #include <charconv>
 #include <cstdio>
@@ -40,6 +41,9 @@ using namespace kelmora;
 namespace {
 
 constexpr auto answerTimeout = std::chrono::seconds(30);
+// A pairing is answered once the computer's user allowed it; the computer refuses it by itself after
+// two minutes, so the phone waits a little longer than that.
+constexpr auto pairingAnswerTimeout = std::chrono::minutes(3);
 
 // A non-negative decimal number, or 0 for anything else.
 unsigned long number(std::string_view text) {
@@ -434,7 +438,8 @@ int main(int argc, char** argv) {
       std::getline(std::cin, code);
     }
     phone->sendPairRequest(code);
-    if (!printUntil(*phone, MessageType::pairResult)) return 1;
+    std::cout << "waiting for the computer's user to allow the pairing" << std::endl;
+    if (!printUntil(*phone, MessageType::pairResult, pairingAnswerTimeout)) return 1;
     if (auto token = phone->pairingToken()) std::cout << "token " << *token << std::endl;
     return 0;
   }

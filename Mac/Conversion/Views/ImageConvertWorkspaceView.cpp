@@ -31,6 +31,7 @@
 #include "Mac/Conversion/Views/ImageConvertPreviewWindow.hpp"
 #include "Mac/Conversion/Views/ImageConvertViewTexts.hpp"
 #include "Mac/Conversion/Views/ImageConvertWorkspaceSettingsForm.hpp"
+#include "Mac/Foundation/FileDialogFolders.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 
 namespace kelmora {
@@ -90,6 +91,7 @@ ImageConvertWorkspaceView::ImageConvertWorkspaceView(ImageConvertSessionStore& s
   pickFilesDialog = [this] {
     QFileDialog dialog(this);
     dialog.setObjectName("importDialog");
+    dialog.setDirectory(QString::fromStdString(FileDialogFolders::startFolder("convertImport").string()));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setLabelText(QFileDialog::Accept, T::text("image_convert.import.files"));
     dialog.setNameFilter(T::text("image_convert.import.filter") +
@@ -99,6 +101,7 @@ ImageConvertWorkspaceView::ImageConvertWorkspaceView(ImageConvertSessionStore& s
     if (dialog.exec() == QDialog::Accepted) {
       for (const QString& file : dialog.selectedFiles()) urls.emplace_back(file.toStdString());
     }
+    if (!urls.empty()) FileDialogFolders::remember("convertImport", urls.front().parent_path());
     return urls;
   };
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "Mac/CatalogEditor/Views/ShootingAttributeEditorSheet.hpp"
+#include "Mac/Foundation/FileDialogFolders.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
@@ -76,14 +77,17 @@ class ElidingNameLabel : public QLabel {
 std::vector<std::filesystem::path> pickWithDialog(QWidget* parent, bool folder) {
   std::vector<std::filesystem::path> paths;
   const QString prompt = qText("shooting.import.action");
+  const QString start = QString::fromStdString(FileDialogFolders::startFolder("import").string());
   if (folder) {
-    const QString chosen = QFileDialog::getExistingDirectory(parent, prompt, {}, QFileDialog::ShowDirsOnly);
+    const QString chosen =
+        QFileDialog::getExistingDirectory(parent, prompt, start, QFileDialog::ShowDirsOnly);
     if (!chosen.isEmpty()) paths.emplace_back(chosen.toStdString());
-    return paths;
+  } else {
+    // No type filter: the import picks the media files out of what is chosen.
+    for (const QString& file : QFileDialog::getOpenFileNames(parent, prompt, start))
+      paths.emplace_back(file.toStdString());
   }
-  // No type filter: the import picks the media files out of what is chosen.
-  for (const QString& file : QFileDialog::getOpenFileNames(parent, prompt))
-    paths.emplace_back(file.toStdString());
+  if (!paths.empty()) FileDialogFolders::remember("import", paths.front().parent_path());
   return paths;
 }
 

@@ -33,7 +33,9 @@ std::string PairingSheet::formattedSAS(const std::optional<std::string>& code) {
 
 PairingSheet::PairingSheet(QWidget* parent) : QDialog(parent) {
   setWindowTitle(catalogText("mac.pairing.sheet_title"));
-  setFixedSize(420, 300);
+  // As wide as designed; taller when the allowance and a wrong-code line are shown, never clipped.
+  setFixedWidth(420);
+  setMinimumHeight(300);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 24, 24, 24);
   layout->setSpacing(20);
@@ -67,22 +69,37 @@ PairingSheet::PairingSheet(QWidget* parent) : QDialog(parent) {
   instruction->setObjectName("pairingInstruction");
   makeSecondary(instruction);
   column->addWidget(instruction);
+  allowed_ = centeredLine(catalogText("mac.pairing.allowed_waiting"), this);
+  allowed_->setObjectName("pairingAllowed");
+  column->addWidget(allowed_);
+  notice_ = centeredLine({}, this);
+  notice_->setObjectName("pairingWrongCode");
+  notice_->setStyleSheet("QLabel { color: #d70015; }");
+  column->addWidget(notice_);
   layout->addLayout(column);
   layout->addStretch(1);
 
   auto* row = new QHBoxLayout;
+  row->addStretch(1);
   refuse_ = new QPushButton(catalogText("mac.pairing.reject"), this);
   refuse_->setObjectName("pairingReject");
   refuse_->setAutoDefault(false);
   connect(refuse_, &QPushButton::clicked, this, &QDialog::reject);
   row->addWidget(refuse_);
-  row->addStretch(1);
+  allow_ = new QPushButton(catalogText("mac.pairing.allow"), this);
+  allow_->setObjectName("pairingAllow");
+  allow_->setDefault(true);
+  row->addWidget(allow_);
   layout->addLayout(row);
   setCode(std::nullopt, std::nullopt);
+  setConsent(false, std::nullopt);
 }
 
 void PairingSheet::setCode(const std::optional<std::string>& code,
                            const std::optional<std::string>& peerHint) {
+  const std::string now = code.value_or("");
+  if (now != shownCode_) isAllowed_ = false;  // another phone's code: allowing the last one does not carry
+  shownCode_ = now;
   const QString shown = qtext(formattedSAS(code));
   code_->setText(shown);
   code_->setAccessibleDescription(shown);
@@ -91,6 +108,20 @@ void PairingSheet::setCode(const std::optional<std::string>& code,
   peer_->setText(named ? qtext(L::format("mac.pairing.peer_wants_connect", {CatalogArgument(*peerHint)}))
                        : QString());
   peer_->setVisible(named);
+  updateAllowButton();
+}
+
+void PairingSheet::setConsent(bool allowed, const std::optional<std::string>& wrongCodeNotice) {
+  isAllowed_ = allowed && !shownCode_.empty();
+  const bool notice = wrongCodeNotice && !wrongCodeNotice->empty();
+  notice_->setText(notice ? qtext(*wrongCodeNotice) : QString());
+  notice_->setVisible(notice);
+  updateAllowButton();
+}
+
+void PairingSheet::updateAllowButton() {
+  allow_->setEnabled(!shownCode_.empty() && !isAllowed_);
+  allowed_->setVisible(isAllowed_);
 }
 
 PairingHelpSheet::PairingHelpSheet(QWidget* parent) : QDialog(parent) {

@@ -10,16 +10,24 @@ class QPushButton;
 
 namespace kelmora {
 
-// The sheet that shows the six-digit code of the phone waiting to be paired, the phone's name and a
-// refuse button (also Escape). It shows what it is given: the window hands it the receiver's code and
-// name at every change, so a new code replaces the shown one at once and a code that went away shows
-// "————" until the window closes the sheet. Refusing, Escape and closing the sheet reject the dialog;
-// the window then refuses the pending pairing. Main thread only.
+// The sheet that shows the six-digit code of the phone waiting to be paired, the phone's name, "Allow"
+// (the default button) and "Refuse" (also Escape). A phone can work the code out by itself, so nothing
+// pairs until the user allows it here. The sheet shows what it is given: the window hands it the
+// receiver's code, name, allowance and wrong-code notice at every change, so a new code replaces the
+// shown one at once (and asks for the allowance again) and a code that went away shows "————" until the
+// window closes the sheet. Allow leaves the dialog open; the window passes `shownCode` on. Refusing,
+// Escape and closing the sheet reject the dialog; the window then refuses the pending pairing. Main
+// thread only.
 class PairingSheet : public QDialog {
  public:
   explicit PairingSheet(QWidget* parent = nullptr);
 
   void setCode(const std::optional<std::string>& code, const std::optional<std::string>& peerHint);
+  // Whether the shown code's pairing is allowed already, and the refusal of a wrong code, if any.
+  void setConsent(bool allowed, const std::optional<std::string>& wrongCodeNotice);
+
+  // The code on screen, for the allowance: what the user saw when they clicked; empty when none.
+  const std::string& shownCode() const { return shownCode_; }
 
   // The code as shown: the receiver's code unchanged, or four em dashes when there is none.
   static std::string formattedSAS(const std::optional<std::string>& code);
@@ -27,11 +35,21 @@ class PairingSheet : public QDialog {
   QLabel* codeLabel() const { return code_; }
   QLabel* peerLabel() const { return peer_; }
   QPushButton* refuseButton() const { return refuse_; }
+  QPushButton* allowButton() const { return allow_; }
+  QLabel* allowedLabel() const { return allowed_; }
+  QLabel* noticeLabel() const { return notice_; }
 
  private:
+  void updateAllowButton();
+
   QLabel* code_ = nullptr;
   QLabel* peer_ = nullptr;
+  QLabel* allowed_ = nullptr;
+  QLabel* notice_ = nullptr;
   QPushButton* refuse_ = nullptr;
+  QPushButton* allow_ = nullptr;
+  std::string shownCode_;
+  bool isAllowed_ = false;
 };
 
 // The short help shown when the user asks to connect a phone while none waits for a code; "Done" (also

@@ -17,7 +17,10 @@
 #include "Mac/Folders/MacDisplayBreadcrumb.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receive/Views/DeviceTransferProgressView.hpp"
+#include "Mac/Receive/Views/GlobalReceivedHistorySection.hpp"
 #include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
+#include "Mac/Receive/Views/ReceiveIPhoneSelector.hpp"
+#include "Mac/Receive/Views/ReceiveStatusHeader.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 #include "Mac/Receive/Views/ReceivedMediaThumbnail.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
@@ -30,7 +33,6 @@ using namespace ReceiveWidgets;
 namespace {
 
 constexpr std::string_view kDot = " \u00b7 ";
-constexpr std::size_t kHistoryLimit = 100;
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent, qreal factor = 0.85) {
   QLabel* label = plainLabel(text, parent);
@@ -45,28 +47,6 @@ std::string sizeText(const std::optional<std::uint64_t>& size) {
   return L::byteCount(static_cast<std::int64_t>(std::min(*size, largest)));
 }
 
-// A chevron that points right, or down while its group is open.
-class Chevron : public QWidget {
- public:
-  Chevron(bool open, QWidget* parent) : QWidget(parent), open_(open) { setFixedSize(12, 16); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(secondaryColor(palette()), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPointF c(width() / 2.0, height() / 2.0);
-    if (open_) {
-      painter.drawPolyline(QPolygonF({c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)}));
-    } else {
-      painter.drawPolyline(QPolygonF({c + QPointF(-2, -4), c + QPointF(2, 0), c + QPointF(-2, 4)}));
-    }
-  }
-
- private:
-  bool open_;
-};
-
 }  // namespace
 
 ReceiveFromIPhoneWorkspace::ReceiveFromIPhoneWorkspace(MacReceiverService& receiver, Bindings bindings,
@@ -79,10 +59,15 @@ ReceiveFromIPhoneWorkspace::ReceiveFromIPhoneWorkspace(MacReceiverService& recei
   rebuild();
 }
 
+ReceiveFromIPhoneWorkspace::ReceiveState ReceiveFromIPhoneWorkspace::receiveState() const {
+  if (bindings_.receiveState) return bindings_.receiveState();
+  const bool listening = *receiver_.isListening;
+  return {L::text(listening ? "mac.receive.active" : "mac.receive.stopped"),
+          listening ? ReceiveState::Tone::receiving : ReceiveState::Tone::stopped};
+}
+
 std::string ReceiveFromIPhoneWorkspace::statusLine() const {
-  std::string state = bindings_.receiveState
-                          ? bindings_.receiveState()
-                          : L::text(*receiver_.isListening ? "mac.receive.active" : "mac.receive.stopped");
+  std::string state = receiveState().text;
   auto count = ReceivedHistoryPresentation::logicalMediaCount(*receiver_.transferHistoryByDevice,
                                                               std::nullopt, false, bindings_.now());
   return state + std::string(kDot) + L::filesReceived(count);
@@ -126,69 +111,13 @@ void ReceiveFromIPhoneWorkspace::rebuild() {
 }
 
 QWidget* ReceiveFromIPhoneWorkspace::makeStatusHeader() {
-  auto* header = new QWidget(body_);
-  header->setObjectName("receiveStatusHeader");
-  auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
-  const bool listening = *receiver_.isListening;
-  auto* dot = new Dot(8, listening ? connectedColor() : idleColor(palette()), header);
-  dot->setObjectName(listening ? "listeningDot" : "stoppedDot");
-  row->addWidget(dot);
-  QLabel* status = secondaryLabel(qtext(statusLine()), header, 1.0);
-  status->setObjectName("receiveStatusLine");
-  row->addWidget(status);
-  row->addStretch(1);
-  auto* button = new QPushButton(catalogText(listening ? "mac.receive.stop" : "mac.receive.start"), header);
-  button->setObjectName(listening ? "receiveStop" : "receiveStart");
-  if (listening) {
-    button->setStyleSheet("QPushButton { color: #d70015; }");
-  } else {
-    button->setDefault(true);
-  }
-  connect(button, &QPushButton::clicked, this, [this, listening] {
-    if (listening) {
-      receiver_.stop();
-    } else {
-      receiver_.start();
-    }
-  });
-  row->addWidget(button);
-  return header;
+  return new ReceiveStatusHeader(receiver_, receiveState(), statusLine(), body_);
 }
 
 QWidget* ReceiveFromIPhoneWorkspace::makeSelector(const std::vector<DashboardDeviceItem>& items) {
-  auto* selector = new QWidget(body_);
-  selector->setObjectName("receiveIPhoneSelector");
-  auto* column = new QVBoxLayout(selector);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
-  QLabel* title = plainLabel(catalogText("mac.devices.section"), selector);
-  styleFont(title, 1.1, true);
-  column->addWidget(title);
-  auto* scroll = new QScrollArea(selector);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setFixedHeight(68);
-  auto* strip = new QWidget;
-  auto* tiles = new QHBoxLayout(strip);
-  tiles->setContentsMargins(0, 1, 0, 1);
-  tiles->setSpacing(10);
-  auto selected = bindings_.selectedDeviceID ? bindings_.selectedDeviceID() : std::nullopt;
-  for (const auto& item : items) {
-    std::string id = item.id;
-    tiles->addWidget(new ReceiveDeviceTile(item.name, selected && *selected == item.id, item.connected(),
-                                           !item.paired, [this, id] {
-                                             if (bindings_.select) bindings_.select(id);
-                                           }));
-  }
-  tiles->addWidget(new AddDeviceTile(bindings_.onConnect));
-  tiles->addStretch(1);
-  scroll->setWidget(strip);
-  scroll->setWidgetResizable(true);
-  column->addWidget(scroll);
-  return selector;
+  return new ReceiveIPhoneSelector(items,
+                                   bindings_.selectedDeviceID ? bindings_.selectedDeviceID() : std::nullopt,
+                                   bindings_.select, bindings_.onConnect, body_);
 }
 
 QWidget* ReceiveFromIPhoneWorkspace::makeSelectedWorkspace(const DashboardDeviceItem& item) {
@@ -353,7 +282,7 @@ QWidget* ReceiveFromIPhoneWorkspace::makeGroup(const TodayDestinationGroup& grou
   auto* toggleRow = new QHBoxLayout(toggle);
   toggleRow->setContentsMargins(0, 0, 0, 0);
   toggleRow->setSpacing(8);
-  toggleRow->addWidget(new Chevron(open, toggle), 0, Qt::AlignTop);
+  toggleRow->addWidget(new DisclosureChevron(open, toggle), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   const QString title =
@@ -450,69 +379,13 @@ QWidget* ReceiveFromIPhoneWorkspace::makeFileRow(const ReceivedTransferRecord& r
 }
 
 QWidget* ReceiveFromIPhoneWorkspace::makeHistory() {
-  auto* section = new QWidget(body_);
-  section->setObjectName("globalReceivedHistory");
-  auto* column = new QVBoxLayout(section);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
-  auto recent =
-      ReceivedHistoryPresentation::allRecentTransfers(*receiver_.transferHistoryByDevice, kHistoryLimit);
-  auto items = ReceivedHistoryPresentation::logicalItems(recent);
-  auto* toggle = new QPushButton(section);
-  toggle->setObjectName("historyDisclosure");
-  toggle->setFlat(true);
-  toggle->setStyleSheet("QPushButton { border: none; text-align: left; padding: 0; }");
-  auto* toggleRow = new QHBoxLayout(toggle);
-  toggleRow->setContentsMargins(0, 0, 0, 0);
-  toggleRow->setSpacing(8);
-  toggleRow->addWidget(new Chevron(historyExpanded_, toggle));
-  QLabel* title = plainLabel(catalogText("mac.receive.history"), toggle);
-  styleFont(title, 1.1, true);
-  toggleRow->addWidget(title);
-  toggleRow->addStretch(1);
-  if (!items.empty()) {
-    QLabel* count =
-        secondaryLabel(qtext(L::iPhonePeerFileCount(static_cast<std::int64_t>(items.size()))), toggle, 1.0);
-    count->setObjectName("historyCount");
-    toggleRow->addWidget(count);
-  }
-  toggle->setMinimumHeight(toggleRow->sizeHint().height());
-  connect(toggle, &QPushButton::clicked, this, [this] {
-    historyExpanded_ = !historyExpanded_;
-    rebuild();
-  });
-  column->addWidget(toggle);
-  if (!historyExpanded_) return section;
-  if (items.empty()) {
-    column->addWidget(secondaryLabel(catalogText("mac.receive.history_empty"), section, 1.0));
-    return section;
-  }
-  auto* card = new DashboardCard(section);
-  auto* rows = new QVBoxLayout(card);
-  rows->setContentsMargins(12, 6, 12, 6);
-  rows->setSpacing(0);
-  for (const auto& record : items) {
-    auto* row = new QWidget(card);
-    row->setObjectName("globalHistoryRow");
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 4, 0, 4);
-    line->setSpacing(10);
-    line->addWidget(new ReceivedMediaThumbnail(record.finalPath,
-                                               ReceivedHistoryPresentation::displayKind(record), 28, row));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    texts->addWidget(plainLabel(qtext(record.filename), row));
-    texts->addWidget(
-        secondaryLabel(qtext(receiver_.displayName(record.deviceID) + std::string(kDot) +
-                             ReceivedHistoryPresentation::historicalDestinationBreadcrumb(record)),
-                       row));
-    line->addLayout(texts, 1);
-    line->addWidget(secondaryLabel(qtext(sizeText(record.fileSize)), row));
-    line->addWidget(secondaryLabel(qtext(L::formatTime(record.receivedAt)), row));
-    rows->addWidget(row);
-  }
-  column->addWidget(card);
-  return section;
+  return new GlobalReceivedHistorySection(
+      receiver_, historyExpanded_,
+      [this] {
+        historyExpanded_ = !historyExpanded_;
+        rebuild();
+      },
+      body_);
 }
 
 void ReceiveFromIPhoneWorkspace::showOverflowMenu(const DashboardDeviceItem& item, QWidget* anchor) {

@@ -10,6 +10,7 @@
 
 #include "Mac/Receive/DashboardDeviceItem.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
+#include "Mac/Receive/Views/ReceiveStatusHeader.hpp"
 #include "Shared/Foundation/Date.hpp"
 
 class QVBoxLayout;
@@ -26,6 +27,8 @@ struct ReceivedTransferRecord;
 // today's folders are open. Main thread; the receiver outlives the view.
 class ReceiveFromIPhoneWorkspace : public QWidget {
  public:
+  using ReceiveState = kelmora::ReceiveState;
+
   struct Bindings {
     std::function<std::vector<DashboardDeviceItem>()> items;
     std::function<std::optional<std::string>()> selectedDeviceID;
@@ -35,9 +38,9 @@ class ReceiveFromIPhoneWorkspace : public QWidget {
     std::function<void()> onConnect;
     std::function<void()> onShowPairingCode;
     std::function<Date()> now;  // Date::now when unset
-    // The receive state as the window's sidebar words it ("Receiving", "Not discoverable", "Not
+    // The receive state as the window's sidebar shows it ("Receiving", "Not discoverable", "Not
     // receiving"), so the two never disagree; unset, whether the listener runs.
-    std::function<std::string()> receiveState;
+    std::function<ReceiveState()> receiveState;
   };
 
   ReceiveFromIPhoneWorkspace(MacReceiverService& receiver, Bindings bindings, QWidget* parent = nullptr);
@@ -46,6 +49,7 @@ class ReceiveFromIPhoneWorkspace : public QWidget {
 
   // "Receiving · 3 files received": the receive state and the logical count of the whole history.
   std::string statusLine() const;
+  ReceiveState receiveState() const;
   // The groups of today shown open for the selected device.
   const std::set<std::string>& expandedTodayIDs() const { return expanded_; }
 

@@ -83,4 +83,20 @@ void DashboardCard::paintEvent(QPaintEvent*) {
   painter.drawPath(path);
 }
 
+DisclosureChevron::DisclosureChevron(bool open, QWidget* parent) : QWidget(parent), open_(open) {
+  setFixedSize(12, 16);
+}
+
+void DisclosureChevron::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(secondaryColor(palette()), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  QPointF c(width() / 2.0, height() / 2.0);
+  if (open_) {
+    painter.drawPolyline(QPolygonF({c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)}));
+  } else {
+    painter.drawPolyline(QPolygonF({c + QPointF(-2, -4), c + QPointF(2, 0), c + QPointF(-2, 4)}));
+  }
+}
+
 }  // namespace kelmora::ReceiveWidgets

@@ -49,6 +49,18 @@ class Dot : public QWidget {
   QColor color_;
 };
 
+// The chevron of a disclosure: pointing right, or down while what it discloses is open.
+class DisclosureChevron : public QWidget {
+ public:
+  DisclosureChevron(bool open, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool open_;
+};
+
 // The rounded card background of the dashboard (`DashboardCardBackground`): the control background
 // with a separator edge, or an accent edge when highlighted.
 class DashboardCard : public QFrame {

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "Mac/Foundation/FileDialogFolders.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 
@@ -23,12 +24,16 @@ std::optional<fs::path> runDialog(QWidget* parent, const MacReceiverService::Fol
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setOption(QFileDialog::ReadOnly, !request.canCreateFolders);
   dialog.setWindowTitle(ReceiveWidgets::qtext(request.message));
-  if (request.startingFolder) dialog.setDirectory(QString::fromStdString(request.startingFolder->string()));
+  const fs::path start =
+      request.startingFolder ? *request.startingFolder : FileDialogFolders::startFolder("receiveFolder");
+  dialog.setDirectory(QString::fromStdString(start.string()));
   if (request.prompt) dialog.setLabelText(QFileDialog::Accept, ReceiveWidgets::qtext(*request.prompt));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.size() != 1 || chosen.front().isEmpty()) return std::nullopt;
-  return fs::path(chosen.front().toStdString());
+  fs::path folder(chosen.front().toStdString());
+  FileDialogFolders::remember("receiveFolder", folder.parent_path());
+  return folder;
 }
 
 }  // namespace

@@ -112,7 +112,9 @@ void SettingsIPhonesPane::rebuild() {
     QLabel* body = plainLabel(catalogText("mac.phones.empty_body"), content_);
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
-    body->setMaximumWidth(360);
+    // A wrapped label given only a maximum width is laid out one line high and clipped: its width is
+    // fixed, so its height follows from it.
+    body->setFixedWidth(360);
     makeSecondary(body);
     column->addWidget(body, 0, Qt::AlignHCenter);
     column->addStretch(1);

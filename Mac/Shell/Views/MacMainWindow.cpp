@@ -113,7 +113,15 @@ QWidget* makeReceiveWorkspace(MacMainWindowModel& model, QWidget* parent) {
   bindings.onConnect = [&model] { model.presentPairingHelpOrCode(); };
   bindings.onShowPairingCode = [&model] { model.presentPairingCode(); };
   // One rule for the header and the sidebar: listening but not findable is "Not discoverable" in both.
-  bindings.receiveState = [&model] { return model.receiveStatusLine().title; };
+  bindings.receiveState = [&model] {
+    using State = MacMainSidebarRules::ReceiveStatusLine::State;
+    using Tone = ReceiveFromIPhoneWorkspace::ReceiveState::Tone;
+    const auto line = model.receiveStatusLine();
+    return ReceiveFromIPhoneWorkspace::ReceiveState{
+        line.title, line.state == State::receiving        ? Tone::receiving
+                    : line.state == State::undiscoverable ? Tone::undiscoverable
+                                                          : Tone::stopped};
+  };
   return new ReceiveFromIPhoneWorkspace(*model.receiver().receiverService(), std::move(bindings), parent);
 }
 
@@ -246,6 +254,14 @@ void MacMainWindow::buildEditMenu(QMenuBar* bar) {
   });
   subscriptions_.push_back(undoManager_->changes().subscribe([this] { refreshEditMenu(); }));
   refreshEditMenu();
+  // Where desktop applications on Linux keep their settings: the last command of the edit menu.
+  edit->addSeparator();
+  QAction* settings = edit->addAction(text("mac.menu.settings"));
+  settings->setObjectName("settings");
+  settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  settings->setShortcutContext(Qt::ApplicationShortcut);
+  settings->setMenuRole(QAction::PreferencesRole);
+  connect(settings, &QAction::triggered, this, [this] { model_->openSettings(); });
 }
 
 void MacMainWindow::refreshEditMenu() {
@@ -768,6 +784,7 @@ QDialog* MacMainWindow::visibleSheet(const QString& name) const {
 void MacMainWindow::syncSheet(const QString& name, bool shown, const std::function<QDialog*()>& make,
                               const std::function<void()>& closed) {
   QPointer<QDialog>& sheet = sheets_[name];
+  if (shown && !sheet && holdSheets_) return;
   if (shown && !sheet) {
     sheet = make();
     sheet->setObjectName(name);
@@ -777,7 +794,12 @@ void MacMainWindow::syncSheet(const QString& name, bool shown, const std::functi
       sheets_.erase(name);
       closed();
     });
+    if (!sheet->testAttribute(Qt::WA_Resized)) sheet->adjustSize();
+    QRect placed(QPoint(0, 0), sheet->size());
+    placed.moveCenter(frameGeometry().center());
+    sheet->move(placed.topLeft());
     sheet->open();
+    sheet->raise();
   } else if (!shown && sheet) {
     QDialog* open = sheet;
     sheet = nullptr;
@@ -862,10 +884,17 @@ void MacMainWindow::refreshSheets() {
       },
       closer(m.showShootingDestination));
   syncSheet(
-      "pairingSheet", *m.showPairingSheet, [&] { return new PairingSheet(this); },
+      "pairingSheet", *m.showPairingSheet,
+      [&] {
+        auto* sheet = new PairingSheet(this);
+        connect(sheet->allowButton(), &QPushButton::clicked, sheet,
+                [&m, sheet] { m.allowPairing(sheet->shownCode()); });
+        return sheet;
+      },
       [&m] { m.pairingSheetDismissedByUser(); });
   if (auto* pairing = dynamic_cast<PairingSheet*>(visibleSheet("pairingSheet"))) {
     pairing->setCode(m.receiver().pairingSAS(), m.receiver().pairingPeerHint());
+    pairing->setConsent(m.receiver().pairingAllowed(), m.receiver().pairingNotice());
   }
   syncSheet(
       "pairingHelpSheet", *m.showPairingHelp, [&] { return new PairingHelpSheet(this); },
@@ -911,7 +940,10 @@ void MacMainWindow::showEvent(QShowEvent* event) {
   // The registrar: once shown, a closed main window can be reopened from anywhere.
   MainWindowDirector::setOpenMain([] { SceneRegistry::shared().open(SceneID::main); });
   model_->onAppear();
+  holdSheets_ = true;
   refreshNow();
+  holdSheets_ = false;
+  QTimer::singleShot(0, this, [this] { refreshSheets(); });
 }
 
 void MacMainWindow::resizeEvent(QResizeEvent* event) {

@@ -97,6 +97,9 @@ class MacMainWindow : public QMainWindow {
   std::shared_ptr<Updater> updater_;
   std::vector<Subscription> subscriptions_;
   bool refreshQueued_ = false;
+  // While the window is being shown, sheets wait for the next turn: the window is then on screen where
+  // it will stay, so a sheet opens centred over it and above it, also without a window manager.
+  bool holdSheets_ = false;
 
   QSplitter* splitter_ = nullptr;
   MacMainSidebar* sidebar_ = nullptr;

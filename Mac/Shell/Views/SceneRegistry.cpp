@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 
 namespace kelmora {
@@ -16,6 +18,22 @@ struct SceneRegistry::State {
 namespace {
 std::size_t slot(SceneID scene) {
   return static_cast<std::size_t>(scene);
+}
+
+// A new window the window manager would place anywhere (or, without one, in a corner) opens centred
+// over the main window, else on the main screen, and never beyond the screen's usable area.
+void placeOverMainWindow(QWidget* window, const QWidget* main) {
+  const bool overMain = main != nullptr && main != window && main->isVisible();
+  QScreen* screen = overMain ? main->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QRect anchor = overMain ? main->frameGeometry() : area;
+  QSize size = window->size().boundedTo(area.size());
+  QRect placed(QPoint(0, 0), size);
+  placed.moveCenter(anchor.center());
+  placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() - size.width() + 1));
+  placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() - size.height() + 1));
+  window->move(placed.topLeft());
 }
 }  // namespace
 
@@ -72,6 +90,9 @@ QWidget* SceneRegistry::open(SceneID scene) {
       QString::fromUtf8(identifier(scene).data(), static_cast<int>(identifier(scene).size())));
   window->setAttribute(Qt::WA_DeleteOnClose, true);
   existing = window;
+  if (scene != SceneID::main && !window->testAttribute(Qt::WA_Moved)) {
+    placeOverMainWindow(window, state_->windows[slot(SceneID::main)].data());
+  }
   bringWindowForward(window);
   return window;
 }

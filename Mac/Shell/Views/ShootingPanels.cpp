@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "Mac/Foundation/FileDialogFolders.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
 #include "Mac/Shell/Views/ShellWidgets.hpp"
@@ -24,7 +25,10 @@ QString text(std::string_view key) {
 std::optional<std::filesystem::path> run(QWidget* parent, QFileDialog::AcceptMode accept,
                                          QFileDialog::FileMode mode, std::string_view promptKey,
                                          const QString& preset) {
+  // Every panel here chooses a library or a shooting's folder: one remembered place for all of them.
+  constexpr std::string_view purpose = "library";
   QFileDialog dialog(parent);
+  dialog.setDirectory(QString::fromStdString(FileDialogFolders::startFolder(purpose).string()));
   dialog.setObjectName("shootingPanel");
   dialog.setWindowModality(Qt::WindowModal);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -37,7 +41,9 @@ std::optional<std::filesystem::path> run(QWidget* parent, QFileDialog::AcceptMod
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.size() != 1 || chosen.front().isEmpty()) return std::nullopt;
-  return std::filesystem::path(chosen.front().toStdString());
+  std::filesystem::path path(chosen.front().toStdString());
+  FileDialogFolders::remember(purpose, mode == QFileDialog::Directory ? path.parent_path() : path);
+  return path;
 }
 
 }  // namespace

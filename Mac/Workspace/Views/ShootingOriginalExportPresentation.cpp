@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
+#include "Mac/Foundation/FileDialogFolders.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Versions/ShootingOriginalExportModel.hpp"
 #include "Mac/Versions/Views/ShootingOriginalExportSheet.hpp"
@@ -34,11 +35,15 @@ void presentShootingOriginalExport(QWidget* parent, const ImageCaptureBackground
     panel.setOption(QFileDialog::ShowDirsOnly);
     panel.setLabelText(QFileDialog::Accept,
                        QString::fromStdString(L::text("shooting.export.originals.destination.choose")));
-    if (startIn) panel.setDirectory(QString::fromStdString(startIn->string()));
+    const std::filesystem::path start =
+        startIn ? *startIn : FileDialogFolders::startFolder("exportOriginals");
+    panel.setDirectory(QString::fromStdString(start.string()));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) {
       return std::optional<std::filesystem::path>();
     }
-    return std::optional<std::filesystem::path>(panel.selectedFiles().front().toStdString());
+    std::filesystem::path chosen(panel.selectedFiles().front().toStdString());
+    FileDialogFolders::remember("exportOriginals", chosen);
+    return std::optional<std::filesystem::path>(std::move(chosen));
   };
   auto exportModel = ShootingOriginalExportModel::make(sources->sessionID, sources->catalog, std::move(items),
                                                        std::move(environment));

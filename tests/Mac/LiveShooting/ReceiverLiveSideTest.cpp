@@ -26,6 +26,7 @@
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Receiver/AllowEveryPairing.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
 namespace kelmora {
@@ -42,6 +43,7 @@ struct LiveApp {
   std::unique_ptr<LiveShootingStore> store;
   std::unique_ptr<ShootingPresetStore> presets;
   std::unique_ptr<MacReceiverShellAdapter> adapter;
+  std::unique_ptr<test::AllowEveryPairing> allowance;  // the user at the computer
   int windowChanges = 0;
   Subscription counting;
 
@@ -62,12 +64,14 @@ struct LiveApp {
     environment.catalogDirectory = sandbox.root() / "support";
     environment.stagingDirectory = sandbox.root() / "staging";
     adapter = std::make_unique<MacReceiverShellAdapter>(std::move(options), std::move(environment));
+    allowance = std::make_unique<test::AllowEveryPairing>(adapter->service());
     counting = adapter->changes().subscribe([this] { ++windowChanges; });
     adapter->start();
     EXPECT_TRUE(MainQueue::runUntil([&] { return adapter->isListening(); }, 10s));
   }
   ~LiveApp() {
     counting.cancel();
+    allowance.reset();
     adapter.reset();
     MainQueue::runUntilIdle();
   }
@@ -308,6 +312,7 @@ TEST(ReceiverLiveSide, AReceiverThatOutlivesItsLiveSideTakesNoMoreLiveFrames) {
   options.consoleMonitor = ConsoleSessionMonitor::makeAlwaysActive();
   live->install(options);
   auto service = MacReceiverService::make(std::move(options));
+  test::AllowEveryPairing allowance(*service);
   live->attach(service);
   service->start();
   ASSERT_TRUE(MainQueue::runUntil([&] { return *service->isListening; }, 10s));

@@ -107,6 +107,12 @@ TEST(HostInterfaces, OnlyWiFiMeansNoCableAddresses) {
   EXPECT_TRUE(lists.wired.empty());
 }
 
+TEST(HostInterfaces, WhatAUserIsToldToTypeLeavesOutIPv6LinkLocalAddresses) {
+  EXPECT_EQ(HostInterfaces::typeableAddresses({"169.254.3.9", "fe80::1", "FE80::2", "febf::3", "fe80::4%eth0",
+                                               "fec0::5", "10.0.0.2", "2001:db8::7", "192.168.1.20"}),
+            (std::vector<std::string>{"169.254.3.9", "fec0::5", "10.0.0.2", "2001:db8::7", "192.168.1.20"}));
+}
+
 TEST(HostInterfacesNetns, AVethPairIsACableLinkOnTheRealInterfaceList) {
   const char* flag = std::getenv("KELMORA_AVAHI_NETNS");
   if (flag == nullptr || std::string(flag) != "1") {

@@ -3,6 +3,8 @@
 
 #include "Mac/Receiver/IncomingFileWriter.hpp"
 
+#include <sys/stat.h>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -91,6 +93,18 @@ TEST_F(IncomingFileWriterTest, SavesBytesUnderTheSanitisedNameAndAcknowledgesThe
   // The writer is idle again: a second completion and a stray chunk get nothing and a refusal.
   EXPECT_EQ(writer.finish(), std::nullopt);
   EXPECT_EQ(writer.append(bytes("x")), "mac.error.no_receive_file");
+}
+
+// A received photo is the user's file: it gets the mode of any new file of theirs (0666 less the umask).
+TEST_F(IncomingFileWriterTest, AReceivedFileGetsTheUsersNewFileMode) {
+  Writer writer(save);
+  const mode_t previous = ::umask(002);
+  const auto saved = receive(writer, header("IMG_7.JPG"), "abc");
+  ::umask(previous);
+  struct stat info {};
+  ASSERT_TRUE(saved.savedPath);
+  ASSERT_EQ(::stat(saved.savedPath->c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0664u);
 }
 
 TEST_F(IncomingFileWriterTest, UndecodableHeaderBytesAreRefused) {

@@ -26,6 +26,7 @@
 #include "tests/Support/FileSystem/MountNamespace.hpp"
 #include "tests/Support/LiveShooting/LiveReceiverHarness.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Receiver/AllowEveryPairing.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
 namespace kelmora {
@@ -37,6 +38,7 @@ using namespace std::chrono_literals;
 struct FolderReceiver {
   test::XdgSandbox sandbox;
   std::shared_ptr<MacReceiverService> service;
+  std::optional<test::AllowEveryPairing> allowance;  // the user at the computer
 
   FolderReceiver() {
     MacReceiverService::Options options;
@@ -45,6 +47,7 @@ struct FolderReceiver {
     options.consoleMonitor = ConsoleSessionMonitor::makeAlwaysActive();
     options.cameraTransfer = CameraTransferHooks::makeInert();
     service = MacReceiverService::make(std::move(options));
+    allowance.emplace(*service);
     service->start();
     EXPECT_TRUE(MainQueue::runUntil([&] { return *service->isListening; }, 10s));
   }

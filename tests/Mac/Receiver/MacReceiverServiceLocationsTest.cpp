@@ -28,6 +28,7 @@
 #include "tests/Support/FileSystem/MountNamespace.hpp"
 #include "tests/Support/LiveShooting/LiveReceiverHarness.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Receiver/AllowEveryPairing.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
 namespace kelmora {
@@ -43,6 +44,7 @@ struct Receiver {
   std::shared_ptr<Defaults> defaults = std::make_shared<Defaults>(
       "receiver", sandbox.root() / "receiver.json", Defaults::Options{.autoFlushDelay = std::nullopt});
   std::shared_ptr<MacReceiverService> service;
+  std::optional<test::AllowEveryPairing> allowance;  // the user at the computer
   std::optional<fs::path> answer;
   std::vector<Request> asked;
   std::vector<std::pair<std::string, std::string>> alerts;
@@ -57,6 +59,7 @@ struct Receiver {
     options.consoleMonitor = ConsoleSessionMonitor::makeAlwaysActive();
     options.cameraTransfer = CameraTransferHooks::makeInert();
     service = MacReceiverService::make(std::move(options));
+    allowance.emplace(*service);
     service->folderPanel = [this](const Request& request) {
       asked.push_back(request);
       return answer;

@@ -22,12 +22,14 @@
 #include "Shared/Link/FolderBrowsePayloads.hpp"
 #include "Shared/Link/HelloPayload.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
+#include "Shared/Pairing/KelmoraTLS.hpp"
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
 #include "tests/Mac/Receiver/ReceiverTestPhone.hpp"
 #include "tests/Support/Dispatch/TestGate.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/Log/LogCapture.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Receiver/AllowEveryPairing.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
 namespace kelmora {
@@ -118,14 +120,20 @@ struct Receiver {
   test::XdgSandbox sandbox;
   std::shared_ptr<ExclusionRecordingCamera> camera = std::make_shared<ExclusionRecordingCamera>();
   std::shared_ptr<MacReceiverService> service;
+  std::optional<test::AllowEveryPairing> allowance;
 
-  explicit Receiver(std::unique_ptr<ConsoleSessionMonitor> console = nullptr) {
+  // The user at the computer allows every pairing unless `userAllows` is false (the allowance's own
+  // tests); `consentLifetime` is how long a shown code waits for it.
+  explicit Receiver(std::unique_ptr<ConsoleSessionMonitor> console = nullptr, bool userAllows = true,
+                    std::chrono::milliseconds consentLifetime = std::chrono::minutes(2)) {
     MacReceiverService::Options options;
     options.listenHost = "127.0.0.1";
     options.advertise = false;
     options.consoleMonitor = console ? std::move(console) : ConsoleSessionMonitor::makeAlwaysActive();
     options.cameraTransfer = camera;
+    options.pairingConsentLifetime = consentLifetime;
     service = MacReceiverService::make(std::move(options));
+    if (userAllows) allowance.emplace(*service);
     service->start();
     EXPECT_TRUE(MainQueue::runUntil([&] { return *service->isListening; }, 10s));
   }
@@ -201,6 +209,39 @@ TEST(ReceiverListener, ARestartDropsTheSessionsAndListensAgain) {
   ReceiverTestPhone again("PHONE-O", "Otto");
   EXPECT_TRUE(again.connect(receiver.port()));
   EXPECT_TRUE(receiver.service->connectedPeers->empty() || receiver.service->connectedPeers->size() == 1);
+}
+
+// A phone given the address and port by hand (no discovery) must reach the computer after a restart;
+// a port someone else took meanwhile must not keep the receiver from listening.
+TEST(ReceiverListener, ARestartedReceiverListensOnThePortItHadUnlessItIsTaken) {
+  test::XdgSandbox sandbox;
+  auto listening = [] {
+    MacReceiverService::Options options;
+    options.listenHost = "127.0.0.1";
+    options.advertise = false;
+    options.consoleMonitor = ConsoleSessionMonitor::makeAlwaysActive();
+    auto service = MacReceiverService::make(std::move(options));
+    service->start();
+    EXPECT_TRUE(MainQueue::runUntil([&] { return *service->isListening; }, 10s));
+    return service;
+  };
+  auto first = listening();
+  const auto port = first->advertisedServicePort();
+  ASSERT_TRUE(port);
+  first->stop();
+  first.reset();
+  MainQueue::runUntilIdle();
+
+  auto second = listening();
+  EXPECT_EQ(second->advertisedServicePort(), port);
+  auto third = listening();  // while the second still holds the port
+  ASSERT_TRUE(third->advertisedServicePort());
+  EXPECT_NE(third->advertisedServicePort(), port);
+  ReceiverTestPhone phone("PHONE-Q", "Quinn");
+  EXPECT_TRUE(phone.connect(*third->advertisedServicePort()));
+  third->stop();
+  second->stop();
+  MainQueue::runUntilIdle();
 }
 
 TEST(ReceiverPairing, UnpairForgetAndClearEndTrustOnlyWhereTheyMay) {
@@ -302,6 +343,7 @@ TEST(ReceiverPairing, ANewerPairingRetiresTheOlderAndTheUserCanRejectIt) {
 }
 
 TEST(ReceiverPairing, ThreeWrongCodesEndPairingOnThatConnection) {
+  test::LogCapture capture;
   Receiver receiver;
   ReceiverTestPhone phone("PHONE-B", "Bob");
   ASSERT_TRUE(phone.connect(receiver.port()));
@@ -314,7 +356,18 @@ TEST(ReceiverPairing, ThreeWrongCodesEndPairingOnThatConnection) {
     auto result = phone.waitForRecord<PairResultPayload>(MessageType::pairResult);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->reason, "code_mismatch");
+    // The computer's user sees the refusal, and the log keeps it without the code typed.
+    EXPECT_EQ(*receiver.service->statusMessage, "Wrong pairing code from Bob");
+    EXPECT_EQ(*receiver.service->statusKind, ReceiverStatusKind::wrongCode);
   }
+  int logged = 0;
+  const std::string typedDigits = KelmoraTLS::normalizeSAS(wrong);
+  for (const auto& line : capture.lines()) {
+    if (line.text.starts_with("PAIR wrong code")) ++logged;
+    EXPECT_EQ(line.text.find(typedDigits), std::string::npos) << line.text;
+    EXPECT_EQ(line.text.find(wrong), std::string::npos) << line.text;
+  }
+  EXPECT_EQ(logged, 3);
   // Even the right code gets no further on this connection, and the code leaves the screen.
   phone.pairRequest(phone.pairingCode());
   auto result = phone.waitForRecord<PairResultPayload>(MessageType::pairResult);
@@ -323,6 +376,65 @@ TEST(ReceiverPairing, ThreeWrongCodesEndPairingOnThatConnection) {
   EXPECT_EQ(result->reason, "pairing_rejected");
   EXPECT_FALSE(receiver.service->pairingSAS->has_value());
   EXPECT_FALSE(receiver.service->trustStore().isPaired("PHONE-B"));
+}
+
+// A phone can work the code out from its own side of the connection, so a right code is not enough:
+// the pairing completes only once the user at the computer allowed it, whichever of the two comes first.
+TEST(ReceiverPairingConsent, ARightCodePairsOnlyOnceTheUserAllowsTheShownCode) {
+  for (bool allowFirst : {false, true}) {
+    SCOPED_TRACE(allowFirst ? "allowed before the code came" : "the code came first");
+    Receiver receiver(nullptr, false);
+    ReceiverTestPhone phone("PHONE-U", "Uma");
+    ASSERT_TRUE(phone.connect(receiver.port()));
+    phone.hello(std::nullopt);
+    ASSERT_TRUE(phone.waitFor(MessageType::helloAck));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return receiver.service->pairingSAS->has_value(); }, 5s));
+    const std::string shown = **receiver.service->pairingSAS;
+    EXPECT_FALSE(receiver.service->allowPendingPairing("000 000")) << "a code that is not on screen";
+    EXPECT_FALSE(*receiver.service->pairingAllowed);
+    if (allowFirst) {
+      ASSERT_TRUE(receiver.service->allowPendingPairing(shown));
+      EXPECT_TRUE(*receiver.service->pairingAllowed);
+    }
+    phone.pairRequest(phone.pairingCode());
+    if (!allowFirst) {
+      EXPECT_FALSE(phone.waitFor(MessageType::pairResult, 2500ms)) << "no answer before the user allows";
+      EXPECT_FALSE(receiver.service->trustStore().isPaired("PHONE-U"));
+      EXPECT_EQ(receiver.service->pairingSAS->value_or(""), shown) << "the sheet keeps the code";
+      ASSERT_TRUE(receiver.service->allowPendingPairing(shown));
+    }
+    auto result = phone.waitForRecord<PairResultPayload>(MessageType::pairResult);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->success) << result->reason.value_or("");
+    EXPECT_TRUE(receiver.service->trustStore().isPaired("PHONE-U"));
+    EXPECT_FALSE(receiver.service->pairingSAS->has_value());
+    EXPECT_FALSE(*receiver.service->pairingAllowed);
+  }
+}
+
+TEST(ReceiverPairingConsent, RefusingOrLettingTheCodeRunOutRejectsTheWaitingPhone) {
+  for (bool runOut : {false, true}) {
+    SCOPED_TRACE(runOut ? "the code's lifetime ends" : "the user refuses");
+    Receiver receiver(nullptr, false, runOut ? 600ms : std::chrono::milliseconds(std::chrono::minutes(2)));
+    ReceiverTestPhone phone("PHONE-V", "Vic");
+    ASSERT_TRUE(phone.connect(receiver.port()));
+    phone.hello(std::nullopt);
+    ASSERT_TRUE(phone.waitFor(MessageType::helloAck));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return receiver.service->pairingSAS->has_value(); }, 5s));
+    phone.pairRequest(phone.pairingCode());
+    if (!runOut) {
+      MainQueue::runUntil([] { return false; }, 300ms);  // the right code is there and waits
+      receiver.service->rejectPendingPairing();
+    }
+    auto result = phone.waitForRecord<PairResultPayload>(MessageType::pairResult);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->success);
+    EXPECT_EQ(result->reason, "pairing_rejected");
+    EXPECT_FALSE(result->pairingToken);
+    EXPECT_TRUE(MainQueue::runUntil([&] { return !phone.isConnected(); }, 5s));
+    EXPECT_FALSE(receiver.service->trustStore().isPaired("PHONE-V"));
+    EXPECT_FALSE(receiver.service->pairingSAS->has_value());
+  }
 }
 
 struct CodeFormCase {

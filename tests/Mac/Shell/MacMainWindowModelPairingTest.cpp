@@ -44,8 +44,11 @@ struct Fixture {
     }
   }
 
-  // Pairs `phone` with the code it derives itself; the sheet closes by itself afterwards.
+  // The user allows the shown code and `phone` sends the code it derives itself; the sheet closes by
+  // itself afterwards.
   void pair(ScriptedPhone& phone) {
+    ASSERT_TRUE(receiver().pairingSAS());
+    model->allowPairing(*receiver().pairingSAS());
     ASSERT_TRUE(phone.sendPairRequest(*phone.pairingCode()));
     auto result = phone.waitForRecord<PairResultPayload>(MessageType::pairResult);
     ASSERT_TRUE(result);

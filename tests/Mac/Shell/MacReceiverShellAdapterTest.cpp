@@ -32,6 +32,7 @@
 #include "Shared/Link/LinkJson.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Receiver/AllowEveryPairing.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
 namespace kelmora {
@@ -51,6 +52,7 @@ struct Fixture {
   std::shared_ptr<Defaults> defaults;
   ConsoleSessionMonitor::Handler console;
   std::unique_ptr<MacReceiverShellAdapter> adapter;
+  std::unique_ptr<test::AllowEveryPairing> allowance;  // the user at the computer
   int changes = 0;
   Subscription counting;
 
@@ -62,9 +64,11 @@ struct Fixture {
     options.advertise = false;
     options.consoleMonitor = std::make_unique<ScriptedConsole>(&console);
     adapter = std::make_unique<MacReceiverShellAdapter>(std::move(options));
+    allowance = std::make_unique<test::AllowEveryPairing>(adapter->service());
     counting = adapter->changes().subscribe([this] { ++changes; });
   }
   ~Fixture() {
+    allowance.reset();
     adapter.reset();
     MainQueue::runUntilIdle();
   }

@@ -3,6 +3,8 @@
 // its temporary file behind, and never follow a symbolic link planted as an original.
 #include "Mac/Versions/ShootingOriginalExportCopy.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -47,6 +49,26 @@ TEST_F(ShootingOriginalExportCopyTest, CopiesUnderTheFinalNameAndLeavesNothingEl
   EXPECT_EQ(names(dir / "out"), std::vector<std::string>{"Anna_001.heic"});
   EXPECT_EQ(contents(dir / "out" / "Anna_001.heic"), "original bytes");
   EXPECT_EQ(contents(dir / "src" / "IMG_1.HEIC"), "original bytes") << "the original stays";
+}
+
+// Originals are staged owner-only; an export is the user's file and must be readable as any other.
+TEST_F(ShootingOriginalExportCopyTest, TheCopyGetsTheUsersNewFileModeNotTheOriginals) {
+  struct Case {
+    mode_t umask;
+    mode_t expected;
+  };
+  int index = 0;
+  for (const Case c : {Case{022, 0644}, Case{002, 0664}, Case{077, 0600}}) {
+    ::chmod((dir / "src" / "IMG_1.HEIC").c_str(), 0600);
+    const mode_t previous = ::umask(c.umask);
+    const std::string name = "Copy_" + std::to_string(index++) + ".heic";
+    const auto copied = E::copyOriginal(dir / "src" / "IMG_1.HEIC", dir / "out", name);
+    ::umask(previous);
+    ASSERT_TRUE(copied);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "out" / name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, c.expected) << "umask " << std::oct << c.umask;
+  }
 }
 
 TEST_F(ShootingOriginalExportCopyTest, RefusalsChangeNothing) {

@@ -22,6 +22,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Support/Receiver/AllowEveryPairing.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
 namespace kelmora::test {
@@ -57,6 +58,7 @@ class LiveReceiverHarness {
     options.cameraTransfer = camera;
     ReceiverLiveBridge::install(options, bridge_);
     service_ = MacReceiverService::make(std::move(options));
+    allowance_ = std::make_unique<AllowEveryPairing>(*service_);
     bridge_->attach(service_);
     service_->start();
     listening_ = MainQueue::runUntil([&] { return *service_->isListening; }, std::chrono::seconds(10));
@@ -84,6 +86,7 @@ class LiveReceiverHarness {
   std::unique_ptr<LiveShootingCoordinator> coordinator_;
   std::shared_ptr<ReceiverLiveBridge> bridge_;
   std::shared_ptr<MacReceiverService> service_;
+  std::unique_ptr<AllowEveryPairing> allowance_;  // the user at the computer
   bool listening_ = false;
   bool publicationPending_ = false;  // main queue
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

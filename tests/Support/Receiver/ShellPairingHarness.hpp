@@ -14,6 +14,7 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Receiver/AllowEveryPairing.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
 // Header-only (needs kelmora_mac and the scripted phone): the receiver as the application builds it,
@@ -34,8 +35,11 @@ class ShellPairingHarness {
     };
     adapter_ = std::make_unique<MacReceiverShellAdapter>(std::move(options));
   }
+  // The user at the computer allows every pairing from now on (tests of the allowance go without).
+  void allowEveryPairing() { allowance_ = std::make_unique<AllowEveryPairing>(adapter_->service()); }
   ~ShellPairingHarness() {
     for (auto& phone : phones_) phone->close();
+    allowance_.reset();
     adapter_.reset();
     MainQueue::runUntilIdle();
   }
@@ -92,6 +96,7 @@ class ShellPairingHarness {
   XdgSandbox sandbox_;
   std::deque<std::function<void()>> heldCodes_;
   std::unique_ptr<MacReceiverShellAdapter> adapter_;
+  std::unique_ptr<AllowEveryPairing> allowance_;
   std::vector<std::shared_ptr<ScriptedPhone>> phones_;
 };
 

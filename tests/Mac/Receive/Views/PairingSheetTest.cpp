@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Receiver/PairedDeviceTrustStore.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
@@ -66,6 +67,75 @@ TEST(PairingSheet, RefuseAndEscapeRejectTheSheetAndReturnClosesTheHelp) {
   QObject::connect(&help, &QDialog::accepted, [&] { ++accepted; });
   QTest::keyClick(&help, Qt::Key_Return);
   EXPECT_EQ(accepted, 1);
+}
+
+TEST(PairingSheet, AllowIsTheDefaultButtonAndAsksAgainForAnotherCode) {
+  PairingSheet sheet;
+  sheet.setCode("111 222", "Anna");
+  sheet.setConsent(false, std::nullopt);
+  sheet.show();
+  EXPECT_TRUE(sheet.allowButton()->isDefault());
+  EXPECT_TRUE(sheet.allowButton()->isEnabled());
+  EXPECT_FALSE(sheet.allowedLabel()->isVisibleTo(&sheet));
+  EXPECT_EQ(sheet.shownCode(), "111 222");
+  sheet.setConsent(true, std::string("Wrong pairing code from <b>Anna</b>"));
+  EXPECT_FALSE(sheet.allowButton()->isEnabled()) << "allowed once is enough";
+  EXPECT_TRUE(sheet.allowedLabel()->isVisibleTo(&sheet));
+  EXPECT_TRUE(sheet.noticeLabel()->isVisibleTo(&sheet));
+  EXPECT_EQ(sheet.noticeLabel()->textFormat(), Qt::PlainText);
+  sheet.setCode("333 444", "Ben");  // another phone's code: its own allowance
+  sheet.setConsent(false, std::nullopt);
+  EXPECT_TRUE(sheet.allowButton()->isEnabled());
+  EXPECT_FALSE(sheet.noticeLabel()->isVisibleTo(&sheet));
+  sheet.setCode(std::nullopt, std::nullopt);
+  EXPECT_FALSE(sheet.allowButton()->isEnabled()) << "nothing to allow without a code";
+}
+
+// A phone can work the code out by itself: in the running application it pairs only once the user at
+// the computer pressed Allow, and a wrong code shows on the sheet.
+TEST(PairingSheet, InTheWindowAPhoneWithTheRightCodePairsOnlyAfterAllow) {
+  test::ShellPairingHarness harness;
+  ASSERT_TRUE(harness.listen());
+  auto defaults = Defaults::standard();
+  defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
+  MacMainWindowModel::Environment environment;
+  environment.defaults = defaults;
+  environment.reveal = [] {};
+  MacMainWindow window(harness.adapter(), std::make_shared<PlaceholderIPhoneDiscovery>(),
+                       std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
+  window.show();
+
+  auto phone = harness.connect("PHONE-E", "Eli's iPhone");
+  ASSERT_TRUE(phone->sendHello(false));
+  ASSERT_TRUE(phone->waitFor(MessageType::helloAck));
+  ASSERT_TRUE(harness.waitForHeldCodes(1));
+  harness.releaseCodes();
+  window.refreshNow();
+  auto* sheet = dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
+  ASSERT_NE(sheet, nullptr);
+
+  std::string wrong = *phone->pairingCode();
+  wrong[0] = wrong[0] == '9' ? '0' : static_cast<char>(wrong[0] + 1);
+  ASSERT_TRUE(phone->sendPairRequest(wrong));
+  auto mismatch = phone->waitForRecord<PairResultPayload>(MessageType::pairResult);
+  ASSERT_TRUE(mismatch);
+  EXPECT_EQ(mismatch->reason, "code_mismatch");
+  window.refreshNow();
+  EXPECT_TRUE(sheet->noticeLabel()->isVisibleTo(sheet));
+  EXPECT_TRUE(sheet->noticeLabel()->text().contains("Eli's iPhone"))
+      << sheet->noticeLabel()->text().toStdString();
+
+  ASSERT_TRUE(phone->sendPairRequest(*phone->pairingCode()));
+  EXPECT_FALSE(phone->waitFor(MessageType::pairResult, 1500ms)) << "no answer before Allow";
+  EXPECT_FALSE(harness.adapter().service().trustStore().isPaired("PHONE-E"));
+  test::saveReceiveScreenshot(*sheet, "pairing-sheet-allow");
+  QTest::mouseClick(sheet->allowButton(), Qt::LeftButton);
+  auto result = phone->waitForRecord<PairResultPayload>(MessageType::pairResult);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->success) << result->reason.value_or("");
+  EXPECT_TRUE(phone->pairingToken());
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !*window.model().showPairingSheet; }, 5s));
+  EXPECT_TRUE(harness.adapter().service().trustStore().isPaired("PHONE-E"));
 }
 
 // The running application's path: the real receiver's code opens the window's sheet, the sheet follows

@@ -15,7 +15,9 @@
 
 #include "Mac/Folders/MacDisplayBreadcrumb.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Receive/Views/GlobalReceivedHistorySection.hpp"
 #include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
+#include "Mac/Receive/Views/ReceiveWidgets.hpp"
 #include "Mac/Receive/Views/ReceivedMediaThumbnail.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
@@ -218,6 +220,94 @@ TEST(ReceiveFromIPhoneWorkspace, DashboardShowsTilesLinkProgressAndTodayCounting
   EXPECT_TRUE(texts(f.workspace, "progressPercent").empty());
   EXPECT_EQ(texts(f.workspace, "fileName"), (std::vector<QString>{"clip.mov"}));
   EXPECT_EQ(f.workspace->expandedTodayIDs().size(), 1u);
+}
+
+// The history's rows must say who sent what where, be clickable where there is a file, and lead to the
+// missing-file alert when the file has gone.
+TEST(ReceiveFromIPhoneWorkspace, HistoryRowsNameDeviceFileAndFolderAndRevealTheirFile) {
+  Fixture f;
+  auto history = [&] { return f.workspace->findChild<QWidget*>("globalReceivedHistory"); };
+  ASSERT_NE(history(), nullptr);
+  EXPECT_EQ(texts(history(), "historyCount"),
+            (std::vector<QString>{QString::fromStdString(L::iPhonePeerFileCount(5))}))
+      << "counted while closed, the Live Photo once";
+  EXPECT_TRUE(history()->findChildren<QPushButton*>("globalHistoryRow").isEmpty()) << "closed at first";
+  f.workspace->findChild<QPushButton*>("historyDisclosure")->click();
+  Fixture::settle();
+
+  auto historyRows = [&] {
+    std::vector<GlobalHistoryRow*> rows;
+    for (QPushButton* button : history()->findChildren<QPushButton*>("globalHistoryRow")) {
+      if (auto* row = dynamic_cast<GlobalHistoryRow*>(button)) rows.push_back(row);
+    }
+    return rows;
+  };
+  auto rows = historyRows();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(history()->findChildren<QFrame*>("historyDivider").size(), 4) << "none after the last row";
+  EXPECT_EQ(
+      texts(history(), "historyFile"),
+      (std::vector<QString>{"IMG_0419.JPG", "IMG_0418.HEIC", "clip.mov", "IMG_0400.JPG", "IMG_0300.JPG"}));
+  EXPECT_EQ(texts(history(), "historyDevice")[2], "<b>Ben</b>'s iPhone");
+  GlobalHistoryRow* first = rows[0];
+  const QString crumb =
+      QString::fromStdString(MacDisplayBreadcrumb::make(f.sandbox.home() / "Pictures/Kelmora/Wedding"));
+  EXPECT_EQ(first->toolTip(), crumb);
+  EXPECT_EQ(first->accessibleName(),
+            "Anna's iPhone, IMG_0419.JPG, " + crumb + ", " + QString::fromStdString(L::byteCount(2'400'000)));
+  EXPECT_EQ(first->accessibleDescription().toStdString(), L::text("mac.history.reveal"));
+  EXPECT_EQ(texts(first, "historyTime"),
+            (std::vector<QString>{QString::fromStdString(L::formatTime(f.now.addingSeconds(-30)))}));
+  test::saveReceiveScreenshot(f.frame, "receive-history");
+
+  // Without a path the row is shown but cannot be clicked; without a size it says "—".
+  auto record = received("phone-ben", "lost.jpg", "", f.now.addingSeconds(-5));
+  record.finalPath.clear();
+  record.fileSize.reset();
+  auto all = *f.receiver->transferHistoryByDevice;
+  all["phone-ben"].insert(all["phone-ben"].begin(), record);
+  f.receiver->transferHistoryByDevice = all;
+  f.rebuild();
+  rows = historyRows();
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_FALSE(rows[0]->isEnabled());
+  EXPECT_EQ(texts(rows[0], "historySize"), (std::vector<QString>{QString::fromUtf8("\u2014")}));
+  EXPECT_EQ(texts(rows[0], "historyFolder").front().toStdString(),
+            L::text("mac.receive.unknown_destination"));
+
+  // A file that is gone: the receiver asks for the missing-file alert.
+  rows.back()->click();
+  ASSERT_TRUE(
+      MainQueue::runUntil([&] { return f.receiver->historyAlert->has_value(); }, std::chrono::seconds(10)));
+  EXPECT_EQ((*f.receiver->historyAlert)->titleKey, "mac.alert.missing_title");
+}
+
+// The header's dot and words follow the sidebar's rule, and a phone's wrong code shows beneath them.
+TEST(ReceiveFromIPhoneWorkspace, TheHeaderDotFollowsTheSidebarAndAWrongCodeShows) {
+  Fixture f;
+  using Tone = ReceiveFromIPhoneWorkspace::ReceiveState::Tone;
+  struct Case {
+    Tone tone;
+    const char* dot;
+  };
+  for (const Case c : {Case{Tone::receiving, "listeningDot"}, Case{Tone::undiscoverable, "undiscoverableDot"},
+                       Case{Tone::stopped, "stoppedDot"}}) {
+    ReceiveFromIPhoneWorkspace::Bindings bindings;
+    bindings.receiveState = [c] { return ReceiveFromIPhoneWorkspace::ReceiveState{"State", c.tone}; };
+    ReceiveFromIPhoneWorkspace workspace(*f.receiver, std::move(bindings));
+    auto* dot = dynamic_cast<ReceiveWidgets::Dot*>(workspace.findChild<QWidget*>(c.dot));
+    ASSERT_NE(dot, nullptr) << c.dot;
+    if (c.tone == Tone::undiscoverable) {
+      EXPECT_EQ(dot->color(), ReceiveWidgets::pairingColor());
+    }
+    EXPECT_TRUE(workspace.statusLine().starts_with("State"));
+  }
+  EXPECT_EQ(f.workspace->findChild<QLabel*>("receivePairingNotice"), nullptr);
+  f.receiver->statusKind = ReceiverStatusKind::wrongCode;
+  f.receiver->statusMessage = std::string("Wrong pairing code from Bob");
+  f.rebuild();
+  EXPECT_EQ(texts(f.workspace, "receivePairingNotice"),
+            (std::vector<QString>{"Wrong pairing code from Bob"}));
 }
 
 TEST(ReceiveFromIPhoneWorkspace, EmptyStatesAndAPairingPhone) {

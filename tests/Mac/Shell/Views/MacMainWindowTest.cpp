@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 
@@ -60,6 +61,7 @@ struct WindowFixture {
   std::shared_ptr<PlaceholderIPhoneDiscovery> discovery = std::make_shared<PlaceholderIPhoneDiscovery>();
   std::shared_ptr<PlaceholderIPhoneSend> send = std::make_shared<PlaceholderIPhoneSend>();
   std::shared_ptr<Updater> updater;
+  std::function<void()> openSettings;
   int reveals = 0;
 
   WindowFixture() {
@@ -78,6 +80,7 @@ struct WindowFixture {
     MacMainWindowModel::Environment environment;
     environment.defaults = defaults;
     environment.reveal = [this] { ++reveals; };
+    environment.openSettings = openSettings;
     auto window = std::make_unique<MacMainWindow>(receiver, discovery, send, std::move(environment), updater);
     window->show();
     window->refreshNow();
@@ -279,6 +282,56 @@ TEST(MacMainWindow, SectionShortcutsReachTheWindowThroughTheShowSectionNotificat
   EXPECT_NE(find(QKeySequence(Qt::CTRL | Qt::Key_0)), nullptr);
 }
 
+// Without an application menu, a Linux user looks for the settings in the menu bar and presses Ctrl+,.
+TEST(MacMainWindow, SettingsInTheEditMenuAndCtrlCommaOpenTheSettingsWindow) {
+  SceneRegistry::shared().reset();
+  int built = 0;
+  SceneRegistry::shared().registerScene(SceneID::settings, [&built] {
+    ++built;
+    return std::make_unique<QWidget>();
+  });
+  WindowFixture f;
+  f.openSettings = [] { SceneRegistry::shared().open(SceneID::settings); };
+  auto window = f.make();
+  QApplication::setActiveWindow(window.get());
+  QAction* settings = nullptr;
+  for (QAction* action : window->menuBar()->findChildren<QAction*>("settings")) settings = action;
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->text(), QString::fromUtf8("Settings\u2026"));
+  EXPECT_EQ(settings->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  QMenu* edit = window->menuBar()->findChild<QMenu*>("editMenu");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(edit->actions().contains(settings));
+
+  settings->trigger();
+  EXPECT_EQ(built, 1);
+  QWidget* opened = SceneRegistry::shared().window(SceneID::settings);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(opened->isVisible()) << "the settings window is on screen";
+  QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+  EXPECT_EQ(built, 1) << "a second Ctrl+, brings the same window forward";
+  SceneRegistry::shared().reset();
+}
+
+// At the first start the name sheet opened in a screen corner, and without a window manager behind the
+// window: it opens once the window is on screen, centred over it.
+TEST(MacMainWindow, TheFirstStartNameSheetOpensCentredOverTheShownWindow) {
+  WindowFixture f;
+  f.defaults->setBool("kelmoraMacDisplayNameConfirmed", false);
+  MacMainWindowModel::Environment environment;
+  environment.defaults = f.defaults;
+  environment.reveal = [] {};
+  MacMainWindow window(f.receiver, f.discovery, f.send, std::move(environment));
+  window.move(60, 40);
+  window.show();
+  EXPECT_EQ(window.visibleSheet("nameSetupSheet"), nullptr) << "not while the window is being shown";
+  QApplication::processEvents();
+  QDialog* sheet = window.visibleSheet("nameSetupSheet");
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_LE(std::abs(sheet->frameGeometry().center().x() - window.frameGeometry().center().x()), 2);
+  EXPECT_LE(std::abs(sheet->frameGeometry().center().y() - window.frameGeometry().center().y()), 2);
+}
+
 TEST(MacMainWindow, CheckForUpdatesFollowsTheUpdatersFlag) {
   WindowFixture f;
   f.updater = Updater::make(f.defaults, "1.0.0", [](const std::string&, std::size_t) {
@@ -350,6 +403,38 @@ TEST(MainWindowDirector, RevealBringsBackAMinimisedOrClosedWindowAndNothingBefor
   QApplication::processEvents();
   EXPECT_NE(MainWindowDirector::existingMainWindow(), nullptr);
   EXPECT_EQ(f.built, 2);
+}
+
+// Without a window manager's placement a new window opened in a screen corner; it opens centred over
+// the main window (or the screen) and inside the screen.
+TEST(SceneRegistry, ANewWindowOpensCentredOverTheMainWindowInsideTheScreen) {
+  DirectorFixture f;
+  auto& scenes = SceneRegistry::shared();
+  scenes.registerScene(SceneID::settings, [] {
+    auto window = std::make_unique<QWidget>();
+    window->resize(420, 300);
+    return window;
+  });
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget* alone = scenes.open(SceneID::settings);
+  ASSERT_NE(alone, nullptr);
+  EXPECT_LE(std::abs(alone->frameGeometry().center().x() - area.center().x()), 2);
+  EXPECT_LE(std::abs(alone->frameGeometry().center().y() - area.center().y()), 2);
+  delete alone;
+
+  scenes.registerScene(SceneID::main, [&area] {
+    auto window = std::make_unique<QWidget>();
+    window->setGeometry(area.left() + 40, area.top() + 30, 500, 400);
+    return window;
+  });
+  QWidget* main = scenes.open(SceneID::main);
+  ASSERT_NE(main, nullptr);
+  QWidget* settings = scenes.open(SceneID::settings);
+  ASSERT_NE(settings, nullptr);
+  const QRect placed = settings->frameGeometry();
+  EXPECT_LE(std::abs(placed.center().x() - main->frameGeometry().center().x()), 2);
+  EXPECT_LE(std::abs(placed.center().y() - main->frameGeometry().center().y()), 2);
+  EXPECT_TRUE(area.contains(placed)) << "inside the screen's usable area";
 }
 
 TEST(MainWindowDirector, APanelTitledWithTheProductNameIsNeverTheMainWindow) {
