@@ -25,6 +25,7 @@
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/LiveShooting/LiveReceiverHarness.hpp"
+#include "tests/Support/Receiver/AllowEveryPairing.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
@@ -57,6 +58,8 @@ struct CameraRoad {
   std::shared_ptr<ShootingSessionIndex> index;
   std::shared_ptr<CameraTransferService> camera;
   std::shared_ptr<MacReceiverService> receiver;
+  // The user at the computer allows each phone's pairing.
+  std::unique_ptr<test::AllowEveryPairing> allowance;
 
   CameraRoad() {
     fs::create_directories(card / "DCIM");
@@ -93,6 +96,7 @@ struct CameraRoad {
     receiverOptions.consoleMonitor = ConsoleSessionMonitor::makeAlwaysActive();
     receiverOptions.cameraTransfer = camera;
     receiver = MacReceiverService::make(std::move(receiverOptions));
+    allowance = std::make_unique<test::AllowEveryPairing>(*receiver);
     receiver->start();
     EXPECT_TRUE(MainQueue::runUntil([&] { return *receiver->isListening; }, 10s));
     camera->startDiscovery();
