@@ -157,8 +157,8 @@ TEST(AdobeExternalEditHandoff, ADngCarriesItsSettingsInsideAndHasNoSidecar) {
   const auto copy = shoot.container / result->version.relativeFilePath;
   EXPECT_EQ(AdobeCameraRawMetadataWriter::readCrop(copy).value(),
             (AdobeCameraRawMetadataWriter::CropReadBack{true, 0.1, 0.05, 0.9, 0.95, -2.5}));
-  const auto tags = testing::runTool(
-      {"exiftool", "-s3", "-XMP-crs:WhiteBalance", "-XMP-crs:ColorTemperature", "-XMP-crs:Tint", copy.string()});
+  const auto tags = testing::runTool({"exiftool", "-s3", "-XMP-crs:WhiteBalance", "-XMP-crs:ColorTemperature",
+                                      "-XMP-crs:Tint", copy.string()});
   EXPECT_EQ(tags.output, "Custom\n5500\n-10\n");
   // The original is untouched.
   EXPECT_EQ(testing::runTool(
