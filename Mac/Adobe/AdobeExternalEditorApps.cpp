@@ -148,8 +148,7 @@ ResolvedLightroom resolveLightroom(AdobeLightroomPreference preference) {
 }
 
 bool open(const fs::path& file, const ResolvedApp& app) {
-  SystemWorkspace::openWith({file}, app.url);
-  return true;
+  return SystemWorkspace::openWith({file}, app.url);
 }
 
 }  // namespace AdobeExternalEditorApps

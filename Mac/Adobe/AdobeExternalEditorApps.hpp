@@ -65,7 +65,8 @@ std::vector<ResolvedApp> installedClassic();
 std::vector<ResolvedApp> installedDesktop();
 std::vector<ResolvedApp> installedPhotoshop();
 ResolvedLightroom resolveLightroom(AdobeLightroomPreference preference);
-// Starts the application with the file; whether it accepts it is not observed. Always true.
+// Starts the application with the file: what the launcher answered (false for an entry that cannot be
+// started or a refused launch); whether the application accepts the file is not observed.
 bool open(const std::filesystem::path& file, const ResolvedApp& app);
 
 }  // namespace AdobeExternalEditorApps

@@ -3,6 +3,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +15,12 @@
 
 namespace kelmora {
 
+class Defaults;
+struct AdobeExternalEditHandoffFailure;
+
 // What the workspace hands to the Lightroom hand-off and what comes back. The hand-off works on a copy
-// of the shooting and never touches the store; the workspace stores the changed copy itself.
+// of the shooting and never touches the store; the workspace registers the version it returns on the
+// shooting as it stands then, so changes made meanwhile are kept.
 struct ShootingLightroomRequest {
   std::filesystem::path container;  // the shooting's container folder
   LiveShootingSession session;      // a copy the hand-off may change
@@ -27,8 +32,7 @@ struct ShootingLightroomRequest {
 };
 
 struct ShootingLightroomResult {
-  LiveShootingSession session;                // the shooting as the hand-off left it
-  ShootingPhotoVersion version;               // created or continued
+  ShootingPhotoVersion version;               // created or continued, for the workspace to register
   std::vector<std::string> unsupportedNames;  // edits the sidecar could not carry
   std::optional<std::string> openedWith;
   bool usedFallbackApp = false;
@@ -70,5 +74,11 @@ using ShootingLightroomHandoff = std::function<std::expected<ShootingLightroomRe
 // The hand-off while no Lightroom application can be found on this computer: every request answers
 // applicationMissing and changes nothing.
 ShootingLightroomHandoff lightroomHandoffWithoutApplication();
+
+// The hand-off of AdobeExternalEditHandoff, opening the Lightroom the user chose in `defaults` (read at
+// each hand-off) and writing DNG settings with the packaged ExifTool.
+ShootingLightroomHandoff lightroomHandoffThroughAdobe(std::shared_ptr<Defaults> defaults);
+// The workspace's form of a hand-off failure: the case, the candidates, the user's text and the log's.
+ShootingLightroomError shootingLightroomError(const AdobeExternalEditHandoffFailure& failure);
 
 }  // namespace kelmora

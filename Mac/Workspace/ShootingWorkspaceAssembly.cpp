@@ -13,6 +13,7 @@
 #include "Mac/Workspace/ShootingWorkspaceAssemblyState.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
+#include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Observation/PublishedWrite.hpp"
 
 namespace kelmora {
@@ -30,6 +31,7 @@ std::set<std::string> keySet(const std::vector<std::string>& keys) {
 
 ShootingWorkspaceAssembly::ShootingWorkspaceAssembly(Options options) : state_(std::make_shared<State>()) {
   connectStores(options);
+  auto defaults = options.environment.defaults ? options.environment.defaults : Defaults::standard();
   model_ = Model::make(std::move(options.environment));
   state_->model = model_;
   state_->noteGeneration();
@@ -37,7 +39,7 @@ ShootingWorkspaceAssembly::ShootingWorkspaceAssembly(Options options) : state_(s
   viewer_ = makeAssemblyViewer(state_);
   edits_ = makeAssemblyEdits(state_);
   makeExternalEdits();
-  removal_ = makeAssemblyRemoval(state_, model_->store());
+  removal_ = makeAssemblyRemoval(state_, model_->store(), std::move(defaults));
   connectAssemblyParts(state_);
   mirrorModel();
 }

@@ -34,8 +34,9 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
   // gate is handed out by reference, so it must stay good: this host holds the thumbnails strongly (they
   // hold nothing of the removal component).
   RemovalHost(AssemblyState state, LiveShootingStore& store,
-              std::shared_ptr<ShootingWorkspaceThumbnails> thumbnails)
+              std::shared_ptr<ShootingWorkspaceThumbnails> thumbnails, std::shared_ptr<Defaults> defaults)
       : s_(std::move(state)), store_(store), thumbnails_(std::move(thumbnails)) {
+    lightroomHandoff = lightroomHandoffThroughAdobe(std::move(defaults));
     acquireDestination = s_->acquireDestination;
     prepareDestination = [s = s_]() -> std::optional<ShootingHeldDestination> {
       auto held = s->prepareDestination();
@@ -230,9 +231,10 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
 }  // namespace
 
 std::shared_ptr<ShootingWorkspaceRemoval> makeAssemblyRemoval(const AssemblyState& state,
-                                                              LiveShootingStore& store) {
-  auto removal =
-      ShootingWorkspaceRemoval::make(std::make_shared<RemovalHost>(state, store, state->thumbnails.lock()));
+                                                              LiveShootingStore& store,
+                                                              std::shared_ptr<Defaults> defaults) {
+  auto removal = ShootingWorkspaceRemoval::make(
+      std::make_shared<RemovalHost>(state, store, state->thumbnails.lock(), std::move(defaults)));
   state->removal = removal;
   return removal;
 }

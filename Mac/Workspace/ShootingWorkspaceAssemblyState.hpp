@@ -82,8 +82,10 @@ std::shared_ptr<ShootingWorkspaceThumbnails> makeAssemblyThumbnails(const Assemb
 std::shared_ptr<ShootingWorkspaceViewer> makeAssemblyViewer(const AssemblyState& state);
 std::shared_ptr<ShootingWorkspaceEdits> makeAssemblyEdits(const AssemblyState& state);
 // After the thumbnails, whose missing-original gate its host holds, and the outside edit monitor.
+// Its Lightroom hand-off reads the user's Lightroom choice from `defaults` at each hand-off.
 std::shared_ptr<ShootingWorkspaceRemoval> makeAssemblyRemoval(const AssemblyState& state,
-                                                              LiveShootingStore& store);
+                                                              LiveShootingStore& store,
+                                                              std::shared_ptr<Defaults> defaults);
 // Points the model's parts at the components (ShootingWorkspaceAssemblyParts.cpp); last.
 void connectAssemblyParts(const AssemblyState& state);
 

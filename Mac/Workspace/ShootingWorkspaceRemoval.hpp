@@ -76,9 +76,12 @@ class ShootingWorkspaceRemoval : public ObservableObject,
   void refreshVersionUI(const UUID& sessionID, const std::string& photoID);
   void watchExternalVersionPackage(const ShootingPhotoVersion& version);
   // Hands the selected photo to Lightroom. Returns at once: the hand-off runs off the main queue on a
-  // copy of the shooting, and the changed shooting is stored only when the store's copy did not change
-  // meanwhile. The outcome lands in lastExternalEditMessage or lightroomVersionPickCandidates.
+  // copy of the shooting, and its version is then registered on the shooting as the store holds it
+  // (under the store's lock), so changes made meanwhile stay. The outcome lands in
+  // lastExternalEditMessage or lightroomVersionPickCandidates; the version's files are watched.
   void editSelectedInLightroom(bool forceCreate, const std::optional<UUID>& continueVersionID);
+  // Whether the photo can be handed to Lightroom: a RAW file of the stored shooting under review.
+  bool canEditInLightroom(const std::string& photoID, const std::string& path) const;
   // The hand-offs started and not yet answered (tests wait for zero).
   int pendingLightroomHandoffs() const { return pendingHandoffs_; }
   // Preferred-version thumbnails being decoded (tests wait for zero).
@@ -137,8 +140,7 @@ class ShootingWorkspaceRemoval : public ObservableObject,
   std::vector<std::filesystem::path> heldRootsFor(const std::set<UUID>& sessionIDs) const;
   std::vector<std::function<void()>> destinationReleases(const std::set<UUID>& sessionIDs);
   void finishLightroom(const UUID& sessionID, const std::string& photoID,
-                       const std::expected<ShootingLightroomResult, ShootingLightroomError>& outcome,
-                       const LiveShootingSession& before);
+                       const std::expected<ShootingLightroomResult, ShootingLightroomError>& outcome);
   void reportLightroomFailure(const std::string& photoID, const ShootingLightroomError& error);
 
   const std::shared_ptr<Host> host_;

@@ -10,6 +10,7 @@
 #include "Platform/Log/LogArgument.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Identity/AppBrand.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 
 namespace kelmora {
@@ -180,6 +181,11 @@ void ShootingWorkspaceRemoval::watchExternalVersionPackage(const ShootingPhotoVe
       host_->watchExternalEdit(version.photoID, sidecar->string());
 }
 
+bool ShootingWorkspaceRemoval::canEditInLightroom(const std::string& photoID, const std::string& path) const {
+  return !photoID.empty() && host_->reviewingLiveSessionID() &&
+         ShootingMediaRules::isRawFilename(fs::path(path).filename().string());
+}
+
 void ShootingWorkspaceRemoval::editSelectedInLightroom(bool forceCreate,
                                                        const std::optional<UUID>& continueVersionID) {
   const auto sessionID = host_->reviewingLiveSessionID();
@@ -208,39 +214,47 @@ void ShootingWorkspaceRemoval::editSelectedInLightroom(bool forceCreate,
   work_.async([weak, handoff = std::move(handoff), request = std::move(request), sessionID = *sessionID,
                photoID = *photoID] {
     auto outcome = handoff(request);
-    DispatchQueue::main().async(
-        [weak, outcome = std::move(outcome), before = request.session, sessionID, photoID] {
-          auto self = weak.lock();
-          if (!self) return;
-          --self->pendingHandoffs_;
-          self->finishLightroom(sessionID, photoID, outcome, before);
-        });
+    DispatchQueue::main().async([weak, outcome = std::move(outcome), sessionID, photoID] {
+      auto self = weak.lock();
+      if (!self) return;
+      --self->pendingHandoffs_;
+      self->finishLightroom(sessionID, photoID, outcome);
+    });
   });
 }
 
 void ShootingWorkspaceRemoval::finishLightroom(
     const UUID& sessionID, const std::string& photoID,
-    const std::expected<ShootingLightroomResult, ShootingLightroomError>& outcome,
-    const LiveShootingSession& before) {
+    const std::expected<ShootingLightroomResult, ShootingLightroomError>& outcome) {
   if (!outcome) {
     reportLightroomFailure(photoID, outcome.error());
     return;
   }
-  // The shooting changed while the hand-off ran (a mark, an edit, a removal): storing the hand-off's
-  // copy would undo that change, so the hand-off is reported as failed and the store keeps its state.
-  auto current = store().session(sessionID);
-  if (!current || *current != before) {
+  // Only the version goes into the shooting as it stands now, changed under the store's lock: a photo a
+  // phone committed or a mark set while the hand-off ran stays, and nothing of the hand-off's older copy
+  // comes back. (The store's guarded change of a copy keeps photos, groups, selection and review marks.)
+  std::optional<ShootingPhotoVersionError> refused;
+  const auto stored = store().mutateAttributes(sessionID, [&](LiveShootingSession& live) {
+    (void)ShootingPhotoVersionEngine::migrateIfNeeded(live);
+    auto registered = ShootingPhotoVersionEngine::registerVersion(outcome->version, live, false);
+    if (!registered) refused = registered.error();
+    return registered.has_value();
+  });
+  if (!stored || refused ||
+      !ShootingPhotoVersionEngine::version(outcome->version.versionID, photoID, *stored)) {
     ShootingLightroomError error;
     error.kind = ShootingLightroomError::Kind::other;
-    error.technicalSummary = "shootingChangedDuringHandoff";
+    error.technicalSummary =
+        "registerVersion " + std::string(refused ? errorName(*refused) : std::string_view("shootingGone"));
     reportLightroomFailure(photoID, error);
     return;
   }
-  (void)store().save(outcome->session);  // a failed write stays in memory and is retried by the store
   lightroomVersionPickCandidates.set({});
   refreshVersionUI(sessionID, photoID);
   std::string message;
-  if (!outcome->unsupportedNames.empty()) {
+  if (!outcome->openedWith) {
+    message = L::text("shooting.versions.external.openFailed");
+  } else if (!outcome->unsupportedNames.empty()) {
     std::string names;
     for (const auto& name : outcome->unsupportedNames) names += (names.empty() ? "" : ", ") + name;
     message = L::format("shooting.versions.external.partialXMP", {names});

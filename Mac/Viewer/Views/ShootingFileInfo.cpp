@@ -305,6 +305,10 @@ ShootingFilesPage::ShootingFilesPage(ShootingInspectorState& state, QWidget* par
     if (auto* removal = state_.context.workspace ? state_.context.workspace->removal().get() : nullptr)
       removal->revealPhotos(state_.actionIDs());
   });
+  lightroom_ = button("shooting.versions.external.editInLightroom", [this] {
+    if (auto* removal = state_.context.workspace ? state_.context.workspace->removal().get() : nullptr)
+      removal->editSelectedInLightroom(false, std::nullopt);
+  });
   divider();
   // The hand-overs the workspace view offers; a view that offers none shows no button for it.
   exportOriginals_ = button("shooting.export.originals.action", [this] {
@@ -398,6 +402,9 @@ void ShootingFilesPage::refresh() {
     }
   }
   for (auto* action : actions_) action->setEnabled(available);
+  const auto* removal = state_.context.workspace ? state_.context.workspace->removal().get() : nullptr;
+  lightroom_->setEnabled(available && items.size() == 1 && selected && removal &&
+                         removal->canEditInLightroom(selected->id, selected->path));
   const bool transfers = state_.context.inputs && state_.context.inputs().onTransferToShooting;
   transfer_->setVisible(transfers);
   exportOriginals_->setVisible(static_cast<bool>(state_.context.beginOriginalExport));

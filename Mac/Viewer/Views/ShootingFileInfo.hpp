@@ -73,6 +73,7 @@ class ShootingFilesPage : public QWidget {
   ShootingFilesPage(ShootingInspectorState& state, QWidget* parent);
   void refresh();
   QLabel* factsLabel() const { return facts_; }
+  QWidget* lightroomButton() const { return lightroom_; }
   ShootingFileInfoPanel* infoPanel() const { return info_; }
 
  private:
@@ -82,6 +83,7 @@ class ShootingFilesPage : public QWidget {
   QVBoxLayout* attributeRows_ = nullptr;
   std::vector<QWidget*> actions_;
   QWidget* transfer_ = nullptr;
+  QWidget* lightroom_ = nullptr;
   QWidget* exportOriginals_ = nullptr;
   QWidget* convert_ = nullptr;
   ShootingFileInfoPanel* info_ = nullptr;

@@ -1,6 +1,7 @@
 // Guards the workspace's versions and its Lightroom hand-off against a whole 100 MB version decoded
 // into the thumbnail cache, a thumbnail landing on a photo that left the filmstrip, a temporary view of
-// a trashed version that lingers, a hand-off that overwrites changes made while it ran, and outcomes
+// a trashed version that lingers, a hand-off that overwrites changes made while it ran (or fails because
+// of them), and outcomes
 // that reach the user as the wrong message or none.
 #include <gtest/gtest.h>
 
@@ -176,12 +177,10 @@ struct WorkspaceLightroomTest : WorkspaceVersionsTest {
     error.kind = kind;
     return error;
   }
-  // A result that adds a Lightroom version to the shooting it was given.
-  ShootingLightroomResult made(const ShootingLightroomRequest& request,
-                               std::vector<std::string> unsupported) {
+  // A result that gives the derived version a sidecar, opened in Lightroom.
+  ShootingLightroomResult made(const ShootingLightroomRequest&, std::vector<std::string> unsupported) {
     ShootingLightroomResult result;
-    result.session = request.session;
-    result.session.name = "changed by the hand-off";
+    result.openedWith = "Lightroom Classic";
     result.version = derived;
     result.version.sidecarRelativePath = derived.relativeFilePath + ".xmp";
     result.unsupportedNames = std::move(unsupported);
@@ -231,7 +230,9 @@ TEST_F(WorkspaceLightroomTest, AmbiguousEarlierVersionsBecomeCandidatesInVersion
   EXPECT_TRUE(removal->lightroomVersionPickCandidates.value().empty());
   EXPECT_EQ(removal->lastExternalEditMessage.value(),
             L::format("shooting.versions.external.partialXMP", {std::string("Masks, Healing")}));
-  EXPECT_EQ(model.store->session(shooting.sessionID)->name, "changed by the hand-off");
+  const auto stored = Engine::version(derived.versionID, "a", *model.store->session(shooting.sessionID));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->sidecarRelativePath, derived.relativeFilePath + ".xmp");
   EXPECT_EQ(removal->photoVersionDisplayRevision.value(), 1);
   ASSERT_EQ(model.watched.size(), 2u);
   EXPECT_EQ(model.watched[0],
@@ -239,7 +240,9 @@ TEST_F(WorkspaceLightroomTest, AmbiguousEarlierVersionsBecomeCandidatesInVersion
   EXPECT_EQ(model.watched[1].second, (container / derived.relativeFilePath).string() + ".xmp");
 }
 
-TEST_F(WorkspaceLightroomTest, AChangeMadeWhileTheHandoffRanIsKept) {
+// The version is registered on the shooting as it stands then: a change made meanwhile stays, and the
+// hand-off still succeeds (comparing whole shootings once failed every hand-off during a live shooting).
+TEST_F(WorkspaceLightroomTest, AChangeMadeWhileTheHandoffRanIsKeptAndTheVersionStillRegisters) {
   answer = [&](const ShootingLightroomRequest& request) {
     auto meanwhile = *model.store->session(shooting.sessionID);
     meanwhile.name = "renamed meanwhile";
@@ -248,8 +251,21 @@ TEST_F(WorkspaceLightroomTest, AChangeMadeWhileTheHandoffRanIsKept) {
   };
   removal->editSelectedInLightroom(true, std::nullopt);
   drain();
-  EXPECT_EQ(model.store->session(shooting.sessionID)->name, "renamed meanwhile");
-  EXPECT_EQ(removal->lastExternalEditMessage.value(), L::text("shooting.versions.external.failed"));
+  const auto after = *model.store->session(shooting.sessionID);
+  EXPECT_EQ(after.name, "renamed meanwhile");
+  EXPECT_EQ(Engine::version(derived.versionID, "a", after)->sidecarRelativePath,
+            derived.relativeFilePath + ".xmp");
+  EXPECT_EQ(removal->lastExternalEditMessage.value(), L::text("shooting.versions.external.lightroomOpened"));
+
+  // A launcher that refused leaves the version registered and says so.
+  answer = [&](const ShootingLightroomRequest& request) {
+    auto result = made(request, {});
+    result.openedWith.reset();
+    return result;
+  };
+  removal->editSelectedInLightroom(true, std::nullopt);
+  drain();
+  EXPECT_EQ(removal->lastExternalEditMessage.value(), L::text("shooting.versions.external.openFailed"));
 }
 
 TEST_F(WorkspaceLightroomTest, EachOutcomeHasItsMessage) {

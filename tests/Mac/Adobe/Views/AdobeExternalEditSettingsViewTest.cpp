@@ -62,5 +62,28 @@ TEST(AdobeExternalEditSettingsView, ChoosesTheLightroomAndListsWhatIsInstalled) 
   setenv("XDG_DATA_DIRS", savedDirs.c_str(), 1);
 }
 
+TEST(AdobeExternalEditSettingsView, ALightroomClassicInstalledUnderItsIdentifierIsShown) {
+  test::XdgSandbox sandbox;
+  const std::string savedDirs = getenv("XDG_DATA_DIRS") ? getenv("XDG_DATA_DIRS") : "";
+  setenv("XDG_DATA_DIRS", (sandbox.root() / "no-system").c_str(), 1);
+  const fs::path applications = sandbox.dataHome() / "applications";
+  fs::create_directories(applications);
+  // As a compatibility-layer install of Lightroom Classic leaves it.
+  std::ofstream(applications / "com.adobe.LightroomClassicCC7.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Adobe Lightroom Classic\nExec=/bin/true %f\n";
+  auto defaults = std::make_shared<Defaults>("prefs", sandbox.root() / "prefs.json",
+                                             Defaults::Options{.autoFlushDelay = std::nullopt});
+  {
+    AdobeExternalEditSettingsView pane(defaults);
+    pane.resize(620, 420);
+    pane.show();
+    EXPECT_EQ(pane.findChild<QLabel*>("classicName")->text(), "Adobe Lightroom Classic");
+    EXPECT_EQ(pane.findChild<QLabel*>("desktopName")->text(),
+              QString::fromStdString(L::text("mac.settings.externalEdit.notInstalled")));
+    test::saveReceiveScreenshot(pane, "settings-editing-pane-lightroom-classic");
+  }
+  setenv("XDG_DATA_DIRS", savedDirs.c_str(), 1);
+}
+
 }  // namespace
 }  // namespace kelmora

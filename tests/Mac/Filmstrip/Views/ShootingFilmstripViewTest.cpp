@@ -53,6 +53,7 @@
 #include "Shared/Filmstrip/FilmstripRenderPolicy.hpp"
 #include "Shared/Filmstrip/FilmstripThumbWindow.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripSort.hpp"
+#include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
@@ -575,6 +576,10 @@ TEST_F(ShootingFilmstripViewTest, ContextMenuTargetsAndEnablementWithMissingFile
   EXPECT_TRUE(entries.at(L::text("shooting.open")));
   EXPECT_TRUE(entries.at(L::text("shooting.mac.reveal")));
   EXPECT_TRUE(entries.at(L::text("shooting.review.pick")));
+  // Lightroom takes one selected RAW photo: two JPEGs are not that.
+  EXPECT_FALSE(entries.at(L::text("shooting.versions.external.editInLightroom")));
+  menu->adjustSize();
+  test::saveReceiveScreenshot(*menu, "filmstrip-context-menu");
   // The trash entry acts on the selected photos the strip shows, in strip order.
   for (QAction* action : menu->actions()) {
     if (action->text().toStdString() == L::text("shooting.mac.trash.action")) action->trigger();

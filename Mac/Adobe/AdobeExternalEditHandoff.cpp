@@ -1,0 +1,292 @@
+#include "Mac/Adobe/AdobeExternalEditHandoff.hpp"
+
+#include <system_error>
+
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/ImageIO/ImageEncoder.hpp"
+#include "Platform/ImageIO/RawImageReader.hpp"
+#include "Platform/Log/LogArgument.hpp"
+#include "Platform/Log/Logger.hpp"
+#include "Shared/Attributes/ShootingAttributeFilename.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
+#include "Shared/Identity/AppBrand.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
+#include "Shared/Text/UnicodeText.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
+
+namespace kelmora {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> AdobeExternalEditCompatibilityReport::unsupportedNames() const {
+  std::vector<std::string> out;
+  for (const auto& item : items)
+    if (item.status == AdobeCameraRawXMP::SupportStatus::notTransferred) out.push_back(item.name);
+  return out;
+}
+
+std::string AdobeExternalEditHandoffFailure::technicalSummary() const {
+  if (const auto* own = handoffError()) return own->technicalSummary();
+  if (const auto* version = std::get_if<ShootingPhotoVersionError>(&error))
+    return "version error " + std::to_string(static_cast<int>(*version));
+  return "file error " + std::string(toString(std::get<FileSystemError>(error)));
+}
+
+namespace AdobeExternalEditHandoff {
+
+namespace {
+
+using Error = AdobeExternalEditHandoffError;
+using Kind = AdobeExternalEditHandoffError::Kind;
+using Outcome = std::expected<LightroomCreateResult, AdobeExternalEditHandoffFailure>;
+namespace Engine = ShootingPhotoVersionEngine;
+
+const Logger& handoffLog() {
+  static const Logger* logger = new Logger(std::string(AppBrand::reverseDomainIdentifier), "AdobeHandoff");
+  return *logger;
+}
+
+std::unexpected<AdobeExternalEditHandoffFailure> fail(Kind kind) {
+  return std::unexpected(AdobeExternalEditHandoffFailure{Error::of(kind)});
+}
+std::unexpected<AdobeExternalEditHandoffFailure> fail(Error error) {
+  return std::unexpected(AdobeExternalEditHandoffFailure{std::move(error)});
+}
+template <class E>
+std::unexpected<AdobeExternalEditHandoffFailure> failWith(E error) {
+  return std::unexpected(AdobeExternalEditHandoffFailure{error});
+}
+
+bool entryExists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+template <class T>
+std::optional<T> entryOf(const PhotoKeyedMap<T>& map, const std::string& photoID) {
+  if (!map) return std::nullopt;
+  const auto found = map->find(photoID);
+  return found == map->end() ? std::nullopt : std::optional<T>(found->second);
+}
+
+std::string lastComponent(const std::string& relativePath) {
+  const auto slash = relativePath.rfind('/');
+  return slash == std::string::npos ? relativePath : relativePath.substr(slash + 1);
+}
+
+// Removes the package being built unless it was moved into its place.
+class PartialPackage {
+ public:
+  explicit PartialPackage(fs::path folder) : folder_(std::move(folder)) {}
+  ~PartialPackage() {
+    if (!kept_) (void)FileSystem::removeTree(folder_);
+  }
+  PartialPackage(const PartialPackage&) = delete;
+  PartialPackage& operator=(const PartialPackage&) = delete;
+  const fs::path& folder() const { return folder_; }
+  void keep() { kept_ = true; }
+
+ private:
+  fs::path folder_;
+  bool kept_ = false;
+};
+
+bool hasRenderedCorrection(const LiveShootingSession& session, const std::string& photoID) {
+  if (auto override = entryOf(session.renderedWhiteBalanceOverrides, photoID))
+    return override->temperatureShift != 0 || override->tintShift != 0;
+  return session.renderedWhiteBalance && (session.renderedWhiteBalance->temperatureShift != 0 ||
+                                          session.renderedWhiteBalance->tintShift != 0);
+}
+
+// Opens the working copy; the version's state follows whether the launcher started the application.
+std::optional<std::string> openCopy(const fs::path& workingCopy, const ResolvedApp& app) {
+  if (AdobeExternalEditorApps::open(workingCopy, app)) return app.displayName;
+  handoffLog().error("Lightroom launch refused", {logPublic("app", app.url.string())});
+  return std::nullopt;
+}
+
+Outcome continueVersion(const fs::path& container, LiveShootingSession& session, ShootingPhotoVersion version,
+                        bool openInApp, const ResolvedLightroom& lightroom) {
+  if (!Engine::isSafeRelativePath(version.relativeFilePath)) return fail(Kind::packageFailed);
+  const auto file = Engine::absoluteURL(container, version.relativeFilePath);
+  if (!file || !entryExists(*file)) return fail(Kind::packageFailed);
+  if (lowercased(ShootingMediaRules::pathExtension(version.relativeFilePath)) != "dng" &&
+      version.sidecarRelativePath && Engine::isSafeRelativePath(*version.sidecarRelativePath)) {
+    const auto sidecar = Engine::absoluteURL(container, *version.sidecarRelativePath);
+    if (!sidecar || !entryExists(*sidecar)) return fail(Kind::sidecarIncomplete);
+  }
+  if (openInApp && !lightroom.app) return fail(Kind::applicationMissing);
+  version.editingState =
+      openInApp ? ShootingVersionEditingState::externalOpen : ShootingVersionEditingState::idle;
+  version.modifiedAt = Date::now();
+  std::optional<std::string> openedWith;
+  if (openInApp) {
+    openedWith = openCopy(*file, *lightroom.app);
+    if (!openedWith) version.editingState = ShootingVersionEditingState::idle;
+  }
+  if (auto registered = Engine::registerVersion(version, session, false); !registered)
+    return failWith(registered.error());
+  LightroomCreateResult result;
+  result.version = version;
+  result.openedWith = openedWith;
+  result.usedFallbackApp = lightroom.usedFallback;
+  result.missingPreferredApp = lightroom.missingPreferred;
+  return result;
+}
+
+Outcome deriveVersion(const fs::path& container, LiveShootingSession& session, const LiveShootingPhoto& photo,
+                      const fs::path& original, const std::string& extension, bool openInApp,
+                      const ResolvedLightroom& lightroom, const Environment& environment) {
+  const std::string& photoID = photo.photoID;
+  auto parent = Engine::preferredVersion(photoID, session);
+  if (!parent) {
+    const auto all = Engine::versions(photoID, session);
+    if (all.empty()) return fail(Kind::versionNotFound);
+    parent = all.front();
+  }
+
+  const auto plan = AdobeCameraRawXMP::plan(
+      ShootingWhiteBalanceResolution::effective(session.whiteBalance,
+                                                entryOf(session.whiteBalanceOverrides, photoID)),
+      entryOf(session.crops, photoID), entryOf(session.edits, photoID).has_value(),
+      hasRenderedCorrection(session, photoID), entryOf(session.developSettings, photoID));
+
+  const auto catalog = session.attributes.value_or(std::vector<LiveShootingAttribute>{});
+  const std::string stem = ShootingAttributeFilename::stem(catalog, entryOf(session.photoAttributes, photoID),
+                                                           photoID, maxStemCharacters);
+  auto version = Engine::makeDerivedVersion(
+      photo, parent->versionID, ShootingExternalApplication::lightroom, ShootingVersionFileType::rawCopy,
+      stem, extension,
+      lightroom.product == ShootingLightroomProduct::classic ? "Lightroom Classic" : "Lightroom", Date::now(),
+      lightroom.product);
+
+  const auto packageRelative = Engine::packageRelativeDirectory(version);
+  const auto package = packageRelative ? Engine::absoluteURL(container, *packageRelative) : std::nullopt;
+  const auto workingCopy = Engine::absoluteURL(container, version.relativeFilePath);
+  if (!package || !workingCopy) return fail(Kind::packageFailed);
+  const bool isDNG = lowercased(extension) == "dng";
+  if (!isDNG && (!version.sidecarRelativePath || !Engine::isSafeRelativePath(*version.sidecarRelativePath)))
+    return fail(Kind::packageFailed);
+
+  if (auto made = FileSystem::createDirectoriesWithin(container, package->parent_path()); !made)
+    return failWith(made.error());
+  // Built under a hidden name beside its place and renamed in whole: a failure at any step leaves no
+  // half-made package for the shooting to list.
+  PartialPackage partial(package->parent_path() / ("." + package->filename().string() + ".partial"));
+  if (auto made = FileSystem::createDirectories(partial.folder()); !made) return failWith(made.error());
+  const fs::path copy = partial.folder() / lastComponent(version.relativeFilePath);
+  if (auto copied = FileSystem::copyNoReplace(original, copy); !copied) return failWith(copied.error());
+
+  if (isDNG) {
+    auto applied = AdobeCameraRawMetadataWriter::apply(AdobeCameraRawMetadataWriter::Patch::from(plan), copy,
+                                                       environment.exifTool);
+    if (!applied) {
+      const auto& error = applied.error();
+      if (error.kind == AdobeCameraRawMetadataWriter::WriterError::Kind::exifToolMissing)
+        return fail(Kind::metadataToolMissing);
+      const auto description = error.errorDescription();
+      return fail(Error::embedFailed("embed", description.empty() ? error.technicalSummary() : description));
+    }
+  } else {
+    const fs::path sidecar = partial.folder() / lastComponent(*version.sidecarRelativePath);
+    if (auto written = FileSystem::writeAtomically(sidecar, AdobeCameraRawXMP::sidecarXML(plan)); !written)
+      return failWith(written.error());
+  }
+
+  if (version.previewRelativePath && Engine::isSafeRelativePath(*version.previewRelativePath)) {
+    if (auto preview = provisionalPreviewJPEG(original)) {
+      const fs::path previewFile = partial.folder() / lastComponent(*version.previewRelativePath);
+      if (auto written = FileSystem::writeAtomically(previewFile, *preview); !written)
+        return failWith(written.error());
+    }
+  }
+
+  if (openInApp && !lightroom.app) return fail(Kind::applicationMissing);
+  if (auto moved = FileSystem::moveNoReplace(partial.folder(), *package); !moved)
+    return failWith(moved.error());
+  partial.keep();
+  (void)FileSystem::syncDirectory(package->parent_path());
+
+  version.editingState =
+      openInApp ? ShootingVersionEditingState::externalOpen : ShootingVersionEditingState::idle;
+  version.isAvailable = true;
+  version.modifiedAt = Date::now();
+  LightroomCreateResult result;
+  if (openInApp) {
+    result.openedWith = openCopy(*workingCopy, *lightroom.app);
+    if (!result.openedWith) version.editingState = ShootingVersionEditingState::idle;
+    result.usedFallbackApp = lightroom.usedFallback;
+    result.missingPreferredApp = lightroom.missingPreferred;
+  }
+  if (auto registered = Engine::registerVersion(version, session, false); !registered) {
+    (void)FileSystem::removeTree(*package);
+    return failWith(registered.error());
+  }
+  result.version = version;
+  result.compatibility.items = plan.items;
+  return result;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> provisionalPreviewJPEG(const fs::path& original) {
+  auto bitmap = RawImageReader::embeddedPreview(original, previewMaxPixel, std::uint64_t{1} << 28);
+  if (!bitmap || !*bitmap) return std::nullopt;
+  ImageEncodeOptions options;
+  options.format = ImageEncodeFormat::jpeg;
+  options.quality = previewQuality;
+  auto encoded = ImageEncoder::encode(**bitmap, options);
+  if (!encoded) return std::nullopt;
+  return std::move(*encoded);
+}
+
+std::expected<LightroomCreateResult, AdobeExternalEditHandoffFailure> createLightroomVersion(
+    const fs::path& container, LiveShootingSession& session, const LiveShootingPhoto& photo, bool openInApp,
+    bool forceCreate, const std::optional<UUID>& continueVersionID,
+    const std::optional<UUID>& selectedVersionID, const Environment& environment) {
+  (void)Engine::migrateIfNeeded(session);
+  const auto relativeOriginal = photo.relativeOriginalPath();
+  if (!relativeOriginal || !Engine::isSafeRelativePath(*relativeOriginal)) return fail(Kind::originalMissing);
+  const auto original = Engine::absoluteURL(container, *relativeOriginal);
+  if (!original || !entryExists(*original)) return fail(Kind::originalMissing);
+  const std::string extension = ShootingMediaRules::pathExtension(photo.committedName);
+  if (!ShootingMediaRules::isRawExtension(lowercased(extension))) return fail(Kind::notRAW);
+
+  const auto lightroom = AdobeExternalEditorApps::resolveLightroom(environment.preference);
+  if (forceCreate)
+    return deriveVersion(container, session, photo, *original, extension, openInApp, lightroom, environment);
+
+  auto continuable = [&](const UUID& id) -> std::optional<ShootingPhotoVersion> {
+    auto found = Engine::version(id, photo.photoID, session);
+    if (!found || found->application != ShootingExternalApplication::lightroom || found->isOriginal)
+      return std::nullopt;
+    return found;
+  };
+  if (continueVersionID) {
+    auto version = continuable(*continueVersionID);
+    if (!version) return fail(Kind::versionNotFound);
+    return continueVersion(container, session, *version, openInApp, lightroom);
+  }
+  const auto road =
+      Engine::resolveLightroomContinue(photo.photoID, session, lightroom.product, selectedVersionID,
+                                       Engine::preferredVersionID(photo.photoID, session));
+  using Road = ShootingPhotoVersionEngine::LightroomContinueResolution::Kind;
+  switch (road.kind) {
+    case Road::continueExisting: {
+      auto version = road.versionIDs.empty()
+                         ? std::nullopt
+                         : Engine::version(road.versionIDs.front(), photo.photoID, session);
+      if (!version) return fail(Kind::versionNotFound);
+      return continueVersion(container, session, *version, openInApp, lightroom);
+    }
+    case Road::ambiguous:
+      return fail(Error::ambiguous(road.versionIDs));
+    case Road::createDerived:
+      break;
+  }
+  return deriveVersion(container, session, photo, *original, extension, openInApp, lightroom, environment);
+}
+
+}  // namespace AdobeExternalEditHandoff
+
+}  // namespace kelmora
