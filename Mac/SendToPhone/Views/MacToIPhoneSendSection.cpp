@@ -192,9 +192,14 @@ void MacToIPhoneSendSection::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MacToIPhoneSendSection::dropEvent(QDropEvent* event) {
+  ingestDrop(*event->mimeData());
+  event->acceptProposedAction();
+}
+
+void MacToIPhoneSendSection::ingestDrop(const QMimeData& data) {
   std::vector<std::filesystem::path> paths;
   int nonFile = 0;
-  for (const auto& url : event->mimeData()->urls()) {
+  for (const auto& url : data.urls()) {
     if (url.isLocalFile()) {
       paths.emplace_back(url.toLocalFile().toStdString());
     } else {
@@ -202,7 +207,6 @@ void MacToIPhoneSendSection::dropEvent(QDropEvent* event) {
     }
   }
   model_.ingestDroppedURLs(paths, nonFile);
-  event->acceptProposedAction();
 }
 
 void MacToIPhoneSendSection::keyPressEvent(QKeyEvent* event) {

@@ -9,6 +9,7 @@
 #include "Platform/Observation/Subscription.hpp"
 
 class QLabel;
+class QMimeData;
 class QListWidget;
 class QPushButton;
 
@@ -28,6 +29,11 @@ class MacToIPhoneSendSection : public QWidget {
 
   MacToIPhoneSendSection(MacToIPhoneSendService& model, MacIPhoneDiscoveryService& discovery,
                          QWidget* parent = nullptr, FileChooser chooser = {});
+
+ public:
+  // What a drop of `data` does: local files go to the model, anything else (a web address) is counted
+  // as an item that cannot be sent.
+  void ingestDrop(const QMimeData& data);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
