@@ -15,6 +15,7 @@
 #include "Mac/App/CommandLineOptions.hpp"
 #include "Mac/App/MainQueuePump.hpp"
 #include "Mac/App/MediaBackendMessages.hpp"
+#include "Mac/App/SendToPhoneShellAdapters.hpp"
 #include "Mac/App/SingleInstance.hpp"
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
 #include "Mac/Conversion/ImageConvertWebPEncoder.hpp"
@@ -142,12 +143,14 @@ ShellReceiver& KelmoraMacApp::receiver() {
 }
 
 std::shared_ptr<ShellIPhoneDiscovery> KelmoraMacApp::iPhoneDiscovery() {
-  if (!discovery_) discovery_ = std::make_shared<PlaceholderIPhoneDiscovery>();
+  if (!discovery_) discovery_ = std::make_shared<IPhoneDiscoveryShellAdapter>();
   return discovery_;
 }
 
 std::shared_ptr<ShellIPhoneSend> KelmoraMacApp::iPhoneSend() {
-  if (!send_) send_ = std::make_shared<PlaceholderIPhoneSend>();
+  if (!send_)
+    send_ = std::make_shared<IPhoneSendShellAdapter>(
+        static_cast<IPhoneDiscoveryShellAdapter&>(*iPhoneDiscovery()));
   return send_;
 }
 

@@ -7,16 +7,16 @@
 
 namespace kelmora {
 
-class PlaceholderIPhoneDiscovery;
-class PlaceholderIPhoneSend;
+class IPhoneDiscoveryShellAdapter;
+class IPhoneSendShellAdapter;
 class ShellReceiver;
 class ShellIPhoneDiscovery;
 class ShellIPhoneSend;
 
 // The application's three long-lived services, each made the first time it is read and kept for the life
 // of the process. The main window reads them in the order receiver, discovery, send, so they come into
-// being in that order. The receiver is the real one unless a factory is given (tests); discovery and send
-// are stand-ins until those services are connected. Main thread.
+// being in that order. The receiver is the real one unless a factory is given (tests); discovery browses
+// the network and the send model sends to the phones it finds. Main thread.
 class KelmoraMacApp {
  public:
   using ReceiverFactory = std::function<std::unique_ptr<ShellReceiver>()>;
@@ -36,8 +36,8 @@ class KelmoraMacApp {
  private:
   ReceiverFactory makeReceiver_;
   std::unique_ptr<ShellReceiver> receiver_;
-  std::shared_ptr<PlaceholderIPhoneDiscovery> discovery_;
-  std::shared_ptr<PlaceholderIPhoneSend> send_;
+  std::shared_ptr<IPhoneDiscoveryShellAdapter> discovery_;
+  std::shared_ptr<IPhoneSendShellAdapter> send_;
 };
 
 // Builds the Qt application, runs the launch sequence (one instance per user; a second start hands its

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Mac/Security/IPhonePeerKeyPins.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Crypto/ConstantTime.hpp"
@@ -230,9 +231,13 @@ void PairedDeviceTrustStore::forget(std::string_view deviceID) {
   if (deviceID.empty()) return;
   removeToken(deviceID);
   removeName(deviceID);
+  // A forgotten phone is a stranger again: its next send pins whatever key it presents then.
+  (void)IPhonePeerKeyPins(keychain_).forget(deviceID);
 }
 
 void PairedDeviceTrustStore::clearAll() {
+  for (const auto& [deviceID, name] : names_) (void)IPhonePeerKeyPins(keychain_).forget(deviceID);
+  for (const auto& [deviceID, token] : tokens_) (void)IPhonePeerKeyPins(keychain_).forget(deviceID);
   setPairedTokens({});
   setPairedNames({});
 }

@@ -56,10 +56,16 @@ std::expected<TlsParameters, NetworkError> clientParameters(ClientTrustPolicy tr
 
 std::expected<TlsParameters, NetworkError> iPhonePeerClientParameters(
     const TlsIdentity& identity, FingerprintCallback onPresentedFingerprint) {
+  return iPhonePeerClientParameters(identity, ProvisionalTrust{std::move(onPresentedFingerprint)});
+}
+
+std::expected<TlsParameters, NetworkError> iPhonePeerClientParameters(const TlsIdentity& identity,
+                                                                      ClientTrustPolicy trust) {
   TlsOptions options;
   options.identity = identity;
-  options.verifyPeer = [trust = ClientTrustPolicy(ProvisionalTrust{std::move(onPresentedFingerprint)})](
-                           std::span<const std::uint8_t> leaf) { return verify(trust, leaf); };
+  options.verifyPeer = [trust = std::move(trust)](std::span<const std::uint8_t> leaf) {
+    return verify(trust, leaf);
+  };
   return TlsParameters::client(std::move(options));
 }
 

@@ -43,6 +43,9 @@ std::expected<TlsParameters, NetworkError> clientParameters(ClientTrustPolicy tr
 // first contact, reporting its fingerprint. A peer whose key cannot be read is refused.
 std::expected<TlsParameters, NetworkError> iPhonePeerClientParameters(
     const TlsIdentity& identity, FingerprintCallback onPresentedFingerprint);
+// The same client with the trust of a phone sent to before: `PinnedTrust` accepts only its pinned key.
+std::expected<TlsParameters, NetworkError> iPhonePeerClientParameters(const TlsIdentity& identity,
+                                                                      ClientTrustPolicy trust);
 
 // The TLS facts of one connection, taken in one step once it is ready.
 struct Snapshot {

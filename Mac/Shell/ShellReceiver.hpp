@@ -112,10 +112,15 @@ class ShellReceiver {
   }
 };
 
+class MacIPhoneDiscoveryService;
+class MacToIPhoneSendService;
+
 // What the main window needs of iPhone discovery. Main queue only.
 class ShellIPhoneDiscovery {
  public:
   virtual ~ShellIPhoneDiscovery() = default;
+  // The service the send section lists phones from; none for a stand-in (the section then says so).
+  virtual MacIPhoneDiscoveryService* service() { return nullptr; }
   virtual const Signal<>& changes() const = 0;
   virtual std::vector<ShellAvailableIPhone> phones() const = 0;
   // A browser runs.
@@ -131,6 +136,8 @@ class ShellIPhoneDiscovery {
 class ShellIPhoneSend {
  public:
   virtual ~ShellIPhoneSend() = default;
+  // The model the send section shows and drives; none for a stand-in.
+  virtual MacToIPhoneSendService* sendModel() { return nullptr; }
   virtual void setLastPhones(std::vector<ShellAvailableIPhone> phones) = 0;
   // Re-checks that the chosen phone can still be reached.
   virtual void refreshSelectionAvailability() = 0;

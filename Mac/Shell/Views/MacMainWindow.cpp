@@ -39,6 +39,7 @@
 #include "Mac/Receive/Views/PairingSheet.hpp"
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
+#include "Mac/SendToPhone/Views/MacToIPhoneSendSection.hpp"
 #include "Mac/Settings/Views/MacDisplayNameSetupSheet.hpp"
 #include "Mac/Shell/MacSparkleController.hpp"
 #include "Mac/Shell/Views/AboutBox.hpp"
@@ -140,6 +141,8 @@ MacMainWindow::MacMainWindow(ShellReceiver& receiver, std::shared_ptr<ShellIPhon
       environment.defaults ? environment.defaults : Defaults::standard();
   defaults_ = frameDefaults;
   new WindowFrameAutosave(*this, std::move(frameDefaults), std::string(kFrameName));
+  sendDiscovery_ = discovery ? discovery->service() : nullptr;
+  sendModel_ = send ? send->sendModel() : nullptr;
   model_ = std::make_unique<MacMainWindowModel>(receiver, std::move(discovery), std::move(send),
                                                 std::move(environment));
   buildMenus();
@@ -586,6 +589,8 @@ void MacMainWindow::refreshSection() {
       }
       environment.defaults = defaults_;
       layout->addWidget(new ShootingsOverview(std::move(environment), content), 1);
+    } else if (mode == MacMainMode::send && sendModel_ != nullptr && sendDiscovery_ != nullptr) {
+      layout->addWidget(new MacToIPhoneSendSection(*sendModel_, *sendDiscovery_, content), 1);
     } else if (mode != MacMainMode::imageConvert) {
       layout->addWidget(makeShellPlaceholder(placeholderName(mode), content));
       if (shooting) {

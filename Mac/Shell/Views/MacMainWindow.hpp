@@ -92,6 +92,9 @@ class MacMainWindow : public QMainWindow {
                  const std::function<void()>& closed);
 
   std::unique_ptr<MacMainWindowModel> model_;
+  // The send section's models, when the application has them; they outlive the window.
+  MacIPhoneDiscoveryService* sendDiscovery_ = nullptr;
+  MacToIPhoneSendService* sendModel_ = nullptr;
   std::shared_ptr<Defaults> defaults_;
   std::shared_ptr<UndoManager> undoManager_;
   std::shared_ptr<Updater> updater_;

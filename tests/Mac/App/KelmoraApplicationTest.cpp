@@ -13,6 +13,8 @@ namespace kelmora {
 namespace {
 
 TEST(KelmoraMacApp, EachServiceIsMadeOnceOnFirstRead) {
+  // Discovery reads this computer's installation id, which is made and stored on first read.
+  test::XdgSandbox sandbox;
   int made = 0;
   KelmoraMacApp application([&made]() -> std::unique_ptr<ShellReceiver> {
     ++made;

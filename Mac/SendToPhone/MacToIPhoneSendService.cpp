@@ -1,0 +1,255 @@
+#include "Mac/SendToPhone/MacToIPhoneSendService.hpp"
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/SendToPhone/MacToIPhoneFilePicker.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+
+namespace kelmora {
+
+struct MacToIPhoneSendService::SendTask {
+  SendCancellation cancellation;
+};
+
+namespace {
+
+using Kind = MacToIPhoneSendSession::ProbeError::Kind;
+
+// Runs `job` on the main queue while the model lives.
+void onMain(const std::weak_ptr<bool>& alive, std::function<void()> job) {
+  DispatchQueue::main().async([alive, job = std::move(job)] {
+    if (alive.lock()) job();
+  });
+}
+
+}  // namespace
+
+MacToIPhoneSendService::MacToIPhoneSendService(EnvironmentProvider environment)
+    : environment_(std::move(environment)) {}
+
+MacToIPhoneSendService::~MacToIPhoneSendService() {
+  *alive_ = false;
+  if (sendTask_) sendTask_->cancellation.cancel();
+}
+
+void MacToIPhoneSendService::setSelectedPhoneID(std::optional<std::string> id) {
+  selectedPhoneID_ = std::move(id);
+  changes_.send();
+}
+
+bool MacToIPhoneSendService::canSend() const {
+  return !files_.empty() && selectedPhoneID_ && !isInProgress(state_);
+}
+
+std::int64_t MacToIPhoneSendService::photoLibraryCompatibleCount() const {
+  return std::count_if(files_.begin(), files_.end(),
+                       [](const MacToIPhoneSelectedFile& f) { return isPhotoLibraryCompatible(f.itemKind); });
+}
+
+std::int64_t MacToIPhoneSendService::totalByteCount() const {
+  std::int64_t sum = 0;
+  for (const auto& file : files_) sum += file.byteCount;
+  return sum;
+}
+
+std::string MacToIPhoneSendService::compactSummaryLine() const {
+  if (files_.empty()) return {};
+  const auto count = static_cast<std::int64_t>(files_.size());
+  const auto photos = photoLibraryCompatibleCount();
+  const auto countText = photos == count ? L::iPhonePeerPhotosVideos(photos) : L::iPhonePeerFileCount(count);
+  return countText + " · " + L::byteCount(totalByteCount());
+}
+
+std::optional<std::string> MacToIPhoneSendService::breakdownLine() const {
+  const auto photos = photoLibraryCompatibleCount();
+  const auto count = static_cast<std::int64_t>(files_.size());
+  if (photos == 0 || photos >= count) return std::nullopt;
+  return L::iPhonePeerBatchBreakdown(photos, count - photos);
+}
+
+void MacToIPhoneSendService::append(std::vector<MacToIPhoneSelectedFile> newFiles) {
+  std::set<std::filesystem::path> present;
+  for (const auto& file : files_) present.insert(file.url.lexically_normal());
+  for (auto& file : newFiles) {
+    if (!present.insert(file.url.lexically_normal()).second) {
+      if (file.access) file.access->stop();
+      continue;
+    }
+    files_.push_back(std::move(file));
+  }
+  if (state_ == MacToIPhoneSendState::completed || state_ == MacToIPhoneSendState::cancelled)
+    state_ = MacToIPhoneSendState::idle;
+  changes_.send();
+}
+
+void MacToIPhoneSendService::chooseFiles(const std::vector<std::filesystem::path>& paths) {
+  if (isInProgress(state_)) return;
+  dropRejection_.reset();
+  append(MacToIPhoneFilePicker::ingest(paths).files);
+}
+
+void MacToIPhoneSendService::ingestDroppedURLs(const std::vector<std::filesystem::path>& paths,
+                                               int nonFileItems) {
+  if (isInProgress(state_)) return;
+  auto result = MacToIPhoneFilePicker::ingest(paths);
+  result.skippedOther += nonFileItems;
+  const bool usable = !result.files.empty();
+  const bool skipped = result.skippedFolders + result.skippedOther > 0;
+  if (!skipped) {
+    dropRejection_.reset();
+  } else if (usable) {
+    dropRejection_ = L::text("mac.send_to_iphone.drop_partial");
+  } else if (result.skippedOther == 0) {
+    dropRejection_ = L::text("mac.send_to_iphone.drop_folders");
+  } else {
+    dropRejection_ = L::text("mac.send_to_iphone.drop_unsupported");
+  }
+  append(std::move(result.files));
+}
+
+void MacToIPhoneSendService::removeFile(const std::string& logicalID) {
+  if (isInProgress(state_)) return;
+  const auto it = std::find_if(files_.begin(), files_.end(),
+                               [&](const MacToIPhoneSelectedFile& f) { return f.logicalID == logicalID; });
+  if (it == files_.end()) return;
+  if (it->access) it->access->stop();
+  files_.erase(it);
+  if (files_.empty() &&
+      (state_ == MacToIPhoneSendState::completed || state_ == MacToIPhoneSendState::cancelled))
+    state_ = MacToIPhoneSendState::idle;
+  changes_.send();
+}
+
+void MacToIPhoneSendService::stopAll() {
+  for (const auto& file : files_)
+    if (file.access) file.access->stop();
+  files_.clear();
+}
+
+void MacToIPhoneSendService::clearAll() {
+  if (isInProgress(state_)) return;
+  stopAll();
+  dropRejection_.reset();
+  if (state_ == MacToIPhoneSendState::completed || state_ == MacToIPhoneSendState::cancelled)
+    state_ = MacToIPhoneSendState::idle;
+  changes_.send();
+}
+
+void MacToIPhoneSendService::send(const MacAvailableIPhone& phone) {
+  if (!canSend() || !phone.canConnect() || !phone.endpoint || files_.empty()) return;
+  auto environment = environment_();
+  const auto offer = MacToIPhoneFilePicker::makeTransfer(files_).makeMacOffer(
+      environment.installationID, environment.displayName, environment.appVersion);
+  destinationName_ = phone.displayName;
+  completedItemCount_ = static_cast<std::int64_t>(files_.size());
+  progress_.reset();
+  dropRejection_.reset();
+  phoneUnavailableMessage_.reset();
+  failureMessage_.reset();
+  state_ = MacToIPhoneSendState::connecting;
+  if (sendTask_) sendTask_->cancellation.cancel();
+  auto task = std::make_shared<SendTask>();
+  sendTask_ = task;
+  changes_.send();
+
+  const MacToIPhoneSendSession::Target target{phone.installationID, phone.displayName, *phone.endpoint};
+  std::weak_ptr<bool> alive = alive_;
+  std::thread([this, alive, task, target, offer, files = files_, environment = std::move(environment)] {
+    auto result = MacToIPhoneSendSession::run(
+        target, offer, files,
+        [this, alive](MacToIPhoneSendState s) {
+          onMain(alive, [this, s] {
+            // Only while this send is still the model's own and not cancelled.
+            if (state_ == MacToIPhoneSendState::cancelled || !isInProgress(state_)) return;
+            state_ = s;
+            changes_.send();
+          });
+        },
+        [this, alive](const MacToIPhoneByteProgress& p) {
+          onMain(alive, [this, p] {
+            if (!isInProgress(state_)) return;
+            progress_ = p;
+            changes_.send();
+          });
+        },
+        task->cancellation, environment);
+    onMain(alive, [this, task, result, name = target.displayName] {
+      if (sendTask_ != task && sendTask_) return;  // a newer send took over
+      const bool cancelled = task->cancellation.isCancelled();
+      if (result) {
+        if (cancelled) return finishCancelled();
+        return finish(*result);
+      }
+      switch (result.error().kind) {
+        case Kind::taskCancelled:
+          return finishCancelled();
+        case Kind::timeout:
+          return finish(cancelled ? MacToIPhoneSendState::cancelled : MacToIPhoneSendState::timedOut);
+        case Kind::phoneKeyChanged:
+          return finish(cancelled ? MacToIPhoneSendState::cancelled : MacToIPhoneSendState::failed,
+                        L::format("mac.send_to_iphone.phone_key_changed", {name}));
+        default:
+          return finish(cancelled ? MacToIPhoneSendState::cancelled : MacToIPhoneSendState::failed);
+      }
+    });
+  }).detach();
+}
+
+void MacToIPhoneSendService::finish(MacToIPhoneSendState state, std::optional<std::string> failure) {
+  if (state_ == MacToIPhoneSendState::cancelled) return;
+  sendTask_.reset();
+  if (state == MacToIPhoneSendState::completed) stopAll();
+  state_ = state;
+  failureMessage_ = std::move(failure);
+  if (state != MacToIPhoneSendState::completed && state != MacToIPhoneSendState::transferring)
+    progress_.reset();
+  refreshSelectionAvailability();
+  changes_.send();
+}
+
+void MacToIPhoneSendService::finishCancelled() {
+  sendTask_.reset();
+  progress_.reset();
+  state_ = MacToIPhoneSendState::cancelled;
+  refreshSelectionAvailability();
+  changes_.send();
+}
+
+void MacToIPhoneSendService::cancel() {
+  if (!isInProgress(state_)) return;
+  if (sendTask_) sendTask_->cancellation.cancel();
+  sendTask_.reset();
+  finishCancelled();
+}
+
+void MacToIPhoneSendService::sendAgain() {
+  if (!isFinished(state_)) return;
+  progress_.reset();
+  state_ = MacToIPhoneSendState::idle;
+  changes_.send();
+}
+
+void MacToIPhoneSendService::updatePhones(std::vector<MacAvailableIPhone> phones) {
+  lastPhones_ = std::move(phones);
+  refreshSelectionAvailability();
+  changes_.send();
+}
+
+void MacToIPhoneSendService::refreshSelectionAvailability() {
+  if (!selectedPhoneID_) return;
+  const auto it = std::find_if(lastPhones_.begin(), lastPhones_.end(), [&](const MacAvailableIPhone& p) {
+    return p.installationID == *selectedPhoneID_;
+  });
+  if (it != lastPhones_.end() && it->canConnect()) {
+    phoneUnavailableMessage_.reset();
+    return;
+  }
+  if (isInProgress(state_)) return;
+  selectedPhoneID_.reset();
+  phoneUnavailableMessage_ = L::text("mac.send_to_iphone.phone_unavailable");
+}
+
+}  // namespace kelmora

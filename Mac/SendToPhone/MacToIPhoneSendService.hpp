@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Mac/SendToPhone/MacAvailableIPhone.hpp"
+#include "Mac/SendToPhone/MacToIPhoneSelectedFile.hpp"
+#include "Mac/SendToPhone/MacToIPhoneSendSession.hpp"
+#include "Mac/SendToPhone/MacToIPhoneSendState.hpp"
+#include "Platform/Observation/Signal.hpp"
+
+namespace kelmora {
+
+// The model behind the send section: the files chosen for sending, the chosen phone, the state and
+// byte progress of the current send, and the texts about refused drops and a vanished phone.
+//
+// Threads: main queue only; every change is announced on `changes`. A send runs on a thread of its own
+// and reports back through jobs on the main queue, which do nothing once the model is gone. At most one
+// send runs; while it runs, the list cannot change, so it never loses its files. A result that arrives
+// after the user cancelled is ignored.
+class MacToIPhoneSendService {
+ public:
+  // Who this computer is for a send; asked at each send.
+  using EnvironmentProvider = std::function<MacToIPhoneSendSession::Environment()>;
+
+  explicit MacToIPhoneSendService(EnvironmentProvider environment);
+  ~MacToIPhoneSendService();
+  MacToIPhoneSendService(const MacToIPhoneSendService&) = delete;
+  MacToIPhoneSendService& operator=(const MacToIPhoneSendService&) = delete;
+
+  const std::vector<MacToIPhoneSelectedFile>& files() const { return files_; }
+  const std::optional<std::string>& selectedPhoneID() const { return selectedPhoneID_; }
+  void setSelectedPhoneID(std::optional<std::string> id);
+  MacToIPhoneSendState state() const { return state_; }
+  const std::optional<MacToIPhoneByteProgress>& progress() const { return progress_; }
+  const std::string& destinationName() const { return destinationName_; }
+  const std::optional<std::string>& dropRejection() const { return dropRejection_; }
+  const std::optional<std::string>& phoneUnavailableMessage() const { return phoneUnavailableMessage_; }
+  std::int64_t completedItemCount() const { return completedItemCount_; }
+  // Why the last send failed, where the user can act on it (a phone whose key changed); else none.
+  const std::optional<std::string>& failureMessage() const { return failureMessage_; }
+  const Signal<>& changes() const { return changes_; }
+
+  bool canSend() const;
+  std::int64_t photoLibraryCompatibleCount() const;
+  std::int64_t totalByteCount() const;
+  std::string compactSummaryLine() const;
+  std::optional<std::string> breakdownLine() const;
+
+  // The files the section's open panel returned (only regular files are taken).
+  void chooseFiles(const std::vector<std::filesystem::path>& paths);
+  // `nonFileItems` counts dropped items that are no local file (a web address), refused with the rest.
+  void ingestDroppedURLs(const std::vector<std::filesystem::path>& paths, int nonFileItems = 0);
+  // Adds files not in the list yet (by path); a `completed` or `cancelled` state returns to `idle`.
+  void append(std::vector<MacToIPhoneSelectedFile> newFiles);
+  // Removing the last file after a `completed` or `cancelled` send returns to `idle`, as clearing does.
+  void removeFile(const std::string& logicalID);
+  void clearAll();
+  void send(const MacAvailableIPhone& phone);
+  void cancel();
+  void sendAgain();
+  void updatePhones(std::vector<MacAvailableIPhone> phones);
+  const std::vector<MacAvailableIPhone>& lastPhones() const { return lastPhones_; }
+  void refreshSelectionAvailability();
+
+ private:
+  struct SendTask;
+  void finish(MacToIPhoneSendState state, std::optional<std::string> failure = std::nullopt);
+  void finishCancelled();
+  void stopAll();
+
+  EnvironmentProvider environment_;
+  std::vector<MacToIPhoneSelectedFile> files_;
+  std::optional<std::string> selectedPhoneID_;
+  MacToIPhoneSendState state_ = MacToIPhoneSendState::idle;
+  std::optional<MacToIPhoneByteProgress> progress_;
+  std::string destinationName_;
+  std::optional<std::string> dropRejection_;
+  std::optional<std::string> phoneUnavailableMessage_;
+  std::optional<std::string> failureMessage_;
+  std::int64_t completedItemCount_ = 0;
+  std::shared_ptr<SendTask> sendTask_;
+  std::vector<MacAvailableIPhone> lastPhones_;
+  Signal<> changes_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kelmora

@@ -1,0 +1,257 @@
+#include "Mac/SendToPhone/MacToIPhoneSendSession.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "Mac/Security/IPhonePeerKeyPins.hpp"
+#include "Mac/Security/KelmoraTLSParameters.hpp"
+#include "Mac/SendToPhone/IPhoneProbeSession.hpp"
+#include "Shared/Link/KelmoraBonjourTXT.hpp"
+#include "Shared/SendWire/IPhonePeerHandshakeJson.hpp"
+#include "Shared/SendWire/IPhonePeerSourceFileClassification.hpp"
+#include "Shared/SendWire/IPhonePeerTransferDecision.hpp"
+#include "Shared/SendWire/IPhonePeerTransferOfferLimits.hpp"
+#include "Shared/Text/UnicodeText.hpp"
+
+namespace kelmora::MacToIPhoneSendSession {
+namespace {
+
+using Kind = ProbeError::Kind;
+using Session = std::shared_ptr<IPhoneProbeSession>;
+
+ProbeError error(Kind kind, std::string text = {}) {
+  return {kind, std::move(text)};
+}
+
+template <class T>
+std::expected<void, ProbeError> sendJSON(IPhoneProbeSession& session, IPhonePeerWireType type,
+                                         const T& value) {
+  auto frame = IPhonePeerHandshake::encodeJSON(type, value);
+  if (!frame) return std::unexpected(error(Kind::encoding));
+  return session.sendFrame(std::move(*frame));
+}
+
+// The acknowledgement must come from a phone, not from this computer, and from the phone that was
+// chosen: an advertisement carries no proof, so another host could answer in its name.
+bool isAcceptableAck(const IPhonePeerHelloPayload& ack, const Target& to, const Environment& environment) {
+  if (!ack.isAcceptableReceiverAck(environment.installationID)) return false;
+  if (KelmoraBonjourTXT::isLocalAdvertisement(ack.installationID, environment.installationID)) return false;
+  return trimmingWhitespaceAndNewlines(ack.installationID) ==
+         trimmingWhitespaceAndNewlines(to.installationID);
+}
+
+SourceFileStamp stampOf(const struct stat& info) {
+  return {info.st_dev, info.st_ino, static_cast<std::int64_t>(info.st_size), info.st_mtim};
+}
+
+// Closes the file on every way out; a failure to close is of no consequence for reading.
+struct SourceFile {
+  int fd = -1;
+  ~SourceFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Opens the picked file without following a swapped-in FIFO or device: only the same regular file with
+// the same size and modification time is read.
+std::expected<void, ProbeError> openSource(const MacToIPhoneSelectedFile& file, SourceFile& source) {
+  source.fd = ::open(file.url.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (source.fd < 0) return std::unexpected(error(Kind::file, std::strerror(errno)));
+  struct stat info {};
+  if (::fstat(source.fd, &info) != 0) return std::unexpected(error(Kind::file, std::strerror(errno)));
+  if (!S_ISREG(info.st_mode) || !(stampOf(info) == file.stamp))
+    return std::unexpected(error(Kind::sourceChanged, "source changed " + file.filename));
+  const int flags = ::fcntl(source.fd, F_GETFL);
+  if (flags >= 0) ::fcntl(source.fd, F_SETFL, flags & ~O_NONBLOCK);
+  return {};
+}
+
+std::expected<void, ProbeError> checkUnchanged(const MacToIPhoneSelectedFile& file,
+                                               const SourceFile& source) {
+  struct stat info {};
+  if (::fstat(source.fd, &info) != 0) return std::unexpected(error(Kind::file, std::strerror(errno)));
+  if (!(stampOf(info) == file.stamp))
+    return std::unexpected(error(Kind::sourceChanged, "source changed " + file.filename));
+  return {};
+}
+
+std::expected<IPhonePeerFinalAck, ProbeError> sendMedia(IPhoneProbeSession& session,
+                                                        const IPhonePeerTransferOffer& offer,
+                                                        const std::vector<MacToIPhoneSelectedFile>& files,
+                                                        const ProgressCallback& onProgress,
+                                                        const SendCancellation& cancellation,
+                                                        const Environment& environment) {
+  IPhonePeerMediaManifest manifest;
+  manifest.offerID = offer.offerID;
+  for (const auto& file : files) {
+    const auto component = IPhonePeerSourceFileClassification::componentKind(file.itemKind);
+    manifest.items.push_back({static_cast<std::int64_t>(manifest.items.size()),
+                              std::string(wireType(file.itemKind)),
+                              {{std::string(*enumName(preparedMediaComponentKindNames, component)),
+                                file.filename, file.byteCount}},
+                              file.logicalID});
+    manifest.totalByteCount += file.byteCount;
+  }
+  if (auto sent = sendJSON(session, IPhonePeerWireType::mediaManifest, manifest); !sent)
+    return std::unexpected(sent.error());
+
+  const auto total = manifest.totalByteCount;
+  const auto count = static_cast<std::int64_t>(files.size());
+  std::int64_t sentSoFar = 0;
+  std::vector<std::uint8_t> chunk;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto& file = files[i];
+    if (cancellation.isCancelled()) return std::unexpected(error(Kind::taskCancelled));
+    MacToIPhoneByteProgress progress{static_cast<std::int64_t>(i) + 1, count, file.filename, sentSoFar,
+                                     total};
+    onProgress(progress);
+    if (file.byteCount > 0) {
+      SourceFile source;
+      if (auto opened = openSource(file, source); !opened) return std::unexpected(opened.error());
+      std::int64_t remaining = file.byteCount;
+      std::int64_t sentInFile = 0;
+      while (remaining > 0) {
+        if (cancellation.isCancelled()) return std::unexpected(error(Kind::taskCancelled));
+        const auto want = std::min<std::int64_t>(remaining, IPhonePeerTransferOfferLimits::mediaChunkSize);
+        chunk.resize(static_cast<std::size_t>(want) + 5);
+        std::size_t got = 0;
+        while (got < static_cast<std::size_t>(want)) {
+          const auto n = ::read(source.fd, chunk.data() + 5 + got, static_cast<std::size_t>(want) - got);
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) return std::unexpected(error(Kind::file, std::strerror(errno)));
+          if (n == 0) break;
+          got += static_cast<std::size_t>(n);
+        }
+        if (got == 0) return std::unexpected(error(Kind::send, "truncated source " + file.filename));
+        // The frame is built in place: one chunk in memory, no second copy.
+        const auto length = static_cast<std::uint32_t>(got + 1);
+        chunk[0] = static_cast<std::uint8_t>(length >> 24);
+        chunk[1] = static_cast<std::uint8_t>(length >> 16);
+        chunk[2] = static_cast<std::uint8_t>(length >> 8);
+        chunk[3] = static_cast<std::uint8_t>(length);
+        chunk[4] = static_cast<std::uint8_t>(IPhonePeerWireType::mediaChunk);
+        chunk.resize(got + 5);
+        if (auto sent = session.sendFrame(std::move(chunk)); !sent) return std::unexpected(sent.error());
+        chunk = {};
+        sentInFile += static_cast<std::int64_t>(got);
+        remaining -= static_cast<std::int64_t>(got);
+        progress.transferredBytes = sentSoFar + sentInFile;
+        onProgress(progress);
+      }
+      if (auto unchanged = checkUnchanged(file, source); !unchanged)
+        return std::unexpected(unchanged.error());
+    }
+    sentSoFar += file.byteCount;
+  }
+  if (auto sent = sendJSON(session, IPhonePeerWireType::transferComplete,
+                           IPhonePeerTransferComplete{offer.offerID, count, sentSoFar});
+      !sent)
+    return std::unexpected(sent.error());
+  if (!files.empty()) onProgress({count, count, files.back().filename, sentSoFar, total});
+  auto ack = session.waitFinalAck(environment.limits.finalAck);
+  if (ack && ack->offerID != offer.offerID) return std::unexpected(error(Kind::ackFailed));
+  return ack;
+}
+
+std::expected<MacToIPhoneSendState, ProbeError> runSession(
+    IPhoneProbeSession& session, const Target& to, const IPhonePeerTransferOffer& offer,
+    const std::vector<MacToIPhoneSelectedFile>& files, const StateCallback& onState,
+    const ProgressCallback& onProgress, const SendCancellation& cancellation, const Environment& environment,
+    const std::function<void()>& onAckAccepted) {
+  const auto& limits = environment.limits;
+  if (auto ready = session.waitReady(limits.ready); !ready) return std::unexpected(ready.error());
+  auto hello = IPhonePeerHelloPayload::makeLocal(environment.installationID, environment.displayName);
+  hello.appVersion = environment.appVersion;
+  if (auto sent = sendJSON(session, IPhonePeerWireType::hello, hello); !sent)
+    return std::unexpected(sent.error());
+  auto ack = session.waitAck(limits.ack);
+  if (!ack) return std::unexpected(ack.error());
+  if (!isAcceptableAck(*ack, to, environment)) return std::unexpected(error(Kind::invalidAck));
+  onAckAccepted();
+  onState(MacToIPhoneSendState::waitingForReceiver);
+  if (auto sent = sendJSON(session, IPhonePeerWireType::transferOffer, offer); !sent)
+    return std::unexpected(sent.error());
+  onState(MacToIPhoneSendState::waitingForAcceptance);
+  auto decision = session.waitDecision(limits.decision);
+  if (!decision) return std::unexpected(decision.error());
+  if (const auto* reject = std::get_if<Reject>(&*decision)) {
+    if (reject->offerID != offer.offerID) return std::unexpected(error(Kind::invalidDecision));
+    session.close();
+    return iPhonePeerRejectReasonFromWire(reject->reason) == IPhonePeerRejectReason::busy
+               ? MacToIPhoneSendState::busy
+               : MacToIPhoneSendState::declined;
+  }
+  const auto& accept = std::get<Accept>(*decision);
+  if (accept.offerID != offer.offerID) return std::unexpected(error(Kind::invalidDecision));
+  if (!accept.destinationReady) return std::unexpected(error(Kind::destinationNotReady));
+  if (cancellation.isCancelled()) return std::unexpected(error(Kind::taskCancelled));
+  onState(MacToIPhoneSendState::transferring);
+  auto finalAck = sendMedia(session, offer, files, onProgress, cancellation, environment);
+  if (!finalAck) return std::unexpected(finalAck.error());
+  session.close();
+  // A phone that wrote fewer items than were sent has not received the batch, whatever it says.
+  const bool complete =
+      finalAck->success && finalAck->writtenItemCount == static_cast<std::int64_t>(files.size());
+  return complete ? MacToIPhoneSendState::completed : MacToIPhoneSendState::failed;
+}
+
+}  // namespace
+
+std::expected<MacToIPhoneSendState, ProbeError> run(const Target& to, const IPhonePeerTransferOffer& offer,
+                                                    const std::vector<MacToIPhoneSelectedFile>& files,
+                                                    const StateCallback& onState,
+                                                    const ProgressCallback& onProgress,
+                                                    SendCancellation& cancellation,
+                                                    const Environment& environment) {
+  onState(MacToIPhoneSendState::connecting);
+  const auto identity = environment.identity ? environment.identity() : std::nullopt;
+  if (!identity) return std::unexpected(error(Kind::identity));
+
+  std::optional<KelmoraTLS::Fingerprint> pinned;
+  if (environment.pins) {
+    auto stored = environment.pins->pinned(to.installationID);
+    // An unreadable pin is no pin to replace silently: the phone cannot be trusted until it is forgotten.
+    if (!stored) return std::unexpected(error(Kind::phoneKeyChanged, to.displayName));
+    pinned = *stored;
+  }
+  // Written by the verifier on the network thread, read here once the handshake is over.
+  auto presented = std::make_shared<std::optional<KelmoraTLS::Fingerprint>>();
+  auto presentedLock = std::make_shared<std::mutex>();
+  auto mismatch = std::make_shared<std::atomic<bool>>(false);
+  auto record = [presented, presentedLock](const KelmoraTLS::Fingerprint& key) {
+    std::lock_guard guard(*presentedLock);
+    *presented = key;
+  };
+  KelmoraTLS::ClientTrustPolicy trust = KelmoraTLS::ProvisionalTrust{record};
+  if (pinned) trust = KelmoraTLS::PinnedTrust{*pinned, [mismatch] { mismatch->store(true); }, record};
+  auto parameters = KelmoraTLS::iPhonePeerClientParameters(*identity, std::move(trust));
+  if (!parameters) return std::unexpected(error(Kind::identity));
+
+  auto connection =
+      TlsConnection::makeClient({to.endpoint.address, to.endpoint.port}, std::move(*parameters));
+  auto session = IPhoneProbeSession::make(std::move(connection));
+  cancellation.setHandler([weak = std::weak_ptr(session)] {
+    if (auto s = weak.lock()) s->close();
+  });
+  auto pinOnFirstContact = [&] {
+    if (!environment.pins || pinned) return;
+    std::lock_guard guard(*presentedLock);
+    if (*presented) (void)environment.pins->pin(to.installationID, **presented);
+  };
+  auto result = runSession(*session, to, offer, files, onState, onProgress, cancellation, environment,
+                           pinOnFirstContact);
+  cancellation.clearHandler();
+  session->close();
+  if (result) return result;
+  if (mismatch->load()) return std::unexpected(error(Kind::phoneKeyChanged, to.displayName));
+  if (cancellation.isCancelled() && result.error().kind == Kind::cancelled)
+    return std::unexpected(error(Kind::taskCancelled));
+  return result;
+}
+
+}  // namespace kelmora::MacToIPhoneSendSession
