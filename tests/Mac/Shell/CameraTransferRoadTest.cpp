@@ -25,8 +25,8 @@
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/LiveShooting/LiveReceiverHarness.hpp"
-#include "tests/Support/Receiver/AllowEveryPairing.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Receiver/AllowEveryPairing.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
 namespace kelmora {
