@@ -31,6 +31,7 @@
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Defaults/DefaultsKey.hpp"
 #include "Shared/Develop/ShootingAdjustmentsSections.hpp"
 
 namespace kelmora {
@@ -41,7 +42,8 @@ constexpr int kAnalysisMaxEdge = 512;
 constexpr int kHistogramDelayMs = 120;
 constexpr double kCurveOpacity = 0.35;
 constexpr double kDimmedOpacity = 0.45;
-constexpr std::string_view kAutoProfileKey = "shooting.develop.autoProfile";
+// The chosen automatic profile, as its raw value.
+inline const DefaultsKey<std::string> autoProfileKey{"shooting.develop.autoProfile", "product"};
 
 enum : std::size_t { kLightSection = 3, kColorSection = 4, kMixerSection = 5 };
 
@@ -714,13 +716,12 @@ void ShootingDevelopInspector::showHistogram() {
 }
 
 ShootingDevelopAutoProfile ShootingDevelopInspector::autoProfile() const {
-  const auto stored = Defaults::standard()->string(kAutoProfileKey);
-  return stored ? shootingDevelopAutoProfileFromRaw(*stored).value_or(kShootingDevelopAutoProfileDefault)
-                : kShootingDevelopAutoProfileDefault;
+  return shootingDevelopAutoProfileFromRaw(Defaults::standard()->get(autoProfileKey))
+      .value_or(kShootingDevelopAutoProfileDefault);
 }
 
 void ShootingDevelopInspector::setAutoProfile(ShootingDevelopAutoProfile profile) {
-  Defaults::standard()->setString(kAutoProfileKey, rawValue(profile));
+  Defaults::standard()->set(autoProfileKey, std::string(rawValue(profile)));
   updateAutoControls();
 }
 
