@@ -35,6 +35,7 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
 #include "tests/Support/LiveShooting/LiveReceiverHarness.hpp"
+#include "tests/Support/Receiver/AllowEveryPairing.hpp"
 
 namespace kelmora {
 namespace {
@@ -50,6 +51,7 @@ std::string text(std::string_view key) {
 struct PanelFixture {
   test::XdgSandbox sandbox;
   std::unique_ptr<MacReceiverShellAdapter> adapter;
+  std::unique_ptr<test::AllowEveryPairing> allowance;
   UUID shootingID;
   std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
   LiveShootingMacPanel* panel = nullptr;
@@ -63,6 +65,8 @@ struct PanelFixture {
     options.advertise = false;
     options.consoleMonitor = ConsoleSessionMonitor::makeAlwaysActive();
     adapter = std::make_unique<MacReceiverShellAdapter>(std::move(options));
+    // The user at the computer allows each phone's pairing; these roads are about what comes after.
+    allowance = std::make_unique<test::AllowEveryPairing>(adapter->service());
     MainQueue::runUntilIdle();
     auto shooting = live().coordinator().createDormantSession("Wedding", Date::now());
     EXPECT_TRUE(shooting);
@@ -91,6 +95,7 @@ struct PanelFixture {
   }
   ~PanelFixture() {
     host.reset();
+    allowance.reset();
     adapter.reset();
     MainQueue::runUntilIdle();
   }

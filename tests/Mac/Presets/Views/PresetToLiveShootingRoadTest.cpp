@@ -38,6 +38,7 @@
 #include "tests/Mac/Presets/Views/PresetViewTestSupport.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
 #include "tests/Support/LiveShooting/LiveReceiverHarness.hpp"
+#include "tests/Support/Receiver/AllowEveryPairing.hpp"
 
 namespace kelmora {
 namespace {
@@ -52,6 +53,7 @@ struct RoadFixture {
   test::XdgSandbox sandbox;
   std::unique_ptr<ShootingPresetStore> presets;
   std::unique_ptr<MacReceiverShellAdapter> adapter;
+  std::unique_ptr<test::AllowEveryPairing> allowance;
   std::unique_ptr<MacMainWindow> window;
 
   RoadFixture() {
@@ -64,6 +66,8 @@ struct RoadFixture {
     ReceiverLiveSide::Environment live;
     live.presets = presets.get();
     adapter = std::make_unique<MacReceiverShellAdapter>(std::move(options), std::move(live));
+    // The user at the computer allows each phone's pairing; these roads are about what comes after.
+    allowance = std::make_unique<test::AllowEveryPairing>(adapter->service());
     MainQueue::runUntilIdle();
     installShootingLiveViewParts();
     auto defaults = std::make_shared<Defaults>("app.kelmora", sandbox.configHome() / "road-test.json",
@@ -81,6 +85,7 @@ struct RoadFixture {
   ~RoadFixture() {
     window.reset();
     if (auto active = live().store().currentActive()) live().store().end(active->sessionID);
+    allowance.reset();
     adapter.reset();
     MainQueue::runUntilIdle();
     presets.reset();
