@@ -24,7 +24,7 @@ IPhoneProbeSession::IPhoneProbeSession(std::shared_ptr<TlsConnection> connection
 
 std::expected<void, IPhoneProbeSession::ProbeError> IPhoneProbeSession::waitReady(Duration limit) {
   std::unique_lock guard(lock_);
-  if (finished_) return std::unexpected(ProbeError{Kind::cancelled, {}});
+  if (finished_) return std::unexpected(endError_.value_or(ProbeError{Kind::cancelled, {}}));
   if (!started_ && connection_) {
     started_ = true;
     std::weak_ptr<IPhoneProbeSession> weak = weak_from_this();
@@ -46,7 +46,8 @@ template <class T>
 std::expected<T, IPhoneProbeSession::ProbeError> IPhoneProbeSession::waitFor(std::optional<T>& slot,
                                                                              Duration limit) {
   std::unique_lock guard(lock_);
-  if (finished_) return std::unexpected(ProbeError{Kind::cancelled, {}});
+  // The session may have ended while the caller was still sending: the first error is the answer.
+  if (finished_) return std::unexpected(endError_.value_or(ProbeError{Kind::cancelled, {}}));
   armReceiveLocked();
   const auto deadline = std::chrono::steady_clock::now() + limit;
   // An answer that came before the session ended is still the answer.
