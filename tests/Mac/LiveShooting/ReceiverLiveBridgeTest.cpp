@@ -143,7 +143,15 @@ TEST(ReceiverLiveBridge, APhoneThatNeverJoinedIsRefusedAndGetsNoPushesAddressedT
   EXPECT_TRUE(joined->waitFor(MessageType::liveShootingActiveAttributes, 5s));
   EXPECT_TRUE(stranger->waitFor(MessageType::liveShootingActiveAttributes, 5s));
   // ... but the directory a newly authorized connection gets is addressed to exactly that device ID.
-  auto again = receiver.pairedPhone("PHONE-A");
+  // A phone already connected and trusted gets no pairing code on a second connection: it comes back
+  // with its token.
+  auto options = test::mainQueuePhoneOptions("PHONE-A");
+  options.pairingToken = joined->pairingToken();
+  auto again = ScriptedPhone::connect({"127.0.0.1", receiver.harness->port()}, std::move(options));
+  ASSERT_TRUE(again->waitUntilReady());
+  const auto ack = again->hello();
+  ASSERT_TRUE(ack);
+  EXPECT_FALSE(ack->requiresPairing);
   EXPECT_TRUE(again->waitFor(MessageType::liveShootingActiveAttributes, 5s));
   EXPECT_EQ(stranger->receivedCount(MessageType::liveShootingActiveAttributes), 1u);
 }
