@@ -188,12 +188,8 @@ std::optional<CT::TemperatureTint> RawDevelopDecoder::asShotNeutral() const {
   return found;
 }
 
-std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeHalfSize(const Options& options,
-                                                                              const CancelCheck& cancel) {
-  LibRaw& raw = state_->raw;
-  const auto& sizes = raw.imgdata.sizes;
-  const auto& color = raw.imgdata.color;
-
+std::expected<RawDevelopDecoder::Transform, ImageIOError> RawDevelopDecoder::transformFor(
+    const Options& options) const {
   // The white to balance for, as a camera neutral and as the temperature its matrix is mixed for.
   Vec neutral = asShotCameraNeutral_;
   double kelvin = 6504;
@@ -216,6 +212,52 @@ std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeHalfSize(co
   Mat toSRGB = multiply(xyzToSRGB, multiply(adaptation(white, d65), *cameraToXYZ));
   const double scaleToWhite = 1.0 / apply3(*cameraToXYZ, neutral)[1];
   for (double& v : toSRGB) v *= scaleToWhite;
+  return Transform{toSRGB, neutral};
+}
+
+namespace {
+
+// Upright from the RAW's flip: 6 turns clockwise, 5 anticlockwise, 3 half a turn.
+RawLinearImage upright(const std::vector<float>& stored, int width, int height, int flip) {
+  RawLinearImage image;
+  const bool turned = flip == 5 || flip == 6;
+  image.width = turned ? height : width;
+  image.height = turned ? width : height;
+  image.rgb.resize(stored.size());
+  for (int uy = 0; uy < image.height; ++uy) {
+    for (int ux = 0; ux < image.width; ++ux) {
+      int sx = ux, sy = uy;
+      if (flip == 6) {
+        sx = uy;
+        sy = height - 1 - ux;
+      } else if (flip == 5) {
+        sx = width - 1 - uy;
+        sy = ux;
+      } else if (flip == 3) {
+        sx = width - 1 - ux;
+        sy = height - 1 - uy;
+      }
+      const float* s = stored.data() + (static_cast<std::size_t>(sy) * width + sx) * 3;
+      float* d = image.rgb.data() + (static_cast<std::size_t>(uy) * image.width + ux) * 3;
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeHalfSize(const Options& options,
+                                                                              const CancelCheck& cancel) {
+  LibRaw& raw = state_->raw;
+  // The unpacked file's own values: a native decode changes the working copies LibRaw keeps.
+  const auto& sizes = raw.imgdata.rawdata.sizes;
+  const auto& color = raw.imgdata.rawdata.color;
+  const auto transform = transformFor(options);
+  if (!transform) return std::unexpected(transform.error());
+  const Mat& toSRGB = transform->toSRGB;
 
   const int width = sizes.width / 2;
   const int height = sizes.height / 2;
@@ -261,35 +303,63 @@ std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeHalfSize(co
       d[2] = static_cast<float>(out[2]);
     }
   }
+  return upright(stored, width, height, sizes.flip);
+}
 
-  // Upright from the RAW's flip: 6 turns clockwise, 5 anticlockwise, 3 half a turn.
-  RawLinearImage image;
-  const int flip = sizes.flip;
-  const bool turned = flip == 5 || flip == 6;
-  image.width = turned ? height : width;
-  image.height = turned ? width : height;
-  image.rgb.resize(stored.size());
-  for (int uy = 0; uy < image.height; ++uy) {
-    for (int ux = 0; ux < image.width; ++ux) {
-      int sx = ux, sy = uy;
-      if (flip == 6) {
-        sx = uy;
-        sy = height - 1 - ux;
-      } else if (flip == 5) {
-        sx = width - 1 - uy;
-        sy = ux;
-      } else if (flip == 3) {
-        sx = width - 1 - ux;
-        sy = height - 1 - uy;
-      }
-      const float* s = stored.data() + (static_cast<std::size_t>(sy) * width + sx) * 3;
-      float* d = image.rgb.data() + (static_cast<std::size_t>(uy) * image.width + ux) * 3;
-      d[0] = s[0];
-      d[1] = s[1];
-      d[2] = s[2];
+std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeNative(const Options& options,
+                                                                            const CancelCheck& cancel) {
+  LibRaw& raw = state_->raw;
+  const auto transform = transformFor(options);
+  if (!transform) return std::unexpected(transform.error());
+  if (cancel && cancel()) return std::unexpected(ImageIOError::decodeFailed);
+  // LibRaw demosaics (AHD) with our multipliers and leaves the camera's colours alone; our matrix then
+  // takes them to sRGB exactly as the binned decode does, so both sizes agree.
+  auto& params = raw.imgdata.params;
+  const Vec& neutral = transform->cameraNeutral;
+  for (int c = 0; c < 3; ++c) params.user_mul[c] = static_cast<float>(1.0 / neutral[static_cast<std::size_t>(c)]);
+  params.user_mul[3] = params.user_mul[1];
+  params.output_color = 0;
+  params.half_size = 0;
+  params.user_qual = 3;
+  params.use_auto_wb = 0;
+  params.use_camera_wb = 0;
+  // Restores LibRaw's working copies from the unpacked file and frees the demosaiced buffer on every
+  // way out, so the next decode (of either size) starts from the file again.
+  struct Restore {
+    LibRaw& raw;
+    ~Restore() {
+      raw.free_image();
+      raw.raw2image_start();
+    }
+  } restore{raw};
+  if (raw.dcraw_process() != LIBRAW_SUCCESS || !raw.imgdata.image) {
+    return std::unexpected(ImageIOError::decodeFailed);
+  }
+  const int width = raw.imgdata.sizes.iwidth;
+  const int height = raw.imgdata.sizes.iheight;
+  if (width < 1 || height < 1) return std::unexpected(ImageIOError::decodeFailed);
+  // LibRaw scaled each channel by its multiplier over the smallest one (the neutral's peak channel),
+  // to 16 bits; undo that to the camera values the matrix expects.
+  double smallest = params.user_mul[0];
+  for (int c = 1; c < 3; ++c) smallest = std::min<double>(smallest, params.user_mul[c]);
+  Vec unscale{};
+  for (int c = 0; c < 3; ++c) unscale[static_cast<std::size_t>(c)] = smallest / params.user_mul[c] / 65535.0;
+  const Mat& toSRGB = transform->toSRGB;
+  std::vector<float> stored(static_cast<std::size_t>(width) * height * 3);
+  const auto* image = raw.imgdata.image;
+  for (int y = 0; y < height; ++y) {
+    if (cancel && y % 128 == 0 && cancel()) return std::unexpected(ImageIOError::decodeFailed);
+    for (int x = 0; x < width; ++x) {
+      const auto& p = image[static_cast<std::size_t>(y) * width + x];
+      const Vec cam{p[0] * unscale[0], p[1] * unscale[1], p[2] * unscale[2]};
+      const Vec out = apply3(toSRGB, cam);
+      float* d = stored.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+      d[0] = static_cast<float>(out[0]);
+      d[1] = static_cast<float>(out[1]);
+      d[2] = static_cast<float>(out[2]);
     }
   }
-  return image;
+  return upright(stored, width, height, raw.imgdata.sizes.flip);
 }
 
 }  // namespace kelmora

@@ -54,8 +54,17 @@ class RawDevelopDecoder {
   // when cancelled between rows or when the pixels cannot be read.
   std::expected<RawLinearImage, ImageIOError> decodeHalfSize(const Options& options,
                                                              const CancelCheck& cancel = {});
+  // Native-size linear image (LibRaw's AHD demosaic, our multipliers and matrix), upright; agrees
+  // with the half-size decode. decodeFailed when cancelled or when LibRaw cannot process the file.
+  std::expected<RawLinearImage, ImageIOError> decodeNative(const Options& options,
+                                                           const CancelCheck& cancel = {});
 
  private:
+  struct Transform {
+    std::array<double, 9> toSRGB;          // camera values (0…1 of the range) → linear sRGB
+    std::array<double, 3> cameraNeutral;  // the white balanced for, peak 1
+  };
+  std::expected<Transform, ImageIOError> transformFor(const Options& options) const;
   struct State;
   explicit RawDevelopDecoder(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;

@@ -165,6 +165,74 @@ TEST_F(RawDevelopDecoderTest, OrientationSixTurnsTheChartClockwise) {
     EXPECT_NEAR(topRight[c] / RawChart::exposure, expected[static_cast<std::size_t>(c)], 0.01);
 }
 
+// A native decode reduced 2 × 2, so it can be compared with the binned one patch by patch.
+RawLinearImage boxHalved(const RawLinearImage& native) {
+  RawLinearImage half{native.width / 2, native.height / 2, {}};
+  half.rgb.resize(static_cast<std::size_t>(half.width) * half.height * 3);
+  for (int y = 0; y < half.height; ++y) {
+    for (int x = 0; x < half.width; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        double sum = 0;
+        for (int d = 0; d < 4; ++d) {
+          const int sx = x * 2 + d % 2, sy = y * 2 + d / 2;
+          sum += native.rgb[(static_cast<std::size_t>(sy) * native.width + sx) * 3 + c];
+        }
+        half.rgb[(static_cast<std::size_t>(y) * half.width + x) * 3 + c] = static_cast<float>(sum / 4);
+      }
+    }
+  }
+  return half;
+}
+
+TEST_F(RawDevelopDecoderTest, NativeDecodeAgreesWithTheBinnedOneAndLeavesItIntact) {
+  struct Case {
+    const char* name;
+    RawChart::Layout layout;
+    double kelvin;
+    std::optional<ShootingColorTemperature::TemperatureTint> neutral;
+  };
+  for (const Case& c : {Case{"cfaD65", RawChart::Layout::cfaRGGB, 6504, std::nullopt},
+                        Case{"linearD65", RawChart::Layout::linearRaw, 6504, std::nullopt},
+                        Case{"cfa3200manual", RawChart::Layout::cfaRGGB, 3200,
+                             ShootingColorTemperature::TemperatureTint{3200, 0}}}) {
+    SCOPED_TRACE(c.name);
+    RawChart chart;
+    chart.layout = c.layout;
+    chart.kelvin = c.kelvin;
+    const auto decoder = open(chart, std::string(c.name) + ".dng");
+    ASSERT_TRUE(decoder);
+    const auto before = decoder->decodeHalfSize({.neutral = c.neutral});
+    const auto native = decoder->decodeNative({.neutral = c.neutral});
+    ASSERT_TRUE(native);
+    ASSERT_EQ(native->width, 600);
+    ASSERT_EQ(native->height, 400);
+    // The binned decode reads the unpacked file again, not what the native one left behind.
+    const auto after = decoder->decodeHalfSize({.neutral = c.neutral});
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(before->rgb, after->rgb);
+    const RawLinearImage reduced = boxHalved(*native);
+    for (int i = 0; i < 24; ++i) {
+      const Lab nativeLab = labOf(patchMean(reduced, i));
+      EXPECT_LE(deltaE2000(labOf(patchMean(*after, i)), nativeLab), 1.0) << "patch " << i;
+      EXPECT_LE(deltaE2000(labOf(RawChart::patch(i)), nativeLab), 1.0) << "patch " << i;
+    }
+  }
+}
+
+TEST_F(RawDevelopDecoderTest, NativeDecodeIsUprightToo) {
+  RawChart chart;
+  chart.orientation = 6;
+  const auto decoder = open(chart, "turnedNative.dng");
+  const auto image = decoder->decodeNative({});
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->width, 400);
+  ASSERT_EQ(image->height, 600);
+  const float* topRight = image->rgb.data() + (static_cast<std::size_t>(40) * 400 + 360) * 3;
+  const auto expected = RawChart::patch(0);
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(topRight[c] / RawChart::exposure, expected[static_cast<std::size_t>(c)], 0.01);
+}
+
 TEST_F(RawDevelopDecoderTest, TruncatedAndOversizedFilesGiveAnErrorNotAPicture) {
   const auto truncated = dir.path() / "truncated.dng";
   ASSERT_TRUE(testing::writeRawChart(truncated, {}));
