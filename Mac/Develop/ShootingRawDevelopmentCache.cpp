@@ -19,6 +19,7 @@ namespace {
 // One cached image; its lease ends when it leaves the cache or is destroyed, whichever comes first.
 struct Entry {
   ImageBitmapRef image;
+  std::shared_ptr<const FloatImage> base;
   std::string key;
   std::shared_ptr<ShootingImageResourceLeaseToken> cacheLease;
   ~Entry() {
@@ -26,10 +27,6 @@ struct Entry {
   }
 };
 using EntryRef = std::shared_ptr<Entry>;
-
-std::int64_t costOf(const ImageBitmap& image) {
-  return std::max<std::int64_t>(std::int64_t(image.width()) * image.height() * 4, 1);
-}
 
 struct Book {
   std::mutex knownLock;
@@ -67,6 +64,39 @@ const std::set<ShootingImageResourceLeaseCategory>& viewerLeaseCategories() {
 }
 
 }  // namespace
+
+std::int64_t costOf(const ImageBitmap& image) {
+  return std::max<std::int64_t>(std::int64_t(image.width()) * image.height() * 4, 1);
+}
+
+std::int64_t costOf(const FloatImage& base) {
+  return std::max<std::int64_t>(static_cast<std::int64_t>(base.byteCount()), 1);
+}
+
+std::shared_ptr<const FloatImage> cachedBase(const std::string& key) {
+  auto entry = cache().get(key);
+  return entry && *entry ? (*entry)->base : nullptr;
+}
+
+void storeBase(const std::string& key, std::shared_ptr<const FloatImage> base, const std::string& photoID) {
+  if (!base || base->empty()) return;
+  const std::string bound = ShootingImageResourceBudgetPolicy::boundPhotoID(
+      photoID.empty() ? std::nullopt : std::optional(photoID), key);
+  const std::int64_t cost = costOf(*base);
+  makeRoomForStore(cost, key, bound);
+  const int width = base->width(), height = base->height();
+  auto entry = std::make_shared<Entry>();
+  entry->base = std::move(base);
+  entry->key = key;
+  cache().set(key, std::move(entry), cost);
+  rememberKnownKey(key, cost, bound);
+  const double now = ShootingUptime::now();
+  ShootingImageResourceLedger::shared().registerResource(
+      ShootingImageResourceRecord::make("raw:" + key, bound, ShootingImageResourceKind::rawDevelopCache,
+                                        ShootingImageResourceRetention::reusable, width, height, cost, key,
+                                        "ShootingRawDevelopment", now, now, true, std::nullopt),
+      false);
+}
 
 ImageBitmapRef cachedImage(const std::string& key) {
   auto entry = cache().get(key);
@@ -167,7 +197,7 @@ void makeRoomForStore(std::int64_t neededCost, const std::string& incomingKey,
   }
 }
 
-void removeAll() {
+void clearCache() {
   {
     auto& b = book();
     const std::lock_guard lock(b.knownLock);

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/ImagePipeline/ShootingImageMemoryPressure.hpp"

@@ -24,7 +24,7 @@ class ShootingRawDevelopmentCacheTest : public ::testing::Test {
   void SetUp() override { reset(); }
   void TearDown() override { reset(); }
   static void reset() {
-    R::removeAll();
+    R::clearCache();
     ShootingImageResourceLedger::shared().resetForTests();
     ShootingImageResourceManager::shared().resetForTests();
   }
@@ -56,7 +56,7 @@ TEST_F(ShootingRawDevelopmentCacheTest, StoreBooksLeasesAndRecordsAndRemovalUndo
   EXPECT_FALSE(manager.hasActiveLease(resource, std::nullopt));
   EXPECT_EQ(R::knownKeys(), (std::vector<std::string>{"other|x"}));
 
-  R::removeAll();
+  R::clearCache();
   EXPECT_TRUE(R::knownKeys().empty());
   EXPECT_EQ(R::cachedImage("other|x"), nullptr);
   EXPECT_FALSE(ShootingImageResourceLedger::shared().record("raw:other|x"));

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/ImagePipeline/ShootingCALayerContentsBitmap.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"

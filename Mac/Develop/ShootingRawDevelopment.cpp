@@ -1,0 +1,404 @@
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Mac/Develop/ShootingRawDevelopScheduler.hpp"
+#include "Mac/ImagePipeline/ShootingFileStampReader.hpp"
+#include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
+#include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
+#include "Mac/ImagePipeline/ShootingScreenProxyCache.hpp"
+#include "Platform/ImageIO/RawDevelopDecoder.hpp"
+#include "Platform/ImageProcessing/ColorMatrix.hpp"
+#include "Platform/ImageProcessing/FloatBitmapConversion.hpp"
+#include "Platform/ImageProcessing/ImageResampling.hpp"
+#include "Platform/ImageProcessing/PixelOperations.hpp"
+#include "Platform/Log/Logger.hpp"
+#include "Shared/Viewer/ShootingPreviewPolicy.hpp"
+
+namespace kelmora::ShootingRawDevelopment {
+namespace {
+
+namespace CT = ShootingColorTemperature;
+
+// Past this many stored pixels a RAW file is refused before anything is unpacked.
+constexpr std::uint64_t maxSourcePixels = std::uint64_t{1} << 28;
+constexpr std::size_t preparedLimit = 2;
+// The binned (half-size) decode serves up to this much enlargement; past it the native decode is
+// reduced instead, so a fit bitmap is never visibly soft.
+constexpr double halfSizeMaxEnlargement = 1.10;
+
+const Logger& rawLog() {
+  static const Logger log("app.kelmora.mac", "rawDevelop");
+  return log;
+}
+
+struct Prepared {
+  std::unique_ptr<RawDevelopDecoder> decoder;
+  std::mutex useLock;  // tried, never waited for
+};
+
+struct PreparedTable {
+  std::mutex lock;
+  std::map<std::string, std::shared_ptr<Prepared>> prepared;
+  std::vector<std::string> order;  // least recently used first
+};
+
+PreparedTable& preparedTable() {
+  static PreparedTable table;
+  return table;
+}
+
+struct NeutralMemo {
+  std::mutex lock;
+  std::map<std::string, std::optional<CT::TemperatureTint>> byIdentity;
+};
+
+NeutralMemo& neutralMemo() {
+  static NeutralMemo memo;
+  return memo;
+}
+
+bool isRawFilePresent(const std::filesystem::path& url) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(url, error);
+}
+
+std::shared_ptr<Prepared> prepare(const std::filesystem::path& url, const std::string& identity) {
+  auto& table = preparedTable();
+  const std::lock_guard lock(table.lock);
+  if (const auto found = table.prepared.find(identity); found != table.prepared.end()) {
+    std::erase(table.order, identity);
+    table.order.push_back(identity);
+    return found->second;
+  }
+  if (!isRawFilePresent(url)) return nullptr;
+  auto opened = RawDevelopDecoder::open(url, maxSourcePixels);
+  if (!opened) {
+    rawLog().error("RAW open failed", {{"file", url.filename().string()},
+                                       {"error", std::string(imageIOErrorName(opened.error()))}});
+    return nullptr;
+  }
+  auto prepared = std::make_shared<Prepared>();
+  prepared->decoder = std::move(*opened);
+  table.prepared[identity] = prepared;
+  table.order.push_back(identity);
+  while (table.order.size() > preparedLimit) {
+    table.prepared.erase(table.order.front());
+    table.order.erase(table.order.begin());
+  }
+  return prepared;
+}
+
+FloatImage floatImageOf(RawLinearImage&& linear) {
+  FloatImage image(linear.width, linear.height, 3);
+  if (image.empty()) return image;
+  std::copy(linear.rgb.begin(), linear.rgb.end(), image.samples().begin());
+  linear.rgb = {};
+  return image;
+}
+
+// The white-balanced linear decode at the request's size.
+std::optional<FloatImage> decodeBase(const std::filesystem::path& url, const ShootingRawRenderRequest& request,
+                                     const std::string& identity, const CancelTest& isCancelled) {
+  const auto prepared = prepare(url, identity);
+  if (!prepared) return std::nullopt;
+  std::unique_lock use(prepared->useLock, std::try_to_lock);
+  std::unique_ptr<RawDevelopDecoder> fresh;
+  RawDevelopDecoder* decoder = prepared->decoder.get();
+  if (!use.owns_lock()) {
+    // Another render holds the kept file: open one of our own rather than wait for it.
+    auto opened = RawDevelopDecoder::open(url, maxSourcePixels);
+    if (!opened) return std::nullopt;
+    fresh = std::move(*opened);
+    decoder = fresh.get();
+  }
+  RawDevelopDecoder::Options options;
+  if (const auto* manual = std::get_if<ShootingRawRenderRequest::Manual>(&request.neutral)) {
+    options.neutral = CT::TemperatureTint{std::clamp(manual->temperatureKelvin, CT::minKelvin, CT::maxKelvin),
+                                          std::clamp(manual->tint, CT::minTint, CT::maxTint)};
+  }
+  const Scale scale = scaleFor(decoder->nativeWidth(), decoder->nativeHeight(), request);
+  options.maxPixel = std::max(scale.width, scale.height);
+  const int halfLong = std::max(decoder->nativeWidth(), decoder->nativeHeight()) / 2;
+  const bool native = request.nativeResolution || options.maxPixel > halfLong * halfSizeMaxEnlargement;
+  const CancelCheck cancel = [&] { return isCancelled && isCancelled(); };
+  auto decoded = native ? decoder->decodeNative(options, cancel) : decoder->decodeHalfSize(options, cancel);
+  if (!decoded) {
+    if (!cancel())
+      rawLog().error("RAW decode failed", {{"file", url.filename().string()},
+                                           {"error", std::string(imageIOErrorName(decoded.error()))}});
+    return std::nullopt;
+  }
+  FloatImage base = floatImageOf(std::move(*decoded));
+  if (base.width() == scale.width && base.height() == scale.height) return base;
+  auto resized = request.draft ? ImageResampling::bilinear(base, scale.width, scale.height, ComputePool::shared(), cancel)
+                               : ImageResampling::lanczos3(base, scale.width, scale.height, ComputePool::shared(), cancel);
+  return resized;
+}
+
+struct Developed {
+  ImageBitmapRef image;
+  bool failed = false;  // the develop step gave nothing: `image` is the undeveloped decode
+};
+
+Developed developBase(const FloatImage& base, const ShootingRawRenderRequest& request,
+                      const CancelTest& isCancelled, const std::string& key) {
+  const CancelCheck cancel = [&] { return isCancelled && isCancelled(); };
+  const auto quality = ShootingDevelopRender::forRender(request.draft, request.nativeResolution);
+  if (request.develop && !request.develop->normalized().isIdentity()) {
+    auto developed =
+        ShootingDevelopRender::apply(base, *request.develop, quality, std::nullopt, ComputePool::shared(), cancel);
+    if (developed) return {FloatBitmapConversion::opaqueBitmap(*developed, ComputePool::shared(), cancel)};
+    if (cancel()) return {};
+    rawLog().error("RAW develop failed; the undeveloped decode is shown", {{"key", key}});
+    return {FloatBitmapConversion::opaqueBitmap(base, ComputePool::shared(), cancel), true};
+  }
+  return {FloatBitmapConversion::opaqueBitmap(base, ComputePool::shared(), cancel)};
+}
+
+ImageBitmapRef developAndStore(const FloatImage& base, const ShootingRawRenderRequest& request,
+                               const std::string& key, const std::string& photoID,
+                               const CancelTest& isCancelled) {
+  if (isCancelled && isCancelled()) return nullptr;
+  const Developed developed = developBase(base, request, isCancelled, key);
+  if (!developed.image) return nullptr;
+  // A fallback stored under the developed key would later pass for the developed picture (and be
+  // written as the developed thumbnail).
+  if (!request.draft && !developed.failed) store(key, developed.image, photoID);
+  return developed.image;
+}
+
+char qualityLetter(ShootingDevelopRender::Quality quality) {
+  switch (quality) {
+    case ShootingDevelopRender::Quality::interactive:
+      return 'i';
+    case ShootingDevelopRender::Quality::final:
+      return 'f';
+    case ShootingDevelopRender::Quality::exportQuality:
+      return 'e';
+  }
+  return 'f';
+}
+
+// The picture as if lit by the target neutral: colours of the target white become the reference
+// white, so a warmer target warms the picture. Bradford adaptation in XYZ, in linear light.
+ImageBitmapRef renderCorrected(const ImageBitmapRef& image, double t, double n) {
+  const auto linear = FloatBitmapConversion::linearFromBitmap(*image);
+  if (!linear) return nullptr;
+  auto xyz = [](double kelvin, double tint) {
+    const auto c = CT::chromaticity(kelvin, tint);
+    return std::array<double, 3>{c.x / c.y, 1.0, (1 - c.x - c.y) / c.y};
+  };
+  const ColorMatrix bradford{{0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296}};
+  const ColorMatrix toXYZ{{0.4124564, 0.3575761, 0.1804375, 0.2126729, 0.7151522, 0.0721750, 0.0193339,
+                           0.1191920, 0.9503041}};
+  const auto fromXYZ = toXYZ.inverse();
+  const auto bradfordInverse = bradford.inverse();
+  if (!fromXYZ || !bradfordInverse) return nullptr;
+  const auto source = bradford.apply(xyz(ShootingRenderedWhiteBalance::referenceKelvin + 20 * t, 1.5 * n));
+  const auto target = bradford.apply(xyz(ShootingRenderedWhiteBalance::referenceKelvin, 0));
+  const ColorMatrix scale =
+      ColorMatrix::diagonal(target[0] / source[0], target[1] / source[1], target[2] / source[2]);
+  const ColorMatrix adapt = *fromXYZ * *bradfordInverse * scale * bradford * toXYZ;
+  FloatImage pixels = *linear;
+  if (!PixelOperations::applyColorMatrix(pixels, adapt)) return nullptr;
+  return FloatBitmapConversion::bitmap(pixels);
+}
+
+}  // namespace
+
+std::string baseKeyFor(const ShootingRawRenderRequest& request, std::string_view fileIdentity) {
+  return request.whiteBalanceCacheKey(fileIdentity) + "|linear";
+}
+
+Scale scaleFor(int nativeWidth, int nativeHeight, const ShootingRawRenderRequest& request) {
+  const int longEdge = std::max(nativeWidth, nativeHeight);
+  double factor = 1;
+  if (!request.nativeResolution && longEdge > 0) {
+    factor = double(std::max(request.maxPixel, 1)) / longEdge;
+    if (factor >= 1) factor = 1;
+  }
+  factor = std::max(factor, 0.01);
+  return {factor, std::max(1, int(std::lround(nativeWidth * factor))),
+          std::max(1, int(std::lround(nativeHeight * factor)))};
+}
+
+ImageBitmapRef image(const std::filesystem::path& url, const ShootingRawRenderRequest& request,
+                     const std::string& fileIdentity, ShootingRawDevelopPriority schedulePriority,
+                     const std::string& photoID, std::int64_t generation, std::int64_t revision,
+                     bool hasUsablePreview, const CancelTest& isCancelled) {
+  const std::string photo = photoID.empty() ? fileIdentity : photoID;
+  const std::string key = request.cacheKey(fileIdentity);
+  const std::string baseKey = baseKeyFor(request, fileIdentity);
+  if (auto hit = cachedImage(key)) return hit;
+  if (auto base = cachedBase(baseKey)) return developAndStore(*base, request, key, photo, isCancelled);
+  if (!isRawFilePresent(url)) return nullptr;
+
+  ShootingRawDevelopScheduleRequest scheduled;
+  scheduled.photoID = photo;
+  scheduled.generation = generation;
+  scheduled.revision = revision;
+  scheduled.renderKey = key;
+  scheduled.priority = schedulePriority;
+  scheduled.hasUsablePreview = hasUsablePreview;
+  scheduled.isCancelled = isCancelled;
+  const auto result = ShootingRawDevelopScheduler::shared().run(scheduled, [&]() -> ImageBitmapRef {
+    if (auto hit = cachedImage(key)) return hit;
+    if (auto base = cachedBase(baseKey)) return developAndStore(*base, request, key, photo, isCancelled);
+    if (isCancelled && isCancelled()) return nullptr;
+    auto decoded = decodeBase(url, request, fileIdentity, isCancelled);
+    if (!decoded) return nullptr;
+    auto base = std::make_shared<const FloatImage>(std::move(*decoded));
+    // A native base would take most of the budget for one photo; only fit-size bases are kept.
+    if (!request.nativeResolution) storeBase(baseKey, base, photo);
+    return developAndStore(*base, request, key, photo, isCancelled);
+  });
+  return result.image;
+}
+
+ImageBitmapRef corrected(const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
+                         const std::string& fileIdentity, const std::optional<ShootingDevelopSettings>& develop,
+                         ShootingDevelopRender::Quality quality) {
+  if (!image) return image;
+  std::string token = "dev0";
+  if (develop && !develop->normalized().isIdentity()) token = develop->normalized().cacheToken();
+  const auto developed = [&](const ImageBitmapRef& input) {
+    if (token == "dev0") return input;
+    auto out = ShootingDevelopRender::apply(input, develop->normalized(), quality);
+    return out ? out : input;
+  };
+  const double t = std::clamp(balance.temperatureShift, -100.0, 100.0);
+  const double n = std::clamp(balance.tintShift, -100.0, 100.0);
+  if (t == 0 && n == 0) return developed(image);
+  const std::string baseKey = fileIdentity + "|rendered|" + balance.cacheToken() + "|" +
+                              std::to_string(image->width()) + "x" + std::to_string(image->height());
+  ImageBitmapRef base = cachedImage(baseKey);
+  if (!base) {
+    base = renderCorrected(image, t, n);
+    if (!base) return developed(image);
+    store(baseKey, base, "");
+  }
+  if (token == "dev0") return base;
+  const std::string developedKey = baseKey + "|" + token + "|" + qualityLetter(quality);
+  const bool keep = quality != ShootingDevelopRender::Quality::interactive;
+  if (keep) {
+    if (auto hit = cachedImage(developedKey)) return hit;
+  }
+  auto result = developed(base);
+  if (keep && result != base) store(developedKey, result, "");
+  return result;
+}
+
+std::optional<CT::TemperatureTint> fileNeutral(const std::filesystem::path& url, const std::string& photoID,
+                                               std::int64_t generation, const CancelTest& isCancelled) {
+  if (!isRawFilePresent(url) || (isCancelled && isCancelled())) return std::nullopt;
+  const auto stamp = ShootingFileStampReader::read(url);
+  if (!stamp) return std::nullopt;
+  const std::string identity =
+      ShootingPreviewPolicy::cacheIdentity(photoID.empty() ? url.filename().string() : photoID, *stamp);
+  const std::string memoKey = url.string() + "|" + identity;
+  const auto remembered = [&]() -> std::optional<std::optional<CT::TemperatureTint>> {
+    auto& memo = neutralMemo();
+    const std::lock_guard lock(memo.lock);
+    const auto found = memo.byIdentity.find(memoKey);
+    if (found == memo.byIdentity.end()) return std::nullopt;
+    return found->second;
+  };
+  if (auto known = remembered()) return *known;
+
+  ShootingRawDevelopScheduleRequest scheduled;
+  scheduled.photoID = photoID.empty() ? url.filename().string() : photoID;
+  scheduled.generation = generation;
+  scheduled.renderKey = "fileNeutral|" + url.string();
+  scheduled.priority = ShootingRawDevelopPriority::background;
+  scheduled.hasUsablePreview = true;
+  scheduled.isCancelled = isCancelled;
+  // The probe answers through the memo, not through the scheduler's image, so every caller that
+  // joined it reads the same pair.
+  (void)ShootingRawDevelopScheduler::shared().run(scheduled, [&]() -> ImageBitmapRef {
+    if (remembered() || (isCancelled && isCancelled())) return nullptr;
+    std::optional<CT::TemperatureTint> neutral;
+    if (const auto prepared = prepare(url, identity)) {
+      const std::lock_guard use(prepared->useLock);
+      neutral = prepared->decoder->asShotNeutral();
+    }
+    auto& memo = neutralMemo();
+    const std::lock_guard lock(memo.lock);
+    memo.byIdentity[memoKey] = neutral;
+    return nullptr;
+  });
+  if (auto known = remembered()) return *known;
+  return std::nullopt;
+}
+
+ImageBitmapRef makeScreenProxyCGImageUninstrumented(const ImageBitmapRef& source, int maxEdge) {
+  if (!source || maxEdge < 1) return nullptr;
+  const int width = source->width(), height = source->height();
+  const int longEdge = std::max(width, height);
+  int targetWidth = std::max(width, 1), targetHeight = std::max(height, 1);
+  if (longEdge > maxEdge) {
+    targetWidth = std::max(1, int(std::lround(double(width) * maxEdge / longEdge)));
+    targetHeight = std::max(1, int(std::lround(double(height) * maxEdge / longEdge)));
+  }
+  if (targetWidth == width && targetHeight == height && source->iccProfile().empty()) return source;
+  const auto linear = FloatBitmapConversion::linearFromBitmap(*source);
+  if (!linear) return nullptr;
+  const auto reduced = ImageResampling::lanczos3(*linear, targetWidth, targetHeight);
+  if (!reduced) return nullptr;
+  return FloatBitmapConversion::bitmap(*reduced);
+}
+
+ImageBitmapRef renderForExport(const std::filesystem::path& url, const ShootingWhiteBalance& balance,
+                               const std::optional<ShootingDevelopSettings>& develop,
+                               const std::optional<UnitRect>& cropUnit, const std::string& photoID,
+                               const CancelTest& isCancelled) {
+  const auto request = ShootingRawRenderRequest::make(url.filename().string(), balance, 0, false, true, develop);
+  if (!request) return nullptr;
+  const auto stamp = ShootingFileStampReader::read(url);
+  if (!stamp) return nullptr;
+  const std::string identity = ShootingPreviewPolicy::cacheIdentity(photoID, *stamp);
+  auto developed = image(url, *request, identity, ShootingRawDevelopPriority::background, photoID, 0, 0, true,
+                         isCancelled);
+  if (!developed || !cropUnit) return developed;
+  const double w = developed->width(), h = developed->height();
+  const int x0 = std::clamp(int(std::floor(cropUnit->x * w)), 0, developed->width() - 1);
+  const int y0 = std::clamp(int(std::floor(cropUnit->y * h)), 0, developed->height() - 1);
+  const int x1 = std::clamp(int(std::ceil((cropUnit->x + cropUnit->width) * w)), x0 + 1, developed->width());
+  const int y1 = std::clamp(int(std::ceil((cropUnit->y + cropUnit->height) * h)), y0 + 1, developed->height());
+  if (x0 == 0 && y0 == 0 && x1 == developed->width() && y1 == developed->height()) return developed;
+  const std::size_t stride = std::size_t(x1 - x0) * 4;
+  std::vector<std::uint8_t> pixels(stride * std::size_t(y1 - y0));
+  const auto source = developed->pixels();
+  for (int y = y0; y < y1; ++y) {
+    std::copy_n(source.data() + std::size_t(y) * developed->stride() + std::size_t(x0) * 4, stride,
+                pixels.data() + std::size_t(y - y0) * stride);
+  }
+  auto cut = ImageBitmap::fromPremultipliedBGRA(x1 - x0, y1 - y0, stride, std::move(pixels), {}, false);
+  return cut ? *cut : nullptr;
+}
+
+void removeAll() {
+  clearCache();
+  ShootingScreenProxyCache::removeAll();
+  ShootingFitDisplayCache::removeAll();
+  ShootingImageResourceLedger::shared().releaseMatching(
+      std::nullopt, std::set<ShootingImageResourceKind>{ShootingImageResourceKind::rawDevelopCache},
+      "rawCacheRemoveAll", false);
+  auto& table = preparedTable();
+  const std::lock_guard lock(table.lock);
+  table.prepared.clear();
+  table.order.clear();
+}
+
+int debugPreparedCount() {
+  auto& table = preparedTable();
+  const std::lock_guard lock(table.lock);
+  return int(table.prepared.size());
+}
+
+}  // namespace kelmora::ShootingRawDevelopment

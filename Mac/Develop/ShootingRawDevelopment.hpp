@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Mac/Develop/ShootingDevelopRender.hpp"
+#include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
+#include "Platform/ImageIO/ImageBitmap.hpp"
+#include "Shared/Develop/ShootingColorTemperature.hpp"
+#include "Shared/Develop/ShootingDevelopSettings.hpp"
+#include "Shared/Develop/ShootingRawDevelopPriority.hpp"
+#include "Shared/Develop/ShootingRawRenderRequest.hpp"
+#include "Shared/Develop/ShootingRenderedWhiteBalance.hpp"
+
+namespace kelmora {
+
+// Turns a photo file into a displayable bitmap for the workspace: a RAW file decoded at a pixel budget
+// or at its native size, with the request's neutral or the file's as-shot one, then developed through
+// the develop chain; a rendered photo corrected for its rendered white balance and developed. Every
+// RAW decode passes through ShootingRawDevelopScheduler (one at a time); results go into the
+// developed-image cache under the request's keys, the white-balanced decode as a float base, so that
+// moving a develop slider re-develops from memory without decoding the file again.
+//
+// Static; the process keeps the two most recently used RAW files open (LibRaw unpacked once). Calls
+// that decode block the calling thread, which must be a thread of its own, never the Dispatch pool.
+// A cancelled call (`isCancelled` answers true) returns nothing and stores nothing.
+namespace ShootingRawDevelopment {
+
+using CancelTest = std::function<bool()>;
+
+struct Scale {
+  double factor = 1;  // of the native long edge; 1 for native, at least 0.01
+  int width = 1;      // the bitmap's size
+  int height = 1;
+};
+// The size a request decodes to for an upright native size: scale = maxPixel ÷ long edge (1 when that
+// is not below 1 or for native resolution, at least 0.01), each side rounded and at least 1.
+Scale scaleFor(int nativeWidth, int nativeHeight, const ShootingRawRenderRequest& request);
+
+// Where the white-balanced float decode of a request is kept: its white-balance key and "|linear" (an
+// identity develop's bitmap has the white-balance key itself).
+std::string baseKeyFor(const ShootingRawRenderRequest& request, std::string_view fileIdentity);
+
+// The developed RAW photo, or nothing (missing or unreadable file, cancelled, pre-empted). A cached
+// result under the request's key is answered at once; a cached white-balanced base is developed on the
+// caller's thread without a scheduler slot. Draft results are never stored under the developed key.
+// A develop that fails returns the undeveloped decode, logged, and is not stored under the developed
+// key. `photoID` empty: the file identity stands for the photo.
+ImageBitmapRef image(const std::filesystem::path& url, const ShootingRawRenderRequest& request,
+                     const std::string& fileIdentity, ShootingRawDevelopPriority schedulePriority,
+                     const std::string& photoID, std::int64_t generation, std::int64_t revision,
+                     bool hasUsablePreview, const CancelTest& isCancelled = {});
+
+// A rendered photo with its rendered white balance (adapted from the 6500 K reference neutral to the
+// shifted target) and develop settings applied. The input itself when nothing applies; any thread.
+ImageBitmapRef corrected(const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
+                         const std::string& fileIdentity, const std::optional<ShootingDevelopSettings>& develop,
+                         ShootingDevelopRender::Quality quality);
+
+// The RAW file's as-shot neutral, clamped to the sliders' range; nothing for a missing, unreadable or
+// cancelled file. Remembered per file identity (path, size, modification time), so callers that
+// joined a running probe get the same answer.
+std::optional<ShootingColorTemperature::TemperatureTint> fileNeutral(const std::filesystem::path& url,
+                                                                     const std::string& photoID,
+                                                                     std::int64_t generation,
+                                                                     const CancelTest& isCancelled = {});
+
+// A Lanczos-3 reduction to fit `maxEdge`, in sRGB; the source itself when it already fits and is sRGB.
+// Nothing for a null source or a maximum below 1.
+ImageBitmapRef makeScreenProxyCGImageUninstrumented(const ImageBitmapRef& source, int maxEdge);
+
+// For conversion: the RAW file at the sensor's pixel size with the white balance (absent = as shot)
+// and develop settings, cut to `cropUnit` (x, y, width, height as fractions of the upright image; the
+// whole image when absent). Goes through the scheduler as export work; nothing on failure or cancel.
+struct UnitRect {
+  double x = 0, y = 0, width = 1, height = 1;
+};
+ImageBitmapRef renderForExport(const std::filesystem::path& url, const ShootingWhiteBalance& balance,
+                               const std::optional<ShootingDevelopSettings>& develop,
+                               const std::optional<UnitRect>& cropUnit, const std::string& photoID,
+                               const CancelTest& isCancelled = {});
+
+// Drops every cached result, screen proxy, fit display and open RAW file; releases the ledger's RAW
+// records ("rawCacheRemoveAll").
+void removeAll();
+
+// How many RAW files are open now (at most 2), for tests.
+int debugPreparedCount();
+
+}  // namespace ShootingRawDevelopment
+
+}  // namespace kelmora
