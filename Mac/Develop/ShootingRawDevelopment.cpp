@@ -103,8 +103,9 @@ FloatImage floatImageOf(RawLinearImage&& linear) {
 }
 
 // The white-balanced linear decode at the request's size.
-std::optional<FloatImage> decodeBase(const std::filesystem::path& url, const ShootingRawRenderRequest& request,
-                                     const std::string& identity, const CancelTest& isCancelled) {
+std::optional<FloatImage> decodeBase(const std::filesystem::path& url,
+                                     const ShootingRawRenderRequest& request, const std::string& identity,
+                                     const CancelTest& isCancelled) {
   const auto prepared = prepare(url, identity);
   if (!prepared) return std::nullopt;
   std::unique_lock use(prepared->useLock, std::try_to_lock);
@@ -136,8 +137,10 @@ std::optional<FloatImage> decodeBase(const std::filesystem::path& url, const Sho
   }
   FloatImage base = floatImageOf(std::move(*decoded));
   if (base.width() == scale.width && base.height() == scale.height) return base;
-  auto resized = request.draft ? ImageResampling::bilinear(base, scale.width, scale.height, ComputePool::shared(), cancel)
-                               : ImageResampling::lanczos3(base, scale.width, scale.height, ComputePool::shared(), cancel);
+  auto resized =
+      request.draft
+          ? ImageResampling::bilinear(base, scale.width, scale.height, ComputePool::shared(), cancel)
+          : ImageResampling::lanczos3(base, scale.width, scale.height, ComputePool::shared(), cancel);
   return resized;
 }
 
@@ -151,8 +154,8 @@ Developed developBase(const FloatImage& base, const ShootingRawRenderRequest& re
   const CancelCheck cancel = [&] { return isCancelled && isCancelled(); };
   const auto quality = ShootingDevelopRender::forRender(request.draft, request.nativeResolution);
   if (request.develop && !request.develop->normalized().isIdentity()) {
-    auto developed =
-        ShootingDevelopRender::apply(base, *request.develop, quality, std::nullopt, ComputePool::shared(), cancel);
+    auto developed = ShootingDevelopRender::apply(base, *request.develop, quality, std::nullopt,
+                                                  ComputePool::shared(), cancel);
     if (developed) return {FloatBitmapConversion::opaqueBitmap(*developed, ComputePool::shared(), cancel)};
     if (cancel()) return {};
     rawLog().error("RAW develop failed; the undeveloped decode is shown", {{"key", key}});
@@ -195,8 +198,8 @@ ImageBitmapRef renderCorrected(const ImageBitmapRef& image, double t, double n) 
     return std::array<double, 3>{c.x / c.y, 1.0, (1 - c.x - c.y) / c.y};
   };
   const ColorMatrix bradford{{0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296}};
-  const ColorMatrix toXYZ{{0.4124564, 0.3575761, 0.1804375, 0.2126729, 0.7151522, 0.0721750, 0.0193339,
-                           0.1191920, 0.9503041}};
+  const ColorMatrix toXYZ{
+      {0.4124564, 0.3575761, 0.1804375, 0.2126729, 0.7151522, 0.0721750, 0.0193339, 0.1191920, 0.9503041}};
   const auto fromXYZ = toXYZ.inverse();
   const auto bradfordInverse = bradford.inverse();
   if (!fromXYZ || !bradfordInverse) return nullptr;
@@ -235,8 +238,16 @@ ImageBitmapRef image(const std::filesystem::path& url, const ShootingRawRenderRe
   const std::string photo = photoID.empty() ? fileIdentity : photoID;
   const std::string key = request.cacheKey(fileIdentity);
   const std::string baseKey = baseKeyFor(request, fileIdentity);
+  // A draft may develop from the final base too: it is at least as good as a draft decode.
+  const auto keptBase = [&]() -> std::shared_ptr<const FloatImage> {
+    if (auto base = cachedBase(baseKey)) return base;
+    if (!request.draft) return nullptr;
+    auto final = request;
+    final.draft = false;
+    return cachedBase(baseKeyFor(final, fileIdentity));
+  };
   if (auto hit = cachedImage(key)) return hit;
-  if (auto base = cachedBase(baseKey)) return developAndStore(*base, request, key, photo, isCancelled);
+  if (auto base = keptBase()) return developAndStore(*base, request, key, photo, isCancelled);
   if (!isRawFilePresent(url)) return nullptr;
 
   ShootingRawDevelopScheduleRequest scheduled;
@@ -249,7 +260,7 @@ ImageBitmapRef image(const std::filesystem::path& url, const ShootingRawRenderRe
   scheduled.isCancelled = isCancelled;
   const auto result = ShootingRawDevelopScheduler::shared().run(scheduled, [&]() -> ImageBitmapRef {
     if (auto hit = cachedImage(key)) return hit;
-    if (auto base = cachedBase(baseKey)) return developAndStore(*base, request, key, photo, isCancelled);
+    if (auto base = keptBase()) return developAndStore(*base, request, key, photo, isCancelled);
     if (isCancelled && isCancelled()) return nullptr;
     auto decoded = decodeBase(url, request, fileIdentity, isCancelled);
     if (!decoded) return nullptr;
@@ -262,7 +273,8 @@ ImageBitmapRef image(const std::filesystem::path& url, const ShootingRawRenderRe
 }
 
 ImageBitmapRef corrected(const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
-                         const std::string& fileIdentity, const std::optional<ShootingDevelopSettings>& develop,
+                         const std::string& fileIdentity,
+                         const std::optional<ShootingDevelopSettings>& develop,
                          ShootingDevelopRender::Quality quality) {
   if (!image) return image;
   std::string token = "dev0";
@@ -357,7 +369,8 @@ ImageBitmapRef renderForExport(const std::filesystem::path& url, const ShootingW
                                const std::optional<ShootingDevelopSettings>& develop,
                                const std::optional<UnitRect>& cropUnit, const std::string& photoID,
                                const CancelTest& isCancelled) {
-  const auto request = ShootingRawRenderRequest::make(url.filename().string(), balance, 0, false, true, develop);
+  const auto request =
+      ShootingRawRenderRequest::make(url.filename().string(), balance, 0, false, true, develop);
   if (!request) return nullptr;
   const auto stamp = ShootingFileStampReader::read(url);
   if (!stamp) return nullptr;
@@ -369,7 +382,8 @@ ImageBitmapRef renderForExport(const std::filesystem::path& url, const ShootingW
   const int x0 = std::clamp(int(std::floor(cropUnit->x * w)), 0, developed->width() - 1);
   const int y0 = std::clamp(int(std::floor(cropUnit->y * h)), 0, developed->height() - 1);
   const int x1 = std::clamp(int(std::ceil((cropUnit->x + cropUnit->width) * w)), x0 + 1, developed->width());
-  const int y1 = std::clamp(int(std::ceil((cropUnit->y + cropUnit->height) * h)), y0 + 1, developed->height());
+  const int y1 =
+      std::clamp(int(std::ceil((cropUnit->y + cropUnit->height) * h)), y0 + 1, developed->height());
   if (x0 == 0 && y0 == 0 && x1 == developed->width() && y1 == developed->height()) return developed;
   const std::size_t stride = std::size_t(x1 - x0) * 4;
   std::vector<std::uint8_t> pixels(stride * std::size_t(y1 - y0));
@@ -380,6 +394,10 @@ ImageBitmapRef renderForExport(const std::filesystem::path& url, const ShootingW
   }
   auto cut = ImageBitmap::fromPremultipliedBGRA(x1 - x0, y1 - y0, stride, std::move(pixels), {}, false);
   return cut ? *cut : nullptr;
+}
+
+bool isDevelopable(const std::filesystem::path& url, const std::string& fileIdentity) {
+  return prepare(url, fileIdentity) != nullptr;
 }
 
 void removeAll() {

@@ -47,9 +47,9 @@ std::string baseKeyFor(const ShootingRawRenderRequest& request, std::string_view
 
 // The developed RAW photo, or nothing (missing or unreadable file, cancelled, pre-empted). A cached
 // result under the request's key is answered at once; a cached white-balanced base is developed on the
-// caller's thread without a scheduler slot. Draft results are never stored under the developed key.
-// A develop that fails returns the undeveloped decode, logged, and is not stored under the developed
-// key. `photoID` empty: the file identity stands for the photo.
+// caller's thread without a scheduler slot (a draft also takes the final base). Draft results are never
+// stored under the developed key. A develop that fails returns the undeveloped decode, logged, and is not
+// stored under the developed key. `photoID` empty: the file identity stands for the photo.
 ImageBitmapRef image(const std::filesystem::path& url, const ShootingRawRenderRequest& request,
                      const std::string& fileIdentity, ShootingRawDevelopPriority schedulePriority,
                      const std::string& photoID, std::int64_t generation, std::int64_t revision,
@@ -58,7 +58,8 @@ ImageBitmapRef image(const std::filesystem::path& url, const ShootingRawRenderRe
 // A rendered photo with its rendered white balance (adapted from the 6500 K reference neutral to the
 // shifted target) and develop settings applied. The input itself when nothing applies; any thread.
 ImageBitmapRef corrected(const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
-                         const std::string& fileIdentity, const std::optional<ShootingDevelopSettings>& develop,
+                         const std::string& fileIdentity,
+                         const std::optional<ShootingDevelopSettings>& develop,
                          ShootingDevelopRender::Quality quality);
 
 // The RAW file's as-shot neutral, clamped to the sliders' range; nothing for a missing, unreadable or
@@ -83,6 +84,9 @@ ImageBitmapRef renderForExport(const std::filesystem::path& url, const ShootingW
                                const std::optional<ShootingDevelopSettings>& develop,
                                const std::optional<UnitRect>& cropUnit, const std::string& photoID,
                                const CancelTest& isCancelled = {});
+
+// Whether the decoder reads the file (it is then kept open); false for a file LibRaw refuses.
+bool isDevelopable(const std::filesystem::path& url, const std::string& fileIdentity);
 
 // Drops every cached result, screen proxy, fit display and open RAW file; releases the ledger's RAW
 // records ("rawCacheRemoveAll").

@@ -12,11 +12,11 @@ namespace kelmora {
 
 // The process-wide memory cache of what RAW development produces (white-balanced decodes, kept as
 // float linear light so a develop slider starts from every bit the file had, developed images and
-// corrected rendered photos), by render key, within 512 MiB booked at the real bytes each holds. Beside the cache it keeps its own
-// book (the order keys were stored in, their costs and photos), by which each store first removes the
-// oldest images until the new one fits, never the key being stored nor an image a viewer holds a lease
-// on (main viewer, preview cache, presentation), and images of the selection and its neighbours only
-// when nothing else is left. Every image is a "raw:<key>" record in the image resource ledger and, when
+// corrected rendered photos), by render key, within 512 MiB booked at the real bytes each holds. Beside the
+// cache it keeps its own book (the order keys were stored in, their costs and photos), by which each store
+// first removes the oldest images until the new one fits, never the key being stored nor an image a viewer
+// holds a lease on (main viewer, preview cache, presentation), and images of the selection and its neighbours
+// only when nothing else is left. Every image is a "raw:<key>" record in the image resource ledger and, when
 // the resource manager knows its buffer, holds a "rawCache:<key>" lease until it leaves the cache.
 //
 // Static; any thread. `knownLock` guards the book and is never held while the cache, the resource

@@ -137,6 +137,10 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
 
     // ShootingRawDevelopment.corrected: the bitmap with a rendered white-balance shift and develop
     // settings applied; none leaves the input as it is. Any thread.
+    // The RAW white balance the photo develops with (the viewer's rule).
+    virtual ShootingWhiteBalance rawWhiteBalance(const std::string& /*photoID*/) {
+      return ShootingWhiteBalance::asShot();
+    }
     virtual ImageBitmapRef correctedRendered(const ImageBitmapRef& /*image*/,
                                              const ShootingRenderedWhiteBalance& /*balance*/,
                                              const std::string& /*fileIdentity*/,
@@ -199,8 +203,8 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
                                           const std::string& cropToken);
   ShootingDevelopSettings developSettings(const std::string& photoID) const;
 
-  // RAW thumbnails. RAW development is not built: no request is made, RAW photos show the thumbnail
-  // the decode finds (their embedded preview), and the lanes have nothing to run.
+  // RAW thumbnails: a cell shows the embedded preview first, then its developed thumbnail (from the
+  // shooting's developed-thumbnail cache, else developed on a render thread of its own).
   std::optional<ShootingRawRenderRequest> rawThumbRequest(const std::filesystem::path& file,
                                                           const std::string& photoID) const;
   void upgradeFilmstripRaw(const std::string& photoID, const std::filesystem::path& file,
@@ -277,7 +281,7 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   std::int64_t coldThumbWarmGeneration_ = 0;
   DispatchWorkItem thumbReconcile_;
 
-  std::set<std::string> rawThumbDevelopingIDs_;  // stays empty while RAW development is not built
+  std::set<std::string> rawThumbDevelopingIDs_;  // RAW thumbnails being developed
   DispatchWorkItem rawPrewarmWork_;
   std::int64_t rawPrewarmGeneration_ = -1;
   bool rawPrewarmPassInFlight_ = false;                // no pass runs while RAW development is not built

@@ -2,6 +2,8 @@
 
 #include "Mac/Crop/ShootingCropRasterCore.hpp"
 #include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Develop/ShootingRawRenderThread.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnailsInternal.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
@@ -9,6 +11,7 @@
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Library/KelmoraLibraryVolume.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
+#include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
 
@@ -59,6 +62,12 @@ bool fileExists(const fs::path& path) {
   return fs::exists(path, ec);
 }
 
+// Thumbnail develops block in the RAW scheduler behind the viewer's work: a thread of their own.
+ShootingRawRenderThread& rawThumbRenderThread() {
+  static ShootingRawRenderThread thread("kelmora.rawThumb");
+  return thread;
+}
+
 ImageBitmapRef probe(const fs::path& file, int maxPixel, bool bypass) {
   // Our decoders give standard dynamic range already, so the second, non-SDR attempt would decode the
   // same way and is not made.
@@ -92,9 +101,11 @@ std::string ShootingWorkspaceThumbnails::filmstripDevelopedRenderKey(const std::
 }
 
 std::optional<ShootingRawRenderRequest> ShootingWorkspaceThumbnails::rawThumbRequest(
-    const fs::path&, const std::string&) const {
-  // RAW development is not built yet: no file gets a RAW render request.
-  return std::nullopt;
+    const fs::path& file, const std::string& photoID) const {
+  const auto develop = developSettings(photoID).normalized();
+  return ShootingRawRenderRequest::make(file.filename().string(), host_->rawWhiteBalance(photoID),
+                                        kThumbnailMaxPixel, false, false,
+                                        develop.isIdentity() ? std::nullopt : std::optional(develop));
 }
 
 std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::loadFilmstripImage(
@@ -148,6 +159,14 @@ std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::l
     return wrap(thumbnail);
   }
 
+  if (ShootingMediaRules::isRawFilename(filename)) {
+    // The embedded preview is shown at once; the developed thumbnail follows.
+    std::weak_ptr<ShootingWorkspaceThumbnails> self = weak_from_this();
+    DispatchQueue::main().async([self, photoID, original, generation] {
+      if (auto thumbnails = self.lock()) thumbnails->upgradeFilmstripRaw(photoID, original, generation);
+    });
+  }
+
   // The library's disk cache, on volumes that keep one.
   std::optional<UUID> libraryID;
   if (const auto manifest = LibraryManifestStorage::read(context->libraryRoot))
@@ -197,8 +216,36 @@ void ShootingWorkspaceThumbnails::upgradeFilmstripRaw(const std::string& photoID
   if (generation != thumbGeneration()) return;
   if (!host_->photoFileExists(photoID, file.string())) return;
   if (host_->whiteBalanceThumbOutstanding(photoID)) return;
-  // Without a RAW render request (RAW development is not built) there is nothing to develop.
-  if (!rawThumbRequest(file, photoID)) return;
+  const auto request = rawThumbRequest(file, photoID);
+  if (!request) return;
+  const std::string identity = fileIdentity(photoID, host_->currentOriginalStamp(file, false));
+  const std::string key = developedRenderKey(file, identity, {}, "none", request);
+  if (!rawThumbDevelopingIDs_.insert(photoID).second) return;
+  std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
+  const auto stale = [weak, generation] {
+    const auto self = weak.lock();
+    return !self || generation != self->thumbGeneration();
+  };
+  rawThumbRenderThread().submit([=] {
+    ImageBitmapRef image;
+    if (!stale()) {
+      if (auto developed = DevelopedCache::load(file, photoID, key)) {
+        image = developed;
+      } else {
+        image =
+            ShootingRawDevelopment::image(file, *request, identity, ShootingRawDevelopPriority::background,
+                                          photoID, generation, 0, true, stale);
+        if (image) {
+          DevelopedCache::claim(photoID, key);
+          DevelopedCache::storeIfClaimed(image, file, photoID, key);
+        }
+      }
+    }
+    weakAsync(DispatchQueue::main(), weak, [=](ShootingWorkspaceThumbnails& thumbnails) {
+      thumbnails.rawThumbDevelopingIDs_.erase(photoID);
+      if (image) thumbnails.stageThumbnail(photoID, wrap(image), generation, true);
+    });
+  });
 }
 
 }  // namespace kelmora

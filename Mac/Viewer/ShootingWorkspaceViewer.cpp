@@ -255,6 +255,7 @@ void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const 
   inspectionInFlightKey_.reset();
   viewerNativeInFlightKey_.reset();
   loadingOriginalResolution.set(false);
+  rawPreviewNotice.set(std::nullopt);
   nativeRawActiveTrigger_.reset();
   nativeRawDevelopStartedAt_.reset();
   largePreviewIsFinal_ = false;
@@ -601,6 +602,17 @@ std::string editToken(const LiveShootingSession* record, const std::string& phot
 }
 
 }  // namespace
+
+ShootingWhiteBalance ShootingWorkspaceViewer::rawWhiteBalance(const std::string& photoID) const {
+  if (shootingPreviewApplies(photoID))
+    return host_->shootingPreviewBalance().value_or(ShootingWhiteBalance::asShot());
+  const LiveShootingSession* record = host_->reviewingLiveSessionID() ? host_->reviewedShooting() : nullptr;
+  std::optional<ShootingWhiteBalance> override;
+  if (record) {
+    if (const auto* wb = photoEntry(record->whiteBalanceOverrides, photoID)) override = *wb;
+  }
+  return ShootingWhiteBalanceResolution::effective(record ? record->whiteBalance : std::nullopt, override);
+}
 
 std::string ShootingWorkspaceViewer::currentViewerEditToken(const std::string& photoID) const {
   if (!isDisplayingOriginalVersion(photoID)) return std::string(versionExternalToken);

@@ -50,9 +50,9 @@ struct LiveShootingSession;
 // where a result whose workspace, selection or prefetch generation, large-preview token or ticket moved
 // on is dropped. What a background job reads of this object is atomic or behind its own lock.
 //
-// RAW development is not part of this program yet: the RAW request builders answer none, so a RAW
-// photo takes the path of the other stills and shows its embedded preview; nothing is ever in a RAW
-// develop cache.
+// RAW photos are developed through ShootingRawDevelopment (fit size for the viewer, native size on
+// zoom demand) on render threads of their own; a RAW file the decoder cannot read keeps its embedded
+// preview and says so in `rawPreviewNotice`.
 class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWorkspaceViewer> {
  public:
   // What the viewer asks of the workspace, each member one fact or one action of the model or of the
@@ -239,6 +239,11 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
                                                            ShootingViewerIntent intent);
   std::optional<ShootingRawRenderRequest> rawCompareRequest(const std::filesystem::path& url,
                                                             const std::string& photoID);
+  // The RAW white balance the viewer develops the photo with: the shooting-wide preview where it
+  // applies, else the photo's own or the shooting's.
+  ShootingWhiteBalance rawWhiteBalance(const std::string& photoID) const;
+  // The decoder cannot read the file: it keeps its embedded preview, with a one-line notice.
+  void showEmbeddedPreviewOnly(const std::string& photoID, const std::filesystem::path& url);
   void beginNativeViewerWork(const std::string& photoID, std::int64_t ticket);
   void failNativeViewer(const std::string& photoID, const std::filesystem::path& url, std::int64_t ticket);
   // Any thread; answers (queued, running).
@@ -418,6 +423,8 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   std::optional<std::string> inspectionIdentity_;
   std::optional<std::string> inspectionEditToken_;
   std::optional<std::string> inspectionInFlightKey_;
+  // Paths of RAW files the decoder refused; they show their embedded preview.
+  std::set<std::string> rawUndevelopable_;
   std::optional<std::string> viewerNativeInFlightKey_;
   bool nativeZoomDemandActive_ = false;
   std::string nativeZoomDemandRenderKey_;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Develop/ShootingRawRenderThread.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
@@ -27,6 +29,18 @@ bool busyTier(ShootingPreviewTier tier) {
          tier == ShootingPreviewTier::developingNativeRaw || tier == ShootingPreviewTier::loadingInspection;
 }
 
+// The viewer's RAW renders block in the scheduler, so they run on threads of their own: one for the
+// fitted picture, one for the native inspection, so a zoom never waits behind a fit render's queue.
+ShootingRawRenderThread& fitRenderThread() {
+  static ShootingRawRenderThread thread("kelmora.rawFit");
+  return thread;
+}
+
+ShootingRawRenderThread& nativeRenderThread() {
+  static ShootingRawRenderThread thread("kelmora.rawNative");
+  return thread;
+}
+
 ImageBitmapRef decodeInspection(const std::filesystem::path& url, bool bypassCache) {
   const int maxPixel = int(ShootingPreviewPolicy::inspectionMaxPixel);
   auto probe = ShootingImageFileProbes::probedThumbnail(url, maxPixel, true, bypassCache);
@@ -37,14 +51,30 @@ ImageBitmapRef decodeInspection(const std::filesystem::path& url, bool bypassCac
 }  // namespace
 
 std::optional<ShootingRawRenderRequest> ShootingWorkspaceViewer::rawViewerRequest(
-    const std::filesystem::path&, const std::string&, ShootingViewerIntent) {
-  // Until RAW development exists no develop can be asked for: the RAW photo keeps its embedded preview.
-  return std::nullopt;
+    const std::filesystem::path& url, const std::string& photoID, ShootingViewerIntent intent) {
+  // A file the decoder cannot read keeps its embedded preview: no request, so it takes the stills' road.
+  if (!isRawPath(url) || rawUndevelopable_.contains(url.string())) return std::nullopt;
+  const bool native = intent == ShootingViewerIntent::inspectionNative;
+  const bool draft = !native && (hasDevelopDraft(photoID) || whiteBalanceDraft());
+  const auto develop = developSettings(photoID).normalized();
+  return ShootingRawRenderRequest::make(url.filename().string(), rawWhiteBalance(photoID), int(screenMaxEdge),
+                                        draft, native,
+                                        develop.isIdentity() ? std::nullopt : std::optional(develop));
 }
 
 std::optional<ShootingRawRenderRequest> ShootingWorkspaceViewer::rawCompareRequest(
-    const std::filesystem::path&, const std::string&) {
-  return std::nullopt;
+    const std::filesystem::path& url, const std::string& photoID) {
+  return rawViewerRequest(url, photoID, ShootingViewerIntent::fitDisplay);
+}
+
+void ShootingWorkspaceViewer::showEmbeddedPreviewOnly(const std::string& photoID,
+                                                      const std::filesystem::path& url) {
+  rawUndevelopable_.insert(url.string());
+  log("RAW DEVELOP unreadable id=" + photoID + " embedded preview shown");
+  if (selected() != photoID) return;
+  viewerWork_ = ShootingViewerWork::idle();
+  rawPreviewNotice.set(L::text("shooting.raw.embeddedPreviewOnly"));
+  queueLargePreview(photoID, url, false, true);
 }
 
 void ShootingWorkspaceViewer::beginNativeViewerWork(const std::string& photoID, std::int64_t ticket) {
@@ -105,11 +135,10 @@ void ShootingWorkspaceViewer::clearStickyIdleBusyFlagsIfNeeded() {
   });
 }
 
-void ShootingWorkspaceViewer::scheduleNativeRawBackgroundPrepare(const std::string& photoID, std::int64_t,
-                                                                 std::int64_t, bool isRaw) {
-  if (!isRaw || !inspectedURL->has_value()) return;
-  // Nothing developed can be in memory without a RAW request; the native render is made on demand.
-  (void)rawViewerRequest(**inspectedURL, photoID, ShootingViewerIntent::inspectionNative);
+void ShootingWorkspaceViewer::scheduleNativeRawBackgroundPrepare(const std::string&, std::int64_t,
+                                                                 std::int64_t, bool) {
+  // The native render is made on zoom demand; the two most recently used RAW files stay open in the
+  // development service, so the first zoom does not parse the file again.
 }
 
 void ShootingWorkspaceViewer::ensureNativeDetailForZoomDemand(double magnification, double backingScale,
@@ -174,9 +203,11 @@ void ShootingWorkspaceViewer::ensureNativeDetailForCurrentZoom(ShootingZoomKind 
   }
 }
 
-ImageBitmapRef ShootingWorkspaceViewer::cachedDevelopedFullFrame(const std::string&,
-                                                                 const std::filesystem::path&) {
-  return nullptr;  // no RAW develop cache exists yet
+ImageBitmapRef ShootingWorkspaceViewer::cachedDevelopedFullFrame(const std::string& photoID,
+                                                                 const std::filesystem::path& url) {
+  const auto request = rawViewerRequest(url, photoID, ShootingViewerIntent::fitDisplay);
+  if (!request) return nullptr;
+  return ShootingRawDevelopment::cachedImage(request->cacheKey(fileIdentity(photoID, url.string())));
 }
 
 void ShootingWorkspaceViewer::scheduleViewerRawUpgrade(const std::string& photoID,
@@ -192,8 +223,40 @@ void ShootingWorkspaceViewer::scheduleViewerRawUpgrade(const std::string& photoI
     failNativeViewer(photoID, url, viewerRawTicketBox_.value());
     return;
   }
-  // No request can be built without RAW development: nothing changes.
-  (void)rawViewerRequest(url, photoID, intent);
+  const auto request = rawViewerRequest(url, photoID, intent);
+  if (!request) return;
+  const std::int64_t ticket = viewerRawTicketBox_.value();
+  const std::string identity = fileIdentity(photoID, url.string());
+  const std::int64_t generation = viewerSelectionGeneration_.load();
+  const std::int64_t revision = whiteBalanceRevision();
+  const bool usable = largePreview->has_value();
+  const auto priority = intent == ShootingViewerIntent::inspectionNative
+                            ? ShootingRawDevelopPriority::interactiveNative
+                            : ShootingRawDevelopPriority::interactiveFit;
+  const std::weak_ptr<ShootingWorkspaceViewer> weak = weak_from_this();
+  fitRenderThread().submit([=] {
+    const auto cancelled = [weak, ticket] {
+      const auto self = weak.lock();
+      return !self || self->viewerRawTicket() != ticket;
+    };
+    if (cancelled()) return;
+    const auto image = ShootingRawDevelopment::image(url, *request, identity, priority, photoID, generation,
+                                                     revision, usable, cancelled);
+    const bool undevelopable =
+        !image && !cancelled() && !ShootingRawDevelopment::isDevelopable(url, identity);
+    const auto meta = ShootingImageFileProbes::imageMeta(url);
+    weakAsync(DispatchQueue::main(), weak, [=](ShootingWorkspaceViewer& self) {
+      if (image) {
+        auto [width, height] = orientedSize(meta.width, meta.height, meta.orientation);
+        if (width < 2 || height < 2) std::tie(width, height) = std::pair{image->width(), image->height()};
+        self.publishWorkingFitPreview(photoID, url, image, width, height, meta.bytes, 1, ticket);
+      } else if (undevelopable) {
+        self.showEmbeddedPreviewOnly(photoID, url);
+      } else {
+        self.noteViewerLoadAbandoned(photoID, ticket, "rawUpgrade");
+      }
+    });
+  });
 }
 
 void ShootingWorkspaceViewer::noteViewerLoadAbandoned(const std::string& photoID, std::int64_t ticket,
@@ -228,7 +291,9 @@ void ShootingWorkspaceViewer::adoptInspectionNative(const ImageBitmapRef& render
                                                     const std::string& identity, std::int64_t generation,
                                                     std::int64_t revision, const std::string& key,
                                                     const std::filesystem::path& url, const std::string&) {
-  const std::string expected;  // no request, so no key can be expected
+  const auto request = rawViewerRequest(url, identity, ShootingViewerIntent::inspectionNative);
+  const std::string expected =
+      request ? request->cacheKey(fileIdentity(identity, url.string())) : std::string();
   if (generation != viewerSelectionGeneration_.load() || revision != whiteBalanceRevision() ||
       key != expected || selected() != identity) {
     clearInspectionBusyKeepingFitIfPossible("adoptStale");
@@ -345,10 +410,31 @@ void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, Shooting
     if (raw) loadingOriginalResolution.set(true);
   }
   if (raw) {
-    // No native RAW render without RAW development.
-    if (!rawViewerRequest(url, id, ShootingViewerIntent::inspectionNative)) {
+    const auto request = rawViewerRequest(url, id, ShootingViewerIntent::inspectionNative);
+    if (!request) {
       clearInspectionBusyKeepingFitIfPossible("noRequest");
+      return;
     }
+    const std::string identity = fileIdentity(id, url.string());
+    const std::string key = request->cacheKey(identity);
+    if (inspectionInFlightKey_ == key) return;
+    inspectionInFlightKey_ = key;
+    const std::int64_t rev = whiteBalanceRevision();
+    const std::weak_ptr<ShootingWorkspaceViewer> weak = weak_from_this();
+    nativeRenderThread().submit([=] {
+      const auto cancelled = [weak, gen] {
+        const auto self = weak.lock();
+        return !self || self->viewerSelectionGeneration() != gen;
+      };
+      const auto image = cancelled()
+                             ? nullptr
+                             : ShootingRawDevelopment::image(url, *request, identity,
+                                                             ShootingRawDevelopPriority::interactiveNative,
+                                                             id, gen, rev, true, cancelled);
+      weakAsync(DispatchQueue::main(), weak, [=](ShootingWorkspaceViewer& viewer) {
+        viewer.adoptInspectionNative(image, id, gen, rev, key, url, "");
+      });
+    });
     return;
   }
   const std::int64_t rev = whiteBalanceRevision();

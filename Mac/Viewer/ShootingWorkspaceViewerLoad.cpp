@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingFileStampReader.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
@@ -89,9 +90,11 @@ void ShootingWorkspaceViewer::queueLargePreview(const std::string& id, const std
   if (playbackOccupies(id)) return;
   const std::string previous = largePreviewTokenLocked();
   setLargePreviewToken(id);
-  // A RAW file is developed only where a RAW request can be built; otherwise it is loaded like any
-  // other still and shows its embedded preview.
+  // A RAW file is developed where a RAW request can be built; one the decoder refused is loaded like
+  // any other still and shows its embedded preview, saying so.
   const bool raw = isRawPath(url) && rawViewerRequest(url, id, ShootingViewerIntent::fitDisplay).has_value();
+  if (isRawPath(url) && !raw && rawUndevelopable_.contains(url.string()))
+    rawPreviewNotice.set(L::text("shooting.raw.embeddedPreviewOnly"));
   if (forceReload && previous == id) largePreviewIsFinal_ = false;
   std::int64_t ticket = viewerRawTicketBox_.value();
   if (raw) {

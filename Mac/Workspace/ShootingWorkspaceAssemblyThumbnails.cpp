@@ -197,6 +197,11 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
            !v->fitPrefetchPausedForPressure() && !ShootingViewerInteractiveDemand::fit().isActive();
   }
 
+  ShootingWhiteBalance rawWhiteBalance(const std::string& photoID) override {
+    auto v = s_->viewer.lock();
+    return v ? v->rawWhiteBalance(photoID) : ShootingWhiteBalance::asShot();
+  }
+
   // Thumbnails show a rendered photo's stored shift as the viewer does, then its develop settings. Any
   // thread (pure).
   ImageBitmapRef correctedRendered(const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,

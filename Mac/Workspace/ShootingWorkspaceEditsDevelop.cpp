@@ -11,6 +11,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 
 namespace kelmora {
 
@@ -30,6 +31,14 @@ const Logger& developLog() {
 
 double longEdge(const ImageBitmapRef& image) {
   return image ? std::max(image->width(), image->height()) : 0;
+}
+
+// A RAW photo's drafts and commits go to the viewer, which develops them from the float decode the
+// development service keeps: every bit the file had, where an 8-bit bitmap base would posterise a
+// brightened picture and lose clipped highlights.
+bool developsFromRawBase(const std::string& path) {
+  return ShootingWhiteBalanceSurfaces::surface(std::filesystem::path(path).filename().string()) ==
+         ShootingWhiteBalanceSurface::raw;
 }
 
 }  // namespace
@@ -140,6 +149,10 @@ void ShootingWorkspaceEdits::updateDevelopSettings(const std::string& photoID,
   const ShootingFilmstripItem* item = filmstripItem(photoID);
   if (selected != photoID || !item) return;
   const std::string path = item->path;
+  if (developsFromRawBase(path)) {
+    host_->queueLargePreview(photoID, path, false, true);
+    return;
+  }
   const bool zooming = host_->nativeZoomDemandActive();
   bool handled = false;
   if (!zooming) {
@@ -182,6 +195,10 @@ void ShootingWorkspaceEdits::publishDevelopDraftPreview(const std::string& photo
   const auto selected = host_->selectedPhotoID();
   const ShootingFilmstripItem* item = filmstripItem(photoID);
   if (selected != photoID || !item) return;
+  if (developsFromRawBase(item->path)) {
+    host_->queueLargePreview(photoID, item->path, false, true);
+    return;
+  }
   const auto base = ensureDevelopPreviewBase(photoID, item->path);
   if (!base) return;
   auto developed = ShootingDevelopRender::apply(base, settings, ShootingDevelopRender::Quality::interactive);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -207,9 +208,31 @@ ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& pho
   };
   ImageBitmapRef image;
   const std::string filename = std::filesystem::path(*path).filename().string();
-  // RAW photos: no RAW render request can be made without RAW development, so, as for any photo
-  // without one, the embedded preview is probed again (it does not show the new balance).
-  if (ShootingWhiteBalanceSurfaces::surface(filename) == ShootingWhiteBalanceSurface::rendered) {
+  const auto surface = ShootingWhiteBalanceSurfaces::surface(filename);
+  if (surface == ShootingWhiteBalanceSurface::raw && store != nullptr && sessionID) {
+    // Developed with the new balance; a file the decoder refuses keeps its embedded preview.
+    std::optional<ShootingWhiteBalance> shooting, override;
+    if (const auto record = store->session(*sessionID)) {
+      shooting = record->whiteBalance;
+      if (record->whiteBalanceOverrides) {
+        if (const auto found = record->whiteBalanceOverrides->find(photoID);
+            found != record->whiteBalanceOverrides->end())
+          override = found->second;
+      }
+    }
+    auto develop = store->developSettings(*sessionID, photoID);
+    if (develop) develop = develop->normalized();
+    if (develop && develop->isIdentity()) develop.reset();
+    if (const auto request = ShootingRawRenderRequest::make(
+            filename, ShootingWhiteBalanceResolution::effective(shooting, override), kThumbnailPixels, false,
+            false, develop)) {
+      image = ShootingRawDevelopment::image(
+          *path, *request, host_->fileIdentity(photoID, *path), ShootingRawDevelopPriority::background,
+          photoID, generation, ticket, true,
+          [this, generation, ticket] { return !whiteBalanceRunCurrent(generation, ticket); });
+    }
+    if (!image) image = probe();
+  } else if (surface == ShootingWhiteBalanceSurface::rendered) {
     image = probe();
     if (!image) return {WhiteBalanceOutcomeKind::failed, nullptr};
     std::optional<ShootingRenderedWhiteBalance> correction;

@@ -316,7 +316,8 @@ std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeNative(cons
   // takes them to sRGB exactly as the binned decode does, so both sizes agree.
   auto& params = raw.imgdata.params;
   const Vec& neutral = transform->cameraNeutral;
-  for (int c = 0; c < 3; ++c) params.user_mul[c] = static_cast<float>(1.0 / neutral[static_cast<std::size_t>(c)]);
+  for (int c = 0; c < 3; ++c)
+    params.user_mul[c] = static_cast<float>(1.0 / neutral[static_cast<std::size_t>(c)]);
   params.user_mul[3] = params.user_mul[1];
   params.output_color = 0;
   params.half_size = 0;

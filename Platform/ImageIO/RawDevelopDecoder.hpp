@@ -61,7 +61,7 @@ class RawDevelopDecoder {
 
  private:
   struct Transform {
-    std::array<double, 9> toSRGB;          // camera values (0…1 of the range) → linear sRGB
+    std::array<double, 9> toSRGB;         // camera values (0…1 of the range) → linear sRGB
     std::array<double, 3> cameraNeutral;  // the white balanced for, peak 1
   };
   std::expected<Transform, ImageIOError> transformFor(const Options& options) const;

@@ -73,11 +73,13 @@ class ShootingRawDevelopmentTest : public ::testing::Test {
     return path;
   }
   static std::string identity(const std::filesystem::path& path) {
-    return ShootingPreviewPolicy::cacheIdentity(path.filename().string(), *ShootingFileStampReader::read(path));
+    return ShootingPreviewPolicy::cacheIdentity(path.filename().string(),
+                                                *ShootingFileStampReader::read(path));
   }
-  static ShootingRawRenderRequest request(int maxPixel, bool draft = false, bool native = false,
-                                          const ShootingWhiteBalance& balance = ShootingWhiteBalance::asShot(),
-                                          const std::optional<ShootingDevelopSettings>& develop = std::nullopt) {
+  static ShootingRawRenderRequest request(
+      int maxPixel, bool draft = false, bool native = false,
+      const ShootingWhiteBalance& balance = ShootingWhiteBalance::asShot(),
+      const std::optional<ShootingDevelopSettings>& develop = std::nullopt) {
     return *ShootingRawRenderRequest::make("a.dng", balance, maxPixel, draft, native, develop);
   }
   static ImageBitmapRef develop(const std::filesystem::path& path, const ShootingRawRenderRequest& r,
@@ -149,7 +151,9 @@ TEST_F(ShootingRawDevelopmentTest, ASliderMoveDevelopsTheKeptFloatBaseWithoutThe
   ShootingDevelopSettings brighter;
   brighter.exposure = 1;
   const auto draftRequest = request(300, true, false, ShootingWhiteBalance::asShot(), brighter);
-  EXPECT_FALSE(develop(path, draftRequest, id));  // a draft has a base of its own ("|d1")
+  const auto draft = develop(path, draftRequest, id);  // a draft takes the final base as well
+  ASSERT_TRUE(draft);
+  EXPECT_FALSE(R::cachedImage(draftRequest.cacheKey(id)));
   const auto finalRequest = request(300, false, false, ShootingWhiteBalance::asShot(), brighter);
   const auto developed = develop(path, finalRequest, id);
   ASSERT_TRUE(developed);
@@ -230,12 +234,13 @@ TEST_F(ShootingRawDevelopmentTest, AScreenProxyFitsTheEdgeAndASmallSRGBSourceIsI
 
 TEST_F(ShootingRawDevelopmentTest, ExportRendersTheSensorSizeCutToTheCrop) {
   const auto path = chart("export.dng");
-  const auto whole = R::renderForExport(path, ShootingWhiteBalance::asShot(), std::nullopt, std::nullopt, "p");
+  const auto whole =
+      R::renderForExport(path, ShootingWhiteBalance::asShot(), std::nullopt, std::nullopt, "p");
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->width(), 600);
   EXPECT_EQ(whole->height(), 400);
-  const auto cut =
-      R::renderForExport(path, ShootingWhiteBalance::asShot(), std::nullopt, R::UnitRect{0.5, 0, 0.5, 0.5}, "p");
+  const auto cut = R::renderForExport(path, ShootingWhiteBalance::asShot(), std::nullopt,
+                                      R::UnitRect{0.5, 0, 0.5, 0.5}, "p");
   ASSERT_TRUE(cut);
   EXPECT_EQ(cut->width(), 300);
   EXPECT_EQ(cut->height(), 200);

@@ -244,18 +244,22 @@ TEST_F(ShootingWorkspaceThumbnailsTest, CellsGetUprightBitmapsAndTheThumbnailsLa
             FilmstripBitmapHandlerRemoval::ignoredStale);
 }
 
-TEST_F(ShootingWorkspaceThumbnailsTest, ARawPhotoShowsItsEmbeddedPreviewWhileRawDevelopmentIsMissing) {
+TEST_F(ShootingWorkspaceThumbnailsTest, ARawPhotoShowsItsEmbeddedPreviewFirstUnderItsRawRenderKey) {
   const auto preview = FileSystem::readFile(fixtures.quadrants("preview.jpg")).value();
   const fs::path raw = add(
       "raw", fixtures.write("r.dng", testing::dng(64, 48, 6, 48, "Kelmora", "Test Body", preview)), "R.DNG");
-  EXPECT_FALSE(thumbnails->rawThumbRequest(raw, "raw"));
+  const auto request = thumbnails->rawThumbRequest(raw, "raw");
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->maxPixel, 360);
   observe("raw");
   ASSERT_TRUE(runUntil([&] { return delivered.contains("raw"); }));
   EXPECT_EQ(delivered.at("raw").front().bitmap->width(), 40) << "the preview was not turned upright";
   EXPECT_EQ(delivered.at("raw").front().bitmap->height(), 60);
   EXPECT_TRUE(fs::exists(*ShootingThumbnailStore::persistentFile(raw, "raw")));
-  EXPECT_TRUE(thumbnails->filmstripDevelopedRenderKey("raw", raw, "none").starts_with("portable|"));
-  EXPECT_TRUE(thumbnails->rawThumbDevelopingIDs().empty());
+  // The developed thumbnail is keyed by the RAW render (white balance, size, develop), not as a still.
+  const auto key = thumbnails->filmstripDevelopedRenderKey("raw", raw, "none");
+  EXPECT_FALSE(key.starts_with("portable|")) << key;
+  EXPECT_NE(key.find("|asShot|px360|d0"), std::string::npos) << key;
 }
 
 TEST_F(ShootingWorkspaceThumbnailsTest, TheRawPrewarmWaitsForAQuietViewerAndStopsWithNothingToDevelop) {

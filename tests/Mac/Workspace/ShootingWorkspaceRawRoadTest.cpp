@@ -1,0 +1,280 @@
+// Guards the road a photographer takes with RAW files through the assembled workspace (real store,
+// model, viewer and thumbnails over DNG files made at test time): a RAW that shows only its embedded
+// preview, a white balance or develop slider that changes nothing on screen, an undo that leaves the
+// picture changed, a zoom that enlarges the fitted picture instead of showing the sensor's pixels, a
+// filmstrip cell that never follows, and an unreadable RAW that leaves the viewer blank and silent.
+//
+// KELMORA_TEST_SCREENSHOTS=<dir> writes what the viewer and the cell showed at each step as PNG files.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
+#include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Foundation/L.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Receiver/ShootingSessionIndex.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Versions/ShootingPhotoFlags.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/ImageIO/ImageEncoder.hpp"
+#include "Platform/Undo/UndoManager.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/ImageIO/RawChartFixture.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::RawChart;
+
+constexpr int rawRoadGreyPatch = 21;
+
+// The mean R, G, B (0…255) of the bitmap's pixels well inside a chart patch.
+std::array<double, 3> rawRoadPatch(const ImageBitmap& image, int index) {
+  std::array<double, 3> sum{};
+  int n = 0;
+  const int w = image.width(), h = image.height();
+  const int step = std::max(1, w / 300);
+  for (int y = 0; y < h; y += step) {
+    for (int x = 0; x < w; x += step) {
+      const int cx = int(std::int64_t(x) * 600 / w), cy = int(std::int64_t(y) * 400 / h);
+      bool inside = true;
+      for (int d : {-8, 8}) {
+        inside = inside && RawChart::patchAt(cx + d, cy, 600, 400) == index &&
+                 RawChart::patchAt(cx, cy + d, 600, 400) == index;
+      }
+      if (!inside) continue;
+      const std::uint8_t* p = image.pixels().data() + std::size_t(y) * image.stride() + std::size_t(x) * 4;
+      sum[0] += p[2];
+      sum[1] += p[1];
+      sum[2] += p[0];
+      ++n;
+    }
+  }
+  for (double& s : sum) s /= std::max(n, 1);
+  return sum;
+}
+
+class ShootingWorkspaceRawRoadTest : public ::testing::Test {
+ protected:
+  test::XdgSandbox sandbox;
+  MainQueueTestClock clock;
+  fs::path library = sandbox.dataHome() / "Library.kelmoralibrary";
+  fs::path appData = sandbox.dataHome() / "Kelmora";
+  LiveShootingSession placed = test::makeShooting("Studio", 1'000);
+  std::unique_ptr<ShootingDeletionTombstone> tombstone;
+  std::unique_ptr<LiveShootingStore> store;
+  std::shared_ptr<ShootingSessionIndex> index;
+  std::shared_ptr<ShootingPhotoFlags> flags;
+  std::unique_ptr<ShootingTransferLedger> ledger;
+  std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
+  std::unique_ptr<ShootingWorkspaceAssembly> assembly;
+  std::vector<std::string> committed;
+  std::map<std::string, std::vector<ShootingDisplayImage>> cells;
+
+  void SetUp() override {
+    ShootingRawDevelopment::removeAll();
+    fs::create_directories(library);
+    test::placeShooting(library, placed);
+    tombstone = std::make_unique<ShootingDeletionTombstone>(appData);
+    LiveShootingStore::Locations locations{library, std::nullopt};
+    locations.tombstone = tombstone.get();
+    store = std::make_unique<LiveShootingStore>(locations);
+    index = ShootingSessionIndex::make({appData, {}, {}});
+    flags = ShootingPhotoFlags::make({appData / std::string(ShootingPhotoFlags::fileName)});
+    ShootingTransferLedger::Options ledgerOptions;
+    ledgerOptions.file = appData / std::string(ShootingTransferLedger::fileName);
+    ledger = std::make_unique<ShootingTransferLedger>(ledgerOptions);
+    ShootingWorkspaceAssembly::Options options;
+    options.environment.store = store.get();
+    options.environment.defaults = std::make_shared<Defaults>(
+        "app.kelmora", sandbox.configHome() / "defaults.json", Defaults::Options{std::nullopt});
+    options.environment.sessionIndex = index.get();
+    options.environment.tombstone = tombstone.get();
+    options.flags = flags.get();
+    options.ledger = ledger.get();
+    assembly = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
+    assembly->model()->setUndoManager(undo);
+
+    RawChart large;  // a 24-megapixel camera's file, lit by daylight
+    large.width = 6000;
+    large.height = 4000;
+    committed.push_back(commit("raw-1", "daylight.dng", chart("daylight.dng", large)));
+    committed.push_back(commit("raw-2", "small.dng", chart("small.dng", {})));
+    const fs::path broken = chart("broken.dng", {});
+    EXPECT_TRUE(testing::truncateFile(broken, fs::file_size(broken) / 2));
+    committed.push_back(commit("raw-3", "broken.dng", broken));
+  }
+
+  void TearDown() override {
+    assembly.reset();
+    test::flush(ShootingThumbnailStore::queue());
+    test::flush(ShootingDevelopedThumbnailCache::writeQueue());
+    MainQueue::runUntilIdle();
+    ShootingRawDevelopment::removeAll();
+  }
+
+  fs::path chart(const std::string& name, const RawChart& spec) {
+    const fs::path path = sandbox.tmpDir() / name;
+    EXPECT_TRUE(testing::writeRawChart(path, spec));
+    return path;
+  }
+
+  std::string commit(const std::string& identity, const std::string& name, const fs::path& file) {
+    const fs::path staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
+    fs::copy_file(file, staged);
+    LiveShootingStore::CommitRequest r;
+    r.sessionID = placed.sessionID;
+    r.sourceURL = staged;
+    r.sourceDeviceID = "camera-1";
+    r.filename = name;
+    r.photoID = LiveShootingPhotoIdentity::photoID(r.sessionID, r.sourceDeviceID, identity);
+    r.receiptIdentity = identity;
+    r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
+    r.allowDormant = true;
+    r.resourceCount = 1;
+    auto outcome = store->commitOriginal(r);
+    EXPECT_TRUE(outcome) << name;
+    return outcome ? outcome->photoID : std::string{};
+  }
+
+  ImageCaptureBackgroundShootingService& model() { return *assembly->model(); }
+  ShootingWorkspaceViewer& viewer() { return *assembly->viewer(); }
+  ShootingWorkspaceEdits& edits() { return *assembly->edits(); }
+
+  bool open() {
+    const auto shooting = store->session(placed.sessionID);
+    if (!shooting) return false;
+    return model().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+      return store->originalURL(placed.sessionID, photo.committedName);
+    });
+  }
+  // Drives the main queue and its clock until `predicate` holds; the RAW renders run on threads of
+  // their own and post their results to the main queue, which wakes this wait.
+  bool runUntil(const std::function<bool()>& predicate) {
+    return MainQueue::runUntil(
+        [&] {
+          clock.advance(20ms);
+          return predicate();
+        },
+        120s);
+  }
+  // The bitmap the viewer shows for the photo, when it is the developed one of the current edits.
+  ImageBitmapRef shown(const std::string& id) {
+    if (viewer().largePreviewToken() != id || !viewer().largePreview.value()) return nullptr;
+    const auto& image = *viewer().largePreview.value();
+    if (image.editRevision != viewer().currentViewerEditToken(id)) return nullptr;
+    const auto bitmap = image.screenProxy ? image.screenProxy : image.sourceImage;
+    return bitmap && std::max(bitmap->width(), bitmap->height()) >= 3000 ? bitmap : nullptr;
+  }
+  void screenshot(const ImageBitmapRef& image, const std::string& name) {
+    const char* dir = std::getenv("KELMORA_TEST_SCREENSHOTS");
+    if (!dir || !image) return;
+    ImageEncodeOptions options;
+    options.format = ImageEncodeFormat::png;
+    if (const auto bytes = ImageEncoder::encode(*image, options)) {
+      std::ofstream(fs::path(dir) / (name + ".png"), std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    }
+  }
+};
+
+TEST_F(ShootingWorkspaceRawRoadTest, ADngOpensDevelopedAndFollowsWhiteBalanceDevelopUndoAndZoom) {
+  ASSERT_TRUE(open());
+  const std::string id = committed[0];
+  ASSERT_EQ(model().selectedPhotoID.value(), id);
+  assembly->thumbnails()->observeFilmstripBitmap(
+      id, [&](const ShootingDisplayImage& image) { cells[id].push_back(image); });
+
+  // Developed at the screen's budget from the 6000 × 4000 sensor, grey as shot.
+  ASSERT_TRUE(runUntil([&] { return shown(id) != nullptr; }))
+      << "tier=" << int(viewer().viewerPreviewTier.value());
+  const auto asShot = shown(id);
+  EXPECT_EQ(asShot->width(), 3200);
+  EXPECT_EQ(asShot->height(), 2133);
+  const auto grey = rawRoadPatch(*asShot, rawRoadGreyPatch);
+  EXPECT_NEAR(grey[0], grey[2], 4);
+  screenshot(asShot, "viewer-as-shot");
+
+  // Manual 3200 K on daylight turns the grey blue, in the viewer and in the photo's cell.
+  edits().updatePhotoWhiteBalance(id, ShootingWhiteBalance{ShootingWhiteBalance::Mode::manual, 3200, 0},
+                                  false);
+  ASSERT_TRUE(runUntil([&] {
+    const auto now = shown(id);
+    return now && now != asShot;
+  }));
+  const auto cold = shown(id);
+  const auto coldGrey = rawRoadPatch(*cold, rawRoadGreyPatch);
+  EXPECT_GT(coldGrey[2] - coldGrey[0], 30) << coldGrey[0] << " " << coldGrey[2];
+  screenshot(cold, "viewer-3200K");
+  ASSERT_TRUE(runUntil([&] {
+    if (cells[id].empty()) return false;
+    const auto cell = rawRoadPatch(*cells[id].back().bitmap, rawRoadGreyPatch);
+    return cell[2] - cell[0] > 30;
+  })) << "cells delivered: "
+      << cells[id].size();
+  screenshot(cells[id].back().bitmap, "cell-3200K");
+
+  // Undo brings the as-shot picture back.
+  ASSERT_TRUE(undo->canUndo());
+  undo->undo();
+  ASSERT_TRUE(runUntil([&] {
+    const auto now = shown(id);
+    if (!now || now == cold) return false;
+    const auto back = rawRoadPatch(*now, rawRoadGreyPatch);
+    return std::abs(back[0] - back[2]) < 4;
+  }));
+
+  // A develop slider's draft brightens the viewer's picture, developed from the kept float decode.
+  const double before = rawRoadPatch(*shown(id), rawRoadGreyPatch)[1];
+  ShootingDevelopSettings brighter;
+  brighter.exposure = 1;
+  edits().updateDevelopSettings(id, brighter, true);
+  ASSERT_TRUE(runUntil([&] {
+    const auto now = shown(id);
+    return now && rawRoadPatch(*now, rawRoadGreyPatch)[1] > before + 20;
+  }));
+  edits().updateDevelopSettings(id, brighter, false);
+  ASSERT_TRUE(runUntil([&] {
+    const auto now = shown(id);
+    return now && rawRoadPatch(*now, rawRoadGreyPatch)[1] > before + 20;
+  }));
+  screenshot(shown(id), "viewer-plus-1EV");
+
+  // Zooming to 100 % shows the sensor's pixels.
+  viewer().ensureNativeDetailForCurrentZoom(ShootingZoomKind{ShootingZoomKind::Case::hundred});
+  ASSERT_TRUE(runUntil([&] {
+    const auto& native = viewer().inspectionPreview.value();
+    return native && native->sourceImage && native->sourceImage->width() == 6000;
+  }));
+  EXPECT_EQ(viewer().inspectionPreview.value()->sourceImage->height(), 4000);
+}
+
+TEST_F(ShootingWorkspaceRawRoadTest, AnUnreadableRawSaysItShowsOnlyItsEmbeddedPreview) {
+  ASSERT_TRUE(open());
+  model().selectOnlyPhoto(committed[2], FilmstripSelectionOrigin::thumbnailClick);
+  ASSERT_TRUE(runUntil([&] { return viewer().rawPreviewNotice.value().has_value(); }));
+  EXPECT_EQ(*viewer().rawPreviewNotice.value(), L::text("shooting.raw.embeddedPreviewOnly"));
+  // A readable photo next clears the notice.
+  model().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
+  ASSERT_TRUE(runUntil([&] { return !viewer().rawPreviewNotice.value().has_value(); }));
+}
+
+}  // namespace
+}  // namespace kelmora
