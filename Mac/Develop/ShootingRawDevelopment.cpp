@@ -21,9 +21,10 @@
 #include "Shared/Viewer/ShootingPreviewPolicy.hpp"
 
 namespace kelmora::ShootingRawDevelopment {
-namespace {
 
 namespace CT = ShootingColorTemperature;
+
+namespace {
 
 // Past this many stored pixels a RAW file is refused before anything is unpacked.
 constexpr std::uint64_t maxSourcePixels = std::uint64_t{1} << 28;
@@ -188,9 +189,10 @@ char qualityLetter(ShootingDevelopRender::Quality quality) {
   return 'f';
 }
 
-// The picture as if lit by the target neutral: colours of the target white become the reference
-// white, so a warmer target warms the picture. Bradford adaptation in XYZ, in linear light.
+}  // namespace
+
 ImageBitmapRef renderCorrected(const ImageBitmapRef& image, double t, double n) {
+  if (!image) return nullptr;
   const auto linear = FloatBitmapConversion::linearFromBitmap(*image);
   if (!linear) return nullptr;
   auto xyz = [](double kelvin, double tint) {
@@ -212,8 +214,6 @@ ImageBitmapRef renderCorrected(const ImageBitmapRef& image, double t, double n) 
   if (!PixelOperations::applyColorMatrix(pixels, adapt)) return nullptr;
   return FloatBitmapConversion::bitmap(pixels);
 }
-
-}  // namespace
 
 std::string baseKeyFor(const ShootingRawRenderRequest& request, std::string_view fileIdentity) {
   return request.whiteBalanceCacheKey(fileIdentity) + "|linear";

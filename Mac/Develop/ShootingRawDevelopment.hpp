@@ -62,6 +62,12 @@ ImageBitmapRef corrected(const ImageBitmapRef& image, const ShootingRenderedWhit
                          const std::optional<ShootingDevelopSettings>& develop,
                          ShootingDevelopRender::Quality quality);
 
+// The rendered white-balance step alone, uncached: the picture as if lit by the target neutral
+// (6500 + 20 × t K, tint 1.5 × n) instead of the 6500 K reference, so colours of the target white
+// become neutral and a warmer target warms the picture (Bradford adaptation in linear light). The
+// shifts are taken as given (callers clamp to −100…100). Null for a null image or a failure.
+ImageBitmapRef renderCorrected(const ImageBitmapRef& image, double t, double n);
+
 // The RAW file's as-shot neutral, clamped to the sliders' range; nothing for a missing, unreadable or
 // cancelled file. Remembered per file identity (path, size, modification time), so callers that
 // joined a running probe get the same answer.

@@ -224,9 +224,7 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   };
   LaneOccupancy fitPrefetchLaneOccupancy() const;
   // Any thread; blocking.
-  std::optional<FitPrefetchResult> developRawFitPrefetch(const std::filesystem::path& url,
-                                                         const std::string& photoID, std::int64_t generation,
-                                                         ShootingRawDevelopPriority priority,
+  std::optional<FitPrefetchResult> developRawFitPrefetch(const FitPrefetchJob& job,
                                                          const std::function<bool()>& isCancelled);
   std::optional<FitPrefetchResult> developRenderedFitPrefetch(const std::filesystem::path& url,
                                                               const std::string& photoID,

@@ -1,8 +1,10 @@
 // The preview and fit prefetch around the selection, and what memory pressure sheds.
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Develop/ShootingRawRenderThread.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/ImagePipeline/ShootingImageMemoryPressure.hpp"
@@ -22,6 +24,15 @@
 namespace kelmora {
 
 using namespace ShootingWorkspaceViewerRules;
+
+namespace {
+
+ShootingRawRenderThread& prefetchRenderThread() {
+  static ShootingRawRenderThread thread("kelmora.rawPrefetch");
+  return thread;
+}
+
+}  // namespace
 
 namespace {
 
@@ -132,11 +143,17 @@ void ShootingWorkspaceViewer::pumpFitPrefetch() {
       job.inputs.renderedCorrection =
           store->renderedCorrection(id, url.filename().string(), sessionForLoads());
     job.inputs.develop = developSettings(id);
+    if (job.isRaw) {
+      job.rawRequest = rawViewerRequest(url, id, ShootingViewerIntent::fitDisplay);
+      job.fileIdentity = fileIdentity(id, url.string());
+    }
     fitPrefetchInflightIDs_.insert(id);
     fitPrefetchInflightPriority_[id] = job.priority;
 
     std::weak_ptr<ShootingWorkspaceViewer> weak = weak_from_this();
-    DispatchQueue::global().async([weak, job = std::move(job)]() mutable {
+    // A RAW prefetch blocks in the RAW scheduler: it runs on a thread of its own, never the pool.
+    const bool raw = job.isRaw;
+    auto run = [weak, job = std::move(job)]() mutable {
       auto self = weak.lock();
       if (!self) return;
       auto isCancelled = [weak, workspace = job.workspaceGeneration, generation = job.fitPrefetchGeneration] {
@@ -149,15 +166,19 @@ void ShootingWorkspaceViewer::pumpFitPrefetch() {
         return viewer->fitPrefetchPausedForPressure_.load();
       };
       auto result = job.isRaw
-                        ? self->developRawFitPrefetch(job.url, job.photoID, job.fitPrefetchGeneration,
-                                                      job.priority, isCancelled)
+                        ? self->developRawFitPrefetch(job, isCancelled)
                         : self->developRenderedFitPrefetch(job.url, job.photoID, job.inputs, isCancelled);
       self.reset();
       weakAsync(DispatchQueue::main(), weak,
                 [job = std::move(job), result = std::move(result)](ShootingWorkspaceViewer& viewer) mutable {
                   viewer.completeFitPrefetch(job, std::move(result));
                 });
-    });
+    };
+    if (raw) {
+      prefetchRenderThread().submit(std::move(run));
+    } else {
+      DispatchQueue::global().async(std::move(run));
+    }
     return;
   }
 }
@@ -196,10 +217,15 @@ ShootingWorkspaceViewer::LaneOccupancy ShootingWorkspaceViewer::fitPrefetchLaneO
 }
 
 std::optional<FitPrefetchResult> ShootingWorkspaceViewer::developRawFitPrefetch(
-    const std::filesystem::path&, const std::string&, std::int64_t, ShootingRawDevelopPriority,
-    const std::function<bool()>&) {
-  // The fit-size RAW request is never built without RAW development, so nothing is developed.
-  return std::nullopt;
+    const FitPrefetchJob& job, const std::function<bool()>& isCancelled) {
+  if (!job.rawRequest || isCancelled()) return std::nullopt;
+  auto image = ShootingRawDevelopment::image(job.url, *job.rawRequest, job.fileIdentity, job.priority,
+                                             job.photoID, job.fitPrefetchGeneration, 0, false, isCancelled);
+  if (!image) return std::nullopt;
+  const auto meta = ShootingImageFileProbes::imageMeta(job.url);
+  auto [width, height] = orientedSize(meta.width, meta.height, meta.orientation);
+  if (width < 2 || height < 2) std::tie(width, height) = std::pair{image->width(), image->height()};
+  return FitPrefetchResult{image, width, height};
 }
 
 std::optional<FitPrefetchResult> ShootingWorkspaceViewer::developRenderedFitPrefetch(

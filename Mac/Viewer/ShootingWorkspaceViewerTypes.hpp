@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include "Shared/Develop/ShootingRawRenderRequest.hpp"
 
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -88,6 +89,10 @@ struct FitPrefetchJob {
   std::set<std::string> protect;
   std::string attemptKey;
   FitPrefetchJobInputs inputs;
+  // A RAW photo's fit render, built on the main thread from the model, and the file identity that
+  // begins its keys.
+  std::optional<ShootingRawRenderRequest> rawRequest;
+  std::string fileIdentity;
 };
 
 }  // namespace kelmora

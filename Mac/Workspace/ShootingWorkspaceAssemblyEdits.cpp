@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Mac/Develop/ShootingDevelopRender.hpp"
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/ImagePipeline/ShootingPreviewDiskCache.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailDiskCache.hpp"
@@ -16,7 +17,6 @@
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
-#include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -43,9 +43,9 @@ class EditsHost final : public ShootingWorkspaceEdits::Host {
   explicit EditsHost(AssemblyState state) : s_(std::move(state)) {
     // Rendered photos show their stored shift as the viewer does, then their develop settings.
     corrected = [](const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
-                   const std::string&, const std::optional<ShootingDevelopSettings>& develop) {
-      return ShootingWorkspaceViewerCorrection::corrected(image, balance, develop,
-                                                          ShootingDevelopRender::Quality::interactive);
+                   const std::string& identity, const std::optional<ShootingDevelopSettings>& develop) {
+      return ShootingRawDevelopment::corrected(image, balance, identity, develop,
+                                               ShootingDevelopRender::Quality::interactive);
     };
   }
 

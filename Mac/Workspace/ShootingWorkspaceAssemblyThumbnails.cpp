@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "Mac/Develop/ShootingDevelopRender.hpp"
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
-#include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
 
@@ -205,10 +205,10 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   // Thumbnails show a rendered photo's stored shift as the viewer does, then its develop settings. Any
   // thread (pure).
   ImageBitmapRef correctedRendered(const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
-                                   const std::string&,
+                                   const std::string& identity,
                                    const std::optional<ShootingDevelopSettings>& develop) override {
-    return ShootingWorkspaceViewerCorrection::corrected(image, balance, develop,
-                                                        ShootingDevelopRender::Quality::interactive);
+    return ShootingRawDevelopment::corrected(image, balance, identity, develop,
+                                             ShootingDevelopRender::Quality::interactive);
   }
 
  private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -396,7 +397,7 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
 
   // White balance (main queue).
   DispatchWorkItem shootingPreviewWork_;
-  std::int64_t fileNeutralGeneration_ = 0;
+  std::atomic<std::int64_t> fileNeutralGeneration_{0};  // read by the as-shot probe's thread
   std::optional<PendingWhiteBalance> pendingWhiteBalance_;
   bool whiteBalanceDraft_ = false;
   std::optional<WhiteBalanceBaseline> whiteBalanceBaseline_;

@@ -1,8 +1,11 @@
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 
 #include "Mac/Crop/UndoableChange.hpp"
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Develop/ShootingRawRenderThread.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceInput.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
@@ -269,14 +272,39 @@ ShootingWhiteBalance ShootingWorkspaceEdits::manualWhiteBalanceSeed(
   return ShootingWhiteBalance::manual(temperature, tint);
 }
 
+namespace {
+
+ShootingRawRenderThread& fileNeutralThread() {
+  static ShootingRawRenderThread thread("kelmora.rawNeutral");
+  return thread;
+}
+
+}  // namespace
+
 void ShootingWorkspaceEdits::refreshFileNeutral(const std::string& photoID, const std::string& path) {
   ++fileNeutralGeneration_;
   suggestedFileNeutralTemperature = std::nullopt;
   suggestedFileNeutralTint = std::nullopt;
   if (!ShootingMediaRules::isRawFilename(path)) return;
   if (!host_->photoFileExists(photoID, path)) return;
-  // Reading a RAW file's as-shot neutral needs RAW development, which is not here yet: it offers no
-  // suggestion, so the manual seed falls back to the shooting's values or 5500 K.
+  // The probe waits in the RAW scheduler, so it runs on a thread of its own; a newer selection
+  // makes its answer stale.
+  const std::int64_t generation = fileNeutralGeneration_.load();
+  const std::weak_ptr<ShootingWorkspaceEdits> weak = weak_from_this();
+  fileNeutralThread().submit([weak, photoID, path, generation] {
+    const auto stale = [weak, generation] {
+      const auto self = weak.lock();
+      return !self || self->fileNeutralGeneration_ != generation;
+    };
+    if (stale()) return;
+    const auto neutral = ShootingRawDevelopment::fileNeutral(path, photoID, generation, stale);
+    if (!neutral) return;
+    weakAsync(DispatchQueue::main(), weak, [=](ShootingWorkspaceEdits& self) {
+      if (self.fileNeutralGeneration_ != generation) return;
+      self.suggestedFileNeutralTemperature = neutral->temperature;
+      self.suggestedFileNeutralTint = neutral->tint;
+    });
+  });
 }
 
 void ShootingWorkspaceEdits::queueWhiteBalance(const PendingWhiteBalance& change, bool draft) {
