@@ -7,19 +7,10 @@
 
 #include "Platform/ImageIO/ImageBitmap.hpp"
 #include "Shared/Depth/KelmoraDepthEdit.hpp"
+#include "Shared/Depth/KelmoraDepthRenderRecords.hpp"
 #include "Shared/Depth/KelmoraDisparityMap.hpp"
 
 namespace kelmora {
-
-enum class KelmoraDepthRenderReason {
-  initialLoad,
-  focusChange,
-  apertureChange,
-  modeChange,
-  blurStrengthChange
-};
-enum class KelmoraDepthRenderMode { depthOnly, depthAware, depthAwareMetal, depthPlusMattes };
-enum class KelmoraDepthDebugOverlay { none };
 
 // What a depth file read gives: whether the file declared depth or disparity data, and the map and
 // mattes when they could be read.
