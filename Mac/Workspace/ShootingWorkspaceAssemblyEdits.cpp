@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Mac/Depth/KelmoraDepthBokehRenderer.hpp"
 #include "Mac/Develop/ShootingDevelopRender.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/ImagePipeline/ShootingPreviewDiskCache.hpp"
@@ -17,6 +18,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
+#include "Mac/Workspace/ShootingWorkspaceDepthHooks.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -46,6 +48,11 @@ class EditsHost final : public ShootingWorkspaceEdits::Host {
                    const std::string&, const std::optional<ShootingDevelopSettings>& develop) {
       return ShootingWorkspaceViewerCorrection::corrected(image, balance, develop,
                                                           ShootingDevelopRender::Quality::interactive);
+    };
+    readDepth = [](const std::string& path) { return ShootingWorkspaceDepthHooks::read(path); };
+    renderDepth = [renderer =
+                       std::make_shared<KelmoraDepthBokehRenderer>()](const DepthRenderRequest& request) {
+      return ShootingWorkspaceDepthHooks::render(*renderer, request);
     };
   }
 

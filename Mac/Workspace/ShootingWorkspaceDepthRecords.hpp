@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Mac/Depth/KelmoraDepthRenderResult.hpp"
 #include "Platform/ImageIO/ImageBitmap.hpp"
 #include "Shared/Depth/KelmoraDepthEdit.hpp"
 #include "Shared/Depth/KelmoraDepthRenderRecords.hpp"
@@ -43,9 +44,7 @@ struct DepthRenderRequest {
   std::optional<std::string> stressFocus;
 };
 
-// A finished render: a bitmap to publish, or nothing when the render failed.
-struct DepthRenderResult {
-  ImageBitmapRef image;
-};
+// A finished render: a bitmap to publish (nothing when the render failed) with its lines and timings.
+using DepthRenderResult = KelmoraDepthRenderResult;
 
 }  // namespace kelmora
