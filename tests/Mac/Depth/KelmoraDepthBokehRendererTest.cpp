@@ -266,5 +266,22 @@ TEST(KelmoraDepthBokehRenderer, PyramidStopsWhenNoLongerCurrentButKeepsItsFrame)
   EXPECT_TRUE(result.logs[1].starts_with("MAC DEPTH FOCUS CHECK mode=depthOnly ")) << result.logs[1];
 }
 
+// A map too small to give a disparity image ends the preparation: no frame, so no blur driven by the
+// photo's own colours, and the render that follows has no image (the interaction then fails).
+TEST(KelmoraDepthBokehRenderer, NoDisparityImageEndsThePreparation) {
+  Scene scene;
+  KelmoraDisparityMap tiny;
+  tiny.width = 1;
+  tiny.height = 1;
+  tiny.values = {0.5f};
+  KelmoraDepthBokehRenderer renderer;
+  const auto prepared = renderer.prepare("shoot:photo-1", scene.photo, tiny, scene.mattes);
+  ASSERT_EQ(prepared.logs.size(), 1u);
+  EXPECT_TRUE(prepared.logs[0].ends_with("sourceAccepted=false reason=noDisparity")) << prepared.logs[0];
+  EXPECT_EQ(renderer.frameStatus("shoot:photo-1", kWidth, kHeight), std::make_pair(false, false));
+  EXPECT_FALSE(
+      render(renderer, scene, focused(0.5f, 2.8f), KelmoraDepthRenderMode::depthPlusMattes, &tiny).image);
+}
+
 }  // namespace
 }  // namespace kelmora
