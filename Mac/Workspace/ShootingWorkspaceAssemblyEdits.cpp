@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Mac/Depth/KelmoraDepthBokehRenderer.hpp"
 #include "Mac/Develop/ShootingDevelopRender.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
@@ -17,6 +18,7 @@
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
+#include "Mac/Workspace/ShootingWorkspaceDepthHooks.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -46,6 +48,11 @@ class EditsHost final : public ShootingWorkspaceEdits::Host {
                    const std::string& identity, const std::optional<ShootingDevelopSettings>& develop) {
       return ShootingRawDevelopment::corrected(image, balance, identity, develop,
                                                ShootingDevelopRender::Quality::interactive);
+    };
+    readDepth = [](const std::string& path) { return ShootingWorkspaceDepthHooks::read(path); };
+    renderDepth = [renderer =
+                       std::make_shared<KelmoraDepthBokehRenderer>()](const DepthRenderRequest& request) {
+      return ShootingWorkspaceDepthHooks::render(*renderer, request);
     };
   }
 

@@ -5,21 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "Mac/Depth/KelmoraDepthRenderResult.hpp"
 #include "Platform/ImageIO/ImageBitmap.hpp"
 #include "Shared/Depth/KelmoraDepthEdit.hpp"
+#include "Shared/Depth/KelmoraDepthRenderRecords.hpp"
 #include "Shared/Depth/KelmoraDisparityMap.hpp"
 
 namespace kelmora {
-
-enum class KelmoraDepthRenderReason {
-  initialLoad,
-  focusChange,
-  apertureChange,
-  modeChange,
-  blurStrengthChange
-};
-enum class KelmoraDepthRenderMode { depthOnly, depthAware, depthAwareMetal, depthPlusMattes };
-enum class KelmoraDepthDebugOverlay { none };
 
 // What a depth file read gives: whether the file declared depth or disparity data, and the map and
 // mattes when they could be read.
@@ -52,9 +44,7 @@ struct DepthRenderRequest {
   std::optional<std::string> stressFocus;
 };
 
-// A finished render: a bitmap to publish, or nothing when the render failed.
-struct DepthRenderResult {
-  ImageBitmapRef image;
-};
+// A finished render: a bitmap to publish (nothing when the render failed) with its lines and timings.
+using DepthRenderResult = KelmoraDepthRenderResult;
 
 }  // namespace kelmora

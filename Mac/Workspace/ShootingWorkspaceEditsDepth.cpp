@@ -175,8 +175,9 @@ void ShootingWorkspaceEdits::finishDepthRender(const DepthRenderRequest& request
   auto selected = host_->selectedPhotoID();
   if (depthRenderGeneration_ == request.generation && selected == request.id) {
     if (result.image) {
-      depthPreview = result.image;
+      // The viewer redraws when the preview changes and reads whose it is then, so the owner goes first.
       depthPreviewID = request.id;
+      depthPreview = result.image;
       noteDepthFramePresented(request.id, request.generation);
     } else {
       failDepthInteraction(request.generation, request.id);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "Mac/Crop/ShootingCropSession.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
@@ -17,6 +19,7 @@
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Shared/Depth/KelmoraDepthStatusText.hpp"
 
 namespace kelmora {
 
@@ -141,31 +144,8 @@ void ShootingDepthStatusPill::apply(const KelmoraDepthInteractionStatus& status)
 }
 
 QString ShootingDepthStatusPill::text() const {
-  const char* key = "shooting.depth.status.idle";
-  switch (status_.phase) {
-    case KelmoraDepthStatusPhase::idle:
-      key = "shooting.depth.status.idle";
-      break;
-    case KelmoraDepthStatusPhase::received:
-      key = "shooting.depth.status.received";
-      break;
-    case KelmoraDepthStatusPhase::processing:
-      key = "shooting.depth.status.processing";
-      break;
-    case KelmoraDepthStatusPhase::presenting:
-      key = "shooting.depth.status.presenting";
-      break;
-    case KelmoraDepthStatusPhase::success:
-      key = "shooting.depth.status.success";
-      break;
-    case KelmoraDepthStatusPhase::failed:
-      key = "shooting.depth.status.failed";
-      break;
-  }
-  QString text = ltext(key);
-  if (status_.slow && status_.inProgress())
-    text += QStringLiteral(" \u00B7 ") + ltext("shooting.depth.status.slow");
-  return text;
+  const std::string_view key = KelmoraDepthStatusText::titleKey(status_);
+  return key.empty() ? QString() : ltext(std::string(key).c_str());
 }
 
 void ShootingDepthStatusPill::place() {

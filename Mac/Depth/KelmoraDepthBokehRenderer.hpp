@@ -1,0 +1,104 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Mac/Depth/KelmoraDepthProtectionMap.hpp"
+#include "Mac/Depth/KelmoraDepthRenderResult.hpp"
+#include "Platform/ImageIO/ImageBitmap.hpp"
+#include "Platform/ImageProcessing/ComputePool.hpp"
+#include "Platform/ImageProcessing/FloatImage.hpp"
+#include "Shared/Depth/KelmoraDepthEdit.hpp"
+#include "Shared/Depth/KelmoraDisparityMap.hpp"
+
+namespace kelmora {
+
+// One photo made ready for refocusing: the interactive image (longest edge at most 1600) as a bitmap
+// and as linear float, its disparity upright on the same pixels, the three blur levels (σ 8, 16, 30)
+// and, once built, the protection map. Immutable once stored; shared between the preparing and the
+// rendering thread.
+struct PreparedDepthFrame {
+  ImageBitmapRef preview;
+  FloatImage sharp;      // three channels, linear sRGB
+  FloatImage disparity;  // one channel, display orientation, the map's own quantity
+  std::optional<FloatImage> protection;
+  std::vector<FloatImage> levels;
+  int sourceWidth = 0;
+  int sourceHeight = 0;
+  KelmoraDepthPerf preparePerf;
+  std::vector<std::string> logs;
+};
+
+// The refocus engine of the shooting workspace, on the CPU: prepares a photo once (pyramid, disparity,
+// protection) and then composes refocused images from that frame as focus, aperture and blur strength
+// change. Keeps one prepared frame.
+//
+// Threads: `prepare` runs on the workspace's depth-prepare queue, `render` on its depth-render queue,
+// `frameStatus` on the main queue; they may overlap. The frame cache is behind one lock that is never
+// held while pixels are worked; a render holds its frame by shared pointer, so preparing another photo
+// while it runs frees the old frame only when the render is done. Image work runs on `pool`.
+class KelmoraDepthBokehRenderer {
+ public:
+  using StillCurrent = std::function<bool()>;
+
+  explicit KelmoraDepthBokehRenderer(ComputePool& pool = ComputePool::shared());
+
+  // (pyramid, protection) of the cached frame of `id` when it was prepared from a preview of that size;
+  // (false, false) otherwise.
+  std::pair<bool, bool> frameStatus(const std::string& id, int sourceWidth, int sourceHeight) const;
+
+  // Prepares `id`: refuses a thumbnail (longer side at most 320), keeps a complete frame or one from a
+  // larger preview, otherwise stores the pyramid frame (then calls `onPyramid` while still current) and
+  // replaces it with the full frame once the protection map is built. Asks `stillCurrent` between steps
+  // and ends early (a stored pyramid frame stays) when it answers false. Synchronous.
+  KelmoraDepthRenderResult prepare(const std::string& id, const ImageBitmapRef& preview,
+                                   const KelmoraDisparityMap& map, const KelmoraMatteSet& mattes,
+                                   const StillCurrent& stillCurrent = {},
+                                   const std::function<void()>& onPyramid = {});
+
+  // A refocused image (or a debug overlay) of the prepared frame of `id`. No frame, or no edit for the
+  // refocused image, gives the empty result. Synchronous.
+  KelmoraDepthRenderResult render(const std::string& id, const ImageBitmapRef& preview,
+                                  const KelmoraDisparityMap& map, const KelmoraMatteSet& mattes,
+                                  const std::optional<KelmoraDepthEdit>& edit, KelmoraDepthRenderMode mode,
+                                  KelmoraDepthDebugOverlay overlay,
+                                  const std::optional<std::string>& stressFocus);
+
+  // The last ':'-separated piece of an id, cut to 8 characters.
+  static std::string shortID(std::string_view id);
+  // The one-time kernel report line; every later call gives none (process-wide).
+  static std::optional<std::string> matteKernelLog();
+
+ private:
+  struct Product {
+    FloatImage image;
+    std::vector<std::string> logs;
+    KelmoraDepthPerf perf;
+  };
+
+  std::shared_ptr<const PreparedDepthFrame> frame(const std::string& id) const;
+  void store(const std::string& id, std::shared_ptr<const PreparedDepthFrame> frame);
+  Product composeDepthOnly(const PreparedDepthFrame& frame, const KelmoraDepthEdit& edit,
+                           const KelmoraDisparityMap& map) const;
+  Product composeMatte(const PreparedDepthFrame& frame, const KelmoraDepthEdit& edit,
+                       const KelmoraDisparityMap& map) const;
+  ImageBitmapRef overlayImage(const PreparedDepthFrame& frame, const KelmoraDisparityMap& map,
+                              const KelmoraMatteSet& mattes, KelmoraDepthDebugOverlay overlay,
+                              const std::optional<KelmoraDepthEdit>& edit) const;
+
+  ComputePool& pool_;
+  mutable std::mutex stateLock_;
+  std::map<std::string, std::shared_ptr<const PreparedDepthFrame>> prepared_;
+  std::vector<std::string> preparedOrder_;
+  static constexpr std::size_t preparedLimit_ = 1;
+  KelmoraDepthProtectionMap protection_;
+};
+
+}  // namespace kelmora

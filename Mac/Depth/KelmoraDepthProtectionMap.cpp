@@ -1,0 +1,153 @@
+#include "Mac/Depth/KelmoraDepthProtectionMap.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+#include "Mac/Depth/KelmoraDepthPlanes.hpp"
+#include "Platform/ImageProcessing/Morphology.hpp"
+
+namespace kelmora {
+
+namespace {
+
+using Clock = KelmoraDepthPlanes::Clock;
+using KelmoraDepthPlanes::since;
+
+// Weights of the mattes in the subject confidence: skin and glasses mark the subject less surely
+// than the portrait and hair mattes.
+constexpr float kSkinWeight = 0.35f;
+constexpr float kGlassesWeight = 0.2f;
+constexpr float kBoundarySoftness = 0.35f;
+// A depth difference of 0.12 span is no edge, 0.2 span a full one.
+constexpr float kEdgeThreshold = 0.12f;
+
+FloatImage matteImage(const std::optional<KelmoraMatteMap>& matte, int width, int height, ComputePool& pool) {
+  if (matte) {
+    FloatImage image = KelmoraDepthPlanes::oriented(matte->values, matte->width, matte->height,
+                                                    matte->orientation, width, height, pool);
+    if (!image.empty()) return image;
+  }
+  return FloatImage(width, height, 1);  // a missing matte counts as black
+}
+
+std::string dim(const std::optional<KelmoraMatteMap>& matte) {
+  if (!matte) return "none";
+  return std::to_string(matte->width) + "x" + std::to_string(matte->height);
+}
+
+}  // namespace
+
+std::optional<KelmoraDepthProtection> KelmoraDepthProtectionMap::build(int width, int height,
+                                                                       const FloatImage& disparity,
+                                                                       const KelmoraDisparityMap& map,
+                                                                       const KelmoraMatteSet& mattes,
+                                                                       ComputePool& pool) {
+  if (width < 2 || height < 2 || disparity.width() != width || disparity.height() != height ||
+      disparity.channels() != 1)
+    return std::nullopt;
+  KelmoraDepthProtection result;
+  KelmoraDepthPerf& perf = result.perf;
+  const bool turned = map.orientation >= 5 && map.orientation <= 8;
+  const int displayMapWidth = turned ? map.height : map.width;
+  const int displayMapHeight = turned ? map.width : map.height;
+  const int stepX =
+      std::max(1, static_cast<int>(std::lround(static_cast<double>(width) / std::max(displayMapWidth, 1))));
+  const int stepY =
+      std::max(1, static_cast<int>(std::lround(static_cast<double>(height) / std::max(displayMapHeight, 1))));
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+
+  auto start = Clock::now();
+  const FloatImage portrait = matteImage(mattes.portrait, width, height, pool);
+  const FloatImage hair = matteImage(mattes.hair, width, height, pool);
+  const FloatImage skin = matteImage(mattes.skin, width, height, pool);
+  const FloatImage glasses = matteImage(mattes.glasses, width, height, pool);
+  FloatImage confidence(width, height, 1);
+  {
+    auto c = confidence.samples();
+    auto p = portrait.samples(), h = hair.samples(), s = skin.samples(), g = glasses.samples();
+    for (std::size_t i = 0; i < count; ++i) {
+      const float v = std::max(std::max(p[i], h[i]), std::max(s[i] * kSkinWeight, g[i] * kGlassesWeight));
+      c[i] = std::clamp(v, 0.0f, 1.0f);
+    }
+  }
+  perf.subjectConfidenceMs = since(start);
+
+  start = Clock::now();
+  const float span = map.span > 0.02f ? map.span : 0.02f;
+  FloatImage edge = KelmoraDepthPlanes::neighbourDifference(disparity, stepX, stepY, pool);
+  {
+    const float k = 1.0f / (span * 0.08f);
+    for (float& v : edge.samples()) v = std::clamp(v * k - 1.5f, 0.0f, 1.0f);
+  }
+  auto dilated = Morphology::maximum(edge, 1, pool);
+  if (!dilated) return std::nullopt;
+  edge = std::move(*dilated);
+  perf.depthEdgeMs = since(start);
+
+  start = Clock::now();
+  const FloatImage subjectBoundary = KelmoraDepthPlanes::boundary(confidence, kBoundarySoftness, pool);
+  perf.subjectBoundaryMs = since(start);
+  start = Clock::now();
+  const FloatImage hairBoundary = KelmoraDepthPlanes::boundary(hair, kBoundarySoftness, pool);
+  perf.hairBoundaryMs = since(start);
+  start = Clock::now();
+  // Measured for the report only; it takes no part in the map.
+  auto hairRefinement = Morphology::maximum(hairBoundary, 4, pool);
+  perf.hairRefinementMs = since(start);
+
+  start = Clock::now();
+  FloatImage finalEdge(width, height, 1);
+  {
+    auto f = finalEdge.samples();
+    const auto e = std::as_const(edge).samples();
+    const auto sb = subjectBoundary.samples(), hb = hairBoundary.samples();
+    for (std::size_t i = 0; i < count; ++i)
+      f[i] = std::clamp(std::max(std::max(e[i], sb[i]), hb[i]), 0.0f, 1.0f);
+  }
+  perf.finalEdgeMs = since(start);
+
+  start = Clock::now();
+  result.packed = FloatImage(width, height, 4);
+  if (!result.packed.setPlane(0, confidence) || !result.packed.setPlane(1, subjectBoundary) ||
+      !result.packed.setPlane(2, edge) || !result.packed.setPlane(3, finalEdge))
+    return std::nullopt;
+  perf.mapMaterializationMs = since(start);
+
+  result.logs.push_back("MAC DEPTH EDGE MAP disparityRange=" + KelmoraDepthPlanes::fixed(span) +
+                        " threshold=" + KelmoraDepthPlanes::fixed(kEdgeThreshold) +
+                        " edgeCoverage=" + KelmoraDepthPlanes::coverage(edge));
+  result.logs.push_back("MAC DEPTH SUBJECT MAP portrait=gpu hair=gpu skin=gpu glasses=gpu coverage=" +
+                        KelmoraDepthPlanes::coverage(confidence));
+  result.logs.push_back("MAC DEPTH SUBJECT BOUNDARY coverage=" +
+                        KelmoraDepthPlanes::coverage(subjectBoundary));
+  result.logs.push_back("MAC DEPTH HAIR REFINEMENT coverage=" +
+                        (hairRefinement ? KelmoraDepthPlanes::mean(*hairRefinement) : std::string("nil")));
+  result.logs.push_back("MAC DEPTH EDGE FINAL coverage=" + KelmoraDepthPlanes::coverage(finalEdge));
+  auto alignment = noteAlignment(width, height, map, mattes);
+  result.logs.push_back(alignment ? *alignment
+                                  : "MAC DEPTH MATTE ALIGN preview=" + std::to_string(width) + "x" +
+                                        std::to_string(height));
+  return result;
+}
+
+std::optional<std::string> KelmoraDepthProtectionMap::noteAlignment(int previewWidth, int previewHeight,
+                                                                    const KelmoraDisparityMap& map,
+                                                                    const KelmoraMatteSet& mattes) {
+  const std::string key = std::to_string(previewWidth) + "x" + std::to_string(previewHeight) + "-" +
+                          std::to_string(map.width) + "x" + std::to_string(map.height) + "-" +
+                          std::to_string(map.orientation);
+  {
+    std::lock_guard guard(lock_);
+    if (alignKey_ == key) return std::nullopt;
+    alignKey_ = key;
+  }
+  return "MAC DEPTH MATTE ALIGN preview=" + std::to_string(previewWidth) + "x" +
+         std::to_string(previewHeight) + " disparity=" + std::to_string(map.width) + "x" +
+         std::to_string(map.height) + " portrait=" + dim(mattes.portrait) + " hair=" + dim(mattes.hair) +
+         " skin=" + dim(mattes.skin) + " glasses=" + dim(mattes.glasses) +
+         " orientation=" + std::to_string(map.orientation);
+}
+
+}  // namespace kelmora

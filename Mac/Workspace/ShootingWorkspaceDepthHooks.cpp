@@ -1,0 +1,40 @@
+#include "Mac/Workspace/ShootingWorkspaceDepthHooks.hpp"
+
+#include <utility>
+
+#include "Platform/ImageIO/DepthFileReader.hpp"
+
+namespace kelmora {
+
+KelmoraDepthFileRead ShootingWorkspaceDepthHooks::read(const std::string& path) {
+  MacDepthFileRead read = MacDepthFileReader::read(path);
+  KelmoraDepthFileRead result;
+  result.disparityPresent = read.disparityPresent;
+  result.depthPresent = read.depthPresent;
+  result.map = std::move(read.map);
+  result.mattes = std::move(read.mattes);
+  result.loadDepthMs = read.loadDepthMs;
+  result.loadMattesMs = read.loadMattesMs;
+  return result;
+}
+
+DepthRenderResult ShootingWorkspaceDepthHooks::render(KelmoraDepthBokehRenderer& renderer,
+                                                      const DepthRenderRequest& request) {
+  if (!request.preview) return {};
+  DepthRenderResult prepared;
+  const auto [pyramid, protection] =
+      renderer.frameStatus(request.id, request.preview->width(), request.preview->height());
+  if (!pyramid || !protection)
+    prepared = renderer.prepare(request.id, request.preview, request.map, request.mattes);
+  DepthRenderResult result =
+      renderer.render(request.id, request.preview, request.map, request.mattes, request.edit, request.mode,
+                      request.overlay, request.stressFocus);
+  result.perf.loadDepthMs = request.loadDepthMs;
+  result.perf.loadMattesMs = request.loadMattesMs;
+  result.perf.reason = request.reason;
+  prepared.logs.insert(prepared.logs.end(), result.logs.begin(), result.logs.end());
+  result.logs = std::move(prepared.logs);
+  return result;
+}
+
+}  // namespace kelmora

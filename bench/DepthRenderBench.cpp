@@ -1,0 +1,145 @@
+// Times the CPU refocus at the interactive size (1600 x 1200) beside libvips measured in the same run,
+// and prints one "case=<name> ..." line per case:
+// - our Gaussian blur at sigma 8, 16 and 30 on a three-channel float image, beside libvips'
+//   gaussblur of the same float pixels at the same sigma (target: ratio <= 0.2);
+// - a preparation (interactive image, disparity, pyramid, protection map) (target: <= 300 ms);
+// - a matte render (far mask, two sigma-30 blurs, three kernels) beside one libvips sigma-30 blur
+//   (target: ratio <= 0.2, i.e. at least ten refocus steps a second).
+//
+//   bench_DepthRenderBench [repetitions]
+
+#include <vips/vips.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Mac/Depth/KelmoraDepthBokehRenderer.hpp"
+#include "Platform/ImageIO/ImageIORuntime.hpp"
+#include "Platform/ImageProcessing/GaussianBlur.hpp"
+#include "Shared/Depth/KelmoraMapSample.hpp"
+
+namespace {
+
+using namespace kelmora;
+using Clock = std::chrono::steady_clock;
+constexpr int kWidth = 1600, kHeight = 1200;
+
+template <typename F>
+double medianSeconds(int repetitions, F&& run) {
+  std::vector<double> seconds;
+  for (int i = 0; i < repetitions; ++i) {
+    const auto start = Clock::now();
+    run();
+    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  std::sort(seconds.begin(), seconds.end());
+  return seconds[seconds.size() / 2];
+}
+
+FloatImage noise() {
+  FloatImage image(kWidth, kHeight, 3);
+  unsigned state = 12345;
+  for (float& v : image.samples()) {
+    state = state * 1664525u + 1013904223u;
+    v = static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+  }
+  return image;
+}
+
+double vipsBlurSeconds(const FloatImage& image, double sigma, int repetitions) {
+  VipsImage* in = vips_image_new_from_memory(image.samples().data(), image.byteCount(), kWidth, kHeight, 3,
+                                             VIPS_FORMAT_FLOAT);
+  const double seconds = medianSeconds(repetitions, [&] {
+    VipsImage* out = nullptr;
+    if (vips_gaussblur(in, &out, sigma, "precision", VIPS_PRECISION_FLOAT, nullptr) != 0) std::abort();
+    void* bytes = vips_image_write_to_memory(out, nullptr);  // forces the whole image to be computed
+    g_free(bytes);
+    g_object_unref(out);
+  });
+  g_object_unref(in);
+  return seconds;
+}
+
+struct Scene {
+  ImageBitmapRef photo;
+  KelmoraDisparityMap map;
+  KelmoraMatteSet mattes;
+};
+
+Scene scene() {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kWidth) * kHeight * 4);
+  auto inSquare = [](double u, double v) { return u >= 0.35 && u < 0.65 && v >= 0.3 && v < 0.7; };
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+      const bool check = ((x / 4) + (y / 4)) % 2 == 0;
+      p[0] = inSquare((x + 0.5) / kWidth, (y + 0.5) / kHeight) ? 220 : (check ? 200 : 40);
+      p[1] = check ? 160 : 60;
+      p[2] = check ? 90 : 200;
+      p[3] = 255;
+    }
+  }
+  Scene s;
+  s.photo = *ImageBitmap::fromStraightRGBA(kWidth, kHeight, rgba);
+  s.map.width = 768;
+  s.map.height = 576;
+  KelmoraMatteMap matte;
+  matte.width = 768;
+  matte.height = 576;
+  for (int y = 0; y < 576; ++y) {
+    for (int x = 0; x < 768; ++x) {
+      const bool subject = inSquare((x + 0.5) / 768, (y + 0.5) / 576);
+      s.map.values.push_back(subject ? 1.0f : 0.2f);
+      matte.values.push_back(subject ? 1.0f : 0.0f);
+    }
+  }
+  s.map.typeFourCC = "fdis";
+  KelmoraDisparityStatistics::of(s.map.values).applyTo(s.map);
+  s.mattes.portrait = matte;
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  imageio::ensureStarted();
+  const FloatImage image = noise();
+  double vips30 = 0;
+  for (float sigma : {8.0f, 16.0f, 30.0f}) {
+    const double ours = medianSeconds(repetitions, [&] {
+      if (!GaussianBlur::apply(image, sigma)) std::abort();
+    });
+    const double reference = vipsBlurSeconds(image, sigma, repetitions);
+    if (sigma == 30.0f) vips30 = reference;
+    std::printf("case=gaussian sigma=%.0f ours_ms=%.1f vips_ms=%.1f ratio=%.3f target=0.2\n", sigma,
+                ours * 1e3, reference * 1e3, ours / reference);
+  }
+
+  const Scene s = scene();
+  int round = 0;
+  const double prepare = medianSeconds(repetitions, [&] {
+    KelmoraDepthBokehRenderer renderer;
+    renderer.prepare("bench:" + std::to_string(round++), s.photo, s.map, s.mattes);
+  });
+  std::printf("case=prepare ms=%.1f target_ms=300\n", prepare * 1e3);
+
+  KelmoraDepthBokehRenderer renderer;
+  renderer.prepare("bench:render", s.photo, s.map, s.mattes);
+  float aperture = 1.4f;
+  const double render = medianSeconds(repetitions, [&] {
+    const KelmoraDepthEdit edit{{0.5, 0.5}, 1.0f, aperture, 1.0f};
+    aperture = aperture > 15 ? 1.4f : aperture + 1.3f;
+    const auto result = renderer.render("bench:render", s.photo, s.map, s.mattes, edit,
+                                        KelmoraDepthRenderMode::depthPlusMattes,
+                                        KelmoraDepthDebugOverlay::none, std::nullopt);
+    if (!result.image) std::abort();
+  });
+  std::printf("case=matte_render ms=%.1f vips_sigma30_ms=%.1f ratio=%.3f target=0.2 steps_per_second=%.1f\n",
+              render * 1e3, vips30 * 1e3, render / vips30, 1.0 / render);
+  return 0;
+}
