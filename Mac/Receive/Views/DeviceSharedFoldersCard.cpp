@@ -453,7 +453,9 @@ QWidget* DeviceSharedFoldersCard::folderRow(const TransferLocationRow& row) {
   icon->setTextFormat(Qt::PlainText);
   icon->setFixedSize(26, 26);
   icon->setAlignment(Qt::AlignCenter);
-  icon->setPixmap(style()->standardIcon(QStyle::SP_DirIcon).pixmap(16, 16));
+  // Drawn once per card: the style loads its icon files anew on every request.
+  if (folderSymbol_.isNull()) folderSymbol_ = style()->standardIcon(QStyle::SP_DirIcon).pixmap(16, 16);
+  icon->setPixmap(folderSymbol_);
   icon->setStyleSheet(
       QStringLiteral("QLabel { background: %1; border-radius: 6px; }").arg(rgba(kAccent, 0.12)));
   line->addWidget(icon);

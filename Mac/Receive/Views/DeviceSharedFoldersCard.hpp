@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QDialog>
+#include <QPixmap>
 
 #include "Mac/Folders/FolderShareOutcome.hpp"
 #include "Mac/Folders/MacTransferLocationStore.hpp"
@@ -77,6 +78,7 @@ class DeviceSharedFoldersCard : public ReceiveWidgets::DashboardCard {
   QMenu* shareMenu_ = nullptr;
   QWidget* content_ = nullptr;
   QLabel* announcement_ = nullptr;
+  QPixmap folderSymbol_;
   Subscription revision_;
   Subscription rows_;
 };
