@@ -1,6 +1,5 @@
 #include "Platform/Updater/Updater.hpp"
 
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -8,6 +7,7 @@
 
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Http/CurlHttpTransport.hpp"
 #include "Platform/Log/Logger.hpp"
 
 namespace kelmora {
@@ -24,55 +24,6 @@ const Logger& updaterLog() {
 
 bool isHttps(std::string_view url) {
   return url.starts_with("https://") && url.size() > 8;
-}
-
-struct Body {
-  std::string text;
-  std::size_t limit = 0;
-  bool tooLarge = false;
-};
-
-std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* body = static_cast<Body*>(user);
-  std::size_t bytes = size * count;
-  if (body->text.size() + bytes > body->limit) {
-    body->tooLarge = true;
-    return 0;  // aborts the transfer
-  }
-  body->text.append(data, bytes);
-  return bytes;
-}
-
-std::expected<std::string, std::string> curlFetch(const std::string& url, std::size_t limit) {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (!initialised) {
-    return std::unexpected("curl unavailable");
-  }
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
-  if (!handle) {
-    return std::unexpected("curl unavailable");
-  }
-  Body body{{}, limit, false};
-  CURL* h = handle.get();
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  // Only https, also across redirects; certificate and host checks stay on (libcurl's defaults).
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 3L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, kTimeoutSeconds);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-  CURLcode code = curl_easy_perform(h);
-  if (body.tooLarge) {
-    return std::unexpected("feed too large");
-  }
-  if (code != CURLE_OK) {
-    return std::unexpected(std::string(curl_easy_strerror(code)));
-  }
-  return std::move(body.text);
 }
 
 std::optional<std::vector<long>> versionParts(std::string_view text) {
@@ -107,10 +58,31 @@ DispatchQueue& fetchQueue() {
 
 }  // namespace
 
+Updater::Fetch Updater::httpsFetch(std::optional<std::string> caFile) {
+  return [caFile = std::move(caFile)](const std::string& url,
+                                      std::size_t limit) -> std::expected<std::string, std::string> {
+    CurlHttpTransport transport({.caFile = caFile, .maxResponseBytes = limit});
+    HttpRequest request;
+    request.method = "GET";
+    request.url = url;
+    request.timeout = std::chrono::seconds(kTimeoutSeconds);
+    auto response = transport.perform(request, nullptr);
+    if (!response) {
+      return std::unexpected(response.error().kind == HttpTransportFailure::Kind::responseTooLarge
+                                 ? std::string("feed too large")
+                                 : response.error().description);
+    }
+    if (response->status != 200) {
+      return std::unexpected("status " + std::to_string(response->status));
+    }
+    return std::string(response->body.begin(), response->body.end());
+  };
+}
+
 std::shared_ptr<Updater> Updater::make(std::shared_ptr<Defaults> defaults, std::string currentVersion,
                                        Fetch fetch) {
   if (!fetch) {
-    fetch = curlFetch;
+    fetch = httpsFetch();
   }
   return std::make_shared<Updater>(std::move(defaults), std::move(currentVersion), std::move(fetch));
 }
@@ -123,34 +95,56 @@ void Updater::start() {
     return;
   }
   started_ = true;
-  canCheckForUpdates.set(true);
-  if (automaticallyChecksForUpdates()) {
-    checkForUpdates();
+  std::weak_ptr<Updater> weak = weak_from_this();
+  feedObservation_ = defaults_->observe(std::string(feedURLKey.name), [weak](std::string_view) {
+    if (auto self = weak.lock()) self->publishCanCheck();
+  });
+  publishCanCheck();
+  if (automaticallyChecksForUpdates() && feedConfigured()) {
+    check(false);
   }
 }
 
+bool Updater::feedConfigured() const {
+  return !defaults_->get(feedURLKey).empty();
+}
+
+void Updater::publishCanCheck() {
+  const bool can = started_ && !checking_ && feedConfigured();
+  if (canCheckForUpdates.value() != can) canCheckForUpdates.set(can);
+}
+
 void Updater::checkForUpdates() {
+  check(true);
+}
+
+void Updater::check(bool userInitiated) {
   if (!started_ || checking_) {
     return;
   }
   std::string url = defaults_->get(feedURLKey);
   if (url.empty()) {
-    lastResult.set(failure(UpdateCheckResult::Failure::feedMissing));
+    UpdateCheckResult missing = failure(UpdateCheckResult::Failure::feedMissing);
+    missing.userInitiated = userInitiated;
+    lastResult.set(std::move(missing));
     return;
   }
   if (!isHttps(url)) {
     // A feed over plain http could be rewritten on the way; it is never fetched.
     updaterLog().error("UPDATE feed refused", {logPublic("reason", "notHttps")});
-    lastResult.set(failure(UpdateCheckResult::Failure::feedInsecure));
+    UpdateCheckResult insecure = failure(UpdateCheckResult::Failure::feedInsecure);
+    insecure.userInitiated = userInitiated;
+    lastResult.set(std::move(insecure));
     return;
   }
   checking_ = true;
-  canCheckForUpdates.set(false);
+  publishCanCheck();
   std::weak_ptr<Updater> weak = weak_from_this();
-  fetchQueue().async([weak, url, fetch = fetch_, current = currentVersion_] {
+  fetchQueue().async([weak, url, fetch = fetch_, current = currentVersion_, userInitiated] {
     auto body = fetch(url, kFeedLimit);
     UpdateCheckResult result =
         body ? evaluateFeed(*body, current) : failure(UpdateCheckResult::Failure::fetch);
+    result.userInitiated = userInitiated;
     if (!body) {
       updaterLog().error("UPDATE fetch failed", {logPublic("error", body.error())});
     }
@@ -167,7 +161,7 @@ void Updater::finish(UpdateCheckResult result) {
       {logPublic("latest", result.latestVersion),
        logPublic("available", result.outcome == UpdateCheckResult::Outcome::updateAvailable)});
   lastResult.set(std::move(result));
-  canCheckForUpdates.set(true);
+  publishCanCheck();
 }
 
 bool Updater::automaticallyChecksForUpdates() const {

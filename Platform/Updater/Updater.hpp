@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Platform/Defaults/DefaultsKey.hpp"
+#include "Platform/Defaults/DefaultsObservation.hpp"
 #include "Platform/Observation/Published.hpp"
 
 namespace kelmora {
@@ -22,13 +23,16 @@ struct UpdateCheckResult {
   enum class Failure { none, feedMissing, feedInsecure, fetch, feedInvalid };
   Outcome outcome = Outcome::failed;
   Failure failure = Failure::none;
-  std::string latestVersion;  // the feed's version; empty when the check failed
-  std::string notesURL;       // the feed's release-notes address, if it gave an https one
+  std::string latestVersion;   // the feed's version; empty when the check failed
+  std::string notesURL;        // the feed's release-notes address, if it gave an https one
+  bool userInitiated = false;  // asked for by the user, not the check at start
   bool operator==(const UpdateCheckResult&) const = default;
 };
 
 // The software-update checker: it reads a small JSON feed over HTTPS and reports whether a newer version
-// exists. It never downloads or runs anything. Settings live in user defaults; the feed is
+// exists. It never downloads or runs anything: on this system updates come from the package manager, so
+// the feed only tells the user. Settings live in user defaults (the feed address is empty unless a
+// distributor sets one); the feed is
 //   {"version": "1.4.0", "notesURL": "https://…"}
 // Created without starting; start() once enables checks (and runs one when automatic checks are on).
 // Main queue: every member and every published change. The fetch runs on a queue of its own.
@@ -36,25 +40,32 @@ class Updater : public std::enable_shared_from_this<Updater> {
  public:
   inline static const DefaultsKey<std::string> feedURLKey{"updates.feedURL", ""};
   inline static const DefaultsKey<bool> automaticallyChecksKey{"updates.automaticallyChecks", false};
-  // Kept for the settings pane; this updater only reports, so nothing is ever downloaded.
+  // Kept for the settings pane, which shows it off and disabled: this updater never downloads.
   inline static const DefaultsKey<bool> automaticallyDownloadsKey{"updates.automaticallyDownloads", false};
 
   // Fetches the body of an https URL (at most `limit` bytes); any thread. Fails with a short reason.
   using Fetch =
       std::function<std::expected<std::string, std::string>(const std::string& url, std::size_t limit)>;
 
-  // `fetch` defaults to libcurl restricted to https with certificate checks.
+  // The fetch over HTTPS with the server's certificate and host name verified against the system's
+  // authorities, or against `caFile` alone when given (a test's own authority). A non-200 answer fails.
+  static Fetch httpsFetch(std::optional<std::string> caFile = std::nullopt);
+
+  // `fetch` defaults to httpsFetch().
   static std::shared_ptr<Updater> make(std::shared_ptr<Defaults> defaults, std::string currentVersion,
                                        Fetch fetch = {});
 
-  // True once started and while no check runs.
+  // True once started, while a feed address is set and while no check runs.
   Published<bool> canCheckForUpdates{false};
   Published<std::optional<UpdateCheckResult>> lastResult;
 
   bool started() const { return started_; }
+  // Whether a feed address is set at all; without one the package manager is the only source of updates.
+  bool feedConfigured() const;
   // Enables checks; later calls do nothing.
   void start();
-  // Checks now unless a check runs or the updater is not started; the result arrives in lastResult.
+  // Checks now, for the user, unless a check runs or the updater is not started; the result arrives in
+  // lastResult. An address that is not https is refused without a request.
   void checkForUpdates();
 
   bool automaticallyChecksForUpdates() const;
@@ -70,13 +81,16 @@ class Updater : public std::enable_shared_from_this<Updater> {
   Updater(std::shared_ptr<Defaults> defaults, std::string currentVersion, Fetch fetch);
 
  private:
+  void check(bool userInitiated);
   void finish(UpdateCheckResult result);
+  void publishCanCheck();
 
   std::shared_ptr<Defaults> defaults_;
   std::string currentVersion_;
   Fetch fetch_;
   bool started_ = false;
   bool checking_ = false;
+  DefaultsObservation feedObservation_;
 };
 
 }  // namespace kelmora

@@ -11,9 +11,12 @@ namespace kelmora::ComputerDisplayName {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> genericExactNames = {
-    "macbook",    "macbook air", "macbook pro", "mac mini", "macmini",
-    "mac studio", "mac pro",     "imac",        "imac pro", "mac"};
+// Model names, and the host names Linux installers give when the user keeps their suggestion: names
+// that many computers on one network share.
+constexpr std::array<std::string_view, 15> genericExactNames = {
+    "macbook", "macbook air", "macbook pro", "mac mini", "macmini",   "mac studio",
+    "mac pro", "imac",        "imac pro",    "mac",      "localhost", "localhost.localdomain",
+    "debian",  "ubuntu",      "fedora"};
 
 }  // namespace
 

@@ -24,7 +24,8 @@ struct BonjourRefresh {
 std::string sanitized(std::optional<std::string_view> name, std::string_view fallback);
 
 // Whether `name` (or the computer name inside a Bonjour instance name) is a bare model name such as
-// "Mac mini", in any letter case. A name that merely contains a model name is not generic.
+// "Mac mini", or a host name a fresh Linux install gives ("localhost", "debian", "ubuntu", "fedora"), in
+// any letter case. A name that merely contains one is not generic.
 bool isGenericComputerName(std::string_view name);
 
 BonjourRefresh bonjourRefresh(bool listenerIsRunning, std::optional<std::string_view> registeredServiceName,

@@ -1,44 +1,159 @@
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 
+#include <QAccessible>
 #include <QDialogButtonBox>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include <set>
 #include <vector>
 
 #include "Mac/Folders/MacDeviceTransferLocationPermissions.hpp"
 #include "Mac/Folders/MacTransferLocationStore.hpp"
-#include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 #include "Mac/Receive/Views/ReceiverFolderPanels.hpp"
+#include "Mac/Receive/Views/SettingsIPhonesPane.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 
 namespace kelmora {
 
 using namespace ReceiveWidgets;
-namespace fs = std::filesystem;
 
 namespace {
 
-QString bannerText(const FolderShareOutcome& outcome) {
-  switch (outcome.kind) {
-    case FolderShareOutcome::Kind::shared:
-      return qtext(L::format("mac.shared_folders.shared", {CatalogArgument(outcome.name)}));
-    case FolderShareOutcome::Kind::alreadyShared:
-      return qtext(L::format("mac.shared_folders.already_shared", {CatalogArgument(outcome.name)}));
-    case FolderShareOutcome::Kind::rejected:
-      return qtext(outcome.message);
-    case FolderShareOutcome::Kind::cancelled:
-      return {};
-  }
-  return {};
+// The theme's success and warning colours and the desktop accent; the card sits below the shell, so it
+// keeps its own copies of the light-appearance values.
+const QColor kLive(0x1A, 0x7F, 0x4B);
+const QColor kWarning(0xA8, 0x64, 0x00);
+const QColor kAccent(0x0A, 0x84, 0xFF);
+
+QString rgba(QColor color, qreal alpha) {
+  color.setAlphaF(alpha);
+  return color.name(QColor::HexArgb);
 }
 
+QLabel* sized(QLabel* label, qreal factor, bool semibold = false) {
+  styleFont(label, factor, semibold);
+  return label;
+}
+
+// A small capsule: status text (with a dot) in its colour over the same colour at low opacity.
+QLabel* pill(const QString& text, const QColor& color, bool dot, QWidget* parent) {
+  QLabel* label = plainLabel(dot ? QStringLiteral("\u25CF ") + text : text, parent);
+  styleFont(label, 0.85, true);
+  label->setStyleSheet(
+      QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 1px 7px; }")
+          .arg(color.name(), rgba(color, 0.16)));
+  label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  label->setAccessibleName(text);
+  return label;
+}
+
+QFrame* divider(QWidget* parent, int indent = 0) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  line->setStyleSheet(QStringLiteral("QFrame { color: %1; margin-left: %2px; }")
+                          .arg(rgba(parent->palette().color(QPalette::Mid), 0.6))
+                          .arg(indent));
+  line->setFixedHeight(1);
+  return line;
+}
+
+// A glyph drawn as text in a tint, hidden from accessibility: the banners' and empty state's symbols.
+QLabel* glyph(const QString& symbol, const QColor& color, qreal factor, QWidget* parent) {
+  QLabel* label = plainLabel(symbol, parent);
+  styleFont(label, factor, true);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  label->setAccessibleName({});
+  label->setAccessibleDescription({});
+  label->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+  return label;
+}
+
+// Lets the height of wrapped text inside `widget` reach the card's layout and its host's.
+void wrapsText(QWidget* widget) {
+  QSizePolicy policy = widget->sizePolicy();
+  policy.setHeightForWidth(true);
+  widget->setSizePolicy(policy);
+}
+
+// The information symbol as the style draws it: the text glyph is missing from common desktop fonts.
+QLabel* infoSymbol(int size, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setPixmap(parent->style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size));
+  label->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+  return label;
+}
+
+// A shared folder's row. It switches its two buttons to their icon form when their text form would
+// squeeze the folder's name, and back when there is room again.
+class SharedFolderRow : public QWidget {
+ public:
+  SharedFolderRow(QWidget* parent, QWidget* texts, QPushButton* open, QPushButton* stop)
+      : QWidget(parent), texts_(texts), open_(open), stop_(stop) {
+    openText_ = open_->text();
+    stopText_ = stop_->text();
+    textButtonsWidth_ = open_->sizeHint().width() + 6 + stop_->sizeHint().width();
+  }
+  bool compact() const { return compact_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    // Margins, the icon and the spacings around the folder's name, which keeps its natural width first.
+    const int fixed = 24 + 26 + 2 * 10 + 8;
+    setCompact(event->size().width() < fixed + texts_->sizeHint().width() + textButtonsWidth_);
+  }
+
+ private:
+  void setCompact(bool compact) {
+    if (compact == compact_) return;
+    compact_ = compact;
+    open_->setText(compact ? QString() : openText_);
+    stop_->setText(compact ? QString() : stopText_);
+    open_->setIcon(compact ? style()->standardIcon(QStyle::SP_DirOpenIcon) : QIcon());
+    stop_->setIcon(compact ? style()->standardIcon(QStyle::SP_DialogCancelButton) : QIcon());
+  }
+
+  QWidget* texts_;
+  QPushButton* open_;
+  QPushButton* stop_;
+  QString openText_;
+  QString stopText_;
+  int textButtonsWidth_ = 0;
+  bool compact_ = false;
+};
+
 }  // namespace
+
+QString DeviceSharedFoldersCard::menuTitle(const TransferLocationRow& row) {
+  const QString name = qtext(row.displayName);
+  if (row.needsRenewal) return name + QStringLiteral(" \u2014 ") + catalogText("mac.folders.status.renew");
+  if (row.availabilityNote) {
+    return name + QStringLiteral(" \u2014 ") + catalogText("mac.folders.status.unavailable");
+  }
+  return name;
+}
+
+QString DeviceSharedFoldersCard::pathCaption(const std::string& path) {
+  return qtext(SettingsIPhonesPane::displayPath(path));
+}
 
 DeviceSharedFoldersCard::DeviceSharedFoldersCard(MacReceiverService& receiver, std::string deviceID,
                                                  std::function<void()> onOpenLibrary,
@@ -51,68 +166,92 @@ DeviceSharedFoldersCard::DeviceSharedFoldersCard(MacReceiverService& receiver, s
   setObjectName("deviceSharedFoldersCard");
   ReceiverFolderPanels::installIfMissing(receiver_);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(8);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
 
-  auto* title = new QHBoxLayout;
-  QLabel* heading = plainLabel(catalogText("mac.shared_folders.title"), this);
-  styleFont(heading, 1.0, true);
-  title->addWidget(heading);
-  title->addStretch(1);
-  if (onOpenLibrary_) {
-    auto* library = new QPushButton(catalogText("mac.shared_folders.library"), this);
-    library->setObjectName("openFolderLibrary");
-    library->setFlat(true);
-    connect(library, &QPushButton::clicked, this, [this] { onOpenLibrary_(); });
-    title->addWidget(library);
-  }
-  column->addLayout(title);
+  auto* header = new QWidget(this);
+  auto* line = new QHBoxLayout(header);
+  line->setContentsMargins(12, 10, 12, 10);
+  line->setSpacing(8);
+  QLabel* heading = sized(plainLabel(catalogText("mac.device.shared_folders"), header), 1.0, true);
+  line->addWidget(heading, 0, Qt::AlignBaseline);
+  count_ = sized(plainLabel({}, header), 0.85);
+  count_->setObjectName("sharedFoldersCount");
+  makeSecondary(count_);
+  line->addWidget(count_, 0, Qt::AlignBaseline);
+  line->addStretch(1);
+  line->addSpacing(8);
+  shareButton_ = new QToolButton(header);
+  shareButton_->setObjectName("shareFolderMenuButton");
+  shareButton_->setAutoRaise(true);
+  shareButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  shareButton_->setIcon(symbolIcon("plus"));
+  shareButton_->setText(catalogText("mac.device.share_folder"));
+  shareButton_->setToolTip(catalogText("mac.device.share_only_this"));
+  shareButton_->setAccessibleName(catalogText("mac.device.share_folder"));
+  shareButton_->setPopupMode(QToolButton::InstantPopup);
+  shareMenu_ = new QMenu(shareButton_);
+  shareMenu_->setObjectName("shareFolderMenu");
+  shareMenu_->setToolTipsVisible(true);
+  shareButton_->setMenu(shareMenu_);
+  connect(shareMenu_, &QMenu::aboutToShow, this, [this] { rebuildShareMenu(); });
+  line->addWidget(shareButton_);
+  column->addWidget(header);
+  column->addWidget(divider(this));
 
-  bannerRow_ = new QWidget(this);
-  auto* bannerLine = new QHBoxLayout(bannerRow_);
-  bannerLine->setContentsMargins(0, 0, 0, 0);
-  bannerLine->setSpacing(8);
-  bannerLabel_ = plainLabel({}, bannerRow_);
-  bannerLabel_->setObjectName("shareBanner");
-  bannerLabel_->setWordWrap(true);
-  bannerLine->addWidget(bannerLabel_, 1);
-  undoButton_ = new QPushButton(catalogText("common.undo"), bannerRow_);
-  undoButton_->setObjectName("undoShare");
-  connect(undoButton_, &QPushButton::clicked, this, [this] { undoShare(); });
-  bannerLine->addWidget(undoButton_, 0, Qt::AlignTop);
-  auto* close = new QPushButton(QStringLiteral("\u00D7"), bannerRow_);
-  close->setObjectName("closeShareBanner");
-  close->setFlat(true);
-  close->setAccessibleName(catalogText("common.close"));
-  connect(close, &QPushButton::clicked, this, [this] { setBanner(std::nullopt); });
-  bannerLine->addWidget(close, 0, Qt::AlignTop);
-  column->addWidget(bannerRow_);
+  // Below the header: banner, rows or empty state, rebuilt from scratch on every refresh.
+  content_ = new QWidget(this);
+  wrapsText(content_);
+  new QVBoxLayout(content_);
+  content_->layout()->setContentsMargins(0, 0, 0, 0);
+  content_->layout()->setSpacing(0);
+  column->addWidget(content_);
 
-  rows_ = new QVBoxLayout;
-  rows_->setSpacing(4);
-  column->addLayout(rows_);
-
-  auto* actions = new QHBoxLayout;
-  auto* share = new QPushButton(catalogText("mac.shared_folders.share"), this);
-  share->setObjectName("shareNewFolder");
-  connect(share, &QPushButton::clicked, this, [this] {
-    FolderShareOutcome outcome = receiver_.shareNewFolder(deviceID_);
-    if (outcome.kind == FolderShareOutcome::Kind::cancelled) return;
-    setBanner(outcome);
-  });
-  actions->addWidget(share);
-  actions->addStretch(1);
-  column->addLayout(actions);
+  // A live region for screen readers: it stays out of sight, and each announcement changes its name.
+  announcement_ = new QLabel(this);
+  announcement_->setObjectName("sharedFoldersAnnouncement");
+  announcement_->setTextFormat(Qt::PlainText);
+  announcement_->setFixedSize(1, 1);
+  announcement_->setStyleSheet(QStringLiteral("QLabel { color: transparent; }"));
+  column->addWidget(announcement_);
 
   refresh();
   revision_ =
       receiver_.folderAccessRevision.subscribe([this](std::int64_t) { refresh(); }, {.skipFirst = true});
+  // An availability change republishes the rows without a revision change.
+  rows_ = receiver_.transferLocationRows.subscribe(
+      [this](const std::vector<TransferLocationRow>&) { refresh(); }, {.skipFirst = true});
+}
+
+QString DeviceSharedFoldersCard::lastAnnouncement() const {
+  return announcement_->text();
+}
+
+void DeviceSharedFoldersCard::announce(const QString& text) {
+  announcement_->setText(text);
+  announcement_->setAccessibleName(text);
+  QAccessibleEvent changed(announcement_, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&changed);
+  QAccessibleEvent alert(announcement_, QAccessible::Alert);
+  QAccessible::updateAccessibility(&alert);
 }
 
 void DeviceSharedFoldersCard::setBanner(std::optional<FolderShareOutcome> banner) {
   banner_ = std::move(banner);
   if (onBannerChanged) onBannerChanged(banner_);
   refresh();
+}
+
+void DeviceSharedFoldersCard::shareNew() {
+  FolderShareOutcome outcome = receiver_.shareNewFolder(deviceID_);
+  if (outcome.kind == FolderShareOutcome::Kind::cancelled) return;
+  const std::string name = outcome.name;
+  const bool shared = outcome.kind == FolderShareOutcome::Kind::shared;
+  setBanner(std::move(outcome));
+  if (shared) {
+    announce(qtext(L::format("mac.device.shared_banner",
+                             {CatalogArgument(name), CatalogArgument(receiver_.displayName(deviceID_))})));
+  }
 }
 
 void DeviceSharedFoldersCard::undoShare() {
@@ -131,83 +270,356 @@ void DeviceSharedFoldersCard::undoShare() {
   }
 }
 
-void DeviceSharedFoldersCard::refresh() {
-  const QString shown = banner_ ? bannerText(*banner_) : QString();
-  bannerLabel_->setText(shown);
-  bannerRow_->setVisible(!shown.isEmpty());
-  undoButton_->setVisible(banner_ && banner_->kind == FolderShareOutcome::Kind::shared);
+void DeviceSharedFoldersCard::unshare(const UUID& locationID) {
+  setBanner(std::nullopt);
+  receiver_.unshareFolder(locationID, deviceID_);
+  announce(catalogText("mac.device.unshare_hint"));
+}
 
-  while (QLayoutItem* item = rows_->takeAt(0)) {
-    // The clicked button may sit in a row being replaced: rows go when control is back in the loop.
+void DeviceSharedFoldersCard::rebuildShareMenu() {
+  shareMenu_->clear();
+  const auto allowed = receiver_.locationPermissions().allowedIDs(deviceID_);
+  bool sectionOpened = false;
+  for (const auto& row : receiver_.transferLocationRows.value()) {
+    if (allowed.contains(row.id)) continue;
+    if (!sectionOpened) {
+      shareMenu_->addSection(catalogText("mac.device.share_from_library"));
+      sectionOpened = true;
+    }
+    QAction* item = shareMenu_->addAction(menuTitle(row));
+    item->setObjectName("shareLibraryFolder");
+    const UUID id = row.id;
+    connect(item, &QAction::triggered, this, [this, id] {
+      receiver_.shareFolder(id, deviceID_);
+      setBanner(std::nullopt);
+    });
+  }
+  shareMenu_->addSeparator();
+  QAction* other = shareMenu_->addAction(catalogText("mac.device.share_other"));
+  other->setObjectName("shareOtherFolder");
+  // Queued: the picker is modal and must not open while the menu is still closing.
+  connect(
+      other, &QAction::triggered, this, [this] { shareNew(); }, Qt::QueuedConnection);
+  QAction* footer = shareMenu_->addAction(catalogText("mac.device.share_only_this"));
+  footer->setObjectName("shareMenuFooter");
+  footer->setEnabled(false);
+}
+
+void DeviceSharedFoldersCard::buildBanner(QVBoxLayout* into) {
+  if (!banner_ || banner_->kind == FolderShareOutcome::Kind::cancelled) return;
+  const FolderShareOutcome& outcome = *banner_;
+  QColor tint = secondaryColor(palette());
+  QString symbol;
+  QString text;
+  switch (outcome.kind) {
+    case FolderShareOutcome::Kind::shared: {
+      tint = kLive;
+      symbol = QStringLiteral("\u2714");
+      const std::string device = receiver_.displayName(deviceID_);
+      text = qtext(
+          L::format(outcome.addedToLibrary ? "mac.device.shared_banner" : "mac.device.shared_banner_existing",
+                    {CatalogArgument(outcome.name), CatalogArgument(device)}));
+      break;
+    }
+    case FolderShareOutcome::Kind::alreadyShared:
+      text = qtext(L::format("mac.device.already_shared", {CatalogArgument(outcome.name)}));
+      break;
+    case FolderShareOutcome::Kind::rejected:
+      tint = kWarning;
+      symbol = QStringLiteral("\u26A0");
+      text = catalogText("mac.device.share_rejected") + QLatin1Char(' ') + qtext(outcome.message);
+      break;
+    case FolderShareOutcome::Kind::cancelled:
+      return;
+  }
+  auto* banner = new QWidget(content_);
+  banner->setObjectName("shareBannerRow");
+  wrapsText(banner);
+  banner->setAttribute(Qt::WA_StyledBackground);
+  banner->setStyleSheet(QStringLiteral("#shareBannerRow { background: %1; }").arg(rgba(tint, 0.10)));
+  banner->setAccessibleName(text);
+  auto* line = new QHBoxLayout(banner);
+  line->setContentsMargins(12, 9, 12, 9);
+  line->setSpacing(8);
+  line->addWidget(symbol.isEmpty() ? infoSymbol(16, banner) : glyph(symbol, tint, 1.0, banner), 0,
+                  Qt::AlignTop);
+  QLabel* label = sized(plainLabel(text, banner), 0.95);
+  label->setObjectName("shareBanner");
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  line->addWidget(label, 1);
+  if (outcome.kind == FolderShareOutcome::Kind::shared) {
+    auto* undo = new QPushButton(catalogText("common.undo"), banner);
+    undo->setObjectName("undoShare");
+    connect(undo, &QPushButton::clicked, this, [this] { undoShare(); });
+    line->addWidget(undo, 0, Qt::AlignTop);
+    if (onOpenLibrary_) {
+      auto* library = new QPushButton(catalogText("mac.device.open_library"), banner);
+      library->setObjectName("openFolderLibrary");
+      library->setFlat(true);
+      library->setCursor(Qt::PointingHandCursor);
+      library->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(kAccent.name()));
+      connect(library, &QPushButton::clicked, this, [this] { onOpenLibrary_(); });
+      line->addWidget(library, 0, Qt::AlignTop);
+    }
+  } else if (outcome.kind == FolderShareOutcome::Kind::rejected) {
+    auto* other = new QPushButton(catalogText("mac.device.share_choose_other"), banner);
+    other->setObjectName("shareChooseOther");
+    connect(
+        other, &QPushButton::clicked, this, [this] { shareNew(); }, Qt::QueuedConnection);
+    line->addWidget(other, 0, Qt::AlignTop);
+  }
+  auto* close = new QToolButton(banner);
+  close->setObjectName("closeShareBanner");
+  close->setAutoRaise(true);
+  close->setText(QStringLiteral("\u2715"));
+  close->setAccessibleName(catalogText("common.close"));
+  connect(close, &QToolButton::clicked, this, [this] { setBanner(std::nullopt); });
+  line->addWidget(close, 0, Qt::AlignTop);
+  into->addWidget(banner);
+  into->addWidget(divider(content_));
+}
+
+QWidget* DeviceSharedFoldersCard::folderRow(const TransferLocationRow& row) {
+  auto* texts = new QWidget;
+  auto* textColumn = new QVBoxLayout(texts);
+  textColumn->setContentsMargins(0, 0, 0, 0);
+  textColumn->setSpacing(2);
+  auto* nameLine = new QHBoxLayout;
+  nameLine->setSpacing(6);
+  QLabel* name = plainLabel(qtext(row.displayName), texts);
+  name->setObjectName("sharedFolderName");
+  QFont medium = name->font();
+  medium.setWeight(QFont::Medium);
+  name->setFont(medium);
+  nameLine->addWidget(name);
+  if (row.isPrimary) {
+    QLabel* badge = pill(catalogText("mac.folders.default_badge"), kAccent, false, texts);
+    badge->setObjectName("defaultBadge");
+    nameLine->addWidget(badge);
+  }
+  // Renewal wins over unavailability: a folder that needs renewal always carries a note too.
+  if (row.needsRenewal || row.availabilityNote) {
+    QLabel* status =
+        pill(catalogText(row.needsRenewal ? "mac.folders.status.renew" : "mac.folders.status.unavailable"),
+             kWarning, true, texts);
+    status->setObjectName("folderStatusPill");
+    status->setToolTip(qtext(row.availabilityNote.value_or("")));
+    nameLine->addWidget(status);
+  }
+  nameLine->addStretch(1);
+  textColumn->addLayout(nameLine);
+  QLabel* path = sized(plainLabel(pathCaption(row.pathCaption), texts), 0.85);
+  path->setObjectName("sharedFolderPath");
+  makeSecondary(path);
+  path->setToolTip(qtext(row.pathCaption));
+  path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A deep path gives way to the buttons instead of widening the card; its tooltip keeps all of it.
+  path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  textColumn->addWidget(path);
+  if (row.availabilityNote) {
+    auto* dimmed = new QGraphicsOpacityEffect(texts);
+    dimmed->setOpacity(0.7);
+    texts->setGraphicsEffect(dimmed);
+  }
+
+  auto* open = new QPushButton(catalogText("mac.folder.open_finder"));
+  open->setObjectName("openSharedFolder");
+  open->setToolTip(catalogText("mac.folder.open_finder"));
+  open->setAccessibleName(catalogText("mac.folder.open_finder"));
+  open->setEnabled(!row.availabilityNote);
+  auto* stop = new QPushButton(catalogText("mac.device.unshare"));
+  stop->setObjectName("unshareFolder");
+  stop->setToolTip(catalogText("mac.device.unshare") + QStringLiteral(" \u2013 ") +
+                   catalogText("mac.device.unshare_hint"));
+  stop->setAccessibleName(catalogText("mac.device.unshare"));
+
+  // The row may get narrower than its buttons' text form: they then switch to icons.
+  for (QPushButton* action : {open, stop}) {
+    action->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    action->setMinimumWidth(32);
+  }
+  name->setMinimumWidth(48);
+  auto* widget = new SharedFolderRow(content_, texts, open, stop);
+  widget->setObjectName("sharedFolderRow");
+  widget->setAccessibleName(qtext(row.displayName));
+  texts->setParent(widget);
+  open->setParent(widget);
+  stop->setParent(widget);
+  auto* line = new QHBoxLayout(widget);
+  line->setContentsMargins(12, 8, 12, 8);
+  line->setSpacing(10);
+  auto* icon = new QLabel(widget);
+  icon->setTextFormat(Qt::PlainText);
+  icon->setFixedSize(26, 26);
+  icon->setAlignment(Qt::AlignCenter);
+  // Drawn once per card: the style loads its icon files anew on every request.
+  if (folderSymbol_.isNull()) folderSymbol_ = style()->standardIcon(QStyle::SP_DirIcon).pixmap(16, 16);
+  icon->setPixmap(folderSymbol_);
+  icon->setStyleSheet(
+      QStringLiteral("QLabel { background: %1; border-radius: 6px; }").arg(rgba(kAccent, 0.12)));
+  line->addWidget(icon);
+  line->addWidget(texts, 1);
+  line->addSpacing(8);
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(6);
+  actions->addWidget(open);
+  actions->addWidget(stop);
+  line->addLayout(actions);
+
+  const UUID id = row.id;
+  connect(open, &QPushButton::clicked, this, [this, id] { receiver_.openTransferLocationInFinder(id); });
+  connect(stop, &QPushButton::clicked, this, [this, id] { unshare(id); });
+  widget->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(widget, &QWidget::customContextMenuRequested, this, [this, widget, id](const QPoint& at) {
+    QMenu menu(widget);
+    // Offered for an unavailable folder too; the receiver does nothing when its root cannot be found.
+    menu.addAction(catalogText("mac.folder.open_finder"), this,
+                   [this, id] { receiver_.openTransferLocationInFinder(id); });
+    menu.addSeparator();
+    menu.addAction(catalogText("mac.device.unshare"), this, [this, id] { unshare(id); });
+    menu.exec(widget->mapToGlobal(at));
+  });
+  return widget;
+}
+
+QWidget* DeviceSharedFoldersCard::emptyState() {
+  auto* block = new QWidget(content_);
+  block->setObjectName("sharedFoldersEmpty");
+  wrapsText(block);
+  auto* column = new QVBoxLayout(block);
+  column->setContentsMargins(12, 22, 12, 22);
+  column->setSpacing(8);
+  column->setAlignment(Qt::AlignHCenter);
+  auto* icon = new QLabel(block);
+  icon->setTextFormat(Qt::PlainText);
+  icon->setAlignment(Qt::AlignCenter);
+  icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogNewFolder).pixmap(26, 26));
+  column->addWidget(icon);
+  QLabel* title = sized(plainLabel(catalogText("mac.device.shared_empty_title"), block), 1.0, true);
+  title->setObjectName("sharedFoldersEmptyTitle");
+  title->setAlignment(Qt::AlignCenter);
+  column->addWidget(title);
+  QLabel* body = sized(plainLabel(catalogText("mac.device.shared_empty_body"), block), 0.95);
+  body->setObjectName("sharedFoldersEmptyBody");
+  body->setAlignment(Qt::AlignCenter);
+  body->setWordWrap(true);
+  body->setMaximumWidth(360);
+  makeSecondary(body);
+  // Centred by stretches rather than by alignment, so its wrapped height is measured at its own width.
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(body, 100);
+  centred->addStretch(1);
+  column->addLayout(centred);
+  return block;
+}
+
+void DeviceSharedFoldersCard::refresh() {
+  const auto shared = receiver_.allowedTransferLocationRows(deviceID_);
+  count_->setText(qtext(L::format(
+      "mac.device.shared_count",
+      {CatalogArgument(static_cast<std::int64_t>(shared.size())),
+       CatalogArgument(static_cast<std::int64_t>(receiver_.transferLocationRows.value().size()))})));
+  rebuildShareMenu();
+
+  auto* layout = static_cast<QVBoxLayout*>(content_->layout());
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    // The clicked button may sit in a row being replaced: rows go when control is back in the loop,
+    // and leave the card at once so nothing finds them meanwhile.
     if (QWidget* widget = item->widget()) {
       widget->hide();
+      widget->setParent(nullptr);
       widget->deleteLater();
     }
     delete item;
   }
-  int count = 0;
-  for (const auto& root : receiver_.allowedTransferLocationRows(deviceID_)) {
-    ++count;
-    auto* row = new QWidget(this);
-    row->setObjectName("sharedFolderRow");
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 2, 0, 2);
-    line->setSpacing(10);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    QLabel* name = plainLabel(qtext(root.displayName), row);
-    name->setObjectName("sharedFolderName");
-    texts->addWidget(name);
-    QLabel* path = plainLabel(qtext(root.pathCaption), row);
-    // A deep path gives way to the buttons instead of widening the card; its tooltip keeps all of it.
-    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    path->setToolTip(path->text());
-    path->setObjectName("sharedFolderPath");
-    makeSecondary(path);
-    texts->addWidget(path);
-    if (root.availabilityNote) {
-      QLabel* note = plainLabel(catalogText("mac.shared_folders.unavailable"), row);
-      note->setObjectName("sharedFolderNote");
-      makeSecondary(note);
-      texts->addWidget(note);
-    }
-    line->addLayout(texts, 1);
-    auto* stop = new QPushButton(catalogText("mac.shared_folders.unshare"), row);
-    stop->setObjectName("unshareFolder");
-    const UUID id = root.id;
-    connect(stop, &QPushButton::clicked, this, [this, id] {
-      setBanner(std::nullopt);
-      receiver_.unshareFolder(id, deviceID_);
-    });
-    line->addWidget(stop);
-    rows_->addWidget(row);
+  buildBanner(layout);
+  if (shared.empty()) {
+    layout->addWidget(emptyState());
+    showContent();
+    return;
   }
-  if (count == 0) {
-    QLabel* empty = plainLabel(catalogText("mac.shared_folders.empty"), this);
-    empty->setObjectName("sharedFoldersEmpty");
-    empty->setWordWrap(true);
-    makeSecondary(empty);
-    rows_->addWidget(empty);
+  bool first = true;
+  for (const auto& row : shared) {
+    if (!first) layout->addWidget(divider(content_, 48));
+    first = false;
+    layout->addWidget(folderRow(row));
+  }
+  layout->addWidget(divider(content_));
+  auto* hint = new QWidget(content_);
+  wrapsText(hint);
+  auto* hintLine = new QHBoxLayout(hint);
+  hintLine->setContentsMargins(12, 8, 12, 8);
+  hintLine->setSpacing(6);
+  hintLine->addWidget(infoSymbol(12, hint));
+  QLabel* text = sized(plainLabel(catalogText("mac.device.shared_hint"), hint), 0.85);
+  text->setObjectName("sharedFoldersHint");
+  text->setWordWrap(true);
+  makeSecondary(text);
+  hintLine->addWidget(text, 1);
+  layout->addWidget(hint);
+  showContent();
+}
+
+void DeviceSharedFoldersCard::showContent() {
+  // Widgets added to a card on screen would otherwise show only once the event loop runs again.
+  for (int i = 0; i < content_->layout()->count(); ++i) {
+    if (QWidget* widget = content_->layout()->itemAt(i)->widget()) widget->show();
   }
 }
 
 FolderAccessSheet::FolderAccessSheet(MacReceiverService& receiver, const std::string& deviceID,
                                      QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), receiver_(receiver) {
   setObjectName("folderAccessSheet");
-  setWindowTitle(
-      qtext(L::format("mac.folder_access.title", {CatalogArgument(receiver.displayName(deviceID))})));
-  setMinimumWidth(480);
+  const QString title =
+      qtext(L::format("mac.device.shared_folders_for", {CatalogArgument(receiver.displayName(deviceID))}));
+  setWindowTitle(title);
+  setFixedSize(width, height);
   auto* column = new QVBoxLayout(this);
-  QLabel* title = plainLabel(windowTitle(), this);
-  title->setObjectName("folderAccessTitle");
-  styleFont(title, 1.2, true);
-  column->addWidget(title);
-  card_ = new DeviceSharedFoldersCard(receiver, deviceID, {}, std::nullopt, this);
-  column->addWidget(card_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  column->setContentsMargins(20, 20, 20, 20);
+  column->setSpacing(14);
+  QLabel* heading = plainLabel(title, this);
+  heading->setObjectName("folderAccessTitle");
+  styleFont(heading, 1.3, true);
+  column->addWidget(heading);
+  QLabel* hint = plainLabel(catalogText("mac.device.shared_sheet_hint"), this);
+  hint->setObjectName("folderAccessHint");
+  hint->setWordWrap(true);
+  styleFont(hint, 0.95, false);
+  makeSecondary(hint);
+  column->addWidget(hint);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName("folderAccessScroll");
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* inside = new QWidget(scroll);
+  auto* insideColumn = new QVBoxLayout(inside);
+  insideColumn->setContentsMargins(0, 0, 0, 0);
+  card_ = new DeviceSharedFoldersCard(receiver, deviceID, {}, std::nullopt, inside);
+  insideColumn->addWidget(card_);
+  insideColumn->addStretch(1);
+  scroll->setWidget(inside);
+  column->addWidget(scroll, 1);
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* done = buttons->addButton(catalogText("common.done"), QDialogButtonBox::AcceptRole);
+  done->setObjectName("folderAccessDone");
+  done->setDefault(true);
+  done->setAutoDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   column->addWidget(buttons);
+}
+
+void FolderAccessSheet::clearPending() {
+  if (receiver_.pendingFolderAccessDeviceID.value()) receiver_.pendingFolderAccessDeviceID = std::nullopt;
+}
+
+void FolderAccessSheet::hideEvent(QHideEvent* event) {
+  // A minimised window hides its sheet spontaneously; that is no dismissal.
+  if (!event->spontaneous()) clearPending();
+  QDialog::hideEvent(event);
 }
 
 }  // namespace kelmora

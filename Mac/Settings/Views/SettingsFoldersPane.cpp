@@ -179,7 +179,11 @@ QWidget* SettingsFoldersPane::makeRow(const TransferLocationRow& row, QWidget* p
   line->setContentsMargins(0, 2, 0, 2);
   line->setSpacing(10);
   auto* symbol = new QLabel(widget);
-  symbol->setPixmap(widget->style()->standardIcon(QStyle::SP_DirIcon).pixmap(20, 20));
+  // Drawn once per pane: the style loads its icon files anew on every request, which with a few hundred
+  // folders is most of what the pane costs to build.
+  if (folderSymbol_.isNull())
+    folderSymbol_ = widget->style()->standardIcon(QStyle::SP_DirIcon).pixmap(20, 20);
+  symbol->setPixmap(folderSymbol_);
   symbol->setFixedWidth(24);
   symbol->setAccessibleName(QString());
   line->addWidget(symbol);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -50,6 +51,7 @@ class SettingsFoldersPane : public QWidget {
   Subscription changes_;
   bool rebuildPending_ = false;
   std::string shownState_;  // what the last rebuild showed, so unrelated receiver changes cost nothing
+  QPixmap folderSymbol_;
 };
 
 }  // namespace kelmora

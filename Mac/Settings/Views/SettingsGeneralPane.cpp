@@ -71,15 +71,21 @@ SettingsGeneralPane::SettingsGeneralPane(MacReceiverService& receiver, std::shar
   autoDownload_->setObjectName("updatesAutoDownload");
   updatesLayout->addWidget(autoCheck_);
   updatesLayout->addWidget(autoDownload_);
+  packageManagerLine_ = footer("mac.settings.updates.package_manager", updates);
+  packageManagerLine_->setObjectName("updatesPackageManagerLine");
+  updatesLayout->addWidget(packageManagerLine_);
   layout->addWidget(updates);
   layout->addStretch(1);
   if (updater_ != nullptr) {
     autoCheck_->setChecked(updater_->automaticallyChecksForUpdates());
-    autoDownload_->setChecked(updater_->automaticallyDownloadsUpdates());
+    // Without a feed address an automatic check has nothing to look at.
+    autoCheck_->setEnabled(updater_->feedConfigured());
   } else {
-    updates->setEnabled(false);
+    autoCheck_->setEnabled(false);
   }
-  autoDownload_->setEnabled(autoCheck_->isChecked());
+  // Nothing is ever downloaded here: installing is the package manager's, as the line below says.
+  autoDownload_->setChecked(false);
+  autoDownload_->setEnabled(false);
 
   nameField_->setText(qt(receiver_.advertisedDisplayName.value()));
   refreshDraftState();
@@ -93,15 +99,8 @@ SettingsGeneralPane::SettingsGeneralPane(MacReceiverService& receiver, std::shar
   QObject::connect(autoCheck_, &QCheckBox::toggled, this, [this](bool on) {
     if (updater_ == nullptr) return;
     updater_->setAutomaticallyChecksForUpdates(on);
-    if (!on) {
-      // Downloading by itself only makes sense while checks run by themselves.
-      updater_->setAutomaticallyDownloadsUpdates(false);
-      autoDownload_->setChecked(false);
-    }
-    autoDownload_->setEnabled(on);
-  });
-  QObject::connect(autoDownload_, &QCheckBox::toggled, this, [this](bool on) {
-    if (updater_ != nullptr) updater_->setAutomaticallyDownloadsUpdates(on);
+    // Downloading by itself only makes sense while checks run by themselves.
+    if (!on) updater_->setAutomaticallyDownloadsUpdates(false);
   });
 
   advertised_ = receiver_.advertisedDisplayName.subscribe(

@@ -19,7 +19,9 @@ class Updater;
 // The General pane: the computer name the phones see (a draft saved on demand), whether receiving
 // starts by itself, and the update settings. The draft starts as the advertised name and takes a new
 // advertised name only while it is blank, so a name typed by the user is never overwritten. Saving
-// stores the name through MacIdentity, then advertises it, then shows what was stored. Main thread.
+// stores the name through MacIdentity, then advertises it, then shows what was stored. Updates come from
+// the package manager: automatic checks need a feed address, and automatic downloads are shown off and
+// disabled. Main thread.
 class SettingsGeneralPane : public QWidget {
  public:
   SettingsGeneralPane(MacReceiverService& receiver, std::shared_ptr<Updater> updater,
@@ -31,6 +33,7 @@ class SettingsGeneralPane : public QWidget {
   QCheckBox* autoReceive() const { return autoReceive_; }
   QCheckBox* autoCheck() const { return autoCheck_; }
   QCheckBox* autoDownload() const { return autoDownload_; }
+  QLabel* packageManagerLine() const { return packageManagerLine_; }
 
   // Runs by the button and by Return in the field (Return saves even an unchanged or blank draft).
   void save();
@@ -46,6 +49,7 @@ class SettingsGeneralPane : public QWidget {
   QCheckBox* autoReceive_ = nullptr;
   QCheckBox* autoCheck_ = nullptr;
   QCheckBox* autoDownload_ = nullptr;
+  QLabel* packageManagerLine_ = nullptr;
   Subscription advertised_;
   Subscription autoStart_;
 };

@@ -228,6 +228,9 @@ void MacMainWindow::buildMenus() {
     subscriptions_.push_back(updater_->lastResult.subscribe(
         [this](const std::optional<UpdateCheckResult>& result) {
           if (!result || !isVisible()) return;
+          // The check at start speaks up only with news; the user's own check always gets its answer.
+          if (!result->userInitiated && result->outcome != UpdateCheckResult::Outcome::updateAvailable)
+            return;
           QString message = toQString(MacSparkleController::resultMessage(*result));
           auto* box = new QMessageBox(QMessageBox::Information, text("mac.menu.check_for_updates"), message,
                                       QMessageBox::Ok, this);

@@ -80,7 +80,7 @@ void PrintTo(const GenericCase& row, std::ostream* out) {
 
 class GenericNames : public ::testing::TestWithParam<GenericCase> {};
 
-TEST_P(GenericNames, MatchWholeModelNamesOnly) {
+TEST_P(GenericNames, MatchWholeModelAndFreshInstallNamesOnly) {
   EXPECT_EQ(ComputerDisplayName::isGenericComputerName(GetParam().name), GetParam().generic)
       << GetParam().name;
 }
@@ -92,7 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
                       GenericCase{"Kelmora (Mac mini)-3F2A", true},
                       GenericCase{"Ambervane (MacBook Air)-00ff", true},
                       GenericCase{"Studio Mac mini", false}, GenericCase{"Kelmora (Studio Mac mini)", false},
-                      GenericCase{"Kelmora (Mac mini)-3F2", false}, GenericCase{"", false}));
+                      GenericCase{"Kelmora (Mac mini)-3F2", false}, GenericCase{"", false},
+                      GenericCase{"localhost", true}, GenericCase{"localhost.localdomain", true},
+                      GenericCase{"Debian", true}, GenericCase{" ubuntu ", true}, GenericCase{"FEDORA", true},
+                      GenericCase{"Kelmora (debian)-3F2A", true}, GenericCase{"debian-studio", false},
+                      GenericCase{"Anna's Ubuntu", false}));
 
 TEST(ComputerDisplayName, BonjourRefreshKeepsARunningRegistrationsName) {
   const auto refresh =

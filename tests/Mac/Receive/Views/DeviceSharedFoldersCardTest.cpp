@@ -5,9 +5,13 @@
 // files in a sandboxed home.
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +53,31 @@ std::vector<QString> fullTexts(QWidget* root, const QString& name) {
 QPushButton* button(QWidget* root, const QString& name, int index = 0) {
   auto buttons = root->findChildren<QPushButton*>(name);
   return index < buttons.size() ? buttons[index] : nullptr;
+}
+
+// `card` at `width` and the height its wrapped texts need there, as a host's layout gives it.
+void fitTo(QWidget& card, int width) {
+  const int height = card.heightForWidth(width);
+  card.resize(width, height > 0 ? height : card.sizeHint().height());
+  QApplication::processEvents();
+}
+
+// The share menu's items as the user sees them when opening it, in order.
+std::vector<QAction*> menuItems(DeviceSharedFoldersCard& card, const QString& name = {}) {
+  card.rebuildShareMenu();
+  std::vector<QAction*> out;
+  for (QAction* action : card.shareMenu()->actions()) {
+    if (name.isEmpty() || action->objectName() == name) out.push_back(action);
+  }
+  return out;
+}
+
+// "Other Folder…" from the share menu; the picker runs once the menu has closed.
+void shareOther(DeviceSharedFoldersCard& card) {
+  auto items = menuItems(card, "shareOtherFolder");
+  ASSERT_EQ(items.size(), 1u);
+  items.front()->trigger();
+  QApplication::processEvents();
 }
 
 // The folder panel answers what the test put here; it counts how often it was asked.
@@ -162,19 +191,20 @@ TEST(DeviceSharedFoldersCard, RowsFollowSharesAndUnsharesAsPlainTextAndArePhotog
   card.resize(520, card.sizeHint().height());
   card.show();
   EXPECT_EQ(fullTexts(&card, "sharedFolderName"), std::vector<QString>{});
-  EXPECT_EQ(fullTexts(&card, "sharedFoldersEmpty").size(), 1u);
+  EXPECT_EQ(fullTexts(&card, "sharedFoldersEmptyTitle").size(), 1u);
   EXPECT_EQ(button(&card, "openFolderLibrary"), nullptr) << "no library action was given";
 
   f.chooser.answer = f.wedding;
-  button(&card, "shareNewFolder")->click();
+  shareOther(card);
   f.chooser.answer = f.markup;
-  button(&card, "shareNewFolder")->click();
+  shareOther(card);
   QApplication::processEvents();
   EXPECT_EQ(fullTexts(&card, "sharedFolderName"), (std::vector<QString>{"Wedding", "<b>Kim<b> &amp; Co"}));
   for (QLabel* label : card.findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
   EXPECT_EQ(fullTexts(&card, "shareBanner"),
             std::vector<QString>{QString::fromStdString(
-                L::format("mac.shared_folders.shared", {CatalogArgument("<b>Kim<b> &amp; Co")}))});
+                L::format("mac.device.shared_banner",
+                          {CatalogArgument("<b>Kim<b> &amp; Co"), CatalogArgument("Anna's iPhone")}))});
   card.resize(520, card.sizeHint().height());
   test::saveReceiveScreenshot(card, "device-shared-folders-card");
 
@@ -222,7 +252,7 @@ TEST(DeviceSharedFoldersCard, UndoTakesTheFolderOutOfTheLibraryOnlyWhenThisShare
     DeviceSharedFoldersCard card(*f.receiver, "phone-anna", {}, std::nullopt);
     card.show();
     f.chooser.answer = c.folder;
-    button(&card, "shareNewFolder")->click();
+    shareOther(card);
     ASSERT_TRUE(card.banner() && card.banner()->kind == Kind::shared);
     const UUID id = card.banner()->locationID;
     if (c.sharedWithBenMeanwhile) f.receiver->shareFolder(id, "phone-ben");
@@ -250,12 +280,235 @@ TEST(DeviceSharedFoldersCard, UndoTakesTheFolderOutOfTheLibraryOnlyWhenThisShare
   DeviceSharedFoldersCard card(*f.receiver, "phone-anna", {}, std::nullopt);
   card.show();
   f.chooser.answer = portraits;
-  button(&card, "shareNewFolder")->click();
-  button(&card, "shareNewFolder")->click();
+  shareOther(card);
+  shareOther(card);
   ASSERT_EQ(card.banner()->kind, Kind::alreadyShared);
-  EXPECT_FALSE(button(&card, "undoShare")->isVisibleTo(&card));
-  button(&card, "closeShareBanner")->click();
+  EXPECT_EQ(button(&card, "undoShare"), nullptr);
+  card.findChild<QToolButton*>("closeShareBanner")->click();
   EXPECT_FALSE(card.banner());
+}
+
+std::vector<QString> menuTitles(DeviceSharedFoldersCard& card) {
+  std::vector<QString> titles;
+  for (QAction* action : menuItems(card, "shareLibraryFolder")) titles.push_back(action->text());
+  return titles;
+}
+
+bool menuHasLibrarySection(DeviceSharedFoldersCard& card) {
+  for (QAction* action : menuItems(card)) {
+    if (action->isSeparator() &&
+        action->text() == QString::fromStdString(L::text("mac.device.share_from_library")))
+      return true;
+  }
+  return false;
+}
+
+QString countText(std::int64_t shared, std::int64_t library) {
+  return QString::fromStdString(
+      L::format("mac.device.shared_count", {CatalogArgument(shared), CatalogArgument(library)}));
+}
+
+TEST(DeviceSharedFoldersCard, TheCountAndTheShareMenuFollowTheLibraryAndALibraryShareClearsTheBanner) {
+  Fixture f;
+  const fs::path portraits = f.sandbox.home() / "Pictures" / "Portraits";
+  fs::create_directories(portraits);
+  f.receiver->saveFolders().withDefaultAccess([&](SecurityScopedFolderAccess& primary) {
+    f.receiver->transferLocations().addGranted(portraits, primary);
+  });
+  f.receiver->refreshTransferLocationRows();
+  const auto library = f.receiver->transferLocationRows.value();
+  ASSERT_EQ(library.size(), 2u);
+
+  DeviceSharedFoldersCard card(*f.receiver, "phone-anna", {}, std::nullopt);
+  card.resize(560, card.sizeHint().height());
+  card.show();
+  EXPECT_EQ(card.findChild<QLabel*>("sharedFoldersCount")->text(), countText(0, 2));
+  EXPECT_EQ(fullTexts(&card, "sharedFoldersEmptyTitle").size(), 1u);
+  EXPECT_TRUE(fullTexts(&card, "sharedFoldersHint").empty()) << "the empty state replaces rows and hint";
+  EXPECT_TRUE(menuHasLibrarySection(card));
+  EXPECT_EQ(menuTitles(card),
+            (std::vector<QString>{QString::fromStdString(library[0].displayName), "Portraits"}))
+      << "library order, the save folder first";
+  auto last = menuItems(card).back();
+  EXPECT_EQ(last->text().toStdString(), L::text("mac.device.share_only_this"));
+  EXPECT_FALSE(last->isEnabled()) << "the last section's footer is no command";
+  fitTo(card, 560);
+  test::saveReceiveScreenshot(card, "shared-folders-card-empty");
+
+  // A refused pick leaves a banner; sharing from the library clears it and adds no other.
+  std::ofstream(f.wedding / "IMG_0002.JPG") << "x";
+  f.chooser.answer = f.wedding / "IMG_0002.JPG";
+  shareOther(card);
+  ASSERT_TRUE(card.banner() && card.banner()->kind == Kind::rejected);
+  const int asked = f.chooser.asked;
+  menuItems(card, "shareLibraryFolder").front()->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(card.banner());
+  EXPECT_EQ(f.chooser.asked, asked) << "a library share asks for nothing";
+  EXPECT_TRUE(card.lastAnnouncement().isEmpty());
+  EXPECT_EQ(fullTexts(&card, "sharedFolderName"),
+            std::vector<QString>{QString::fromStdString(library[0].displayName)});
+  EXPECT_EQ(card.findChildren<QLabel*>("defaultBadge").size(), 1);
+  EXPECT_EQ(card.findChild<QLabel*>("sharedFoldersCount")->text(), countText(1, 2));
+  EXPECT_EQ(fullTexts(&card, "sharedFoldersHint").size(), 1u);
+
+  // Everything shared: the menu offers only another folder.
+  menuItems(card, "shareLibraryFolder").front()->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(fullTexts(&card, "sharedFolderName").size(), 2u);
+  EXPECT_FALSE(menuHasLibrarySection(card));
+  EXPECT_TRUE(menuTitles(card).empty());
+  EXPECT_EQ(menuItems(card, "shareOtherFolder").size(), 1u);
+  EXPECT_EQ(card.findChild<QLabel*>("sharedFoldersCount")->text(), countText(2, 2));
+}
+
+TEST(DeviceSharedFoldersCard, RenewalWinsOverUnavailabilityInPillsAndMenuTitles) {
+  struct Case {
+    const char* name;
+    bool needsRenewal;
+    std::optional<std::string> note;
+    const char* pillKey;  // none: no pill
+    bool openEnabled;
+  };
+  const Case cases[] = {
+      {"available", false, std::nullopt, nullptr, true},
+      {"unavailable", false, "The disk is not connected.", "mac.folders.status.unavailable", false},
+      {"needs renewal", true, "Access has to be granted again.", "mac.folders.status.renew", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransferLocationRow row{UUID::random(), "Studio", "/srv/studio", false, c.note, c.needsRenewal};
+    const QString suffix =
+        c.pillKey ? QStringLiteral(" \u2014 ") + QString::fromStdString(L::text(c.pillKey)) : "";
+    EXPECT_EQ(DeviceSharedFoldersCard::menuTitle(row), "Studio" + suffix);
+
+    Fixture f;
+    f.receiver->shareFolder(f.receiver->transferLocations().primaryID(), "phone-anna");
+    auto rows = f.receiver->transferLocationRows.value();
+    ASSERT_EQ(rows.size(), 1u);
+    rows[0].needsRenewal = c.needsRenewal;
+    rows[0].availabilityNote = c.note;
+    DeviceSharedFoldersCard card(*f.receiver, "phone-anna", {}, std::nullopt);
+    card.show();
+    f.receiver->transferLocationRows = rows;  // a republished row reaches the card without a revision
+    QApplication::processEvents();
+    auto pills = card.findChildren<QLabel*>("folderStatusPill");
+    ASSERT_EQ(pills.size(), c.pillKey ? 1 : 0);
+    if (c.pillKey) {
+      EXPECT_TRUE(pills[0]->text().endsWith(QString::fromStdString(L::text(c.pillKey))));
+      EXPECT_EQ(pills[0]->toolTip().toStdString(), *c.note);
+    }
+    EXPECT_EQ(button(&card, "openSharedFolder")->isEnabled(), c.openEnabled);
+    EXPECT_TRUE(button(&card, "unshareFolder")->isEnabled()) << "stopping is never disabled";
+  }
+}
+
+TEST(DeviceSharedFoldersCard, PathCaptionsShowTheHomeFolderAsATilde) {
+  test::XdgSandbox sandbox;
+  const std::string home = sandbox.home().string();
+  const std::pair<std::string, QString> cases[] = {
+      {home, "~"},
+      {home + "/Pictures/Shoot", "~/Pictures/Shoot"},
+      {"/srv/photos", "/srv/photos"},
+      {"/srv/a/b/c", "\u2026/a/b/c"},
+  };
+  for (const auto& [path, shown] : cases)
+    EXPECT_EQ(DeviceSharedFoldersCard::pathCaption(path), shown) << path;
+}
+
+TEST(DeviceSharedFoldersCard, BannersInTheirFourStatesActAndAnnounce) {
+  Fixture f;
+  const fs::path portraits = f.sandbox.home() / "Pictures" / "Portraits";
+  fs::create_directories(portraits);
+  f.receiver->saveFolders().withDefaultAccess([&](SecurityScopedFolderAccess& primary) {
+    f.receiver->transferLocations().addGranted(portraits, primary);
+  });
+  f.receiver->refreshTransferLocationRows();
+  int libraryOpened = 0;
+  DeviceSharedFoldersCard card(
+      *f.receiver, "phone-anna", [&] { ++libraryOpened; }, std::nullopt);
+  card.resize(560, 300);
+  card.show();
+  auto shoot = [&](const char* name) {
+    fitTo(card, 560);
+    test::saveReceiveScreenshot(card, name);
+  };
+  const auto anna = [](const std::string& key, const std::string& folder) {
+    return QString::fromStdString(
+        L::format(key, {CatalogArgument(folder), CatalogArgument("Anna's iPhone")}));
+  };
+
+  // New to the library.
+  f.chooser.answer = f.wedding;
+  shareOther(card);
+  EXPECT_EQ(fullTexts(&card, "shareBanner"),
+            std::vector<QString>{anna("mac.device.shared_banner", "Wedding")});
+  EXPECT_EQ(card.lastAnnouncement(), anna("mac.device.shared_banner", "Wedding"));
+  ASSERT_NE(button(&card, "undoShare"), nullptr);
+  button(&card, "openFolderLibrary")->click();
+  EXPECT_EQ(libraryOpened, 1);
+  EXPECT_TRUE(card.banner()) << "opening the library only navigates";
+  shoot("shared-folders-banner-shared");
+
+  // Already in the library: its own text, but the announcement is the same sentence.
+  f.chooser.answer = portraits;
+  shareOther(card);
+  EXPECT_EQ(fullTexts(&card, "shareBanner"),
+            std::vector<QString>{anna("mac.device.shared_banner_existing", "Portraits")});
+  EXPECT_EQ(card.lastAnnouncement(), anna("mac.device.shared_banner", "Portraits"));
+  shoot("shared-folders-banner-existing");
+
+  // Already shared with this phone: no action, nothing changes.
+  const auto allowedBefore = f.allowed();
+  shareOther(card);
+  ASSERT_EQ(card.banner()->kind, Kind::alreadyShared);
+  EXPECT_EQ(fullTexts(&card, "shareBanner"),
+            std::vector<QString>{QString::fromStdString(
+                L::format("mac.device.already_shared", {CatalogArgument("Portraits")}))});
+  EXPECT_EQ(button(&card, "undoShare"), nullptr);
+  EXPECT_EQ(f.allowed(), allowedBefore);
+  shoot("shared-folders-banner-already-shared");
+
+  // Refused: the lead text, then the library's reason; "choose other" asks again.
+  std::ofstream(f.wedding / "IMG_0001.JPG") << "x";
+  f.chooser.answer = f.wedding / "IMG_0001.JPG";
+  shareOther(card);
+  ASSERT_EQ(card.banner()->kind, Kind::rejected);
+  EXPECT_EQ(fullTexts(&card, "shareBanner"),
+            std::vector<QString>{QString::fromStdString(L::text("mac.device.share_rejected") + " " +
+                                                        L::text("mac.folder.needs_reselection"))});
+  shoot("shared-folders-banner-rejected");
+  const int asked = f.chooser.asked;
+  f.chooser.answer = std::nullopt;
+  button(&card, "shareChooseOther")->click();
+  QApplication::processEvents();
+  EXPECT_EQ(f.chooser.asked, asked + 1);
+  EXPECT_EQ(card.banner()->kind, Kind::rejected) << "a cancelled pick leaves the banner";
+
+  // Stopping a share clears the banner and says where the folder went.
+  button(&card, "unshareFolder")->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(card.banner());
+  EXPECT_EQ(card.lastAnnouncement().toStdString(), L::text("mac.device.unshare_hint"));
+}
+
+TEST(DeviceSharedFoldersCard, ANarrowCardShowsTheRowButtonsAsIcons) {
+  Fixture f;
+  f.receiver->shareFolder(f.receiver->transferLocations().primaryID(), "phone-anna");
+  DeviceSharedFoldersCard card(*f.receiver, "phone-anna", {}, std::nullopt);
+  card.show();
+  const QString open = QString::fromStdString(L::text("mac.folder.open_finder"));
+  for (int width : {640, 340, 640}) {
+    card.resize(width, card.sizeHint().height());
+    QApplication::processEvents();
+    SCOPED_TRACE(width);
+    ASSERT_EQ(card.width(), width) << "the card can be this narrow";
+    const bool compact = width < 400;
+    EXPECT_EQ(button(&card, "openSharedFolder")->text(), compact ? QString() : open);
+    EXPECT_EQ(button(&card, "openSharedFolder")->icon().isNull(), !compact);
+    EXPECT_EQ(button(&card, "unshareFolder")->accessibleName().toStdString(), L::text("mac.device.unshare"));
+    if (compact) test::saveReceiveScreenshot(card, "shared-folders-card-compact");
+  }
 }
 
 TEST(DeviceSharedFoldersCard, TheDashboardKeepsTheShareBannerAcrossRebuildsAndOpensTheLibrary) {
@@ -276,7 +529,7 @@ TEST(DeviceSharedFoldersCard, TheDashboardKeepsTheShareBannerAcrossRebuildsAndOp
   workspace.rebuild();
   ASSERT_NE(workspace.findChild<QWidget*>("deviceSharedFoldersCard"), nullptr);
   f.chooser.answer = f.wedding;
-  button(&workspace, "shareNewFolder")->click();
+  shareOther(*workspace.findChild<DeviceSharedFoldersCard*>("deviceSharedFoldersCard"));
   workspace.rebuild();
   QApplication::processEvents();
   EXPECT_EQ(fullTexts(&workspace, "sharedFolderName"), std::vector<QString>{"Wedding"});
@@ -322,15 +575,27 @@ TEST(FolderAccessSheet, TheMainWindowShowsItForTheRealReceiverAndClearsTheReques
     auto* sheet = dynamic_cast<FolderAccessSheet*>(window.visibleSheet("folderAccessSheet"));
     ASSERT_NE(sheet, nullptr) << "the real sheet, not a placeholder";
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    EXPECT_NE(sheet->windowTitle().indexOf("Anna's iPhone"), -1);
+    EXPECT_EQ(sheet->windowTitle().toStdString(),
+              L::format("mac.device.shared_folders_for", {CatalogArgument("Anna's iPhone")}));
+    EXPECT_EQ(sheet->findChild<QLabel*>("folderAccessTitle")->text(), sheet->windowTitle());
+    EXPECT_EQ(sheet->findChild<QLabel*>("folderAccessHint")->text().toStdString(),
+              L::text("mac.device.shared_sheet_hint"));
+    EXPECT_EQ(sheet->size(), QSize(FolderAccessSheet::width, FolderAccessSheet::height));
+    auto* scroll = sheet->findChild<QScrollArea*>("folderAccessScroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->widget()->isAncestorOf(sheet->card())) << "the card scrolls, title and Done stay";
+    QPushButton* done = button(sheet, "folderAccessDone");
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(done->isDefault()) << "Return closes the sheet";
+    EXPECT_EQ(done->text().toStdString(), L::text("common.done"));
     chooser.answer = folder;
-    button(sheet, "shareNewFolder")->click();
+    shareOther(*sheet->card());
     QApplication::processEvents();
     EXPECT_EQ(fullTexts(sheet, "sharedFolderName"), std::vector<QString>{"Portraits"});
     EXPECT_EQ(service.locationPermissions().allowedIDs("phone-anna").size(), 1u);
     sheet->adjustSize();
     test::saveReceiveScreenshot(*sheet, "folder-access-sheet");
-    sheet->reject();
+    done->click();
     QApplication::processEvents();
     MainQueue::runUntilIdle();
     EXPECT_EQ(*service.pendingFolderAccessDeviceID, std::nullopt);

@@ -85,8 +85,20 @@ TEST(SettingsIPhonesPane, ShowsTheStoredPhoneFallsBackToTheFirstAndForgetsOnlyAf
   EXPECT_EQ(pane.effectiveDeviceID(), "phone-ben");
   EXPECT_EQ(shown(&pane, "iphoneName"), std::vector<QString>{"<b>Ben</b>'s iPhone"});
   for (QLabel* label : pane.findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
-  ASSERT_NE(pane.findChild<QWidget*>("deviceSharedFoldersCard"), nullptr);
-  auto* library = pane.findChild<QPushButton*>("openFolderLibrary");
+  auto* card = pane.findChild<DeviceSharedFoldersCard*>("deviceSharedFoldersCard");
+  ASSERT_NE(card, nullptr);
+  // A folder shared from the card offers the way to the folder library in its banner.
+  {
+    const auto shared = f.sandbox.home() / "Pictures" / "Shared";
+    std::filesystem::create_directories(shared);
+    ReceiverFolderPanels::Panel saved = ReceiverFolderPanels::panel();
+    ReceiverFolderPanels::panel() = [&](QWidget*, const MacReceiverService::FolderPanelRequest&) {
+      return std::optional<std::filesystem::path>(shared);
+    };
+    card->shareNew();
+    ReceiverFolderPanels::panel() = saved;
+  }
+  auto* library = card->findChild<QPushButton*>("openFolderLibrary");
   ASSERT_NE(library, nullptr);
   library->click();
   EXPECT_EQ(f.defaults->string(SettingsIPhonesPane::sectionKey), "folders");

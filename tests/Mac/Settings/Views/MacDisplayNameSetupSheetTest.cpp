@@ -52,6 +52,9 @@ TEST(MacDisplayNameSetupSheet, OpensOnTheAdvertisedNameWarnsAndContinueStoresAnd
     EXPECT_FALSE(sheet.genericWarning()->isVisibleTo(&sheet));
     sheet.nameField()->setText("imac");
     EXPECT_TRUE(sheet.genericWarning()->isVisibleTo(&sheet));
+    // The name a fresh Debian install gives its computer is just as common on a network.
+    sheet.nameField()->setText("debian");
+    EXPECT_TRUE(sheet.genericWarning()->isVisibleTo(&sheet));
     test::saveReceiveScreenshot(sheet, "name-setup-sheet");
     // Pasted text is cut at once.
     QApplication::clipboard()->setText(QString(70, 'x'));

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Receive/Views/SettingsIPhonesPane.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
@@ -198,6 +199,16 @@ TEST(SettingsGeneralPane, TogglesWriteAutoStartAndTheUpdateFlags) {
   f.receiver->setAutoStart(true);
   f.updater->setAutomaticallyChecksForUpdates(true);
   f.updater->setAutomaticallyDownloadsUpdates(true);
+  {
+    // No feed address: updates come from the package manager, and the pane says so.
+    SettingsGeneralPane pane(*f.receiver, f.updater);
+    EXPECT_FALSE(pane.autoCheck()->isEnabled());
+    EXPECT_FALSE(pane.autoDownload()->isEnabled());
+    EXPECT_FALSE(pane.autoDownload()->isChecked()) << "nothing is ever downloaded";
+    EXPECT_EQ(pane.packageManagerLine()->text().toStdString(),
+              L::text("mac.settings.updates.package_manager"));
+  }
+  f.defaults->set(Updater::feedURLKey, "https://updates.example.org/feed.json");
   SettingsGeneralPane pane(*f.receiver, f.updater);
   const bool wasListening = f.receiver->isListening.value();
   pane.autoReceive()->setChecked(false);
@@ -205,12 +216,15 @@ TEST(SettingsGeneralPane, TogglesWriteAutoStartAndTheUpdateFlags) {
   EXPECT_EQ(f.defaults->boolValue(MacReceiverService::autoStartKey), false);
   EXPECT_EQ(f.receiver->isListening.value(), wasListening);
 
-  EXPECT_TRUE(pane.autoDownload()->isEnabled());
+  EXPECT_TRUE(pane.autoCheck()->isEnabled());
+  EXPECT_TRUE(pane.autoCheck()->isChecked());
+  EXPECT_FALSE(pane.autoDownload()->isEnabled()) << "even with automatic checks on";
   pane.autoCheck()->setChecked(false);
   EXPECT_FALSE(f.updater->automaticallyChecksForUpdates());
+  EXPECT_FALSE(f.updater->automaticallyDownloadsUpdates()) << "switching checks off also clears downloads";
+  pane.autoCheck()->setChecked(true);
+  EXPECT_TRUE(f.updater->automaticallyChecksForUpdates());
   EXPECT_FALSE(f.updater->automaticallyDownloadsUpdates());
-  EXPECT_FALSE(pane.autoDownload()->isChecked());
-  EXPECT_FALSE(pane.autoDownload()->isEnabled());
 }
 
 TEST(SettingsAdvancedPane, ClearsPairingsOnlyWhenConfirmed) {

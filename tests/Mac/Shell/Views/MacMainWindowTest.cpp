@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <filesystem>
 
 #include "Mac/Foundation/L.hpp"
@@ -26,6 +28,7 @@
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
 #include "Mac/Shell/Views/SceneRegistry.hpp"
 #include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Updater/Updater.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Paths/BuildTree.hpp"
@@ -340,17 +343,24 @@ TEST(MacMainWindow, CheckForUpdatesFollowsTheUpdatersFlag) {
   auto window = f.make();
   EXPECT_FALSE(window->checkForUpdatesAction()->isEnabled());
   f.updater->start();
+  EXPECT_FALSE(window->checkForUpdatesAction()->isEnabled())
+      << "no feed address: updates come from the package manager";
+  f.defaults->setString("updates.feedURL", "https://updates.example.org/feed.json");
   EXPECT_TRUE(window->checkForUpdatesAction()->isEnabled());
 
-  // No feed address is set: the check fails at once, and the box says so in words.
+  // The feed cannot be fetched: the user's own check is answered, and the box says so in words.
   window->checkForUpdatesAction()->trigger();
   QMessageBox* box = nullptr;
-  for (QMessageBox* candidate : window->findChildren<QMessageBox*>()) {
-    if (candidate->isVisible()) box = candidate;
-  }
-  ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->text(), text("mac.update.failed.feed_missing"));
-  EXPECT_FALSE(box->text().contains("feedMissing"));
+  ASSERT_TRUE(MainQueue::runUntil(
+      [&] {
+        for (QMessageBox* candidate : window->findChildren<QMessageBox*>()) {
+          if (candidate->isVisible()) box = candidate;
+        }
+        return box != nullptr;
+      },
+      std::chrono::seconds(5)));
+  EXPECT_EQ(box->text(), text("mac.update.failed.fetch"));
+  EXPECT_FALSE(box->text().contains("fetch"));
   box->close();
 }
 

@@ -1,0 +1,128 @@
+// Switching the settings window's pane with a large library: 200 library folders and 20 paired phones
+// that share them, the real window on the offscreen platform. Each switch writes the section key, as any
+// part of the interface does, and counts until the new pane has been built and painted. Prints one line
+// per section and "case=paneSwitch … maxMs=<ms> budgetMs=16" over every switch.
+//
+//   bench_SettingsPaneSwitchBench [rounds]
+
+#include <QApplication>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Mac/Folders/MacDeviceTransferLocationPermissions.hpp"
+#include "Mac/Folders/MacTransferLocationStore.hpp"
+#include "Mac/Folders/ReceiverSaveFolders.hpp"
+#include "Mac/Receiver/MacReceiverService.hpp"
+#include "Mac/Receiver/PairedDeviceTrustStore.hpp"
+#include "Mac/Settings/MacSettingsSection.hpp"
+#include "Mac/Settings/Views/MacSettingsWindow.hpp"
+#include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/Updater/Updater.hpp"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+int main(int argc, char** argv) {
+  using namespace kelmora;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
+  constexpr int kFolders = 200;
+  constexpr int kPhones = 20;
+  const fs::path root = fs::temp_directory_path() / fmt::format("kelmora-settings-bench-{}", ::getpid());
+  fs::create_directories(root / "home");
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  setenv("HOME", (root / "home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  {
+    MacReceiverService::Options options;
+    options.listenHost = "127.0.0.1";
+    options.advertise = false;
+    options.watchVolumes = false;
+    auto receiver = MacReceiverService::make(std::move(options));
+    MainQueue::runUntilIdle();
+
+    std::vector<UUID> folders;
+    receiver->saveFolders().withDefaultAccess([&](SecurityScopedFolderAccess& primary) {
+      for (int i = 0; i < kFolders; ++i) {
+        const fs::path folder = root / "home" / "Library" / fmt::format("Shoot {:03}", i);
+        fs::create_directories(folder);
+        folders.push_back(receiver->transferLocations().addGranted(folder, primary).id);
+      }
+    });
+    receiver->refreshTransferLocationRows();
+    const auto ids = receiver->transferLocations().allLocationIDs();
+    const std::set<UUID> known(ids.begin(), ids.end());
+    std::vector<PairedDeviceFolderRow> rows;
+    for (int p = 0; p < kPhones; ++p) {
+      const std::string device = fmt::format("PHONE-{:02}", p);
+      receiver->trustStore().issueToken(device);
+      receiver->trustStore().setName(device, fmt::format("iPhone {}", p));
+      // Every phone shares a tenth of the library, overlapping its neighbours.
+      std::set<UUID> allowed;
+      for (int i = p * 5; i < p * 5 + kFolders / 10; ++i) allowed.insert(folders[i % kFolders]);
+      receiver->locationPermissions().setAllowedIDs(allowed, device, known);
+      const std::string path = (root / "home" / "Received").string();
+      rows.push_back({device, fmt::format("iPhone {}", p), path, path, path, false, std::nullopt});
+    }
+    receiver->pairedDeviceFolders = rows;
+    receiver->folderAccessRevision = receiver->folderAccessRevision.value() + 1;
+
+    auto defaults = Defaults::standard();
+    auto updater = Updater::make(defaults, "1.0.0", [](const std::string&, std::size_t) {
+      return std::expected<std::string, std::string>(std::unexpected("offline"));
+    });
+    MacSettingsWindow window(*receiver, updater, defaults);
+    window.resize(820, 600);
+    window.show();
+    QApplication::processEvents();
+
+    std::map<std::string, std::vector<double>> bySection;
+    std::vector<double> all;
+    for (int r = 0; r < rounds; ++r) {
+      for (MacSettingsSection section : MacSettingsSections::all) {
+        const std::string raw(MacSettingsSections::rawValue(section));
+        const auto begin = Clock::now();
+        defaults->setString(MacSettingsWindow::sectionKey, raw);
+        QApplication::processEvents();
+        window.repaint();
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        // The first round warms fonts and styles; it is not what a user sees on later switches.
+        if (r == 0) continue;
+        bySection[raw].push_back(ms);
+        all.push_back(ms);
+      }
+    }
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    for (const auto& [raw, times] : bySection) {
+      fmt::print("section={} switches={} medianMs={:.2f} maxMs={:.2f}\n", raw, times.size(), median(times),
+                 *std::max_element(times.begin(), times.end()));
+    }
+    if (!all.empty()) {
+      fmt::print(
+          "case=paneSwitch folders={} phones={} switches={} medianMs={:.2f} maxMs={:.2f} budgetMs=16\n",
+          kFolders, kPhones, all.size(), median(all), *std::max_element(all.begin(), all.end()));
+    }
+    receiver.reset();
+    MainQueue::runUntilIdle();
+  }
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  return 0;
+}
