@@ -7,7 +7,8 @@
 //   bench_ImageConvertBench --batch <jpeg|webp> <output folder> <input>...
 // Without arguments (as `make bench` runs it) it makes a 6000x4000 textured JPEG in a temporary folder.
 // --batch converts the files as one run of the conversion batch (2048 px, q85 JPEG or q80 WebP) and
-// prints "case=batch seconds=<wall> peakMiB=<peak>", then the same files one after another with full
+// prints "case=batch seconds=<wall> peakMiB=<peak> budgetMiB=<the run's memory budget> workers=<jobs at
+// once>", then the same files one after another with full
 // decodes as the batch ran them before, "case=batchSequentialFull".
 
 #include <sys/resource.h>
@@ -154,8 +155,13 @@ int runBatch(int argc, char** argv) {
   batch->runBatch(std::move(jobs));
   if (!MainQueue::runUntil([&] { return !*batch->isRunning; }, std::chrono::minutes(30))) return 1;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("case=batch seconds=%.4f peakMiB=%.0f files=%zu succeeded=%lld\n", seconds, peakMiB(),
-              inputs.size(), static_cast<long long>(batch->progress->succeeded));
+  const auto& plan = batch->lastRunPlan();
+  std::printf(
+      "case=batch seconds=%.4f peakMiB=%.0f files=%zu succeeded=%lld budgetMiB=%.0f workers=%zu "
+      "jobMiB=%.1f\n",
+      seconds, peakMiB(), inputs.size(), static_cast<long long>(batch->progress->succeeded),
+      static_cast<double>(plan.budgetBytes) / 1048576.0, plan.workers,
+      static_cast<double>(plan.bytesPerJob) / 1048576.0);
   std::fflush(stdout);
 
   start = std::chrono::steady_clock::now();

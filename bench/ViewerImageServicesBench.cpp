@@ -1,7 +1,8 @@
 // Times the viewer's in-memory image services beside a reference measured in the same run, and prints
 // one "case=<name> ..." line per case:
-// - a 12000x8000 bitmap to a 3200 screen proxy (halving, then one Lanczos draw) beside libvips' own
-//   Lanczos resize of the same pixels straight to the proxy size (ImageTransform::resize);
+// - a 12000x8000 bitmap to a 3200 screen proxy (one libvips resize, then the sRGB step) beside libvips'
+//   own resize of the same pixels straight to the proxy size (ImageTransform::resize), after one untimed
+//   resize and with the reference timed first, so that neither side pays for the warm-up;
 // - fit display cache stores and lookups at its 768 MiB budget beside a locked hash map;
 // - the budget policy's recommendEvictions over 10,000 ledger records beside one stable sort of them;
 // - the bytes each cache holds when filled past its limits, against its budget.
@@ -73,11 +74,13 @@ void proxyCase(int repetitions) {
   const auto source = texture(12000, 8000);
   const auto [tw, th] = ShootingViewerDocumentSize::screenProxyPixelSize(12000, 8000, 3200);
   ImageBitmapRef proxy;
-  const double ours =
-      timeIt(repetitions, [&] { proxy = ShootingScreenProxyMaker::makeScreenProxyCGImage(source, 3200); });
+  // Neither side pays for starting libvips' threads or for the first touch of the source's pages.
+  (void)ImageTransform::resize(*source, static_cast<std::int32_t>(tw), static_cast<std::int32_t>(th));
   const double vips = timeIt(repetitions, [&] {
     (void)ImageTransform::resize(*source, static_cast<std::int32_t>(tw), static_cast<std::int32_t>(th));
   });
+  const double ours =
+      timeIt(repetitions, [&] { proxy = ShootingScreenProxyMaker::makeScreenProxyCGImage(source, 3200); });
   std::printf("case=screenProxy12000x8000 size=%dx%d seconds=%.4f libvipsResizeSeconds=%.4f ratio=%.2f\n",
               proxy->width(), proxy->height(), ours, vips, ours / vips);
 }

@@ -67,16 +67,27 @@ cores=$(nproc)
 for format in jpeg webp; do
   line=$("$bench" --batch "$format" "$work/ours-$format" "$work"/batch/*.jpg | tee /dev/stderr | grep '^case=batch ')
   seconds=${line##*seconds=}; seconds=${seconds%% *}
+  ourPeak=${line##*peakMiB=}; ourPeak=${ourPeak%% *}
+  # Each reference process records its own peak (KiB) when GNU time is there; the anchor's peak is
+  # what the $cores largest of them hold together, the most that can run at once.
+  peaks="$work/peaks-$format"; : >"$peaks"
+  timer=()
+  [[ -x /usr/bin/time ]] && timer=(/usr/bin/time -f %M -a -o "$peaks")
   start=$(date +%s.%N)
   if [[ $format == jpeg ]]; then
     printf '%s\0' "$work"/batch/*.jpg |
-      xargs -0 -P "$cores" -n 1 vipsthumbnail -s 2048 -o "$work/ref-jpeg/%s.jpg[Q=85]" >/dev/null 2>&1
+      xargs -0 -P "$cores" -n 1 "${timer[@]}" vipsthumbnail -s 2048 -o "$work/ref-jpeg/%s.jpg[Q=85]" >/dev/null 2>&1
   else
     printf '%s\0' "$work"/batch/*.jpg |
-      xargs -0 -P "$cores" -I{} sh -c 'cwebp -q 80 -resize 2048 0 "$1" -o "$2/$(basename "$1").webp"' _ {} "$work/ref-webp" \
+      xargs -0 -P "$cores" -I{} "${timer[@]}" sh -c 'cwebp -q 80 -resize 2048 0 "$1" -o "$2/$(basename "$1").webp"' _ {} "$work/ref-webp" \
       >/dev/null 2>&1
   fi
   end=$(date +%s.%N)
+  if [[ -s $peaks ]]; then
+    anchorPeak=$(grep -E '^[0-9]+$' "$peaks" | sort -gr | head -n "$cores" | awk '{ s += $1 } END { printf "%.0f", s / 1024 }')
+    printf '%-9s peak ours %6s MiB  anchor (%s largest together) %6s MiB  ratio %s\n' "batch-$format" "$ourPeak" \
+      "$cores" "$anchorPeak" "$(ratio "$ourPeak" "$anchorPeak")"
+  fi
   theirs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
   reference=$([[ $format == jpeg ]] && echo "vipsthumbnail xargs -P$cores" || echo "cwebp xargs -P$cores")
   printf '%-9s ours %7.3fs  %-24s %7.3fs  ratio %s\n' "batch-$format" "$seconds" "$reference" "$theirs" \

@@ -105,11 +105,6 @@ void registerScenes(KelmoraMacApp& application, const std::shared_ptr<Updater>& 
     return SceneRegistry::shared().window(SceneID::shootingPresentation);
   };
   scenes.registerScene(SceneID::shootingPresentation, [] { return makeShootingPresentationWindow(); });
-  scenes.registerScene(SceneID::imageConvertPreview, [] {
-    return placeholderWindow(toQString(L::text("image_convert.preview.title")),
-                             toQString(L::text("image_convert.preview.title")), {640, 420}, {1100, 780}, true,
-                             false);
-  });
   scenes.registerScene(SceneID::settings, [&application, updater]() -> std::unique_ptr<QWidget> {
     if (MacReceiverService* service = application.receiver().receiverService()) {
       auto window = std::make_unique<MacSettingsWindow>(*service, updater, Defaults::standard());

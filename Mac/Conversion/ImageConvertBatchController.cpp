@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Mac/Conversion/ImageConvertRunBudget.hpp"
 #include "Mac/Conversion/ImageConvertTexts.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/MemoryPressureSource.hpp"
@@ -17,27 +18,9 @@ using namespace std::chrono_literals;
 using Status = ImageConvertItemStatus;
 
 constexpr std::int32_t kListThumbnailPixels = 128;
+// A square list thumbnail's bytes, the unit the cache's budget is counted in when rows are planned.
+constexpr std::size_t kListThumbnailBytes = std::size_t{kListThumbnailPixels} * kListThumbnailPixels * 4;
 constexpr std::array kThumbnailRetryDelays{150ms, 400ms, 1000ms};
-
-// How many jobs of a run convert at once: one per core, as many as half the available memory holds
-// when each job holds what decoding its largest source takes (a 24 MP photo decodes to about 100 MB;
-// a source of unknown size counts as that).
-namespace RunConcurrency {
-constexpr std::int64_t kBytesPerPixel = 4;
-constexpr std::int64_t kUnknownSourceBytes = 100LL << 20;
-constexpr double kMemoryShare = 0.5;
-}  // namespace RunConcurrency
-
-std::size_t workerCount(std::size_t jobs, std::int64_t bytesPerJob) {
-  std::size_t count = std::max(1u, std::thread::hardware_concurrency());
-  const auto reading = MemoryPressureSource::read(MemoryPressureSource::Options{});
-  if (reading.memAvailableKiB && bytesPerJob > 0) {
-    const auto budget = static_cast<double>(*reading.memAvailableKiB) * 1024.0 * RunConcurrency::kMemoryShare;
-    count =
-        std::min(count, static_cast<std::size_t>(std::max(1.0, budget / static_cast<double>(bytesPerJob))));
-  }
-  return std::max<std::size_t>(1, std::min(count, jobs));
-}
 
 std::filesystem::path standardized(const std::filesystem::path& p) {
   std::error_code ec;
@@ -83,7 +66,7 @@ std::vector<std::filesystem::path> expandFolders(const std::vector<std::filesyst
   return out;
 }
 
-ImageBitmapRef listThumbnail(const std::filesystem::path& url) {
+ImageBitmapRef makeListThumbnail(const std::filesystem::path& url) {
   ImageDecodeOptions options;
   options.maxPixelSize = kListThumbnailPixels;
   options.allowEmbeddedThumbnail = true;
@@ -172,7 +155,7 @@ void ImageConvertBatchController::listFoundFiles(const FoundFiles& found, bool a
   for (const auto& file : found.files) {
     if (listed.contains(file.id)) continue;
     list.push_back(ListedItem{file.id, file.url, ListedOrigin{}, file.info, Status::pending, std::nullopt,
-                              std::nullopt, nullptr});
+                              std::nullopt});
     needThumbnails.emplace_back(file.id, file.url);
     listed.insert(file.id);
     ++added;
@@ -197,23 +180,54 @@ void ImageConvertBatchController::listFoundFiles(const FoundFiles& found, bool a
 
 void ImageConvertBatchController::scheduleFileThumbnails(
     std::vector<std::pair<std::string, std::filesystem::path>> files) {
-  std::weak_ptr<ImageConvertBatchController> weak = weak_from_this();
+  // Made at once only for as many rows as the cache holds: the first ones, which are on screen. The
+  // others are made when their rows are painted.
+  std::size_t room = thumbnails_.byteBudget() / kListThumbnailBytes;
   for (auto& [id, url] : files) {
-    DispatchQueue::global().async([weak, id, url] {
-      if (weak.expired()) return;
-      auto image = listThumbnail(url);
-      if (!image) return;
-      DispatchQueue::main().async([weak, id, image] {
-        auto self = weak.lock();
-        if (!self) return;
-        auto list = *self->items;
-        auto it = std::find_if(list.begin(), list.end(), [&](const auto& i) { return i.id == id; });
-        if (it == list.end() || it->thumbnail) return;
-        it->thumbnail = image;
-        self->items.set(std::move(list));
-      });
-    });
+    if (room == 0) break;
+    --room;
+    makeThumbnailFromFile(id, url);
   }
+}
+
+void ImageConvertBatchController::makeThumbnailFromFile(const std::string& itemID,
+                                                        const std::filesystem::path& url) {
+  if (!thumbnailsInFlight_.insert(itemID).second) return;
+  std::weak_ptr<ImageConvertBatchController> weak = weak_from_this();
+  DispatchQueue::global().async([weak, itemID, url] {
+    if (weak.expired()) return;
+    auto image = makeListThumbnail(url);
+    DispatchQueue::main().async([weak, itemID, image] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->thumbnailsInFlight_.erase(itemID);
+      if (!image) return;
+      const auto& list = *self->items;
+      if (std::none_of(list.begin(), list.end(), [&](const auto& i) { return i.id == itemID; })) return;
+      self->storeListThumbnail(itemID, image);
+    });
+  });
+}
+
+ImageBitmapRef ImageConvertBatchController::listThumbnail(const std::string& itemID) {
+  if (auto held = thumbnails_.find(itemID)) return held;
+  const auto& list = *items;
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& i) { return i.id == itemID; });
+  if (it == list.end()) return nullptr;
+  if (it->origin.fromShooting && thumbnailProvider) {
+    if (auto image = thumbnailProvider(it->origin.photoID)) {
+      thumbnails_.insert(itemID, image);
+      return image;
+    }
+  }
+  makeThumbnailFromFile(itemID, it->url);
+  return nullptr;
+}
+
+void ImageConvertBatchController::storeListThumbnail(const std::string& itemID, ImageBitmapRef image) {
+  if (!image) return;
+  thumbnails_.insert(itemID, std::move(image));
+  thumbnailRevision.set(*thumbnailRevision + 1);
 }
 
 std::vector<std::string> ImageConvertBatchController::addShootingEntries(
@@ -228,11 +242,16 @@ std::vector<std::string> ImageConvertBatchController::addShootingEntries(
     if (listed.contains(id)) continue;
     list.push_back(ListedItem{id, entry.url,
                               ListedOrigin{true, entry.sessionID, entry.photoID, entry.shootingTitle},
-                              entry.info, Status::pending, std::nullopt, std::nullopt, entry.thumbnail});
+                              entry.info, Status::pending, std::nullopt, std::nullopt});
     listed.insert(id);
     addedIDs.push_back(id);
   }
   if (!addedIDs.empty()) items.set(std::move(list));
+  for (const auto& entry : entries) {
+    const std::string id = shootingID(entry.sessionID, entry.photoID);
+    if (entry.thumbnail && std::find(addedIDs.begin(), addedIDs.end(), id) != addedIDs.end())
+      storeListThumbnail(id, entry.thumbnail);
+  }
   for (const auto& entry : entries) {
     const std::string id = shootingID(entry.sessionID, entry.photoID);
     if (!entry.thumbnail && std::find(addedIDs.begin(), addedIDs.end(), id) != addedIDs.end()) {
@@ -248,14 +267,10 @@ void ImageConvertBatchController::scheduleListThumbnailRetries(const std::string
   for (auto delay : kThumbnailRetryDelays) {
     DispatchQueue::main().asyncAfter(delay, [weak, itemID, photoID] {
       auto self = weak.lock();
-      if (!self || !self->thumbnailProvider) return;
-      auto list = *self->items;
-      auto it = std::find_if(list.begin(), list.end(), [&](const auto& i) { return i.id == itemID; });
-      if (it == list.end() || it->thumbnail) return;
-      if (auto image = self->thumbnailProvider(photoID)) {
-        it->thumbnail = image;
-        self->items.set(std::move(list));
-      }
+      if (!self || !self->thumbnailProvider || self->thumbnails_.find(itemID)) return;
+      const auto& list = *self->items;
+      if (std::none_of(list.begin(), list.end(), [&](const auto& i) { return i.id == itemID; })) return;
+      self->storeListThumbnail(itemID, self->thumbnailProvider(photoID));
     });
   }
 }
@@ -264,6 +279,7 @@ void ImageConvertBatchController::remove(const std::set<std::string>& ids) {
   if (*isRunning || ids.empty()) return;
   auto list = *items;
   std::erase_if(list, [&](const auto& i) { return ids.contains(i.id); });
+  for (const auto& id : ids) thumbnails_.erase(id);
   if (list.size() != items->size()) items.set(std::move(list));
 }
 
@@ -277,12 +293,14 @@ void ImageConvertBatchController::clearCompletedRunEntries() {
   if (!ids.empty()) {
     auto list = *items;
     std::erase_if(list, [&](const auto& i) { return ids.contains(i.id); });
+    for (const auto& id : ids) thumbnails_.erase(id);
     items.set(std::move(list));
   }
 }
 
 void ImageConvertBatchController::clearAll() {
   items.set({});
+  thumbnails_.clear();
   progress.set(ImageConvertProgress{});
   currentThumbnail.set(nullptr);
   lastSummary.set(std::nullopt);
@@ -397,15 +415,21 @@ void ImageConvertBatchController::runBatch(std::vector<ImageConvertJobSource> jo
   auto task = std::make_shared<RunTask>();
   runningTask_ = task;
 
+  // Planned for the largest job: each holds its source at the size it decodes at, not at full size.
   std::int64_t bytesPerJob = 0;
   for (const auto& job : jobs) {
     const auto index = indexForJob(job);
     const auto& info = index ? (*items)[*index].info : ImageConvertSourceInfo{};
-    const std::int64_t pixels = info.pixelWidth * info.pixelHeight;
-    bytesPerJob = std::max(bytesPerJob, pixels > 0 ? pixels * RunConcurrency::kBytesPerPixel
-                                                   : RunConcurrency::kUnknownSourceBytes);
+    bytesPerJob = std::max(bytesPerJob, ImageConvertRunBudget::jobBytes(info.pixelWidth, info.pixelHeight,
+                                                                        job.maxWidth, job.maxHeight));
   }
-  const std::size_t workers = workerCount(jobs.size(), bytesPerJob);
+  const auto reading = MemoryPressureSource::read(MemoryPressureSource::Options{});
+  std::optional<std::int64_t> available;
+  if (reading.memAvailableKiB) available = *reading.memAvailableKiB * 1024;
+  const auto plan = ImageConvertRunBudget::plan(jobs.size(), bytesPerJob, available,
+                                                std::max(1u, std::thread::hardware_concurrency()));
+  lastRunPlan_ = plan;
+  const std::size_t workers = plan.workers;
 
   // The jobs run on `workers` threads of the run, each taking the next job not yet started. Reports go
   // through the main queue: a job's start, then its result with the tally as it stood (taken and posted
@@ -482,7 +506,9 @@ std::uint64_t ImageConvertBatchController::prepareJob(const ImageConvertJobSourc
     auto list = *items;
     list[*i].status = Status::converting;
     list[*i].phase = ImageConvertExportPhase::preparing;
-    if (!*currentThumbnail && list[*i].thumbnail) currentThumbnail.set(list[*i].thumbnail);
+    if (!*currentThumbnail) {
+      if (auto thumbnail = thumbnails_.find(list[*i].id)) currentThumbnail.set(thumbnail);
+    }
     items.set(std::move(list));
   }
   return g;

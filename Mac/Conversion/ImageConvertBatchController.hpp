@@ -18,6 +18,8 @@
 
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
 #include "Mac/Conversion/ImageConvertJobSource.hpp"
+#include "Mac/Conversion/ImageConvertListThumbnails.hpp"
+#include "Mac/Conversion/ImageConvertRunBudget.hpp"
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
 #include "Shared/Conversion/ImageConvertFooterResult.hpp"
@@ -84,11 +86,7 @@ class ImageConvertBatchController : public ObservableObject,
     ImageConvertItemStatus status = ImageConvertItemStatus::pending;
     std::optional<ImageConvertExportPhase> phase;
     std::optional<std::string> statusDetail;
-    ImageBitmapRef thumbnail;  // not part of equality
-    bool operator==(const ListedItem& o) const {
-      return id == o.id && url == o.url && origin == o.origin && info == o.info && status == o.status &&
-             phase == o.phase && statusDetail == o.statusDetail;
-    }
+    bool operator==(const ListedItem&) const = default;
   };
 
   // Made shared so that the run and the delayed thumbnail tries can hold it weakly.
@@ -109,12 +107,23 @@ class ImageConvertBatchController : public ObservableObject,
   Published<std::optional<std::string>> importNotice{*this};
   // True from an addURLs call until its files are listed (and importNotice set).
   Published<bool> isAddingFiles{*this, false};
+  // Rises whenever a list thumbnail arrives; rows repaint and ask listThumbnail again.
+  Published<std::uint64_t> thumbnailRevision{*this, 0};
 
   // Thumbnails of shooting photos by photo ID; set by the shooting hand-off.
   std::function<ImageBitmapRef(const std::string&)> thumbnailProvider;
   std::shared_ptr<ImageConvertFinderRevealing> finderReveal = std::make_shared<ImageConvertFinderReveal>();
 
   bool containsShootingItems() const;
+
+  // The list thumbnail of a listed item from the bounded cache. On a miss it is made again and
+  // nothing is returned now: a shooting photo's from the workspace's small image (synchronously, no
+  // file is read), else from the file off the main queue, after which thumbnailRevision rises. Never
+  // reads a file on the calling thread.
+  ImageBitmapRef listThumbnail(const std::string& itemID);
+  // Holds a thumbnail made elsewhere (a shooting photo's) for a listed item.
+  void storeListThumbnail(const std::string& itemID, ImageBitmapRef image);
+  const ImageConvertListThumbnails& listThumbnails() const { return thumbnails_; }
 
   // Adds local files and the image files inside folders (recursively, hidden entries skipped, folder
   // entries themselves not counted); RAW and unsupported files are counted in importNotice. Returns at
@@ -143,6 +152,9 @@ class ImageConvertBatchController : public ObservableObject,
 
   // Shows the last run's outputs (or their folder) in the file manager, or sets finderRevealMessage.
   void revealCompletedOutputsInFinder();
+
+  // How the latest run was planned: its memory budget and how many jobs ran at once.
+  const ImageConvertRunBudget::Plan& lastRunPlan() const { return lastRunPlan_; }
 
   // The cancel box of the latest run.
   std::shared_ptr<ImageConvertCancelBox> cancelBox() const { return cancelBox_; }
@@ -175,6 +187,7 @@ class ImageConvertBatchController : public ObservableObject,
   static FoundFiles probeFiles(const std::vector<std::filesystem::path>& urls);
   void listFoundFiles(const FoundFiles& found, bool asked, std::uint64_t generation);
   void scheduleFileThumbnails(std::vector<std::pair<std::string, std::filesystem::path>> files);
+  void makeThumbnailFromFile(const std::string& itemID, const std::filesystem::path& url);
 
   std::uint64_t prepareJob(const ImageConvertJobSource& job, std::size_t index);
   void recordResult(const ImageConvertJobSource& job, const ImageConvertEngine::Result& result,
@@ -194,6 +207,9 @@ class ImageConvertBatchController : public ObservableObject,
   // Counts runs; reports carry it so a late report of an earlier run never matches a job of this one.
   std::uint64_t runID_ = 0;
   std::uint64_t addGeneration_ = 0;  // counts addURLs calls; the latest one sets importNotice
+  ImageConvertListThumbnails thumbnails_;
+  ImageConvertRunBudget::Plan lastRunPlan_;
+  std::set<std::string> thumbnailsInFlight_;  // item IDs whose file is being read for a thumbnail
   int pendingAdds_ = 0;
 };
 

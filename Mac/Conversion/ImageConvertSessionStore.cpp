@@ -6,7 +6,6 @@
 
 #include "Mac/Conversion/ImageConvertTexts.hpp"
 #include "Mac/Conversion/ImageConvertWebPEncoder.hpp"
-#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Conversion/ImageConvertNaming.hpp"
 #include "Shared/Conversion/ImageConvertStandaloneInput.hpp"
@@ -14,8 +13,6 @@
 namespace kelmora {
 
 namespace {
-
-constexpr int kListThumbnailPixels = 128;
 
 std::string upperExtension(const std::string& name) {
   const auto dot = name.rfind('.');
@@ -102,23 +99,10 @@ void ImageConvertSessionStore::handoffFromShooting(const std::vector<std::string
 void ImageConvertSessionStore::makeMissingThumbnails(
     const std::vector<ImageConvertShootingListEntry>& entries, const std::vector<std::string>& addedIDs) {
   // A photo the workspace has no small image of yet gets one made from its file, off the main queue.
-  std::weak_ptr<ImageConvertBatchController> weak = batch_;
   for (const auto& entry : entries) {
     const std::string id = shootingItemID(entry.sessionID, entry.photoID);
     if (entry.thumbnail || std::find(addedIDs.begin(), addedIDs.end(), id) == addedIDs.end()) continue;
-    DispatchQueue::global().async([weak, id, url = entry.url] {
-      ImageBitmapRef image = ShootingThumbnailStore::thumbnail(url, kListThumbnailPixels);
-      if (!image) return;
-      DispatchQueue::main().async([weak, id, image] {
-        auto batch = weak.lock();
-        if (!batch) return;
-        auto list = *batch->items;
-        auto it = std::find_if(list.begin(), list.end(), [&](const auto& i) { return i.id == id; });
-        if (it == list.end() || it->thumbnail) return;
-        it->thumbnail = image;
-        batch->items.set(std::move(list));
-      });
-    });
+    batch_->listThumbnail(id);
   }
 }
 
@@ -174,15 +158,15 @@ void ImageConvertSessionStore::startConvert(const ImageConvertSettings& settings
       fail("image_convert.destination.shooting_required");
       return;
     }
-    auto render = service->makeRender(photoID);
+    auto render = service->makeRender(photoID, jobSettings.maxWidth, jobSettings.maxHeight);
     // A photo the workspace no longer shows renders as nothing: its job fails, the others run.
     if (!render) render = [](const auto&, const auto&) { return ImageBitmapRef{}; };
     auto plannedName = planned.find(photoID);
     std::string exportName = plannedName != planned.end() ? plannedName->second
                                                           : ImageConvertNaming::destinationFilename(
                                                                 item.info.filename, settings.format);
-    ImageBitmapRef thumbnail =
-        item.thumbnail ? item.thumbnail : service->convertExportPreviewThumbnail(photoID);
+    ImageBitmapRef thumbnail = batch.listThumbnail(item.id);
+    if (!thumbnail) thumbnail = service->convertExportPreviewThumbnail(photoID);
     jobs.push_back(ImageConvertJobSource::shooting(
         photoID, exportName, service->convertExportCameraOriginalFilename(photoID), thumbnail,
         service->convertExportFilename(photoID).value_or(item.info.filename), destination, jobSettings,

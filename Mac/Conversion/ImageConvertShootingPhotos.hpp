@@ -49,8 +49,13 @@ class ImageConvertShootingPhotos {
   // The photo's render as the conversion exports it (white balance, develop settings and crop applied,
   // full size), with the edits read now; the function may run on any thread, keeps what it needs alive
   // and gives nothing when cancelled or when the photo cannot be rendered. Nothing when the workspace
-  // is gone or does not show the photo.
-  virtual ImageConvertJobSource::Render makeRender(const std::string& photoID) const = 0;
+  // is gone or does not show the photo. With bounds (the output's, or the preview's box) a rendered
+  // photo decodes at the least size whose crop still covers them, so no full-size copy is held; the
+  // result may exceed the bounds by a few pixels and the caller makes the exact size. Without bounds,
+  // the full size.
+  virtual ImageConvertJobSource::Render makeRender(const std::string& photoID,
+                                                   std::optional<std::int64_t> maxWidth,
+                                                   std::optional<std::int64_t> maxHeight) const = 0;
 };
 
 }  // namespace kelmora

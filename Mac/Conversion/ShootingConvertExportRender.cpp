@@ -1,15 +1,18 @@
 #include "Mac/Conversion/ShootingConvertExportRender.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Mac/Conversion/ImageConvertEngine.hpp"
 #include "Mac/Crop/ShootingCropRasterCore.hpp"
 #include "Mac/Develop/ShootingDevelopRender.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Versions/ShootingOriginalExportPreferences.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/ImageIO/RawImageReader.hpp"
+#include "Shared/Conversion/ImageConvertScaling.hpp"
 #include "Shared/Conversion/ImageConvertStandaloneInput.hpp"
 #include "Shared/Crop/PhotoCropDisplaySize.hpp"
 #include "Shared/Versions/ShootingConvertExportPlanner.hpp"
@@ -39,6 +42,88 @@ std::optional<LiveShootingSession> reviewedShooting(const ImageCaptureBackground
 // The sensor-sized preview a RAW file carries stands in for its development.
 constexpr std::int32_t kRawPreviewMaxPixel = 1 << 15;
 constexpr std::uint64_t kMaxSourcePixels = 400'000'000;
+
+// What one render needs, copied from the model on the main queue.
+struct ShootingConvertRenderInputs {
+  std::filesystem::path path;
+  bool raw = false;
+  std::optional<ShootingDevelopSettings> develop;
+  std::optional<ShootingRenderedWhiteBalance> renderedCorrection;
+  std::optional<PhotoCropGeometry> crop;
+  std::optional<std::int64_t> maxWidth;
+  std::optional<std::int64_t> maxHeight;
+};
+
+// The longest upright side to decode a rendered photo at so that its crop still covers the bounds:
+// the full size without bounds or when the bounds need every pixel. The engine then makes the exact
+// size in one resampling pass, and a large photo is never held at full size.
+std::optional<std::int64_t> decodeEdge(const ShootingConvertRenderInputs& inputs) {
+  if (!inputs.maxWidth && !inputs.maxHeight) return std::nullopt;
+  auto info = ImageReader::probe(inputs.path);
+  if (!info || info->width < 1 || info->height < 1) return std::nullopt;
+  const PhotoCropPixelSize full{static_cast<double>(info->width), static_cast<double>(info->height)};
+  const PhotoCropPixelSize shown = inputs.crop && full.width >= 2 && full.height >= 2
+                                       ? PhotoCropDisplaySize::displayPixelSize(full, *inputs.crop)
+                                       : full;
+  const auto shownWidth = std::max<std::int64_t>(1, std::llround(shown.width));
+  const auto shownHeight = std::max<std::int64_t>(1, std::llround(shown.height));
+  const auto target =
+      ImageConvertScaling::targetSize(shownWidth, shownHeight, inputs.maxWidth, inputs.maxHeight, false);
+  const double factor = std::min(static_cast<double>(target.width) / static_cast<double>(shownWidth),
+                                 static_cast<double>(target.height) / static_cast<double>(shownHeight));
+  const auto longest = std::max(info->width, info->height);
+  // With a crop, two pixels to spare, so that its rounding never leaves the result below the bounds.
+  const auto slack = inputs.crop ? 2 : 0;
+  const auto edge = static_cast<std::int64_t>(std::ceil(factor * static_cast<double>(longest))) + slack;
+  if (edge >= longest) return std::nullopt;
+  return edge;
+}
+
+ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
+                                   const std::function<bool()>& isCancelled,
+                                   const std::function<void(ImageConvertExportPhase)>& onPhase) {
+  auto phase = [&](ImageConvertExportPhase p) {
+    if (onPhase) onPhase(p);
+  };
+  phase(ImageConvertExportPhase::preparing);
+  if (isCancelled()) return nullptr;
+  std::error_code error;
+  if (!std::filesystem::exists(inputs.path, error)) return nullptr;
+  ImageBitmapRef image;
+  if (inputs.raw) {
+    phase(ImageConvertExportPhaseLogic::rawRenderPhase(inputs.develop.has_value()));
+    auto preview = RawImageReader::embeddedPreview(inputs.path, kRawPreviewMaxPixel, kMaxSourcePixels);
+    if (!preview) return nullptr;
+    image = *preview;
+    if (inputs.develop) {
+      if (auto developed = ShootingDevelopRender::apply(image, inputs.develop,
+                                                        ShootingDevelopRender::Quality::exportQuality))
+        image = developed;
+    }
+  } else {
+    if (isCancelled()) return nullptr;
+    const auto edge = decodeEdge(inputs);
+    auto loaded = ImageConvertEngine::loadRasterImage(inputs.path, edge, edge);
+    if (!loaded) return nullptr;
+    image = std::move(loaded->first);
+    if (inputs.renderedCorrection || inputs.develop) {
+      phase(ImageConvertExportPhase::editing);
+      // The viewer's own correction, so the output has the colours the user judged on screen.
+      image = ShootingWorkspaceViewerCorrection::corrected(image, inputs.renderedCorrection, inputs.develop,
+                                                           ShootingDevelopRender::Quality::exportQuality);
+    }
+  }
+  if (isCancelled()) return nullptr;
+  if (inputs.crop) {
+    phase(ImageConvertExportPhase::editing);
+    const PhotoCropPixelSize size{static_cast<double>(image->width()), static_cast<double>(image->height())};
+    const PhotoCropPixelSize target =
+        size.width < 2 || size.height < 2 ? size : PhotoCropDisplaySize::displayPixelSize(size, *inputs.crop);
+    if (auto cropped = ShootingCropRasterCore::cgImage(image, size, *inputs.crop, target)) image = cropped;
+  }
+  if (isCancelled()) return nullptr;
+  return image;
+}
 
 }  // namespace
 
@@ -172,64 +257,35 @@ std::map<std::string, std::string> ShootingConvertExportRender::plannedDestinati
   return names;
 }
 
-ImageConvertJobSource::Render ShootingConvertExportRender::makeRender(const std::string& photoID) const {
+ImageConvertJobSource::Render ShootingConvertExportRender::makeRender(
+    const std::string& photoID, std::optional<std::int64_t> maxWidth,
+    std::optional<std::int64_t> maxHeight) const {
   auto s = service_.lock();
   if (!s) return {};
   const auto* item = findItem(*s, photoID);
   if (item == nullptr) return {};
-  const std::filesystem::path path(item->path);
-  std::optional<ShootingDevelopSettings> develop;
-  if (const auto& reviewing = s->reviewingLiveSessionID.value()) {
+  ShootingConvertRenderInputs inputs;
+  inputs.path = item->path;
+  inputs.maxWidth = maxWidth;
+  inputs.maxHeight = maxHeight;
+  const auto& reviewing = s->reviewingLiveSessionID.value();
+  if (reviewing) {
     if (auto stored = s->store().developSettings(*reviewing, photoID)) {
       ShootingDevelopSettings normal = stored->normalized();
-      if (!normal.isIdentity()) develop = normal;
+      if (!normal.isIdentity()) inputs.develop = normal;
     }
   }
-  std::optional<PhotoCropGeometry> crop;
-  if (auto it = s->photoCrops.value().find(photoID); it != s->photoCrops.value().end()) crop = it->second;
-  const bool raw = ImageConvertStandaloneInput::isRawFilename(path.filename().string());
+  // The correction comes from the shooting the viewer loads from, so the output matches what it shows.
+  std::optional<UUID> holder = reviewing;
+  if (!holder && s->session.value()) holder = s->session.value()->sessionID;
+  inputs.renderedCorrection = s->store().renderedCorrection(photoID, inputs.path.filename().string(), holder);
+  if (auto it = s->photoCrops.value().find(photoID); it != s->photoCrops.value().end())
+    inputs.crop = it->second;
+  inputs.raw = ImageConvertStandaloneInput::isRawFilename(inputs.path.filename().string());
   // The inputs are copies: the render runs off the main queue and never reads the model.
-  return [path, develop, crop, raw](
-             const std::function<bool()>& isCancelled,
-             const std::function<void(ImageConvertExportPhase)>& onPhase) -> ImageBitmapRef {
-    auto phase = [&](ImageConvertExportPhase p) {
-      if (onPhase) onPhase(p);
-    };
-    phase(ImageConvertExportPhase::preparing);
-    if (isCancelled()) return nullptr;
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return nullptr;
-    ImageBitmapRef image;
-    if (raw) {
-      phase(ImageConvertExportPhaseLogic::rawRenderPhase(develop.has_value()));
-      auto preview = RawImageReader::embeddedPreview(path, kRawPreviewMaxPixel, kMaxSourcePixels);
-      if (!preview) return nullptr;
-      image = *preview;
-      if (develop) {
-        if (auto developed =
-                ShootingDevelopRender::apply(image, develop, ShootingDevelopRender::Quality::exportQuality))
-          image = developed;
-      }
-    } else {
-      if (isCancelled()) return nullptr;
-      auto loaded = ImageConvertEngine::loadRasterImage(path);
-      if (!loaded) return nullptr;
-      image = loaded->first;
-      if (develop) {
-        phase(ImageConvertExportPhase::editing);
-        if (auto developed =
-                ShootingDevelopRender::apply(image, develop, ShootingDevelopRender::Quality::exportQuality))
-          image = developed;
-      }
-    }
-    if (isCancelled()) return nullptr;
-    if (!crop) return image;
-    phase(ImageConvertExportPhase::editing);
-    const PhotoCropPixelSize size{static_cast<double>(image->width()), static_cast<double>(image->height())};
-    const PhotoCropPixelSize target =
-        size.width < 2 || size.height < 2 ? size : PhotoCropDisplaySize::displayPixelSize(size, *crop);
-    if (auto cropped = ShootingCropRasterCore::cgImage(image, size, *crop, target)) return cropped;
-    return image;
+  return [inputs = std::move(inputs)](const std::function<bool()>& isCancelled,
+                                      const std::function<void(ImageConvertExportPhase)>& onPhase) {
+    return renderShootingPhoto(inputs, isCancelled, onPhase);
   };
 }
 

@@ -37,7 +37,8 @@ class ShootingConvertExportRender final : public ImageConvertShootingPhotos {
   std::map<std::string, std::string> plannedDestinationNames(
       const std::vector<std::string>& photoIDs, ImageConvertOutputFormat format,
       const std::filesystem::path& folder) const override;
-  ImageConvertJobSource::Render makeRender(const std::string& photoID) const override;
+  ImageConvertJobSource::Render makeRender(const std::string& photoID, std::optional<std::int64_t> maxWidth,
+                                           std::optional<std::int64_t> maxHeight) const override;
 
  private:
   std::weak_ptr<ImageCaptureBackgroundShootingService> service_;

@@ -101,12 +101,10 @@ ImageBitmapRef makeScreenProxyCGImage(const ImageBitmapRef& source, std::int64_t
   const auto [tw, th] =
       ShootingViewerDocumentSize::screenProxyPixelSize(source->width(), source->height(), maxEdge);
   if (tw == source->width() && th == source->height()) return source;
-  ImageBitmapRef current = source;
-  while (std::max(current->width(), current->height()) > std::max<std::int64_t>(2 * maxEdge, 1)) {
-    current = halve(*current);
-  }
-  auto drawn = ImageTransform::resize(*current, static_cast<std::int32_t>(tw), static_cast<std::int32_t>(th));
-  if (!drawn) return current;
+  // One libvips resize: it box-shrinks by the integer part and finishes with Lanczos in the same
+  // pipeline, so no intermediate bitmap is held and the source is read once.
+  auto drawn = ImageTransform::resize(*source, static_cast<std::int32_t>(tw), static_cast<std::int32_t>(th));
+  if (!drawn) return source;
   auto srgb = ImageTransform::convertToSRGB(*drawn);
   return srgb ? *srgb : *drawn;
 }

@@ -25,11 +25,11 @@ class ShootingScreenProxyCache {
   static std::size_t count();
 };
 
-// Makes screen proxies: the source itself when it is small enough, else repeated halving (a 2 x 2 box
-// over premultiplied pixels) while the long edge is above twice `maxEdge`, then one Lanczos draw to
-// the final size, converted into sRGB. Never fails: where no smaller bitmap can be made it answers the
-// source or the last reduced step. Any thread; runs on the caller's (the halving splits its rows over
-// a few threads of its own).
+// Makes screen proxies: the source itself when it is small enough, else one libvips resize to the
+// final size (a box shrink by the integer factor and a Lanczos reduce, in one pass over the source),
+// converted into sRGB. Never fails: where no smaller bitmap can be made it answers the source. Any
+// thread; runs on the caller's (libvips splits the work over its own threads). `halve` stays for the
+// crop raster, which wants exact 2 x 2 steps.
 namespace ShootingScreenProxyMaker {
 ImageBitmapRef makeScreenProxyCGImage(const ImageBitmapRef& source, std::int64_t maxEdge);
 // One halving step: ((w + 1) / 2) x ((h + 1) / 2); an odd last row or column is averaged with itself.

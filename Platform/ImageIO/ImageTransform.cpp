@@ -21,6 +21,15 @@ std::vector<std::uint8_t> copyOf(std::span<const std::uint8_t> bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
+// Lanczos overshoots at hard edges; a colour above its alpha is not a valid premultiplied pixel.
+void clampToAlpha(std::uint8_t* p, std::size_t pixels) {
+  for (std::size_t i = 0; i < pixels; ++i, p += 4) {
+    const std::uint8_t a = p[3];
+    if (a == 255) continue;
+    for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], a);
+  }
+}
+
 }  // namespace
 
 ImageBitmapRef ImageTransform::applyOrientation(const ImageBitmapRef& bitmap, int orientation) {
@@ -97,18 +106,11 @@ std::expected<ImageBitmapRef, ImageIOError> ImageTransform::resize(const ImageBi
     if (resized.width() != width || resized.height() != height) {
       resized = resized.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
     }
-    std::size_t size = 0;
-    std::unique_ptr<std::uint8_t, decltype(&g_free)> memory(
-        static_cast<std::uint8_t*>(resized.write_to_memory(&size)), &g_free);
-    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    if (!memory || size != bytes) return std::unexpected(ImageIOError::decodeFailed);
-    std::vector<std::uint8_t> pixels(memory.get(), memory.get() + size);
-    // Lanczos overshoots at hard edges; a colour above its alpha is not a valid premultiplied pixel.
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-      const std::uint8_t a = pixels[i + 3];
-      if (a == 255) continue;
-      for (int c = 0; c < 3; ++c) pixels[i + c] = std::min(pixels[i + c], a);
-    }
+    if (resized.bands() != 4 || resized.format() != VIPS_FORMAT_UCHAR)
+      return std::unexpected(ImageIOError::decodeFailed);
+    // Written straight into the bitmap's buffer, strip by strip: no second whole-size copy.
+    std::vector<std::uint8_t> pixels;
+    imageio::writeRGBA8Into(resized, pixels, clampToAlpha);
     return ImageBitmap::fromPremultipliedBGRA(width, height, static_cast<std::size_t>(width) * 4,
                                               std::move(pixels), copyOf(bitmap.iccProfile()),
                                               bitmap.hasAlpha());

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -15,6 +16,45 @@ using vips::VImage;
 bool isRGBInterpretation(VipsInterpretation interpretation) {
   return interpretation == VIPS_INTERPRETATION_sRGB || interpretation == VIPS_INTERPRETATION_RGB ||
          interpretation == VIPS_INTERPRETATION_RGB16;
+}
+
+struct SinkTarget {
+  std::uint8_t* base;
+  std::size_t stride;
+  RowFix row;
+};
+
+int copyStrip(VipsRegion* region, VipsRect* area, void* a) {
+  const auto* target = static_cast<const SinkTarget*>(a);
+  const std::size_t bytes = static_cast<std::size_t>(area->width) * 4;
+  for (int y = area->top; y < area->top + area->height; ++y) {
+    std::uint8_t* dst = target->base + static_cast<std::size_t>(y) * target->stride +
+                        static_cast<std::size_t>(area->left) * 4;
+    std::memcpy(dst, VIPS_REGION_ADDR(region, area->left, y), bytes);
+    if (target->row) target->row(dst, static_cast<std::size_t>(area->width));
+  }
+  return 0;
+}
+
+// Straight RGBA into premultiplied BGRA, in place.
+void premultiplyRow(std::uint8_t* p, std::size_t pixels) {
+  for (std::size_t i = 0; i < pixels; ++i, p += 4) {
+    const unsigned a = p[3];
+    const std::uint8_t r = p[0], g = p[1], b = p[2];
+    if (a == 255) {
+      p[0] = b;
+      p[1] = g;
+      p[2] = r;
+      continue;
+    }
+    auto scale = [a](unsigned c) {
+      const unsigned t = c * a + 128;
+      return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+    };
+    p[0] = scale(b);
+    p[1] = scale(g);
+    p[2] = scale(r);
+  }
 }
 
 VImage iccToSRGB(const VImage& image) {
@@ -68,30 +108,19 @@ std::expected<ImageBitmapRef, ImageIOError> bitmapFromRGBA8(const VImage& rgba, 
   const int height = rgba.height();
   if (width > ImageBitmap::maxSide || height > ImageBitmap::maxSide)
     return std::unexpected(ImageIOError::tooLarge);
-  std::size_t size = 0;
-  std::unique_ptr<std::uint8_t, decltype(&g_free)> memory(
-      static_cast<std::uint8_t*>(rgba.write_to_memory(&size)), &g_free);
-  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (!memory || rgba.bands() != 4 || size != count * 4) return std::unexpected(ImageIOError::decodeFailed);
-  std::vector<std::uint8_t> bgra(count * 4);
-  const std::uint8_t* s = memory.get();
-  std::uint8_t* d = bgra.data();
-  for (std::size_t i = 0; i < count; ++i, s += 4, d += 4) {
-    const unsigned a = s[3];
-    if (a == 255) {
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
-    } else {
-      for (int c = 0; c < 3; ++c) {
-        const unsigned t = unsigned{s[2 - c]} * a + 128;
-        d[c] = static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
-      }
-    }
-    d[3] = static_cast<std::uint8_t>(a);
-  }
+  if (rgba.bands() != 4 || rgba.format() != VIPS_FORMAT_UCHAR)
+    return std::unexpected(ImageIOError::decodeFailed);
+  std::vector<std::uint8_t> bgra;
+  writeRGBA8Into(rgba, bgra, premultiplyRow);
   return ImageBitmap::fromPremultipliedBGRA(width, height, static_cast<std::size_t>(width) * 4,
                                             std::move(bgra), std::move(icc), hasAlpha);
+}
+
+void writeRGBA8Into(const VImage& image, std::vector<std::uint8_t>& out, RowFix row) {
+  const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
+  out.resize(stride * static_cast<std::size_t>(image.height()));
+  SinkTarget target{out.data(), stride, row};
+  if (vips_sink_disc(image.get_image(), copyStrip, &target) != 0) throw vips::VError();
 }
 
 std::vector<std::uint8_t> straightRGBA(const ImageBitmap& bitmap) {

@@ -94,8 +94,11 @@ QVariant ImageConvertImageListModel::data(const QModelIndex& index, int role) co
 
 ImageConvertImageRowDelegate::ImageConvertImageRowDelegate(const ImageConvertImageListModel& model,
                                                            std::function<ImageConvertOutputFormat()> format,
-                                                           QObject* parent)
-    : QStyledItemDelegate(parent), model_(model), format_(std::move(format)) {}
+                                                           ThumbnailLookup thumbnail, QObject* parent)
+    : QStyledItemDelegate(parent),
+      model_(model),
+      format_(std::move(format)),
+      thumbnail_(std::move(thumbnail)) {}
 
 QSize ImageConvertImageRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
   return {std::max(option.rect.width(), 320), thumbEdge + 2 * kPadV};
@@ -147,7 +150,8 @@ void ImageConvertImageRowDelegate::paint(QPainter* painter, const QStyleOptionVi
   tint.setAlphaF(0.10);
   painter->fillPath(square, tint);
   painter->setClipPath(square);
-  const QPixmap pixmap = thumbnailPixmap(item.thumbnail, painter->device()->devicePixelRatioF());
+  const QPixmap pixmap =
+      thumbnailPixmap(thumbnail_ ? thumbnail_(item.id) : nullptr, painter->device()->devicePixelRatioF());
   if (!pixmap.isNull()) {
     const QSizeF size = pixmap.deviceIndependentSize();
     const QPointF at(thumb.left() + (thumb.width() - size.width()) / 2,

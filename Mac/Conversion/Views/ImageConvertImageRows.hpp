@@ -1,7 +1,8 @@
 #pragma once
-// The rows of the conversion list: a model over the batch's listed items (rows never read files: name,
-// sizes and thumbnail come from the item) and the delegate that paints one row: a 92-pixel thumbnail,
-// the file name, where the image comes from, "W×H · size" and the conversion status.
+// The rows of the conversion list: a model over the batch's listed items (rows never read files: name
+// and sizes come from the item, the thumbnail from the batch's bounded cache, which makes a missing one
+// off the main queue) and the delegate that paints one row: a 92-pixel thumbnail, the file name, where
+// the image comes from, "W×H · size" and the conversion status.
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
@@ -43,9 +44,12 @@ class ImageConvertImageRowDelegate : public QStyledItemDelegate {
  public:
   static constexpr int thumbEdge = 92;
 
-  // `format` gives the current output format (for the step text of converting rows).
+  using ThumbnailLookup = std::function<ImageBitmapRef(const std::string& itemID)>;
+  // `format` gives the current output format (for the step text of converting rows); `thumbnail` an
+  // item's list thumbnail, or null while it is being made.
   ImageConvertImageRowDelegate(const ImageConvertImageListModel& model,
-                               std::function<ImageConvertOutputFormat()> format, QObject* parent = nullptr);
+                               std::function<ImageConvertOutputFormat()> format, ThumbnailLookup thumbnail,
+                               QObject* parent = nullptr);
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -54,6 +58,7 @@ class ImageConvertImageRowDelegate : public QStyledItemDelegate {
 
   const ImageConvertImageListModel& model_;
   std::function<ImageConvertOutputFormat()> format_;
+  ThumbnailLookup thumbnail_;
   // Scaled thumbnails by bitmap id; a new bitmap gets a new id, so entries never go stale.
   mutable std::map<std::uint64_t, QPixmap> pixmaps_;
 };

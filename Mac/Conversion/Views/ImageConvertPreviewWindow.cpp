@@ -8,13 +8,17 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
+#include "Mac/Conversion/ImageConvertEngine.hpp"
 #include "Mac/Conversion/ImageConvertPreviewLoader.hpp"
 #include "Mac/Conversion/Views/ImageConvertViewTexts.hpp"
 #include "Mac/Foundation/Views/ShootingBitmapImage.hpp"
+#include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Conversion/ImageConvertListSelectionLogic.hpp"
 
@@ -22,9 +26,60 @@ namespace kelmora {
 
 namespace T = ImageConvertViewTexts;
 
+namespace {
+
+constexpr int kSpinIntervalMs = 60;
+constexpr int kSpinStepDegrees = 30;
+constexpr int kFadeMs = 160;
+constexpr int kInset = 24;
+
+// Twelve spokes, the one at `angle` brightest, as a system activity indicator draws them.
+void paintSpinner(QPainter& p, const QRectF& box, int angle) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.translate(box.center());
+  const double radius = std::min(box.width(), box.height()) / 2;
+  QPen pen(Qt::white);
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setWidthF(std::max(1.5, radius / 5));
+  for (int spoke = 0; spoke < 12; ++spoke) {
+    const int behind = ((angle / kSpinStepDegrees) - spoke + 12) % 12;
+    QColor c(Qt::white);
+    c.setAlphaF(1.0 - behind / 13.0);
+    pen.setColor(c);
+    p.setPen(pen);
+    p.save();
+    p.rotate(spoke * 30.0);
+    p.drawLine(QPointF(0, -radius * 0.45), QPointF(0, -radius));
+    p.restore();
+  }
+  p.restore();
+}
+
+// The header's small spinner; it turns with the window's timer.
+class PreviewSpinner : public QWidget {
+ public:
+  PreviewSpinner(const int& angle, QWidget* parent) : QWidget(parent), angle_(angle) { setFixedSize(14, 14); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    paintSpinner(p, QRectF(rect()), angle_);
+  }
+
+ private:
+  const int& angle_;
+};
+
+}  // namespace
+
 ImageConvertPreviewController& ImageConvertPreviewController::shared() {
   static ImageConvertPreviewController* controller = new ImageConvertPreviewController();
   return *controller;
+}
+
+std::string ImageConvertPreviewController::frameKey() {
+  return "windowFrame." + std::string(frameAutosaveName);
 }
 
 bool ImageConvertPreviewController::isWindowOpen() const {
@@ -41,7 +96,8 @@ std::int64_t ImageConvertPreviewController::previewMaxPixel() {
 void ImageConvertPreviewController::open(
     const std::vector<ImageConvertBatchController::ListedItem>& listItems,
     const std::set<std::string>& selection, const std::optional<std::string>& preferredID,
-    std::shared_ptr<ImageConvertShootingPhotos> shootingService) {
+    std::shared_ptr<ImageConvertShootingPhotos> shootingService,
+    const std::function<ImageBitmapRef(const std::string&)>& thumbnails) {
   shootingService_ = shootingService;
   std::vector<std::string> order;
   for (const auto& item : listItems) order.push_back(item.id);
@@ -51,7 +107,8 @@ void ImageConvertPreviewController::open(
   for (const auto& id : navigation.queue) {
     auto it = std::find_if(listItems.begin(), listItems.end(), [&](const auto& i) { return i.id == id; });
     if (it == listItems.end()) continue;
-    ItemRef ref{it->id, it->info.filename, it->thumbnail, std::nullopt, std::nullopt};
+    ItemRef ref{it->id, it->info.filename, thumbnails ? thumbnails(it->id) : nullptr, std::nullopt,
+                std::nullopt};
     if (it->origin.fromShooting) {
       ref.shootingPhotoID = it->origin.photoID;
     } else {
@@ -62,7 +119,10 @@ void ImageConvertPreviewController::open(
   if (refs.empty()) return;
   queue_ = std::move(refs);
   index_ = std::clamp<std::int64_t>(navigation.start, 0, static_cast<std::int64_t>(queue_.size()) - 1);
-  if (!window_) window_ = std::make_unique<ImageConvertPreviewWindow>(*this);
+  if (!window_) {
+    window_ = std::make_unique<ImageConvertPreviewWindow>(
+        *this, frameDefaults_ ? frameDefaults_ : Defaults::standard());
+  }
   window_->show();
   window_->raise();
   window_->activateWindow();
@@ -98,12 +158,13 @@ void ImageConvertPreviewController::startLoad(const ItemRef& item) {
   loading_ = true;
   failed_ = false;
   ImageConvertJobSource::Render render;
-  if (item.shootingPhotoID) {
-    if (auto service = shootingService_.lock(); service && service->isAvailable())
-      render = service->makeRender(*item.shootingPhotoID);
-  }
   const auto url = item.localURL;
-  const std::int64_t maxPixel = previewMaxPixel();
+  const std::int64_t maxPixel = std::max<std::int64_t>(previewMaxPixel(), 512);
+  if (item.shootingPhotoID) {
+    // Rendered for the screen: a 100 MP photo is never held at its full size for a preview.
+    if (auto service = shootingService_.lock(); service && service->isAvailable())
+      render = service->makeRender(*item.shootingPhotoID, maxPixel, maxPixel);
+  }
   changed();
   // Set on the main queue by a newer load or a close; the render polls it at its test points.
   auto flag = std::make_shared<std::atomic<bool>>(false);
@@ -113,6 +174,7 @@ void ImageConvertPreviewController::startLoad(const ItemRef& item) {
       image = ImageConvertPreviewLoader::loadLocalOriented(*url, maxPixel);
     } else if (render) {
       image = render([flag] { return flag->load(); }, {});
+      if (image && !flag->load()) image = ImageConvertEngine::scale(image, maxPixel, maxPixel);
     }
     DispatchQueue::main().async([this, generation, image] {
       // The controller lives for the process; a stale generation drops the result.
@@ -131,6 +193,7 @@ void ImageConvertPreviewController::close() {
   image_ = nullptr;
   placeholder_ = nullptr;
   loading_ = false;
+  changed();
   if (window_) window_->hide();
 }
 
@@ -148,13 +211,20 @@ void ImageConvertPreviewController::changed() {
   if (window_) window_->refresh();
 }
 
-ImageConvertPreviewWindow::ImageConvertPreviewWindow(ImageConvertPreviewController& controller)
-    : QWidget(nullptr, Qt::Window), controller_(controller) {
+ImageConvertPreviewWindow::ImageConvertPreviewWindow(ImageConvertPreviewController& controller,
+                                                     std::shared_ptr<Defaults> frameDefaults)
+    : QWidget(nullptr, Qt::Window), controller_(controller), frameDefaults_(std::move(frameDefaults)) {
   setObjectName("image-convert-preview");
   setWindowTitle(T::text("image_convert.preview.title"));
   setMinimumSize(640, 420);
   resize(1100, 780);
   setFocusPolicy(Qt::StrongFocus);
+  if (frameDefaults_) {
+    if (const auto saved = frameDefaults_->data(ImageConvertPreviewController::frameKey())) {
+      restoreGeometry(
+          QByteArray(reinterpret_cast<const char*>(saved->data()), static_cast<qsizetype>(saved->size())));
+    }
+  }
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(14, 14, 14, 14);
   auto* header = new QHBoxLayout;
@@ -182,9 +252,8 @@ ImageConvertPreviewWindow::ImageConvertPreviewWindow(ImageConvertPreviewControll
   dimensions_ = new QLabel(this);
   dimensions_->setObjectName("previewDimensions");
   white(dimensions_, 0.55);
-  loading_ = new QLabel(QStringLiteral("\u25cc"), this);
+  loading_ = new PreviewSpinner(spinAngle_, this);
   loading_->setObjectName("previewLoading");
-  white(loading_, 0.9);
   line->addWidget(position_);
   line->addWidget(dimensions_);
   line->addWidget(loading_);
@@ -198,6 +267,29 @@ ImageConvertPreviewWindow::ImageConvertPreviewWindow(ImageConvertPreviewControll
   header->addWidget(close, 0, Qt::AlignTop);
   column->addLayout(header);
   column->addStretch(1);
+
+  spin_ = new QTimer(this);
+  spin_->setInterval(kSpinIntervalMs);
+  connect(spin_, &QTimer::timeout, this, [this] {
+    spinAngle_ = (spinAngle_ + kSpinStepDegrees) % 360;
+    loading_->update();
+    if (waiting()) update();
+  });
+  fade_ = new QVariantAnimation(this);
+  fade_->setStartValue(0.0);
+  fade_->setEndValue(1.0);
+  fade_->setDuration(kFadeMs);
+  connect(fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+ImageConvertPreviewWindow::~ImageConvertPreviewWindow() = default;
+
+bool ImageConvertPreviewWindow::waiting() const {
+  return !controller_.displayImage() && !controller_.placeholder() && !controller_.loadFailed();
+}
+
+bool ImageConvertPreviewWindow::isAnimating() const {
+  return spin_->isActive();
 }
 
 void ImageConvertPreviewWindow::refresh() {
@@ -210,26 +302,56 @@ void ImageConvertPreviewWindow::refresh() {
   dimensions_->setText(controller_.dimensionsLabel());
   dimensions_->setVisible(!controller_.dimensionsLabel().isEmpty());
   loading_->setVisible(controller_.isLoading());
+  const bool spins = isVisible() && (controller_.isLoading() || waiting());
+  if (spins && !spin_->isActive()) spin_->start();
+  if (!spins) spin_->stop();
+  const auto& image = controller_.displayImage();
+  const std::uint64_t shown = image ? image->id() : 0;
+  if (shown != shownID_) {
+    shownID_ = shown;
+    if (image) fade_->start();
+  }
+  // A released image drops its painted copy at once, as the decoded one is dropped.
+  if (!image && !controller_.placeholder()) {
+    fitted_ = QPixmap();
+    fittedID_ = 0;
+  }
   update();
+}
+
+const QPixmap& ImageConvertPreviewWindow::fittedPixmap(const ImageBitmapRef& bitmap, QSize area) {
+  if (bitmap->id() == fittedID_ && area == fittedArea_ && !fitted_.isNull()) return fitted_;
+  const double ratio = devicePixelRatioF();
+  const QImage image = shootingBitmapImage(bitmap);
+  const QSize device = image.size().scaled(area * ratio, Qt::KeepAspectRatio).boundedTo(image.size());
+  fitted_ = QPixmap::fromImage(image.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  fitted_.setDevicePixelRatio(ratio);
+  fittedID_ = bitmap->id();
+  fittedArea_ = area;
+  return fitted_;
 }
 
 void ImageConvertPreviewWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Qt::black);
-  const QRect area = rect().adjusted(24, 24, -24, -24);
+  const QRect area = rect().adjusted(kInset, kInset, -kInset, -kInset);
   auto drawFitted = [&](const ImageBitmapRef& bitmap, double opacity) {
-    QImage image = shootingBitmapImage(bitmap);
-    QSize size = image.size().scaled(area.size(), Qt::KeepAspectRatio);
+    if (area.width() < 1 || area.height() < 1) return;
+    const QPixmap& pixmap = fittedPixmap(bitmap, area.size());
+    // Fitted to the area in points, whatever the pixmap's own size (a small image is shown enlarged).
+    const QSize size = QSizeF(pixmap.size()).scaled(QSizeF(area.size()), Qt::KeepAspectRatio).toSize();
     QRect target(QPoint(0, 0), size);
     target.moveCenter(area.center());
     p.setOpacity(opacity);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, image);
+    p.drawPixmap(target, pixmap);
     p.setOpacity(1.0);
   };
   QColor text(Qt::white);
   if (controller_.displayImage()) {
-    drawFitted(controller_.displayImage(), 1.0);
+    const double fade =
+        fade_->state() == QAbstractAnimation::Running ? fade_->currentValue().toDouble() : 1.0;
+    drawFitted(controller_.displayImage(), fade);
   } else if (controller_.placeholder()) {
     drawFitted(controller_.placeholder(), 0.85);
   } else if (controller_.loadFailed()) {
@@ -237,11 +359,9 @@ void ImageConvertPreviewWindow::paintEvent(QPaintEvent*) {
     p.setPen(text);
     p.drawText(area, Qt::AlignCenter, T::text("image_convert.preview.failed"));
   } else {
-    p.setPen(text);
-    QFont big = font();
-    big.setPointSizeF(big.pointSizeF() * 3);
-    p.setFont(big);
-    p.drawText(area, Qt::AlignCenter, QStringLiteral("\u25cc"));
+    QRectF box(0, 0, 48, 48);
+    box.moveCenter(QRectF(area).center());
+    paintSpinner(p, box, spinAngle_);
   }
 }
 
@@ -267,6 +387,34 @@ void ImageConvertPreviewWindow::keyPressEvent(QKeyEvent* event) {
 void ImageConvertPreviewWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   controller_.close();
+}
+
+void ImageConvertPreviewWindow::saveFrame() {
+  if (!frameDefaults_ || !isVisible()) return;
+  const QByteArray frame = saveGeometry();
+  frameDefaults_->setData(ImageConvertPreviewController::frameKey(),
+                          Defaults::Bytes(frame.begin(), frame.end()));
+}
+
+void ImageConvertPreviewWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  saveFrame();
+}
+
+void ImageConvertPreviewWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  saveFrame();
+}
+
+void ImageConvertPreviewWindow::hideEvent(QHideEvent* event) {
+  // Stored before the window goes, while its geometry is still the one on screen.
+  if (frameDefaults_) {
+    const QByteArray frame = saveGeometry();
+    frameDefaults_->setData(ImageConvertPreviewController::frameKey(),
+                            Defaults::Bytes(frame.begin(), frame.end()));
+  }
+  spin_->stop();
+  QWidget::hideEvent(event);
 }
 
 }  // namespace kelmora

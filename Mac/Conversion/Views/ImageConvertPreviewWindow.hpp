@@ -1,17 +1,21 @@
 #pragma once
 // The conversion preview: one window for the whole process that steps through the listed images, large
 // on black, with the file name, position and pixel size above. Its controller builds the queue when it
-// opens, decodes one image at a time off the main queue and drops results that arrive too late.
-// Main thread.
+// opens, decodes one image at a time off the main queue, never larger than the screen (a shooting photo
+// too is rendered at that size, not at its full size), and drops results that arrive too late. The
+// window keeps its frame in user defaults under "Kelmora.ImageConvertPreviewWindow". Main thread.
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Mac/Conversion/ImageConvertBatchController.hpp"
@@ -19,9 +23,12 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
+class QVariantAnimation;
 
 namespace kelmora {
 
+class Defaults;
 class ImageConvertPreviewWindow;
 
 class ImageConvertPreviewController {
@@ -38,10 +45,11 @@ class ImageConvertPreviewController {
 
   // Opens (or brings forward) the window on the listed items: the selected ones when several are
   // selected, else the whole list, starting as the selection or `preferredID` says. Nothing for an empty
-  // queue.
+  // queue. `thumbnails` gives each item's list thumbnail as the queue is taken (none without it).
   void open(const std::vector<ImageConvertBatchController::ListedItem>& listItems,
             const std::set<std::string>& selection, const std::optional<std::string>& preferredID,
-            std::shared_ptr<ImageConvertShootingPhotos> shootingService);
+            std::shared_ptr<ImageConvertShootingPhotos> shootingService,
+            const std::function<ImageBitmapRef(const std::string&)>& thumbnails = {});
   // Moves by `delta` within the queue (no wrap-around) and shows that item.
   void step(int delta);
   // Cancels the decode, releases the images and closes the window.
@@ -59,6 +67,11 @@ class ImageConvertPreviewController {
   ImageConvertPreviewWindow* window() const { return window_.get(); }
   // The screen's longest side in device pixels (3840 without a screen).
   static std::int64_t previewMaxPixel();
+  // Where the window keeps its frame; the standard defaults unless set before the window is made.
+  void setFrameDefaults(std::shared_ptr<Defaults> defaults) { frameDefaults_ = std::move(defaults); }
+  static constexpr std::string_view frameAutosaveName = "Kelmora.ImageConvertPreviewWindow";
+  // The defaults key of the frame, in the form every window of the application uses.
+  static std::string frameKey();
 
  private:
   void presentCurrent();
@@ -75,25 +88,48 @@ class ImageConvertPreviewController {
   ImageBitmapRef placeholder_;
   std::shared_ptr<std::atomic<bool>> cancelFlag_;
   std::weak_ptr<ImageConvertShootingPhotos> shootingService_;
+  std::shared_ptr<Defaults> frameDefaults_;
   std::unique_ptr<ImageConvertPreviewWindow> window_;
 };
 
 class ImageConvertPreviewWindow : public QWidget {
  public:
-  explicit ImageConvertPreviewWindow(ImageConvertPreviewController& controller);
+  ImageConvertPreviewWindow(ImageConvertPreviewController& controller,
+                            std::shared_ptr<Defaults> frameDefaults);
+  ~ImageConvertPreviewWindow() override;
   void refresh();
+  // The image as it was last painted: scaled once to the fitted size, reused by every paint until the
+  // image or the window's size changes. Null before the first paint of an image.
+  const QPixmap& paintedPixmap() const { return fitted_; }
+  // True while a spinner turns (the waiting state, or the header's while loading).
+  bool isAnimating() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  const QPixmap& fittedPixmap(const ImageBitmapRef& bitmap, QSize area);
+  void saveFrame();
+  bool waiting() const;
+
   ImageConvertPreviewController& controller_;
+  std::shared_ptr<Defaults> frameDefaults_;
   QLabel* filename_;
   QLabel* position_;
   QLabel* dimensions_;
-  QLabel* loading_;
+  QWidget* loading_;
+  QTimer* spin_;
+  QVariantAnimation* fade_;
+  int spinAngle_ = 0;
+  QPixmap fitted_;
+  std::uint64_t fittedID_ = 0;
+  QSize fittedArea_;
+  std::uint64_t shownID_ = 0;
 };
 
 }  // namespace kelmora

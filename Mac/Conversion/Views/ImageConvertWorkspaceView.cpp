@@ -177,7 +177,9 @@ void ImageConvertWorkspaceView::openPreview(const std::optional<std::string>& pr
   if (selection != selection_) setSelection(selection);
   if (selection.empty() && !preferredID) return;
   const std::optional<std::string> start = preferredID ? preferredID : std::optional(*selection.begin());
-  ImageConvertPreviewController::shared().open(items, selection, start, session_.shootingService());
+  ImageConvertPreviewController::shared().open(
+      items, selection, start, session_.shootingService(),
+      [batch = session_.batch()](const std::string& id) { return batch->listThumbnail(id); });
 }
 
 QWidget* ImageConvertWorkspaceView::makeListPane() {
@@ -271,7 +273,8 @@ QWidget* ImageConvertWorkspaceView::makeListPane() {
   list_->setObjectName("imageList");
   list_->setModel(model_);
   list_->setItemDelegate(new ImageConvertImageRowDelegate(
-      *model_, [this] { return profiles_.settings()->format; }, list_));
+      *model_, [this] { return profiles_.settings()->format; },
+      [this](const std::string& id) { return session_.batch()->listThumbnail(id); }, list_));
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setUniformItemSizes(true);
   list_->setFrameShape(QFrame::NoFrame);

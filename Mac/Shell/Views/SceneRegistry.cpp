@@ -11,8 +11,8 @@
 namespace kelmora {
 
 struct SceneRegistry::State {
-  std::array<Factory, 4> factories;
-  std::array<QPointer<QWidget>, 4> windows;
+  std::array<Factory, 3> factories;
+  std::array<QPointer<QWidget>, 3> windows;
 };
 
 namespace {
@@ -51,8 +51,6 @@ std::string_view SceneRegistry::identifier(SceneID scene) {
       return "main";
     case SceneID::shootingPresentation:
       return "shooting-presentation";
-    case SceneID::imageConvertPreview:
-      return "image-convert-preview";
     case SceneID::settings:
       return "settings";
   }

@@ -8,8 +8,9 @@ class QWidget;
 
 namespace kelmora {
 
-// The application's window scenes, in declaration order.
-enum class SceneID { main, shootingPresentation, imageConvertPreview, settings };
+// The application's window scenes, in declaration order. The conversion preview is no scene here: its
+// one controller owns the window ("image-convert-preview") for the life of the process.
+enum class SceneID { main, shootingPresentation, settings };
 
 // The window registry: each scene has at most one top-level window, made on demand by the scene's factory
 // and brought forward when it is opened again. A window carries its scene identifier as object name and is
@@ -20,7 +21,7 @@ class SceneRegistry {
 
   static SceneRegistry& shared();
 
-  // "main", "shooting-presentation", "image-convert-preview", "settings".
+  // "main", "shooting-presentation", "settings".
   static std::string_view identifier(SceneID scene);
 
   // Replaces the scene's factory.

@@ -1,11 +1,13 @@
 // Guards against the conversion batch listing RAW, hidden or duplicate files, probing them on the main
 // queue, converting one file at a time, miscounting a run, losing the cancel of a run, showing a phase
-// that went backwards, or revealing outputs that no longer exist.
+// that went backwards, revealing outputs that no longer exist, or keeping a thumbnail of every listed
+// file for ever.
 #include "Mac/Conversion/ImageConvertBatchController.hpp"
 
 #include <algorithm>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "Mac/Conversion/ImageConvertTexts.hpp"
@@ -88,15 +90,17 @@ TEST_F(ImageConvertBatchControllerTest, AddingFilesCountsRejectsAndSkipsDuplicat
   ASSERT_EQ(batch->items->size(), 2u);
   ASSERT_TRUE(MainQueue::runUntil(
       [&] {
-        return std::all_of(batch->items->begin(), batch->items->end(), [](auto& i) { return i.thumbnail; });
+        return std::all_of(batch->items->begin(), batch->items->end(),
+                           [&](auto& i) { return bool(batch->listThumbnails().peek(i.id)); });
       },
       20s));
   std::set<std::string> names;
   for (const auto& item : *batch->items) {
     names.insert(item.info.filename);
     EXPECT_EQ(item.id, "file:" + item.url.string());
-    EXPECT_TRUE(item.thumbnail);
-    EXPECT_LE(std::max(item.thumbnail->width(), item.thumbnail->height()), 128);
+    auto thumbnail = batch->listThumbnails().peek(item.id);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_LE(std::max(thumbnail->width(), thumbnail->height()), 128);
   }
   EXPECT_EQ(names, (std::set<std::string>{"a.jpg", "b.png"}));
   EXPECT_EQ(*batch->importNotice, ImageConvertTexts::count("image_convert.import.rejected_raw", 3) + " " +
@@ -129,8 +133,8 @@ TEST_F(ImageConvertBatchControllerTest, ShootingEntriesAreKeyedAndGetThumbnailsL
     return id == "P1" ? picture : nullptr;
   };
   ASSERT_TRUE(MainQueue::runUntil([&] { return asked >= 4; }, 5s));
-  EXPECT_EQ((*batch->items)[0].thumbnail, picture);
-  EXPECT_FALSE((*batch->items)[1].thumbnail);
+  EXPECT_EQ(batch->listThumbnails().peek((*batch->items)[0].id), picture);
+  EXPECT_FALSE(batch->listThumbnails().peek((*batch->items)[1].id));
   EXPECT_EQ(asked, 4) << "a try after the thumbnail arrived does not ask again";
 
   EXPECT_EQ(batch->validateDestinationForConvert(std::nullopt),
@@ -138,6 +142,41 @@ TEST_F(ImageConvertBatchControllerTest, ShootingEntriesAreKeyedAndGetThumbnailsL
   batch->startStandalone(ImageConvertSettings::highQuality(), dir.path());
   EXPECT_FALSE(*batch->isRunning);
   EXPECT_EQ(*batch->importNotice, ImageConvertTexts::text("image_convert.destination.shooting_required"));
+}
+
+TEST_F(ImageConvertBatchControllerTest, ListThumbnailsStayWithinTheirBudgetAndComeBackWhenAskedFor) {
+  // More files than the cache holds thumbnails of (a 128 x 85 thumbnail is about 43 KB).
+  const auto first = dir / "drop" / "IMG_0000.jpg";
+  std::filesystem::create_directories(first.parent_path());
+  testing::writeImageFile(*testing::patternBitmap(300, 200), first);
+  const std::size_t files = 800;
+  for (std::size_t i = 1; i < files; ++i) {
+    std::filesystem::copy_file(first, dir / "drop" / fmt::format("IMG_{:04}.jpg", i));
+  }
+  add({dir / "drop"});
+  ASSERT_EQ(batch->items->size(), files);
+  const auto& held = batch->listThumbnails();
+  // Scrolled through from top to bottom: each row painted gets its thumbnail (made off the caller's
+  // thread), while the cache never holds more than its budget and lets the rows left behind go.
+  std::size_t missed = 0;
+  for (const auto& item : *batch->items) {
+    if (batch->listThumbnail(item.id)) continue;
+    ++missed;
+    const auto revision = *batch->thumbnailRevision;
+    ASSERT_TRUE(MainQueue::runUntil([&] { return bool(held.peek(item.id)); }, 20s)) << item.id;
+    EXPECT_GT(*batch->thumbnailRevision, revision) << "rows are told to repaint";
+    ASSERT_LE(held.byteCount(), held.byteBudget());
+  }
+  EXPECT_GT(missed, 0u) << "the rows further down were not made at once";
+  EXPECT_LT(held.count(), files);
+  const std::string top = batch->items->front().id, last = batch->items->back().id;
+  EXPECT_FALSE(held.peek(top)) << "the least recently painted row gave its thumbnail up";
+  EXPECT_EQ(batch->listThumbnail(last), held.peek(last));
+
+  batch->remove({last});
+  EXPECT_FALSE(held.peek(last)) << "a removed row's thumbnail goes with it";
+  batch->clearAll();
+  EXPECT_EQ(held.count(), 0u);
 }
 
 TEST_F(ImageConvertBatchControllerTest, StandaloneRunConvertsEveryFileAndOffersToClear) {

@@ -51,7 +51,8 @@ class FakeShootingPhotos final : public ImageConvertShootingPhotos {
     for (std::size_t i = 0; i < ids.size(); ++i) names[ids[i]] = "Planned_" + std::to_string(i + 1) + ".jpg";
     return names;
   }
-  ImageConvertJobSource::Render makeRender(const std::string& id) const override {
+  ImageConvertJobSource::Render makeRender(const std::string& id, std::optional<std::int64_t>,
+                                           std::optional<std::int64_t>) const override {
     auto p = photo(id);
     if (!p) return {};
     return [path = p->path](const auto&, const auto&) -> ImageBitmapRef {

@@ -71,7 +71,7 @@ void ConversionViewFixture::addAndWait(const std::vector<std::filesystem::path>&
   ASSERT_TRUE(pumpUntil([&] {
     if (*batch.isAddingFiles) return false;
     for (const auto& item : *batch.items) {
-      if (!item.thumbnail) return false;
+      if (!batch.listThumbnails().peek(item.id)) return false;
     }
     return true;
   }));

@@ -49,12 +49,13 @@ TEST(ImageConvertPreviewWindow, StepsThroughTheSelectionAndReleasesItsImagesWhen
   // A copy: the list is republished while the test waits, which would leave a reference dangling.
   const auto items = *f.session.batch()->items;
   auto& preview = ImageConvertPreviewController::shared();
-  preview.open(items, {}, std::nullopt, nullptr);
+  auto thumbnails = [&](const std::string& id) { return f.session.batch()->listThumbnails().peek(id); };
+  preview.open(items, {}, std::nullopt, nullptr, thumbnails);
   ASSERT_TRUE(preview.isWindowOpen());
   EXPECT_EQ(preview.queue().size(), 4u);
   EXPECT_EQ(preview.index(), 0);
 
-  preview.open(items, {items[3].id, items[1].id}, items[3].id, nullptr);
+  preview.open(items, {items[3].id, items[1].id}, items[3].id, nullptr, thumbnails);
   ASSERT_EQ(preview.queue().size(), 2u);
   EXPECT_EQ(preview.queue()[0].id, items[1].id) << "the selection in list order";
   EXPECT_EQ(preview.index(), 1);
@@ -84,9 +85,7 @@ TEST(ImageConvertPreviewWindow, StepsThroughTheSelectionAndReleasesItsImagesWhen
 
   // A file that no longer decodes shows the failure once its thumbnail is gone too.
   std::ofstream(items[0].url, std::ios::trunc) << "broken";
-  auto listed = items;
-  listed[0].thumbnail = nullptr;
-  preview.open(listed, {listed[0].id}, std::nullopt, nullptr);
+  preview.open(items, {items[0].id}, std::nullopt, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return !preview.isLoading(); }));
   EXPECT_TRUE(preview.loadFailed());
   preview.close();

@@ -92,7 +92,7 @@ TEST_F(ImageConvertWorkspaceViewTest, ListsDroppedFilesWithThumbnailsAndKeepsThe
   ASSERT_TRUE(pumpUntil([&] {
     return !*batch().isAddingFiles && batch().items->size() == 4 &&
            std::all_of(batch().items->begin(), batch().items->end(),
-                       [](auto& i) { return bool(i.thumbnail); });
+                       [&](auto& i) { return bool(batch().listThumbnails().peek(i.id)); });
   }));
   view->refreshNow();
   EXPECT_TRUE(view->imageList()->isVisible());

@@ -131,7 +131,8 @@ TEST(MacMainWindowConversion, PhotosHandedOverFromAShootingArriveSelectedAndConv
   EXPECT_EQ(items[0].info.filename, "IMG_0001.jpg") << "the camera's own name is shown";
   EXPECT_TRUE(test::settle([&] {
     const auto& listed = *f.session.batch()->items;
-    return listed[0].thumbnail && listed[1].thumbnail;
+    const auto& thumbnails = f.session.batch()->listThumbnails();
+    return thumbnails.peek(listed[0].id) && thumbnails.peek(listed[1].id);
   })) << "list thumbnails arrive from the workspace or from the files";
   section->refreshNow();
   EXPECT_EQ(section->selection(), (std::set<std::string>{items[0].id, items[1].id}));

@@ -1,0 +1,233 @@
+// Guards against shooting photos that convert with colours other than the viewer shows (the rendered
+// white-balance shift left out), crops applied to sideways pixels, phases that say the wrong step, a
+// cancelled render that still hands over an image, and bounded renders that hold the full photo or
+// come out smaller than the bounds they were made for.
+#include "Mac/Conversion/ShootingConvertExportRender.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Mac/Conversion/ImageConvertJobSource.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
+#include "Platform/ImageIO/ImageReader.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/ImageIO/ImageFixtures.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using Phase = ImageConvertExportPhase;
+
+struct Rgb {
+  double r = 0, g = 0, b = 0;
+};
+
+Rgb pixelAt(const ImageBitmap& image, std::int32_t x, std::int32_t y) {
+  const std::uint8_t* px =
+      image.pixels().data() + static_cast<std::size_t>(y) * image.stride() + static_cast<std::size_t>(x) * 4;
+  return {static_cast<double>(px[2]), static_cast<double>(px[1]), static_cast<double>(px[0])};
+}
+
+Rgb meanOf(const ImageBitmap& image) {
+  Rgb sum;
+  for (std::int32_t y = 0; y < image.height(); ++y) {
+    for (std::int32_t x = 0; x < image.width(); ++x) {
+      const Rgb p = pixelAt(image, x, y);
+      sum.r += p.r;
+      sum.g += p.g;
+      sum.b += p.b;
+    }
+  }
+  const double n = static_cast<double>(image.width()) * image.height();
+  return {sum.r / n, sum.g / n, sum.b / n};
+}
+
+// CIE76 distance of two 8-bit sRGB colours through CIELAB (D65).
+double deltaE(const Rgb& a, const Rgb& b) {
+  auto lab = [](const Rgb& c) {
+    auto lin = [](double v) {
+      v /= 255.0;
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double r = lin(c.r), g = lin(c.g), bl = lin(c.b);
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * bl) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * bl) / 1.08883;
+    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
+    return std::array<double, 3>{116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+  };
+  const auto p = lab(a), q = lab(b);
+  return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                   (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+double meanDeltaE(const ImageBitmap& a, const ImageBitmap& b) {
+  double sum = 0;
+  for (std::int32_t y = 0; y < a.height(); ++y) {
+    for (std::int32_t x = 0; x < a.width(); ++x) sum += deltaE(pixelAt(a, x, y), pixelAt(b, x, y));
+  }
+  return sum / (static_cast<double>(a.width()) * a.height());
+}
+
+class ShootingRenderTest : public ::testing::Test {
+ protected:
+  LiveShootingSession placed = test::makeShooting("Wedding", 1'000);
+  test::WorkspaceHarness h{{placed}};
+  testing::ImageFixtures fixtures;
+
+  void TearDown() override { test::flush(ShootingThumbnailStore::queue()); }
+
+  std::string commit(const std::string& identity, const std::string& name, const fs::path& file) {
+    const fs::path staged = h.sandbox.tmpDir() / ("staged-" + UUID::random().string());
+    fs::copy_file(file, staged);
+    LiveShootingStore::CommitRequest r;
+    r.sessionID = placed.sessionID;
+    r.sourceURL = staged;
+    r.sourceDeviceID = "phone-1";
+    r.filename = name;
+    r.photoID = LiveShootingPhotoIdentity::photoID(r.sessionID, r.sourceDeviceID, identity);
+    r.receiptIdentity = identity;
+    r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
+    r.allowDormant = true;
+    auto outcome = h.store->commitOriginal(r);
+    EXPECT_TRUE(outcome) << name;
+    return outcome ? outcome->photoID : std::string{};
+  }
+
+  bool open() {
+    const auto shooting = h.store->session(placed.sessionID);
+    if (!shooting) return false;
+    return h.model->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+      return h.store->originalURL(placed.sessionID, photo.committedName);
+    });
+  }
+
+  fs::path fileOf(const std::string& id) const { return h.item(id).path; }
+
+  ImageBitmapRef render(const std::string& id, std::vector<Phase>* phases = nullptr,
+                        std::optional<std::int64_t> maxWidth = {},
+                        std::optional<std::int64_t> maxHeight = {}) {
+    ShootingConvertExportRender photos(h.model);
+    auto make = photos.makeRender(id, maxWidth, maxHeight);
+    if (!make) return nullptr;
+    return make([] { return false; },
+                [phases](Phase p) {
+                  if (phases) phases->push_back(p);
+                });
+  }
+};
+
+TEST_F(ShootingRenderTest, RenderedPhotosConvertToTheViewersCorrectedColours) {
+  const auto jpeg =
+      commit("id-1", "IMG_0001.jpg", fixtures.convert({"-size", "96x64", "xc:rgb(150,128,110)"}, "flat.jpg"));
+  const auto heic = commit("id-2", "IMG_0002.heic", fixtures.twoTone("still.heic"));
+  const ShootingRenderedWhiteBalance shift{60, 10};
+  ASSERT_TRUE(h.store->setShootingRenderedWhiteBalance(placed.sessionID, shift));
+  ASSERT_TRUE(open());
+  const auto correction = h.store->renderedCorrection(jpeg, "IMG_0001.jpg", placed.sessionID);
+  ASSERT_TRUE(correction);
+
+  for (const auto& id : {jpeg, heic}) {
+    SCOPED_TRACE(fileOf(id).filename().string());
+    ShootingConvertExportRender photos(h.model);
+    ImageConvertSettings settings;
+    settings.format = ImageConvertOutputFormat::jpeg;
+    settings.qualityStrategy = ImageConvertQualityStrategy::custom;
+    settings.customQuality = 1.0;
+    settings.maxWidth.reset();
+    settings.maxHeight.reset();
+    const fs::path out = h.sandbox.tmpDir() / ("out-" + id);
+    fs::create_directories(out);
+    auto job = ImageConvertJobSource::shooting(id, "converted.jpg", std::nullopt, nullptr, "converted.jpg",
+                                               out, settings, {}, std::nullopt, std::nullopt,
+                                               photos.makeRender(id, settings.maxWidth, settings.maxHeight));
+    auto result = job.build([] { return false; }, {});
+    ASSERT_FALSE(result.error);
+    ASSERT_TRUE(result.outputURL);
+
+    auto written = ImageReader::decode(*result.outputURL);
+    auto source = ImageReader::decode(fileOf(id));
+    ASSERT_TRUE(written && source);
+    // What the viewer shows of the same file: its correction, at the same code.
+    auto viewer = ShootingWorkspaceViewerCorrection::corrected(source->bitmap, correction, std::nullopt);
+    ASSERT_EQ(written->bitmap->width(), viewer->width());
+    ASSERT_EQ(written->bitmap->height(), viewer->height());
+    EXPECT_LE(meanDeltaE(*written->bitmap, *viewer), 2.0);
+    EXPECT_GT(meanDeltaE(*written->bitmap, *source->bitmap), 4.0) << "the shift is visible";
+  }
+  const Rgb before = meanOf(*ImageReader::decode(fileOf(jpeg))->bitmap);
+  const Rgb after = meanOf(*render(jpeg));
+  EXPECT_GT(after.r / after.b, before.r / before.b * 1.05) << "a positive shift warms the photo";
+}
+
+TEST_F(ShootingRenderTest, CropsApplyToTheUprightPhotoAndEachEditReportsItsPhase) {
+  const fs::path turned = fixtures.quadrants("turned.jpg");  // stored 60 x 40
+  fixtures.exiftool({"-Orientation#=6"}, turned);
+  const auto cropped = commit("id-1", "IMG_0001.jpg", turned);
+  const auto plain = commit("id-2", "IMG_0002.jpg", fixtures.twoTone("plain.jpg"));
+  const auto shifted = commit("id-3", "IMG_0003.jpg", fixtures.twoTone("shifted.jpg"));
+  ASSERT_TRUE(h.store->setCrop(placed.sessionID, cropped, PhotoCropGeometry::edges(0, 0, 0.5, 1, 0, 0)));
+  ASSERT_TRUE(
+      h.store->setPhotoRenderedWhiteBalance(placed.sessionID, shifted, ShootingRenderedWhiteBalance{40, 0}));
+  ASSERT_TRUE(open());
+
+  std::vector<Phase> phases;
+  auto image = render(cropped, &phases);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width(), 20) << "the left half of the upright 40 x 60 photo";
+  EXPECT_EQ(image->height(), 60);
+  // Turned clockwise, the stored bottom-left (blue) is the upright top-left, the stored bottom-right
+  // (white) its bottom-left.
+  const Rgb top = pixelAt(*image, 10, 12), bottom = pixelAt(*image, 10, 48);
+  EXPECT_GT(top.b, 200);
+  EXPECT_LT(top.r, 60);
+  EXPECT_GT(bottom.r, 200);
+  EXPECT_GT(bottom.b, 200);
+  EXPECT_EQ(phases, (std::vector<Phase>{Phase::preparing, Phase::editing}));
+
+  phases.clear();
+  ASSERT_TRUE(render(plain, &phases));
+  EXPECT_EQ(phases, std::vector<Phase>{Phase::preparing}) << "nothing to edit";
+  phases.clear();
+  ASSERT_TRUE(render(shifted, &phases));
+  EXPECT_EQ(phases, (std::vector<Phase>{Phase::preparing, Phase::editing}));
+
+  // Cancelled once the image exists: nothing, never the uncropped image.
+  ShootingConvertExportRender photos(h.model);
+  int asked = 0;
+  EXPECT_FALSE(photos.makeRender(cropped, std::nullopt, std::nullopt)([&] { return ++asked >= 3; }, {}));
+  EXPECT_FALSE(photos.makeRender("not-listed", std::nullopt, std::nullopt));
+}
+
+TEST_F(ShootingRenderTest, BoundedRendersDecodeSmallButStillCoverTheirBounds) {
+  const auto big = commit("id-1", "IMG_0001.jpg",
+                          fixtures.convert({"-size", "1200x800", "xc:rgb(90,120,150)"}, "big.jpg"));
+  const auto cropped = commit("id-2", "IMG_0002.jpg",
+                              fixtures.convert({"-size", "1200x800", "xc:rgb(90,120,150)"}, "big2.jpg"));
+  ASSERT_TRUE(
+      h.store->setCrop(placed.sessionID, cropped, PhotoCropGeometry::edges(0.25, 0.25, 0.5, 0.75, 0, 0)));
+  ASSERT_TRUE(open());
+
+  auto whole = render(big, nullptr, 300, 300);
+  ASSERT_TRUE(whole);
+  EXPECT_GE(whole->width(), 300);
+  EXPECT_LE(whole->width(), 304) << "decoded near the bounds, not at 1200 px";
+  // The crop (300 x 400 of the photo) must still fill a 100 x 100 box: the decode grows with the crop.
+  auto part = render(cropped, nullptr, 100, 100);
+  ASSERT_TRUE(part);
+  EXPECT_GE(part->height(), 100);
+  EXPECT_LT(part->height(), 400) << "not the full-size crop";
+  EXPECT_GE(part->width(), 75);
+  // No bounds: the full size.
+  auto full = render(big);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->width(), 1200);
+}
+
+}  // namespace
+}  // namespace kelmora
