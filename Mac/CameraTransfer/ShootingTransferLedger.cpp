@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "Mac/Library/KelmoraLibraryLocation.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
@@ -23,6 +24,17 @@ bool sameKey(const ShootingTransferRecord& row, const std::string& identity, con
              const std::string& destinationID) {
   return row.sourcePhotoIdentity == identity && row.destinationMacID == macID &&
          row.destinationID == destinationID;
+}
+
+// A row's key as one string; each part leads with its length, so no two keys join into the same text.
+std::string keyOf(const ShootingTransferRecord& row) {
+  std::string key;
+  for (const std::string* part : {&row.sourcePhotoIdentity, &row.destinationMacID, &row.destinationID}) {
+    key += std::to_string(part->size());
+    key += ':';
+    key += *part;
+  }
+  return key;
 }
 
 }  // namespace
@@ -57,16 +69,16 @@ void ShootingTransferLedger::load() {
   }
   std::size_t skipped = 0;
   std::lock_guard guard(lock_);
+  std::unordered_set<std::string> keys;
   for (const auto& entry : *parsed) {
     auto row = decodeJsonValue<ShootingTransferRecord>(entry);
     // A row from a newer version (an unknown status, say) costs that row, never the receipts beside it.
-    if (!row || std::any_of(records_.begin(), records_.end(), [&](const auto& r) {
-          return sameKey(r, row->sourcePhotoIdentity, row->destinationMacID, row->destinationID);
-        })) {
+    if (!row || !keys.insert(keyOf(*row)).second) {
       ++skipped;
       continue;
     }
     records_.push_back(std::move(*row));
+    encoded_.emplace_back();
   }
   if (skipped > 0) {
     keepFileAside_ = true;
@@ -122,7 +134,7 @@ bool ShootingTransferLedger::alreadyReceived(const std::string& identity, const 
 }
 
 ShootingTransferLedger::ClaimResult ShootingTransferLedger::claim(const Claim& claim) {
-  std::lock_guard guard(lock_);
+  std::unique_lock guard(lock_);
   ClaimResult result = ClaimResult::granted();
   if (isUserDeletedUnlocked(claim.identity)) {
     result = ClaimResult::alreadyReceived();
@@ -152,7 +164,7 @@ ShootingTransferLedger::ClaimResult ShootingTransferLedger::claim(const Claim& c
     row.transport = claim.transport;
     storeUnlocked(std::move(row));
   }
-  persistUnlocked();
+  persistUnlocked(guard);
   return result;
 }
 
@@ -160,9 +172,9 @@ void ShootingTransferLedger::markReceived(const ShootingTransferRecord& record) 
   ShootingTransferRecord received = record;
   received.status = ShootingPhotoTransferState::received;
   {
-    std::lock_guard guard(lock_);
+    std::unique_lock guard(lock_);
     storeUnlocked(received);
-    persistUnlocked();
+    persistUnlocked(guard);
   }
   DispatchQueue::main().async(
       [receipts = receipts_, received = std::move(received)] { receipts->send(received); });
@@ -170,7 +182,7 @@ void ShootingTransferLedger::markReceived(const ShootingTransferRecord& record) 
 
 void ShootingTransferLedger::failClaim(const std::string& identity, const std::string& destinationMacID,
                                        const std::string& destinationID, const std::string& reason) {
-  std::lock_guard guard(lock_);
+  std::unique_lock guard(lock_);
   auto it = std::find_if(records_.begin(), records_.end(), [&](const auto& row) {
     return row.status == ShootingPhotoTransferState::transferring &&
            sameKey(row, identity, destinationMacID, destinationID);
@@ -178,8 +190,9 @@ void ShootingTransferLedger::failClaim(const std::string& identity, const std::s
   if (it != records_.end()) {
     it->status = ShootingPhotoTransferState::failed;
     it->error = reason;
+    encoded_[static_cast<std::size_t>(it - records_.begin())].clear();
   }
-  persistUnlocked();
+  persistUnlocked(guard);
 }
 
 void ShootingTransferLedger::storeUnlocked(ShootingTransferRecord record) {
@@ -188,8 +201,10 @@ void ShootingTransferLedger::storeUnlocked(ShootingTransferRecord record) {
   });
   if (it != records_.end()) {
     *it = std::move(record);
+    encoded_[static_cast<std::size_t>(it - records_.begin())].clear();
   } else {
     records_.push_back(std::move(record));
+    encoded_.emplace_back();
   }
   trimTransientClaimsUnlocked();
 }
@@ -201,31 +216,79 @@ void ShootingTransferLedger::trimTransientClaimsUnlocked() {
       }));
   if (transient <= options_.maxTransientRows) return;
   std::size_t toDrop = transient - options_.maxTransientRows;
-  std::erase_if(records_, [&toDrop](const auto& row) {
-    if (toDrop == 0 || row.status == ShootingPhotoTransferState::received) return false;
-    --toDrop;
-    return true;
-  });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    if (toDrop > 0 && records_[i].status != ShootingPhotoTransferState::received) {
+      --toDrop;
+      continue;
+    }
+    if (kept != i) {
+      records_[kept] = std::move(records_[i]);
+      encoded_[kept] = std::move(encoded_[i]);
+    }
+    ++kept;
+  }
+  records_.resize(kept);
+  encoded_.resize(kept);
 }
 
-void ShootingTransferLedger::persistUnlocked() {
-  if (keepFileAside_) {
-    auto kept = FileSystem::keepAside(options_.file);
-    if (!kept && kept.error() != FileSystemError::notFound) {
-      // Writing now would destroy the receipts we could not read.
-      ledgerLog().error("LEDGER not written: unreadable file could not be kept aside",
-                        {logPublic("error", toString(kept.error()))});
-      return;
+std::optional<std::string> ShootingTransferLedger::encodedFileUnlocked() {
+  std::size_t size = 2;
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    if (encoded_[i].empty()) {
+      auto text = encodeJson(records_[i]);
+      if (!text) return std::nullopt;
+      encoded_[i] = std::move(*text);
     }
-    keepFileAside_ = false;
+    size += encoded_[i].size() + 1;
   }
-  auto text = encodeJson(records_);
-  if (!text) {
-    ledgerLog().error("LEDGER not encoded");
-    return;
+  std::string file;
+  file.reserve(size);
+  file += '[';
+  for (std::size_t i = 0; i < encoded_.size(); ++i) {
+    if (i > 0) file += ',';
+    file += encoded_[i];
   }
-  if (auto written = FileSystem::writeAtomically(options_.file, *text); !written) {
-    ledgerLog().error("LEDGER write failed", {logPublic("error", toString(written.error()))});
+  file += ']';
+  return file;
+}
+
+void ShootingTransferLedger::persistUnlocked(std::unique_lock<std::mutex>& guard) {
+  const std::uint64_t mine = ++changes_;
+  while (persisted_ < mine) {
+    if (writing_) {
+      // The write in flight took a snapshot without this change; the next one takes it.
+      writeFinished_.wait(guard);
+      continue;
+    }
+    writing_ = true;
+    const std::uint64_t covered = changes_;
+    const bool keepAside = keepFileAside_;
+    auto text = encodedFileUnlocked();
+    guard.unlock();
+    bool keptAside = false;
+    if (keepAside) {
+      auto kept = FileSystem::keepAside(options_.file);
+      keptAside = kept || kept.error() == FileSystemError::notFound;
+      if (!keptAside) {
+        // Writing now would destroy the receipts we could not read.
+        ledgerLog().error("LEDGER not written: unreadable file could not be kept aside",
+                          {logPublic("error", toString(kept.error()))});
+      }
+    }
+    if (!text) {
+      ledgerLog().error("LEDGER not encoded");
+    } else if (!keepAside || keptAside) {
+      if (auto written = FileSystem::writeAtomically(options_.file, *text); !written)
+        ledgerLog().error("LEDGER write failed", {logPublic("error", toString(written.error()))});
+    }
+    guard.lock();
+    if (keptAside) keepFileAside_ = false;
+    // A failed write still ends these changes' wait: the rows stay in memory and the next change
+    // writes them all again.
+    persisted_ = covered;
+    writing_ = false;
+    writeFinished_.notify_all();
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,8 +24,11 @@ namespace kelmora {
 // It alone decides whether a photo is already here, so that a restart never downloads a received
 // photo again.
 //
-// Threads and locks: every operation may run on any thread. `lock_` guards the rows and every file
-// write, so the file always holds one consistent list; each change is written before the call returns.
+// Threads and locks: every operation may run on any thread. `lock_` guards the rows; each change is
+// durable before the call returns. Writes are group commits: one caller at a time writes a snapshot of
+// every row with `lock_` released, and the callers whose changes arrived meanwhile wait for the next
+// write, which takes them all at once, so concurrent transports share a write instead of queueing one
+// each. Each row's encoded text is kept, so a write re-encodes only the rows that changed.
 // Lock order: the ledger's lock, then the review flags' (asked whether the user deleted a photo); code
 // that holds the flags' lock must not call in. Receipt observers run on the main queue after the lock
 // was released, so they may call back in.
@@ -111,7 +116,11 @@ class ShootingTransferLedger {
   void load();
   void storeUnlocked(ShootingTransferRecord record);
   void trimTransientClaimsUnlocked();
-  void persistUnlocked();
+  // Returns once a write that holds every change made so far has finished (or failed); `guard` holds
+  // `lock_` and is released while this caller writes or waits for another's write.
+  void persistUnlocked(std::unique_lock<std::mutex>& guard);
+  // The file's text, reusing the encoded text of rows that did not change; none when a row fails.
+  std::optional<std::string> encodedFileUnlocked();
   bool isUserDeletedUnlocked(const std::string& identity) const;
 
   Options options_;
@@ -119,9 +128,14 @@ class ShootingTransferLedger {
   std::shared_ptr<Signal<const ShootingTransferRecord&>> receipts_ =
       std::make_shared<Signal<const ShootingTransferRecord&>>();
 
-  mutable std::mutex lock_;  // guards the two below and every file write
+  mutable std::mutex lock_;  // guards the members below
   std::vector<ShootingTransferRecord> records_;
-  bool keepFileAside_ = false;  // the file held rows we could not take in
+  std::vector<std::string> encoded_;  // each row's JSON text, beside it; empty until encoded again
+  bool keepFileAside_ = false;        // the file held rows we could not take in
+  std::uint64_t changes_ = 0;         // changes made so far, counted
+  std::uint64_t persisted_ = 0;       // changes that a finished write covered
+  bool writing_ = false;              // a caller is writing the file with `lock_` released
+  std::condition_variable writeFinished_;
 };
 
 }  // namespace kelmora

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnailsInternal.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
@@ -308,29 +310,32 @@ void ShootingWorkspaceThumbnails::hydrateFilmstripPixelMetaIfNeeded(const std::s
   });
 }
 
+namespace {
+
+// Writes the facts of `meta` the item lacks; false when it held them all. Each fact is written once:
+// every publish of the item array re-lays out the whole filmstrip.
+bool takePixelMeta(ShootingFilmstripItem& item, const ShootingImageMeta& meta) {
+  const bool setsSize = !(item.pixelWidth > 0 && item.pixelHeight > 0) && meta.width >= 1 && meta.height >= 1;
+  const bool setsDuration =
+      !item.durationSeconds && meta.durationSeconds && item.mediaType == ShootingMediaType::video;
+  if (!setsSize && !setsDuration) return false;
+  if (setsSize) {
+    if (meta.bytes >= 1 && item.byteCount <= 0) item.byteCount = meta.bytes;
+    item.pixelWidth = static_cast<int>(std::min<std::int64_t>(meta.width, INT32_MAX));
+    item.pixelHeight = static_cast<int>(std::min<std::int64_t>(meta.height, INT32_MAX));
+    item.orientation = meta.orientation;
+  }
+  if (setsDuration) item.durationSeconds = meta.durationSeconds;
+  return true;
+}
+
+}  // namespace
+
 void ShootingWorkspaceThumbnails::applyFilmstripPixelMeta(const std::string& photoID,
                                                           const ShootingImageMeta& meta) {
-  const auto item = host_->filmstripItem(photoID);
-  if (!item) return;
-  const bool setsSize =
-      !(item->pixelWidth > 0 && item->pixelHeight > 0) && meta.width >= 1 && meta.height >= 1;
-  const bool setsDuration =
-      !item->durationSeconds && meta.durationSeconds && item->mediaType == ShootingMediaType::video;
-  if (!setsSize && !setsDuration) return;
-  const auto w = static_cast<int>(std::min<std::int64_t>(meta.width, INT32_MAX));
-  const auto h = static_cast<int>(std::min<std::int64_t>(meta.height, INT32_MAX));
-  // One change of the item for all its facts, and none for a fact it already holds: every publish of the
-  // item array re-lays out the whole filmstrip.
-  const bool setsBytes = setsSize && meta.bytes >= 1 && item->byteCount <= 0;
-  host_->updateFilmstripItem(photoID, [&](ShootingFilmstripItem& changed) {
-    if (setsSize) {
-      changed.pixelWidth = w;
-      changed.pixelHeight = h;
-      changed.orientation = meta.orientation;
-    }
-    if (setsBytes) changed.byteCount = meta.bytes;
-    if (setsDuration) changed.durationSeconds = meta.durationSeconds;
-  });
+  auto item = host_->filmstripItem(photoID);
+  if (!item || !takePixelMeta(*item, meta)) return;
+  host_->updateFilmstripItem(photoID, [&](ShootingFilmstripItem& changed) { takePixelMeta(changed, meta); });
 }
 
 void ShootingWorkspaceThumbnails::scheduleFilmstripPixelMetaHydration(
@@ -346,7 +351,17 @@ void ShootingWorkspaceThumbnails::scheduleFilmstripPixelMetaHydration(
     DispatchQueue::main().async([weak, metas = std::move(metas), generation] {
       auto self = weak.lock();
       if (!self || self->host_->workspaceGeneration() != generation) return;
-      for (const auto& [photoID, meta] : metas) self->applyFilmstripPixelMeta(photoID, meta);
+      // One publish for the whole shooting: one per photo copied and laid out the strip once per photo.
+      std::unordered_map<std::string_view, const ShootingImageMeta*> byID;
+      byID.reserve(metas.size());
+      for (const auto& [photoID, meta] : metas) byID.emplace(photoID, &meta);
+      const bool batched = self->host_->updateFilmstripItems([&](ShootingFilmstripItem& item) {
+        const auto found = byID.find(item.id);
+        return found != byID.end() && takePixelMeta(item, *found->second);
+      });
+      if (!batched) {
+        for (const auto& [photoID, meta] : metas) self->applyFilmstripPixelMeta(photoID, meta);
+      }
     });
   });
 }

@@ -64,6 +64,12 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
     // filmstripItems: one change of one item, published as its own change of the array.
     virtual void updateFilmstripItem(const std::string& photoID,
                                      const std::function<void(ShootingFilmstripItem&)>& change) = 0;
+    // filmstripItems: `change` offered every item, published as one change of the array when any call
+    // answered true. False when the host cannot; the caller then changes each item on its own.
+    virtual bool updateFilmstripItems(const std::function<bool(ShootingFilmstripItem&)>& change) {
+      (void)change;
+      return false;
+    }
     // visibleFilmstripLayout: the photo IDs shown, in display order.
     virtual std::vector<std::string> visibleFilmstripIDs() = 0;
     virtual std::optional<std::string> selectedPhotoID() = 0;

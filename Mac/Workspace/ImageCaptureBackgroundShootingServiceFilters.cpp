@@ -280,8 +280,14 @@ std::int64_t ImageCaptureBackgroundShootingService::selectionCount(PhotoSelectio
   const auto favourites = favoritePhotoIDs();
   const auto& browse = attributeBrowse.value();
   std::int64_t count = 0;
-  for (const auto& entry : groupScopedFilmstripItems()) {
+  // Counted in place: the selection switch asks on every selection change, and copying a strip of many
+  // thousands of items each time cost more than a frame.
+  const bool scoped = liveGroupBrowseEnabled.value();
+  for (const auto& entry : filmstripItems.value()) {
     if (entry.reject) continue;
+    if (scoped &&
+        !LiveGroupBrowse::includes(entry.liveGroupID, entry.participatesInLiveGroup, liveGroupBrowse.value()))
+      continue;
     if (browse.isActive() && !browse.matches(mapOf(entry))) continue;
     if (!ShootingFavoriteBrowse::includes(slice, entry.pick, favourites, entry.id)) continue;
     ++count;

@@ -39,6 +39,15 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
                            const std::function<void(ShootingFilmstripItem&)>& change) override {
     if (auto m = s_->model.lock()) ShootingWorkspaceAssemblyState::updateItem(*m, id, change);
   }
+  bool updateFilmstripItems(const std::function<bool(ShootingFilmstripItem&)>& change) override {
+    auto m = s_->model.lock();
+    if (!m) return true;
+    auto items = m->filmstripItems.value();
+    bool changed = false;
+    for (auto& item : items) changed = change(item) || changed;
+    if (changed) m->filmstripItems = std::move(items);
+    return true;
+  }
   std::vector<std::string> visibleFilmstripIDs() override {
     auto m = s_->model.lock();
     return m ? m->visiblePhotoIDs() : std::vector<std::string>{};

@@ -705,11 +705,12 @@ void ShootingViewerArea::refreshFooter() {
   followLatest_->setVisible(!model.isCompletedReview());
   followLatest_->setChecked(model.followLatest.value());
   followLatest_->setEnabled(viewerMode_ != ShootingViewerMode::compare);
-  const auto visible = model.visibleFilmstripLayout().items;
+  // Pointers, not copies: the footer is refreshed on every arrow key in strips of many thousands.
+  const auto visible = model.visibleFilmstripOrder().items;
   std::optional<std::size_t> index;
-  const auto selected = model.selectedPhotoID.value();
+  const auto& selected = model.selectedPhotoID.value();
   for (std::size_t i = 0; selected && i < visible.size(); ++i) {
-    if (visible[i].id == *selected) {
+    if (visible[i]->id == *selected) {
       index = i;
       break;
     }

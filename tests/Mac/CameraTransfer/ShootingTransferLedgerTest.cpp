@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
@@ -360,6 +362,50 @@ TEST_F(ShootingTransferLedgerTest, SourceIdentityAndReviewOrder) {
     order.push_back(r.sourcePhotoIdentity);
   }
   EXPECT_EQ(order, (std::vector<std::string>{"B", "C", "A", "D"}));
+}
+
+// Callers on several threads share writes; each call must still return only once its own change is in
+// the file, and no change may be lost to a write that was already in flight when it was made.
+TEST_F(ShootingTransferLedgerTest, ConcurrentCallersEachReturnWithTheirChangeOnDisk) {
+  auto ledger = open();
+  constexpr int kThreads = 6, kPhotos = 15;
+  std::vector<std::string> late[kThreads];
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kPhotos; ++i) {
+          const std::string id = "t" + std::to_string(t) + "-" + std::to_string(i);
+          const auto transport = t % 2 ? ShootingTransport::imageCaptureUSB : ShootingTransport::foreground;
+          if (ledger->claim(claimOf(id, transport)).kind != Kind::granted) late[t].push_back(id + " refused");
+          if (i % 5 == 4) {
+            ledger->failClaim(id, "mac", "dest", "cable pulled");
+          } else {
+            ledger->markReceived(row(id, State::transferring, "/" + id + ".JPG"));
+          }
+          const auto written = nlohmann::json::parse(readText(file()));
+          const bool received = std::any_of(written.begin(), written.end(), [&](const auto& r) {
+            return r["sourcePhotoIdentity"] == id && r["destinationPath"] == "/" + id + ".JPG";
+          });
+          const bool failed = std::any_of(written.begin(), written.end(), [&](const auto& r) {
+            return r["sourcePhotoIdentity"] == id && r["status"] == "failed";
+          });
+          if (!received && !failed) late[t].push_back(id);
+        }
+      });
+    }
+  }
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(late[t], std::vector<std::string>{}) << "thread " << t;
+
+  const auto rows = open()->allRecords();
+  ASSERT_EQ(rows.size(), std::size_t{kThreads * kPhotos});
+  for (const auto& r : rows) {
+    const bool shouldFail = r.sourcePhotoIdentity.back() == '4' || r.sourcePhotoIdentity.back() == '9';
+    EXPECT_EQ(r.status, shouldFail ? State::failed : State::received) << r.sourcePhotoIdentity;
+    if (shouldFail) {
+      EXPECT_EQ(r.error, "cable pulled");
+    }
+  }
 }
 
 }  // namespace

@@ -234,6 +234,26 @@ TEST_F(ShootingWorkspaceAssemblyTest, OpensWithBitmapsAtTheCellsThumbnailsOnDisk
   EXPECT_EQ(viewer().largePreview.value()->pointSize, (ShootingDisplaySize{48, 64}));
 }
 
+// Each publish of the item array copies it and lays the whole strip out again, so the sizes read from
+// the files on opening must arrive as one change, not as one change per photo.
+TEST_F(ShootingWorkspaceAssemblyTest, PixelSizesReadOnOpeningArriveInOnePublish) {
+  ASSERT_TRUE(open());
+  std::vector<std::size_t> sizedPerPublish;
+  auto watch = model().filmstripItems.subscribe(
+      [&](const std::vector<ShootingFilmstripItem>& items) {
+        sizedPerPublish.push_back(static_cast<std::size_t>(
+            std::count_if(items.begin(), items.end(), [](const auto& i) { return i.pixelWidth > 0; })));
+      },
+      {.skipFirst = true});
+  ASSERT_TRUE(
+      runUntil([&] { return item(committed[0]).pixelWidth > 0 && item(committed[2]).pixelWidth > 0; }));
+  const auto firstSized =
+      std::find_if(sizedPerPublish.begin(), sizedPerPublish.end(), [](std::size_t n) { return n > 0; });
+  ASSERT_NE(firstSized, sizedPerPublish.end());
+  EXPECT_GE(*firstSized, 2u) << "the sizes arrived one photo at a time";
+  EXPECT_EQ(*firstSized, sizedPerPublish.back());
+}
+
 TEST_F(ShootingWorkspaceAssemblyTest, AStoredDevelopStepShowsInTheCell) {
   // Both stills are the same two-tone picture; the second is developed two stops darker.
   ShootingDevelopSettings darker;
