@@ -187,6 +187,15 @@ void ShootingCropSession::setStraightenAngle(double angleDegrees) {
   notify();
 }
 
+void ShootingCropSession::straightenByReference(const StandardizationReferenceEdge& edge) {
+  if (!ensureCropEditing()) return;
+  const auto stored = edge.stored();
+  if (!stored) return;
+  editing_->model = PhotoGeometryTools::straighten(editing_->model, editing_->aspectLock, *stored,
+                                                   editing_->model.imageSize);
+  notify();
+}
+
 CropAspectLock ShootingCropSession::visibleAspectLock() const {
   if (editing_) return editing_->aspectLock;
   if (const auto selected = call(host_.selectedPhotoID); selected && host_.storedCrop) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Shared/Crop/CropEditorSessionRestore.hpp"
+#include "Shared/Crop/StandardizationReferenceGeometry.hpp"
 #include "Shared/Viewer/ShootingInspectorPane.hpp"
 
 namespace kelmora {
@@ -84,6 +85,9 @@ class ShootingCropSession {
   void setModel(const CropEditorModel& model);
   double straightenAngle() const;
   void setStraightenAngle(double angleDegrees);
+  // Straightens the draft so that a reference edge drawn on the upright photo shows level or upright,
+  // whichever it is nearer, keeping the draft's lock. Opens a session when none is open.
+  void straightenByReference(const StandardizationReferenceEdge& edge);
   CropAspectLock visibleAspectLock() const;
 
   // The crop controls.

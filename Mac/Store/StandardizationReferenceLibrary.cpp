@@ -14,7 +14,6 @@
 #include "Platform/FileSystem/FileHandle.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
-#include "Shared/Json/JsonCoding.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 #include "Shared/Text/TextCollator.hpp"
 
@@ -30,35 +29,10 @@ const Logger& filesLog() {
   return *logger;
 }
 
-// Strict fields: a wrong type rejects the record; tolerant ones are not looked at here.
-std::optional<StandardizationReferenceSummary> decodeSummary(std::string_view text) {
-  auto parsed = parseJsonText(text);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  const nlohmann::json& object = *parsed;
-  try {
-    StandardizationReferenceSummary summary;
-    JsonObjectReader reader(object);
-    reader.required("id", summary.id);
-    reader.required("name", summary.name);
-    reader.required("createdAt", summary.createdAt);
-    reader.required("updatedAt", summary.updatedAt);
-    std::optional<std::string> preview;
-    std::optional<std::string> sourceFileName;
-    std::optional<UUID> sourceSessionID;
-    std::optional<std::string> sourcePhotoID;
-    std::optional<double> outlierPercent;
-    std::optional<bool> contourStale;
-    reader.optional("previewFileName", preview);
-    reader.optional("sourceFileName", sourceFileName);
-    reader.optional("sourceSessionID", sourceSessionID);
-    reader.optional("sourcePhotoID", sourcePhotoID);
-    reader.optional("outlierPercent", outlierPercent);
-    reader.optional("contourStale", contourStale);
-    if (preview) summary.previewFileName = *preview;
-    return summary;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+std::optional<StandardizationReference> decodeReference(std::string_view text) {
+  auto reference = decodeJson<StandardizationReference>(text);
+  if (!reference) return std::nullopt;
+  return std::move(*reference);
 }
 
 bool somethingExists(const fs::path& path) {
@@ -157,24 +131,23 @@ bool copyFolder(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-std::optional<std::vector<StandardizationReferenceSummary>> StandardizationReferenceLibrary::listIfReadable()
-    const {
+std::optional<std::vector<StandardizationReference>> StandardizationReferenceLibrary::listIfReadable() const {
   const fs::path folder = referencesFolder();
   std::error_code error;
   if (fs::symlink_status(folder, error).type() == fs::file_type::not_found) {
-    return std::vector<StandardizationReferenceSummary>{};
+    return std::vector<StandardizationReference>{};
   }
   fs::directory_iterator it(folder, error);
   if (error) return std::nullopt;
-  std::vector<StandardizationReferenceSummary> references;
+  std::vector<StandardizationReference> references;
   for (const fs::directory_iterator end; it != end; it.increment(error)) {
     if (error) return std::nullopt;
     const std::string name = it->path().filename().string();
     auto text = FileSystem::readTextFile(it->path() / "reference.json", kMaxReferenceFileBytes);
     if (!text) continue;
-    auto summary = decodeSummary(*text);
-    if (!summary || summary->id.string() != name) continue;
-    references.push_back(std::move(*summary));
+    auto reference = decodeReference(*text);
+    if (!reference || reference->id.string() != name) continue;
+    references.push_back(std::move(*reference));
   }
   const TextCollator collator({}, {CollationStrength::accents, true});
   std::stable_sort(references.begin(), references.end(),
@@ -182,8 +155,14 @@ std::optional<std::vector<StandardizationReferenceSummary>> StandardizationRefer
   return references;
 }
 
-std::vector<StandardizationReferenceSummary> StandardizationReferenceLibrary::list() const {
-  return listIfReadable().value_or(std::vector<StandardizationReferenceSummary>{});
+std::optional<fs::path> StandardizationReferenceLibrary::previewPath(
+    const StandardizationReference& reference) const {
+  if (!FileSystem::isSafeComponent(reference.previewFileName)) return std::nullopt;
+  return folder(reference.id) / reference.previewFileName;
+}
+
+std::vector<StandardizationReference> StandardizationReferenceLibrary::list() const {
+  return listIfReadable().value_or(std::vector<StandardizationReference>{});
 }
 
 std::map<UUID, StandardizationReferenceCopy> StandardizationReferenceLibrary::ensureCopies(

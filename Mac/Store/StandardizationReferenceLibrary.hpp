@@ -6,22 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Shared/Foundation/Date.hpp"
+#include "Shared/Crop/StandardizationReference.hpp"
 #include "Shared/Foundation/UUID.hpp"
 
 namespace kelmora {
-
-// What the store reads of one reference.json: the fields whose bad type rejects the whole record.
-// The editing parts of a reference (edge, region, outline, brush, appearance) are read by the
-// reference editor, never by the store, and cannot make a record unreadable.
-struct StandardizationReferenceSummary {
-  UUID id;
-  std::string name;
-  Date createdAt;
-  Date updatedAt;
-  std::string previewFileName = "preview.jpg";
-  bool operator==(const StandardizationReferenceSummary&) const = default;
-};
 
 // The outcome of copying one reference folder into another library.
 enum class StandardizationReferenceCopy { copied, alreadyPresent, keptExisting, missingSource, failed };
@@ -33,13 +21,18 @@ class StandardizationReferenceLibrary {
   explicit StandardizationReferenceLibrary(std::filesystem::path root) : root_(std::move(root)) {}
 
   std::filesystem::path referencesFolder() const { return root_ / "References"; }
+  std::filesystem::path folder(const UUID& id) const { return referencesFolder() / id.string(); }
+  // Where the reference's preview image lies, or none when the name the file gives is not one plain
+  // path component ("../x", "/etc/x", "a/b"): the name comes from a file that may have been made
+  // anywhere, so it never reaches the file system unchecked.
+  std::optional<std::filesystem::path> previewPath(const StandardizationReference& reference) const;
 
   // The readable references whose id, upper-case, is their folder's name, sorted by name in the file
   // manager's order. Empty when the folder is missing or unreadable.
-  std::vector<StandardizationReferenceSummary> list() const;
+  std::vector<StandardizationReference> list() const;
   // The same, but none when the folder exists and cannot be read, so that a caller never takes a read
   // failure for "every reference was deleted". An empty list when there is no folder.
-  std::optional<std::vector<StandardizationReferenceSummary>> listIfReadable() const;
+  std::optional<std::vector<StandardizationReference>> listIfReadable() const;
 
   // Copies the reference folders of `ids` (each once) from one library to another. An existing
   // destination folder is never replaced or merged. Symbolic links inside a folder are not copied.

@@ -217,7 +217,7 @@ class ImageCaptureBackgroundShootingService final
   Published<std::map<std::string, std::string>> filmstripGroupingModes{*this};
   Published<std::optional<std::string>> liveReviewTitle{*this};
   Published<std::map<std::string, PhotoCropGeometry>> photoCrops{*this};
-  Published<std::vector<StandardizationReferenceSummary>> referenceCatalog{*this};
+  Published<std::vector<StandardizationReference>> referenceCatalog{*this};
   Published<std::vector<UUID>> selectedReferenceIDs{*this};
   Published<std::optional<UUID>> activeReferenceID{*this};
   Published<std::string> destinationLabel{*this};

@@ -169,7 +169,7 @@ void ImageCaptureBackgroundShootingService::dismissLiveHistory() {
   liveSelectionCursors = std::map<std::string, PhotoSelectionCursor>{};
   liveSelectionComparisons = std::map<std::string, PhotoComparisonDefinition>{};
   photoCrops = std::map<std::string, PhotoCropGeometry>{};
-  referenceCatalog = std::vector<StandardizationReferenceSummary>{};
+  referenceCatalog = std::vector<StandardizationReference>{};
   selectedReferenceIDs = std::vector<UUID>{};
   activeReferenceID = std::nullopt;
   selectionFilter = PhotoSelectionSlice::all;

@@ -4,10 +4,55 @@
 #include <cmath>
 #include <numbers>
 
+#include "Shared/Json/JsonCoding.hpp"
+
 namespace kelmora {
 
 namespace {
 constexpr double degreesPerRadian = 180 / std::numbers::pi;
+
+constexpr EnumName<StandardizationReferenceOrientation> kOrientationNames[] = {
+    {StandardizationReferenceOrientation::horizontal, "horizontal"},
+    {StandardizationReferenceOrientation::vertical, "vertical"},
+};
+}  // namespace
+
+KELMORA_JSON_ENUM(StandardizationReferenceOrientation, kOrientationNames)
+
+void to_json(nlohmann::json& j, const StandardizationReferenceEdge& e) {
+  JsonObjectWriter w(j);
+  w.field("startX", e.startX);
+  w.field("startY", e.startY);
+  w.field("endX", e.endX);
+  w.field("endY", e.endY);
+}
+
+void from_json(const nlohmann::json& j, StandardizationReferenceEdge& e) {
+  JsonObjectReader r(j);
+  r.required("startX", e.startX);
+  r.required("startY", e.startY);
+  r.required("endX", e.endX);
+  r.required("endY", e.endY);
+}
+
+void to_json(nlohmann::json& j, const StandardizationReferenceRegionGeometry& g) {
+  JsonObjectWriter w(j);
+  w.field("centerX", g.centerX);
+  w.field("centerY", g.centerY);
+  w.field("majorAxisLength", g.majorAxisLength);
+  w.field("minorAxisLength", g.minorAxisLength);
+  w.optional("angle", g.angle);
+  w.field("orientation", g.orientation);
+}
+
+void from_json(const nlohmann::json& j, StandardizationReferenceRegionGeometry& g) {
+  JsonObjectReader r(j);
+  r.required("centerX", g.centerX);
+  r.required("centerY", g.centerY);
+  r.required("majorAxisLength", g.majorAxisLength);
+  r.required("minorAxisLength", g.minorAxisLength);
+  r.optional("angle", g.angle);
+  r.required("orientation", g.orientation);
 }
 
 std::optional<StandardizationReferenceEdge> StandardizationReferenceEdge::stored() const {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <optional>
 #include <vector>
 
 #include "Shared/Crop/CropEditorModel.hpp"
+#include "Shared/Json/JsonEnum.hpp"
 
 namespace kelmora {
 
@@ -21,7 +24,12 @@ struct StandardizationReferenceEdge {
   bool operator==(const StandardizationReferenceEdge&) const = default;
 };
 
+// JSON: the four numbers, all required.
+void to_json(nlohmann::json& j, const StandardizationReferenceEdge& edge);
+void from_json(const nlohmann::json& j, StandardizationReferenceEdge& edge);
+
 enum class StandardizationReferenceOrientation { horizontal, vertical };
+KELMORA_JSON_ENUM_DECLARE(StandardizationReferenceOrientation)
 
 // The extent and axis of a reference object: an ellipse-like region in unit coordinates of the upright
 // photo.
@@ -42,6 +50,10 @@ struct StandardizationReferenceRegionGeometry {
   StandardizationReferenceOrientation suggestedOrientation(StandardizationReferenceOrientation keeping) const;
   bool operator==(const StandardizationReferenceRegionGeometry&) const = default;
 };
+
+// JSON: centre, both lengths and the orientation required; the angle only when present.
+void to_json(nlohmann::json& j, const StandardizationReferenceRegionGeometry& region);
+void from_json(const nlohmann::json& j, StandardizationReferenceRegionGeometry& region);
 
 // Turning a reference edge into a straighten angle for the crop editor. Pure; any thread.
 namespace StandardizationReferenceGeometry {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Mac/Crop/ShootingCropGuideGridPreferences.hpp"
 #include "Mac/ImagePipeline/ShootingScreenProxyCache.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Crop/CropDetailDemand.hpp"
@@ -141,7 +142,8 @@ void ShootingCropSurface::setShowsChrome(bool shows) {
 void ShootingCropSurface::setGuideGrid(bool enabled, std::int64_t horizontal, std::int64_t vertical) {
   horizontal = ShootingCropGuideGrid::clampedLineCount(horizontal);
   vertical = ShootingCropGuideGrid::clampedLineCount(vertical);
-  if (enabled == guideGridEnabled_ && horizontal == guideGridHorizontal_ && vertical == guideGridVertical_)
+  if (!ShootingCropGuideGridPreferences::visualInputsChanged(
+          {guideGridEnabled_, guideGridHorizontal_, guideGridVertical_}, {enabled, horizontal, vertical}))
     return;
   guideGridEnabled_ = enabled;
   guideGridHorizontal_ = horizontal;

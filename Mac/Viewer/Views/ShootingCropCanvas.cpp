@@ -2,6 +2,7 @@
 
 #include <QResizeEvent>
 
+#include "Mac/Crop/ShootingCropGuideGridPreferences.hpp"
 #include "Mac/Crop/ShootingCropSession.hpp"
 #include "Mac/Crop/Views/ShootingCropSurface.hpp"
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
@@ -12,7 +13,6 @@
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Defaults/Defaults.hpp"
-#include "Shared/Crop/CropControlRules.hpp"
 
 namespace kelmora {
 
@@ -69,13 +69,8 @@ void ShootingCropCanvas::sync() {
   surface_->setImage(viewerDisplayImage(context_));
   if (!surface_->dragging()) surface_->setModel(session->model());
   surface_->setAspect(session->editing()->aspectLock);
-  auto defaults = Defaults::standard();
-  const auto lines = [&](std::string_view key) {
-    return CropControlRules::clampLines(defaults->integer(key).value_or(CropControlRules::defaultLines));
-  };
-  surface_->setGuideGrid(defaults->boolValue(CropControlRules::guideGridEnabledKey).value_or(true),
-                         lines(CropControlRules::guideGridHorizontalKey),
-                         lines(CropControlRules::guideGridVerticalKey));
+  const auto grid = ShootingCropGuideGridPreferences::load(*Defaults::standard());
+  surface_->setGuideGrid(grid.enabled, grid.horizontal, grid.vertical);
   ImageBitmapRef detail;
   if (context_.workspace) {
     auto& viewer = *context_.workspace->viewer();

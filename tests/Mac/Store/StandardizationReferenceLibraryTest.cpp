@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/Log/LogCapture.hpp"
 
 namespace kelmora {
 namespace {
@@ -29,7 +31,7 @@ UUID addReference(const fs::path& root, const std::string& name, const std::stri
   return id;
 }
 
-std::vector<std::string> namesOf(const std::vector<StandardizationReferenceSummary>& list) {
+std::vector<std::string> namesOf(const std::vector<StandardizationReference>& list) {
   std::vector<std::string> names;
   for (const auto& reference : list) names.push_back(reference.name);
   return names;
@@ -39,7 +41,7 @@ TEST(StandardizationReferenceLibrary, ListsReadableRecordsInTheirOwnFolderByName
   test::TempDir dir;
   const StandardizationReferenceLibrary library(dir.path());
   EXPECT_TRUE(library.list().empty());
-  EXPECT_EQ(library.listIfReadable(), std::vector<StandardizationReferenceSummary>{});
+  EXPECT_EQ(library.listIfReadable(), std::vector<StandardizationReference>{});
 
   addReference(dir.path(), "Stand 10");
   addReference(dir.path(), "stand 2");
@@ -103,6 +105,43 @@ TEST(StandardizationReferenceLibrary, EnsureCopiesNeverReplacesADestinationFolde
   const auto self = StandardizationReferenceLibrary::ensureCopies({fresh, same}, from, from);
   EXPECT_EQ(self.at(fresh), StandardizationReferenceCopy::alreadyPresent);
   EXPECT_EQ(self.at(same), StandardizationReferenceCopy::alreadyPresent);
+}
+
+TEST(StandardizationReferenceLibrary, ListsTheWholeRecordInItsStoredForm) {
+  test::TempDir dir;
+  const UUID id = addReference(dir.path(), "Shoe",
+                               R"(,"referenceEdge":{"startX":-0.2,"startY":0.5,"endX":0.8,"endY":1.4})"
+                               R"(,"outlierPercent":12.5,"contourOrigin":"traced")");
+  const auto list = StandardizationReferenceLibrary(dir.path()).list();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].id, id);
+  EXPECT_EQ(list[0].referenceEdge, (StandardizationReferenceEdge{0, 0.5, 0.8, 1}));
+  EXPECT_EQ(list[0].outlierPercent, 13);
+  EXPECT_FALSE(list[0].contourOrigin);
+}
+
+// The preview name comes from a file: only one plain component may become a path inside the folder.
+TEST(StandardizationReferenceLibrary, PreviewPathRefusesNamesThatLeaveTheReferenceFolder) {
+  const StandardizationReferenceLibrary library("/lib");
+  StandardizationReference reference;
+  reference.id = *UUID::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+  EXPECT_EQ(library.previewPath(reference),
+            fs::path("/lib/References/E621E1F8-C36C-495A-93FC-0C247A3E6E5F/preview.jpg"));
+  for (const char* name : {"../../shooting.json", "/etc/passwd", "sub/preview.jpg", "..", ""}) {
+    reference.previewFileName = name;
+    EXPECT_FALSE(library.previewPath(reference)) << name;
+  }
+}
+
+TEST(StandardizationReferenceLibrary, ACopyThatCannotBeWrittenFailsWithOneLogLine) {
+  test::TempDir dir;
+  const UUID id = addReference(dir / "From", "any");
+  test::LogCapture log;
+  const test::ScopedFileFault refused({FileOperation::mkdir, EACCES, "/To"});
+  const auto outcomes = StandardizationReferenceLibrary::ensureCopies({id}, dir / "From", dir / "To");
+  EXPECT_EQ(outcomes.at(id), StandardizationReferenceCopy::failed);
+  EXPECT_TRUE(log.contains("REFERENCE COPY failed id=" + id.string()));
+  EXPECT_FALSE(fs::exists(dir / "To" / "References" / id.string()));
 }
 
 }  // namespace

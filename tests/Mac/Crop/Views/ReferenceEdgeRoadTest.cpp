@@ -1,0 +1,98 @@
+// Guards the road a user takes to level a photo by a reference line: open the crop editor on a photo
+// of a shooting, draw the line along a tilted feature on a reference edge layer over the crop canvas,
+// straighten by it, apply, and find the straightened crop in the shooting's file on disk. A sign error
+// in the tilt, a line measured in the wrong pixel space or a straighten that never reaches the draft
+// shows here as a wrong or missing angle in shooting.json.
+
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <cmath>
+#include <numbers>
+
+#include "Mac/Crop/ShootingCropSession.hpp"
+#include "Mac/Crop/Views/ReferenceEdgeSurface.hpp"
+#include "Mac/Crop/Views/ShootingCropSurface.hpp"
+#include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
+#include "Mac/Viewer/Views/ShootingCropControls.hpp"
+#include "tests/Mac/Viewer/Views/ShootingInspectorHarness.hpp"
+
+namespace kelmora {
+namespace {
+
+class ReferenceEdgeRoadTest : public test::ShootingInspectorHarness {
+ protected:
+  std::string photo;
+
+  void SetUp() override {
+    ShootingInspectorHarness::SetUp();
+    // A bright bar rising 100 pixels over 400 to the right: 14.04 degrees off level.
+    photo = commit("DSCF0003.JPG", fixtures.convert({"-size", "600x400", "xc:#505860", "-stroke", "#f0e8d0",
+                                                     "-strokewidth", "8", "-draw", "line 100,250 500,150"},
+                                                    "tilted.jpg"));
+    ASSERT_TRUE(open());
+    build();
+    select("DSCF0003.JPG");
+    ASSERT_TRUE(runUntil([&] { return previewShown("DSCF0003.JPG"); }));
+    inspector->tabButton(ShootingInspectorPane::crop)->click();
+    settle();
+    ASSERT_TRUE(inspector->cropSession().editing());
+  }
+
+  static void clickAt(QWidget& target, QPointF at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, target.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &release);
+  }
+};
+
+TEST_F(ReferenceEdgeRoadTest, ALineDrawnAlongATiltedBarStraightensTheSavedCrop) {
+  auto& session = inspector->cropSession();
+  auto* canvas = makeShootingCropCanvas(context, window.get());
+  canvas->resize(656, 456);
+  ASSERT_TRUE(canvas->isVisibleTo(window.get()));
+
+  // The test's host of the layer keeps the edge the user draws, as a reference editor would.
+  auto* layer = new ReferenceEdgeSurface(canvas);
+  layer->setGeometry(canvas->rect());
+  layer->setModel(session.model());
+  layer->setTool(ReferenceEdgeTool::manual);
+  std::optional<StandardizationReferenceEdge> drawn;
+  layer->onEdge = [&](const std::optional<StandardizationReferenceEdge>& edge) { drawn = edge; };
+  layer->show();
+
+  clickAt(*layer, layer->screenPoint({100.0 / 600, 250.0 / 400}));
+  ASSERT_TRUE(layer->anchor());
+  clickAt(*layer, layer->screenPoint({500.0 / 600, 150.0 / 400}));
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(layer->edge(), drawn);
+  screenshot(*canvas, "reference-edge-drawn");
+
+  session.straightenByReference(*drawn);
+  layer->setTool(ReferenceEdgeTool::crop);
+  layer->setShowsLine(false);
+  settle();
+
+  const double tilt = std::atan2(100.0, 400.0) * 180 / std::numbers::pi;
+  EXPECT_NEAR(session.model().straightenAngle, tilt, 1e-6);
+  EXPECT_NEAR(
+      StandardizationReferenceGeometry::visualTiltDegrees(*drawn, session.model().imageSize, session.model()),
+      0, 1e-6);
+  EXPECT_TRUE(CropEditorModel::covered(session.model().crop, session.model().turnedSize(),
+                                       session.model().straightenAngle * std::numbers::pi / 180, 1e-6));
+  EXPECT_NEAR(canvas->surface().model().straightenAngle, tilt, 1e-6);
+  screenshot(*canvas, "reference-edge-straightened");
+
+  inspector->cropFooter()->applyButton()->click();
+  settle();
+  const auto stored = storedShooting();
+  ASSERT_TRUE(stored && stored->crops && stored->crops->contains(photo));
+  EXPECT_NEAR(stored->crops->at(photo).angleDegrees, tilt, 1e-6);
+  EXPECT_EQ(stored->crops->at(photo).rotationQuarterTurns, 0);
+}
+
+}  // namespace
+}  // namespace kelmora
