@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <mutex>
 
+#include "Shared/Foundation/MemoryKeyValueStore.hpp"
 #include "Shared/Json/JsonCoding.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 #include "Shared/Text/UnicodeText.hpp"
@@ -226,6 +228,42 @@ void LiveShootingMirror::restorePendingAttributeValues() {
   if (auto list = decodeJson<std::vector<LiveShootingPendingAttributeValue>>(text)) {
     pendingAttributeValues_ = std::move(*list);
   }
+}
+
+namespace {
+
+struct SharedMirrorSlot {
+  std::mutex mutex;
+  std::shared_ptr<KeyValueStore> store;
+  bool made = false;
+};
+
+SharedMirrorSlot& sharedMirrorSlot() {
+  static SharedMirrorSlot slot;
+  return slot;
+}
+
+}  // namespace
+
+bool LiveShootingMirror::installSharedStore(std::shared_ptr<KeyValueStore> store) {
+  auto& slot = sharedMirrorSlot();
+  std::lock_guard lock(slot.mutex);
+  if (slot.made || !store) return false;
+  slot.store = std::move(store);
+  return true;
+}
+
+LiveShootingMirror& LiveShootingMirror::shared() {
+  // Never destroyed: the phone's process keeps its mirror to the end, and nothing may see it half gone
+  // during exit.
+  static LiveShootingMirror* const mirror = [] {
+    auto& slot = sharedMirrorSlot();
+    std::lock_guard lock(slot.mutex);
+    slot.made = true;
+    if (!slot.store) slot.store = std::make_shared<MemoryKeyValueStore>();
+    return new LiveShootingMirror(*slot.store);
+  }();
+  return *mirror;
 }
 
 }  // namespace kelmora

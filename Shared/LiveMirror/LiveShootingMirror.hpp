@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -45,6 +46,15 @@ class LiveShootingMirror {
   static constexpr std::string_view attributeSelectionKey = "kelmora.liveShooting.attributeSelection";
 
   explicit LiveShootingMirror(KeyValueStore& store);
+
+  // The process's one mirror, created on first access over the store installed before it and never
+  // destroyed. Shared code cannot reach the platform's defaults, so the companion's start-up installs
+  // its defaults adapter with `installSharedStore`; a process that installs none (a tool, a test) gets
+  // a store in memory, and nothing outlives it. Same thread rule as every other call.
+  static LiveShootingMirror& shared();
+  // False, and nothing changes, once `shared` made the mirror: it keeps the store it was made over.
+  // Thread-safe.
+  static bool installSharedStore(std::shared_ptr<KeyValueStore> store);
 
   // ---- state
   bool compatibleMacConnected() const { return compatibleMacConnected_; }

@@ -26,6 +26,10 @@ struct FilesFolderDestination {
   std::optional<std::string> manualProviderKindRaw;
   std::optional<std::string> manualProviderDisplayName;
 
+  // The name the phone's screens use for `lastKnownPathDescription`: the same field, not a copy.
+  std::optional<std::string>& lastKnownDisplayPath() { return lastKnownPathDescription; }
+  const std::optional<std::string>& lastKnownDisplayPath() const { return lastKnownPathDescription; }
+
   friend bool operator==(const FilesFolderDestination&, const FilesFolderDestination&) = default;
 };
 

@@ -15,8 +15,8 @@
 // What a storage benchmark of the companion produces and shows: the choices, copy strategies, the copy
 // request a copier is given, measurements, analyses, the space check, the report and the progress.
 // Plain values compared field by field; none is stored or sent. Bytes are 64-bit counts, durations
-// seconds, speeds megabytes per second. A runner is not part of the system: these records fix what one
-// must produce.
+// seconds, speeds megabytes per second. `StorageBenchmarkRunner` produces the strategy comparison;
+// the other analyses are shapes a fuller runner fills.
 namespace kelmora {
 
 enum class StorageBenchmarkProfile { quick, standard, thorough };

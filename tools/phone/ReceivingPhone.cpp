@@ -1,5 +1,6 @@
 #include "tools/phone/ReceivingPhone.hpp"
 
+#include "Platform/ServiceDiscovery/ServiceAdvertiser.hpp"
 #include "Shared/Link/LinkJson.hpp"
 #include "Shared/SendWire/IPhonePeerHandshakeJson.hpp"
 #include "Shared/SendWire/IPhonePeerHelloPayload.hpp"
@@ -12,6 +13,7 @@ namespace kelmora {
 struct ReceivingPhone::State : std::enable_shared_from_this<ReceivingPhone::State> {
   DispatchQueue queue = DispatchQueue::serial("app.kelmora.tools.receiving-phone");
   std::shared_ptr<TlsListener> listener;
+  std::unique_ptr<ServiceAdvertiser> advertiser;
   mutable std::mutex lock;
   mutable std::condition_variable changed;
   Script script;
@@ -73,14 +75,15 @@ struct ReceivingPhone::State : std::enable_shared_from_this<ReceivingPhone::Stat
   }
 
   void received(const std::vector<std::uint8_t>& content) {
-    observed.received.insert(observed.received.end(), content.begin(), content.end());
+    if (script.keepContent) observed.received.insert(observed.received.end(), content.begin(), content.end());
     auto outcome = parser.append(content);
     if (!std::holds_alternative<IPhonePeerFrameParser::Frames>(outcome)) {
       closeConnection();
       return;
     }
     for (auto& frame : std::get<IPhonePeerFrameParser::Frames>(outcome).frames) {
-      observed.frames.push_back(frame);
+      if (script.keepContent || frame.type != IPhonePeerWireType::mediaChunk)
+        observed.frames.push_back(frame);
       handle(frame);
       if (!connection) return;
     }
@@ -133,7 +136,7 @@ struct ReceivingPhone::State : std::enable_shared_from_this<ReceivingPhone::Stat
       case IPhonePeerWireType::mediaChunk: {
         observed.contentBytes += static_cast<std::int64_t>(frame.payload.size());
         observed.chunkSizes.push_back(static_cast<std::int64_t>(frame.payload.size()));
-        appendToFiles(frame.payload);
+        if (script.keepContent) appendToFiles(frame.payload);
         if (script.closeAfterContentBytes && observed.contentBytes >= *script.closeAfterContentBytes)
           closeConnection();
         return;
@@ -174,7 +177,8 @@ struct ReceivingPhone::State : std::enable_shared_from_this<ReceivingPhone::Stat
   }
 };
 
-std::unique_ptr<ReceivingPhone> ReceivingPhone::start(TlsIdentity identity, Script script) {
+std::unique_ptr<ReceivingPhone> ReceivingPhone::start(TlsIdentity identity, Script script,
+                                                      const std::string& host) {
   auto state = std::make_shared<State>();
   state->script = std::move(script);
   std::weak_ptr<State> weak = state;
@@ -190,7 +194,7 @@ std::unique_ptr<ReceivingPhone> ReceivingPhone::start(TlsIdentity identity, Scri
   };
   auto parameters = TlsParameters::server(std::move(options));
   if (!parameters) return nullptr;
-  auto listener = TlsListener::make(std::move(*parameters), {"127.0.0.1", 0});
+  auto listener = TlsListener::make(std::move(*parameters), {host, 0});
   if (!listener) return nullptr;
   state->listener = *listener;
   state->listener->setNewConnectionHandler([weak](std::shared_ptr<TlsConnection> connection) {
@@ -201,9 +205,45 @@ std::unique_ptr<ReceivingPhone> ReceivingPhone::start(TlsIdentity identity, Scri
 }
 
 ReceivingPhone::~ReceivingPhone() {
+  withdraw();
   std::lock_guard guard(state_->lock);
   state_->listener->cancel();
   state_->closeConnection();
+}
+
+std::expected<void, ServiceDiscoveryError> ReceivingPhone::advertise(std::string instanceName,
+                                                                     TxtRecord txt) {
+  {
+    std::lock_guard guard(state_->lock);
+    if (!state_->advertiser) {
+      auto advertiser =
+          ServiceAdvertiser::make(callbacksOn(state_->queue), [](const ServiceAdvertiser::Event&) {});
+      if (!advertiser) return std::unexpected(advertiser.error());
+      state_->advertiser = std::move(*advertiser);
+    }
+  }
+  return state_->advertiser->publish({std::move(instanceName), "_kelmora._tcp", port(), std::move(txt)});
+}
+
+void ReceivingPhone::withdraw() {
+  std::unique_ptr<ServiceAdvertiser> advertiser;
+  {
+    std::lock_guard guard(state_->lock);
+    advertiser = std::move(state_->advertiser);
+  }
+  if (!advertiser) return;
+  advertiser->withdraw();
+  // Destroyed on the queue its events run on, after any of them still queued there.
+  state_->queue.sync([&] { advertiser.reset(); });
+}
+
+TxtRecord ReceivingPhone::receivingTxt(const Script& script, std::string protocolMax, std::string platform) {
+  return {{"i", script.installationID},
+          {"n", script.displayName},
+          {"pmin", "10"},
+          {"pmax", std::move(protocolMax)},
+          {"av", "1.0"},
+          {"plat", std::move(platform)}};
 }
 
 std::uint16_t ReceivingPhone::port() const {

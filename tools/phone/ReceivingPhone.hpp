@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,13 +14,17 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Network/TlsConnection.hpp"
 #include "Platform/Network/TlsListener.hpp"
+#include "Platform/ServiceDiscovery/ServiceDiscoveryError.hpp"
+#include "Platform/ServiceDiscovery/TxtRecord.hpp"
 #include "Shared/SendWire/IPhonePeerFrameParser.hpp"
 
 namespace kelmora {
 
 // A phone that receives files from the computer, for tests: a TLS 1.3 listener on loopback with its
 // own certificate, which asks for the computer's and answers the send wire by script. It records every
-// byte it receives and the files it reassembles from the manifest and the chunks.
+// byte it receives and the files it reassembles from the manifest and the chunks. Inside a test's own
+// network namespace it can listen on every address and advertise itself through the namespace's
+// mDNS daemon, so the computer finds it as it finds a real phone.
 //
 // Threads: the phone runs on a serial queue of its own; the test reads what it observed with `snapshot`
 // and waits with `waitUntil`. One connection at a time; each new one starts the script again.
@@ -44,6 +49,9 @@ class ReceivingPhone {
     bool finalSuccess = true;
     std::optional<std::string> finalOfferID;
     std::optional<std::int64_t> writtenItemCount;  // default: the manifest's item count
+    // Off: content is counted but neither kept nor reassembled, so hundreds of megabytes can pass
+    // (benchmarks); `received`, chunk frames and `files` stay empty.
+    bool keepContent = true;
   };
 
   struct Observed {
@@ -58,9 +66,21 @@ class ReceivingPhone {
     bool complete = false;    // the completion record arrived
   };
 
-  // Listens on 127.0.0.1 with an ephemeral port; nullptr when the listener cannot be made.
-  static std::unique_ptr<ReceivingPhone> start(TlsIdentity identity, Script script);
+  // Listens on `host` (loopback unless a namespace test asks for "0.0.0.0") with an ephemeral port;
+  // nullptr when the listener cannot be made.
+  static std::unique_ptr<ReceivingPhone> start(TlsIdentity identity, Script script,
+                                               const std::string& host = "127.0.0.1");
   ~ReceivingPhone();
+
+  // Advertises "_kelmora._tcp" under `instanceName` with `txt` and this phone's port, as a phone that
+  // accepts files does; a later call replaces the advertisement. Only inside a test's own namespace:
+  // the daemon it reaches must never be the machine's.
+  std::expected<void, ServiceDiscoveryError> advertise(std::string instanceName, TxtRecord txt);
+  // Takes the advertisement back, as a phone leaving the network does.
+  void withdraw();
+  // The advertisement's TXT record a phone that can receive sends: id, name, versions and platform.
+  static TxtRecord receivingTxt(const Script& script, std::string protocolMax = "10",
+                                std::string platform = "ios");
 
   std::uint16_t port() const;
   Observed snapshot() const;

@@ -1,9 +1,18 @@
 // Guards against a send that puts files on the wire for the wrong phone or reports a broken send as
 // complete: acknowledgements from another id, decisions and final acknowledgements for another offer, a
-// changed phone key, files changed since they were picked, and answers that must end the send without a
-// byte of file content. Real TLS over loopback against the receiving phone.
+// changed phone key, a phone that speaks only TLS 1.2, files changed since they were picked, and answers
+// that must end the send without a byte of file content. Real TLS over loopback against the receiving
+// phone.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <fstream>
 #include <thread>
@@ -309,6 +318,90 @@ TEST(MacToIPhoneSendSession, CancelMidTransferStopsTheBytes) {
   EXPECT_TRUE(result.error().kind == ErrorKind::taskCancelled || result.error().kind == ErrorKind::send);
   EXPECT_TRUE(phone->waitUntil([](const auto& seen) { return seen.peerClosed; }));
   EXPECT_FALSE(phone->snapshot().complete);
+}
+
+// A phone whose TLS stack offers nothing newer than 1.2: a plain OpenSSL server on loopback that takes
+// one connection and counts the application bytes it could read after its handshake.
+class Tls12OnlyPhone {
+ public:
+  explicit Tls12OnlyPhone(const TlsIdentity& identity) {
+    context_ = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
+    SSL_CTX_set_max_proto_version(context_, TLS1_2_VERSION);
+    const unsigned char* key = identity.privateKey.data();
+    const unsigned char* certificate = identity.certificate.data();
+    EVP_PKEY* parsedKey = d2i_AutoPrivateKey(nullptr, &key, static_cast<long>(identity.privateKey.size()));
+    X509* parsedCertificate = d2i_X509(nullptr, &certificate, static_cast<long>(identity.certificate.size()));
+    SSL_CTX_use_certificate(context_, parsedCertificate);
+    SSL_CTX_use_PrivateKey(context_, parsedKey);
+    X509_free(parsedCertificate);
+    EVP_PKEY_free(parsedKey);
+
+    listening_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(listening_, reinterpret_cast<sockaddr*>(&address), length);
+    listen(listening_, 1);
+    getsockname(listening_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    server_ = std::thread([this] { serveOne(); });
+  }
+  ~Tls12OnlyPhone() {
+    shutdown(listening_, SHUT_RDWR);
+    server_.join();
+    close(listening_);
+    SSL_CTX_free(context_);
+  }
+
+  std::uint16_t port() const { return port_; }
+  bool connected() const { return connected_; }
+  bool handshakeCompleted() const { return handshakeCompleted_; }
+  std::int64_t applicationBytes() const { return applicationBytes_; }
+
+ private:
+  void serveOne() {
+    const int socket = accept(listening_, nullptr, nullptr);
+    if (socket < 0) return;
+    connected_ = true;
+    SSL* ssl = SSL_new(context_);
+    SSL_set_fd(ssl, socket);
+    if (SSL_accept(ssl) == 1) {
+      handshakeCompleted_ = true;
+      char buffer[65'536];
+      for (int count; (count = SSL_read(ssl, buffer, sizeof buffer)) > 0;) applicationBytes_ += count;
+    }
+    SSL_free(ssl);
+    close(socket);
+  }
+
+  SSL_CTX* context_ = nullptr;
+  int listening_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> connected_ = false;
+  std::atomic<bool> handshakeCompleted_ = false;
+  std::atomic<std::int64_t> applicationBytes_ = 0;
+  std::thread server_;
+};
+
+TEST(MacToIPhoneSendSession, PhoneThatSpeaksOnlyTls12IsRefusedBeforeAnyByte) {
+  SendFixture f;
+  const auto phone = std::make_unique<Tls12OnlyPhone>(f.phoneIdentity);
+  const auto files = std::vector{f.file("a.jpg", 4'000)};
+  const auto offer =
+      MacToIPhoneFilePicker::makeTransfer(files).makeMacOffer(computerID, "Studio", std::nullopt);
+  SendCancellation cancellation;
+  const auto result = MacToIPhoneSendSession::run(
+      {Script{}.installationID, "Ann's phone", {"", "", "", "127.0.0.1", phone->port(), 0}}, offer, files,
+      [](State) {}, [](const MacToIPhoneByteProgress&) {}, cancellation, f.environment);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, ErrorKind::tls);
+  EXPECT_TRUE(phone->connected());
+  EXPECT_FALSE(phone->handshakeCompleted());
+  EXPECT_EQ(phone->applicationBytes(), 0);
+  // A phone that never finished a handshake is not pinned.
+  EXPECT_FALSE(f.pins.pinned(Script{}.installationID).value().has_value());
 }
 
 }  // namespace

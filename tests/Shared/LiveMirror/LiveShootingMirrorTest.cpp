@@ -90,6 +90,22 @@ INSTANTIATE_TEST_SUITE_P(
         RestoreCase{"badGroupSessionRestoresNoGroup", {}, "zz", id(3).string(), "A", 4, {}, std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
+// The process's mirror restores from the store installed before its first use and keeps that store:
+// an install after it would split what the phone's screens read from what the next launch restores.
+// (ctest runs each case in a process of its own, so this is the first use of `shared` here.)
+TEST(LiveShootingMirrorSharedTest, IsMadeOnceOverTheInstalledStore) {
+  auto store = std::make_shared<MemoryKeyValueStore>();
+  store->setText(M::joinedKey, id(4).string());
+  EXPECT_FALSE(M::installSharedStore(nullptr));
+  ASSERT_TRUE(M::installSharedStore(store));
+  auto& mirror = M::shared();
+  EXPECT_EQ(mirror.joinedSessionID(), id(4));
+  EXPECT_FALSE(M::installSharedStore(std::make_shared<MemoryKeyValueStore>()));
+  EXPECT_EQ(&M::shared(), &mirror);
+  mirror.setJoined(id(6));
+  EXPECT_EQ(store->text(M::joinedKey), id(6).string());
+}
+
 TEST(LiveShootingMirrorPersistTest, JoinedAndGroupKeysFollowTheirValues) {
   MemoryKeyValueStore store;
   M mirror(store);
