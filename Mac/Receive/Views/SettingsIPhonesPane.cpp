@@ -241,8 +241,8 @@ QWidget* SettingsIPhonesPane::makeDetail(const PairedDeviceFolderRow& device) {
   id->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   id->setMinimumWidth(id->fontMetrics().horizontalAdvance(QStringLiteral("0000-0000")));
   id->setToolTip(qtext(device.deviceID));
-  idRow->addWidget(id);
-  idRow->addStretch(1);
+  // The identifier takes the room the button leaves (its text on the left), rather than a spacer.
+  idRow->addWidget(id, 1);
   auto* forget = new QPushButton(catalogText("mac.device.forget"), detail);
   forget->setObjectName("forgetDevice");
   const std::string deviceName = device.name;

@@ -277,6 +277,10 @@ TEST(MacSettingsWindow, TheIPhonesPaneWithAPairedPhoneShowsEveryButtonWhole) {
       EXPECT_LE(shown.right(), detail->viewport()->width())
           << button->text().toStdString() << " at " << size.width() << "x" << size.height();
     }
+    auto* identifier = pane->findChild<QLabel*>("iphoneDeviceID");
+    ASSERT_NE(identifier, nullptr);
+    EXPECT_GE(identifier->width(), identifier->fontMetrics().horizontalAdvance(identifier->text()))
+        << "with room to spare the identifier shows whole";
     EXPECT_GE(checked, 8) << "library, share, unshare, the folder lines' four, forget";
     test::saveReceiveScreenshot(window, "settings-iphones-paired-" + std::to_string(size.width()));
   }
