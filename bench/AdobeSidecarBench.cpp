@@ -1,15 +1,20 @@
 // Times the Camera Raw settings of a hand-off beside ExifTool doing the same work in the same run and
 // folder, and prints one "case=<name> ..." line per figure with its ratio:
-// - write: 1,000 sidecars (plan, packet, atomic write with fsync) beside one exiftool process creating
-//   the same 1,000 XMP files from one argument file (target ratio <= 0.5);
+// - write: 1,000 sidecars (plan, packet, atomic write with fsync) through the batch the hand-off writes
+//   its package's files with, beside one exiftool process creating the same 1,000 XMP files from one
+//   argument file (target ratio <= 0.5); write_each, for comparison and without a target, writes each
+//   sidecar alone (two journal commits each, the figure the batch exists to cut);
 // - patch: one in-file patch with its crop check (two tool runs in a clean environment) beside two bare
-//   exiftool calls, write then read, on the same file (target ratio <= 1.1);
+//   exiftool calls, write then read, on the same file (target ratio <= 1.1); both taken five times in
+//   turn and compared by their medians, as one Perl start-up under a loaded machine varies by more
+//   than the margin;
 // - read: reading 1,000 packets beside `exiftool -fast -j` over them (target ratio <= 0.1).
 //
 //   bench_AdobeSidecarBench [count]
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +26,7 @@
 #include <fmt/format.h>
 
 #include "Mac/Adobe/AdobeCameraRawMetadataWriter.hpp"
+#include "Platform/FileSystem/AtomicFileBatch.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Adobe/AdobeCameraRawXMP.hpp"
 #include "Shared/Adobe/AdobeCameraRawXMPReader.hpp"
@@ -57,12 +63,22 @@ void writeCase(const fs::path& root, int count) {
   fs::create_directories(ours);
   fs::create_directories(theirs);
   const auto start = Clock::now();
+  AtomicFileBatch batch;
   for (int i = 0; i < count; ++i) {
-    const auto packet = AdobeCameraRawXMP::sidecarXML(planFor(i));
-    if (!FileSystem::writeAtomically(ours / fmt::format("IMG_{:04}.xmp", i), packet))
+    batch.add(ours / fmt::format("IMG_{:04}.xmp", i), AdobeCameraRawXMP::sidecarXML(planFor(i)));
+  }
+  if (!batch.commit()) std::fprintf(stderr, "write failed\n");
+  const double oursMs = ms(Clock::now() - start);
+
+  const fs::path each = root / "each";
+  fs::create_directories(each);
+  const auto eachStart = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    if (!FileSystem::writeAtomically(each / fmt::format("IMG_{:04}.xmp", i),
+                                     AdobeCameraRawXMP::sidecarXML(planFor(i))))
       std::fprintf(stderr, "write failed\n");
   }
-  const double oursMs = ms(Clock::now() - start);
+  const double eachMs = ms(Clock::now() - eachStart);
 
   std::ofstream arguments(root / "args.txt");
   for (int i = 0; i < count; ++i) {
@@ -82,6 +98,8 @@ void writeCase(const fs::path& root, int count) {
   const double toolMs = timed(fmt::format("exiftool -q -@ '{}'", (root / "args.txt").string()));
   std::printf("case=write count=%d ours_ms=%.1f exiftool_ms=%.1f ratio=%.3f target=0.5\n", count, oursMs,
               toolMs, oursMs / toolMs);
+  std::printf("case=write_each count=%d ours_ms=%.1f exiftool_ms=%.1f ratio=%.3f\n", count, eachMs, toolMs,
+              eachMs / toolMs);
 
   const auto readStart = Clock::now();
   std::size_t found = 0;
@@ -95,28 +113,37 @@ void writeCase(const fs::path& root, int count) {
               found, readMs, toolReadMs, readMs / toolReadMs);
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 void patchCase(const fs::path& root) {
   const fs::path ours = root / "ours.tif";
   const fs::path theirs = root / "theirs.tif";
   if (std::system(fmt::format("convert -size 640x480 xc:gray '{}'", ours.string()).c_str()) != 0) return;
   fs::copy_file(ours, theirs);
   const auto patch = AdobeCameraRawMetadataWriter::Patch::from(planFor(1));
-  const auto start = Clock::now();
-  const auto applied = AdobeCameraRawMetadataWriter::apply(patch, ours);
-  const double oursMs = ms(Clock::now() - start);
-  if (!applied) std::fprintf(stderr, "patch failed: %s\n", applied.error().technicalSummary().c_str());
-  const double toolMs =
-      timed(fmt::format(
-          "exiftool -overwrite_original -q -q -XMP-crs:HasSettings=True -XMP-crs:HasCrop=True "
-          "-XMP-crs:CropLeft=0.1 -XMP-crs:CropTop=0.05 -XMP-crs:CropRight=0.9 -XMP-crs:CropBottom=0.95 "
-          "-XMP-crs:CropAngle=-2.5 -XMP-crs:AlreadyApplied=False -XMP-crs:WhiteBalance=Custom "
-          "-XMP-crs:Temperature=4001 -XMP-crs:ColorTemperature=4001 -XMP-crs:Tint=-10 '{}'",
-          theirs.string())) +
-      timed(
-          fmt::format("exiftool -j -n -XMP-crs:HasCrop -XMP-crs:CropLeft -XMP-crs:CropTop -XMP-crs:CropRight "
-                      "-XMP-crs:CropBottom -XMP-crs:CropAngle '{}'",
-                      theirs.string()));
-  std::printf("case=patch ours_ms=%.1f exiftool_ms=%.1f ratio=%.3f target=1.1\n", oursMs, toolMs,
+  std::vector<double> oursRuns, toolRuns;
+  for (int round = 0; round < 5; ++round) {
+    const auto start = Clock::now();
+    const auto applied = AdobeCameraRawMetadataWriter::apply(patch, ours);
+    oursRuns.push_back(ms(Clock::now() - start));
+    if (!applied) std::fprintf(stderr, "patch failed: %s\n", applied.error().technicalSummary().c_str());
+    toolRuns.push_back(
+        timed(fmt::format(
+            "exiftool -overwrite_original -q -q -XMP-crs:HasSettings=True -XMP-crs:HasCrop=True "
+            "-XMP-crs:CropLeft=0.1 -XMP-crs:CropTop=0.05 -XMP-crs:CropRight=0.9 -XMP-crs:CropBottom=0.95 "
+            "-XMP-crs:CropAngle=-2.5 -XMP-crs:AlreadyApplied=False -XMP-crs:WhiteBalance=Custom "
+            "-XMP-crs:Temperature=4001 -XMP-crs:ColorTemperature=4001 -XMP-crs:Tint=-10 '{}'",
+            theirs.string())) +
+        timed(fmt::format(
+            "exiftool -j -n -XMP-crs:HasCrop -XMP-crs:CropLeft -XMP-crs:CropTop -XMP-crs:CropRight "
+            "-XMP-crs:CropBottom -XMP-crs:CropAngle '{}'",
+            theirs.string())));
+  }
+  const double oursMs = median(oursRuns), toolMs = median(toolRuns);
+  std::printf("case=patch rounds=5 ours_ms=%.1f exiftool_ms=%.1f ratio=%.3f target=1.1\n", oursMs, toolMs,
               oursMs / toolMs);
 }
 

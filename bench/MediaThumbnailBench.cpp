@@ -33,10 +33,11 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::shared_ptr<MediaThumbnailGenerator::Ticket>> tickets;
   for (const auto& file : files) {
-    tickets.push_back(generator.generate(file, pixels, false, [&](std::optional<ImageBitmapRef> image) {
-      ++done;
-      if (!image) ++failed;
-    }));
+    tickets.push_back(generator.generate(file, pixels, MediaThumbnailGenerator::Source::still,
+                                         [&](std::optional<ImageBitmapRef> image) {
+                                           ++done;
+                                           if (!image) ++failed;
+                                         }));
   }
   MainQueue::runUntil([&] { return done == files.size(); }, std::chrono::hours(1));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "Platform/FileSystem/AtomicFileBatch.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/ImageIO/ImageEncoder.hpp"
 #include "Platform/ImageIO/RawImageReader.hpp"
@@ -187,19 +188,20 @@ Outcome deriveVersion(const fs::path& container, LiveShootingSession& session, c
       const auto description = error.errorDescription();
       return fail(Error::embedFailed("embed", description.empty() ? error.technicalSummary() : description));
     }
-  } else {
-    const fs::path sidecar = partial.folder() / lastComponent(*version.sidecarRelativePath);
-    if (auto written = FileSystem::writeAtomically(sidecar, AdobeCameraRawXMP::sidecarXML(plan)); !written)
-      return failWith(written.error());
   }
-
+  // The sidecar and the preview are written as one batch: each as safely as alone, for one journal
+  // commit instead of two each.
+  AtomicFileBatch files;
+  if (!isDNG) {
+    files.add(partial.folder() / lastComponent(*version.sidecarRelativePath),
+              AdobeCameraRawXMP::sidecarXML(plan));
+  }
   if (version.previewRelativePath && Engine::isSafeRelativePath(*version.previewRelativePath)) {
     if (auto preview = provisionalPreviewJPEG(original)) {
-      const fs::path previewFile = partial.folder() / lastComponent(*version.previewRelativePath);
-      if (auto written = FileSystem::writeAtomically(previewFile, *preview); !written)
-        return failWith(written.error());
+      files.add(partial.folder() / lastComponent(*version.previewRelativePath), *preview);
     }
   }
+  if (auto written = files.commit(); !written) return failWith(written.error());
 
   if (openInApp && !lightroom.app) return fail(Kind::applicationMissing);
   if (auto moved = FileSystem::moveNoReplace(partial.folder(), *package); !moved)

@@ -31,7 +31,18 @@ std::int64_t MediaThumbnailCache::cost(double points, double scale) {
   return 4 * n * n;
 }
 
+std::size_t MediaThumbnailCache::count() const {
+  std::lock_guard guard(lock_);
+  return entries_.size();
+}
+
+std::int64_t MediaThumbnailCache::totalCost() const {
+  std::lock_guard guard(lock_);
+  return totalCost_;
+}
+
 std::optional<ImageBitmapRef> MediaThumbnailCache::find(const std::string& key) {
+  std::lock_guard guard(lock_);
   auto at = index_.find(key);
   if (at == index_.end()) return std::nullopt;
   entries_.splice(entries_.begin(), entries_, at->second);
@@ -39,6 +50,7 @@ std::optional<ImageBitmapRef> MediaThumbnailCache::find(const std::string& key) 
 }
 
 void MediaThumbnailCache::insert(const std::string& key, ImageBitmapRef image, std::int64_t cost) {
+  std::lock_guard guard(lock_);
   if (auto at = index_.find(key); at != index_.end()) {
     totalCost_ -= at->second->cost;
     entries_.erase(at->second);

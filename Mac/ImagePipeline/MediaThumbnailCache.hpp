@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <list>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@ namespace kelmora {
 
 // The received-file thumbnails in memory ("Kelmora.MediaThumbnails"): least recently used first out
 // once more than 80 entries or more than 16 MiB of cost are held; a thumbnail of n × n pixels costs
-// 4·n·n. Failures are not cached. Main queue only.
+// 4·n·n. Failures are not cached. Any thread: one lock guards the entries.
 class MediaThumbnailCache {
  public:
   static constexpr std::size_t countLimit = 80;
@@ -29,8 +30,8 @@ class MediaThumbnailCache {
   std::optional<ImageBitmapRef> find(const std::string& key);
   void insert(const std::string& key, ImageBitmapRef image, std::int64_t cost);
 
-  std::size_t count() const { return entries_.size(); }
-  std::int64_t totalCost() const { return totalCost_; }
+  std::size_t count() const;
+  std::int64_t totalCost() const;
 
  private:
   struct Entry {
@@ -38,7 +39,8 @@ class MediaThumbnailCache {
     ImageBitmapRef image;
     std::int64_t cost;
   };
-  std::list<Entry> entries_;  // most recently used first
+  mutable std::mutex lock_;
+  std::list<Entry> entries_;  // most recently used first; guarded by lock_
   std::unordered_map<std::string, std::list<Entry>::iterator> index_;
   std::int64_t totalCost_ = 0;
 };

@@ -52,13 +52,13 @@ void MediaThumbnailGenerator::complete(const std::shared_ptr<Ticket>& ticket,
 
 std::shared_ptr<MediaThumbnailGenerator::Ticket> MediaThumbnailGenerator::generate(std::filesystem::path path,
                                                                                    std::int32_t pixelSize,
-                                                                                   bool video,
+                                                                                   Source source,
                                                                                    Completion completion) {
   auto ticket = std::make_shared<Ticket>();
   ticket->completion_ = std::move(completion);
   {
     std::lock_guard guard(shared_->lock);
-    shared_->jobs.push_back({std::move(path), std::max(1, pixelSize), video, ticket});
+    shared_->jobs.push_back({std::move(path), std::max(1, pixelSize), source, ticket});
   }
   // Each submission lets one worker take the oldest waiting job, so two run at a time at most.
   workers_[nextWorker_++ % workers_.size()].async([weak = std::weak_ptr<Shared>(shared_)] {
@@ -77,14 +77,15 @@ void MediaThumbnailGenerator::runNext(const std::shared_ptr<Shared>& shared) {
   }
   if (job->ticket->isCancelled()) return;  // completed by its cancel already
   std::optional<ImageBitmapRef> image;
-  if (job->video) {
-    if (shared->options.posterFrame) image = shared->options.posterFrame(job->path, job->pixelSize);
-  } else {
+  if (job->source != Source::video) {
     ImageDecodeOptions decode;
     decode.maxPixelSize = job->pixelSize;
     decode.maxSourcePixels = shared->options.maxSourcePixels;
     decode.allowEmbeddedThumbnail = true;
     if (auto decoded = ImageReader::decode(job->path, decode)) image = decoded->bitmap;
+  }
+  if (!image && job->source != Source::still && shared->options.posterFrame) {
+    image = shared->options.posterFrame(job->path, job->pixelSize);
   }
   complete(job->ticket, std::move(image));
 }

@@ -18,13 +18,15 @@ namespace kelmora {
 // Square-bounded thumbnails of received files at an exact pixel size, decoded off the main queue by two
 // workers. Stills go through Platform/ImageIO with a pixel limit read from the header before any pixel
 // is decoded (a phone chooses what it sends); a video gives its poster frame when `posterFrame` finds
-// one, else no image (the view shows the kind's icon). Every request is completed exactly once on the
+// one, else no image (the view shows the kind's icon); a file of no known kind tries the still decoders,
+// then the poster. Every request is completed exactly once on the
 // main queue: with the image, with none on failure, or with none at once when cancelled first (a later
 // decode of it is then dropped). Requests wait in order; a cancelled one that has not started is never
 // decoded. The generator may be destroyed with work pending: pending requests are completed with none.
 class MediaThumbnailGenerator {
  public:
   using Completion = std::function<void(std::optional<ImageBitmapRef>)>;
+  enum class Source { still, video, any };
 
   struct Options {
     std::size_t workers = 2;
@@ -57,15 +59,15 @@ class MediaThumbnailGenerator {
   MediaThumbnailGenerator(const MediaThumbnailGenerator&) = delete;
   MediaThumbnailGenerator& operator=(const MediaThumbnailGenerator&) = delete;
 
-  // Main queue. `video` selects the poster path. `pixelSize` below 1 is taken as 1.
-  std::shared_ptr<Ticket> generate(std::filesystem::path path, std::int32_t pixelSize, bool video,
+  // Any thread; the completion still runs on the main queue. `pixelSize` below 1 is taken as 1.
+  std::shared_ptr<Ticket> generate(std::filesystem::path path, std::int32_t pixelSize, Source source,
                                    Completion completion);
 
  private:
   struct Job {
     std::filesystem::path path;
     std::int32_t pixelSize;
-    bool video;
+    Source source;
     std::shared_ptr<Ticket> ticket;
   };
   struct Shared;
@@ -74,7 +76,7 @@ class MediaThumbnailGenerator {
 
   std::shared_ptr<Shared> shared_;
   std::vector<DispatchQueue> workers_;
-  std::size_t nextWorker_ = 0;
+  std::atomic<std::size_t> nextWorker_{0};
 };
 
 }  // namespace kelmora

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "Mac/Conversion/ImageConvertProfilesStore.hpp"
 #include "Mac/Conversion/Views/ImageConvertInspectorParts.hpp"
 #include "Mac/Conversion/Views/ImageConvertViewTexts.hpp"
@@ -57,8 +59,15 @@ ImageConvertAdvancedOptionsSection::ImageConvertAdvancedOptionsSection(ImageConv
   };
   attributes_ = child("image_convert.metadata.kelmora", "includeAttributes", attributesTitle_);
   location_ = child("image_convert.metadata.location", "includeLocation", locationTitle_);
-  column->addWidget(
-      new ImageConvertLabeledRow(T::text("image_convert.metadata.include"), metadataBox, layout, this));
+  auto* metadataRow =
+      new ImageConvertLabeledRow(T::text("image_convert.metadata.include"), metadataBox, layout, this);
+  // The row's title is the label of the first box: it stands on that box's line, not in the middle of
+  // the three, or the box reads as one without a label.
+  QLabel* metadataTitle = metadataRow->label();
+  metadataTitle->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  metadataTitle->setContentsMargins(
+      0, std::max(0, (metadata_->sizeHint().height() - metadataTitle->fontMetrics().height()) / 2), 0, 0);
+  column->addWidget(metadataRow);
 
   auto edit = [this](auto change) {
     ImageConvertSettings s = *profiles_.settings();

@@ -251,16 +251,21 @@ QWidget* ImageConvertWorkspaceView::makeListPane() {
   formats->setForegroundRole(QPalette::PlaceholderText);
   formats->setWordWrap(true);
   formats->setAlignment(Qt::AlignCenter);
+  formats->setMaximumWidth(340);
   for (QWidget* w : std::initializer_list<QWidget*>{symbol, headline})
     emptyColumn->addWidget(w, 0, Qt::AlignHCenter);
-  // The explanation wraps within 340 pixels, centred.
-  auto* detailRow = new QHBoxLayout;
-  detailRow->addStretch(1);
-  detailRow->addWidget(detail, 100);
-  detailRow->addStretch(1);
-  emptyColumn->addLayout(detailRow);
-  for (QWidget* w : std::initializer_list<QWidget*>{choose, formats})
-    emptyColumn->addWidget(w, 0, Qt::AlignHCenter);
+  // A wrapped label placed with an alignment is given its one-line height and clipped; in a row between
+  // stretches it gets the height of its wrapped lines, within 340 pixels, centred.
+  auto centredWrapped = [emptyColumn](QLabel* label) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(label, 100);
+    row->addStretch(1);
+    emptyColumn->addLayout(row);
+  };
+  centredWrapped(detail);
+  emptyColumn->addWidget(choose, 0, Qt::AlignHCenter);
+  centredWrapped(formats);
   emptyColumn->addStretch(1);
   panel_->addWidget(empty);
 

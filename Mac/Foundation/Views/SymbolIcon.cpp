@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -25,6 +26,11 @@ enum class Shape {
   ellipsisCircle,
   camera,
   rectangleStack,
+  photo,
+  video,
+  videoFill,
+  livePhoto,
+  photoOnRectangle,
 };
 
 struct Symbol {
@@ -33,7 +39,7 @@ struct Symbol {
   const char* themeName;  // the freedesktop icon of the same meaning, or none
 };
 
-constexpr std::array<Symbol, 8> kSymbols{{
+constexpr std::array<Symbol, 13> kSymbols{{
     {"chevron.backward", Shape::chevronBackward, "go-previous"},
     {"play.fill", Shape::play, "media-playback-start"},
     {"stop.fill", Shape::stop, "media-playback-stop"},
@@ -42,7 +48,26 @@ constexpr std::array<Symbol, 8> kSymbols{{
     {"ellipsis.circle", Shape::ellipsisCircle, "view-more"},
     {"camera.fill", Shape::camera, "camera-photo"},
     {"rectangle.stack", Shape::rectangleStack, nullptr},
+    {"photo", Shape::photo, nullptr},
+    {"video", Shape::video, nullptr},
+    {"video.fill", Shape::videoFill, nullptr},
+    {"livephoto", Shape::livePhoto, nullptr},
+    {"photo.on.rectangle", Shape::photoOnRectangle, nullptr},
 }};
+
+// A framed landscape (sun and hill) inside `frame`, as the photo symbols show it.
+void drawPicture(QPainter& painter, const QColor& color, const QRectF& frame) {
+  painter.drawRoundedRect(frame, 1.5, 1.5);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(color);
+  const double unit = frame.width() / 13.0;
+  painter.drawEllipse(QPointF(frame.left() + 4 * unit, frame.top() + 3.2 * unit), 1.2 * unit, 1.2 * unit);
+  painter.drawPolygon(QPolygonF({{frame.left() + 1 * unit, frame.bottom() - 1 * unit},
+                                 {frame.left() + 5 * unit, frame.bottom() - 5.5 * unit},
+                                 {frame.left() + 8 * unit, frame.bottom() - 3 * unit},
+                                 {frame.left() + 9.5 * unit, frame.bottom() - 4.5 * unit},
+                                 {frame.right() - 1 * unit, frame.bottom() - 1 * unit}}));
+}
 
 // Draws on a 16 × 16 grid scaled to the icon's rectangle, in the colour the palette gives the mode, so the
 // drawing follows the light or dark appearance it is shown in.
@@ -131,6 +156,41 @@ class DrawnSymbolEngine : public QIconEngine {
         painter.drawLine(QPointF(3, 4.8), QPointF(13, 4.8));
         painter.drawRoundedRect(QRectF(1.5, 7, 13, 7.5), 1.5, 1.5);
         return;
+      case Shape::photo:
+        line.setWidthF(1.3);
+        painter.setPen(line);
+        drawPicture(painter, color, QRectF(1.5, 3, 13, 10));
+        return;
+      case Shape::photoOnRectangle:
+        line.setWidthF(1.2);
+        painter.setPen(line);
+        painter.drawPolyline(QPolygonF({{3.5, 3.5}, {3.5, 1.5}, {14.5, 1.5}, {14.5, 10}, {12.5, 10}}));
+        drawPicture(painter, color, QRectF(1.5, 5, 11, 9));
+        return;
+      case Shape::video:
+      case Shape::videoFill: {
+        const bool filled = shape_ == Shape::videoFill;
+        line.setWidthF(1.3);
+        painter.setPen(filled ? QPen(Qt::NoPen) : line);
+        painter.setBrush(filled ? QBrush(color) : QBrush(Qt::NoBrush));
+        painter.drawRoundedRect(QRectF(1.5, 4.5, 9, 7), 1.8, 1.8);
+        painter.drawPolygon(QPolygonF({{11, 7.5}, {14.5, 5}, {14.5, 11}, {11, 8.5}}));
+        return;
+      }
+      case Shape::livePhoto: {
+        line.setWidthF(1.1);
+        painter.setPen(line);
+        painter.drawEllipse(QPointF(8, 8), 4.2, 4.2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(QPointF(8, 8), 2, 2);
+        // The dotted outer ring of a moving picture.
+        for (int i = 0; i < 16; ++i) {
+          const double angle = i * 3.14159265358979 / 8;
+          painter.drawEllipse(QPointF(8 + 6.6 * std::cos(angle), 8 + 6.6 * std::sin(angle)), 0.65, 0.65);
+        }
+        return;
+      }
     }
   }
 

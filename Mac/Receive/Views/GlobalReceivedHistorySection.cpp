@@ -3,13 +3,13 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <limits>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Receive/Views/MiddleElidedLabel.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/ReceivedHistoryPresentation.hpp"
@@ -29,28 +29,6 @@ QLabel* captionLabel(const QString& text, QWidget* parent) {
   makeSecondary(label);
   return label;
 }
-
-// One line that keeps both ends of a long folder path and cuts its middle.
-class MiddleElidedLabel : public QLabel {
- public:
-  MiddleElidedLabel(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text)) {
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setText(full_);
-  }
-  QSize sizeHint() const override {
-    return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()};
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QLabel::resizeEvent(event);
-    setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(0, contentsRect().width())));
-  }
-
- private:
-  QString full_;
-};
 
 }  // namespace
 

@@ -54,6 +54,9 @@ ReceiveFromIPhoneWorkspace::ReceiveFromIPhoneWorkspace(MacReceiverService& recei
     : QWidget(parent), receiver_(receiver), bindings_(std::move(bindings)) {
   setObjectName("receiveWorkspace");
   if (!bindings_.now) bindings_.now = [] { return Date::now(); };
+  // Never shorter than its content: in the section's scroll area a long history scrolls, instead of the
+  // cards above it being squeezed until their texts overlap.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
   rebuild();

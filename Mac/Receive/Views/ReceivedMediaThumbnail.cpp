@@ -1,43 +1,17 @@
 #include "Mac/Receive/Views/ReceivedMediaThumbnail.hpp"
 
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 
-#include <sys/stat.h>
+#include <algorithm>
 
-#include <cmath>
-
-#include "Mac/ImagePipeline/MediaThumbnailCache.hpp"
-#include "Mac/ImagePipeline/MediaThumbnailGenerator.hpp"
-#include "Platform/Media/VideoFrameReader.hpp"
+#include "Mac/Foundation/Views/SymbolIcon.hpp"
 
 namespace kelmora {
 
 namespace {
-
-MediaThumbnailGenerator::Options generatorOptions() {
-  MediaThumbnailGenerator::Options options;
-  const std::uint64_t limit = options.maxSourcePixels;
-  // A received video shows its first frame, as the filmstrip does.
-  options.posterFrame = [limit](const std::filesystem::path& path,
-                                std::int32_t pixelSize) -> std::optional<ImageBitmapRef> {
-    auto frame = VideoFrameReader::posterFrame(path, pixelSize, limit);
-    if (!frame) return std::nullopt;
-    return std::move(*frame);
-  };
-  return options;
-}
-
-MediaThumbnailGenerator& generator() {
-  static MediaThumbnailGenerator shared(generatorOptions());
-  return shared;
-}
-
-MediaThumbnailCache& cache() {
-  static MediaThumbnailCache shared;
-  return shared;
-}
 
 QImage toQImage(const ImageBitmap& bitmap) {
   QImage view(bitmap.pixels().data(), bitmap.width(), bitmap.height(),
@@ -45,88 +19,118 @@ QImage toQImage(const ImageBitmap& bitmap) {
   return view.copy();
 }
 
+QColor withAlpha(QColor color, double alpha) {
+  color.setAlphaF(alpha);
+  return color;
+}
+
 }  // namespace
 
-struct ReceivedMediaThumbnail::Request {
-  std::shared_ptr<MediaThumbnailGenerator::Ticket> ticket;
-};
+std::string_view ReceivedMediaThumbnail::placeholderSymbol(MediaKind kind) {
+  switch (kind) {
+    case MediaKind::photo:
+      return "photo";
+    case MediaKind::video:
+      return "video";
+    case MediaKind::livePhoto:
+      return "livephoto";
+    case MediaKind::other:
+      return "photo.on.rectangle";
+  }
+  return "photo.on.rectangle";
+}
 
-ReceivedMediaThumbnail::ReceivedMediaThumbnail(const std::string& path, MediaKind kind, int points,
-                                               QWidget* parent)
-    : QWidget(parent), kind_(kind) {
+std::string_view ReceivedMediaThumbnail::badgeSymbol(MediaKind kind) {
+  switch (kind) {
+    case MediaKind::video:
+      return "video.fill";
+    case MediaKind::livePhoto:
+      return "livephoto";
+    case MediaKind::photo:
+    case MediaKind::other:
+      return "";
+  }
+  return "";
+}
+
+ReceivedMediaThumbnail::ReceivedMediaThumbnail(std::string path, MediaKind kind, int points, QWidget* parent)
+    : ReceivedMediaThumbnail(std::move(path), kind, points, MediaThumbnailLoader::shared(), parent) {}
+
+ReceivedMediaThumbnail::ReceivedMediaThumbnail(std::string path, MediaKind kind, int points,
+                                               MediaThumbnailLoader& loader, QWidget* parent)
+    : QWidget(parent), path_(std::move(path)), kind_(kind), points_(points), loader_(loader) {
   setFixedSize(points, points);
   setObjectName("receivedMediaThumbnail");
-  if (path.empty() || kind == MediaKind::other) return;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  const double scale = devicePixelRatioF();
-  const double modified = static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9;
-  const std::string key =
-      MediaThumbnailCache::cacheKey(path, modified, static_cast<std::uint64_t>(info.st_size), points, scale);
-  if (auto hit = cache().find(key)) {
-    image_ = toQImage(**hit);
-    return;
-  }
-  const auto pixels = static_cast<std::int32_t>(std::max(1.0, std::trunc(points * scale)));
-  const std::int64_t cost = MediaThumbnailCache::cost(points, scale);
-  request_ = std::make_shared<Request>();
-  QPointer<ReceivedMediaThumbnail> self(this);
-  request_->ticket = generator().generate(path, pixels, kind == MediaKind::video,
-                                          [self, key, cost](std::optional<ImageBitmapRef> image) {
-                                            if (!image) return;
-                                            cache().insert(key, *image, cost);
-                                            if (!self) return;
-                                            self->image_ = toQImage(**image);
-                                            self->update();
-                                          });
 }
 
 ReceivedMediaThumbnail::~ReceivedMediaThumbnail() {
-  if (request_ && request_->ticket) request_->ticket->cancel();
+  cancelLoad();
+}
+
+void ReceivedMediaThumbnail::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  startLoad();
+}
+
+void ReceivedMediaThumbnail::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  cancelLoad();
+}
+
+void ReceivedMediaThumbnail::cancelLoad() {
+  if (ticket_) ticket_->cancel();
+  ticket_.reset();
+}
+
+void ReceivedMediaThumbnail::startLoad() {
+  cancelLoad();
+  // Each showing starts from the placeholder, so a file replaced meanwhile never shows its old picture.
+  image_ = QImage();
+  update();
+  if (path_.empty()) return;
+  QPointer<ReceivedMediaThumbnail> self(this);
+  ticket_ =
+      loader_.load(path_, kind_, points_, devicePixelRatioF(), [self](std::optional<ImageBitmapRef> image) {
+        if (!self || !image) return;
+        self->image_ = toQImage(**image);
+        self->update();
+      });
 }
 
 void ReceivedMediaThumbnail::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const double side = points_;
+  const double radius = std::max(side * 0.14, 5.0);
+  const QRectF square(0, 0, side, side);
   QPainterPath clip;
-  clip.addRoundedRect(QRectF(rect()), 5, 5);
+  clip.addRoundedRect(square, radius, radius);
+  const QColor text = palette().color(QPalette::WindowText);
+  painter.fillPath(clip, withAlpha(text, 0.08));
+  painter.setClipPath(clip);
   if (!image_.isNull()) {
-    painter.setClipPath(clip);
     // Fill the square, cutting the longer side.
-    QSizeF scaled = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-    QRectF target(QPointF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
-    painter.drawImage(target, image_);
-    painter.setClipping(false);
+    QSizeF scaled = QSizeF(image_.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
+    painter.drawImage(QRectF(QPointF((side - scaled.width()) / 2, (side - scaled.height()) / 2), scaled),
+                      image_);
   } else {
-    QColor fill = palette().color(QPalette::Highlight);
-    fill.setAlphaF(kind_ == MediaKind::other ? 0.08 : 0.16);
-    painter.fillPath(clip, fill);
+    const double symbolSide = std::max(side * 0.36, 12.0);
+    const QRectF target((side - symbolSide) / 2, (side - symbolSide) / 2, symbolSide, symbolSide);
+    tintedSymbolIcon(placeholderSymbol(kind_), withAlpha(text, 0.55)).paint(&painter, target.toAlignedRect());
   }
-  const char* label = nullptr;
-  if (image_.isNull()) {
-    label = kind_ == MediaKind::video       ? "MOV"
-            : kind_ == MediaKind::livePhoto ? "LIVE"
-            : kind_ == MediaKind::photo     ? "IMG"
-                                            : "FILE";
-  } else if (kind_ == MediaKind::livePhoto || kind_ == MediaKind::video) {
-    label = kind_ == MediaKind::video ? "\u25b6" : "LIVE";
+  if (const std::string_view badge = badgeSymbol(kind_); !badge.empty()) {
+    const double symbolSide = std::max(side * 0.22, 8.0);
+    const QRectF plate(3, side - 3 - (symbolSide + 6), symbolSide + 6, symbolSide + 6);
+    QPainterPath platePath;
+    platePath.addRoundedRect(plate, 3, 3);
+    painter.fillPath(platePath, QColor(0, 0, 0, 115));
+    tintedSymbolIcon(badge, Qt::white).paint(&painter, plate.adjusted(3, 3, -3, -3).toAlignedRect());
   }
-  if (label == nullptr) return;
-  QFont small = font();
-  small.setPointSizeF(std::max(5.5, small.pointSizeF() * 0.55));
-  small.setWeight(QFont::DemiBold);
-  painter.setFont(small);
-  if (image_.isNull()) {
-    painter.setPen(palette().color(QPalette::Highlight));
-    painter.drawText(rect(), Qt::AlignCenter, QString::fromUtf8(label));
-  } else {
-    // A badge in the lower corner over the image.
-    QRectF badge(1, height() - 10, width() - 2, 9);
-    painter.fillRect(badge, QColor(0, 0, 0, 110));
-    painter.setPen(Qt::white);
-    painter.drawText(badge, Qt::AlignCenter, QString::fromUtf8(label));
-  }
+  painter.setClipping(false);
+  QPainterPath border;
+  border.addRoundedRect(square.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+  painter.strokePath(border, QPen(withAlpha(text, 0.08), 1));
 }
 
 }  // namespace kelmora

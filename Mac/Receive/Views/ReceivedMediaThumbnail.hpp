@@ -2,34 +2,49 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include <QImage>
 #include <QWidget>
 
+#include "Mac/ImagePipeline/MediaThumbnailLoader.hpp"
 #include "Shared/Link/MediaTransferPayloads.hpp"
 
 namespace kelmora {
 
-class MediaThumbnailGenerator;
-
-// The thumbnail of a received file at `points` (28 in the rows): the kind's placeholder until the
-// generator answers, then the image, cut to a rounded square; a Live Photo keeps its badge. Images are
-// kept in the process's MediaThumbnailCache by path, modification time, size and pixel size; a request
-// still running when the widget goes is cancelled. Main thread.
+// The square thumbnail of a received file at `points` (28 in the rows): the kind's placeholder symbol
+// until the loader answers, then the image filling the square; a video or Live Photo keeps its badge
+// over either. A load runs while the widget is on screen: it starts when shown (placeholder first),
+// and a hide cancels it, so a row scrolled away neither shows nor caches a late result. Nothing is read
+// from the disk on the main thread. Hidden from accessibility: the row describes the file. Main thread.
 class ReceivedMediaThumbnail : public QWidget {
  public:
-  ReceivedMediaThumbnail(const std::string& path, MediaKind kind, int points, QWidget* parent = nullptr);
+  ReceivedMediaThumbnail(std::string path, MediaKind kind, int points, QWidget* parent = nullptr);
+  // The loader the thumbnail asks; the process's shared one unless a test gives its own.
+  ReceivedMediaThumbnail(std::string path, MediaKind kind, int points, MediaThumbnailLoader& loader,
+                         QWidget* parent = nullptr);
   ~ReceivedMediaThumbnail() override;
 
   bool hasImage() const { return !image_.isNull(); }
+  // The symbol names drawn for `kind`: the placeholder, and the badge ("" when it has none).
+  static std::string_view placeholderSymbol(MediaKind kind);
+  static std::string_view badgeSymbol(MediaKind kind);
 
  protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  struct Request;
+  void startLoad();
+  void cancelLoad();
+
+  std::string path_;
   MediaKind kind_;
+  int points_;
+  MediaThumbnailLoader& loader_;
   QImage image_;
-  std::shared_ptr<Request> request_;
+  std::shared_ptr<MediaThumbnailLoader::Ticket> ticket_;
 };
 
 }  // namespace kelmora

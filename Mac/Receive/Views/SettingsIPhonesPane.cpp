@@ -17,6 +17,7 @@
 #include "Mac/Folders/PairedDeviceFolderRow.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
+#include "Mac/Receive/Views/MiddleElidedLabel.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 #include "Mac/Receive/Views/ReceiverFolderPanels.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
@@ -181,7 +182,8 @@ QWidget* SettingsIPhonesPane::makeDetail(const PairedDeviceFolderRow& device) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(plainLabel(catalogText(titleKey), line));
-    QLabel* shown = plainLabel(qtext(displayPath(path)), line);
+    // Cut in its middle, one line: a long path never pushes the row's buttons out of the pane.
+    auto* shown = new MiddleElidedLabel(qtext(displayPath(path)), line);
     shown->setObjectName("folderPath");
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
     shown->setToolTip(qtext(path));
@@ -234,8 +236,13 @@ QWidget* SettingsIPhonesPane::makeDetail(const PairedDeviceFolderRow& device) {
   mono.setPointSizeF(id->font().pointSizeF() * 0.9);
   id->setFont(mono);
   makeSecondary(id);
-  idRow->addWidget(id);
-  idRow->addStretch(1);
+  // At the window's narrowest the identifier gives way to the forget button, which must stay whole; the
+  // label still holds (and copies) the whole identifier, and its tooltip shows it.
+  id->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  id->setMinimumWidth(id->fontMetrics().horizontalAdvance(QStringLiteral("0000-0000")));
+  id->setToolTip(qtext(device.deviceID));
+  // The identifier takes the room the button leaves (its text on the left), rather than a spacer.
+  idRow->addWidget(id, 1);
   auto* forget = new QPushButton(catalogText("mac.device.forget"), detail);
   forget->setObjectName("forgetDevice");
   const std::string deviceName = device.name;

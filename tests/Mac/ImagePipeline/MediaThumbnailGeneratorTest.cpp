@@ -44,6 +44,7 @@ MediaThumbnailGenerator::Completion recordInto(Outcome& outcome) {
 }
 
 TEST(MediaThumbnailGenerator, StillsAreShrunkToThePixelSizeAndEverythingElseGivesNone) {
+  using Source = MediaThumbnailGenerator::Source;
   test::TempDir folder{"kelmora-thumbs"};
   const auto jpeg = writeImage(folder.path(), "IMG_1.JPG", 200, 150, ImageEncodeFormat::jpeg);
   const auto png = writeImage(folder.path(), "shot.png", 90, 120, ImageEncodeFormat::png);
@@ -56,19 +57,22 @@ TEST(MediaThumbnailGenerator, StillsAreShrunkToThePixelSizeAndEverythingElseGive
   MediaThumbnailGenerator generator(options);
   struct Case {
     std::filesystem::path path;
-    bool video;
+    Source source;
     std::optional<int> longSide;
   };
-  const std::vector<Case> cases = {{jpeg, false, 56},
-                                   {png, false, 56},
-                                   {big, false, std::nullopt},
-                                   {folder / "notes.txt", false, std::nullopt},
-                                   {folder / "gone.jpg", false, std::nullopt},
-                                   {folder.path(), false, std::nullopt},
-                                   {folder / "clip.mov", true, std::nullopt}};
+  // A file of no known kind (a phone's "other") is still tried as an image.
+  const std::vector<Case> cases = {{jpeg, Source::still, 56},
+                                   {png, Source::still, 56},
+                                   {png, Source::any, 56},
+                                   {big, Source::still, std::nullopt},
+                                   {folder / "notes.txt", Source::still, std::nullopt},
+                                   {folder / "notes.txt", Source::any, std::nullopt},
+                                   {folder / "gone.jpg", Source::still, std::nullopt},
+                                   {folder.path(), Source::still, std::nullopt},
+                                   {folder / "clip.mov", Source::video, std::nullopt}};
   std::vector<Outcome> outcomes(cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    generator.generate(cases[i].path, 56, cases[i].video, recordInto(outcomes[i]));
+    generator.generate(cases[i].path, 56, cases[i].source, recordInto(outcomes[i]));
   }
   ASSERT_TRUE(MainQueue::runUntil(
       [&] { return std::all_of(outcomes.begin(), outcomes.end(), [](auto& o) { return o.calls > 0; }); },
@@ -91,7 +95,8 @@ TEST(MediaThumbnailGenerator, EveryRequestCompletesOnceWhateverItsCancelMeets) {
     MediaThumbnailGenerator generator;
     std::vector<std::shared_ptr<MediaThumbnailGenerator::Ticket>> tickets;
     for (auto& outcome : outcomes)
-      tickets.push_back(generator.generate(jpeg, 56, false, recordInto(outcome)));
+      tickets.push_back(
+          generator.generate(jpeg, 56, MediaThumbnailGenerator::Source::still, recordInto(outcome)));
     // Cancelled before any worker could take them, cancelled twice, and one cancelled after it finished.
     for (std::size_t i = 0; i < tickets.size(); i += 3) tickets[i]->cancel();
     tickets[3]->cancel();
@@ -115,7 +120,8 @@ TEST(MediaThumbnailGenerator, EveryRequestCompletesOnceWhateverItsCancelMeets) {
   std::vector<Outcome> pending(40);
   {
     MediaThumbnailGenerator generator;
-    for (auto& outcome : pending) generator.generate(jpeg, 56, false, recordInto(outcome));
+    for (auto& outcome : pending)
+      generator.generate(jpeg, 56, MediaThumbnailGenerator::Source::still, recordInto(outcome));
   }
   ASSERT_TRUE(MainQueue::runUntil(
       [&] { return std::all_of(pending.begin(), pending.end(), [](auto& o) { return o.calls > 0; }); }, 10s));

@@ -240,6 +240,18 @@ TEST_F(ImageConvertWorkspaceSettingsFormTest, MetadataChoicesDependOnIncludingMe
   auto* metadata = child<QCheckBox>("includeMetadata");
   auto* attributes = child<QCheckBox>("includeAttributes");
   auto* location = child<QCheckBox>("includeLocation");
+  // "Metadata" labels the first box: its line stands level with that box, not with the middle of the
+  // three.
+  QLabel* title = nullptr;
+  for (auto* label : form->findChildren<QLabel*>("rowLabel")) {
+    if (label->text().toStdString() == L::text("image_convert.metadata.include")) title = label;
+  }
+  ASSERT_NE(title, nullptr);
+  const QRect text = title->contentsRect();
+  const int titleLine =
+      title->mapTo(form.get(), QPoint(0, text.top() + title->fontMetrics().height() / 2)).y();
+  const int boxMiddle = metadata->mapTo(form.get(), metadata->rect().center()).y();
+  EXPECT_NEAR(titleLine, boxMiddle, 3);
   edit([](auto& s) {
     s.includeMetadata = true;
     s.includeLocation = true;

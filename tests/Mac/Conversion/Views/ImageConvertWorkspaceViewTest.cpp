@@ -83,6 +83,13 @@ TEST_F(ImageConvertWorkspaceViewTest, ListsDroppedFilesWithThumbnailsAndKeepsThe
   EXPECT_EQ(footer->convertButton()->text().toStdString(), L::text("image_convert.action.convert"));
   EXPECT_TRUE(view->findChild<QWidget*>("emptyState")->isVisible());
   EXPECT_FALSE(view->findChild<QPushButton*>("clearList")->isVisible());
+  // The empty state's wrapped texts get the height of all their lines, none cut at top and bottom.
+  for (const char* name : {"emptyDetail", "emptyFormats"}) {
+    auto* text = view->findChild<QLabel*>(name);
+    ASSERT_NE(text, nullptr) << name;
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << name;
+    EXPECT_GT(text->height(), text->fontMetrics().height()) << name << " wraps onto two lines";
+  }
   testing::saveScreenshot(*view, "convert-empty");
 
   auto files = f.pictures(3, 600, 400);

@@ -135,6 +135,8 @@ TEST(LiveShootingMacPanel, OpenedNotLiveThenLiveThenEndedAfterAsking) {
   LiveShootingMacPanel& panel = *f.panel;
   ASSERT_TRUE(panel.content()->isVisible());
   EXPECT_EQ(panel.nameLabel()->toolTip().toStdString(), "Wedding");
+  // With room to spare the name shows whole, before and after the row gains the badge.
+  EXPECT_EQ(panel.nameLabel()->text().toStdString(), "Wedding");
   EXPECT_EQ(panel.liveActionButton()->text().toStdString(), text("shooting.live.start"));
   EXPECT_FALSE(panel.liveBadge()->isVisible());
   EXPECT_FALSE(panel.captureSection()->isVisible());
@@ -152,6 +154,7 @@ TEST(LiveShootingMacPanel, OpenedNotLiveThenLiveThenEndedAfterAsking) {
   EXPECT_EQ(pill->displayedText().toStdString(), "LIVE")
       << "the badge is never cut: " << pill->width() << " of " << pill->sizeHint().width();
   EXPECT_EQ(panel.liveActionButton()->text().toStdString(), text("shooting.live.end"));
+  EXPECT_EQ(panel.nameLabel()->text().toStdString(), "Wedding");
   EXPECT_TRUE(panel.captureSection()->isVisible());
   EXPECT_EQ(panel.liveBadge()->toolTip().toStdString(),
             L::format("shooting.live.deviceFraction", {std::int64_t{0}, std::int64_t{0}}));

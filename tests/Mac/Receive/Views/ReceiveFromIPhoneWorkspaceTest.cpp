@@ -258,6 +258,16 @@ TEST(ReceiveFromIPhoneWorkspace, HistoryRowsNameDeviceFileAndFolderAndRevealThei
   EXPECT_EQ(first->accessibleDescription().toStdString(), L::text("mac.history.reveal"));
   EXPECT_EQ(texts(first, "historyTime"),
             (std::vector<QString>{QString::fromStdString(L::formatTime(f.now.addingSeconds(-30)))}));
+  // The open history makes the section scroll; the cards above keep their height.
+  QApplication::processEvents();
+  EXPECT_GE(f.workspace->height(), f.workspace->sizeHint().height());
+  for (const char* name : {"selectedIPhoneWorkspace", "deviceSharedFoldersCard"}) {
+    auto* card = f.workspace->findChild<QWidget*>(name);
+    ASSERT_NE(card, nullptr) << name;
+    const int natural =
+        card->hasHeightForWidth() ? card->heightForWidth(card->width()) : card->sizeHint().height();
+    EXPECT_GE(card->height(), natural) << name;
+  }
   test::saveReceiveScreenshot(f.frame, "receive-history");
 
   // Without a path the row is shown but cannot be clicked; without a size it says "—".

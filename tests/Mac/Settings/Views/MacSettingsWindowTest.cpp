@@ -11,11 +11,14 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Receive/Views/ReceiverFolderPanels.hpp"
 #include "Mac/Receive/Views/SettingsIPhonesPane.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
@@ -242,6 +245,59 @@ TEST(SettingsAdvancedPane, ClearsPairingsOnlyWhenConfirmed) {
   pane.clearPairingsButton()->click();
   EXPECT_FALSE(f.receiver->trustStore().isPaired("phone-anna"));
   EXPECT_TRUE(f.receiver->pairedDeviceFolders->empty());
+}
+
+// With a phone paired and a folder shared, no button of the iPhones pane is cut ("Stop", "Ch", "Forg")
+// or pushed out of sight by a long path, at the size the window opens with.
+TEST(MacSettingsWindow, TheIPhonesPaneWithAPairedPhoneShowsEveryButtonWhole) {
+  Fixture f;
+  const std::string home = f.sandbox.home().string();
+  const std::filesystem::path wedding =
+      f.sandbox.home() / "Pictures" / "Weddings 2024" / "Kim and Alex, Lakeside";
+  std::filesystem::create_directories(wedding);
+  f.receiver->pairedDeviceFolders = {{"2F0C4A1E-8D5B-4C3A-9E7F-1A2B3C4D5E6F", "Anna's iPhone 15 Pro",
+                                      home + "/Pictures/Kelmora/Received from Anna's iPhone 15 Pro",
+                                      home + "/Pictures/Kelmora/Fallback for Anna's iPhone 15 Pro",
+                                      home + "/Pictures/Kelmora/Received from Anna's iPhone 15 Pro", false,
+                                      std::nullopt}};
+  f.defaults->setString(MacSettingsWindow::sectionKey, "iphones");
+  MacSettingsWindow window(*f.receiver, f.updater, f.defaults);
+  window.show();
+  // The user shares a folder through the pane's own card.
+  const auto savedPanel = ReceiverFolderPanels::panel();
+  ReceiverFolderPanels::panel() = [&](QWidget*, const MacReceiverService::FolderPanelRequest&) {
+    return std::optional<std::filesystem::path>(wedding);
+  };
+  auto* share = paneOf<SettingsIPhonesPane>(window)->findChild<QPushButton*>("shareNewFolder");
+  ASSERT_NE(share, nullptr);
+  share->click();
+  ReceiverFolderPanels::panel() = savedPanel;
+  QApplication::processEvents();
+  for (const QSize size : {window.size()}) {
+    window.resize(size);
+    QApplication::processEvents();
+    auto* pane = paneOf<SettingsIPhonesPane>(window);
+    ASSERT_NE(pane, nullptr);
+    auto* detail = pane->findChild<QScrollArea*>("iphoneDetail");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(detail->horizontalScrollBar()->isVisible()) << "long paths give way instead of widening";
+    int checked = 0;
+    for (QPushButton* button : pane->findChildren<QPushButton*>()) {
+      if (!button->isVisibleTo(pane)) continue;
+      ++checked;
+      const QRect shown(button->mapTo(detail->viewport(), QPoint(0, 0)), button->size());
+      EXPECT_GE(button->width(), button->sizeHint().width())
+          << button->text().toStdString() << " at " << size.width() << "x" << size.height();
+      EXPECT_LE(shown.right(), detail->viewport()->width())
+          << button->text().toStdString() << " at " << size.width() << "x" << size.height();
+    }
+    auto* identifier = pane->findChild<QLabel*>("iphoneDeviceID");
+    ASSERT_NE(identifier, nullptr);
+    EXPECT_GE(identifier->width(), identifier->fontMetrics().horizontalAdvance(identifier->text()))
+        << "with room to spare the identifier shows whole";
+    EXPECT_GE(checked, 8) << "library, share, unshare, the folder lines' four, forget";
+    test::saveReceiveScreenshot(window, "settings-iphones-paired-" + std::to_string(size.width()));
+  }
 }
 
 TEST(MacSettingsWindow, Screenshots) {
