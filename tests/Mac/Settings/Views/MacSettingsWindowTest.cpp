@@ -4,6 +4,7 @@
 // pairings without (or despite a cancelled) confirmation.
 #include "Mac/Settings/Views/MacSettingsWindow.hpp"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -268,9 +269,13 @@ TEST(MacSettingsWindow, TheIPhonesPaneWithAPairedPhoneShowsEveryButtonWhole) {
   ReceiverFolderPanels::panel() = [&](QWidget*, const MacReceiverService::FolderPanelRequest&) {
     return std::optional<std::filesystem::path>(wedding);
   };
-  auto* share = paneOf<SettingsIPhonesPane>(window)->findChild<QPushButton*>("shareNewFolder");
+  QAction* share = nullptr;
+  for (QAction* action : paneOf<SettingsIPhonesPane>(window)->findChildren<QAction*>()) {
+    if (action->objectName() == "shareOtherFolder") share = action;
+  }
   ASSERT_NE(share, nullptr);
-  share->click();
+  share->trigger();  // the card opens the picker once the menu has closed
+  QApplication::processEvents();
   ReceiverFolderPanels::panel() = savedPanel;
   QApplication::processEvents();
   for (const QSize size : {window.size()}) {
