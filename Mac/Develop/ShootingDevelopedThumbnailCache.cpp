@@ -75,15 +75,20 @@ std::optional<Token> parseToken(std::string_view text) {
   return Token{schema, std::string(key)};
 }
 
-ImageBitmapRef load(const fs::path& original, std::string_view photoID, std::string_view renderKey) {
+bool isCurrent(const fs::path& original, std::string_view photoID, std::string_view renderKey) {
   const auto thumbnail = file(original, photoID);
-  if (!thumbnail) return nullptr;
+  if (!thumbnail) return false;
   std::error_code ec;
-  if (!fs::is_regular_file(*thumbnail, ec)) return nullptr;
+  if (!fs::is_regular_file(*thumbnail, ec)) return false;
   const auto text = FileSystem::readTextFile(tokenFile(*thumbnail), 4096);
-  if (!text) return nullptr;
+  if (!text) return false;
   const auto token = parseToken(*text);
-  if (!token || token->schema != 1 || token->key != renderKey) return nullptr;
+  return token && token->schema == 1 && token->key == renderKey;
+}
+
+ImageBitmapRef load(const fs::path& original, std::string_view photoID, std::string_view renderKey) {
+  if (!isCurrent(original, photoID, renderKey)) return nullptr;
+  const auto thumbnail = file(original, photoID);
   auto decoded = ImageReader::decode(*thumbnail);
   if (!decoded || decoded->bitmap->width() < 1 || decoded->bitmap->height() < 1) return nullptr;
   return decoded->bitmap;

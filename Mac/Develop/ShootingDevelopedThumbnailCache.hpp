@@ -26,6 +26,10 @@ class DispatchQueue;
 namespace ShootingDevelopedThumbnailCache {
 
 inline constexpr std::int64_t maxPixel = 512;
+// Follows the file identity in every developed thumbnail's key: raised whenever the develop chain or the
+// RAW look changes the pixels that one set of settings gives, so thumbnails an older chain left on disk
+// are made again rather than shown.
+inline constexpr std::string_view chainVersion = "c2";
 inline constexpr double jpegQuality = 0.88;
 
 struct Token {
@@ -40,6 +44,9 @@ std::optional<std::filesystem::path> file(const std::filesystem::path& original,
 // The first line a decimal integer (optional sign, 64-bit), the second the key; none otherwise.
 std::optional<Token> parseToken(std::string_view text);
 
+// Whether the stored thumbnail's token is schema 1 with this key, without decoding the picture.
+// Blocking, caller's thread.
+bool isCurrent(const std::filesystem::path& original, std::string_view photoID, std::string_view renderKey);
 // The stored thumbnail when its token is schema 1 with this key. Blocking, caller's thread.
 ImageBitmapRef load(const std::filesystem::path& original, std::string_view photoID,
                     std::string_view renderKey);

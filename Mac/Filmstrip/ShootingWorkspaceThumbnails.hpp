@@ -216,8 +216,20 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   void upgradeFilmstripRaw(const std::string& photoID, const std::filesystem::path& file,
                            std::int64_t generation);
   void scheduleRawThumbPrewarm(double afterSeconds);
-  // The armed prewarm pump: passes start only through its gate; a closed gate tries again in 1 s.
+  // The armed prewarm pump: passes start only through its gate; a closed gate tries again in 1 s. A
+  // pass, on a render thread of its own, confirms developed thumbnails on disk by their tokens and
+  // develops the first RAW photo around the visible window that has none.
   void pumpRawThumbPrewarm();
+  struct RawPrewarmDeveloped {
+    std::string photoID;
+    std::string renderKey;
+    ImageBitmapRef image;  // none when the develop failed or was cancelled
+  };
+  // Main queue: records what a pass confirmed or developed, shows a developed cell that still shows its
+  // embedded preview, and arms the next pump.
+  void finishRawThumbPrewarmPass(std::int64_t generation,
+                                 const std::vector<std::pair<std::string, std::string>>& checked,
+                                 const std::optional<RawPrewarmDeveloped>& developed);
   bool rawPrewarmArmed() const { return static_cast<bool>(rawPrewarmWork_); }
   // No photo selected, or the viewer shows more than a thumbnail stand-in, and no video of the selected
   // photo plays.
@@ -290,7 +302,7 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   std::set<std::string> rawThumbDevelopingIDs_;  // RAW thumbnails being developed
   DispatchWorkItem rawPrewarmWork_;
   std::int64_t rawPrewarmGeneration_ = -1;
-  bool rawPrewarmPassInFlight_ = false;                // no pass runs while RAW development is not built
+  bool rawPrewarmPassInFlight_ = false;
   std::map<std::string, std::string> rawPrewarmDone_;  // photo ID -> render key confirmed this generation
 
   // What each queued decode reads of the model, copied on the main queue when it was requested.

@@ -34,13 +34,14 @@ std::string developedRenderKey(const fs::path& file, const std::string& identity
       cropToken == "none" ? std::string("none")
                           : cropToken + "|" + std::string(ShootingCropRasterCore::cropOrientationCacheToken);
   const std::string filename = file.filename().string();
+  const std::string versioned = identity + "|" + std::string(DevelopedCache::chainVersion);
   if (ShootingWhiteBalanceSurfaces::surface(filename) == ShootingWhiteBalanceSurface::rendered) {
     const std::string develop = parts.develop.isIdentity() ? std::string("dev0") : parts.develop.cacheToken();
-    return "rendered|" + parts.correction.cacheToken() + "|" + develop + "|" + identity + "|px360|" +
+    return "rendered|" + parts.correction.cacheToken() + "|" + develop + "|" + versioned + "|px360|" +
            cropPart;
   }
   if (ShootingMediaRules::isRawFilename(filename) && raw) {
-    std::string key = raw->cacheKey(identity);
+    std::string key = raw->cacheKey(versioned);
     if (cropToken != "none") key += "|" + cropPart;
     return key;
   }
@@ -243,6 +244,8 @@ void ShootingWorkspaceThumbnails::upgradeFilmstripRaw(const std::string& photoID
     }
     weakAsync(DispatchQueue::main(), weak, [=](ShootingWorkspaceThumbnails& thumbnails) {
       thumbnails.rawThumbDevelopingIDs_.erase(photoID);
+      // The prewarm yields to cells being developed; once none is, it goes on.
+      if (thumbnails.rawThumbDevelopingIDs_.empty()) thumbnails.scheduleRawThumbPrewarm(0.3);
       if (image) thumbnails.stageThumbnail(photoID, wrap(image), generation, true);
     });
   });

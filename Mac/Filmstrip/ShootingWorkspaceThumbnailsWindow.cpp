@@ -2,9 +2,12 @@
 #include <chrono>
 
 #include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Develop/ShootingRawRenderThread.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnailsInternal.hpp"
 #include "Mac/ImagePipeline/ShootingScreenProxyCache.hpp"
+#include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Filmstrip/FilmstripRawPrewarmPolicy.hpp"
 #include "Shared/Filmstrip/FilmstripThumbWindow.hpp"
 #include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
@@ -21,6 +24,22 @@ constexpr auto kWarmupStep = 25ms;
 constexpr auto kWarmupLifetime = 45s;
 constexpr double kPrewarmAfterReconcile = 0.5;
 constexpr double kPrewarmAfterWarmup = 1.0;
+constexpr double kPrewarmAfterPass = 0.05;
+constexpr double kPrewarmAfterGenerationChange = 0.3;
+
+struct RawPrewarmCandidate {
+  std::string photoID;
+  fs::path file;
+  ShootingRawRenderRequest request;
+  std::string identity;
+  std::string renderKey;
+};
+
+// A prewarm pass waits in the RAW scheduler behind every interactive render: a thread of its own.
+ShootingRawRenderThread& rawPrewarmRenderThread() {
+  static ShootingRawRenderThread thread("kelmora.rawPrewarm");
+  return thread;
+}
 
 std::vector<std::string> onScreenIDs(const std::vector<std::string>& ordered, int first, int count) {
   const auto range = FilmstripViewportWindow::indices(first, count, static_cast<long long>(ordered.size()));
@@ -225,10 +244,74 @@ void ShootingWorkspaceThumbnails::pumpRawThumbPrewarm() {
                          done->second == filmstripDevelopedRenderKey(id, item->path, "none"));
       },
       FilmstripRawPrewarmPolicy::batchSize);
-  // With no candidates the pump ends without re-arming (the reconcile and the warm-up arm it again).
-  // Every candidate needs a RAW render request, which no file gets while RAW development is not built;
-  // the pass itself (confirming developed thumbnails on disk, developing one) comes with it.
+  // With no candidates the pump ends without re-arming (the reconcile, the warm-up and the upgrade
+  // lane arm it again).
   if (candidates.empty()) return;
+  std::vector<RawPrewarmCandidate> pass;
+  for (const auto& id : candidates) {
+    const auto item = host_->filmstripItem(id);
+    if (!item) continue;
+    auto request = rawThumbRequest(item->path, id);
+    if (!request) continue;
+    pass.push_back({id, item->path, *request,
+                    workspace_thumbnails::fileIdentity(id, host_->currentOriginalStamp(item->path, false)),
+                    filmstripDevelopedRenderKey(id, item->path, "none")});
+  }
+  if (pass.empty()) return;
+  rawPrewarmPassInFlight_ = true;
+  const std::int64_t generation = thumbGeneration();
+  std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
+  rawPrewarmRenderThread().submit([weak, generation, pass = std::move(pass)] {
+    const auto stale = [weak, generation] {
+      const auto self = weak.lock();
+      return !self || generation != self->thumbGeneration();
+    };
+    // Thumbnails already on disk under their key are confirmed by their token alone; the first one
+    // that is not is developed, one per pass, so the pass yields to the viewer between photos.
+    std::vector<std::pair<std::string, std::string>> checked;
+    std::optional<RawPrewarmDeveloped> developed;
+    for (const auto& candidate : pass) {
+      if (stale()) return;
+      if (ShootingDevelopedThumbnailCache::isCurrent(candidate.file, candidate.photoID,
+                                                     candidate.renderKey)) {
+        checked.emplace_back(candidate.photoID, candidate.renderKey);
+        continue;
+      }
+      ShootingDevelopedThumbnailCache::claim(candidate.photoID, candidate.renderKey);
+      auto image = ShootingRawDevelopment::image(candidate.file, candidate.request, candidate.identity,
+                                                 ShootingRawDevelopPriority::background, candidate.photoID,
+                                                 generation, 0, true, stale);
+      if (image && ShootingDevelopedThumbnailCache::claimedKey(candidate.photoID) == candidate.renderKey)
+        ShootingDevelopedThumbnailCache::store(image, candidate.file, candidate.photoID, candidate.renderKey);
+      developed = RawPrewarmDeveloped{candidate.photoID, candidate.renderKey, std::move(image)};
+      break;
+    }
+    weakAsync(DispatchQueue::main(), weak, [=](ShootingWorkspaceThumbnails& thumbnails) {
+      thumbnails.finishRawThumbPrewarmPass(generation, checked, developed);
+    });
+  });
+}
+
+void ShootingWorkspaceThumbnails::finishRawThumbPrewarmPass(
+    std::int64_t generation, const std::vector<std::pair<std::string, std::string>>& checked,
+    const std::optional<RawPrewarmDeveloped>& developed) {
+  rawPrewarmPassInFlight_ = false;
+  if (generation != thumbGeneration()) {
+    scheduleRawThumbPrewarm(kPrewarmAfterGenerationChange);
+    return;
+  }
+  for (const auto& [id, key] : checked) rawPrewarmDone_[id] = key;
+  if (developed) {
+    // Recorded also without an image, so a failed develop is not retried until its key changes.
+    rawPrewarmDone_[developed->photoID] = developed->renderKey;
+    const auto item = host_->filmstripItem(developed->photoID);
+    if (developed->image && item && bitmapHandlers_.contains(developed->photoID) &&
+        !bitmapCache_.contains(developed->photoID) &&
+        filmstripDevelopedRenderKey(developed->photoID, item->path, "none") == developed->renderKey) {
+      stageThumbnail(developed->photoID, workspace_thumbnails::wrap(developed->image), generation, true);
+    }
+  }
+  scheduleRawThumbPrewarm(kPrewarmAfterPass);
 }
 
 }  // namespace kelmora

@@ -21,8 +21,7 @@ std::shared_ptr<ShootingWorkspaceEdits> ShootingWorkspaceEdits::make(std::shared
 ShootingWorkspaceEdits::ShootingWorkspaceEdits(std::shared_ptr<Host> host)
     : host_(std::move(host)),
       depthPrepareQueue_(labelledQueue(".mac.depth-prepare")),
-      depthRenderQueue_(labelledQueue(".mac.depth-render")),
-      whiteBalanceThumbQueue_(labelledQueue(".mac.wb-thumbs")) {}
+      depthRenderQueue_(labelledQueue(".mac.depth-render")) {}
 
 void ShootingWorkspaceEdits::adoptShootingEdits(std::map<std::string, PhotoCropGeometry> crops,
                                                 std::map<std::string, KelmoraDepthEdit> depthEdits) {

@@ -48,7 +48,7 @@ struct WhiteBalanceBaseline {
 // (filmstrip, selection, viewer bitmaps, caches, the store, the undo manager).
 //
 // Threads: everything is called on the main queue and changes its fields there, except the
-// white-balance drain, which runs on its own serial queue ("<app>.mac.wb-thumbs") and reads only the
+// white-balance drain, which runs on a render thread of its own ("kelmora.wbThumbs") and reads only the
 // fields behind `whiteBalanceThumbLock` (copies of the run and of the viewer facts it needs), and the
 // depth read and render, which run on "<app>.mac.depth-prepare" and "<app>.mac.depth-render" with copies.
 // Every posted or delayed closure holds the component weakly and does nothing once it is gone. Timers
@@ -409,7 +409,6 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   std::optional<std::set<std::string>> whiteBalanceReloadIDs_;
 
   // The drain's state, behind whiteBalanceThumbLock_ (never held while rendering).
-  DispatchQueue whiteBalanceThumbQueue_;
   mutable std::mutex whiteBalanceThumbLock_;
   ShootingWhiteBalanceThumbQueue whiteBalanceThumbState_;
   std::map<std::string, std::string> whiteBalanceThumbPaths_;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Develop/ShootingRawRenderThread.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -24,6 +25,13 @@ constexpr auto kReconcileDelay = 50ms;
 bool fileExists(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(path, error);
+}
+
+// RAW photos of a run wait in the RAW scheduler behind the viewer's renders, so the drain runs on a
+// thread of its own, never on the Dispatch pool.
+ShootingRawRenderThread& whiteBalanceThumbThread() {
+  static ShootingRawRenderThread thread("kelmora.wbThumbs");
+  return thread;
 }
 
 }  // namespace
@@ -120,8 +128,9 @@ void ShootingWorkspaceEdits::kickWhiteBalanceThumbDrain() {
     if (whiteBalanceThumbDraining_) return;
     whiteBalanceThumbDraining_ = true;
   }
-  weakAsync(whiteBalanceThumbQueue_, weak_from_this(),
-            [](ShootingWorkspaceEdits& self) { self.drainWhiteBalanceThumbs(); });
+  whiteBalanceThumbThread().submit([weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->drainWhiteBalanceThumbs();
+  });
 }
 
 void ShootingWorkspaceEdits::reprioritizeWhiteBalanceQueue() {
@@ -141,8 +150,8 @@ void ShootingWorkspaceEdits::reprioritizeWhiteBalanceQueue(const std::vector<std
   if (waiting) kickWhiteBalanceThumbDrain();
 }
 
-// On whiteBalanceThumbQueue_. A new run replaces `waiting` under the lock, so the loop goes on with
-// the newest run's photos; one photo renders at a time, with the lock released.
+// On the white-balance thumbnail thread. A new run replaces `waiting` under the lock, so the loop goes on
+// with the newest run's photos; one photo renders at a time, with the lock released.
 void ShootingWorkspaceEdits::drainWhiteBalanceThumbs() {
   std::unique_lock lock(whiteBalanceThumbLock_);
   while (!whiteBalanceThumbState_.waiting.empty()) {
@@ -180,7 +189,7 @@ bool ShootingWorkspaceEdits::whiteBalanceRunCurrent(std::int64_t generation, std
   return whiteBalanceThumbState_.ticket == ticket && whiteBalanceThumbGeneration_ == generation;
 }
 
-// On whiteBalanceThumbQueue_: reads the workspace only through the copies behind the lock.
+// On the white-balance thumbnail thread: reads the workspace only through the copies behind the lock.
 ShootingWorkspaceEdits::WhiteBalanceBackgroundOutcome
 ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& photoID,
                                                           const std::optional<std::string>& path,

@@ -19,6 +19,7 @@
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/ImageIO/DngFixture.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
+#include "tests/Support/ImageIO/RawChartFixture.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 
 namespace kelmora {
@@ -263,8 +264,8 @@ TEST_F(ShootingWorkspaceThumbnailsTest, ARawPhotoShowsItsEmbeddedPreviewFirstUnd
 }
 
 TEST_F(ShootingWorkspaceThumbnailsTest, TheRawPrewarmWaitsForAQuietViewerAndStopsWithNothingToDevelop) {
-  const auto preview = FileSystem::readFile(fixtures.quadrants("preview.jpg")).value();
-  add("raw", fixtures.write("p.dng", testing::dng(64, 48, 1, 48, "Kelmora", "Test Body", preview)), "P.DNG");
+  // A filmstrip without RAW photos: an open gate finds nothing to develop.
+  add("raw", fixtures.quadrants("p.png"), "P.png");
   struct Case {
     const char* name;
     std::optional<std::string> selected;
@@ -287,7 +288,7 @@ TEST_F(ShootingWorkspaceThumbnailsTest, TheRawPrewarmWaitsForAQuietViewerAndStop
         c.hasPreview ? std::optional(ShootingWorkspaceThumbnails::placeholderThumb()) : std::nullopt;
     thumbnails->scheduleRawThumbPrewarm(0.0);  // replaces a retry still pending from the case before
     clock.advance(10ms);
-    // A closed gate tries again later; an open one finds no RAW photo it could develop and stops.
+    // A closed gate tries again later; an open one finds no RAW photo to develop and stops.
     EXPECT_EQ(thumbnails->rawPrewarmArmed(), c.retried);
   }
   model.items.clear();  // the viewer is busy again, but there is nothing to prewarm
@@ -296,6 +297,37 @@ TEST_F(ShootingWorkspaceThumbnailsTest, TheRawPrewarmWaitsForAQuietViewerAndStop
   thumbnails->scheduleRawThumbPrewarm(0.0);
   clock.advance(10ms);
   EXPECT_FALSE(thumbnails->rawPrewarmArmed()) << "an empty filmstrip arms no retry";
+}
+
+TEST_F(ShootingWorkspaceThumbnailsTest, ThePrewarmDevelopsRawPhotosAheadAndThenStops) {
+  std::vector<std::pair<std::string, fs::path>> raws;
+  for (const char* id : {"r1", "r2"}) {
+    const fs::path chart = sandbox.tmpDir() / (std::string(id) + ".dng");
+    ASSERT_TRUE(testing::writeRawChart(chart, {}));
+    raws.emplace_back(id, add(id, chart, std::string(id) + ".DNG"));
+  }
+  const auto developedOnDisk = [&] {
+    for (const auto& [id, file] : raws) {
+      if (!ShootingDevelopedThumbnailCache::isCurrent(
+              file, id, thumbnails->filmstripDevelopedRenderKey(id, file, "none")))
+        return false;
+    }
+    return true;
+  };
+  // No cell asked for them: the prewarm develops them ahead, one a pass, then has nothing left to do.
+  model.tier = ShootingPreviewTier::largePreviewReady;
+  thumbnails->scheduleRawThumbPrewarm(0.0);
+  ASSERT_TRUE(runUntil([&] { return developedOnDisk() && !thumbnails->rawPrewarmArmed(); }));
+  const auto developed = ShootingDevelopedThumbnailCache::load(
+      raws[0].second, "r1", thumbnails->filmstripDevelopedRenderKey("r1", raws[0].second, "none"));
+  ASSERT_TRUE(developed);
+  EXPECT_EQ(developed->width(), 360) << "the developed thumbnail, not the file's preview";
+  const auto written = fs::last_write_time(*ShootingDevelopedThumbnailCache::file(raws[0].second, "r1"));
+  // Armed again later (a reconcile), it finds both done and develops nothing.
+  thumbnails->scheduleRawThumbPrewarm(0.0);
+  clock.advance(2s);
+  ASSERT_TRUE(runUntil([&] { return !thumbnails->rawPrewarmArmed(); }));
+  EXPECT_EQ(fs::last_write_time(*ShootingDevelopedThumbnailCache::file(raws[0].second, "r1")), written);
 }
 
 TEST_F(ShootingWorkspaceThumbnailsTest, ResultsOfAnEarlierWorkspaceAreDropped) {
