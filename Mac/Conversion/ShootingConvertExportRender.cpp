@@ -6,15 +6,18 @@
 #include "Mac/Conversion/ImageConvertEngine.hpp"
 #include "Mac/Crop/ShootingCropRasterCore.hpp"
 #include "Mac/Develop/ShootingDevelopRender.hpp"
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Versions/ShootingOriginalExportPreferences.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/ImageIO/RawImageReader.hpp"
+#include "Platform/Log/Logger.hpp"
 #include "Shared/Conversion/ImageConvertScaling.hpp"
 #include "Shared/Conversion/ImageConvertStandaloneInput.hpp"
 #include "Shared/Crop/PhotoCropDisplaySize.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Versions/ShootingConvertExportPlanner.hpp"
 
 namespace kelmora {
@@ -39,14 +42,21 @@ std::optional<LiveShootingSession> reviewedShooting(const ImageCaptureBackground
   return s.store().session(*reviewing);
 }
 
-// The sensor-sized preview a RAW file carries stands in for its development.
+const Logger& convertLog() {
+  static const Logger log("app.kelmora.mac", "convertExport");
+  return log;
+}
+
+// A RAW file the decoder refuses converts from the sensor-sized preview it carries.
 constexpr std::int32_t kRawPreviewMaxPixel = 1 << 15;
 constexpr std::uint64_t kMaxSourcePixels = 400'000'000;
 
 // What one render needs, copied from the model on the main queue.
 struct ShootingConvertRenderInputs {
+  std::string photoID;
   std::filesystem::path path;
   bool raw = false;
+  ShootingWhiteBalance rawBalance = ShootingWhiteBalance::asShot();
   std::optional<ShootingDevelopSettings> develop;
   std::optional<ShootingRenderedWhiteBalance> renderedCorrection;
   std::optional<PhotoCropGeometry> crop;
@@ -91,14 +101,27 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
   if (!std::filesystem::exists(inputs.path, error)) return nullptr;
   ImageBitmapRef image;
   if (inputs.raw) {
-    phase(ImageConvertExportPhaseLogic::rawRenderPhase(inputs.develop.has_value()));
-    auto preview = RawImageReader::embeddedPreview(inputs.path, kRawPreviewMaxPixel, kMaxSourcePixels);
-    if (!preview) return nullptr;
-    image = *preview;
-    if (inputs.develop) {
-      if (auto developed = ShootingDevelopRender::apply(image, inputs.develop,
-                                                        ShootingDevelopRender::Quality::exportQuality))
-        image = developed;
+    image = ShootingRawDevelopment::renderForExport(
+        inputs.path, inputs.rawBalance, inputs.develop, inputs.photoID, isCancelled,
+        [&] { phase(ImageConvertExportPhaseLogic::rawRenderPhase(inputs.develop.has_value())); });
+    if (!image) {
+      if (isCancelled()) return nullptr;
+      // Never a failed photo where the file carries a picture: the decoder logged why it refused.
+      auto preview = RawImageReader::embeddedPreview(inputs.path, kRawPreviewMaxPixel, kMaxSourcePixels);
+      if (!preview) {
+        convertLog().error("RAW undevelopable and no embedded preview",
+                           {{"file", inputs.path.filename().string()},
+                            {"error", std::string(imageIOErrorName(preview.error()))}});
+        return nullptr;
+      }
+      convertLog().info("RAW undevelopable; converting its embedded preview",
+                        {{"file", inputs.path.filename().string()}});
+      image = *preview;
+      if (inputs.develop) {
+        if (auto developed = ShootingDevelopRender::apply(image, inputs.develop,
+                                                          ShootingDevelopRender::Quality::exportQuality))
+          image = developed;
+      }
     }
   } else {
     if (isCancelled()) return nullptr;
@@ -123,6 +146,21 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
   }
   if (isCancelled()) return nullptr;
   return image;
+}
+
+// The RAW white balance the viewer develops the photo with: the shooting-wide preview while it applies
+// to the photo, else the photo's override over the reviewed shooting's balance.
+ShootingWhiteBalance rawWhiteBalance(ImageCaptureBackgroundShootingService& s, const std::string& photoID) {
+  if (auto previewed = s.parts().shootingPreviewBalanceFor(photoID)) return *previewed;
+  const auto shooting = reviewedShooting(s);
+  if (!shooting) return ShootingWhiteBalance::asShot();
+  std::optional<ShootingWhiteBalance> override;
+  if (shooting->whiteBalanceOverrides) {
+    if (auto it = shooting->whiteBalanceOverrides->find(photoID);
+        it != shooting->whiteBalanceOverrides->end())
+      override = it->second;
+  }
+  return ShootingWhiteBalanceResolution::effective(shooting->whiteBalance, override);
 }
 
 }  // namespace
@@ -265,6 +303,7 @@ ImageConvertJobSource::Render ShootingConvertExportRender::makeRender(
   const auto* item = findItem(*s, photoID);
   if (item == nullptr) return {};
   ShootingConvertRenderInputs inputs;
+  inputs.photoID = photoID;
   inputs.path = item->path;
   inputs.maxWidth = maxWidth;
   inputs.maxHeight = maxHeight;
@@ -282,6 +321,7 @@ ImageConvertJobSource::Render ShootingConvertExportRender::makeRender(
   if (auto it = s->photoCrops.value().find(photoID); it != s->photoCrops.value().end())
     inputs.crop = it->second;
   inputs.raw = ImageConvertStandaloneInput::isRawFilename(inputs.path.filename().string());
+  if (inputs.raw) inputs.rawBalance = rawWhiteBalance(*s, photoID);
   // The inputs are copies: the render runs off the main queue and never reads the model.
   return [inputs = std::move(inputs)](const std::function<bool()>& isCancelled,
                                       const std::function<void(ImageConvertExportPhase)>& onPhase) {

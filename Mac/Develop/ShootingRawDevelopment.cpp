@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Mac/Develop/ShootingRawBaseLook.hpp"
 #include "Mac/Develop/ShootingRawDevelopScheduler.hpp"
 #include "Mac/ImagePipeline/ShootingFileStampReader.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
@@ -137,6 +138,9 @@ std::optional<FloatImage> decodeBase(const std::filesystem::path& url,
     return std::nullopt;
   }
   FloatImage base = floatImageOf(std::move(*decoded));
+  if (!ShootingRawBaseLook::applyBaselineExposure(base, decoder->baselineExposure(), ComputePool::shared(),
+                                                  cancel))
+    return std::nullopt;
   if (base.width() == scale.width && base.height() == scale.height) return base;
   auto resized =
       request.draft
@@ -157,12 +161,12 @@ Developed developBase(const FloatImage& base, const ShootingRawRenderRequest& re
   if (request.develop && !request.develop->normalized().isIdentity()) {
     auto developed = ShootingDevelopRender::apply(base, *request.develop, quality, std::nullopt,
                                                   ComputePool::shared(), cancel);
-    if (developed) return {FloatBitmapConversion::opaqueBitmap(*developed, ComputePool::shared(), cancel)};
+    if (developed) return {ShootingRawBaseLook::opaqueBitmap(*developed, ComputePool::shared(), cancel)};
     if (cancel()) return {};
     rawLog().error("RAW develop failed; the undeveloped decode is shown", {{"key", key}});
-    return {FloatBitmapConversion::opaqueBitmap(base, ComputePool::shared(), cancel), true};
+    return {ShootingRawBaseLook::opaqueBitmap(base, ComputePool::shared(), cancel), true};
   }
-  return {FloatBitmapConversion::opaqueBitmap(base, ComputePool::shared(), cancel)};
+  return {ShootingRawBaseLook::opaqueBitmap(base, ComputePool::shared(), cancel)};
 }
 
 ImageBitmapRef developAndStore(const FloatImage& base, const ShootingRawRenderRequest& request,
@@ -367,33 +371,17 @@ ImageBitmapRef makeScreenProxyCGImageUninstrumented(const ImageBitmapRef& source
 
 ImageBitmapRef renderForExport(const std::filesystem::path& url, const ShootingWhiteBalance& balance,
                                const std::optional<ShootingDevelopSettings>& develop,
-                               const std::optional<UnitRect>& cropUnit, const std::string& photoID,
-                               const CancelTest& isCancelled) {
+                               const std::string& photoID, const CancelTest& isCancelled,
+                               const std::function<void()>& onDevelop) {
   const auto request =
       ShootingRawRenderRequest::make(url.filename().string(), balance, 0, false, true, develop);
   if (!request) return nullptr;
   const auto stamp = ShootingFileStampReader::read(url);
   if (!stamp) return nullptr;
   const std::string identity = ShootingPreviewPolicy::cacheIdentity(photoID, *stamp);
-  auto developed = image(url, *request, identity, ShootingRawDevelopPriority::background, photoID, 0, 0, true,
-                         isCancelled);
-  if (!developed || !cropUnit) return developed;
-  const double w = developed->width(), h = developed->height();
-  const int x0 = std::clamp(int(std::floor(cropUnit->x * w)), 0, developed->width() - 1);
-  const int y0 = std::clamp(int(std::floor(cropUnit->y * h)), 0, developed->height() - 1);
-  const int x1 = std::clamp(int(std::ceil((cropUnit->x + cropUnit->width) * w)), x0 + 1, developed->width());
-  const int y1 =
-      std::clamp(int(std::ceil((cropUnit->y + cropUnit->height) * h)), y0 + 1, developed->height());
-  if (x0 == 0 && y0 == 0 && x1 == developed->width() && y1 == developed->height()) return developed;
-  const std::size_t stride = std::size_t(x1 - x0) * 4;
-  std::vector<std::uint8_t> pixels(stride * std::size_t(y1 - y0));
-  const auto source = developed->pixels();
-  for (int y = y0; y < y1; ++y) {
-    std::copy_n(source.data() + std::size_t(y) * developed->stride() + std::size_t(x0) * 4, stride,
-                pixels.data() + std::size_t(y - y0) * stride);
-  }
-  auto cut = ImageBitmap::fromPremultipliedBGRA(x1 - x0, y1 - y0, stride, std::move(pixels), {}, false);
-  return cut ? *cut : nullptr;
+  if (onDevelop && !cachedImage(request->cacheKey(identity))) onDevelop();
+  return image(url, *request, identity, ShootingRawDevelopPriority::interactiveNative, photoID, 0, 0, true,
+               isCancelled);
 }
 
 bool isDevelopable(const std::filesystem::path& url, const std::string& fileIdentity) {

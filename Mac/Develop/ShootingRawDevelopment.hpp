@@ -81,15 +81,13 @@ std::optional<ShootingColorTemperature::TemperatureTint> fileNeutral(const std::
 ImageBitmapRef makeScreenProxyCGImageUninstrumented(const ImageBitmapRef& source, int maxEdge);
 
 // For conversion: the RAW file at the sensor's pixel size with the white balance (absent = as shot)
-// and develop settings, cut to `cropUnit` (x, y, width, height as fractions of the upright image; the
-// whole image when absent). Goes through the scheduler as export work; nothing on failure or cancel.
-struct UnitRect {
-  double x = 0, y = 0, width = 1, height = 1;
-};
+// and develop settings, at the viewer's native priority so that it shares the scheduler's slots and the
+// viewer's 100 % render under the same key. `onDevelop` is called (on this thread) before the file is
+// decoded or developed, never for a cached render. Nothing on failure (logged by the decoder) or cancel.
 ImageBitmapRef renderForExport(const std::filesystem::path& url, const ShootingWhiteBalance& balance,
                                const std::optional<ShootingDevelopSettings>& develop,
-                               const std::optional<UnitRect>& cropUnit, const std::string& photoID,
-                               const CancelTest& isCancelled = {});
+                               const std::string& photoID, const CancelTest& isCancelled = {},
+                               const std::function<void()>& onDevelop = {});
 
 // Whether the decoder reads the file (it is then kept open); false for a file LibRaw refuses.
 bool isDevelopable(const std::filesystem::path& url, const std::string& fileIdentity);

@@ -28,6 +28,7 @@
 #include "Shared/Attributes/LiveShootingAttributeBrowseFilter.hpp"
 #include "Shared/Crop/PhotoCropGeometry.hpp"
 #include "Shared/Depth/KelmoraDepthEdit.hpp"
+#include "Shared/Develop/ShootingWhiteBalance.hpp"
 #include "Shared/Filmstrip/FilmstripAttributeGrouping.hpp"
 #include "Shared/Filmstrip/FilmstripGroupingMode.hpp"
 #include "Shared/Filmstrip/FilmstripMinimalScrollPolicy.hpp"
@@ -122,6 +123,11 @@ class ImageCaptureBackgroundShootingService final
     virtual void stopExternalEdits() {}
     // Opens the destination folder of a completed review; its release goes to setReviewFolderRelease.
     virtual void refreshDestinationLabel() {}
+    // The shooting-wide white balance being previewed, when the preview applies to this photo (as shot
+    // when the preview has no balance); none otherwise.
+    virtual std::optional<ShootingWhiteBalance> shootingPreviewBalanceFor(const std::string& /*id*/) {
+      return std::nullopt;
+    }
   };
 
   // The callbacks whose target varies with who joins the model: the camera service's counters and

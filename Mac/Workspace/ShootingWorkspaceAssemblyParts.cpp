@@ -106,6 +106,13 @@ class ModelParts final : public ImageCaptureBackgroundShootingService::Parts {
     PublishedWrite::setIfChanged(m->destinationLabel, label);
   }
 
+  // ---- the edits ----
+  std::optional<ShootingWhiteBalance> shootingPreviewBalanceFor(const std::string& id) override {
+    auto e = s_->edits.lock();
+    if (!e || !e->shootingPreviewApplies(id)) return std::nullopt;
+    return e->shootingPreviewBalance.value().value_or(ShootingWhiteBalance::asShot());
+  }
+
  private:
   const AssemblyState s_;
 };

@@ -188,6 +188,12 @@ std::optional<CT::TemperatureTint> RawDevelopDecoder::asShotNeutral() const {
   return found;
 }
 
+double RawDevelopDecoder::baselineExposure() const {
+  // LibRaw leaves a sentinel far below any real value (−999) when the file has no such tag.
+  const double value = state_->raw.imgdata.color.dng_levels.baseline_exposure;
+  return value > -100 && value < 100 ? std::clamp(value, -5.0, 5.0) : 0.0;
+}
+
 std::expected<RawDevelopDecoder::Transform, ImageIOError> RawDevelopDecoder::transformFor(
     const Options& options) const {
   // The white to balance for, as a camera neutral and as the temperature its matrix is mixed for.

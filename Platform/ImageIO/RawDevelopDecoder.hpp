@@ -49,6 +49,9 @@ class RawDevelopDecoder {
   // The file's as-shot white, clamped to the sliders' range; nothing when the file has no usable one.
   std::optional<ShootingColorTemperature::TemperatureTint> asShotNeutral() const;
   const ShootingColorTemperature::CameraProfile& profile() const { return profile_; }
+  // The DNG's BaselineExposure in EV (how far the maker wants its linear values raised to look right),
+  // within −5…5; 0 when the file has none.
+  double baselineExposure() const;
 
   // Half-size (2 × 2 binned) linear image with the white balance applied, upright. decodeFailed
   // when cancelled between rows or when the pixels cannot be read.

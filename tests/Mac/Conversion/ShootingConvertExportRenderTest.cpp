@@ -1,22 +1,29 @@
 // Guards against shooting photos that convert with colours other than the viewer shows (the rendered
 // white-balance shift left out), crops applied to sideways pixels, phases that say the wrong step, a
-// cancelled render that still hands over an image, and bounded renders that hold the full photo or
-// come out smaller than the bounds they were made for.
+// cancelled render that still hands over an image, bounded renders that hold the full photo or
+// come out smaller than the bounds they were made for, and RAW photos that convert as their small
+// embedded preview instead of developed at the sensor's size with their white balance and crop.
 #include "Mac/Conversion/ShootingConvertExportRender.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "Mac/Conversion/ImageConvertJobSource.hpp"
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/ImageIO/DngFixture.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
+#include "tests/Support/ImageIO/RawChartFixture.hpp"
+#include "tests/Support/Log/LogCapture.hpp"
 
 namespace kelmora {
 namespace {
@@ -81,7 +88,11 @@ class ShootingRenderTest : public ::testing::Test {
   test::WorkspaceHarness h{{placed}};
   testing::ImageFixtures fixtures;
 
-  void TearDown() override { test::flush(ShootingThumbnailStore::queue()); }
+  void SetUp() override { ShootingRawDevelopment::removeAll(); }
+  void TearDown() override {
+    test::flush(ShootingThumbnailStore::queue());
+    ShootingRawDevelopment::removeAll();
+  }
 
   std::string commit(const std::string& identity, const std::string& name, const fs::path& file) {
     const fs::path staged = h.sandbox.tmpDir() / ("staged-" + UUID::random().string());
@@ -109,6 +120,26 @@ class ShootingRenderTest : public ::testing::Test {
   }
 
   fs::path fileOf(const std::string& id) const { return h.item(id).path; }
+
+  // The photo through a whole conversion job to a full-size JPEG, read back.
+  ImageBitmapRef convert(const std::string& id) {
+    ShootingConvertExportRender photos(h.model);
+    ImageConvertSettings settings;
+    settings.format = ImageConvertOutputFormat::jpeg;
+    settings.qualityStrategy = ImageConvertQualityStrategy::custom;
+    settings.customQuality = 1.0;
+    settings.maxWidth.reset();
+    settings.maxHeight.reset();
+    const fs::path out = h.sandbox.tmpDir() / ("out-" + UUID::random().string());
+    fs::create_directories(out);
+    auto job = ImageConvertJobSource::shooting(id, "converted.jpg", std::nullopt, nullptr, "converted.jpg",
+                                               out, settings, {}, std::nullopt, std::nullopt,
+                                               photos.makeRender(id, settings.maxWidth, settings.maxHeight));
+    auto result = job.build([] { return false; }, {});
+    if (result.error || !result.outputURL) return nullptr;
+    auto written = ImageReader::decode(*result.outputURL);
+    return written ? written->bitmap : nullptr;
+  }
 
   ImageBitmapRef render(const std::string& id, std::vector<Phase>* phases = nullptr,
                         std::optional<std::int64_t> maxWidth = {},
@@ -232,6 +263,99 @@ TEST_F(ShootingRenderTest, BoundedRendersDecodeSmallButStillCoverTheirBounds) {
   auto full = render(big);
   ASSERT_TRUE(full);
   EXPECT_EQ(full->width(), 1200);
+}
+
+// The mean colour of a 20 × 20 square around (x, y).
+Rgb convertedSquare(const ImageBitmap& image, int x, int y) {
+  Rgb sum;
+  for (int dy = -10; dy < 10; ++dy) {
+    for (int dx = -10; dx < 10; ++dx) {
+      const Rgb p = pixelAt(image, x + dx, y + dy);
+      sum.r += p.r / 400;
+      sum.g += p.g / 400;
+      sum.b += p.b / 400;
+    }
+  }
+  return sum;
+}
+
+TEST_F(ShootingRenderTest, RawPhotosConvertDevelopedAtTheSensorSizeWithTheirWhiteBalanceAndCrop) {
+  const auto chart = [&](const std::string& name) {
+    const fs::path path = h.sandbox.tmpDir() / name;
+    EXPECT_TRUE(testing::writeRawChart(path, testing::RawChart{}));  // 600 × 400, lit by daylight
+    return path;
+  };
+  const auto asShot = commit("id-1", "IMG_0001.dng", chart("a.dng"));
+  const auto tungsten = commit("id-2", "IMG_0002.dng", chart("b.dng"));
+  const auto cropped = commit("id-3", "IMG_0003.dng", chart("c.dng"));
+  const auto brighter = commit("id-4", "IMG_0004.dng", chart("d.dng"));
+  ASSERT_TRUE(
+      h.store->setPhotoWhiteBalance(placed.sessionID, tungsten, ShootingWhiteBalance::manual(3200, 0)));
+  ASSERT_TRUE(h.store->setCrop(placed.sessionID, cropped, PhotoCropGeometry::edges(0, 0, 0.5, 1, 0, 0)));
+  ShootingDevelopSettings develop;
+  develop.exposure = 1;
+  ASSERT_TRUE(h.store->setDevelopSettings(placed.sessionID, brighter, develop));
+  ASSERT_TRUE(open());
+
+  // The grey patch of the chart's bottom row (its centre at 350, 280 of 600 × 400).
+  const auto plain = convert(asShot);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->width(), 600) << "the sensor's size, not the embedded preview's";
+  EXPECT_EQ(plain->height(), 400);
+  const Rgb grey = convertedSquare(*plain, 350, 280);
+  EXPECT_NEAR(grey.r, grey.b, 4) << "as shot, the grey stays grey";
+  EXPECT_NEAR(grey.g, grey.b, 4);
+
+  const auto cold = convert(tungsten);
+  ASSERT_TRUE(cold);
+  const Rgb blue = convertedSquare(*cold, 350, 280);
+  EXPECT_GT(blue.b, blue.r + 30) << "daylight developed for 3200 K turns blue";
+
+  const auto left = convert(cropped);
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->width(), 300);
+  EXPECT_EQ(left->height(), 400);
+  for (const auto& [x, y] : {std::pair{50, 40}, {250, 200}}) {
+    EXPECT_LE(deltaE(convertedSquare(*left, x, y), convertedSquare(*plain, x, y)), 3)
+        << "the crop keeps the photo's left half at " << x << ", " << y;
+  }
+
+  const auto bright = convert(brighter);
+  ASSERT_TRUE(bright);
+  EXPECT_GT(convertedSquare(*bright, 350, 280).g, grey.g + 20) << "its develop settings apply";
+
+  // A render of the file is developed once; the same photo again comes from the cache.
+  std::vector<Phase> phases;
+  ASSERT_TRUE(render(tungsten, &phases));
+  EXPECT_EQ(phases, std::vector<Phase>{Phase::preparing}) << "already developed";
+  ShootingRawDevelopment::removeAll();
+  phases.clear();
+  ASSERT_TRUE(render(brighter, &phases));
+  EXPECT_EQ(phases, (std::vector<Phase>{Phase::preparing, Phase::developingAndEditing}));
+  phases.clear();
+  ASSERT_TRUE(render(cropped, &phases));
+  EXPECT_EQ(phases, (std::vector<Phase>{Phase::preparing, Phase::developingRAW, Phase::editing}));
+}
+
+TEST_F(ShootingRenderTest, AnUndevelopableRawConvertsItsEmbeddedPreviewAndSaysWhy) {
+  const auto preview = fixtures.convert({"-size", "120x80", "xc:rgb(40,160,90)"}, "preview.jpg");
+  std::ifstream in(preview, std::ios::binary);
+  const std::vector<std::uint8_t> jpeg((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+  // Its header promises 120 × 80 pixels; only four rows follow.
+  const auto id =
+      commit("id-1", "IMG_0001.dng",
+             fixtures.write("broken.dng", testing::dng(120, 80, 1, 4, "Kelmora", "Test Body", jpeg)));
+  ASSERT_TRUE(open());
+  test::LogCapture log;
+  const auto image = convert(id);
+  ASSERT_TRUE(image) << "never a failed photo where the file carries a picture";
+  EXPECT_EQ(image->width(), 120);
+  EXPECT_EQ(image->height(), 80);
+  const Rgb shown = convertedSquare(*image, 60, 40);
+  EXPECT_LE(deltaE(shown, Rgb{40, 160, 90}), 4) << "the embedded preview";
+  EXPECT_TRUE(log.contains("RAW open failed") || log.contains("RAW decode failed")) << "the decoder's reason";
+  EXPECT_TRUE(log.contains("converting its embedded preview"));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Guards the RAW development service against the faults a user would see: a picture at the wrong
 // size or white balance, a slider move that decodes the file again (or stores a draft as final), a
 // base booked at a quarter of its bytes, joiners of the as-shot probe left without an answer, more
-// files kept open than allowed, and rendered-photo corrections cached under the wrong key.
+// files kept open than allowed, rendered-photo corrections cached under the wrong key, and a RAW that
+// looks flat (no BaselineExposure, no base curve) beside the picture its camera made.
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include "Mac/ImagePipeline/ShootingFileStampReader.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
+#include "Platform/ImageIO/RawDevelopDecoder.hpp"
+#include "Platform/ImageProcessing/FloatBitmapConversion.hpp"
 #include "Shared/Viewer/ShootingPreviewPolicy.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
@@ -232,18 +235,61 @@ TEST_F(ShootingRawDevelopmentTest, AScreenProxyFitsTheEdgeAndASmallSRGBSourceIsI
   EXPECT_FALSE(R::makeScreenProxyCGImageUninstrumented(small, 0));
 }
 
-TEST_F(ShootingRawDevelopmentTest, ExportRendersTheSensorSizeCutToTheCrop) {
+TEST_F(ShootingRawDevelopmentTest, ExportRendersTheSensorSizeAndSaysWhenItMustDevelop) {
   const auto path = chart("export.dng");
-  const auto whole =
-      R::renderForExport(path, ShootingWhiteBalance::asShot(), std::nullopt, std::nullopt, "p");
+  int developing = 0;
+  const auto count = [&] { ++developing; };
+  const auto whole = R::renderForExport(path, ShootingWhiteBalance::asShot(), std::nullopt, "p", {}, count);
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->width(), 600);
   EXPECT_EQ(whole->height(), 400);
-  const auto cut = R::renderForExport(path, ShootingWhiteBalance::asShot(), std::nullopt,
-                                      R::UnitRect{0.5, 0, 0.5, 0.5}, "p");
-  ASSERT_TRUE(cut);
-  EXPECT_EQ(cut->width(), 300);
-  EXPECT_EQ(cut->height(), 200);
+  EXPECT_EQ(developing, 1);
+  // The same render again comes from the cache: nothing to develop, the same picture.
+  EXPECT_EQ(R::renderForExport(path, ShootingWhiteBalance::asShot(), std::nullopt, "p", {}, count), whole);
+  EXPECT_EQ(developing, 1);
+  R::removeAll();
+  EXPECT_FALSE(
+      R::renderForExport(path, ShootingWhiteBalance::asShot(), std::nullopt, "p", [] { return true; }));
+}
+
+TEST_F(ShootingRawDevelopmentTest, AnIdentityDevelopTakesTheFilesBaselineExposureAndTheBaseCurve) {
+  const auto plain = chart("plain.dng");
+  RawChart raised;
+  raised.baselineExposure = 1;
+  const auto brighter = chart("raised.dng", raised);
+  // The colorimetric decode, without the look.
+  auto decoder = RawDevelopDecoder::open(plain, std::uint64_t{1} << 28);
+  ASSERT_TRUE(decoder);
+  EXPECT_EQ((*decoder)->baselineExposure(), 0);
+  RawDevelopDecoder::Options options;
+  options.maxPixel = 300;
+  auto linear = (*decoder)->decodeHalfSize(options);
+  ASSERT_TRUE(linear);
+  FloatImage pixels(linear->width, linear->height, 3);
+  std::copy(linear->rgb.begin(), linear->rgb.end(), pixels.samples().begin());
+  const auto flat = FloatBitmapConversion::opaqueBitmap(pixels);
+  ASSERT_TRUE(flat);
+
+  const auto looked = develop(plain, request(300), identity(plain));
+  ASSERT_TRUE(looked);
+  // The base curve is an S on the chart's neutral row: dark greys darker, light greys lighter, the
+  // middle kept, neutrals still neutral.
+  const int light = 19, dark = 23;
+  EXPECT_GT(patchColour(*looked, light)[1], patchColour(*flat, light)[1] + 2);
+  EXPECT_LT(patchColour(*looked, dark)[1], patchColour(*flat, dark)[1] - 2);
+  EXPECT_NEAR(patchColour(*looked, greyPatch)[1], patchColour(*flat, greyPatch)[1], 6);
+  for (int index : {light, greyPatch, dark}) {
+    const auto c = patchColour(*looked, index);
+    EXPECT_NEAR(c[0], c[2], 3) << "patch " << index;
+  }
+
+  // BaselineExposure +1 raises the file's linear values before the curve.
+  auto raisedDecoder = RawDevelopDecoder::open(brighter, std::uint64_t{1} << 28);
+  ASSERT_TRUE(raisedDecoder);
+  EXPECT_DOUBLE_EQ((*raisedDecoder)->baselineExposure(), 1);
+  const auto lifted = develop(brighter, request(300), identity(brighter));
+  ASSERT_TRUE(lifted);
+  EXPECT_GT(patchColour(*lifted, greyPatch)[1], patchColour(*looked, greyPatch)[1] + 25);
 }
 
 }  // namespace

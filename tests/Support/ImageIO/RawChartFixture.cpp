@@ -154,6 +154,7 @@ bool writeRawChart(const std::filesystem::path& path, const RawChart& chart) {
   float asShot[3] = {static_cast<float>(neutral[0]), static_cast<float>(neutral[1]),
                      static_cast<float>(neutral[2])};
   TIFFSetField(tiff, TIFFTAG_ASSHOTNEUTRAL, 3, asShot);
+  if (chart.baselineExposure != 0) TIFFSetField(tiff, TIFFTAG_BASELINEEXPOSURE, chart.baselineExposure);
   TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(storedHeight));
 
   // Exposed so that a perfect white under the light reads 0.85 of the range in its strongest channel.

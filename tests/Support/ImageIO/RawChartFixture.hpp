@@ -33,6 +33,7 @@ struct RawChart {
   int height = 400;
   double kelvin = 6504;
   int orientation = 1;  // the tag only: the stored pixels are always the chart (6 shows it 400 × 600)
+  double baselineExposure = 0;  // written as the DNG tag when not 0
   std::uint16_t whiteLevel = 16383;
   std::uint16_t blackLevel = 512;
 };

@@ -1,0 +1,92 @@
+#include "Mac/Develop/ShootingRawBaseLook.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Mac/Develop/ShootingDevelopToneCurve.hpp"
+#include "Platform/ImageProcessing/SrgbTransfer.hpp"
+
+namespace kelmora::ShootingRawBaseLook {
+
+namespace {
+
+constexpr int tableSteps = 65536;
+
+// Linear 0…1 in 65,536 steps to the curved 8-bit code: built once, read by every render.
+const std::vector<std::uint8_t>& outputTable() {
+  static const std::vector<std::uint8_t> table = [] {
+    std::vector<std::uint8_t> codes(tableSteps);
+    for (int i = 0; i < tableSteps; ++i) {
+      const double encoded = SrgbTransfer::toEncoded(float(double(i) / (tableSteps - 1)));
+      codes[std::size_t(i)] = std::uint8_t(std::lround(curve(encoded) * 255));
+    }
+    return codes;
+  }();
+  return table;
+}
+
+std::uint8_t code(float linear) {
+  const float clamped = std::clamp(std::isnan(linear) ? 0.0f : linear, 0.0f, 1.0f);
+  return outputTable()[std::size_t(std::lround(clamped * (tableSteps - 1)))];
+}
+
+}  // namespace
+
+const std::array<ShootingDevelopRender::Plan::Point, 5>& curvePoints() {
+  static const std::array<ShootingDevelopRender::Plan::Point, 5> points{
+      {{0, 0}, {0.25, 0.22}, {0.5, 0.5}, {0.75, 0.78}, {1, 1}}};
+  return points;
+}
+
+double curve(double encoded) {
+  static const ShootingDevelopToneCurve tone(curvePoints());
+  return std::clamp(tone.value(std::clamp(encoded, 0.0, 1.0)), 0.0, 1.0);
+}
+
+bool applyBaselineExposure(FloatImage& image, double ev, ComputePool& pool, const CancelCheck& cancel) {
+  if (ev == 0 || image.empty()) return true;
+  const float gain = float(std::exp2(ev));
+  const std::size_t rowSamples = std::size_t(image.width()) * std::size_t(image.channels());
+  return pool.parallelFor(
+      image.height(),
+      [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+          float* row = image.row(y);
+          for (std::size_t i = 0; i < rowSamples; ++i) row[i] *= gain;
+        }
+      },
+      cancel);
+}
+
+ImageBitmapRef opaqueBitmap(const FloatImage& image, ComputePool& pool, const CancelCheck& cancel) {
+  if (image.empty() || image.channels() < 3 || image.width() > ImageBitmap::maxSide ||
+      image.height() > ImageBitmap::maxSide) {
+    return nullptr;
+  }
+  outputTable();  // built before the bands start
+  const std::size_t stride = std::size_t(image.width()) * 4;
+  std::vector<std::uint8_t> bgra(stride * std::size_t(image.height()));
+  const int channels = image.channels();
+  const bool done = pool.parallelFor(
+      image.height(),
+      [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+          const float* s = image.row(y);
+          std::uint8_t* d = bgra.data() + std::size_t(y) * stride;
+          for (int x = 0; x < image.width(); ++x, s += channels, d += 4) {
+            d[0] = code(s[2]);
+            d[1] = code(s[1]);
+            d[2] = code(s[0]);
+            d[3] = 255;
+          }
+        }
+      },
+      cancel);
+  if (!done) return nullptr;
+  auto bitmap =
+      ImageBitmap::fromPremultipliedBGRA(image.width(), image.height(), stride, std::move(bgra), {}, false);
+  return bitmap ? *bitmap : nullptr;
+}
+
+}  // namespace kelmora::ShootingRawBaseLook
