@@ -189,7 +189,7 @@ void ShootingWorkspaceViewer::dropPreviewCacheEntry(const std::string& id,
 
 void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const std::string& path) {
   const std::int64_t gen = ++viewerSelectionGeneration_;
-  // RAW renders are not queued anywhere yet, so there are none of other photos to cancel.
+  // RAW renders of the photo shown before stop through their cancel tests (generation and ticket).
 
   nativeZoomDemandActive_ = false;
   ShootingViewerInteractiveDemand::native().setActive(false);
@@ -323,7 +323,6 @@ void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const 
   if (old && !(chosen && chosen->bitmap == old->bitmap)) release.push_back(*old);
   ShootingDisplayGeometry::releaseLater(std::move(release));
 
-  scheduleNativeRawBackgroundPrepare(id, gen, whiteBalanceRevision(), original && raw && hasDisplayPath);
   if (playbackOccupies(id)) return;
   if (hasDisplayPath) queueLargePreview(id, *displayPath, false, false);
   if (!original) {

@@ -244,12 +244,11 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   void showEmbeddedPreviewOnly(const std::string& photoID, const std::filesystem::path& url);
   void beginNativeViewerWork(const std::string& photoID, std::int64_t ticket);
   void failNativeViewer(const std::string& photoID, const std::filesystem::path& url, std::int64_t ticket);
-  // Any thread; answers (queued, running).
+  // Any thread; answers (queued, running). The fit upgrade counts its jobs: +1 queued when submitted,
+  // then −1 queued and +1 running when it develops (or −1 queued when dropped), −1 running when done.
   std::pair<int, int> noteViewerRaw(int queuedDelta, int runningDelta);
   // Any thread (continues on the main queue).
   void clearStickyIdleBusyFlagsIfNeeded();
-  void scheduleNativeRawBackgroundPrepare(const std::string& photoID, std::int64_t generation,
-                                          std::int64_t revision, bool isRaw);
   void ensureNativeDetailForZoomDemand(double magnification, double backingScale,
                                        double documentLongEdgePoints, bool forceHundredPercent);
   void ensureNativeDetailForCurrentZoom(ShootingZoomKind kind, double backingScale = 2);
@@ -349,6 +348,15 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
  private:
   explicit ShootingWorkspaceViewer(std::shared_ptr<Host> host);
 
+  // Compare panes: a still (or a RAW's embedded preview) through the preview queue, a RAW developed at
+  // the fit size on a render thread of its own; each answers only while its ticket is the pane's latest.
+  void requestCompareStill(const std::string& photoID, const std::filesystem::path& url, std::int64_t ticket,
+                           std::int64_t workspace, CompareCompletion completion);
+  void requestCompareRaw(const std::string& photoID, const std::filesystem::path& url,
+                         const ShootingRawRenderRequest& request, std::int64_t ticket, std::int64_t workspace,
+                         CompareCompletion completion);
+  bool compareTicketCurrent(const std::string& photoID, std::int64_t ticket, std::int64_t workspace) const;
+
   // Host reads.
   const std::vector<ShootingFilmstripItem>& items() const;
   const ShootingFilmstripItem* item(const std::string& id) const;
@@ -417,6 +425,8 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
 
   std::set<std::string> compareRetainPhotoIDs_;
   std::map<std::string, std::int64_t> compareDisplayTickets_;
+  // Each pane's latest ticket as its RAW render thread reads it for its cancel test (main queue writes).
+  std::map<std::string, std::shared_ptr<std::atomic<std::int64_t>>> compareRawTickets_;
 
   std::optional<std::string> inspectionIdentity_;
   std::optional<std::string> inspectionEditToken_;

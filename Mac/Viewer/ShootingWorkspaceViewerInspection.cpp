@@ -1,5 +1,6 @@
 // Native detail: the viewer's RAW work state, zoom demand, the inspection bitmap, and compare panes.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -38,6 +39,12 @@ ShootingRawRenderThread& fitRenderThread() {
 
 ShootingRawRenderThread& nativeRenderThread() {
   static ShootingRawRenderThread thread("kelmora.rawNative");
+  return thread;
+}
+
+// Compare panes render apart from the single viewer, so a pane never queues behind its fit renders.
+ShootingRawRenderThread& compareRenderThread() {
+  static ShootingRawRenderThread thread("kelmora.rawCompare");
   return thread;
 }
 
@@ -135,12 +142,6 @@ void ShootingWorkspaceViewer::clearStickyIdleBusyFlagsIfNeeded() {
   });
 }
 
-void ShootingWorkspaceViewer::scheduleNativeRawBackgroundPrepare(const std::string&, std::int64_t,
-                                                                 std::int64_t, bool) {
-  // The native render is made on zoom demand; the two most recently used RAW files stay open in the
-  // development service, so the first zoom does not parse the file again.
-}
-
 void ShootingWorkspaceViewer::ensureNativeDetailForZoomDemand(double magnification, double backingScale,
                                                               double documentLongEdgePoints,
                                                               bool forceHundredPercent) {
@@ -234,14 +235,24 @@ void ShootingWorkspaceViewer::scheduleViewerRawUpgrade(const std::string& photoI
                             ? ShootingRawDevelopPriority::interactiveNative
                             : ShootingRawDevelopPriority::interactiveFit;
   const std::weak_ptr<ShootingWorkspaceViewer> weak = weak_from_this();
+  // The counts let the last job to end clear busy flags that a dropped or superseded job left set.
+  noteViewerRaw(1, 0);
   fitRenderThread().submit([=] {
     const auto cancelled = [weak, ticket] {
       const auto self = weak.lock();
       return !self || self->viewerRawTicket() != ticket;
     };
-    if (cancelled()) return;
+    const auto note = [weak](int queued, int running) {
+      if (const auto self = weak.lock()) self->noteViewerRaw(queued, running);
+    };
+    if (cancelled()) {
+      note(-1, 0);
+      return;
+    }
+    note(-1, 1);
     const auto image = ShootingRawDevelopment::image(url, *request, identity, priority, photoID, generation,
                                                      revision, usable, cancelled);
+    note(0, -1);
     const bool undevelopable =
         !image && !cancelled() && !ShootingRawDevelopment::isDevelopable(url, identity);
     const auto meta = ShootingImageFileProbes::imageMeta(url);
@@ -470,6 +481,11 @@ void ShootingWorkspaceViewer::setCompareRetainPhotoIDs(const std::set<std::strin
   if (kept == compareRetainPhotoIDs_) return;
   compareRetainPhotoIDs_ = kept;
   std::erase_if(compareDisplayTickets_, [&](const auto& entry) { return !kept.contains(entry.first); });
+  std::erase_if(compareRawTickets_, [&](const auto& entry) {
+    if (kept.contains(entry.first)) return false;
+    entry.second->store(-1);  // its render stops at the next band
+    return true;
+  });
   if (kept.empty()) ShootingDisplayGeometry::releaseLater(demotePreviewCacheNatives(selected()));
 }
 
@@ -492,6 +508,8 @@ std::optional<ShootingDisplayImage> ShootingWorkspaceViewer::comparePlaceholderD
 void ShootingWorkspaceViewer::requestCompareDisplay(const std::string& photoID, const std::string& path,
                                                     std::int64_t ticket, CompareCompletion completion) {
   compareDisplayTickets_[photoID] = ticket;
+  if (const auto raw = compareRawTickets_.find(photoID); raw != compareRawTickets_.end())
+    raw->second->store(ticket);
   const std::filesystem::path url = path;
   const std::string token = viewerEditToken(photoID);
   auto deliver = [this, ticket, photoID, completion](std::optional<ShootingDisplayImage> image,
@@ -511,7 +529,19 @@ void ShootingWorkspaceViewer::requestCompareDisplay(const std::string& photoID, 
     deliver(placeholder, token, ShootingCompareDisplayTier::placeholder);
   }
   const std::int64_t workspace = workspaceGeneration();
-  // RAW photos load like other stills (their embedded preview) while no RAW request can be built.
+  // A RAW the decoder refuses loads like a still (its embedded preview) rather than staying blank.
+  if (isRawPath(url)) {
+    if (auto request = rawCompareRequest(url, photoID)) {
+      requestCompareRaw(photoID, url, *request, ticket, workspace, std::move(completion));
+      return;
+    }
+  }
+  requestCompareStill(photoID, url, ticket, workspace, std::move(completion));
+}
+
+void ShootingWorkspaceViewer::requestCompareStill(const std::string& photoID,
+                                                  const std::filesystem::path& url, std::int64_t ticket,
+                                                  std::int64_t workspace, CompareCompletion completion) {
   const auto session = sessionForLoads();
   LiveShootingStore* store = host_->store();
   const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
@@ -525,11 +555,7 @@ void ShootingWorkspaceViewer::requestCompareDisplay(const std::string& photoID, 
     weakAsync(
         DispatchQueue::main(), self.weak_from_this(),
         [=, loaded = std::move(loaded)](ShootingWorkspaceViewer& viewer) {
-          const auto current = viewer.compareDisplayTickets_.find(photoID);
-          if (current == viewer.compareDisplayTickets_.end() || current->second != ticket ||
-              viewer.workspaceGeneration() != workspace) {
-            return;
-          }
+          if (!viewer.compareTicketCurrent(photoID, ticket, workspace)) return;
           const std::string revision = viewer.viewerEditToken(photoID);
           if (!loaded || !loaded->image) {
             if (completion)
@@ -545,6 +571,59 @@ void ShootingWorkspaceViewer::requestCompareDisplay(const std::string& photoID, 
           }
         });
   });
+}
+
+void ShootingWorkspaceViewer::requestCompareRaw(const std::string& photoID, const std::filesystem::path& url,
+                                                const ShootingRawRenderRequest& request, std::int64_t ticket,
+                                                std::int64_t workspace, CompareCompletion completion) {
+  const std::string identity = fileIdentity(photoID, url.string());
+  // The ticket table is the main queue's: the render thread reads a copy of the pane's latest ticket.
+  auto latest = std::make_shared<std::atomic<std::int64_t>>(ticket);
+  compareRawTickets_[photoID] = latest;
+  const std::weak_ptr<ShootingWorkspaceViewer> weak = weak_from_this();
+  compareRenderThread().submit([=] {
+    const auto cancelled = [weak, latest, ticket, workspace] {
+      const auto self = weak.lock();
+      return !self || latest->load() != ticket || self->workspaceGeneration() != workspace;
+    };
+    if (cancelled()) return;
+    const auto image =
+        ShootingRawDevelopment::image(url, request, identity, ShootingRawDevelopPriority::interactiveFit,
+                                      photoID.empty() ? identity : photoID, ticket, 0, true, cancelled);
+    const bool undevelopable =
+        !image && !cancelled() && !ShootingRawDevelopment::isDevelopable(url, identity);
+    const auto proxy =
+        image ? ShootingRawDevelopment::makeScreenProxyCGImageUninstrumented(image, screenMaxEdge) : nullptr;
+    const auto meta = ShootingImageFileProbes::imageMeta(url);
+    weakAsync(DispatchQueue::main(), weak, [=](ShootingWorkspaceViewer& self) {
+      if (!self.compareTicketCurrent(photoID, ticket, workspace)) return;
+      if (undevelopable) {
+        self.rawUndevelopable_.insert(url.string());
+        self.requestCompareStill(photoID, url, ticket, workspace, completion);
+        return;
+      }
+      const std::string revision = self.viewerEditToken(photoID);
+      if (!image) {
+        if (completion)
+          completion(ticket, photoID, std::nullopt, revision, ShootingCompareDisplayTier::placeholder);
+        return;
+      }
+      auto [width, height] = orientedSize(meta.width, meta.height, meta.orientation);
+      width = std::max<std::int64_t>(width, 1);
+      height = std::max<std::int64_t>(height, 1);
+      auto display = ShootingDisplayGeometry::displayImage(image, proxy ? proxy : image, std::nullopt);
+      display.editRevision = revision;
+      self.rememberLargePreview(photoID, display, width, height, meta.bytes, meta.orientation, identity);
+      if (completion) completion(ticket, photoID, display, revision, ShootingCompareDisplayTier::developed);
+    });
+  });
+}
+
+bool ShootingWorkspaceViewer::compareTicketCurrent(const std::string& photoID, std::int64_t ticket,
+                                                   std::int64_t workspace) const {
+  const auto current = compareDisplayTickets_.find(photoID);
+  return current != compareDisplayTickets_.end() && current->second == ticket &&
+         workspaceGeneration() == workspace;
 }
 
 }  // namespace kelmora

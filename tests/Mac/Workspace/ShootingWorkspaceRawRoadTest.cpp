@@ -276,5 +276,46 @@ TEST_F(ShootingWorkspaceRawRoadTest, AnUnreadableRawSaysItShowsOnlyItsEmbeddedPr
   ASSERT_TRUE(runUntil([&] { return !viewer().rawPreviewNotice.value().has_value(); }));
 }
 
+TEST_F(ShootingWorkspaceRawRoadTest, AComparedRawShowsItsDevelopedPictureNotItsEmbeddedPreview) {
+  const std::string tungsten = committed[1];
+  ASSERT_TRUE(store->setPhotoWhiteBalance(placed.sessionID, tungsten, ShootingWhiteBalance::manual(3200, 0)));
+  ASSERT_TRUE(open());
+  struct Delivery {
+    std::optional<ShootingDisplayImage> image;
+    ShootingCompareDisplayTier tier;
+  };
+  std::map<std::string, std::vector<Delivery>> panes;
+  const auto compare = [&](const std::string& id, std::int64_t ticket) {
+    std::string path;
+    for (const auto& item : model().filmstripItems.value()) {
+      if (item.id == id) path = item.path;
+    }
+    viewer().requestCompareDisplay(
+        id, path, ticket,
+        [&](std::int64_t, const std::string& photo, const std::optional<ShootingDisplayImage>& image,
+            const std::string&, ShootingCompareDisplayTier tier) {
+          panes[photo].push_back({image, tier});
+        });
+  };
+  viewer().setCompareRetainPhotoIDs({tungsten, committed[2]});
+  compare(tungsten, 1);
+  compare(committed[2], 1);
+  const auto developed = [&](const std::string& id) {
+    for (const auto& d : panes[id]) {
+      if (d.tier == ShootingCompareDisplayTier::developed) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(runUntil([&] { return developed(tungsten); }));
+  const auto& pane = panes[tungsten].back();
+  ASSERT_TRUE(pane.image && pane.image->sourceImage);
+  EXPECT_EQ(pane.image->sourceImage->width(), 600) << "the sensor's pixels, developed";
+  const auto grey = rawRoadPatch(*pane.image->sourceImage, rawRoadGreyPatch);
+  EXPECT_GT(grey[2] - grey[0], 30) << "with the photo's own 3200 K";
+  screenshot(pane.image->sourceImage, "compare-3200K");
+  // The file the decoder refuses ends its request too (it carries no preview to show), never silently.
+  ASSERT_TRUE(runUntil([&] { return !panes[committed[2]].empty() && !panes[committed[2]].back().image; }));
+}
+
 }  // namespace
 }  // namespace kelmora
