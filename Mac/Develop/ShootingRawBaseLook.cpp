@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Mac/Develop/ShootingDevelopToneCurve.hpp"
+#include "Platform/ImageProcessing/FloatBitmapConversion.hpp"
 #include "Platform/ImageProcessing/SrgbTransfer.hpp"
 
 namespace kelmora::ShootingRawBaseLook {
@@ -24,11 +25,6 @@ const std::vector<std::uint8_t>& outputTable() {
     return codes;
   }();
   return table;
-}
-
-std::uint8_t code(float linear) {
-  const float clamped = std::clamp(std::isnan(linear) ? 0.0f : linear, 0.0f, 1.0f);
-  return outputTable()[std::size_t(std::lround(clamped * (tableSteps - 1)))];
 }
 
 }  // namespace
@@ -60,33 +56,7 @@ bool applyBaselineExposure(FloatImage& image, double ev, ComputePool& pool, cons
 }
 
 ImageBitmapRef opaqueBitmap(const FloatImage& image, ComputePool& pool, const CancelCheck& cancel) {
-  if (image.empty() || image.channels() < 3 || image.width() > ImageBitmap::maxSide ||
-      image.height() > ImageBitmap::maxSide) {
-    return nullptr;
-  }
-  outputTable();  // built before the bands start
-  const std::size_t stride = std::size_t(image.width()) * 4;
-  std::vector<std::uint8_t> bgra(stride * std::size_t(image.height()));
-  const int channels = image.channels();
-  const bool done = pool.parallelFor(
-      image.height(),
-      [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-          const float* s = image.row(y);
-          std::uint8_t* d = bgra.data() + std::size_t(y) * stride;
-          for (int x = 0; x < image.width(); ++x, s += channels, d += 4) {
-            d[0] = code(s[2]);
-            d[1] = code(s[1]);
-            d[2] = code(s[0]);
-            d[3] = 255;
-          }
-        }
-      },
-      cancel);
-  if (!done) return nullptr;
-  auto bitmap =
-      ImageBitmap::fromPremultipliedBGRA(image.width(), image.height(), stride, std::move(bgra), {}, false);
-  return bitmap ? *bitmap : nullptr;
+  return FloatBitmapConversion::opaqueBitmap(image, outputTable(), pool, cancel);
 }
 
 }  // namespace kelmora::ShootingRawBaseLook

@@ -50,7 +50,12 @@ std::optional<FloatImage> linearFromBitmap(const ImageBitmap& bitmap, ComputePoo
   return out;
 }
 
-ImageBitmapRef opaqueBitmap(const FloatImage& image, ComputePool& pool, const CancelCheck& cancel) {
+namespace {
+
+// The opaque bitmap with `code` giving each linear component's 8-bit value.
+template <typename Code>
+ImageBitmapRef opaqueBitmapWith(const FloatImage& image, ComputePool& pool, const CancelCheck& cancel,
+                                const Code& code) {
   if (image.empty() || image.channels() < 3 || image.width() > ImageBitmap::maxSide ||
       image.height() > ImageBitmap::maxSide) {
     return nullptr;
@@ -65,9 +70,9 @@ ImageBitmapRef opaqueBitmap(const FloatImage& image, ComputePool& pool, const Ca
           const float* s = image.row(y);
           std::uint8_t* d = bgra.data() + static_cast<std::size_t>(y) * stride;
           for (int x = 0; x < image.width(); ++x, s += channels, d += 4) {
-            d[0] = SrgbTransfer::encodedTo8(s[2]);
-            d[1] = SrgbTransfer::encodedTo8(s[1]);
-            d[2] = SrgbTransfer::encodedTo8(s[0]);
+            d[0] = code(s[2]);
+            d[1] = code(s[1]);
+            d[2] = code(s[0]);
             d[3] = 255;
           }
         }
@@ -77,6 +82,22 @@ ImageBitmapRef opaqueBitmap(const FloatImage& image, ComputePool& pool, const Ca
   auto bitmap =
       ImageBitmap::fromPremultipliedBGRA(image.width(), image.height(), stride, std::move(bgra), {}, false);
   return bitmap ? *bitmap : nullptr;
+}
+
+}  // namespace
+
+ImageBitmapRef opaqueBitmap(const FloatImage& image, ComputePool& pool, const CancelCheck& cancel) {
+  return opaqueBitmapWith(image, pool, cancel, [](float v) { return SrgbTransfer::encodedTo8(v); });
+}
+
+ImageBitmapRef opaqueBitmap(const FloatImage& image, std::span<const std::uint8_t> codes, ComputePool& pool,
+                            const CancelCheck& cancel) {
+  if (codes.size() < 2) return nullptr;
+  const float last = static_cast<float>(codes.size() - 1);
+  return opaqueBitmapWith(image, pool, cancel, [&](float v) {
+    const float clamped = std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f);
+    return codes[static_cast<std::size_t>(std::lround(clamped * last))];
+  });
 }
 
 ImageBitmapRef bitmap(const FloatImage& image, ComputePool& pool, const CancelCheck& cancel) {

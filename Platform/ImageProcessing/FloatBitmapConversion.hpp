@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 
 #include "Platform/ImageIO/ImageBitmap.hpp"
 #include "Platform/ImageProcessing/ComputePool.hpp"
@@ -24,6 +26,11 @@ std::optional<FloatImage> linearFromBitmap(const ImageBitmap& bitmap,
 // black). Null when the image is empty, too large for a bitmap or the work was cancelled.
 ImageBitmapRef opaqueBitmap(const FloatImage& image, ComputePool& pool = ComputePool::shared(),
                             const CancelCheck& cancel = {});
+// The same with an output curve of the caller's: `codes` holds the 8-bit value of linear 0…1 in
+// codes.size() even steps (a component is clamped to 0…1 and rounded to the nearest step). Null also
+// for fewer than two codes.
+ImageBitmapRef opaqueBitmap(const FloatImage& image, std::span<const std::uint8_t> codes,
+                            ComputePool& pool = ComputePool::shared(), const CancelCheck& cancel = {});
 
 // A bitmap of a four-channel image whose colour is premultiplied by alpha in linear light (the form
 // `linearFromBitmap` gives), encoded straight and premultiplied again in 8 bits, with alpha; a
