@@ -15,6 +15,7 @@
 #include "Mac/Develop/ShootingViewerInteractiveDemand.hpp"
 #include "Platform/ImageIO/ImageBitmap.hpp"
 #include "Shared/Develop/ShootingRawDevelopPriorityPolicy.hpp"
+#include "Shared/Develop/ShootingRawDevelopWorkMetrics.hpp"
 
 namespace kelmora {
 
@@ -29,21 +30,6 @@ struct ShootingRawDevelopScheduleRequest {
   bool hasUsablePreview = false;
   // Asked repeatedly, from the caller's thread, whether the caller has given up. Empty = never.
   std::function<bool()> isCancelled;
-};
-
-struct ShootingRawDevelopWorkMetrics {
-  std::uint64_t workID = 0;
-  std::string photoID;
-  std::string renderKey;
-  ShootingRawDevelopPriority priority = ShootingRawDevelopPriority::background;
-  std::int64_t queueWaitMs = 0;
-  std::int64_t slotWaitMs = 0;
-  std::int64_t cirawMs = 0;
-  std::int64_t totalMs = 0;
-  bool cacheHit = false;
-  std::optional<std::string> cancelReason;
-  std::optional<std::string> resultPixels;  // "WxH"
-  bool operator==(const ShootingRawDevelopWorkMetrics&) const = default;
 };
 
 // The one gate of every RAW render in the process: at most one render runs at a time; requests with

@@ -238,7 +238,8 @@ Scale scaleFor(int nativeWidth, int nativeHeight, const ShootingRawRenderRequest
 ImageBitmapRef image(const std::filesystem::path& url, const ShootingRawRenderRequest& request,
                      const std::string& fileIdentity, ShootingRawDevelopPriority schedulePriority,
                      const std::string& photoID, std::int64_t generation, std::int64_t revision,
-                     bool hasUsablePreview, const CancelTest& isCancelled) {
+                     bool hasUsablePreview, const CancelTest& isCancelled,
+                     std::optional<ShootingRawDevelopWorkMetrics>* workMetrics) {
   const std::string photo = photoID.empty() ? fileIdentity : photoID;
   const std::string key = request.cacheKey(fileIdentity);
   const std::string baseKey = baseKeyFor(request, fileIdentity);
@@ -250,7 +251,17 @@ ImageBitmapRef image(const std::filesystem::path& url, const ShootingRawRenderRe
     final.draft = false;
     return cachedBase(baseKeyFor(final, fileIdentity));
   };
-  if (auto hit = cachedImage(key)) return hit;
+  if (auto hit = cachedImage(key)) {
+    if (workMetrics) {
+      ShootingRawDevelopWorkMetrics metrics;
+      metrics.photoID = photo;
+      metrics.renderKey = key;
+      metrics.priority = schedulePriority;
+      metrics.cacheHit = true;
+      *workMetrics = metrics;
+    }
+    return hit;
+  }
   if (auto base = keptBase()) return developAndStore(*base, request, key, photo, isCancelled);
   if (!isRawFilePresent(url)) return nullptr;
 
@@ -273,6 +284,7 @@ ImageBitmapRef image(const std::filesystem::path& url, const ShootingRawRenderRe
     if (!request.nativeResolution) storeBase(baseKey, base, photo);
     return developAndStore(*base, request, key, photo, isCancelled);
   });
+  if (workMetrics) *workMetrics = result.metrics;
   return result.image;
 }
 

@@ -13,6 +13,7 @@
 #include "Shared/Develop/ShootingColorTemperature.hpp"
 #include "Shared/Develop/ShootingDevelopSettings.hpp"
 #include "Shared/Develop/ShootingRawDevelopPriority.hpp"
+#include "Shared/Develop/ShootingRawDevelopWorkMetrics.hpp"
 #include "Shared/Develop/ShootingRawRenderRequest.hpp"
 #include "Shared/Develop/ShootingRenderedWhiteBalance.hpp"
 
@@ -50,10 +51,13 @@ std::string baseKeyFor(const ShootingRawRenderRequest& request, std::string_view
 // caller's thread without a scheduler slot (a draft also takes the final base). Draft results are never
 // stored under the developed key. A develop that fails returns the undeveloped decode, logged, and is not
 // stored under the developed key. `photoID` empty: the file identity stands for the photo.
+// `workMetrics`, when given, receives the scheduler's metrics of a scheduled decode, or a record with
+// `cacheHit` set for a result answered from the cache; it stays absent for a develop from a kept base.
 ImageBitmapRef image(const std::filesystem::path& url, const ShootingRawRenderRequest& request,
                      const std::string& fileIdentity, ShootingRawDevelopPriority schedulePriority,
                      const std::string& photoID, std::int64_t generation, std::int64_t revision,
-                     bool hasUsablePreview, const CancelTest& isCancelled = {});
+                     bool hasUsablePreview, const CancelTest& isCancelled = {},
+                     std::optional<ShootingRawDevelopWorkMetrics>* workMetrics = nullptr);
 
 // A rendered photo with its rendered white balance (adapted from the 6500 K reference neutral to the
 // shifted target) and develop settings applied. The input itself when nothing applies; any thread.

@@ -258,6 +258,7 @@ void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const 
   rawPreviewNotice.set(std::nullopt);
   nativeRawActiveTrigger_.reset();
   nativeRawDevelopStartedAt_.reset();
+  trackNativeRaw(id, hasDisplayPath ? std::filesystem::path(*displayPath) : std::filesystem::path(path));
   largePreviewIsFinal_ = false;
 
   std::vector<std::string> ordered;
@@ -340,6 +341,8 @@ void ShootingWorkspaceViewer::releaseShootingViewerResources(const std::string& 
   viewerRawTicketBox_.increment();
   viewerWork_ = ShootingViewerWork::idle();
   viewerLoadRecoveryTickets_.clear();
+  noteNativeRaw(ShootingNativeRawDebugStatusReducer::Events::Cleared{}, "", 0, 0);
+  nativeRawMetrics.set(std::nullopt);
   clearInspectionPreview("reset");
   inspectedURL.set(std::nullopt);
   viewerJPEGRAM_.clear();

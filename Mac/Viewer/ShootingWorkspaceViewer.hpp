@@ -24,6 +24,7 @@
 #include "Platform/Observation/Signal.hpp"
 #include "Shared/Crop/PhotoCropGeometry.hpp"
 #include "Shared/Develop/ShootingDevelopSettings.hpp"
+#include "Shared/Develop/ShootingNativeRawDebugStatus.hpp"
 #include "Shared/Develop/ShootingRawDevelopPriority.hpp"
 #include "Shared/Develop/ShootingRawRenderRequest.hpp"
 #include "Shared/Develop/ShootingRenderedWhiteBalance.hpp"
@@ -157,6 +158,10 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   Published<std::optional<std::filesystem::path>> inspectedURL;
   Published<std::optional<std::string>> rawPreviewNotice;
   Published<int> usbPreviewPending{0};
+  // The native RAW develop of the selected photo, for the footer's status line, and the work metrics
+  // of its last scheduled develop (absent until one finished for the photo now tracked).
+  Published<ShootingNativeRawDebugSnapshot> nativeRawStatus;
+  Published<std::optional<ShootingRawDevelopWorkMetrics>> nativeRawMetrics;
   void setViewerPreviewTier(ShootingPreviewTier tier);
 
   // The serial queues, for the model to share (`previewQueue` also runs the camera metadata reads).
@@ -264,6 +269,11 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   void cancelNativeRawBackgroundPrepare(const std::string& reason);
   void ensureInspectionPreview(bool bypassCache, ShootingNativeRawTrigger trigger);
   bool inspectionPreviewMatchesSelection() const;
+  // Folds one event about (photo, generation, revision) into `nativeRawStatus`.
+  void noteNativeRaw(const ShootingNativeRawDebugStatusReducer::Event& event, const std::string& photoID,
+                     std::int64_t generation, std::int64_t revision);
+  // Starts tracking the photo for the current selection generation and edit revision.
+  void trackNativeRaw(const std::string& photoID, const std::filesystem::path& url);
 
   // ---- Cache reset ----
   void clearViewerBitmapCaches(const std::string& reason);

@@ -1,10 +1,12 @@
 // Native detail: the viewer's RAW work state, zoom demand, the inspection bitmap, and compare panes.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
 #include "Mac/Develop/ShootingRawRenderThread.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
@@ -307,6 +309,10 @@ void ShootingWorkspaceViewer::adoptInspectionNative(const ImageBitmapRef& render
       request ? request->cacheKey(fileIdentity(identity, url.string())) : std::string();
   if (generation != viewerSelectionGeneration_.load() || revision != whiteBalanceRevision() ||
       key != expected || selected() != identity) {
+    // Only a result of the photo still tracked can be overtaken; others are ignored by the reducer.
+    if (rendered)
+      noteNativeRaw(ShootingNativeRawDebugStatusReducer::Events::Superseded{}, identity, generation,
+                    revision);
     clearInspectionBusyKeepingFitIfPossible("adoptStale");
     return;
   }
@@ -347,6 +353,7 @@ void ShootingWorkspaceViewer::adoptInspectionNative(const ImageBitmapRef& render
   nativeRawActiveTrigger_.reset();
   nativeRawDevelopStartedAt_.reset();
   setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+  noteNativeRaw(ShootingNativeRawDebugStatusReducer::Events::ViewerApplied{}, identity, generation, revision);
 }
 
 void ShootingWorkspaceViewer::clearInspectionBusyKeepingFitIfPossible(const std::string&) {
@@ -383,7 +390,31 @@ void ShootingWorkspaceViewer::publishInspection(const std::string& id, ShootingD
   setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
 }
 
-void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, ShootingNativeRawTrigger) {
+void ShootingWorkspaceViewer::noteNativeRaw(const ShootingNativeRawDebugStatusReducer::Event& event,
+                                            const std::string& photoID, std::int64_t generation,
+                                            std::int64_t revision) {
+  auto next = ShootingNativeRawDebugStatusReducer::reduce(
+      *nativeRawStatus, event, ShootingNativeRawClock::now(), photoID, generation, revision);
+  if (next != *nativeRawStatus) nativeRawStatus.set(std::move(next));
+}
+
+void ShootingWorkspaceViewer::trackNativeRaw(const std::string& photoID, const std::filesystem::path& url) {
+  const bool raw = isRawPath(url);
+  bool cached = false;
+  if (raw) {
+    if (const auto request = rawViewerRequest(url, photoID, ShootingViewerIntent::inspectionNative)) {
+      cached = ShootingRawDevelopment::cachedImage(request->cacheKey(fileIdentity(photoID, url.string()))) !=
+               nullptr;
+    }
+  }
+  nativeRawMetrics.set(std::nullopt);
+  noteNativeRaw(
+      ShootingNativeRawDebugStatusReducer::Events::SelectionChanged{
+          photoID, viewerSelectionGeneration_.load(), whiteBalanceRevision(), raw, cached},
+      "", 0, 0);
+}
+
+void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, ShootingNativeRawTrigger trigger) {
   const auto idOpt = selected();
   if (!idOpt || !inspectedURL->has_value()) return;
   const std::string id = *idOpt;
@@ -428,21 +459,46 @@ void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, Shooting
     }
     const std::string identity = fileIdentity(id, url.string());
     const std::string key = request->cacheKey(identity);
-    if (inspectionInFlightKey_ == key) return;
-    inspectionInFlightKey_ = key;
     const std::int64_t rev = whiteBalanceRevision();
+    namespace Events = ShootingNativeRawDebugStatusReducer::Events;
+    if (inspectionInFlightKey_ == key) {
+      noteNativeRaw(Events::FlightReuse{trigger}, id, gen, rev);
+      return;
+    }
+    inspectionInFlightKey_ = key;
+    // A new edit revision of the same photo is tracked afresh, so its develop is not taken for stale.
+    const auto& status = *nativeRawStatus;
+    if (status.photoID != id || status.generation != gen || status.revision != rev) {
+      nativeRawMetrics.set(std::nullopt);
+      noteNativeRaw(Events::SelectionChanged{id, gen, rev, true, false}, "", 0, 0);
+    }
+    noteNativeRaw(Events::DevelopStarted{trigger}, id, gen, rev);
     const std::weak_ptr<ShootingWorkspaceViewer> weak = weak_from_this();
     nativeRenderThread().submit([=] {
       const auto cancelled = [weak, gen] {
         const auto self = weak.lock();
         return !self || self->viewerSelectionGeneration() != gen;
       };
+      const auto started = ShootingNativeRawClock::now();
+      std::optional<ShootingRawDevelopWorkMetrics> metrics;
       const auto image = cancelled()
                              ? nullptr
                              : ShootingRawDevelopment::image(url, *request, identity,
                                                              ShootingRawDevelopPriority::interactiveNative,
-                                                             id, gen, rev, true, cancelled);
+                                                             id, gen, rev, true, cancelled, &metrics);
+      const double seconds = std::chrono::duration<double>(ShootingNativeRawClock::now() - started).count();
+      const bool gaveUp = !image && cancelled();
       weakAsync(DispatchQueue::main(), weak, [=](ShootingWorkspaceViewer& viewer) {
+        if (image && metrics && metrics->cacheHit) {
+          viewer.noteNativeRaw(Events::CacheHit{}, id, gen, rev);
+        } else if (image) {
+          viewer.noteNativeRaw(Events::Ready{seconds}, id, gen, rev);
+          if (metrics) viewer.nativeRawMetrics.set(metrics);
+        } else if (gaveUp || (metrics && metrics->cancelReason)) {
+          viewer.noteNativeRaw(Events::Cancelled{}, id, gen, rev);
+        } else {
+          viewer.noteNativeRaw(Events::Failed{}, id, gen, rev);
+        }
         viewer.adoptInspectionNative(image, id, gen, rev, key, url, "");
       });
     });

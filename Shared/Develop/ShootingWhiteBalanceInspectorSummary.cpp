@@ -42,6 +42,10 @@ ShootingWhiteBalanceInspectorSummary ShootingWhiteBalanceInspectorSummary::rende
           roundedHalfAwayFromZero(temperature), roundedHalfAwayFromZero(tint)};
 }
 
+std::string ShootingWhiteBalanceInspectorSummary::signedWhole(double value) {
+  return fmt::format("{:+d}", std::isfinite(value) ? std::llround(std::clamp(value, -1e15, 1e15)) : 0LL);
+}
+
 std::string ShootingWhiteBalanceInspectorSummary::text(std::string_view shootingText,
                                                        std::string_view asShotText,
                                                        std::string_view manualText,

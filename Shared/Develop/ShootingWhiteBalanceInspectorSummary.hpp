@@ -39,6 +39,11 @@ struct ShootingWhiteBalanceInspectorSummary {
   std::string text(std::string_view shootingText, std::string_view asShotText, std::string_view manualText,
                    std::string_view tintLabel, std::string_view neutralText) const;
 
+  // A tint or shift as every white-balance text writes it: whole, halves away from zero, always signed
+  // ("+3" for 2.5, "+0" for -0.4), so the header, the menu and the fields never read differently.
+  // A non-finite value reads "+0".
+  static std::string signedWhole(double value);
+
   bool operator==(const ShootingWhiteBalanceInspectorSummary&) const = default;
 };
 

@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "Mac/Develop/Views/ShootingBalanceField.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/InterfaceFonts.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceInspectorSummary.hpp"
 
 namespace kelmora {
 
@@ -35,10 +35,9 @@ QLabel* secondaryCaption(QWidget* parent, std::string_view key = {}) {
   return label;
 }
 
+// As the section header's summary writes it (halves away from zero), so the two never disagree.
 std::string shiftText(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%+.0f", value);
-  return buffer;
+  return ShootingWhiteBalanceInspectorSummary::signedWhole(value);
 }
 
 double limitedShift(double value) {

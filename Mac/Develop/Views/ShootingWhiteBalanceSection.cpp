@@ -15,6 +15,7 @@
 #include "Mac/Develop/Views/ShootingBalanceField.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/InterfaceFonts.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceInspectorSummary.hpp"
 
 namespace kelmora {
 
@@ -41,10 +42,9 @@ std::string temperatureText(double kelvin) {
   return buffer;
 }
 
+// As the section header's summary writes it (halves away from zero), so the two never disagree.
 std::string tintText(double tint) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%+.0f", tint);
-  return buffer;
+  return ShootingWhiteBalanceInspectorSummary::signedWhole(tint);
 }
 
 }  // namespace

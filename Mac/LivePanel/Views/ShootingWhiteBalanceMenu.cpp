@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "Mac/Develop/Views/ShootingWhiteBalanceSection.hpp"
@@ -18,6 +17,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceInspectorSummary.hpp"
 
 namespace kelmora {
 
@@ -34,10 +34,9 @@ std::int64_t roundedKelvin(double kelvin) {
   return std::llround(ShootingWhiteBalance::clampedTemperature(kelvin));
 }
 
+// Rounded as the inspector's summary rounds it, so one tint reads the same in the header and there.
 std::string signedTint(double tint) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%+.0f", ShootingWhiteBalance::clampedTint(tint));
-  return text;
+  return ShootingWhiteBalanceInspectorSummary::signedWhole(ShootingWhiteBalance::clampedTint(tint));
 }
 
 class HideWatcher : public QObject {

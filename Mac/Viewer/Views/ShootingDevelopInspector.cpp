@@ -115,7 +115,9 @@ void onMain(const QPointer<QObject>& receiver, Work work) {
 
 }  // namespace
 
-struct ShootingDevelopInspector::SliderSpec {
+namespace {
+
+struct DevelopSliderSpec {
   const char* titleKey;
   std::size_t section;
   double lower;
@@ -124,9 +126,8 @@ struct ShootingDevelopInspector::SliderSpec {
   const char* format;
 };
 
-namespace {
-
-constexpr std::array<std::tuple<const char*, std::size_t, double, double, double, const char*>, 11> kSliders{{
+// The panel's sliders in their order; `field` maps the same indices onto the record.
+constexpr std::array<DevelopSliderSpec, 11> kSliders{{
     {"shooting.develop.exposure", kLightSection, -5, 5, 0.05, "%+.2f"},
     {"shooting.develop.contrast", kLightSection, -100, 100, 1, "%.0f"},
     {"shooting.develop.highlights", kLightSection, -100, 100, 1, "%.0f"},
@@ -142,8 +143,30 @@ constexpr std::array<std::tuple<const char*, std::size_t, double, double, double
 
 // Sliders move in whole steps: the value times this is the slider's integer position.
 double positionsPerUnit(std::size_t slider) {
-  return 1.0 / std::get<4>(kSliders[slider]);
+  return 1.0 / kSliders[slider].step;
 }
+
+struct DevelopSectionSpec {
+  const char* titleKey;
+  bool ShootingAdjustmentsSections::*expanded;
+  // The editing sections' changed mark, reset help and reset; absent for the others.
+  bool (*changed)(const ShootingDevelopSettings&) = nullptr;
+  const char* resetHelpKey = nullptr;
+  void (ShootingDevelopSettings::*reset)() = nullptr;
+};
+
+// The panel's sections in their order.
+const std::array<DevelopSectionSpec, 6> kSections{{
+    {"shooting.develop.histogram", &ShootingAdjustmentsSections::histogram},
+    {"shooting.develop.auto.section", &ShootingAdjustmentsSections::automatic},
+    {"shooting.wb.section", &ShootingAdjustmentsSections::whiteBalance},
+    {"shooting.develop.light", &ShootingAdjustmentsSections::light, &ShootingAdjustmentsSectionMark::light,
+     "shooting.develop.resetLight", &ShootingDevelopSettings::resetTones},
+    {"shooting.develop.color", &ShootingAdjustmentsSections::color, &ShootingAdjustmentsSectionMark::color,
+     "shooting.develop.resetColor", &ShootingDevelopSettings::resetColor},
+    {"shooting.develop.mixer", &ShootingAdjustmentsSections::mixer, &ShootingAdjustmentsSectionMark::mixer,
+     "shooting.develop.resetHSL", &ShootingDevelopSettings::resetHSL},
+}};
 
 }  // namespace
 
@@ -218,24 +241,12 @@ void ShootingDevelopInspector::build(QWidget* whiteBalanceContent) {
   contents_[0] = buildHistogramBlock();
   contents_[1] = buildAutoBlock();
   contents_[2] = whiteBalanceContent;
-  contents_[kLightSection] = buildSliderSection(0, 6);
-  contents_[kColorSection] = buildSliderSection(6, 2);
-  contents_[kMixerSection] = buildSliderSection(8, 3, buildMixerBlock());
+  contents_[kLightSection] = buildSliderSection(kLightSection);
+  contents_[kColorSection] = buildSliderSection(kColorSection);
+  contents_[kMixerSection] = buildSliderSection(kMixerSection, buildMixerBlock());
 
-  const std::array<const char*, 6> titles{"shooting.develop.histogram", "shooting.develop.auto.section",
-                                          "shooting.wb.section",        "shooting.develop.light",
-                                          "shooting.develop.color",     "shooting.develop.mixer"};
-  const std::array<bool ShootingAdjustmentsSections::*, 6> flags{
-      &ShootingAdjustmentsSections::histogram,    &ShootingAdjustmentsSections::automatic,
-      &ShootingAdjustmentsSections::whiteBalance, &ShootingAdjustmentsSections::light,
-      &ShootingAdjustmentsSections::color,        &ShootingAdjustmentsSections::mixer};
   for (std::size_t i = 0; i < sections_.size(); ++i) {
-    ShootingInspectorDisclosure::Fields fields;
-    const auto flag = flags[i];
-    fields.isExpanded = [this, flag] { return state_.sections.*flag; };
-    fields.setExpanded = [this, flag](bool open) { state_.sections.*flag = open; };
-    fields.title = L::text(titles[i]);
-    sections_[i] = new ShootingInspectorDisclosure(fields, contents_[i], this);
+    sections_[i] = new ShootingInspectorDisclosure(sectionFields(i), contents_[i], this);
     layout->addWidget(sections_[i]);
   }
 
@@ -382,7 +393,7 @@ QWidget* ShootingDevelopInspector::buildMixerBlock() {
   return row;
 }
 
-QWidget* ShootingDevelopInspector::buildSliderSection(std::size_t first, std::size_t count, QWidget* above) {
+QWidget* ShootingDevelopInspector::buildSliderSection(std::size_t section, QWidget* above) {
   auto* content = new QWidget(this);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
@@ -391,16 +402,18 @@ QWidget* ShootingDevelopInspector::buildSliderSection(std::size_t first, std::si
     above->setParent(content);
     column->addWidget(above);
   }
-  for (std::size_t i = first; i < first + count; ++i) {
-    const auto& [key, section, lower, upper, step, format] = kSliders[i];
-    addSlider(SliderSpec{key, section, lower, upper, step, format}, content);
+  for (std::size_t i = 0; i < kSliders.size(); ++i) {
+    if (kSliders[i].section != section) continue;
+    addSlider(i, content);
     column->addWidget(sliders_.back().row);
   }
   return content;
 }
 
-void ShootingDevelopInspector::addSlider(const SliderSpec& spec, QWidget* parent) {
-  const std::size_t index = sliders_.size();
+void ShootingDevelopInspector::addSlider(std::size_t index, QWidget* parent) {
+  // `field` and the value texts find a row by its index: rows are made in the table's order.
+  Q_ASSERT(index == sliders_.size());
+  const auto& spec = kSliders[index];
   SliderRow row;
   row.row = new QWidget(parent);
   auto* column = new QVBoxLayout(row.row);
@@ -464,7 +477,7 @@ bool ShootingDevelopInspector::eventFilter(QObject* watched, QEvent* event) {
     for (std::size_t i = 0; i < sliders_.size(); ++i) {
       const auto& row = sliders_[i];
       if (watched != row.titleLine && watched != row.title && watched != row.value) continue;
-      if (!contents_[std::get<1>(kSliders[i])]->isEnabled()) return true;
+      if (!contents_[kSliders[i].section]->isEnabled()) return true;
       auto settings = draft_;
       field(settings, i) = 0;
       commit(settings);
@@ -596,7 +609,7 @@ void ShootingDevelopInspector::showDraft() {
         !(isEditingSlider_ && sliders_[i].slider->isSliderDown())) {
       sliders_[i].slider->setValue(position);
     }
-    sliders_[i].value->setText(QString::fromStdString(formatted(std::get<5>(kSliders[i]), value)));
+    sliders_[i].value->setText(QString::fromStdString(formatted(kSliders[i].format, value)));
   }
   showingDraft_ = false;
   for (std::size_t i = 0; i < channelChips_.size(); ++i) {
@@ -606,39 +619,33 @@ void ShootingDevelopInspector::showDraft() {
   updateAutoControls();
 }
 
-void ShootingDevelopInspector::updateSections() {
-  const auto resetField = [this](std::size_t index, bool changed, const char* helpKey,
-                                 void (ShootingDevelopSettings::*reset)()) {
-    ShootingInspectorDisclosure::Fields fields;
-    const std::array<bool ShootingAdjustmentsSections::*, 3> flags{&ShootingAdjustmentsSections::light,
-                                                                   &ShootingAdjustmentsSections::color,
-                                                                   &ShootingAdjustmentsSections::mixer};
-    const auto flag = flags[index - kLightSection];
-    fields.isExpanded = [this, flag] { return state_.sections.*flag; };
-    fields.setExpanded = [this, flag](bool open) { state_.sections.*flag = open; };
-    fields.title = L::text(std::array{"shooting.develop.light", "shooting.develop.color",
-                                      "shooting.develop.mixer"}[index - kLightSection]);
+ShootingInspectorDisclosure::Fields ShootingDevelopInspector::sectionFields(std::size_t index) {
+  const auto& spec = kSections[index];
+  ShootingInspectorDisclosure::Fields fields;
+  const auto flag = spec.expanded;
+  fields.isExpanded = [this, flag] { return state_.sections.*flag; };
+  fields.setExpanded = [this, flag](bool open) { state_.sections.*flag = open; };
+  fields.title = L::text(spec.titleKey);
+  if (spec.changed) {
+    // Marks and resets follow the draft, not the stored record.
+    const bool changed = spec.changed(draft_);
     fields.changed = changed;
-    fields.resetHelp = L::text(helpKey);
+    fields.resetHelp = L::text(spec.resetHelpKey);
     fields.resetDisabled = !(enabled_ && changed);
-    fields.onReset = [this, reset] {
+    fields.onReset = [this, reset = spec.reset] {
       auto settings = draft_;
       (settings.*reset)();
       commit(settings);
     };
-    sections_[index]->update(std::move(fields));
-  };
-  resetField(kLightSection, ShootingAdjustmentsSectionMark::light(draft_), "shooting.develop.resetLight",
-             &ShootingDevelopSettings::resetTones);
-  resetField(kColorSection, ShootingAdjustmentsSectionMark::color(draft_), "shooting.develop.resetColor",
-             &ShootingDevelopSettings::resetColor);
-  resetField(kMixerSection, ShootingAdjustmentsSectionMark::mixer(draft_), "shooting.develop.resetHSL",
-             &ShootingDevelopSettings::resetHSL);
+  }
+  return fields;
+}
 
-  ShootingInspectorDisclosure::Fields wb;
-  wb.isExpanded = [this] { return state_.sections.whiteBalance; };
-  wb.setExpanded = [this](bool open) { state_.sections.whiteBalance = open; };
-  wb.title = L::text("shooting.wb.section");
+void ShootingDevelopInspector::updateSections() {
+  for (const std::size_t index : {kLightSection, kColorSection, kMixerSection})
+    sections_[index]->update(sectionFields(index));
+
+  auto wb = sectionFields(2);
   wb.summary = whiteBalance_.summary;
   wb.changed = whiteBalance_.changed;
   wb.resetHelp = whiteBalance_.resetHelp;

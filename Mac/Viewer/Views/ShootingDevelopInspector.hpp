@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Mac/Viewer/Views/ShootingInspectorDisclosure.hpp"
 #include "Shared/Develop/ShootingDevelopAnalysis.hpp"
 #include "Shared/Develop/ShootingDevelopSettings.hpp"
 
@@ -22,7 +23,6 @@ class QToolButton;
 
 namespace kelmora {
 
-class ShootingInspectorDisclosure;
 struct ShootingInspectorState;
 
 // The histogram drawing: each curve filled at 35 % over the control background, scaled to its own
@@ -114,14 +114,13 @@ class ShootingDevelopInspector : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct SliderSpec;
-
   void build(QWidget* whiteBalanceContent);
   QWidget* buildHistogramBlock();
   QWidget* buildAutoBlock();
-  QWidget* buildSliderSection(std::size_t first, std::size_t count, QWidget* above = nullptr);
+  // The sliders of one section, in the table's order, below `above` when given.
+  QWidget* buildSliderSection(std::size_t section, QWidget* above = nullptr);
   QWidget* buildMixerBlock();
-  void addSlider(const SliderSpec& spec, QWidget* parent);
+  void addSlider(std::size_t index, QWidget* parent);
 
   std::optional<std::string> photoID() const;
   void syncFromService();
@@ -129,6 +128,7 @@ class ShootingDevelopInspector : public QWidget {
   void sendDraftPreview();
   void showDraft();
   void updateSections();
+  ShootingInspectorDisclosure::Fields sectionFields(std::size_t index);
   double& field(ShootingDevelopSettings& settings, std::size_t slider) const;
 
   void scheduleHistogramRefresh();

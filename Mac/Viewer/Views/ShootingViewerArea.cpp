@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -207,7 +208,18 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
   presentation_ = new QPushButton(footer);
   presentation_->setObjectName("viewerPresentation");
   presentation_->setFlat(true);
-  lines->addWidget(presentation_, 0, Qt::AlignLeft);
+  auto* lastLine = new QHBoxLayout;
+  lastLine->setSpacing(12);
+  lastLine->addWidget(presentation_);
+  nativeRawStatus_ = new QLabel(footer);
+  nativeRawStatus_->setObjectName("viewerNativeRawStatus");
+  nativeRawStatus_->setTextFormat(Qt::PlainText);
+  lastLine->addWidget(nativeRawStatus_);
+  lastLine->addStretch(1);
+  lines->addLayout(lastLine);
+  nativeRawTick_ = new QTimer(this);
+  nativeRawTick_->setInterval(100);
+  connect(nativeRawTick_, &QTimer::timeout, this, [this] { refreshNativeRawStatus(); });
   column->addWidget(footer);
   for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{fitButton_, hundredButton_}) {
     static_cast<QPushButton*>(button)->setFlat(true);
@@ -336,6 +348,10 @@ void ShootingViewerArea::observe() {
       skip));
   subscriptions_.push_back(viewer.loadingOriginalResolution.subscribe([each](const auto&) { each(); }, skip));
   subscriptions_.push_back(viewer.rawPreviewNotice.subscribe([each](const auto&) { each(); }, skip));
+  const auto nativeStatus = [this](const auto&) { refreshNativeRawStatus(); };
+  subscriptions_.push_back(viewer.nativeRawStatus.subscribe(nativeStatus, skip));
+  subscriptions_.push_back(viewer.nativeRawMetrics.subscribe(nativeStatus, skip));
+  refreshNativeRawStatus();
   if (ShootingWorkspaceEdits* edits = b_->edits()) {
     subscriptions_.push_back(edits->whiteBalanceRevision.subscribe(
         [this](const auto&) {
@@ -721,6 +737,18 @@ void ShootingViewerArea::refreshFooter() {
   presentation_->setText(qtext(b_->model().presentationMirror().isWindowOpen.value()
                                    ? "shooting.presentation.show"
                                    : "shooting.presentation.open"));
+}
+
+void ShootingViewerArea::refreshNativeRawStatus() {
+  const auto& viewer = b_->viewer();
+  const auto& status = viewer.nativeRawStatus.value();
+  const auto text = QString::fromStdString(
+      status.footerLabel(ShootingNativeRawClock::now(), viewer.nativeRawMetrics.value()));
+  if (nativeRawStatus_->text() != text) nativeRawStatus_->setText(text);
+  const bool ticking = status.phaseStartedAt.has_value() &&
+                       std::holds_alternative<ShootingNativeRawDebugPhase::Running>(status.phase);
+  if (ticking && !nativeRawTick_->isActive()) nativeRawTick_->start();
+  if (!ticking && nativeRawTick_->isActive()) nativeRawTick_->stop();
 }
 
 void ShootingViewerArea::setViewerMode(ShootingViewerMode mode) {

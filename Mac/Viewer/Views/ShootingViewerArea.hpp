@@ -18,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 
 namespace kelmora {
@@ -30,7 +31,8 @@ struct ShootingZoomViewInputs;
 
 // The workspace's viewer: the mode chips, the single viewer (zoom view, crop frame, player, status and
 // busy layers, preview notice) or the two compare panes, and the footer (fit, 100 %, the displayed
-// resolution, zoom steps, follow-latest, previous/next with the position, the presentation button).
+// resolution, zoom steps, follow-latest, previous/next with the position, the presentation button and
+// the native RAW status line).
 // It observes the workspace model and its components, publishes what it shows to the presentation
 // mirror and replaces the context's toggleZoom (fit <-> 100 %). Main thread only.
 class ShootingViewerArea : public ShootingViewerPart {
@@ -74,6 +76,7 @@ class ShootingViewerArea : public ShootingViewerPart {
   void refresh();
   void refreshSingle();
   void refreshFooter();
+  void refreshNativeRawStatus();
   void placeSingleLayers();
   void onSelectionChanged();
   void publishPresentationMirror(const std::optional<ShootingDisplayImage>& image,
@@ -135,6 +138,9 @@ class ShootingViewerArea : public ShootingViewerPart {
   QLabel* position_ = nullptr;
   QToolButton* next_ = nullptr;
   QPushButton* presentation_ = nullptr;
+  QLabel* nativeRawStatus_ = nullptr;
+  // Ticks while a native develop runs, so its elapsed time moves.
+  QTimer* nativeRawTick_ = nullptr;
   std::deque<Subscription> subscriptions_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   bool refreshing_ = false;

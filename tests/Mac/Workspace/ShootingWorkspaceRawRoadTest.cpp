@@ -266,6 +266,46 @@ TEST_F(ShootingWorkspaceRawRoadTest, ADngOpensDevelopedAndFollowsWhiteBalanceDev
   EXPECT_EQ(viewer().inspectionPreview.value()->sourceImage->height(), 4000);
 }
 
+// The white-balance menu's road over RAW photos: its preview must show on the developed RAW while
+// nothing is stored, and apply to all must store it, count every photo's thumbnail refresh to the end
+// and tell of the photo that could not be developed, with the viewer keeping the applied balance.
+TEST_F(ShootingWorkspaceRawRoadTest, AShootingBalanceIsPreviewedOnTheRawThenAppliedToEveryPhoto) {
+  ASSERT_TRUE(open());
+  const std::string id = committed[0];
+  ASSERT_TRUE(runUntil([&] { return shown(id) != nullptr; }));
+  const auto asShot = shown(id);
+
+  edits().previewShootingWhiteBalance(ShootingWhiteBalance{ShootingWhiteBalance::Mode::manual, 3200, 0},
+                                      true);
+  ASSERT_TRUE(runUntil([&] {
+    const auto now = shown(id);
+    if (!now || now == asShot) return false;
+    const auto grey = rawRoadPatch(*now, rawRoadGreyPatch);
+    return grey[2] - grey[0] > 30;
+  }));
+  EXPECT_FALSE(store->session(placed.sessionID)->whiteBalance) << "a preview stores nothing";
+  screenshot(shown(id), "viewer-shooting-preview-3200K");
+
+  std::vector<ShootingWhiteBalanceProgress> runs;
+  const auto counting = edits().whiteBalanceProgress.subscribe([&](const auto& progress) {
+    if (progress) runs.push_back(*progress);
+  });
+  edits().applyShootingWhiteBalanceToAllPhotos();
+  ASSERT_TRUE(runUntil([&] { return store->session(placed.sessionID)->whiteBalance.has_value(); }));
+  EXPECT_EQ(store->session(placed.sessionID)->whiteBalance->temperatureKelvin, 3200.0);
+  EXPECT_FALSE(edits().shootingPreviewActive.value());
+  ASSERT_TRUE(runUntil([&] { return !runs.empty() && !edits().whiteBalanceProgress.value(); }));
+  EXPECT_EQ(runs.front().completed, 0);
+  // The photo in the viewer is developed again by the viewer; the count is the other photos' cells.
+  EXPECT_EQ(runs.front().total, std::int64_t(committed.size()) - 1);
+  EXPECT_EQ(runs.back().completed, runs.back().total);
+  EXPECT_GE(runs.back().failed + runs.back().skipped, 1) << "the truncated RAW";
+  EXPECT_EQ(edits().whiteBalanceProgressNotice.value(), L::text("shooting.wb.progress.skipped"));
+  ASSERT_TRUE(runUntil([&] { return shown(id) != nullptr; }));
+  const auto applied = rawRoadPatch(*shown(id), rawRoadGreyPatch);
+  EXPECT_GT(applied[2] - applied[0], 30) << "the viewer keeps the applied balance";
+}
+
 TEST_F(ShootingWorkspaceRawRoadTest, AnUnreadableRawSaysItShowsOnlyItsEmbeddedPreview) {
   ASSERT_TRUE(open());
   model().selectOnlyPhoto(committed[2], FilmstripSelectionOrigin::thumbnailClick);

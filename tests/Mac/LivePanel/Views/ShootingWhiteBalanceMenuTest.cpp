@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "Mac/Develop/Views/ShootingWhiteBalanceSection.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/LivePanel/Views/ShootingWhiteBalanceProgressBar.hpp"
@@ -25,6 +27,7 @@
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceInspectorSummary.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
 
 namespace kelmora {
@@ -44,12 +47,13 @@ TEST(ShootingWhiteBalanceMenu, Summaries) {
       {{WB::Mode::manual, 5499.4, -3.6},
        true,
        L::format("shooting.wb.field.manual", {std::int64_t{5499}, "-4"})},
+      // Halves away from zero, as the inspector's summary rounds (not printf's halves to even).
       {{WB::Mode::manual, 6000.0, 2.5},
        false,
-       L::format("shooting.wb.header.manual", {std::int64_t{6000}, "+2"})},
+       L::format("shooting.wb.header.manual", {std::int64_t{6000}, "+3"})},
       {{WB::Mode::manual, 6000.0, -0.4},
        true,
-       L::format("shooting.wb.field.manual", {std::int64_t{6000}, "-0"})},
+       L::format("shooting.wb.field.manual", {std::int64_t{6000}, "+0"})},
       {{WB::Mode::manual, 6000.0, std::nullopt}, true, L::text("shooting.wb.asShot")},
       {WB::asShot(), true, L::text("shooting.wb.asShot")},
       {WB::asShot(), false, L::text("shooting.wb.header.asShot")},
@@ -58,6 +62,19 @@ TEST(ShootingWhiteBalanceMenu, Summaries) {
     EXPECT_EQ(shootingWhiteBalanceSummary(c.balance, c.field), c.expected);
   }
   EXPECT_NE(L::text("shooting.wb.header.asShot"), L::text("shooting.wb.asShot"));
+}
+
+// One stored tint read in the header's menu and in the inspector's summary line: the two used to
+// round an exact half differently ("+2" against "+3").
+TEST(ShootingWhiteBalanceMenu, HeaderAndInspectorReadOneTintAlike) {
+  for (const double tint : {2.5, -2.5, 3.5, -0.4, 0.5, 149.5}) {
+    const WB balance{WB::Mode::manual, 5000.0, tint};
+    const auto summary = ShootingWhiteBalanceInspectorSummary::raw(false, balance);
+    EXPECT_EQ(
+        shootingWhiteBalanceSummary(balance, false),
+        L::format("shooting.wb.header.manual", {std::int64_t{5000}, fmt::format("{:+d}", summary.tint)}))
+        << tint;
+  }
 }
 
 TEST(ShootingWhiteBalanceProgressBar, ShowsTheCountWhileARunIsShownElseTheNotice) {
