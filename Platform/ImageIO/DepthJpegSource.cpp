@@ -19,6 +19,7 @@ namespace {
 
 // A larger file is not a phone's photo; reading it whole would only cost memory.
 constexpr std::uintmax_t kMaximumJpegFileBytes = 256u << 20;
+constexpr std::streamoff kHeadBytes = 1 << 20;
 
 struct JpegErrorExit {
   jpeg_error_mgr manager;
@@ -81,10 +82,18 @@ class JpegDepthSource final : public DepthAuxiliarySource {
     stream.seekg(0, std::ios::end);
     const std::streamoff length = stream.tellg();
     if (length <= 0 || static_cast<std::uintmax_t>(length) > kMaximumJpegFileBytes) return nullptr;
-    stream.seekg(0);
     auto source = std::unique_ptr<JpegDepthSource>(new JpegDepthSource);
-    source->bytes_.resize(static_cast<std::size_t>(length));
-    if (!stream.read(reinterpret_cast<char*>(source->bytes_.data()), length)) return nullptr;
+    // The markers before the first scan come first: a photo without a multi-picture index is known
+    // from its head, and only a file with one is read whole.
+    auto readFirst = [&](std::streamoff count) {
+      source->bytes_.resize(static_cast<std::size_t>(count));
+      stream.clear();
+      stream.seekg(0);
+      return static_cast<bool>(stream.read(reinterpret_cast<char*>(source->bytes_.data()), count));
+    };
+    if (!readFirst(std::min<std::streamoff>(length, kHeadBytes))) return nullptr;
+    auto head = DepthMpfIndex::streamFacts(source->bytes_);
+    if ((!head || !head->mpf.empty()) && length > kHeadBytes && !readFirst(length)) return nullptr;
     auto picture = DepthMpfIndex::multiPicture(source->bytes_);
     if (!picture || picture->primary.width < 1 || picture->primary.height < 1) return nullptr;
     source->width_ = picture->primary.width;
