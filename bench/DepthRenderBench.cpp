@@ -4,7 +4,10 @@
 //   gaussblur of the same float pixels at the same sigma (target: ratio <= 0.2);
 // - a preparation (interactive image, disparity, pyramid, protection map) (target: <= 300 ms);
 // - a matte render (far mask, two sigma-30 blurs, three kernels) beside one libvips sigma-30 blur
-//   (target: ratio <= 0.2, i.e. at least ten refocus steps a second).
+//   (target: ratio <= 0.2, i.e. at least ten refocus steps a second);
+// - a refocus of the deterministic reference renderer on its cached photo (target: <= 150 ms), and
+//   the same photo's first render, which also decodes and samples the cache;
+// - a refocus of the compute renderer (the reference's passes over 16 x 16 tiles), for comparison.
 //
 //   bench_DepthRenderBench [repetitions]
 
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Mac/Depth/KelmoraDepthAwareRenderer.hpp"
 #include "Mac/Depth/KelmoraDepthBokehRenderer.hpp"
 #include "Platform/ImageIO/ImageIORuntime.hpp"
 #include "Platform/ImageProcessing/GaussianBlur.hpp"
@@ -141,5 +145,30 @@ int main(int argc, char** argv) {
   });
   std::printf("case=matte_render ms=%.1f vips_sigma30_ms=%.1f ratio=%.3f target=0.2 steps_per_second=%.1f\n",
               render * 1e3, vips30 * 1e3, render / vips30, 1.0 / render);
+
+  // The reference renderer refocuses the far ground (the square in focus) at f/1.4, its widest blur.
+  const KelmoraDepthEdit wide{{0.5, 0.5}, 1.0f, 1.4f, 1.0f};
+  const double referenceFirst = medianSeconds(repetitions, [&] {
+    KelmoraDepthAwareRenderer fresh;
+    if (!fresh.render("bench", s.photo, s.map, wide, KelmoraDepthAwareView::refocused).image) std::abort();
+  });
+  KelmoraDepthAwareRenderer reference;
+  reference.ensureCache("bench", s.photo, s.map);
+  const double referenceStep = medianSeconds(repetitions, [&] {
+    if (!reference.render("bench", s.photo, s.map, wide, KelmoraDepthAwareView::refocused).image)
+      std::abort();
+  });
+  std::printf("case=reference_render ms=%.1f first_render_ms=%.1f target_ms=150\n", referenceStep * 1e3,
+              referenceFirst * 1e3);
+
+  renderer.render("bench:render", s.photo, s.map, s.mattes, wide, KelmoraDepthRenderMode::depthAwareMetal,
+                  KelmoraDepthDebugOverlay::none, std::nullopt);
+  const double compute = medianSeconds(repetitions, [&] {
+    const auto result = renderer.render("bench:render", s.photo, s.map, s.mattes, wide,
+                                        KelmoraDepthRenderMode::depthAwareMetal,
+                                        KelmoraDepthDebugOverlay::none, std::nullopt);
+    if (!result.image || !result.metalTiming) std::abort();
+  });
+  std::printf("case=compute_render ms=%.1f reference_ms=%.1f\n", compute * 1e3, referenceStep * 1e3);
   return 0;
 }

@@ -15,6 +15,8 @@ pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 # Only the tests write TIFF-structured RAW fixtures with it.
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
+# The depth reader decodes the secondary images of multi-picture JPEGs itself.
+find_package(JPEG REQUIRED)
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpmux libwebpdemux)

@@ -14,7 +14,7 @@ packages=(
   libimage-exiftool-perl imagemagick ffmpeg xvfb xauth iproute2 xdg-user-dirs clang-format
   clang-16 libclang-rt-16-dev
   libxkbcommon-x11-dev libglib2.0-dev shared-mime-info
-  libtiff-dev libraw-bin qrencode zbar-tools fonts-dejavu-core locales-all exiv2 libxml2-utils
+  libtiff-dev libjpeg62-turbo-dev libraw-bin qrencode zbar-tools fonts-dejavu-core locales-all exiv2 libxml2-utils
 )
 
 missing=()

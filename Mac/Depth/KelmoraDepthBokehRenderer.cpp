@@ -7,6 +7,7 @@
 
 #include "Mac/Depth/KelmoraDepthDiagnostics.hpp"
 #include "Mac/Depth/KelmoraDepthPlanes.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/ImageProcessing/FloatBitmapConversion.hpp"
 #include "Platform/ImageProcessing/GaussianBlur.hpp"
 #include "Platform/ImageProcessing/ImageResampling.hpp"
@@ -61,9 +62,12 @@ std::string renderLine(std::string_view mode, float aperture, std::int64_t total
          " edgeMs=0 compositeMs=" + std::to_string(composeMs);
 }
 
+constexpr const char* kMattesIgnored = "MAC DEPTH AWARE MATTES ignored=true";
+
 }  // namespace
 
-KelmoraDepthBokehRenderer::KelmoraDepthBokehRenderer(ComputePool& pool) : pool_(pool) {}
+KelmoraDepthBokehRenderer::KelmoraDepthBokehRenderer(ComputePool& pool)
+    : pool_(pool), depthAware_(pool), depthMetal_(pool) {}
 
 std::string KelmoraDepthBokehRenderer::shortID(std::string_view id) {
   std::string_view last;
@@ -420,20 +424,81 @@ ImageBitmapRef KelmoraDepthBokehRenderer::overlayImage(const PreparedDepthFrame&
   }
 }
 
-KelmoraDepthRenderResult KelmoraDepthBokehRenderer::render(
-    const std::string& id, const ImageBitmapRef& /*preview*/, const KelmoraDisparityMap& map,
-    const KelmoraMatteSet& mattes, const std::optional<KelmoraDepthEdit>& edit, KelmoraDepthRenderMode mode,
-    KelmoraDepthDebugOverlay overlay, const std::optional<std::string>& /*stressFocus*/) {
+KelmoraDepthRenderResult KelmoraDepthBokehRenderer::renderReference(
+    const std::string& id, const ImageBitmapRef& preview, const KelmoraDisparityMap& map,
+    const std::optional<KelmoraDepthEdit>& edit, KelmoraDepthAwareView view) {
   KelmoraDepthRenderResult result;
-  const bool filterMode =
-      mode == KelmoraDepthRenderMode::depthOnly || mode == KelmoraDepthRenderMode::depthPlusMattes;
-  // The reference renderer's modes and views are not part of this renderer yet: they give no image.
-  if (!filterMode) return result;
-  const bool referenceView =
-      overlay == KelmoraDepthDebugOverlay::original || overlay == KelmoraDepthDebugOverlay::coc ||
-      overlay == KelmoraDepthDebugOverlay::nearCoc || overlay == KelmoraDepthDebugOverlay::farCoc ||
-      overlay == KelmoraDepthDebugOverlay::focusBand || overlay == KelmoraDepthDebugOverlay::alignment;
-  if (referenceView) return result;
+  auto product = depthAware_.render(shortID(id), preview, map, edit, view);
+  result.image = std::move(product.image);
+  result.logs = std::move(product.logs);
+  result.perf.composeMs = result.perf.cgImageCreateMs = result.perf.ciRenderMs = product.elapsedMs;
+  return result;
+}
+
+void KelmoraDepthBokehRenderer::handOverCalibration(const std::string& stressFocus,
+                                                    const KelmoraDepthEdit& edit,
+                                                    const KelmoraDisparityMap& map) {
+  const float focus = map.isDepth() ? -edit.focusDisparity : edit.focusDisparity;
+  const float tolerance = KelmoraDepthAwareRenderer::focusTolerance(map, edit);
+  // The task owns copies of everything it reads: the renderer may be gone, or refocusing another
+  // photo, when it runs.
+  DispatchQueue::global().async(
+      [stressFocus, edit, focus, tolerance, sink = onDebugLog_,
+       nearness = std::vector<float>(depthAware_.nearness().begin(), depthAware_.nearness().end())] {
+        const std::string line =
+            KelmoraDepthDiagnostics::calibrationLine(stressFocus, edit, nearness, focus, tolerance);
+        if (sink) sink(line);
+      });
+}
+
+KelmoraDepthRenderResult KelmoraDepthBokehRenderer::renderCompute(
+    const std::string& id, const ImageBitmapRef& preview, const KelmoraDisparityMap& map,
+    const std::optional<KelmoraDepthEdit>& edit, bool mapOverlay,
+    const std::optional<std::string>& stressFocus) {
+  const std::string photo = shortID(id);
+  auto reference = [&](std::vector<std::string> headLines) {
+    auto result = renderReference(id, preview, map, edit, KelmoraDepthAwareView::refocused);
+    if (mapOverlay) result.logs.push_back(kMattesIgnored);
+    result.logs.insert(result.logs.begin(), headLines.begin(), headLines.end());
+    return result;
+  };
+  if (!edit || !depthAware_.ensureCache(photo, preview, map)) return reference({});
+  auto product = depthMetal_.render(
+      photo, preview, map, *edit,
+      {depthAware_.color(), depthAware_.nearness(), depthAware_.width(), depthAware_.height()});
+  if (!product.image) return reference(std::move(product.logs));
+  KelmoraDepthRenderResult result;
+  result.image = std::move(product.image);
+  result.logs = std::move(product.logs);
+  result.metalTiming = product.timing;
+  if (stressFocus) handOverCalibration(*stressFocus, *edit, map);
+  if (mapOverlay) result.logs.push_back(kMattesIgnored);
+  result.perf.composeMs = result.perf.ciRenderMs = product.timing ? product.timing->gpuMs : 0;
+  result.perf.cgImageCreateMs = 0;
+  return result;
+}
+
+KelmoraDepthRenderResult KelmoraDepthBokehRenderer::render(
+    const std::string& id, const ImageBitmapRef& preview, const KelmoraDisparityMap& map,
+    const KelmoraMatteSet& mattes, const std::optional<KelmoraDepthEdit>& edit, KelmoraDepthRenderMode mode,
+    KelmoraDepthDebugOverlay overlay, const std::optional<std::string>& stressFocus) {
+  KelmoraDepthRenderResult result;
+  const auto view = depthAwareView(overlay);
+  const bool mapOverlay = !view.has_value();
+  const bool awareMode =
+      mode == KelmoraDepthRenderMode::depthAware || mode == KelmoraDepthRenderMode::depthAwareMetal;
+  const bool referenceView = view && *view != KelmoraDepthAwareView::refocused &&
+                             (*view != KelmoraDepthAwareView::disparity || awareMode);
+  if (referenceView || mode == KelmoraDepthRenderMode::depthAware) {
+    result =
+        renderReference(id, preview, map, edit, referenceView ? *view : KelmoraDepthAwareView::refocused);
+    if (!referenceView && mapOverlay) result.logs.push_back(kMattesIgnored);
+    if (stressFocus && edit && depthAware_.ensureCache(shortID(id), preview, map))
+      handOverCalibration(*stressFocus, *edit, map);
+    return result;
+  }
+  if (mode == KelmoraDepthRenderMode::depthAwareMetal)
+    return renderCompute(id, preview, map, edit, mapOverlay, stressFocus);
 
   auto prepared = frame(id);
   if (!prepared) return result;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "Mac/Depth/KelmoraDepthAwareRenderer.hpp"
+#include "Mac/Depth/KelmoraDepthMetalRenderer.hpp"
 #include "Mac/Depth/KelmoraDepthProtectionMap.hpp"
 #include "Mac/Depth/KelmoraDepthRenderResult.hpp"
 #include "Platform/ImageIO/ImageBitmap.hpp"
@@ -38,7 +40,8 @@ struct PreparedDepthFrame {
 
 // The refocus engine of the shooting workspace, on the CPU: prepares a photo once (pyramid, disparity,
 // protection) and then composes refocused images from that frame as focus, aperture and blur strength
-// change. Keeps one prepared frame.
+// change. Keeps one prepared frame. Owns the reference renderer (modes `depthAware` and the reference
+// views) and the compute renderer (mode `depthAwareMetal`, which falls back to the reference).
 //
 // Threads: `prepare` runs on the workspace's depth-prepare queue, `render` on its depth-render queue,
 // `frameStatus` on the main queue; they may overlap. The frame cache is behind one lock that is never
@@ -63,13 +66,19 @@ class KelmoraDepthBokehRenderer {
                                    const StillCurrent& stillCurrent = {},
                                    const std::function<void()>& onPyramid = {});
 
-  // A refocused image (or a debug overlay) of the prepared frame of `id`. No frame, or no edit for the
-  // refocused image, gives the empty result. Synchronous.
+  // A refocused image (or a debug overlay) of the prepared frame of `id`, or of the reference or
+  // compute renderer in their modes and views. No frame, or no edit for the refocused image, gives the
+  // empty result. With `stressFocus` and an edit, a calibration line goes to the debug sink later, from
+  // another thread; the render does not wait for it. Synchronous.
   KelmoraDepthRenderResult render(const std::string& id, const ImageBitmapRef& preview,
                                   const KelmoraDisparityMap& map, const KelmoraMatteSet& mattes,
                                   const std::optional<KelmoraDepthEdit>& edit, KelmoraDepthRenderMode mode,
                                   KelmoraDepthDebugOverlay overlay,
                                   const std::optional<std::string>& stressFocus);
+
+  // Where calibration lines go; without a sink they are dropped. Set it before the first render.
+  using DebugLogSink = std::function<void(const std::string&)>;
+  void setDebugLogSink(DebugLogSink sink) { onDebugLog_ = std::move(sink); }
 
   // The last ':'-separated piece of an id, cut to 8 characters.
   static std::string shortID(std::string_view id);
@@ -93,7 +102,22 @@ class KelmoraDepthBokehRenderer {
                               const KelmoraMatteSet& mattes, KelmoraDepthDebugOverlay overlay,
                               const std::optional<KelmoraDepthEdit>& edit) const;
 
+  KelmoraDepthRenderResult renderReference(const std::string& id, const ImageBitmapRef& preview,
+                                           const KelmoraDisparityMap& map,
+                                           const std::optional<KelmoraDepthEdit>& edit,
+                                           KelmoraDepthAwareView view);
+  KelmoraDepthRenderResult renderCompute(const std::string& id, const ImageBitmapRef& preview,
+                                         const KelmoraDisparityMap& map,
+                                         const std::optional<KelmoraDepthEdit>& edit, bool mapOverlay,
+                                         const std::optional<std::string>& stressFocus);
+  void handOverCalibration(const std::string& stressFocus, const KelmoraDepthEdit& edit,
+                           const KelmoraDisparityMap& map);
+
   ComputePool& pool_;
+  // Used only from the render queue, one render at a time.
+  KelmoraDepthAwareRenderer depthAware_;
+  KelmoraDepthMetalRenderer depthMetal_;
+  DebugLogSink onDebugLog_;
   mutable std::mutex stateLock_;
   std::map<std::string, std::shared_ptr<const PreparedDepthFrame>> prepared_;
   std::vector<std::string> preparedOrder_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Mac/Depth/KelmoraDepthPlanes.hpp"
+#include "Shared/Depth/KelmoraDepthApertureCurve.hpp"
 #include "Shared/Depth/KelmoraMapSample.hpp"
 
 namespace kelmora {
@@ -89,6 +90,31 @@ std::vector<std::string> KelmoraDepthDiagnostics::focusDiagnostics(std::string_v
       "MAC DEPTH FOCUS SAMPLE tappedDisparity=" + fixed(tapped) + " renderedBand=" + std::string(tappedBand) +
           " expectedSharp=" + (tappedBand == "sharp" ? "true" : "false") + " delta=" + fixed(delta),
   };
+}
+
+std::string KelmoraDepthDiagnostics::calibrationLine(std::string_view stressFocus,
+                                                     const KelmoraDepthEdit& edit,
+                                                     std::span<const float> nearness, float focus,
+                                                     float tolerance) {
+  const float aperture = std::isnan(edit.aperture) ? 1.4f : std::clamp(edit.aperture, 1.4f, 16.0f);
+  const float strength =
+      std::isnan(edit.blurStrengthScale) ? 1.0f : std::clamp(edit.blurStrengthScale, 0.25f, 1.5f);
+  const float maxRadius = std::min(KelmoraDepthApertureCurve::interpolated(aperture) * strength, 42.0f);
+  std::size_t sharp = 0, nearer = 0, farther = 0;
+  for (float w : nearness) {
+    if (std::fabs(w - focus) <= tolerance)
+      ++sharp;
+    else if (w - focus > 0)
+      ++nearer;
+    else
+      ++farther;
+  }
+  const double total = static_cast<double>(std::max<std::size_t>(nearness.size(), 1));
+  using KelmoraDepthPlanes::fixed;
+  return "MAC DEPTH CALIBRATION focus=" + std::string(stressFocus) + " aperture=" + fixed(edit.aperture, 1) +
+         " blurStrengthScale=" + fixed(edit.blurStrengthScale, 2) + " nearMaxRadius=" + fixed(maxRadius, 2) +
+         " farMaxRadius=" + fixed(maxRadius, 2) + " sharpCoverage=" + fixed(sharp / total) +
+         " nearCoverage=" + fixed(nearer / total) + " farCoverage=" + fixed(farther / total);
 }
 
 }  // namespace kelmora

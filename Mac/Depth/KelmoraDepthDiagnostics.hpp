@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,12 @@ FloatImage depthMaskGrid(const KelmoraDisparityMap& map, float focusDisparity, f
 // ("depthPlusMattes" or "depthOnly").
 std::vector<std::string> focusDiagnostics(std::string_view mode, const KelmoraDisparityMap& map,
                                           const KelmoraDepthEdit& edit);
+
+// "MAC DEPTH CALIBRATION …" of a stress-focus run: the largest blur radius of the edit and the shares
+// of the reference renderer's nearness samples that are sharp (within `tolerance` of `focus`), nearer
+// and farther.
+std::string calibrationLine(std::string_view stressFocus, const KelmoraDepthEdit& edit,
+                            std::span<const float> nearness, float focus, float tolerance);
 
 }  // namespace KelmoraDepthDiagnostics
 

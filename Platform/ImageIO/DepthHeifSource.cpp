@@ -67,20 +67,6 @@ std::string xmpOf(heif_image_handle* handle) {
   return {};
 }
 
-// Which matte an auxiliary type names; the type is a URN whose last word says what it holds.
-std::optional<DepthAuxiliaryKind> kindOfAuxiliaryType(std::string type) {
-  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (type.find("portraiteffectsmatte") != std::string::npos) return DepthAuxiliaryKind::portraitMatte;
-  if (type.find("skinmatte") != std::string::npos) return DepthAuxiliaryKind::skin;
-  if (type.find("hairmatte") != std::string::npos) return DepthAuxiliaryKind::hair;
-  if (type.find("teethmatte") != std::string::npos) return DepthAuxiliaryKind::teeth;
-  if (type.find("glassesmatte") != std::string::npos) return DepthAuxiliaryKind::glasses;
-  if (type.find("skymatte") != std::string::npos) return DepthAuxiliaryKind::sky;
-  if (type.find("disparity") != std::string::npos) return DepthAuxiliaryKind::disparity;
-  if (type.find("depth") != std::string::npos) return DepthAuxiliaryKind::depth;
-  return std::nullopt;
-}
-
 // A grey plane of an auxiliary image in its stored orientation: 8-bit samples as grey8, deeper ones
 // widened to grey16. None when it is larger than the cap or does not decode.
 std::optional<DepthAuxiliaryPlane> decodeGrey(heif_image_handle* handle) {
@@ -250,7 +236,7 @@ class HeifDepthSource final : public DepthAuxiliarySource {
       if (!handle) continue;
       const char* type = nullptr;
       if (heif_image_handle_get_auxiliary_type(handle.get(), &type).code != heif_error_Ok || !type) continue;
-      auto kind = kindOfAuxiliaryType(type);
+      auto kind = DepthMetadataText::auxiliaryKind(type);
       heif_image_handle_free_auxiliary_types(handle.get(), &type);
       if (kind) items_.emplace(*kind, Item{ids[static_cast<std::size_t>(i)], false});
     }

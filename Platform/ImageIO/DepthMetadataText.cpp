@@ -73,6 +73,7 @@ DepthDescription DepthMetadataText::description(std::string_view xmp) {
       if (error == std::errc{} && ptr == format->data() + format->size()) description.storedType = code;
     }
   }
+  description.auxiliaryType = propertyValue(xmp, "AuxiliaryImageType");
   description.rangeMin = number(propertyValue(xmp, "DepthMin"));
   description.rangeMax = number(propertyValue(xmp, "DepthMax"));
   return description;
@@ -128,6 +129,20 @@ bool DepthMetadataText::namesDepth(std::uint32_t code) {
     text.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>((code >> shift) & 0xff))));
   }
   return text.find("dep") != std::string::npos;
+}
+
+std::optional<DepthAuxiliaryKind> DepthMetadataText::auxiliaryKind(std::string_view text) {
+  std::string type(text);
+  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (type.find("portraiteffectsmatte") != std::string::npos) return DepthAuxiliaryKind::portraitMatte;
+  if (type.find("skinmatte") != std::string::npos) return DepthAuxiliaryKind::skin;
+  if (type.find("hairmatte") != std::string::npos) return DepthAuxiliaryKind::hair;
+  if (type.find("teethmatte") != std::string::npos) return DepthAuxiliaryKind::teeth;
+  if (type.find("glassesmatte") != std::string::npos) return DepthAuxiliaryKind::glasses;
+  if (type.find("skymatte") != std::string::npos) return DepthAuxiliaryKind::sky;
+  if (type.find("disparity") != std::string::npos) return DepthAuxiliaryKind::disparity;
+  if (type.find("depth") != std::string::npos) return DepthAuxiliaryKind::depth;
+  return std::nullopt;
 }
 
 }  // namespace kelmora

@@ -330,6 +330,8 @@ TEST_F(ShootingViewerAreaTest, TheDepthPillAndFocusRingShowWhatTheWorkspaceHolds
   ASSERT_TRUE(runUntil([&] { return previewShown(id) && canvas().layerBitmap(); }));
   settle();
   ShootingWorkspaceEdits& edits = *assembly->edits();
+  // JPEGs are read for depth too, on the depth queue: wait for the read to answer.
+  ASSERT_TRUE(runUntil([&] { return edits.depthAvailability.value() != KelmoraDepthAvailability::loading; }));
   EXPECT_EQ(edits.depthAvailability.value(), KelmoraDepthAvailability::noDepth);
   ShootingDepthStatusPill* pill = viewer->depthStatusPill();
   ASSERT_NE(pill, nullptr);

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace kelmora {
+
+// One sample offset of the refocus pattern, in units of the pixel's blur radius.
+struct KelmoraDepthTap {
+  float dx = 0;
+  float dy = 0;
+  float weight = 0;
+};
+
+// What the focus settings make of one photo's nearness: focus nearness f, in-focus half-width tol,
+// falloff span S (at least 0.02) and the largest blur radius R (at most 42 pixels).
+struct KelmoraDepthBlurParams {
+  float focus = 0;
+  float tolerance = 0;
+  float span = 0.02f;
+  float maxRadius = 0;
+};
+
+// The per-pixel steps of the reference refocus, shared by the reference renderer and the compute
+// renderer so both give the same bytes: the blur radius and side of a pixel, the 17-tap gather with
+// its depth test, the near-field spill and the spill composite.
+//
+// Colour is 4 bytes per pixel (red, green, blue, alpha, premultiplied), nearness one float per pixel,
+// rows from the top, `width` × `height`. Pure and reentrant; every sum is taken in one fixed order, and
+// the file is compiled without floating-point contraction, so the bytes never depend on the machine's
+// scheduling or on which instructions the optimiser picks.
+namespace KelmoraDepthGather {
+
+inline constexpr int tapCount = 17;
+inline constexpr float minimumRadius = 0.35f;
+inline constexpr float radiusLimit = 42;
+
+// Centre, inner ring (0.5, weight 0.62), outer ring (1.0, weight 0.34); angles k · 0.7853981 in
+// single precision, growing from +x toward +y (down).
+const std::array<KelmoraDepthTap, tapCount>& taps();
+
+struct PixelBlur {
+  float radius = 0;
+  std::int8_t kind = 0;  // +1 nearer than the focus, -1 farther, 0 in focus
+};
+PixelBlur blurOf(float nearness, const KelmoraDepthBlurParams& params);
+
+// Bilinear nearness / colour at a pixel position already clamped into the image.
+float bilinearNearness(std::span<const float> nearness, int width, int height, float x, float y);
+std::array<float, 3> bilinearColor(std::span<const std::uint8_t> color, int width, int height, float x,
+                                   float y);
+
+// The gathered colour of pixel (x, y) written to `out` (4 bytes); a pixel in focus or with a radius
+// below 0.35 gets its own colour.
+void gatherPixel(std::span<const std::uint8_t> color, std::span<const float> nearness, int width, int height,
+                 int x, int y, PixelBlur blur, float tolerance, std::uint8_t* out);
+
+// Adds the colour of near pixel (x, y) to the spill of the farther pixels its taps land on, inside
+// the image. Must be called for the pixels in row order for the sums to be the same every time.
+struct Spill {
+  std::span<float> r, g, b, w;
+};
+void splatPixel(std::span<const std::uint8_t> color, std::span<const float> nearness, int width, int height,
+                int x, int y, PixelBlur blur, float tolerance, const Spill& spill);
+
+// Lays the spill of pixel `index` over its gathered colour (4 bytes, changed in place) where the spill
+// weight is above 0.001.
+void compositePixel(const Spill& spill, std::size_t index, std::uint8_t* pixel);
+
+}  // namespace KelmoraDepthGather
+
+}  // namespace kelmora
