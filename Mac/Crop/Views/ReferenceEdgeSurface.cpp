@@ -72,6 +72,18 @@ void ReferenceEdgeSurface::setEdge(const std::optional<StandardizationReferenceE
   update();
 }
 
+void ReferenceEdgeSurface::setAnchor(const std::optional<PhotoCropPoint>& anchor) {
+  anchor_ = anchor;
+  update();
+}
+
+bool ReferenceEdgeSurface::hitsEdge(QPointF p) const {
+  if (!edge_ || !showsLine_) return false;
+  const QPointF a = screenPoint({edge_->startX, edge_->startY});
+  const QPointF b = screenPoint({edge_->endX, edge_->endY});
+  return distance(p, a) <= handleHit || distance(p, b) <= handleHit || distanceToSegment(p, a, b) <= lineHit;
+}
+
 void ReferenceEdgeSurface::setShowsLine(bool shows) {
   showsLine_ = shows;
   update();
@@ -88,8 +100,10 @@ QPointF ReferenceEdgeSurface::layoutCentre() const {
 }
 
 PhotoCropPoint ReferenceEdgeSurface::unscaledCanvasPoint(PhotoCropPoint imageUnit) const {
-  return model_.screenPoint({imageUnit.x * model_.imageSize.width, imageUnit.y * model_.imageSize.height},
-                            layout());
+  // Through the straighten rotation too, so that marks stay on the photo the crop surface shows once it
+  // is straightened (without the angle both ways agree).
+  return model_.imageTransform(layout()).map(imageUnit.x * model_.imageSize.width,
+                                             imageUnit.y * model_.imageSize.height);
 }
 
 QPointF ReferenceEdgeSurface::screenPoint(PhotoCropPoint imageUnit) const {
@@ -107,11 +121,7 @@ struct CanvasPosition {
 CanvasPosition canvasPosition(const CropEditorModel& model, const CropScreenLayout& layout, QPointF c,
                               QPointF pan, double zoom, QPointF viewPoint) {
   const QPointF k = c + (viewPoint - pan - c) / std::max(zoom, 0.0001);
-  const auto frame = layout.cropFrame;
-  const double fx = (k.x() - frame.x) / std::max(frame.width, 1.0);
-  const double fy = (k.y() - frame.y) / std::max(frame.height, 1.0);
-  const PhotoCropPoint aabb{model.crop.x + fx * model.crop.width, model.crop.y + fy * model.crop.height};
-  const PhotoCropPoint pixel = model.orientedPixel(aabb);
+  const PhotoCropPoint pixel = model.imageTransform(layout).inverted().map(k.x(), k.y());
   return {k, {pixel.x / model.imageSize.width, pixel.y / model.imageSize.height}};
 }
 }  // namespace

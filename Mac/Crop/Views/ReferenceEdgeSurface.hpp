@@ -68,6 +68,9 @@ class ReferenceEdgeSurface : public QWidget {
   void setEdge(const std::optional<StandardizationReferenceEdge>& edge);
   const std::optional<StandardizationReferenceEdge>& edge() const { return edge_; }
   const std::optional<PhotoCropPoint>& anchor() const { return anchor_; }
+  void setAnchor(const std::optional<PhotoCropPoint>& anchor);
+  // Whether a press at this view point would take an end or the whole of the edge (manual tool).
+  bool hitsEdge(QPointF viewPoint) const;
   void setShowsLine(bool shows);
   void setDisplay(const ReferenceEdgeDisplay& display);
   const ReferenceEdgeDisplay& display() const { return display_; }
@@ -124,7 +127,8 @@ class ReferenceEdgeSurface : public QWidget {
   std::function<void(double scale)> onFittedScale;
 
   CropScreenLayout layout() const;
-  // Where an image point lies on screen, with the surface's zoom and pan.
+  // Where an image point lies on screen: the model's image transform (its straighten angle included),
+  // then the surface's zoom and pan.
   QPointF screenPoint(PhotoCropPoint imageUnit) const;
   // The image position under a view point, wherever it lies (an edge end dragged past the border is
   // clamped afterwards by the edge's stored form).

@@ -7,12 +7,17 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+
 #include "Mac/Crop/Views/ReferenceEdgeSurface.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Support/Paths/BuildTree.hpp"
 
 namespace kelmora {
 namespace {
@@ -306,6 +311,85 @@ TEST_F(ReferenceLassoToolTest, ViewerCommandsZoomByAFactorToOnePixelPerPointAndB
   surface.apply(ReferenceViewerCommand::none());
   EXPECT_EQ(surface.zoom(), 1);
   EXPECT_EQ(surface.pan(), QPointF());
+}
+
+// A test host: a photo of a bright square drawn under the surface, its edge analysis in the session.
+class BrightSquarePhoto : public QWidget {
+ public:
+  QImage image{200, 200, QImage::Format_RGB32};
+  explicit BrightSquarePhoto(QWidget* parent = nullptr) : QWidget(parent) {
+    image.fill(QColor(40, 44, 52));
+    for (int y = 60; y <= 140; ++y)
+      for (int x = 60; x <= 140; ++x) image.setPixelColor(x, y, QColor(235, 228, 210));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawImage(QPoint(28, 28), image);
+  }
+};
+
+TEST(ReferenceLassoLiveSegment, FollowsTheSquaresEdgeFromTheLastAnchorToThePointer) {
+  MainQueueTestClock clock;
+  BrightSquarePhoto photo;
+  photo.resize(256, 256);  // the 200-pixel photo at scale 1 inside the inset
+  auto* surface = new ReferenceEdgeSurface(&photo);
+  surface->resize(256, 256);
+  surface->setModel(CropEditorModel({200, 200}, std::nullopt));
+  surface->setImageSize({200, 200});
+  surface->setTool(ReferenceEdgeTool::lasso);
+
+  auto analysis = std::make_shared<ReferenceLassoSession::Analysis>();
+  analysis->width = analysis->height = 200;
+  analysis->boundary.assign(200 * 200, 0);
+  analysis->gradX.assign(200 * 200, 0);
+  analysis->gradY.assign(200 * 200, 0);
+  for (int i = 60; i <= 140; ++i) {
+    for (const auto index : {i + 200 * 60, i + 200 * 140, 60 + 200 * i, 140 + 200 * i})
+      analysis->boundary[static_cast<std::size_t>(index)] = 1;
+  }
+  auto session = ReferenceLassoSession::make();
+  session->analysis = analysis;
+  surface->setLassoSession(session);
+  auto box = std::make_shared<ReferenceLassoBox>();
+  const PhotoCropPoint anchor{60.0 / 199, 120.0 / 199};  // on the left edge
+  box->draft.anchors = {anchor};
+  box->draft.kinds = {StandardizationLassoAnchorKind::user};
+  box->draft.straight = {false};
+  surface->setLassoStore(box);
+
+  const PhotoCropPoint pointer{120.0 / 199, 60.0 / 199};  // on the top edge
+  const QPointF at = surface->screenPoint(pointer);
+  QMouseEvent move(QEvent::MouseMove, at, surface->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(surface, &move);
+  ASSERT_TRUE(
+      MainQueue::runUntil([&] { return session->ledger().activeSearches == 0; }, std::chrono::seconds(10)));
+  const auto live = session->livePoints(anchor, *surface->cursor());
+  ASSERT_TRUE(live);
+  ASSERT_GT(live->size(), 2u) << "a path, not the straight pair";
+  for (const auto& p : *live) {
+    const double x = p.x * 199, y = p.y * 199;
+    EXPECT_LE(std::min(std::fabs(x - 60), std::fabs(y - 60)), 1.0) << x << ", " << y;
+  }
+
+  const auto folder = test::buildDirectory() / "artifacts" / "screenshots";
+  std::filesystem::create_directories(folder);
+  const QImage shot = photo.grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString((folder / "reference-lasso-live-segment.png").string())));
+  // The dashed live segment is drawn along the top-left corner, not across the square.
+  const auto drawnNear = [&](PhotoCropPoint unit) {
+    const QPoint c = surface->screenPoint(unit).toPoint();
+    int changed = 0;
+    for (int dy = -4; dy <= 4; ++dy)
+      for (int dx = -4; dx <= 4; ++dx)
+        changed += shot.pixelColor(c + QPoint(dx, dy)) !=
+                   photo.image.pixelColor(c + QPoint(dx, dy) - QPoint(28, 28));
+    return changed;
+  };
+  EXPECT_GT(drawnNear({60.0 / 199, 75.0 / 199}), 0);
+  EXPECT_EQ(drawnNear({90.0 / 199, 90.0 / 199}), 0) << "the straight way across the square stays clear";
 }
 
 }  // namespace
