@@ -161,6 +161,36 @@ std::optional<fs::path> StandardizationReferenceLibrary::previewPath(
   return folder(reference.id) / reference.previewFileName;
 }
 
+bool StandardizationReferenceLibrary::save(const StandardizationReference& reference) const {
+  const fs::path target = folder(reference.id);
+  const fs::path file = target / "reference.json";
+  const auto encoded = encodeJsonPretty(reference);
+  if (!encoded || !FileSystem::createDirectories(target)) {
+    filesLog().error("REFERENCE SAVE failed id=" + reference.id.string());
+    return false;
+  }
+  if (somethingExists(file)) {
+    const auto text = FileSystem::readTextFile(file, kMaxReferenceFileBytes);
+    if ((!text || !decodeReference(*text)) && !FileSystem::keepAside(file)) {
+      filesLog().error("REFERENCE SAVE failed id=" + reference.id.string());
+      return false;
+    }
+  }
+  if (!FileSystem::writeAtomically(file, *encoded)) {
+    filesLog().error("REFERENCE SAVE failed id=" + reference.id.string());
+    return false;
+  }
+  return true;
+}
+
+bool StandardizationReferenceLibrary::moveToTrash(const UUID& id) const {
+  if (!somethingExists(folder(id)) || !FileSystem::moveToTrash(folder(id))) {
+    filesLog().error("REFERENCE TRASH failed id=" + id.string());
+    return false;
+  }
+  return true;
+}
+
 std::vector<StandardizationReference> StandardizationReferenceLibrary::list() const {
   return listIfReadable().value_or(std::vector<StandardizationReference>{});
 }

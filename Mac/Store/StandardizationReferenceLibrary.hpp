@@ -15,7 +15,8 @@ namespace kelmora {
 enum class StandardizationReferenceCopy { copied, alreadyPresent, keptExisting, missingSource, failed };
 
 // The "References" folder of one library: one folder per reference, named by its upper-case UUID, holding
-// reference.json. Keeps no state; every call reads the disk. Blocking; any thread.
+// reference.json. References marked in the crop editor are written here too. Keeps no state; every call reads
+// the disk. Blocking; any thread.
 class StandardizationReferenceLibrary {
  public:
   explicit StandardizationReferenceLibrary(std::filesystem::path root) : root_(std::move(root)) {}
@@ -33,6 +34,12 @@ class StandardizationReferenceLibrary {
   // The same, but none when the folder exists and cannot be read, so that a caller never takes a read
   // failure for "every reference was deleted". An empty list when there is no folder.
   std::optional<std::vector<StandardizationReference>> listIfReadable() const;
+
+  // Writes `reference` as its folder's reference.json, atomically, making the folders when missing. A
+  // reference.json there that cannot be read is kept aside first, never replaced. False on failure.
+  bool save(const StandardizationReference& reference) const;
+  // Moves the reference's folder to the Trash. False when it cannot (a missing folder included).
+  bool moveToTrash(const UUID& id) const;
 
   // Copies the reference folders of `ids` (each once) from one library to another. An existing
   // destination folder is never replaced or merged. Symbolic links inside a folder are not copied.

@@ -1,5 +1,6 @@
 #include "Mac/Crop/Views/ReferenceEdgeSurface.hpp"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -16,6 +17,13 @@ namespace kelmora {
 namespace {
 
 const QColor kEdgeYellow(255, 204, 0);
+const QColor kContourCyan(50, 173, 230);
+const QColor kBrushTeal(48, 176, 199, 97);  // alpha 0.38
+
+QColor withAlpha(QColor color, double alpha) {
+  color.setAlphaF(static_cast<float>(alpha));
+  return color;
+}
 
 double distanceToSegment(QPointF p, QPointF a, QPointF b) {
   const QPointF ab = b - a;
@@ -44,6 +52,7 @@ ReferenceEdgeSurface::ReferenceEdgeSurface(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_TransparentForMouseEvents);  // the crop tool lets everything through
   setMouseTracking(true);
+  setFocusPolicy(Qt::ClickFocus);  // Delete keys remove the selected lasso anchor
 }
 
 void ReferenceEdgeSurface::setTool(ReferenceEdgeTool tool) {
@@ -63,6 +72,18 @@ void ReferenceEdgeSurface::setEdge(const std::optional<StandardizationReferenceE
   update();
 }
 
+void ReferenceEdgeSurface::setAnchor(const std::optional<PhotoCropPoint>& anchor) {
+  anchor_ = anchor;
+  update();
+}
+
+bool ReferenceEdgeSurface::hitsEdge(QPointF p) const {
+  if (!edge_ || !showsLine_) return false;
+  const QPointF a = screenPoint({edge_->startX, edge_->startY});
+  const QPointF b = screenPoint({edge_->endX, edge_->endY});
+  return distance(p, a) <= handleHit || distance(p, b) <= handleHit || distanceToSegment(p, a, b) <= lineHit;
+}
+
 void ReferenceEdgeSurface::setShowsLine(bool shows) {
   showsLine_ = shows;
   update();
@@ -79,8 +100,10 @@ QPointF ReferenceEdgeSurface::layoutCentre() const {
 }
 
 PhotoCropPoint ReferenceEdgeSurface::unscaledCanvasPoint(PhotoCropPoint imageUnit) const {
-  return model_.screenPoint({imageUnit.x * model_.imageSize.width, imageUnit.y * model_.imageSize.height},
-                            layout());
+  // Through the straighten rotation too, so that marks stay on the photo the crop surface shows once it
+  // is straightened (without the angle both ways agree).
+  return model_.imageTransform(layout()).map(imageUnit.x * model_.imageSize.width,
+                                             imageUnit.y * model_.imageSize.height);
 }
 
 QPointF ReferenceEdgeSurface::screenPoint(PhotoCropPoint imageUnit) const {
@@ -98,11 +121,7 @@ struct CanvasPosition {
 CanvasPosition canvasPosition(const CropEditorModel& model, const CropScreenLayout& layout, QPointF c,
                               QPointF pan, double zoom, QPointF viewPoint) {
   const QPointF k = c + (viewPoint - pan - c) / std::max(zoom, 0.0001);
-  const auto frame = layout.cropFrame;
-  const double fx = (k.x() - frame.x) / std::max(frame.width, 1.0);
-  const double fy = (k.y() - frame.y) / std::max(frame.height, 1.0);
-  const PhotoCropPoint aabb{model.crop.x + fx * model.crop.width, model.crop.y + fy * model.crop.height};
-  const PhotoCropPoint pixel = model.orientedPixel(aabb);
+  const PhotoCropPoint pixel = model.imageTransform(layout).inverted().map(k.x(), k.y());
   return {k, {pixel.x / model.imageSize.width, pixel.y / model.imageSize.height}};
 }
 }  // namespace
@@ -143,10 +162,185 @@ void ReferenceEdgeSurface::placeOrChange(const StandardizationReferenceEdge& can
   if (onEdge) onEdge(edge_);
 }
 
+void ReferenceEdgeSurface::setDisplay(const ReferenceEdgeDisplay& display) {
+  display_ = display;
+  update();
+}
+
+void ReferenceEdgeSurface::setImageSize(PhotoCropPixelSize size) {
+  imageSize_ = size;
+  update();
+}
+
+void ReferenceEdgeSurface::setLassoStore(std::shared_ptr<ReferenceLassoBox> box) {
+  lassoStore_ = box ? std::move(box) : std::make_shared<ReferenceLassoBox>();
+  invalidateOutline();
+}
+
+void ReferenceEdgeSurface::setBrushStore(std::shared_ptr<ReferenceBrushBox> box) {
+  brushStore_ = box ? std::move(box) : std::make_shared<ReferenceBrushBox>();
+  update();
+}
+
+void ReferenceEdgeSurface::invalidateOutline() {
+  confirmedPath_.reset();
+  update();
+}
+
+void ReferenceEdgeSurface::setSelectedLassoAnchor(std::optional<int> index) {
+  selectedLassoAnchor_ = index;
+  update();
+}
+
+void ReferenceEdgeSurface::setLassoSession(std::shared_ptr<ReferenceLassoSession> session) {
+  lassoSession_ = std::move(session);
+  // A search result arrives on the main queue after the move that asked for it: repaint then.
+  if (lassoSession_)
+    lassoSession_->onPreview = [surface = QPointer<ReferenceEdgeSurface>(this)] {
+      if (surface) surface->update();
+    };
+}
+
+void ReferenceEdgeSurface::setBrushDiameter(double points) {
+  brushDiameter_ = points;
+  update();
+}
+
+void ReferenceEdgeSurface::setHeatmap(QImage heatmap) {
+  heatmap_ = std::move(heatmap);
+  update();
+}
+
+void ReferenceEdgeSurface::setObjectOverlay(QImage overlay) {
+  objectOverlay_ = std::move(overlay);
+  update();
+}
+
+void ReferenceEdgeSurface::apply(const ReferenceViewerCommand& command) {
+  appliedCommand_ = command;
+  const QPointF middle = layoutCentre() + pan_;
+  switch (command.kind) {
+    case ReferenceViewerCommand::Kind::multiply:
+      return zoomAbout(zoom_ * command.factor, middle);
+    case ReferenceViewerCommand::Kind::hundred: {
+      const double fit = displayedScale() / std::max(zoom_, 0.0001);
+      return zoomAbout(1 / std::max(fit, 0.0001), middle);
+    }
+    case ReferenceViewerCommand::Kind::none:
+      zoom_ = 1;
+      pan_ = {};
+      reportView();
+      update();
+      return;
+  }
+}
+
+double ReferenceEdgeSurface::normalizedBrushRadius() const {
+  const double shorter = std::max(std::min(imageSize_.width, imageSize_.height), 1.0);
+  return std::clamp(brushDiameter_ * 0.5 / std::max(displayedScale(), 0.001) / shorter, 0.0002, 0.75);
+}
+
+QTransform ReferenceEdgeSurface::unitToScreen() const {
+  const QPointF o = screenPoint({0, 0}), x = screenPoint({1, 0}) - o, y = screenPoint({0, 1}) - o;
+  return {x.x(), x.y(), y.x(), y.y(), o.x(), o.y()};
+}
+
+std::optional<int> ReferenceEdgeSurface::anchorHit(QPointF p) const {
+  const auto& draft = lassoStore_->draft;
+  for (int i = static_cast<int>(draft.anchors.size()) - 1; i >= 0; --i) {
+    const auto index = static_cast<std::size_t>(i);
+    // Anchors the system added are not the user's to pick, but the first one closes an open outline.
+    const bool pickable = index >= draft.kinds.size() ||
+                          draft.kinds[index] == StandardizationLassoAnchorKind::user ||
+                          (i == 0 && draft.phase == StandardizationLassoPhase::drawing);
+    if (pickable && distance(p, screenPoint(draft.anchors[index])) <= handleHit) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> ReferenceEdgeSurface::segmentHit(QPointF p) const {
+  std::optional<int> best;
+  double bestDistance = segmentHitDistance;
+  const auto& segments = lassoStore_->draft.segments;
+  for (std::size_t s = 0; s < segments.size(); ++s) {
+    for (std::size_t i = 1; i < segments[s].size(); ++i) {
+      const double d = distanceToSegment(p, screenPoint(segments[s][i - 1]), screenPoint(segments[s][i]));
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = static_cast<int>(s);
+      }
+    }
+  }
+  return best;
+}
+
+void ReferenceEdgeSurface::pinSegmentEnds(int index, PhotoCropPoint at) {
+  auto& draft = lassoStore_->draft;
+  auto& segments = draft.segments;
+  const auto i = static_cast<std::size_t>(index);
+  if (i > 0 && i - 1 < segments.size() && !segments[i - 1].empty())
+    segments[i - 1].back() = at;
+  else if (i == 0 && draft.phase == StandardizationLassoPhase::closed && !segments.empty() &&
+           !segments.back().empty())
+    segments.back().back() = at;  // the closing segment ends on anchor 0
+  if (i < segments.size() && !segments[i].empty()) segments[i].front() = at;
+}
+
 void ReferenceEdgeSurface::mousePressEvent(QMouseEvent* event) {
-  const QPointF p = event->position();
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  press(event->position(), 1, event->modifiers());
+}
+
+void ReferenceEdgeSurface::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+  press(event->position(), 2, event->modifiers());
+}
+
+void ReferenceEdgeSurface::press(QPointF p, int clickCount, Qt::KeyboardModifiers modifiers) {
+  setFocus(Qt::MouseFocusReason);
+  clickCount_ = clickCount;
   drag_ = Drag{DragKind::pan, p, pan_, edge_};
-  if (tool_ != ReferenceEdgeTool::manual) return;
+  const auto& draft = lassoStore_->draft;
+  switch (tool_) {
+    case ReferenceEdgeTool::crop:
+      return;
+    case ReferenceEdgeTool::manual:
+      break;
+    case ReferenceEdgeTool::lasso: {
+      if (!showsLine_) return;
+      if (const auto hit = anchorHit(p)) {
+        if (onSelectLasso) onSelectLasso(hit);
+        drag_->kind = DragKind::lassoAnchor;
+        drag_->anchorIndex = *hit;
+        return;
+      }
+      const bool closed = draft.phase == StandardizationLassoPhase::closed;
+      if ((modifiers & Qt::AltModifier) || (clickCount > 1 && closed)) {
+        if (const auto segment = segmentHit(p)) {
+          if (const auto at = imagePoint(p); at && onInsertLasso) onInsertLasso(*segment, *at);
+          drag_.reset();
+          return;
+        }
+      }
+      if (!closed) drag_->kind = DragKind::pending;
+      return;
+    }
+    case ReferenceEdgeTool::brush:
+      if (display_.editingContour) {
+        if (!showsLine_) return;
+        if (const auto hit = anchorHit(p)) {
+          if (onSelectLasso) onSelectLasso(hit);
+          drag_->kind = DragKind::lassoAnchor;
+          drag_->anchorIndex = *hit;
+        }
+      } else if (const auto at = imagePoint(p)) {
+        brushStore_->live = {*at};
+        brushStore_->liveRadiusNormalized = normalizedBrushRadius();
+        drag_->kind = DragKind::brush;
+        update();
+      }
+      return;
+  }
   if (!edge_) {
     drag_.reset();
     const PhotoCropPoint at = imagePosition(p);
@@ -176,13 +370,35 @@ void ReferenceEdgeSurface::mousePressEvent(QMouseEvent* event) {
 }
 
 void ReferenceEdgeSurface::mouseMoveEvent(QMouseEvent* event) {
-  if (!drag_ || !(event->buttons() & Qt::LeftButton)) return;
   const QPointF p = event->position();
+  if (!(event->buttons() & Qt::LeftButton)) return pointerMoved(p);
+  if (!drag_) return;
   switch (drag_->kind) {
+    case DragKind::pending:
+      if (distance(p, drag_->start) <= clickSlop) return;
+      drag_->kind = DragKind::pan;
+      [[fallthrough]];
     case DragKind::pan:
       pan_ = p + drag_->panAtStart - drag_->start;
       reportView();
       break;
+    case DragKind::lassoAnchor: {
+      auto& anchors = lassoStore_->draft.anchors;
+      if (drag_->anchorIndex < 0 || static_cast<std::size_t>(drag_->anchorIndex) >= anchors.size()) break;
+      const PhotoCropPoint at = imagePosition(p);
+      anchors[static_cast<std::size_t>(drag_->anchorIndex)] = at;
+      pinSegmentEnds(drag_->anchorIndex, at);
+      confirmedPath_.reset();
+      break;
+    }
+    case DragKind::brush: {
+      auto& live = brushStore_->live;
+      const auto at = imagePoint(p);
+      if (!at || (!live.empty() && std::hypot(at->x - live.back().x, at->y - live.back().y) < brushSpacing))
+        break;
+      live.push_back(*at);
+      break;
+    }
     case DragKind::start:
     case DragKind::end: {
       if (!edge_) break;
@@ -205,8 +421,92 @@ void ReferenceEdgeSurface::mouseMoveEvent(QMouseEvent* event) {
   update();
 }
 
-void ReferenceEdgeSurface::mouseReleaseEvent(QMouseEvent*) {
+void ReferenceEdgeSurface::pointerMoved(QPointF p) {
+  const auto& draft = lassoStore_->draft;
+  if (tool_ == ReferenceEdgeTool::lasso && showsLine_ && draft.phase == StandardizationLassoPhase::drawing &&
+      !draft.anchors.empty()) {
+    const auto at = imagePoint(p);
+    pointerTrail_.move(at);
+    if (!at) return;
+    cursor_ = at;
+    if (lassoSession_) {
+      lassoSession_->closePoint = at;
+      const auto& analysis = lassoSession_->analysis;
+      const PhotoCropPixelSize analysisSize = analysis
+                                                  ? PhotoCropPixelSize{static_cast<double>(analysis->width),
+                                                                       static_cast<double>(analysis->height)}
+                                                  : PhotoCropPixelSize{0, 0};
+      lassoSession_->schedulePreview(draft.anchors.back(), *at, magnet_,
+                                     StandardizationLassoGuidance::make(pointerTrail_.points, analysisSize));
+    }
+    update();
+  } else if (tool_ == ReferenceEdgeTool::brush) {
+    cursor_ = imagePoint(p);
+    update();
+  }
+}
+
+void ReferenceEdgeSurface::mouseReleaseEvent(QMouseEvent* event) {
+  if (!drag_) return;
+  const Drag drag = *drag_;
   drag_.reset();
+  const QPointF p = event->position();
+  const bool shift = event->modifiers() & Qt::ShiftModifier;
+  const bool near = distance(p, drag.start) <= clickSlop;
+  const auto& draft = lassoStore_->draft;
+  const auto at = imagePoint(p);
+  const bool drawing = draft.phase == StandardizationLassoPhase::drawing;
+  const bool threeOrMore = draft.anchors.size() > 2;
+  // A click that places an anchor, or closes the outline on its first anchor or by a double click.
+  const auto click = [&] {
+    const bool onFirst = threeOrMore && distance(p, screenPoint(draft.anchors.front())) <= handleHit;
+    if ((clickCount_ == 1 && onFirst) || (clickCount_ > 1 && threeOrMore)) {
+      if (onCloseLasso) onCloseLasso(shift);
+    } else if (onPlaceLasso) {
+      onPlaceLasso(*at, shift);
+    }
+  };
+  switch (drag.kind) {
+    case DragKind::pending:
+      if (near && at) click();
+      break;
+    case DragKind::lassoAnchor:
+      if (near && at && drawing && drag.anchorIndex == 0 && tool_ == ReferenceEdgeTool::lasso) {
+        // The first anchor stays draggable while drawing, so a click on it is the closing click.
+        click();
+      } else if (clickCount_ > 1 && drawing && threeOrMore && near && at) {
+        if (onCloseLasso) onCloseLasso(shift);
+      } else if (!near) {
+        if (at && onMoveLasso) onMoveLasso(drag.anchorIndex, *at);
+      } else if (onSelectLasso) {
+        onSelectLasso(drag.anchorIndex);
+      }
+      break;
+    case DragKind::brush:
+      if (onCommitBrush) onCommitBrush();
+      break;
+    default:
+      break;
+  }
+  update();
+}
+
+void ReferenceEdgeSurface::keyPressEvent(QKeyEvent* event) {
+  const bool deleteKey = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+  if (tool_ == ReferenceEdgeTool::lasso && deleteKey) {
+    if (onDeleteLasso) onDeleteLasso();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void ReferenceEdgeSurface::leaveEvent(QEvent* event) {
+  // The brush circle follows the pointer only over the surface.
+  if (tool_ == ReferenceEdgeTool::brush && cursor_) {
+    cursor_.reset();
+    update();
+  }
+  QWidget::leaveEvent(event);
 }
 
 void ReferenceEdgeSurface::zoomAbout(double newZoom, QPointF v) {
@@ -254,19 +554,144 @@ void ReferenceEdgeSurface::reportView() {
   if (onView) onView(zoom_, pan_, s);
 }
 
+void ReferenceEdgeSurface::stampStroke(QPainter& painter, const std::vector<PhotoCropPoint>& points,
+                                       double radiusNormalized, StandardizationBrushMode mode) const {
+  const double shorter = std::max(std::min(imageSize_.width, imageSize_.height), 1.0);
+  const double radius = radiusNormalized * shorter * displayedScale();
+  if (!(radius > 0.5)) return;
+  const bool erase = mode == StandardizationBrushMode::erase;
+  painter.setCompositionMode(erase ? QPainter::CompositionMode_DestinationOut
+                                   : QPainter::CompositionMode_SourceOver);
+  painter.setBrush(erase ? QColor(Qt::black) : kBrushTeal);
+  for (const auto& point : points) painter.drawEllipse(screenPoint(point), radius, radius);
+}
+
+void ReferenceEdgeSurface::paintBrushLayer(QPainter& painter) {
+  const auto& brush = *brushStore_;
+  if (display_.showsTraining || !brush.live.empty()) {
+    // Erasing strokes clear only what this layer's earlier strokes painted, never the photo below.
+    QImage layer(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(devicePixelRatioF());
+    layer.fill(Qt::transparent);
+    QPainter stamps(&layer);
+    stamps.setRenderHint(QPainter::Antialiasing);
+    stamps.setPen(Qt::NoPen);
+    for (const auto& stroke : brush.mask.strokes) {
+      std::vector<PhotoCropPoint> points;
+      points.reserve(stroke.points.size());
+      for (const auto& p : stroke.points) points.push_back({p.x, p.y});
+      stampStroke(stamps, points, stroke.radiusNormalized, stroke.mode);
+    }
+    stampStroke(stamps, brush.live, brush.liveRadiusNormalized, brushMode_);
+    stamps.end();
+    painter.drawImage(QPointF(0, 0), layer);
+  }
+  if (tool_ == ReferenceEdgeTool::brush && !drag_ && cursor_) {
+    painter.setPen(QPen(Qt::white, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(screenPoint(*cursor_), brushDiameter_ / 2, brushDiameter_ / 2);
+  }
+}
+
+bool ReferenceEdgeSurface::paintLasso(QPainter& painter) {
+  const auto& draft = lassoStore_->draft;
+  const bool closed = draft.phase == StandardizationLassoPhase::closed;
+  if (!showsLine_ || draft.anchors.empty() || (tool_ == ReferenceEdgeTool::manual && !closed)) return false;
+  const bool lassoTool = tool_ == ReferenceEdgeTool::lasso;
+  if (!confirmedPath_) {
+    QPainterPath path;
+    for (const auto& segment : draft.segments) {
+      for (const auto& p : segment) {
+        if (path.elementCount() == 0)
+          path.moveTo(p.x, p.y);
+        else
+          path.lineTo(p.x, p.y);
+      }
+    }
+    confirmedPath_ = path;
+  }
+  // The outline is kept in image units and mapped here, so lines keep their width at any zoom.
+  const QTransform toScreen = unitToScreen();
+  if (confirmedPath_->elementCount() > 1) {
+    QPainterPath outline = *confirmedPath_;
+    if (closed) outline.closeSubpath();
+    outline = toScreen.map(outline);
+    if (closed && lassoTool) painter.fillPath(outline, withAlpha(kContourCyan, 0.18));
+    const double dim = display_.contourDim || !brushStore_->live.empty() ? 0.45 : 1;
+    painter.setBrush(Qt::NoBrush);
+    if (closed && !lassoTool) {
+      painter.strokePath(
+          outline, QPen(withAlpha(Qt::black, 0.85 * dim), 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      painter.strokePath(outline,
+                         QPen(withAlpha(kContourCyan, dim), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    } else {
+      painter.strokePath(outline, QPen(Qt::black, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      painter.strokePath(outline, QPen(kEdgeYellow, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+  }
+  if (lassoTool && !closed && cursor_) {
+    const PhotoCropPoint from = draft.anchors.back();
+    std::optional<std::vector<PhotoCropPoint>> live;
+    if (lassoSession_) live = lassoSession_->livePoints(from, *cursor_);
+    if (!live) live = std::vector<PhotoCropPoint>{from, *cursor_};
+    QPolygonF line;
+    for (const auto& p : *live) line << screenPoint(p);
+    QPen dashed(withAlpha(Qt::white, 0.9), 1.4);
+    dashed.setDashPattern({5 / 1.4, 4 / 1.4});  // Qt measures dashes in pen widths
+    painter.setPen(dashed);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(line);
+  }
+  if (lassoTool || display_.showsContourHandles) {
+    painter.setPen(Qt::NoPen);
+    for (std::size_t i = 0; i < draft.anchors.size(); ++i) {
+      const QPointF at = screenPoint(draft.anchors[i]);
+      if (i < draft.kinds.size() && draft.kinds[i] == StandardizationLassoAnchorKind::automatic) {
+        painter.setBrush(withAlpha(Qt::white, 0.45));
+        painter.drawEllipse(at, 1.7, 1.7);
+        continue;
+      }
+      const bool selected = selectedLassoAnchor_ == static_cast<int>(i);
+      const double radius = selected ? 7 : 5;
+      painter.setBrush(Qt::black);
+      painter.drawEllipse(at, radius, radius);
+      painter.setBrush(selected ? QColor(Qt::white) : kContourCyan);
+      painter.drawEllipse(at, radius - 2, radius - 2);
+    }
+  }
+  return true;
+}
+
 void ReferenceEdgeSurface::paintEvent(QPaintEvent*) {
-  if (!showsLine_) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const bool painting = !brushStore_->live.empty();
+  const auto drawOver = [&](const QImage& image, double opacity) {
+    painter.save();
+    painter.setOpacity(opacity);
+    painter.setTransform(QTransform::fromScale(1.0 / image.width(), 1.0 / image.height()) * unitToScreen());
+    painter.drawImage(QPointF(0, 0), image);
+    painter.restore();
+  };
+  if (!display_.brushOnly && tool_ == ReferenceEdgeTool::brush && !heatmap_.isNull())
+    drawOver(heatmap_, 0.72);
+  if (display_.showsObjectOverlay && !objectOverlay_.isNull() && !painting) drawOver(objectOverlay_, 1);
+  paintBrushLayer(painter);
+  const bool lassoDrawn = display_.showsContourLine && !display_.brushOnly && paintLasso(painter);
+
+  if (!showsLine_) return;
   const bool manual = tool_ == ReferenceEdgeTool::manual;
   if (manual && anchor_ && !edge_) drawEndHandle(painter, screenPoint(*anchor_));
-  if (!edge_ || !manual) return;
+  const bool closedOutline = lassoDrawn && lassoStore_->draft.phase == StandardizationLassoPhase::closed;
+  if (!edge_ || !(manual || closedOutline)) return;
   const QPointF a = screenPoint({edge_->startX, edge_->startY});
   const QPointF b = screenPoint({edge_->endX, edge_->endY});
   painter.setPen(QPen(QColor(0, 0, 0, 191), 4, Qt::SolidLine, Qt::RoundCap));
   painter.drawLine(a, b);
   painter.setPen(QPen(kEdgeYellow, 2, Qt::SolidLine, Qt::RoundCap));
   painter.drawLine(a, b);
+  if (!manual) return;
   drawEndHandle(painter, a);
   drawEndHandle(painter, b);
 }

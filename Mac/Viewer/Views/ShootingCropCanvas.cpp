@@ -4,8 +4,12 @@
 
 #include "Mac/Crop/ShootingCropGuideGridPreferences.hpp"
 #include "Mac/Crop/ShootingCropSession.hpp"
+#include "Mac/Crop/ShootingReferenceEditing.hpp"
 #include "Mac/Crop/Views/ShootingCropSurface.hpp"
+#include "Mac/Crop/Views/ShootingReferenceEditor.hpp"
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/StandardizationReferenceLibrary.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
@@ -25,6 +29,44 @@ ShootingCropSession* currentSession(const ShootingLiveViewContext& context) {
   return session;
 }
 
+// The reference library of the workspace's store; the catalog is listed again after each change, so
+// the shooting's reference selection follows a deleted reference.
+ShootingReferenceEditing::Host referenceHost(ShootingLiveViewContext& context) {
+  const auto model = [&context]() -> ImageCaptureBackgroundShootingService* {
+    return context.workspace ? context.workspace->model().get() : nullptr;
+  };
+  const auto changed = [model](bool done) {
+    if (done) model()->reloadReferenceSelection(std::nullopt);
+    return done;
+  };
+  return {
+      .sessionID = [model] { return model() ? model()->reviewingLiveSessionID.value() : std::nullopt; },
+      .catalog =
+          [model] {
+            return model() ? model()->referenceCatalog.value() : std::vector<StandardizationReference>{};
+          },
+      .save =
+          [model, changed](const StandardizationReference& reference) {
+            return model() &&
+                   changed(StandardizationReferenceLibrary(model()->store().root()).save(reference));
+          },
+      .remove =
+          [model, changed](const UUID& id) {
+            return model() &&
+                   changed(StandardizationReferenceLibrary(model()->store().root()).moveToTrash(id));
+          },
+      .now = [] { return Date::now().wholeSeconds(); },  // as the file keeps it
+  };
+}
+
+std::optional<std::string> sourceFileName(const ShootingLiveViewContext& context,
+                                          const std::string& photoID) {
+  if (!context.workspace) return std::nullopt;
+  for (const auto& item : context.workspace->model()->filmstripItems.value())
+    if (item.id == photoID) return std::filesystem::path(item.path).filename().string();
+  return std::nullopt;
+}
+
 QRectF qtRect(const PhotoCropUnitRect& r) {
   return {r.x, r.y, r.width, r.height};
 }
@@ -40,6 +82,11 @@ ShootingCropCanvas::ShootingCropCanvas(ShootingLiveViewContext& context, QWidget
     if (auto* session = currentSession(context_)) session->setModel(model);
   };
   surface_->setOnDetailDemand([this] { requestCropDetail(); });
+  referenceEditing_ = std::make_unique<ShootingReferenceEditing>(referenceHost(context_));
+  referenceEditor_ = new ShootingReferenceEditor(*surface_, *referenceEditing_);
+  referenceEditor_->onStraighten = [this](const StandardizationReferenceEdge& edge) {
+    if (auto* session = currentSession(context_)) session->straightenByReference(edge);
+  };
   listener_ = ShootingCropSessionLink::forContext(context_).listen([this] { sync(); });
   if (context_.workspace) {
     auto& viewer = *context_.workspace->viewer();
@@ -54,10 +101,12 @@ ShootingCropCanvas::ShootingCropCanvas(ShootingLiveViewContext& context, QWidget
 
 ShootingCropCanvas::~ShootingCropCanvas() {
   ShootingCropSessionLink::forContext(context_).stop(listener_);
+  delete referenceEditor_;  // before the editing state it holds
 }
 
 void ShootingCropCanvas::resizeEvent(QResizeEvent* event) {
   surface_->setGeometry(rect());
+  referenceEditor_->place(rect());
   QWidget::resizeEvent(event);
 }
 
@@ -68,6 +117,10 @@ void ShootingCropCanvas::sync() {
   surface_->setGeometry(rect());
   surface_->setImage(viewerDisplayImage(context_));
   if (!surface_->dragging()) surface_->setModel(session->model());
+  referenceEditor_->place(rect());
+  referenceEditor_->showPhoto(session->editing()->photoID,
+                              sourceFileName(context_, session->editing()->photoID));
+  referenceEditor_->setModel(surface_->model());
   surface_->setAspect(session->editing()->aspectLock);
   const auto grid = ShootingCropGuideGridPreferences::load(*Defaults::standard());
   surface_->setGuideGrid(grid.enabled, grid.horizontal, grid.vertical);

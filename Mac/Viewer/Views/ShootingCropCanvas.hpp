@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,13 +13,17 @@ namespace kelmora {
 
 class ShootingCropSession;
 class ShootingCropSurface;
+class ShootingReferenceEditing;
+class ShootingReferenceEditor;
 struct ShootingLiveViewContext;
 
 // The crop surface laid over the viewer while a crop of the selected photo is edited, bound to the crop
 // session of the inspector of the same workspace view: the viewer's display image, the session's model
 // (taken from the session only while no drag runs) and aspect lock, the stored guide-grid settings,
 // and as detail the viewer's inspection bitmap once it matches the selection. Models the surface makes
-// go back to the session. It hides itself while no session is open for the selected photo.
+// go back to the session. Over the surface lies the photo's reference line (marked, moved, deleted,
+// straightened by; kept in the library's References folder). It hides itself while no session is open
+// for the selected photo.
 // Main thread only.
 class ShootingCropCanvas : public QWidget {
  public:
@@ -26,6 +31,7 @@ class ShootingCropCanvas : public QWidget {
   ~ShootingCropCanvas() override;
 
   ShootingCropSurface& surface() { return *surface_; }
+  ShootingReferenceEditor& referenceEditor() { return *referenceEditor_; }
   // The whole turned image and the crop frame, in widget coordinates (for the viewer and tests).
   QRectF imageRect() const;
   QRectF cropRect() const;
@@ -42,6 +48,8 @@ class ShootingCropCanvas : public QWidget {
 
   ShootingLiveViewContext& context_;
   ShootingCropSurface* surface_ = nullptr;
+  std::unique_ptr<ShootingReferenceEditing> referenceEditing_;
+  ShootingReferenceEditor* referenceEditor_ = nullptr;
   int listener_ = 0;
   std::deque<Subscription> subscriptions_;
   std::optional<std::string> cropDetailRequestedPhotoID_;

@@ -146,3 +146,34 @@ TEST(StandardizationReferenceLibrary, ACopyThatCannotBeWrittenFailsWithOneLogLin
 
 }  // namespace
 }  // namespace kelmora
+
+namespace kelmora {
+namespace {
+
+// A reference marked in the crop editor is written where the listing finds it, and a damaged file
+// already there is kept aside, never written over.
+TEST(StandardizationReferenceLibrary, ASavedReferenceListsAgainAndADamagedFileIsKeptAside) {
+  test::TempDir dir;
+  const StandardizationReferenceLibrary library(dir.path());
+  StandardizationReference reference;
+  reference.id = UUID::random();
+  reference.name = "Bar";
+  reference.createdAt = reference.updatedAt = Date::fromSecondsSince1970(1'700'000'000);
+  reference.referenceEdge = StandardizationReferenceEdge{0.1, 0.6, 0.8, 0.4};
+  const fs::path file = library.folder(reference.id) / "reference.json";
+  writeFile(file, "{\"id\": trunc");
+
+  ASSERT_TRUE(library.save(reference));
+  EXPECT_EQ(library.list(), std::vector<StandardizationReference>{reference});
+  std::size_t keptAside = 0;
+  for (const auto& entry : fs::directory_iterator(library.folder(reference.id)))
+    keptAside += entry.path().filename().string().starts_with("reference.json.unreadable-");
+  EXPECT_EQ(keptAside, 1u);
+
+  reference.name = "Bar, moved";
+  ASSERT_TRUE(library.save(reference));
+  EXPECT_EQ(library.list().front().name, "Bar, moved");
+}
+
+}  // namespace
+}  // namespace kelmora

@@ -6,13 +6,19 @@
 
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <numbers>
 
 #include "Mac/Crop/ShootingCropSession.hpp"
+#include "Mac/Crop/ShootingReferenceEditing.hpp"
 #include "Mac/Crop/Views/ReferenceEdgeSurface.hpp"
 #include "Mac/Crop/Views/ShootingCropSurface.hpp"
+#include "Mac/Crop/Views/ShootingReferenceEditor.hpp"
+#include "Mac/Store/StandardizationReferenceLibrary.hpp"
 #include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingCropControls.hpp"
 #include "tests/Mac/Viewer/Views/ShootingInspectorHarness.hpp"
@@ -92,6 +98,84 @@ TEST_F(ReferenceEdgeRoadTest, ALineDrawnAlongATiltedBarStraightensTheSavedCrop) 
   ASSERT_TRUE(stored && stored->crops && stored->crops->contains(photo));
   EXPECT_NEAR(stored->crops->at(photo).angleDegrees, tilt, 1e-6);
   EXPECT_EQ(stored->crops->at(photo).rotationQuarterTurns, 0);
+}
+
+// The same road through the crop editor itself: the reference bar of the crop canvas marks the line
+// with clicks routed through the window, the line lands in References/<ID>/reference.json made from
+// this photo, the straighten button levels the draft, a newly opened editor shows the line again and
+// delete takes it out of the library.
+TEST_F(ReferenceEdgeRoadTest, TheCropEditorMarksSavesStraightensAndDeletesAReferenceLine) {
+  auto& session = inspector->cropSession();
+  auto* canvas = makeShootingCropCanvas(context, window.get());
+  canvas->setGeometry(0, 0, 656, 456);
+  window->resize(std::max(window->width(), 656), std::max(window->height(), 456));
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  canvas->raise();
+  settle();
+  auto& editor = canvas->referenceEditor();
+  auto& layer = editor.layer();
+  EXPECT_FALSE(editor.straightenButton()->isEnabled());
+  EXPECT_FALSE(editor.deleteButton()->isEnabled());
+
+  editor.markButton()->click();
+  ASSERT_EQ(layer.tool(), ReferenceEdgeTool::manual);
+  const auto click = [&](PhotoCropPoint unit) {
+    const QPoint at = layer.mapTo(window.get(), layer.screenPoint(unit)).toPoint();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+  };
+  click({100.0 / 600, 250.0 / 400});
+  click({500.0 / 600, 150.0 / 400});
+  settle();
+  ASSERT_TRUE(layer.edge());
+  ASSERT_EQ(assembly->model()->referenceCatalog.value().size(), 1u);
+  const auto saved = assembly->model()->referenceCatalog.value().front();
+  EXPECT_TRUE(std::filesystem::exists(library / "References" / saved.id.string() / "reference.json"));
+  EXPECT_EQ(saved.sourcePhotoID, photo);
+  EXPECT_EQ(saved.sourceSessionID, placed.sessionID);
+  EXPECT_TRUE(saved.sourceFileName);
+  ASSERT_TRUE(saved.referenceEdge);
+  EXPECT_NEAR(saved.referenceEdge->startX * 600, 100, 1);
+  EXPECT_NEAR(saved.referenceEdge->endY * 400, 150, 1);
+  screenshot(*canvas, "reference-line-marked");
+
+  // The wheel goes on to the crop surface, whose zoom the layer follows.
+  const auto before = canvas->surface().model().crop;
+  const QPointF middle = layer.screenPoint({0.5, 0.5});
+  QWheelEvent wheel(middle, layer.mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&layer, &wheel);
+  settle();
+  EXPECT_NE(canvas->surface().model().crop, before);
+  EXPECT_EQ(layer.model().crop, canvas->surface().model().crop);
+  EXPECT_EQ(layer.zoom(), 1);
+
+  ASSERT_TRUE(editor.straightenButton()->isEnabled());
+  editor.straightenButton()->click();
+  settle();
+  const double tilt = std::atan2(100.0, 400.0) * 180 / std::numbers::pi;
+  EXPECT_NEAR(session.model().straightenAngle, tilt, 0.3);
+  // The line is drawn over the straightened photo: level on screen, as the bar under it.
+  const QPointF a = layer.screenPoint({layer.edge()->startX, layer.edge()->startY});
+  const QPointF b = layer.screenPoint({layer.edge()->endX, layer.edge()->endY});
+  EXPECT_NEAR(a.y(), b.y(), 1.5);
+  screenshot(*canvas, "reference-line-straightened");
+
+  // A crop editor opened anew finds the photo's line in the library.
+  auto* again = makeShootingCropCanvas(context, window.get());
+  settle();
+  ASSERT_TRUE(again->referenceEditor().layer().edge());
+  EXPECT_EQ(*again->referenceEditor().layer().edge(), *saved.referenceEdge);
+  delete again;
+
+  ASSERT_TRUE(editor.deleteButton()->isEnabled());
+  editor.deleteButton()->click();
+  settle();
+  EXPECT_FALSE(std::filesystem::exists(library / "References" / saved.id.string()));
+  EXPECT_TRUE(assembly->model()->referenceCatalog.value().empty());
+  EXPECT_FALSE(layer.edge());
+  EXPECT_FALSE(editor.straightenButton()->isEnabled());
+  EXPECT_TRUE(editor.message().isEmpty());
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(ReferenceEdgeSurfaceTest, ZoomStaysWithinItsLimitsAboutThePointer) {
 }
 
 TEST_F(ReferenceEdgeSurfaceTest, SubPointPansAreNotReported) {
-  surface.setTool(ReferenceEdgeTool::lasso);  // a press there always pans for now
+  surface.setEdge(StandardizationReferenceEdge{0.1, 0.1, 0.2, 0.1});  // a press away from it pans
   const QPointF from = at(0.5, 0.5);
   send(QEvent::MouseButtonPress, from, Qt::LeftButton);
   send(QEvent::MouseMove, from + QPointF(0.3, 0), Qt::LeftButton);

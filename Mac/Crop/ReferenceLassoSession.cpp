@@ -1,0 +1,144 @@
+#include "Mac/Crop/ReferenceLassoSession.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace kelmora {
+
+namespace {
+
+double distance(PhotoCropPoint a, PhotoCropPoint b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+PhotoCropPoint clampedUnit(PhotoCropPoint p) {
+  return {std::clamp(p.x, 0.0, 1.0), std::clamp(p.y, 0.0, 1.0)};
+}
+
+}  // namespace
+
+std::shared_ptr<ReferenceLassoSession> ReferenceLassoSession::make(Searcher searcher) {
+  if (!searcher) searcher = StandardizationMagneticLasso::livePath;
+  return std::shared_ptr<ReferenceLassoSession>(new ReferenceLassoSession(std::move(searcher)));
+}
+
+ReferenceLassoSession::ReferenceLassoSession(Searcher searcher)
+    : searcher_(std::move(searcher)),
+      searchQueue_(DispatchQueue::serial("app.kelmora.mac.reference-lasso")) {}
+
+ReferenceLassoSession::~ReferenceLassoSession() {
+  gate_->cancelled = true;
+  cooldown_.cancel();
+}
+
+std::optional<std::vector<PhotoCropPoint>> ReferenceLassoSession::livePoints(PhotoCropPoint from,
+                                                                             PhotoCropPoint to) const {
+  if (!previewFrom_ || !previewTo_) return std::nullopt;
+  if (distance(*previewFrom_, from) >= fromTolerance || distance(*previewTo_, to) >= toTolerance)
+    return std::nullopt;
+  if (previewPoints_.size() < 2) return std::nullopt;
+  return previewPoints_;
+}
+
+void ReferenceLassoSession::schedulePreview(PhotoCropPoint from, PhotoCropPoint to, double magnet,
+                                            std::optional<StandardizationLassoGuidance> guidance) {
+  magnet_ = magnet;
+  pendingFrom_ = from;
+  pendingTo_ = to;
+  pendingGuidance_ = guidance;
+  segmentGuidance_ = std::move(guidance);
+  if (ledger_.activeSearches >= 1) {
+    // The waiting request runs once the cancelled search has come back.
+    gate_->cancelled = true;
+    return;
+  }
+  if (cooldown_) return;
+  if (lastStart_) {
+    const auto since = DispatchQueue::main().now() - *lastStart_;
+    if (since < startSpacing) return startCooldown(startSpacing);
+  }
+  startPendingPreview();
+}
+
+void ReferenceLassoSession::startCooldown(DispatchQueue::Clock::duration pause) {
+  cooldown_.cancel();
+  cooldown_ = DispatchWorkItem([weak = weak_from_this()] {
+    const auto session = weak.lock();
+    if (!session) return;
+    session->cooldown_ = {};
+    if (session->ledger_.activeSearches == 0) session->startPendingPreview();
+  });
+  DispatchQueue::main().asyncAfter(pause, cooldown_);
+}
+
+void ReferenceLassoSession::startPendingPreview() {
+  if (ledger_.activeSearches != 0 || !pendingFrom_ || !pendingTo_ || !analysis) return;
+  const PhotoCropPoint from = *pendingFrom_, to = *pendingTo_;
+  auto guidance = std::move(pendingGuidance_);
+  pendingFrom_.reset();
+  pendingTo_.reset();
+  pendingGuidance_.reset();
+  if (distance(from, to) < dropDistance) return;
+
+  gate_->cancelled = true;
+  gate_ = std::make_shared<StandardizationLassoSearchGate>();
+  const int generation = ++ledger_.generation;
+  ledger_.activeSearches = 1;
+  ledger_.activeTrees = 0;
+
+  bool searchable = false;
+  if (analysis->width >= 2 && analysis->height >= 2) {
+    // The same region the search will take, so a request it would refuse is answered at once.
+    const auto& trail = guidance ? guidance->trail : std::vector<PhotoCropPoint>{};
+    searchable = StandardizationMagneticLasso::region(clampedUnit(from), clampedUnit(to), trail,
+                                                      analysis->width, analysis->height, trail.size() >= 2)
+                     .has_value();
+  }
+  lastStart_ = DispatchQueue::main().now();
+
+  if (!searchable) {
+    previewPoints_ = {from, to};
+    previewFrom_ = from;
+    previewTo_ = to;
+    ledger_.activeSearches = 0;
+    ledger_.activeTrees = 0;
+    if (onReady) onReady();
+    return;
+  }
+
+  searchQueue_.async([weak = weak_from_this(), searcher = searcher_, analysis = analysis, from, to,
+                      magnet = magnet_, gate = gate_, guidance = std::move(guidance), generation]() mutable {
+    Outcome outcome = searcher(*analysis, from, to, magnet, gate.get(), guidance);
+    DispatchQueue::main().async([weak, gate, from, to, generation, outcome = std::move(outcome)]() mutable {
+      if (const auto session = weak.lock()) session->finish(generation, gate, from, to, std::move(outcome));
+    });
+  });
+}
+
+void ReferenceLassoSession::finish(int generation,
+                                   const std::shared_ptr<StandardizationLassoSearchGate>& gate,
+                                   PhotoCropPoint from, PhotoCropPoint to, Outcome outcome) {
+  bool installed = false;
+  if (generation == ledger_.generation) {
+    ledger_.activeSearches = 0;
+    ledger_.activeTrees = 0;
+    if (!gate->cancelled) {
+      // A failed search still leaves the user a segment to see: the straight one.
+      previewPoints_ = outcome.points ? std::move(*outcome.points) : std::vector<PhotoCropPoint>{from, to};
+      previewFrom_ = from;
+      previewTo_ = to;
+      installed = true;
+    }
+  }
+  if (installed && onPreview) onPreview();
+  if (onReady) onReady();
+  if (!pendingFrom_ || ledger_.activeSearches != 0 || cooldown_) return;
+  const auto remaining = *lastStart_ + startSpacing - DispatchQueue::main().now();
+  if (remaining > DispatchQueue::Clock::duration::zero())
+    startCooldown(remaining);
+  else
+    startPendingPreview();
+}
+
+}  // namespace kelmora

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/DispatchWorkItem.hpp"
+#include "Shared/Crop/StandardizationLassoTrail.hpp"
+#include "Shared/Crop/StandardizationMagneticLasso.hpp"
+
+namespace kelmora {
+
+struct StandardizationLassoSearchLedger {
+  int generation = 0;      // searches started
+  int activeSearches = 0;  // 1 while a search runs
+  int activeTrees = 0;
+  bool operator==(const StandardizationLassoSearchLedger&) const = default;
+};
+
+// Turns the pointer moves of a lasso outline being drawn into at most one magnetic path search at a
+// time and keeps the latest result as the live segment from the last anchor to the pointer. A move
+// during a search closes that search's gate instead of queueing behind it, every move overwrites the
+// one waiting request, and searches start at least 20 ms apart (start to start, on the main queue's
+// clock), so a burst of moves never builds a queue.
+//
+// Main queue only: every member is called there and every callback comes there. The search runs on a
+// serial queue of the session's own with a shared, read-only analysis; it shares nothing mutable with
+// the session but the gate. Work in flight holds the session weakly, so dropping the last reference
+// ends it (the running search is cancelled and its result ignored).
+class ReferenceLassoSession : public std::enable_shared_from_this<ReferenceLassoSession> {
+ public:
+  using Analysis = StandardizationMagneticLasso::Analysis;
+  using Outcome = StandardizationMagneticLasso::SearchOutcome;
+  // Runs one search; called on the search queue. The default is StandardizationMagneticLasso::livePath.
+  using Searcher = std::function<Outcome(const Analysis&, PhotoCropPoint from, PhotoCropPoint to,
+                                         double magnet, const StandardizationLassoSearchGate* gate,
+                                         const std::optional<StandardizationLassoGuidance>& guidance)>;
+
+  static constexpr DispatchQueue::Clock::duration startSpacing = std::chrono::milliseconds(20);
+  static constexpr double dropDistance = 0.004;  // a shorter request is not worth a search
+  static constexpr double fromTolerance = 0.001, toTolerance = 0.02;
+
+  static std::shared_ptr<ReferenceLassoSession> make(Searcher searcher = {});
+  ~ReferenceLassoSession();
+  ReferenceLassoSession(const ReferenceLassoSession&) = delete;
+  ReferenceLassoSession& operator=(const ReferenceLassoSession&) = delete;
+
+  // The cost image searched; without one requests wait (without error) for it.
+  std::shared_ptr<const Analysis> analysis;
+  std::optional<PhotoCropPoint> closePoint;  // the latest pointer position inside the photo
+  // A search completed or a request was answered at once with a straight segment.
+  std::function<void()> onReady;
+  // A search result became the live segment.
+  std::function<void()> onPreview;
+
+  // The stored live segment when it was made for a segment starting within 0.001 of `from` and ending
+  // within 0.02 of `to` and holds two points or more; otherwise none.
+  std::optional<std::vector<PhotoCropPoint>> livePoints(PhotoCropPoint from, PhotoCropPoint to) const;
+  // Asks for the live segment from the last anchor to the pointer; replaces any request still waiting.
+  void schedulePreview(PhotoCropPoint from, PhotoCropPoint to, double magnet,
+                       std::optional<StandardizationLassoGuidance> guidance);
+  // Starts the waiting request unless a search runs or there is no analysis.
+  void startPendingPreview();
+
+  const StandardizationLassoSearchLedger& ledger() const { return ledger_; }
+  double magnet() const { return magnet_; }
+  const std::vector<PhotoCropPoint>& previewPoints() const { return previewPoints_; }
+  bool hasPendingRequest() const { return pendingFrom_.has_value(); }
+  bool isCoolingDown() const { return static_cast<bool>(cooldown_); }
+  const std::optional<StandardizationLassoGuidance>& segmentGuidance() const { return segmentGuidance_; }
+
+ private:
+  explicit ReferenceLassoSession(Searcher searcher);
+  void startCooldown(DispatchQueue::Clock::duration pause);
+  void finish(int generation, const std::shared_ptr<StandardizationLassoSearchGate>& gate,
+              PhotoCropPoint from, PhotoCropPoint to, Outcome outcome);
+
+  Searcher searcher_;
+  DispatchQueue searchQueue_;
+  std::vector<PhotoCropPoint> previewPoints_;
+  std::optional<PhotoCropPoint> previewFrom_, previewTo_;
+  std::optional<PhotoCropPoint> pendingFrom_, pendingTo_;
+  std::optional<StandardizationLassoGuidance> pendingGuidance_, segmentGuidance_;
+  double magnet_ = 50;
+  StandardizationLassoSearchLedger ledger_;
+  std::shared_ptr<StandardizationLassoSearchGate> gate_ = std::make_shared<StandardizationLassoSearchGate>();
+  std::optional<DispatchQueue::Clock::time_point> lastStart_;
+  DispatchWorkItem cooldown_;
+};
+
+}  // namespace kelmora

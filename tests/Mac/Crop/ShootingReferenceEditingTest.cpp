@@ -1,0 +1,94 @@
+// Guards the crop editor's reference line against a line shown for another photo or shooting, a new
+// reference made for every move of the line, and a failed write or delete that the editor shows as
+// done.
+
+#include "Mac/Crop/ShootingReferenceEditing.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelmora {
+namespace {
+
+class ShootingReferenceEditingTest : public ::testing::Test {
+ protected:
+  UUID shooting = UUID::random();
+  std::vector<StandardizationReference> library;
+  bool writable = true;
+  int saves = 0;
+  ShootingReferenceEditing editing{{
+      .sessionID = [this] { return std::optional<UUID>(shooting); },
+      .catalog = [this] { return library; },
+      .save =
+          [this](const StandardizationReference& reference) {
+            ++saves;
+            if (!writable) return false;
+            std::erase_if(library, [&](const auto& r) { return r.id == reference.id; });
+            library.push_back(reference);
+            return true;
+          },
+      .remove =
+          [this](const UUID& id) {
+            if (!writable) return false;
+            return std::erase_if(library, [&](const auto& r) { return r.id == id; }) > 0;
+          },
+      .now = [] { return Date::now(); },
+  }};
+
+  StandardizationReference madeFrom(std::optional<UUID> session, std::string photo, double startX,
+                                    std::int64_t updated) {
+    StandardizationReference r;
+    r.id = UUID::random();
+    r.name = photo;
+    r.sourceSessionID = session;
+    r.sourcePhotoID = photo;
+    r.referenceEdge = StandardizationReferenceEdge{startX, 0.5, 0.9, 0.5};
+    r.updatedAt = Date::fromSecondsSince1970(static_cast<double>(updated));
+    return r;
+  }
+};
+
+TEST_F(ShootingReferenceEditingTest, OpensTheLatestReferenceMadeFromThisPhotoOfThisShooting) {
+  library = {madeFrom(shooting, "A", 0.1, 100), madeFrom(UUID::random(), "A", 0.2, 300),
+             madeFrom(shooting, "B", 0.3, 300), madeFrom(shooting, "A", 0.4, 200)};
+  editing.open("A", "A.JPG");
+  ASSERT_TRUE(editing.edge());
+  EXPECT_EQ(editing.edge()->startX, 0.4);
+  editing.open("C", std::nullopt);
+  EXPECT_FALSE(editing.reference());
+}
+
+TEST_F(ShootingReferenceEditingTest, TheFirstLineMakesAReferenceAndLaterOnesMoveIt) {
+  editing.open("A", "DSCF0001.JPG");
+  ASSERT_TRUE(editing.setEdge({0.1, 0.2, 0.8, 0.3}));
+  ASSERT_EQ(library.size(), 1u);
+  const auto made = library.front();
+  EXPECT_EQ(made.name, "DSCF0001.JPG");
+  EXPECT_EQ(made.sourceSessionID, shooting);
+  EXPECT_EQ(made.sourcePhotoID, "A");
+  EXPECT_EQ(made.createdAt, made.updatedAt);
+
+  ASSERT_TRUE(editing.setEdge({0.1, 0.2, 1.4, 0.3}));  // stored form: the end clamped into the photo
+  ASSERT_EQ(library.size(), 1u);
+  EXPECT_EQ(library.front().id, made.id);
+  EXPECT_EQ(library.front().referenceEdge->endX, 1);
+  EXPECT_FALSE(editing.setEdge({0.1, 0.2, 0.105, 0.2})) << "shorter than a line";
+  EXPECT_EQ(saves, 2);
+}
+
+TEST_F(ShootingReferenceEditingTest, AFailedWriteOrDeleteKeepsWhatIsInTheLibrary) {
+  editing.open("A", std::nullopt);
+  ASSERT_TRUE(editing.setEdge({0.1, 0.2, 0.8, 0.3}));
+  writable = false;
+  EXPECT_FALSE(editing.setEdge({0.5, 0.5, 0.9, 0.9}));
+  EXPECT_EQ(editing.edge()->startX, 0.1);
+  EXPECT_FALSE(editing.remove());
+  EXPECT_TRUE(editing.reference());
+  writable = true;
+  EXPECT_TRUE(editing.remove());
+  EXPECT_FALSE(editing.reference());
+  EXPECT_TRUE(library.empty());
+  EXPECT_FALSE(editing.remove());
+}
+
+}  // namespace
+}  // namespace kelmora
