@@ -1,9 +1,12 @@
 // A culling of 5,000 photos run to the end: rounds of decisions (mostly keep-current, some keep-both
 // and replace) with an undo and a redo every 25 decisions, as a culling screen drives the engine. Prints
 // decisions per second, beside the reference of writing the resulting workspace as JSON once (what the
-// store does after each decision), measured in the same run.
+// store does after each decision), and the size of the stored decisions beside the size of the photos'
+// own records in shooting.json, measured in the same run, for a fifth, half and all of the photos so
+// the growth shows.
 #include "Shared/Json/JsonDocument.hpp"
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
+#include "tests/Shared/Session/ShootingFixture.hpp"
 
 #include <fmt/format.h>
 
@@ -72,23 +75,32 @@ CullingRun cull(const std::vector<std::string>& photos) {
 int main(int argc, char** argv) {
   using namespace kelmora;
   const int count = argc > 1 ? std::atoi(argv[1]) : 5000;
-  std::vector<std::string> photos;
-  for (int i = 0; i < count; ++i) photos.push_back(fmt::format("IMG_{:05d}.HEIC", i));
+  for (const int size : {count / 5, count / 2, count}) {
+    const LiveShootingSession shooting = fixture::plainShooting(static_cast<unsigned>(size));
+    std::vector<std::string> photos;
+    for (const auto& photo : shooting.photos) photos.push_back(photo.photoID);
 
-  const CullingRun run = cull(photos);
-  const auto writeBegin = Clock::now();
-  const auto text = encodeJson(run.workspace);
-  const double writeSeconds = std::chrono::duration<double>(Clock::now() - writeBegin).count();
-  if (!text) {
-    fmt::print("encoding failed: {}\n", text.error().description());
-    return 1;
+    const CullingRun run = cull(photos);
+    const auto writeBegin = Clock::now();
+    const auto text = encodeJson(run.workspace);
+    const double writeSeconds = std::chrono::duration<double>(Clock::now() - writeBegin).count();
+    const auto records = encodeJson(shooting.photos);
+    if (!text || !records) {
+      fmt::print("encoding failed\n");
+      return 1;
+    }
+    const double perDecision = run.seconds / static_cast<double>(run.decisions + run.undos);
+    fmt::print("culling of {} photos: {} rounds, {} decisions, {} undos in {:.3f} s: {:.0f} decisions/s\n",
+               size, run.rounds, run.decisions, run.undos, run.seconds,
+               static_cast<double>(run.decisions) / run.seconds);
+    fmt::print(
+        "  final picks {}, workspace JSON {:.2f} MB written in {:.3f} s; one step / one write = {:.4f}\n",
+        Engine::completedSelection(photos, run.workspace).size(), static_cast<double>(text->size()) / 1e6,
+        writeSeconds, perDecision / writeSeconds);
+    fmt::print("  stored decisions / the photos' records ({:.2f} MB) = {:.2f}; {:.0f} bytes per decision\n",
+               static_cast<double>(records->size()) / 1e6,
+               static_cast<double>(text->size()) / static_cast<double>(records->size()),
+               static_cast<double>(text->size()) / static_cast<double>(run.decisions));
   }
-  const double perDecision = run.seconds / static_cast<double>(run.decisions + run.undos);
-  fmt::print("culling of {} photos: {} rounds, {} decisions, {} undos in {:.3f} s: {:.0f} decisions/s\n",
-             count, run.rounds, run.decisions, run.undos, run.seconds,
-             static_cast<double>(run.decisions) / run.seconds);
-  fmt::print("final picks {}, workspace JSON {:.1f} MB written in {:.3f} s; one step / one write = {:.4f}\n",
-             Engine::completedSelection(photos, run.workspace).size(),
-             static_cast<double>(text->size()) / 1e6, writeSeconds, perDecision / writeSeconds);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "Mac/Store/ShootingAccessCache.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -21,30 +22,90 @@ const Logger& filesLog() {
   return *logger;
 }
 
+// Snapshots cut out of the file's text before it is parsed (see cutSnapshots), by their placeholder.
+struct CutSnapshots {
+  std::string rest;  // the text with each snapshot's string replaced by a placeholder
+  std::vector<std::string> cut;
+};
+
+// A snapshot's string as it stands in the parsed value: its Base64 text, or the cut one a placeholder
+// names (a NUL and its index: no Base64 text and, as the rest holds no escaped NUL, no other string).
+std::optional<std::string> snapshotText(std::string& value, CutSnapshots* cut) {
+  if (cut != nullptr && !value.empty() && value.front() == '\0') {
+    std::size_t index = 0;
+    const auto [end, error] = std::from_chars(value.data() + 1, value.data() + value.size(), index);
+    if (error != std::errc{} || end != value.data() + value.size() || index >= cut->cut.size()) {
+      return std::nullopt;
+    }
+    return std::move(cut->cut[index]);
+  }
+  return std::move(value);
+}
+
 // Decodes a list of entries one by one into `table`, counting the ones that fail. A snapshot's Base64
 // text is moved out of the parsed value and kept as it is, only checked: it is tens of megabytes per
 // large shooting, and every copy or decode of it at start-up costs a page fault per page.
-void decodeEntries(nlohmann::json& list, ShootingAccessTable& table, std::int64_t& dropped) {
+void decodeEntries(nlohmann::json& list, ShootingAccessTable& table, std::int64_t& dropped,
+                   CutSnapshots* cut) {
   if (!list.is_array()) {
     ++dropped;
     return;
   }
   for (auto& item : list) {
     std::optional<std::string> snapshot;
+    bool checked = false;
     if (item.is_object()) {
       if (auto it = item.find("snapshot"); it != item.end() && it->is_string()) {
-        snapshot = std::move(it->get_ref<std::string&>());
+        checked = cut != nullptr && !it->get_ref<std::string&>().empty() &&
+                  it->get_ref<std::string&>().front() == '\0';
+        snapshot = snapshotText(it->get_ref<std::string&>(), cut);
         item.erase(it);
+        if (!snapshot) {
+          ++dropped;
+          continue;
+        }
       }
     }
     auto entry = decodeJsonValue<ShootingAccessEntry>(item);
-    if (!entry || (snapshot && !isBase64(*snapshot))) {
+    if (!entry || (snapshot && !checked && !isBase64(*snapshot))) {
       ++dropped;
       continue;
     }
     if (snapshot) entry->snapshot = ShootingAccessSnapshot::fromBase64(std::move(*snapshot));
     table[entry->sessionID] = std::move(*entry);  // of two entries for one shooting the last one stays
   }
+}
+
+// The snapshots are most of the file, and parsing them into the value and moving them out again costs
+// several passes over tens of megabytes. So each `"snapshot":"` member's string is cut out of the text
+// first and a placeholder parsed in its place. Base64 holds no quote or backslash, so the string ends
+// at the next quote; a snapshot that is not plain Base64, or an escaped NUL anywhere else, leaves the
+// text to the ordinary parse (none: nothing to cut, or not a case for it).
+std::optional<CutSnapshots> cutSnapshots(std::string_view text) {
+  static constexpr std::string_view kMember = R"("snapshot":")";
+  CutSnapshots result;
+  std::size_t from = 0;
+  for (std::size_t at = text.find(kMember); at != std::string_view::npos; at = text.find(kMember, from)) {
+    const std::size_t begin = at + kMember.size();
+    const std::size_t end = text.find('"', begin);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view base64 = text.substr(begin, end - begin);
+    if (!isBase64(base64)) return std::nullopt;
+    result.rest.append(text.substr(from, begin - from));
+    result.rest.append("\\u0000").append(std::to_string(result.cut.size()));
+    result.cut.emplace_back(base64);
+    from = end;
+  }
+  if (result.cut.empty()) return std::nullopt;
+  result.rest.append(text.substr(from));
+  // Placeholders are the only strings that start with a NUL; a file with another one parses whole.
+  std::size_t escaped = 0;
+  for (std::size_t at = result.rest.find("\\u0000"); at != std::string::npos;
+       at = result.rest.find("\\u0000", at + 1)) {
+    ++escaped;
+  }
+  if (escaped != result.cut.size()) return std::nullopt;
+  return result;
 }
 
 // An entry's text without its snapshot, and where the snapshot's member goes: keys are sorted and
@@ -268,12 +329,14 @@ fs::path ShootingAccessCache::file() const {
 }
 
 std::optional<ShootingAccessLoad> ShootingAccessCache::decode(JsonInputText text) {
-  auto parsed = parseJsonText(text);
+  std::optional<CutSnapshots> cut = cutSnapshots(text.view());
+  auto parsed = cut ? parseJsonText(cut->rest) : parseJsonText(text);
+  CutSnapshots* snapshots = cut ? &*cut : nullptr;
   if (!parsed || !parsed->is_object()) return std::nullopt;
   ShootingAccessLoad result;
   auto& object = *parsed;
   if (auto it = object.find("entries"); it != object.end()) {
-    decodeEntries(*it, result.tables.entries, result.droppedEntries);
+    decodeEntries(*it, result.tables.entries, result.droppedEntries, snapshots);
   } else {
     ++result.droppedEntries;
   }
@@ -284,7 +347,7 @@ std::optional<ShootingAccessLoad> ShootingAccessCache::decode(JsonInputText text
         ++result.droppedEntries;
         continue;
       }
-      decodeEntries(list, result.tables.parked[*libraryID], result.droppedEntries);
+      decodeEntries(list, result.tables.parked[*libraryID], result.droppedEntries, snapshots);
     }
   } else {
     ++result.droppedEntries;

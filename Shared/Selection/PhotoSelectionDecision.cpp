@@ -15,12 +15,13 @@ void to_json(nlohmann::json& j, const PhotoSelectionDecision& d) {
   w.field("favoriteBefore", d.favoriteBefore);
   w.field("challengerBefore", d.challengerBefore);
   w.field("favoriteIDBefore", d.favoriteIDBefore);
-  w.field("queueBefore", d.queueBefore);
+  if (!d.isCompact()) w.field("queueBefore", d.queueBefore);
   w.field("phaseBefore", d.phaseBefore);
   w.field("roundSizeBefore", d.roundSizeBefore);
-  w.field("contendersBefore", d.contendersBefore);
-  w.field("eliminatedBefore", d.eliminatedBefore);
+  if (!d.isCompact() || !d.contendersBefore.empty()) w.field("contendersBefore", d.contendersBefore);
+  if (!d.isCompact() || !d.eliminatedBefore.empty()) w.field("eliminatedBefore", d.eliminatedBefore);
   w.optional("selectionsBefore", d.selectionsBefore);
+  w.optional("favoriteIndexBefore", d.favoriteIndexBefore);
 }
 
 void from_json(const nlohmann::json& j, PhotoSelectionDecision& d) {
@@ -35,12 +36,13 @@ void from_json(const nlohmann::json& j, PhotoSelectionDecision& d) {
   r.required("favoriteBefore", d.favoriteBefore);
   r.required("challengerBefore", d.challengerBefore);
   r.required("favoriteIDBefore", d.favoriteIDBefore);
-  r.required("queueBefore", d.queueBefore);
+  r.optional("queueBefore", d.queueBefore);
   r.required("phaseBefore", d.phaseBefore);
   r.required("roundSizeBefore", d.roundSizeBefore);
   r.optional("contendersBefore", d.contendersBefore);
   r.optional("eliminatedBefore", d.eliminatedBefore);
   r.optional("selectionsBefore", d.selectionsBefore);
+  r.optional("favoriteIndexBefore", d.favoriteIndexBefore);
 }
 
 }  // namespace kelmora

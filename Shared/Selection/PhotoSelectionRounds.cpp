@@ -4,6 +4,7 @@
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
 #include "Shared/Selection/PhotoSelectionSlice.hpp"
 
+#include <algorithm>
 #include <set>
 #include <unordered_set>
 
@@ -24,10 +25,62 @@ PhotoIDList selectedAtLeast(const PhotoIDList& orderedIDs, const PhotoSelectionW
                   [&](const std::string& id) { return workspace.selection(id).isSelectedAtLeast(level); });
 }
 
+// Archived decisions are history only, never undone: what a full-form decision kept for its undo goes.
 void moveDecisionsToArchive(PhotoSelectionCursor& cursor) {
-  cursor.archive.insert(cursor.archive.end(), std::make_move_iterator(cursor.decisions.begin()),
-                        std::make_move_iterator(cursor.decisions.end()));
+  for (PhotoSelectionDecision& decision : cursor.decisions) {
+    if (!decision.isCompact()) decision.selectionsBefore.reset();
+    decision.queueBefore.clear();
+    decision.contendersBefore.clear();
+    decision.eliminatedBefore.clear();
+    cursor.archive.push_back(std::move(decision));
+  }
   cursor.decisions.clear();
+}
+
+// The entries of `before` whose photo's mark is now another.
+PhotoSelectionMap changedMarks(PhotoSelectionMap before, const PhotoSelectionMap& selections) {
+  std::erase_if(before, [&](const auto& entry) {
+    const auto now = selections.find(entry.first);
+    const PortablePhotoSelection mark =
+        now == selections.end() ? PortablePhotoSelection::untouched() : now->second;
+    return mark == entry.second;
+  });
+  return before;
+}
+
+std::optional<std::int64_t> indexOf(const PhotoIDList& list, const std::string& id) {
+  const auto it = std::find(list.begin(), list.end(), id);
+  if (it == list.end()) return std::nullopt;
+  return static_cast<std::int64_t>(it - list.begin());
+}
+
+// Takes back a compact decision from the cursor as it is now: the inverse of the list moves `decide`
+// made. Photos that joined the queue since stay in it, and the round size keeps what the upkeep made
+// of it, since `decide` never changes it.
+void invertCompact(const PhotoSelectionDecision& decision, PhotoSelectionCursor& cursor) {
+  const std::string& challenger = decision.challengerID;
+  const std::string& favorite = decision.favoriteIDBefore;
+  switch (decision.kind) {
+    case PhotoSelectionDecisionKind::keepCurrent:
+      removeAll(cursor.eliminated, challenger);
+      break;
+    case PhotoSelectionDecisionKind::keepBoth:
+      removeAll(cursor.contenders, challenger);
+      break;
+    case PhotoSelectionDecisionKind::replaceCurrent:
+      removeAll(cursor.contenders, challenger);
+      removeAll(cursor.eliminated, favorite);
+      if (decision.favoriteIndexBefore && !contains(cursor.contenders, favorite)) {
+        const auto at = std::clamp<std::int64_t>(*decision.favoriteIndexBefore, 0,
+                                                 static_cast<std::int64_t>(cursor.contenders.size()));
+        cursor.contenders.insert(cursor.contenders.begin() + at, favorite);
+      }
+      break;
+  }
+  removeAll(cursor.queue, challenger);
+  cursor.queue.insert(cursor.queue.begin(), challenger);
+  cursor.favoriteID = favorite;
+  cursor.phase = decision.phaseBefore;
 }
 
 }  // namespace
@@ -77,6 +130,11 @@ PhotoSelectionWorkspace decide(PhotoSelectionDecisionKind kind, const std::strin
   const std::string favorite = *cursor.favoriteID;
   const std::string challenger = cursor.queue.front();
 
+  // The compact form is exact while each photo sits in one list, as the engine keeps it; a cursor that
+  // breaks that (a hand-edited file, callers with duplicate IDs) records the lists as they stand.
+  const bool compact = !contains(cursor.contenders, challenger) && !contains(cursor.eliminated, challenger) &&
+                       contains(cursor.contenders, favorite) && !contains(cursor.eliminated, favorite);
+
   PhotoSelectionDecision decision;
   decision.id = UUID::random();
   decision.round = cursor.round;
@@ -87,11 +145,17 @@ PhotoSelectionWorkspace decide(PhotoSelectionDecisionKind kind, const std::strin
   decision.favoriteBefore = workspace.selection(favorite);
   decision.challengerBefore = workspace.selection(challenger);
   decision.favoriteIDBefore = favorite;
-  decision.queueBefore = cursor.queue;
   decision.phaseBefore = PhotoSelectionPhase::running;
   decision.roundSizeBefore = cursor.roundSize;
-  decision.contendersBefore = cursor.contenders;
-  decision.eliminatedBefore = cursor.eliminated;
+  if (compact) {
+    if (kind == PhotoSelectionDecisionKind::replaceCurrent) {
+      decision.favoriteIndexBefore = indexOf(cursor.contenders, favorite);
+    }
+  } else {
+    decision.queueBefore = cursor.queue;
+    decision.contendersBefore = cursor.contenders;
+    decision.eliminatedBefore = cursor.eliminated;
+  }
 
   switch (kind) {
     case PhotoSelectionDecisionKind::keepCurrent:
@@ -112,15 +176,13 @@ PhotoSelectionWorkspace decide(PhotoSelectionDecisionKind kind, const std::strin
   }
   cursor.queue.erase(cursor.queue.begin());
 
-  // Undo writes back the marks of the whole round as they stood, so the snapshot lists every contender
-  // and eliminated photo, not only those this commit changes.
-  std::set<std::string> snapshotIDs(cursor.contenders.begin(), cursor.contenders.end());
-  snapshotIDs.insert(cursor.eliminated.begin(), cursor.eliminated.end());
-  snapshotIDs.insert(favorite);
-  snapshotIDs.insert(challenger);
-  PhotoSelectionMap snapshot = snapshotSelections(snapshotIDs, workspace.selections);
-  commit(cursor, workspace.selections);
-  decision.selectionsBefore = std::move(snapshot);
+  // The commit reports the marks before of every photo of the round (the favourite and the challenger
+  // among them); the full form keeps them all, the compact form those the commit changed.
+  PhotoSelectionMap before = commit(cursor, workspace.selections);
+  before.try_emplace(favorite, decision.favoriteBefore);
+  before.try_emplace(challenger, decision.challengerBefore);
+  decision.selectionsBefore =
+      compact ? changedMarks(std::move(before), workspace.selections) : std::move(before);
   if (cursor.queue.empty()) cursor.phase = PhotoSelectionPhase::roundCompleted;
   cursor.decisions.push_back(std::move(decision));
   cursor.updatedAt = now;
@@ -143,12 +205,16 @@ PhotoSelectionWorkspace undo(const std::string& key, PhotoSelectionWorkspace wor
       }
     }
   }
-  cursor.favoriteID = std::move(decision.favoriteIDBefore);
-  cursor.queue = std::move(decision.queueBefore);
-  cursor.contenders = std::move(decision.contendersBefore);
-  cursor.eliminated = std::move(decision.eliminatedBefore);
-  cursor.phase = decision.phaseBefore;
-  cursor.roundSize = decision.roundSizeBefore;
+  if (decision.isCompact()) {
+    invertCompact(decision, cursor);
+  } else {
+    cursor.favoriteID = std::move(decision.favoriteIDBefore);
+    cursor.queue = std::move(decision.queueBefore);
+    cursor.contenders = std::move(decision.contendersBefore);
+    cursor.eliminated = std::move(decision.eliminatedBefore);
+    cursor.phase = decision.phaseBefore;
+    cursor.roundSize = decision.roundSizeBefore;
+  }
   cursor.updatedAt = now;
   return workspace;
 }

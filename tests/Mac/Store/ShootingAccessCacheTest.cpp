@@ -181,6 +181,39 @@ TEST(ShootingAccessCache, ASnapshotReadAsBase64IsCheckedComparesByContentAndIsWr
   }
 }
 
+// Snapshots are cut out of the text before the parse: every entry, in the active and the parked
+// tables, must still get its own snapshot, and a file where another string starts with a NUL (which a
+// placeholder would be taken for) must read as the whole parse reads it.
+TEST(ShootingAccessCache, SnapshotsCutBeforeTheParseReachTheirOwnEntries) {
+  ShootingAccessTables tables;
+  std::vector<UUID> ids;
+  for (const char* name : {"one", "two", "three"}) {
+    auto entry = entryFor(test::makeShooting(name, 1'000), ShootingStorageKind::externalFolder);
+    ids.push_back(entry.sessionID);
+    tables.entries[entry.sessionID] = entry;
+  }
+  const UUID other = UUID::random();
+  tables.parked[other][ids[1]] = tables.entries.at(ids[1]);
+  tables.parked[other].at(ids[1]).snapshot = ShootingAccessSnapshot(std::string("parked copy"));
+  const UUID library = UUID::random();
+  tables.parked[library] = tables.entries;
+  const auto text = ShootingAccessCache::encode(tables, library);
+  ASSERT_TRUE(text);
+  auto decoded = ShootingAccessCache::decode(*text);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->droppedEntries, 0);
+  EXPECT_EQ(decoded->tables, tables);
+  EXPECT_EQ(decoded->tables.parked.at(other).at(ids[1]).snapshot.text(), "parked copy");
+
+  auto named = tables;
+  named.entries.at(ids[0]).name = std::string("\0") + "1";
+  named.parked[library] = named.entries;
+  decoded = ShootingAccessCache::decode(*ShootingAccessCache::encode(named, library));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->droppedEntries, 0);
+  EXPECT_EQ(decoded->tables, named);
+}
+
 TEST(ShootingAccessCache, CoalescedSavesWriteTheLatestTablesAndAFailedWriteIsRetried) {
   test::TempDir dir;
   ShootingAccessCache cache(dir.path(), 1h);

@@ -106,6 +106,24 @@ TEST(PhotoSelectionRecords, DecisionWithoutSnapshotsRoundTrips) {
   EXPECT_EQ(decodeJson<PhotoSelectionDecision>(*encodeJson(*decision)), *decision);
 }
 
+TEST(PhotoSelectionRecords, CompactDecisionWritesNoListsAndRoundTrips) {
+  json compact = decisionJson();
+  compact.erase("queueBefore");
+  compact["kind"] = "replaceCurrent";
+  compact["favoriteIndexBefore"] = 2;
+  compact["selectionsBefore"] = json::parse(R"({"p1":{"state":"unreviewed","level":0}})");
+  auto decision = decodeJsonValue<PhotoSelectionDecision>(compact);
+  ASSERT_TRUE(decision) << decision.error().description();
+  EXPECT_TRUE(decision->isCompact());
+  EXPECT_EQ(decision->favoriteIndexBefore, 2);
+  auto written = encodeJsonValue(*decision);
+  ASSERT_TRUE(written);
+  for (const char* key : {"queueBefore", "contendersBefore", "eliminatedBefore"}) {
+    EXPECT_FALSE(written->contains(key)) << key;
+  }
+  EXPECT_EQ(*written, compact);
+}
+
 TEST(PhotoSelectionRecords, WorkspaceRoundTripsAndWritesComparisonsOnlyWhenPresent) {
   EXPECT_EQ(decodeJson<PhotoSelectionWorkspace>("{}"), PhotoSelectionWorkspace{});
   EXPECT_EQ(encodeJson(PhotoSelectionWorkspace{}), R"({"cursors":{},"selections":{}})");

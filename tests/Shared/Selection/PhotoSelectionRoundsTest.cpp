@@ -7,7 +7,10 @@
 #include "tests/Shared/Selection/SelectionTestSupport.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -200,6 +203,24 @@ const std::vector<Scenario> kScenarios = {
       {"focus:B", "r1 running fav=B q=CD c=AB e= n=4 d=1", "A:s1 B:s1 C:- D:-"},
       {"replace", "r1 running fav=C q=D c=AC e=B n=4 d=2", "A:s1 B:r1 C:s1 D:-"},
       {"undo", "r1 running fav=B q=CD c=AB e= n=4 d=1", "A:s1 B:s1 C:- D:-"}}},
+    {"ReplacedFavouriteReturnsToItsPlaceAfterReload",
+     "",
+     "ABCD",
+     {{"start:ABCD", "r1 running fav=A q=BCD c=A e= n=4 d=0", "A:- B:- C:- D:-"},
+      {"both", "r1 running fav=A q=CD c=AB e= n=4 d=1", "A:s1 B:s1 C:- D:-"},
+      {"replace", "r1 running fav=C q=D c=BC e=A n=4 d=2", "A:r1 B:s1 C:s1 D:-"},
+      {"reload", "r1 running fav=C q=D c=BC e=A n=4 d=2", "A:r1 B:s1 C:s1 D:-"},
+      {"undo", "r1 running fav=A q=CD c=AB e= n=4 d=1", "A:s1 B:s1 C:- D:-"}}},
+    // Undo takes back the decision, not the photos that joined since: they stay challengers and keep
+    // counting in the round, rather than being left as participants that never meet the favourite.
+    {"UndoKeepsPhotosIncludedSinceInTheQueue",
+     "",
+     "ABCD",
+     {{"start:ABC", "r1 running fav=A q=BC c=A e= n=3 d=0", "A:- B:- C:- D:-"},
+      {"keep", "r1 running fav=A q=C c=A e=B n=3 d=1", "A:s1 B:r0 C:- D:-"},
+      {"include:ABCD", "r1 running fav=A q=CD c=A e=B n=4 d=1", "A:s1 B:r0 C:- D:-"},
+      {"undo", "r1 running fav=A q=BCD c=A e= n=4 d=0", "A:- B:- C:- D:-"},
+      {"keep", "r1 running fav=A q=CD c=A e=B n=4 d=1", "A:s1 B:r0 C:- D:-"}}},
 };
 
 class PhotoSelectionRounds : public testing::TestWithParam<Scenario> {};
@@ -234,7 +255,7 @@ TEST(PhotoSelectionRounds, UndoToTheStartGivesBackTheStartedWorkspace) {
   EXPECT_EQ(workspace, started);
 }
 
-TEST(PhotoSelectionRounds, DecisionRecordsTheStateBeforeIt) {
+TEST(PhotoSelectionRounds, DecisionRecordsWhatItChanged) {
   auto workspace = Engine::start(kKey, std::nullopt, ids("ABC"), {}, at(0));
   workspace = Engine::decide(PhotoSelectionDecisionKind::replaceCurrent, kKey, workspace, at(5));
   const PhotoSelectionDecision& d = workspace.cursors.at(kKey).decisions.at(0);
@@ -242,29 +263,113 @@ TEST(PhotoSelectionRounds, DecisionRecordsTheStateBeforeIt) {
   EXPECT_EQ(d.favoriteID, "A");
   EXPECT_EQ(d.challengerID, "B");
   EXPECT_EQ(d.favoriteIDBefore, "A");
-  EXPECT_EQ(d.queueBefore, ids("BC"));
-  EXPECT_EQ(d.contendersBefore, ids("A"));
+  EXPECT_EQ(d.roundSizeBefore, 3);
   EXPECT_EQ(d.date, at(5));
+  // Neither the queue nor the round's lists: the challenger left the head and the favourite stood first.
+  EXPECT_TRUE(d.isCompact());
+  EXPECT_TRUE(d.queueBefore.empty() && d.contendersBefore.empty() && d.eliminatedBefore.empty());
+  EXPECT_EQ(d.favoriteIndexBefore, 0);
   ASSERT_TRUE(d.selectionsBefore.has_value());
   EXPECT_EQ(*d.selectionsBefore, (PhotoSelectionMap{{"A", PortablePhotoSelection::untouched()},
                                                     {"B", PortablePhotoSelection::untouched()}}));
 }
 
-TEST(PhotoSelectionRounds, UndoGivesBackTheMarksOfEveryPhotoOfTheRound) {
+TEST(PhotoSelectionRounds, UndoGivesBackTheMarksTheDecisionChangedOnly) {
   auto workspace = Engine::start(kKey, std::nullopt, ids("ABCD"), {}, at(0));
   workspace = Engine::decide(PhotoSelectionDecisionKind::keepBoth, kKey, workspace, at(1));
   workspace = Engine::decide(PhotoSelectionDecisionKind::keepCurrent, kKey, workspace, at(2));
-  // The second decision changed only C's mark, yet its snapshot holds every contender and eliminated
-  // photo with the favourite and the challenger.
   const auto& last = workspace.cursors.at(kKey).decisions.back();
   ASSERT_TRUE(last.selectionsBefore.has_value());
-  EXPECT_EQ(*last.selectionsBefore, (PhotoSelectionMap{{"A", {PhotoSelectionState::selected, 1}},
-                                                       {"B", {PhotoSelectionState::selected, 1}},
-                                                       {"C", PortablePhotoSelection::untouched()}}));
-  // Whatever happened to B's mark since, undo puts the round back as it stood before the decision.
+  EXPECT_EQ(*last.selectionsBefore, (PhotoSelectionMap{{"C", PortablePhotoSelection::untouched()}}));
+  // B's mark, set since by another culling of the shooting, is not this decision's to take back.
   workspace.selections["B"] = {PhotoSelectionState::selected, 4};
   workspace = Engine::undo(kKey, workspace, at(3));
-  EXPECT_EQ(describeMarks(workspace, ids("ABC")), "A:s1 B:s1 C:-");
+  EXPECT_EQ(describeMarks(workspace, ids("ABC")), "A:s1 B:s4 C:-");
+  EXPECT_EQ(describeCursor(workspace, kKey), "r1 running fav=A q=CD c=AB e= n=4 d=1");
+}
+
+TEST(PhotoSelectionRounds, UndoAfterAPhotoLeftTheShootingKeepsItOut) {
+  auto workspace = Engine::start(kKey, std::nullopt, ids("ABCDE"), {}, at(0));
+  workspace = Engine::decide(PhotoSelectionDecisionKind::keepCurrent, kKey, workspace, at(1));
+  workspace = Engine::decide(PhotoSelectionDecisionKind::keepBoth, kKey, workspace, at(2));
+  workspace = Engine::repair(kKey, ids("ACDE"), workspace, at(3));  // B, eliminated by the first, left
+  ASSERT_EQ(describeCursor(workspace, kKey), "r1 running fav=A q=DE c=AC e= n=4 d=1");
+  workspace = Engine::undo(kKey, workspace, at(4));
+  EXPECT_EQ(describeCursor(workspace, kKey), "r1 running fav=A q=CDE c=A e= n=4 d=0");
+  EXPECT_EQ(describeMarks(workspace, ids("ACDE")), "A:s1 C:- D:- E:-");
+}
+
+// Files of earlier builds store every decision with the queue, the lists and the round's marks before
+// it. The fixture is a culling of A B C D after keepCurrent (B) and keepBoth (C), as they wrote it.
+std::string fullFormFixture() {
+  std::ifstream file("tests/Fixtures/Selection/full-form-culling.json");
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(PhotoSelectionRounds, FullFormDecisionsOfEarlierFilesStillReadAndUndo) {
+  const std::string text = fullFormFixture();
+  auto decoded = decodeJson<PhotoSelectionWorkspace>(text);
+  ASSERT_TRUE(decoded) << decoded.error().description();
+  PhotoSelectionWorkspace workspace = *decoded;
+  ASSERT_EQ(describeCursor(workspace, kKey), "r1 running fav=A q=D c=AC e=B n=4 d=2");
+  EXPECT_FALSE(workspace.cursors.at(kKey).decisions.at(0).isCompact());
+  // Written back as it was read, so the full form survives a save.
+  EXPECT_EQ(nlohmann::json::parse(*encodeJson(workspace)), nlohmann::json::parse(text));
+
+  // A decision of this build on top of them, then undo through both forms back to the start.
+  workspace = Engine::decide(PhotoSelectionDecisionKind::replaceCurrent, kKey, workspace, at(1));
+  ASSERT_EQ(describeCursor(workspace, kKey), "r1 roundCompleted fav=D q= c=CD e=BA n=4 d=3");
+  workspace = Engine::undo(kKey, workspace, at(2));
+  EXPECT_EQ(describeCursor(workspace, kKey), "r1 running fav=A q=D c=AC e=B n=4 d=2");
+  EXPECT_EQ(describeMarks(workspace, ids("ABCD")), "A:s1 B:r0 C:s1 D:-");
+  workspace = Engine::undo(kKey, workspace, at(3));
+  EXPECT_EQ(describeCursor(workspace, kKey), "r1 running fav=A q=CD c=A e=B n=4 d=1");
+  EXPECT_EQ(describeMarks(workspace, ids("ABCD")), "A:s1 B:r0 C:- D:-");
+  workspace = Engine::undo(kKey, workspace, at(4));
+  EXPECT_EQ(describeCursor(workspace, kKey), "r1 running fav=A q=BCD c=A e= n=4 d=0");
+  EXPECT_EQ(describeMarks(workspace, ids("ABCD")), "A:- B:- C:- D:-");
+}
+
+TEST(PhotoSelectionRounds, ArchivedDecisionsKeepNoUndoState) {
+  auto decoded = decodeJson<PhotoSelectionWorkspace>(fullFormFixture());
+  ASSERT_TRUE(decoded) << decoded.error().description();
+  PhotoSelectionWorkspace workspace = *decoded;
+  workspace = Engine::decide(PhotoSelectionDecisionKind::keepBoth, kKey, workspace, at(1));
+  workspace = Engine::beginNextRound(kKey, ids("ABCD"), workspace, at(2));
+  const PhotoSelectionCursor& cursor = workspace.cursors.at(kKey);
+  ASSERT_EQ(cursor.archive.size(), 3u);
+  for (const auto& decision : cursor.archive) {
+    EXPECT_TRUE(decision.queueBefore.empty() && decision.contendersBefore.empty() &&
+                decision.eliminatedBefore.empty())
+        << decision.challengerID;
+  }
+  // The full-form snapshots of the whole round go; the compact decision keeps its two changed marks.
+  EXPECT_FALSE(cursor.archive[0].selectionsBefore);
+  EXPECT_FALSE(cursor.archive[1].selectionsBefore);
+  EXPECT_EQ(cursor.archive[2].selectionsBefore->size(), 1u);
+  EXPECT_EQ(cursor.archive[2].challengerID, "D");
+}
+
+// A round's stored history must grow with its decisions: the same decisions cost the same bytes in a
+// culling of 20 photos and of 2,000, but for the digits of the round size each one records.
+TEST(PhotoSelectionRounds, StoredDecisionsDoNotGrowWithTheRound) {
+  const auto decisionBytes = [](int photoCount) {
+    std::vector<std::string> photos;
+    for (int i = 0; i < photoCount; ++i) photos.push_back(fmt::format("P{:04d}", i));
+    auto workspace = Engine::start(kKey, std::nullopt, photos, {}, at(0));
+    for (int i = 0; i < 15; ++i) {
+      const auto kind = i % 3 == 0   ? PhotoSelectionDecisionKind::keepBoth
+                        : i % 5 == 1 ? PhotoSelectionDecisionKind::replaceCurrent
+                                     : PhotoSelectionDecisionKind::keepCurrent;
+      workspace = Engine::decide(kind, kKey, workspace, at(1));
+    }
+    const auto text = encodeJson(workspace.cursors.at(kKey).decisions);
+    EXPECT_TRUE(text.has_value());
+    return text ? text->size() : 0;
+  };
+  EXPECT_LE(decisionBytes(2000), decisionBytes(20) + 15 * 2);
 }
 
 TEST(PhotoSelectionRounds, IncludeNewIntoAnEndedFirstRoundCommitsNothing) {
