@@ -80,15 +80,26 @@ std::expected<IPhonePeerFinalAck, IPhoneProbeSession::ProbeError> IPhoneProbeSes
 
 std::expected<void, IPhoneProbeSession::ProbeError> IPhoneProbeSession::sendFrame(
     std::vector<std::uint8_t> frame) {
-  struct Outcome {
-    bool done = false;
-    std::optional<NetworkError> error;
-  };
-  auto outcome = std::make_shared<Outcome>();
+  startFrame(std::move(frame));
+  return awaitFrame();
+}
+
+void IPhoneProbeSession::startFrame(std::vector<std::uint8_t> frame) {
+  auto earlier = awaitFrame();
+  auto outcome = std::make_shared<SendOutcome>();
   std::shared_ptr<TlsConnection> connection;
   {
     std::lock_guard guard(lock_);
-    if (finished_ || !connection_) return std::unexpected(ProbeError{Kind::cancelled, {}});
+    // What stops this frame is the answer of its await.
+    if (!earlier) {
+      failedSend_ = std::move(earlier.error());
+      return;
+    }
+    if (finished_ || !connection_) {
+      failedSend_ = ProbeError{Kind::cancelled, {}};
+      return;
+    }
+    outstandingSend_ = outcome;
     connection = connection_;
   }
   std::weak_ptr<IPhoneProbeSession> weak = weak_from_this();
@@ -100,7 +111,28 @@ std::expected<void, IPhoneProbeSession::ProbeError> IPhoneProbeSession::sendFram
     outcome->error = std::move(error);
     self->changed_.notify_all();
   });
+}
+
+std::vector<std::uint8_t> IPhoneProbeSession::frameBuffer(std::size_t size) {
+  std::shared_ptr<TlsConnection> connection;
+  {
+    std::lock_guard guard(lock_);
+    connection = connection_;
+  }
+  if (!connection) return std::vector<std::uint8_t>(size);
+  return connection->sendBuffer(size);
+}
+
+std::expected<void, IPhoneProbeSession::ProbeError> IPhoneProbeSession::awaitFrame() {
   std::unique_lock guard(lock_);
+  if (failedSend_) {
+    auto failed = std::move(*failedSend_);
+    failedSend_.reset();
+    return std::unexpected(std::move(failed));
+  }
+  auto outcome = std::move(outstandingSend_);
+  outstandingSend_.reset();
+  if (!outcome) return {};
   // A cancelled connection drops the completions of its sends: the end of the session ends the wait.
   changed_.wait(guard, [&] { return outcome->done || finished_; });
   if (outcome->done && !outcome->error) return {};

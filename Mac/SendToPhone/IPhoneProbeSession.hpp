@@ -19,8 +19,9 @@
 namespace kelmora {
 
 // The computer's end of one send connection: reads and frames what the phone sends, hands each answer
-// to the one wait for it (or keeps it until that wait comes), sends frames one at a time and ends
-// exactly once with the first error. It knows nothing of the order of the protocol.
+// to the one wait for it (or keeps it until that wait comes), sends frames one at a time (the caller
+// may read the next while one is on the wire) and ends exactly once with the first error. It knows
+// nothing of the order of the protocol.
 //
 // Threads: the waits and sends are called from the send task's thread, one at a time; `close` from any
 // thread. Connection callbacks run on the session's own serial queue. Fields are guarded by one mutex,
@@ -40,6 +41,13 @@ class IPhoneProbeSession : public std::enable_shared_from_this<IPhoneProbeSessio
   std::expected<IPhonePeerFinalAck, ProbeError> waitFinalAck(Duration limit);
   // Returns once the connection took the bytes.
   std::expected<void, ProbeError> sendFrame(std::vector<std::uint8_t> frame);
+  // sendFrame in two halves, so that the caller can read the next chunk while this one is on the wire:
+  // one frame is outstanding at most (a second start first waits for the first), and `awaitFrame`
+  // answers what `sendFrame` would have (nothing outstanding: success).
+  void startFrame(std::vector<std::uint8_t> frame);
+  // A buffer of `size` bytes for the next frame, made of the memory of frames already sent.
+  std::vector<std::uint8_t> frameBuffer(std::size_t size);
+  std::expected<void, ProbeError> awaitFrame();
   // Ends the session with `cancelled`. Any thread, any number of times.
   void close();
   // Ends the session with `error` unless it ended already (a refused key, reported by the verifier).
@@ -69,6 +77,12 @@ class IPhoneProbeSession : public std::enable_shared_from_this<IPhoneProbeSessio
   std::optional<IPhonePeerHelloPayload> pendingAck_;
   std::optional<Decision> pendingDecision_;
   std::optional<IPhonePeerFinalAck> pendingFinalAck_;
+  struct SendOutcome {
+    bool done = false;
+    std::optional<NetworkError> error;
+  };
+  std::shared_ptr<SendOutcome> outstandingSend_;  // guarded by lock_; the frame started last
+  std::optional<ProbeError> failedSend_;          // guarded by lock_; a frame that could not start
 };
 
 }  // namespace kelmora

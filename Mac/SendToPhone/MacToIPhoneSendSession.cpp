@@ -80,6 +80,36 @@ std::expected<void, ProbeError> checkUnchanged(const MacToIPhoneSelectedFile& fi
   return {};
 }
 
+constexpr std::int64_t chunkHeaderSize = 5;
+
+// The next chunk frame of `file`, at most `remaining` bytes of it (never beyond its picked size), built
+// in place in memory of chunks already sent: no second copy, no new pages to fault in.
+std::expected<std::vector<std::uint8_t>, ProbeError> readChunk(IPhoneProbeSession& session,
+                                                               const SourceFile& source,
+                                                               const MacToIPhoneSelectedFile& file,
+                                                               std::int64_t remaining) {
+  const auto want = std::min<std::int64_t>(remaining, IPhonePeerTransferOfferLimits::mediaChunkSize);
+  auto chunk = session.frameBuffer(static_cast<std::size_t>(want + chunkHeaderSize));
+  std::size_t got = 0;
+  while (got < static_cast<std::size_t>(want)) {
+    const auto n =
+        ::read(source.fd, chunk.data() + chunkHeaderSize + got, static_cast<std::size_t>(want) - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(error(Kind::file, std::strerror(errno)));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got == 0) return std::unexpected(error(Kind::send, "truncated source " + file.filename));
+  const auto length = static_cast<std::uint32_t>(got + 1);
+  chunk[0] = static_cast<std::uint8_t>(length >> 24);
+  chunk[1] = static_cast<std::uint8_t>(length >> 16);
+  chunk[2] = static_cast<std::uint8_t>(length >> 8);
+  chunk[3] = static_cast<std::uint8_t>(length);
+  chunk[4] = static_cast<std::uint8_t>(IPhonePeerWireType::mediaChunk);
+  chunk.resize(got + chunkHeaderSize);
+  return chunk;
+}
+
 std::expected<IPhonePeerFinalAck, ProbeError> sendMedia(IPhoneProbeSession& session,
                                                         const IPhonePeerTransferOffer& offer,
                                                         const std::vector<MacToIPhoneSelectedFile>& files,
@@ -103,7 +133,6 @@ std::expected<IPhonePeerFinalAck, ProbeError> sendMedia(IPhoneProbeSession& sess
   const auto total = manifest.totalByteCount;
   const auto count = static_cast<std::int64_t>(files.size());
   std::int64_t sentSoFar = 0;
-  std::vector<std::uint8_t> chunk;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const auto& file = files[i];
     if (cancellation.isCancelled()) return std::unexpected(error(Kind::taskCancelled));
@@ -115,31 +144,18 @@ std::expected<IPhonePeerFinalAck, ProbeError> sendMedia(IPhoneProbeSession& sess
       if (auto opened = openSource(file, source); !opened) return std::unexpected(opened.error());
       std::int64_t remaining = file.byteCount;
       std::int64_t sentInFile = 0;
+      // One chunk is on the wire at a time; the next is read while it goes, so that the disk and the
+      // connection take turns less often.
+      auto next = readChunk(session, source, file, remaining);
       while (remaining > 0) {
+        if (!next) return std::unexpected(next.error());
         if (cancellation.isCancelled()) return std::unexpected(error(Kind::taskCancelled));
-        const auto want = std::min<std::int64_t>(remaining, IPhonePeerTransferOfferLimits::mediaChunkSize);
-        chunk.resize(static_cast<std::size_t>(want) + 5);
-        std::size_t got = 0;
-        while (got < static_cast<std::size_t>(want)) {
-          const auto n = ::read(source.fd, chunk.data() + 5 + got, static_cast<std::size_t>(want) - got);
-          if (n < 0 && errno == EINTR) continue;
-          if (n < 0) return std::unexpected(error(Kind::file, std::strerror(errno)));
-          if (n == 0) break;
-          got += static_cast<std::size_t>(n);
-        }
-        if (got == 0) return std::unexpected(error(Kind::send, "truncated source " + file.filename));
-        // The frame is built in place: one chunk in memory, no second copy.
-        const auto length = static_cast<std::uint32_t>(got + 1);
-        chunk[0] = static_cast<std::uint8_t>(length >> 24);
-        chunk[1] = static_cast<std::uint8_t>(length >> 16);
-        chunk[2] = static_cast<std::uint8_t>(length >> 8);
-        chunk[3] = static_cast<std::uint8_t>(length);
-        chunk[4] = static_cast<std::uint8_t>(IPhonePeerWireType::mediaChunk);
-        chunk.resize(got + 5);
-        if (auto sent = session.sendFrame(std::move(chunk)); !sent) return std::unexpected(sent.error());
-        chunk = {};
-        sentInFile += static_cast<std::int64_t>(got);
-        remaining -= static_cast<std::int64_t>(got);
+        const auto got = static_cast<std::int64_t>(next->size()) - chunkHeaderSize;
+        remaining -= got;
+        session.startFrame(std::move(*next));
+        if (remaining > 0) next = readChunk(session, source, file, remaining);
+        if (auto sent = session.awaitFrame(); !sent) return std::unexpected(sent.error());
+        sentInFile += got;
         progress.transferredBytes = sentSoFar + sentInFile;
         onProgress(progress);
       }

@@ -96,8 +96,23 @@ std::optional<RgbaRaster> upright(const RgbaRaster& image, std::uint32_t orienta
   }
 }
 
-RgbaRaster draw(const RgbaRaster& image, std::string_view text) {
-  if (!valid(image) || text.empty()) return image;
+RgbaRaster ensureRGBBitmap(const RgbaRaster& image) {
+  const auto rowBytes = static_cast<std::size_t>(std::max(image.width, 0)) * 4;
+  if (image.width <= 0 || image.height <= 0 || image.stride < rowBytes ||
+      image.pixels.size() < image.stride * static_cast<std::size_t>(image.height - 1) + rowBytes)
+    return image;
+  RgbaRaster out = blank(image.width, image.height);
+  for (std::int32_t y = 0; y < image.height; ++y) {
+    std::memcpy(out.pixels.data() + static_cast<std::size_t>(y) * rowBytes,
+                image.pixels.data() + static_cast<std::size_t>(y) * image.stride, rowBytes);
+  }
+  out.iccProfile = image.iccProfile;
+  return out;
+}
+
+RgbaRaster draw(const RgbaRaster& given, std::string_view text) {
+  const RgbaRaster image = ensureRGBBitmap(given);
+  if (!valid(image) || text.empty()) return given;
   imageio::ensureStarted();
   VImage mask;
   const double size = Plate::fontSize(image.width, image.height);
@@ -107,11 +122,11 @@ RgbaRaster draw(const RgbaRaster& image, std::string_view text) {
     mask =
         VImage::text(std::string(text).c_str(), VImage::option()->set("font", font.c_str())->set("dpi", 72));
   } catch (const vips::VError&) {
-    return image;
+    return given;
   }
   std::size_t maskSize = 0;
   auto* maskBytes = static_cast<std::uint8_t*>(mask.write_to_memory(&maskSize));
-  if (maskBytes == nullptr) return image;
+  if (maskBytes == nullptr) return given;
 
   const auto l = Plate::layout(image.width, image.height, mask.width(), mask.height());
   const double H = image.height;
@@ -163,10 +178,12 @@ Result processOrientedCapture(const RgbaRaster& image, std::uint32_t orientation
   if (orientation > 1) {
     if (auto turned = upright(image, orientation)) {
       result.image = std::move(*turned);
+    } else if (burnVisibleTimestamp) {
+      // The plate must land on the picture as stored, so its pixels count as upright from here on.
+      result.image = ensureRGBBitmap(image);
     } else {
-      // Without a burn-in the tag can still say how to show the pixels; with one the plate must land on
-      // the picture as stored, so the pixels count as upright from here on.
-      result.normalized = burnVisibleTimestamp;
+      // Without a burn-in the tag can still say how to show the pixels.
+      result.normalized = false;
     }
   }
   if (framing && framing->x >= 0 && framing->y >= 0 && framing->width > 0 && framing->height > 0 &&

@@ -34,8 +34,13 @@ std::optional<RgbaRaster> upright(const RgbaRaster& image, std::uint32_t orienta
 Result processOrientedCapture(const RgbaRaster& image, std::uint32_t orientation,
                               std::optional<PixelRect> framing, std::optional<std::int64_t> maxLongEdge,
                               bool burnVisibleTimestamp, Date capturedAt, std::string_view locale);
-// `text` on the plate; the image unchanged when the text cannot be laid out.
+// `text` on the plate, drawn on the image's own bitmap (`ensureRGBBitmap`); the image unchanged when
+// there is no bitmap or the text cannot be laid out.
 RgbaRaster draw(const RgbaRaster& image, std::string_view text);
+// The image as an RGBA bitmap of its own size that the drawing steps can take: rows of exactly
+// 4 × width bytes (padded rows, as a decoder may hand them over, are packed). The image itself when it
+// holds no such picture (no size, rows shorter than 4 × width, fewer bytes than its rows).
+RgbaRaster ensureRGBBitmap(const RgbaRaster& image);
 
 // A W × H test capture: dark grey with a 24-pixel red left edge, blue right edge, green top edge and a
 // yellow bottom edge that stops 280 pixels before the right side, where the plate falls.

@@ -407,6 +407,34 @@ void TlsConnection::Impl::recycle(std::vector<std::uint8_t> buffer) {
   }
 }
 
+std::vector<std::uint8_t> TlsConnection::Impl::sendBuffer(std::size_t size) {
+  std::vector<std::uint8_t> buffer;
+  {
+    std::lock_guard lock(mutex);
+    reusesSendBuffers = true;
+    for (auto spare = spareSendBuffers.begin(); spare != spareSendBuffers.end(); ++spare) {
+      if (spare->capacity() >= size) {
+        buffer = std::move(*spare);
+        spareSendBuffers.erase(spare);
+        break;
+      }
+    }
+  }
+  buffer.resize(size);
+  return buffer;
+}
+
+void TlsConnection::Impl::keepSent(std::vector<std::uint8_t> bytes) {
+  if (bytes.capacity() < moveOutMinimum) {
+    return;
+  }
+  std::lock_guard lock(mutex);
+  // Two: the frame on the wire and the one being filled.
+  if (reusesSendBuffers && spareSendBuffers.size() < 2 && !cancelled) {
+    spareSendBuffers.push_back(std::move(bytes));
+  }
+}
+
 std::vector<std::uint8_t> TlsConnection::Impl::takeBuffer(std::size_t size) {
   std::vector<std::uint8_t> buffer;
   {
@@ -608,6 +636,8 @@ void TlsConnection::Impl::writeAvailable() {
     }
     auto done = std::move(*inFlight);
     inFlight.reset();
+    // OpenSSL has taken every byte: the memory is free for the next frame before its sender hears.
+    keepSent(std::move(done.bytes));
     if (done.completion) {
       deliver([completion = std::move(done.completion)] { completion(std::nullopt); });
     }
@@ -732,6 +762,10 @@ void TlsConnection::receive(std::size_t minimumBytes, std::size_t maximumBytes,
 
 void TlsConnection::recycle(std::vector<std::uint8_t> buffer) {
   impl_->recycle(std::move(buffer));
+}
+
+std::vector<std::uint8_t> TlsConnection::sendBuffer(std::size_t size) {
+  return impl_->sendBuffer(size);
 }
 
 void TlsConnection::send(std::vector<std::uint8_t> bytes, SendCompletion completion) {

@@ -64,6 +64,11 @@ class TlsConnection {
   // reuse its memory instead of allocating (and faulting in) a new buffer. Optional. Any thread.
   void recycle(std::vector<std::uint8_t> buffer);
 
+  // A buffer of `size` bytes (contents unspecified) to fill and send: the memory of a completed send
+  // when one is large enough. A sender of many large frames then neither allocates nor faults in new
+  // pages for each; from the first call on, this connection keeps the memory of two sends. Any thread.
+  std::vector<std::uint8_t> sendBuffer(std::size_t size);
+
   // Queues `bytes` for sending after the bytes of earlier sends. A send before `ready` waits for it;
   // on a failed connection it completes with the failure. Any thread.
   void send(std::vector<std::uint8_t> bytes, SendCompletion completion);

@@ -36,6 +36,8 @@ struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
   void send(std::vector<std::uint8_t> bytes, SendCompletion completion);
   void cancel(bool reportCancelled);
   void recycle(std::vector<std::uint8_t> buffer);
+  std::vector<std::uint8_t> sendBuffer(std::size_t size);
+  void keepSent(std::vector<std::uint8_t> bytes);
   // A buffer of at least `size` bytes for the inbox: a spare one when there is one.
   std::vector<std::uint8_t> takeBuffer(std::size_t size);
 
@@ -81,6 +83,9 @@ struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
   std::optional<NetworkEndpoint> localEndpoint;
   std::optional<NetworkEndpoint> remoteEndpoint;
   std::vector<std::vector<std::uint8_t>> spareBuffers;  // given back by the owner for later reads
+  // The memory of completed sends, kept only once the owner asked for a send buffer.
+  std::vector<std::vector<std::uint8_t>> spareSendBuffers;
+  bool reusesSendBuffers = false;
 
   // Strand only.
   struct PendingReceive {

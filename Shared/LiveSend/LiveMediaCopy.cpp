@@ -14,18 +14,14 @@ std::string counted(const StringCatalog& catalog, std::string_view key, std::int
   return formatCatalogText(catalog.text(key, count), arguments, catalog.locale());
 }
 
-bool photoOnly(const LiveMediaCensus& c) {
-  return c.livePhotos == 0 && c.videos == 0;
-}
-
 // `stem` is "ready", "transfer" or "transferred".
 std::string line(const StringCatalog& catalog, const LiveMediaCensus& c, std::string_view stem) {
   const std::string prefix = "shooting.live.batch." + std::string(stem);
-  if (photoOnly(c)) {
+  if (c.photoOnly()) {
     if (c.photos == 1) return catalog.text(prefix + ".one");
     return counted(catalog, prefix + ".many %lld", c.photos);
   }
-  const std::int64_t total = c.photos + c.livePhotos + c.videos;
+  const std::int64_t total = c.total();
   if (total == 1) return catalog.text(prefix + ".media.one");
   return counted(catalog, prefix + ".media.many %lld", total);
 }
@@ -43,7 +39,7 @@ std::string LiveMediaCopy::transferredLine(const StringCatalog& catalog, const L
 }
 
 std::optional<std::string> LiveMediaCopy::breakdown(const StringCatalog& catalog, const LiveMediaCensus& c) {
-  if (photoOnly(c)) return std::nullopt;
+  if (c.photoOnly()) return std::nullopt;
   std::vector<std::string> parts;
   const auto add = [&](std::int64_t count, std::string_view one, std::string_view many) {
     if (count == 1) parts.push_back(catalog.text(one));

@@ -36,6 +36,9 @@ struct LiveMediaCensus {
   std::int64_t photos = 0;
   std::int64_t livePhotos = 0;
   std::int64_t videos = 0;
+  std::int64_t total() const { return photos + livePhotos + videos; }
+  // Nothing but still photos (also when there is nothing at all).
+  bool photoOnly() const { return livePhotos == 0 && videos == 0; }
   bool operator==(const LiveMediaCensus&) const = default;
 };
 

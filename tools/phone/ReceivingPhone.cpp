@@ -64,6 +64,8 @@ struct ReceivingPhone::State : std::enable_shared_from_this<ReceivingPhone::Stat
                        std::lock_guard guard(self->lock);
                        if (self->connection != current) return;
                        self->received(content);
+                       // Its bytes are parsed or kept by now: the next read fills the same memory.
+                       current->recycle(std::move(content));
                        if (isComplete || error) {
                          self->observed.peerClosed = true;
                          self->closeConnection();

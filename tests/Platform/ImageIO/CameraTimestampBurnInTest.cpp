@@ -152,3 +152,64 @@ TEST(CameraTimestampBurnInTest, JpegCarriesTheOrientationExiftoolReads) {
 
 }  // namespace
 }  // namespace kelmora::camera_timestamp_burn_in_test
+
+namespace kelmora::camera_timestamp_burn_in_test {
+namespace {
+
+// The marker plate with 16 bytes of padding after each row, as a decoder may hand pixels over.
+RgbaRaster padded(const RgbaRaster& tight) {
+  RgbaRaster r = tight;
+  r.stride = tight.stride + 16;
+  r.pixels.assign(r.stride * static_cast<std::size_t>(r.height), 0xEE);
+  for (std::int32_t y = 0; y < r.height; ++y)
+    std::copy_n(tight.pixels.begin() + static_cast<std::ptrdiff_t>(y * tight.stride), tight.stride,
+                r.pixels.begin() + static_cast<std::ptrdiff_t>(y * r.stride));
+  return r;
+}
+
+TEST(CameraTimestampBurnInTest, PaddedRowsArePackedIntoABitmapOfTheirOwnSizeAndStillGetThePlate) {
+  const auto plate = B::makeAsymmetricPlate(600, 400);
+  const auto withPadding = padded(plate);
+  struct Case {
+    const char* name;
+    RgbaRaster given;
+    bool packed;
+  };
+  RgbaRaster short_ = withPadding;
+  short_.pixels.resize(short_.pixels.size() - 17);  // the last row is cut
+  RgbaRaster narrow = plate;
+  narrow.stride = plate.stride - 4;
+  const Case cases[] = {
+      {"tight rows", plate, true},      {"padded rows", withPadding, true},
+      {"last row cut", short_, false},  {"rows narrower than the picture", narrow, false},
+      {"no size", RgbaRaster{}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto bitmap = B::ensureRGBBitmap(c.given);
+    if (c.packed) {
+      EXPECT_EQ(bitmap.stride, 600u * 4);
+      EXPECT_EQ(bitmap.pixels, plate.pixels);
+    } else {
+      EXPECT_EQ(bitmap.stride, c.given.stride) << "given back as it was";
+      EXPECT_EQ(bitmap.pixels, c.given.pixels);
+    }
+  }
+
+  // Padded pixels cannot be turned (orientation 6), so with a burn-in they are taken as stored: packed,
+  // the plate drawn in their bottom-right corner, the tag 1.
+  const auto burnt =
+      B::processOrientedCapture(withPadding, 6, std::nullopt, std::nullopt, true, kWhen, "en_US");
+  EXPECT_TRUE(burnt.normalized);
+  EXPECT_EQ(burnt.storedOrientation, 1u);
+  ASSERT_EQ(burnt.image.stride, 600u * 4);
+  EXPECT_EQ(edgesOf(burnt.image).left, kRed);
+  EXPECT_EQ(at(burnt.image, 575, 370), (Rgb{25, 25, 25})) << "the plate darkens the corner";
+  const auto unburnt =
+      B::processOrientedCapture(withPadding, 6, std::nullopt, std::nullopt, false, kWhen, "en_US");
+  EXPECT_FALSE(unburnt.normalized);
+  EXPECT_EQ(unburnt.storedOrientation, 6u) << "the tag still says how to show the pixels";
+}
+
+}  // namespace
+}  // namespace kelmora::camera_timestamp_burn_in_test

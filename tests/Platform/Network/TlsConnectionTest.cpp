@@ -144,6 +144,47 @@ TEST(TlsConnection, ReceiveWaitsForTheMinimumAndNeverExceedsTheMaximum) {
   EXPECT_EQ(pieces[1].size(), 8u);
 }
 
+TEST(TlsConnection, SendBufferReusesTheMemoryOfASentFrameWithoutTouchingItsBytes) {
+  Pair pair;
+  ASSERT_TRUE(pair.open());
+  constexpr std::size_t size = 1 << 20;
+  std::vector<std::uint8_t> received;
+  std::function<void()> read = [&] {
+    pair.accepted->receive(1, size,
+                           [&](std::vector<std::uint8_t> content, bool, std::optional<NetworkError>) {
+                             received.insert(received.end(), content.begin(), content.end());
+                             if (received.size() < 2 * size + 100) read();
+                           });
+  };
+  read();
+  int sent = 0;
+  const auto send = [&](std::vector<std::uint8_t> frame) {
+    pair.client->send(std::move(frame), [&](std::optional<NetworkError> error) { sent += error ? 100 : 1; });
+  };
+  auto first = pair.client->sendBuffer(size);
+  ASSERT_EQ(first.size(), size);
+  const auto* memory = first.data();
+  const auto firstBytes = patternBytes(size, 1);
+  std::copy(firstBytes.begin(), firstBytes.end(), first.begin());
+  send(std::move(first));
+  ASSERT_TRUE(pair.queue().runUntil([&] { return sent == 1; }));
+
+  auto second = pair.client->sendBuffer(size);
+  EXPECT_EQ(second.data(), memory) << "the sent frame's memory comes back";
+  ASSERT_EQ(second.size(), size);
+  const auto secondBytes = patternBytes(size, 2);
+  std::copy(secondBytes.begin(), secondBytes.end(), second.begin());
+  send(std::move(second));
+  auto small = pair.client->sendBuffer(100);
+  EXPECT_EQ(small.size(), 100u);
+  std::fill(small.begin(), small.end(), 7);
+  send(std::move(small));
+  ASSERT_TRUE(pair.queue().runUntil([&] { return sent == 3 && received.size() == 2 * size + 100; }));
+  EXPECT_TRUE(std::equal(firstBytes.begin(), firstBytes.end(), received.begin()));
+  EXPECT_TRUE(std::equal(secondBytes.begin(), secondBytes.end(), received.begin() + size));
+  EXPECT_EQ(received.back(), 7);
+}
+
 TEST(TlsConnection, SendsBeforeReadyWaitForTheHandshake) {
   auto server = LoopbackServer::make();
   ASSERT_TRUE(server);

@@ -93,6 +93,10 @@ TEST(LiveMediaCensusTest, CountsRepeatsAndMissingKindsAsPhotos) {
   EXPECT_EQ(liveMediaCensus({"a", "b", "c"},
                             {{"b", ShootingMediaType::video}, {"c", ShootingMediaType::livePhoto}}),
             (LiveMediaCensus{1, 1, 1}));
+  // Nothing at all counts as photos only; one video among photos does not.
+  EXPECT_TRUE((LiveMediaCensus{}).photoOnly());
+  EXPECT_FALSE((LiveMediaCensus{5, 0, 1}).photoOnly());
+  EXPECT_EQ((LiveMediaCensus{5, 2, 1}).total(), 8);
 }
 
 constexpr std::string_view kBatchFixture =
