@@ -38,7 +38,7 @@ class IPhoneProbeSession : public std::enable_shared_from_this<IPhoneProbeSessio
   std::expected<IPhonePeerHelloPayload, ProbeError> waitAck(Duration limit);
   std::expected<Decision, ProbeError> waitDecision(Duration limit);
   std::expected<IPhonePeerFinalAck, ProbeError> waitFinalAck(Duration limit);
-  // Returns once the connection took the bytes.
+  // Returns once the connection took the bytes; a session that ends first answers with its end.
   std::expected<void, ProbeError> sendFrame(std::vector<std::uint8_t> frame);
   // Ends the session with `cancelled`. Any thread, any number of times.
   void close();
