@@ -137,7 +137,9 @@ std::expected<void, IPhoneProbeSession::ProbeError> IPhoneProbeSession::awaitFra
   changed_.wait(guard, [&] { return outcome->done || finished_; });
   if (outcome->done && !outcome->error) return {};
   if (outcome->error) return std::unexpected(ProbeError{Kind::send, outcome->error->description()});
-  return std::unexpected(ProbeError{Kind::send, "connection closed"});
+  // The session ended while the frame was on its way (a cancel, the phone's close, a failed read):
+  // that end is the answer, so a cancel during a send reads as a cancel, not as a broken send.
+  return std::unexpected(endError_.value_or(ProbeError{Kind::cancelled, {}}));
 }
 
 // Ends at once rather than through the queue: the owner may be blocked in a wait right now.

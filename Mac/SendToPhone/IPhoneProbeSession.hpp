@@ -39,7 +39,7 @@ class IPhoneProbeSession : public std::enable_shared_from_this<IPhoneProbeSessio
   std::expected<IPhonePeerHelloPayload, ProbeError> waitAck(Duration limit);
   std::expected<Decision, ProbeError> waitDecision(Duration limit);
   std::expected<IPhonePeerFinalAck, ProbeError> waitFinalAck(Duration limit);
-  // Returns once the connection took the bytes.
+  // Returns once the connection took the bytes; a session that ends first answers with its end.
   std::expected<void, ProbeError> sendFrame(std::vector<std::uint8_t> frame);
   // sendFrame in two halves, so that the caller can read the next chunk while this one is on the wire:
   // one frame is outstanding at most (a second start first waits for the first), and `awaitFrame`

@@ -1,6 +1,6 @@
-// Guards against a shooting that cannot be opened from the shootings section or left again with
-// Ctrl+3, a workspace view rebuilt on every refresh (losing its state), a view handed equal host values,
-// and an Edit menu whose undo and redo do not reach the workspace's review marks.
+// Guards against a shooting that cannot be opened from the shootings section, left again with Ctrl+3
+// or come back to fitted, a workspace view rebuilt on every refresh (losing its state), a view handed
+// equal host values, and an Edit menu whose undo and redo do not reach the workspace's review marks.
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "Mac/CatalogEditor/Views/ShootingAttributeEditorSheet.hpp"
 #include "Mac/Foundation/L.hpp"
@@ -20,6 +22,10 @@
 #include "Mac/Shell/Views/ShootingImportCard.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
+#include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
+#include "Mac/Viewer/Views/ShootingViewerArea.hpp"
+#include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
+#include "Mac/Viewer/Views/ShootingZoomView.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/Views/ShootingInterimFilmstrip.hpp"
@@ -125,6 +131,79 @@ TEST(MacMainWindowWorkspace, AShootingOpensFromTheSectionKeepsOneViewAndLeavesWi
   EXPECT_FALSE(f.window->workspaceLayer()->isVisible());
   EXPECT_FALSE(f.adapter->openedLiveSessionID());
   EXPECT_EQ(f.model().reviewingLiveSessionID.value(), std::nullopt);
+}
+
+// Coming back to an opened shooting from another section (Ctrl+1, then Ctrl+3) draws the photo fitted to
+// the viewer at once, not as a small box in its corner left from the hidden page's size.
+TEST(MacMainWindowWorkspace, ReturningToTheOpenedShootingDrawsThePhotoFitted) {
+  WindowOverShooting f;
+  ASSERT_TRUE(f.open());
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.window->workspaceHost() != nullptr;
+  }));
+  auto& viewer = *f.adapter->workspaceAssembly()->viewer();
+  ASSERT_TRUE(test::settle([&] { return viewer.largePreview.value().has_value(); }));
+
+  QAction* receive = f.menuAction(QKeySequence(Qt::CTRL | Qt::Key_1));
+  QAction* shooting = f.menuAction(QKeySequence(Qt::CTRL | Qt::Key_3));
+  ASSERT_TRUE(receive && shooting);
+  receive->trigger();
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return !f.window->workspaceLayer()->isVisible();
+  }));
+  shooting->trigger();
+  // Everything is looked up again after the return: the window may build a new host and viewer. The
+  // viewer's classes have no meta-object of their own, so findChild<> cannot tell them apart.
+  const auto zoomView = [&]() -> ShootingZoomView* {
+    ShootingWorkspaceHost* host = f.window->workspaceHost();
+    if (host == nullptr || !host->isVisible()) return nullptr;
+    for (QWidget* widget : host->findChildren<QWidget*>()) {
+      if (auto* area = dynamic_cast<ShootingViewerArea*>(widget)) return area->singleZoomView();
+    }
+    return nullptr;
+  };
+  // Fitted: the picture fills the viewer along one side and fits inside along the other.
+  const auto fitted = [&] {
+    ShootingZoomView* view = zoomView();
+    if (view == nullptr || !view->isVisible() || !view->canvas()->image()) return false;
+    ShootingZoomScrollView* scroll = view->scrollView();
+    const auto document = scroll->documentSize();
+    const auto visible = scroll->visibleViewportSize();
+    const double m = scroll->magnification();
+    const double width = document.width * m, height = document.height * m;
+    return visible.width > 200 && visible.height > 200 && width <= visible.width + 1 &&
+           height <= visible.height + 1 &&
+           (std::abs(width - visible.width) <= 1 || std::abs(height - visible.height) <= 1);
+  };
+  const auto state = [&] {
+    ShootingZoomView* view = zoomView();
+    if (view == nullptr) return std::string("no viewer shown");
+    ShootingZoomScrollView* scroll = view->scrollView();
+    const auto document = scroll->documentSize();
+    const auto visible = scroll->visibleViewportSize();
+    return "shown " + std::to_string(view->isVisible()) + ", image " +
+           std::to_string(view->canvas()->image().has_value()) + ", document " +
+           std::to_string(document.width) + "x" + std::to_string(document.height) + ", visible " +
+           std::to_string(visible.width) + "x" + std::to_string(visible.height) + ", magnification " +
+           std::to_string(scroll->magnification()) + ", zoom view " + std::to_string(view->width()) + "x" +
+           std::to_string(view->height());
+  };
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return fitted();
+  })) << state();
+  EXPECT_TRUE(f.window->workspaceLayer()->isVisible());
+  EXPECT_EQ(f.adapter->openedLiveSessionID(), f.shootingID);
+  ShootingZoomView* view = zoomView();
+  EXPECT_EQ(view->size(), view->parentWidget()->size()) << "the zoom view covers its page";
+  EXPECT_EQ(view->canvas()->size(), view->scrollView()->viewport()->size());
+  // The middle of the viewer shows the photo, not the canvas's empty background.
+  const QImage shot = view->grab().toImage();
+  const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+  EXPECT_NE(middle, QColor::fromRgbF(0.12f, 0.12f, 0.12f).toRgb());
+  test::saveScreenshot(*f.window, "workspace-returned-with-ctrl3");
 }
 
 // A video shows one transport, over its picture and clear of the footer, with the duration its file
