@@ -21,6 +21,7 @@
 #include "Mac/Folders/MacDeviceTransferLocationPermissions.hpp"
 #include "Mac/Folders/MacTransferLocationStore.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/SelectableOnPointer.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 #include "Mac/Receive/Views/ReceiverFolderPanels.hpp"
@@ -413,7 +414,7 @@ QWidget* DeviceSharedFoldersCard::folderRow(const TransferLocationRow& row) {
   path->setObjectName("sharedFolderPath");
   makeSecondary(path);
   path->setToolTip(qtext(row.pathCaption));
-  path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  makeSelectableOnPointer(path);
   // A deep path gives way to the buttons instead of widening the card; its tooltip keeps all of it.
   path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   textColumn->addWidget(path);

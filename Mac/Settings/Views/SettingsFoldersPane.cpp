@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/SelectableOnPointer.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 #include "Mac/Receive/Views/ReceiverFolderPanels.hpp"
 #include "Mac/Receive/Views/SettingsIPhonesPane.hpp"
@@ -215,7 +216,7 @@ QWidget* SettingsFoldersPane::makeRow(const TransferLocationRow& row, QWidget* p
   QLabel* path = caption(display(row.pathCaption), widget);
   path->setObjectName("folderPath");
   path->setToolTip(qt(row.pathCaption));
-  path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  makeSelectableOnPointer(path);
   path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   texts->addWidget(path);
   const auto names = receiver_.deviceNamesSharing(row.id);
