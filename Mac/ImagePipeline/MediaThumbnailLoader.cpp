@@ -68,11 +68,13 @@ MediaThumbnailLoader::MediaThumbnailLoader(MediaThumbnailGenerator& generator, M
 
 MediaThumbnailLoader::~MediaThumbnailLoader() = default;
 
+// Never destroyed, as the other shared image stores: its queue may still be at work while the process
+// exits and runs the destructors of statics.
 MediaThumbnailLoader& MediaThumbnailLoader::shared() {
-  static MediaThumbnailGenerator generator(sharedGeneratorOptions());
-  static MediaThumbnailCache cache;
-  static MediaThumbnailLoader loader(generator, cache);
-  return loader;
+  static auto* generator = new MediaThumbnailGenerator(sharedGeneratorOptions());
+  static auto* cache = new MediaThumbnailCache;
+  static auto* loader = new MediaThumbnailLoader(*generator, *cache);
+  return *loader;
 }
 
 std::shared_ptr<MediaThumbnailLoader::Ticket> MediaThumbnailLoader::load(std::string path, MediaKind kind,

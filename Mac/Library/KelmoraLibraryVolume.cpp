@@ -88,14 +88,16 @@ std::optional<dev_t> mountSourceDevice(const fs::path& path) {
   return info.st_rdev;
 }
 
+// Never destroyed: the thumbnail workers ask for a library's kind from the shared pool, whose threads
+// may still be at work while the process exits and runs the destructors of statics.
 std::mutex& kindLock() {
-  static std::mutex lock;
-  return lock;
+  static auto* lock = new std::mutex;
+  return *lock;
 }
 
 std::unordered_map<std::string, KelmoraLibraryVolumeKind>& kindCache() {
-  static std::unordered_map<std::string, KelmoraLibraryVolumeKind> cache;
-  return cache;
+  static auto* cache = new std::unordered_map<std::string, KelmoraLibraryVolumeKind>;
+  return *cache;
 }
 
 }  // namespace

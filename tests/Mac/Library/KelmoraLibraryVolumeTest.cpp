@@ -1,12 +1,20 @@
 // Guards the real volume query: a tmpfs and the root file system are local, a missing path is
-// unknown, and the main-queue lookup never answers for a path it has not been taught.
+// unknown, the main-queue lookup never answers for a path it has not been taught, and a process that
+// exits while workers still ask for kinds does not crash in its exit.
 #include "Mac/Library/KelmoraLibraryVolume.hpp"
 
 #include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <linux/magic.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "tests/Support/FileSystem/TempDir.hpp"
 
@@ -39,6 +47,31 @@ TEST(KelmoraLibraryVolume, MissingPathIsUnknownAndCacheIsOnlyFilledByCachedKind)
   std::filesystem::remove(gone);
   EXPECT_EQ(KelmoraLibraryVolume::cachedKind(gone), cached);
   EXPECT_EQ(KelmoraLibraryVolume::kind(gone), KelmoraLibraryVolumeKind::unknown);
+}
+
+// The thumbnail workers ask from the shared pool, whose threads may still run while the process exits:
+// the cache must outlive the destructors of statics.
+TEST(KelmoraLibraryVolume, WorkersAskingWhileTheProcessExitsDoNotCrashIt) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static std::atomic<long> asked{0};
+    for (int worker = 0; worker < 4; ++worker) {
+      std::thread([worker] {
+        for (long i = 0;; ++i) {
+          KelmoraLibraryVolume::cachedKind("/nonexistent-kelmora/" + std::to_string(worker) + "/" +
+                                           std::to_string(i));
+          asked.fetch_add(1);
+        }
+      }).detach();
+    }
+    while (asked.load() < 20'000) std::this_thread::yield();
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }
 
 }  // namespace
