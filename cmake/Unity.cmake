@@ -1,4 +1,4 @@
-# Batched compilation: a target's sources are compiled a few at a time, each batch one generated file that
+# Batched compilation: a target's sources are compiled a folder at a time, each batch one generated file that
 # includes its sources, so the templates they share (JSON coders, GoogleTest's assertion helpers, the
 # standard library's) are instantiated and optimised once per batch instead of once per file.
 #
@@ -6,16 +6,26 @@
 # every clone and the compiler cache reuses them from one clone to the next. A batch holds files of one
 # folder only, so adding a file regroups only that folder's batches.
 #
+# Most of a batch's cost is what its sources share: the precompiled header's load and the templates every
+# file instantiates from it, and the project headers a folder's files all include. A folder of 25 test
+# sources compiled as one batch took 67 s of CPU, as two batches 86 s and as four 122 s, so a folder is
+# split only past KELMORA_BATCH_SOURCES sources.
+#
 # A file whose file-local names clash with another's in its batch is named in the target's ALONE list
 # (regular expressions over the path) and compiled by itself; `-DKELMORA_UNITY=OFF` compiles every file
 # alone, which is also how a clash shows which file it came from.
 option(KELMORA_UNITY "Compile sources in batches" ON)
-set(KELMORA_UNITY_BATCH 8 CACHE STRING "Sources per batch")
+set(KELMORA_BATCH_SOURCES 24 CACHE STRING "Most sources in one batch")
 
-# kelmora_batched_sources(<out-var> <name> SOURCES <file>... [ALONE <regex>...])
-# Sets <out-var> to the batch files and the files compiled alone, in a stable order.
+# kelmora_batched_sources(<out-var> <name> SOURCES <file>... [ALONE <regex>...] [SIZE <n>])
+# Sets <out-var> to the batch files and the files compiled alone, in a stable order. SIZE caps this
+# target's batches below KELMORA_BATCH_SOURCES.
 function(kelmora_batched_sources out name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "SIZE" "SOURCES;ALONE" ${ARGN})
+  set(most ${KELMORA_BATCH_SOURCES})
+  if(ARG_SIZE AND ARG_SIZE LESS most)
+    set(most ${ARG_SIZE})
+  endif()
   if(NOT KELMORA_UNITY)
     set(${out} ${ARG_SOURCES} PARENT_SCOPE)
     return()
@@ -42,7 +52,7 @@ function(kelmora_batched_sources out name)
     endif()
     file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${src})
     get_filename_component(folder ${relative} DIRECTORY)
-    if(NOT folder STREQUAL current_folder OR count EQUAL KELMORA_UNITY_BATCH)
+    if(NOT folder STREQUAL current_folder OR count EQUAL most)
       if(NOT content STREQUAL "")
         _kelmora_write_batch("${batch_dir}" "${current_folder}" ${index} "${content}" batch_file)
         list(APPEND result ${batch_file})
