@@ -13,6 +13,7 @@
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
 #include "Mac/ImagePipeline/ShootingScreenProxyCache.hpp"
+#include "Platform/ImageIO/ImageTransform.hpp"
 #include "Platform/ImageIO/RawDevelopDecoder.hpp"
 #include "Platform/ImageProcessing/ColorMatrix.hpp"
 #include "Platform/ImageProcessing/FloatBitmapConversion.hpp"
@@ -374,11 +375,18 @@ ImageBitmapRef makeScreenProxyCGImageUninstrumented(const ImageBitmapRef& source
     targetHeight = std::max(1, int(std::lround(double(height) * maxEdge / longEdge)));
   }
   if (targetWidth == width && targetHeight == height && source->iccProfile().empty()) return source;
-  const auto linear = FloatBitmapConversion::linearFromBitmap(*source);
-  if (!linear) return nullptr;
-  const auto reduced = ImageResampling::lanczos3(*linear, targetWidth, targetHeight);
-  if (!reduced) return nullptr;
-  return FloatBitmapConversion::bitmap(*reduced);
+  // One libvips resize (a box shrink by the integer part, then Lanczos in the same pass) on the 8-bit
+  // bitmap, as the viewer's other proxies are made: a float pass over a 24-megapixel develop took
+  // well over a second where this takes tens of milliseconds, and a proxy is only ever shown.
+  ImageBitmapRef drawn = source;
+  if (targetWidth != width || targetHeight != height) {
+    auto resized = ImageTransform::resize(*source, targetWidth, targetHeight);
+    if (!resized) return nullptr;
+    drawn = *resized;
+  }
+  auto srgb = ImageTransform::convertToSRGB(drawn);
+  if (!srgb) return nullptr;
+  return *srgb;
 }
 
 ImageBitmapRef renderForExport(const std::filesystem::path& url, const ShootingWhiteBalance& balance,
