@@ -86,6 +86,10 @@ ShootingCropSurface::ShootingCropSurface(QWidget* parent) : QWidget(parent) {
 
 ShootingCropSurface::~ShootingCropSurface() {
   detailWork_.cancel();
+  detailAlive_->store(false);
+  // A render in progress still paints: wait for it, so the last surface to go never leaves one running
+  // into the application's exit.
+  detailQueue().sync([] {});
 }
 
 // Properties.
@@ -380,8 +384,9 @@ void ShootingCropSurface::scheduleDetail(const DetailKey& key, const CropAffineT
   detailWork_.cancel();
   // The delay runs on the main queue, so a newer request cancels the wait before any work starts.
   detailWork_ = DispatchWorkItem([surface = QPointer<ShootingCropSurface>(this), detail = detailImage_,
-                                  transform, imageSize = drawImageSize(), key] {
-    detailQueue().async([surface, detail, transform, imageSize, key] {
+                                  transform, imageSize = drawImageSize(), key, alive = detailAlive_] {
+    detailQueue().async([surface, detail, transform, imageSize, key, alive] {
+      if (!alive->load()) return;
       QImage result = renderDetail(detail, transform, imageSize, key.bounds, key.backing);
       DispatchQueue::main().async([surface, key, result = std::move(result)] {
         if (!surface) return;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -130,6 +132,9 @@ class ShootingCropSurface : public QWidget {
   std::optional<DetailRender> detailRender_;
   std::optional<DetailKey> detailRequestedKey_;
   DispatchWorkItem detailWork_;
+  // Cleared when the surface goes: a detail render already queued then paints nothing, so none runs
+  // after the application (and Qt's painting state) is gone.
+  std::shared_ptr<std::atomic<bool>> detailAlive_ = std::make_shared<std::atomic<bool>>(true);
   bool detailDemandPending_ = false;
   int detailJobsFinished_ = 0;
   int staleDetailsDropped_ = 0;
