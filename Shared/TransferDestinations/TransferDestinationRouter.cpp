@@ -11,8 +11,8 @@ namespace kelmora {
 namespace {
 
 constexpr std::array<std::string_view, 3> kKindNames{"mac", "iPhone", "files"};
-constexpr std::array<std::string_view, 3> kBlockNames{"missingDestination", "incompleteIPhone",
-                                                      "incompleteFiles"};
+constexpr std::array<std::string_view, 3> kRouterBlockNames{"missingDestination", "incompleteIPhone",
+                                                            "incompleteFiles"};
 
 }  // namespace
 
@@ -27,7 +27,7 @@ std::optional<TransferDestinationKind> transferDestinationKindFromRaw(std::strin
 }
 
 std::string_view rawValue(TransferDestinationRouteBlock block) {
-  return kBlockNames[static_cast<std::size_t>(block)];
+  return kRouterBlockNames[static_cast<std::size_t>(block)];
 }
 
 std::string_view rawValue(CloudOriginalPrepPolicy policy) {
