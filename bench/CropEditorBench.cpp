@@ -1,8 +1,9 @@
 // The crop editor's speed beside references measured in the same run: the model operations the surface
 // runs on every drag, wheel and slider event (`zoomed`, `resized`, `withStraighten`) in microseconds,
-// and one paint of the surface showing a 24 MP photo at crop zoom 1 and 4 beside one plain paint (grab) of a
-// widget of the same size and the 16.7 ms frame period of a 60 Hz screen. 1600 x 1000 points on the
-// offscreen platform; the photo is made in memory.
+// and one paint of the surface showing a 24 MP photo at crop zoom 1 and 4 beside one plain paint (its
+// background filled) of a widget of the same size and the 16.7 ms frame period of a 60 Hz screen (target:
+// within one frame), and the settled paint at zoom 4 once the sharp detail is drawn. 1600 x 1000 points on
+// the offscreen platform; the photo is made in memory.
 #include <QApplication>
 
 #include <algorithm>
@@ -79,30 +80,51 @@ int main(int argc, char** argv) {
   surface.setModel(CropEditorModel({6000, 4000}, std::nullopt));
 
   QWidget plain;
+  plain.setAutoFillBackground(true);
   plain.resize(1600, 1000);
   plain.show();
   MainQueue::runUntilIdle();
+  // Every paint goes into one image kept across paints, as a window's backing store is: a fresh pixmap
+  // per paint (grab) would count its page faults, which fall on the first fill of the surface only.
+  QImage target(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+  target.fill(Qt::black);
+  const auto paint = [&target](QWidget& widget) { widget.render(&target); };
 
-  const double plainPaint = medianMicroseconds(61, [&](int) { plain.grab(); }) / 1000;
+  const double plainPaint = medianMicroseconds(61, [&](int) { paint(plain); }) / 1000;
   const double paint1 =
       medianMicroseconds(
           61,
           [&](int i) {
             surface.setModel(
                 CropEditorModel({6000, 4000}, std::nullopt).panned({0, 0}).withStraighten(i % 2, {}));
-            surface.grab();
+            paint(surface);
           }) /
       1000;
   const CropEditorModel zoomed4 = CropEditorModel({6000, 4000}, std::nullopt).zoomed(4, {0.5, 0.5}, {});
   const double paint4 = medianMicroseconds(61,
                                            [&](int i) {
                                              surface.setModel(zoomed4.panned({0.001 * (i % 2), 0}));
-                                             surface.grab();
+                                             paint(surface);
                                            }) /
                         1000;
+
+  // Settled at zoom 4: the sharp render of the visible part from the native bitmap, made 0.12 s after the
+  // paint that asked for it on the detail queue, then drawn as it stands by every paint of that state.
+  surface.setDetailImage(image);
+  surface.setModel(zoomed4);
+  const auto detailStart = Clock::now();
+  paint(surface);
+  const bool detailed =
+      MainQueue::runUntil([&] { return surface.hasDetailRender(); }, std::chrono::seconds(30));
+  const double detailMs = std::chrono::duration<double, std::milli>(Clock::now() - detailStart).count();
+  const double settled4 = medianMicroseconds(61, [&](int) { paint(surface); }) / 1000;
+
   std::printf(
       "surface paint, 24 MP photo on 1600 x 1000 (median of 61): zoom 1 %.2f ms, zoom 4 %.2f ms;\n"
-      "  plain repaint %.2f ms; frame period 16.67 ms (zoom 4 at %.2f frames); proxy made once in %.0f ms\n",
-      paint1, paint4, plainPaint, paint4 / 16.67, proxyMs);
+      "  plain repaint %.2f ms; frame period 16.67 ms (zoom 4 at %.2f frames); proxy made once in %.0f ms\n"
+      "  zoom 4 settled with the sharp detail %.2f ms (%.2f frames); detail %s %.0f ms after it was asked "
+      "for (0.12 s wait included)\n",
+      paint1, paint4, plainPaint, paint4 / 16.67, proxyMs, settled4, settled4 / 16.67,
+      detailed ? "drawn" : "NOT drawn", detailMs);
   return sink > 0 ? 0 : 0;
 }

@@ -1,8 +1,11 @@
 #include "Mac/Crop/ReferenceLassoSession.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
+
+#include "Shared/Crop/StandardizationLassoAnalysis.hpp"
 
 namespace kelmora {
 
@@ -30,6 +33,58 @@ ReferenceLassoSession::ReferenceLassoSession(Searcher searcher)
 ReferenceLassoSession::~ReferenceLassoSession() {
   gate_->cancelled = true;
   cooldown_.cancel();
+  aimJob_.cancel();
+  prepareJob_.cancel();
+}
+
+void ReferenceLassoSession::prepare(ImageBitmapRef source, int maxEdge) {
+  const bool wasPreparing = isPreparing();
+  prepareJob_.cancel();
+  source_ = std::move(source);
+  const int token = ++prepareToken_;
+  prepareJob_ = DispatchWorkItem([weak = weak_from_this(), source = source_, maxEdge, token] {
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<Analysis> made;
+    if (source) {
+      made = StandardizationLassoAnalysis::make(
+          {source->width(), source->height(), source->stride(), source->pixels()}, maxEdge);
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    DispatchQueue::main().async([weak, token, made = std::move(made), ms]() mutable {
+      if (const auto session = weak.lock()) session->installPrepared(token, std::move(made), ms);
+    });
+  });
+  if (!wasPreparing && onBusy) onBusy(true);
+  searchQueue_.async(prepareJob_);
+}
+
+void ReferenceLassoSession::installPrepared(int token, std::optional<Analysis> made, double ms) {
+  if (token != prepareToken_) return;  // a newer preparation is on its way
+  prepareJob_ = {};
+  prepareMs_ = ms;
+  if (made) {
+    analysis = std::make_shared<const Analysis>(std::move(*made));
+    ++pathEpoch_;
+    // The segment on screen followed the edges of the photo before; a search still to run on them is
+    // cancelled through its gate, so it cannot come back as the live segment.
+    gate_->cancelled = true;
+    previewPoints_.clear();
+    previewFrom_.reset();
+    previewTo_.reset();
+  }
+  if (onBusy) onBusy(false);
+  startPendingAfterSpacing();
+}
+
+void ReferenceLassoSession::startPendingAfterSpacing() {
+  if (!pendingFrom_ || ledger_.activeSearches != 0 || cooldown_) return;
+  const auto remaining = lastStart_ ? *lastStart_ + startSpacing - DispatchQueue::main().now()
+                                    : DispatchQueue::Clock::duration::zero();
+  if (remaining > DispatchQueue::Clock::duration::zero())
+    startCooldown(remaining);
+  else
+    startPendingPreview();
 }
 
 std::optional<std::vector<PhotoCropPoint>> ReferenceLassoSession::livePoints(PhotoCropPoint from,
@@ -107,13 +162,15 @@ void ReferenceLassoSession::startPendingPreview() {
     return;
   }
 
-  searchQueue_.async([weak = weak_from_this(), searcher = searcher_, analysis = analysis, from, to,
-                      magnet = magnet_, gate = gate_, guidance = std::move(guidance), generation]() mutable {
+  aimJob_ = DispatchWorkItem([weak = weak_from_this(), searcher = searcher_, analysis = analysis, from, to,
+                              magnet = magnet_, gate = gate_, guidance = std::move(guidance),
+                              generation]() mutable {
     Outcome outcome = searcher(*analysis, from, to, magnet, gate.get(), guidance);
     DispatchQueue::main().async([weak, gate, from, to, generation, outcome = std::move(outcome)]() mutable {
       if (const auto session = weak.lock()) session->finish(generation, gate, from, to, std::move(outcome));
     });
   });
+  searchQueue_.async(aimJob_);
 }
 
 void ReferenceLassoSession::finish(int generation,
@@ -123,6 +180,7 @@ void ReferenceLassoSession::finish(int generation,
   if (generation == ledger_.generation) {
     ledger_.activeSearches = 0;
     ledger_.activeTrees = 0;
+    aimJob_ = {};
     if (!gate->cancelled) {
       // A failed search still leaves the user a segment to see: the straight one.
       previewPoints_ = outcome.points ? std::move(*outcome.points) : std::vector<PhotoCropPoint>{from, to};
@@ -133,12 +191,7 @@ void ReferenceLassoSession::finish(int generation,
   }
   if (installed && onPreview) onPreview();
   if (onReady) onReady();
-  if (!pendingFrom_ || ledger_.activeSearches != 0 || cooldown_) return;
-  const auto remaining = *lastStart_ + startSpacing - DispatchQueue::main().now();
-  if (remaining > DispatchQueue::Clock::duration::zero())
-    startCooldown(remaining);
-  else
-    startPendingPreview();
+  startPendingAfterSpacing();
 }
 
 }  // namespace kelmora

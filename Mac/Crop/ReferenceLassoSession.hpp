@@ -7,6 +7,7 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/DispatchWorkItem.hpp"
+#include "Platform/ImageIO/ImageBitmap.hpp"
 #include "Shared/Crop/StandardizationLassoTrail.hpp"
 #include "Shared/Crop/StandardizationMagneticLasso.hpp"
 
@@ -25,10 +26,15 @@ struct StandardizationLassoSearchLedger {
 // one waiting request, and searches start at least 20 ms apart (start to start, on the main queue's
 // clock), so a burst of moves never builds a queue.
 //
+// The analysis is given directly or made from a photo by `prepare`, on the same queue as the searches;
+// requests made while it is being prepared wait for it, and a live segment found on an earlier analysis
+// is never shown over a newer one.
+//
 // Main queue only: every member is called there and every callback comes there. The search runs on a
 // serial queue of the session's own with a shared, read-only analysis; it shares nothing mutable with
 // the session but the gate. Work in flight holds the session weakly, so dropping the last reference
-// ends it (the running search is cancelled and its result ignored).
+// ends it (the running search is cancelled and its result ignored, a preparation not yet started never
+// starts).
 class ReferenceLassoSession : public std::enable_shared_from_this<ReferenceLassoSession> {
  public:
   using Analysis = StandardizationMagneticLasso::Analysis;
@@ -54,6 +60,24 @@ class ReferenceLassoSession : public std::enable_shared_from_this<ReferenceLasso
   std::function<void()> onReady;
   // A search result became the live segment.
   std::function<void()> onPreview;
+  // True when a preparation starts while none runs, false once the latest one has ended (made or not).
+  std::function<void(bool busy)> onBusy;
+
+  // Makes the analysis of `source` (long edge at most `maxEdge`) on the search queue and installs it on
+  // the main queue; a newer call replaces one still in flight, whose result is dropped. A source
+  // without pixels ends the preparation without an analysis. The live segment of the analysis before
+  // is cleared when the new one is installed.
+  void prepare(ImageBitmapRef source, int maxEdge);
+  const ImageBitmapRef& source() const { return source_; }
+  bool isPreparing() const { return static_cast<bool>(prepareJob_); }
+  // Counts the preparations asked for; a result carrying an older token is stale.
+  int prepareToken() const { return prepareToken_; }
+  // How long the latest installed preparation took on its queue, in milliseconds.
+  double prepareMs() const { return prepareMs_; }
+  // Counts the analyses installed by `prepare`; the live segment belongs to the latest.
+  int pathEpoch() const { return pathEpoch_; }
+  // Whether the latest search has not come back yet.
+  bool hasSearchInFlight() const { return static_cast<bool>(aimJob_); }
 
   // The stored live segment when it was made for a segment starting within 0.001 of `from` and ending
   // within 0.02 of `to` and holds two points or more; otherwise none.
@@ -76,6 +100,9 @@ class ReferenceLassoSession : public std::enable_shared_from_this<ReferenceLasso
   void startCooldown(DispatchQueue::Clock::duration pause);
   void finish(int generation, const std::shared_ptr<StandardizationLassoSearchGate>& gate,
               PhotoCropPoint from, PhotoCropPoint to, Outcome outcome);
+  void installPrepared(int token, std::optional<Analysis> made, double ms);
+  // Starts the waiting request now, or once 20 ms have passed since the last start.
+  void startPendingAfterSpacing();
 
   Searcher searcher_;
   DispatchQueue searchQueue_;
@@ -88,6 +115,12 @@ class ReferenceLassoSession : public std::enable_shared_from_this<ReferenceLasso
   std::shared_ptr<StandardizationLassoSearchGate> gate_ = std::make_shared<StandardizationLassoSearchGate>();
   std::optional<DispatchQueue::Clock::time_point> lastStart_;
   DispatchWorkItem cooldown_;
+  DispatchWorkItem aimJob_;  // the latest search, until it comes back
+  ImageBitmapRef source_;
+  int prepareToken_ = 0;
+  DispatchWorkItem prepareJob_;  // the latest preparation, until it is installed
+  double prepareMs_ = 0;
+  int pathEpoch_ = 0;
 };
 
 }  // namespace kelmora

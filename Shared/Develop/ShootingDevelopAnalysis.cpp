@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace kelmora {
@@ -26,28 +27,60 @@ std::int32_t reducedSide(double scale, std::int32_t side) {
   return static_cast<std::int32_t>(std::max(1L, std::lround(scale * side)));
 }
 
-// Calls `visit(b, g, r)` for each pixel of the image reduced to `maxEdge`, sampled at the nearest
-// source pixel of each target pixel's centre; returns the number of pixels visited.
+// The source column of each target column and the source row of each target row when the image is
+// reduced to `maxEdge`: the nearest source pixel of each target pixel's centre.
+struct ReducedGrid {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::int32_t> columns;
+  std::vector<std::int32_t> rows;
+};
+
+ReducedGrid reducedGrid(const ShootingDevelopPixelView& image, int maxEdge) {
+  ReducedGrid grid;
+  const double scale = std::min(1.0, static_cast<double>(maxEdge) / std::max(image.width, image.height));
+  grid.width = reducedSide(scale, image.width);
+  grid.height = reducedSide(scale, image.height);
+  grid.columns.resize(static_cast<std::size_t>(grid.width));
+  for (std::int32_t x = 0; x < grid.width; ++x) {
+    const auto source = static_cast<std::int32_t>((x + 0.5) * image.width / grid.width);
+    grid.columns[static_cast<std::size_t>(x)] = std::min(source, image.width - 1);
+  }
+  grid.rows.resize(static_cast<std::size_t>(grid.height));
+  for (std::int32_t y = 0; y < grid.height; ++y) {
+    const auto source = static_cast<std::int32_t>((y + 0.5) * image.height / grid.height);
+    grid.rows[static_cast<std::size_t>(y)] = std::min(source, image.height - 1);
+  }
+  return grid;
+}
+
+// Calls `visit(p)` with the BGRA bytes of each pixel of the image reduced to `maxEdge`, row by row;
+// returns the number of pixels visited. An image already within `maxEdge` is walked as it stands.
 template <class Visit>
 std::int64_t forEachReducedPixel(const ShootingDevelopPixelView& image, int maxEdge, Visit&& visit) {
-  const double scale = std::min(1.0, static_cast<double>(maxEdge) / std::max(image.width, image.height));
-  const std::int32_t w = reducedSide(scale, image.width);
-  const std::int32_t h = reducedSide(scale, image.height);
-  std::vector<std::int32_t> columns(static_cast<std::size_t>(w));
-  for (std::int32_t x = 0; x < w; ++x) {
-    const auto source = static_cast<std::int32_t>((x + 0.5) * image.width / w);
-    columns[static_cast<std::size_t>(x)] = std::min(source, image.width - 1);
-  }
-  for (std::int32_t y = 0; y < h; ++y) {
-    const auto sourceRow =
-        std::min(static_cast<std::int32_t>((y + 0.5) * image.height / h), image.height - 1);
-    const std::uint8_t* row = image.bytes.data() + image.stride * static_cast<std::size_t>(sourceRow);
-    for (const std::int32_t column : columns) {
-      const std::uint8_t* p = row + static_cast<std::size_t>(column) * 4;
-      visit(p[0], p[1], p[2], p[3]);
+  if (std::max(image.width, image.height) <= maxEdge) {
+    for (std::int32_t y = 0; y < image.height; ++y) {
+      const std::uint8_t* p = image.bytes.data() + image.stride * static_cast<std::size_t>(y);
+      const std::uint8_t* end = p + static_cast<std::size_t>(image.width) * 4;
+      for (; p != end; p += 4) visit(p);
     }
+    return static_cast<std::int64_t>(image.width) * image.height;
   }
-  return static_cast<std::int64_t>(w) * h;
+  const ReducedGrid grid = reducedGrid(image, maxEdge);
+  for (const std::int32_t sourceRow : grid.rows) {
+    const std::uint8_t* row = image.bytes.data() + image.stride * static_cast<std::size_t>(sourceRow);
+    for (const std::int32_t column : grid.columns) visit(row + static_cast<std::size_t>(column) * 4);
+  }
+  return static_cast<std::int64_t>(grid.width) * grid.height;
+}
+
+// 0.2126 r + 0.7152 g + 0.0722 b rounded half away from zero, in integers: the weighted sum in units of
+// 1e-4 is exact, so only an exact half needs the floating-point form to round as that form does.
+std::size_t luminanceBin(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const std::int32_t weighted = 2126 * r + 7152 * g + 722 * b;
+  if (weighted % 10000 != 5000) return static_cast<std::size_t>((weighted + 5000) / 10000);
+  const long luma = std::lround(0.2126 * r + 0.7152 * g + 0.0722 * b);
+  return static_cast<std::size_t>(std::clamp(luma, 0L, 255L));
 }
 
 struct AutoProfileConstants {
@@ -153,54 +186,67 @@ namespace ShootingDevelopAnalysis {
 
 std::optional<ShootingDevelopAnalysisCopy> reducedCopy(const ShootingDevelopPixelView& image, int maxEdge) {
   if (!hasPixels(image) || maxEdge <= 0) return std::nullopt;
+  const ReducedGrid grid = reducedGrid(image, maxEdge);
   ShootingDevelopAnalysisCopy copy;
-  const double scale = std::min(1.0, static_cast<double>(maxEdge) / std::max(image.width, image.height));
-  copy.width = reducedSide(scale, image.width);
-  copy.height = reducedSide(scale, image.height);
-  copy.bgra.reserve(static_cast<std::size_t>(copy.width) * static_cast<std::size_t>(copy.height) * 4);
-  forEachReducedPixel(image, maxEdge, [&](std::uint8_t b, std::uint8_t g, std::uint8_t r, std::uint8_t a) {
-    copy.bgra.insert(copy.bgra.end(), {b, g, r, a});
-  });
+  copy.width = grid.width;
+  copy.height = grid.height;
+  copy.bgra.resize(static_cast<std::size_t>(copy.width) * static_cast<std::size_t>(copy.height) * 4);
+  std::uint8_t* out = copy.bgra.data();
+  for (const std::int32_t sourceRow : grid.rows) {
+    const std::uint8_t* row = image.bytes.data() + image.stride * static_cast<std::size_t>(sourceRow);
+    for (const std::int32_t column : grid.columns) {
+      std::memcpy(out, row + static_cast<std::size_t>(column) * 4, 4);
+      out += 4;
+    }
+  }
   return copy;
 }
 
 ShootingDevelopHistogram histogram(const ShootingDevelopPixelView& image, int maxEdge) {
   ShootingDevelopHistogram result;
   if (!hasPixels(image)) return result;
-  result.sampleCount =
-      forEachReducedPixel(image, maxEdge, [&](std::uint8_t b, std::uint8_t g, std::uint8_t r, std::uint8_t) {
-        ++result.red[r];
-        ++result.green[g];
-        ++result.blue[b];
-        const long luma = std::lround(0.2126 * r + 0.7152 * g + 0.0722 * b);
-        ++result.luminance[static_cast<std::size_t>(std::clamp(luma, 0L, 255L))];
-      });
+  result.sampleCount = forEachReducedPixel(image, maxEdge, [&](const std::uint8_t* p) {
+    ++result.red[p[2]];
+    ++result.green[p[1]];
+    ++result.blue[p[0]];
+    ++result.luminance[luminanceBin(p[2], p[1], p[0])];
+  });
   return result;
 }
 
 ShootingDevelopColorStats colorStats(const ShootingDevelopPixelView& image, int maxEdge) {
   if (!hasPixels(image)) return ShootingDevelopColorStats::empty();
+  // Saturation and lightness depend only on the largest and smallest component: count the pixels per
+  // (largest, smallest) pair, then weigh each pair once.
+  std::vector<std::int32_t> pairs(256 * 256);
+  const auto count = forEachReducedPixel(image, maxEdge, [&](const std::uint8_t* p) {
+    const std::uint8_t high = std::max({p[0], p[1], p[2]});
+    const std::uint8_t low = std::min({p[0], p[1], p[2]});
+    ++pairs[static_cast<std::size_t>(high) * 256 + low];
+  });
   double total = 0;
   double midToneSum = 0;
   std::int64_t highlySaturated = 0;
   std::int64_t midTones = 0;
-  const auto count = forEachReducedPixel(
-      image, maxEdge, [&](std::uint8_t b8, std::uint8_t g8, std::uint8_t r8, std::uint8_t) {
-        const double r = r8 / 255.0, g = g8 / 255.0, b = b8 / 255.0;
-        const double high = std::max({r, g, b});
-        const double low = std::min({r, g, b});
-        const double lightness = (high + low) / 2;
-        double saturation = 0;
-        if (high - low > 1e-9) {
-          saturation = lightness > 0.5 ? (high - low) / (2 - high - low) : (high - low) / (high + low);
-          if (saturation >= 0.55) ++highlySaturated;
-        }
-        if (lightness > 0.18 && lightness < 0.82) {
-          midToneSum += saturation;
-          ++midTones;
-        }
-        total += saturation;
-      });
+  for (int high8 = 0; high8 < 256; ++high8) {
+    const std::int32_t* row = &pairs[static_cast<std::size_t>(high8) * 256];
+    for (int low8 = 0; low8 <= high8; ++low8) {
+      const std::int32_t n = row[low8];
+      if (n == 0) continue;
+      const double high = high8 / 255.0, low = low8 / 255.0;
+      const double lightness = (high + low) / 2;
+      double saturation = 0;
+      if (high - low > 1e-9) {
+        saturation = lightness > 0.5 ? (high - low) / (2 - high - low) : (high - low) / (high + low);
+        if (saturation >= 0.55) highlySaturated += n;
+      }
+      if (lightness > 0.18 && lightness < 0.82) {
+        midToneSum += saturation * n;
+        midTones += n;
+      }
+      total += saturation * n;
+    }
+  }
   ShootingDevelopColorStats stats;
   stats.sampleCount = count;
   stats.meanSaturation = total / static_cast<double>(count);

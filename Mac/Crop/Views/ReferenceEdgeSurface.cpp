@@ -389,6 +389,7 @@ void ReferenceEdgeSurface::mouseMoveEvent(QMouseEvent* event) {
       anchors[static_cast<std::size_t>(drag_->anchorIndex)] = at;
       pinSegmentEnds(drag_->anchorIndex, at);
       confirmedPath_.reset();
+      if (onDraftChanged) onDraftChanged();
       break;
     }
     case DragKind::brush: {

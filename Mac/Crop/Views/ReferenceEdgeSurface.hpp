@@ -118,7 +118,8 @@ class ReferenceEdgeSurface : public QWidget {
   std::function<void(int segment, PhotoCropPoint)> onInsertLasso;
   std::function<void(std::optional<int>)> onSelectLasso;
   std::function<void()> onDeleteLasso;
-  // Kept for the host; the surface does not call it.
+  // The surface itself changed the shared lasso draft (an anchor being dragged moves it and the ends of
+  // its two segments); the host hears of the move only at release otherwise.
   std::function<void()> onDraftChanged;
   // The live brush stroke is finished.
   std::function<void()> onCommitBrush;

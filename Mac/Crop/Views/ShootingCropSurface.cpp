@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Mac/Crop/ShootingCropGuideGridPreferences.hpp"
 #include "Mac/ImagePipeline/ShootingScreenProxyCache.hpp"
@@ -288,7 +289,10 @@ void ShootingCropSurface::paintEvent(QPaintEvent*) {
   CropEditorModel sized = model_;
   sized.imageSize = size;
   const CropAffineTransform transform = sized.imageTransform(layout);
-  drawImage(painter, transform);
+  // A sharp render of this very state covers every visible pixel of the photo: the proxy under it
+  // would be drawn for nothing.
+  const std::optional<DetailKey> detailKey = zoomedOrPanned ? std::nullopt : wantedDetailKey(transform);
+  if (!(detailKey && detailRender_ && detailRender_->key == *detailKey)) drawImage(painter, transform);
   if (!zoomedOrPanned) detailPass(painter, transform);
   if (!showsChrome_) return;
 
@@ -309,19 +313,20 @@ void ShootingCropSurface::paintEvent(QPaintEvent*) {
   painter.drawRect(frame.adjusted(0.5, 0.5, -0.5, -0.5));
 
   if (guideGridEnabled_ && frame.width() > 1 && frame.height() > 1) {
-    QPainterPath grid;
-    for (const double y : ShootingCropGuideGrid::horizontalLineYs(layout.cropFrame, guideGridHorizontal_)) {
-      grid.moveTo(frame.left(), y);
-      grid.lineTo(frame.right(), y);
+    // One-point bands on whole points, filled without antialiasing: the lines are axis-aligned, and an
+    // antialiased stroke of them cost a good part of a frame on every drag event.
+    std::vector<QRectF> bands;
+    const double left = std::round(frame.left()), right = std::round(frame.right());
+    const double top = std::round(frame.top()), bottom = std::round(frame.bottom());
+    for (const double y : ShootingCropGuideGrid::horizontalLineYs(layout.cropFrame, guideGridHorizontal_))
+      bands.emplace_back(left, std::floor(y), right - left, 1);
+    for (const double x : ShootingCropGuideGrid::verticalLineXs(layout.cropFrame, guideGridVertical_))
+      bands.emplace_back(std::floor(x), top, 1, bottom - top);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const QColor& colour : {QColor::fromRgbF(0, 0, 0, 0.28), QColor::fromRgbF(1, 1, 1, 0.5)}) {
+      for (const QRectF& band : bands) painter.fillRect(band, colour);
     }
-    for (const double x : ShootingCropGuideGrid::verticalLineXs(layout.cropFrame, guideGridVertical_)) {
-      grid.moveTo(x, frame.top());
-      grid.lineTo(x, frame.bottom());
-    }
-    if (!grid.isEmpty()) {
-      painter.strokePath(grid, QPen(QColor::fromRgbF(0, 0, 0, 0.28), 1));
-      painter.strokePath(grid, QPen(QColor::fromRgbF(1, 1, 1, 0.5), 1));
-    }
+    painter.setRenderHint(QPainter::Antialiasing);
   }
   for (const CropHandle h : handles()) {
     const PhotoCropPoint at = handlePoint(h, layout.cropFrame);
@@ -344,9 +349,10 @@ void ShootingCropSurface::drawImage(QPainter& painter, const CropAffineTransform
   painter.restore();
 }
 
-void ShootingCropSurface::detailPass(QPainter& painter, const CropAffineTransform& transform) {
+std::optional<ShootingCropSurface::DetailKey> ShootingCropSurface::wantedDetailKey(
+    const CropAffineTransform& transform) const {
   const QWidget* top = window();
-  if (!top || !top->windowHandle() || !isVisible()) return;
+  if (!top || !top->windowHandle() || !isVisible()) return std::nullopt;
   const PhotoCropPixelSize imageSize = drawImageSize();
   const double screenScale = std::hypot(transform.a, transform.b);
   const double backing = backingScale();
@@ -354,7 +360,13 @@ void ShootingCropSurface::detailPass(QPainter& painter, const CropAffineTransfor
                                  ? interactiveSize_.width()
                                  : ShootingDisplayGeometry::sourcePixelSize(image_).width;
   const double density = sourceWidth / imageSize.width;
-  if (!CropDetailDemand::needsDetail(screenScale, backing, density)) return;
+  if (!CropDetailDemand::needsDetail(screenScale, backing, density)) return std::nullopt;
+  return DetailKey{model_, QWidget::size(), backing, detailImage_ ? detailImage_->id() : 0};
+}
+
+void ShootingCropSurface::detailPass(QPainter& painter, const CropAffineTransform& transform) {
+  const std::optional<DetailKey> wanted = wantedDetailKey(transform);
+  if (!wanted) return;
   if (!detailImage_) {
     if (!detailDemandPending_ && onDetailDemand_) {
       detailDemandPending_ = true;
@@ -366,7 +378,7 @@ void ShootingCropSurface::detailPass(QPainter& painter, const CropAffineTransfor
     }
     return;
   }
-  const DetailKey key{model_, QWidget::size(), backing, detailImage_->id()};
+  const DetailKey& key = *wanted;
   if (detailRender_ && detailRender_->key == key) {
     painter.save();
     painter.resetTransform();

@@ -120,6 +120,8 @@ class ShootingCropSurface : public QWidget {
   PhotoCropPixelSize drawImageSize() const;
   void drawImage(QPainter& painter, const CropAffineTransform& transform);
   void detailPass(QPainter& painter, const CropAffineTransform& transform);
+  // Whether the screen is dense enough to want the sharp detail here, and the detail bitmap's key.
+  std::optional<DetailKey> wantedDetailKey(const CropAffineTransform& transform) const;
   void scheduleDetail(const DetailKey& key, const CropAffineTransform& transform);
   QPointF canvasCentre() const;
 

@@ -1,6 +1,8 @@
 // Guards the lasso session's throttle: searches that overlap or queue up behind a burst of pointer
 // moves, a cancelled search whose stale result replaces the live segment, starts closer than 20 ms,
-// and requests that are lost instead of waiting for an analysis.
+// and requests that are lost instead of waiting for an analysis; a photo's analysis prepared in the
+// background that a stale preparation overwrites, a waiting request lost instead of run on it, and a
+// live segment of the photo before left on screen.
 
 #include "Mac/Crop/ReferenceLassoSession.hpp"
 
@@ -219,6 +221,77 @@ TEST(ReferenceLassoSession, TheRealSearchFollowsAnEdge) {
   for (const auto& p : points) farthest = std::max(farthest, p.x * 99);
   EXPECT_NEAR(farthest, 50, 1);
   EXPECT_LE(points.size(), StandardizationMagneticLasso::maximumSegmentPoints);
+}
+
+// A dark w x h photo with a bright square over [lo, hi) in both directions.
+ImageBitmapRef squarePhoto(int w, int h, int lo, int hi) {
+  std::vector<std::uint8_t> bgra(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t v = x >= lo && x < hi && y >= lo && y < hi ? 230 : 25;
+      std::uint8_t* p = &bgra[(static_cast<std::size_t>(y) * w + x) * 4];
+      p[0] = p[1] = p[2] = v;
+      p[3] = 255;
+    }
+  }
+  return *ImageBitmap::fromPremultipliedBGRA(w, h, static_cast<std::size_t>(w) * 4, std::move(bgra), {},
+                                             false);
+}
+
+TEST(ReferenceLassoSession, ARequestWaitingForThePreparedPhotoRunsOnItsEdges) {
+  MainQueueTestClock clock;
+  auto session = ReferenceLassoSession::make();
+  std::vector<bool> busy;
+  int previews = 0;
+  session->onBusy = [&](bool b) { busy.push_back(b); };
+  session->onPreview = [&] { ++previews; };
+  // Beside the square's left edge (between columns 59 and 60), from near its top to near its bottom.
+  const PhotoCropPoint from{50.0 / 199, 70.0 / 199}, to{50.0 / 199, 130.0 / 199};
+  session->schedulePreview(from, to, 100, std::nullopt);
+  session->prepare(squarePhoto(200, 200, 60, 140), 1024);
+  EXPECT_TRUE(session->isPreparing());
+  ASSERT_TRUE(MainQueue::runUntil(
+      [&] { return !session->isPreparing() && session->ledger().activeSearches == 0 && previews > 0; }, 10s));
+  EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+  ASSERT_TRUE(session->analysis);
+  EXPECT_EQ(session->analysis->width, 200);
+  EXPECT_EQ(session->pathEpoch(), 1);
+  EXPECT_GT(session->prepareMs(), 0);
+  const auto points = session->livePoints(from, to);
+  ASSERT_TRUE(points);
+  for (const auto& p : *points) {
+    if (p.y * 199 < 75 || p.y * 199 > 125) continue;  // the ends leave from and reach the pointer
+    EXPECT_NEAR(p.x * 199, 59.5, 1) << "at row " << p.y * 199;
+  }
+  EXPECT_FALSE(session->hasSearchInFlight());
+}
+
+TEST_F(ReferenceLassoSessionTest, ANewerPreparationWinsAndTheSegmentOfTheOldAnalysisGoes) {
+  std::vector<bool> busy;
+  session->onBusy = [&](bool b) { busy.push_back(b); };
+  session->schedulePreview({0.1, 0.1}, {0.6, 0.2}, 50, std::nullopt);
+  ASSERT_TRUE(settles(*session));
+  ASSERT_TRUE(session->livePoints({0.1, 0.1}, {0.6, 0.2}));
+
+  session->prepare(squarePhoto(200, 200, 60, 140), 1024);
+  session->prepare(squarePhoto(120, 80, 20, 60), 1024);
+  EXPECT_EQ(session->prepareToken(), 2);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !session->isPreparing(); }, 10s));
+  // The first result, had it been made, is not installed after the second.
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+  EXPECT_EQ(session->analysis->width, 120);
+  EXPECT_EQ(session->analysis->height, 80);
+  EXPECT_EQ(session->pathEpoch(), 1);
+  EXPECT_FALSE(session->livePoints({0.1, 0.1}, {0.6, 0.2}));
+  EXPECT_TRUE(session->previewPoints().empty());
+
+  // A photo without a bitmap ends its preparation and keeps the analysis there is.
+  session->prepare(nullptr, 1024);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !session->isPreparing(); }, 10s));
+  EXPECT_EQ(busy, (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(session->analysis->width, 120);
+  EXPECT_EQ(session->pathEpoch(), 1);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -113,6 +115,47 @@ TEST(ShootingDevelopAnalysis, SaturationOfGreyAndColouredPixels) {
   EXPECT_NEAR(pale.meanSaturation, (1 - 0.8) / (2 - 1 - 0.8), 1e-12);
   EXPECT_EQ(pale.highSaturationFraction, 1);
   EXPECT_EQ(pale.midToneMeanSaturation, 0);
+}
+
+// Every 8-bit colour once (4096 x 4096), counted and weighed by the formulas pixel by pixel: the counts
+// and statistics, which take shortcuts for speed, must give the same bins (exact halves included) and the
+// same means.
+TEST(ShootingDevelopAnalysis, EveryColourIsCountedAsThePerPixelFormulasSay) {
+  constexpr std::int32_t side = 4096;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(side) * side * 4);
+  ShootingDevelopHistogram expected;
+  double total = 0, midToneSum = 0;
+  std::int64_t highlySaturated = 0, midTones = 0;
+  for (std::int32_t y = 0; y < side; ++y) {
+    for (std::int32_t x = 0; x < side; ++x) {
+      const auto r = static_cast<std::uint8_t>(x % 256), g = static_cast<std::uint8_t>(y % 256);
+      const auto b = static_cast<std::uint8_t>(x / 256 + (y / 256) * 16);
+      std::uint8_t* p = &bytes[(static_cast<std::size_t>(y) * side + x) * 4];
+      p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
+      ++expected.red[r], ++expected.green[g], ++expected.blue[b];
+      const long luma = std::lround(0.2126 * r + 0.7152 * g + 0.0722 * b);
+      ++expected.luminance[static_cast<std::size_t>(std::clamp(luma, 0L, 255L))];
+      const double rf = r / 255.0, gf = g / 255.0, bf = b / 255.0;
+      const double high = std::max({rf, gf, bf}), low = std::min({rf, gf, bf});
+      const double l = (high + low) / 2;
+      double s = 0;
+      if (high - low > 1e-9) {
+        s = l > 0.5 ? (high - low) / (2 - high - low) : (high - low) / (high + low);
+        if (s >= 0.55) ++highlySaturated;
+      }
+      if (l > 0.18 && l < 0.82) midToneSum += s, ++midTones;
+      total += s;
+    }
+  }
+  expected.sampleCount = static_cast<std::int64_t>(side) * side;
+  const ShootingDevelopPixelView view{side, side, static_cast<std::size_t>(side) * 4, bytes};
+  EXPECT_EQ(ShootingDevelopAnalysis::histogram(view, side), expected);
+  const auto stats = ShootingDevelopAnalysis::colorStats(view, side);
+  EXPECT_EQ(stats.sampleCount, expected.sampleCount);
+  EXPECT_NEAR(stats.meanSaturation, total / static_cast<double>(expected.sampleCount), 1e-12);
+  EXPECT_DOUBLE_EQ(stats.highSaturationFraction,
+                   static_cast<double>(highlySaturated) / static_cast<double>(expected.sampleCount));
+  EXPECT_NEAR(stats.midToneMeanSaturation, midToneSum / static_cast<double>(midTones), 1e-12);
 }
 
 TEST(ShootingDevelopAutoTone, AnEmptyHistogramGivesTheBalancedDefault) {

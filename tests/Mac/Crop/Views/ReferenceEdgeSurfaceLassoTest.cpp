@@ -31,7 +31,7 @@ class ReferenceLassoToolTest : public ::testing::Test {
   std::vector<bool> closes;
   std::vector<std::pair<int, PhotoCropPoint>> moves, inserts;
   std::vector<std::optional<int>> selections;
-  int deletes = 0, commits = 0;
+  int deletes = 0, commits = 0, draftChanges = 0;
 
   void SetUp() override {
     surface.resize(656, 456);  // a 600 x 400 photo at scale 1 inside the 28-point inset
@@ -41,6 +41,7 @@ class ReferenceLassoToolTest : public ::testing::Test {
     surface.onPlaceLasso = [this](PhotoCropPoint p, bool shift) { placed.emplace_back(p, shift); };
     surface.onCloseLasso = [this](bool shift) { closes.push_back(shift); };
     surface.onMoveLasso = [this](int i, PhotoCropPoint p) { moves.emplace_back(i, p); };
+    surface.onDraftChanged = [this] { ++draftChanges; };
     surface.onInsertLasso = [this](int i, PhotoCropPoint p) { inserts.emplace_back(i, p); };
     surface.onSelectLasso = [this](std::optional<int> i) { selections.push_back(i); };
     surface.onDeleteLasso = [this] { ++deletes; };
@@ -173,7 +174,9 @@ TEST_F(ReferenceLassoToolTest, OnlyTheUsersAnchorsArePickedButTheFirstWhileDrawi
 TEST_F(ReferenceLassoToolTest, ADraggedAnchorCarriesBothSegmentEndsAndIsReportedAtRelease) {
   setDraft({{0.2, 0.2}, {0.6, 0.2}, {0.6, 0.6}}, StandardizationLassoPhase::closed);
   send(QEvent::MouseButtonPress, at(0.2, 0.2), Qt::LeftButton);
+  send(QEvent::MouseMove, at(0.15, 0.25), Qt::LeftButton);
   send(QEvent::MouseMove, at(0.1, 0.3), Qt::LeftButton);
+  EXPECT_EQ(draftChanges, 2) << "the host hears of each move the surface makes in the shared draft";
   expectNear(draft().anchors[0], {0.1, 0.3});
   expectNear(draft().segments[0].front(), {0.1, 0.3});
   expectNear(draft().segments[2].back(), {0.1, 0.3});  // the closing segment ends on anchor 0
@@ -186,6 +189,7 @@ TEST_F(ReferenceLassoToolTest, ADraggedAnchorCarriesBothSegmentEndsAndIsReported
   send(QEvent::MouseMove, at(0.6, 0.6) + QPointF(0, 200), Qt::LeftButton);  // dragged off the photo
   send(QEvent::MouseButtonRelease, at(0.6, 0.6) + QPointF(0, 200), Qt::NoButton);
   EXPECT_EQ(moves.size(), 1u) << "a drop outside the photo is not reported";
+  EXPECT_EQ(draftChanges, 3);
   expectNear(draft().segments[1].back(), draft().anchors[2]);
 }
 
