@@ -5,9 +5,9 @@
 //   argument file (target ratio <= 0.5); write_each, for comparison and without a target, writes each
 //   sidecar alone (two journal commits each, the figure the batch exists to cut);
 // - patch: one in-file patch with its crop check (two tool runs in a clean environment) beside two bare
-//   exiftool calls, write then read, on the same file (target ratio <= 1.1); both taken five times in
-//   turn and compared by their medians, as one Perl start-up under a loaded machine varies by more
-//   than the margin;
+//   exiftool calls, write then read, on the same file (target ratio <= 1.1); both taken nine times,
+//   the side that goes first alternating, and compared by their medians, as one Perl start-up under a
+//   loaded machine varies by more than the margin;
 // - read: reading 1,000 packets beside `exiftool -fast -j` over them (target ratio <= 0.1).
 //
 //   bench_AdobeSidecarBench [count]
@@ -113,6 +113,8 @@ void writeCase(const fs::path& root, int count) {
               found, readMs, toolReadMs, readMs / toolReadMs);
 }
 
+constexpr int kPatchRounds = 9;
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -125,11 +127,13 @@ void patchCase(const fs::path& root) {
   fs::copy_file(ours, theirs);
   const auto patch = AdobeCameraRawMetadataWriter::Patch::from(planFor(1));
   std::vector<double> oursRuns, toolRuns;
-  for (int round = 0; round < 5; ++round) {
+  const auto runOurs = [&] {
     const auto start = Clock::now();
     const auto applied = AdobeCameraRawMetadataWriter::apply(patch, ours);
     oursRuns.push_back(ms(Clock::now() - start));
     if (!applied) std::fprintf(stderr, "patch failed: %s\n", applied.error().technicalSummary().c_str());
+  };
+  const auto runTool = [&] {
     toolRuns.push_back(
         timed(fmt::format(
             "exiftool -overwrite_original -q -q -XMP-crs:HasSettings=True -XMP-crs:HasCrop=True "
@@ -141,10 +145,21 @@ void patchCase(const fs::path& root) {
             "exiftool -j -n -XMP-crs:HasCrop -XMP-crs:CropLeft -XMP-crs:CropTop -XMP-crs:CropRight "
             "-XMP-crs:CropBottom -XMP-crs:CropAngle '{}'",
             theirs.string())));
+  };
+  // The side that goes first in a round alternates: whichever runs second finds Perl's modules and the
+  // file's pages warmer, a bias of a few percent on a loaded machine.
+  for (int round = 0; round < kPatchRounds; ++round) {
+    if (round % 2 == 0) {
+      runOurs();
+      runTool();
+    } else {
+      runTool();
+      runOurs();
+    }
   }
   const double oursMs = median(oursRuns), toolMs = median(toolRuns);
-  std::printf("case=patch rounds=5 ours_ms=%.1f exiftool_ms=%.1f ratio=%.3f target=1.1\n", oursMs, toolMs,
-              oursMs / toolMs);
+  std::printf("case=patch rounds=%d ours_ms=%.1f exiftool_ms=%.1f ratio=%.3f target=1.1\n", kPatchRounds,
+              oursMs, toolMs, oursMs / toolMs);
 }
 
 }  // namespace

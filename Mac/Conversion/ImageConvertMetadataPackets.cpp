@@ -5,36 +5,14 @@
 
 #include <fmt/format.h>
 
+#include "Shared/Text/XMLEscape.hpp"
+
 namespace kelmora::ImageConvertMetadataPackets {
 namespace {
 
 constexpr std::string_view kXMPSignature = "http://ns.adobe.com/xap/1.0/";  // 28 characters, then NUL
 constexpr std::string_view kRDFNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 constexpr std::string_view kDCNamespace = "http://purl.org/dc/elements/1.1/";
-
-std::string escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 bool isValidUTF8(std::string_view s) {
   std::size_t i = 0;
@@ -104,42 +82,41 @@ std::string specialInstructions(const ImageConvertAttributePairs& pairs,
   return joined;
 }
 
-// Fixed lines are made in place: g++ 12 at -O3 takes the move of a temporary short string into the vector
-// for a copy past the string's end (its -Warray-bounds false positive).
+// Written into one buffer, line by line: a vector of short line strings made g++ 12 at -O3 take its
+// growth for an access past a string's end (its -Warray-bounds false positive).
 ImageConvertBytes kelmoraXMPPacket(const ImageConvertAttributePairs& pairs) {
-  std::vector<std::string> lines;
-  lines.emplace_back("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>");
-  lines.emplace_back("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">");
-  lines.push_back(fmt::format(" <rdf:RDF xmlns:rdf=\"{}\">", kRDFNamespace));
-  lines.emplace_back("  <rdf:Description rdf:about=\"\"");
-  lines.push_back(fmt::format("    xmlns:dc=\"{}\"", kDCNamespace));
-  lines.push_back(fmt::format("    xmlns:kelmora=\"{}\">", kKelmoraNamespace));
-  lines.emplace_back("   <dc:subject>");
-  lines.emplace_back("    <rdf:Bag>");
+  fmt::memory_buffer out;
+  const auto line = [&out](std::string_view text) {
+    if (out.size() > 0) out.push_back('\n');
+    out.append(text);
+  };
+  line("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>");
+  line("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">");
+  line(fmt::format(" <rdf:RDF xmlns:rdf=\"{}\">", kRDFNamespace));
+  line("  <rdf:Description rdf:about=\"\"");
+  line(fmt::format("    xmlns:dc=\"{}\"", kDCNamespace));
+  line(fmt::format("    xmlns:kelmora=\"{}\">", kKelmoraNamespace));
+  line("   <dc:subject>");
+  line("    <rdf:Bag>");
   for (const auto& [name, value] : pairs)
-    lines.push_back(fmt::format("      <rdf:li>{}:{}</rdf:li>", escape(name), escape(value)));
-  lines.emplace_back("    </rdf:Bag>");
-  lines.emplace_back("   </dc:subject>");
-  lines.emplace_back("   <kelmora:attributes>");
-  lines.emplace_back("    <rdf:Seq>");
+    line(fmt::format("      <rdf:li>{}:{}</rdf:li>", escapedXMLText(name), escapedXMLText(value)));
+  line("    </rdf:Bag>");
+  line("   </dc:subject>");
+  line("   <kelmora:attributes>");
+  line("    <rdf:Seq>");
   for (const auto& [name, value] : pairs) {
-    lines.emplace_back("      <rdf:li>");
-    lines.push_back(fmt::format("        <rdf:Description kelmora:name=\"{}\" kelmora:value=\"{}\"/>",
-                                escape(name), escape(value)));
-    lines.emplace_back("      </rdf:li>");
+    line("      <rdf:li>");
+    line(fmt::format("        <rdf:Description kelmora:name=\"{}\" kelmora:value=\"{}\"/>",
+                     escapedXMLText(name), escapedXMLText(value)));
+    line("      </rdf:li>");
   }
-  lines.emplace_back("    </rdf:Seq>");
-  lines.emplace_back("   </kelmora:attributes>");
-  lines.emplace_back("  </rdf:Description>");
-  lines.emplace_back(" </rdf:RDF>");
-  lines.emplace_back("</x:xmpmeta>");
-  lines.emplace_back("<?xpacket end=\"w\"?>");
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += '\n';
-    text += lines[i];
-  }
-  return asBytes(text);
+  line("    </rdf:Seq>");
+  line("   </kelmora:attributes>");
+  line("  </rdf:Description>");
+  line(" </rdf:RDF>");
+  line("</x:xmpmeta>");
+  line("<?xpacket end=\"w\"?>");
+  return asBytes(std::string_view(out.data(), out.size()));
 }
 
 ImageConvertBytes mergeXMP(const ImageConvertBytes& existing, const ImageConvertBytes& kelmoraPacket) {

@@ -5,35 +5,13 @@
 #include <string>
 #include <system_error>
 
+#include "Shared/Text/XMLEscape.hpp"
+
 namespace kelmora::AdobeCameraRawXMP {
 
 namespace {
 
 constexpr std::string_view kRDFNamespaceURI = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
-
-std::string escapeAttribute(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string wholeNumber(double value) {
   char buffer[32];
@@ -61,7 +39,7 @@ std::string wrapPacket(const std::vector<Property>& crsProperties) {
     out += ':';
     out += key;
     out += "=\"";
-    out += escapeAttribute(value);
+    out += escapedXMLText(value);
     out += '"';
   }
   out += ">\n";

@@ -1,5 +1,6 @@
 #include "Mac/LivePanel/Views/LiveShootingMacPanel.hpp"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -68,9 +69,19 @@ class ElidingNameLabel : public QLabel {
     QLabel::resizeEvent(event);
     relayout();
   }
+  // A cut made with another font's widths would leave "…" where the name has room, or overflow.
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+      updateGeometry();
+      relayout();
+    }
+  }
 
  private:
-  void relayout() { setText(fontMetrics().elidedText(name_, Qt::ElideRight, std::max(0, width()))); }
+  void relayout() {
+    setText(fontMetrics().elidedText(name_, Qt::ElideRight, std::max(0, contentsRect().width())));
+  }
   QString name_;
 };
 

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QDialogButtonBox>
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -181,7 +182,6 @@ DeviceSharedFoldersCard::DeviceSharedFoldersCard(MacReceiverService& receiver, s
   makeSecondary(count_);
   line->addWidget(count_, 0, Qt::AlignBaseline);
   line->addStretch(1);
-  line->addSpacing(8);
   shareButton_ = new QToolButton(header);
   shareButton_->setObjectName("shareFolderMenuButton");
   shareButton_->setAutoRaise(true);
@@ -339,16 +339,23 @@ void DeviceSharedFoldersCard::buildBanner(QVBoxLayout* into) {
   banner->setAttribute(Qt::WA_StyledBackground);
   banner->setStyleSheet(QStringLiteral("#shareBannerRow { background: %1; }").arg(rgba(tint, 0.10)));
   banner->setAccessibleName(text);
-  auto* line = new QHBoxLayout(banner);
-  line->setContentsMargins(12, 9, 12, 9);
-  line->setSpacing(8);
-  line->addWidget(symbol.isEmpty() ? infoSymbol(16, banner) : glyph(symbol, tint, 1.0, banner), 0,
+  // The text, then its actions on a line of their own under it: side by side, the buttons alone were
+  // wider than the phone's page in the smallest settings window.
+  auto* grid = new QGridLayout(banner);
+  grid->setContentsMargins(12, 9, 12, 9);
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(6);
+  grid->setColumnStretch(1, 1);
+  grid->addWidget(symbol.isEmpty() ? infoSymbol(16, banner) : glyph(symbol, tint, 1.0, banner), 0, 0,
                   Qt::AlignTop);
   QLabel* label = sized(plainLabel(text, banner), 0.95);
   label->setObjectName("shareBanner");
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  line->addWidget(label, 1);
+  grid->addWidget(label, 0, 1);
+  auto* line = new QHBoxLayout;
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(8);
   if (outcome.kind == FolderShareOutcome::Kind::shared) {
     auto* undo = new QPushButton(catalogText("common.undo"), banner);
     undo->setObjectName("undoShare");
@@ -370,13 +377,19 @@ void DeviceSharedFoldersCard::buildBanner(QVBoxLayout* into) {
         other, &QPushButton::clicked, this, [this] { shareNew(); }, Qt::QueuedConnection);
     line->addWidget(other, 0, Qt::AlignTop);
   }
+  if (line->count() > 0) {
+    line->addStretch(1);
+    grid->addLayout(line, 1, 1);
+  } else {
+    delete line;
+  }
   auto* close = new QToolButton(banner);
   close->setObjectName("closeShareBanner");
   close->setAutoRaise(true);
   close->setText(QStringLiteral("\u2715"));
   close->setAccessibleName(catalogText("common.close"));
   connect(close, &QToolButton::clicked, this, [this] { setBanner(std::nullopt); });
-  line->addWidget(close, 0, Qt::AlignTop);
+  grid->addWidget(close, 0, 2, Qt::AlignTop);
   into->addWidget(banner);
   into->addWidget(divider(content_));
 }

@@ -153,7 +153,8 @@ QWidget* SettingsIPhonesPane::makeDetail(const PairedDeviceFolderRow& device) {
   scroll->setFrameShape(QFrame::NoFrame);
   auto* detail = new QWidget(scroll);
   auto* column = new QVBoxLayout(detail);
-  column->setContentsMargins(20, 20, 20, 20);
+  // 16 at the sides: at the settings window's smallest size the page's widest line fits its column.
+  column->setContentsMargins(16, 20, 16, 20);
   column->setSpacing(18);
 
   QLabel* name = plainLabel(qtext(device.name), detail);

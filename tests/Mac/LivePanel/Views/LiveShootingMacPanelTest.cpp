@@ -59,7 +59,7 @@ struct PanelFixture {
   std::vector<std::filesystem::path> picked;
   int closed = 0;
 
-  explicit PanelFixture(bool withPanel = true) {
+  explicit PanelFixture(bool withPanel = true, const std::string& shootingName = "Wedding") {
     MacReceiverService::Options options;
     options.listenHost = "127.0.0.1";
     options.advertise = false;
@@ -68,7 +68,7 @@ struct PanelFixture {
     // The user at the computer allows each phone's pairing; these roads are about what comes after.
     allowance = std::make_unique<test::AllowEveryPairing>(adapter->service());
     MainQueue::runUntilIdle();
-    auto shooting = live().coordinator().createDormantSession("Wedding", Date::now());
+    auto shooting = live().coordinator().createDormantSession(shootingName, Date::now());
     EXPECT_TRUE(shooting);
     if (shooting) shootingID = shooting->sessionID;
     EXPECT_TRUE(adapter->openLiveShootingHistory(shootingID));
@@ -314,6 +314,50 @@ TEST(LiveShootingMacPanel, AnImportGoesToTheOpenedShootingWithTheFilteredGroupWh
 
 // End to end through the real main window: two paired phones join the live shooting and report capture
 // values; the panel follows; a value chosen in the panel reaches both phones; ending asks first.
+// The name is cut to what its own font leaves room for at every width, and again when that font changes
+// (a style or font set on the window after the panel was made): a cut made with the old font's widths
+// left "…" where the whole name had room.
+TEST(LiveShootingMacPanel, TheShootingsNameIsCutOnlyWhereItHasNoRoom) {
+  const QString name =
+      QStringLiteral("Hochzeit Anna und Benedikt im Schlossgarten von Sanssouci, Sommer 2026");
+  PanelFixture f(true, name.toStdString());
+  QLabel* label = f.panel->nameLabel();
+  const auto expectFitted = [&](const char* step) {
+    const int room = label->contentsRect().width();
+    const QString fitted = label->fontMetrics().elidedText(name, Qt::ElideRight, room);
+    EXPECT_EQ(label->text().toStdString(), fitted.toStdString()) << step << " at " << room << " px";
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), room) << step;
+  };
+  for (int width : {1180, 900, 600, 420}) {
+    f.host->resize(width, 220);
+    f.settle();
+    expectFitted("resized");
+  }
+  f.host->resize(1180, 220);
+  f.settle();
+  ASSERT_EQ(label->text(), name) << "the whole name fits at 1180 px";
+  // A larger font cuts it, the panel's own font brings it back whole.
+  const QFont own = label->font();
+  QFont large = own;
+  large.setPointSizeF(own.pointSizeF() * 2.5);
+  label->setFont(large);
+  f.settle();
+  expectFitted("larger font");
+  // Cut with the larger font's widths (a resize in between, as a window's relayout gives), then the
+  // panel's own font: the whole name has room again and must show whole.
+  f.host->resize(1100, 220);
+  f.settle();
+  f.host->resize(1180, 220);
+  f.settle();
+  ASSERT_NE(label->text(), name);
+  label->setFont(own);
+  f.settle();
+  expectFitted("own font again");
+  EXPECT_EQ(label->text().toStdString(), name.toStdString());
+  EXPECT_EQ(label->toolTip(), name);
+  test::saveScreenshot(*f.host, "live-panel-long-name");
+}
+
 TEST(LiveShootingMacPanel, RoadTestWithTwoPhonesThroughTheMainWindow) {
   PanelFixture f(false);
   f.adapter->start();

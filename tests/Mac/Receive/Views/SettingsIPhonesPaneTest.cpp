@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -19,8 +21,10 @@
 #include "Mac/Receive/Views/ReceiverFolderPanels.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
+#include "Mac/Settings/Views/MacSettingsWindow.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/Updater/Updater.hpp"
 #include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 
@@ -216,6 +220,57 @@ TEST(SettingsIPhonesPane, APhonesFoldersAreChangedAndOpenedThroughTheReceiver) {
   ReceiverFolderPanels::panel() = saved;
   receiver.reset();
   MainQueue::runUntilIdle();
+}
+
+// At the settings window's smallest size the phone's page fits its column: nothing scrolls sideways and
+// no button reaches past the visible edge, with and without the banner a newly shared folder brings.
+TEST(SettingsIPhonesPane, ThePhonesPageFitsTheSmallestSettingsWindowWithoutScrollingSideways) {
+  Fixture f;
+  auto updater = Updater::make(
+      f.defaults, "1.0.0", [](const std::string&, std::size_t) -> std::expected<std::string, std::string> {
+        return std::unexpected("offline");
+      });
+  f.receiver->pairedDeviceFolders = {{"2F0C4A1E-8D5B-4C3A-9E7F-1A2B3C4D5E6F", "Anna's iPhone 15 Pro",
+                                      f.home + "/Pictures/Kelmora/Received from Anna's iPhone 15 Pro",
+                                      f.home + "/Pictures/Kelmora/Fallback for Anna's iPhone 15 Pro",
+                                      f.home + "/Pictures/Kelmora/Received from Anna's iPhone 15 Pro", false,
+                                      std::nullopt}};
+  f.defaults->setString(MacSettingsWindow::sectionKey, "iphones");
+  MacSettingsWindow window(*f.receiver, updater, f.defaults);
+  window.show();
+  window.resize(window.minimumSize());
+  QApplication::processEvents();
+  const auto expectFitted = [&](const std::string& step) {
+    QApplication::processEvents();
+    auto* pane = dynamic_cast<SettingsIPhonesPane*>(window.currentPane());
+    ASSERT_NE(pane, nullptr);
+    auto* detail = pane->findChild<QScrollArea*>("iphoneDetail");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->horizontalScrollBar()->maximum(), 0)
+        << step << ": the page is " << detail->widget()->minimumSizeHint().width()
+        << " px at least, its column " << detail->viewport()->width() << " px";
+    for (QPushButton* button : pane->findChildren<QPushButton*>()) {
+      if (!button->isVisibleTo(pane)) continue;
+      const QRect shown(button->mapTo(detail->viewport(), QPoint(0, 0)), button->size());
+      EXPECT_LE(shown.right(), detail->viewport()->width()) << step << ": " << button->text().toStdString();
+      EXPECT_GE(button->width(), button->sizeHint().width()) << step << ": " << button->text().toStdString();
+    }
+  };
+  expectFitted("paired");
+  const auto shared = f.sandbox.home() / "Pictures" / "Shared";
+  std::filesystem::create_directories(shared);
+  auto* card = window.currentPane()->findChild<DeviceSharedFoldersCard*>("deviceSharedFoldersCard");
+  ASSERT_NE(card, nullptr);
+  ReceiverFolderPanels::Panel saved = ReceiverFolderPanels::panel();
+  ReceiverFolderPanels::panel() = [&](QWidget*, const MacReceiverService::FolderPanelRequest&) {
+    return std::optional<std::filesystem::path>(shared);
+  };
+  card->shareNew();
+  ReceiverFolderPanels::panel() = saved;
+  QApplication::processEvents();
+  ASSERT_NE(window.currentPane()->findChild<QWidget*>("shareBannerRow"), nullptr);
+  expectFitted("shared, with its banner");
+  test::saveReceiveScreenshot(window, "settings-iphones-smallest-window");
 }
 
 }  // namespace
