@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <set>
 #include <string_view>
+#include <thread>
 
 #include "Mac/Import/ShootingImageFiles.hpp"
 #include "Mac/Import/ShootingImportMetadata.hpp"
@@ -40,6 +42,8 @@ constexpr std::int64_t kBatchBytes = std::int64_t{512} << 20;
 constexpr std::chrono::steady_clock::duration kBatchWindow = std::chrono::milliseconds(250);
 constexpr std::chrono::steady_clock::duration kLongestBatchWindow = std::chrono::milliseconds(1000);
 constexpr int kWindowPerCommit = 8;
+// Threads that sync a batch's copies together.
+constexpr std::size_t kSyncThreads = 8;
 // The device named in the records of imported files.
 constexpr std::string_view kFileImportDevice = "file-import";
 
@@ -278,14 +282,30 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
   // Syncs the batch's data, commits it in one go and reports each photo; empties the batch.
   auto commitBatch = [&] {
     if (batch.empty()) return;
-    // Every copy is on disk before anything names it; one that cannot be synced fails alone.
+    // Every copy is on disk before anything names it; one that cannot be synced fails alone. The copies
+    // are synced side by side: the file system then takes many of them into one journal commit, where
+    // one sync after another waits for a commit each.
+    std::vector<char> durable(batch.size(), 1);
+    {
+      std::atomic<std::size_t> next{0};
+      std::vector<std::thread> syncers;
+      const std::size_t count = std::min(kSyncThreads, batch.size());
+      for (std::size_t t = 0; t < count; ++t) {
+        syncers.emplace_back([&] {
+          for (std::size_t i = next++; i < batch.size(); i = next++) {
+            for (auto& copy : batch[i].copies)
+              durable[i] = copy.file.sync() && copy.file.close() && durable[i];
+          }
+        });
+      }
+      for (auto& syncer : syncers) syncer.join();
+    }
     std::vector<Pending> synced;
     synced.reserve(batch.size());
-    for (auto& pending : batch) {
-      bool durable = true;
-      for (auto& copy : pending.copies) durable = copy.file.sync() && copy.file.close() && durable;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      Pending& pending = batch[i];
       pending.copies.clear();
-      if (!durable) {
+      if (!durable[i]) {
         removeStaged(pending);
         failGroup(*pending.group, "copy");
         continue;

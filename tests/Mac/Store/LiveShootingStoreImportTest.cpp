@@ -352,11 +352,14 @@ TEST_F(LiveShootingStoreImport, ABatchIsWrittenOnceAndAFileWhoseDataCannotBeSync
       {FileOperation::rename, 0, "shooting.json", 0, -1, [&] { ++recordWrites; }});
   ShootingFileImportReport report;
   {
-    // The third staged copy's sync fails: it is never recorded, the others are.
+    // One staged copy's sync fails (the copies are synced side by side, so which one is not fixed): it
+    // is never recorded, the others are.
     const test::ScopedFileFault unsynced({FileOperation::fsync, EIO, ".importing-", 2, 1});
     report = import(targetID, picked, std::nullopt);
   }
-  EXPECT_EQ(report.failures, (std::vector<ShootingFileImportFailure>{{"3.jpg", "copy"}}));
+  ASSERT_EQ(report.failures.size(), 1u);
+  const std::string failed = report.failures[0].name;
+  EXPECT_EQ(report.failures[0].reason, "copy");
   ASSERT_EQ(report.imported.size(), 5u);
   EXPECT_EQ(recordWrites, 1) << "one write of shooting.json for the whole batch";
 
@@ -369,7 +372,7 @@ TEST_F(LiveShootingStoreImport, ABatchIsWrittenOnceAndAFileWhoseDataCannotBeSync
     EXPECT_EQ(bytesOf(originals(targetID) / photo.committedName), bytesOf(fixtures.folder() / photo.filename))
         << photo.filename;
   }
-  EXPECT_FALSE(names.contains("3.jpg"));
+  EXPECT_FALSE(names.contains(failed));
   EXPECT_EQ(*store->unnamedOriginalCount(targetID), 0u) << "no file of the failed copy in Originals";
   EXPECT_TRUE(stagingLeftovers(targetID).empty());
 }
