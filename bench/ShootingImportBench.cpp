@@ -1,13 +1,18 @@
 // Importing a memory card's tree of 1,000 JPEGs (3 MP, orientation 6 with an EXIF date and offset,
 // spread over ten camera folders with a nested burst folder each) into a shooting of a library, beside
 // `cp -r` of the same tree and `cp -r` followed by `sync`, measured in the same run from a warm page
-// cache. The import commits every file (exclusive staging file, sync, never-replacing install, record
-// written); the thumbnails it queues are timed apart. A rerun, which skips every name, is printed too.
+// cache. The import commits every file (exclusive staging file, kernel copy, data synced by batch,
+// never-replacing install, one folder sync and one record write per batch); the thumbnails it queues are
+// timed apart. A rerun, which skips every name, is printed too. Then the cost per file as the shooting
+// grows: the same 200 files into shootings already holding 100, 1,000 and 10,000 photos (each store
+// having written the shooting once before), and the growth from the smallest to the largest.
+//   bench_ShootingImportBench [files]
 #include <fmt/format.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +24,8 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Shared/Session/ShootingFixture.hpp"
 
 extern char** environ;
 
@@ -45,13 +52,14 @@ bool run(const std::vector<std::string>& argv) {
 
 // Ten camera folders of 100 files, half of each in a nested burst folder; names unique over the card,
 // as a camera numbers them. Each file is a copy of one of eight different originals.
-std::uintmax_t makeCard(const fs::path& card, const std::vector<fs::path>& originals, int files) {
+std::uintmax_t makeCard(const fs::path& card, const std::vector<fs::path>& originals, int files,
+                        const std::string& prefix = "IMG") {
   std::uintmax_t bytes = 0;
   for (int i = 0; i < files; ++i) {
     fs::path folder = card / "DCIM" / fmt::format("{}APPLE", 100 + i / 100);
     if (i % 2 == 1) folder /= "Burst";
     fs::create_directories(folder);
-    const fs::path file = folder / fmt::format("IMG_{:04d}.JPG", i + 1);
+    const fs::path file = folder / fmt::format("{}_{:04d}.JPG", prefix, i + 1);
     fs::copy_file(originals[static_cast<std::size_t>(i) % originals.size()], file);
     bytes += fs::file_size(file);
   }
@@ -147,9 +155,44 @@ int main(int argc, char** argv) {
   line(fmt::format("rerun ({} skipped by name)", again.skippedNames.size()), rerun, files);
   fmt::print("import / cp -r: {:.2f}\n", imported / cp);
   fmt::print("import / cp -r + sync: {:.2f}\n", imported / cpSync);
-  const bool complete = static_cast<int>(report.imported.size()) == files && report.failures.empty() &&
-                        static_cast<int>(again.skippedNames.size()) == files;
+  bool complete = static_cast<int>(report.imported.size()) == files && report.failures.empty() &&
+                  static_cast<int>(again.skippedNames.size()) == files;
   if (!complete) fmt::print("the import did not take every file once: {} failures\n", report.failures.size());
+
+  // The same files into ever larger shootings: what one more photo costs must not grow with them.
+  const int growFiles = std::min(files, 200);
+  const fs::path growCard = root / "grow-card";
+  makeCard(growCard, originals, growFiles, "GROW");
+  // A few files first, untimed: the store's first write encodes every photo of the shooting once (later
+  // writes reuse those texts), which is the cost of opening it, not of one more photo.
+  const fs::path warmCard = root / "warm-card";
+  makeCard(warmCard, originals, 10, "WARM");
+  if (!run({"cp", "-r", growCard.string(), (root / "warm").string()})) return 1;
+  fs::remove_all(root / "warm");
+  std::vector<double> perFile;
+  for (const unsigned existing : {100u, 1'000u, 10'000u}) {
+    const fs::path growLibrary = root / fmt::format("Grow{}.kelmoralibrary", existing);
+    LiveShootingSession seed = fixture::plainShooting(existing);
+    seed.createdAt = Date::now();
+    seed.updatedAt = seed.createdAt;
+    test::placeShooting(growLibrary, seed);
+    LiveShootingStore::Locations growLocations{growLibrary, std::nullopt,
+                                               root / fmt::format("GrowAccess{}", existing)};
+    growLocations.writesBehind = true;
+    LiveShootingStore growStore(growLocations);
+    (void)importOffMain(growStore, seed.sessionID, warmCard);
+    ShootingThumbnailStore::queue().sync([] {});
+    run({"sync"});
+    begin = Clock::now();
+    const ShootingFileImportReport grown = importOffMain(growStore, seed.sessionID, growCard);
+    const double ms = msSince(begin);
+    ShootingThumbnailStore::queue().sync([] {});
+    perFile.push_back(ms / growFiles);
+    line(fmt::format("{} files into {} photos ({} imported)", growFiles, existing, grown.imported.size()), ms,
+         growFiles);
+    complete = complete && static_cast<int>(grown.imported.size()) == growFiles;
+  }
+  fmt::print("cost per file at 10,000 / at 100 photos: {:.2f}\n", perFile.back() / perFile.front());
   fs::remove_all(root);
   return complete ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -429,6 +430,13 @@ class LiveShootingStore {
   // not be written: then the record is not kept and the installed file is removed, so a resend is a
   // fresh commit). A file this commit did not create is never deleted. Blocks the calling thread.
   std::expected<CommitOutcome, StoreError> commitOriginal(const CommitRequest& request);
+  // commitOriginal for the files of one batch of a run (an import's): every file is installed first,
+  // each Originals folder synced once, then every record is stored and all of them go into one write of
+  // shooting.json, so the cost per file does not grow with the shooting. One answer per request, in
+  // order, each as commitOriginal would give it; a failed write fails every commit it held (their files
+  // removed), the others stand. A Live Photo's still comes before its video. Blocks the calling thread.
+  std::vector<std::expected<CommitOutcome, StoreError>> commitOriginals(
+      std::span<const CommitRequest> requests);
   // LiveShootingCommittedName::committedFilename.
   static std::string committedFilename(std::string_view photoID, std::string_view originalFilename,
                                        ShootingResourceRole role);
@@ -509,6 +517,16 @@ class LiveShootingStore {
                                 const std::string& name) const;
   // Lets cursors still running their first round take in photos that arrived since they started.
   static void absorbRoundOneArrivals(LiveShootingSession& session);
+
+  // The steps of one commit (Mac/Store/LiveShootingStoreIntake.cpp). prepareCommit takes the lock only
+  // briefly and installs the file without it; recordCommitUnlocked stores the record and hands it to
+  // the writer (or answers); awaitCommitUnlocked waits for that write; completeCommit, without the lock,
+  // removes what a refusal left and queues the thumbnail.
+  struct PreparedCommit;
+  void prepareCommit(const CommitRequest& request, PreparedCommit& commit);
+  void recordCommitUnlocked(const CommitRequest& request, PreparedCommit& commit);
+  void awaitCommitUnlocked(const CommitRequest& request, PreparedCommit& commit);
+  static void completeCommit(PreparedCommit& commit);
 
   // --- The writer (Mac/Store/LiveShootingStoreWriter.cpp); all under `mutex_` -------------------
   // How a commit is taken back when the write that holds it fails.

@@ -1,16 +1,19 @@
-// File imports and photo transfers between shootings. Every file is first copied, in chunks that can
-// be cancelled, into a hidden ".importing-" file beside the originals, and then committed through the
-// store's intake exactly like a received photo; the picked files and the source shooting are only
-// read.
-
+// File imports and photo transfers between shootings. Every file is first copied by the kernel, in
+// steps that can be cancelled, into a hidden ".importing-" file beside the originals, and then committed
+// through the store's intake exactly like a received photo; the picked files and the source shooting are
+// only read. An import copies a batch of files, syncs their data, and commits the batch at once: one
+// folder sync and one write of shooting.json per batch, not per file.
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <set>
 #include <string_view>
+#include <thread>
 
 #include "Mac/Import/ShootingImageFiles.hpp"
 #include "Mac/Import/ShootingImportMetadata.hpp"
@@ -30,6 +33,17 @@ namespace {
 
 constexpr std::string_view kStagingPrefix = ".importing-";
 constexpr std::size_t kCopyChunk = 1 << 20;
+// An import's batch closes at whichever comes first: this many files, this many bytes, or this long since
+// its first copy, so the filmstrip shows photos as they come and a cancel loses no finished copy.
+// In a large shooting one write of its record costs more: the window then grows to this many times the
+// last batch's commit, so that write stays a small part of the cost per file, up to the longest window.
+constexpr std::size_t kBatchFiles = 256;
+constexpr std::int64_t kBatchBytes = std::int64_t{512} << 20;
+constexpr std::chrono::steady_clock::duration kBatchWindow = std::chrono::milliseconds(250);
+constexpr std::chrono::steady_clock::duration kLongestBatchWindow = std::chrono::milliseconds(1000);
+constexpr int kWindowPerCommit = 8;
+// Threads that sync a batch's copies together.
+constexpr std::size_t kSyncThreads = 8;
 // The device named in the records of imported files.
 constexpr std::string_view kFileImportDevice = "file-import";
 
@@ -41,11 +55,18 @@ std::optional<std::int64_t> fileSize(const fs::path& path) {
   return static_cast<std::int64_t>(info.st_size);
 }
 
-// Copies `from` into the new file `to` (created exclusively) chunk by chunk, asking `cancelled` before
-// and after each chunk. The partial file is the caller's to remove.
-std::expected<std::int64_t, CopyError> streamCopy(const fs::path& from, const fs::path& to,
-                                                  const ShootingImportCancellation& cancellation,
-                                                  const std::function<void(std::int64_t)>& onBytes) {
+// A staged copy whose data is not synced yet: its open file and its size.
+struct StagedCopy {
+  FileHandle file;
+  std::int64_t bytes = 0;
+};
+
+// Copies `from` into the new file `to` (created exclusively) with the kernel's copy, a chunk at a time,
+// asking `cancelled` before and after each chunk. Nothing is synced: the caller syncs the handle it gets
+// back. The partial file is the caller's to remove.
+std::expected<StagedCopy, CopyError> stageCopy(const fs::path& from, const fs::path& to,
+                                               const ShootingImportCancellation& cancellation,
+                                               const std::function<void(std::int64_t)>& onBytes) {
   if (DispatchQueue::main().isCurrent()) return std::unexpected(CopyError::copy);
   auto destination = FileSystem::createExclusive(to);
   if (!destination) return std::unexpected(CopyError::copy);
@@ -53,21 +74,26 @@ std::expected<std::int64_t, CopyError> streamCopy(const fs::path& from, const fs
   const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(CopyError::copy);
   FileHandle source(fd, from);
-  std::vector<std::uint8_t> buffer(kCopyChunk);
-  std::int64_t total = 0;
-  for (;;) {
-    auto got = source.read(buffer);
-    if (!got) return std::unexpected(CopyError::copy);
-    if (*got == 0) break;
-    if (!destination->write(std::span<const std::uint8_t>(buffer.data(), *got)))
-      return std::unexpected(CopyError::copy);
-    total += static_cast<std::int64_t>(*got);
-    if (onBytes) onBytes(static_cast<std::int64_t>(*got));
-    if (cancellation.isCancelled()) return std::unexpected(CopyError::cancelled);
-  }
-  if (total == 0) return std::unexpected(CopyError::empty);
-  if (!destination->sync() || !destination->close()) return std::unexpected(CopyError::copy);
-  return total;
+  auto copied = FileSystem::copyContents(source, *destination, kCopyChunk, [&](std::uint64_t chunk) {
+    if (onBytes) onBytes(static_cast<std::int64_t>(chunk));
+    return !cancellation.isCancelled();
+  });
+  if (!copied) return std::unexpected(CopyError::copy);
+  if (copied->stopped) return std::unexpected(CopyError::cancelled);
+  if (copied->bytes == 0) return std::unexpected(CopyError::empty);
+  // The page cache starts writing now, so the batch's syncs find most of the data already on its way.
+  destination->startWriteback();
+  return StagedCopy{std::move(*destination), static_cast<std::int64_t>(copied->bytes)};
+}
+
+// stageCopy, synced and closed: a copy committed on its own.
+std::expected<std::int64_t, CopyError> streamCopy(const fs::path& from, const fs::path& to,
+                                                  const ShootingImportCancellation& cancellation,
+                                                  const std::function<void(std::int64_t)>& onBytes) {
+  auto staged = stageCopy(from, to, cancellation, onBytes);
+  if (!staged) return std::unexpected(staged.error());
+  if (!staged->file.sync() || !staged->file.close()) return std::unexpected(CopyError::copy);
+  return staged->bytes;
 }
 
 // A fresh hidden name beside the originals for one copy; the intake gives the file its committed name.
@@ -222,18 +248,139 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
     if (still && still->createdByStore) (void)FileSystem::remove(still->url);
   };
 
+  struct Resource {
+    const ShootingImportDescribedFile* file;
+    std::string name;
+    ShootingResourceRole role;
+  };
+  // One group copied and waiting for its batch: its staged files, still open for their data sync.
+  struct Pending {
+    std::int64_t index = 0;
+    const ShootingImportGroup* group = nullptr;
+    std::vector<Resource> resources;
+    std::vector<StagedCopy> copies;
+    std::vector<fs::path> staged;
+    std::int64_t bytes = 0;
+    std::string photoID;
+  };
+  std::vector<Pending> batch;
+  std::set<std::string> batchNames;
+  std::int64_t batchBytes = 0;
+  auto batchStart = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration window = kBatchWindow;
+  // Bytes copied in this run, committed or waiting in the batch, and the groups reached: what progress
+  // shows (it never goes back when a batch is committed).
+  std::int64_t copiedBytes = 0;
+  std::int64_t reached = 0;
+  auto failGroup = [&](const ShootingImportGroup& group, const char* reason) {
+    for (const auto& member : group.members) fail(member.filename, reason);
+  };
+  auto removeStaged = [](const Pending& pending) {
+    for (const auto& path : pending.staged) (void)FileSystem::remove(path);
+  };
+
+  // Syncs the batch's data, commits it in one go and reports each photo; empties the batch.
+  auto commitBatch = [&] {
+    if (batch.empty()) return;
+    // Every copy is on disk before anything names it; one that cannot be synced fails alone. The copies
+    // are synced side by side: the file system then takes many of them into one journal commit, where
+    // one sync after another waits for a commit each.
+    std::vector<char> durable(batch.size(), 1);
+    {
+      std::atomic<std::size_t> next{0};
+      std::vector<std::thread> syncers;
+      const std::size_t count = std::min(kSyncThreads, batch.size());
+      for (std::size_t t = 0; t < count; ++t) {
+        syncers.emplace_back([&] {
+          for (std::size_t i = next++; i < batch.size(); i = next++) {
+            for (auto& copy : batch[i].copies)
+              durable[i] = copy.file.sync() && copy.file.close() && durable[i];
+          }
+        });
+      }
+      for (auto& syncer : syncers) syncer.join();
+    }
+    std::vector<Pending> synced;
+    synced.reserve(batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      Pending& pending = batch[i];
+      pending.copies.clear();
+      if (!durable[i]) {
+        removeStaged(pending);
+        failGroup(*pending.group, "copy");
+        continue;
+      }
+      synced.push_back(std::move(pending));
+    }
+    batch.clear();
+    batchNames.clear();
+    batchBytes = 0;
+
+    std::vector<CommitRequest> requests;
+    std::vector<std::size_t> firstRequest;
+    for (const auto& pending : synced) {
+      firstRequest.push_back(requests.size());
+      const bool pair = pending.resources.size() == 2;
+      // Read from the staged copy: the picked file may change or vanish meanwhile.
+      const std::optional<Date> captureDate = ShootingImportMetadata::captureDate(
+          pending.staged.front(), pending.resources.front().file->creation);
+      for (std::size_t r = 0; r < pending.resources.size(); ++r) {
+        CommitRequest request;
+        request.sessionID = sessionID;
+        request.sourceURL = pending.staged[r];
+        request.sourceDeviceID = std::string(kFileImportDevice);
+        request.filename = pending.resources[r].name;
+        request.photoID = pending.photoID;
+        request.captureDate = captureDate;
+        request.groupIntent = LivePhotoGroupIntent::explicitGroup(groupID);
+        request.allowDormant = true;
+        request.mediaType = pair ? std::optional(ShootingMediaType::livePhoto)
+                                 : ShootingMediaRules::singleFileType(pending.resources[r].name);
+        request.resourceRole = pending.resources[r].role;
+        request.resourceCount = static_cast<std::int64_t>(pending.resources.size());
+        request.origin = LiveShootingPhotoOrigin::fileImport;
+        request.receivedAt = start.addingSeconds(static_cast<double>(pending.index));
+        request.addedAt = request.receivedAt;
+        request.appliesCaptureAttributes = false;
+        requests.push_back(std::move(request));
+      }
+    }
+    const auto committing = std::chrono::steady_clock::now();
+    const auto answers = commitOriginals(requests);
+    window = std::clamp((std::chrono::steady_clock::now() - committing) * kWindowPerCommit, kBatchWindow,
+                        kLongestBatchWindow);
+    for (std::size_t g = 0; g < synced.size(); ++g) {
+      const Pending& pending = synced[g];
+      const bool pair = pending.resources.size() == 2;
+      // A pair's answer is its video's once its still waited for it, else its still's.
+      const auto& still = answers[firstRequest[g]];
+      const bool stillWaits = pair && still && still->kind == CommitOutcome::Kind::staged;
+      const auto& outcome = stillWaits ? answers[firstRequest[g] + 1] : still;
+      // The intake never deletes its source; after a refusal the staged copies are still here.
+      removeStaged(pending);
+      if (!outcome || outcome->kind != CommitOutcome::Kind::received || !outcome->photo) {
+        if (pair) dropStagedStill(pending.photoID);
+        failGroup(*pending.group, "copy");
+        continue;
+      }
+      for (const auto& resource : pending.resources) existingNames.insert(importNameKey(resource.name));
+      report.transferredBytes += pending.bytes;
+      report.imported.push_back(*outcome->photo);
+      if (onImported) onImported(*outcome->photo);
+      progress(ShootingImportPhase::copying, pending.resources.front().name, reached,
+               report.transferredBytes);
+    }
+    copiedBytes = report.transferredBytes;
+  };
+
   for (std::int64_t k = 0; k < total; ++k) {
     if (cancellation.isCancelled()) {
+      commitBatch();
       progress(ShootingImportPhase::cancelling, "", k, report.transferredBytes);
       report.cancelled = true;
       break;
     }
     const ShootingImportGroup& group = plan.groups[static_cast<std::size_t>(k)];
-    struct Resource {
-      const ShootingImportDescribedFile* file;
-      std::string name;
-      ShootingResourceRole role;
-    };
     // A pair's still is its primary and its video the paired resource, whatever their order.
     std::vector<Resource> resources;
     auto firstOf = [&](bool video) {
@@ -250,90 +397,66 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
       resources.push_back(
           {&plan.file(group.members.front()), group.members.front().filename, ShootingResourceRole::primary});
     }
-    const bool pair = resources.size() == 2;
     const std::string& name = resources.front().name;
-    auto failGroup = [&](const char* reason) {
-      for (const auto& member : group.members) fail(member.filename, reason);
-    };
+    reached = k + 1;
 
+    // A name the batch holds is only known to be taken once the batch is committed (it may fail).
+    if (std::ranges::any_of(resources,
+                            [&](const Resource& r) { return batchNames.contains(importNameKey(r.name)); })) {
+      commitBatch();
+    }
     if (std::ranges::any_of(
             resources, [&](const Resource& r) { return existingNames.contains(importNameKey(r.name)); })) {
       for (const auto& member : group.members) report.skippedNames.push_back(member.filename);
-      progress(ShootingImportPhase::copying, name, k + 1, report.transferredBytes);
+      progress(ShootingImportPhase::copying, name, k + 1, copiedBytes);
       continue;
     }
-    const std::string photoID = UUID::random().string();
-    progress(ShootingImportPhase::copying, name, k + 1, report.transferredBytes);
+    progress(ShootingImportPhase::copying, name, k + 1, copiedBytes);
 
-    std::vector<fs::path> staged;
-    auto removeStaged = [&] {
-      for (const auto& path : staged) (void)FileSystem::remove(path);
-    };
-    std::int64_t groupBytes = 0;
+    Pending pending;
+    pending.index = k;
+    pending.group = &group;
+    pending.photoID = UUID::random().string();
     std::optional<CopyError> failure;
     for (const auto& resource : resources) {
-      staged.push_back(stagingFile(originals));
-      auto copied = streamCopy(resource.file->url, staged.back(), cancellation, [&](std::int64_t chunk) {
-        groupBytes += chunk;
-        progress(cancellation.isCancelled() ? ShootingImportPhase::cancelling : ShootingImportPhase::copying,
-                 resource.name, k + 1, report.transferredBytes + groupBytes);
-      });
+      pending.staged.push_back(stagingFile(originals));
+      auto copied =
+          stageCopy(resource.file->url, pending.staged.back(), cancellation, [&](std::int64_t chunk) {
+            pending.bytes += chunk;
+            progress(
+                cancellation.isCancelled() ? ShootingImportPhase::cancelling : ShootingImportPhase::copying,
+                resource.name, k + 1, copiedBytes + pending.bytes);
+          });
       if (!copied) {
         failure = copied.error();
         break;
       }
+      pending.copies.push_back(std::move(*copied));
     }
     if (failure) {
-      removeStaged();
+      pending.copies.clear();
+      removeStaged(pending);
       if (*failure == CopyError::cancelled) {
+        commitBatch();
         report.cancelled = true;
         break;
       }
-      failGroup(reasonOf(*failure));
-      progress(ShootingImportPhase::copying, name, k + 1, report.transferredBytes);
+      failGroup(group, reasonOf(*failure));
+      progress(ShootingImportPhase::copying, name, k + 1, copiedBytes);
       continue;
     }
-
-    // Read from the staged copy: the picked file may change or vanish meanwhile.
-    const std::optional<Date> captureDate =
-        ShootingImportMetadata::captureDate(staged.front(), resources.front().file->creation);
-    std::optional<CommitOutcome> outcome;
-    for (std::size_t r = 0; r < resources.size(); ++r) {
-      CommitRequest request;
-      request.sessionID = sessionID;
-      request.sourceURL = staged[r];
-      request.sourceDeviceID = std::string(kFileImportDevice);
-      request.filename = resources[r].name;
-      request.photoID = photoID;
-      request.captureDate = captureDate;
-      request.groupIntent = LivePhotoGroupIntent::explicitGroup(groupID);
-      request.allowDormant = true;
-      request.mediaType = pair ? std::optional(ShootingMediaType::livePhoto)
-                               : ShootingMediaRules::singleFileType(resources[r].name);
-      request.resourceRole = resources[r].role;
-      request.resourceCount = static_cast<std::int64_t>(resources.size());
-      request.origin = LiveShootingPhotoOrigin::fileImport;
-      request.receivedAt = start.addingSeconds(static_cast<double>(k));
-      request.addedAt = request.receivedAt;
-      request.appliesCaptureAttributes = false;
-      auto committed = commitOriginal(request);
-      outcome = committed ? std::optional(*committed) : std::nullopt;
-      const bool stillWaits = pair && r == 0 && outcome && outcome->kind == CommitOutcome::Kind::staged;
-      if (!stillWaits) break;
+    pending.resources = std::move(resources);
+    for (const auto& resource : pending.resources) batchNames.insert(importNameKey(resource.name));
+    if (batch.empty()) batchStart = std::chrono::steady_clock::now();
+    copiedBytes += pending.bytes;
+    batchBytes += pending.bytes;
+    batch.push_back(std::move(pending));
+    if (batch.size() >= kBatchFiles || batchBytes >= kBatchBytes ||
+        std::chrono::steady_clock::now() - batchStart >= window) {
+      commitBatch();
     }
-    // The intake never deletes its source; after a refusal the staged copies are still here.
-    removeStaged();
-    if (!outcome || outcome->kind != CommitOutcome::Kind::received || !outcome->photo) {
-      if (pair) dropStagedStill(photoID);
-      failGroup("copy");
-      continue;
-    }
-    for (const auto& resource : resources) existingNames.insert(importNameKey(resource.name));
-    report.transferredBytes += groupBytes;
-    report.imported.push_back(*outcome->photo);
-    if (onImported) onImported(*outcome->photo);
-    progress(ShootingImportPhase::copying, name, k + 1, report.transferredBytes);
   }
+  commitBatch();
   return report;
 }
 

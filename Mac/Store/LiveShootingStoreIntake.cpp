@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <set>
+#include <span>
 
 #include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
@@ -116,16 +118,92 @@ std::string LiveShootingStore::committedFilename(std::string_view photoID, std::
   return LiveShootingCommittedName::committedFilename(photoID, originalFilename, role);
 }
 
+// One commit on its way through the intake: what the steps before the record found and did, and what the
+// record step leaves for after the lock.
+struct LiveShootingStore::PreparedCommit {
+  // Set by the caller: whether the install syncs the Originals folder itself, or the caller syncs it once
+  // for many installs before any of them is recorded.
+  bool syncsFolder = true;
+  // The answer, once one is reached; the steps after it do nothing.
+  std::optional<std::expected<CommitOutcome, StoreError>> answer;
+  // A commit of the same photo was still being written: the steps begin again.
+  bool restart = false;
+  std::string photoID;
+  std::optional<ShootingMediaType> mediaType;
+  bool isPairedVideo = false;
+  bool isLiveStill = false;
+  fs::path originals;
+  fs::path destination;
+  std::string committedName;
+  bool created = false;  // the install made the file at `destination`
+  std::optional<ShootingCameraInfo> primaryCamera;
+  // Left by the record step for after the lock: files to remove, the ticket of the write that holds the
+  // record, the record itself and the file its thumbnail is made from.
+  std::vector<fs::path> removeAfterUnlock;
+  std::optional<std::uint64_t> ticket;
+  std::optional<LiveShootingPhoto> photo;
+  fs::path primaryFile;
+};
+
 std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::commitOriginal(
     const CommitRequest& request) {
+  for (;;) {
+    PreparedCommit commit;
+    prepareCommit(request, commit);
+    if (commit.restart) continue;
+    if (!commit.answer) {
+      std::unique_lock lock(mutex_);
+      recordCommitUnlocked(request, commit);
+      if (!commit.answer) awaitCommitUnlocked(request, commit);
+    }
+    completeCommit(commit);
+    return *commit.answer;
+  }
+}
+
+std::vector<std::expected<LiveShootingStore::CommitOutcome, StoreError>> LiveShootingStore::commitOriginals(
+    std::span<const CommitRequest> requests) {
+  std::vector<PreparedCommit> commits(requests.size());
+  std::set<fs::path> folders;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    do {
+      commits[i] = PreparedCommit{};
+      commits[i].syncsFolder = false;
+      prepareCommit(requests[i], commits[i]);
+    } while (commits[i].restart);
+    if (!commits[i].answer) folders.insert(commits[i].originals);
+  }
+  // The installed names last before any record names them. As with one install, a folder sync that fails
+  // is not a failure of the commit: the files are in place, only their durability is not confirmed.
+  for (const fs::path& folder : folders) (void)FileSystem::syncDirectory(folder);
+  {
+    std::unique_lock lock(mutex_);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      if (!commits[i].answer) recordCommitUnlocked(requests[i], commits[i]);
+    }
+    // Every record is now in the shooting and its waiter registered: one write takes them all.
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      if (!commits[i].answer) awaitCommitUnlocked(requests[i], commits[i]);
+    }
+  }
+  std::vector<std::expected<CommitOutcome, StoreError>> answers;
+  answers.reserve(commits.size());
+  for (auto& commit : commits) {
+    completeCommit(commit);
+    answers.push_back(std::move(*commit.answer));
+  }
+  return answers;
+}
+
+void LiveShootingStore::prepareCommit(const CommitRequest& request, PreparedCommit& commit) {
   const UUID& sessionID = request.sessionID;
-  const std::optional<ShootingMediaType> mediaType =
+  commit.mediaType =
       request.mediaType ? request.mediaType : ShootingMediaRules::singleFileType(request.filename);
-  const bool isPairedVideo = request.mediaType == ShootingMediaType::livePhoto &&
-                             request.resourceCount >= 2 &&
-                             request.resourceRole == ShootingResourceRole::pairedVideo;
-  const bool isLiveStill =
-      mediaType == ShootingMediaType::livePhoto && request.resourceCount >= 2 && !isPairedVideo;
+  commit.isPairedVideo = request.mediaType == ShootingMediaType::livePhoto && request.resourceCount >= 2 &&
+                         request.resourceRole == ShootingResourceRole::pairedVideo;
+  commit.isLiveStill =
+      commit.mediaType == ShootingMediaType::livePhoto && request.resourceCount >= 2 && !commit.isPairedVideo;
+  const bool isPairedVideo = commit.isPairedVideo;
   const std::optional<std::string> identity = request.receiptIdentity;
 
   auto sameAsRequest = [&](const LiveShootingPhoto& photo) {
@@ -134,29 +212,28 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
   auto duplicateOf = [](const LiveShootingPhoto& photo) {
     return Outcome{Outcome::Kind::duplicate, photo, photo.photoID, photo.committedName};
   };
+  auto answer = [&](std::expected<CommitOutcome, StoreError> result) { commit.answer = std::move(result); };
 
   // Steps under the first hold of the lock: the shooting, its state, the key, the destination.
-  std::string photoID = request.photoID;
-  fs::path originals;
-  std::string committedName;
-  bool restart = false;  // a commit of the same photo was still being written: look again
+  std::string& photoID = commit.photoID;
+  photoID = request.photoID;
   {
     std::lock_guard lock(mutex_);
     auto it = sessions_.find(sessionID);
     if (it == sessions_.end() || removing_.contains(sessionID))
-      return std::unexpected(StoreError::missingSession);
+      return answer(std::unexpected(StoreError::missingSession));
     const LiveShootingSession& session = it->second;
     if (session.state == LiveShootingLifecycle::ended && !request.allowDormant) {
-      return std::unexpected(StoreError::notActive);
+      return answer(std::unexpected(StoreError::notActive));
     }
     // A key held by another device or capture is a collision, not a resend: this photo gets a key of
     // its own, derived from the exact parts so that its own resend finds it again.
     for (int attempt = 1;; ++attempt) {
       if (const LiveShootingPhoto* existing = session.photo(photoID)) {
         if (sameAsRequest(*existing)) {
-          if (!awaitCommitSettledUnlocked(sessionID, photoID)) return duplicateOf(*existing);
-          restart = true;
-          break;
+          if (!awaitCommitSettledUnlocked(sessionID, photoID)) return answer(duplicateOf(*existing));
+          commit.restart = true;
+          return;
         }
       } else if (auto staged = stagedLivePhotos_.find(photoID);
                  staged == stagedLivePhotos_.end() ||
@@ -164,20 +241,18 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
                              request.sourceDeviceID, identity)) {
         break;
       }
-      if (attempt > kDistinctKeyAttempts) return std::unexpected(StoreError::duplicatePhoto);
+      if (attempt > kDistinctKeyAttempts) return answer(std::unexpected(StoreError::duplicatePhoto));
       photoID = LiveShootingPhotoIdentity::distinctPhotoID(sessionID, request.sourceDeviceID,
                                                            trimmed(identity), attempt);
     }
-    if (!restart) {
-      committedName = committedFilename(
-          photoID, request.filename,
-          isPairedVideo ? ShootingResourceRole::pairedVideo : ShootingResourceRole::primary);
-      auto container = containerUnlocked(session);
-      if (!container || !isWritableUnlocked(session)) return std::unexpected(StoreError::storageUnavailable);
-      originals = *container / kOriginalsFolder;
-    }
+    commit.committedName =
+        committedFilename(photoID, request.filename,
+                          isPairedVideo ? ShootingResourceRole::pairedVideo : ShootingResourceRole::primary);
+    auto container = containerUnlocked(session);
+    if (!container || !isWritableUnlocked(session))
+      return answer(std::unexpected(StoreError::storageUnavailable));
+    commit.originals = *container / kOriginalsFolder;
   }
-  if (restart) return commitOriginal(request);
 
   // Drops the staged still of this photo's video and deletes its file when an earlier commit made it.
   auto dropStagedStill = [&]() {
@@ -206,65 +281,78 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
   };
 
   // File work, without the lock.
+  const fs::path& originals = commit.originals;
   (void)FileSystem::createDirectories(originals);
-  fs::path destination = originals / committedName;
-  bool created = false;
-  const std::string stem = ShootingMediaRules::deletingPathExtension(committedName);
-  const std::string extension = ShootingMediaRules::pathExtension(committedName);
+  fs::path& destination = commit.destination;
+  destination = originals / commit.committedName;
+  const std::string stem = ShootingMediaRules::deletingPathExtension(commit.committedName);
+  const std::string extension = ShootingMediaRules::pathExtension(commit.committedName);
+  const auto folderSync = commit.syncsFolder ? FileSystem::FolderSync::now : FileSystem::FolderSync::byCaller;
   auto claimFreshName = [&]() -> bool {
     auto claimed = FileSystem::moveToUniqueName(request.sourceURL, originals, stem, extension, freshName);
     if (!claimed) return false;
     destination = *claimed;
-    created = true;
+    commit.created = true;
     return true;
   };
 
   bool installed = false;
   if (pathTaken(destination)) {
-    if (auto duplicate = recordedDuplicate()) return *duplicate;
+    if (auto duplicate = recordedDuplicate()) return answer(*duplicate);
     // A file left behind by a commit that never reached shooting.json (the computer was stopped between
     // the two) is taken up again when it is this very file and nothing else claims the name; any other
     // file there belongs to someone else and stays untouched.
-    if (!nameClaimedBySomeoneElse(sessionID, photoID, committedName) &&
+    if (!nameClaimedBySomeoneElse(sessionID, photoID, commit.committedName) &&
         sameBytes(destination, request.sourceURL)) {
       installed = true;
     } else {
       installed = claimFreshName();
     }
-  } else if (auto method = FileSystem::installNoReplace(request.sourceURL, destination)) {
+  } else if (auto method = FileSystem::installNoReplace(request.sourceURL, destination, folderSync)) {
     installed = true;
-    created = true;
+    commit.created = true;
   } else if (method.error() == FileSystemError::exists) {
     installed = claimFreshName();
   }
   if (!installed) {
-    if (auto duplicate = recordedDuplicate()) return *duplicate;
+    if (auto duplicate = recordedDuplicate()) return answer(*duplicate);
     if (isPairedVideo) dropStagedStill();
-    return std::unexpected(StoreError::copyFailed);
+    return answer(std::unexpected(StoreError::copyFailed));
   }
-  committedName = destination.filename().string();
+  commit.committedName = destination.filename().string();
   // The file was staged owner-only; in the shooting it is the user's photo like any other file of theirs.
-  if (created) (void)::chmod(destination.c_str(), userFileMode());
-  auto removeInstalled = [&]() {
-    if (created) removeQuietly(destination);
-  };
+  if (commit.created) (void)::chmod(destination.c_str(), userFileMode());
 
   const auto size = regularFileSize(destination);
   if (!size || *size < 1) {
-    removeInstalled();
+    if (commit.created) removeQuietly(destination);
     if (isPairedVideo) dropStagedStill();
-    return std::unexpected(StoreError::emptyFile);
+    return answer(std::unexpected(StoreError::emptyFile));
   }
 
   // The camera of a single file is read before the lock: other commits and every reader wait on it.
-  std::optional<ShootingCameraInfo> primaryCamera;
-  if (!isPairedVideo && !isLiveStill) {
-    primaryCamera = ShootingCameraMetadataReader::read(destination);
+  if (!isPairedVideo && !commit.isLiveStill) {
+    commit.primaryCamera = ShootingCameraMetadataReader::read(destination);
   }
-  std::unique_lock lock(mutex_);
-  if (isLiveStill) {
+}
+
+void LiveShootingStore::recordCommitUnlocked(const CommitRequest& request, PreparedCommit& commit) {
+  const UUID& sessionID = request.sessionID;
+  const std::string& photoID = commit.photoID;
+  const std::string& committedName = commit.committedName;
+  const fs::path& destination = commit.destination;
+  const bool isPairedVideo = commit.isPairedVideo;
+  const std::optional<std::string> identity = request.receiptIdentity;
+  auto sameAsRequest = [&](const LiveShootingPhoto& photo) {
+    return sameCapture(photo.sourceDeviceID, photo.receiptIdentity, request.sourceDeviceID, identity);
+  };
+  auto duplicateOf = [&](const LiveShootingPhoto& photo) {
+    commit.answer = Outcome{Outcome::Kind::duplicate, photo, photo.photoID, photo.committedName};
+  };
+
+  if (commit.isLiveStill) {
     // A still sent again adopts the file its first send installed; that file is still the store's own.
-    bool ownFile = created;
+    bool ownFile = commit.created;
     if (auto earlier = stagedLivePhotos_.find(photoID); earlier != stagedLivePhotos_.end()) {
       ownFile = ownFile || (earlier->second.url == destination && earlier->second.createdByStore);
     }
@@ -274,21 +362,20 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
                                                  ownFile,
                                                  trimmingWhitespaceAndNewlines(request.sourceDeviceID),
                                                  trimmed(identity)};
-    return Outcome{Outcome::Kind::staged, std::nullopt, photoID, committedName};
+    commit.answer = Outcome{Outcome::Kind::staged, std::nullopt, photoID, committedName};
+    return;
   }
 
-  auto failAfterInstall = [&](StoreError error, bool dropStill) -> std::expected<Outcome, StoreError> {
-    std::optional<StagedLivePhoto> still;
+  // The installed file (and with `dropStill` a paired video's staged still) goes once the lock is released.
+  auto failAfterInstall = [&](StoreError error, bool dropStill) {
     if (dropStill && isPairedVideo) {
       if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
-        still = staged->second;
+        if (staged->second.createdByStore) commit.removeAfterUnlock.push_back(staged->second.url);
         stagedLivePhotos_.erase(staged);
       }
     }
-    lock.unlock();
-    removeInstalled();
-    if (still && still->createdByStore) removeQuietly(still->url);
-    return std::unexpected(error);
+    if (commit.created) commit.removeAfterUnlock.push_back(destination);
+    commit.answer = std::unexpected(error);
   };
 
   auto it = sessions_.find(sessionID);
@@ -332,7 +419,7 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
     still = staged->second;
     stagedLivePhotos_.erase(staged);
   }
-  const fs::path primaryFile = still ? still->url : destination;
+  commit.primaryFile = still ? still->url : destination;
   const Date now = Date::now().wholeSeconds();
 
   LiveShootingPhoto fields;
@@ -349,15 +436,16 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
   fields.receivedAt = request.receivedAt.value_or(now);
   fields.activeGroupGeneration = session.activeGroupGeneration;
   fields.origin = request.origin;
-  fields.mediaType = mediaType;
+  fields.mediaType = commit.mediaType;
   if (still) {
     fields.pairedCommittedName = committedName;
     fields.pairedOriginalFilename = request.filename;
   }
   fields.durationSeconds = request.durationSeconds;
   fields.addedAt = request.addedAt.value_or(now);
-  const ShootingCameraInfo camera =
-      primaryCamera ? std::move(*primaryCamera) : ShootingCameraMetadataReader::read(primaryFile);
+  const ShootingCameraInfo camera = commit.primaryCamera
+                                        ? std::move(*commit.primaryCamera)
+                                        : ShootingCameraMetadataReader::read(commit.primaryFile);
   fields.cameraMake = camera.make;
   fields.cameraModel = camera.model;
   fields.captureSource = request.captureSource;
@@ -387,19 +475,35 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
   }
 
   // Answered once the write that holds this photo is durable; one write takes every commit that
-  // arrived meanwhile. A failed write takes the photo back out and stages the still again.
+  // arrived meanwhile. A failed write takes the photo back out and stages the still again. The waiter is
+  // registered now: the lock may be released before this commit waits (a batch records all first), and
+  // a write in between must leave its result here.
   unsettledCommits_.insert({sessionID, photoID});
-  const std::uint64_t ticket =
-      requestWriteUnlocked(sessionID, CommitRollback{photoID, still, previousUpdatedAt});
-  if (!awaitWriteUnlocked(ticket, sessionID)) return failAfterInstall(StoreError::copyFailed, false);
-  LiveShootingPhoto stored = photo;
-  if (auto held = sessions_.find(sessionID); held != sessions_.end()) {
-    if (const LiveShootingPhoto* record = held->second.photo(photoID)) stored = *record;
+  commit.ticket = requestWriteUnlocked(sessionID, CommitRollback{photoID, still, previousUpdatedAt});
+  writeWaiters_.try_emplace(*commit.ticket, WriteWaiter{sessionID, std::nullopt});
+  commit.photo = photo;
+}
+
+void LiveShootingStore::awaitCommitUnlocked(const CommitRequest& request, PreparedCommit& commit) {
+  const UUID& sessionID = request.sessionID;
+  if (!awaitWriteUnlocked(*commit.ticket, sessionID)) {
+    if (commit.created) commit.removeAfterUnlock.push_back(commit.destination);
+    commit.answer = std::unexpected(StoreError::copyFailed);
+    return;
   }
-  lock.unlock();
+  LiveShootingPhoto stored = *commit.photo;
+  if (auto held = sessions_.find(sessionID); held != sessions_.end()) {
+    if (const LiveShootingPhoto* record = held->second.photo(commit.photoID)) stored = *record;
+  }
+  commit.answer = Outcome{Outcome::Kind::received, stored, commit.photoID, stored.committedName};
+}
+
+void LiveShootingStore::completeCommit(PreparedCommit& commit) {
+  for (const fs::path& path : commit.removeAfterUnlock) removeQuietly(path);
   // The thumbnail is written later on its own queue; the commit does not wait for it.
-  ShootingThumbnailStore::scheduleIfShootingOriginal(primaryFile, photoID);
-  return Outcome{Outcome::Kind::received, stored, photoID, stored.committedName};
+  if (*commit.answer && (*commit.answer)->kind == Outcome::Kind::received && commit.ticket) {
+    ShootingThumbnailStore::scheduleIfShootingOriginal(commit.primaryFile, commit.photoID);
+  }
 }
 
 std::optional<LiveShootingAttributeCaptureApplyResult> LiveShootingStore::applyCaptureAttributeSnapshot(

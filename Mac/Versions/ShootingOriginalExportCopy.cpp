@@ -5,10 +5,7 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdint>
-#include <span>
 #include <system_error>
-#include <vector>
 
 #include "Platform/FileSystem/FileHandle.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -47,13 +44,8 @@ std::expected<void, CopyError> writeTemporary(const fs::path& from, const fs::pa
   auto target = FileSystem::createExclusive(temporary, 0666);
   if (!target) return std::unexpected(writeFailed(target.error()));
   auto written = [&]() -> std::expected<void, FileSystemError> {
-    std::vector<std::uint8_t> buffer(1 << 20);
-    for (;;) {
-      auto n = source.read(buffer);
-      if (!n) return std::unexpected(n.error());
-      if (*n == 0) break;
-      if (auto w = target->write(std::span(buffer.data(), *n)); !w) return w;
-    }
+    if (auto copied = FileSystem::copyContents(source, *target); !copied)
+      return std::unexpected(copied.error());
     const std::array<timespec, 2> times{info.st_atim, info.st_mtim};
     ::futimens(target->fd(), times.data());  // keeping the dates is a courtesy, not a condition
     if (auto synced = target->sync(); !synced) return synced;

@@ -1,5 +1,6 @@
 #include "Platform/FileSystem/FileHandle.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <utility>
@@ -68,6 +69,10 @@ std::expected<void, FileSystemError> FileHandle::sync() {
   }
   if (::fsync(fd_) != 0) return std::unexpected(fileSystemErrorFromErrno(errno));
   return {};
+}
+
+void FileHandle::startWriteback() noexcept {
+  if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 std::expected<void, FileSystemError> FileHandle::close() {

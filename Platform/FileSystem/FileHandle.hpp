@@ -35,6 +35,10 @@ class FileHandle {
   std::expected<std::size_t, FileSystemError> read(std::span<std::uint8_t> buffer);
   // fsync: the data is on disk once this returns.
   std::expected<void, FileSystemError> sync();
+  // Asks the kernel to start writing the file's changed pages now, without waiting; a later sync() then
+  // waits less, and many files written one after another reach the disk side by side. Only a hint:
+  // nothing is reported, and durability still takes sync().
+  void startWriteback() noexcept;
   // Closes now and reports the result; the handle is empty afterwards either way.
   std::expected<void, FileSystemError> close();
   // Gives up ownership of the descriptor without closing it.

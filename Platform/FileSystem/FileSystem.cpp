@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -108,13 +109,8 @@ Result copyExclusive(const fs::path& from, const fs::path& to) {
   auto target = FileSystem::createExclusive(hidden, info.st_mode & 07777);
   if (!target) return std::unexpected(target.error());
   auto copy = [&]() -> Result {
-    std::vector<std::uint8_t> buffer(1 << 20);
-    for (;;) {
-      auto n = source->read(buffer);
-      if (!n) return std::unexpected(n.error());
-      if (*n == 0) break;
-      if (auto w = target->write(std::span(buffer.data(), *n)); !w) return w;
-    }
+    if (auto copied = FileSystem::copyContents(*source, *target); !copied)
+      return std::unexpected(copied.error());
     if (::fchmod(target->fd(), info.st_mode & 07777) != 0) return failure(errno);
     const std::array<timespec, 2> times{info.st_atim, info.st_mtim};
     ::futimens(target->fd(), times.data());  // keeping the dates is a courtesy, not a condition
@@ -127,6 +123,11 @@ Result copyExclusive(const fs::path& from, const fs::path& to) {
     ::unlink(hidden.c_str());
   }
   return copy;
+}
+
+// The errors with which the kernel declines to copy a pair of files itself; read and write still can.
+bool kernelDeclinesCopy(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
 Result syncFolderQuietly(const fs::path& folder) {
@@ -307,7 +308,8 @@ std::expected<FileHandle, FileSystemError> FileSystem::createExclusive(const fs:
   return openFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
 }
 
-std::expected<void, FileSystemError> FileSystem::moveNoReplace(const fs::path& from, const fs::path& to) {
+std::expected<void, FileSystemError> FileSystem::moveNoReplace(const fs::path& from, const fs::path& to,
+                                                               FolderSync folderSync) {
   int error = renameNoReplaceSyscall(from, to);
   if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
     // The file system cannot rename without replacing: a hard link fails on a taken name instead.
@@ -328,6 +330,7 @@ std::expected<void, FileSystemError> FileSystem::moveNoReplace(const fs::path& f
     error = 0;
   }
   if (error != 0) return failure(error);
+  if (folderSync == FolderSync::byCaller) return {};
   return syncFolderQuietly(folderOf(to));
 }
 
@@ -343,14 +346,62 @@ std::expected<void, FileSystemError> FileSystem::copyNoReplace(const fs::path& f
   return syncFolderQuietly(folderOf(to));
 }
 
-std::expected<FileSystem::InstallMethod, FileSystemError> FileSystem::installNoReplace(const fs::path& from,
-                                                                                       const fs::path& to) {
+std::expected<FileSystem::CopiedContents, FileSystemError> FileSystem::copyContents(FileHandle& from,
+                                                                                    FileHandle& to,
+                                                                                    std::size_t step,
+                                                                                    const CopyStep& onStep) {
+  if (!from.isOpen() || !to.isOpen()) return std::unexpected(FileSystemError::io);
+  constexpr std::size_t kSmallestStep = 4096;
+  constexpr std::size_t kLargestBuffer = std::size_t{1} << 20;
+  step = std::max(step, kSmallestStep);
+  CopiedContents copied;
+  bool byKernel = true;
+  std::vector<std::uint8_t> buffer;
+  for (;;) {
+    std::size_t moved = 0;
+    if (byKernel) {
+      if (int fault = FileSystemFaults::check(FileOperation::read, from.path())) return failure(fault);
+      if (int fault = FileSystemFaults::check(FileOperation::write, to.path())) return failure(fault);
+      int error = FileSystemFaults::check(FileOperation::copyRange, to.path());
+      ssize_t n = 0;
+      if (error == 0) {
+        n = ::copy_file_range(from.fd(), nullptr, to.fd(), nullptr, step, 0);
+        if (n < 0) error = errno;
+      }
+      if (error == EINTR) continue;
+      if (error != 0 && !kernelDeclinesCopy(error)) return failure(error);
+      if (error != 0 || n == 0) {
+        // Declined, or the end as the kernel sees it: some file systems answer 0 for files they cannot
+        // copy in place, so the end is confirmed by a plain read.
+        byKernel = false;
+        continue;
+      }
+      moved = static_cast<std::size_t>(n);
+    } else {
+      if (buffer.empty()) buffer.resize(std::min(step, kLargestBuffer));
+      auto n = from.read(buffer);
+      if (!n) return std::unexpected(n.error());
+      if (*n == 0) return copied;
+      if (auto written = to.write(std::span(buffer.data(), *n)); !written)
+        return std::unexpected(written.error());
+      moved = *n;
+    }
+    copied.bytes += moved;
+    if (onStep && !onStep(moved)) {
+      copied.stopped = true;
+      return copied;
+    }
+  }
+}
+
+std::expected<FileSystem::InstallMethod, FileSystemError> FileSystem::installNoReplace(
+    const fs::path& from, const fs::path& to, FolderSync folderSync) {
   struct stat destination {};
   if (::lstat(to.c_str(), &destination) == 0) return std::unexpected(FileSystemError::exists);
   struct stat source {};
   const bool knowsSource = ::lstat(from.c_str(), &source) == 0;
 
-  auto moved = moveNoReplace(from, to);
+  auto moved = moveNoReplace(from, to, folderSync);
   if (moved) {
     // The never-replace move copies by itself across file systems; the inode tells which happened.
     struct stat placed {};
@@ -360,7 +411,8 @@ std::expected<FileSystem::InstallMethod, FileSystemError> FileSystem::installNoR
   }
   // Something took the name meanwhile: never fall back to a copy over it.
   if (moved.error() == FileSystemError::exists) return std::unexpected(moved.error());
-  if (auto copied = copyNoReplace(from, to); !copied) return std::unexpected(copied.error());
+  if (auto copied = copyExclusive(from, to); !copied) return std::unexpected(copied.error());
+  if (folderSync == FolderSync::now) (void)syncFolderQuietly(folderOf(to));
   (void)remove(from);
   return InstallMethod::copied;
 }

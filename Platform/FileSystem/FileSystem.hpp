@@ -69,12 +69,17 @@ class FileSystem {
   static std::expected<FileHandle, FileSystemError> createExclusive(const std::filesystem::path& path,
                                                                     mode_t mode = 0644);
 
+  // Whether a call that puts a name in place syncs its folder itself, or leaves that to a caller who puts
+  // many names into one folder and syncs it once (syncDirectory) before anything relies on them.
+  enum class FolderSync { now, byCaller };
+
   // Moves `from` to `to` without ever replacing `to` (renameat2 RENAME_NOREPLACE; where the file
   // system lacks it, link + unlink). Across file systems a regular file is copied exclusively, synced,
   // and the original removed; a folder then fails with crossDevice. Fails with `exists` when `to` is
   // taken, leaving both files as they were.
   static std::expected<void, FileSystemError> moveNoReplace(const std::filesystem::path& from,
-                                                            const std::filesystem::path& to);
+                                                            const std::filesystem::path& to,
+                                                            FolderSync folderSync = FolderSync::now);
 
   // Makes `to` a hard link of the regular file `from` without ever replacing `to`; across file systems
   // an exclusive copy instead. `from` stays.
@@ -86,6 +91,25 @@ class FileSystem {
   static std::expected<void, FileSystemError> copyNoReplace(const std::filesystem::path& from,
                                                             const std::filesystem::path& to);
 
+  // What copyContents did: the bytes it copied, and whether `onStep` stopped it before the end.
+  struct CopiedContents {
+    std::uint64_t bytes = 0;
+    bool stopped = false;
+  };
+  // Told the bytes of each step of copyContents; answers false to stop the copy after that step.
+  using CopyStep = std::function<bool(std::uint64_t bytes)>;
+
+  // Copies the rest of the open file `from` into the open file `to`, from each one's current offset, in
+  // steps of at most `step` bytes, with the kernel's own copy (copy_file_range: the bytes never pass
+  // through this process, and a file system that can shares the blocks). Where the kernel refuses the
+  // pair (EXDEV, EINVAL, ENOSYS, EOPNOTSUPP, ...) the copy goes on by read and write from where it was.
+  // Nothing is synced: the caller syncs `to` (one sync per file, or many files then one folder sync).
+  // Each step passes the seam's `read` on `from` and `write` on `to`, as a read/write copy would. On
+  // failure `to` holds a part of the bytes; removing it is the caller's.
+  static std::expected<CopiedContents, FileSystemError> copyContents(FileHandle& from, FileHandle& to,
+                                                                     std::size_t step = std::size_t{8} << 20,
+                                                                     const CopyStep& onStep = {});
+
   // How installNoReplace put a file in place.
   enum class InstallMethod { moved, copied };
 
@@ -93,9 +117,11 @@ class FileSystem {
   // when the move fails for any reason but a taken name, copies it exclusively, syncs it and removes the
   // source (a source that cannot be removed does not fail the install). Answers whether the file was moved
   // or copied. Fails with `exists` when anything is at `to` (both files stay as they were), or with the
-  // copy's error; the folder of `to` must exist.
-  static std::expected<InstallMethod, FileSystemError> installNoReplace(const std::filesystem::path& from,
-                                                                        const std::filesystem::path& to);
+  // copy's error; the folder of `to` must exist. A copied file's data is synced either way; `folderSync`
+  // says who syncs the folder.
+  static std::expected<InstallMethod, FileSystemError> installNoReplace(
+      const std::filesystem::path& from, const std::filesystem::path& to,
+      FolderSync folderSync = FolderSync::now);
 
   // Creates the next free name in `folder` (asking `rule` for names until one is free) as a new empty
   // file, with O_EXCL, so two claimers never get the same name. Returns the open handle; its path()

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <set>
 #include <thread>
 
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
@@ -15,6 +17,7 @@
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 
@@ -332,12 +335,72 @@ TEST_F(LiveShootingStoreImport, ACancelDuringACopyKeepsWhatWasCommittedAndLeaves
         {});
   });
   EXPECT_TRUE(report.cancelled);
-  EXPECT_EQ(stagedWhileCopying, 1u);
+  // The copy in progress, and the finished one before it waiting for its batch to be synced together.
+  EXPECT_EQ(stagedWhileCopying, 2u);
   ASSERT_EQ(report.imported.size(), 1u);
   EXPECT_EQ(report.imported[0].filename, "1.jpg");
   EXPECT_TRUE(report.failures.empty()) << "a cancelled file is no failure";
   EXPECT_TRUE(stagingLeftovers(targetID).empty());
   EXPECT_EQ(store->session(targetID)->photos.size(), 1u);
+}
+
+TEST_F(LiveShootingStoreImport, ABatchIsWrittenOnceAndAFileWhoseDataCannotBeSyncedFailsAlone) {
+  std::vector<fs::path> picked;
+  for (int i = 1; i <= 6; ++i) picked.push_back(fixtures.twoTone(std::to_string(i) + ".jpg"));
+  int recordWrites = 0;
+  const test::ScopedFileFault counter(
+      {FileOperation::rename, 0, "shooting.json", 0, -1, [&] { ++recordWrites; }});
+  ShootingFileImportReport report;
+  {
+    // One staged copy's sync fails (the copies are synced side by side, so which one is not fixed): it
+    // is never recorded, the others are.
+    const test::ScopedFileFault unsynced({FileOperation::fsync, EIO, ".importing-", 2, 1});
+    report = import(targetID, picked, std::nullopt);
+  }
+  ASSERT_EQ(report.failures.size(), 1u);
+  const std::string failed = report.failures[0].name;
+  EXPECT_EQ(report.failures[0].reason, "copy");
+  ASSERT_EQ(report.imported.size(), 5u);
+  EXPECT_EQ(recordWrites, 1) << "one write of shooting.json for the whole batch";
+
+  const auto onDisk = test::readShootingFile(dir / "Shootings" / targetID.string() / "shooting.json");
+  ASSERT_TRUE(onDisk);
+  ASSERT_EQ(onDisk->photos.size(), 5u);
+  std::set<std::string> names;
+  for (const auto& photo : onDisk->photos) {
+    names.insert(photo.filename);
+    EXPECT_EQ(bytesOf(originals(targetID) / photo.committedName), bytesOf(fixtures.folder() / photo.filename))
+        << photo.filename;
+  }
+  EXPECT_FALSE(names.contains(failed));
+  EXPECT_EQ(*store->unnamedOriginalCount(targetID), 0u) << "no file of the failed copy in Originals";
+  EXPECT_TRUE(stagingLeftovers(targetID).empty());
+}
+
+TEST_F(LiveShootingStoreImport, ARecordThatCannotBeWrittenFailsItsBatchAndKeepsWhatWasCommittedBefore) {
+  const fs::path first = fixtures.twoTone("1.jpg");
+  const fs::path second = fixtures.twoTone("2.jpg");
+  ASSERT_EQ(import(targetID, {first}, std::nullopt).imported.size(), 1u);
+
+  ShootingFileImportReport report;
+  {
+    const test::ScopedFileFault refused({FileOperation::rename, ENOSPC, "shooting.json"});
+    report = import(targetID, {second}, std::nullopt);
+  }
+  EXPECT_TRUE(report.imported.empty());
+  EXPECT_EQ(report.failures, (std::vector<ShootingFileImportFailure>{{"2.jpg", "copy"}}));
+  const auto onDisk = test::readShootingFile(dir / "Shootings" / targetID.string() / "shooting.json");
+  ASSERT_TRUE(onDisk);
+  ASSERT_EQ(onDisk->photos.size(), 1u);
+  EXPECT_EQ(onDisk->photos[0].filename, "1.jpg");
+  EXPECT_EQ(bytesOf(originals(targetID) / onDisk->photos[0].committedName), bytesOf(first));
+  EXPECT_EQ(store->session(targetID)->photos.size(), 1u) << "the failed photo is not held in memory either";
+  EXPECT_EQ(*store->unnamedOriginalCount(targetID), 0u) << "its installed file went with it";
+  EXPECT_TRUE(stagingLeftovers(targetID).empty());
+
+  // Once the disk takes writes again, the same pick imports the photo.
+  EXPECT_EQ(import(targetID, {second}, std::nullopt).imported.size(), 1u);
+  EXPECT_EQ(store->session(targetID)->photos.size(), 2u);
 }
 
 TEST_F(LiveShootingStoreImport, TransferCopiesPhotosByteEqualWithTheirGroupAndSkipsThemTheSecondTime) {
