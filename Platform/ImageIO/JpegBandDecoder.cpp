@@ -10,6 +10,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <cstring>
+#include <exception>
 #include <numeric>
 #include <system_error>
 #include <thread>
@@ -159,6 +160,11 @@ std::optional<JpegBandDecoder::Layout> JpegBandDecoder::layout(std::span<const s
   const std::uint32_t restartInterval = header->restartInterval;
   const int maxH = header->maxH, maxV = header->maxV;
 
+  const std::int64_t mcuWidth = 8 * maxH;
+  result.mcuHeight = 8 * maxV;
+  const std::int64_t mcusPerRow = (result.width + mcuWidth - 1) / mcuWidth;
+  result.mcuRows = static_cast<std::int32_t>((result.height + result.mcuHeight - 1) / result.mcuHeight);
+  const std::int64_t intervals = (mcusPerRow * result.mcuRows + restartInterval - 1) / restartInterval;
   // The markers of the scan: stuffed zeros and fill bytes are data; RSTn are recorded; anything else
   // ends the scan, which must then be the end of the picture (one scan only).
   const std::uint8_t* data = jpeg.data();
@@ -174,6 +180,8 @@ std::optional<JpegBandDecoder::Layout> JpegBandDecoder::layout(std::span<const s
     } else if (next == 0xFF) {
       i += 1;
     } else if (next >= 0xD0 && next <= 0xD7) {
+      // More markers than the picture has intervals: not a file to cut (and no list to grow unbounded).
+      if (static_cast<std::int64_t>(result.restartMarkers.size()) >= intervals) return std::nullopt;
       result.restartMarkers.push_back(i);
       i += 2;
     } else if (next == 0xD9) {
@@ -184,11 +192,6 @@ std::optional<JpegBandDecoder::Layout> JpegBandDecoder::layout(std::span<const s
     }
   }
 
-  const std::int64_t mcuWidth = 8 * maxH;
-  result.mcuHeight = 8 * maxV;
-  const std::int64_t mcusPerRow = (result.width + mcuWidth - 1) / mcuWidth;
-  result.mcuRows = static_cast<std::int32_t>((result.height + result.mcuHeight - 1) / result.mcuHeight);
-  const std::int64_t intervals = (mcusPerRow * result.mcuRows + restartInterval - 1) / restartInterval;
   // Some encoders end the last interval with a marker of its own.
   if (static_cast<std::int64_t>(result.restartMarkers.size()) == intervals &&
       result.restartMarkers.back() + 2 == result.scanDataEnd)
@@ -226,7 +229,7 @@ std::optional<std::vector<std::uint8_t>> JpegBandDecoder::decodeBGRA(std::span<c
   };
 
   std::atomic<bool> failed{false};
-  const auto decodeBand = [&](int band) {
+  const auto decodeOneBand = [&](int band) {
     std::vector<std::uint8_t> bytes, scratch;
     const std::int32_t firstStep = steps * band / bands, endStep = steps * (band + 1) / bands;
     const std::int32_t row0 = firstStep * l.rowsPerStep, row1 = std::min(endStep * l.rowsPerStep, l.mcuRows);
@@ -253,6 +256,14 @@ std::optional<std::vector<std::uint8_t>> JpegBandDecoder::decodeBGRA(std::span<c
     const std::int32_t keepTo = std::min(row1 * l.mcuHeight, l.height) - top;
     std::uint8_t* target = pixels.data() + static_cast<std::size_t>(row0) * l.mcuHeight * stride;
     if (!decodeBandJpeg(bytes, l.width, keepFrom, keepTo, target, stride, scratch)) failed = true;
+  };
+  // A band's buffers may fail to allocate; that fails the bands, never the process.
+  const auto decodeBand = [&](int band) noexcept {
+    try {
+      decodeOneBand(band);
+    } catch (const std::exception&) {
+      failed = true;
+    }
   };
   std::vector<std::thread> workers;
   workers.reserve(static_cast<std::size_t>(bands - 1));
