@@ -245,8 +245,9 @@ int bandThreads() {
   return std::clamp(cores, 1, maxBandThreads);
 }
 
-// A full-size JPEG decoded in bands on several cores where its restart markers allow (see
-// JpegBandDecoder), with the same pixels the whole decode gives; nothing when it does not apply.
+// A full-size baseline JPEG decoded by libjpeg straight into the bitmap, in bands on several cores
+// where its restart markers allow (see JpegBandDecoder), with the pixels libvips' decode gives; nothing
+// when it does not apply.
 std::optional<ImageBitmapRef> decodeJpegInBands(const Source& source, const ImageInfo& info) {
   if (source.type != ImageFileType::jpeg || info.hasAlpha || info.bitDepth != 8) return std::nullopt;
   std::vector<std::uint8_t> owned;
@@ -258,13 +259,14 @@ std::optional<ImageBitmapRef> decodeJpegInBands(const Source& source, const Imag
     do {
       n = ::pread(source.fd, owned.data(), owned.size(), 0);
     } while (n < 0 && errno == EINTR);
-    if (n <= 0 || !imageio::JpegBandDecoder::headerAllowsBands(std::span(owned.data(), std::size_t(n))))
+    if (n <= 0 ||
+        !imageio::JpegBandDecoder::headerAllowsDirectDecode(std::span(owned.data(), std::size_t(n))))
       return std::nullopt;
     auto whole = readWhole(source.fd);
     if (!whole) return std::nullopt;
     owned = std::move(*whole);
     bytes = owned;
-  } else if (!imageio::JpegBandDecoder::headerAllowsBands(
+  } else if (!imageio::JpegBandDecoder::headerAllowsDirectDecode(
                  bytes.first(std::min(bytes.size(), bandHeaderBytes)))) {
     return std::nullopt;
   }

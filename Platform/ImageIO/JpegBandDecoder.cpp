@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <numeric>
 #include <system_error>
 #include <thread>
@@ -139,19 +140,18 @@ std::optional<BandJpegHeader> parseBandJpegHeader(std::span<const std::uint8_t> 
     }
     at += length;
   }
-  if (header.restartInterval == 0) return std::nullopt;
   return header;
 }
 
 }  // namespace
 
-bool JpegBandDecoder::headerAllowsBands(std::span<const std::uint8_t> head) {
+bool JpegBandDecoder::headerAllowsDirectDecode(std::span<const std::uint8_t> head) {
   return parseBandJpegHeader(head).has_value();
 }
 
 std::optional<JpegBandDecoder::Layout> JpegBandDecoder::layout(std::span<const std::uint8_t> jpeg) {
   const auto header = parseBandJpegHeader(jpeg);
-  if (!header) return std::nullopt;
+  if (!header || header->restartInterval == 0) return std::nullopt;
   Layout result;
   result.width = header->width;
   result.height = header->height;
@@ -204,14 +204,27 @@ std::optional<JpegBandDecoder::Layout> JpegBandDecoder::layout(std::span<const s
   return result;
 }
 
+std::optional<std::vector<std::uint8_t>> JpegBandDecoder::decodeWhole(std::span<const std::uint8_t> jpeg) {
+  const auto header = parseBandJpegHeader(jpeg);
+  if (!header) return std::nullopt;
+  try {
+    const std::size_t stride = static_cast<std::size_t>(header->width) * 4;
+    std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(header->height)), scratch;
+    if (!decodeBandJpeg(jpeg, header->width, 0, header->height, pixels.data(), stride, scratch))
+      return std::nullopt;
+    return pixels;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
 std::optional<std::vector<std::uint8_t>> JpegBandDecoder::decodeBGRA(std::span<const std::uint8_t> jpeg,
                                                                      int threads) {
   const auto found = layout(jpeg);
-  if (!found) return std::nullopt;
-  const Layout& l = *found;
-  const std::int32_t steps = (l.mcuRows + l.rowsPerStep - 1) / l.rowsPerStep;
+  const std::int32_t steps = found ? (found->mcuRows + found->rowsPerStep - 1) / found->rowsPerStep : 0;
   const int bands = std::min(threads, steps / kMinStepsPerBand);
-  if (bands < 2) return std::nullopt;
+  if (bands < 2) return decodeWhole(jpeg);
+  const Layout& l = *found;
 
   const std::size_t stride = static_cast<std::size_t>(l.width) * 4;
   std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(l.height));

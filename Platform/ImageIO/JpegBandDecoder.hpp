@@ -16,10 +16,12 @@ namespace kelmora::imageio {
 // so the chroma upsampling at the seams reads what a decode of the whole picture reads: the pixels are
 // the ones one decode of the whole file gives.
 //
-// Everything else answers nothing and is decoded whole by the caller: progressive, arithmetic-coded,
-// lossless and 12-bit files, files without restart markers or with intervals that do not end on MCU
-// rows, pictures too small to be worth cutting, anything other than three components in one scan, and
-// any band that libjpeg decodes with a warning (damaged data decodes as it always did).
+// A baseline picture that cannot be cut (no restart markers, too few rows) is decoded whole by libjpeg
+// on the calling thread, straight into the bitmap's byte order, which is what libvips' decode gives but
+// without its pipeline and the copy out of it. Everything else answers nothing and is left to the
+// caller's libvips decode: progressive, arithmetic-coded, lossless and 12-bit files, anything other than
+// three components in one scan, and any file or band that libjpeg decodes with a warning (damaged data
+// decodes as it always did).
 class JpegBandDecoder {
  public:
   // How the file's scan is laid out, from its markers only; nothing when it cannot be cut into bands.
@@ -36,13 +38,16 @@ class JpegBandDecoder {
     std::vector<std::size_t> restartMarkers;  // offset of each RST marker's 0xFF, in order
   };
   static std::optional<Layout> layout(std::span<const std::uint8_t> jpeg);
-  // Whether the markers before the scan, all within `head` (the file's first bytes), allow bands: a
-  // cheap test before a whole file is read.
-  static bool headerAllowsBands(std::span<const std::uint8_t> head);
+  // Whether the markers before the scan, all within `head` (the file's first bytes), are of a file this
+  // decoder reads (cut or whole): a cheap test before a whole file is read.
+  static bool headerAllowsDirectDecode(std::span<const std::uint8_t> head);
 
   // The picture as opaque B, G, R, A bytes (alpha 255), rows width × 4 apart, as stored (no EXIF
-  // orientation applied), decoded in up to `threads` bands; nothing as above. Blocking; any thread.
+  // orientation applied), decoded in up to `threads` bands, or whole when it cannot be cut; nothing as
+  // above. Blocking; any thread.
   static std::optional<std::vector<std::uint8_t>> decodeBGRA(std::span<const std::uint8_t> jpeg, int threads);
+  // The same in one pass on the calling thread.
+  static std::optional<std::vector<std::uint8_t>> decodeWhole(std::span<const std::uint8_t> jpeg);
 };
 
 }  // namespace kelmora::imageio

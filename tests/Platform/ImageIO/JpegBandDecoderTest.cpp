@@ -1,8 +1,8 @@
 // Guards against a JPEG decoded in bands that differs from the same file decoded whole: seams where
 // the chroma upsampling of one band misses the rows of the next, bands shifted or cut at the wrong
 // restart interval, restart markers the band decoder refuses, a partial last row of MCUs lost, a
-// portrait photo left on its side, and damaged or unsuitable files cut into bands instead of being
-// decoded whole as before.
+// portrait photo left on its side, and damaged or unsuitable files decoded here instead of by libvips
+// as before.
 
 #include "Platform/ImageIO/JpegBandDecoder.hpp"
 
@@ -143,26 +143,33 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"yuv420IntervalsAcrossRows", 800, 800, 2, 2, 0, 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(JpegBandDecoderTest, FilesThatCannotBeCutAnswerNothing) {
+TEST(JpegBandDecoderTest, FilesThatCannotBeCutDecodeWholeOrAnswerNothing) {
   const struct {
     const char* name;
     std::vector<std::uint8_t> jpeg;
+    bool decodes;  // whole, on the calling thread
   } cases[] = {
-      {"no restart markers", encode({"plain", 800, 600, 2, 2, 0, 0})},
-      {"progressive", encode({"progressive", 800, 600, 2, 2, 1, 0, true})},
-      {"too few rows to cut", encode({"small", 200, 64, 2, 2, 1, 0})},
-      {"not a JPEG", std::vector<std::uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0}},
+      {"no restart markers", encode({"plain", 800, 600, 2, 2, 0, 0}), true},
+      {"too few rows to cut", encode({"small", 200, 64, 2, 2, 1, 0}), true},
+      {"progressive", encode({"progressive", 800, 600, 2, 2, 1, 0, true}), false},
+      {"not a JPEG", std::vector<std::uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0}, false},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(JpegBandDecoder::layout(c.jpeg)) << c.name;
-    EXPECT_FALSE(JpegBandDecoder::decodeBGRA(c.jpeg, 4)) << c.name;
+    const auto decoded = JpegBandDecoder::decodeBGRA(c.jpeg, 4);
+    ASSERT_EQ(decoded.has_value(), c.decodes) << c.name;
+    if (decoded) {
+      EXPECT_TRUE(*decoded == decodeWhole(c.jpeg)) << c.name;
+    }
   }
 }
 
-TEST(JpegBandDecoderTest, DamagedScansAreLeftToTheWholeDecode) {
+TEST(JpegBandDecoderTest, DamagedScansAreLeftToLibvips) {
   const auto jpeg = encode({"damaged", 800, 600, 2, 2, 1, 0});
-  // Cut short: no end of the scan.
+  // Cut short: no end of the scan, and libjpeg warns of the missing data.
   EXPECT_FALSE(JpegBandDecoder::decodeBGRA(std::vector(jpeg.begin(), jpeg.end() - 4000), 4));
+  const auto plain = encode({"damagedPlain", 800, 600, 2, 2, 0, 0});
+  EXPECT_FALSE(JpegBandDecoder::decodeBGRA(std::vector(plain.begin(), plain.end() - 4000), 4));
   // A restart marker lost: the count of intervals no longer matches the picture.
   auto lost = jpeg;
   const auto layout = JpegBandDecoder::layout(jpeg);
@@ -173,8 +180,8 @@ TEST(JpegBandDecoderTest, DamagedScansAreLeftToTheWholeDecode) {
   EXPECT_FALSE(JpegBandDecoder::decodeBGRA(lost, 4));
 }
 
-// Through the reader: a file with restart markers decodes in bands to what a file without them gives
-// through libvips, upright, with and without a size limit it is within.
+// Through the reader: a file with restart markers decodes in bands to the pixels of one whole decode,
+// upright, with and without a size limit it is within.
 class JpegBandReaderTest : public ::testing::Test {
  protected:
   test::XdgSandbox sandbox;
@@ -225,14 +232,19 @@ TEST_F(JpegBandReaderTest, ReaderDecodesBandsUprightAsTheWholeDecode) {
   }
 }
 
-TEST_F(JpegBandReaderTest, WithoutRestartMarkersTheReaderGivesTheSamePixels) {
-  // The road libvips takes for files that cannot be cut gives the pixels the bands give.
-  const EncodeCase c{"plain", 960, 640, 2, 2, 0, 0};
-  const auto jpeg = encode(c);
-  const auto decoded = ImageReader::decode(write("plain.jpg", jpeg));
+TEST_F(JpegBandReaderTest, LibvipsGivesThePixelsOfTheDirectDecode) {
+  // A progressive file goes the libvips road; decoded sequentially by libjpeg, its pixels are those
+  // libvips gives, and those the direct decode gives for a baseline file of the same picture.
+  const auto progressive = encode({"progressive", 960, 640, 2, 2, 0, 0, true});
+  const auto decoded = ImageReader::decode(write("progressive.jpg", progressive));
   ASSERT_TRUE(decoded);
   const auto pixels = decoded->bitmap->pixels();
-  EXPECT_TRUE(std::vector<std::uint8_t>(pixels.begin(), pixels.end()) == decodeWhole(jpeg));
+  EXPECT_TRUE(std::vector<std::uint8_t>(pixels.begin(), pixels.end()) == decodeWhole(progressive));
+  const auto plain = encode({"plain", 960, 640, 2, 2, 0, 0});
+  const auto direct = ImageReader::decode(write("plain.jpg", plain));
+  ASSERT_TRUE(direct);
+  const auto directPixels = direct->bitmap->pixels();
+  EXPECT_TRUE(std::vector<std::uint8_t>(directPixels.begin(), directPixels.end()) == decodeWhole(plain));
 }
 
 }  // namespace
