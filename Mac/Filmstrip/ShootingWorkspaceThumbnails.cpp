@@ -297,6 +297,9 @@ void ShootingWorkspaceThumbnails::hydrateFilmstripPixelMetaIfNeeded(const std::s
   if (!item) return;
   const bool lacksDuration = item->mediaType == ShootingMediaType::video && !item->durationSeconds;
   if (item->pixelWidth > 0 && item->pixelHeight > 0 && !lacksDuration) return;
+  // A photo whose header the opening's batch is reading gets its facts with the whole shooting: a
+  // publish of its own would copy and lay out the strip once more for every photo shown meanwhile.
+  if (pixelMetaBatchIDs_.contains(photoID)) return;
   // The header is read off the main thread; applying it writes each field once.
   const std::int64_t generation = host_->workspaceGeneration();
   std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
@@ -342,15 +345,20 @@ void ShootingWorkspaceThumbnails::scheduleFilmstripPixelMetaHydration(
     const std::vector<std::pair<std::string, fs::path>>& files) {
   if (files.empty()) return;
   const std::int64_t generation = host_->workspaceGeneration();
+  const std::int64_t batch = ++pixelMetaBatch_;
+  pixelMetaBatchIDs_.clear();
+  for (const auto& entry : files) pixelMetaBatchIDs_.insert(entry.first);
   std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
-  DispatchQueue::global().async([weak, files, generation] {
+  DispatchQueue::global().async([weak, files, generation, batch] {
     std::vector<std::pair<std::string, ShootingImageMeta>> metas;
     metas.reserve(files.size());
     for (const auto& [photoID, file] : files)
       metas.emplace_back(photoID, ShootingImageFileProbes::imageMeta(file));
-    DispatchQueue::main().async([weak, metas = std::move(metas), generation] {
+    DispatchQueue::main().async([weak, metas = std::move(metas), generation, batch] {
       auto self = weak.lock();
-      if (!self || self->host_->workspaceGeneration() != generation) return;
+      if (!self) return;
+      if (self->pixelMetaBatch_ == batch) self->pixelMetaBatchIDs_.clear();
+      if (self->host_->workspaceGeneration() != generation) return;
       // One publish for the whole shooting: one per photo copied and laid out the strip once per photo.
       std::unordered_map<std::string_view, const ShootingImageMeta*> byID;
       byID.reserve(metas.size());
@@ -377,6 +385,8 @@ void ShootingWorkspaceThumbnails::resetForPresentation() {
   stagedThumbOrder_.clear();
   thumbFlush_.cancel();
   thumbFlush_ = {};
+  ++pixelMetaBatch_;
+  pixelMetaBatchIDs_.clear();
   desiredThumbIDs_.clear();
   thumbReconcile_.cancel();
   thumbReconcile_ = {};

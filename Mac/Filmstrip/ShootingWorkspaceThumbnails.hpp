@@ -294,6 +294,11 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   std::map<std::string, FilmstripBitmapHandler> bitmapHandlers_;
   MissingOriginalGate missingOriginals_;
 
+  // The photos of the latest opening's header batch until it lands (main queue); the batch count
+  // tells a landing batch whether it is still the latest.
+  std::set<std::string> pixelMetaBatchIDs_;
+  std::int64_t pixelMetaBatch_ = 0;
+
   std::set<std::string> desiredThumbIDs_;
   std::set<std::string> coldThumbWarmIDs_;
   std::int64_t coldThumbWarmGeneration_ = 0;

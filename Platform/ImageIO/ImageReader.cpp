@@ -1,6 +1,7 @@
 #include "Platform/ImageIO/ImageReader.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,9 +12,11 @@
 #include <cerrno>
 #include <cmath>
 #include <optional>
+#include <thread>
 
 #include "Platform/ImageIO/ExivMetadata.hpp"
 #include "Platform/ImageIO/ImageIORuntime.hpp"
+#include "Platform/ImageIO/JpegBandDecoder.hpp"
 #include "Platform/ImageIO/VipsBitmapBridge.hpp"
 
 namespace kelmora {
@@ -24,6 +27,11 @@ using vips::VImage;
 using vips::VSource;
 
 constexpr std::size_t sniffBytes = 64;
+// The markers before a camera JPEG's scan (EXIF with its thumbnail, tables) fit in this; a header
+// that does not is decoded whole.
+constexpr std::size_t bandHeaderBytes = 256 * 1024;
+// More bands than this gain little: the memory bandwidth of the copy out is shared.
+constexpr int maxBandThreads = 8;
 
 // Closes a descriptor on every path out of a call.
 class FileHandle {
@@ -227,6 +235,65 @@ std::optional<VImage> usableEmbeddedThumbnail(const ImageInfo& info, int maxPixe
   }
 }
 
+// The cores this thread may run on, which is what the bands can use.
+int bandThreads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0
+                        ? CPU_COUNT(&set)
+                        : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores, 1, maxBandThreads);
+}
+
+// A full-size baseline JPEG decoded by libjpeg straight into the bitmap, in bands on several cores
+// where its restart markers allow (see JpegBandDecoder), with the pixels libvips' decode gives; nothing
+// when it does not apply.
+std::optional<ImageBitmapRef> decodeJpegInBands(const Source& source, const ImageInfo& info) {
+  if (source.type != ImageFileType::jpeg || info.hasAlpha || info.bitDepth != 8) return std::nullopt;
+  std::vector<std::uint8_t> owned;
+  std::span<const std::uint8_t> bytes = source.bytes;
+  if (source.fd >= 0) {
+    // The head tells whether the file can be cut before the whole of it is read.
+    owned.resize(bandHeaderBytes);
+    ssize_t n = 0;
+    do {
+      n = ::pread(source.fd, owned.data(), owned.size(), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0 ||
+        !imageio::JpegBandDecoder::headerAllowsDirectDecode(std::span(owned.data(), std::size_t(n))))
+      return std::nullopt;
+    auto whole = readWhole(source.fd);
+    if (!whole) return std::nullopt;
+    owned = std::move(*whole);
+    bytes = owned;
+  } else if (!imageio::JpegBandDecoder::headerAllowsDirectDecode(
+                 bytes.first(std::min(bytes.size(), bandHeaderBytes)))) {
+    return std::nullopt;
+  }
+  auto pixels = imageio::JpegBandDecoder::decodeBGRA(bytes, bandThreads());
+  owned = {};
+  if (!pixels) return std::nullopt;
+  const auto width = static_cast<int>(info.storedWidth), height = static_cast<int>(info.storedHeight);
+  if (pixels->size() != static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height))
+    return std::nullopt;
+  if (info.orientation != 1) {
+    // Turned upright by libvips from the decoded bands, on its own threads.
+    std::vector<std::uint8_t> upright;
+    {
+      VImage stored = imageio::wrapPixels(*pixels, width, height, 4);
+      stored.set(VIPS_META_ORIENTATION, info.orientation);
+      imageio::writeRGBA8Into(stored.autorot(), upright);
+    }
+    *pixels = std::move(upright);
+  }
+  const bool swapped = info.orientation >= 5;
+  auto bitmap = ImageBitmap::fromPremultipliedBGRA(swapped ? height : width, swapped ? width : height,
+                                                   static_cast<std::size_t>(swapped ? height : width) * 4,
+                                                   std::move(*pixels), info.iccProfile, false);
+  if (!bitmap) return std::nullopt;
+  return std::move(*bitmap);
+}
+
 std::expected<DecodedImage, ImageIOError> decodeSource(const Source& source,
                                                        const ImageDecodeOptions& options) {
   if (!isDecodableImageFileType(source.type)) return std::unexpected(ImageIOError::unsupported);
@@ -241,6 +308,16 @@ std::expected<DecodedImage, ImageIOError> decodeSource(const Source& source,
   } catch (const vips::VError&) {
     vips_error_clear();
     return std::unexpected(ImageIOError::unreadable);
+  }
+  // A size limit the picture is within asks for the full picture, which is the one that decodes in bands.
+  const bool fullSize = !options.maxPixelSize || *options.maxPixelSize >= std::max(info.width, info.height);
+  if (fullSize && !options.allowEmbeddedThumbnail) {
+    try {
+      if (auto bitmap = decodeJpegInBands(source, info))
+        return DecodedImage{std::move(*bitmap), std::move(info)};
+    } catch (const vips::VError&) {
+      vips_error_clear();
+    }
   }
   try {
     VImage upright;

@@ -1,6 +1,7 @@
 // Guards against filmstrip thumbnails that never reach their cells, come out sideways, miss their files
-// on disk, survive a workspace switch, decode photos outside the wanted window, or lose a crop's bake to
-// an older one.
+// on disk, survive a workspace switch, decode photos outside the wanted window, lose a crop's bake to
+// an older one, or publish the item array once more for each photo shown while the opening reads the
+// sizes of the whole shooting.
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 
 #include <fmt/format.h>
@@ -74,6 +75,12 @@ struct FakeHost final : ShootingWorkspaceThumbnails::Host {
       f(*item);
       ++m.itemChanges;
     }
+  }
+  bool updateFilmstripItems(const std::function<bool(ShootingFilmstripItem&)>& change) override {
+    bool changed = false;
+    for (auto& item : m.items) changed = change(item) || changed;
+    if (changed) ++m.itemChanges;
+    return true;
   }
   std::vector<std::string> visibleFilmstripIDs() override {
     std::vector<std::string> ids;
@@ -328,6 +335,27 @@ TEST_F(ShootingWorkspaceThumbnailsTest, ThePrewarmDevelopsRawPhotosAheadAndThenS
   clock.advance(2s);
   ASSERT_TRUE(runUntil([&] { return !thumbnails->rawPrewarmArmed(); }));
   EXPECT_EQ(fs::last_write_time(*ShootingDevelopedThumbnailCache::file(raws[0].second, "r1")), written);
+}
+
+// Every publish of the item array copies it and lays the strip out again: a thumbnail shown while the
+// opening's batch reads the headers leaves its photo's size to that batch.
+TEST_F(ShootingWorkspaceThumbnailsTest, SizesOfAnOpeningArriveInOnePublishWhilePhotosAreShown) {
+  const fs::path a = add("a", fixtures.quadrants("a.png"), "A.png");
+  const fs::path b = add("b", fixtures.portraitJpeg(), "B.JPG");
+  thumbnails->scheduleFilmstripPixelMetaHydration({{"a", a}, {"b", b}});
+  thumbnails->hydrateFilmstripPixelMetaIfNeeded("a", a);
+  thumbnails->hydrateFilmstripPixelMetaIfNeeded("b", b);
+  ASSERT_TRUE(runUntil([&] { return model.find("a")->pixelWidth > 0 && model.find("b")->pixelWidth > 0; }));
+  clock.advance(100ms);
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(model.itemChanges, 1);
+  EXPECT_EQ(model.find("b")->orientation, 6);
+
+  // Once the batch has landed, a photo still without a size is read on its own.
+  const fs::path c = add("c", fixtures.quadrants("c.png"), "C.png");
+  thumbnails->hydrateFilmstripPixelMetaIfNeeded("c", c);
+  ASSERT_TRUE(runUntil([&] { return model.find("c")->pixelWidth > 0; }));
+  EXPECT_EQ(model.itemChanges, 2);
 }
 
 TEST_F(ShootingWorkspaceThumbnailsTest, ResultsOfAnEarlierWorkspaceAreDropped) {
