@@ -9,7 +9,9 @@
 //   the same photo's first render, which also decodes and samples the cache;
 // - a refocus of the compute renderer (the reference's passes over 16 x 16 tiles), for comparison.
 //
-//   bench_DepthRenderBench [repetitions]
+//   bench_DepthRenderBench [repetitions] [gaussian|prepare|matte|reference]
+//
+// A case name runs that case alone (the matte case still measures libvips' sigma-30 blur).
 
 #include <vips/vips.h>
 
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Mac/Depth/KelmoraDepthAwareRenderer.hpp"
@@ -111,10 +114,13 @@ Scene scene() {
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const std::string only = argc > 2 ? argv[2] : "";
+  auto runs = [&](const char* name) { return only.empty() || only == name; };
   imageio::ensureStarted();
   const FloatImage image = noise();
   double vips30 = 0;
   for (float sigma : {8.0f, 16.0f, 30.0f}) {
+    if (!runs("gaussian") && !(runs("matte") && sigma == 30.0f)) continue;
     const double ours = medianSeconds(repetitions, [&] {
       if (!GaussianBlur::apply(image, sigma)) std::abort();
     });
@@ -126,25 +132,42 @@ int main(int argc, char** argv) {
 
   const Scene s = scene();
   int round = 0;
-  const double prepare = medianSeconds(repetitions, [&] {
-    KelmoraDepthBokehRenderer renderer;
-    renderer.prepare("bench:" + std::to_string(round++), s.photo, s.map, s.mattes);
-  });
-  std::printf("case=prepare ms=%.1f target_ms=300\n", prepare * 1e3);
+  if (runs("prepare")) {
+    KelmoraDepthPerf parts;
+    const double prepare = medianSeconds(repetitions, [&] {
+      KelmoraDepthBokehRenderer renderer;
+      parts = renderer.prepare("bench:" + std::to_string(round++), s.photo, s.map, s.mattes).perf;
+    });
+    // Where the last preparation's time went; what is not named is the photo's conversion to linear
+    // light and the frame's bookkeeping.
+    std::printf(
+        "case=prepare ms=%.1f target_ms=300 orient_ms=%lld pyramid_ms=%lld edges_ms=%lld (depth %lld, "
+        "subject %lld, boundary %lld, hair %lld, hair_refinement %lld, final %lld, pack %lld)\n",
+        prepare * 1e3, static_cast<long long>(parts.orientMapsMs),
+        static_cast<long long>(parts.blurPyramidMs), static_cast<long long>(parts.edgeBuildMs),
+        static_cast<long long>(parts.depthEdgeMs), static_cast<long long>(parts.subjectConfidenceMs),
+        static_cast<long long>(parts.subjectBoundaryMs), static_cast<long long>(parts.hairBoundaryMs),
+        static_cast<long long>(parts.hairRefinementMs), static_cast<long long>(parts.finalEdgeMs),
+        static_cast<long long>(parts.mapMaterializationMs));
+  }
 
   KelmoraDepthBokehRenderer renderer;
-  renderer.prepare("bench:render", s.photo, s.map, s.mattes);
-  float aperture = 1.4f;
-  const double render = medianSeconds(repetitions, [&] {
-    const KelmoraDepthEdit edit{{0.5, 0.5}, 1.0f, aperture, 1.0f};
-    aperture = aperture > 15 ? 1.4f : aperture + 1.3f;
-    const auto result = renderer.render("bench:render", s.photo, s.map, s.mattes, edit,
-                                        KelmoraDepthRenderMode::depthPlusMattes,
-                                        KelmoraDepthDebugOverlay::none, std::nullopt);
-    if (!result.image) std::abort();
-  });
-  std::printf("case=matte_render ms=%.1f vips_sigma30_ms=%.1f ratio=%.3f target=0.2 steps_per_second=%.1f\n",
-              render * 1e3, vips30 * 1e3, render / vips30, 1.0 / render);
+  if (runs("matte")) {
+    renderer.prepare("bench:render", s.photo, s.map, s.mattes);
+    float aperture = 1.4f;
+    const double render = medianSeconds(repetitions, [&] {
+      const KelmoraDepthEdit edit{{0.5, 0.5}, 1.0f, aperture, 1.0f};
+      aperture = aperture > 15 ? 1.4f : aperture + 1.3f;
+      const auto result = renderer.render("bench:render", s.photo, s.map, s.mattes, edit,
+                                          KelmoraDepthRenderMode::depthPlusMattes,
+                                          KelmoraDepthDebugOverlay::none, std::nullopt);
+      if (!result.image) std::abort();
+    });
+    std::printf(
+        "case=matte_render ms=%.1f vips_sigma30_ms=%.1f ratio=%.3f target=0.2 steps_per_second=%.1f\n",
+        render * 1e3, vips30 * 1e3, render / vips30, 1.0 / render);
+  }
+  if (!runs("reference")) return 0;
 
   // The reference renderer refocuses the far ground (the square in focus) at f/1.4, its widest blur.
   const KelmoraDepthEdit wide{{0.5, 0.5}, 1.0f, 1.4f, 1.0f};

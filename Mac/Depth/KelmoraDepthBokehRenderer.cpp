@@ -97,7 +97,7 @@ std::pair<bool, bool> KelmoraDepthBokehRenderer::frameStatus(const std::string& 
   if (found == prepared_.end() || found->second->sourceWidth != sourceWidth ||
       found->second->sourceHeight != sourceHeight)
     return {false, false};
-  return {!found->second->levels.empty(), found->second->protection.has_value()};
+  return {!found->second->planes->levels.empty(), found->second->protection.has_value()};
 }
 
 std::shared_ptr<const PreparedDepthFrame> KelmoraDepthBokehRenderer::frame(const std::string& id) const {
@@ -145,6 +145,7 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::prepare(
   auto frame = std::make_shared<PreparedDepthFrame>();
   frame->sourceWidth = sourceWidth;
   frame->sourceHeight = sourceHeight;
+  auto planes = std::make_shared<PreparedDepthPlanes>();
   auto linear = linearColour(*preview, pool_);
   if (!linear) return result;
   const auto [w, h] =
@@ -152,21 +153,21 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::prepare(
   if (w != sourceWidth || h != sourceHeight) {
     auto fitted = ImageResampling::lanczos3(*linear, w, h, pool_);
     if (!fitted) return result;
-    frame->sharp = std::move(*fitted);
-    frame->preview = FloatBitmapConversion::opaqueBitmap(frame->sharp, pool_);
+    planes->sharp = std::move(*fitted);
+    frame->preview = FloatBitmapConversion::opaqueBitmap(planes->sharp, pool_);
     if (!frame->preview) frame->preview = preview;
   } else {
-    frame->sharp = std::move(*linear);
+    planes->sharp = std::move(*linear);
     frame->preview = preview;
   }
 
   auto start = Clock::now();
-  frame->disparity =
+  planes->disparity =
       KelmoraDepthPlanes::oriented(map.values, map.width, map.height, map.orientation, w, h, pool_);
   if (!current(stillCurrent)) return result;
   // Without a disparity image there is nothing to refocus by: the preparation ends. (A blur driven by
   // the photo's own colours in its place would look like refocusing and be nonsense.)
-  if (frame->disparity.empty()) {
+  if (planes->disparity.empty()) {
     result.logs.push_back("MAC DEPTH SOURCE photoID=" + shortID(id) +
                           " sourceDimensions=" + std::to_string(sourceWidth) + "x" +
                           std::to_string(sourceHeight) + " interactiveDimensions=" + std::to_string(w) + "x" +
@@ -177,17 +178,18 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::prepare(
 
   start = Clock::now();
   for (float radius : kPyramidRadii) {
-    auto level = GaussianBlur::apply(frame->sharp, radius, pool_);
-    if (level) frame->levels.push_back(std::move(*level));
+    auto level = GaussianBlur::apply(planes->sharp, radius, pool_);
+    if (level) planes->levels.push_back(std::move(*level));
   }
   frame->preparePerf.blurPyramidMs = since(start);
-  if (!current(stillCurrent) || frame->levels.size() != 3) return result;
+  if (!current(stillCurrent) || planes->levels.size() != 3) return result;
 
+  frame->planes = planes;
   store(id, frame);
   if (current(stillCurrent) && onPyramid) onPyramid();
   if (!current(stillCurrent)) return result;
 
-  auto built = protection_.build(w, h, frame->disparity, map, mattes, pool_);
+  auto built = protection_.build(w, h, planes->disparity, map, mattes, pool_);
   KelmoraDepthPerf& perf = result.perf;
   if (built) {
     perf = built->perf;
@@ -226,19 +228,20 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::prepare(
 KelmoraDepthBokehRenderer::Product KelmoraDepthBokehRenderer::composeDepthOnly(
     const PreparedDepthFrame& frame, const KelmoraDepthEdit& edit, const KelmoraDisparityMap& map) const {
   Product product;
-  if (frame.sharp.empty() || frame.disparity.empty() || frame.levels.size() != 3) return product;
+  if (frame.planes->sharp.empty() || frame.planes->disparity.empty() || frame.planes->levels.size() != 3)
+    return product;
   auto start = Clock::now();
-  const FloatImage& blurred = frame.levels[2];
+  const FloatImage& blurred = frame.planes->levels[2];
   product.perf.blurSelectionMs = since(start);
   start = Clock::now();
-  auto mask = depthMask(map, edit, frame.sharp.width(), frame.sharp.height(), pool_);
+  auto mask = depthMask(map, edit, frame.planes->sharp.width(), frame.planes->sharp.height(), pool_);
   product.perf.maskBuildMs = since(start);
   start = Clock::now();
   if (mask) {
-    auto mixed = PixelOperations::mix(frame.sharp, blurred, *mask, pool_);
-    product.image = mixed ? std::move(*mixed) : frame.sharp;
+    auto mixed = PixelOperations::mix(frame.planes->sharp, blurred, *mask, pool_);
+    product.image = mixed ? std::move(*mixed) : frame.planes->sharp;
   } else {
-    product.image = frame.sharp;
+    product.image = frame.planes->sharp;
   }
   const std::int64_t renderMs = since(start);
   product.perf.cgImageCreateMs = product.perf.ciRenderMs = renderMs;
@@ -249,14 +252,15 @@ KelmoraDepthBokehRenderer::Product KelmoraDepthBokehRenderer::composeDepthOnly(
 
 KelmoraDepthBokehRenderer::Product KelmoraDepthBokehRenderer::composeMatte(
     const PreparedDepthFrame& frame, const KelmoraDepthEdit& edit, const KelmoraDisparityMap& map) const {
-  if (frame.sharp.empty() || frame.disparity.empty() || !frame.protection || frame.levels.size() != 3) {
+  if (frame.planes->sharp.empty() || frame.planes->disparity.empty() || !frame.protection ||
+      frame.planes->levels.size() != 3) {
     Product fallback = composeDepthOnly(frame, edit, map);
     fallback.logs = {
         renderLine("depthOnlyFallback", edit.aperture, fallback.perf.ciRenderMs, fallback.perf.composeMs)};
     return fallback;
   }
   Product product;
-  const int w = frame.sharp.width(), h = frame.sharp.height();
+  const int w = frame.planes->sharp.width(), h = frame.planes->sharp.height();
   // The blur strength scales the gain here as in the depth-only composition, so the inspector's
   // strength slider changes what the user sees.
   const double gain = KelmoraDepthDiagnostics::gain(edit.aperture, map.span) * strengthOf(edit);
@@ -269,7 +273,7 @@ KelmoraDepthBokehRenderer::Product KelmoraDepthBokehRenderer::composeMatte(
       w, h,
       [&](int x, int y) {
         const float* p = protection.pixel(x, y);
-        *mask.pixel(x, y) = KelmoraDepthKernels::farMask({*frame.disparity.pixel(x, y)},
+        *mask.pixel(x, y) = KelmoraDepthKernels::farMask({*frame.planes->disparity.pixel(x, y)},
                                                          {p[0], p[1], p[2], p[3]}, focus, gain)
                                 .r;
       },
@@ -282,7 +286,7 @@ KelmoraDepthBokehRenderer::Product KelmoraDepthBokehRenderer::composeMatte(
       w, h,
       [&](int x, int y) {
         const float m = *mask.pixel(x, y);
-        const float* s = frame.sharp.pixel(x, y);
+        const float* s = frame.planes->sharp.pixel(x, y);
         float* o = masked.pixel(x, y);
         o[0] = s[0] * m;
         o[1] = s[1] * m;
@@ -309,9 +313,9 @@ KelmoraDepthBokehRenderer::Product KelmoraDepthBokehRenderer::composeMatte(
   product.perf.backgroundPlateMs = since(start);
 
   start = Clock::now();
-  const FloatImage& soft = frame.levels[0];
-  const FloatImage& softer = frame.levels[1];
-  const FloatImage& softest = frame.levels[2];
+  const FloatImage& soft = frame.planes->levels[0];
+  const FloatImage& softer = frame.planes->levels[1];
+  const FloatImage& softest = frame.planes->levels[2];
   product.perf.blurSelectionMs = since(start);
 
   start = Clock::now();
@@ -326,8 +330,9 @@ KelmoraDepthBokehRenderer::Product KelmoraDepthBokehRenderer::composeMatte(
         const float* p = protection.pixel(x, y);
         const float* c = farClean.pixel(x, y);
         const DepthPixel out = KelmoraDepthKernels::refocusMatte(
-            rgb(frame.sharp, x, y), rgb(soft, x, y), rgb(softer, x, y), rgb(softest, x, y),
-            {*frame.disparity.pixel(x, y)}, {p[0], p[1], p[2], p[3]}, {c[0], c[1], c[2], c[3]}, focus, gain);
+            rgb(frame.planes->sharp, x, y), rgb(soft, x, y), rgb(softer, x, y), rgb(softest, x, y),
+            {*frame.planes->disparity.pixel(x, y)}, {p[0], p[1], p[2], p[3]}, {c[0], c[1], c[2], c[3]}, focus,
+            gain);
         float* o = product.image.pixel(x, y);
         o[0] = out.r;
         o[1] = out.g;
@@ -347,7 +352,7 @@ ImageBitmapRef KelmoraDepthBokehRenderer::overlayImage(const PreparedDepthFrame&
                                                        const KelmoraMatteSet& mattes,
                                                        KelmoraDepthDebugOverlay overlay,
                                                        const std::optional<KelmoraDepthEdit>& edit) const {
-  const int w = frame.sharp.width(), h = frame.sharp.height();
+  const int w = frame.planes->sharp.width(), h = frame.planes->sharp.height();
   struct Tint {
     float r, g, b;
   };
@@ -358,7 +363,7 @@ ImageBitmapRef KelmoraDepthBokehRenderer::overlayImage(const PreparedDepthFrame&
         w, h,
         [&](int x, int y) {
           const float m = std::clamp(*maskImage.pixel(x, y), 0.0f, 1.0f);
-          const float* base = overPhoto ? frame.sharp.pixel(x, y) : nullptr;
+          const float* base = overPhoto ? frame.planes->sharp.pixel(x, y) : nullptr;
           float* o = out.pixel(x, y);
           const float tint[3] = {colour.r, colour.g, colour.b};
           for (int c = 0; c < 3; ++c) o[c] = (base ? base[c] : 0.0f) * (1 - m) + tint[c] * m;
@@ -384,7 +389,7 @@ ImageBitmapRef KelmoraDepthBokehRenderer::overlayImage(const PreparedDepthFrame&
       KelmoraDepthPlanes::forEachPixel(
           w, h,
           [&](int x, int y) {
-            const float v = *frame.disparity.pixel(x, y);
+            const float v = *frame.planes->disparity.pixel(x, y);
             *plane.pixel(x, y) =
                 std::isfinite(v) && low < high ? std::clamp((v - low) / (high - low), 0.0f, 1.0f) : 0.0f;
           },
@@ -503,7 +508,8 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::render(
   auto prepared = frame(id);
   if (!prepared) return result;
   if (overlay != KelmoraDepthDebugOverlay::none) {
-    if (auto line = protection_.noteAlignment(prepared->sharp.width(), prepared->sharp.height(), map, mattes))
+    if (auto line = protection_.noteAlignment(prepared->planes->sharp.width(),
+                                              prepared->planes->sharp.height(), map, mattes))
       result.logs.push_back(*line);
     const auto start = Clock::now();
     result.image = overlayImage(*prepared, map, mattes, overlay, edit);

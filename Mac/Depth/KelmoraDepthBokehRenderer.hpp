@@ -26,12 +26,19 @@ namespace kelmora {
 // and as linear float, its disparity upright on the same pixels, the three blur levels (σ 8, 16, 30)
 // and, once built, the protection map. Immutable once stored; shared between the preparing and the
 // rendering thread.
-struct PreparedDepthFrame {
-  ImageBitmapRef preview;
+//
+// The large planes are shared: the frame stored once the pyramid is ready and the complete frame that
+// replaces it (with the protection map) hold the same pixels, not copies.
+struct PreparedDepthPlanes {
   FloatImage sharp;      // three channels, linear sRGB
   FloatImage disparity;  // one channel, display orientation, the map's own quantity
-  std::optional<FloatImage> protection;
   std::vector<FloatImage> levels;
+};
+
+struct PreparedDepthFrame {
+  ImageBitmapRef preview;
+  std::shared_ptr<const PreparedDepthPlanes> planes = std::make_shared<PreparedDepthPlanes>();
+  std::optional<FloatImage> protection;
   int sourceWidth = 0;
   int sourceHeight = 0;
   KelmoraDepthPerf preparePerf;
