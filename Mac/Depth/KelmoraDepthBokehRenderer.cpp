@@ -64,6 +64,13 @@ std::string renderLine(std::string_view mode, float aperture, std::int64_t total
 
 constexpr const char* kMattesIgnored = "MAC DEPTH AWARE MATTES ignored=true";
 
+// `image` itself when it has this shape, else a new image of it in its place.
+FloatImage& shaped(FloatImage& image, int width, int height, int channels) {
+  if (image.width() != width || image.height() != height || image.channels() != channels)
+    image = FloatImage(width, height, channels);
+  return image;
+}
+
 }  // namespace
 
 KelmoraDepthBokehRenderer::KelmoraDepthBokehRenderer(ComputePool& pool)
@@ -267,49 +274,37 @@ KelmoraDepthBokehRenderer::Product KelmoraDepthBokehRenderer::composeMatte(
   const float focus = edit.focusDisparity;
   const FloatImage& protection = *frame.protection;
 
+  auto forEachRow = [&](int rows, const auto& body) {
+    pool_.parallelFor(rows, [&](int begin, int end) {
+      for (int y = begin; y < end; ++y) body(y);
+    });
+  };
+  // The planes of this composition are the renderer's own, kept from render to render (the caller
+  // holds scratchLock_): at ten refocus steps a second, fresh memory would cost more than the
+  // arithmetic.
   auto start = Clock::now();
-  FloatImage mask(w, h, 1);
-  KelmoraDepthPlanes::forEachPixel(
-      w, h,
-      [&](int x, int y) {
-        const float* p = protection.pixel(x, y);
-        *mask.pixel(x, y) = KelmoraDepthKernels::farMask({*frame.planes->disparity.pixel(x, y)},
-                                                         {p[0], p[1], p[2], p[3]}, focus, gain)
-                                .r;
-      },
-      pool_);
+  FloatImage& premultiplied = shaped(scratch_.premultiplied, w, h, 4);
+  forEachRow(h, [&](int y) {
+    const float* d = frame.planes->disparity.row(y);
+    const float* p = protection.row(y);
+    const float* s = frame.planes->sharp.row(y);
+    float* o = premultiplied.row(y);
+    for (int x = 0; x < w; ++x, p += 4, s += 3, o += 4) {
+      const float m = KelmoraDepthKernels::farMask({d[x]}, {p[0], p[1], p[2], p[3]}, focus, gain).r;
+      o[0] = s[0] * m;
+      o[1] = s[1] * m;
+      o[2] = s[2] * m;
+      o[3] = m;
+    }
+  });
   product.perf.farMaskMs = since(start);
 
+  // The masked colour and the mask blurred together: each channel is blurred on its own, so this is
+  // the pair of radius-30 blurs in one pass.
   start = Clock::now();
-  FloatImage masked(w, h, 3);
-  KelmoraDepthPlanes::forEachPixel(
-      w, h,
-      [&](int x, int y) {
-        const float m = *mask.pixel(x, y);
-        const float* s = frame.planes->sharp.pixel(x, y);
-        float* o = masked.pixel(x, y);
-        o[0] = s[0] * m;
-        o[1] = s[1] * m;
-        o[2] = s[2] * m;
-      },
-      pool_);
-  auto blurredColour = GaussianBlur::apply(masked, kPlateRadius, pool_);
-  auto blurredMask = GaussianBlur::apply(mask, kPlateRadius, pool_);
-  if (!blurredColour || !blurredMask) return composeDepthOnly(frame, edit, map);
-  FloatImage farClean(w, h, 4);
-  KelmoraDepthPlanes::forEachPixel(
-      w, h,
-      [&](int x, int y) {
-        const float* c = blurredColour->pixel(x, y);
-        const DepthPixel out =
-            KelmoraDepthKernels::unpremult({c[0], c[1], c[2], 1}, {*blurredMask->pixel(x, y)});
-        float* o = farClean.pixel(x, y);
-        o[0] = out.r;
-        o[1] = out.g;
-        o[2] = out.b;
-        o[3] = out.a;
-      },
-      pool_);
+  if (!GaussianBlur::applyInto(premultiplied, kPlateRadius, scratch_.plate, pool_))
+    return composeDepthOnly(frame, edit, map);
+  const FloatImage& plate = scratch_.plate;
   product.perf.backgroundPlateMs = since(start);
 
   start = Clock::now();
@@ -319,26 +314,29 @@ KelmoraDepthBokehRenderer::Product KelmoraDepthBokehRenderer::composeMatte(
   product.perf.blurSelectionMs = since(start);
 
   start = Clock::now();
-  product.image = FloatImage(w, h, 3);
-  auto rgb = [](const FloatImage& image, int x, int y) {
-    const float* p = image.pixel(x, y);
-    return DepthPixel{p[0], p[1], p[2], 1};
-  };
-  KelmoraDepthPlanes::forEachPixel(
-      w, h,
-      [&](int x, int y) {
-        const float* p = protection.pixel(x, y);
-        const float* c = farClean.pixel(x, y);
-        const DepthPixel out = KelmoraDepthKernels::refocusMatte(
-            rgb(frame.planes->sharp, x, y), rgb(soft, x, y), rgb(softer, x, y), rgb(softest, x, y),
-            {*frame.planes->disparity.pixel(x, y)}, {p[0], p[1], p[2], p[3]}, {c[0], c[1], c[2], c[3]}, focus,
-            gain);
-        float* o = product.image.pixel(x, y);
-        o[0] = out.r;
-        o[1] = out.g;
-        o[2] = out.b;
-      },
-      pool_);
+  FloatImage image = std::move(scratch_.image);
+  shaped(image, w, h, 3);
+  auto rgb = [](const float* p) { return DepthPixel{p[0], p[1], p[2], 1}; };
+  forEachRow(h, [&](int y) {
+    const float* d = frame.planes->disparity.row(y);
+    const float* p = protection.row(y);
+    const float* c = plate.row(y);
+    const float* s0 = frame.planes->sharp.row(y);
+    const float* s1 = soft.row(y);
+    const float* s2 = softer.row(y);
+    const float* s3 = softest.row(y);
+    float* o = image.row(y);
+    for (int x = 0; x < w; ++x, p += 4, c += 4, s0 += 3, s1 += 3, s2 += 3, s3 += 3, o += 3) {
+      // The far plate with its premultiplication undone, where enough of the mask reached it.
+      const DepthPixel clean = KelmoraDepthKernels::unpremult({c[0], c[1], c[2], 1}, {c[3]});
+      const DepthPixel out = KelmoraDepthKernels::refocusMatte(rgb(s0), rgb(s1), rgb(s2), rgb(s3), {d[x]},
+                                                               {p[0], p[1], p[2], p[3]}, clean, focus, gain);
+      o[0] = out.r;
+      o[1] = out.g;
+      o[2] = out.b;
+    }
+  });
+  product.image = std::move(image);
   product.perf.matteCompositeMs = since(start);
   product.perf.composeMs = product.perf.farMaskMs + product.perf.backgroundPlateMs +
                            product.perf.blurSelectionMs + product.perf.matteCompositeMs;
@@ -525,10 +523,14 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::render(
   if (!edit) return result;
 
   const bool matte = mode == KelmoraDepthRenderMode::depthPlusMattes && prepared->protection;
+  std::unique_lock scratchGuard(scratchLock_, std::defer_lock);
+  if (matte) scratchGuard.lock();
   Product product = matte ? composeMatte(*prepared, *edit, map) : composeDepthOnly(*prepared, *edit, map);
   const auto start = Clock::now();
   if (!product.image.empty()) result.image = FloatBitmapConversion::opaqueBitmap(product.image, pool_);
   product.perf.cgImageCreateMs += since(start);
+  if (matte) scratch_.image = std::move(product.image);  // its memory serves the next render
+  if (scratchGuard.owns_lock()) scratchGuard.unlock();
   result.perf = product.perf;
   if (matte) {
     if (auto line = matteKernelLog()) result.logs.push_back(*line);

@@ -130,6 +130,14 @@ class KelmoraDepthBokehRenderer {
   std::vector<std::string> preparedOrder_;
   static constexpr std::size_t preparedLimit_ = 1;
   KelmoraDepthProtectionMap protection_;
+  // The matte composition's working planes at the interactive size, kept between renders.
+  struct Scratch {
+    FloatImage premultiplied;  // far-masked colour and the mask
+    FloatImage plate;          // the same blurred
+    FloatImage image;          // the composed picture before it becomes a bitmap
+  };
+  mutable std::mutex scratchLock_;
+  mutable Scratch scratch_;
 };
 
 }  // namespace kelmora

@@ -194,14 +194,18 @@ void filterRowsOf(FloatImage& image, const RecursiveGaussian& sections, int begi
 
 }  // namespace
 
-std::optional<FloatImage> apply(const FloatImage& source, float sigma, ComputePool& pool,
-                                const CancelCheck& cancel) {
-  if (source.empty()) return std::nullopt;
-  if (!(sigma >= 0.5f)) return source;
+bool applyInto(const FloatImage& source, float sigma, FloatImage& out, ComputePool& pool,
+               const CancelCheck& cancel) {
+  if (source.empty() || &out == &source) return false;
+  if (!(sigma >= 0.5f)) {
+    out = source;
+    return true;
+  }
   const RecursiveGaussian sections = recursiveGaussian(sigma);
-  // Down the columns from the source into the result, then across the result's rows in place: one
-  // new image in all (fresh memory is what costs most here, more than the arithmetic).
-  FloatImage out(source.width(), source.height(), source.channels());
+  if (out.width() != source.width() || out.height() != source.height() || out.channels() != source.channels())
+    out = FloatImage(source.width(), source.height(), source.channels());
+  // Down the columns from the source into the result (the forward pass writes every sample before
+  // the backward pass adds to it), then across the result's rows in place.
   const std::size_t rowLength = source.rowLength();
   if (!pool.parallelFor(
           static_cast<int>(rowLength),
@@ -210,13 +214,18 @@ std::optional<FloatImage> apply(const FloatImage& source, float sigma, ComputePo
                            sections);
           },
           cancel, kColumnBand)) {
-    return std::nullopt;
+    return false;
   }
-  if (!pool.parallelFor(
-          source.height(), [&](int begin, int end) { filterRowsOf(out, sections, begin, end); }, cancel,
-          kRowsTogether)) {
-    return std::nullopt;
-  }
+  return pool.parallelFor(
+      source.height(), [&](int begin, int end) { filterRowsOf(out, sections, begin, end); }, cancel,
+      kRowsTogether);
+}
+
+std::optional<FloatImage> apply(const FloatImage& source, float sigma, ComputePool& pool,
+                                const CancelCheck& cancel) {
+  // One new image in all: fresh memory is what costs most here, more than the arithmetic.
+  FloatImage out;
+  if (!applyInto(source, sigma, out, pool, cancel)) return std::nullopt;
   return out;
 }
 

@@ -19,6 +19,13 @@ namespace GaussianBlur {
 std::optional<FloatImage> apply(const FloatImage& source, float sigma,
                                 ComputePool& pool = ComputePool::shared(), const CancelCheck& cancel = {});
 
+// The same blur into `out`, whose memory is reused when it already has the source's size and
+// channels (a caller blurring frame after frame keeps its planes instead of asking for fresh ones).
+// False for an empty source or when cancelled; `out` then holds nothing meaningful. `out` must not be
+// `source`.
+bool applyInto(const FloatImage& source, float sigma, FloatImage& out,
+               ComputePool& pool = ComputePool::shared(), const CancelCheck& cancel = {});
+
 }  // namespace GaussianBlur
 
 }  // namespace kelmora
