@@ -5,8 +5,9 @@
 // - a preparation (interactive image, disparity, pyramid, protection map) (target: <= 300 ms);
 // - a matte render (far mask, two sigma-30 blurs, three kernels) beside one libvips sigma-30 blur
 //   (target: ratio <= 0.2, i.e. at least ten refocus steps a second);
-// - a refocus of the deterministic reference renderer on its cached photo (target: <= 150 ms), and
-//   the same photo's first render, which also decodes and samples the cache;
+// - a refocus of the deterministic reference renderer on its cached photo (target: <= 150 ms), the
+//   same photo's first render, which also decodes and samples the cache, and the processor time of
+//   that refocus on one thread (which the machine's load does not inflate);
 // - a refocus of the compute renderer (the reference's passes over 16 x 16 tiles), for comparison.
 //
 //   bench_DepthRenderBench [repetitions] [gaussian|prepare|matte|reference]
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -181,8 +183,24 @@ int main(int argc, char** argv) {
     if (!reference.render("bench", s.photo, s.map, wide, KelmoraDepthAwareView::refocused).image)
       std::abort();
   });
-  std::printf("case=reference_render ms=%.1f first_render_ms=%.1f target_ms=150\n", referenceStep * 1e3,
-              referenceFirst * 1e3);
+  // The same refocus on one thread, timed by that thread's processor time: what the render costs
+  // whatever else the machine is running (the wall figures above grow with the machine's load).
+  ComputePool one(1);
+  KelmoraDepthAwareRenderer single(one);
+  single.ensureCache("bench", s.photo, s.map);
+  std::vector<double> cpu;
+  for (int i = 0; i < repetitions; ++i) {
+    timespec begin{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &begin);
+    if (!single.render("bench", s.photo, s.map, wide, KelmoraDepthAwareView::refocused).image) std::abort();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    cpu.push_back(static_cast<double>(end.tv_sec - begin.tv_sec) + (end.tv_nsec - begin.tv_nsec) * 1e-9);
+  }
+  std::sort(cpu.begin(), cpu.end());
+  std::printf(
+      "case=reference_render ms=%.1f first_render_ms=%.1f target_ms=150 one_thread_cpu_ms=%.1f threads=%d\n",
+      referenceStep * 1e3, referenceFirst * 1e3, cpu[cpu.size() / 2] * 1e3,
+      ComputePool::shared().threadCount());
 
   renderer.render("bench:render", s.photo, s.map, s.mattes, wide, KelmoraDepthRenderMode::depthAwareMetal,
                   KelmoraDepthDebugOverlay::none, std::nullopt);
