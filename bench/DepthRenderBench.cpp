@@ -2,7 +2,8 @@
 // and prints one "case=<name> ..." line per case:
 // - our Gaussian blur at sigma 8, 16 and 30 on a three-channel float image, beside libvips'
 //   gaussblur of the same float pixels at the same sigma (target: ratio <= 0.2);
-// - a preparation (interactive image, disparity, pyramid, protection map) (target: <= 300 ms);
+// - a preparation (interactive image, disparity, pyramid, protection map) of the next photo on the
+//   workspace's renderer (target: <= 300 ms), and the same on a new renderer;
 // - a matte render (far mask, two sigma-30 blurs, three kernels) beside one libvips sigma-30 blur
 //   (target: ratio <= 0.2, i.e. at least ten refocus steps a second);
 // - a refocus of the deterministic reference renderer on its cached photo (target: <= 150 ms), the
@@ -135,17 +136,26 @@ int main(int argc, char** argv) {
   const Scene s = scene();
   int round = 0;
   if (runs("prepare")) {
+    // As in the workspace: one renderer prepares photo after photo (each a new id), reusing the
+    // memory of the frame it lets go; and, for comparison, a new renderer for each photo, whose
+    // every plane is fresh memory.
     KelmoraDepthPerf parts;
+    KelmoraDepthBokehRenderer workspace;
+    workspace.prepare("bench:warm", s.photo, s.map, s.mattes);
     const double prepare = medianSeconds(repetitions, [&] {
-      KelmoraDepthBokehRenderer renderer;
-      parts = renderer.prepare("bench:" + std::to_string(round++), s.photo, s.map, s.mattes).perf;
+      parts = workspace.prepare("bench:" + std::to_string(round++), s.photo, s.map, s.mattes).perf;
+    });
+    const double cold = medianSeconds(repetitions, [&] {
+      KelmoraDepthBokehRenderer fresh;
+      fresh.prepare("bench:" + std::to_string(round++), s.photo, s.map, s.mattes);
     });
     // Where the last preparation's time went; what is not named is the photo's conversion to linear
     // light and the frame's bookkeeping.
     std::printf(
-        "case=prepare ms=%.1f target_ms=300 orient_ms=%lld pyramid_ms=%lld edges_ms=%lld (depth %lld, "
-        "subject %lld, boundary %lld, hair %lld, hair_refinement %lld, final %lld, pack %lld)\n",
-        prepare * 1e3, static_cast<long long>(parts.orientMapsMs),
+        "case=prepare ms=%.1f target_ms=300 new_renderer_ms=%.1f orient_ms=%lld pyramid_ms=%lld "
+        "edges_ms=%lld "
+        "(depth %lld, subject %lld, boundary %lld, hair %lld, hair_refinement %lld, final %lld, pack %lld)\n",
+        prepare * 1e3, cold * 1e3, static_cast<long long>(parts.orientMapsMs),
         static_cast<long long>(parts.blurPyramidMs), static_cast<long long>(parts.edgeBuildMs),
         static_cast<long long>(parts.depthEdgeMs), static_cast<long long>(parts.subjectConfidenceMs),
         static_cast<long long>(parts.subjectBoundaryMs), static_cast<long long>(parts.hairBoundaryMs),

@@ -125,6 +125,26 @@ void KelmoraDepthBokehRenderer::store(const std::string& id,
   }
 }
 
+KelmoraDepthBokehRenderer::Recycled KelmoraDepthBokehRenderer::recycleOtherFrames(const std::string& id) {
+  Recycled recycled;
+  std::lock_guard guard(stateLock_);
+  for (auto it = prepared_.begin(); it != prepared_.end();) {
+    // Only this cache holds the frame and its planes (a render in progress holds its own reference,
+    // and new references are taken only under this lock), so its pixels may be moved out.
+    if (it->first == id || it->second.use_count() != 1 || it->second->planes.use_count() != 1) {
+      ++it;
+      continue;
+    }
+    auto& planes = const_cast<PreparedDepthPlanes&>(*it->second->planes);
+    for (FloatImage& level : planes.levels) recycled.levels.push_back(std::move(level));
+    auto& frame = const_cast<PreparedDepthFrame&>(*it->second);
+    if (frame.protection && recycled.protection.empty()) recycled.protection = std::move(*frame.protection);
+    std::erase(preparedOrder_, it->first);
+    it = prepared_.erase(it);
+  }
+  return recycled;
+}
+
 KelmoraDepthRenderResult KelmoraDepthBokehRenderer::prepare(
     const std::string& id, const ImageBitmapRef& preview, const KelmoraDisparityMap& map,
     const KelmoraMatteSet& mattes, const StillCurrent& stillCurrent, const std::function<void()>& onPyramid) {
@@ -183,10 +203,12 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::prepare(
   }
   frame->preparePerf.orientMapsMs = since(start);
 
+  Recycled recycled = recycleOtherFrames(id);
   start = Clock::now();
-  for (float radius : kPyramidRadii) {
-    auto level = GaussianBlur::apply(planes->sharp, radius, pool_);
-    if (level) planes->levels.push_back(std::move(*level));
+  for (std::size_t i = 0; i < std::size(kPyramidRadii); ++i) {
+    FloatImage level = i < recycled.levels.size() ? std::move(recycled.levels[i]) : FloatImage();
+    if (GaussianBlur::applyInto(planes->sharp, kPyramidRadii[i], level, pool_))
+      planes->levels.push_back(std::move(level));
   }
   frame->preparePerf.blurPyramidMs = since(start);
   if (!current(stillCurrent) || planes->levels.size() != 3) return result;
@@ -196,7 +218,7 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::prepare(
   if (current(stillCurrent) && onPyramid) onPyramid();
   if (!current(stillCurrent)) return result;
 
-  auto built = protection_.build(w, h, planes->disparity, map, mattes, pool_);
+  auto built = protection_.build(w, h, planes->disparity, map, mattes, pool_, std::move(recycled.protection));
   KelmoraDepthPerf& perf = result.perf;
   if (built) {
     perf = built->perf;

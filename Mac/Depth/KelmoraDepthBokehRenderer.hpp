@@ -101,6 +101,14 @@ class KelmoraDepthBokehRenderer {
 
   std::shared_ptr<const PreparedDepthFrame> frame(const std::string& id) const;
   void store(const std::string& id, std::shared_ptr<const PreparedDepthFrame> frame);
+  // The planes of cached frames of other photos that nothing else holds, taken out of the cache for
+  // a new photo's preparation to reuse: the cache keeps one frame, so they would be dropped when it
+  // is stored anyway, and their memory serves the new frame instead of fresh memory beside them.
+  struct Recycled {
+    std::vector<FloatImage> levels;
+    FloatImage protection;
+  };
+  Recycled recycleOtherFrames(const std::string& id);
   Product composeDepthOnly(const PreparedDepthFrame& frame, const KelmoraDepthEdit& edit,
                            const KelmoraDisparityMap& map) const;
   Product composeMatte(const PreparedDepthFrame& frame, const KelmoraDepthEdit& edit,

@@ -37,11 +37,9 @@ std::string dim(const std::optional<KelmoraMatteMap>& matte) {
 
 }  // namespace
 
-std::optional<KelmoraDepthProtection> KelmoraDepthProtectionMap::build(int width, int height,
-                                                                       const FloatImage& disparity,
-                                                                       const KelmoraDisparityMap& map,
-                                                                       const KelmoraMatteSet& mattes,
-                                                                       ComputePool& pool) {
+std::optional<KelmoraDepthProtection> KelmoraDepthProtectionMap::build(
+    int width, int height, const FloatImage& disparity, const KelmoraDisparityMap& map,
+    const KelmoraMatteSet& mattes, ComputePool& pool, FloatImage recycled) {
   if (width < 2 || height < 2 || disparity.width() != width || disparity.height() != height ||
       disparity.channels() != 1)
     return std::nullopt;
@@ -58,7 +56,10 @@ std::optional<KelmoraDepthProtection> KelmoraDepthProtectionMap::build(int width
 
   // The map is filled in place, channel by channel; a matte that is missing counts as black without
   // a plane of zeros being made for it (fresh memory costs more here than the arithmetic).
-  result.packed = FloatImage(width, height, 4);
+  if (recycled.width() == width && recycled.height() == height && recycled.channels() == 4)
+    result.packed = std::move(recycled);
+  else
+    result.packed = FloatImage(width, height, 4);
   float* packed = result.packed.samples().data();
 
   auto start = Clock::now();
