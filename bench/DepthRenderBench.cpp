@@ -122,6 +122,10 @@ int main(int argc, char** argv) {
   imageio::ensureStarted();
   const FloatImage image = noise();
   double vips30 = 0;
+  // One untimed blur each first: the process's first large images come from fresh memory, which
+  // would be charged to whichever case runs first.
+  if (!GaussianBlur::apply(image, 8.0f)) std::abort();
+  vipsBlurSeconds(image, 8.0, 1);
   for (float sigma : {8.0f, 16.0f, 30.0f}) {
     if (!runs("gaussian") && !(runs("matte") && sigma == 30.0f)) continue;
     const double ours = medianSeconds(repetitions, [&] {
