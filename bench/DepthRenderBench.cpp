@@ -2,14 +2,18 @@
 // and prints one "case=<name> ..." line per case:
 // - our Gaussian blur at sigma 8, 16 and 30 on a three-channel float image, beside libvips'
 //   gaussblur of the same float pixels at the same sigma (target: ratio <= 0.2);
-// - a preparation (interactive image, disparity, pyramid, protection map) (target: <= 300 ms);
+// - a preparation (interactive image, disparity, pyramid, protection map) of the next photo on the
+//   workspace's renderer (target: <= 300 ms), and the same on a new renderer;
 // - a matte render (far mask, two sigma-30 blurs, three kernels) beside one libvips sigma-30 blur
 //   (target: ratio <= 0.2, i.e. at least ten refocus steps a second);
-// - a refocus of the deterministic reference renderer on its cached photo (target: <= 150 ms), and
-//   the same photo's first render, which also decodes and samples the cache;
+// - a refocus of the deterministic reference renderer on its cached photo (target: <= 150 ms), the
+//   same photo's first render, which also decodes and samples the cache, and the processor time of
+//   that refocus on one thread (which the machine's load does not inflate);
 // - a refocus of the compute renderer (the reference's passes over 16 x 16 tiles), for comparison.
 //
-//   bench_DepthRenderBench [repetitions]
+//   bench_DepthRenderBench [repetitions] [gaussian|prepare|matte|reference]
+//
+// A case name runs that case alone (the matte case still measures libvips' sigma-30 blur).
 
 #include <vips/vips.h>
 
@@ -18,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <vector>
 
 #include "Mac/Depth/KelmoraDepthAwareRenderer.hpp"
@@ -111,10 +117,17 @@ Scene scene() {
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const std::string only = argc > 2 ? argv[2] : "";
+  auto runs = [&](const char* name) { return only.empty() || only == name; };
   imageio::ensureStarted();
   const FloatImage image = noise();
   double vips30 = 0;
+  // One untimed blur each first: the process's first large images come from fresh memory, which
+  // would be charged to whichever case runs first.
+  if (!GaussianBlur::apply(image, 8.0f)) std::abort();
+  vipsBlurSeconds(image, 8.0, 1);
   for (float sigma : {8.0f, 16.0f, 30.0f}) {
+    if (!runs("gaussian") && !(runs("matte") && sigma == 30.0f)) continue;
     const double ours = medianSeconds(repetitions, [&] {
       if (!GaussianBlur::apply(image, sigma)) std::abort();
     });
@@ -126,25 +139,51 @@ int main(int argc, char** argv) {
 
   const Scene s = scene();
   int round = 0;
-  const double prepare = medianSeconds(repetitions, [&] {
-    KelmoraDepthBokehRenderer renderer;
-    renderer.prepare("bench:" + std::to_string(round++), s.photo, s.map, s.mattes);
-  });
-  std::printf("case=prepare ms=%.1f target_ms=300\n", prepare * 1e3);
+  if (runs("prepare")) {
+    // As in the workspace: one renderer prepares photo after photo (each a new id), reusing the
+    // memory of the frame it lets go; and, for comparison, a new renderer for each photo, whose
+    // every plane is fresh memory.
+    KelmoraDepthPerf parts;
+    KelmoraDepthBokehRenderer workspace;
+    workspace.prepare("bench:warm", s.photo, s.map, s.mattes);
+    const double prepare = medianSeconds(repetitions, [&] {
+      parts = workspace.prepare("bench:" + std::to_string(round++), s.photo, s.map, s.mattes).perf;
+    });
+    const double cold = medianSeconds(repetitions, [&] {
+      KelmoraDepthBokehRenderer fresh;
+      fresh.prepare("bench:" + std::to_string(round++), s.photo, s.map, s.mattes);
+    });
+    // Where the last preparation's time went; what is not named is the photo's conversion to linear
+    // light and the frame's bookkeeping.
+    std::printf(
+        "case=prepare ms=%.1f target_ms=300 new_renderer_ms=%.1f orient_ms=%lld pyramid_ms=%lld "
+        "edges_ms=%lld "
+        "(depth %lld, subject %lld, boundary %lld, hair %lld, hair_refinement %lld, final %lld, pack %lld)\n",
+        prepare * 1e3, cold * 1e3, static_cast<long long>(parts.orientMapsMs),
+        static_cast<long long>(parts.blurPyramidMs), static_cast<long long>(parts.edgeBuildMs),
+        static_cast<long long>(parts.depthEdgeMs), static_cast<long long>(parts.subjectConfidenceMs),
+        static_cast<long long>(parts.subjectBoundaryMs), static_cast<long long>(parts.hairBoundaryMs),
+        static_cast<long long>(parts.hairRefinementMs), static_cast<long long>(parts.finalEdgeMs),
+        static_cast<long long>(parts.mapMaterializationMs));
+  }
 
   KelmoraDepthBokehRenderer renderer;
-  renderer.prepare("bench:render", s.photo, s.map, s.mattes);
-  float aperture = 1.4f;
-  const double render = medianSeconds(repetitions, [&] {
-    const KelmoraDepthEdit edit{{0.5, 0.5}, 1.0f, aperture, 1.0f};
-    aperture = aperture > 15 ? 1.4f : aperture + 1.3f;
-    const auto result = renderer.render("bench:render", s.photo, s.map, s.mattes, edit,
-                                        KelmoraDepthRenderMode::depthPlusMattes,
-                                        KelmoraDepthDebugOverlay::none, std::nullopt);
-    if (!result.image) std::abort();
-  });
-  std::printf("case=matte_render ms=%.1f vips_sigma30_ms=%.1f ratio=%.3f target=0.2 steps_per_second=%.1f\n",
-              render * 1e3, vips30 * 1e3, render / vips30, 1.0 / render);
+  if (runs("matte")) {
+    renderer.prepare("bench:render", s.photo, s.map, s.mattes);
+    float aperture = 1.4f;
+    const double render = medianSeconds(repetitions, [&] {
+      const KelmoraDepthEdit edit{{0.5, 0.5}, 1.0f, aperture, 1.0f};
+      aperture = aperture > 15 ? 1.4f : aperture + 1.3f;
+      const auto result = renderer.render("bench:render", s.photo, s.map, s.mattes, edit,
+                                          KelmoraDepthRenderMode::depthPlusMattes,
+                                          KelmoraDepthDebugOverlay::none, std::nullopt);
+      if (!result.image) std::abort();
+    });
+    std::printf(
+        "case=matte_render ms=%.1f vips_sigma30_ms=%.1f ratio=%.3f target=0.2 steps_per_second=%.1f\n",
+        render * 1e3, vips30 * 1e3, render / vips30, 1.0 / render);
+  }
+  if (!runs("reference")) return 0;
 
   // The reference renderer refocuses the far ground (the square in focus) at f/1.4, its widest blur.
   const KelmoraDepthEdit wide{{0.5, 0.5}, 1.0f, 1.4f, 1.0f};
@@ -158,8 +197,24 @@ int main(int argc, char** argv) {
     if (!reference.render("bench", s.photo, s.map, wide, KelmoraDepthAwareView::refocused).image)
       std::abort();
   });
-  std::printf("case=reference_render ms=%.1f first_render_ms=%.1f target_ms=150\n", referenceStep * 1e3,
-              referenceFirst * 1e3);
+  // The same refocus on one thread, timed by that thread's processor time: what the render costs
+  // whatever else the machine is running (the wall figures above grow with the machine's load).
+  ComputePool one(1);
+  KelmoraDepthAwareRenderer single(one);
+  single.ensureCache("bench", s.photo, s.map);
+  std::vector<double> cpu;
+  for (int i = 0; i < repetitions; ++i) {
+    timespec begin{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &begin);
+    if (!single.render("bench", s.photo, s.map, wide, KelmoraDepthAwareView::refocused).image) std::abort();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    cpu.push_back(static_cast<double>(end.tv_sec - begin.tv_sec) + (end.tv_nsec - begin.tv_nsec) * 1e-9);
+  }
+  std::sort(cpu.begin(), cpu.end());
+  std::printf(
+      "case=reference_render ms=%.1f first_render_ms=%.1f target_ms=150 one_thread_cpu_ms=%.1f threads=%d\n",
+      referenceStep * 1e3, referenceFirst * 1e3, cpu[cpu.size() / 2] * 1e3,
+      ComputePool::shared().threadCount());
 
   renderer.render("bench:render", s.photo, s.map, s.mattes, wide, KelmoraDepthRenderMode::depthAwareMetal,
                   KelmoraDepthDebugOverlay::none, std::nullopt);

@@ -16,6 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int kGatherBandRows = 16;
+
 std::int64_t millisecondsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
@@ -252,25 +254,29 @@ KelmoraDepthBlurParams KelmoraDepthAwareRenderer::blurParams(const KelmoraDispar
 }
 
 void KelmoraDepthAwareRenderer::composite(std::span<const float> radius, std::span<const std::int8_t> kind,
-                                          bool anyNear, float tolerance,
-                                          std::vector<std::uint8_t>& out) const {
+                                          bool anyNear, float tolerance, std::vector<std::uint8_t>& out) {
   const int w = width_, h = height_;
   out.assign(color_.begin(), color_.end());
-  // The gather reads only the cache and writes each pixel once, so the bands may run in any order.
-  pool_.parallelFor(h, [&](int begin, int end) {
-    for (int y = begin; y < end; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const std::size_t i = static_cast<std::size_t>(y) * w + x;
-        KelmoraDepthGather::gatherPixel(color_, nearness_, w, h, x, y, {radius[i], kind[i]}, tolerance,
-                                        &out[i * 4]);
-      }
-    }
-  });
+  // The gather reads only the cache and writes each pixel once, so the bands may run in any order
+  // and be of any size: narrow ones share the uneven work (blurred rows cost far more than sharp
+  // ones) evenly between the threads.
+  pool_.parallelFor(
+      h,
+      [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+          for (int x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            KelmoraDepthGather::gatherPixel(color_, nearness_, w, h, x, y, {radius[i], kind[i]}, tolerance,
+                                            &out[i * 4]);
+          }
+        }
+      },
+      {}, kGatherBandRows);
   if (!anyNear) return;
   // The spill adds into shared sums: one thread, row order, the same sums every time.
   const std::size_t pixels = static_cast<std::size_t>(w) * h;
-  std::vector<float> r(pixels), g(pixels), b(pixels), weight(pixels);
-  const KelmoraDepthGather::Spill spill{r, g, b, weight};
+  for (auto* plane : {&spillR_, &spillG_, &spillB_, &spillW_}) plane->assign(pixels, 0.0f);
+  const KelmoraDepthGather::Spill spill{spillR_, spillG_, spillB_, spillW_};
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * w + x;
@@ -368,8 +374,10 @@ KelmoraDepthAwareProduct KelmoraDepthAwareRenderer::render(const std::string& ph
 
   const KelmoraDepthBlurParams params = blurParams(map, *edit);
   const std::size_t pixels = nearness_.size();
-  std::vector<float> radius(pixels);
-  std::vector<std::int8_t> kind(pixels);
+  radius_.resize(pixels);
+  kind_.resize(pixels);
+  std::span<float> radius = radius_;
+  std::span<std::int8_t> kind = kind_;
   std::size_t counts[3] = {0, 0, 0};  // far, sharp, near
   float largest = 0;
   for (std::size_t i = 0; i < pixels; ++i) {
@@ -383,7 +391,7 @@ KelmoraDepthAwareProduct KelmoraDepthAwareRenderer::render(const std::string& ph
   std::vector<std::uint8_t> bytes;
   switch (view) {
     case KelmoraDepthAwareView::refocused:
-      composite(radius, kind, counts[2] > 0, params.tolerance, bytes);
+      composite(radius, kind, counts[2] > 0, params.tolerance, bytes_);
       break;
     case KelmoraDepthAwareView::original:
       bytes = color_;
@@ -421,7 +429,7 @@ KelmoraDepthAwareProduct KelmoraDepthAwareRenderer::render(const std::string& ph
       " farCoverage=" + format("%.3f", counts[0] / total) + " maxBlurRadius=" + format("%.2f", largest) +
       " sampleCount=" + std::to_string(KelmoraDepthGather::tapCount) +
       " renderMs=" + std::to_string(millisecondsSince(start)));
-  product.image = image(bytes, width_, height_);
+  product.image = image(view == KelmoraDepthAwareView::refocused ? bytes_ : bytes, width_, height_);
   product.elapsedMs = millisecondsSince(start);
   return product;
 }

@@ -88,7 +88,7 @@ class KelmoraDepthAwareRenderer {
 
  private:
   void composite(std::span<const float> radius, std::span<const std::int8_t> kind, bool anyNear,
-                 float tolerance, std::vector<std::uint8_t>& out) const;
+                 float tolerance, std::vector<std::uint8_t>& out);
 
   ComputePool& pool_;
   std::string cacheKey_;
@@ -97,6 +97,12 @@ class KelmoraDepthAwareRenderer {
   int width_ = 0;
   int height_ = 0;
   bool didProveDeterminism_ = false;
+  // Working planes of one render, kept from render to render at the working size: fresh memory costs
+  // more than the refocus itself.
+  std::vector<float> radius_;
+  std::vector<std::int8_t> kind_;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<float> spillR_, spillG_, spillB_, spillW_;
 };
 
 }  // namespace kelmora

@@ -64,6 +64,13 @@ std::string renderLine(std::string_view mode, float aperture, std::int64_t total
 
 constexpr const char* kMattesIgnored = "MAC DEPTH AWARE MATTES ignored=true";
 
+// `image` itself when it has this shape, else a new image of it in its place.
+FloatImage& shaped(FloatImage& image, int width, int height, int channels) {
+  if (image.width() != width || image.height() != height || image.channels() != channels)
+    image = FloatImage(width, height, channels);
+  return image;
+}
+
 }  // namespace
 
 KelmoraDepthBokehRenderer::KelmoraDepthBokehRenderer(ComputePool& pool)
@@ -97,7 +104,7 @@ std::pair<bool, bool> KelmoraDepthBokehRenderer::frameStatus(const std::string& 
   if (found == prepared_.end() || found->second->sourceWidth != sourceWidth ||
       found->second->sourceHeight != sourceHeight)
     return {false, false};
-  return {!found->second->levels.empty(), found->second->protection.has_value()};
+  return {!found->second->planes->levels.empty(), found->second->protection.has_value()};
 }
 
 std::shared_ptr<const PreparedDepthFrame> KelmoraDepthBokehRenderer::frame(const std::string& id) const {
@@ -116,6 +123,26 @@ void KelmoraDepthBokehRenderer::store(const std::string& id,
     prepared_.erase(preparedOrder_.front());
     preparedOrder_.erase(preparedOrder_.begin());
   }
+}
+
+KelmoraDepthBokehRenderer::Recycled KelmoraDepthBokehRenderer::recycleOtherFrames(const std::string& id) {
+  Recycled recycled;
+  std::lock_guard guard(stateLock_);
+  for (auto it = prepared_.begin(); it != prepared_.end();) {
+    // Only this cache holds the frame and its planes (a render in progress holds its own reference,
+    // and new references are taken only under this lock), so its pixels may be moved out.
+    if (it->first == id || it->second.use_count() != 1 || it->second->planes.use_count() != 1) {
+      ++it;
+      continue;
+    }
+    auto& planes = const_cast<PreparedDepthPlanes&>(*it->second->planes);
+    for (FloatImage& level : planes.levels) recycled.levels.push_back(std::move(level));
+    auto& frame = const_cast<PreparedDepthFrame&>(*it->second);
+    if (frame.protection && recycled.protection.empty()) recycled.protection = std::move(*frame.protection);
+    std::erase(preparedOrder_, it->first);
+    it = prepared_.erase(it);
+  }
+  return recycled;
 }
 
 KelmoraDepthRenderResult KelmoraDepthBokehRenderer::prepare(
@@ -145,6 +172,7 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::prepare(
   auto frame = std::make_shared<PreparedDepthFrame>();
   frame->sourceWidth = sourceWidth;
   frame->sourceHeight = sourceHeight;
+  auto planes = std::make_shared<PreparedDepthPlanes>();
   auto linear = linearColour(*preview, pool_);
   if (!linear) return result;
   const auto [w, h] =
@@ -152,21 +180,21 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::prepare(
   if (w != sourceWidth || h != sourceHeight) {
     auto fitted = ImageResampling::lanczos3(*linear, w, h, pool_);
     if (!fitted) return result;
-    frame->sharp = std::move(*fitted);
-    frame->preview = FloatBitmapConversion::opaqueBitmap(frame->sharp, pool_);
+    planes->sharp = std::move(*fitted);
+    frame->preview = FloatBitmapConversion::opaqueBitmap(planes->sharp, pool_);
     if (!frame->preview) frame->preview = preview;
   } else {
-    frame->sharp = std::move(*linear);
+    planes->sharp = std::move(*linear);
     frame->preview = preview;
   }
 
   auto start = Clock::now();
-  frame->disparity =
+  planes->disparity =
       KelmoraDepthPlanes::oriented(map.values, map.width, map.height, map.orientation, w, h, pool_);
   if (!current(stillCurrent)) return result;
   // Without a disparity image there is nothing to refocus by: the preparation ends. (A blur driven by
   // the photo's own colours in its place would look like refocusing and be nonsense.)
-  if (frame->disparity.empty()) {
+  if (planes->disparity.empty()) {
     result.logs.push_back("MAC DEPTH SOURCE photoID=" + shortID(id) +
                           " sourceDimensions=" + std::to_string(sourceWidth) + "x" +
                           std::to_string(sourceHeight) + " interactiveDimensions=" + std::to_string(w) + "x" +
@@ -175,19 +203,22 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::prepare(
   }
   frame->preparePerf.orientMapsMs = since(start);
 
+  Recycled recycled = recycleOtherFrames(id);
   start = Clock::now();
-  for (float radius : kPyramidRadii) {
-    auto level = GaussianBlur::apply(frame->sharp, radius, pool_);
-    if (level) frame->levels.push_back(std::move(*level));
+  for (std::size_t i = 0; i < std::size(kPyramidRadii); ++i) {
+    FloatImage level = i < recycled.levels.size() ? std::move(recycled.levels[i]) : FloatImage();
+    if (GaussianBlur::applyInto(planes->sharp, kPyramidRadii[i], level, pool_))
+      planes->levels.push_back(std::move(level));
   }
   frame->preparePerf.blurPyramidMs = since(start);
-  if (!current(stillCurrent) || frame->levels.size() != 3) return result;
+  if (!current(stillCurrent) || planes->levels.size() != 3) return result;
 
+  frame->planes = planes;
   store(id, frame);
   if (current(stillCurrent) && onPyramid) onPyramid();
   if (!current(stillCurrent)) return result;
 
-  auto built = protection_.build(w, h, frame->disparity, map, mattes, pool_);
+  auto built = protection_.build(w, h, planes->disparity, map, mattes, pool_, std::move(recycled.protection));
   KelmoraDepthPerf& perf = result.perf;
   if (built) {
     perf = built->perf;
@@ -226,19 +257,20 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::prepare(
 KelmoraDepthBokehRenderer::Product KelmoraDepthBokehRenderer::composeDepthOnly(
     const PreparedDepthFrame& frame, const KelmoraDepthEdit& edit, const KelmoraDisparityMap& map) const {
   Product product;
-  if (frame.sharp.empty() || frame.disparity.empty() || frame.levels.size() != 3) return product;
+  if (frame.planes->sharp.empty() || frame.planes->disparity.empty() || frame.planes->levels.size() != 3)
+    return product;
   auto start = Clock::now();
-  const FloatImage& blurred = frame.levels[2];
+  const FloatImage& blurred = frame.planes->levels[2];
   product.perf.blurSelectionMs = since(start);
   start = Clock::now();
-  auto mask = depthMask(map, edit, frame.sharp.width(), frame.sharp.height(), pool_);
+  auto mask = depthMask(map, edit, frame.planes->sharp.width(), frame.planes->sharp.height(), pool_);
   product.perf.maskBuildMs = since(start);
   start = Clock::now();
   if (mask) {
-    auto mixed = PixelOperations::mix(frame.sharp, blurred, *mask, pool_);
-    product.image = mixed ? std::move(*mixed) : frame.sharp;
+    auto mixed = PixelOperations::mix(frame.planes->sharp, blurred, *mask, pool_);
+    product.image = mixed ? std::move(*mixed) : frame.planes->sharp;
   } else {
-    product.image = frame.sharp;
+    product.image = frame.planes->sharp;
   }
   const std::int64_t renderMs = since(start);
   product.perf.cgImageCreateMs = product.perf.ciRenderMs = renderMs;
@@ -249,91 +281,84 @@ KelmoraDepthBokehRenderer::Product KelmoraDepthBokehRenderer::composeDepthOnly(
 
 KelmoraDepthBokehRenderer::Product KelmoraDepthBokehRenderer::composeMatte(
     const PreparedDepthFrame& frame, const KelmoraDepthEdit& edit, const KelmoraDisparityMap& map) const {
-  if (frame.sharp.empty() || frame.disparity.empty() || !frame.protection || frame.levels.size() != 3) {
+  if (frame.planes->sharp.empty() || frame.planes->disparity.empty() || !frame.protection ||
+      frame.planes->levels.size() != 3) {
     Product fallback = composeDepthOnly(frame, edit, map);
     fallback.logs = {
         renderLine("depthOnlyFallback", edit.aperture, fallback.perf.ciRenderMs, fallback.perf.composeMs)};
     return fallback;
   }
   Product product;
-  const int w = frame.sharp.width(), h = frame.sharp.height();
+  const int w = frame.planes->sharp.width(), h = frame.planes->sharp.height();
   // The blur strength scales the gain here as in the depth-only composition, so the inspector's
   // strength slider changes what the user sees.
   const double gain = KelmoraDepthDiagnostics::gain(edit.aperture, map.span) * strengthOf(edit);
   const float focus = edit.focusDisparity;
   const FloatImage& protection = *frame.protection;
 
+  auto forEachRow = [&](int rows, const auto& body) {
+    pool_.parallelFor(rows, [&](int begin, int end) {
+      for (int y = begin; y < end; ++y) body(y);
+    });
+  };
+  // The planes of this composition are the renderer's own, kept from render to render (the caller
+  // holds scratchLock_): at ten refocus steps a second, fresh memory would cost more than the
+  // arithmetic.
   auto start = Clock::now();
-  FloatImage mask(w, h, 1);
-  KelmoraDepthPlanes::forEachPixel(
-      w, h,
-      [&](int x, int y) {
-        const float* p = protection.pixel(x, y);
-        *mask.pixel(x, y) = KelmoraDepthKernels::farMask({*frame.disparity.pixel(x, y)},
-                                                         {p[0], p[1], p[2], p[3]}, focus, gain)
-                                .r;
-      },
-      pool_);
+  FloatImage& premultiplied = shaped(scratch_.premultiplied, w, h, 4);
+  forEachRow(h, [&](int y) {
+    const float* d = frame.planes->disparity.row(y);
+    const float* p = protection.row(y);
+    const float* s = frame.planes->sharp.row(y);
+    float* o = premultiplied.row(y);
+    for (int x = 0; x < w; ++x, p += 4, s += 3, o += 4) {
+      const float m = KelmoraDepthKernels::farMask({d[x]}, {p[0], p[1], p[2], p[3]}, focus, gain).r;
+      o[0] = s[0] * m;
+      o[1] = s[1] * m;
+      o[2] = s[2] * m;
+      o[3] = m;
+    }
+  });
   product.perf.farMaskMs = since(start);
 
+  // The masked colour and the mask blurred together: each channel is blurred on its own, so this is
+  // the pair of radius-30 blurs in one pass.
   start = Clock::now();
-  FloatImage masked(w, h, 3);
-  KelmoraDepthPlanes::forEachPixel(
-      w, h,
-      [&](int x, int y) {
-        const float m = *mask.pixel(x, y);
-        const float* s = frame.sharp.pixel(x, y);
-        float* o = masked.pixel(x, y);
-        o[0] = s[0] * m;
-        o[1] = s[1] * m;
-        o[2] = s[2] * m;
-      },
-      pool_);
-  auto blurredColour = GaussianBlur::apply(masked, kPlateRadius, pool_);
-  auto blurredMask = GaussianBlur::apply(mask, kPlateRadius, pool_);
-  if (!blurredColour || !blurredMask) return composeDepthOnly(frame, edit, map);
-  FloatImage farClean(w, h, 4);
-  KelmoraDepthPlanes::forEachPixel(
-      w, h,
-      [&](int x, int y) {
-        const float* c = blurredColour->pixel(x, y);
-        const DepthPixel out =
-            KelmoraDepthKernels::unpremult({c[0], c[1], c[2], 1}, {*blurredMask->pixel(x, y)});
-        float* o = farClean.pixel(x, y);
-        o[0] = out.r;
-        o[1] = out.g;
-        o[2] = out.b;
-        o[3] = out.a;
-      },
-      pool_);
+  if (!GaussianBlur::applyInto(premultiplied, kPlateRadius, scratch_.plate, pool_))
+    return composeDepthOnly(frame, edit, map);
+  const FloatImage& plate = scratch_.plate;
   product.perf.backgroundPlateMs = since(start);
 
   start = Clock::now();
-  const FloatImage& soft = frame.levels[0];
-  const FloatImage& softer = frame.levels[1];
-  const FloatImage& softest = frame.levels[2];
+  const FloatImage& soft = frame.planes->levels[0];
+  const FloatImage& softer = frame.planes->levels[1];
+  const FloatImage& softest = frame.planes->levels[2];
   product.perf.blurSelectionMs = since(start);
 
   start = Clock::now();
-  product.image = FloatImage(w, h, 3);
-  auto rgb = [](const FloatImage& image, int x, int y) {
-    const float* p = image.pixel(x, y);
-    return DepthPixel{p[0], p[1], p[2], 1};
-  };
-  KelmoraDepthPlanes::forEachPixel(
-      w, h,
-      [&](int x, int y) {
-        const float* p = protection.pixel(x, y);
-        const float* c = farClean.pixel(x, y);
-        const DepthPixel out = KelmoraDepthKernels::refocusMatte(
-            rgb(frame.sharp, x, y), rgb(soft, x, y), rgb(softer, x, y), rgb(softest, x, y),
-            {*frame.disparity.pixel(x, y)}, {p[0], p[1], p[2], p[3]}, {c[0], c[1], c[2], c[3]}, focus, gain);
-        float* o = product.image.pixel(x, y);
-        o[0] = out.r;
-        o[1] = out.g;
-        o[2] = out.b;
-      },
-      pool_);
+  FloatImage image = std::move(scratch_.image);
+  shaped(image, w, h, 3);
+  auto rgb = [](const float* p) { return DepthPixel{p[0], p[1], p[2], 1}; };
+  forEachRow(h, [&](int y) {
+    const float* d = frame.planes->disparity.row(y);
+    const float* p = protection.row(y);
+    const float* c = plate.row(y);
+    const float* s0 = frame.planes->sharp.row(y);
+    const float* s1 = soft.row(y);
+    const float* s2 = softer.row(y);
+    const float* s3 = softest.row(y);
+    float* o = image.row(y);
+    for (int x = 0; x < w; ++x, p += 4, c += 4, s0 += 3, s1 += 3, s2 += 3, s3 += 3, o += 3) {
+      // The far plate with its premultiplication undone, where enough of the mask reached it.
+      const DepthPixel clean = KelmoraDepthKernels::unpremult({c[0], c[1], c[2], 1}, {c[3]});
+      const DepthPixel out = KelmoraDepthKernels::refocusMatte(rgb(s0), rgb(s1), rgb(s2), rgb(s3), {d[x]},
+                                                               {p[0], p[1], p[2], p[3]}, clean, focus, gain);
+      o[0] = out.r;
+      o[1] = out.g;
+      o[2] = out.b;
+    }
+  });
+  product.image = std::move(image);
   product.perf.matteCompositeMs = since(start);
   product.perf.composeMs = product.perf.farMaskMs + product.perf.backgroundPlateMs +
                            product.perf.blurSelectionMs + product.perf.matteCompositeMs;
@@ -347,7 +372,7 @@ ImageBitmapRef KelmoraDepthBokehRenderer::overlayImage(const PreparedDepthFrame&
                                                        const KelmoraMatteSet& mattes,
                                                        KelmoraDepthDebugOverlay overlay,
                                                        const std::optional<KelmoraDepthEdit>& edit) const {
-  const int w = frame.sharp.width(), h = frame.sharp.height();
+  const int w = frame.planes->sharp.width(), h = frame.planes->sharp.height();
   struct Tint {
     float r, g, b;
   };
@@ -358,7 +383,7 @@ ImageBitmapRef KelmoraDepthBokehRenderer::overlayImage(const PreparedDepthFrame&
         w, h,
         [&](int x, int y) {
           const float m = std::clamp(*maskImage.pixel(x, y), 0.0f, 1.0f);
-          const float* base = overPhoto ? frame.sharp.pixel(x, y) : nullptr;
+          const float* base = overPhoto ? frame.planes->sharp.pixel(x, y) : nullptr;
           float* o = out.pixel(x, y);
           const float tint[3] = {colour.r, colour.g, colour.b};
           for (int c = 0; c < 3; ++c) o[c] = (base ? base[c] : 0.0f) * (1 - m) + tint[c] * m;
@@ -384,7 +409,7 @@ ImageBitmapRef KelmoraDepthBokehRenderer::overlayImage(const PreparedDepthFrame&
       KelmoraDepthPlanes::forEachPixel(
           w, h,
           [&](int x, int y) {
-            const float v = *frame.disparity.pixel(x, y);
+            const float v = *frame.planes->disparity.pixel(x, y);
             *plane.pixel(x, y) =
                 std::isfinite(v) && low < high ? std::clamp((v - low) / (high - low), 0.0f, 1.0f) : 0.0f;
           },
@@ -503,7 +528,8 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::render(
   auto prepared = frame(id);
   if (!prepared) return result;
   if (overlay != KelmoraDepthDebugOverlay::none) {
-    if (auto line = protection_.noteAlignment(prepared->sharp.width(), prepared->sharp.height(), map, mattes))
+    if (auto line = protection_.noteAlignment(prepared->planes->sharp.width(),
+                                              prepared->planes->sharp.height(), map, mattes))
       result.logs.push_back(*line);
     const auto start = Clock::now();
     result.image = overlayImage(*prepared, map, mattes, overlay, edit);
@@ -519,10 +545,14 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::render(
   if (!edit) return result;
 
   const bool matte = mode == KelmoraDepthRenderMode::depthPlusMattes && prepared->protection;
+  std::unique_lock scratchGuard(scratchLock_, std::defer_lock);
+  if (matte) scratchGuard.lock();
   Product product = matte ? composeMatte(*prepared, *edit, map) : composeDepthOnly(*prepared, *edit, map);
   const auto start = Clock::now();
   if (!product.image.empty()) result.image = FloatBitmapConversion::opaqueBitmap(product.image, pool_);
   product.perf.cgImageCreateMs += since(start);
+  if (matte) scratch_.image = std::move(product.image);  // its memory serves the next render
+  if (scratchGuard.owns_lock()) scratchGuard.unlock();
   result.perf = product.perf;
   if (matte) {
     if (auto line = matteKernelLog()) result.logs.push_back(*line);

@@ -26,12 +26,19 @@ namespace kelmora {
 // and as linear float, its disparity upright on the same pixels, the three blur levels (σ 8, 16, 30)
 // and, once built, the protection map. Immutable once stored; shared between the preparing and the
 // rendering thread.
-struct PreparedDepthFrame {
-  ImageBitmapRef preview;
+//
+// The large planes are shared: the frame stored once the pyramid is ready and the complete frame that
+// replaces it (with the protection map) hold the same pixels, not copies.
+struct PreparedDepthPlanes {
   FloatImage sharp;      // three channels, linear sRGB
   FloatImage disparity;  // one channel, display orientation, the map's own quantity
-  std::optional<FloatImage> protection;
   std::vector<FloatImage> levels;
+};
+
+struct PreparedDepthFrame {
+  ImageBitmapRef preview;
+  std::shared_ptr<const PreparedDepthPlanes> planes = std::make_shared<PreparedDepthPlanes>();
+  std::optional<FloatImage> protection;
   int sourceWidth = 0;
   int sourceHeight = 0;
   KelmoraDepthPerf preparePerf;
@@ -94,6 +101,14 @@ class KelmoraDepthBokehRenderer {
 
   std::shared_ptr<const PreparedDepthFrame> frame(const std::string& id) const;
   void store(const std::string& id, std::shared_ptr<const PreparedDepthFrame> frame);
+  // The planes of cached frames of other photos that nothing else holds, taken out of the cache for
+  // a new photo's preparation to reuse: the cache keeps one frame, so they would be dropped when it
+  // is stored anyway, and their memory serves the new frame instead of fresh memory beside them.
+  struct Recycled {
+    std::vector<FloatImage> levels;
+    FloatImage protection;
+  };
+  Recycled recycleOtherFrames(const std::string& id);
   Product composeDepthOnly(const PreparedDepthFrame& frame, const KelmoraDepthEdit& edit,
                            const KelmoraDisparityMap& map) const;
   Product composeMatte(const PreparedDepthFrame& frame, const KelmoraDepthEdit& edit,
@@ -123,6 +138,14 @@ class KelmoraDepthBokehRenderer {
   std::vector<std::string> preparedOrder_;
   static constexpr std::size_t preparedLimit_ = 1;
   KelmoraDepthProtectionMap protection_;
+  // The matte composition's working planes at the interactive size, kept between renders.
+  struct Scratch {
+    FloatImage premultiplied;  // far-masked colour and the mask
+    FloatImage plate;          // the same blurred
+    FloatImage image;          // the composed picture before it becomes a bitmap
+  };
+  mutable std::mutex scratchLock_;
+  mutable Scratch scratch_;
 };
 
 }  // namespace kelmora

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kelmora {
 
@@ -10,6 +15,58 @@ namespace {
 std::uint8_t channelByte(float value) {
   return static_cast<std::uint8_t>(std::clamp(value, 0.0f, 255.0f));
 }
+
+// The weighted colour sums of one gather: the bilinear colour of each accepted tap, weighted, added in
+// tap order. With SSE2 the channels run side by side, each lane doing the scalar arithmetic of its
+// channel with nothing fused or reordered (SSE2 rounds every operation as the scalar unit does), so
+// both forms give the same bits.
+#if defined(__SSE2__)
+class ColourSums {
+ public:
+  void add(const std::uint8_t* p00, const std::uint8_t* p10, const std::uint8_t* p01, const std::uint8_t* p11,
+           float tx, float ty, float weight) {
+    const __m128 a = texel(p00), b = texel(p10), c = texel(p01), d = texel(p11);
+    const __m128 vtx = _mm_set1_ps(tx), vty = _mm_set1_ps(ty);
+    const __m128 top = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), vtx));
+    const __m128 bottom = _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(d, c), vtx));
+    const __m128 rgb = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), vty));
+    sums_ = _mm_add_ps(sums_, _mm_mul_ps(_mm_set1_ps(weight), rgb));
+  }
+  std::array<float, 4> values() const {
+    std::array<float, 4> out;
+    _mm_storeu_ps(out.data(), sums_);
+    return out;
+  }
+
+ private:
+  // The four bytes of a pixel as four floats.
+  static __m128 texel(const std::uint8_t* pixel) {
+    std::int32_t packed;
+    std::memcpy(&packed, pixel, sizeof packed);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero);
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+  }
+  __m128 sums_ = _mm_setzero_ps();
+};
+#else
+class ColourSums {
+ public:
+  void add(const std::uint8_t* p00, const std::uint8_t* p10, const std::uint8_t* p01, const std::uint8_t* p11,
+           float tx, float ty, float weight) {
+    for (int c = 0; c < 3; ++c) {
+      const float a = p00[c], b = p10[c], cc = p01[c], d = p11[c];
+      const float top = a + (b - a) * tx;
+      const float bottom = cc + (d - cc) * tx;
+      sums_[c] += weight * (top + (bottom - top) * ty);
+    }
+  }
+  std::array<float, 4> values() const { return sums_; }
+
+ private:
+  std::array<float, 4> sums_{};
+};
+#endif
 
 int roundHalfAway(float value) {
   return static_cast<int>(std::round(value));
@@ -81,22 +138,35 @@ void KelmoraDepthGather::gatherPixel(std::span<const std::uint8_t> color, std::s
   const std::uint8_t* source = &color[index * 4];
   std::copy(source, source + 4, out);
   if (blur.kind == 0 || !(blur.radius >= minimumRadius)) return;
-  const float r = blur.radius, z = nearness[index];
+  const float* near = nearness.data();
+  const std::uint8_t* rgba = color.data();
+  const float r = blur.radius, z = near[index];
   const float maxX = static_cast<float>(width - 1), maxY = static_cast<float>(height - 1);
-  float sumR = 0, sumG = 0, sumB = 0, sumW = 0;
+  ColourSums sums;
+  float sumW = 0;
+  // The sample position, its four neighbours and weights are worked out once for the nearness and the
+  // colour: the same operations, in the same order, as bilinearNearness and bilinearColor.
   for (const KelmoraDepthTap& tap : taps()) {
     const float sx = std::clamp(static_cast<float>(x) + r * tap.dx, 0.0f, maxX);
     const float sy = std::clamp(static_cast<float>(y) + r * tap.dy, 0.0f, maxY);
-    const float nb = bilinearNearness(nearness, width, height, sx, sy);
+    const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+    const int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
+    const float tx = sx - static_cast<float>(x0), ty = sy - static_cast<float>(y0);
+    const std::size_t i00 = static_cast<std::size_t>(y0) * width + x0;
+    const std::size_t i10 = static_cast<std::size_t>(y0) * width + x1;
+    const std::size_t i01 = static_cast<std::size_t>(y1) * width + x0;
+    const std::size_t i11 = static_cast<std::size_t>(y1) * width + x1;
+    const float top = near[i00] + (near[i10] - near[i00]) * tx;
+    const float bottom = near[i01] + (near[i11] - near[i01]) * tx;
+    const float nb = top + (bottom - top) * ty;
     // A near pixel takes nothing from behind it, a far one nothing from in front of it.
     const bool accepted = blur.kind > 0 ? nb >= z - tolerance : nb <= z + tolerance;
     if (!accepted) continue;
-    const auto rgb = bilinearColor(color, width, height, sx, sy);
-    sumR += tap.weight * rgb[0];
-    sumG += tap.weight * rgb[1];
-    sumB += tap.weight * rgb[2];
+    sums.add(rgba + i00 * 4, rgba + i10 * 4, rgba + i01 * 4, rgba + i11 * 4, tx, ty, tap.weight);
     sumW += tap.weight;
   }
+  const auto [sumR, sumG, sumB, unusedAlpha] = sums.values();
+  (void)unusedAlpha;
   if (!(sumW > 0)) return;
   out[0] = channelByte(sumR / sumW);
   out[1] = channelByte(sumG / sumW);

@@ -81,13 +81,13 @@ FloatImage KelmoraDepthPlanes::boundary(const FloatImage& plane, float softness,
   return out;
 }
 
-std::string KelmoraDepthPlanes::coverage(const FloatImage& plane) {
+std::string KelmoraDepthPlanes::coverage(const FloatImage& plane, int channel) {
   std::size_t samples = 0, above = 0;
   for (int y = 0; y < plane.height(); y += 4) {
     const float* row = plane.row(y);
     for (int x = 0; x < plane.width(); x += 4) {
       ++samples;
-      if (row[static_cast<std::size_t>(x) * plane.channels()] > 0.2f) ++above;
+      if (row[static_cast<std::size_t>(x) * plane.channels() + channel] > 0.2f) ++above;
     }
   }
   if (samples == 0) return "0.000";

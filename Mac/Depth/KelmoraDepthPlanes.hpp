@@ -33,8 +33,9 @@ FloatImage neighbourDifference(const FloatImage& plane, int stepX, int stepY,
 // max(|I(x−1) − I(x+1)|, |I(y−1) − I(y+1)|) / softness, limited to 0…1; 0 stands in beyond the border.
 FloatImage boundary(const FloatImage& plane, float softness, ComputePool& pool = ComputePool::shared());
 
-// The share, as "%.3f", of samples above 0.2 on every fourth row and column; "0.000" for no samples.
-std::string coverage(const FloatImage& plane);
+// The share, as "%.3f", of samples of `channel` above 0.2 on every fourth row and column; "0.000" for
+// no samples.
+std::string coverage(const FloatImage& plane, int channel = 0);
 // The mean of a plane as "%.3f".
 std::string mean(const FloatImage& plane);
 

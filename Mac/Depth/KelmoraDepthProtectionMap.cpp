@@ -23,13 +23,11 @@ constexpr float kBoundarySoftness = 0.35f;
 // A depth difference of 0.12 span is no edge, 0.2 span a full one.
 constexpr float kEdgeThreshold = 0.12f;
 
+// The matte on the map's pixels; the empty image (black) when it is missing or cannot be sampled.
 FloatImage matteImage(const std::optional<KelmoraMatteMap>& matte, int width, int height, ComputePool& pool) {
-  if (matte) {
-    FloatImage image = KelmoraDepthPlanes::oriented(matte->values, matte->width, matte->height,
-                                                    matte->orientation, width, height, pool);
-    if (!image.empty()) return image;
-  }
-  return FloatImage(width, height, 1);  // a missing matte counts as black
+  if (!matte) return {};
+  return KelmoraDepthPlanes::oriented(matte->values, matte->width, matte->height, matte->orientation, width,
+                                      height, pool);
 }
 
 std::string dim(const std::optional<KelmoraMatteMap>& matte) {
@@ -39,11 +37,9 @@ std::string dim(const std::optional<KelmoraMatteMap>& matte) {
 
 }  // namespace
 
-std::optional<KelmoraDepthProtection> KelmoraDepthProtectionMap::build(int width, int height,
-                                                                       const FloatImage& disparity,
-                                                                       const KelmoraDisparityMap& map,
-                                                                       const KelmoraMatteSet& mattes,
-                                                                       ComputePool& pool) {
+std::optional<KelmoraDepthProtection> KelmoraDepthProtectionMap::build(
+    int width, int height, const FloatImage& disparity, const KelmoraDisparityMap& map,
+    const KelmoraMatteSet& mattes, ComputePool& pool, FloatImage recycled) {
   if (width < 2 || height < 2 || disparity.width() != width || disparity.height() != height ||
       disparity.channels() != 1)
     return std::nullopt;
@@ -58,18 +54,27 @@ std::optional<KelmoraDepthProtection> KelmoraDepthProtectionMap::build(int width
       std::max(1, static_cast<int>(std::lround(static_cast<double>(height) / std::max(displayMapHeight, 1))));
   const std::size_t count = static_cast<std::size_t>(width) * height;
 
+  // The map is filled in place, channel by channel; a matte that is missing counts as black without
+  // a plane of zeros being made for it (fresh memory costs more here than the arithmetic).
+  if (recycled.width() == width && recycled.height() == height && recycled.channels() == 4)
+    result.packed = std::move(recycled);
+  else
+    result.packed = FloatImage(width, height, 4);
+  float* packed = result.packed.samples().data();
+
   auto start = Clock::now();
   const FloatImage portrait = matteImage(mattes.portrait, width, height, pool);
   const FloatImage hair = matteImage(mattes.hair, width, height, pool);
   const FloatImage skin = matteImage(mattes.skin, width, height, pool);
   const FloatImage glasses = matteImage(mattes.glasses, width, height, pool);
-  FloatImage confidence(width, height, 1);
   {
-    auto c = confidence.samples();
-    auto p = portrait.samples(), h = hair.samples(), s = skin.samples(), g = glasses.samples();
+    auto sample = [](const FloatImage& plane, std::size_t i) {
+      return plane.empty() ? 0.0f : plane.samples()[i];
+    };
     for (std::size_t i = 0; i < count; ++i) {
-      const float v = std::max(std::max(p[i], h[i]), std::max(s[i] * kSkinWeight, g[i] * kGlassesWeight));
-      c[i] = std::clamp(v, 0.0f, 1.0f);
+      const float p = sample(portrait, i), h = sample(hair, i), s = sample(skin, i), g = sample(glasses, i);
+      const float v = std::max(std::max(p, h), std::max(s * kSkinWeight, g * kGlassesWeight));
+      packed[i * 4] = std::clamp(v, 0.0f, 1.0f);
     }
   }
   perf.subjectConfidenceMs = since(start);
@@ -87,44 +92,54 @@ std::optional<KelmoraDepthProtection> KelmoraDepthProtectionMap::build(int width
   perf.depthEdgeMs = since(start);
 
   start = Clock::now();
-  const FloatImage subjectBoundary = KelmoraDepthPlanes::boundary(confidence, kBoundarySoftness, pool);
+  // The boundary reads the first channel of the map: the confidence just written.
+  const FloatImage subjectBoundary = KelmoraDepthPlanes::boundary(result.packed, kBoundarySoftness, pool);
   perf.subjectBoundaryMs = since(start);
   start = Clock::now();
-  const FloatImage hairBoundary = KelmoraDepthPlanes::boundary(hair, kBoundarySoftness, pool);
+  // A missing hair matte has no boundary: zero everywhere, and so is its dilation.
+  const FloatImage hairBoundary =
+      hair.empty() ? FloatImage() : KelmoraDepthPlanes::boundary(hair, kBoundarySoftness, pool);
   perf.hairBoundaryMs = since(start);
   start = Clock::now();
   // Measured for the report only; it takes no part in the map.
-  auto hairRefinement = Morphology::maximum(hairBoundary, 4, pool);
+  std::string hairRefinementMean = "0.000";
+  if (!hairBoundary.empty()) {
+    auto hairRefinement = Morphology::maximum(hairBoundary, 4, pool);
+    hairRefinementMean = hairRefinement ? KelmoraDepthPlanes::mean(*hairRefinement) : std::string("nil");
+  }
   perf.hairRefinementMs = since(start);
 
   start = Clock::now();
-  FloatImage finalEdge(width, height, 1);
   {
-    auto f = finalEdge.samples();
     const auto e = std::as_const(edge).samples();
-    const auto sb = subjectBoundary.samples(), hb = hairBoundary.samples();
-    for (std::size_t i = 0; i < count; ++i)
-      f[i] = std::clamp(std::max(std::max(e[i], sb[i]), hb[i]), 0.0f, 1.0f);
+    const auto sb = subjectBoundary.samples();
+    for (std::size_t i = 0; i < count; ++i) {
+      const float hb = hairBoundary.empty() ? 0.0f : hairBoundary.samples()[i];
+      packed[i * 4 + 3] = std::clamp(std::max(std::max(e[i], sb[i]), hb), 0.0f, 1.0f);
+    }
   }
   perf.finalEdgeMs = since(start);
 
   start = Clock::now();
-  result.packed = FloatImage(width, height, 4);
-  if (!result.packed.setPlane(0, confidence) || !result.packed.setPlane(1, subjectBoundary) ||
-      !result.packed.setPlane(2, edge) || !result.packed.setPlane(3, finalEdge))
-    return std::nullopt;
+  {
+    const auto e = std::as_const(edge).samples();
+    const auto sb = subjectBoundary.samples();
+    for (std::size_t i = 0; i < count; ++i) {
+      packed[i * 4 + 1] = sb[i];
+      packed[i * 4 + 2] = e[i];
+    }
+  }
   perf.mapMaterializationMs = since(start);
 
   result.logs.push_back("MAC DEPTH EDGE MAP disparityRange=" + KelmoraDepthPlanes::fixed(span) +
                         " threshold=" + KelmoraDepthPlanes::fixed(kEdgeThreshold) +
                         " edgeCoverage=" + KelmoraDepthPlanes::coverage(edge));
   result.logs.push_back("MAC DEPTH SUBJECT MAP portrait=gpu hair=gpu skin=gpu glasses=gpu coverage=" +
-                        KelmoraDepthPlanes::coverage(confidence));
+                        KelmoraDepthPlanes::coverage(result.packed, 0));
   result.logs.push_back("MAC DEPTH SUBJECT BOUNDARY coverage=" +
                         KelmoraDepthPlanes::coverage(subjectBoundary));
-  result.logs.push_back("MAC DEPTH HAIR REFINEMENT coverage=" +
-                        (hairRefinement ? KelmoraDepthPlanes::mean(*hairRefinement) : std::string("nil")));
-  result.logs.push_back("MAC DEPTH EDGE FINAL coverage=" + KelmoraDepthPlanes::coverage(finalEdge));
+  result.logs.push_back("MAC DEPTH HAIR REFINEMENT coverage=" + hairRefinementMean);
+  result.logs.push_back("MAC DEPTH EDGE FINAL coverage=" + KelmoraDepthPlanes::coverage(result.packed, 3));
   auto alignment = noteAlignment(width, height, map, mattes);
   result.logs.push_back(alignment ? *alignment
                                   : "MAC DEPTH MATTE ALIGN preview=" + std::to_string(width) + "x" +

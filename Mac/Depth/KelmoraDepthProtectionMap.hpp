@@ -26,10 +26,13 @@ struct KelmoraDepthProtection {
 // behind a lock because the render thread reports alignment too.
 class KelmoraDepthProtectionMap {
  public:
-  // `disparity`: one channel, display orientation, `width` × `height` (the working size).
+  // `disparity`: one channel, display orientation, `width` × `height` (the working size). `recycled`,
+  // when it is a four-channel image of that size, becomes the map (every sample is written), so a
+  // caller can hand back the memory of a map it no longer needs.
   std::optional<KelmoraDepthProtection> build(int width, int height, const FloatImage& disparity,
                                               const KelmoraDisparityMap& map, const KelmoraMatteSet& mattes,
-                                              ComputePool& pool = ComputePool::shared());
+                                              ComputePool& pool = ComputePool::shared(),
+                                              FloatImage recycled = {});
 
   // The full alignment line, or none when nothing changed since the last one.
   std::optional<std::string> noteAlignment(int previewWidth, int previewHeight,

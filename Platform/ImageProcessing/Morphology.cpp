@@ -8,7 +8,8 @@ namespace kelmora::Morphology {
 namespace {
 
 // The running maximum of a window of `span` samples over one line, in three comparisons per sample
-// whatever the radius (van Herk / Gil-Werman: block-wise prefix and suffix maxima).
+// whatever the radius (van Herk / Gil-Werman: block-wise prefix and suffix maxima). Every input
+// sample is read before the first output is written, so `in` and `out` may be the same line.
 void lineMaximum(const float* in, float* out, int length, std::size_t step, int radius,
                  std::vector<float>& prefix, std::vector<float>& suffix) {
   const int span = 2 * radius + 1;
@@ -47,21 +48,22 @@ std::optional<FloatImage> maximum(const FloatImage& source, int radius, ComputeP
   if (source.empty() || radius < 0) return std::nullopt;
   if (radius == 0) return source;
   const int channels = source.channels();
-  FloatImage across(source.width(), source.height(), channels);
+  // Across into the result, then down the result in place (a line's samples are all read before any
+  // is written): one new image in all.
+  FloatImage out(source.width(), source.height(), channels);
   bool done = pool.parallelFor(
       source.height(),
       [&](int begin, int end) {
         std::vector<float> prefix, suffix;
         for (int y = begin; y < end; ++y) {
           for (int ch = 0; ch < channels; ++ch) {
-            lineMaximum(source.row(y) + ch, across.row(y) + ch, source.width(),
+            lineMaximum(source.row(y) + ch, out.row(y) + ch, source.width(),
                         static_cast<std::size_t>(channels), radius, prefix, suffix);
           }
         }
       },
       cancel);
   if (!done) return std::nullopt;
-  FloatImage out(source.width(), source.height(), channels);
   const std::size_t rowStep = source.rowLength();
   done = pool.parallelFor(
       source.width(),
@@ -69,8 +71,8 @@ std::optional<FloatImage> maximum(const FloatImage& source, int radius, ComputeP
         std::vector<float> prefix, suffix;
         for (int x = begin; x < end; ++x) {
           for (int ch = 0; ch < channels; ++ch) {
-            lineMaximum(across.pixel(x, 0) + ch, out.pixel(x, 0) + ch, source.height(), rowStep, radius,
-                        prefix, suffix);
+            lineMaximum(out.pixel(x, 0) + ch, out.pixel(x, 0) + ch, source.height(), rowStep, radius, prefix,
+                        suffix);
           }
         }
       },

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "Shared/Depth/KelmoraMapSample.hpp"
 
@@ -241,6 +242,58 @@ TEST(KelmoraDepthBokehRenderer, FrameCacheKeepsOnePhotoAndRefusesThumbnails) {
   EXPECT_TRUE(renderer.prepare("b", scene.photo, scene.map, scene.mattes).logs.empty());
   EXPECT_EQ(KelmoraDepthBokehRenderer::shortID("abc:0123456789"), "01234567");
   EXPECT_EQ(KelmoraDepthBokehRenderer::shortID("0123"), "0123");
+}
+
+// The next photo's frame is built in the memory of the one it replaces: nothing of the old photo may
+// show through, so it renders exactly as on a renderer that never held another photo.
+TEST(KelmoraDepthBokehRenderer, TheNextPhotoRendersAsOnAFreshRendererWhenItReusesTheOldFramesMemory) {
+  Scene scene;
+  // The photo before: another picture and another depth layout (its square far, its ground near).
+  Scene before;
+  std::vector<std::uint8_t> grey(static_cast<std::size_t>(kWidth) * kHeight * 4, 255);
+  for (std::size_t i = 0; i < grey.size(); i += 4) grey[i] = static_cast<std::uint8_t>(i % 251);
+  before.photo = *ImageBitmap::fromStraightRGBA(kWidth, kHeight, grey);
+  for (float& v : before.map.values) v = 1.2f - v;
+  KelmoraDisparityStatistics::of(before.map.values).applyTo(before.map);
+  for (std::size_t i = 0; i < before.mattes.portrait->values.size(); ++i)
+    before.mattes.portrait->values[i] = i % kMapWidth < kMapWidth / 3 ? 1.0f : 0.0f;
+
+  KelmoraDepthBokehRenderer reused;
+  reused.prepare("shoot:photo-0", before.photo, before.map, before.mattes);
+  ASSERT_TRUE(reused
+                  .render("shoot:photo-0", before.photo, before.map, before.mattes, focused(0.2f, 1.4f),
+                          KelmoraDepthRenderMode::depthPlusMattes, KelmoraDepthDebugOverlay::none,
+                          std::nullopt)
+                  .image);
+  reused.prepare("shoot:photo-1", scene.photo, scene.map, scene.mattes);
+  KelmoraDepthBokehRenderer fresh;
+  fresh.prepare("shoot:photo-1", scene.photo, scene.map, scene.mattes);
+  // Focus between the planes too, where every plane of the frame (levels, plate, edges) shows.
+  for (const auto& edit : {focused(1, 1.4f), focused(0.6f, 4), focused(0.2f, 2.8f)}) {
+    for (const auto mode : {KelmoraDepthRenderMode::depthPlusMattes, KelmoraDepthRenderMode::depthOnly}) {
+      const auto a = render(reused, scene, edit, mode).image;
+      const auto b = render(fresh, scene, edit, mode).image;
+      ASSERT_TRUE(a && b);
+      ASSERT_EQ(a->byteCount(), b->byteCount());
+      EXPECT_EQ(std::memcmp(a->pixels().data(), b->pixels().data(), a->byteCount()), 0)
+          << "focus " << edit.focusDisparity << " mode " << static_cast<int>(mode);
+    }
+  }
+  // The protection map's four planes, drawn as their overlays.
+  for (const auto overlay : {KelmoraDepthDebugOverlay::subject, KelmoraDepthDebugOverlay::boundary,
+                             KelmoraDepthDebugOverlay::depthEdge, KelmoraDepthDebugOverlay::finalEdge}) {
+    auto drawn = [&](KelmoraDepthBokehRenderer& renderer) {
+      return renderer
+          .render("shoot:photo-1", scene.photo, scene.map, scene.mattes, focused(1, 1.4f),
+                  KelmoraDepthRenderMode::depthPlusMattes, overlay, std::nullopt)
+          .image;
+    };
+    const auto a = drawn(reused), b = drawn(fresh);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(std::memcmp(a->pixels().data(), b->pixels().data(), a->byteCount()), 0)
+        << "overlay " << static_cast<int>(overlay);
+  }
+  EXPECT_EQ(reused.frameStatus("shoot:photo-0", kWidth, kHeight), std::make_pair(false, false));
 }
 
 TEST(KelmoraDepthBokehRenderer, PyramidStopsWhenNoLongerCurrentButKeepsItsFrame) {

@@ -4,10 +4,12 @@
 // count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Platform/ImageProcessing/FloatBitmapConversion.hpp"
 #include "Platform/ImageProcessing/GaussianBlur.hpp"
@@ -59,6 +61,80 @@ TEST(GaussianBlurTest, KeepsFlatBordersAndSpreadsAnImpulseBySigma) {
   }
   EXPECT_NEAR(sum, 1.0, 1e-5);
   EXPECT_NEAR(std::sqrt(variance / sum), 5.0, 0.3);
+}
+
+// The exact blur the fast one stands for: the sampled Gaussian out to 6 sigma, normalised to unit sum,
+// across then down in double precision, every sample outside the image repeating the nearest edge.
+FloatImage exactGaussian(const FloatImage& source, double sigma) {
+  const int w = source.width(), h = source.height(), channels = source.channels();
+  const int reach = static_cast<int>(std::ceil(6 * sigma));
+  std::vector<double> kernel;
+  double sum = 0;
+  for (int i = -reach; i <= reach; ++i) sum += kernel.emplace_back(std::exp(-i * i / (2 * sigma * sigma)));
+  for (double& k : kernel) k /= sum;
+  auto convolve = [&](auto&& at, int x, int y, int c, bool across) {
+    double value = 0;
+    for (int i = -reach; i <= reach; ++i) {
+      const int sx = across ? std::clamp(x + i, 0, w - 1) : x, sy = across ? y : std::clamp(y + i, 0, h - 1);
+      value += kernel[static_cast<std::size_t>(i + reach)] * at(sx, sy, c);
+    }
+    return value;
+  };
+  std::vector<double> rows(static_cast<std::size_t>(w) * h * channels);
+  auto index = [&](int x, int y, int c) { return (static_cast<std::size_t>(y) * w + x) * channels + c; };
+  auto sourceAt = [&](int x, int y, int c) { return static_cast<double>(source.pixel(x, y)[c]); };
+  auto rowsAt = [&](int x, int y, int c) { return rows[index(x, y, c)]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < channels; ++c) rows[index(x, y, c)] = convolve(sourceAt, x, y, c, true);
+  return filled(w, h, channels,
+                [&](int x, int y, int c) { return static_cast<float>(convolve(rowsAt, x, y, c, false)); });
+}
+
+// Within a fifth of an 8-bit step of the exact Gaussian everywhere, borders and corners included, on the
+// images where an approximation shows: a hard step (the box cascade's flat segments), a noise patch (its high
+// frequencies), and bright corner blocks (where a blur re-clamped per pass drifts).
+TEST(GaussianBlurTest, StaysWithinOneEightBitStepOfTheExactGaussianAtEdgesAndCorners) {
+  struct Picture {
+    const char* name;
+    int width, height, channels;
+    std::function<float(int, int, int)> value;
+  };
+  const std::vector<Picture> pictures = {
+      {"step", 150, 90, 3,
+       [](int x, int y, int c) { return (x >= 61) != (y >= 70 && c == 1) ? 1.0f : 0.0f; }},
+      {"noise", 120, 100, 1,
+       [](int x, int y, int) {
+         if (x < 30 || x >= 90 || y < 20 || y >= 80) return 0.5f;
+         unsigned state = static_cast<unsigned>(x * 7919 + y * 104729);
+         state = state * 1664525u + 1013904223u;
+         return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+       }},
+      {"corners", 97, 83, 4,
+       [](int x, int y, int c) {
+         const bool left = x < 6, top = y < 6, right = x >= 91, bottom = y >= 77;
+         if (left && top) return 1.0f;
+         if (right && top) return c == 0 ? 1.0f : 0.0f;
+         if (left && bottom) return 0.75f;
+         if (right && bottom) return c == 3 ? 0.0f : 1.0f;
+         return 0.25f;
+       }},
+  };
+  for (const Picture& picture : pictures) {
+    const FloatImage source = filled(picture.width, picture.height, picture.channels, picture.value);
+    for (const float sigma : {2.0f, 8.0f, 30.0f}) {
+      const auto blurred = GaussianBlur::apply(source, sigma);
+      ASSERT_TRUE(blurred);
+      const FloatImage exact = exactGaussian(source, sigma);
+      float worst = 0;
+      std::size_t worstAt = 0;
+      for (std::size_t i = 0; i < exact.samples().size(); ++i) {
+        const float error = std::abs(blurred->samples()[i] - exact.samples()[i]);
+        if (error > worst) worst = error, worstAt = i;
+      }
+      EXPECT_LE(worst * 255, 0.2f) << picture.name << " sigma " << sigma << " at sample " << worstAt;
+    }
+  }
 }
 
 TEST(ImageResamplingTest, KeepsFlatImagesAndLinesUpPixelCentres) {
