@@ -67,6 +67,7 @@ class DeviceSharedFoldersCard : public ReceiveWidgets::DashboardCard {
   void buildBanner(QVBoxLayout* into);
   QWidget* folderRow(const TransferLocationRow& row);
   QWidget* emptyState();
+  int estimatedRowHeight() const;
   void showContent();
 
   MacReceiverService& receiver_;
@@ -79,6 +80,7 @@ class DeviceSharedFoldersCard : public ReceiveWidgets::DashboardCard {
   QWidget* content_ = nullptr;
   QLabel* announcement_ = nullptr;
   QPixmap folderSymbol_;
+  mutable int buttonHeight_ = 0;
   Subscription revision_;
   Subscription rows_;
 };
