@@ -280,7 +280,13 @@ void DeviceSharedFoldersCard::unshare(const UUID& locationID) {
   announce(catalogText("mac.device.unshare_hint"));
 }
 
+QMenu* DeviceSharedFoldersCard::shareMenu() {
+  if (shareMenuStale_) rebuildShareMenu();
+  return shareMenu_;
+}
+
 void DeviceSharedFoldersCard::rebuildShareMenu() {
+  shareMenuStale_ = false;
   shareMenu_->clear();
   const auto allowed = receiver_.locationPermissions().allowedIDs(deviceID_);
   bool sectionOpened = false;
@@ -534,7 +540,7 @@ void DeviceSharedFoldersCard::refresh() {
       "mac.device.shared_count",
       {CatalogArgument(static_cast<std::int64_t>(shared.size())),
        CatalogArgument(static_cast<std::int64_t>(receiver_.transferLocationRows.value().size()))})));
-  rebuildShareMenu();
+  shareMenuStale_ = true;
 
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());
   while (QLayoutItem* item = layout->takeAt(0)) {
