@@ -3,9 +3,11 @@
 // part of the interface does, and counts until the new pane has been built and painted. Prints one line
 // per section and "case=paneSwitch … maxMs=<ms> budgetMs=16" over every switch.
 //
-//   bench_SettingsPaneSwitchBench [rounds]
+//   bench_SettingsPaneSwitchBench [rounds] [screenshot folder]
+// With a folder, each pane is saved there as settings-<section>.png after the last round.
 
 #include <QApplication>
+#include <QPixmap>
 
 #include <fmt/format.h>
 
@@ -36,6 +38,7 @@ using Clock = std::chrono::steady_clock;
 int main(int argc, char** argv) {
   using namespace kelmora;
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
+  const std::string screenshots = argc > 2 ? argv[2] : "";
   constexpr int kFolders = 200;
   constexpr int kPhones = 20;
   const fs::path root = fs::temp_directory_path() / fmt::format("kelmora-settings-bench-{}", ::getpid());
@@ -104,6 +107,14 @@ int main(int argc, char** argv) {
         if (r == 0) continue;
         bySection[raw].push_back(ms);
         all.push_back(ms);
+      }
+    }
+    if (!screenshots.empty()) {
+      for (MacSettingsSection section : MacSettingsSections::all) {
+        const std::string raw(MacSettingsSections::rawValue(section));
+        defaults->setString(MacSettingsWindow::sectionKey, raw);
+        QApplication::processEvents();
+        window.grab().save(QString::fromStdString(fmt::format("{}/settings-{}.png", screenshots, raw)));
       }
     }
     auto median = [](std::vector<double> v) {

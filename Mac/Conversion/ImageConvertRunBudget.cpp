@@ -8,12 +8,14 @@ namespace kelmora::ImageConvertRunBudget {
 
 std::int64_t jobBytes(std::int64_t width, std::int64_t height, std::optional<std::int64_t> maxWidth,
                       std::optional<std::int64_t> maxHeight) {
-  std::int64_t pixels = unknownSourcePixels;
-  if (width > 0 && height > 0) {
-    const auto target = ImageConvertScaling::targetSize(width, height, maxWidth, maxHeight, false);
-    pixels = target.width * target.height;
+  // An unknown source (a shooting photo whose size the workspace has not read yet) still decodes at the
+  // bounds like any other: counted at full size it would make a run of 24 MP photos one job at a time.
+  if (width <= 0 || height <= 0) {
+    width = unknownSourceWidth;
+    height = unknownSourceHeight;
   }
-  return pixels * bytesPerPixel * heldImages;
+  const auto target = ImageConvertScaling::targetSize(width, height, maxWidth, maxHeight, false);
+  return target.width * target.height * bytesPerPixel * heldImages;
 }
 
 Plan plan(std::size_t jobs, std::int64_t bytesPerJob, std::optional<std::int64_t> availableBytes,

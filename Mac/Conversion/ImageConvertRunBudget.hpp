@@ -18,8 +18,9 @@ inline constexpr double availableShare = 0.5;
 // encoder's own rows of the same size: three images of the decoded size at its peak.
 inline constexpr std::int64_t heldImages = 3;
 inline constexpr std::int64_t bytesPerPixel = 4;
-// A source whose size is unknown counts as a 24 MP photo at full size.
-inline constexpr std::int64_t unknownSourcePixels = 24'000'000;
+// A source whose size is unknown counts as a 24 MP photo (6000 x 4000) at the size it decodes at.
+inline constexpr std::int64_t unknownSourceWidth = 6000;
+inline constexpr std::int64_t unknownSourceHeight = 4000;
 
 // The bytes one job holds at its peak for a source of `width` x `height` (upright or stored, the area
 // is the same) converted into the bounds (absent: full size).

@@ -89,6 +89,22 @@ std::optional<std::int64_t> decodeEdge(const ShootingConvertRenderInputs& inputs
   return edge;
 }
 
+// The image cut to the crop at its own pixel size; the image itself when the crop cannot be made.
+ImageBitmapRef cropped(const ImageBitmapRef& image, const PhotoCropGeometry& crop) {
+  const PhotoCropPixelSize size{static_cast<double>(image->width()), static_cast<double>(image->height())};
+  const PhotoCropPixelSize target =
+      size.width < 2 || size.height < 2 ? size : PhotoCropDisplaySize::displayPixelSize(size, crop);
+  auto made = ShootingCropRasterCore::cgImage(image, size, crop, target);
+  return made ? made : image;
+}
+
+// Whether the white balance and develop settings change each pixel from that pixel alone. The
+// highlight and shadow step is not: it reads a blurred luminance whose reach follows the whole
+// photo's size, so it runs before the photo is cropped or scaled, as the viewer runs it.
+bool colourWorkIsPerPixel(const ShootingConvertRenderInputs& inputs) {
+  return !inputs.develop || !ShootingDevelopRender::plan(*inputs.develop).highlightShadow;
+}
+
 ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
                                    const std::function<bool()>& isCancelled,
                                    const std::function<void(ImageConvertExportPhase)>& onPhase) {
@@ -129,7 +145,22 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
     auto loaded = ImageConvertEngine::loadRasterImage(inputs.path, edge, edge);
     if (!loaded) return nullptr;
     image = std::move(loaded->first);
-    if (inputs.renderedCorrection || inputs.develop) {
+    const bool colourWork = inputs.renderedCorrection || inputs.develop;
+    if (colourWork && edge && colourWorkIsPerPixel(inputs)) {
+      // Each pixel's colour depends on that pixel alone, so the colours are worked out on the pixels
+      // the output keeps: cropped and at the bounds, not at the decode size that covers the crop.
+      if (inputs.crop) {
+        phase(ImageConvertExportPhase::editing);
+        image = cropped(image, *inputs.crop);
+        if (isCancelled()) return nullptr;
+      }
+      if (auto scaled = ImageConvertEngine::scale(image, inputs.maxWidth, inputs.maxHeight)) image = scaled;
+      if (isCancelled()) return nullptr;
+      phase(ImageConvertExportPhase::editing);
+      return ShootingWorkspaceViewerCorrection::corrected(image, inputs.renderedCorrection, inputs.develop,
+                                                          ShootingDevelopRender::Quality::exportQuality);
+    }
+    if (colourWork) {
       phase(ImageConvertExportPhase::editing);
       // The viewer's own correction, so the output has the colours the user judged on screen.
       image = ShootingWorkspaceViewerCorrection::corrected(image, inputs.renderedCorrection, inputs.develop,
@@ -139,10 +170,7 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
   if (isCancelled()) return nullptr;
   if (inputs.crop) {
     phase(ImageConvertExportPhase::editing);
-    const PhotoCropPixelSize size{static_cast<double>(image->width()), static_cast<double>(image->height())};
-    const PhotoCropPixelSize target =
-        size.width < 2 || size.height < 2 ? size : PhotoCropDisplaySize::displayPixelSize(size, *inputs.crop);
-    if (auto cropped = ShootingCropRasterCore::cgImage(image, size, *inputs.crop, target)) image = cropped;
+    image = cropped(image, *inputs.crop);
   }
   if (isCancelled()) return nullptr;
   return image;

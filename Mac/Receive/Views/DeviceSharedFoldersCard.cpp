@@ -16,12 +16,15 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <algorithm>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "Mac/Folders/MacDeviceTransferLocationPermissions.hpp"
 #include "Mac/Folders/MacTransferLocationStore.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/LazyRowColumn.hpp"
 #include "Mac/Foundation/Views/SelectableOnPointer.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
@@ -277,7 +280,13 @@ void DeviceSharedFoldersCard::unshare(const UUID& locationID) {
   announce(catalogText("mac.device.unshare_hint"));
 }
 
+QMenu* DeviceSharedFoldersCard::shareMenu() {
+  if (shareMenuStale_) rebuildShareMenu();
+  return shareMenu_;
+}
+
 void DeviceSharedFoldersCard::rebuildShareMenu() {
+  shareMenuStale_ = false;
   shareMenu_->clear();
   const auto allowed = receiver_.locationPermissions().allowedIDs(deviceID_);
   bool sectionOpened = false;
@@ -497,6 +506,15 @@ QWidget* DeviceSharedFoldersCard::folderRow(const TransferLocationRow& row) {
   return widget;
 }
 
+int DeviceSharedFoldersCard::estimatedRowHeight() const {
+  // folderRow's margins around the taller of its icon, its two lines of text and its buttons.
+  QFont pathFont = font();
+  pathFont.setPointSizeF(pathFont.pointSizeF() * 0.85);
+  const int texts = fontMetrics().height() + 2 + QFontMetrics(pathFont).height();
+  if (buttonHeight_ == 0) buttonHeight_ = QPushButton(QStringLiteral("X")).sizeHint().height();
+  return 16 + std::max({26, texts, buttonHeight_});
+}
+
 QWidget* DeviceSharedFoldersCard::emptyState() {
   auto* block = new QWidget(content_);
   block->setObjectName("sharedFoldersEmpty");
@@ -535,7 +553,7 @@ void DeviceSharedFoldersCard::refresh() {
       "mac.device.shared_count",
       {CatalogArgument(static_cast<std::int64_t>(shared.size())),
        CatalogArgument(static_cast<std::int64_t>(receiver_.transferLocationRows.value().size()))})));
-  rebuildShareMenu();
+  shareMenuStale_ = true;
 
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());
   while (QLayoutItem* item = layout->takeAt(0)) {
@@ -554,12 +572,26 @@ void DeviceSharedFoldersCard::refresh() {
     showContent();
     return;
   }
-  bool first = true;
-  for (const auto& row : shared) {
-    if (!first) layout->addWidget(divider(content_, 48));
-    first = false;
-    layout->addWidget(folderRow(row));
-  }
+  // A phone may be given hundreds of folders: only the rows in view of the host's scroll area are made.
+  auto rows = std::make_shared<std::vector<TransferLocationRow>>(shared);
+  auto* list = new LazyRowColumn(content_);
+  list->setObjectName("sharedFolderRows");
+  list->setFocusPredecessor(shareButton_);
+  list->setRows(
+      static_cast<int>(rows->size()),
+      [this, rows](int index, QWidget* parent) {
+        auto* holder = new QWidget(parent);
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        if (index > 0) column->addWidget(divider(holder, 48));
+        QWidget* row = folderRow((*rows)[static_cast<std::size_t>(index)]);
+        row->setParent(holder);
+        column->addWidget(row);
+        return holder;
+      },
+      [this](int index, int) { return (index > 0 ? 1 : 0) + estimatedRowHeight(); });
+  layout->addWidget(list);
   layout->addWidget(divider(content_));
   auto* hint = new QWidget(content_);
   wrapsText(hint);

@@ -50,8 +50,9 @@ class DeviceSharedFoldersCard : public ReceiveWidgets::DashboardCard {
   // Stops sharing one folder with this phone; the library and the other phones keep it.
   void unshare(const UUID& locationID);
 
-  // The share menu as the user opens it; rebuilt each time it is about to show.
-  QMenu* shareMenu() const { return shareMenu_; }
+  // The share menu as the user opens it; rebuilt each time it is about to show, and here when the
+  // library or the shares changed since (a library of hundreds of folders is not listed on every refresh).
+  QMenu* shareMenu();
   void rebuildShareMenu();
   // The last announcement for assistive technology (read by screen readers as a live region).
   QString lastAnnouncement() const;
@@ -67,6 +68,7 @@ class DeviceSharedFoldersCard : public ReceiveWidgets::DashboardCard {
   void buildBanner(QVBoxLayout* into);
   QWidget* folderRow(const TransferLocationRow& row);
   QWidget* emptyState();
+  int estimatedRowHeight() const;
   void showContent();
 
   MacReceiverService& receiver_;
@@ -76,9 +78,11 @@ class DeviceSharedFoldersCard : public ReceiveWidgets::DashboardCard {
   QLabel* count_ = nullptr;
   QToolButton* shareButton_ = nullptr;
   QMenu* shareMenu_ = nullptr;
+  bool shareMenuStale_ = true;
   QWidget* content_ = nullptr;
   QLabel* announcement_ = nullptr;
   QPixmap folderSymbol_;
+  mutable int buttonHeight_ = 0;
   Subscription revision_;
   Subscription rows_;
 };

@@ -2,6 +2,7 @@
 #include "Mac/Foundation/Views/SettingsPaneText.hpp"
 
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <sstream>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/LazyRowColumn.hpp"
 #include "Mac/Foundation/Views/SelectableOnPointer.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 #include "Mac/Receive/Views/ReceiverFolderPanels.hpp"
@@ -121,13 +123,15 @@ void SettingsFoldersPane::scheduleRebuild() {
 }
 
 void SettingsFoldersPane::rebuild() {
+  auto shown = std::make_shared<std::vector<ShownFolder>>();
   std::ostringstream state;
   for (const auto& row : receiver_.transferLocationRows.value()) {
+    shown->push_back({row, joined(receiver_.deviceNamesSharing(row.id))});
     state << row.id.string() << '\n'
           << row.displayName << '\n'
           << row.pathCaption << '\n'
           << row.isPrimary << row.needsRenewal << row.availabilityNote.value_or("-") << '\n'
-          << joined(receiver_.deviceNamesSharing(row.id)) << '\n';
+          << shown->back().sharingNames << '\n';
   }
   state << receiver_.saveDirectory.value() << '\n'
         << receiver_.effectiveSaveDirectory.value() << '\n'
@@ -164,15 +168,55 @@ void SettingsFoldersPane::rebuild() {
     notice->setWordWrap(true);
     libraryLayout->addWidget(notice);
   }
-  for (const auto& row : receiver_.transferLocationRows.value())
-    libraryLayout->addWidget(makeRow(row, library));
+  // A library of hundreds of folders: only the rows in view are made, so opening the pane costs what a
+  // screenful of rows does.
+  rowList_ = new LazyRowColumn(library);
+  rowList_->setObjectName("folderRows");
+  rowList_->setFocusPredecessor(add);
+  rowList_->setSpacing(libraryLayout->spacing());
+  rowList_->setRows(
+      static_cast<int>(shown->size()),
+      [this, shown](int index, QWidget* parent) { return makeRow((*shown)[index], parent); },
+      [this, shown](int index, int width) { return estimatedRowHeight((*shown)[index], width); });
+  libraryLayout->addWidget(rowList_);
   libraryLayout->addWidget(footer("mac.folders.library.footer", library));
   content_->addWidget(library);
   content_->addWidget(makeDefaultFolderSection(body_));
   content_->addStretch(1);
 }
 
-QWidget* SettingsFoldersPane::makeRow(const TransferLocationRow& row, QWidget* parent) {
+int SettingsFoldersPane::estimatedRowHeight(const ShownFolder& folder, int width) const {
+  // What makeRow's layout gives, from font metrics alone: the name line, the path, the wrapped sharing
+  // line and note, beside a column of buttons. A made row measures itself, so this only has to be close.
+  if (captionMetrics_ == nullptr) {
+    QFont captionFont = font();
+    captionFont.setPointSizeF(captionFont.pointSizeF() * 0.9);
+    captionMetrics_ = std::make_unique<QFontMetrics>(captionFont);
+    nameLineHeight_ = std::max(fontMetrics().height(), captionMetrics_->height() + 2);
+    buttonHeight_ = QPushButton(QStringLiteral("X")).sizeHint().height();
+  }
+  const TransferLocationRow& row = folder.row;
+  const bool renew = !row.isPrimary && row.availabilityNote.has_value();
+  const int textWidth = std::max(1, width - 24 - 10 - 8 - 10 - buttonHeight_ - (renew ? 100 : 0));
+  // The text widths do not change with the pane's width, so each row measures them once.
+  if (folder.sharingAdvance < 0) {
+    const QString sharing =
+        folder.sharingNames.empty()
+            ? ReceiveWidgets::catalogText("mac.folders.shared_with_none")
+            : qt(L::format("mac.folders.shared_with", {CatalogArgument(folder.sharingNames)}));
+    folder.sharingAdvance = captionMetrics_->horizontalAdvance(sharing);
+    folder.noteAdvance =
+        row.availabilityNote ? captionMetrics_->horizontalAdvance(qt(*row.availabilityNote)) : 0;
+  }
+  auto lines = [&](int advance) { return std::max(1, (advance + textWidth - 1) / textWidth); };
+  int texts = nameLineHeight_ + 2 + captionMetrics_->height() + 2 +
+              lines(folder.sharingAdvance) * captionMetrics_->lineSpacing();
+  if (row.availabilityNote) texts += 2 + lines(folder.noteAdvance) * captionMetrics_->lineSpacing();
+  return 4 + std::max(texts, buttonHeight_);
+}
+
+QWidget* SettingsFoldersPane::makeRow(const ShownFolder& folder, QWidget* parent) {
+  const TransferLocationRow& row = folder.row;
   auto* widget = new QWidget(parent);
   widget->setObjectName("folderRow");
   widget->setProperty("locationID", QString::fromStdString(row.id.string()));
@@ -219,10 +263,10 @@ QWidget* SettingsFoldersPane::makeRow(const TransferLocationRow& row, QWidget* p
   makeSelectableOnPointer(path);
   path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   texts->addWidget(path);
-  const auto names = receiver_.deviceNamesSharing(row.id);
   QLabel* sharing =
-      caption(names.empty() ? ReceiveWidgets::catalogText("mac.folders.shared_with_none")
-                            : qt(L::format("mac.folders.shared_with", {CatalogArgument(joined(names))})),
+      caption(folder.sharingNames.empty()
+                  ? ReceiveWidgets::catalogText("mac.folders.shared_with_none")
+                  : qt(L::format("mac.folders.shared_with", {CatalogArgument(folder.sharingNames)})),
               widget);
   sharing->setObjectName("folderSharing");
   sharing->setWordWrap(true);

@@ -3,18 +3,21 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "Mac/Folders/MacTransferLocationStore.hpp"
 #include "Platform/Observation/Subscription.hpp"
 
+class QFontMetrics;
 class QLabel;
 class QMessageBox;
 class QVBoxLayout;
 
 namespace kelmora {
 
+class LazyRowColumn;
 class MacReceiverService;
 
 // The Folders pane of the settings window: the library of folders phones may browse and send into
@@ -29,6 +32,8 @@ class SettingsFoldersPane : public QWidget {
 
   void rebuild();
   const std::optional<std::string>& notice() const { return notice_; }
+  // The row list: only rows in view are made (the others are null until scrolled to).
+  LazyRowColumn* rowList() const { return rowList_; }
   // The open removal confirmation, or none.
   QMessageBox* removalConfirmation() const { return confirmation_; }
 
@@ -38,7 +43,16 @@ class SettingsFoldersPane : public QWidget {
  private:
   void addFolder();
   void confirmRemoval(const TransferLocationRow& row);
-  QWidget* makeRow(const TransferLocationRow& row, QWidget* parent);
+  // One library folder as the pane shows it: the row and the names of the phones it is shared with.
+  struct ShownFolder {
+    TransferLocationRow row;
+    std::string sharingNames;
+    // Widths of the sharing line and the note in the caption font, measured on first need.
+    mutable int sharingAdvance = -1;
+    mutable int noteAdvance = 0;
+  };
+  QWidget* makeRow(const ShownFolder& folder, QWidget* parent);
+  int estimatedRowHeight(const ShownFolder& folder, int width) const;
   QWidget* makeDefaultFolderSection(QWidget* parent);
   void scheduleRebuild();
 
@@ -52,6 +66,10 @@ class SettingsFoldersPane : public QWidget {
   bool rebuildPending_ = false;
   std::string shownState_;  // what the last rebuild showed, so unrelated receiver changes cost nothing
   QPixmap folderSymbol_;
+  LazyRowColumn* rowList_ = nullptr;
+  mutable std::unique_ptr<QFontMetrics> captionMetrics_;
+  mutable int nameLineHeight_ = 0;
+  mutable int buttonHeight_ = 0;
 };
 
 }  // namespace kelmora

@@ -16,7 +16,9 @@ TEST(ImageConvertRunBudget, AJobCountsTheSizeItDecodesAtNotItsSourceSize) {
   EXPECT_EQ(Budget::jobBytes(6000, 4000, std::nullopt, std::nullopt), std::int64_t{6000} * 4000 * 4 * 3)
       << "no bounds: full size";
   EXPECT_EQ(Budget::jobBytes(800, 600, 2048, 2048), std::int64_t{800} * 600 * 4 * 3) << "never enlarged";
-  EXPECT_EQ(Budget::jobBytes(0, 0, 2048, 2048), Budget::unknownSourcePixels * 4 * 3);
+  // A shooting photo whose size is not read yet: a 24 MP photo, still decoded at the bounds.
+  EXPECT_EQ(Budget::jobBytes(0, 0, 2048, 2048), std::int64_t{2048} * 1365 * 4 * 3);
+  EXPECT_EQ(Budget::jobBytes(0, 0, std::nullopt, std::nullopt), std::int64_t{6000} * 4000 * 4 * 3);
 }
 
 TEST(ImageConvertRunBudget, WorkersFitTheBudgetTheCoresAndTheJobs) {

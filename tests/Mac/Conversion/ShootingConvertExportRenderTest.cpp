@@ -12,11 +12,14 @@
 #include <fstream>
 #include <iterator>
 
+#include "Mac/Conversion/ImageConvertEngine.hpp"
 #include "Mac/Conversion/ImageConvertJobSource.hpp"
+#include "Mac/Crop/ShootingCropRasterCore.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
+#include "Shared/Crop/PhotoCropDisplaySize.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
@@ -263,6 +266,38 @@ TEST_F(ShootingRenderTest, BoundedRendersDecodeSmallButStillCoverTheirBounds) {
   auto full = render(big);
   ASSERT_TRUE(full);
   EXPECT_EQ(full->width(), 1200);
+}
+
+TEST_F(ShootingRenderTest, PerPixelEditsOfABoundedRenderRunOnTheOutputsPixelsWithTheSameColours) {
+  const auto id =
+      commit("id-1", "IMG_0001.jpg",
+             fixtures.convert({"-size", "1200x800", "gradient:rgb(200,120,60)-rgb(40,90,180)"}, "big.jpg"));
+  const auto crop = PhotoCropGeometry::edges(0.25, 0.25, 0.75, 0.75, 0, 0);
+  ASSERT_TRUE(h.store->setCrop(placed.sessionID, id, crop));
+  ASSERT_TRUE(
+      h.store->setShootingRenderedWhiteBalance(placed.sessionID, ShootingRenderedWhiteBalance{50, 10}));
+  ShootingDevelopSettings develop;
+  develop.exposure = 0.5;
+  develop.saturation = 20;
+  ASSERT_TRUE(h.store->setDevelopSettings(placed.sessionID, id, develop));
+  ASSERT_TRUE(open());
+
+  std::vector<Phase> phases;
+  auto bounded = render(id, &phases, 200, 200);
+  ASSERT_TRUE(bounded);
+  EXPECT_EQ(std::max(bounded->width(), bounded->height()), 200) << "made at the bounds";
+  EXPECT_EQ(phases, (std::vector<Phase>{Phase::preparing, Phase::editing, Phase::editing}));
+  // The viewer's order at full size, then cut and scaled the same way: the same colours.
+  const auto correction = h.store->renderedCorrection(id, "IMG_0001.jpg", placed.sessionID);
+  auto full = ShootingWorkspaceViewerCorrection::corrected(ImageReader::decode(fileOf(id))->bitmap,
+                                                           correction, develop.normalized());
+  const PhotoCropPixelSize size{static_cast<double>(full->width()), static_cast<double>(full->height())};
+  auto expected = ImageConvertEngine::scale(
+      ShootingCropRasterCore::cgImage(full, size, crop, PhotoCropDisplaySize::displayPixelSize(size, crop)),
+      200, 200);
+  ASSERT_EQ(expected->width(), bounded->width());
+  ASSERT_EQ(expected->height(), bounded->height());
+  EXPECT_LE(meanDeltaE(*bounded, *expected), 2.0);
 }
 
 // The mean colour of a 20 × 20 square around (x, y).

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/ReceiverFolderPanels.hpp"
 #include "Mac/Receive/Views/SettingsIPhonesPane.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
@@ -270,7 +271,13 @@ TEST(MacSettingsWindow, TheIPhonesPaneWithAPairedPhoneShowsEveryButtonWhole) {
     return std::optional<std::filesystem::path>(wedding);
   };
   QAction* share = nullptr;
-  for (QAction* action : paneOf<SettingsIPhonesPane>(window)->findChildren<QAction*>()) {
+  // The menu's items as the user opens it: they are listed when the menu is about to show.
+  DeviceSharedFoldersCard* card = nullptr;
+  for (QWidget* widget : paneOf<SettingsIPhonesPane>(window)->findChildren<QWidget*>()) {
+    if (auto* found = dynamic_cast<DeviceSharedFoldersCard*>(widget)) card = found;
+  }
+  ASSERT_NE(card, nullptr);
+  for (QAction* action : card->shareMenu()->actions()) {
     if (action->objectName() == "shareOtherFolder") share = action;
   }
   ASSERT_NE(share, nullptr);

@@ -2,7 +2,8 @@
 // as usable (or opened), a removal without confirmation or one that leaves the folder with the phones,
 // a confirmation that does not name the phones still using the folder, a second add of a folder
 // already in the library without saying so, and a default-folder section that hides that files go to
-// the fallback folder (or opens the wrong one). The receiver is the real service in a sandboxed home.
+// the fallback folder (or opens the wrong one), and a long library whose rows below the view never
+// come or come without their actions. The receiver is the real service in a sandboxed home.
 #include "Mac/Settings/Views/SettingsFoldersPane.hpp"
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 
 #include "Mac/Folders/MacDeviceTransferLocationPermissions.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/LazyRowColumn.hpp"
 #include "Mac/Receive/Views/ReceiverFolderPanels.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -228,6 +232,43 @@ TEST(SettingsFoldersPane, TheDefaultFolderSectionSaysWhereFilesGoNow) {
   settle();
   EXPECT_EQ(f.receiver->saveDirectory.value(), (f.sandbox.root() / "New default").string());
   EXPECT_EQ(text(&pane, "defaultFolderPath").toStdString(), f.receiver->saveDirectory.value());
+}
+
+TEST(SettingsFoldersPane, ALongLibraryMakesTheRowsInViewAndEachRowScrolledToStillWorks) {
+  Fixture f;
+  std::vector<TransferLocationRow> library{
+      {f.receiver->transferLocations().primaryID(), "Kelmora", "/srv/Kelmora", true, std::nullopt, false}};
+  for (int i = 1; i < 120; ++i) {
+    library.push_back({UUID::random(), "Shoot " + std::to_string(i), "/srv/shoots/" + std::to_string(i),
+                       false, std::nullopt, false});
+  }
+  f.receiver->transferLocationRows = library;
+  SettingsFoldersPane pane(*f.receiver);
+  pane.resize(640, 720);
+  pane.show();
+  settle();
+  EXPECT_LT(rows(&pane).size(), 30u) << "a screenful of rows, not all 120";
+  EXPECT_EQ(pane.rowList()->count(), 120);
+
+  auto* scroll = pane.findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  settle();
+  QWidget* last = pane.rowList()->rowWidget(119);
+  ASSERT_NE(last, nullptr) << "the last folder appears when scrolled to";
+  EXPECT_TRUE(last->isVisibleTo(&pane));
+  EXPECT_EQ(text(last, "folderName"), "Shoot 119");
+  EXPECT_EQ(last->property("locationID").toString().toStdString(), library.back().id.string());
+  action(last, "removeFolder")->trigger();
+  ASSERT_NE(pane.removalConfirmation(), nullptr);
+  EXPECT_EQ(pane.removalConfirmation()->windowTitle().toStdString(),
+            L::format("mac.folders.remove_confirm.title", {CatalogArgument("Shoot 119")}));
+  pane.removalConfirmation()->findChild<QPushButton*>("cancelRemoveFolder")->click();
+  settle();
+  // The default-folder section still follows the list.
+  auto* section = pane.findChild<QWidget*>("defaultFolder");
+  ASSERT_NE(section, nullptr);
+  EXPECT_GE(section->mapTo(&pane, QPoint(0, 0)).y(), last->mapTo(&pane, QPoint(0, last->height())).y());
 }
 
 TEST(SettingsFoldersPane, Screenshot) {
