@@ -415,13 +415,18 @@ void ImageConvertBatchController::runBatch(std::vector<ImageConvertJobSource> jo
   auto task = std::make_shared<RunTask>();
   runningTask_ = task;
 
-  // Planned for the largest job: each holds its source at the size it decodes at, not at full size.
+  // Planned for the largest job: each holds its source at the size it decodes at, not at full size. A
+  // RAW photo of a shooting is developed at the sensor's size whatever the bounds, so it counts at that.
   std::int64_t bytesPerJob = 0;
   for (const auto& job : jobs) {
     const auto index = indexForJob(job);
     const auto& info = index ? (*items)[*index].info : ImageConvertSourceInfo{};
-    bytesPerJob = std::max(bytesPerJob, ImageConvertRunBudget::jobBytes(info.pixelWidth, info.pixelHeight,
-                                                                        job.maxWidth, job.maxHeight));
+    const bool developedAtSensorSize =
+        ImageConvertStandaloneInput::isRawFilename(info.url.filename().string());
+    bytesPerJob = std::max(
+        bytesPerJob, ImageConvertRunBudget::jobBytes(info.pixelWidth, info.pixelHeight,
+                                                     developedAtSensorSize ? std::nullopt : job.maxWidth,
+                                                     developedAtSensorSize ? std::nullopt : job.maxHeight));
   }
   const auto reading = MemoryPressureSource::read(MemoryPressureSource::Options{});
   std::optional<std::int64_t> available;

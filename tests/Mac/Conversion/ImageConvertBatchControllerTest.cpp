@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "Mac/Conversion/ImageConvertRunBudget.hpp"
 #include "Mac/Conversion/ImageConvertTexts.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Conversion/ConversionFixtures.hpp"
@@ -278,6 +279,31 @@ TEST_F(ImageConvertBatchControllerTest, JobsOfARunConvertSideBySide) {
   ASSERT_TRUE(runToEnd());
   EXPECT_EQ(statuses(), (std::vector<Status>{Status::succeeded, Status::succeeded}));
   EXPECT_EQ(batch->progress->completed, 2);
+}
+
+// A shooting's RAW photo is developed at the sensor's size whatever the output's bounds: planned at the
+// bounds, a run of them would hold several sensor-sized images at once.
+TEST_F(ImageConvertBatchControllerTest, ARawShootingPhotoIsPlannedAtItsSensorSizeWhateverTheBounds) {
+  const auto session = UUID::random();
+  ImageConvertSourceInfo raw{"IMG_1.DNG", "DNG", 6000, 4000, 1, 0, dir / "IMG_1.DNG"};
+  ImageConvertSourceInfo jpeg{"IMG_2.JPG", "JPG", 6000, 4000, 1, 0, dir / "IMG_2.JPG"};
+  batch->addShootingEntries(
+      {{"P1", session, "Shoot", raw.url, raw, nullptr}, {"P2", session, "Shoot", jpeg.url, jpeg, nullptr}});
+  auto plannedBytes = [&](const std::string& photoID) {
+    ImageConvertJobSource job;
+    job.displayName = photoID;
+    job.photoID = photoID;
+    job.destinationDirectory = dir.path();
+    job.maxWidth = 2048;
+    job.maxHeight = 2048;
+    job.build = [](const auto&, const auto&) { return failure(ImageConvertError::encodeFailed); };
+    batch->runBatch({job});
+    EXPECT_TRUE(runToEnd());
+    return batch->lastRunPlan().bytesPerJob;
+  };
+  EXPECT_EQ(plannedBytes("P2"), ImageConvertRunBudget::jobBytes(6000, 4000, 2048, 2048));
+  EXPECT_EQ(plannedBytes("P1"), ImageConvertRunBudget::jobBytes(6000, 4000, std::nullopt, std::nullopt));
+  EXPECT_GT(plannedBytes("P1"), 4 * plannedBytes("P2"));
 }
 
 TEST_F(ImageConvertBatchControllerTest, ShownPhaseNeverGoesBackAndClearAllKeepsARunning) {

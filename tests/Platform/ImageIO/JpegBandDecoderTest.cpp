@@ -25,7 +25,7 @@ namespace {
 
 using imageio::JpegBandDecoder;
 
-struct EncodeCase {
+struct BandEncodeCase {
   const char* name;
   int width, height;
   int lumaH, lumaV;     // luma sampling factors; chroma is 1 x 1
@@ -34,7 +34,7 @@ struct EncodeCase {
   bool progressive = false;
 };
 
-void PrintTo(const EncodeCase& c, std::ostream* out) {
+void PrintTo(const BandEncodeCase& c, std::ostream* out) {
   *out << c.name;
 }
 
@@ -52,7 +52,7 @@ std::vector<std::uint8_t> picture(int width, int height) {
   return rgb;
 }
 
-std::vector<std::uint8_t> encode(const EncodeCase& c) {
+std::vector<std::uint8_t> encode(const BandEncodeCase& c) {
   const auto rgb = picture(c.width, c.height);
   jpeg_compress_struct info{};
   jpeg_error_mgr error{};
@@ -118,7 +118,7 @@ std::vector<std::uint8_t> withOrientation(const std::vector<std::uint8_t>& jpeg,
   return out;
 }
 
-class JpegBandDecoderCutTest : public ::testing::TestWithParam<EncodeCase> {};
+class JpegBandDecoderCutTest : public ::testing::TestWithParam<BandEncodeCase> {};
 
 TEST_P(JpegBandDecoderCutTest, BandsGiveThePixelsOfOneWholeDecode) {
   const auto jpeg = encode(GetParam());
@@ -135,12 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, JpegBandDecoderCutTest,
     ::testing::Values(
         // 4:2:0 with a partial last row of MCUs and a partial last column.
-        EncodeCase{"yuv420RestartEveryRow", 1003, 707, 2, 2, 1, 0},
+        BandEncodeCase{"yuv420RestartEveryRow", 1003, 707, 2, 2, 1, 0},
         // 4:2:2 with intervals of a fifth of a row.
-        EncodeCase{"yuv422FifthsOfARow", 800, 600, 2, 1, 0, 10},
+        BandEncodeCase{"yuv422FifthsOfARow", 800, 600, 2, 1, 0, 10},
         // 4:4:4 with intervals spanning two rows, and intervals that end on a row only every third.
-        EncodeCase{"yuv444TwoRows", 640, 480, 1, 1, 2, 0},
-        EncodeCase{"yuv420IntervalsAcrossRows", 800, 800, 2, 2, 0, 30}),
+        BandEncodeCase{"yuv444TwoRows", 640, 480, 1, 1, 2, 0},
+        BandEncodeCase{"yuv420IntervalsAcrossRows", 800, 800, 2, 2, 0, 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegBandDecoderTest, FilesThatCannotBeCutDecodeWholeOrAnswerNothing) {
@@ -196,7 +196,7 @@ class JpegBandReaderTest : public ::testing::Test {
 };
 
 TEST_F(JpegBandReaderTest, ReaderDecodesBandsUprightAsTheWholeDecode) {
-  const EncodeCase c{"reader", 960, 640, 2, 2, 1, 0};
+  const BandEncodeCase c{"reader", 960, 640, 2, 2, 1, 0};
   const auto jpeg = encode(c);
   const auto whole = decodeWhole(jpeg);
   for (std::uint8_t orientation : {1, 6, 3}) {
