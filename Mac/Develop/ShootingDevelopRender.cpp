@@ -14,6 +14,8 @@ namespace kelmora::ShootingDevelopRender {
 namespace {
 
 constexpr double stepThreshold = 1e-6;
+// An interactive mix's reduction leaves at most this factor (and at least half of it) to Lanczos.
+constexpr double hslBoxHeadroom = 2.0;
 
 bool triggered(double value) {
   return std::fabs(value) >= stepThreshold;
@@ -75,16 +77,40 @@ std::optional<FloatImage> toneAndMix(const FloatImage& image, const ShootingDeve
     if (!out || !mixPixels(*out, mixer, pool, cancel)) return std::nullopt;
     return out;
   }
-  const ImageResampling::Lanczos3Passes passes(width, height, w, h, channels);
-  FloatImage wide(w, height, channels, FloatImage::uninitialized);
+  // A large reduction first averages k × k blocks, as a box shrink, and leaves Lanczos a factor of two
+  // to three: at 3200 → 384 its taps would otherwise be fifty a pixel in each direction.
+  const int k =
+      std::max(1, static_cast<int>(std::min(static_cast<double>(width) / w, static_cast<double>(height) / h) /
+                                   hslBoxHeadroom));
+  const int boxWidth = width / k, boxHeight = height / k;
+  const ImageResampling::Lanczos3Passes passes(boxWidth, boxHeight, w, h, channels);
+  FloatImage wide(w, boxHeight, channels, FloatImage::uninitialized);
+  const float blockScale = 1.0f / static_cast<float>(k * k);
   const bool across = pool.parallelFor(
-      height,
+      boxHeight,
       [&](int begin, int end) {
         ShootingDevelopToneRows::Scratch scratch;
         std::vector<float> toned(image.rowLength());
-        for (int y = begin; y < end; ++y) {
-          tone.row(image, y, toned.data(), scratch);
-          passes.across(toned.data(), wide.row(y));
+        std::vector<float> boxed(static_cast<std::size_t>(boxWidth) * channels);
+        for (int yb = begin; yb < end; ++yb) {
+          if (k == 1) {
+            tone.row(image, yb, toned.data(), scratch);
+            passes.across(toned.data(), wide.row(yb));
+            continue;
+          }
+          std::fill(boxed.begin(), boxed.end(), 0.0f);
+          for (int y = yb * k; y < (yb + 1) * k; ++y) {
+            tone.row(image, y, toned.data(), scratch);
+            const float* t = toned.data();
+            for (int xb = 0; xb < boxWidth; ++xb) {
+              float* o = boxed.data() + static_cast<std::size_t>(xb) * channels;
+              for (int dx = 0; dx < k; ++dx, t += channels) {
+                for (int c = 0; c < channels; ++c) o[c] += t[c];
+              }
+            }
+          }
+          for (float& v : boxed) v *= blockScale;
+          passes.across(boxed.data(), wide.row(yb));
         }
       },
       cancel);

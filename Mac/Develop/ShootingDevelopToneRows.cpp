@@ -176,7 +176,7 @@ std::optional<ShootingDevelopToneRows> ShootingDevelopToneRows::make(const Float
                 const int y0 = ys * f, y1 = std::min(height, y0 + f);
                 for (int y = y0; y < y1; ++y) {
                   const float* p = image.row(y);
-                  for (int x = 0; x < width; ++x, p += channels) {
+                  for (int x = 0, xs = 0, within = 0; x < width; ++x, p += channels) {
                     float r = p[0], g = p[1], b = p[2];
                     if (channels == 4 && p[3] > 0.0f) {
                       r /= p[3];
@@ -188,7 +188,11 @@ std::optional<ShootingDevelopToneRows> ShootingDevelopToneRows::make(const Float
                       g *= gain;
                       b *= gain;
                     }
-                    sums[x / f] += std::max(luminance(r, g, b), 0.0f);
+                    sums[xs] += std::max(luminance(r, g, b), 0.0f);
+                    if (++within == f) {
+                      within = 0;
+                      ++xs;
+                    }
                   }
                 }
                 if (f == 1) continue;

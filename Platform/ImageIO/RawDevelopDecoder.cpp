@@ -105,8 +105,49 @@ Mat matrixOf(const float m[4][3]) {
 
 }  // namespace
 
+// LibRaw with two of its hot loops (the ones it offers for overriding) replaced while we develop the
+// native size: the colour scaling runs on the caller's parallel-for, with LibRaw's arithmetic, and the
+// conversion loop — which, as we ask for the camera's own colours, would only count a histogram that
+// nothing here reads — is skipped. Everything else is LibRaw's own.
+class RawDevelopLibRaw : public LibRaw {
+ public:
+  RawDevelopLibRaw() : LibRaw(LIBRAW_OPTIONS_NONE) {}
+  // Set for the length of one native decode.
+  const std::function<bool(int, const std::function<void(int, int)>&)>* parallelRows = nullptr;
+
+ protected:
+  void convert_to_rgb_loop(float out_cam[3][4]) override {
+    if (libraw_internal_data.internal_output_params.raw_color) return;
+    LibRaw::convert_to_rgb_loop(out_cam);
+  }
+
+  void scale_colors_loop(float scale_mul[4]) override {
+    const auto& black = imgdata.color.cblack;
+    if (!parallelRows || !*parallelRows || (black[4] && black[5])) {
+      LibRaw::scale_colors_loop(scale_mul);
+      return;
+    }
+    const bool subtract = black[0] || black[1] || black[2] || black[3];
+    const std::size_t width = imgdata.sizes.iwidth;
+    auto* image = imgdata.image;
+    (*parallelRows)(imgdata.sizes.iheight, [&](int begin, int end) {
+      for (std::size_t i = begin * width; i < static_cast<std::size_t>(end) * width; ++i) {
+        for (int c = 0; c < 4; ++c) {
+          int value = image[i][c];
+          if (subtract) {
+            if (!value) continue;
+            value -= static_cast<int>(black[c]);
+          }
+          value = static_cast<int>(static_cast<float>(value) * scale_mul[c]);
+          image[i][c] = static_cast<unsigned short>(std::clamp(value, 0, 65535));
+        }
+      }
+    });
+  }
+};
+
 struct RawDevelopDecoder::State {
-  LibRaw raw{LIBRAW_OPTIONS_NONE};
+  RawDevelopLibRaw raw;
 };
 
 RawDevelopDecoder::RawDevelopDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -427,6 +468,12 @@ std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeNative(cons
       raw.raw2image_start();
     }
   } restore{raw};
+  // LibRaw's scaling takes our rows for this decode only (the runner lives in `options`).
+  struct Rows {
+    RawDevelopLibRaw& raw;
+    ~Rows() { raw.parallelRows = nullptr; }
+  } rows{state_->raw};
+  state_->raw.parallelRows = &options.parallelRows;
   if (raw.dcraw_process() != LIBRAW_SUCCESS || !raw.imgdata.image) {
     return std::unexpected(ImageIOError::decodeFailed);
   }

@@ -23,10 +23,17 @@ double lanczos(double x) {
 // scalar sums in the same order, so the result is the same to the bit.
 typedef float Lanes __attribute__((vector_size(16)));
 
-Lanes loadPixel(const float* p, int channels) {
+// One pixel's channels into lanes (the rest 0) and back; the sizes are constants, so no library copy.
+template <int Channels>
+Lanes loadPixel(const float* p) {
   Lanes v = {0, 0, 0, 0};
-  std::memcpy(&v, p, static_cast<std::size_t>(channels) * sizeof(float));
+  std::memcpy(&v, p, Channels * sizeof(float));
   return v;
+}
+
+template <int Channels>
+void storePixel(float* p, Lanes v) {
+  std::memcpy(p, &v, Channels * sizeof(float));
 }
 
 }  // namespace
@@ -82,14 +89,22 @@ void Lanczos3Passes::across(const float* in, float* o) const {
     }
     return;
   }
+  if (channels == 3) {
+    acrossLanes<3>(in, o);
+  } else {
+    acrossLanes<4>(in, o);
+  }
+}
+
+template <int Channels>
+void Lanczos3Passes::acrossLanes(const float* in, float* o) const {
   for (int x = 0; x < width_; ++x) {
     const Taps& t = across_[static_cast<std::size_t>(x)];
     const float* w = acrossWeights_.data() + t.offset;
-    const float* p = in + static_cast<std::size_t>(t.first) * channels;
+    const float* p = in + static_cast<std::size_t>(t.first) * Channels;
     Lanes acc = {0, 0, 0, 0};
-    for (int k = 0; k < t.count; ++k, p += channels) acc += loadPixel(p, channels) * w[k];
-    std::memcpy(o + static_cast<std::size_t>(x) * channels, &acc,
-                static_cast<std::size_t>(channels) * sizeof(float));
+    for (int k = 0; k < t.count; ++k, p += Channels) acc += loadPixel<Channels>(p) * w[k];
+    storePixel<Channels>(o + static_cast<std::size_t>(x) * Channels, acc);
   }
 }
 

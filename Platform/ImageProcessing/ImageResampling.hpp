@@ -50,6 +50,8 @@ class Lanczos3Passes {
     int offset = 0;  // into weights_
   };
   static std::vector<Taps> taps(int source, int destination, std::vector<float>& weights);
+  template <int Channels>
+  void acrossLanes(const float* sourceRow, float* row) const;
   int width_ = 0;
   int height_ = 0;
   int channels_ = 3;
