@@ -377,41 +377,81 @@ std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeHalfSize(co
                       black + static_cast<float>(color.cblack[site & 3]);
       }
     }
-    done = eachBand(options, cancel, height, [&](int begin, int end) {
-      for (int y = begin; y < end; ++y) {
-        float* d = out + upright.rowStart(y);
-        for (int x = 0; x < width; ++x, d += step) {
-          float sum[3] = {0, 0, 0};
-          float count[3] = {0, 0, 0};
-          for (int dy = 0; dy < 2; ++dy) {
-            const int row = y * 2 + dy;
-            const unsigned short* line = rawdata.raw_image +
-                                         static_cast<std::size_t>(row + sizes.top_margin) * pitch +
-                                         sizes.left_margin;
-            for (int dx = 0; dx < 2; ++dx) {
-              const int col = x * 2 + dx;
-              std::size_t ch = 0;
-              float siteZero = 0;
-              if (repeats) {
-                const std::size_t at = static_cast<std::size_t>((row % period) * period + col % period);
-                ch = siteChannel[at];
-                siteZero = siteBlack[at];
-              } else {
-                const int site = raw.COLOR(row, col);
-                ch = site == 3 ? 1 : static_cast<std::size_t>(std::clamp(site, 0, 2));
-                siteZero = black + static_cast<float>(color.cblack[site & 3]);
-              }
-              sum[ch] += static_cast<float>(line[col]) - siteZero;
-              count[ch] += 1;
-            }
-          }
-          const float r = count[0] > 0 ? sum[0] / count[0] * scale : 0.0f;
-          const float g = count[1] > 0 ? sum[1] / count[1] * scale : 0.0f;
-          const float b = count[2] > 0 ? sum[2] / count[2] * scale : 0.0f;
-          toSRGB.apply(r, g, b, d);
-        }
+    // A Bayer layout: every 2 × 2 cell alike, one red, two green and one blue site.
+    bool bayer = repeats;
+    for (int r = 0; r < period && bayer; ++r) {
+      for (int c = 0; c < period && bayer; ++c) {
+        const auto at = static_cast<std::size_t>(r * period + c),
+                   cell = static_cast<std::size_t>((r % 2) * period + c % 2);
+        bayer = siteChannel[at] == siteChannel[cell] && siteBlack[at] == siteBlack[cell];
       }
-    });
+    }
+    const std::size_t cellSite[4] = {0, 1, period, period + 1};
+    if (bayer) {
+      int counts[3] = {0, 0, 0};
+      for (const std::size_t site : cellSite) ++counts[siteChannel[site]];
+      bayer = counts[0] == 1 && counts[1] == 2 && counts[2] == 1;
+    }
+    if (bayer) {
+      const std::size_t ch[4] = {siteChannel[cellSite[0]], siteChannel[cellSite[1]], siteChannel[cellSite[2]],
+                                 siteChannel[cellSite[3]]};
+      const float zero[4] = {siteBlack[cellSite[0]], siteBlack[cellSite[1]], siteBlack[cellSite[2]],
+                             siteBlack[cellSite[3]]};
+      // The same sums as the general loop below, in the same order, without a table read per site.
+      done = eachBand(options, cancel, height, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+          float* d = out + upright.rowStart(y);
+          const unsigned short* top = rawdata.raw_image +
+                                      static_cast<std::size_t>(y * 2 + sizes.top_margin) * pitch +
+                                      sizes.left_margin;
+          const unsigned short* bottom = top + pitch;
+          for (int x = 0; x < width; ++x, d += step) {
+            float sum[3] = {0, 0, 0};
+            sum[ch[0]] += static_cast<float>(top[2 * x]) - zero[0];
+            sum[ch[1]] += static_cast<float>(top[2 * x + 1]) - zero[1];
+            sum[ch[2]] += static_cast<float>(bottom[2 * x]) - zero[2];
+            sum[ch[3]] += static_cast<float>(bottom[2 * x + 1]) - zero[3];
+            toSRGB.apply(sum[0] / 1 * scale, sum[1] / 2 * scale, sum[2] / 1 * scale, d);
+          }
+        }
+      });
+    } else {
+      done = eachBand(options, cancel, height, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+          float* d = out + upright.rowStart(y);
+          for (int x = 0; x < width; ++x, d += step) {
+            float sum[3] = {0, 0, 0};
+            float count[3] = {0, 0, 0};
+            for (int dy = 0; dy < 2; ++dy) {
+              const int row = y * 2 + dy;
+              const unsigned short* line = rawdata.raw_image +
+                                           static_cast<std::size_t>(row + sizes.top_margin) * pitch +
+                                           sizes.left_margin;
+              for (int dx = 0; dx < 2; ++dx) {
+                const int col = x * 2 + dx;
+                std::size_t ch = 0;
+                float siteZero = 0;
+                if (repeats) {
+                  const std::size_t at = static_cast<std::size_t>((row % period) * period + col % period);
+                  ch = siteChannel[at];
+                  siteZero = siteBlack[at];
+                } else {
+                  const int site = raw.COLOR(row, col);
+                  ch = site == 3 ? 1 : static_cast<std::size_t>(std::clamp(site, 0, 2));
+                  siteZero = black + static_cast<float>(color.cblack[site & 3]);
+                }
+                sum[ch] += static_cast<float>(line[col]) - siteZero;
+                count[ch] += 1;
+              }
+            }
+            const float r = count[0] > 0 ? sum[0] / count[0] * scale : 0.0f;
+            const float g = count[1] > 0 ? sum[1] / count[1] * scale : 0.0f;
+            const float b = count[2] > 0 ? sum[2] / count[2] * scale : 0.0f;
+            toSRGB.apply(r, g, b, d);
+          }
+        }
+      });
+    }
   } else {
     const std::size_t stride = rawdata.color3_image ? 3 : 4;
     const std::size_t rowPixels = rawdata.sizes.raw_pitch / (stride * 2);
