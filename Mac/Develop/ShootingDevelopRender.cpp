@@ -14,7 +14,7 @@ namespace kelmora::ShootingDevelopRender {
 namespace {
 
 constexpr double stepThreshold = 1e-6;
-// An interactive mix's reduction leaves at most this factor (and at least half of it) to Lanczos.
+// An interactive mix of a reduction by r boxes k = ⌊r / this⌋ first, leaving Lanczos a factor of 2 to 3.
 constexpr double hslBoxHeadroom = 2.0;
 
 bool triggered(double value) {
