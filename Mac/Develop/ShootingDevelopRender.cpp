@@ -4,10 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "Mac/Develop/ShootingDevelopToneCurve.hpp"
+#include "Mac/Develop/ShootingDevelopToneRows.hpp"
 #include "Platform/ImageIO/ImageTransform.hpp"
 #include "Platform/ImageProcessing/FloatBitmapConversion.hpp"
-#include "Platform/ImageProcessing/GaussianBlur.hpp"
 #include "Platform/ImageProcessing/ImageResampling.hpp"
 #include "Platform/ImageProcessing/SrgbTransfer.hpp"
 
@@ -15,184 +14,112 @@ namespace kelmora::ShootingDevelopRender {
 namespace {
 
 constexpr double stepThreshold = 1e-6;
-// How far the local tone sliders reach at ±100, in stops, where their weight is full.
-constexpr float shadowStops = 1.5f;
-constexpr float highlightStops = 2.0f;
-// The neighbourhood the highlight/shadow mask averages over, as a fraction of the long edge, so a
-// fit preview and a native render get the same look.
-constexpr float toneMaskSigmaFraction = 1.0f / 150.0f;
+// An interactive mix of a reduction by r boxes k = ⌊r / this⌋ first, leaving Lanczos a factor of 2 to 3.
+constexpr double hslBoxHeadroom = 2.0;
 
 bool triggered(double value) {
   return std::fabs(value) >= stepThreshold;
 }
 
-float luminance(const float* p) {
-  return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
-}
-
-float smoothstep(float edge0, float edge1, float x) {
-  const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-  return t * t * (3 - 2 * t);
-}
-
-// Runs `pixel(p)` on every pixel's colour channels.
-template <typename PixelFn>
-bool eachPixel(FloatImage& image, ComputePool& pool, const CancelCheck& cancel, PixelFn pixel) {
-  const int channels = image.channels();
+// The mixer on every pixel of `work`, on sRGB-encoded values with alpha divided out. False only when
+// cancelled.
+bool mixPixels(FloatImage& work, const ShootingHSLMixer& mixer, ComputePool& pool,
+               const CancelCheck& cancel) {
+  const int channels = work.channels();
   return pool.parallelFor(
-      image.height(),
+      work.height(),
       [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
-          float* p = image.row(y);
-          for (int x = 0; x < image.width(); ++x, p += channels) pixel(p);
-        }
-      },
-      cancel);
-}
-
-bool highlightShadow(FloatImage& image, const Plan::HighlightShadow& step, ComputePool& pool,
-                     const CancelCheck& cancel) {
-  FloatImage lum(image.width(), image.height(), 1);
-  const int channels = image.channels();
-  if (!pool.parallelFor(
-          image.height(),
-          [&](int begin, int end) {
-            for (int y = begin; y < end; ++y) {
-              const float* p = image.row(y);
-              float* l = lum.row(y);
-              for (int x = 0; x < image.width(); ++x, p += channels) l[x] = std::max(luminance(p), 0.0f);
+          float* p = work.row(y);
+          for (int x = 0; x < work.width(); ++x, p += channels) {
+            const float alpha = channels == 4 ? p[3] : 1.0f;
+            if (alpha <= 0.0f) continue;
+            std::array<double, 3> rgb{};
+            for (int c = 0; c < 3; ++c)
+              rgb[static_cast<std::size_t>(c)] = SrgbTransfer::toEncoded(p[c] / alpha);
+            const auto out = mixHSL(rgb, mixer);
+            for (int c = 0; c < 3; ++c) {
+              p[c] = SrgbTransfer::toLinear(static_cast<float>(out[static_cast<std::size_t>(c)])) * alpha;
             }
-          },
-          cancel)) {
-    return false;
-  }
-  const float sigma = std::max(1.0f, std::max(image.width(), image.height()) * toneMaskSigmaFraction);
-  const auto mask = GaussianBlur::apply(lum, sigma, pool, cancel);
-  if (!mask) return false;
-  const float shadow = static_cast<float>(step.shadowAmount) * shadowStops;
-  const float highlight = static_cast<float>(step.highlightAmount - 1.0) * highlightStops;
-  return pool.parallelFor(
-      image.height(),
-      [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-          float* p = image.row(y);
-          const float* m = mask->row(y);
-          for (int x = 0; x < image.width(); ++x, p += channels) {
-            const float level = std::clamp(SrgbTransfer::toEncoded(m[x]), 0.0f, 1.0f);
-            const float stops =
-                shadow * (1.0f - smoothstep(0.0f, 0.6f, level)) + highlight * smoothstep(0.4f, 1.0f, level);
-            const float gain = std::exp2(stops);
-            p[0] *= gain;
-            p[1] *= gain;
-            p[2] *= gain;
           }
         }
       },
       cancel);
 }
 
-bool colorControls(FloatImage& image, const Plan::ColorControls& step, ComputePool& pool,
-                   const CancelCheck& cancel) {
-  const float contrast = static_cast<float>(step.contrast);
-  const float saturation = static_cast<float>(step.saturation);
-  return eachPixel(image, pool, cancel, [&](float* p) {
-    const float y = luminance(p);
-    if (contrast != 1.0f && y > 1e-7f) {
-      const float encoded = 0.5f + (SrgbTransfer::toEncoded(y) - 0.5f) * contrast;
-      const float gain = std::max(SrgbTransfer::toLinear(encoded), 0.0f) / y;
-      p[0] *= gain;
-      p[1] *= gain;
-      p[2] *= gain;
-    }
-    const float grey = luminance(p);
-    for (int c = 0; c < 3; ++c) p[c] = grey + (p[c] - grey) * saturation;
-  });
+// The tone steps alone, row by row into a new image.
+std::optional<FloatImage> toneOnly(const FloatImage& image, const ShootingDevelopToneRows& tone,
+                                   ComputePool& pool, const CancelCheck& cancel) {
+  FloatImage out(image.width(), image.height(), image.channels(), FloatImage::uninitialized);
+  const bool done = pool.parallelFor(
+      image.height(),
+      [&](int begin, int end) {
+        ShootingDevelopToneRows::Scratch scratch;
+        for (int y = begin; y < end; ++y) tone.row(image, y, out.row(y), scratch);
+      },
+      cancel);
+  if (!done) return std::nullopt;
+  return out;
 }
 
-bool toneCurve(FloatImage& image, const std::array<Plan::Point, 5>& points, ComputePool& pool,
-               const CancelCheck& cancel) {
-  const ShootingDevelopToneCurve curve(points);
-  return eachPixel(image, pool, cancel, [&](float* p) {
-    for (int c = 0; c < 3; ++c) {
-      p[c] = SrgbTransfer::toLinear(static_cast<float>(curve.value(SrgbTransfer::toEncoded(p[c]))));
-    }
-  });
-}
-
-bool vibrance(FloatImage& image, double amount, ComputePool& pool, const CancelCheck& cancel) {
-  const float a = static_cast<float>(amount);
-  return eachPixel(image, pool, cancel, [&](float* p) {
-    const float hi = std::max({p[0], p[1], p[2]});
-    const float lo = std::min({p[0], p[1], p[2]});
-    if (hi <= 1e-7f) return;
-    const float chroma = std::clamp((hi - lo) / hi, 0.0f, 1.0f);
-    // Dull colours move most, saturated ones barely: the point of vibrance next to saturation.
-    const float factor = std::max(0.0f, 1.0f + a * (1.0f - chroma) * (1.0f - chroma));
-    const float grey = luminance(p);
-    for (int c = 0; c < 3; ++c) p[c] = grey + (p[c] - grey) * factor;
-  });
-}
-
-// The mixer on sRGB-encoded values at the quality's HSL size; the result replaces
-// the image at its size. False only when cancelled: a pass that cannot run leaves the image alone.
-bool hslPass(FloatImage& image, const ShootingHSLMixer& mixer, Quality quality, ComputePool& pool,
-             const CancelCheck& cancel) {
-  if (image.width() <= 1 || image.height() <= 1) return true;
-  const auto [w, h] = hslPassSize(image.width(), image.height(), quality);
-  const bool scaled = w != image.width() || h != image.height();
-  std::optional<FloatImage> small;
-  if (scaled) {
-    if (w <= 1 || h <= 1) return true;
-    small = ImageResampling::lanczos3(image, w, h, pool, cancel);
-    if (!small) return false;
+// The tone steps, then the mixer at the quality's HSL size: when that is smaller, each toned row goes
+// straight into the Lanczos reduction (the full-size toned image is never kept) and the mixed image is
+// enlarged back bilinearly. A pass that cannot run (a side of 1) leaves the toned image alone.
+std::optional<FloatImage> toneAndMix(const FloatImage& image, const ShootingDevelopToneRows& tone,
+                                     const ShootingHSLMixer& mixer, Quality quality, ComputePool& pool,
+                                     const CancelCheck& cancel) {
+  const int width = image.width(), height = image.height(), channels = image.channels();
+  const auto [w, h] = hslPassSize(width, height, quality);
+  const bool scaled = w != width || h != height;
+  if (width <= 1 || height <= 1 || (scaled && (w <= 1 || h <= 1))) return toneOnly(image, tone, pool, cancel);
+  if (!scaled) {
+    auto out = toneOnly(image, tone, pool, cancel);
+    if (!out || !mixPixels(*out, mixer, pool, cancel)) return std::nullopt;
+    return out;
   }
-  FloatImage& work = scaled ? *small : image;
-  const int channels = work.channels();
-  if (!pool.parallelFor(
-          work.height(),
-          [&](int begin, int end) {
-            for (int y = begin; y < end; ++y) {
-              float* p = work.row(y);
-              for (int x = 0; x < work.width(); ++x, p += channels) {
-                const float alpha = channels == 4 ? p[3] : 1.0f;
-                if (alpha <= 0.0f) continue;
-                std::array<double, 3> rgb{};
-                for (int c = 0; c < 3; ++c)
-                  rgb[static_cast<std::size_t>(c)] = SrgbTransfer::toEncoded(p[c] / alpha);
-                const auto out = mixHSL(rgb, mixer);
-                for (int c = 0; c < 3; ++c) {
-                  p[c] = SrgbTransfer::toLinear(static_cast<float>(out[static_cast<std::size_t>(c)])) * alpha;
-                }
+  // A large reduction first averages k × k blocks, as a box shrink, and leaves Lanczos a factor of two
+  // to three: at 3200 → 384 its taps would otherwise be fifty a pixel in each direction.
+  const int k =
+      std::max(1, static_cast<int>(std::min(static_cast<double>(width) / w, static_cast<double>(height) / h) /
+                                   hslBoxHeadroom));
+  const int boxWidth = width / k, boxHeight = height / k;
+  const ImageResampling::Lanczos3Passes passes(boxWidth, boxHeight, w, h, channels);
+  FloatImage wide(w, boxHeight, channels, FloatImage::uninitialized);
+  const float blockScale = 1.0f / static_cast<float>(k * k);
+  const bool across = pool.parallelFor(
+      boxHeight,
+      [&](int begin, int end) {
+        ShootingDevelopToneRows::Scratch scratch;
+        std::vector<float> toned(image.rowLength());
+        std::vector<float> boxed(static_cast<std::size_t>(boxWidth) * channels);
+        for (int yb = begin; yb < end; ++yb) {
+          if (k == 1) {
+            tone.row(image, yb, toned.data(), scratch);
+            passes.across(toned.data(), wide.row(yb));
+            continue;
+          }
+          std::fill(boxed.begin(), boxed.end(), 0.0f);
+          for (int y = yb * k; y < (yb + 1) * k; ++y) {
+            tone.row(image, y, toned.data(), scratch);
+            const float* t = toned.data();
+            for (int xb = 0; xb < boxWidth; ++xb) {
+              float* o = boxed.data() + static_cast<std::size_t>(xb) * channels;
+              for (int dx = 0; dx < k; ++dx, t += channels) {
+                for (int c = 0; c < channels; ++c) o[c] += t[c];
               }
             }
-          },
-          cancel)) {
-    return false;
-  }
-  if (!scaled) return true;
-  auto back = ImageResampling::bilinear(work, image.width(), image.height(), pool, cancel);
-  if (!back) return false;
-  image = std::move(*back);
-  return true;
-}
-
-void unpremultiply(FloatImage& image, ComputePool& pool) {
-  eachPixel(image, pool, {}, [](float* p) {
-    const float a = p[3];
-    if (a <= 0.0f) return;
-    p[0] /= a;
-    p[1] /= a;
-    p[2] /= a;
-  });
-}
-
-void premultiply(FloatImage& image, ComputePool& pool) {
-  eachPixel(image, pool, {}, [](float* p) {
-    const float a = std::max(p[3], 0.0f);
-    p[0] *= a;
-    p[1] *= a;
-    p[2] *= a;
-  });
+          }
+          for (float& v : boxed) v *= blockScale;
+          passes.across(boxed.data(), wide.row(yb));
+        }
+      },
+      cancel);
+  if (!across) return std::nullopt;
+  auto small = passes.down(wide, pool, cancel);
+  if (!small || !mixPixels(*small, mixer, pool, cancel)) return std::nullopt;
+  FloatImage out(width, height, channels, FloatImage::uninitialized);
+  if (!ImageResampling::bilinearInto(*small, out, pool, cancel)) return std::nullopt;
+  return out;
 }
 
 }  // namespace
@@ -247,27 +174,12 @@ std::optional<FloatImage> apply(const FloatImage& image, const ShootingDevelopSe
   const SourceExtent extent = sourceExtent.value_or(
       SourceExtent{0, 0, static_cast<double>(image.width()), static_cast<double>(image.height())});
   const Plan steps = plan(s);
-  FloatImage out = image;
-  const bool alpha = out.channels() == 4;
-  // The tone steps act on colour, not on colour times coverage.
-  if (alpha) unpremultiply(out, pool);
-  if (steps.exposureEV) {
-    const float gain = static_cast<float>(std::exp2(*steps.exposureEV));
-    if (!eachPixel(out, pool, cancel, [&](float* p) {
-          p[0] *= gain;
-          p[1] *= gain;
-          p[2] *= gain;
-        })) {
-      return std::nullopt;
-    }
-  }
-  if (steps.highlightShadow && !highlightShadow(out, *steps.highlightShadow, pool, cancel))
-    return std::nullopt;
-  if (steps.colorControls && !colorControls(out, *steps.colorControls, pool, cancel)) return std::nullopt;
-  if (steps.toneCurve && !toneCurve(out, *steps.toneCurve, pool, cancel)) return std::nullopt;
-  if (steps.vibranceAmount && !vibrance(out, *steps.vibranceAmount, pool, cancel)) return std::nullopt;
-  if (alpha) premultiply(out, pool);
-  if (steps.hsl && !hslPass(out, s.hsl, quality, pool, cancel)) return std::nullopt;
+  const auto tone = ShootingDevelopToneRows::make(image, steps, pool, cancel);
+  if (!tone) return std::nullopt;
+  auto developed = steps.hsl ? toneAndMix(image, *tone, s.hsl, quality, pool, cancel)
+                             : toneOnly(image, *tone, pool, cancel);
+  if (!developed) return std::nullopt;
+  FloatImage& out = *developed;
 
   const int x0 = static_cast<int>(std::floor(extent.x));
   const int y0 = static_cast<int>(std::floor(extent.y));
@@ -277,7 +189,7 @@ std::optional<FloatImage> apply(const FloatImage& image, const ShootingDevelopSe
     FloatImage cut = out.cropped(x0, y0, x1 - x0, y1 - y0);
     if (!cut.empty()) return cut;
   }
-  return out;
+  return developed;
 }
 
 ImageBitmapRef apply(const ImageBitmapRef& image, const std::optional<ShootingDevelopSettings>& settings,

@@ -40,19 +40,8 @@ double curve(double encoded) {
   return std::clamp(tone.value(std::clamp(encoded, 0.0, 1.0)), 0.0, 1.0);
 }
 
-bool applyBaselineExposure(FloatImage& image, double ev, ComputePool& pool, const CancelCheck& cancel) {
-  if (ev == 0 || image.empty()) return true;
-  const float gain = float(std::exp2(ev));
-  const std::size_t rowSamples = std::size_t(image.width()) * std::size_t(image.channels());
-  return pool.parallelFor(
-      image.height(),
-      [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-          float* row = image.row(y);
-          for (std::size_t i = 0; i < rowSamples; ++i) row[i] *= gain;
-        }
-      },
-      cancel);
+double baselineGain(double ev) {
+  return std::exp2(ev);
 }
 
 ImageBitmapRef opaqueBitmap(const FloatImage& image, ComputePool& pool, const CancelCheck& cancel) {

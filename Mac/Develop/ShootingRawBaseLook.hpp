@@ -22,9 +22,9 @@ const std::array<ShootingDevelopRender::Plan::Point, 5>& curvePoints();
 // The encoded output of an encoded input through the base curve, clamped to 0…1.
 double curve(double encoded);
 
-// Raises every sample by 2^ev in place; false when cancelled (the image is then partly raised).
-bool applyBaselineExposure(FloatImage& image, double ev, ComputePool& pool = ComputePool::shared(),
-                           const CancelCheck& cancel = {});
+// The factor BaselineExposure `ev` raises the decoded linear values by: 2^ev (the decoder folds it
+// into its colour matrix).
+double baselineGain(double ev);
 
 // The opaque sRGB bitmap of the image through the base curve: each colour component clamped to 0…1,
 // encoded, curved and rounded through one 65,536-step table. Null as FloatBitmapConversion::opaqueBitmap.

@@ -98,11 +98,7 @@ std::shared_ptr<Prepared> prepare(const std::filesystem::path& url, const std::s
 }
 
 FloatImage floatImageOf(RawLinearImage&& linear) {
-  FloatImage image(linear.width, linear.height, 3);
-  if (image.empty()) return image;
-  std::copy(linear.rgb.begin(), linear.rgb.end(), image.samples().begin());
-  linear.rgb = {};
-  return image;
+  return FloatImage(linear.width, linear.height, 3, std::move(linear.rgb));
 }
 
 // The white-balanced linear decode at the request's size.
@@ -131,6 +127,11 @@ std::optional<FloatImage> decodeBase(const std::filesystem::path& url,
   const int halfLong = std::max(decoder->nativeWidth(), decoder->nativeHeight()) / 2;
   const bool native = request.nativeResolution || options.maxPixel > halfLong * halfSizeMaxEnlargement;
   const CancelCheck cancel = [&] { return isCancelled && isCancelled(); };
+  // The file's BaselineExposure rides on the decode's colour matrix instead of a pass of its own.
+  options.gain = ShootingRawBaseLook::baselineGain(decoder->baselineExposure());
+  options.parallelRows = [&](int count, const std::function<void(int, int)>& body) {
+    return ComputePool::shared().parallelFor(count, body, cancel);
+  };
   auto decoded = native ? decoder->decodeNative(options, cancel) : decoder->decodeHalfSize(options, cancel);
   if (!decoded) {
     if (!cancel())
@@ -139,9 +140,7 @@ std::optional<FloatImage> decodeBase(const std::filesystem::path& url,
     return std::nullopt;
   }
   FloatImage base = floatImageOf(std::move(*decoded));
-  if (!ShootingRawBaseLook::applyBaselineExposure(base, decoder->baselineExposure(), ComputePool::shared(),
-                                                  cancel))
-    return std::nullopt;
+  if (base.empty()) return std::nullopt;
   if (base.width() == scale.width && base.height() == scale.height) return base;
   auto resized =
       request.draft

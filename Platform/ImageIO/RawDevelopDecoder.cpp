@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace kelmora {
 namespace {
@@ -104,8 +105,49 @@ Mat matrixOf(const float m[4][3]) {
 
 }  // namespace
 
+// LibRaw with two of its hot loops (the ones it offers for overriding) replaced while we develop the
+// native size: the colour scaling runs on the caller's parallel-for, with LibRaw's arithmetic, and the
+// conversion loop — which, as we ask for the camera's own colours, would only count a histogram that
+// nothing here reads — is skipped. Everything else is LibRaw's own.
+class RawDevelopLibRaw : public LibRaw {
+ public:
+  RawDevelopLibRaw() : LibRaw(LIBRAW_OPTIONS_NONE) {}
+  // Set for the length of one native decode.
+  const std::function<bool(int, const std::function<void(int, int)>&)>* parallelRows = nullptr;
+
+ protected:
+  void convert_to_rgb_loop(float out_cam[3][4]) override {
+    if (libraw_internal_data.internal_output_params.raw_color) return;
+    LibRaw::convert_to_rgb_loop(out_cam);
+  }
+
+  void scale_colors_loop(float scale_mul[4]) override {
+    const auto& black = imgdata.color.cblack;
+    if (!parallelRows || !*parallelRows || (black[4] && black[5])) {
+      LibRaw::scale_colors_loop(scale_mul);
+      return;
+    }
+    const bool subtract = black[0] || black[1] || black[2] || black[3];
+    const std::size_t width = imgdata.sizes.iwidth;
+    auto* image = imgdata.image;
+    (*parallelRows)(imgdata.sizes.iheight, [&](int begin, int end) {
+      for (std::size_t i = begin * width; i < static_cast<std::size_t>(end) * width; ++i) {
+        for (int c = 0; c < 4; ++c) {
+          int value = image[i][c];
+          if (subtract) {
+            if (!value) continue;
+            value -= static_cast<int>(black[c]);
+          }
+          value = static_cast<int>(static_cast<float>(value) * scale_mul[c]);
+          image[i][c] = static_cast<unsigned short>(std::clamp(value, 0, 65535));
+        }
+      }
+    });
+  }
+};
+
 struct RawDevelopDecoder::State {
-  LibRaw raw{LIBRAW_OPTIONS_NONE};
+  RawDevelopLibRaw raw;
 };
 
 RawDevelopDecoder::RawDevelopDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -223,35 +265,65 @@ std::expected<RawDevelopDecoder::Transform, ImageIOError> RawDevelopDecoder::tra
 
 namespace {
 
-// Upright from the RAW's flip: 6 turns clockwise, 5 anticlockwise, 3 half a turn.
-RawLinearImage upright(const std::vector<float>& stored, int width, int height, int flip) {
-  RawLinearImage image;
-  const bool turned = flip == 5 || flip == 6;
-  image.width = turned ? height : width;
-  image.height = turned ? width : height;
-  image.rgb.resize(stored.size());
-  for (int uy = 0; uy < image.height; ++uy) {
-    for (int ux = 0; ux < image.width; ++ux) {
-      int sx = ux, sy = uy;
-      if (flip == 6) {
-        sx = uy;
-        sy = height - 1 - ux;
-      } else if (flip == 5) {
-        sx = width - 1 - uy;
-        sy = ux;
-      } else if (flip == 3) {
-        sx = width - 1 - ux;
-        sy = height - 1 - uy;
-      }
-      const float* s = stored.data() + (static_cast<std::size_t>(sy) * width + sx) * 3;
-      float* d = image.rgb.data() + (static_cast<std::size_t>(uy) * image.width + ux) * 3;
-      d[0] = s[0];
-      d[1] = s[1];
-      d[2] = s[2];
+constexpr int bandRows = 128;
+
+// Runs body over bands of rows, on the caller's runner or here with a cancel check per band.
+bool eachBand(const RawDevelopDecoder::Options& options, const RawDevelopDecoder::CancelCheck& cancel,
+              int count, const std::function<void(int, int)>& body) {
+  if (options.parallelRows) return options.parallelRows(count, body);
+  for (int begin = 0; begin < count; begin += bandRows) {
+    if (cancel && cancel()) return false;
+    body(begin, std::min(count, begin + bandRows));
+  }
+  return !(cancel && cancel());
+}
+
+// Where stored pixel (x, y) of a width × height image lands once turned upright from the RAW's flip
+// (6 turns clockwise, 5 anticlockwise, 3 half a turn): row y starts at `rowStart(y)` and each step in
+// x moves `step` samples.
+struct Upright {
+  int width = 0, height = 0, flip = 0;
+  bool turned() const { return flip == 5 || flip == 6; }
+  int uprightWidth() const { return turned() ? height : width; }
+  int uprightHeight() const { return turned() ? width : height; }
+  std::ptrdiff_t rowStart(int y) const {
+    const std::ptrdiff_t w = width, h = height;
+    switch (flip) {
+      case 3:
+        return ((h - 1 - y) * w + (w - 1)) * 3;
+      case 6:
+        return (h - 1 - y) * 3;
+      case 5:
+        return ((w - 1) * h + y) * 3;
+      default:
+        return std::ptrdiff_t{y} * w * 3;
     }
   }
-  return image;
-}
+  std::ptrdiff_t step() const {
+    switch (flip) {
+      case 3:
+        return -3;
+      case 6:
+        return std::ptrdiff_t{height} * 3;
+      case 5:
+        return -std::ptrdiff_t{height} * 3;
+      default:
+        return 3;
+    }
+  }
+};
+
+struct FloatMatrix {
+  float m[9];
+  explicit FloatMatrix(const Mat& source, double gain) {
+    for (std::size_t i = 0; i < 9; ++i) m[i] = static_cast<float>(source[i] * gain);
+  }
+  void apply(float r, float g, float b, float* out) const {
+    out[0] = m[0] * r + m[1] * g + m[2] * b;
+    out[1] = m[3] * r + m[4] * g + m[5] * b;
+    out[2] = m[6] * r + m[7] * g + m[8] * b;
+  }
+};
 
 }  // namespace
 
@@ -263,53 +335,150 @@ std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeHalfSize(co
   const auto& color = raw.imgdata.rawdata.color;
   const auto transform = transformFor(options);
   if (!transform) return std::unexpected(transform.error());
-  const Mat& toSRGB = transform->toSRGB;
+  const FloatMatrix toSRGB(transform->toSRGB, options.gain);
 
   const int width = sizes.width / 2;
   const int height = sizes.height / 2;
-  std::vector<float> stored(static_cast<std::size_t>(width) * height * 3);
-  const double black = color.black;
-  const double range = std::max(1.0, static_cast<double>(color.maximum) - black);
+  const Upright upright{width, height, sizes.flip};
+  RawLinearImage image;
+  image.width = upright.uprightWidth();
+  image.height = upright.uprightHeight();
+  image.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+  float* const out = image.rgb.data();
+  const float black = static_cast<float>(color.black);
+  const float scale =
+      static_cast<float>(1.0 / std::max(1.0, static_cast<double>(color.maximum) - color.black));
   const auto& rawdata = raw.imgdata.rawdata;
-  const int pitch = static_cast<int>(rawdata.sizes.raw_pitch / 2);
-  for (int y = 0; y < height; ++y) {
-    if (cancel && y % 128 == 0 && cancel()) return std::unexpected(ImageIOError::decodeFailed);
-    for (int x = 0; x < width; ++x) {
-      Vec sum{0, 0, 0};
-      Vec count{0, 0, 0};
-      for (int dy = 0; dy < 2; ++dy) {
-        for (int dx = 0; dx < 2; ++dx) {
-          const int row = y * 2 + dy, col = x * 2 + dx;
-          const int rr = row + sizes.top_margin, cc = col + sizes.left_margin;
-          if (rawdata.raw_image) {
-            const int c = raw.COLOR(row, col);
-            const std::size_t ch = c == 3 ? 1 : static_cast<std::size_t>(std::clamp(c, 0, 2));
-            const double cb = black + color.cblack[c & 3];
-            sum[ch] += (rawdata.raw_image[static_cast<std::size_t>(rr) * pitch + cc] - cb) / range;
-            count[ch] += 1;
-          } else {
-            const std::size_t stride = rawdata.color3_image ? 3 : 4;
-            const std::size_t rowPixels = rawdata.sizes.raw_pitch / (stride * 2);
-            const unsigned short* p =
-                rawdata.color3_image ? rawdata.color3_image[static_cast<std::size_t>(rr) * rowPixels + cc]
-                                     : rawdata.color4_image[static_cast<std::size_t>(rr) * rowPixels + cc];
-            for (std::size_t ch = 0; ch < 3; ++ch) {
-              sum[ch] += (p[ch] - black - color.cblack[ch]) / range;
-              count[ch] += 1;
-            }
+  const std::ptrdiff_t step = upright.step();
+  bool done = false;
+  if (rawdata.raw_image) {
+    const std::size_t pitch = rawdata.sizes.raw_pitch / 2;
+    // The colour of each sensor site repeats every 48 rows and columns (Bayer 2 × 8, X-Trans 6,
+    // Leaf 16): look it up once instead of asking LibRaw per site, unless the layout does not repeat.
+    constexpr int period = 48;
+    std::vector<std::uint8_t> siteChannel(period * period);
+    std::vector<float> siteBlack(period * period);
+    for (int r = 0; r < period; ++r) {
+      for (int c = 0; c < period; ++c) {
+        const int site = raw.COLOR(r, c);
+        siteChannel[static_cast<std::size_t>(r * period + c)] =
+            static_cast<std::uint8_t>(site == 3 ? 1 : std::clamp(site, 0, 2));
+        siteBlack[static_cast<std::size_t>(r * period + c)] =
+            black + static_cast<float>(color.cblack[site & 3]);
+      }
+    }
+    bool repeats = true;
+    for (int r = 0; r < 2 * period && repeats; ++r) {
+      for (int c = 0; c < 2 * period && repeats; ++c) {
+        const int site = raw.COLOR(r, c);
+        repeats = siteChannel[static_cast<std::size_t>((r % period) * period + c % period)] ==
+                      (site == 3 ? 1 : std::clamp(site, 0, 2)) &&
+                  siteBlack[static_cast<std::size_t>((r % period) * period + c % period)] ==
+                      black + static_cast<float>(color.cblack[site & 3]);
+      }
+    }
+    // A Bayer layout: every 2 × 2 cell alike, one red, two green and one blue site.
+    bool bayer = repeats;
+    for (int r = 0; r < period && bayer; ++r) {
+      for (int c = 0; c < period && bayer; ++c) {
+        const auto at = static_cast<std::size_t>(r * period + c),
+                   cell = static_cast<std::size_t>((r % 2) * period + c % 2);
+        bayer = siteChannel[at] == siteChannel[cell] && siteBlack[at] == siteBlack[cell];
+      }
+    }
+    const std::size_t cellSite[4] = {0, 1, period, period + 1};
+    if (bayer) {
+      int counts[3] = {0, 0, 0};
+      for (const std::size_t site : cellSite) ++counts[siteChannel[site]];
+      bayer = counts[0] == 1 && counts[1] == 2 && counts[2] == 1;
+    }
+    if (bayer) {
+      const std::size_t ch[4] = {siteChannel[cellSite[0]], siteChannel[cellSite[1]], siteChannel[cellSite[2]],
+                                 siteChannel[cellSite[3]]};
+      const float zero[4] = {siteBlack[cellSite[0]], siteBlack[cellSite[1]], siteBlack[cellSite[2]],
+                             siteBlack[cellSite[3]]};
+      // The same sums as the general loop below, in the same order, without a table read per site.
+      done = eachBand(options, cancel, height, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+          float* d = out + upright.rowStart(y);
+          const unsigned short* top = rawdata.raw_image +
+                                      static_cast<std::size_t>(y * 2 + sizes.top_margin) * pitch +
+                                      sizes.left_margin;
+          const unsigned short* bottom = top + pitch;
+          for (int x = 0; x < width; ++x, d += step) {
+            float sum[3] = {0, 0, 0};
+            sum[ch[0]] += static_cast<float>(top[2 * x]) - zero[0];
+            sum[ch[1]] += static_cast<float>(top[2 * x + 1]) - zero[1];
+            sum[ch[2]] += static_cast<float>(bottom[2 * x]) - zero[2];
+            sum[ch[3]] += static_cast<float>(bottom[2 * x + 1]) - zero[3];
+            toSRGB.apply(sum[0] / 1 * scale, sum[1] / 2 * scale, sum[2] / 1 * scale, d);
           }
         }
-      }
-      Vec cam{};
-      for (std::size_t ch = 0; ch < 3; ++ch) cam[ch] = count[ch] > 0 ? sum[ch] / count[ch] : 0.0;
-      const Vec out = apply3(toSRGB, cam);
-      float* d = stored.data() + (static_cast<std::size_t>(y) * width + x) * 3;
-      d[0] = static_cast<float>(out[0]);
-      d[1] = static_cast<float>(out[1]);
-      d[2] = static_cast<float>(out[2]);
+      });
+    } else {
+      done = eachBand(options, cancel, height, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+          float* d = out + upright.rowStart(y);
+          for (int x = 0; x < width; ++x, d += step) {
+            float sum[3] = {0, 0, 0};
+            float count[3] = {0, 0, 0};
+            for (int dy = 0; dy < 2; ++dy) {
+              const int row = y * 2 + dy;
+              const unsigned short* line = rawdata.raw_image +
+                                           static_cast<std::size_t>(row + sizes.top_margin) * pitch +
+                                           sizes.left_margin;
+              for (int dx = 0; dx < 2; ++dx) {
+                const int col = x * 2 + dx;
+                std::size_t ch = 0;
+                float siteZero = 0;
+                if (repeats) {
+                  const std::size_t at = static_cast<std::size_t>((row % period) * period + col % period);
+                  ch = siteChannel[at];
+                  siteZero = siteBlack[at];
+                } else {
+                  const int site = raw.COLOR(row, col);
+                  ch = site == 3 ? 1 : static_cast<std::size_t>(std::clamp(site, 0, 2));
+                  siteZero = black + static_cast<float>(color.cblack[site & 3]);
+                }
+                sum[ch] += static_cast<float>(line[col]) - siteZero;
+                count[ch] += 1;
+              }
+            }
+            const float r = count[0] > 0 ? sum[0] / count[0] * scale : 0.0f;
+            const float g = count[1] > 0 ? sum[1] / count[1] * scale : 0.0f;
+            const float b = count[2] > 0 ? sum[2] / count[2] * scale : 0.0f;
+            toSRGB.apply(r, g, b, d);
+          }
+        }
+      });
     }
+  } else {
+    const std::size_t stride = rawdata.color3_image ? 3 : 4;
+    const std::size_t rowPixels = rawdata.sizes.raw_pitch / (stride * 2);
+    const float zero[3] = {black + static_cast<float>(color.cblack[0]),
+                           black + static_cast<float>(color.cblack[1]),
+                           black + static_cast<float>(color.cblack[2])};
+    done = eachBand(options, cancel, height, [&](int begin, int end) {
+      for (int y = begin; y < end; ++y) {
+        float* d = out + upright.rowStart(y);
+        for (int x = 0; x < width; ++x, d += step) {
+          float sum[3] = {0, 0, 0};
+          for (int dy = 0; dy < 2; ++dy) {
+            const std::size_t rr = static_cast<std::size_t>(y * 2 + dy + sizes.top_margin);
+            for (int dx = 0; dx < 2; ++dx) {
+              const std::size_t cc = static_cast<std::size_t>(x * 2 + dx + sizes.left_margin);
+              const unsigned short* p = rawdata.color3_image ? rawdata.color3_image[rr * rowPixels + cc]
+                                                             : rawdata.color4_image[rr * rowPixels + cc];
+              for (std::size_t ch = 0; ch < 3; ++ch) sum[ch] += static_cast<float>(p[ch]) - zero[ch];
+            }
+          }
+          toSRGB.apply(sum[0] / 4 * scale, sum[1] / 4 * scale, sum[2] / 4 * scale, d);
+        }
+      }
+    });
   }
-  return upright(stored, width, height, sizes.flip);
+  if (!done) return std::unexpected(ImageIOError::decodeFailed);
+  return image;
 }
 
 std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeNative(const Options& options,
@@ -339,6 +508,12 @@ std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeNative(cons
       raw.raw2image_start();
     }
   } restore{raw};
+  // LibRaw's scaling takes our rows for this decode only (the runner lives in `options`).
+  struct Rows {
+    RawDevelopLibRaw& raw;
+    ~Rows() { raw.parallelRows = nullptr; }
+  } rows{state_->raw};
+  state_->raw.parallelRows = &options.parallelRows;
   if (raw.dcraw_process() != LIBRAW_SUCCESS || !raw.imgdata.image) {
     return std::unexpected(ImageIOError::decodeFailed);
   }
@@ -349,24 +524,29 @@ std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeNative(cons
   // to 16 bits; undo that to the camera values the matrix expects.
   double smallest = params.user_mul[0];
   for (int c = 1; c < 3; ++c) smallest = std::min<double>(smallest, params.user_mul[c]);
-  Vec unscale{};
-  for (int c = 0; c < 3; ++c) unscale[static_cast<std::size_t>(c)] = smallest / params.user_mul[c] / 65535.0;
-  const Mat& toSRGB = transform->toSRGB;
-  std::vector<float> stored(static_cast<std::size_t>(width) * height * 3);
-  const auto* image = raw.imgdata.image;
-  for (int y = 0; y < height; ++y) {
-    if (cancel && y % 128 == 0 && cancel()) return std::unexpected(ImageIOError::decodeFailed);
-    for (int x = 0; x < width; ++x) {
-      const auto& p = image[static_cast<std::size_t>(y) * width + x];
-      const Vec cam{p[0] * unscale[0], p[1] * unscale[1], p[2] * unscale[2]};
-      const Vec out = apply3(toSRGB, cam);
-      float* d = stored.data() + (static_cast<std::size_t>(y) * width + x) * 3;
-      d[0] = static_cast<float>(out[0]);
-      d[1] = static_cast<float>(out[1]);
-      d[2] = static_cast<float>(out[2]);
+  float unscale[3];
+  for (int c = 0; c < 3; ++c) unscale[c] = static_cast<float>(smallest / params.user_mul[c] / 65535.0);
+  const FloatMatrix toSRGB(transform->toSRGB, options.gain);
+  const Upright upright{width, height, raw.imgdata.sizes.flip};
+  RawLinearImage image;
+  image.width = upright.uprightWidth();
+  image.height = upright.uprightHeight();
+  image.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+  float* const out = image.rgb.data();
+  const std::ptrdiff_t step = upright.step();
+  const auto* pixels = raw.imgdata.image;
+  const bool done = eachBand(options, cancel, height, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const auto* p = pixels + static_cast<std::size_t>(y) * width;
+      float* d = out + upright.rowStart(y);
+      for (int x = 0; x < width; ++x, ++p, d += step) {
+        toSRGB.apply(static_cast<float>((*p)[0]) * unscale[0], static_cast<float>((*p)[1]) * unscale[1],
+                     static_cast<float>((*p)[2]) * unscale[2], d);
+      }
     }
-  }
-  return upright(stored, width, height, raw.imgdata.sizes.flip);
+  });
+  if (!done) return std::unexpected(ImageIOError::decodeFailed);
+  return image;
 }
 
 }  // namespace kelmora

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "Platform/ImageIO/FloatPixels.hpp"
 #include "Platform/ImageIO/ImageIOError.hpp"
 #include "Shared/Develop/ShootingColorTemperature.hpp"
 
@@ -19,7 +20,7 @@ namespace kelmora {
 struct RawLinearImage {
   int width = 0;
   int height = 0;
-  std::vector<float> rgb;
+  FloatPixels rgb;
 };
 
 // One RAW file opened through LibRaw and unpacked once, so that several sizes and white balances can
@@ -34,6 +35,13 @@ class RawDevelopDecoder {
     int maxPixel = 0;
     // Absent: the file's as-shot neutral.
     std::optional<ShootingColorTemperature::TemperatureTint> neutral;
+    // Linear values are multiplied by this (the file's BaselineExposure, say), folded into the colour
+    // matrix rather than run as a pass of its own.
+    double gain = 1;
+    // Runs body(begin, end) over consecutive bands covering [0, count), on any threads, and answers
+    // false when it stopped early (cancelled); the bands write disjoint pixels. Empty: the caller's
+    // thread alone, asking `cancel` between bands.
+    std::function<bool(int count, const std::function<void(int begin, int end)>& body)> parallelRows;
   };
   using CancelCheck = std::function<bool()>;
 

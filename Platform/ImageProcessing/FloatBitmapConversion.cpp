@@ -96,7 +96,8 @@ ImageBitmapRef opaqueBitmap(const FloatImage& image, std::span<const std::uint8_
   const float last = static_cast<float>(codes.size() - 1);
   return opaqueBitmapWith(image, pool, cancel, [&](float v) {
     const float clamped = std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f);
-    return codes[static_cast<std::size_t>(std::lround(clamped * last))];
+    // Rounds half away from zero as lround does (exactly, in double), without the library call.
+    return codes[static_cast<std::size_t>(static_cast<double>(clamped * last) + 0.5)];
   });
 }
 

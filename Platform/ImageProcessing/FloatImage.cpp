@@ -13,9 +13,29 @@ FloatImage::FloatImage(int width, int height, int channels) {
   pixels_.assign(rowLength() * static_cast<std::size_t>(height), 0.0f);
 }
 
+FloatImage::FloatImage(int width, int height, int channels, Uninitialized) {
+  if (width < 1 || height < 1 || (channels != 1 && channels != 3 && channels != 4)) return;
+  width_ = width;
+  height_ = height;
+  channels_ = channels;
+  pixels_.resize(rowLength() * static_cast<std::size_t>(height));
+}
+
+FloatImage::FloatImage(int width, int height, int channels, FloatPixels&& pixels) {
+  if (width < 1 || height < 1 || (channels != 1 && channels != 3 && channels != 4)) return;
+  if (pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                           static_cast<std::size_t>(channels)) {
+    return;
+  }
+  width_ = width;
+  height_ = height;
+  channels_ = channels;
+  pixels_ = std::move(pixels);
+}
+
 FloatImage FloatImage::plane(int channel) const {
   if (channel < 0 || channel >= channels_) return {};
-  FloatImage out(width_, height_, 1);
+  FloatImage out(width_, height_, 1, uninitialized);
   const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
   for (std::size_t i = 0; i < count; ++i) out.pixels_[i] = pixels_[i * channels_ + channel];
   return out;
@@ -37,7 +57,7 @@ FloatImage FloatImage::cropped(int x, int y, int width, int height) const {
   const int x1 = std::min(x + width, width_);
   const int y1 = std::min(y + height, height_);
   if (x1 <= x0 || y1 <= y0) return {};
-  FloatImage out(x1 - x0, y1 - y0, channels_);
+  FloatImage out(x1 - x0, y1 - y0, channels_, uninitialized);
   for (int row = y0; row < y1; ++row) {
     std::memcpy(out.row(row - y0), pixel(x0, row), out.rowLength() * sizeof(float));
   }

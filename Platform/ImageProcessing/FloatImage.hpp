@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
+
+#include "Platform/ImageIO/FloatPixels.hpp"
 
 namespace kelmora {
 
@@ -17,6 +20,14 @@ class FloatImage {
   // A zero-filled image. A width, height or channel count out of range (sides below 1, channels
   // other than 1, 3 or 4) gives the empty image.
   FloatImage(int width, int height, int channels);
+  // The same without filling: for a pass that writes every sample (in parallel, so the pages are
+  // first touched by the threads that fill them).
+  struct Uninitialized {};
+  static constexpr Uninitialized uninitialized{};
+  FloatImage(int width, int height, int channels, Uninitialized);
+  // Takes `pixels` (width × height × channels samples, rows packed) without copying; the empty image
+  // when the sizes do not match.
+  FloatImage(int width, int height, int channels, FloatPixels&& pixels);
 
   bool empty() const { return pixels_.empty(); }
   int width() const { return width_; }
@@ -50,7 +61,7 @@ class FloatImage {
   int width_ = 0;
   int height_ = 0;
   int channels_ = 0;
-  std::vector<float> pixels_;
+  FloatPixels pixels_;
 };
 
 }  // namespace kelmora

@@ -2,17 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
 namespace kelmora::ImageResampling {
 namespace {
-
-// Contributions of source samples to one destination sample.
-struct Taps {
-  int first = 0;
-  std::vector<float> weights;
-};
 
 double sinc(double x) {
   if (std::fabs(x) < 1e-12) return 1.0;
@@ -24,13 +19,33 @@ double lanczos(double x) {
   return std::fabs(x) < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0;
 }
 
-// Lanczos taps for mapping `source` samples onto `destination`; the source index is clamped at the
-// edges by folding the weights of outside taps onto the edge sample.
-std::vector<Taps> lanczosTaps(int source, int destination) {
+// Four lanes of float arithmetic: one pixel's channels filtered at once, each lane doing exactly the
+// scalar sums in the same order, so the result is the same to the bit.
+typedef float Lanes __attribute__((vector_size(16)));
+
+// One pixel's channels into lanes (the rest 0) and back; the sizes are constants, so no library copy.
+template <int Channels>
+Lanes loadPixel(const float* p) {
+  Lanes v = {0, 0, 0, 0};
+  std::memcpy(&v, p, Channels * sizeof(float));
+  return v;
+}
+
+template <int Channels>
+void storePixel(float* p, Lanes v) {
+  std::memcpy(p, &v, Channels * sizeof(float));
+}
+
+}  // namespace
+
+std::vector<Lanczos3Passes::Taps> Lanczos3Passes::taps(int source, int destination,
+                                                       std::vector<float>& weights) {
+  // The source index is clamped at the edges by folding the weights of outside taps onto the edge sample.
   const double scale = static_cast<double>(source) / destination;
   const double stretch = std::max(scale, 1.0);
   const double support = 3.0 * stretch;
   std::vector<Taps> taps(static_cast<std::size_t>(destination));
+  std::vector<double> w;
   for (int d = 0; d < destination; ++d) {
     const double centre = (d + 0.5) * scale - 0.5;
     const int lo = static_cast<int>(std::floor(centre - support)) + 1;
@@ -39,8 +54,9 @@ std::vector<Taps> lanczosTaps(int source, int destination) {
     const int last = std::clamp(hi, 0, source - 1);
     Taps& t = taps[static_cast<std::size_t>(d)];
     t.first = first;
-    t.weights.assign(static_cast<std::size_t>(last - first + 1), 0.0f);
-    std::vector<double> w(t.weights.size(), 0.0);
+    t.count = last - first + 1;
+    t.offset = static_cast<int>(weights.size());
+    w.assign(static_cast<std::size_t>(t.count), 0.0);
     double sum = 0.0;
     for (int s = lo; s <= hi; ++s) {
       const double weight = lanczos((s - centre) / stretch);
@@ -48,17 +64,81 @@ std::vector<Taps> lanczosTaps(int source, int destination) {
       w[static_cast<std::size_t>(clamped - first)] += weight;
       sum += weight;
     }
-    for (std::size_t i = 0; i < w.size(); ++i) t.weights[i] = static_cast<float>(w[i] / sum);
+    for (const double v : w) weights.push_back(static_cast<float>(v / sum));
   }
   return taps;
 }
 
-}  // namespace
+Lanczos3Passes::Lanczos3Passes(int sourceWidth, int sourceHeight, int width, int height, int channels)
+    : width_(width), height_(height), channels_(channels) {
+  if (sourceWidth < 1 || sourceHeight < 1 || width < 1 || height < 1) return;
+  across_ = taps(sourceWidth, width, acrossWeights_);
+  down_ = taps(sourceHeight, height, downWeights_);
+}
 
-std::optional<FloatImage> bilinear(const FloatImage& source, int width, int height, ComputePool& pool,
-                                   const CancelCheck& cancel) {
-  if (source.empty() || width < 1 || height < 1) return std::nullopt;
-  FloatImage out(width, height, source.channels());
+void Lanczos3Passes::across(const float* in, float* o) const {
+  const int channels = channels_;
+  if (channels == 1) {
+    for (int x = 0; x < width_; ++x) {
+      const Taps& t = across_[static_cast<std::size_t>(x)];
+      const float* w = acrossWeights_.data() + t.offset;
+      const float* p = in + t.first;
+      float acc = 0;
+      for (int k = 0; k < t.count; ++k) acc += p[k] * w[k];
+      o[x] = acc;
+    }
+    return;
+  }
+  if (channels == 3) {
+    acrossLanes<3>(in, o);
+  } else {
+    acrossLanes<4>(in, o);
+  }
+}
+
+template <int Channels>
+void Lanczos3Passes::acrossLanes(const float* in, float* o) const {
+  for (int x = 0; x < width_; ++x) {
+    const Taps& t = across_[static_cast<std::size_t>(x)];
+    const float* w = acrossWeights_.data() + t.offset;
+    const float* p = in + static_cast<std::size_t>(t.first) * Channels;
+    Lanes acc = {0, 0, 0, 0};
+    for (int k = 0; k < t.count; ++k, p += Channels) acc += loadPixel<Channels>(p) * w[k];
+    storePixel<Channels>(o + static_cast<std::size_t>(x) * Channels, acc);
+  }
+}
+
+std::optional<FloatImage> Lanczos3Passes::down(const FloatImage& wide, ComputePool& pool,
+                                               const CancelCheck& cancel) const {
+  if (wide.empty() || wide.width() != width_ || wide.channels() != channels_ || wide.height() < 1 ||
+      down_.empty()) {
+    return std::nullopt;
+  }
+  FloatImage out(width_, height_, channels_, FloatImage::uninitialized);
+  const std::size_t rowLength = out.rowLength();
+  const bool done = pool.parallelFor(
+      height_,
+      [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+          const Taps& t = down_[static_cast<std::size_t>(y)];
+          const float* w = downWeights_.data() + t.offset;
+          float* o = out.row(y);
+          std::fill_n(o, rowLength, 0.0f);
+          for (int k = 0; k < t.count; ++k) {
+            const float weight = w[k];
+            const float* in = wide.row(t.first + k);
+            for (std::size_t i = 0; i < rowLength; ++i) o[i] += in[i] * weight;
+          }
+        }
+      },
+      cancel);
+  if (!done) return std::nullopt;
+  return out;
+}
+
+bool bilinearInto(const FloatImage& source, FloatImage& out, ComputePool& pool, const CancelCheck& cancel) {
+  if (source.empty() || out.empty() || source.channels() != out.channels()) return false;
+  const int width = out.width(), height = out.height();
   const int channels = source.channels();
   const double sx = static_cast<double>(source.width()) / width;
   const double sy = static_cast<double>(source.height()) / height;
@@ -72,7 +152,7 @@ std::optional<FloatImage> bilinear(const FloatImage& source, int width, int heig
     x1[static_cast<std::size_t>(x)] = std::min(i + 1, source.width() - 1);
     fx[static_cast<std::size_t>(x)] = static_cast<float>(c - i);
   }
-  const bool done = pool.parallelFor(
+  return pool.parallelFor(
       height,
       [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
@@ -95,55 +175,29 @@ std::optional<FloatImage> bilinear(const FloatImage& source, int width, int heig
         }
       },
       cancel);
-  if (!done) return std::nullopt;
+}
+
+std::optional<FloatImage> bilinear(const FloatImage& source, int width, int height, ComputePool& pool,
+                                   const CancelCheck& cancel) {
+  if (source.empty() || width < 1 || height < 1) return std::nullopt;
+  FloatImage out(width, height, source.channels(), FloatImage::uninitialized);
+  if (!bilinearInto(source, out, pool, cancel)) return std::nullopt;
   return out;
 }
 
 std::optional<FloatImage> lanczos3(const FloatImage& source, int width, int height, ComputePool& pool,
                                    const CancelCheck& cancel) {
   if (source.empty() || width < 1 || height < 1) return std::nullopt;
-  const int channels = source.channels();
-  const std::vector<Taps> across = lanczosTaps(source.width(), width);
-  const std::vector<Taps> down = lanczosTaps(source.height(), height);
-  FloatImage wide(width, source.height(), channels);
-  bool done = pool.parallelFor(
+  const Lanczos3Passes passes(source.width(), source.height(), width, height, source.channels());
+  FloatImage wide(width, source.height(), source.channels(), FloatImage::uninitialized);
+  const bool done = pool.parallelFor(
       source.height(),
       [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-          const float* in = source.row(y);
-          float* o = wide.row(y);
-          for (int x = 0; x < width; ++x) {
-            const Taps& t = across[static_cast<std::size_t>(x)];
-            float acc[4] = {0, 0, 0, 0};
-            const float* p = in + static_cast<std::size_t>(t.first) * channels;
-            for (const float w : t.weights) {
-              for (int ch = 0; ch < channels; ++ch) acc[ch] += p[ch] * w;
-              p += channels;
-            }
-            for (int ch = 0; ch < channels; ++ch) o[static_cast<std::size_t>(x) * channels + ch] = acc[ch];
-          }
-        }
+        for (int y = begin; y < end; ++y) passes.across(source.row(y), wide.row(y));
       },
       cancel);
   if (!done) return std::nullopt;
-  FloatImage out(width, height, channels);
-  const std::size_t rowLength = out.rowLength();
-  done = pool.parallelFor(
-      height,
-      [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-          const Taps& t = down[static_cast<std::size_t>(y)];
-          float* o = out.row(y);
-          for (std::size_t k = 0; k < t.weights.size(); ++k) {
-            const float w = t.weights[k];
-            const float* in = wide.row(t.first + static_cast<int>(k));
-            for (std::size_t i = 0; i < rowLength; ++i) o[i] += in[i] * w;
-          }
-        }
-      },
-      cancel);
-  if (!done) return std::nullopt;
-  return out;
+  return passes.down(wide, pool, cancel);
 }
 
 }  // namespace kelmora::ImageResampling

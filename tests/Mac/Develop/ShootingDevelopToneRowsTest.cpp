@@ -1,0 +1,104 @@
+// Guards the fused tone rows against drifting from the step-by-step formulas: the highlight/shadow mask
+// made at a reduced size must give the gains of the full-size mask (a visible halo or a darker sky
+// otherwise), and a large render must stay byte-equal on one and eight threads.
+#include "Mac/Develop/ShootingDevelopToneRows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "Platform/ImageProcessing/GaussianBlur.hpp"
+#include "Platform/ImageProcessing/SrgbTransfer.hpp"
+
+namespace kelmora {
+namespace {
+
+// A bright sky over a dark field, with fine stripes in both and a soft gradient across.
+FloatImage landscape(int width, int height) {
+  FloatImage image(width, height, 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool sky = y < height * 2 / 5 + static_cast<int>(40 * std::sin(x * 0.01));
+      const float base = sky ? 0.75f : 0.025f;
+      const float stripe = ((x / 7 + y / 11) % 2 == 0) ? 1.0f : 0.8f;
+      const float ramp = 0.6f + 0.4f * static_cast<float>(x) / static_cast<float>(width);
+      float* p = image.pixel(x, y);
+      p[0] = base * stripe * ramp;
+      p[1] = base * stripe * ramp * 0.95f;
+      p[2] = base * stripe * (sky ? 1.1f : 0.8f);
+    }
+  }
+  return image;
+}
+
+float smooth(float a, float b, float x) {
+  const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
+TEST(ShootingDevelopToneRowsTest, AReducedMaskGivesTheGainsOfTheFullSizeOne) {
+  const int width = 1800, height = 1200;  // σ 12: the mask is made at a third of the size
+  ASSERT_EQ(ShootingDevelopToneRows::maskReduction(width, height), 3);
+  ASSERT_EQ(ShootingDevelopToneRows::maskReduction(600, 400), 1);
+  const FloatImage image = landscape(width, height);
+  ShootingDevelopSettings s;
+  s.highlights = 80;
+  s.shadows = 60;
+  const auto out = ShootingDevelopRender::apply(image, s, ShootingDevelopRender::Quality::final);
+  ASSERT_TRUE(out);
+
+  // The step as written: the full-size blurred luminance, its encoded level, 2^stops.
+  FloatImage lum(width, height, 1);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const float* p = image.pixel(x, y);
+      lum.pixel(x, y)[0] = std::max(0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2], 0.0f);
+    }
+  }
+  const auto mask = GaussianBlur::apply(lum, 12.0f);
+  ASSERT_TRUE(mask);
+  const auto plan = ShootingDevelopRender::plan(s.normalized());
+  const float shadow = static_cast<float>(plan.highlightShadow->shadowAmount) * 1.5f;
+  const float highlight = static_cast<float>(plan.highlightShadow->highlightAmount - 1.0) * 2.0f;
+  double worst = 0, sum = 0;
+  int count = 0;
+  for (int y = 0; y < height; y += 3) {
+    for (int x = 0; x < width; x += 3) {
+      const float level = std::clamp(SrgbTransfer::toEncoded(mask->pixel(x, y)[0]), 0.0f, 1.0f);
+      const float stops = shadow * (1 - smooth(0, 0.6f, level)) + highlight * smooth(0.4f, 1, level);
+      const double expected = image.pixel(x, y)[1] * std::exp2(stops);
+      const double error = std::fabs(out->pixel(x, y)[1] - expected) / expected;
+      worst = std::max(worst, error);
+      sum += error;
+      ++count;
+    }
+  }
+  // A halo or a mask of the wrong width shows as tens of percent along the horizon; 2 % is 0.03 stops.
+  EXPECT_LT(worst, 0.02) << "the gain within 2 % everywhere, the horizon included";
+  EXPECT_LT(sum / count, 0.002) << "and within 0.2 % on average";
+}
+
+TEST(ShootingDevelopToneRowsTest, ALargeFullRecordIsByteEqualOnOneAndEightThreads) {
+  const FloatImage image = landscape(1600, 1000);
+  ShootingDevelopSettings s{.exposure = 0.3,
+                            .contrast = 25,
+                            .highlights = -30,
+                            .shadows = 40,
+                            .whites = 20,
+                            .blacks = -10,
+                            .vibrance = 30,
+                            .saturation = -15};
+  s.hsl.orange.saturation = 20;
+  for (const auto quality :
+       {ShootingDevelopRender::Quality::interactive, ShootingDevelopRender::Quality::final}) {
+    ComputePool one(1), eight(8);
+    const auto a = ShootingDevelopRender::apply(image, s, quality, std::nullopt, one);
+    const auto b = ShootingDevelopRender::apply(image, s, quality, std::nullopt, eight);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(std::memcmp(a->samples().data(), b->samples().data(), a->byteCount()), 0);
+  }
+}
+
+}  // namespace
+}  // namespace kelmora
