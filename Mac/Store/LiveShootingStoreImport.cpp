@@ -33,11 +33,13 @@ namespace {
 
 constexpr std::string_view kStagingPrefix = ".importing-";
 constexpr std::size_t kCopyChunk = 1 << 20;
-// An import's batch closes at whichever comes first: this many files, this many bytes, or this long since
-// its first copy, so the filmstrip shows photos as they come and a cancel loses no finished copy.
+// An import's batch closes at whichever comes first: this many photos, this many bytes, or this long since
+// its first copy, so the filmstrip shows photos as they come and a cancel loses no finished copy. Each
+// copy stays open until its batch is synced: 128 photos (a Live Photo is two files) keep at most 256
+// descriptors open, well within the soft limit of 1,024 most desktops give a program.
 // In a large shooting one write of its record costs more: the window then grows to this many times the
 // last batch's commit, so that write stays a small part of the cost per file, up to the longest window.
-constexpr std::size_t kBatchFiles = 256;
+constexpr std::size_t kBatchFiles = 128;
 constexpr std::int64_t kBatchBytes = std::int64_t{512} << 20;
 constexpr std::chrono::steady_clock::duration kBatchWindow = std::chrono::milliseconds(250);
 constexpr std::chrono::steady_clock::duration kLongestBatchWindow = std::chrono::milliseconds(1000);
