@@ -29,6 +29,7 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ImageIO/ImageEncoder.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
+#include "bench/BenchPhotoSource.hpp"
 
 namespace {
 
@@ -108,29 +109,10 @@ bool thumbnail(const std::filesystem::path& input, const std::filesystem::path& 
 
 }  // namespace
 
-// A 24-megapixel JPEG with a gradient and fixed-seed noise, so sizes and times behave like a photo's.
+// The bench's source photo in `folder`; empty when it cannot be written.
 std::filesystem::path makeSource(const std::filesystem::path& folder) {
-  constexpr int w = 6000, h = 4000;
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
-  std::uint32_t state = 7;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i) {
-    state = state * 1103515245u + 12345u;
-    const auto x = static_cast<int>(i % w), y = static_cast<int>(i / w);
-    rgba[i * 4] = static_cast<std::uint8_t>(x * 255 / w);
-    rgba[i * 4 + 1] = static_cast<std::uint8_t>(y * 255 / h);
-    rgba[i * 4 + 2] = static_cast<std::uint8_t>(128 + static_cast<int>(state >> 27) - 16);
-    rgba[i * 4 + 3] = 255;
-  }
-  auto bitmap = ImageBitmap::fromStraightRGBA(w, h, rgba);
-  ImageEncodeOptions options;
-  options.quality = 0.9;
-  auto bytes = bitmap ? ImageEncoder::encode(**bitmap, options) : std::unexpected(ImageIOError::encodeFailed);
   const auto path = folder / "source.jpg";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!bytes || f == nullptr) return {};
-  std::fwrite(bytes->data(), 1, bytes->size(), f);
-  std::fclose(f);
-  return path;
+  return bench::writeBenchPhotoJpeg(path) ? path : std::filesystem::path{};
 }
 
 int runBatch(int argc, char** argv) {

@@ -38,6 +38,7 @@
 #include "Platform/Observation/NotificationCenter.hpp"
 #include "Shared/Crop/PhotoCropDisplaySize.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "bench/BenchPhotoSource.hpp"
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
 
@@ -80,30 +81,6 @@ double underXargs(const std::vector<fs::path>& files, const fs::path& scratch, c
       run({"sh", "-c", "xargs -0 -P \"$(nproc)\" -n 1 sh -c \"$1\" _ < \"$2\"", "_", script, list.string()});
   const double seconds = since(start);
   return status == 0 ? seconds : -seconds;
-}
-
-// A 24-megapixel JPEG with a gradient and fixed-seed noise, so sizes and times behave like a photo's.
-bool makeSource(const fs::path& path) {
-  constexpr int w = 6000, h = 4000;
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
-  std::uint32_t state = 7;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i) {
-    state = state * 1103515245u + 12345u;
-    const auto x = static_cast<int>(i % w), y = static_cast<int>(i / w);
-    rgba[i * 4] = static_cast<std::uint8_t>(x * 255 / w);
-    rgba[i * 4 + 1] = static_cast<std::uint8_t>(y * 255 / h);
-    rgba[i * 4 + 2] = static_cast<std::uint8_t>(128 + static_cast<int>(state >> 27) - 16);
-    rgba[i * 4 + 3] = 255;
-  }
-  auto bitmap = ImageBitmap::fromStraightRGBA(w, h, rgba);
-  if (!bitmap) return false;
-  ImageEncodeOptions options;
-  options.quality = 0.9;
-  auto bytes = ImageEncoder::encode(**bitmap, options);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!bytes || f == nullptr) return false;
-  const bool ok = std::fwrite(bytes->data(), 1, bytes->size(), f) == bytes->size();
-  return std::fclose(f) == 0 && ok;
 }
 
 ImageConvertSettings jpeg2048() {
@@ -269,7 +246,7 @@ int main(int argc, char** argv) {
   const fs::path scratch = bench.h.sandbox.tmpDir() / "convert-bench";
   fs::create_directories(scratch / "files");
   const fs::path source = scratch / "source.jpg";
-  if (!makeSource(source)) return 1;
+  if (!bench::writeBenchPhotoJpeg(source)) return 1;
 
   // The JPEG road. The crop keeps the middle 80 % of each side, so the photo still decodes shrunk.
   std::vector<fs::path> files;
