@@ -68,8 +68,10 @@ ShootingRawDevelopScheduler::~ShootingRawDevelopScheduler() {
 }
 
 ShootingRawDevelopScheduler& ShootingRawDevelopScheduler::shared() {
-  static ShootingRawDevelopScheduler scheduler;
-  return scheduler;
+  // Lives as long as the process: the render threads are statics joined at exit, and a render still
+  // running then finishes through this scheduler after other statics have gone.
+  static auto* scheduler = new ShootingRawDevelopScheduler;
+  return *scheduler;
 }
 
 void ShootingRawDevelopScheduler::setTraceSink(TraceSink sink) {

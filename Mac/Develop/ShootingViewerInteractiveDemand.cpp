@@ -3,8 +3,9 @@
 namespace kelmora {
 
 ShootingViewerInteractiveDemand& ShootingViewerInteractiveDemand::shared() {
-  static ShootingViewerInteractiveDemand demand;
-  return demand;
+  static auto* demand =
+      new ShootingViewerInteractiveDemand;  // lives as long as the process, as its scheduler
+  return *demand;
 }
 
 bool ShootingViewerInteractiveDemand::isFitActive() const {

@@ -37,8 +37,9 @@ ComputePool::~ComputePool() {
 }
 
 ComputePool& ComputePool::shared() {
-  static ComputePool pool(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-  return pool;
+  // Lives as long as the process: work still running on other threads at exit keeps calling it.
+  static auto* pool = new ComputePool(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  return *pool;
 }
 
 void ComputePool::runBands(Job& job) {
