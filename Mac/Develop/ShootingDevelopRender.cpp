@@ -16,6 +16,10 @@ namespace {
 constexpr double stepThreshold = 1e-6;
 // An interactive mix of a reduction by r boxes k = ⌊r / this⌋ first, leaving Lanczos a factor of 2 to 3.
 constexpr double hslBoxHeadroom = 2.0;
+// Bands of the passes at the HSL size and of the reduction feeding it, in source rows: the small
+// image has few rows, so the fixed bands are short enough to reach every thread.
+constexpr int smallBandRows = 16;
+constexpr int reductionBandSourceRows = 32;
 
 bool triggered(double value) {
   return std::fabs(value) >= stepThreshold;
@@ -44,7 +48,7 @@ bool mixPixels(FloatImage& work, const ShootingHSLMixer& mixer, ComputePool& poo
           }
         }
       },
-      cancel);
+      cancel, smallBandRows);
 }
 
 // The tone steps alone, row by row into a new image.
@@ -113,7 +117,7 @@ std::optional<FloatImage> toneAndMix(const FloatImage& image, const ShootingDeve
           passes.across(boxed.data(), wide.row(yb));
         }
       },
-      cancel);
+      cancel, std::max(1, reductionBandSourceRows / k));
   if (!across) return std::nullopt;
   auto small = passes.down(wide, pool, cancel);
   if (!small || !mixPixels(*small, mixer, pool, cancel)) return std::nullopt;

@@ -47,6 +47,10 @@ class ShootingDevelopToneRows {
   // The size reduction of the highlight/shadow mask for an image of this size (1: full size).
   static int maskReduction(int width, int height);
 
+  // Whether the table reads may run eight pixels at a time where the processor has AVX2 (the default);
+  // false leaves the plain loops alone. The values are the same either way: for tests that show it.
+  static void allowWideRows(bool allowed);
+
  private:
   ShootingDevelopToneRows() = default;
   void sampleGain(int y, float* gain, std::vector<float>& gainRow) const;
