@@ -88,7 +88,7 @@ std::optional<FloatImage> toneAndMix(const FloatImage& image, const ShootingDeve
                                    hslBoxHeadroom));
   const int boxWidth = width / k, boxHeight = height / k;
   const ImageResampling::Lanczos3Passes passes(boxWidth, boxHeight, w, h, channels);
-  FloatImage wide(w, boxHeight, channels, FloatImage::uninitialized);
+  FloatImage wide = ScratchImages::take(w, boxHeight, channels);
   const float blockScale = 1.0f / static_cast<float>(k * k);
   const bool across = pool.parallelFor(
       boxHeight,
@@ -120,9 +120,12 @@ std::optional<FloatImage> toneAndMix(const FloatImage& image, const ShootingDeve
       cancel, std::max(1, reductionBandSourceRows / k));
   if (!across) return std::nullopt;
   auto small = passes.down(wide, pool, cancel);
+  ScratchImages::give(std::move(wide));
   if (!small || !mixPixels(*small, mixer, pool, cancel)) return std::nullopt;
   FloatImage out(width, height, channels, FloatImage::uninitialized);
-  if (!ImageResampling::bilinearInto(*small, out, pool, cancel)) return std::nullopt;
+  const bool enlarged = ImageResampling::bilinearInto(*small, out, pool, cancel);
+  ScratchImages::give(std::move(*small));
+  if (!enlarged) return std::nullopt;
   return out;
 }
 

@@ -224,6 +224,10 @@ void toneRow(float* plane, const float* table, int n) {
 
 }  // namespace
 
+ShootingDevelopToneRows::~ShootingDevelopToneRows() {
+  ScratchImages::give(std::move(gain_));
+}
+
 void ShootingDevelopToneRows::allowWideRows(bool allowed) {
   wideRowsAllowed.store(allowed, std::memory_order_relaxed);
 }
@@ -271,7 +275,8 @@ std::optional<ShootingDevelopToneRows> ShootingDevelopToneRows::make(const Float
     const int width = image.width(), height = image.height(), channels = image.channels();
     const int f = maskReduction(width, height);
     const int smallWidth = (width + f - 1) / f, smallHeight = (height + f - 1) / f;
-    FloatImage luminances(smallWidth, smallHeight, 1);
+    FloatImage luminances = ScratchImages::take(smallWidth, smallHeight, 1);
+    std::fill(luminances.samples().begin(), luminances.samples().end(), 0.0f);
     const float gain = rows.exposureGain_.value_or(1.0f);
     const bool exposed = rows.exposureGain_.has_value();
     // The block means of max(Y, 0) of the exposed, straight colour.
@@ -312,8 +317,10 @@ std::optional<ShootingDevelopToneRows> ShootingDevelopToneRows::make(const Float
       const float widened = (static_cast<float>(f * f) - 1.0f) / 12.0f + static_cast<float>(f * f) / 6.0f;
       smallSigma = std::sqrt(std::max(sigma * sigma - widened, 0.25f)) / static_cast<float>(f);
     }
-    auto blurred = GaussianBlur::apply(luminances, smallSigma, pool, cancel);
-    if (!blurred) return std::nullopt;
+    auto blurred = std::make_optional(ScratchImages::take(smallWidth, smallHeight, 1));
+    const bool smoothed = GaussianBlur::applyInto(luminances, smallSigma, *blurred, pool, cancel);
+    ScratchImages::give(std::move(luminances));
+    if (!smoothed) return std::nullopt;
     // The neighbourhood's perceptual level → the step's gain, 2^stops, where the mask is made.
     if (!pool.parallelFor(
             blurred->height(),

@@ -33,6 +33,11 @@ class ShootingDevelopToneRows {
                                                      const ShootingDevelopRender::Plan& plan,
                                                      ComputePool& pool, const CancelCheck& cancel);
 
+  // The mask goes back to ScratchImages for the next render.
+  ~ShootingDevelopToneRows();
+  ShootingDevelopToneRows(ShootingDevelopToneRows&&) = default;
+  ShootingDevelopToneRows& operator=(ShootingDevelopToneRows&&) = default;
+
   // Whether any of the steps runs; when none does, `row` copies.
   bool active() const { return active_; }
 

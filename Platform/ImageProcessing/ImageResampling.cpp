@@ -140,7 +140,7 @@ std::optional<FloatImage> Lanczos3Passes::down(const FloatImage& wide, ComputePo
       down_.empty()) {
     return std::nullopt;
   }
-  FloatImage out(width_, height_, channels_, FloatImage::uninitialized);
+  FloatImage out = ScratchImages::take(width_, height_, channels_);
   const std::size_t rowLength = out.rowLength();
   const bool done = pool.parallelFor(
       height_,

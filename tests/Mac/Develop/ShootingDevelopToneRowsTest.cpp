@@ -129,5 +129,25 @@ TEST(ShootingDevelopToneRowsTest, TheEightPixelTableReadsGiveThePlainLoopsBytes)
   EXPECT_EQ(std::memcmp(plain->samples().data(), wide->samples().data(), plain->byteCount()), 0);
 }
 
+TEST(ShootingDevelopToneRowsTest, ARenderAfterAnotherPhotoOfTheSameSizeIsTheRenderOfAFreshProcess) {
+  // The working images of a draft are kept for the next one: nothing of the first photo may show in
+  // the second (a mask summed onto the old one, an HSL copy read before it is written).
+  ShootingDevelopSettings s{
+      .exposure = 0.2, .contrast = 15, .highlights = -40, .shadows = 35, .vibrance = 20};
+  s.hsl.blue.luminance = -25;
+  FloatImage other = landscape(1500, 1000);
+  for (float& v : other.samples()) v = 1.5f - v;
+  const FloatImage image = landscape(1500, 1000);
+  for (const auto quality :
+       {ShootingDevelopRender::Quality::interactive, ShootingDevelopRender::Quality::final}) {
+    ScratchImages::releaseAll();
+    const auto fresh = ShootingDevelopRender::apply(image, s, quality);
+    ASSERT_TRUE(ShootingDevelopRender::apply(other, s, quality));
+    const auto after = ShootingDevelopRender::apply(image, s, quality);
+    ASSERT_TRUE(fresh && after);
+    EXPECT_EQ(std::memcmp(fresh->samples().data(), after->samples().data(), fresh->byteCount()), 0);
+  }
+}
+
 }  // namespace
 }  // namespace kelmora
