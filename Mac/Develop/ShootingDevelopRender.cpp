@@ -51,6 +51,16 @@ bool mixPixels(FloatImage& work, const ShootingHSLMixer& mixer, ComputePool& poo
       cancel, smallBandRows);
 }
 
+// Adds each run of k samples of `plane` to every third sample of `sums` (one channel of a row of
+// three-channel boxes), in the order of the samples.
+void boxPlane(const float* __restrict plane, float* __restrict sums, int boxes, int k) {
+  for (int xb = 0; xb < boxes; ++xb) {
+    float sum = sums[static_cast<std::size_t>(xb) * 3];
+    for (int dx = 0; dx < k; ++dx) sum += plane[static_cast<std::size_t>(xb) * k + dx];
+    sums[static_cast<std::size_t>(xb) * 3] = sum;
+  }
+}
+
 // The tone steps alone, row by row into a new image.
 std::optional<FloatImage> toneOnly(const FloatImage& image, const ShootingDevelopToneRows& tone,
                                    ComputePool& pool, const CancelCheck& cancel) {
@@ -104,6 +114,14 @@ std::optional<FloatImage> toneAndMix(const FloatImage& image, const ShootingDeve
           }
           std::fill(boxed.begin(), boxed.end(), 0.0f);
           for (int y = yb * k; y < (yb + 1) * k; ++y) {
+            if (channels == 3) {
+              // Straight from the toned planes: each channel's sums in the same order as below.
+              tone.planes(image, y, scratch);
+              boxPlane(scratch.r.data(), boxed.data(), boxWidth, k);
+              boxPlane(scratch.g.data(), boxed.data() + 1, boxWidth, k);
+              boxPlane(scratch.b.data(), boxed.data() + 2, boxWidth, k);
+              continue;
+            }
             tone.row(image, y, toned.data(), scratch);
             const float* t = toned.data();
             for (int xb = 0; xb < boxWidth; ++xb) {

@@ -382,6 +382,24 @@ void ShootingDevelopToneRows::sampleGain(int y, float* gain, std::vector<float>&
 }
 
 void ShootingDevelopToneRows::row(const FloatImage& image, int y, float* out, Scratch& scratch) const {
+  if (!active_) {
+    std::copy_n(image.row(y), image.rowLength(), out);
+    return;
+  }
+  planes(image, y, scratch);
+  const int n = width_;
+  const float* r = scratch.r.data();
+  const float* g = scratch.g.data();
+  const float* b = scratch.b.data();
+  if (channels_ == 3) {
+    joinRow(r, g, b, out, n, 3);
+  } else {
+    for (int x = 0; x < n; ++x) out[x * 4 + 3] = scratch.a[static_cast<std::size_t>(x)];
+    joinRow(r, g, b, out, n, 4);
+  }
+}
+
+void ShootingDevelopToneRows::planes(const FloatImage& image, int y, Scratch& scratch) const {
   const int n = width_;
   const int ch = channels_;
   const std::size_t size = static_cast<std::size_t>(n);
@@ -393,10 +411,6 @@ void ShootingDevelopToneRows::row(const FloatImage& image, int y, float* out, Sc
   float* __restrict b = scratch.b.data();
   float* __restrict a = scratch.a.data();
   const float* in = image.row(y);
-  if (!active_) {
-    std::copy_n(in, image.rowLength(), out);
-    return;
-  }
   if (ch == 3) {
     splitRow(in, r, g, b, n, 3);
   } else {
@@ -468,12 +482,6 @@ void ShootingDevelopToneRows::row(const FloatImage& image, int y, float* out, Sc
       g[x] *= coverage;
       b[x] *= coverage;
     }
-    for (int x = 0; x < n; ++x) out[x * ch + 3] = a[x];
-  }
-  if (ch == 3) {
-    joinRow(r, g, b, out, n, 3);
-  } else {
-    joinRow(r, g, b, out, n, 4);
   }
 }
 

@@ -48,6 +48,10 @@ class ShootingDevelopToneRows {
   // Row `y` of the image given to `make`, through the steps, into `out` (one row of that image's
   // layout; may not alias the source row).
   void row(const FloatImage& image, int y, float* out, Scratch& scratch) const;
+  // The same row left apart in `scratch.r`, `.g` and `.b` (the first `width` samples of each; for four
+  // channels colour times coverage, the coverage in `.a`): what `row` interleaves. With no step
+  // active, three channels come back split as they are.
+  void planes(const FloatImage& image, int y, Scratch& scratch) const;
 
   // The size reduction of the highlight/shadow mask for an image of this size (1: full size).
   static int maskReduction(int width, int height);
