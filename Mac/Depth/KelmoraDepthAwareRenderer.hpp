@@ -80,6 +80,8 @@ class KelmoraDepthAwareRenderer {
                                  int height, const KelmoraDisparityMap& map);
   // RGBA premultiplied bytes (rows of width × 4) to a bitmap; none for a size that does not fit them.
   static ImageBitmapRef image(std::span<const std::uint8_t> rgba, int width, int height);
+  // The same, its rows converted over the bands of `pool`.
+  static ImageBitmapRef image(std::span<const std::uint8_t> rgba, int width, int height, ComputePool& pool);
   // A bitmap scaled to width × height as RGBA premultiplied bytes (area average when shrinking).
   static std::optional<std::vector<std::uint8_t>> decode(const ImageBitmap& image, int width, int height);
   // The determinism line on the first call of an instance, none afterwards.
@@ -94,6 +96,8 @@ class KelmoraDepthAwareRenderer {
   std::string cacheKey_;
   std::vector<std::uint8_t> color_;
   std::vector<float> nearness_;
+  std::vector<float> colorFloats_;  // color_ as 4 floats per pixel
+  KelmoraDepthGather::NearnessTiles nearnessTiles_;
   int width_ = 0;
   int height_ = 0;
   bool didProveDeterminism_ = false;

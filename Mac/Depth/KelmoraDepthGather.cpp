@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -172,6 +173,247 @@ void KelmoraDepthGather::gatherPixel(std::span<const std::uint8_t> color, std::s
   out[1] = channelByte(sumG / sumW);
   out[2] = channelByte(sumB / sumW);
   out[3] = 255;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// The ring taps (all but the centre) four at a time, in table order.
+struct RingQuads {
+  __m128 dx[4], dy[4];
+  float weight[16];
+};
+
+const RingQuads& ringQuads() {
+  static const RingQuads quads = [] {
+    RingQuads q{};
+    const auto& t = KelmoraDepthGather::taps();
+    for (int g = 0; g < 4; ++g) {
+      const KelmoraDepthTap* four = &t[1 + 4 * g];
+      q.dx[g] = _mm_setr_ps(four[0].dx, four[1].dx, four[2].dx, four[3].dx);
+      q.dy[g] = _mm_setr_ps(four[0].dy, four[1].dy, four[2].dy, four[3].dy);
+      for (int l = 0; l < 4; ++l) q.weight[4 * g + l] = four[l].weight;
+    }
+    return q;
+  }();
+  return quads;
+}
+
+// A pixel's four channels as floats, from the bytes or from the same colour kept as floats.
+struct ByteTexels {
+  const std::uint8_t* base;
+  __m128 at(std::size_t index) const {
+    std::int32_t packed;
+    std::memcpy(&packed, base + index * 4, sizeof packed);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero);
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+  }
+};
+
+struct FloatTexels {
+  const float* base;
+  __m128 at(std::size_t index) const { return _mm_loadu_ps(base + index * 4); }
+};
+
+template <int Lane>
+__m128 broadcastLane(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
+}
+
+// The nearness bounds of every tile that a run of pixels' taps and their neighbours can touch.
+struct WindowBounds {
+  float low = -std::numeric_limits<float>::infinity();
+  float high = std::numeric_limits<float>::infinity();
+  float margin = 0;
+  bool bounded = false;  // false: no bound is known, every tap is tested
+};
+
+WindowBounds windowBounds(const KelmoraDepthGather::NearnessTiles& tiles, int width, int height, int y,
+                          int xBegin, int xEnd, float largestRadius) {
+  WindowBounds bounds;
+  if (!(largestRadius <= 4 * KelmoraDepthGather::radiusLimit)) return bounds;
+  constexpr int side = KelmoraDepthGather::NearnessTiles::tileSide;
+  const int reach = static_cast<int>(std::ceil(largestRadius)) + 1;
+  const int c0 = std::max(xBegin - reach, 0) / side, c1 = std::min(xEnd - 1 + reach, width - 1) / side;
+  const int r0 = std::max(y - reach, 0) / side, r1 = std::min(y + reach, height - 1) / side;
+  float low = std::numeric_limits<float>::infinity(), high = -low;
+  for (int r = r0; r <= r1; ++r) {
+    const std::size_t row = static_cast<std::size_t>(r) * tiles.columns;
+    for (int c = c0; c <= c1; ++c) {
+      low = std::min(low, tiles.low[row + c]);
+      high = std::max(high, tiles.high[row + c]);
+    }
+  }
+  bounds.low = low;
+  bounds.high = high;
+  // A bilinear blend of values within [low, high] strays outside by a few units in the last place of
+  // their magnitude at most; the margin is far wider.
+  bounds.margin = 1e-5f * std::max(std::fabs(low), std::fabs(high)) + 1e-30f;
+  bounds.bounded = std::isfinite(low) && std::isfinite(high);
+  return bounds;
+}
+
+template <typename Texels>
+void gatherRowWith(const Texels& texels, const std::uint8_t* rgba, const float* near,
+                   const KelmoraDepthGather::NearnessTiles* tiles, int width, int height, int y,
+                   const float* radius, const std::int8_t* kind, float tolerance, std::uint8_t* out) {
+  const RingQuads& rings = ringQuads();
+  const KelmoraDepthTap centre = KelmoraDepthGather::taps()[0];
+  const float maxX = static_cast<float>(width - 1), maxY = static_cast<float>(height - 1);
+  const __m128 zero = _mm_setzero_ps(), lastXf = _mm_set1_ps(maxX), lastYf = _mm_set1_ps(maxY);
+  const __m128i lastX = _mm_set1_epi32(width - 1), lastY = _mm_set1_epi32(height - 1);
+  const __m128i one = _mm_set1_epi32(1), rowStep = _mm_set1_epi32(width);
+  const __m128 vy = _mm_set1_ps(static_cast<float>(y));
+  const std::size_t rowStart = static_cast<std::size_t>(y) * width;
+  constexpr int runLength = KelmoraDepthGather::NearnessTiles::tileSide;
+  WindowBounds run;
+  for (int x = 0; x < width; ++x) {
+    if (x % runLength == 0 && tiles) {
+      const int runEnd = std::min(x + runLength, width);
+      float largest = 0;
+      for (int i = x; i < runEnd; ++i) largest = std::max(largest, radius[i]);
+      run = windowBounds(*tiles, width, height, y, x, runEnd, largest);
+    }
+    const std::size_t index = rowStart + x;
+    std::uint8_t* pixel = out + 4 * static_cast<std::size_t>(x);
+    std::memcpy(pixel, rgba + index * 4, 4);
+    const float r = radius[x];
+    const std::int8_t side = kind[x];
+    if (side == 0 || !(r >= KelmoraDepthGather::minimumRadius)) continue;
+    const float z = near[index];
+    // Every tap's nearness lies within the run's bounds, so when those pass the test so do the taps.
+    const bool takesAll = run.bounded && (side > 0 ? run.low - run.margin >= z - tolerance
+                                                   : run.high + run.margin <= z + tolerance);
+    __m128 sums = _mm_setzero_ps();
+    float sumW = 0;
+    // Adds one accepted tap: its bilinear colour, weighted, in the order of ColourSums::add.
+    auto addTap = [&](std::size_t i00, std::size_t i10, std::size_t i01, std::size_t i11, __m128 tx,
+                      __m128 ty, float weight) {
+      const __m128 a = texels.at(i00), b = texels.at(i10), c = texels.at(i01), d = texels.at(i11);
+      const __m128 top = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), tx));
+      const __m128 bottom = _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(d, c), tx));
+      const __m128 rgb = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), ty));
+      sums = _mm_add_ps(sums, _mm_mul_ps(_mm_set1_ps(weight), rgb));
+      sumW += weight;
+    };
+    // The centre tap, as gatherPixel does it.
+    {
+      const float sx = std::clamp(static_cast<float>(x) + r * centre.dx, 0.0f, maxX);
+      const float sy = std::clamp(static_cast<float>(y) + r * centre.dy, 0.0f, maxY);
+      const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+      const int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
+      const float tx = sx - static_cast<float>(x0), ty = sy - static_cast<float>(y0);
+      const std::size_t i00 = static_cast<std::size_t>(y0) * width + x0;
+      const std::size_t i10 = static_cast<std::size_t>(y0) * width + x1;
+      const std::size_t i01 = static_cast<std::size_t>(y1) * width + x0;
+      const std::size_t i11 = static_cast<std::size_t>(y1) * width + x1;
+      const float top = near[i00] + (near[i10] - near[i00]) * tx;
+      const float bottom = near[i01] + (near[i11] - near[i01]) * tx;
+      const float nb = top + (bottom - top) * ty;
+      if (takesAll || (side > 0 ? nb >= z - tolerance : nb <= z + tolerance))
+        addTap(i00, i10, i01, i11, _mm_set1_ps(tx), _mm_set1_ps(ty), centre.weight);
+    }
+    const __m128 vr = _mm_set1_ps(r), vx = _mm_set1_ps(static_cast<float>(x));
+    const __m128 bound = _mm_set1_ps(side > 0 ? z - tolerance : z + tolerance);
+    for (int g = 0; g < 4; ++g) {
+      // max/min equal std::clamp here: the positions are never NaN and never -0.
+      const __m128 sx = _mm_min_ps(_mm_max_ps(_mm_add_ps(vx, _mm_mul_ps(vr, rings.dx[g])), zero), lastXf);
+      const __m128 sy = _mm_min_ps(_mm_max_ps(_mm_add_ps(vy, _mm_mul_ps(vr, rings.dy[g])), zero), lastYf);
+      const __m128i x0 = _mm_cvttps_epi32(sx), y0 = _mm_cvttps_epi32(sy);
+      const __m128 tx = _mm_sub_ps(sx, _mm_cvtepi32_ps(x0)), ty = _mm_sub_ps(sy, _mm_cvtepi32_ps(y0));
+      // x1 − x0 and (y1 − y0) · width: 0 on the last column or row.
+      const __m128i stepX = _mm_and_si128(_mm_cmplt_epi32(x0, lastX), one);
+      const __m128i stepY = _mm_and_si128(_mm_cmplt_epi32(y0, lastY), rowStep);
+      alignas(16) std::int32_t xs[4], ys[4], dxs[4], dys[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
+      _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
+      _mm_store_si128(reinterpret_cast<__m128i*>(dxs), stepX);
+      _mm_store_si128(reinterpret_cast<__m128i*>(dys), stepY);
+      std::size_t i00[4], i10[4], i01[4], i11[4];
+      for (int l = 0; l < 4; ++l) {
+        i00[l] = static_cast<std::size_t>(ys[l]) * width + xs[l];
+        i10[l] = i00[l] + dxs[l];
+        i01[l] = i00[l] + dys[l];
+        i11[l] = i01[l] + dxs[l];
+      }
+      int accepted = 0xf;
+      if (!takesAll) {
+        const __m128 a = _mm_setr_ps(near[i00[0]], near[i00[1]], near[i00[2]], near[i00[3]]);
+        const __m128 b = _mm_setr_ps(near[i10[0]], near[i10[1]], near[i10[2]], near[i10[3]]);
+        const __m128 c = _mm_setr_ps(near[i01[0]], near[i01[1]], near[i01[2]], near[i01[3]]);
+        const __m128 d = _mm_setr_ps(near[i11[0]], near[i11[1]], near[i11[2]], near[i11[3]]);
+        const __m128 top = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), tx));
+        const __m128 bottom = _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(d, c), tx));
+        const __m128 nb = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), ty));
+        accepted = _mm_movemask_ps(side > 0 ? _mm_cmpge_ps(nb, bound) : _mm_cmple_ps(nb, bound));
+      }
+      const float* weight = &rings.weight[4 * g];
+      if (accepted & 1)
+        addTap(i00[0], i10[0], i01[0], i11[0], broadcastLane<0>(tx), broadcastLane<0>(ty), weight[0]);
+      if (accepted & 2)
+        addTap(i00[1], i10[1], i01[1], i11[1], broadcastLane<1>(tx), broadcastLane<1>(ty), weight[1]);
+      if (accepted & 4)
+        addTap(i00[2], i10[2], i01[2], i11[2], broadcastLane<2>(tx), broadcastLane<2>(ty), weight[2]);
+      if (accepted & 8)
+        addTap(i00[3], i10[3], i01[3], i11[3], broadcastLane<3>(tx), broadcastLane<3>(ty), weight[3]);
+    }
+    if (!(sumW > 0)) continue;
+    alignas(16) float channel[4];
+    _mm_store_ps(channel, sums);
+    pixel[0] = channelByte(channel[0] / sumW);
+    pixel[1] = channelByte(channel[1] / sumW);
+    pixel[2] = channelByte(channel[2] / sumW);
+    pixel[3] = 255;
+  }
+}
+
+}  // namespace
+#endif
+
+void KelmoraDepthGather::NearnessTiles::build(std::span<const float> nearness, int width, int height) {
+  columns = (width + tileSide - 1) / tileSide;
+  rows = (height + tileSide - 1) / tileSide;
+  const std::size_t count = static_cast<std::size_t>(columns) * rows;
+  const float infinity = std::numeric_limits<float>::infinity();
+  low.assign(count, infinity);
+  high.assign(count, -infinity);
+  // A value that is not finite opens its tile to −∞ … +∞, which the values after it cannot narrow.
+  for (int y = 0; y < height; ++y) {
+    const std::size_t tileRow = static_cast<std::size_t>(y / tileSide) * columns;
+    for (int x = 0; x < width; ++x) {
+      const float v = nearness[static_cast<std::size_t>(y) * width + x];
+      const std::size_t t = tileRow + x / tileSide;
+      const bool finite = std::isfinite(v);
+      low[t] = std::min(low[t], finite ? v : -infinity);
+      high[t] = std::max(high[t], finite ? v : infinity);
+    }
+  }
+}
+
+void KelmoraDepthGather::gatherRow(std::span<const std::uint8_t> color, std::span<const float> nearness,
+                                   std::span<const float> colorFloats, const NearnessTiles* tiles, int width,
+                                   int height, int y, const float* radius, const std::int8_t* kind,
+                                   float tolerance, std::uint8_t* out) {
+  // Bounds of another size than this image's bound nothing here.
+  if (tiles && (tiles->columns != (width + NearnessTiles::tileSide - 1) / NearnessTiles::tileSide ||
+                tiles->rows != (height + NearnessTiles::tileSide - 1) / NearnessTiles::tileSide ||
+                tiles->low.size() != static_cast<std::size_t>(tiles->columns) * tiles->rows ||
+                tiles->high.size() != tiles->low.size()))
+    tiles = nullptr;
+#if defined(__SSE2__)
+  if (colorFloats.size() == color.size())
+    gatherRowWith(FloatTexels{colorFloats.data()}, color.data(), nearness.data(), tiles, width, height, y,
+                  radius, kind, tolerance, out);
+  else
+    gatherRowWith(ByteTexels{color.data()}, color.data(), nearness.data(), tiles, width, height, y, radius,
+                  kind, tolerance, out);
+#else
+  (void)colorFloats;
+  (void)tiles;
+  for (int x = 0; x < width; ++x)
+    gatherPixel(color, nearness, width, height, x, y, {radius[x], kind[x]}, tolerance, out + 4 * x);
+#endif
 }
 
 void KelmoraDepthGather::splatPixel(std::span<const std::uint8_t> color, std::span<const float> nearness,

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace kelmora {
 
@@ -55,6 +56,29 @@ std::array<float, 3> bilinearColor(std::span<const std::uint8_t> color, int widt
 // below 0.35 gets its own colour.
 void gatherPixel(std::span<const std::uint8_t> color, std::span<const float> nearness, int width, int height,
                  int x, int y, PixelBlur blur, float tolerance, std::uint8_t* out);
+
+// The smallest and largest nearness of each tile of `tileSide` × `tileSide` pixels (the last ones cut
+// at the image's edge), so a gather can tell where no tap of a pixel can fail its depth test. A tile
+// holding a value that is not finite bounds nothing (−∞ … +∞).
+struct NearnessTiles {
+  static constexpr int tileSide = 8;
+  int columns = 0;
+  int rows = 0;
+  std::vector<float> low, high;  // columns × rows, row by row
+
+  // Fills the bounds for nearness of width × height, in the memory of the previous ones.
+  void build(std::span<const float> nearness, int width, int height);
+};
+
+// gatherPixel for every pixel of row y: `radius` and `kind` hold the row's blurs (`width` each), `out`
+// its 4-byte pixels. `colorFloats` may hold `color` again as 4 floats per pixel (the conversion
+// otherwise done per tap), or be empty; `tiles`, when given, are built from `nearness`. The same
+// bytes as one gatherPixel per pixel: with SSE2 the positions, nearness and depth tests of four taps
+// run side by side, each lane doing the scalar arithmetic of its tap, and a pixel whose taps all lie
+// in tiles that pass its depth test with room to spare takes every tap without testing them.
+void gatherRow(std::span<const std::uint8_t> color, std::span<const float> nearness,
+               std::span<const float> colorFloats, const NearnessTiles* tiles, int width, int height, int y,
+               const float* radius, const std::int8_t* kind, float tolerance, std::uint8_t* out);
 
 // Adds the colour of near pixel (x, y) to the spill of the farther pixels its taps land on, inside
 // the image. Must be called for the pixels in row order for the sums to be the same every time.
