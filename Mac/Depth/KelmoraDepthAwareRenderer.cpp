@@ -18,6 +18,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kGatherBandRows = 16;
+constexpr int kSpillBandRows = 128;
 
 std::int64_t millisecondsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -274,7 +275,8 @@ KelmoraDepthBlurParams KelmoraDepthAwareRenderer::blurParams(const KelmoraDispar
 }
 
 void KelmoraDepthAwareRenderer::composite(std::span<const float> radius, std::span<const std::int8_t> kind,
-                                          bool anyNear, float tolerance, std::vector<std::uint8_t>& out) {
+                                          bool anyNear, float largestRadius, float tolerance,
+                                          std::vector<std::uint8_t>& out) {
   const int w = width_, h = height_;
   out.resize(color_.size());
   // The gather reads only the cache and writes each pixel once, so the bands may run in any order
@@ -291,17 +293,32 @@ void KelmoraDepthAwareRenderer::composite(std::span<const float> radius, std::sp
       },
       {}, kGatherBandRows);
   if (!anyNear) return;
-  // The spill adds into shared sums: one thread, row order, the same sums every time.
+  // Each band of target rows takes the spill of every near pixel whose taps can reach it, visited in
+  // row order: each target's sums are added in the order of one pass over the whole image, whatever
+  // runs the bands. Wide bands keep the rows scanned twice (the reach above and below) few.
   const std::size_t pixels = static_cast<std::size_t>(w) * h;
-  for (auto* plane : {&spillR_, &spillG_, &spillB_, &spillW_}) plane->assign(pixels, 0.0f);
+  for (auto* plane : {&spillR_, &spillG_, &spillB_, &spillW_}) plane->resize(pixels);
   const KelmoraDepthGather::Spill spill{spillR_, spillG_, spillB_, spillW_};
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * w + x;
-      KelmoraDepthGather::splatPixel(color_, nearness_, w, h, x, y, {radius[i], kind[i]}, tolerance, spill);
-    }
-  }
-  for (std::size_t i = 0; i < pixels; ++i) KelmoraDepthGather::compositePixel(spill, i, &out[i * 4]);
+  const int reach =
+      largestRadius <= KelmoraDepthGather::radiusLimit ? static_cast<int>(std::ceil(largestRadius)) + 1 : h;
+  pool_.parallelFor(
+      h,
+      [&](int begin, int end) {
+        const std::size_t first = static_cast<std::size_t>(begin) * w,
+                          last = static_cast<std::size_t>(end) * w;
+        for (auto* plane : {&spillR_, &spillG_, &spillB_, &spillW_})
+          std::fill(plane->begin() + first, plane->begin() + last, 0.0f);
+        for (int y = std::max(begin - reach, 0); y < std::min(end + reach, h); ++y) {
+          for (int x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            if (kind[i] != 1) continue;
+            KelmoraDepthGather::splatPixel(color_, nearness_, w, h, x, y, {radius[i], kind[i]}, tolerance,
+                                           spill, begin, end);
+          }
+        }
+        for (std::size_t i = first; i < last; ++i) KelmoraDepthGather::compositePixel(spill, i, &out[i * 4]);
+      },
+      {}, kSpillBandRows);
 }
 
 std::optional<std::string> KelmoraDepthAwareRenderer::syntheticDeterminismLog() {
@@ -428,7 +445,7 @@ KelmoraDepthAwareProduct KelmoraDepthAwareRenderer::render(const std::string& ph
   std::vector<std::uint8_t> bytes;
   switch (view) {
     case KelmoraDepthAwareView::refocused:
-      composite(radius, kind, counts[2] > 0, params.tolerance, bytes_);
+      composite(radius, kind, counts[2] > 0, largest, params.tolerance, bytes_);
       break;
     case KelmoraDepthAwareView::original:
       bytes = color_;

@@ -44,8 +44,8 @@ struct KelmoraDepthAwareProduct {
 // The reference refocus on the CPU: a 17-tap gather that refuses samples from the wrong depth and a
 // near-field spill, from the photo's colour and nearness at a working size of at most 1600 pixels,
 // cached for one photo. Its bytes are the same on every run and any number of cores: the gather runs
-// over fixed row bands of `pool` and reads only the unchanged cache, the spill runs in row order on
-// the calling thread.
+// over fixed row bands of `pool` and reads only the unchanged cache; the spill is summed per band of
+// target rows from the near pixels in row order, as one pass over the whole image would sum it.
 //
 // Not thread-safe: its owner (the bokeh renderer) calls it from one render queue at a time. Writes no
 // log of its own; its lines travel in each product.
@@ -90,7 +90,7 @@ class KelmoraDepthAwareRenderer {
 
  private:
   void composite(std::span<const float> radius, std::span<const std::int8_t> kind, bool anyNear,
-                 float tolerance, std::vector<std::uint8_t>& out);
+                 float largestRadius, float tolerance, std::vector<std::uint8_t>& out);
 
   ComputePool& pool_;
   std::string cacheKey_;

@@ -297,8 +297,11 @@ void gatherRowWith(const Texels& texels, const std::uint8_t* rgba, const float* 
       sums = _mm_add_ps(sums, _mm_mul_ps(_mm_set1_ps(weight), rgb));
       sumW += weight;
     };
-    // The centre tap, as gatherPixel does it.
-    {
+    // The centre tap, as gatherPixel does it; when its test is known to pass, the pixel's own colour,
+    // which is what its blend of weights 1, 0, 0, 0 gives.
+    if (takesAll) {
+      addTap(index, index, index, index, zero, zero, centre.weight);
+    } else {
       const float sx = std::clamp(static_cast<float>(x) + r * centre.dx, 0.0f, maxX);
       const float sy = std::clamp(static_cast<float>(y) + r * centre.dy, 0.0f, maxY);
       const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
@@ -311,7 +314,7 @@ void gatherRowWith(const Texels& texels, const std::uint8_t* rgba, const float* 
       const float top = near[i00] + (near[i10] - near[i00]) * tx;
       const float bottom = near[i01] + (near[i11] - near[i01]) * tx;
       const float nb = top + (bottom - top) * ty;
-      if (takesAll || (side > 0 ? nb >= z - tolerance : nb <= z + tolerance))
+      if (side > 0 ? nb >= z - tolerance : nb <= z + tolerance)
         addTap(i00, i10, i01, i11, _mm_set1_ps(tx), _mm_set1_ps(ty), centre.weight);
     }
     const __m128 vr = _mm_set1_ps(r), vx = _mm_set1_ps(static_cast<float>(x));
@@ -418,7 +421,7 @@ void KelmoraDepthGather::gatherRow(std::span<const std::uint8_t> color, std::spa
 
 void KelmoraDepthGather::splatPixel(std::span<const std::uint8_t> color, std::span<const float> nearness,
                                     int width, int height, int x, int y, PixelBlur blur, float tolerance,
-                                    const Spill& spill) {
+                                    const Spill& spill, int targetBegin, int targetEnd) {
   if (blur.kind != 1 || !(blur.radius >= minimumRadius)) return;
   const std::size_t index = static_cast<std::size_t>(y) * width + x;
   const float red = color[index * 4], green = color[index * 4 + 1], blue = color[index * 4 + 2];
@@ -428,7 +431,9 @@ void KelmoraDepthGather::splatPixel(std::span<const std::uint8_t> color, std::sp
     const float tx = static_cast<float>(x) + r * tap.dx, ty = static_cast<float>(y) + r * tap.dy;
     if (tx < 0 || ty < 0 || tx > static_cast<float>(width - 1) || ty > static_cast<float>(height - 1))
       continue;
-    const std::size_t target = static_cast<std::size_t>(roundHalfAway(ty)) * width + roundHalfAway(tx);
+    const int row = roundHalfAway(ty);
+    if (row < targetBegin || row >= targetEnd) continue;
+    const std::size_t target = static_cast<std::size_t>(row) * width + roundHalfAway(tx);
     if (!(z - tolerance > nearness[target])) continue;
     spill.r[target] += tap.weight * red;
     spill.g[target] += tap.weight * green;

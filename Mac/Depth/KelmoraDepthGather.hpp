@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -85,8 +86,11 @@ void gatherRow(std::span<const std::uint8_t> color, std::span<const float> nearn
 struct Spill {
   std::span<float> r, g, b, w;
 };
+// Only targets in rows [targetBegin, targetEnd) take their share: a band of rows gets the sums of a
+// whole pass when it is given, in row order, every pixel whose taps can reach it.
 void splatPixel(std::span<const std::uint8_t> color, std::span<const float> nearness, int width, int height,
-                int x, int y, PixelBlur blur, float tolerance, const Spill& spill);
+                int x, int y, PixelBlur blur, float tolerance, const Spill& spill, int targetBegin = 0,
+                int targetEnd = std::numeric_limits<int>::max());
 
 // Lays the spill of pixel `index` over its gathered colour (4 bytes, changed in place) where the spill
 // weight is above 0.001.

@@ -177,6 +177,49 @@ TEST(KelmoraDepthGather, RowGatherGivesEveryPixelTheBytesOfItsOwnGather) {
   }
 }
 
+// The spill is summed per band of rows; each target must get the sums of one pass over the whole
+// image in row order. A tall photo whose near square crosses several bands, focused on the ground.
+TEST(KelmoraDepthAwareRenderer, BandedSpillEqualsOnePassOverTheWholeImage) {
+  const auto photo = awarePhoto(360, 720);
+  const auto map = awareMap();
+  const auto edit = awareEdit(kOnGround, 0.2f, 1.4f, 1.5f);
+  KelmoraDepthAwareRenderer renderer;
+  const auto product = renderer.render("p", photo, map, edit, KelmoraDepthAwareView::refocused);
+  ASSERT_TRUE(product.image);
+  const int w = renderer.width(), h = renderer.height();
+  const std::size_t pixels = static_cast<std::size_t>(w) * h;
+  const auto params = KelmoraDepthAwareRenderer::blurParams(map, edit);
+  std::vector<std::uint8_t> expected(pixels * 4);
+  std::vector<float> r(pixels), g(pixels), b(pixels), weight(pixels);
+  const KelmoraDepthGather::Spill spill{r, g, b, weight};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * w + x;
+      KelmoraDepthGather::gatherPixel(renderer.color(), renderer.nearness(), w, h, x, y,
+                                      KelmoraDepthGather::blurOf(renderer.nearness()[i], params),
+                                      params.tolerance, &expected[i * 4]);
+    }
+  }
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * w + x;
+      KelmoraDepthGather::splatPixel(renderer.color(), renderer.nearness(), w, h, x, y,
+                                     KelmoraDepthGather::blurOf(renderer.nearness()[i], params),
+                                     params.tolerance, spill);
+    }
+  }
+  std::size_t spilled = 0, differing = 0;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    spilled += weight[i] > 0.001f;
+    KelmoraDepthGather::compositePixel(spill, i, &expected[i * 4]);
+    const std::uint8_t* got = product.image->pixels().data() + i * 4;  // B, G, R, A
+    differing += got[2] != expected[i * 4] || got[1] != expected[i * 4 + 1] ||
+                 got[0] != expected[i * 4 + 2] || got[3] != expected[i * 4 + 3];
+  }
+  EXPECT_GT(spilled, 1000u) << "the scene spills too little to prove anything";
+  EXPECT_EQ(differing, 0u);
+}
+
 TEST(KelmoraDepthAwareRenderer, SelfChecksHeadTheFirstRenderOfEachInstanceOnly) {
   const auto photo = awarePhoto();
   const auto map = awareMap();
