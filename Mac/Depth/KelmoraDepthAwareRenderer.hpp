@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -96,7 +97,9 @@ class KelmoraDepthAwareRenderer {
   std::string cacheKey_;
   std::vector<std::uint8_t> color_;
   std::vector<float> nearness_;
-  std::vector<float> colorFloats_;  // color_ as 4 floats per pixel
+  // color_ as 4 floats per pixel: the first colorFloatsSize_ of colorFloatsCapacity_.
+  std::unique_ptr<float[]> colorFloats_;
+  std::size_t colorFloatsSize_ = 0, colorFloatsCapacity_ = 0;
   KelmoraDepthGather::NearnessTiles nearnessTiles_;
   int width_ = 0;
   int height_ = 0;
