@@ -218,17 +218,17 @@ bool KelmoraDepthAwareRenderer::ensureCache(const std::string& photoID, const Im
   color_ = std::move(*decoded);
   nearness_ = std::move(nearness);
   nearnessTiles_.build(nearness_, w, h);
-  // The gather's taps read the colour as floats: kept in the memory of the previous photo's when the
-  // size allows, and a new block first touched by the bands that fill it, never zeroed before.
-  if (colorFloatsCapacity_ < color_.size()) {
-    colorFloats_ = std::make_unique_for_overwrite<float[]>(color_.size());
-    colorFloatsCapacity_ = color_.size();
+  // The gather reads the colour as planes of floats: kept in the memory of the previous photo's when
+  // the size allows, and a new block first touched by the bands that fill it, never zeroed before.
+  if (colorPlanesCapacity_ < 3 * pixels) {
+    colorPlanes_ = std::make_unique_for_overwrite<float[]>(3 * pixels);
+    colorPlanesCapacity_ = 3 * pixels;
   }
-  colorFloatsSize_ = color_.size();
+  colorPlanesSize_ = 3 * pixels;
   pool_.parallelFor(h, [&](int begin, int end) {
-    for (std::size_t i = static_cast<std::size_t>(begin) * w * 4; i < static_cast<std::size_t>(end) * w * 4;
-         ++i)
-      colorFloats_[i] = color_[i];
+    for (std::size_t i = static_cast<std::size_t>(begin) * w; i < static_cast<std::size_t>(end) * w; ++i) {
+      for (int c = 0; c < 3; ++c) colorPlanes_[c * pixels + i] = color_[i * 4 + c];
+    }
   });
   width_ = w;
   height_ = h;
@@ -292,7 +292,7 @@ void KelmoraDepthAwareRenderer::composite(std::span<const float> radius, std::sp
       [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
           const std::size_t row = static_cast<std::size_t>(y) * w;
-          KelmoraDepthGather::gatherRow(color_, nearness_, {colorFloats_.get(), colorFloatsSize_},
+          KelmoraDepthGather::gatherRow(color_, nearness_, {colorPlanes_.get(), colorPlanesSize_},
                                         &nearnessTiles_, w, h, y, &radius[row], &kind[row], tolerance,
                                         &out[row * 4]);
         }

@@ -97,9 +97,9 @@ class KelmoraDepthAwareRenderer {
   std::string cacheKey_;
   std::vector<std::uint8_t> color_;
   std::vector<float> nearness_;
-  // color_ as 4 floats per pixel: the first colorFloatsSize_ of colorFloatsCapacity_.
-  std::unique_ptr<float[]> colorFloats_;
-  std::size_t colorFloatsSize_ = 0, colorFloatsCapacity_ = 0;
+  // color_'s red, green and blue planes as floats: the first colorPlanesSize_ of colorPlanesCapacity_.
+  std::unique_ptr<float[]> colorPlanes_;
+  std::size_t colorPlanesSize_ = 0, colorPlanesCapacity_ = 0;
   KelmoraDepthGather::NearnessTiles nearnessTiles_;
   int width_ = 0;
   int height_ = 0;

@@ -178,49 +178,6 @@ void KelmoraDepthGather::gatherPixel(std::span<const std::uint8_t> color, std::s
 #if defined(__SSE2__)
 namespace {
 
-// The ring taps (all but the centre) four at a time, in table order.
-struct RingQuads {
-  __m128 dx[4], dy[4];
-  float weight[16];
-};
-
-const RingQuads& ringQuads() {
-  static const RingQuads quads = [] {
-    RingQuads q{};
-    const auto& t = KelmoraDepthGather::taps();
-    for (int g = 0; g < 4; ++g) {
-      const KelmoraDepthTap* four = &t[1 + 4 * g];
-      q.dx[g] = _mm_setr_ps(four[0].dx, four[1].dx, four[2].dx, four[3].dx);
-      q.dy[g] = _mm_setr_ps(four[0].dy, four[1].dy, four[2].dy, four[3].dy);
-      for (int l = 0; l < 4; ++l) q.weight[4 * g + l] = four[l].weight;
-    }
-    return q;
-  }();
-  return quads;
-}
-
-// A pixel's four channels as floats, from the bytes or from the same colour kept as floats.
-struct ByteTexels {
-  const std::uint8_t* base;
-  __m128 at(std::size_t index) const {
-    std::int32_t packed;
-    std::memcpy(&packed, base + index * 4, sizeof packed);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero);
-    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
-  }
-};
-
-struct FloatTexels {
-  const float* base;
-  __m128 at(std::size_t index) const { return _mm_loadu_ps(base + index * 4); }
-};
-
-template <int Lane>
-__m128 broadcastLane(__m128 v) {
-  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
-}
-
 // The nearness bounds of every tile that a run of pixels' taps and their neighbours can touch.
 struct WindowBounds {
   float low = -std::numeric_limits<float>::infinity();
@@ -254,120 +211,152 @@ WindowBounds windowBounds(const KelmoraDepthGather::NearnessTiles& tiles, int wi
   return bounds;
 }
 
-template <typename Texels>
-void gatherRowWith(const Texels& texels, const std::uint8_t* rgba, const float* near,
-                   const KelmoraDepthGather::NearnessTiles* tiles, int width, int height, int y,
-                   const float* radius, const std::int8_t* kind, float tolerance, std::uint8_t* out) {
-  const RingQuads& rings = ringQuads();
-  const KelmoraDepthTap centre = KelmoraDepthGather::taps()[0];
-  const float maxX = static_cast<float>(width - 1), maxY = static_cast<float>(height - 1);
-  const __m128 zero = _mm_setzero_ps(), lastXf = _mm_set1_ps(maxX), lastYf = _mm_set1_ps(maxY);
+// The four values of a plane at four indices; one load when they lie side by side.
+__m128 planeQuad(const float* plane, const std::size_t* index, bool adjacent) {
+  if (adjacent) return _mm_loadu_ps(plane + index[0]);
+  return _mm_setr_ps(plane[index[0]], plane[index[1]], plane[index[2]], plane[index[3]]);
+}
+
+__m128 bilinearQuad(__m128 a, __m128 b, __m128 c, __m128 d, __m128 tx, __m128 ty) {
+  const __m128 top = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), tx));
+  const __m128 bottom = _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(d, c), tx));
+  return _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), ty));
+}
+
+// Four neighbouring pixels at a time, one per lane, each lane doing gatherPixel's scalar arithmetic
+// for its pixel, tap after tap. A tap a lane refuses adds +0 there, which leaves its sums (never -0:
+// they start at +0 and add products of non-negative colours) as they were.
+void gatherRowPlanes(const std::uint8_t* rgba, const float* red, const float* green, const float* blue,
+                     const float* near, const KelmoraDepthGather::NearnessTiles* tiles, int width, int height,
+                     int y, const float* radius, const std::int8_t* kind, float tolerance,
+                     std::uint8_t* out) {
+  const auto& taps = KelmoraDepthGather::taps();
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 lastXf = _mm_set1_ps(static_cast<float>(width - 1));
+  const __m128 lastYf = _mm_set1_ps(static_cast<float>(height - 1));
   const __m128i lastX = _mm_set1_epi32(width - 1), lastY = _mm_set1_epi32(height - 1);
   const __m128i one = _mm_set1_epi32(1), rowStep = _mm_set1_epi32(width);
+  const __m128i laneOffsets = _mm_setr_epi32(0, 1, 2, 3);
   const __m128 vy = _mm_set1_ps(static_cast<float>(y));
   const std::size_t rowStart = static_cast<std::size_t>(y) * width;
   constexpr int runLength = KelmoraDepthGather::NearnessTiles::tileSide;
+  static_assert(runLength % 4 == 0);
   WindowBounds run;
-  for (int x = 0; x < width; ++x) {
+  for (int x = 0; x < width; x += 4) {
     if (x % runLength == 0 && tiles) {
       const int runEnd = std::min(x + runLength, width);
       float largest = 0;
       for (int i = x; i < runEnd; ++i) largest = std::max(largest, radius[i]);
       run = windowBounds(*tiles, width, height, y, x, runEnd, largest);
     }
-    const std::size_t index = rowStart + x;
-    std::uint8_t* pixel = out + 4 * static_cast<std::size_t>(x);
-    std::memcpy(pixel, rgba + index * 4, 4);
-    const float r = radius[x];
-    const std::int8_t side = kind[x];
-    if (side == 0 || !(r >= KelmoraDepthGather::minimumRadius)) continue;
-    const float z = near[index];
-    // Every tap's nearness lies within the run's bounds, so when those pass the test so do the taps.
-    const bool takesAll = run.bounded && (side > 0 ? run.low - run.margin >= z - tolerance
-                                                   : run.high + run.margin <= z + tolerance);
-    __m128 sums = _mm_setzero_ps();
-    float sumW = 0;
-    // Adds one accepted tap: its bilinear colour, weighted, in the order of ColourSums::add.
-    auto addTap = [&](std::size_t i00, std::size_t i10, std::size_t i01, std::size_t i11, __m128 tx,
-                      __m128 ty, float weight) {
-      const __m128 a = texels.at(i00), b = texels.at(i10), c = texels.at(i01), d = texels.at(i11);
-      const __m128 top = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), tx));
-      const __m128 bottom = _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(d, c), tx));
-      const __m128 rgb = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), ty));
-      sums = _mm_add_ps(sums, _mm_mul_ps(_mm_set1_ps(weight), rgb));
-      sumW += weight;
-    };
-    // The centre tap, as gatherPixel does it; when its test is known to pass, the pixel's own colour,
-    // which is what its blend of weights 1, 0, 0, 0 gives.
-    if (takesAll) {
-      addTap(index, index, index, index, zero, zero, centre.weight);
-    } else {
-      const float sx = std::clamp(static_cast<float>(x) + r * centre.dx, 0.0f, maxX);
-      const float sy = std::clamp(static_cast<float>(y) + r * centre.dy, 0.0f, maxY);
-      const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
-      const int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
-      const float tx = sx - static_cast<float>(x0), ty = sy - static_cast<float>(y0);
-      const std::size_t i00 = static_cast<std::size_t>(y0) * width + x0;
-      const std::size_t i10 = static_cast<std::size_t>(y0) * width + x1;
-      const std::size_t i01 = static_cast<std::size_t>(y1) * width + x0;
-      const std::size_t i11 = static_cast<std::size_t>(y1) * width + x1;
-      const float top = near[i00] + (near[i10] - near[i00]) * tx;
-      const float bottom = near[i01] + (near[i11] - near[i01]) * tx;
-      const float nb = top + (bottom - top) * ty;
-      if (side > 0 ? nb >= z - tolerance : nb <= z + tolerance)
-        addTap(i00, i10, i01, i11, _mm_set1_ps(tx), _mm_set1_ps(ty), centre.weight);
+    const int lanes = std::min(4, width - x);
+    std::memcpy(out + 4 * static_cast<std::size_t>(x), rgba + (rowStart + x) * 4, 4 * lanes);
+    // Per lane: blurred or not, its radius, nearness and side. A lane that is not blurred (or past
+    // the row's end) borrows a blurred lane's radius, so the quad's taps still lie side by side; its
+    // result is dropped.
+    bool blurred[4] = {false, false, false, false};
+    float r[4] = {0, 0, 0, 0}, z[4] = {0, 0, 0, 0};
+    std::int32_t nearer[4] = {0, 0, 0, 0}, takesAll[4] = {-1, -1, -1, -1};
+    int anyBlurred = -1;
+    for (int l = 0; l < lanes; ++l) {
+      const float radiusHere = radius[x + l];
+      const std::int8_t side = kind[x + l];
+      if (side == 0 || !(radiusHere >= KelmoraDepthGather::minimumRadius)) continue;
+      blurred[l] = true;
+      if (anyBlurred < 0) anyBlurred = l;
+      r[l] = radiusHere;
+      z[l] = near[rowStart + x + l];
+      nearer[l] = side > 0 ? -1 : 0;
+      // Every tap's nearness lies within the run's bounds, so when those pass the test so do the taps.
+      const bool all = run.bounded && (side > 0 ? run.low - run.margin >= z[l] - tolerance
+                                                : run.high + run.margin <= z[l] + tolerance);
+      takesAll[l] = all ? -1 : 0;
     }
-    const __m128 vr = _mm_set1_ps(r), vx = _mm_set1_ps(static_cast<float>(x));
-    const __m128 bound = _mm_set1_ps(side > 0 ? z - tolerance : z + tolerance);
-    for (int g = 0; g < 4; ++g) {
+    if (anyBlurred < 0) continue;
+    for (int l = 0; l < 4; ++l) {
+      if (!blurred[l]) r[l] = r[anyBlurred];
+    }
+    const __m128 vr = _mm_loadu_ps(r), vz = _mm_loadu_ps(z);
+    const __m128 nearLanes = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nearer)));
+    const __m128 sureLanes = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(takesAll)));
+    const bool testsNone = _mm_movemask_ps(sureLanes) == 0xf;
+    const __m128 lowBound = _mm_sub_ps(vz, _mm_set1_ps(tolerance));
+    const __m128 highBound = _mm_add_ps(vz, _mm_set1_ps(tolerance));
+    const __m128 vx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), laneOffsets));
+    __m128 sumR = zero, sumG = zero, sumB = zero, sumW = zero;
+    for (const KelmoraDepthTap& tap : taps) {
       // max/min equal std::clamp here: the positions are never NaN and never -0.
-      const __m128 sx = _mm_min_ps(_mm_max_ps(_mm_add_ps(vx, _mm_mul_ps(vr, rings.dx[g])), zero), lastXf);
-      const __m128 sy = _mm_min_ps(_mm_max_ps(_mm_add_ps(vy, _mm_mul_ps(vr, rings.dy[g])), zero), lastYf);
+      const __m128 sx =
+          _mm_min_ps(_mm_max_ps(_mm_add_ps(vx, _mm_mul_ps(vr, _mm_set1_ps(tap.dx))), zero), lastXf);
+      const __m128 sy =
+          _mm_min_ps(_mm_max_ps(_mm_add_ps(vy, _mm_mul_ps(vr, _mm_set1_ps(tap.dy))), zero), lastYf);
       const __m128i x0 = _mm_cvttps_epi32(sx), y0 = _mm_cvttps_epi32(sy);
       const __m128 tx = _mm_sub_ps(sx, _mm_cvtepi32_ps(x0)), ty = _mm_sub_ps(sy, _mm_cvtepi32_ps(y0));
       // x1 − x0 and (y1 − y0) · width: 0 on the last column or row.
       const __m128i stepX = _mm_and_si128(_mm_cmplt_epi32(x0, lastX), one);
       const __m128i stepY = _mm_and_si128(_mm_cmplt_epi32(y0, lastY), rowStep);
-      alignas(16) std::int32_t xs[4], ys[4], dxs[4], dys[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
-      _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
-      _mm_store_si128(reinterpret_cast<__m128i*>(dxs), stepX);
-      _mm_store_si128(reinterpret_cast<__m128i*>(dys), stepY);
+      // Side by side: one row, consecutive columns, none on the last column.
+      const __m128i sameRow = _mm_cmpeq_epi32(y0, _mm_shuffle_epi32(y0, 0));
+      const __m128i nextColumn = _mm_cmpeq_epi32(x0, _mm_add_epi32(_mm_shuffle_epi32(x0, 0), laneOffsets));
+      const __m128i inside = _mm_cmpeq_epi32(stepX, one);
+      const bool adjacent =
+          _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_and_si128(sameRow, nextColumn), inside))) == 0xf;
       std::size_t i00[4], i10[4], i01[4], i11[4];
-      for (int l = 0; l < 4; ++l) {
-        i00[l] = static_cast<std::size_t>(ys[l]) * width + xs[l];
-        i10[l] = i00[l] + dxs[l];
-        i01[l] = i00[l] + dys[l];
-        i11[l] = i01[l] + dxs[l];
+      if (adjacent) {
+        // Only the first lane's indices are read.
+        i00[0] = static_cast<std::size_t>(_mm_cvtsi128_si32(y0)) * width + _mm_cvtsi128_si32(x0);
+        i10[0] = i00[0] + 1;
+        i01[0] = i00[0] + _mm_cvtsi128_si32(stepY);
+        i11[0] = i01[0] + 1;
+      } else {
+        alignas(16) std::int32_t xs[4], ys[4], dxs[4], dys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(dxs), stepX);
+        _mm_store_si128(reinterpret_cast<__m128i*>(dys), stepY);
+        for (int l = 0; l < 4; ++l) {
+          i00[l] = static_cast<std::size_t>(ys[l]) * width + xs[l];
+          i10[l] = i00[l] + dxs[l];
+          i01[l] = i00[l] + dys[l];
+          i11[l] = i01[l] + dxs[l];
+        }
       }
-      int accepted = 0xf;
-      if (!takesAll) {
-        const __m128 a = _mm_setr_ps(near[i00[0]], near[i00[1]], near[i00[2]], near[i00[3]]);
-        const __m128 b = _mm_setr_ps(near[i10[0]], near[i10[1]], near[i10[2]], near[i10[3]]);
-        const __m128 c = _mm_setr_ps(near[i01[0]], near[i01[1]], near[i01[2]], near[i01[3]]);
-        const __m128 d = _mm_setr_ps(near[i11[0]], near[i11[1]], near[i11[2]], near[i11[3]]);
-        const __m128 top = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), tx));
-        const __m128 bottom = _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(d, c), tx));
-        const __m128 nb = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), ty));
-        accepted = _mm_movemask_ps(side > 0 ? _mm_cmpge_ps(nb, bound) : _mm_cmple_ps(nb, bound));
+      __m128 accepted = _mm_castsi128_ps(_mm_set1_epi32(-1));
+      if (!testsNone) {
+        const __m128 nb =
+            bilinearQuad(planeQuad(near, i00, adjacent), planeQuad(near, i10, adjacent),
+                         planeQuad(near, i01, adjacent), planeQuad(near, i11, adjacent), tx, ty);
+        // A near pixel takes nothing from behind it, a far one nothing from in front of it.
+        const __m128 nearTest = _mm_and_ps(nearLanes, _mm_cmpge_ps(nb, lowBound));
+        const __m128 farTest = _mm_andnot_ps(nearLanes, _mm_cmple_ps(nb, highBound));
+        accepted = _mm_or_ps(sureLanes, _mm_or_ps(nearTest, farTest));
       }
-      const float* weight = &rings.weight[4 * g];
-      if (accepted & 1)
-        addTap(i00[0], i10[0], i01[0], i11[0], broadcastLane<0>(tx), broadcastLane<0>(ty), weight[0]);
-      if (accepted & 2)
-        addTap(i00[1], i10[1], i01[1], i11[1], broadcastLane<1>(tx), broadcastLane<1>(ty), weight[1]);
-      if (accepted & 4)
-        addTap(i00[2], i10[2], i01[2], i11[2], broadcastLane<2>(tx), broadcastLane<2>(ty), weight[2]);
-      if (accepted & 8)
-        addTap(i00[3], i10[3], i01[3], i11[3], broadcastLane<3>(tx), broadcastLane<3>(ty), weight[3]);
+      const __m128 weight = _mm_and_ps(accepted, _mm_set1_ps(tap.weight));
+      const __m128 vr0 = bilinearQuad(planeQuad(red, i00, adjacent), planeQuad(red, i10, adjacent),
+                                      planeQuad(red, i01, adjacent), planeQuad(red, i11, adjacent), tx, ty);
+      sumR = _mm_add_ps(sumR, _mm_and_ps(accepted, _mm_mul_ps(_mm_set1_ps(tap.weight), vr0)));
+      const __m128 vg0 =
+          bilinearQuad(planeQuad(green, i00, adjacent), planeQuad(green, i10, adjacent),
+                       planeQuad(green, i01, adjacent), planeQuad(green, i11, adjacent), tx, ty);
+      sumG = _mm_add_ps(sumG, _mm_and_ps(accepted, _mm_mul_ps(_mm_set1_ps(tap.weight), vg0)));
+      const __m128 vb0 = bilinearQuad(planeQuad(blue, i00, adjacent), planeQuad(blue, i10, adjacent),
+                                      planeQuad(blue, i01, adjacent), planeQuad(blue, i11, adjacent), tx, ty);
+      sumB = _mm_add_ps(sumB, _mm_and_ps(accepted, _mm_mul_ps(_mm_set1_ps(tap.weight), vb0)));
+      sumW = _mm_add_ps(sumW, weight);
     }
-    if (!(sumW > 0)) continue;
-    alignas(16) float channel[4];
-    _mm_store_ps(channel, sums);
-    pixel[0] = channelByte(channel[0] / sumW);
-    pixel[1] = channelByte(channel[1] / sumW);
-    pixel[2] = channelByte(channel[2] / sumW);
-    pixel[3] = 255;
+    alignas(16) float sr[4], sg[4], sb[4], sw[4];
+    _mm_store_ps(sr, sumR);
+    _mm_store_ps(sg, sumG);
+    _mm_store_ps(sb, sumB);
+    _mm_store_ps(sw, sumW);
+    for (int l = 0; l < lanes; ++l) {
+      if (!blurred[l] || !(sw[l] > 0)) continue;
+      std::uint8_t* pixel = out + 4 * static_cast<std::size_t>(x + l);
+      pixel[0] = channelByte(sr[l] / sw[l]);
+      pixel[1] = channelByte(sg[l] / sw[l]);
+      pixel[2] = channelByte(sb[l] / sw[l]);
+      pixel[3] = 255;
+    }
   }
 }
 
@@ -395,7 +384,7 @@ void KelmoraDepthGather::NearnessTiles::build(std::span<const float> nearness, i
 }
 
 void KelmoraDepthGather::gatherRow(std::span<const std::uint8_t> color, std::span<const float> nearness,
-                                   std::span<const float> colorFloats, const NearnessTiles* tiles, int width,
+                                   std::span<const float> colorPlanes, const NearnessTiles* tiles, int width,
                                    int height, int y, const float* radius, const std::int8_t* kind,
                                    float tolerance, std::uint8_t* out) {
   // Bounds of another size than this image's bound nothing here.
@@ -404,19 +393,19 @@ void KelmoraDepthGather::gatherRow(std::span<const std::uint8_t> color, std::spa
                 tiles->low.size() != static_cast<std::size_t>(tiles->columns) * tiles->rows ||
                 tiles->high.size() != tiles->low.size()))
     tiles = nullptr;
+  const std::size_t pixels = static_cast<std::size_t>(width) * height;
 #if defined(__SSE2__)
-  if (colorFloats.size() == color.size())
-    gatherRowWith(FloatTexels{colorFloats.data()}, color.data(), nearness.data(), tiles, width, height, y,
-                  radius, kind, tolerance, out);
-  else
-    gatherRowWith(ByteTexels{color.data()}, color.data(), nearness.data(), tiles, width, height, y, radius,
-                  kind, tolerance, out);
-#else
-  (void)colorFloats;
-  (void)tiles;
+  if (colorPlanes.size() == 3 * pixels) {
+    gatherRowPlanes(color.data(), colorPlanes.data(), colorPlanes.data() + pixels,
+                    colorPlanes.data() + 2 * pixels, nearness.data(), tiles, width, height, y, radius, kind,
+                    tolerance, out);
+    return;
+  }
+#endif
+  (void)colorPlanes;
+  (void)pixels;
   for (int x = 0; x < width; ++x)
     gatherPixel(color, nearness, width, height, x, y, {radius[x], kind[x]}, tolerance, out + 4 * x);
-#endif
 }
 
 void KelmoraDepthGather::splatPixel(std::span<const std::uint8_t> color, std::span<const float> nearness,

@@ -72,13 +72,14 @@ struct NearnessTiles {
 };
 
 // gatherPixel for every pixel of row y: `radius` and `kind` hold the row's blurs (`width` each), `out`
-// its 4-byte pixels. `colorFloats` may hold `color` again as 4 floats per pixel (the conversion
-// otherwise done per tap), or be empty; `tiles`, when given, are built from `nearness`. The same
-// bytes as one gatherPixel per pixel: with SSE2 the positions, nearness and depth tests of four taps
-// run side by side, each lane doing the scalar arithmetic of its tap, and a pixel whose taps all lie
-// in tiles that pass its depth test with room to spare takes every tap without testing them.
+// its 4-byte pixels. `colorPlanes` holds `color`'s red, green and blue again as floats, one plane of
+// width × height after the other; `tiles`, when given, are built from `nearness`. The same bytes as
+// one gatherPixel per pixel: with SSE2 four neighbouring pixels run side by side, each lane doing the
+// scalar arithmetic of its pixel, their taps read with one load per plane where they lie side by side,
+// and pixels whose taps all lie in tiles that pass their depth test with room to spare take every tap
+// without testing them. Without the planes (or SSE2) it is gatherPixel pixel by pixel.
 void gatherRow(std::span<const std::uint8_t> color, std::span<const float> nearness,
-               std::span<const float> colorFloats, const NearnessTiles* tiles, int width, int height, int y,
+               std::span<const float> colorPlanes, const NearnessTiles* tiles, int width, int height, int y,
                const float* radius, const std::int8_t* kind, float tolerance, std::uint8_t* out);
 
 // Adds the colour of near pixel (x, y) to the spill of the farther pixels its taps land on, inside

@@ -102,8 +102,8 @@ TEST(KelmoraDepthAwareRenderer, BytesAreEqualAcrossRunsAndCoreCounts) {
   }
 }
 
-// The row gather (four taps side by side, colour read as floats, depth tests skipped where the
-// nearness around a run of pixels cannot fail them) must give every pixel the bytes of its own
+// The row gather (four pixels side by side, colour read from float planes, depth tests skipped where
+// the nearness around a run of pixels cannot fail them) must give every pixel the bytes of its own
 // per-pixel gather: on noise, on flat patches and steps, at every border, with values that are not
 // finite, sizes that cut the last tiles short, radii up to the limit and tolerances down to 0.
 TEST(KelmoraDepthGather, RowGatherGivesEveryPixelTheBytesOfItsOwnGather) {
@@ -134,7 +134,10 @@ TEST(KelmoraDepthGather, RowGatherGivesEveryPixelTheBytesOfItsOwnGather) {
       nearness[pixels / 3] = std::numeric_limits<float>::quiet_NaN();
       nearness[pixels / 2 + 7] = std::numeric_limits<float>::infinity();
     }
-    std::vector<float> colorFloats(color.begin(), color.end());
+    std::vector<float> colorPlanes(pixels * 3);
+    for (std::size_t i = 0; i < pixels; ++i) {
+      for (int c = 0; c < 3; ++c) colorPlanes[c * pixels + i] = color[i * 4 + c];
+    }
     KelmoraDepthGather::NearnessTiles tiles;
     tiles.build(nearness, w, h);
     for (const float tolerance : {0.0f, 0.001f, 0.05f}) {
@@ -155,17 +158,17 @@ TEST(KelmoraDepthGather, RowGatherGivesEveryPixelTheBytesOfItsOwnGather) {
       }
       struct Variant {
         const char* name;
-        bool floats, bounded;
+        bool planes, bounded;
       };
       for (const Variant variant :
-           {Variant{"floats and tiles", true, true}, Variant{"bytes and tiles", false, true},
-            Variant{"floats alone", true, false}}) {
+           {Variant{"planes and tiles", true, true}, Variant{"planes alone", true, false},
+            Variant{"bytes alone", false, false}}) {
         std::vector<std::uint8_t> rows(pixels * 4, 7);
         for (int y = 0; y < h; ++y) {
           const std::size_t row = static_cast<std::size_t>(y) * w;
           KelmoraDepthGather::gatherRow(
               color, nearness,
-              variant.floats ? std::span<const float>(colorFloats) : std::span<const float>(),
+              variant.planes ? std::span<const float>(colorPlanes) : std::span<const float>(),
               variant.bounded ? &tiles : nullptr, w, h, y, &radius[row], &kind[row], tolerance,
               &rows[row * 4]);
         }
