@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 #include "Mac/Foundation/L.hpp"
 
@@ -44,6 +45,21 @@ QColor connectedColor() {
 
 QColor pairingColor() {
   return {0xff, 0x95, 0x00};
+}
+
+QPixmap standardPixmap(const QWidget* widget, QStyle::StandardPixmap which, int size) {
+  QStyle* style = widget->style();
+  const qreal ratio = widget->devicePixelRatioF();
+  const QString key = QStringLiteral("kelmora.standard.%1.%2.%3.%4")
+                          .arg(style->name())
+                          .arg(static_cast<int>(which))
+                          .arg(size)
+                          .arg(ratio);
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  pixmap = style->standardIcon(which, nullptr, widget).pixmap(QSize(size, size), ratio);
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
 }
 
 QColor idleColor(const QPalette& palette) {

@@ -4,7 +4,9 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QPixmap>
 #include <QString>
+#include <QStyle>
 #include <QWidget>
 
 class QLabel;
@@ -28,6 +30,11 @@ void styleFont(QLabel* label, qreal factor, bool semibold);
 // The secondary text colour of `palette`.
 QColor secondaryColor(const QPalette& palette);
 void makeSecondary(QLabel* label);
+
+// The style's standard icon of `which` drawn at `size` × `size` for `widget`, kept in the application's
+// pixmap cache: the style loads its icon files anew on every request, which otherwise is much of what a
+// settings pane costs to build each time it is shown.
+QPixmap standardPixmap(const QWidget* widget, QStyle::StandardPixmap which, int size);
 
 // The status colours of the dashboard's dots.
 QColor connectedColor();

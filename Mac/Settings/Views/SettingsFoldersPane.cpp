@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -185,6 +186,18 @@ void SettingsFoldersPane::rebuild() {
   content_->addStretch(1);
 }
 
+int SettingsFoldersPane::captionAdvance(const QString& text) const {
+  // Kept across panes: the pane is made anew on each switch to it, and shaping a few hundred lines of
+  // text is a good part of what that costs. The texts are the library's, so the set stays small.
+  static QHash<QString, int> advances;
+  if (advances.size() > 4096) advances.clear();
+  const QString key = captionFontKey_ + QChar('\n') + text;
+  if (auto found = advances.constFind(key); found != advances.cend()) return *found;
+  const int advance = captionMetrics_->horizontalAdvance(text);
+  advances.insert(key, advance);
+  return advance;
+}
+
 int SettingsFoldersPane::estimatedRowHeight(const ShownFolder& folder, int width) const {
   // What makeRow's layout gives, from font metrics alone: the name line, the path, the wrapped sharing
   // line and note, beside a column of buttons. A made row measures itself, so this only has to be close.
@@ -192,6 +205,7 @@ int SettingsFoldersPane::estimatedRowHeight(const ShownFolder& folder, int width
     QFont captionFont = font();
     captionFont.setPointSizeF(captionFont.pointSizeF() * 0.9);
     captionMetrics_ = std::make_unique<QFontMetrics>(captionFont);
+    captionFontKey_ = captionFont.key() + QChar(' ') + QString::number(captionMetrics_->fontDpi());
     nameLineHeight_ = std::max(fontMetrics().height(), captionMetrics_->height() + 2);
     buttonHeight_ = QPushButton(QStringLiteral("X")).sizeHint().height();
   }
@@ -204,9 +218,8 @@ int SettingsFoldersPane::estimatedRowHeight(const ShownFolder& folder, int width
         folder.sharingNames.empty()
             ? ReceiveWidgets::catalogText("mac.folders.shared_with_none")
             : qt(L::format("mac.folders.shared_with", {CatalogArgument(folder.sharingNames)}));
-    folder.sharingAdvance = captionMetrics_->horizontalAdvance(sharing);
-    folder.noteAdvance =
-        row.availabilityNote ? captionMetrics_->horizontalAdvance(qt(*row.availabilityNote)) : 0;
+    folder.sharingAdvance = captionAdvance(sharing);
+    folder.noteAdvance = row.availabilityNote ? captionAdvance(qt(*row.availabilityNote)) : 0;
   }
   auto lines = [&](int advance) { return std::max(1, (advance + textWidth - 1) / textWidth); };
   int texts = nameLineHeight_ + 2 + captionMetrics_->height() + 2 +
@@ -224,11 +237,7 @@ QWidget* SettingsFoldersPane::makeRow(const ShownFolder& folder, QWidget* parent
   line->setContentsMargins(0, 2, 0, 2);
   line->setSpacing(10);
   auto* symbol = new QLabel(widget);
-  // Drawn once per pane: the style loads its icon files anew on every request, which with a few hundred
-  // folders is most of what the pane costs to build.
-  if (folderSymbol_.isNull())
-    folderSymbol_ = widget->style()->standardIcon(QStyle::SP_DirIcon).pixmap(20, 20);
-  symbol->setPixmap(folderSymbol_);
+  symbol->setPixmap(ReceiveWidgets::standardPixmap(widget, QStyle::SP_DirIcon, 20));
   symbol->setFixedWidth(24);
   symbol->setAccessibleName(QString());
   line->addWidget(symbol);
