@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -95,24 +94,22 @@ QFrame* divider(QWidget* parent, int indent = 0) {
 // A folder row's symbol: the style's folder on a rounded tile of the accent, drawn once per style.
 QPixmap folderTile(const QWidget* widget) {
   const qreal ratio = widget->devicePixelRatioF();
-  const QString key =
-      QStringLiteral("kelmora.sharedFolderTile.%1.%2").arg(widget->style()->name()).arg(ratio);
-  QPixmap tile;
-  if (QPixmapCache::find(key, &tile)) return tile;
-  tile = QPixmap(QSize(26, 26) * ratio);
-  tile.setDevicePixelRatio(ratio);
-  tile.fill(Qt::transparent);
-  QPainter painter(&tile);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  QColor fill = kAccent;
-  fill.setAlphaF(0.12);
-  painter.setBrush(fill);
-  painter.drawRoundedRect(QRectF(0, 0, 26, 26), 6, 6);
-  painter.drawPixmap(QPointF(5, 5), standardPixmap(widget, QStyle::SP_DirIcon, 16));
-  painter.end();
-  QPixmapCache::insert(key, tile);
-  return tile;
+  const QString key = QStringLiteral("sharedFolderTile.%1.%2").arg(widget->style()->name()).arg(ratio);
+  return keptPixmap(key, [&] {
+    QPixmap tile(QSize(26, 26) * ratio);
+    tile.setDevicePixelRatio(ratio);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor fill = kAccent;
+    fill.setAlphaF(0.12);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(0, 0, 26, 26), 6, 6);
+    painter.drawPixmap(QPointF(5, 5), standardPixmap(widget, QStyle::SP_DirIcon, 16));
+    painter.end();
+    return tile;
+  });
 }
 
 // A glyph drawn as text in a tint, hidden from accessibility: the banners' and empty state's symbols.
