@@ -18,7 +18,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <sstream>
+#include <initializer_list>
+#include <string_view>
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/LazyRowColumn.hpp"
@@ -125,22 +126,30 @@ void SettingsFoldersPane::scheduleRebuild() {
 
 void SettingsFoldersPane::rebuild() {
   auto shown = std::make_shared<std::vector<ShownFolder>>();
-  std::ostringstream state;
-  for (const auto& row : receiver_.transferLocationRows.value()) {
+  // Everything the pane shows, to leave it alone when a change did not touch it.
+  std::string state;
+  auto line = [&state](std::initializer_list<std::string_view> parts) {
+    for (const auto part : parts) state += part;
+    state += '\n';
+  };
+  const auto bit = [](bool value) { return std::string_view(value ? "1" : "0"); };
+  const auto& rows = receiver_.transferLocationRows.value();
+  shown->reserve(rows.size());
+  for (const auto& row : rows) {
     shown->push_back({row, joined(receiver_.deviceNamesSharing(row.id))});
-    state << row.id.string() << '\n'
-          << row.displayName << '\n'
-          << row.pathCaption << '\n'
-          << row.isPrimary << row.needsRenewal << row.availabilityNote.value_or("-") << '\n'
-          << shown->back().sharingNames << '\n';
+    const std::string id = row.id.string();
+    line({id});
+    line({row.displayName});
+    line({row.pathCaption});
+    line({bit(row.isPrimary), bit(row.needsRenewal), row.availabilityNote ? *row.availabilityNote : "-"});
+    line({shown->back().sharingNames});
   }
-  state << receiver_.saveDirectory.value() << '\n'
-        << receiver_.effectiveSaveDirectory.value() << '\n'
-        << receiver_.usingFallbackSaveDirectory.value() << receiver_.saveDirectoryStatusMessage.value()
-        << '\n'
-        << notice_.value_or("-");
-  if (state.str() == shownState_ && content_->count() > 0) return;
-  shownState_ = state.str();
+  line({receiver_.saveDirectory.value()});
+  line({receiver_.effectiveSaveDirectory.value()});
+  line({bit(receiver_.usingFallbackSaveDirectory.value()), receiver_.saveDirectoryStatusMessage.value()});
+  state += notice_.value_or("-");
+  if (state == shownState_ && content_->count() > 0) return;
+  shownState_ = std::move(state);
 
   while (QLayoutItem* item = content_->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
@@ -348,7 +357,7 @@ QWidget* SettingsFoldersPane::makeDefaultFolderSection(QWidget* parent) {
   QLabel* path = caption(display(receiver_.saveDirectory.value()), group);
   path->setObjectName("defaultFolderPath");
   path->setWordWrap(true);
-  path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  makeSelectableOnPointer(path);
   value->addWidget(path, 1);
   layout->addLayout(value);
 
@@ -369,7 +378,7 @@ QWidget* SettingsFoldersPane::makeDefaultFolderSection(QWidget* parent) {
       QLabel* effective = caption(qt(receiver_.effectiveSaveDirectory.value()), group, false);
       effective->setObjectName("effectiveFolderPath");
       effective->setWordWrap(true);
-      effective->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      makeSelectableOnPointer(effective);
       warn(effective, false);
       layout->addWidget(effective);
     }
