@@ -430,6 +430,28 @@ class LiveShootingStore {
   // not be written: then the record is not kept and the installed file is removed, so a resend is a
   // fresh commit). A file this commit did not create is never deleted. Blocks the calling thread.
   std::expected<CommitOutcome, StoreError> commitOriginal(const CommitRequest& request);
+  // commitOriginal in two halves, for a caller that goes on with other work while the write that holds
+  // its photo is under way. beginCommitOriginal installs and records the photo and hands it to the
+  // writer; `onWritten` is called once that write ended (durable or failed), on the writing thread
+  // without the lock, and must not wait for the store. An answer reached before the write (a refusal,
+  // a duplicate, a staged still) needs no write: then `waitsForWrite` is false and `onWritten` is never
+  // called. finishCommitOriginal gives the answer, as commitOriginal would (waiting for the write
+  // when it has not ended yet). A handle dropped unfinished is finished then.
+  class CommitInFlight {
+   public:
+    CommitInFlight(CommitInFlight&&) noexcept;
+    CommitInFlight& operator=(CommitInFlight&&) noexcept;
+    ~CommitInFlight();
+    bool waitsForWrite() const;
+
+   private:
+    friend class LiveShootingStore;
+    struct State;
+    explicit CommitInFlight(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+  };
+  CommitInFlight beginCommitOriginal(const CommitRequest& request, std::move_only_function<void()> onWritten);
+  std::expected<CommitOutcome, StoreError> finishCommitOriginal(CommitInFlight commit);
   // commitOriginal for the files of one batch of a run (an import's): every file is installed first,
   // each Originals folder synced once, then every record is stored and all of them go into one write of
   // shooting.json, so the cost per file does not grow with the shooting. One answer per request, in
@@ -544,6 +566,10 @@ class LiveShootingStore {
   struct WriteWaiter {
     UUID sessionID;
     std::optional<PersistResult> result;
+    // Set for a commit begun with beginCommitOriginal: no thread waits for it until told, so a writer
+    // never leaves its change to it.
+    std::move_only_function<void()> onWritten;
+    bool detached = false;
   };
   // Hands the stored record to the writer and returns the change's ticket.
   std::uint64_t requestWriteUnlocked(const UUID& sessionID, std::optional<CommitRollback> rollback);
