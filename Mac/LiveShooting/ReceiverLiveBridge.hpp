@@ -37,8 +37,9 @@ class ShootingLibraryCatalog;
 // the receiver weakly. The coordinator, store and catalog are not owned and must outlive the bridge.
 //
 // Threads: joins and requests on the main queue; photo frames on their connection's serial queue (the
-// commit begins there; its answer follows on the connection's answer queue once its write ended). The per-connection photo state has its own lock, held only to
-// find or swap a connection's entry, never across file work or a send.
+// commit begins there; its answer follows on the connection's answer queue once its write ended). The
+// per-connection photo state has its own lock, held only to find or swap a connection's entry, never across
+// file work or a send.
 class ReceiverLiveBridge : public std::enable_shared_from_this<ReceiverLiveBridge> {
  public:
   // `catalog` may be null (no library catalog yet): the context then rests on library.json alone.
