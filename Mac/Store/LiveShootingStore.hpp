@@ -566,8 +566,8 @@ class LiveShootingStore {
   struct WriteWaiter {
     UUID sessionID;
     std::optional<PersistResult> result;
-    // Set for a commit begun with beginCommitOriginal: no thread waits for it until told, so a writer
-    // never leaves its change to it.
+    // Set for a commit begun with beginCommitOriginal: no thread waits for it until told; a writer that
+    // leaves its change pending hands it to the writer's queue.
     std::move_only_function<void()> onWritten;
     bool detached = false;
   };

@@ -125,7 +125,7 @@ bool LiveShootingStore::pendingWithoutWaiterUnlocked() const {
   return std::any_of(pendingWrites_.begin(), pendingWrites_.end(), [&](const auto& pending) {
     return std::none_of(writeWaiters_.begin(), writeWaiters_.end(), [&](const auto& waiter) {
       return waiter.second.sessionID == pending.first && waiter.first <= pending.second.ticket &&
-             !waiter.second.result && !waiter.second.detached;
+             !waiter.second.result;
     });
   });
 }
@@ -181,6 +181,13 @@ void LiveShootingStore::writePendingUnlocked(const std::function<bool()>& done) 
     }
   }
   writing_ = false;
+  // Commits begun apart have no thread waiting: the writer's queue takes them, so a caller that waited
+  // for its own change (on the main queue, say) is not kept writing a burst of photos.
+  if (!closing_ && std::any_of(writeWaiters_.begin(), writeWaiters_.end(), [](const auto& waiter) {
+        return waiter.second.detached && !waiter.second.result;
+      })) {
+    scheduleWriterUnlocked();
+  }
   writesEnded_.notify_all();
 }
 
