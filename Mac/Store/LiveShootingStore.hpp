@@ -167,6 +167,16 @@ class LiveShootingStore {
     std::map<std::string, PortableShootingReview> reviews;
   };
   std::optional<ShootingReviews> shootingReviews(const UUID& sessionID) const;
+  // The photos of a held shooting that `photoIDs` names, in the shooting's order, with their capture
+  // attributes and the shooting's attribute catalog: what a view needs to show photos as they are
+  // committed, without a copy of every other photo.
+  struct ShootingPhotoSlice {
+    std::vector<LiveShootingPhoto> photos;
+    std::map<std::string, LiveShootingPhotoAttributeMap> photoAttributes;
+    std::optional<std::vector<LiveShootingAttribute>> attributes;
+  };
+  std::optional<ShootingPhotoSlice> sessionPhotos(const UUID& sessionID,
+                                                  const std::set<std::string>& photoIDs) const;
 
   // The container folder of a library shooting, or none when the store does not know it.
   std::optional<std::filesystem::path> containerFolder(const UUID& sessionID) const;
@@ -494,8 +504,9 @@ class LiveShootingStore {
                                                      const TransferProgress& onProgress);
 
  private:
-  // Gives a transferred photo the review, depth edit and crop its source photo has, and writes.
-  void carryMarks(const UUID& to, const std::string& fromPhotoID, const std::string& toPhotoID,
+  // Gives each transferred photo (source key, target key) the review, depth edit and crop its source
+  // photo has, and writes once.
+  void carryMarks(const UUID& to, const std::vector<std::pair<std::string, std::string>>& fromTo,
                   const PhotoKeyedMap<PortableShootingReview>& reviews,
                   const PhotoKeyedMap<PortableDepthEdit>& edits,
                   const PhotoKeyedMap<PhotoCropGeometry>& crops);
