@@ -624,7 +624,10 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
   std::int64_t batchBytes = 0;
   auto batchStart = std::chrono::steady_clock::now();
   std::chrono::steady_clock::duration window = kBatchWindow;
-  std::int64_t copiedBytes = 0;  // committed or waiting in the batch: what progress shows
+  // Bytes committed or waiting in the batch, and the photos reached: what progress shows (it never goes
+  // back when a batch is committed).
+  std::int64_t copiedBytes = 0;
+  std::int64_t reached = 0;
   auto removeStaged = [](const Copied& copied) {
     for (const auto& path : copied.staged) (void)FileSystem::remove(path);
   };
@@ -705,7 +708,7 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
       if (outcome->photo) targetCaptures[outcome->photoID] = captureOf(*outcome->photo);
       report.transferredBytes += copied.bytes;
       report.transferred.push_back({planned.photo.photoID, outcome->photoID});
-      progress(LibraryShootTransferPhase::copying, name, copied.index + 1, report.transferredBytes);
+      progress(LibraryShootTransferPhase::copying, name, reached, report.transferredBytes);
     }
     copiedBytes = report.transferredBytes;
     carryMarks(to, marks, sourceMarks.reviews, sourceMarks.edits, sourceMarks.crops);
@@ -720,6 +723,7 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
     }
     const Planned& planned = plan[static_cast<std::size_t>(i)];
     const std::string& name = planned.photo.filename;
+    reached = i + 1;
     // A key the batch holds is only known to be taken once the batch is committed.
     if (batchKeys.contains(planned.key)) commitBatch();
     if (heldByTarget(planned)) {
