@@ -42,6 +42,11 @@ void KelmoraDepthResourceLedger::adjustViews(int delta) {
   liveViews += delta;
 }
 
+std::pair<int, int> KelmoraDepthResourceLedger::counts() {
+  std::lock_guard guard(lock());
+  return {liveSurfaces, liveViews};
+}
+
 std::string_view label(KelmoraMetalDrawSite site) {
   return site == KelmoraMetalDrawSite::depthPreview ? "depthPreview" : "depthVerify";
 }

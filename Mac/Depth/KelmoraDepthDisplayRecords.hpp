@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kelmora {
 
@@ -40,6 +41,8 @@ int surfaces();
 int views();
 void adjustSurfaces(int delta);
 void adjustViews(int delta);
+// (surfaces, views), both read under one hold of the lock.
+std::pair<int, int> counts();
 }  // namespace KelmoraDepthResourceLedger
 
 // One draw the preview view is about to issue.
