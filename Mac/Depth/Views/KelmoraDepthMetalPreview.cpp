@@ -76,9 +76,14 @@ void KelmoraDepthMetalPreview::setFrame(const KelmoraDepthRect& f) {
                     static_cast<int>(f.height)));
 }
 
+void KelmoraDepthMetalPreview::setNeedsDisplay() {
+  needsDisplay_ = true;
+  update();
+}
+
 void KelmoraDepthMetalPreview::reveal() {
   setHiddenWithAlpha(false, 1);
-  update();
+  setNeedsDisplay();
 }
 
 void KelmoraDepthMetalPreview::setPresentationGate(bool enabled, std::int64_t generation) {
@@ -98,7 +103,7 @@ void KelmoraDepthMetalPreview::queue(KelmoraDepthTextureRef texture) {
   setHiddenWithAlpha(!allowsVisiblePresentation_, allowsVisiblePresentation_ ? 1 : 0);
   geometryCoalesce_.stop();
   applyAttachedGeometry(false, true);
-  if (allowsVisiblePresentation_) update();
+  if (allowsVisiblePresentation_) setNeedsDisplay();
 }
 
 void KelmoraDepthMetalPreview::dropFrame() {
@@ -131,7 +136,7 @@ void KelmoraDepthMetalPreview::applyAttachedGeometry(bool redrawIfIdle, bool alw
     if (changed || alwaysLog) log(KelmoraDepthPreviewGeometry::sizeLine(*plan));
     if (allowsVisiblePresentation_ && width() > 0 && height() > 0 && (redrawIfIdle || wantsPresent_) &&
         source_ && inWindow() && (changed || wantsPresent_))
-      update();
+      setNeedsDisplay();
     return;
   }
   if (lastValidPlan_) {
@@ -204,7 +209,7 @@ void KelmoraDepthMetalPreview::scheduleRetry() {
     weak->retryScheduled_ = false;
     if (weak->allowsVisiblePresentation_ && weak->wantsPresent_ && weak->inWindow() && weak->width() > 0 &&
         weak->height() > 0)
-      weak->update();
+      weak->setNeedsDisplay();
   });
 }
 
@@ -332,7 +337,12 @@ void KelmoraDepthMetalPreview::paintEvent(QPaintEvent*) {
       KelmoraDepthPreviewGeometry::differsBeyondHysteresis(
           currentSizePlan().value_or(KelmoraDepthSizePlan{}).actual, drawableSize_))
     noteGeometry();
-  draw();
+  // Repaints of the canvas beneath repaint this view too; only a requested display draws again, the
+  // others show the presented drawable as it is.
+  if (needsDisplay_) {
+    needsDisplay_ = false;
+    draw();
+  }
   if (!hasPresented_ || presentedImage_.isNull() || alpha_ <= 0) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);

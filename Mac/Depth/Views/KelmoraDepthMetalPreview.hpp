@@ -87,6 +87,8 @@ class KelmoraDepthMetalPreview final : public QWidget, public KelmoraDepthPrevie
   std::optional<KelmoraDepthSizePlan> currentSizePlan() const;
   void draw();
   void viewDidMoveToWindow();
+  // Asks for a draw at the next paint.
+  void setNeedsDisplay();
   void report(const std::string& reason, const KelmoraDepthTexture* drawable);
   void scheduleRetry();
   void noteSkippedDraw(const std::string& reason);
@@ -112,6 +114,7 @@ class KelmoraDepthMetalPreview final : public QWidget, public KelmoraDepthPrevie
   double skipAt_ = 0;
   KelmoraDepthSize drawableSize_{2, 2};
   double alpha_ = 0;
+  bool needsDisplay_ = false;
   // What the screen shows: the last presented drawable.
   std::shared_ptr<KelmoraDepthTexture> presented_;
   QImage presentedImage_;
