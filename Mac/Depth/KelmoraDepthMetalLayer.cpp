@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Platform/ImageProcessing/ComputePool.hpp"
 
@@ -27,24 +28,46 @@ std::array<float, 2> presentVertex(int vertexIndex) {
   return {vertexIndex == 1 ? 3.0f : -1.0f, vertexIndex == 2 ? 3.0f : -1.0f};
 }
 
-std::array<std::uint8_t, 4> presentFragment(const KelmoraDepthTexture& texture, float u, float v) {
+// Texture 0 sampled bilinearly at each fragment's position (clamped to the edge) in 8-bit fixed
+// point, two channels of a pixel per 32-bit lane (weights 0…256 per axis).
+void presentFragment(const KelmoraDepthTexture& texture, float v, float u0, float du, int count,
+                     KelmoraDepthPixelFormat outFormat, std::uint8_t* out) {
   const int w = texture.width(), h = texture.height();
-  if (w < 1 || h < 1) return {0, 0, 0, 0};
-  const float fx = std::clamp(u * w - 0.5f, 0.0f, static_cast<float>(w - 1));
-  const float fy = std::clamp(v * h - 0.5f, 0.0f, static_cast<float>(h - 1));
-  const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
-  const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
-  const float ax = fx - x0, ay = fy - y0;
-  const auto bytes = texture.bytes();
-  const auto a = texel(texture, bytes, x0, y0), b = texel(texture, bytes, x1, y0);
-  const auto c = texel(texture, bytes, x0, y1), d = texel(texture, bytes, x1, y1);
-  std::array<std::uint8_t, 4> out{};
-  for (int i = 0; i < 4; ++i) {
-    const float top = a[i] + (b[i] - a[i]) * ax;
-    const float bottom = c[i] + (d[i] - c[i]) * ax;
-    out[i] = static_cast<std::uint8_t>(std::lround(std::clamp(top + (bottom - top) * ay, 0.0f, 255.0f)));
+  if (w < 1 || h < 1) {
+    std::fill_n(out, static_cast<std::size_t>(count) * 4, 0);
+    return;
   }
-  return out;
+  const bool swap = swapsRedAndBlue(static_cast<KelmoraDepthPixelFormat>(texture.pixelFormat())) !=
+                    swapsRedAndBlue(outFormat);
+  const float fy = std::clamp(v * h - 0.5f, 0.0f, static_cast<float>(h - 1));
+  const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, h - 1);
+  const std::uint32_t wy = static_cast<std::uint32_t>((fy - y0) * 256 + 0.5f);
+  const auto bytes = texture.bytes();
+  const std::uint8_t* top = bytes.data() + static_cast<std::size_t>(y0) * texture.bytesPerRow();
+  const std::uint8_t* bottom = bytes.data() + static_cast<std::size_t>(y1) * texture.bytesPerRow();
+  auto load = [](const std::uint8_t* p) {
+    std::uint32_t value;
+    std::memcpy(&value, p, 4);
+    return value;
+  };
+  constexpr std::uint32_t mask = 0x00FF00FF;
+  auto mix = [](std::uint32_t a, std::uint32_t b, std::uint32_t t) {
+    // Both lanes at once: (a·(256 − t) + b·t) / 256, rounded, per channel held in a 16-bit lane.
+    return ((a * (256 - t) + b * t + 0x00800080u) >> 8) & mask;
+  };
+  for (int i = 0; i < count; ++i) {
+    const float fx = std::clamp((u0 + du * i) * w - 0.5f, 0.0f, static_cast<float>(w - 1));
+    const int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, w - 1);
+    const std::uint32_t wx = static_cast<std::uint32_t>((fx - x0) * 256 + 0.5f);
+    const std::uint32_t a = load(top + x0 * 4), b = load(top + x1 * 4);
+    const std::uint32_t c = load(bottom + x0 * 4), d = load(bottom + x1 * 4);
+    const std::uint32_t even = mix(mix(a & mask, b & mask, wx), mix(c & mask, d & mask, wx), wy);
+    const std::uint32_t odd =
+        mix(mix((a >> 8) & mask, (b >> 8) & mask, wx), mix((c >> 8) & mask, (d >> 8) & mask, wx), wy);
+    std::uint32_t pixel = even | (odd << 8);
+    if (swap) pixel = (pixel & 0xFF00FF00u) | ((pixel & 0xFFu) << 16) | ((pixel >> 16) & 0xFFu);
+    std::memcpy(out + static_cast<std::size_t>(i) * 4, &pixel, 4);
+  }
 }
 
 double edge(const std::array<double, 2>& a, const std::array<double, 2>& b, double x, double y) {
@@ -142,7 +165,6 @@ bool KelmoraDepthRenderPipeline::draw(const KelmoraDepthTexture& texture0, Kelmo
   const int w = target.width(), h = target.height();
   auto out = target.mutableBytes();
   if (w < 1 || h < 1 || out.empty()) return true;
-  const bool bgra = swapsRedAndBlue(format_);
   for (int first = 0; first + 2 < vertexCount; first += 3) {
     // Clip space to target pixels, y downward.
     std::array<std::array<double, 2>, 3> p;
@@ -152,6 +174,7 @@ bool KelmoraDepthRenderPipeline::draw(const KelmoraDepthTexture& texture0, Kelmo
     }
     const double area = edge(p[0], p[1], p[2][0], p[2][1]);
     if (area == 0) continue;
+    const double sign = area > 0 ? 1 : -1;
     const int x0 = std::clamp(static_cast<int>(std::floor(std::min({p[0][0], p[1][0], p[2][0]}))), 0, w);
     const int x1 = std::clamp(static_cast<int>(std::ceil(std::max({p[0][0], p[1][0], p[2][0]}))), 0, w);
     const int y0 = std::clamp(static_cast<int>(std::floor(std::min({p[0][1], p[1][1], p[2][1]}))), 0, h);
@@ -160,22 +183,31 @@ bool KelmoraDepthRenderPipeline::draw(const KelmoraDepthTexture& texture0, Kelmo
         y1 - y0,
         [&](int begin, int end) {
           for (int y = y0 + begin; y < y0 + end; ++y) {
+            // The covered span of this row: pixel centres on the inner side of all three edges, each
+            // edge a linear bound on the centre's x.
             const double cy = y + 0.5;
-            for (int x = x0; x < x1; ++x) {
-              const double cx = x + 0.5;
-              const double e0 = edge(p[1], p[2], cx, cy), e1 = edge(p[2], p[0], cx, cy);
-              const double e2 = edge(p[0], p[1], cx, cy);
-              const bool inside =
-                  area > 0 ? (e0 >= 0 && e1 >= 0 && e2 >= 0) : (e0 <= 0 && e1 <= 0 && e2 <= 0);
-              if (!inside) continue;
-              const auto c =
-                  fragment_->fragment(texture0, static_cast<float>(cx / w), static_cast<float>(cy / h));
-              std::uint8_t* o = out.data() + static_cast<std::size_t>(y) * target.bytesPerRow() + x * 4;
-              o[0] = bgra ? c[2] : c[0];
-              o[1] = c[1];
-              o[2] = bgra ? c[0] : c[2];
-              o[3] = c[3];
+            double lo = x0, hi = x1;
+            bool empty = false;
+            for (int k = 0; k < 3 && !empty; ++k) {
+              const auto& a = p[k];
+              const auto& b = p[(k + 1) % 3];
+              const double slope = -(b[1] - a[1]) * sign;
+              const double offset = ((b[0] - a[0]) * (cy - a[1]) + (b[1] - a[1]) * a[0]) * sign;
+              if (slope > 0) {
+                lo = std::max(lo, -offset / slope);
+              } else if (slope < 0) {
+                hi = std::min(hi, -offset / slope);
+              } else if (offset < 0) {
+                empty = true;
+              }
             }
+            if (empty) continue;
+            const int first = std::max(x0, static_cast<int>(std::ceil(lo - 0.5)));
+            const int last = std::min(x1, static_cast<int>(std::floor(hi - 0.5)) + 1);
+            if (first >= last) continue;
+            std::uint8_t* o = out.data() + static_cast<std::size_t>(y) * target.bytesPerRow() + first * 4;
+            fragment_->fragment(texture0, static_cast<float>(cy / h), static_cast<float>((first + 0.5) / w),
+                                static_cast<float>(1.0 / w), last - first, format_, o);
           }
         },
         {}, 16);

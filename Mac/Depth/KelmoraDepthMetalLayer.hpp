@@ -59,14 +59,18 @@ class KelmoraDepthTexture {
 using KelmoraDepthTextureRef = std::shared_ptr<const KelmoraDepthTexture>;
 
 // One function of the application's function table. Vertex functions give a vertex's clip-space
-// position (x right, y up, -1…1 across the target) from its index alone; fragment functions give the
-// colour (R, G, B, A) at a normalised position (0…1, y downward) from fragment texture 0.
+// position (x right, y up, -1…1 across the target) from its index alone. Fragment functions shade a
+// run of fragments of one row at once (the processor's unit of work): `count` fragments at the
+// normalised positions (u0 + i·du, v) (0…1, y downward) from texture 0, written as four bytes each in
+// the colour attachment's order (`outFormat`: rgba8Unorm or bgra8Unorm).
 struct KelmoraDepthFunction {
   enum class Kind { compute, vertex, fragment };
+  using FragmentRow = void (*)(const KelmoraDepthTexture& texture0, float v, float u0, float du, int count,
+                               KelmoraDepthPixelFormat outFormat, std::uint8_t* out);
   std::string_view name;
   Kind kind = Kind::compute;
   std::array<float, 2> (*vertex)(int vertexIndex) = nullptr;
-  std::array<std::uint8_t, 4> (*fragment)(const KelmoraDepthTexture& texture0, float u, float v) = nullptr;
+  FragmentRow fragment = nullptr;
 };
 
 // The application's compiled function table: "kelmoraDepthGather", "kelmoraDepthSplat" and
