@@ -7,8 +7,9 @@
 // - a matte render (far mask, two sigma-30 blurs, three kernels) beside one libvips sigma-30 blur
 //   (target: ratio <= 0.2, i.e. at least ten refocus steps a second);
 // - a refocus of the deterministic reference renderer on its cached photo (target: <= 150 ms), the
-//   same photo's first render, which also decodes and samples the cache, and the processor time of
-//   that refocus on one thread (which the machine's load does not inflate);
+//   same photo's first render, which also decodes and samples the cache, the processor time of
+//   that refocus on one thread (which the machine's load does not inflate), and a refocus on the
+//   ground, over which the near square spills;
 // - a refocus of the compute renderer (the reference's passes over 16 x 16 tiles), for comparison.
 //
 //   bench_DepthRenderBench [repetitions] [gaussian|prepare|matte|reference]
@@ -197,6 +198,12 @@ int main(int argc, char** argv) {
     if (!reference.render("bench", s.photo, s.map, wide, KelmoraDepthAwareView::refocused).image)
       std::abort();
   });
+  // Focused on the ground instead: the near square spills over the ground around it.
+  const KelmoraDepthEdit onGround{{0.1, 0.1}, 0.2f, 1.4f, 1.0f};
+  const double referenceSpill = medianSeconds(repetitions, [&] {
+    if (!reference.render("bench", s.photo, s.map, onGround, KelmoraDepthAwareView::refocused).image)
+      std::abort();
+  });
   // The same refocus on one thread, timed by that thread's processor time: what the render costs
   // whatever else the machine is running (the wall figures above grow with the machine's load).
   ComputePool one(1);
@@ -212,8 +219,9 @@ int main(int argc, char** argv) {
   }
   std::sort(cpu.begin(), cpu.end());
   std::printf(
-      "case=reference_render ms=%.1f first_render_ms=%.1f target_ms=150 one_thread_cpu_ms=%.1f threads=%d\n",
-      referenceStep * 1e3, referenceFirst * 1e3, cpu[cpu.size() / 2] * 1e3,
+      "case=reference_render ms=%.1f first_render_ms=%.1f target_ms=150 one_thread_cpu_ms=%.1f "
+      "near_spill_ms=%.1f threads=%d\n",
+      referenceStep * 1e3, referenceFirst * 1e3, cpu[cpu.size() / 2] * 1e3, referenceSpill * 1e3,
       ComputePool::shared().threadCount());
 
   renderer.render("bench:render", s.photo, s.map, s.mattes, wide, KelmoraDepthRenderMode::depthAwareMetal,

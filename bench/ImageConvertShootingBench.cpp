@@ -187,7 +187,8 @@ void report(const char* name, double ours, double anchor, double target, const c
 
 // Where one edited photo's time goes, step by step: the decode shrunk to cover the crop at the bounds,
 // the viewer's correction and develop at that size, the crop, the scale, and the correction and
-// develop at the output size (what the render does when every edit is per pixel).
+// develop at the output size (what the render does when every edit is per pixel; an unturned crop it
+// cuts straight out of the decode, without the crop and scale steps).
 void printSteps(const fs::path& file, const ShootingDevelopSettings& develop, const PhotoCropGeometry& crop) {
   auto median3 = [](auto&& step) {
     std::vector<double> ms;

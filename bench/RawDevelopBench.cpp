@@ -10,7 +10,9 @@
 //   ratio <= 1.0);
 // then the peak resident memory of the process.
 //
-//   bench_RawDevelopBench [repetitions]
+//   bench_RawDevelopBench [repetitions] [fit|native|record|proxy]
+//
+// A case named second runs alone (with its reference), for a profiler.
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -107,6 +109,8 @@ double vipsResizeSeconds(const ImageBitmap& bitmap, int repetitions) {
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const std::string only = argc > 2 ? argv[2] : "";
+  const auto runs = [&](const char* name) { return only.empty() || only == name; };
   imageio::ensureStarted();
   const fs::path dir = fs::temp_directory_path() / ("kelmora-rawbench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -121,69 +125,80 @@ int main(int argc, char** argv) {
   const std::string identity = "bench|" + file.string();
 
   // Each run starts from the file: the service keeps no decode, base or open file between them.
-  const double fit = medianSeconds(repetitions, [&] {
-    ShootingRawDevelopment::removeAll();
-    if (!ShootingRawDevelopment::image(file, rawRequest(false), identity,
-                                       ShootingRawDevelopPriority::interactiveFit, "bench", 0, 0, false))
-      std::abort();
-  });
-  const double dcrawHalf = medianSeconds(repetitions, [&] {
-    if (!dcrawEmu({"-w", "-h", file.string()})) std::abort();
-  });
-  std::printf("case=fit ours_ms=%.0f dcraw_emu_w_h_ms=%.0f ratio=%.3f target=0.6\n", fit * 1e3,
-              dcrawHalf * 1e3, fit / dcrawHalf);
+  if (runs("fit")) {
+    const double fit = medianSeconds(repetitions, [&] {
+      ShootingRawDevelopment::removeAll();
+      if (!ShootingRawDevelopment::image(file, rawRequest(false), identity,
+                                         ShootingRawDevelopPriority::interactiveFit, "bench", 0, 0, false))
+        std::abort();
+    });
+    const double dcrawHalf = medianSeconds(repetitions, [&] {
+      if (!dcrawEmu({"-w", "-h", file.string()})) std::abort();
+    });
+    std::printf("case=fit ours_ms=%.0f dcraw_emu_w_h_ms=%.0f ratio=%.3f target=0.6\n", fit * 1e3,
+                dcrawHalf * 1e3, fit / dcrawHalf);
+  }
 
   ImageBitmapRef native;
-  const double ours = medianSeconds(repetitions, [&] {
+  const auto developNative = [&] {
     ShootingRawDevelopment::removeAll();
     native =
         ShootingRawDevelopment::image(file, rawRequest(true), identity,
                                       ShootingRawDevelopPriority::interactiveNative, "bench", 0, 0, false);
     if (!native) std::abort();
-  });
-  const double dcrawFull = medianSeconds(repetitions, [&] {
-    if (!dcrawEmu({"-w", file.string()})) std::abort();
-  });
-  std::printf("case=native ours_ms=%.0f dcraw_emu_w_ms=%.0f ratio=%.3f target=1.0\n", ours * 1e3,
-              dcrawFull * 1e3, ours / dcrawFull);
+  };
+  if (runs("native")) {
+    const double ours = medianSeconds(repetitions, developNative);
+    const double dcrawFull = medianSeconds(repetitions, [&] {
+      if (!dcrawEmu({"-w", file.string()})) std::abort();
+    });
+    std::printf("case=native ours_ms=%.0f dcraw_emu_w_ms=%.0f ratio=%.3f target=1.0\n", ours * 1e3,
+                dcrawFull * 1e3, ours / dcrawFull);
+  } else if (runs("proxy")) {
+    developNative();
+  }
 
-  // The fit-size float base a slider's draft develops from.
-  auto decoder = RawDevelopDecoder::open(file, std::uint64_t{1} << 28);
-  if (!decoder) std::abort();
-  RawDevelopDecoder::Options options;
-  options.maxPixel = 3200;
-  auto linear = (*decoder)->decodeHalfSize(options);
-  if (!linear) std::abort();
-  FloatImage half(linear->width, linear->height, 3);
-  std::copy(linear->rgb.begin(), linear->rgb.end(), half.samples().begin());
-  const auto base = ImageResampling::lanczos3(half, 3200, 2133);
-  if (!base) std::abort();
-  ShootingDevelopSettings settings;
-  settings.exposure = 0.4;
-  settings.contrast = 20;
-  settings.highlights = -40;
-  settings.shadows = 30;
-  settings.whites = 10;
-  settings.blacks = -10;
-  settings.vibrance = 25;
-  settings.saturation = 10;
-  settings.hsl.red.hue = 10;
-  settings.hsl.blue.saturation = -20;
-  settings.hsl.green.luminance = 15;
-  const double record = medianSeconds(repetitions * 3, [&] {
-    if (!ShootingDevelopRender::apply(*base, settings, ShootingDevelopRender::Quality::interactive))
-      std::abort();
-  });
-  const double vipsLinear = vipsLinearSeconds(*base, repetitions * 3);
-  std::printf("case=record ours_ms=%.1f vips_linear_ms=%.1f ratio=%.3f target=0.5 target_ms=33\n",
-              record * 1e3, vipsLinear * 1e3, record / vipsLinear);
+  if (runs("record")) {
+    // The fit-size float base a slider's draft develops from.
+    auto decoder = RawDevelopDecoder::open(file, std::uint64_t{1} << 28);
+    if (!decoder) std::abort();
+    RawDevelopDecoder::Options options;
+    options.maxPixel = 3200;
+    auto linear = (*decoder)->decodeHalfSize(options);
+    if (!linear) std::abort();
+    FloatImage half(linear->width, linear->height, 3);
+    std::copy(linear->rgb.begin(), linear->rgb.end(), half.samples().begin());
+    const auto base = ImageResampling::lanczos3(half, 3200, 2133);
+    if (!base) std::abort();
+    ShootingDevelopSettings settings;
+    settings.exposure = 0.4;
+    settings.contrast = 20;
+    settings.highlights = -40;
+    settings.shadows = 30;
+    settings.whites = 10;
+    settings.blacks = -10;
+    settings.vibrance = 25;
+    settings.saturation = 10;
+    settings.hsl.red.hue = 10;
+    settings.hsl.blue.saturation = -20;
+    settings.hsl.green.luminance = 15;
+    const double record = medianSeconds(repetitions * 3, [&] {
+      if (!ShootingDevelopRender::apply(*base, settings, ShootingDevelopRender::Quality::interactive))
+        std::abort();
+    });
+    const double vipsLinear = vipsLinearSeconds(*base, repetitions * 3);
+    std::printf("case=record ours_ms=%.1f vips_linear_ms=%.1f ratio=%.3f target=0.5 target_ms=33\n",
+                record * 1e3, vipsLinear * 1e3, record / vipsLinear);
+  }
 
-  const double proxy = medianSeconds(repetitions, [&] {
-    if (!ShootingRawDevelopment::makeScreenProxyCGImageUninstrumented(native, 3200)) std::abort();
-  });
-  const double vipsResize = vipsResizeSeconds(*native, repetitions);
-  std::printf("case=proxy ours_ms=%.0f vips_resize_ms=%.0f ratio=%.3f target=1.0\n", proxy * 1e3,
-              vipsResize * 1e3, proxy / vipsResize);
+  if (runs("proxy")) {
+    const double proxy = medianSeconds(repetitions, [&] {
+      if (!ShootingRawDevelopment::makeScreenProxyCGImageUninstrumented(native, 3200)) std::abort();
+    });
+    const double vipsResize = vipsResizeSeconds(*native, repetitions);
+    std::printf("case=proxy ours_ms=%.0f vips_resize_ms=%.0f ratio=%.3f target=1.0\n", proxy * 1e3,
+                vipsResize * 1e3, proxy / vipsResize);
+  }
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -1,7 +1,9 @@
 // Switching the settings window's pane with a large library: 200 library folders and 20 paired phones
 // that share them, the real window on the offscreen platform. Each switch writes the section key, as any
 // part of the interface does, and counts until the new pane has been built and painted. Prints one line
-// per section and "case=paneSwitch … maxMs=<ms> budgetMs=16" over every switch.
+// per section and "case=paneSwitch … maxMs=<ms> budgetMs=16" over every switch, each with the main
+// thread's own CPU time beside the wall time (the part of a switch that other load on the machine does
+// not stretch).
 //
 //   bench_SettingsPaneSwitchBench [rounds] [screenshot folder]
 // With a folder, each pane is saved there as settings-<section>.png after the last round.
@@ -10,6 +12,8 @@
 #include <QPixmap>
 
 #include <fmt/format.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +38,16 @@
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace kelmora;
@@ -93,20 +107,24 @@ int main(int argc, char** argv) {
     window.show();
     QApplication::processEvents();
 
-    std::map<std::string, std::vector<double>> bySection;
-    std::vector<double> all;
+    std::map<std::string, std::vector<double>> bySection, cpuBySection;
+    std::vector<double> all, allCpu;
     for (int r = 0; r < rounds; ++r) {
       for (MacSettingsSection section : MacSettingsSections::all) {
         const std::string raw(MacSettingsSections::rawValue(section));
         const auto begin = Clock::now();
+        const double cpuBegin = threadCpuMs();
         defaults->setString(MacSettingsWindow::sectionKey, raw);
         QApplication::processEvents();
         window.repaint();
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        const double cpuMs = threadCpuMs() - cpuBegin;
         // The first round warms fonts and styles; it is not what a user sees on later switches.
         if (r == 0) continue;
         bySection[raw].push_back(ms);
+        cpuBySection[raw].push_back(cpuMs);
         all.push_back(ms);
+        allCpu.push_back(cpuMs);
       }
     }
     if (!screenshots.empty()) {
@@ -121,14 +139,17 @@ int main(int argc, char** argv) {
       std::sort(v.begin(), v.end());
       return v.empty() ? 0.0 : v[v.size() / 2];
     };
+    auto largest = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
     for (const auto& [raw, times] : bySection) {
-      fmt::print("section={} switches={} medianMs={:.2f} maxMs={:.2f}\n", raw, times.size(), median(times),
-                 *std::max_element(times.begin(), times.end()));
+      const auto& cpu = cpuBySection[raw];
+      fmt::print("section={} switches={} medianMs={:.2f} maxMs={:.2f} medianCpuMs={:.2f} maxCpuMs={:.2f}\n",
+                 raw, times.size(), median(times), largest(times), median(cpu), largest(cpu));
     }
     if (!all.empty()) {
       fmt::print(
-          "case=paneSwitch folders={} phones={} switches={} medianMs={:.2f} maxMs={:.2f} budgetMs=16\n",
-          kFolders, kPhones, all.size(), median(all), *std::max_element(all.begin(), all.end()));
+          "case=paneSwitch folders={} phones={} switches={} medianMs={:.2f} maxMs={:.2f} medianCpuMs={:.2f} "
+          "maxCpuMs={:.2f} budgetMs=16\n",
+          kFolders, kPhones, all.size(), median(all), largest(all), median(allCpu), largest(allCpu));
     }
     receiver.reset();
     MainQueue::runUntilIdle();

@@ -5,7 +5,11 @@
 // never-replacing install, one folder sync and one record write per batch); the thumbnails it queues are
 // timed apart. A rerun, which skips every name, is printed too. Then the cost per file as the shooting
 // grows: the same 200 files into shootings already holding 100, 1,000 and 10,000 photos (each store
-// having written the shooting once before), and the growth from the smallest to the largest.
+// having written the shooting once before), and the growth from the smallest to the largest. Last, the
+// view keeping up: the card imported through the import card's presenter into a shooting of 10,000
+// photos opened in the workspace model, each photo's time from its commit (the store reporting it,
+// its batch durable) until it is listed in the filmstrip's items, with the main queue run as the
+// application's event loop runs it.
 //   bench_ShootingImportBench [files]
 #include <fmt/format.h>
 #include <spawn.h>
@@ -16,15 +20,20 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/LiveShooting/ShootingFileImportPresenter.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
 #include "tests/Shared/Session/ShootingFixture.hpp"
 
 extern char** environ;
@@ -193,6 +202,91 @@ int main(int argc, char** argv) {
     complete = complete && static_cast<int>(grown.imported.size()) == growFiles;
   }
   fmt::print("cost per file at 10,000 / at 100 photos: {:.2f}\n", perFile.back() / perFile.front());
+  fmt::print("cost per file at 1,000 / at 100 photos: {:.2f}\n", perFile[1] / perFile.front());
+
+  // The filmstrip after each commit, through the workspace model.
+  {
+    LiveShootingSession seed = fixture::plainShooting(10'000);
+    seed.createdAt = Date::now();
+    seed.updatedAt = seed.createdAt;
+    test::WorkspaceHarness h{{seed}};
+    const auto opened = h.store->session(seed.sessionID);
+    if (!opened || !h.model->presentLiveHistory(*opened, [&](const LiveShootingPhoto& photo) {
+          return h.store->originalURL(seed.sessionID, photo.committedName);
+        })) {
+      fmt::print(stderr, "the workspace did not open the shooting\n");
+      return 1;
+    }
+    std::mutex lock;
+    std::map<std::string, Clock::time_point> committedAt;  // under `lock`
+    std::map<std::string, Clock::time_point> shownAt;      // main queue
+    std::size_t seen = h.model->filmstripItems->size();
+    auto shown = h.model->filmstripItems.subscribe(
+        [&](const std::vector<ShootingFilmstripItem>& items) {
+          const auto now = Clock::now();
+          for (std::size_t i = std::min(seen, items.size()); i < items.size(); ++i)
+            shownAt.emplace(items[i].id, now);
+          seen = items.size();
+        },
+        {.skipFirst = true});
+    ShootingFileImportPresenter::Services services;
+    services.startImport = [&](const UUID& id, std::vector<fs::path> urls, std::optional<UUID> group,
+                               ShootingFileImportPresenter::Progress progress,
+                               ShootingFileImportPresenter::Imported imported,
+                               ShootingFileImportPresenter::Completion completion) {
+      return h.store->startImageImport(
+          id, std::move(urls), group, std::move(progress),
+          [&, imported = std::move(imported)](const LiveShootingPhoto& photo) {
+            {
+              std::lock_guard guard(lock);
+              committedAt.emplace(photo.photoID, Clock::now());
+            }
+            imported(photo);
+          },
+          std::move(completion));
+    };
+    services.originalURL = [&](const UUID& id, std::string_view name) {
+      return h.store->originalURL(id, name);
+    };
+    services.presentLiveOriginals = [&](std::vector<LiveOriginalArrival> arrivals) {
+      h.model->presentLiveOriginals(std::move(arrivals));
+    };
+    auto presenter = ShootingFileImportPresenter::create(std::move(services));
+    begin = Clock::now();
+    presenter->start(seed.sessionID, {card}, std::nullopt);
+    const bool done = MainQueue::runUntil(
+        [&] {
+          const auto& snapshot = presenter->snapshot.value();
+          if (!snapshot || snapshot->phase != ShootingImportPhase::finished) return false;
+          std::lock_guard guard(lock);
+          return shownAt.size() >= committedAt.size();
+        },
+        std::chrono::minutes(10));
+    const double wall = msSince(begin);
+    std::vector<double> latencies;
+    std::pair<Clock::time_point, double> last{Clock::time_point::min(), 0};
+    {
+      std::lock_guard guard(lock);
+      for (const auto& [id, committed] : committedAt) {
+        auto it = shownAt.find(id);
+        if (it == shownAt.end()) continue;
+        const double ms = std::chrono::duration<double, std::milli>(it->second - committed).count();
+        latencies.push_back(ms);
+        if (committed > last.first) last = {committed, ms};
+      }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    auto at = [&](double q) {
+      return latencies.empty() ? 0.0 : latencies[static_cast<std::size_t>(q * (latencies.size() - 1))];
+    };
+    line(fmt::format("{} files into 10000 photos, workspace open ({} shown)", files, latencies.size()), wall,
+         files);
+    fmt::print("commit until shown in the filmstrip: median {:.1f} ms, p95 {:.1f} ms, max {:.1f} ms\n",
+               at(0.5), at(0.95), latencies.empty() ? 0.0 : latencies.back());
+    fmt::print("the last photo: shown {:.1f} ms after its commit (target <= 1000 ms)\n", last.second);
+    complete = complete && done && static_cast<int>(latencies.size()) == files;
+    ShootingThumbnailStore::queue().sync([] {});
+  }
   fs::remove_all(root);
   return complete ? 0 : 1;
 }

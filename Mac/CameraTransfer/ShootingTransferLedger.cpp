@@ -1,5 +1,9 @@
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -37,11 +41,79 @@ std::string keyOf(const ShootingTransferRecord& row) {
   return key;
 }
 
+// What a journal line names as the file it follows: a new write of the file is a new inode, and the
+// time and size tell two files apart even when an inode number is used again.
+std::string identityOf(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return "none";
+  return std::to_string(info.st_ino) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+         std::to_string(info.st_mtim.tv_nsec) + ":" + std::to_string(info.st_size);
+}
+
 }  // namespace
 
 ShootingTransferLedger::ShootingTransferLedger(Options options) : options_(std::move(options)) {
   (void)FileSystem::createDirectories(options_.file.parent_path());
   load();
+  std::lock_guard guard(lock_);
+  fileIdentity_ = identityOf(options_.file);
+  replayClaimsUnlocked();
+}
+
+std::filesystem::path ShootingTransferLedger::claimsFile() const {
+  std::filesystem::path file = options_.file;
+  file += claimsSuffix;
+  return file;
+}
+
+void ShootingTransferLedger::replayClaimsUnlocked() {
+  auto text = FileSystem::readTextFile(claimsFile());
+  if (!text) return;
+  journalCreated_ = true;
+  std::size_t replayed = 0;
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (line.empty()) continue;
+    // A line cut short by a crash, or one that follows an older file, is not a claim of this file.
+    auto parsed = parseJsonText(std::string(line));
+    if (!parsed || !parsed->is_object() || !parsed->contains("file") || !parsed->contains("row") ||
+        (*parsed)["file"] != fileIdentity_)
+      continue;
+    auto row = decodeJsonValue<ShootingTransferRecord>((*parsed)["row"]);
+    if (!row || row->status != ShootingPhotoTransferState::transferring) continue;
+    auto held = std::find_if(records_.begin(), records_.end(), [&](const auto& r) {
+      return sameKey(r, row->sourcePhotoIdentity, row->destinationMacID, row->destinationID);
+    });
+    if (held != records_.end() && held->status == ShootingPhotoTransferState::received) continue;
+    storeUnlocked(std::move(*row));
+    ++replayed;
+  }
+  if (replayed > 0)
+    ledgerLog().info("LEDGER claims replayed", {logPublic("count", static_cast<std::int64_t>(replayed))});
+}
+
+bool ShootingTransferLedger::journalClaimUnlocked(const ShootingTransferRecord& row) {
+  auto rowText = encodeJson(row);
+  if (!rowText) return false;
+  // Each line starts on a line of its own, so a line a crash cut short never swallows the next one.
+  std::string line = "\n{\"file\":";
+  line += nlohmann::json(fileIdentity_).dump();
+  line += ",\"row\":";
+  line += *rowText;
+  line += "}\n";
+  const std::filesystem::path journal = claimsFile();
+  const int fd = ::open(journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  FileHandle file(fd, journal);
+  if (!file.write(std::string_view(line)) || !file.sync() || !file.close()) return false;
+  if (!journalCreated_) {
+    if (!FileSystem::syncDirectory(journal.parent_path())) return false;
+    journalCreated_ = true;
+  }
+  return true;
 }
 
 ShootingTransferLedger& ShootingTransferLedger::shared() {
@@ -162,9 +234,14 @@ ShootingTransferLedger::ClaimResult ShootingTransferLedger::claim(const Claim& c
     row.destinationID = claim.destinationID;
     row.status = ShootingPhotoTransferState::transferring;
     row.transport = claim.transport;
-    storeUnlocked(std::move(row));
+    storeUnlocked(row);
+    // A write of the whole file takes the claim in: one a claim must not wait behind, and one that is
+    // owed (a file to keep aside first, or rows whose last write failed).
+    while (writing_) writeFinished_.wait(guard);
+    if (keepFileAside_ || lastWriteFailed_ || !journalClaimUnlocked(row)) persistUnlocked(guard);
+  } else if (keepFileAside_) {
+    persistUnlocked(guard);
   }
-  persistUnlocked(guard);
   return result;
 }
 
@@ -278,11 +355,26 @@ void ShootingTransferLedger::persistUnlocked(std::unique_lock<std::mutex>& guard
     }
     if (!text) {
       ledgerLog().error("LEDGER not encoded");
-    } else if (!keepAside || keptAside) {
-      if (auto written = FileSystem::writeAtomically(options_.file, *text); !written)
-        ledgerLog().error("LEDGER write failed", {logPublic("error", toString(written.error()))});
+    }
+    bool written = false;
+    std::string identity;
+    if (text && (!keepAside || keptAside)) {
+      if (auto done = FileSystem::writeAtomically(options_.file, *text); !done) {
+        ledgerLog().error("LEDGER write failed", {logPublic("error", toString(done.error()))});
+      } else {
+        written = true;
+        identity = identityOf(options_.file);
+        // The file holds every claim of the journal now. Emptying it needs no sync: lines a crash
+        // leaves behind follow the file before this write and are never replayed.
+        if (journalCreated_) {
+          const int fd = ::open(claimsFile().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+          if (fd >= 0) ::close(fd);
+        }
+      }
     }
     guard.lock();
+    lastWriteFailed_ = !written;
+    if (written) fileIdentity_ = std::move(identity);
     if (keptAside) keepFileAside_ = false;
     // A failed write still ends these changes' wait: the rows stay in memory and the next change
     // writes them all again.

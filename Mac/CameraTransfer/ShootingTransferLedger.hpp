@@ -25,13 +25,17 @@ namespace kelmora {
 // photo again.
 //
 // Threads and locks: every operation may run on any thread. `lock_` guards the rows; each change is
-// durable before the call returns. Writes are group commits: one caller at a time writes a snapshot of
-// every row with `lock_` released, and the callers whose changes arrived meanwhile wait for the next
-// write, which takes them all at once, so concurrent transports share a write instead of queueing one
-// each. Each row's encoded text is kept, so a write re-encodes only the rows that changed.
-// Lock order: the ledger's lock, then the review flags' (asked whether the user deleted a photo); code
-// that holds the flags' lock must not call in. Receipt observers run on the main queue after the lock
-// was released, so they may call back in.
+// durable before the call returns. A granted claim, which must be on disk before its photo is moved into
+// place (a restart takes a killed commit up by it), is appended as one line to "<name>.claims" and synced,
+// instead of a write of the whole file; the next write of the file takes it in and empties that journal.
+// Each line names the file it follows (inode, time and size), so a line the file already took in before a
+// crash emptied the journal is never replayed over the file. Writes of the whole file are group commits: one
+// caller at a time writes a snapshot of every row with `lock_` released, and the callers whose changes
+// arrived meanwhile wait for the next write, which takes them all at once, so concurrent transports share a
+// write instead of queueing one each. Each row's encoded text is kept, so a write re-encodes only the rows
+// that changed. Lock order: the ledger's lock, then the review flags' (asked whether the user deleted a
+// photo); code that holds the flags' lock must not call in. Receipt observers run on the main queue after the
+// lock was released, so they may call back in.
 //
 // Failure: operations report nothing. A file that cannot be read, or holds rows that do not decode,
 // loads the rows it can and is kept aside ("<name>.unreadable-<time>") before the first write; when it
@@ -42,6 +46,8 @@ class ShootingTransferLedger {
   static constexpr std::string_view fileName = "shooting-transfer-ledger.json";
   // Rows that are not received beyond this many are dropped, oldest first; received rows never are.
   static constexpr std::size_t kMaxTransientRows = 4000;
+  // The journal of claims beside the file: the file's name with this suffix.
+  static constexpr std::string_view claimsSuffix = ".claims";
 
   struct ClaimResult {
     enum class Kind { denied, granted, alreadyReceived };
@@ -96,7 +102,8 @@ class ShootingTransferLedger {
                        const std::string& destinationID) const;
 
   // Grants the photo to the claiming transport unless it was received (or deleted by the user), or
-  // another transport is transferring it. A granted claim leaves a `transferring` row. Writes the file.
+  // another transport is transferring it. A granted claim leaves a `transferring` row, durable in the
+  // claims journal before this returns; any other answer changes nothing and writes nothing.
   ClaimResult claim(const Claim& claim);
   // Stores a copy of `record` as received (replacing the claim of its key), writes the file, then tells
   // the receipt observers.
@@ -114,6 +121,12 @@ class ShootingTransferLedger {
 
  private:
   void load();
+  // Replays the journal lines that follow the file as it is now; the rest are skipped.
+  void replayClaimsUnlocked();
+  // Appends the row to the claims journal and syncs it; false when that failed (the whole file is then
+  // written instead).
+  bool journalClaimUnlocked(const ShootingTransferRecord& row);
+  std::filesystem::path claimsFile() const;
   void storeUnlocked(ShootingTransferRecord record);
   void trimTransientClaimsUnlocked();
   // Returns once a write that holds every change made so far has finished (or failed); `guard` holds
@@ -135,6 +148,9 @@ class ShootingTransferLedger {
   std::uint64_t changes_ = 0;         // changes made so far, counted
   std::uint64_t persisted_ = 0;       // changes that a finished write covered
   bool writing_ = false;              // a caller is writing the file with `lock_` released
+  std::string fileIdentity_;          // the file the journal's lines follow, as they name it
+  bool journalCreated_ = false;       // the journal's folder entry is known to be on disk
+  bool lastWriteFailed_ = false;      // rows in memory are on neither the file nor the journal
   std::condition_variable writeFinished_;
 };
 

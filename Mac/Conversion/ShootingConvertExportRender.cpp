@@ -64,10 +64,16 @@ struct ShootingConvertRenderInputs {
   std::optional<std::int64_t> maxHeight;
 };
 
-// The longest upright side to decode a rendered photo at so that its crop still covers the bounds:
-// the full size without bounds or when the bounds need every pixel. The engine then makes the exact
-// size in one resampling pass, and a large photo is never held at full size.
-std::optional<std::int64_t> decodeEdge(const ShootingConvertRenderInputs& inputs) {
+// How a bounded render of a rendered photo decodes: the longest upright side to decode at so that its
+// crop still covers the bounds, and the size the output then takes (the crop at full size fitted into
+// the bounds). Nothing without bounds or when the bounds need every pixel. The engine then makes the
+// exact size in one resampling pass, and a large photo is never held at full size.
+struct ShootingConvertDecodePlan {
+  std::int64_t edge = 0;
+  ImageConvertScaling::Size output;
+};
+
+std::optional<ShootingConvertDecodePlan> decodePlan(const ShootingConvertRenderInputs& inputs) {
   if (!inputs.maxWidth && !inputs.maxHeight) return std::nullopt;
   auto info = ImageReader::probe(inputs.path);
   if (!info || info->width < 1 || info->height < 1) return std::nullopt;
@@ -86,7 +92,44 @@ std::optional<std::int64_t> decodeEdge(const ShootingConvertRenderInputs& inputs
   const auto slack = inputs.crop ? 2 : 0;
   const auto edge = static_cast<std::int64_t>(std::ceil(factor * static_cast<double>(longest))) + slack;
   if (edge >= longest) return std::nullopt;
-  return edge;
+  return ShootingConvertDecodePlan{edge, target};
+}
+
+// The output's pixels straight out of a decode that covers them: a crop that is neither turned nor
+// straightened is a rectangle of the decoded pixels that exceeds the output by the decode's slack
+// alone, so the output is cut from its middle, with no resampling pass of its own. Null when the
+// crop is turned or straightened or the decode does not cover the output.
+ImageBitmapRef cutToOutput(const ImageBitmapRef& image, const PhotoCropGeometry& crop,
+                           ImageConvertScaling::Size output) {
+  const int width = image->width(), height = image->height();
+  if (width < 2 || height < 2 || output.width < 1 || output.height < 1) return nullptr;
+  const auto placed = PhotoCropDisplaySize::placement(
+      PhotoCropPixelSize{static_cast<double>(width), static_cast<double>(height)}, crop);
+  if (placed.quarterTurns % 4 != 0 || std::fabs(placed.straightenAngle) > 1e-9) return nullptr;
+  const double cropWidth = placed.crop.width * width, cropHeight = placed.crop.height * height;
+  // More than the slack over the output would be a visible change of scale: resample instead.
+  constexpr double kSpare = 4.0;
+  const auto w = static_cast<double>(output.width), h = static_cast<double>(output.height);
+  if (cropWidth + 0.5 < w || cropHeight + 0.5 < h || cropWidth > w + kSpare || cropHeight > h + kSpare)
+    return nullptr;
+  const auto x0 =
+      std::clamp<std::int64_t>(std::llround(placed.crop.midX() * width - w / 2), 0, width - output.width);
+  const auto y0 =
+      std::clamp<std::int64_t>(std::llround(placed.crop.midY() * height - h / 2), 0, height - output.height);
+  if (x0 < 0 || y0 < 0) return nullptr;
+  const std::size_t rowBytes = static_cast<std::size_t>(output.width) * 4;
+  std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(output.height));
+  const auto source = image->pixels();
+  for (std::int64_t y = 0; y < output.height; ++y) {
+    std::copy_n(
+        source.data() + static_cast<std::size_t>(y0 + y) * image->stride() + static_cast<std::size_t>(x0) * 4,
+        rowBytes, pixels.data() + static_cast<std::size_t>(y) * rowBytes);
+  }
+  std::vector<std::uint8_t> icc(image->iccProfile().begin(), image->iccProfile().end());
+  auto made = ImageBitmap::fromPremultipliedBGRA(static_cast<std::int32_t>(output.width),
+                                                 static_cast<std::int32_t>(output.height), rowBytes,
+                                                 std::move(pixels), std::move(icc), image->hasAlpha());
+  return made ? *made : nullptr;
 }
 
 // The image cut to the crop at its own pixel size; the image itself when the crop cannot be made.
@@ -141,17 +184,22 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
     }
   } else {
     if (isCancelled()) return nullptr;
-    const auto edge = decodeEdge(inputs);
+    const auto plan = decodePlan(inputs);
+    std::optional<std::int64_t> edge;
+    if (plan) edge = plan->edge;
     auto loaded = ImageConvertEngine::loadRasterImage(inputs.path, edge, edge);
     if (!loaded) return nullptr;
     image = std::move(loaded->first);
     const bool colourWork = inputs.renderedCorrection || inputs.develop;
-    if (colourWork && edge && colourWorkIsPerPixel(inputs)) {
+    if (colourWork && plan && colourWorkIsPerPixel(inputs)) {
       // Each pixel's colour depends on that pixel alone, so the colours are worked out on the pixels
       // the output keeps: cropped and at the bounds, not at the decode size that covers the crop.
       if (inputs.crop) {
         phase(ImageConvertExportPhase::editing);
-        image = cropped(image, *inputs.crop);
+        if (auto cut = cutToOutput(image, *inputs.crop, plan->output))
+          image = cut;
+        else
+          image = cropped(image, *inputs.crop);
         if (isCancelled()) return nullptr;
       }
       if (auto scaled = ImageConvertEngine::scale(image, inputs.maxWidth, inputs.maxHeight)) image = scaled;

@@ -1,6 +1,7 @@
 #include "Mac/Depth/KelmoraDepthAwareRenderer.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kGatherBandRows = 16;
+constexpr int kSpillBandRows = 128;
 
 std::int64_t millisecondsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -163,16 +165,27 @@ std::optional<std::vector<std::uint8_t>> KelmoraDepthAwareRenderer::decode(const
 }
 
 ImageBitmapRef KelmoraDepthAwareRenderer::image(std::span<const std::uint8_t> rgba, int width, int height) {
+  ComputePool one(1);
+  return image(rgba, width, height, one);
+}
+
+ImageBitmapRef KelmoraDepthAwareRenderer::image(std::span<const std::uint8_t> rgba, int width, int height,
+                                                ComputePool& pool) {
   if (width < 1 || height < 1 || rgba.size() != static_cast<std::size_t>(width) * height * 4) return nullptr;
   std::vector<std::uint8_t> bgra(rgba.size());
-  bool hasAlpha = false;
-  for (std::size_t i = 0; i < rgba.size(); i += 4) {
-    bgra[i] = rgba[i + 2];
-    bgra[i + 1] = rgba[i + 1];
-    bgra[i + 2] = rgba[i];
-    bgra[i + 3] = rgba[i + 3];
-    hasAlpha = hasAlpha || rgba[i + 3] != 255;
-  }
+  std::atomic<bool> hasAlpha = false;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  pool.parallelFor(height, [&](int begin, int end) {
+    bool translucent = false;
+    for (std::size_t i = begin * rowBytes; i < end * rowBytes; i += 4) {
+      bgra[i] = rgba[i + 2];
+      bgra[i + 1] = rgba[i + 1];
+      bgra[i + 2] = rgba[i];
+      bgra[i + 3] = rgba[i + 3];
+      translucent = translucent || rgba[i + 3] != 255;
+    }
+    if (translucent) hasAlpha = true;
+  });
   auto made = ImageBitmap::fromPremultipliedBGRA(width, height, static_cast<std::size_t>(width) * 4,
                                                  std::move(bgra), {}, hasAlpha);
   return made ? *made : nullptr;
@@ -204,6 +217,19 @@ bool KelmoraDepthAwareRenderer::ensureCache(const std::string& photoID, const Im
   });
   color_ = std::move(*decoded);
   nearness_ = std::move(nearness);
+  nearnessTiles_.build(nearness_, w, h);
+  // The gather reads the colour as planes of floats: kept in the memory of the previous photo's when
+  // the size allows, and a new block first touched by the bands that fill it, never zeroed before.
+  if (colorPlanesCapacity_ < 3 * pixels) {
+    colorPlanes_ = std::make_unique_for_overwrite<float[]>(3 * pixels);
+    colorPlanesCapacity_ = 3 * pixels;
+  }
+  colorPlanesSize_ = 3 * pixels;
+  pool_.parallelFor(h, [&](int begin, int end) {
+    for (std::size_t i = static_cast<std::size_t>(begin) * w; i < static_cast<std::size_t>(end) * w; ++i) {
+      for (int c = 0; c < 3; ++c) colorPlanes_[c * pixels + i] = color_[i * 4 + c];
+    }
+  });
   width_ = w;
   height_ = h;
   cacheKey_ = key;
@@ -254,9 +280,10 @@ KelmoraDepthBlurParams KelmoraDepthAwareRenderer::blurParams(const KelmoraDispar
 }
 
 void KelmoraDepthAwareRenderer::composite(std::span<const float> radius, std::span<const std::int8_t> kind,
-                                          bool anyNear, float tolerance, std::vector<std::uint8_t>& out) {
+                                          bool anyNear, float largestRadius, float tolerance,
+                                          std::vector<std::uint8_t>& out) {
   const int w = width_, h = height_;
-  out.assign(color_.begin(), color_.end());
+  out.resize(color_.size());
   // The gather reads only the cache and writes each pixel once, so the bands may run in any order
   // and be of any size: narrow ones share the uneven work (blurred rows cost far more than sharp
   // ones) evenly between the threads.
@@ -264,26 +291,40 @@ void KelmoraDepthAwareRenderer::composite(std::span<const float> radius, std::sp
       h,
       [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
-          for (int x = 0; x < w; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * w + x;
-            KelmoraDepthGather::gatherPixel(color_, nearness_, w, h, x, y, {radius[i], kind[i]}, tolerance,
-                                            &out[i * 4]);
-          }
+          const std::size_t row = static_cast<std::size_t>(y) * w;
+          KelmoraDepthGather::gatherRow(color_, nearness_, {colorPlanes_.get(), colorPlanesSize_},
+                                        &nearnessTiles_, w, h, y, &radius[row], &kind[row], tolerance,
+                                        &out[row * 4]);
         }
       },
       {}, kGatherBandRows);
   if (!anyNear) return;
-  // The spill adds into shared sums: one thread, row order, the same sums every time.
+  // Each band of target rows takes the spill of every near pixel whose taps can reach it, visited in
+  // row order: each target's sums are added in the order of one pass over the whole image, whatever
+  // runs the bands. Wide bands keep the rows scanned twice (the reach above and below) few.
   const std::size_t pixels = static_cast<std::size_t>(w) * h;
-  for (auto* plane : {&spillR_, &spillG_, &spillB_, &spillW_}) plane->assign(pixels, 0.0f);
+  for (auto* plane : {&spillR_, &spillG_, &spillB_, &spillW_}) plane->resize(pixels);
   const KelmoraDepthGather::Spill spill{spillR_, spillG_, spillB_, spillW_};
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * w + x;
-      KelmoraDepthGather::splatPixel(color_, nearness_, w, h, x, y, {radius[i], kind[i]}, tolerance, spill);
-    }
-  }
-  for (std::size_t i = 0; i < pixels; ++i) KelmoraDepthGather::compositePixel(spill, i, &out[i * 4]);
+  const int reach =
+      largestRadius <= KelmoraDepthGather::radiusLimit ? static_cast<int>(std::ceil(largestRadius)) + 1 : h;
+  pool_.parallelFor(
+      h,
+      [&](int begin, int end) {
+        const std::size_t first = static_cast<std::size_t>(begin) * w,
+                          last = static_cast<std::size_t>(end) * w;
+        for (auto* plane : {&spillR_, &spillG_, &spillB_, &spillW_})
+          std::fill(plane->begin() + first, plane->begin() + last, 0.0f);
+        for (int y = std::max(begin - reach, 0); y < std::min(end + reach, h); ++y) {
+          for (int x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            if (kind[i] != 1) continue;
+            KelmoraDepthGather::splatPixel(color_, nearness_, w, h, x, y, {radius[i], kind[i]}, tolerance,
+                                           spill, begin, end);
+          }
+        }
+        for (std::size_t i = first; i < last; ++i) KelmoraDepthGather::compositePixel(spill, i, &out[i * 4]);
+      },
+      {}, kSpillBandRows);
 }
 
 std::optional<std::string> KelmoraDepthAwareRenderer::syntheticDeterminismLog() {
@@ -378,20 +419,39 @@ KelmoraDepthAwareProduct KelmoraDepthAwareRenderer::render(const std::string& ph
   kind_.resize(pixels);
   std::span<float> radius = radius_;
   std::span<std::int8_t> kind = kind_;
+  // Per band of rows: its counts of far, sharp and near pixels and its largest radius, summed in band
+  // order afterwards.
+  struct BandTally {
+    std::size_t counts[3] = {0, 0, 0};
+    float largest = 0;
+  };
+  const int w = width_;
+  std::vector<BandTally> tallies((height_ + kGatherBandRows - 1) / kGatherBandRows);
+  pool_.parallelFor(
+      height_,
+      [&](int begin, int end) {
+        BandTally& tally = tallies[begin / kGatherBandRows];
+        for (std::size_t i = static_cast<std::size_t>(begin) * w; i < static_cast<std::size_t>(end) * w;
+             ++i) {
+          const auto blur = KelmoraDepthGather::blurOf(nearness_[i], params);
+          radius[i] = blur.radius;
+          kind[i] = blur.kind;
+          ++tally.counts[blur.kind + 1];
+          tally.largest = std::max(tally.largest, blur.radius);
+        }
+      },
+      {}, kGatherBandRows);
   std::size_t counts[3] = {0, 0, 0};  // far, sharp, near
   float largest = 0;
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const auto blur = KelmoraDepthGather::blurOf(nearness_[i], params);
-    radius[i] = blur.radius;
-    kind[i] = blur.kind;
-    ++counts[blur.kind + 1];
-    largest = std::max(largest, blur.radius);
+  for (const BandTally& tally : tallies) {
+    for (int k = 0; k < 3; ++k) counts[k] += tally.counts[k];
+    largest = std::max(largest, tally.largest);
   }
 
   std::vector<std::uint8_t> bytes;
   switch (view) {
     case KelmoraDepthAwareView::refocused:
-      composite(radius, kind, counts[2] > 0, params.tolerance, bytes_);
+      composite(radius, kind, counts[2] > 0, largest, params.tolerance, bytes_);
       break;
     case KelmoraDepthAwareView::original:
       bytes = color_;
@@ -429,7 +489,7 @@ KelmoraDepthAwareProduct KelmoraDepthAwareRenderer::render(const std::string& ph
       " farCoverage=" + format("%.3f", counts[0] / total) + " maxBlurRadius=" + format("%.2f", largest) +
       " sampleCount=" + std::to_string(KelmoraDepthGather::tapCount) +
       " renderMs=" + std::to_string(millisecondsSince(start)));
-  product.image = image(view == KelmoraDepthAwareView::refocused ? bytes_ : bytes, width_, height_);
+  product.image = image(view == KelmoraDepthAwareView::refocused ? bytes_ : bytes, width_, height_, pool_);
   product.elapsedMs = millisecondsSince(start);
   return product;
 }

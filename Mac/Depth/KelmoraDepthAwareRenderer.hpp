@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,8 +45,8 @@ struct KelmoraDepthAwareProduct {
 // The reference refocus on the CPU: a 17-tap gather that refuses samples from the wrong depth and a
 // near-field spill, from the photo's colour and nearness at a working size of at most 1600 pixels,
 // cached for one photo. Its bytes are the same on every run and any number of cores: the gather runs
-// over fixed row bands of `pool` and reads only the unchanged cache, the spill runs in row order on
-// the calling thread.
+// over fixed row bands of `pool` and reads only the unchanged cache; the spill is summed per band of
+// target rows from the near pixels in row order, as one pass over the whole image would sum it.
 //
 // Not thread-safe: its owner (the bokeh renderer) calls it from one render queue at a time. Writes no
 // log of its own; its lines travel in each product.
@@ -80,6 +81,8 @@ class KelmoraDepthAwareRenderer {
                                  int height, const KelmoraDisparityMap& map);
   // RGBA premultiplied bytes (rows of width × 4) to a bitmap; none for a size that does not fit them.
   static ImageBitmapRef image(std::span<const std::uint8_t> rgba, int width, int height);
+  // The same, its rows converted over the bands of `pool`.
+  static ImageBitmapRef image(std::span<const std::uint8_t> rgba, int width, int height, ComputePool& pool);
   // A bitmap scaled to width × height as RGBA premultiplied bytes (area average when shrinking).
   static std::optional<std::vector<std::uint8_t>> decode(const ImageBitmap& image, int width, int height);
   // The determinism line on the first call of an instance, none afterwards.
@@ -88,12 +91,16 @@ class KelmoraDepthAwareRenderer {
 
  private:
   void composite(std::span<const float> radius, std::span<const std::int8_t> kind, bool anyNear,
-                 float tolerance, std::vector<std::uint8_t>& out);
+                 float largestRadius, float tolerance, std::vector<std::uint8_t>& out);
 
   ComputePool& pool_;
   std::string cacheKey_;
   std::vector<std::uint8_t> color_;
   std::vector<float> nearness_;
+  // color_'s red, green and blue planes as floats: the first colorPlanesSize_ of colorPlanesCapacity_.
+  std::unique_ptr<float[]> colorPlanes_;
+  std::size_t colorPlanesSize_ = 0, colorPlanesCapacity_ = 0;
+  KelmoraDepthGather::NearnessTiles nearnessTiles_;
   int width_ = 0;
   int height_ = 0;
   bool didProveDeterminism_ = false;

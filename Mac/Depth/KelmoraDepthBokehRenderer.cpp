@@ -494,6 +494,7 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::renderCompute(
   if (!product.image) return reference(std::move(product.logs));
   KelmoraDepthRenderResult result;
   result.image = std::move(product.image);
+  result.texture = std::move(product.texture);
   result.logs = std::move(product.logs);
   result.metalTiming = product.timing;
   if (stressFocus) handOverCalibration(*stressFocus, *edit, map);
@@ -551,6 +552,9 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::render(
   const auto start = Clock::now();
   if (!product.image.empty()) result.image = FloatBitmapConversion::opaqueBitmap(product.image, pool_);
   product.perf.cgImageCreateMs += since(start);
+  // The composed frame goes to the screen through the display surface when it can take textures.
+  if (result.image && depthMetal_.display()->available() && depthMetal_.device())
+    result.texture = KelmoraDepthTexture::wrapping(result.image, depthMetal_.device()->registryID());
   if (matte) scratch_.image = std::move(product.image);  // its memory serves the next render
   if (scratchGuard.owns_lock()) scratchGuard.unlock();
   result.perf = product.perf;

@@ -87,6 +87,9 @@ class KelmoraDepthBokehRenderer {
   using DebugLogSink = std::function<void(const std::string&)>;
   void setDebugLogSink(DebugLogSink sink) { onDebugLog_ = std::move(sink); }
 
+  // The display surface of the compute renderer; main thread only.
+  const std::shared_ptr<KelmoraDepthDisplaySurface>& display() const { return depthMetal_.display(); }
+
   // The last ':'-separated piece of an id, cut to 8 characters.
   static std::string shortID(std::string_view id);
   // The one-time kernel report line; every later call gives none (process-wide).

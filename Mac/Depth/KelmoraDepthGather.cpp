@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -174,9 +175,242 @@ void KelmoraDepthGather::gatherPixel(std::span<const std::uint8_t> color, std::s
   out[3] = 255;
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The nearness bounds of every tile that a run of pixels' taps and their neighbours can touch.
+struct WindowBounds {
+  float low = -std::numeric_limits<float>::infinity();
+  float high = std::numeric_limits<float>::infinity();
+  float margin = 0;
+  bool bounded = false;  // false: no bound is known, every tap is tested
+};
+
+WindowBounds windowBounds(const KelmoraDepthGather::NearnessTiles& tiles, int width, int height, int y,
+                          int xBegin, int xEnd, float largestRadius) {
+  WindowBounds bounds;
+  if (!(largestRadius <= 4 * KelmoraDepthGather::radiusLimit)) return bounds;
+  constexpr int side = KelmoraDepthGather::NearnessTiles::tileSide;
+  const int reach = static_cast<int>(std::ceil(largestRadius)) + 1;
+  const int c0 = std::max(xBegin - reach, 0) / side, c1 = std::min(xEnd - 1 + reach, width - 1) / side;
+  const int r0 = std::max(y - reach, 0) / side, r1 = std::min(y + reach, height - 1) / side;
+  float low = std::numeric_limits<float>::infinity(), high = -low;
+  for (int r = r0; r <= r1; ++r) {
+    const std::size_t row = static_cast<std::size_t>(r) * tiles.columns;
+    for (int c = c0; c <= c1; ++c) {
+      low = std::min(low, tiles.low[row + c]);
+      high = std::max(high, tiles.high[row + c]);
+    }
+  }
+  bounds.low = low;
+  bounds.high = high;
+  // A bilinear blend of values within [low, high] strays outside by a few units in the last place of
+  // their magnitude at most; the margin is far wider.
+  bounds.margin = 1e-5f * std::max(std::fabs(low), std::fabs(high)) + 1e-30f;
+  bounds.bounded = std::isfinite(low) && std::isfinite(high);
+  return bounds;
+}
+
+// The four values of a plane at four indices; one load when they lie side by side.
+__m128 planeQuad(const float* plane, const std::size_t* index, bool adjacent) {
+  if (adjacent) return _mm_loadu_ps(plane + index[0]);
+  return _mm_setr_ps(plane[index[0]], plane[index[1]], plane[index[2]], plane[index[3]]);
+}
+
+__m128 bilinearQuad(__m128 a, __m128 b, __m128 c, __m128 d, __m128 tx, __m128 ty) {
+  const __m128 top = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), tx));
+  const __m128 bottom = _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(d, c), tx));
+  return _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), ty));
+}
+
+// Four neighbouring pixels at a time, one per lane, each lane doing gatherPixel's scalar arithmetic
+// for its pixel, tap after tap. A tap a lane refuses adds +0 there, which leaves its sums (never -0:
+// they start at +0 and add products of non-negative colours) as they were.
+void gatherRowPlanes(const std::uint8_t* rgba, const float* red, const float* green, const float* blue,
+                     const float* near, const KelmoraDepthGather::NearnessTiles* tiles, int width, int height,
+                     int y, const float* radius, const std::int8_t* kind, float tolerance,
+                     std::uint8_t* out) {
+  const auto& taps = KelmoraDepthGather::taps();
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 lastXf = _mm_set1_ps(static_cast<float>(width - 1));
+  const __m128 lastYf = _mm_set1_ps(static_cast<float>(height - 1));
+  const __m128i lastX = _mm_set1_epi32(width - 1), lastY = _mm_set1_epi32(height - 1);
+  const __m128i one = _mm_set1_epi32(1), rowStep = _mm_set1_epi32(width);
+  const __m128i laneOffsets = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128 vy = _mm_set1_ps(static_cast<float>(y));
+  const std::size_t rowStart = static_cast<std::size_t>(y) * width;
+  constexpr int runLength = KelmoraDepthGather::NearnessTiles::tileSide;
+  static_assert(runLength % 4 == 0);
+  WindowBounds run;
+  for (int x = 0; x < width; x += 4) {
+    if (x % runLength == 0 && tiles) {
+      const int runEnd = std::min(x + runLength, width);
+      float largest = 0;
+      for (int i = x; i < runEnd; ++i) largest = std::max(largest, radius[i]);
+      run = windowBounds(*tiles, width, height, y, x, runEnd, largest);
+    }
+    const int lanes = std::min(4, width - x);
+    std::memcpy(out + 4 * static_cast<std::size_t>(x), rgba + (rowStart + x) * 4, 4 * lanes);
+    // Per lane: blurred or not, its radius, nearness and side. A lane that is not blurred (or past
+    // the row's end) borrows a blurred lane's radius, so the quad's taps still lie side by side; its
+    // result is dropped.
+    bool blurred[4] = {false, false, false, false};
+    float r[4] = {0, 0, 0, 0}, z[4] = {0, 0, 0, 0};
+    std::int32_t nearer[4] = {0, 0, 0, 0}, takesAll[4] = {-1, -1, -1, -1};
+    int anyBlurred = -1;
+    for (int l = 0; l < lanes; ++l) {
+      const float radiusHere = radius[x + l];
+      const std::int8_t side = kind[x + l];
+      if (side == 0 || !(radiusHere >= KelmoraDepthGather::minimumRadius)) continue;
+      blurred[l] = true;
+      if (anyBlurred < 0) anyBlurred = l;
+      r[l] = radiusHere;
+      z[l] = near[rowStart + x + l];
+      nearer[l] = side > 0 ? -1 : 0;
+      // Every tap's nearness lies within the run's bounds, so when those pass the test so do the taps.
+      const bool all = run.bounded && (side > 0 ? run.low - run.margin >= z[l] - tolerance
+                                                : run.high + run.margin <= z[l] + tolerance);
+      takesAll[l] = all ? -1 : 0;
+    }
+    if (anyBlurred < 0) continue;
+    for (int l = 0; l < 4; ++l) {
+      if (!blurred[l]) r[l] = r[anyBlurred];
+    }
+    const __m128 vr = _mm_loadu_ps(r), vz = _mm_loadu_ps(z);
+    const __m128 nearLanes = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nearer)));
+    const __m128 sureLanes = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(takesAll)));
+    const bool testsNone = _mm_movemask_ps(sureLanes) == 0xf;
+    const __m128 lowBound = _mm_sub_ps(vz, _mm_set1_ps(tolerance));
+    const __m128 highBound = _mm_add_ps(vz, _mm_set1_ps(tolerance));
+    const __m128 vx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), laneOffsets));
+    __m128 sumR = zero, sumG = zero, sumB = zero, sumW = zero;
+    for (const KelmoraDepthTap& tap : taps) {
+      // max/min equal std::clamp here: the positions are never NaN and never -0.
+      const __m128 sx =
+          _mm_min_ps(_mm_max_ps(_mm_add_ps(vx, _mm_mul_ps(vr, _mm_set1_ps(tap.dx))), zero), lastXf);
+      const __m128 sy =
+          _mm_min_ps(_mm_max_ps(_mm_add_ps(vy, _mm_mul_ps(vr, _mm_set1_ps(tap.dy))), zero), lastYf);
+      const __m128i x0 = _mm_cvttps_epi32(sx), y0 = _mm_cvttps_epi32(sy);
+      const __m128 tx = _mm_sub_ps(sx, _mm_cvtepi32_ps(x0)), ty = _mm_sub_ps(sy, _mm_cvtepi32_ps(y0));
+      // x1 − x0 and (y1 − y0) · width: 0 on the last column or row.
+      const __m128i stepX = _mm_and_si128(_mm_cmplt_epi32(x0, lastX), one);
+      const __m128i stepY = _mm_and_si128(_mm_cmplt_epi32(y0, lastY), rowStep);
+      // Side by side: one row, consecutive columns, none on the last column.
+      const __m128i sameRow = _mm_cmpeq_epi32(y0, _mm_shuffle_epi32(y0, 0));
+      const __m128i nextColumn = _mm_cmpeq_epi32(x0, _mm_add_epi32(_mm_shuffle_epi32(x0, 0), laneOffsets));
+      const __m128i inside = _mm_cmpeq_epi32(stepX, one);
+      const bool adjacent =
+          _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_and_si128(sameRow, nextColumn), inside))) == 0xf;
+      std::size_t i00[4], i10[4], i01[4], i11[4];
+      if (adjacent) {
+        // Only the first lane's indices are read.
+        i00[0] = static_cast<std::size_t>(_mm_cvtsi128_si32(y0)) * width + _mm_cvtsi128_si32(x0);
+        i10[0] = i00[0] + 1;
+        i01[0] = i00[0] + _mm_cvtsi128_si32(stepY);
+        i11[0] = i01[0] + 1;
+      } else {
+        alignas(16) std::int32_t xs[4], ys[4], dxs[4], dys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(dxs), stepX);
+        _mm_store_si128(reinterpret_cast<__m128i*>(dys), stepY);
+        for (int l = 0; l < 4; ++l) {
+          i00[l] = static_cast<std::size_t>(ys[l]) * width + xs[l];
+          i10[l] = i00[l] + dxs[l];
+          i01[l] = i00[l] + dys[l];
+          i11[l] = i01[l] + dxs[l];
+        }
+      }
+      __m128 accepted = _mm_castsi128_ps(_mm_set1_epi32(-1));
+      if (!testsNone) {
+        const __m128 nb =
+            bilinearQuad(planeQuad(near, i00, adjacent), planeQuad(near, i10, adjacent),
+                         planeQuad(near, i01, adjacent), planeQuad(near, i11, adjacent), tx, ty);
+        // A near pixel takes nothing from behind it, a far one nothing from in front of it.
+        const __m128 nearTest = _mm_and_ps(nearLanes, _mm_cmpge_ps(nb, lowBound));
+        const __m128 farTest = _mm_andnot_ps(nearLanes, _mm_cmple_ps(nb, highBound));
+        accepted = _mm_or_ps(sureLanes, _mm_or_ps(nearTest, farTest));
+      }
+      const __m128 weight = _mm_and_ps(accepted, _mm_set1_ps(tap.weight));
+      const __m128 vr0 = bilinearQuad(planeQuad(red, i00, adjacent), planeQuad(red, i10, adjacent),
+                                      planeQuad(red, i01, adjacent), planeQuad(red, i11, adjacent), tx, ty);
+      sumR = _mm_add_ps(sumR, _mm_and_ps(accepted, _mm_mul_ps(_mm_set1_ps(tap.weight), vr0)));
+      const __m128 vg0 =
+          bilinearQuad(planeQuad(green, i00, adjacent), planeQuad(green, i10, adjacent),
+                       planeQuad(green, i01, adjacent), planeQuad(green, i11, adjacent), tx, ty);
+      sumG = _mm_add_ps(sumG, _mm_and_ps(accepted, _mm_mul_ps(_mm_set1_ps(tap.weight), vg0)));
+      const __m128 vb0 = bilinearQuad(planeQuad(blue, i00, adjacent), planeQuad(blue, i10, adjacent),
+                                      planeQuad(blue, i01, adjacent), planeQuad(blue, i11, adjacent), tx, ty);
+      sumB = _mm_add_ps(sumB, _mm_and_ps(accepted, _mm_mul_ps(_mm_set1_ps(tap.weight), vb0)));
+      sumW = _mm_add_ps(sumW, weight);
+    }
+    alignas(16) float sr[4], sg[4], sb[4], sw[4];
+    _mm_store_ps(sr, sumR);
+    _mm_store_ps(sg, sumG);
+    _mm_store_ps(sb, sumB);
+    _mm_store_ps(sw, sumW);
+    for (int l = 0; l < lanes; ++l) {
+      if (!blurred[l] || !(sw[l] > 0)) continue;
+      std::uint8_t* pixel = out + 4 * static_cast<std::size_t>(x + l);
+      pixel[0] = channelByte(sr[l] / sw[l]);
+      pixel[1] = channelByte(sg[l] / sw[l]);
+      pixel[2] = channelByte(sb[l] / sw[l]);
+      pixel[3] = 255;
+    }
+  }
+}
+
+}  // namespace
+#endif
+
+void KelmoraDepthGather::NearnessTiles::build(std::span<const float> nearness, int width, int height) {
+  columns = (width + tileSide - 1) / tileSide;
+  rows = (height + tileSide - 1) / tileSide;
+  const std::size_t count = static_cast<std::size_t>(columns) * rows;
+  const float infinity = std::numeric_limits<float>::infinity();
+  low.assign(count, infinity);
+  high.assign(count, -infinity);
+  // A value that is not finite opens its tile to −∞ … +∞, which the values after it cannot narrow.
+  for (int y = 0; y < height; ++y) {
+    const std::size_t tileRow = static_cast<std::size_t>(y / tileSide) * columns;
+    for (int x = 0; x < width; ++x) {
+      const float v = nearness[static_cast<std::size_t>(y) * width + x];
+      const std::size_t t = tileRow + x / tileSide;
+      const bool finite = std::isfinite(v);
+      low[t] = std::min(low[t], finite ? v : -infinity);
+      high[t] = std::max(high[t], finite ? v : infinity);
+    }
+  }
+}
+
+void KelmoraDepthGather::gatherRow(std::span<const std::uint8_t> color, std::span<const float> nearness,
+                                   std::span<const float> colorPlanes, const NearnessTiles* tiles, int width,
+                                   int height, int y, const float* radius, const std::int8_t* kind,
+                                   float tolerance, std::uint8_t* out) {
+  // Bounds of another size than this image's bound nothing here.
+  if (tiles && (tiles->columns != (width + NearnessTiles::tileSide - 1) / NearnessTiles::tileSide ||
+                tiles->rows != (height + NearnessTiles::tileSide - 1) / NearnessTiles::tileSide ||
+                tiles->low.size() != static_cast<std::size_t>(tiles->columns) * tiles->rows ||
+                tiles->high.size() != tiles->low.size()))
+    tiles = nullptr;
+  const std::size_t pixels = static_cast<std::size_t>(width) * height;
+#if defined(__SSE2__)
+  if (colorPlanes.size() == 3 * pixels) {
+    gatherRowPlanes(color.data(), colorPlanes.data(), colorPlanes.data() + pixels,
+                    colorPlanes.data() + 2 * pixels, nearness.data(), tiles, width, height, y, radius, kind,
+                    tolerance, out);
+    return;
+  }
+#endif
+  (void)colorPlanes;
+  (void)pixels;
+  for (int x = 0; x < width; ++x)
+    gatherPixel(color, nearness, width, height, x, y, {radius[x], kind[x]}, tolerance, out + 4 * x);
+}
+
 void KelmoraDepthGather::splatPixel(std::span<const std::uint8_t> color, std::span<const float> nearness,
                                     int width, int height, int x, int y, PixelBlur blur, float tolerance,
-                                    const Spill& spill) {
+                                    const Spill& spill, int targetBegin, int targetEnd) {
   if (blur.kind != 1 || !(blur.radius >= minimumRadius)) return;
   const std::size_t index = static_cast<std::size_t>(y) * width + x;
   const float red = color[index * 4], green = color[index * 4 + 1], blue = color[index * 4 + 2];
@@ -186,7 +420,9 @@ void KelmoraDepthGather::splatPixel(std::span<const std::uint8_t> color, std::sp
     const float tx = static_cast<float>(x) + r * tap.dx, ty = static_cast<float>(y) + r * tap.dy;
     if (tx < 0 || ty < 0 || tx > static_cast<float>(width - 1) || ty > static_cast<float>(height - 1))
       continue;
-    const std::size_t target = static_cast<std::size_t>(roundHalfAway(ty)) * width + roundHalfAway(tx);
+    const int row = roundHalfAway(ty);
+    if (row < targetBegin || row >= targetEnd) continue;
+    const std::size_t target = static_cast<std::size_t>(row) * width + roundHalfAway(tx);
     if (!(z - tolerance > nearness[target])) continue;
     spill.r[target] += tap.weight * red;
     spill.g[target] += tap.weight * green;

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
+#include <vector>
 
 namespace kelmora {
 
@@ -56,13 +58,40 @@ std::array<float, 3> bilinearColor(std::span<const std::uint8_t> color, int widt
 void gatherPixel(std::span<const std::uint8_t> color, std::span<const float> nearness, int width, int height,
                  int x, int y, PixelBlur blur, float tolerance, std::uint8_t* out);
 
+// The smallest and largest nearness of each tile of `tileSide` × `tileSide` pixels (the last ones cut
+// at the image's edge), so a gather can tell where no tap of a pixel can fail its depth test. A tile
+// holding a value that is not finite bounds nothing (−∞ … +∞).
+struct NearnessTiles {
+  static constexpr int tileSide = 8;
+  int columns = 0;
+  int rows = 0;
+  std::vector<float> low, high;  // columns × rows, row by row
+
+  // Fills the bounds for nearness of width × height, in the memory of the previous ones.
+  void build(std::span<const float> nearness, int width, int height);
+};
+
+// gatherPixel for every pixel of row y: `radius` and `kind` hold the row's blurs (`width` each), `out`
+// its 4-byte pixels. `colorPlanes` holds `color`'s red, green and blue again as floats, one plane of
+// width × height after the other; `tiles`, when given, are built from `nearness`. The same bytes as
+// one gatherPixel per pixel: with SSE2 four neighbouring pixels run side by side, each lane doing the
+// scalar arithmetic of its pixel, their taps read with one load per plane where they lie side by side,
+// and pixels whose taps all lie in tiles that pass their depth test with room to spare take every tap
+// without testing them. Without the planes (or SSE2) it is gatherPixel pixel by pixel.
+void gatherRow(std::span<const std::uint8_t> color, std::span<const float> nearness,
+               std::span<const float> colorPlanes, const NearnessTiles* tiles, int width, int height, int y,
+               const float* radius, const std::int8_t* kind, float tolerance, std::uint8_t* out);
+
 // Adds the colour of near pixel (x, y) to the spill of the farther pixels its taps land on, inside
 // the image. Must be called for the pixels in row order for the sums to be the same every time.
 struct Spill {
   std::span<float> r, g, b, w;
 };
+// Only targets in rows [targetBegin, targetEnd) take their share: a band of rows gets the sums of a
+// whole pass when it is given, in row order, every pixel whose taps can reach it.
 void splatPixel(std::span<const std::uint8_t> color, std::span<const float> nearness, int width, int height,
-                int x, int y, PixelBlur blur, float tolerance, const Spill& spill);
+                int x, int y, PixelBlur blur, float tolerance, const Spill& spill, int targetBegin = 0,
+                int targetEnd = std::numeric_limits<int>::max());
 
 // Lays the spill of pixel `index` over its gathered colour (4 bytes, changed in place) where the spill
 // weight is above 0.001.

@@ -36,14 +36,29 @@ KelmoraDepthBlurParams blurParamsOf(const KelmoraDepthKernelParams& p) {
 
 }  // namespace
 
-KelmoraDepthMetalRenderer::KelmoraDepthMetalRenderer(ComputePool& pool) : pool_(pool) {
-  ready_ = KelmoraDepthGather::taps().size() == KelmoraDepthGather::tapCount;
+KelmoraDepthMetalRenderer::KelmoraDepthMetalRenderer(ComputePool& pool,
+                                                     std::shared_ptr<const KelmoraDepthDevice> device)
+    : pool_(pool), device_(std::move(device)) {
+  bool functions = false;
+  if (device_) {
+    queue_ = device_->makeCommandQueue();
+    if (const KelmoraDepthLibrary* library = device_->defaultLibrary()) {
+      functions = true;
+      for (const char* name : {"kelmoraDepthGather", "kelmoraDepthSplat", "kelmoraDepthComposite"}) {
+        const KelmoraDepthFunction* f = library->function(name);
+        functions = functions && f && f->kind == KelmoraDepthFunction::Kind::compute;
+      }
+    }
+  }
+  display_ = std::make_shared<KelmoraDepthDisplaySurface>(device_, queue_);
+  ready_ =
+      device_ && queue_ && functions && KelmoraDepthGather::taps().size() == KelmoraDepthGather::tapCount;
 }
 
 std::string KelmoraDepthMetalRenderer::initLine() const {
   if (!ready_) return initFailure();
-  return "MAC DEPTH METAL INIT success=true device=cpu-" + std::to_string(pool_.threadCount()) +
-         "-threads color=rgba8Unorm disparity=r32Float output=rgba8Unorm";
+  return "MAC DEPTH METAL INIT success=true device=" + device_->name() +
+         " color=rgba8Unorm disparity=r32Float output=rgba8Unorm";
 }
 
 std::pair<int, int> KelmoraDepthMetalRenderer::threadgroups(int width, int height) {
@@ -189,8 +204,9 @@ KelmoraDepthComputeProduct KelmoraDepthMetalRenderer::render(const std::string& 
   timing.focusToleranceMs = toleranceMs;
   timing.totalCpuPrepMs = toleranceMs;
   product.timing = timing;
-  // No display surface can take the texture: the output is read back into a bitmap.
   product.image = KelmoraDepthAwareRenderer::image(output, w, h);
+  if (display_->available() && product.image)
+    product.texture = KelmoraDepthTexture::wrapping(product.image, device_->registryID());
   return product;
 }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "Mac/Depth/KelmoraDepthDisplaySurface.hpp"
+#include "Mac/Depth/KelmoraDepthMetalLayer.hpp"
 #include "Platform/ImageIO/ImageBitmap.hpp"
 #include "Platform/ImageProcessing/ComputePool.hpp"
 #include "Shared/Depth/KelmoraDepthEdit.hpp"
@@ -37,6 +39,8 @@ struct KelmoraDepthComputeBuffers {
 
 struct KelmoraDepthComputeProduct {
   ImageBitmapRef image;
+  // The same pixels as a texture on the renderer's device, when its display surface can show them.
+  KelmoraDepthTextureRef texture;
   std::vector<std::string> logs;
   std::optional<KelmoraDepthMetalTiming> timing;
 };
@@ -45,14 +49,18 @@ struct KelmoraDepthComputeProduct {
 // over 16 × 16 tiles on textures that hold the photo's colour and nearness, uploaded once per photo
 // and size. This system has no GPU, so the device is the CPU's compute pool: the gather and composite
 // tiles run in parallel, the splat in row order (its sums are shared), which makes its pictures the
-// reference renderer's bytes. There is no display surface either, so every result is read back into
-// a bitmap and no texture ever leaves the renderer.
+// reference renderer's bytes. The renderer owns the display surface, made on its device and queue.
+// When the surface can show textures, a result carries its output as a texture too: the texture is
+// the bitmap's memory, so handing both costs no read-back.
 //
 // Not thread-safe: its owner calls it from one render queue at a time. Two output textures alternate,
 // so the bitmap of one render is never overwritten by the next.
 class KelmoraDepthMetalRenderer {
  public:
-  explicit KelmoraDepthMetalRenderer(ComputePool& pool = ComputePool::shared());
+  // `device` stands for the system's default device; none leaves the renderer never ready.
+  explicit KelmoraDepthMetalRenderer(
+      ComputePool& pool = ComputePool::shared(),
+      std::shared_ptr<const KelmoraDepthDevice> device = KelmoraDepthDevice::systemDefault());
 
   // Synchronous. Buffers whose counts do not match their size give no image and the INIT failure
   // line; the timing is present whenever the passes ran.
@@ -68,8 +76,9 @@ class KelmoraDepthMetalRenderer {
   static std::pair<int, int> threadgroups(int width, int height);
   static KelmoraDepthKernelParams params(const KelmoraDisparityMap& map, const KelmoraDepthEdit& edit,
                                          int width, int height);
-  // Whether a display surface could show textures directly: never on this system.
-  static constexpr bool displayAvailable() { return false; }
+  // The display surface: made with the renderer, used on the main thread only.
+  const std::shared_ptr<KelmoraDepthDisplaySurface>& display() const { return display_; }
+  const std::shared_ptr<const KelmoraDepthDevice>& device() const { return device_; }
 
   int writeIndex() const { return writeIndex_; }
   const std::string& uploadedKey() const { return uploadedKey_; }
@@ -78,6 +87,9 @@ class KelmoraDepthMetalRenderer {
 
  private:
   ComputePool& pool_;
+  std::shared_ptr<const KelmoraDepthDevice> device_;
+  std::shared_ptr<const KelmoraDepthCommandQueue> queue_;
+  std::shared_ptr<KelmoraDepthDisplaySurface> display_;
   bool ready_ = true;
   bool didLogInit_ = false;
   bool didLogConvention_ = false;

@@ -16,6 +16,10 @@ namespace {
 constexpr double stepThreshold = 1e-6;
 // An interactive mix of a reduction by r boxes k = ⌊r / this⌋ first, leaving Lanczos a factor of 2 to 3.
 constexpr double hslBoxHeadroom = 2.0;
+// Bands of the passes at the HSL size and of the reduction feeding it, in source rows: the small
+// image has few rows, so the fixed bands are short enough to reach every thread.
+constexpr int smallBandRows = 16;
+constexpr int reductionBandSourceRows = 32;
 
 bool triggered(double value) {
   return std::fabs(value) >= stepThreshold;
@@ -44,7 +48,17 @@ bool mixPixels(FloatImage& work, const ShootingHSLMixer& mixer, ComputePool& poo
           }
         }
       },
-      cancel);
+      cancel, smallBandRows);
+}
+
+// Adds each run of k samples of `plane` to every third sample of `sums` (one channel of a row of
+// three-channel boxes), in the order of the samples.
+void boxPlane(const float* __restrict plane, float* __restrict sums, int boxes, int k) {
+  for (int xb = 0; xb < boxes; ++xb) {
+    float sum = sums[static_cast<std::size_t>(xb) * 3];
+    for (int dx = 0; dx < k; ++dx) sum += plane[static_cast<std::size_t>(xb) * k + dx];
+    sums[static_cast<std::size_t>(xb) * 3] = sum;
+  }
 }
 
 // The tone steps alone, row by row into a new image.
@@ -84,7 +98,7 @@ std::optional<FloatImage> toneAndMix(const FloatImage& image, const ShootingDeve
                                    hslBoxHeadroom));
   const int boxWidth = width / k, boxHeight = height / k;
   const ImageResampling::Lanczos3Passes passes(boxWidth, boxHeight, w, h, channels);
-  FloatImage wide(w, boxHeight, channels, FloatImage::uninitialized);
+  FloatImage wide = ScratchImages::take(w, boxHeight, channels);
   const float blockScale = 1.0f / static_cast<float>(k * k);
   const bool across = pool.parallelFor(
       boxHeight,
@@ -100,6 +114,14 @@ std::optional<FloatImage> toneAndMix(const FloatImage& image, const ShootingDeve
           }
           std::fill(boxed.begin(), boxed.end(), 0.0f);
           for (int y = yb * k; y < (yb + 1) * k; ++y) {
+            if (channels == 3) {
+              // Straight from the toned planes: each channel's sums in the same order as below.
+              tone.planes(image, y, scratch);
+              boxPlane(scratch.r.data(), boxed.data(), boxWidth, k);
+              boxPlane(scratch.g.data(), boxed.data() + 1, boxWidth, k);
+              boxPlane(scratch.b.data(), boxed.data() + 2, boxWidth, k);
+              continue;
+            }
             tone.row(image, y, toned.data(), scratch);
             const float* t = toned.data();
             for (int xb = 0; xb < boxWidth; ++xb) {
@@ -113,12 +135,15 @@ std::optional<FloatImage> toneAndMix(const FloatImage& image, const ShootingDeve
           passes.across(boxed.data(), wide.row(yb));
         }
       },
-      cancel);
+      cancel, std::max(1, reductionBandSourceRows / k));
   if (!across) return std::nullopt;
   auto small = passes.down(wide, pool, cancel);
+  ScratchImages::give(std::move(wide));
   if (!small || !mixPixels(*small, mixer, pool, cancel)) return std::nullopt;
   FloatImage out(width, height, channels, FloatImage::uninitialized);
-  if (!ImageResampling::bilinearInto(*small, out, pool, cancel)) return std::nullopt;
+  const bool enlarged = ImageResampling::bilinearInto(*small, out, pool, cancel);
+  ScratchImages::give(std::move(*small));
+  if (!enlarged) return std::nullopt;
   return out;
 }
 

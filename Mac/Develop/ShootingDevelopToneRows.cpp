@@ -1,6 +1,9 @@
 #include "Mac/Develop/ShootingDevelopToneRows.hpp"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Mac/Develop/ShootingDevelopToneCurve.hpp"
@@ -25,6 +28,9 @@ constexpr float toneMaskSigmaFraction = 1.0f / 150.0f;
 // The reduced mask keeps at least this σ in its own pixels, so its three box passes still make a
 // smooth bell.
 constexpr float reducedMaskSigma = 4.0f;
+// The reduced mask has few rows, each summing f source rows: its bands hold about this many source
+// rows, so every thread gets some.
+constexpr int maskBandSourceRows = 32;
 
 float toneMaskSigma(int width, int height) {
   return std::max(1.0f, static_cast<float>(std::max(width, height)) * toneMaskSigmaFraction);
@@ -99,8 +105,8 @@ inline float readTable(const float* table, float magnitude, int offset) {
   }
 }
 
-[[gnu::noinline]] void contrastRow(float* __restrict r, float* __restrict g, float* __restrict b,
-                                   const float* __restrict table, int n) {
+[[gnu::noinline]] void contrastRowPlain(float* __restrict r, float* __restrict g, float* __restrict b,
+                                        const float* __restrict table, int n) {
   for (int x = 0; x < n; ++x) {
     const float lum = luminance(r[x], g[x], b[x]);
     const float target = readTable(table, std::fabs(lum), 0);
@@ -112,14 +118,119 @@ inline float readTable(const float* table, float magnitude, int offset) {
   }
 }
 
-[[gnu::noinline]] void toneRow(float* __restrict plane, const float* __restrict table, int n) {
+[[gnu::noinline]] void toneRowPlain(float* __restrict plane, const float* __restrict table, int n) {
   for (int x = 0; x < n; ++x) {
     const float v = plane[x];
     plane[x] = readTable(table, std::fabs(v), v < 0.0f ? tableLength : 0);
   }
 }
 
+// max(Y, 0) of each pixel of a row, of its straight colour times `gain` when there is one.
+[[gnu::noinline]] void maskLuminanceRow(const float* in, int n, int channels, const float* gain,
+                                        float* __restrict r, float* __restrict g, float* __restrict b,
+                                        float* __restrict lum) {
+  if (channels == 3) {
+    splitRow(in, r, g, b, n, 3);
+  } else {
+    splitRow(in, r, g, b, n, 4);
+    for (int x = 0; x < n; ++x) {
+      const float a = in[x * 4 + 3];
+      const float d = a > 0.0f ? a : 1.0f;
+      r[x] /= d;
+      g[x] /= d;
+      b[x] /= d;
+    }
+  }
+  if (gain) {
+    const float k = *gain;
+    for (int x = 0; x < n; ++x) {
+      r[x] *= k;
+      g[x] *= k;
+      b[x] *= k;
+    }
+  }
+  for (int x = 0; x < n; ++x) {
+    const float y = luminance(r[x], g[x], b[x]);
+    lum[x] = y < 0.0f ? 0.0f : y;  // as std::max(y, 0): NaN stays
+  }
+}
+
+// The same two loops eight pixels at a time where the processor has AVX2 and its gathers: the same
+// operations in the same order (no fused multiply-add), so the values are those of the plain loops to
+// the bit and a render does not depend on the machine it runs on.
+[[gnu::target("avx2")]] inline __m256 readTable8(const float* table, __m256 magnitude, __m256i offset) {
+  const __m256 u = _mm256_min_ps(_mm256_mul_ps(_mm256_sqrt_ps(magnitude), _mm256_set1_ps(tablePerRoot)),
+                                 _mm256_set1_ps(static_cast<float>(tableSteps)));
+  const __m256i i = _mm256_cvttps_epi32(u);
+  const __m256 f = _mm256_sub_ps(u, _mm256_cvtepi32_ps(i));
+  const __m256i at = _mm256_add_epi32(i, offset);
+  const __m256 low = _mm256_i32gather_ps(table, at, 4);
+  const __m256 high = _mm256_i32gather_ps(table + 1, at, 4);
+  return _mm256_add_ps(low, _mm256_mul_ps(_mm256_sub_ps(high, low), f));
+}
+
+[[gnu::target("avx2")]] inline __m256 absolute8(__m256 v) {
+  return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v);
+}
+
+[[gnu::noinline, gnu::target("avx2")]] int contrastRowWide(float* __restrict r, float* __restrict g,
+                                                           float* __restrict b, const float* __restrict table,
+                                                           int n) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256 red = _mm256_loadu_ps(r + x), green = _mm256_loadu_ps(g + x), blue = _mm256_loadu_ps(b + x);
+    const __m256 lum = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.2126f), red),
+                                                   _mm256_mul_ps(_mm256_set1_ps(0.7152f), green)),
+                                     _mm256_mul_ps(_mm256_set1_ps(0.0722f), blue));
+    const __m256 target = readTable8(table, absolute8(lum), _mm256_setzero_si256());
+    const __m256 ratio = _mm256_div_ps(target, lum);
+    const __m256 gain =
+        _mm256_blendv_ps(_mm256_set1_ps(1.0f), ratio, _mm256_cmp_ps(lum, _mm256_set1_ps(1e-7f), _CMP_GT_OQ));
+    _mm256_storeu_ps(r + x, _mm256_mul_ps(red, gain));
+    _mm256_storeu_ps(g + x, _mm256_mul_ps(green, gain));
+    _mm256_storeu_ps(b + x, _mm256_mul_ps(blue, gain));
+  }
+  return x;
+}
+
+[[gnu::noinline, gnu::target("avx2")]] int toneRowWide(float* __restrict plane, const float* __restrict table,
+                                                       int n) {
+  int x = 0;
+  const __m256i negativeOffset = _mm256_set1_epi32(tableLength);
+  for (; x + 8 <= n; x += 8) {
+    const __m256 v = _mm256_loadu_ps(plane + x);
+    const __m256i negative = _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OQ));
+    _mm256_storeu_ps(plane + x, readTable8(table, absolute8(v), _mm256_and_si256(negative, negativeOffset)));
+  }
+  return x;
+}
+
+std::atomic<bool> wideRowsAllowed{true};
+
+bool hasWideGathers() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide && wideRowsAllowed.load(std::memory_order_relaxed);
+}
+
+void contrastRow(float* r, float* g, float* b, const float* table, int n) {
+  const int done = hasWideGathers() ? contrastRowWide(r, g, b, table, n) : 0;
+  contrastRowPlain(r + done, g + done, b + done, table, n - done);
+}
+
+void toneRow(float* plane, const float* table, int n) {
+  const int done = hasWideGathers() ? toneRowWide(plane, table, n) : 0;
+  toneRowPlain(plane + done, table, n - done);
+}
+
 }  // namespace
+
+ShootingDevelopToneRows::~ShootingDevelopToneRows() {
+  ScratchImages::give(std::move(gain_));
+}
+
+void ShootingDevelopToneRows::allowWideRows(bool allowed) {
+  wideRowsAllowed.store(allowed, std::memory_order_relaxed);
+}
 
 int ShootingDevelopToneRows::maskReduction(int width, int height) {
   return std::max(1, static_cast<int>(toneMaskSigma(width, height) / reducedMaskSigma));
@@ -164,35 +275,29 @@ std::optional<ShootingDevelopToneRows> ShootingDevelopToneRows::make(const Float
     const int width = image.width(), height = image.height(), channels = image.channels();
     const int f = maskReduction(width, height);
     const int smallWidth = (width + f - 1) / f, smallHeight = (height + f - 1) / f;
-    FloatImage luminances(smallWidth, smallHeight, 1);
+    FloatImage luminances = ScratchImages::take(smallWidth, smallHeight, 1);
+    std::fill(luminances.samples().begin(), luminances.samples().end(), 0.0f);
     const float gain = rows.exposureGain_.value_or(1.0f);
     const bool exposed = rows.exposureGain_.has_value();
     // The block means of max(Y, 0) of the exposed, straight colour.
     if (!pool.parallelFor(
             smallHeight,
             [&](int begin, int end) {
+              std::vector<float> planes(4 * static_cast<std::size_t>(width));
+              float* const r = planes.data();
+              float* const g = r + width;
+              float* const b = g + width;
+              float* const lum = b + width;
               for (int ys = begin; ys < end; ++ys) {
                 float* sums = luminances.row(ys);
                 const int y0 = ys * f, y1 = std::min(height, y0 + f);
                 for (int y = y0; y < y1; ++y) {
-                  const float* p = image.row(y);
-                  for (int x = 0, xs = 0, within = 0; x < width; ++x, p += channels) {
-                    float r = p[0], g = p[1], b = p[2];
-                    if (channels == 4 && p[3] > 0.0f) {
-                      r /= p[3];
-                      g /= p[3];
-                      b /= p[3];
-                    }
-                    if (exposed) {
-                      r *= gain;
-                      g *= gain;
-                      b *= gain;
-                    }
-                    sums[xs] += std::max(luminance(r, g, b), 0.0f);
-                    if (++within == f) {
-                      within = 0;
-                      ++xs;
-                    }
+                  maskLuminanceRow(image.row(y), width, channels, exposed ? &gain : nullptr, r, g, b, lum);
+                  // Each block's sum in the order of its pixels, as one running sum per block.
+                  for (int x = 0, xs = 0; x < width; ++xs) {
+                    float sum = sums[xs];
+                    for (const int blockEnd = std::min(width, x + f); x < blockEnd; ++x) sum += lum[x];
+                    sums[xs] = sum;
                   }
                 }
                 if (f == 1) continue;
@@ -202,7 +307,7 @@ std::optional<ShootingDevelopToneRows> ShootingDevelopToneRows::make(const Float
                 }
               }
             },
-            cancel)) {
+            cancel, std::max(1, maskBandSourceRows / f))) {
       return std::nullopt;
     }
     const float sigma = toneMaskSigma(width, height);
@@ -212,8 +317,10 @@ std::optional<ShootingDevelopToneRows> ShootingDevelopToneRows::make(const Float
       const float widened = (static_cast<float>(f * f) - 1.0f) / 12.0f + static_cast<float>(f * f) / 6.0f;
       smallSigma = std::sqrt(std::max(sigma * sigma - widened, 0.25f)) / static_cast<float>(f);
     }
-    auto blurred = GaussianBlur::apply(luminances, smallSigma, pool, cancel);
-    if (!blurred) return std::nullopt;
+    auto blurred = std::make_optional(ScratchImages::take(smallWidth, smallHeight, 1));
+    const bool smoothed = GaussianBlur::applyInto(luminances, smallSigma, *blurred, pool, cancel);
+    ScratchImages::give(std::move(luminances));
+    if (!smoothed) return std::nullopt;
     // The neighbourhood's perceptual level → the step's gain, 2^stops, where the mask is made.
     if (!pool.parallelFor(
             blurred->height(),
@@ -228,7 +335,7 @@ std::optional<ShootingDevelopToneRows> ShootingDevelopToneRows::make(const Float
                 }
               }
             },
-            cancel)) {
+            cancel, std::max(1, maskBandSourceRows / f))) {
       return std::nullopt;
     }
     rows.gain_ = std::move(*blurred);
@@ -275,6 +382,24 @@ void ShootingDevelopToneRows::sampleGain(int y, float* gain, std::vector<float>&
 }
 
 void ShootingDevelopToneRows::row(const FloatImage& image, int y, float* out, Scratch& scratch) const {
+  if (!active_) {
+    std::copy_n(image.row(y), image.rowLength(), out);
+    return;
+  }
+  planes(image, y, scratch);
+  const int n = width_;
+  const float* r = scratch.r.data();
+  const float* g = scratch.g.data();
+  const float* b = scratch.b.data();
+  if (channels_ == 3) {
+    joinRow(r, g, b, out, n, 3);
+  } else {
+    for (int x = 0; x < n; ++x) out[x * 4 + 3] = scratch.a[static_cast<std::size_t>(x)];
+    joinRow(r, g, b, out, n, 4);
+  }
+}
+
+void ShootingDevelopToneRows::planes(const FloatImage& image, int y, Scratch& scratch) const {
   const int n = width_;
   const int ch = channels_;
   const std::size_t size = static_cast<std::size_t>(n);
@@ -286,10 +411,6 @@ void ShootingDevelopToneRows::row(const FloatImage& image, int y, float* out, Sc
   float* __restrict b = scratch.b.data();
   float* __restrict a = scratch.a.data();
   const float* in = image.row(y);
-  if (!active_) {
-    std::copy_n(in, image.rowLength(), out);
-    return;
-  }
   if (ch == 3) {
     splitRow(in, r, g, b, n, 3);
   } else {
@@ -361,12 +482,6 @@ void ShootingDevelopToneRows::row(const FloatImage& image, int y, float* out, Sc
       g[x] *= coverage;
       b[x] *= coverage;
     }
-    for (int x = 0; x < n; ++x) out[x * ch + 3] = a[x];
-  }
-  if (ch == 3) {
-    joinRow(r, g, b, out, n, 3);
-  } else {
-    joinRow(r, g, b, out, n, 4);
   }
 }
 

@@ -33,6 +33,11 @@ class ShootingDevelopToneRows {
                                                      const ShootingDevelopRender::Plan& plan,
                                                      ComputePool& pool, const CancelCheck& cancel);
 
+  // The mask goes back to ScratchImages for the next render.
+  ~ShootingDevelopToneRows();
+  ShootingDevelopToneRows(ShootingDevelopToneRows&&) = default;
+  ShootingDevelopToneRows& operator=(ShootingDevelopToneRows&&) = default;
+
   // Whether any of the steps runs; when none does, `row` copies.
   bool active() const { return active_; }
 
@@ -43,9 +48,17 @@ class ShootingDevelopToneRows {
   // Row `y` of the image given to `make`, through the steps, into `out` (one row of that image's
   // layout; may not alias the source row).
   void row(const FloatImage& image, int y, float* out, Scratch& scratch) const;
+  // The same row left apart in `scratch.r`, `.g` and `.b` (the first `width` samples of each; for four
+  // channels colour times coverage, the coverage in `.a`): what `row` interleaves. With no step
+  // active, three channels come back split as they are.
+  void planes(const FloatImage& image, int y, Scratch& scratch) const;
 
   // The size reduction of the highlight/shadow mask for an image of this size (1: full size).
   static int maskReduction(int width, int height);
+
+  // Whether the table reads may run eight pixels at a time where the processor has AVX2 (the default);
+  // false leaves the plain loops alone. The values are the same either way: for tests that show it.
+  static void allowWideRows(bool allowed);
 
  private:
   ShootingDevelopToneRows() = default;

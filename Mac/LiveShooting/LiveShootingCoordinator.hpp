@@ -32,8 +32,9 @@ class LiveShootingStore;
 // changed. It never touches a connection or a view: everything leaves through the closures below, which
 // the receiver installs once before the first call. A closure left empty skips only its own step.
 //
-// Threads: every operation runs on the main queue, except `commitIncoming`, which runs on the queue of
-// the connection that delivered the photo. That one touches only the store (which locks itself) and
+// Threads: every operation runs on the main queue, except `commitIncoming` (and its two halves), which
+// runs on the queue of the connection that delivered the photo or on that connection's answer queue.
+// That one touches only the store (which locks itself) and
 // `onPhotoCommitted` / `onChanged`, so those two must be safe to call from any thread. No lock of its
 // own; the closures are not replaced while operations run.
 class LiveShootingCoordinator {
@@ -115,6 +116,18 @@ class LiveShootingCoordinator {
   LiveShootingPhotoResultPayload commitIncoming(const LiveShootingPhotoHeaderPayload& header,
                                                 const std::string& authenticatedDeviceID,
                                                 const std::filesystem::path& sourceURL);
+  // commitIncoming in two halves, so the connection goes on receiving while the write that holds the
+  // photo is under way. beginIncoming runs on the delivering connection's queue up to the store's
+  // record of the photo; `onWritten` is called once that write ended (on the writing thread, which it
+  // must not keep), and never when the answer needed no write (`waitsForWrite` false). finishIncoming
+  // gives the answer (waiting for the write when it has not ended) and tells the workspace.
+  class IncomingCommit;
+  std::shared_ptr<IncomingCommit> beginIncoming(const LiveShootingPhotoHeaderPayload& header,
+                                                const std::string& authenticatedDeviceID,
+                                                const std::filesystem::path& sourceURL,
+                                                std::move_only_function<void()> onWritten);
+  static bool waitsForWrite(const IncomingCommit& commit);
+  LiveShootingPhotoResultPayload finishIncoming(IncomingCommit& commit);
 
   // --- Operations of the computer's interface ----------------------------------------------------
   // A new ended shooting; not pushed (it is not live).

@@ -37,26 +37,54 @@ bool mayAddPhotos(const LiveShootingSession& session, const std::string& device)
   });
 }
 
+LiveShootingPhotoResultPayload failedAnswer(const LiveShootingPhotoHeaderPayload& header,
+                                            const std::string& photoKey, std::string_view reason) {
+  LiveShootingPhotoResultPayload result;
+  result.sessionID = header.sessionID;
+  result.photoID = photoKey;
+  result.sourceIdentity = header.sourceIdentity;
+  result.result = LiveShootingPhotoAck::failed;
+  result.reason = std::string(reason);
+  return result;
+}
+
 bool holdsCrop(const LiveShootingSession& session, const std::string& photoID) {
   return session.crops && session.crops->contains(photoID);
 }
 
 }  // namespace
 
+// What a photo's commit carries from its first half to its second.
+class LiveShootingCoordinator::IncomingCommit {
+ public:
+  LiveShootingPhotoHeaderPayload header;
+  std::string photoKey;
+  std::optional<LiveShootingPhotoResultPayload> answer;  // reached before the store's intake
+  std::optional<LiveShootingStore::CommitInFlight> commit;
+};
+
 LiveShootingPhotoResultPayload LiveShootingCoordinator::commitIncoming(
     const LiveShootingPhotoHeaderPayload& header, const std::string& authenticatedDeviceID,
     const std::filesystem::path& sourceURL) {
+  auto commit = beginIncoming(header, authenticatedDeviceID, sourceURL, nullptr);
+  return finishIncoming(*commit);
+}
+
+bool LiveShootingCoordinator::waitsForWrite(const IncomingCommit& commit) {
+  return !commit.answer && commit.commit && commit.commit->waitsForWrite();
+}
+
+std::shared_ptr<LiveShootingCoordinator::IncomingCommit> LiveShootingCoordinator::beginIncoming(
+    const LiveShootingPhotoHeaderPayload& header, const std::string& authenticatedDeviceID,
+    const std::filesystem::path& sourceURL, std::move_only_function<void()> onWritten) {
+  auto incoming = std::make_shared<IncomingCommit>();
+  incoming->header = header;
   const std::string device = trimmingWhitespaceAndNewlines(authenticatedDeviceID);
-  const std::string photoKey =
-      LiveShootingPhotoIdentity::photoID(header.sessionID, device, header.sourceIdentity);
+  incoming->photoKey = LiveShootingPhotoIdentity::photoID(header.sessionID, device, header.sourceIdentity);
+  const std::string& photoKey = incoming->photoKey;
   auto failed = [&](std::string_view reason) {
-    LiveShootingPhotoResultPayload result;
-    result.sessionID = header.sessionID;
-    result.photoID = photoKey;
-    result.sourceIdentity = header.sourceIdentity;
-    result.result = LiveShootingPhotoAck::failed;
-    result.reason = std::string(reason);
-    return result;
+    incoming->answer = failedAnswer(header, photoKey, reason);
+    return incoming;
   };
 
   // Decided before any file work: a shooting of another library (the computer switched libraries).
@@ -98,7 +126,20 @@ LiveShootingPhotoResultPayload LiveShootingCoordinator::commitIncoming(
     request.attributeCatalogRevision = header.attributeCatalogRevision;
   }
 
-  auto outcome = store_.commitOriginal(request);
+  incoming->commit.emplace(store_.beginCommitOriginal(request, std::move(onWritten)));
+  return incoming;
+}
+
+LiveShootingPhotoResultPayload LiveShootingCoordinator::finishIncoming(IncomingCommit& incoming) {
+  if (incoming.answer) return *incoming.answer;
+  const LiveShootingPhotoHeaderPayload& header = incoming.header;
+  const std::string& photoKey = incoming.photoKey;
+  auto failed = [&](std::string_view reason) { return failedAnswer(header, photoKey, reason); };
+  const bool locked = header.locksAttributeAssignment.value_or(false);
+  const std::map<std::string, UUID> assignments =
+      header.photoAttributeAssignments.value_or(std::map<std::string, UUID>{});
+  auto outcome = store_.finishCommitOriginal(std::move(*incoming.commit));
+  incoming.commit.reset();
   if (!outcome) return failed(reasonFor(outcome.error()));
 
   const std::optional<PhotoCropGeometry> crop = PhotoCropGeometry::stored(header.captureCrop);

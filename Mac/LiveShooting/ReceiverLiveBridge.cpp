@@ -2,6 +2,7 @@
 
 #include "Mac/LiveShooting/ReceiverLiveBridge.hpp"
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 
@@ -10,6 +11,7 @@
 #include "Mac/LiveShooting/LiveShootingInbound.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ClientSession.hpp"
+#include "Mac/Receiver/TransferAnswerQueue.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
@@ -35,6 +37,11 @@ bool isLiveRequest(MessageType type) {
          type == MessageType::requestLiveShootingActiveAttributes ||
          type == MessageType::requestLiveShootingAddAttributeValue;
 }
+
+// Photos of one connection whose answers may wait for their write at once. Each holds only its record
+// and its installed file, no descriptor; a phone sending faster than the disk takes them is slowed
+// beyond this many.
+constexpr std::size_t kLivePhotoAnswersWaiting = 32;
 
 bool isLivePhotoFrame(MessageType type) {
   return type == MessageType::liveShootingPhotoHeader || type == MessageType::liveShootingPhotoChunk ||
@@ -266,7 +273,7 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
   const auto deviceID = authenticatedDevice(*session);
   if (!deviceID) {
     if (type == MessageType::liveShootingPhotoHeader)
-      sendLivePhotoFailure(*session, std::nullopt, "unauthenticated");
+      sendLivePhotoFailure(session, std::nullopt, "unauthenticated");
     return;
   }
 
@@ -276,11 +283,11 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
     if (auto earlier = takeInbound(session->id)) {
       const auto earlierHeader = earlier->header();
       earlier->abort();
-      sendLivePhotoFailure(*session, earlierHeader, "interrupted");
+      sendLivePhotoFailure(session, earlierHeader, "interrupted");
     }
     auto header = decodeLinkPayload<LiveShootingPhotoHeaderPayload>(payload);
     if (!header) {
-      sendLivePhotoFailure(*session, std::nullopt, "malformed");
+      sendLivePhotoFailure(session, std::nullopt, "malformed");
       return;
     }
     std::optional<std::filesystem::path> directory = stagingDirectory;
@@ -293,7 +300,7 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
     if (!created) {
       // No room for even the staging file is the same full disk as a failed chunk: say so, since sending
       // again does not help until the user frees space.
-      sendLivePhotoFailure(*session, *header,
+      sendLivePhotoFailure(session, *header,
                            createError == FileSystemError::noSpace
                                ? std::string(LiveShootingPhotoReason::diskFull)
                                : std::string("rejected"));
@@ -320,7 +327,7 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
     const auto header = failed->header();
     const std::string reason = writeFailureReason(*failed, LiveShootingPhotoReason::interrupted);
     failed->abort();
-    sendLivePhotoFailure(*session, header, reason);
+    sendLivePhotoFailure(session, header, reason);
     return;
   }
 
@@ -331,21 +338,46 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
     const auto header = finished->header();
     const std::string reason = writeFailureReason(*finished, LiveShootingPhotoReason::incomplete);
     finished->abort();
-    sendLivePhotoFailure(*session, header, reason);
+    sendLivePhotoFailure(session, header, reason);
     return;
   }
-  const auto result = coordinator_.commitIncoming(finished->header(), *deviceID, *file);
+  // The connection goes on receiving while the write that holds this photo is under way, so one write
+  // takes what every phone sent meanwhile. The answer still goes out only once that write ended, in
+  // the order of the connection's photos, and no thread of the pool waits for it meanwhile: the write's
+  // end releases the answer (as does the commit's begin when it needed no write), whichever of the two
+  // comes last.
+  auto commit = std::make_shared<std::shared_ptr<LiveShootingCoordinator::IncomingCommit>>();
+  auto gates = std::make_shared<std::atomic<int>>(2);
+  std::weak_ptr<ReceiverLiveBridge> weak = weak_from_this();
+  const auto release = session->answers->addHeld(
+      [weak, commit, session]() -> TransferAnswerQueue::Delivery {
+        auto self = weak.lock();
+        if (!self) return {};  // dropping the commit finishes it in the store
+        const auto result = self->coordinator_.finishIncoming(**commit);
+        commit->reset();
+        auto json = encodeJson(result);
+        if (!json) return {};
+        return [session, json = std::move(*json)] {
+          sendEncodedFrame(*session, MessageType::liveShootingPhotoResult, json);
+        };
+      },
+      kLivePhotoAnswersWaiting);
+  auto pass = [gates, release] {
+    if (gates->fetch_sub(1) == 1) release();
+  };
+  *commit = coordinator_.beginIncoming(finished->header(), *deviceID, *file, pass);
   finished->abort();
-  if (auto json = encodeJson(result)) sendEncodedFrame(*session, MessageType::liveShootingPhotoResult, *json);
+  if (!LiveShootingCoordinator::waitsForWrite(**commit)) pass();
+  pass();
 }
 
-void ReceiverLiveBridge::sendLivePhotoFailure(const ClientSession& session,
+void ReceiverLiveBridge::sendLivePhotoFailure(const std::shared_ptr<ClientSession>& session,
                                               const std::optional<LiveShootingPhotoHeaderPayload>& header,
                                               const std::string& reason) const {
   LiveShootingPhotoResultPayload result;
   if (header) {
     result.sessionID = header->sessionID;
-    result.photoID = LiveShootingPhotoIdentity::photoID(header->sessionID, session.deviceID().value_or(""),
+    result.photoID = LiveShootingPhotoIdentity::photoID(header->sessionID, session->deviceID().value_or(""),
                                                         header->sourceIdentity);
     result.sourceIdentity = header->sourceIdentity;
   } else {
@@ -353,7 +385,12 @@ void ReceiverLiveBridge::sendLivePhotoFailure(const ClientSession& session,
   }
   result.result = LiveShootingPhotoAck::failed;
   result.reason = reason;
-  if (auto json = encodeJson(result)) sendEncodedFrame(session, MessageType::liveShootingPhotoResult, *json);
+  auto json = encodeJson(result);
+  if (!json) return;
+  // Behind the answers of the connection's earlier photos, which may still wait for their write.
+  session->answers->addReady([session, json = std::move(*json)] {
+    sendEncodedFrame(*session, MessageType::liveShootingPhotoResult, json);
+  });
 }
 
 void ReceiverLiveBridge::sessionRemoved(const std::shared_ptr<ClientSession>& session) {

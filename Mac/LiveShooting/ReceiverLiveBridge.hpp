@@ -37,8 +37,9 @@ class ShootingLibraryCatalog;
 // the receiver weakly. The coordinator, store and catalog are not owned and must outlive the bridge.
 //
 // Threads: joins and requests on the main queue; photo frames on their connection's serial queue (the
-// commit runs there synchronously). The per-connection photo state has its own lock, held only to
-// find or swap a connection's entry, never across file work or a send.
+// commit begins there; its answer follows on the connection's answer queue once its write ended). The
+// per-connection photo state has its own lock, held only to find or swap a connection's entry, never across
+// file work or a send.
 class ReceiverLiveBridge : public std::enable_shared_from_this<ReceiverLiveBridge> {
  public:
   // `catalog` may be null (no library catalog yet): the context then rests on library.json alone.
@@ -90,8 +91,8 @@ class ReceiverLiveBridge : public std::enable_shared_from_this<ReceiverLiveBridg
   // Photo frames (35, 36, 37), on the session's connection queue.
   void handleLivePhotoFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
                             std::span<const std::uint8_t> payload);
-  // One failed result (kind 38) on the session's own connection.
-  void sendLivePhotoFailure(const ClientSession& session,
+  // One failed result (kind 38) on the session's own connection, behind the answers of its earlier photos.
+  void sendLivePhotoFailure(const std::shared_ptr<ClientSession>& session,
                             const std::optional<LiveShootingPhotoHeaderPayload>& header,
                             const std::string& reason) const;
   // The session is gone: its photo in progress is aborted on its queue.

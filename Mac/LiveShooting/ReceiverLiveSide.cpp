@@ -101,7 +101,14 @@ void ReceiverLiveSide::build(Environment environment) {
     auto coordinator = importer.lock();
     return coordinator ? coordinator->originalURL(sessionID, committedName) : std::nullopt;
   };
-  imports.presentLiveOriginal = std::move(environment.presentLiveOriginal);
+  imports.presentLiveOriginals = std::move(environment.presentLiveOriginals);
+  if (!imports.presentLiveOriginals && environment.presentLiveOriginal) {
+    imports.presentLiveOriginals = [one = environment.presentLiveOriginal](
+                                       std::vector<LiveOriginalArrival> arrivals) {
+      for (const auto& a : arrivals)
+        one(a.photoID, a.fileURL, a.filename, a.groupID, a.sourceIdentity, a.mediaType, a.durationSeconds);
+    };
+  }
   fileImport_ = ShootingFileImportPresenter::create(std::move(imports));
 
   ReceiverLiveStatus::Hooks statusHooks;

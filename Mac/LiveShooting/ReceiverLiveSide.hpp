@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Mac/LiveShooting/ReceiverLiveBridge.hpp"
 #include "Mac/LiveShooting/ReceiverLiveWorkspace.hpp"
@@ -16,6 +17,7 @@
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
 #include "Platform/Observation/Subscription.hpp"
+#include "Shared/Transfer/LiveOriginalArrival.hpp"
 
 namespace kelmora {
 
@@ -66,6 +68,9 @@ class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from
     // The shooting workspace model and the presenter of transfers between shootings.
     ReceiverLiveWorkspace workspace;
     ReceiverLiveBridge::PresentOriginal presentLiveOriginal;
+    // The model's presentLiveOriginals, for the photos of an import's batch at once; none: each goes
+    // through presentLiveOriginal.
+    std::function<void(std::vector<LiveOriginalArrival>)> presentLiveOriginals;
     // Also run when the transfer presenter is reset (the opened shooting closed or changed).
     std::function<void()> resetTransferPresenter;
     // The workspace model's trashPhotos (a move removes the transferred photos from the source).

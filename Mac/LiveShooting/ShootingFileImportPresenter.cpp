@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "Mac/LiveShooting/ProgressReportThrottle.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -11,12 +12,20 @@ namespace kelmora {
 struct ShootingFileImportPresenter::Throttle
     : ProgressReportThrottle<ShootingImportPhase, Clock::time_point> {};
 
+struct ShootingFileImportPresenter::Arrivals {
+  std::mutex lock;
+  std::vector<std::pair<UUID, LiveShootingPhoto>> photos;  // under `lock`
+  bool hopQueued = false;                                  // under `lock`
+};
+
 std::shared_ptr<ShootingFileImportPresenter> ShootingFileImportPresenter::create(Services services) {
   return std::shared_ptr<ShootingFileImportPresenter>(new ShootingFileImportPresenter(std::move(services)));
 }
 
 ShootingFileImportPresenter::ShootingFileImportPresenter(Services services)
-    : services_(std::move(services)), throttle_(std::make_shared<Throttle>()) {
+    : services_(std::move(services)),
+      throttle_(std::make_shared<Throttle>()),
+      arrivals_(std::make_shared<Arrivals>()) {
   if (!services_.now) services_.now = [] { return Clock::now(); };
 }
 
@@ -37,9 +46,15 @@ void ShootingFileImportPresenter::start(const UUID& sessionID, std::vector<std::
       [weak, epoch](const ShootingImportProgress& report) {
         if (auto self = weak.lock()) self->ingest(epoch, report);
       },
-      [weak, epoch, sessionID](const LiveShootingPhoto& photo) {
-        DispatchQueue::main().async([weak, epoch, sessionID, photo] {
-          if (auto self = weak.lock()) self->show(epoch, sessionID, photo);
+      // A photo of an earlier run is in its shooting all the same: only the card ignores that run.
+      [weak, arrivals = arrivals_, sessionID](const LiveShootingPhoto& photo) {
+        {
+          std::lock_guard guard(arrivals->lock);
+          arrivals->photos.emplace_back(sessionID, photo);
+          if (std::exchange(arrivals->hopQueued, true)) return;
+        }
+        DispatchQueue::main().async([weak] {
+          if (auto self = weak.lock()) self->showArrivals();
         });
       },
       [weak, epoch](const ShootingFileImportReport& report) {
@@ -72,15 +87,23 @@ void ShootingFileImportPresenter::apply(std::uint64_t epoch, const ShootingImpor
   snapshot = std::move(next);
 }
 
-void ShootingFileImportPresenter::show(std::uint64_t epoch, const UUID& sessionID,
-                                       const LiveShootingPhoto& photo) {
-  // A photo of an earlier run is in its shooting all the same; only the card ignores that run.
-  (void)epoch;
-  if (!services_.originalURL || !services_.presentLiveOriginal) return;
-  const auto url = services_.originalURL(sessionID, photo.committedName);
-  if (!url) return;
-  services_.presentLiveOriginal(photo.photoID, *url, photo.filename, photo.groupID, "",
-                                photo.mediaType.value_or(ShootingMediaType::photo), photo.durationSeconds);
+void ShootingFileImportPresenter::showArrivals() {
+  std::vector<std::pair<UUID, LiveShootingPhoto>> photos;
+  {
+    std::lock_guard guard(arrivals_->lock);
+    photos.swap(arrivals_->photos);
+    arrivals_->hopQueued = false;
+  }
+  if (!services_.originalURL || !services_.presentLiveOriginals) return;
+  std::vector<LiveOriginalArrival> shown;
+  shown.reserve(photos.size());
+  for (const auto& [sessionID, photo] : photos) {
+    const auto url = services_.originalURL(sessionID, photo.committedName);
+    if (!url) continue;
+    shown.push_back({photo.photoID, *url, photo.filename, photo.groupID, std::nullopt, "",
+                     photo.mediaType.value_or(ShootingMediaType::photo), photo.durationSeconds});
+  }
+  if (!shown.empty()) services_.presentLiveOriginals(std::move(shown));
 }
 
 void ShootingFileImportPresenter::finish(std::uint64_t epoch, const ShootingFileImportReport& report) {

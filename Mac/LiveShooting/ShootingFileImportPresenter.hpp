@@ -13,14 +13,16 @@
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
 #include "Shared/Foundation/UUID.hpp"
+#include "Shared/Transfer/LiveOriginalArrival.hpp"
 #include "Shared/Transfer/ShootingImportCancellation.hpp"
 #include "Shared/Transfer/ShootingImportSnapshot.hpp"
 
 namespace kelmora {
 
 // One file import as the import card shows it: starts the run, publishes a snapshot (absent: no
-// card), hands each imported photo to the open shooting's filmstrip as soon as it is committed, and
-// offers cancel, retry and dismissal. The live side owns one for the life of the process.
+// card), hands each imported photo to the open shooting's filmstrip as soon as it is committed (the
+// photos of one batch in one hand-over), and offers cancel, retry and dismissal. The live side owns one for
+// the life of the process.
 //
 // Main queue for every public member and every publication. The run's progress arrives on the
 // store's import queue; there it is thinned out (every change of phase, group or file name passes at
@@ -45,12 +47,9 @@ class ShootingFileImportPresenter : public ObservableObject,
     // The committed original of a photo of the shooting, when it exists (main queue).
     std::function<std::optional<std::filesystem::path>(const UUID& sessionID, std::string_view committedName)>
         originalURL;
-    // The workspace model's presentLiveOriginal (main queue); unset: photos are not shown.
-    std::function<void(const std::string& photoID, const std::filesystem::path& fileURL,
-                       const std::string& filename, const std::optional<UUID>& groupID,
-                       const std::string& sourceIdentity, ShootingMediaType mediaType,
-                       std::optional<double> durationSeconds)>
-        presentLiveOriginal;
+    // The workspace model's presentLiveOriginals (main queue), given every photo committed since the
+    // last call at once; unset: photos are not shown.
+    std::function<void(std::vector<LiveOriginalArrival>)> presentLiveOriginals;
     // The throttle's clock, read on the import queue; unset: the steady clock.
     std::function<Clock::time_point()> now;
   };
@@ -78,9 +77,11 @@ class ShootingFileImportPresenter : public ObservableObject,
  private:
   explicit ShootingFileImportPresenter(Services services);
   struct Throttle;
+  struct Arrivals;
   void ingest(std::uint64_t epoch, const ShootingImportProgress& report);
   void apply(std::uint64_t epoch, const ShootingImportProgress& report);
-  void show(std::uint64_t epoch, const UUID& sessionID, const LiveShootingPhoto& photo);
+  // Hands every photo committed so far to the filmstrip.
+  void showArrivals();
   void finish(std::uint64_t epoch, const ShootingFileImportReport& report);
 
   Services services_;
@@ -93,6 +94,8 @@ class ShootingFileImportPresenter : public ObservableObject,
   bool stopRequested_ = false;
   // Written on the import queue by ingest and reset by start on the main queue.
   std::shared_ptr<Throttle> throttle_;
+  // Photos committed on the import queue and not yet handed over; one hop to the main queue takes all.
+  std::shared_ptr<Arrivals> arrivals_;
 };
 
 }  // namespace kelmora

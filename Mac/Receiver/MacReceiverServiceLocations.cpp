@@ -231,7 +231,9 @@ std::vector<std::string> MacReceiverService::deviceNamesSharing(const UUID& loca
   std::vector<std::string> names;
   for (const auto& deviceID : locationPermissions_->deviceIDs(locationID))
     names.push_back(displayName(deviceID));
-  const TextCollator collator({}, {CollationStrength::accents, true});
+  if (names.size() < 2) return names;
+  // A collator costs far more to make than to use, and the folder list asks once per row.
+  thread_local const TextCollator collator({}, {CollationStrength::accents, true});
   std::stable_sort(names.begin(), names.end(),
                    [&](const std::string& a, const std::string& b) { return collator.less(a, b); });
   return names;

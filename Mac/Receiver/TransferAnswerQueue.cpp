@@ -14,7 +14,7 @@ TransferAnswerQueue::TransferAnswerQueue(std::string label, std::size_t limit)
 
 void TransferAnswerQueue::add(Work work) {
   std::unique_lock lock(lock_);
-  makeRoom(lock);
+  makeRoom(lock, limit_);
   entries_.push_back({Entry::State::queued, std::move(work), {}});
   lock.unlock();
   // One queue item per work added: an item finds its work taken by a waiting reader at most, never
@@ -27,7 +27,7 @@ void TransferAnswerQueue::add(Work work) {
 
 void TransferAnswerQueue::addReady(Delivery delivery) {
   std::unique_lock lock(lock_);
-  makeRoom(lock);
+  makeRoom(lock, limit_);
   if (entries_.empty()) {
     delivery();
     return;
@@ -35,21 +35,48 @@ void TransferAnswerQueue::addReady(Delivery delivery) {
   entries_.push_back({Entry::State::done, {}, std::move(delivery)});
 }
 
+std::function<void()> TransferAnswerQueue::addHeld(Work work, std::size_t limit) {
+  std::unique_lock lock(lock_);
+  makeRoom(lock, std::max<std::size_t>(limit, 1));
+  const std::uint64_t number = ++lastNumber_;
+  entries_.push_back({Entry::State::held, std::move(work), {}, number});
+  return [weak = weak_from_this(), number] {
+    if (auto self = weak.lock()) self->release(number);
+  };
+}
+
+void TransferAnswerQueue::release(std::uint64_t number) {
+  {
+    std::lock_guard lock(lock_);
+    const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
+      return entry.number == number && entry.state == Entry::State::held;
+    });
+    if (found == entries_.end()) return;
+    found->state = Entry::State::queued;
+  }
+  queue_.async([self = shared_from_this()] {
+    std::unique_lock lock(self->lock_);
+    self->runFirstQueued(lock);
+  });
+}
+
 std::size_t TransferAnswerQueue::waiting() const {
   std::lock_guard lock(lock_);
   return entries_.size();
 }
 
-void TransferAnswerQueue::makeRoom(std::unique_lock<std::mutex>& lock) {
-  while (entries_.size() >= limit_) {
+void TransferAnswerQueue::makeRoom(std::unique_lock<std::mutex>& lock, std::size_t limit) {
+  while (entries_.size() >= limit) {
     // What is running finishes on its own thread; only queued work could wait for this thread's pool.
-    if (!runFirstQueued(lock)) changed_.wait(lock);
+    // Held work is run here too: what it waits for may need this very thread of the pool.
+    if (!runFirstQueued(lock, true)) changed_.wait(lock);
   }
 }
 
-bool TransferAnswerQueue::runFirstQueued(std::unique_lock<std::mutex>& lock) {
-  const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                  [](const Entry& entry) { return entry.state == Entry::State::queued; });
+bool TransferAnswerQueue::runFirstQueued(std::unique_lock<std::mutex>& lock, bool orHeld) {
+  const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
+    return entry.state == Entry::State::queued || (orHeld && entry.state == Entry::State::held);
+  });
   if (found == entries_.end()) return false;
   Entry& entry = *found;
   entry.state = Entry::State::running;

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -41,6 +42,13 @@ class TransferAnswerQueue : public std::enable_shared_from_this<TransferAnswerQu
   void add(Work work);
   // Adds an answer that needs no work (a refusal): delivered at once when nothing waits before it.
   void addReady(Delivery delivery);
+  // Adds an answer whose work waits for something done elsewhere (a write other files share), so no
+  // thread should sit in it meanwhile: the work is queued only once the returned release is called
+  // (any thread, at most once; later calls and calls after the work ran do nothing). A read path
+  // making room runs it earlier itself, and then the work waits. Waits like `add` for room, with a
+  // limit of its own: work that holds no descriptors can wait in greater numbers, and the more wait,
+  // the more one shared write takes at once.
+  std::function<void()> addHeld(Work work, std::size_t limit);
 
   // Answers added and not yet delivered.
   std::size_t waiting() const;
@@ -48,14 +56,17 @@ class TransferAnswerQueue : public std::enable_shared_from_this<TransferAnswerQu
  private:
   TransferAnswerQueue(std::string label, std::size_t limit);
   struct Entry {
-    enum class State { queued, running, done } state;
+    enum class State { held, queued, running, done } state;
     Work work;
     Delivery delivery;
+    std::uint64_t number = 0;  // for a held entry's release, which may come after it is gone
   };
-  // Blocks until fewer than `limit_` answers wait, running queued work meanwhile. Lock held.
-  void makeRoom(std::unique_lock<std::mutex>& lock);
-  // Runs the first queued work, if any, with the lock released around it; false when there was none.
-  bool runFirstQueued(std::unique_lock<std::mutex>& lock);
+  // Blocks until fewer than `limit` answers wait, running queued work meanwhile. Lock held.
+  void makeRoom(std::unique_lock<std::mutex>& lock, std::size_t limit);
+  // Runs the first queued work (with `orHeld` also a held one), if any, with the lock released around
+  // it; false when there was none.
+  bool runFirstQueued(std::unique_lock<std::mutex>& lock, bool orHeld = false);
+  void release(std::uint64_t number);
   // Delivers the finished answers at the front, in order. Lock held.
   void deliverFinished();
 
@@ -67,6 +78,7 @@ class TransferAnswerQueue : public std::enable_shared_from_this<TransferAnswerQu
   // addresses of its elements when only its ends change), and the front is never finished once the
   // lock is released.
   std::deque<Entry> entries_;
+  std::uint64_t lastNumber_ = 0;
 };
 
 }  // namespace kelmora

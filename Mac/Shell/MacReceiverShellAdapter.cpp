@@ -204,6 +204,11 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
       }
     };
   }
+  if (!live.presentLiveOriginals) {
+    live.presentLiveOriginals = [weakModel](std::vector<LiveOriginalArrival> arrivals) {
+      if (auto model = weakModel.lock()) model->presentLiveOriginals(std::move(arrivals));
+    };
+  }
   if (!live.trashPhotos) {
     // A move between shootings trashes the transferred photos of the opened (source) shooting.
     std::weak_ptr<ShootingWorkspaceRemoval> removal = assembly_->removal();

@@ -167,6 +167,16 @@ class LiveShootingStore {
     std::map<std::string, PortableShootingReview> reviews;
   };
   std::optional<ShootingReviews> shootingReviews(const UUID& sessionID) const;
+  // The photos of a held shooting that `photoIDs` names, in the shooting's order, with their capture
+  // attributes and the shooting's attribute catalog: what a view needs to show photos as they are
+  // committed, without a copy of every other photo.
+  struct ShootingPhotoSlice {
+    std::vector<LiveShootingPhoto> photos;
+    std::map<std::string, LiveShootingPhotoAttributeMap> photoAttributes;
+    std::optional<std::vector<LiveShootingAttribute>> attributes;
+  };
+  std::optional<ShootingPhotoSlice> sessionPhotos(const UUID& sessionID,
+                                                  const std::set<std::string>& photoIDs) const;
 
   // The container folder of a library shooting, or none when the store does not know it.
   std::optional<std::filesystem::path> containerFolder(const UUID& sessionID) const;
@@ -430,6 +440,28 @@ class LiveShootingStore {
   // not be written: then the record is not kept and the installed file is removed, so a resend is a
   // fresh commit). A file this commit did not create is never deleted. Blocks the calling thread.
   std::expected<CommitOutcome, StoreError> commitOriginal(const CommitRequest& request);
+  // commitOriginal in two halves, for a caller that goes on with other work while the write that holds
+  // its photo is under way. beginCommitOriginal installs and records the photo and hands it to the
+  // writer; `onWritten` is called once that write ended (durable or failed), on the writing thread
+  // without the lock, and must not wait for the store. An answer reached before the write (a refusal,
+  // a duplicate, a staged still) needs no write: then `waitsForWrite` is false and `onWritten` is never
+  // called. finishCommitOriginal gives the answer, as commitOriginal would (waiting for the write
+  // when it has not ended yet). A handle dropped unfinished is finished then.
+  class CommitInFlight {
+   public:
+    CommitInFlight(CommitInFlight&&) noexcept;
+    CommitInFlight& operator=(CommitInFlight&&) noexcept;
+    ~CommitInFlight();
+    bool waitsForWrite() const;
+
+   private:
+    friend class LiveShootingStore;
+    struct State;
+    explicit CommitInFlight(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+  };
+  CommitInFlight beginCommitOriginal(const CommitRequest& request, std::move_only_function<void()> onWritten);
+  std::expected<CommitOutcome, StoreError> finishCommitOriginal(CommitInFlight commit);
   // commitOriginal for the files of one batch of a run (an import's): every file is installed first,
   // each Originals folder synced once, then every record is stored and all of them go into one write of
   // shooting.json, so the cost per file does not grow with the shooting. One answer per request, in
@@ -494,8 +526,9 @@ class LiveShootingStore {
                                                      const TransferProgress& onProgress);
 
  private:
-  // Gives a transferred photo the review, depth edit and crop its source photo has, and writes.
-  void carryMarks(const UUID& to, const std::string& fromPhotoID, const std::string& toPhotoID,
+  // Gives each transferred photo (source key, target key) the review, depth edit and crop its source
+  // photo has, and writes once.
+  void carryMarks(const UUID& to, const std::vector<std::pair<std::string, std::string>>& fromTo,
                   const PhotoKeyedMap<PortableShootingReview>& reviews,
                   const PhotoKeyedMap<PortableDepthEdit>& edits,
                   const PhotoKeyedMap<PhotoCropGeometry>& crops);
@@ -544,6 +577,10 @@ class LiveShootingStore {
   struct WriteWaiter {
     UUID sessionID;
     std::optional<PersistResult> result;
+    // Set for a commit begun with beginCommitOriginal: no thread waits for it until told; a writer that
+    // leaves its change pending hands it to the writer's queue.
+    std::move_only_function<void()> onWritten;
+    bool detached = false;
   };
   // Hands the stored record to the writer and returns the change's ticket.
   std::uint64_t requestWriteUnlocked(const UUID& sessionID, std::optional<CommitRollback> rollback);

@@ -1,8 +1,8 @@
 // File imports and photo transfers between shootings. Every file is first copied by the kernel, in
 // steps that can be cancelled, into a hidden ".importing-" file beside the originals, and then committed
 // through the store's intake exactly like a received photo; the picked files and the source shooting are
-// only read. An import copies a batch of files, syncs their data, and commits the batch at once: one
-// folder sync and one write of shooting.json per batch, not per file.
+// only read. An import or a transfer copies a batch of files, syncs their data, and commits the batch at
+// once: one folder sync and one write of shooting.json per batch, not per file.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -88,14 +88,25 @@ std::expected<StagedCopy, CopyError> stageCopy(const fs::path& from, const fs::p
   return StagedCopy{std::move(*destination), static_cast<std::int64_t>(copied->bytes)};
 }
 
-// stageCopy, synced and closed: a copy committed on its own.
-std::expected<std::int64_t, CopyError> streamCopy(const fs::path& from, const fs::path& to,
-                                                  const ShootingImportCancellation& cancellation,
-                                                  const std::function<void(std::int64_t)>& onBytes) {
-  auto staged = stageCopy(from, to, cancellation, onBytes);
-  if (!staged) return std::unexpected(staged.error());
-  if (!staged->file.sync() || !staged->file.close()) return std::unexpected(CopyError::copy);
-  return staged->bytes;
+// Syncs and closes the staged copies of every entry of a batch; one flag per entry, false when one of
+// its copies could not be synced. The copies are synced side by side: the file system then takes many
+// of them into one journal commit, where one sync after another waits for a commit each.
+template <class Entry>
+std::vector<char> syncCopiesSideBySide(std::vector<Entry>& batch) {
+  std::vector<char> durable(batch.size(), 1);
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> syncers;
+  const std::size_t count = std::min(kSyncThreads, batch.size());
+  for (std::size_t t = 0; t < count; ++t) {
+    syncers.emplace_back([&] {
+      for (std::size_t i = next++; i < batch.size(); i = next++) {
+        for (auto& copy : batch[i].copies) durable[i] = copy.file.sync() && copy.file.close() && durable[i];
+      }
+    });
+  }
+  for (auto& syncer : syncers) syncer.join();
+  for (auto& entry : batch) entry.copies.clear();
+  return durable;
 }
 
 // A fresh hidden name beside the originals for one copy; the intake gives the file its committed name.
@@ -147,21 +158,43 @@ bool copyEntry(const PhotoKeyedMap<T>& source, PhotoKeyedMap<T>& target, const s
 
 }  // namespace
 
-void LiveShootingStore::carryMarks(const UUID& to, const std::string& fromPhotoID,
-                                   const std::string& toPhotoID,
+void LiveShootingStore::carryMarks(const UUID& to,
+                                   const std::vector<std::pair<std::string, std::string>>& fromTo,
                                    const PhotoKeyedMap<PortableShootingReview>& reviews,
                                    const PhotoKeyedMap<PortableDepthEdit>& edits,
                                    const PhotoKeyedMap<PhotoCropGeometry>& crops) {
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(to);
-  if (it == sessions_.end() || it->second.photo(toPhotoID) == nullptr) return;
+  if (it == sessions_.end()) return;
   LiveShootingSession session = it->second;
-  bool changed = copyEntry(reviews, session.reviews, fromPhotoID, toPhotoID);
-  changed = copyEntry(edits, session.edits, fromPhotoID, toPhotoID) || changed;
-  changed = copyEntry(crops, session.crops, fromPhotoID, toPhotoID) || changed;
+  bool changed = false;
+  for (const auto& [fromPhotoID, toPhotoID] : fromTo) {
+    if (session.photo(toPhotoID) == nullptr) continue;
+    changed = copyEntry(reviews, session.reviews, fromPhotoID, toPhotoID) || changed;
+    changed = copyEntry(edits, session.edits, fromPhotoID, toPhotoID) || changed;
+    changed = copyEntry(crops, session.crops, fromPhotoID, toPhotoID) || changed;
+  }
   if (!changed) return;
   sessions_[to] = session;
   (void)persistUnlocked(std::move(session));
+}
+
+std::optional<LiveShootingStore::ShootingPhotoSlice> LiveShootingStore::sessionPhotos(
+    const UUID& sessionID, const std::set<std::string>& photoIDs) const {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(sessionID);
+  if (it == sessions_.end()) return std::nullopt;
+  const LiveShootingSession& session = it->second;
+  ShootingPhotoSlice slice;
+  slice.attributes = session.attributes;
+  for (const auto& photo : session.photos) {
+    if (!photoIDs.contains(photo.photoID)) continue;
+    slice.photos.push_back(photo);
+    if (!session.photoAttributes) continue;
+    if (auto map = session.photoAttributes->find(photo.photoID); map != session.photoAttributes->end())
+      slice.photoAttributes.emplace(map->first, map->second);
+  }
+  return slice;
 }
 
 std::shared_ptr<ShootingImportCancellation> LiveShootingStore::startImageImport(
@@ -284,29 +317,12 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
   // Syncs the batch's data, commits it in one go and reports each photo; empties the batch.
   auto commitBatch = [&] {
     if (batch.empty()) return;
-    // Every copy is on disk before anything names it; one that cannot be synced fails alone. The copies
-    // are synced side by side: the file system then takes many of them into one journal commit, where
-    // one sync after another waits for a commit each.
-    std::vector<char> durable(batch.size(), 1);
-    {
-      std::atomic<std::size_t> next{0};
-      std::vector<std::thread> syncers;
-      const std::size_t count = std::min(kSyncThreads, batch.size());
-      for (std::size_t t = 0; t < count; ++t) {
-        syncers.emplace_back([&] {
-          for (std::size_t i = next++; i < batch.size(); i = next++) {
-            for (auto& copy : batch[i].copies)
-              durable[i] = copy.file.sync() && copy.file.close() && durable[i];
-          }
-        });
-      }
-      for (auto& syncer : syncers) syncer.join();
-    }
+    // Every copy is on disk before anything names it; one that cannot be synced fails alone.
+    const std::vector<char> durable = syncCopiesSideBySide(batch);
     std::vector<Pending> synced;
     synced.reserve(batch.size());
     for (std::size_t i = 0; i < batch.size(); ++i) {
       Pending& pending = batch[i];
-      pending.copies.clear();
       if (!durable[i]) {
         removeStaged(pending);
         failGroup(*pending.group, "copy");
@@ -594,107 +610,181 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
     return match;
   };
 
+  // One photo copied and waiting for its batch: its staged files, still open for their data sync.
+  struct Copied {
+    std::int64_t index = 0;
+    const Planned* planned = nullptr;
+    std::optional<UUID> groupID;
+    std::vector<StagedCopy> copies;
+    std::vector<fs::path> staged;
+    std::int64_t bytes = 0;
+  };
+  std::vector<Copied> batch;
+  std::set<std::string> batchKeys;
+  std::int64_t batchBytes = 0;
+  auto batchStart = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration window = kBatchWindow;
+  // Bytes committed or waiting in the batch, and the photos reached: what progress shows (it never goes
+  // back when a batch is committed).
+  std::int64_t copiedBytes = 0;
+  std::int64_t reached = 0;
+  auto removeStaged = [](const Copied& copied) {
+    for (const auto& path : copied.staged) (void)FileSystem::remove(path);
+  };
+
+  // As the import's: the batch's data synced, its photos committed in one write of the target's record,
+  // then the marks of every photo committed carried over in one more.
+  auto commitBatch = [&] {
+    if (batch.empty()) return;
+    const std::vector<char> durable = syncCopiesSideBySide(batch);
+    std::vector<Copied> synced;
+    synced.reserve(batch.size());
+    for (std::size_t b = 0; b < batch.size(); ++b) {
+      if (!durable[b]) {
+        removeStaged(batch[b]);
+        report.failures.push_back({batch[b].planned->photo.filename, "copy"});
+        continue;
+      }
+      synced.push_back(std::move(batch[b]));
+    }
+    batch.clear();
+    batchKeys.clear();
+    batchBytes = 0;
+
+    std::vector<CommitRequest> requests;
+    std::vector<std::size_t> firstRequest;
+    for (const auto& copied : synced) {
+      firstRequest.push_back(requests.size());
+      const Planned& planned = *copied.planned;
+      for (std::size_t r = 0; r < planned.resources.size(); ++r) {
+        const Resource& resource = planned.resources[r];
+        CommitRequest request;
+        request.sessionID = to;
+        request.sourceURL = copied.staged[r];
+        request.sourceDeviceID = planned.photo.sourceDeviceID;
+        request.sourcePersonID = planned.photo.sourcePersonID;
+        request.filename = resource.filename;
+        request.photoID = planned.key;
+        request.captureDate = planned.photo.captureDate;
+        request.receiptIdentity = planned.photo.receiptIdentity;
+        request.groupIntent = LivePhotoGroupIntent::explicitGroup(copied.groupID);
+        request.allowDormant = true;
+        request.mediaType = planned.photo.mediaType;
+        request.resourceRole = resource.role;
+        request.resourceCount = static_cast<std::int64_t>(planned.resources.size());
+        request.durationSeconds = planned.photo.durationSeconds;
+        request.origin = planned.photo.origin;
+        request.receivedAt = planned.photo.receivedAt;
+        request.addedAt = start.addingSeconds(0.001 * static_cast<double>(copied.index));
+        request.captureSource = planned.photo.captureSource;
+        request.appliesCaptureAttributes = false;
+        requests.push_back(std::move(request));
+      }
+    }
+    const auto committing = std::chrono::steady_clock::now();
+    const auto answers = commitOriginals(requests);
+    window = std::clamp((std::chrono::steady_clock::now() - committing) * kWindowPerCommit, kBatchWindow,
+                        kLongestBatchWindow);
+    std::vector<std::pair<std::string, std::string>> marks;
+    for (std::size_t g = 0; g < synced.size(); ++g) {
+      const Copied& copied = synced[g];
+      const Planned& planned = *copied.planned;
+      const std::string& name = planned.photo.filename;
+      const bool pair = planned.resources.size() == 2;
+      // A pair's answer is its video's once its still waited for it, else its still's.
+      const auto& still = answers[firstRequest[g]];
+      const bool stillWaits = pair && still && still->kind == CommitOutcome::Kind::staged;
+      const auto& outcome = stillWaits ? answers[firstRequest[g] + 1] : still;
+      removeStaged(copied);  // what the intake did not take
+      if (outcome && outcome->kind == CommitOutcome::Kind::duplicate) {
+        report.skipped.push_back(name);
+        continue;
+      }
+      if (!outcome || outcome->kind != CommitOutcome::Kind::received) {
+        report.failures.push_back({name, "copy"});
+        continue;
+      }
+      marks.emplace_back(planned.photo.photoID, outcome->photoID);
+      if (outcome->photo) targetCaptures[outcome->photoID] = captureOf(*outcome->photo);
+      report.transferredBytes += copied.bytes;
+      report.transferred.push_back({planned.photo.photoID, outcome->photoID});
+      progress(LibraryShootTransferPhase::copying, name, reached, report.transferredBytes);
+    }
+    copiedBytes = report.transferredBytes;
+    carryMarks(to, marks, sourceMarks.reviews, sourceMarks.edits, sourceMarks.crops);
+  };
+
   for (std::int64_t i = 0; i < total; ++i) {
     if (cancellation.isCancelled()) {
+      commitBatch();
       progress(LibraryShootTransferPhase::cancelling, "", i, report.transferredBytes);
       report.cancelled = true;
       break;
     }
     const Planned& planned = plan[static_cast<std::size_t>(i)];
     const std::string& name = planned.photo.filename;
+    reached = i + 1;
+    // A key the batch holds is only known to be taken once the batch is committed.
+    if (batchKeys.contains(planned.key)) commitBatch();
     if (heldByTarget(planned)) {
       report.skipped.push_back(name);
-      progress(LibraryShootTransferPhase::copying, name, i + 1, report.transferredBytes);
+      progress(LibraryShootTransferPhase::copying, name, i + 1, copiedBytes);
       continue;
     }
-    progress(LibraryShootTransferPhase::copying, name, i + 1, report.transferredBytes);
+    progress(LibraryShootTransferPhase::copying, name, i + 1, copiedBytes);
     if (std::any_of(planned.resources.begin(), planned.resources.end(),
                     [](const auto& r) { return !r.url; })) {
       report.failures.push_back({name, "copy"});
       continue;
     }
 
-    std::vector<fs::path> staged;
-    auto removeStaged = [&] {
-      for (const auto& path : staged) (void)FileSystem::remove(path);
-    };
-    std::int64_t photoBytes = 0;
+    Copied copied;
+    copied.index = i;
+    copied.planned = &planned;
     std::optional<CopyError> failure;
     for (const auto& resource : planned.resources) {
-      const fs::path staging = stagingFile(*targetOriginals);
-      staged.push_back(staging);
-      auto copied = streamCopy(*resource.url, staging, cancellation, [&](std::int64_t chunk) {
-        photoBytes += chunk;
+      copied.staged.push_back(stagingFile(*targetOriginals));
+      auto copy = stageCopy(*resource.url, copied.staged.back(), cancellation, [&](std::int64_t chunk) {
+        copied.bytes += chunk;
         progress(cancellation.isCancelled() ? LibraryShootTransferPhase::cancelling
                                             : LibraryShootTransferPhase::copying,
-                 name, i + 1, report.transferredBytes + photoBytes);
+                 name, i + 1, copiedBytes + copied.bytes);
       });
-      if (!copied) {
-        failure = copied.error();
+      if (!copy) {
+        failure = copy.error();
         break;
       }
       // A file that changed size while it was read is not the photo the source holds.
-      if (fileSize(staging) != *copied || (resource.bytes && *resource.bytes != *copied)) {
+      const std::int64_t bytes = copy->bytes;
+      copied.copies.push_back(std::move(*copy));
+      if (fileSize(copied.staged.back()) != bytes || (resource.bytes && *resource.bytes != bytes)) {
         failure = CopyError::empty;
         break;
       }
     }
     if (failure) {
-      removeStaged();
+      copied.copies.clear();
+      removeStaged(copied);
       if (*failure == CopyError::cancelled) {
+        commitBatch();
         report.cancelled = true;
         break;
       }
       report.failures.push_back({name, reasonOf(*failure)});
       continue;
     }
-
-    const std::optional<UUID> groupID = targetGroup(planned.photo.groupID);
-    const bool pair = planned.resources.size() == 2;
-    std::optional<CommitOutcome> outcome;
-    for (std::size_t r = 0; r < planned.resources.size(); ++r) {
-      const Resource& resource = planned.resources[r];
-      CommitRequest request;
-      request.sessionID = to;
-      request.sourceURL = staged[r];
-      request.sourceDeviceID = planned.photo.sourceDeviceID;
-      request.sourcePersonID = planned.photo.sourcePersonID;
-      request.filename = resource.filename;
-      request.photoID = planned.key;
-      request.captureDate = planned.photo.captureDate;
-      request.receiptIdentity = planned.photo.receiptIdentity;
-      request.groupIntent = LivePhotoGroupIntent::explicitGroup(groupID);
-      request.allowDormant = true;
-      request.mediaType = planned.photo.mediaType;
-      request.resourceRole = resource.role;
-      request.resourceCount = static_cast<std::int64_t>(planned.resources.size());
-      request.durationSeconds = planned.photo.durationSeconds;
-      request.origin = planned.photo.origin;
-      request.receivedAt = planned.photo.receivedAt;
-      request.addedAt = start.addingSeconds(0.001 * static_cast<double>(i));
-      request.captureSource = planned.photo.captureSource;
-      request.appliesCaptureAttributes = false;
-      auto committed = commitOriginal(request);
-      outcome = committed ? std::optional(*committed) : std::nullopt;
-      const bool stillWaits = pair && r == 0 && outcome && outcome->kind == CommitOutcome::Kind::staged;
-      if (!stillWaits) break;
+    copied.groupID = targetGroup(planned.photo.groupID);
+    batchKeys.insert(planned.key);
+    if (batch.empty()) batchStart = std::chrono::steady_clock::now();
+    copiedBytes += copied.bytes;
+    batchBytes += copied.bytes;
+    batch.push_back(std::move(copied));
+    if (batch.size() >= kBatchFiles || batchBytes >= kBatchBytes ||
+        std::chrono::steady_clock::now() - batchStart >= window) {
+      commitBatch();
     }
-    removeStaged();  // what the intake did not take
-    if (outcome && outcome->kind == CommitOutcome::Kind::duplicate) {
-      report.skipped.push_back(name);
-      continue;
-    }
-    if (!outcome || outcome->kind != CommitOutcome::Kind::received) {
-      report.failures.push_back({name, "copy"});
-      continue;
-    }
-    carryMarks(to, planned.photo.photoID, outcome->photoID, sourceMarks.reviews, sourceMarks.edits,
-               sourceMarks.crops);
-    if (outcome->photo) targetCaptures[outcome->photoID] = captureOf(*outcome->photo);
-    report.transferredBytes += photoBytes;
-    report.transferred.push_back({planned.photo.photoID, outcome->photoID});
-    progress(LibraryShootTransferPhase::copying, name, i + 1, report.transferredBytes);
   }
+  commitBatch();
   return report;
 }
 

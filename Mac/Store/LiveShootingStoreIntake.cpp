@@ -161,6 +161,66 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
   }
 }
 
+struct LiveShootingStore::CommitInFlight::State {
+  LiveShootingStore* store = nullptr;
+  CommitRequest request;
+  PreparedCommit commit;
+  bool finished = false;
+};
+
+LiveShootingStore::CommitInFlight::CommitInFlight(std::unique_ptr<State> state) : state_(std::move(state)) {}
+LiveShootingStore::CommitInFlight::CommitInFlight(CommitInFlight&&) noexcept = default;
+LiveShootingStore::CommitInFlight& LiveShootingStore::CommitInFlight::operator=(CommitInFlight&&) noexcept =
+    default;
+
+LiveShootingStore::CommitInFlight::~CommitInFlight() {
+  // Its waiter and, on a failed write, its installed file would otherwise stay behind.
+  if (state_ && !state_->finished) (void)state_->store->finishCommitOriginal(std::move(*this));
+}
+
+bool LiveShootingStore::CommitInFlight::waitsForWrite() const {
+  return state_ && !state_->finished && !state_->commit.answer;
+}
+
+LiveShootingStore::CommitInFlight LiveShootingStore::beginCommitOriginal(
+    const CommitRequest& request, std::move_only_function<void()> onWritten) {
+  auto state = std::make_unique<CommitInFlight::State>();
+  state->store = this;
+  state->request = request;
+  PreparedCommit& commit = state->commit;
+  for (;;) {
+    commit = PreparedCommit{};
+    prepareCommit(request, commit);
+    if (!commit.restart) break;
+  }
+  if (!commit.answer) {
+    std::unique_lock lock(mutex_);
+    recordCommitUnlocked(request, commit);
+    if (!commit.answer && onWritten) {
+      WriteWaiter& waiter = writeWaiters_.at(*commit.ticket);
+      waiter.onWritten = std::move(onWritten);
+      waiter.detached = true;
+      // No one may wait for this write soon: the writer's queue takes it, with whatever else arrives
+      // while the one in flight (if any) is under way. A closing store writes it as it drains.
+      if (!closing_) scheduleWriterUnlocked();
+    }
+  }
+  return CommitInFlight(std::move(state));
+}
+
+std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::finishCommitOriginal(
+    CommitInFlight handle) {
+  auto state = std::move(handle.state_);
+  state->finished = true;
+  PreparedCommit& commit = state->commit;
+  if (!commit.answer) {
+    std::unique_lock lock(mutex_);
+    awaitCommitUnlocked(state->request, commit);
+  }
+  completeCommit(commit);
+  return std::move(*commit.answer);
+}
+
 std::vector<std::expected<LiveShootingStore::CommitOutcome, StoreError>> LiveShootingStore::commitOriginals(
     std::span<const CommitRequest> requests) {
   std::vector<PreparedCommit> commits(requests.size());

@@ -2,6 +2,8 @@
 // released during the file work, every change that arrived meanwhile going into the next write of its
 // shooting, and the commits of a failed write taken back before anyone else sees the record.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -161,12 +163,31 @@ void LiveShootingStore::writePendingUnlocked(const std::function<bool()>& done) 
       if (!sessions_.contains(id)) encoders_.erase(id);
     }
     for (const auto& rollback : batch.rollbacks) unsettledCommits_.erase({id, rollback.photoID});
+    std::vector<std::move_only_function<void()>> written;
     for (auto& [ticket, waiter] : writeWaiters_) {
-      if (waiter.sessionID == id && ticket <= batch.ticket && !waiter.result) waiter.result = outcome.result;
+      if (waiter.sessionID == id && ticket <= batch.ticket && !waiter.result) {
+        waiter.result = outcome.result;
+        if (waiter.onWritten) written.push_back(std::exchange(waiter.onWritten, nullptr));
+      }
     }
     writesEnded_.notify_all();
+    // Told without the lock, so what they start may read the store at once; `writing_` still holds, so
+    // no one else begins a write meanwhile and what arrives now goes into this thread's next one.
+    if (!written.empty()) {
+      mutex_.unlock();
+      for (auto& tell : written) tell();
+      written.clear();
+      mutex_.lock();
+    }
   }
   writing_ = false;
+  // Commits begun apart have no thread waiting: the writer's queue takes them, so a caller that waited
+  // for its own change (on the main queue, say) is not kept writing a burst of photos.
+  if (!closing_ && std::any_of(writeWaiters_.begin(), writeWaiters_.end(), [](const auto& waiter) {
+        return waiter.second.detached && !waiter.second.result;
+      })) {
+    scheduleWriterUnlocked();
+  }
   writesEnded_.notify_all();
 }
 

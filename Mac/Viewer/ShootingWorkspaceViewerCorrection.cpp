@@ -1,25 +1,191 @@
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Platform/ImageIO/ImageTransform.hpp"
+#include "Platform/ImageProcessing/ColorMatrix.hpp"
+#include "Platform/ImageProcessing/ComputePool.hpp"
+#include "Platform/ImageProcessing/FloatImage.hpp"
+#include "Platform/ImageProcessing/SrgbTransfer.hpp"
+#include "Shared/Develop/ShootingColorTemperature.hpp"
 
 namespace kelmora::ShootingWorkspaceViewerCorrection {
+
+namespace {
+
+// The rows worked on at once when every step is per pixel: a band's float copy (under 1 MB for a
+// 2048-pixel row) stays in cache and in the allocator's own heap, where whole-image float copies
+// were fresh zero-filled pages for each step of each photo.
+constexpr int kViewerCorrectionBandRows = 32;
+
+// The rendered white balance's adaptation in linear sRGB, as the RAW development's rendered-photo
+// step makes it: the picture as if lit by the target neutral instead of the 6500 K reference
+// (Bradford). Kept equal to that step pixel for pixel; the tests compare the two.
+std::optional<std::array<float, 9>> renderedAdaptation(double t, double n) {
+  namespace CT = ShootingColorTemperature;
+  auto xyz = [](double kelvin, double tint) {
+    const auto c = CT::chromaticity(kelvin, tint);
+    return std::array<double, 3>{c.x / c.y, 1.0, (1 - c.x - c.y) / c.y};
+  };
+  const ColorMatrix bradford{{0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296}};
+  const ColorMatrix toXYZ{
+      {0.4124564, 0.3575761, 0.1804375, 0.2126729, 0.7151522, 0.0721750, 0.0193339, 0.1191920, 0.9503041}};
+  const auto fromXYZ = toXYZ.inverse();
+  const auto bradfordInverse = bradford.inverse();
+  if (!fromXYZ || !bradfordInverse) return std::nullopt;
+  const auto source = bradford.apply(xyz(ShootingRenderedWhiteBalance::referenceKelvin + 20 * t, 1.5 * n));
+  const auto target = bradford.apply(xyz(ShootingRenderedWhiteBalance::referenceKelvin, 0));
+  const ColorMatrix scale =
+      ColorMatrix::diagonal(target[0] / source[0], target[1] / source[1], target[2] / source[2]);
+  const ColorMatrix adapt = *fromXYZ * *bradfordInverse * scale * bradford * toXYZ;
+  std::array<float, 9> m{};
+  for (std::size_t i = 0; i < 9; ++i) m[i] = static_cast<float>(adapt.m[i]);
+  return m;
+}
+
+// The viewer's order of steps, each over the whole image.
+ImageBitmapRef correctedWhole(const ImageBitmapRef& image,
+                              const std::optional<ShootingRenderedWhiteBalance>& shift,
+                              const std::optional<ShootingDevelopSettings>& develop,
+                              ShootingDevelopRender::Quality quality) {
+  ImageBitmapRef shifted = image;
+  if (shift) {
+    if (auto made = ShootingRawDevelopment::renderCorrected(image, shift->temperatureShift, shift->tintShift))
+      shifted = made;
+  }
+  if (!develop) return shifted;
+  auto developed = ShootingDevelopRender::apply(shifted, develop, quality);
+  return developed ? developed : shifted;
+}
+
+// Whether each output pixel of the develop settings depends on that pixel alone at this size: not
+// the highlight and shadow step (a blurred luminance of the whole photo), nor a colour mix that a
+// quick render makes at a reduced size.
+bool developIsPerPixel(const std::optional<ShootingDevelopSettings>& develop, int width, int height,
+                       ShootingDevelopRender::Quality quality) {
+  if (!develop) return true;
+  const auto plan = ShootingDevelopRender::plan(*develop);
+  if (plan.highlightShadow) return false;
+  return !plan.hsl || ShootingDevelopRender::hslPassSize(width, height, quality) == std::array{width, height};
+}
+
+// The same steps band by band for an opaque image whose every step is per pixel, with the same
+// 8-bit rounding between the white balance and the develop settings as the viewer's order, so the
+// pixels are the viewer's own. Null when a band fails.
+ImageBitmapRef correctedInBands(const ImageBitmap& image, const std::optional<std::array<float, 9>>& adapt,
+                                const std::optional<ShootingDevelopSettings>& develop,
+                                ShootingDevelopRender::Quality quality) {
+  const int width = image.width(), height = image.height();
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> out(stride * static_cast<std::size_t>(height));
+  const auto pixels = image.pixels();
+  std::atomic<bool> failed{false};
+  auto linear = [&](const std::uint8_t* s, float* d) {
+    const float r = SrgbTransfer::linearFrom8(s[2]);
+    const float g = SrgbTransfer::linearFrom8(s[1]);
+    const float b = SrgbTransfer::linearFrom8(s[0]);
+    if (!adapt) {
+      d[0] = r, d[1] = g, d[2] = b;
+      return;
+    }
+    const auto& m = *adapt;
+    d[0] = m[0] * r + m[1] * g + m[2] * b;
+    d[1] = m[3] * r + m[4] * g + m[5] * b;
+    d[2] = m[6] * r + m[7] * g + m[8] * b;
+  };
+  ComputePool::shared().parallelFor(
+      height,
+      [&](int begin, int end) {
+        const int rows = end - begin;
+        if (!develop) {
+          for (int y = begin; y < end; ++y) {
+            const std::uint8_t* s = pixels.data() + static_cast<std::size_t>(y) * image.stride();
+            std::uint8_t* d = out.data() + static_cast<std::size_t>(y) * stride;
+            float v[3];
+            for (int x = 0; x < width; ++x, s += 4, d += 4) {
+              linear(s, v);
+              d[0] = SrgbTransfer::encodedTo8(v[2]);
+              d[1] = SrgbTransfer::encodedTo8(v[1]);
+              d[2] = SrgbTransfer::encodedTo8(v[0]);
+              d[3] = 255;
+            }
+          }
+          return;
+        }
+        FloatImage band(width, rows, 3, FloatImage::uninitialized);
+        if (band.empty()) {
+          failed = true;
+          return;
+        }
+        for (int y = begin; y < end; ++y) {
+          const std::uint8_t* s = pixels.data() + static_cast<std::size_t>(y) * image.stride();
+          float* d = band.row(y - begin);
+          for (int x = 0; x < width; ++x, s += 4, d += 3) {
+            linear(s, d);
+            // The white-balanced photo is an 8-bit image between the two steps in the viewer.
+            if (adapt) {
+              for (int c = 0; c < 3; ++c) d[c] = SrgbTransfer::linearFrom8(SrgbTransfer::encodedTo8(d[c]));
+            }
+          }
+        }
+        // The band's own steps on this thread: the shared pool is already busy with the bands.
+        ComputePool alone(1);
+        const auto developed = ShootingDevelopRender::apply(band, *develop, quality, std::nullopt, alone);
+        if (!developed || developed->width() != width || developed->height() != rows) {
+          failed = true;
+          return;
+        }
+        for (int y = begin; y < end; ++y) {
+          const float* s = developed->row(y - begin);
+          std::uint8_t* d = out.data() + static_cast<std::size_t>(y) * stride;
+          for (int x = 0; x < width; ++x, s += 3, d += 4) {
+            d[0] = SrgbTransfer::encodedTo8(s[2]);
+            d[1] = SrgbTransfer::encodedTo8(s[1]);
+            d[2] = SrgbTransfer::encodedTo8(s[0]);
+            d[3] = 255;
+          }
+        }
+      },
+      {}, kViewerCorrectionBandRows);
+  if (failed) return nullptr;
+  auto made = ImageBitmap::fromPremultipliedBGRA(width, height, stride, std::move(out), {}, false);
+  return made ? *made : nullptr;
+}
+
+}  // namespace
 
 ImageBitmapRef corrected(const ImageBitmapRef& image,
                          const std::optional<ShootingRenderedWhiteBalance>& balance,
                          const std::optional<ShootingDevelopSettings>& develop,
                          ShootingDevelopRender::Quality quality) {
   if (!image) return image;
-  ImageBitmapRef shifted = image;
-  if (balance) {
-    const ShootingRenderedWhiteBalance shift = balance->normalized();
-    if (!shift.isNeutral()) {
-      if (auto made = ShootingRawDevelopment::renderCorrected(image, shift.temperatureShift, shift.tintShift))
-        shifted = made;
-    }
+  std::optional<ShootingRenderedWhiteBalance> shift;
+  if (balance && !balance->normalized().isNeutral()) shift = balance->normalized();
+  std::optional<ShootingDevelopSettings> settings;
+  if (develop && !develop->normalized().isIdentity()) settings = develop->normalized();
+  if (!shift && !settings) return image;
+  if (image->hasAlpha() || !developIsPerPixel(settings, image->width(), image->height(), quality))
+    return correctedWhole(image, shift, settings, quality);
+
+  std::optional<std::array<float, 9>> adapt;
+  if (shift) {
+    adapt = renderedAdaptation(shift->temperatureShift, shift->tintShift);
+    if (!adapt) return correctedWhole(image, shift, settings, quality);
   }
-  if (!develop || develop->normalized().isIdentity()) return shifted;
-  auto developed = ShootingDevelopRender::apply(shifted, develop->normalized(), quality);
-  return developed ? developed : shifted;
+  // The white balance reads the pixels as sRGB whatever their profile; the develop settings alone
+  // convert to sRGB first.
+  ImageBitmapRef source = image;
+  if (!shift && !image->iccProfile().empty()) {
+    auto converted = ImageTransform::convertToSRGB(image);
+    if (!converted) return image;
+    source = *converted;
+  }
+  if (auto made = correctedInBands(*source, adapt, settings, quality)) return made;
+  return correctedWhole(image, shift, settings, quality);
 }
 
 }  // namespace kelmora::ShootingWorkspaceViewerCorrection

@@ -41,6 +41,7 @@
 #include "Shared/Selection/PhotoSelectionSlice.hpp"
 #include "Shared/Selection/PhotoSelectionWorkspace.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
+#include "Shared/Transfer/LiveOriginalArrival.hpp"
 #include "Shared/Versions/ShootingColorTag.hpp"
 
 namespace kelmora {
@@ -322,6 +323,10 @@ class ImageCaptureBackgroundShootingService final
                            const std::string& filename, const std::optional<UUID>& groupID,
                            std::optional<bool> select, const std::string& sourceIdentity,
                            ShootingMediaType mediaType, std::optional<double> durationSeconds);
+  // presentLiveOriginal for the photos of one commit (an import's batch): the filmstrip, its items and
+  // the count change once for all of them, the selection at most once, and only these photos' records
+  // are read from the store.
+  void presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals);
   // Makes the photo the only selection and the viewer's photo.
   void inspectFilmstrip(const std::string& id, const std::string& path, FilmstripSelectionOrigin origin);
   // The shared placeholder thumbnail of new items.
@@ -445,10 +450,7 @@ class ImageCaptureBackgroundShootingService final
   Defaults& defaults() const;
   const ShootingFilmstripItem* item(const std::string& id) const;
   ShootingFilmstripItem newIntakeItem(const std::string& id, const std::string& path) const;
-  void presentLiveOriginalOnMain(const std::string& photoID, const std::filesystem::path& fileURL,
-                                 const std::string& filename, const std::optional<UUID>& groupID,
-                                 std::optional<bool> select, const std::string& sourceIdentity,
-                                 ShootingMediaType mediaType, std::optional<double> durationSeconds);
+  void presentLiveOriginalsOnMain(std::vector<LiveOriginalArrival> arrivals);
   void parkFolderReceipt(const ShootingTransferRecord& record);
   void publishProgress(const std::optional<std::string>& commitIdentity);
   void resetViewerForShooting(bool liveHistory);

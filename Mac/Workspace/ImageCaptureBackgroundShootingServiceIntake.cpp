@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
 #include <system_error>
 
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -137,94 +140,137 @@ void ImageCaptureBackgroundShootingService::presentLiveOriginal(
     const std::string& photoID, const std::filesystem::path& fileURL, const std::string& filename,
     const std::optional<UUID>& groupID, std::optional<bool> select, const std::string& sourceIdentity,
     ShootingMediaType mediaType, std::optional<double> durationSeconds) {
+  presentLiveOriginals(
+      {{photoID, fileURL, filename, groupID, select, sourceIdentity, mediaType, durationSeconds}});
+}
+
+void ImageCaptureBackgroundShootingService::presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals) {
+  if (arrivals.empty()) return;
   if (DispatchQueue::main().isCurrent()) {
-    presentLiveOriginalOnMain(photoID, fileURL, filename, groupID, select, sourceIdentity, mediaType,
-                              durationSeconds);
+    presentLiveOriginalsOnMain(std::move(arrivals));
     return;
   }
   std::weak_ptr<ImageCaptureBackgroundShootingService> weak = weak_from_this();
-  DispatchQueue::main().async(
-      [weak, photoID, fileURL, filename, groupID, select, sourceIdentity, mediaType, durationSeconds] {
-        if (auto model = weak.lock()) {
-          model->presentLiveOriginalOnMain(photoID, fileURL, filename, groupID, select, sourceIdentity,
-                                           mediaType, durationSeconds);
-        }
-      });
+  DispatchQueue::main().async([weak, arrivals = std::move(arrivals)]() mutable {
+    if (auto model = weak.lock()) model->presentLiveOriginalsOnMain(std::move(arrivals));
+  });
 }
 
-void ImageCaptureBackgroundShootingService::presentLiveOriginalOnMain(
-    const std::string& photoID, const std::filesystem::path& fileURL, const std::string& filename,
-    const std::optional<UUID>& groupID, std::optional<bool> select, const std::string& sourceIdentity,
-    ShootingMediaType mediaType, std::optional<double> durationSeconds) {
-  if (item(photoID)) return;
-  if (std::find(filmstrip->begin(), filmstrip->end(), fileURL) == filmstrip->end()) {
-    filmstrip.update([&](auto& urls) { urls.push_back(fileURL); });
-  }
-  ShootingFilmstripItem entry;
-  entry.id = photoID;
-  entry.path = fileURL.string();
-  entry.thumb = placeholderThumb();
-  entry.participatesInLiveGroup = true;
-  entry.liveGroupID = groupID;
-  entry.mediaType = mediaType == ShootingMediaType::photo && ShootingMediaRules::isVideoContainer(filename)
-                        ? ShootingMediaType::video
-                        : mediaType;
-  entry.durationSeconds = durationSeconds;
+void ImageCaptureBackgroundShootingService::presentLiveOriginalsOnMain(
+    std::vector<LiveOriginalArrival> arrivals) {
+  // Photos already listed (or twice in this batch) are left as they are.
+  std::set<std::string> listedIDs;
+  for (const auto& listed : filmstripItems.value()) listedIDs.insert(listed.id);
+  std::erase_if(arrivals, [&](const LiveOriginalArrival& arrival) {
+    return !listedIDs.insert(arrival.photoID).second;
+  });
+  if (arrivals.empty()) return;
 
+  std::set<std::string> listedURLs;
+  for (const auto& url : filmstrip.value()) listedURLs.insert(url.string());
+  std::vector<std::filesystem::path> newURLs;
+  for (const auto& arrival : arrivals) {
+    if (listedURLs.insert(arrival.fileURL.string()).second) newURLs.push_back(arrival.fileURL);
+  }
+  if (!newURLs.empty()) {
+    filmstrip.update([&](auto& urls) { urls.insert(urls.end(), newURLs.begin(), newURLs.end()); });
+  }
+
+  // Only these photos' records are read: a copy of the whole shooting per batch would cost more than
+  // the batch as the shooting grows.
   std::optional<UUID> shootingID = reviewingLiveSessionID.value();
   if (!shootingID && session.value()) shootingID = session.value()->sessionID;
-  std::optional<LiveShootingSession> stored = shootingID ? store().session(*shootingID) : std::nullopt;
+  std::optional<LiveShootingStore::ShootingPhotoSlice> stored;
+  if (shootingID) {
+    std::set<std::string> ids;
+    for (const auto& arrival : arrivals) ids.insert(arrival.photoID);
+    stored = store().sessionPhotos(*shootingID, ids);
+  }
+  std::map<std::string, const LiveShootingPhoto*> storedPhotos;
   if (stored) {
-    auto photo = std::find_if(stored->photos.begin(), stored->photos.end(),
-                              [&](const auto& candidate) { return candidate.photoID == photoID; });
-    if (photo != stored->photos.end()) {
-      entry.captureDate = photo->captureDate;
-      entry.addedAt = photo->addedAt.value_or(photo->receivedAt);
-      entry.contentModifiedAt = photo->contentModifiedAt.value_or(photo->addedAt.value_or(photo->receivedAt));
-      entry.cameraModelDisplay = ShootingCameraMetadata::displayModel(photo->cameraMake, photo->cameraModel);
-      entry.captureSource =
-          ShootingCameraMetadata::resolveCaptureSource(photo->receiptIdentity, photo->captureSource);
-    }
-    if (stored->photoAttributes) {
-      if (auto map = stored->photoAttributes->find(photoID); map != stored->photoAttributes->end()) {
+    for (const auto& photo : stored->photos) storedPhotos.emplace(photo.photoID, &photo);
+    liveAttributeCatalog = sortedCatalog(stored->attributes);
+  }
+
+  std::vector<ShootingFilmstripItem> entries;
+  entries.reserve(arrivals.size());
+  for (const auto& arrival : arrivals) {
+    ShootingFilmstripItem entry;
+    entry.id = arrival.photoID;
+    entry.path = arrival.fileURL.string();
+    entry.thumb = placeholderThumb();
+    entry.participatesInLiveGroup = true;
+    entry.liveGroupID = arrival.groupID;
+    entry.mediaType = arrival.mediaType == ShootingMediaType::photo &&
+                              ShootingMediaRules::isVideoContainer(arrival.filename)
+                          ? ShootingMediaType::video
+                          : arrival.mediaType;
+    entry.durationSeconds = arrival.durationSeconds;
+    if (stored) {
+      if (auto found = storedPhotos.find(arrival.photoID); found != storedPhotos.end()) {
+        const LiveShootingPhoto& photo = *found->second;
+        entry.captureDate = photo.captureDate;
+        entry.addedAt = photo.addedAt.value_or(photo.receivedAt);
+        entry.contentModifiedAt = photo.contentModifiedAt.value_or(photo.addedAt.value_or(photo.receivedAt));
+        entry.cameraModelDisplay = ShootingCameraMetadata::displayModel(photo.cameraMake, photo.cameraModel);
+        entry.captureSource =
+            ShootingCameraMetadata::resolveCaptureSource(photo.receiptIdentity, photo.captureSource);
+      }
+      if (auto map = stored->photoAttributes.find(arrival.photoID); map != stored->photoAttributes.end()) {
         entry.attributeAssignments = map->second.byAttribute;
       }
+    } else {
+      entry.addedAt = Date::now();
+      entry.contentModifiedAt = entry.addedAt;
     }
-    liveAttributeCatalog = sortedCatalog(stored->attributes);
-  } else {
-    entry.addedAt = Date::now();
-    entry.contentModifiedAt = entry.addedAt;
+    const ShootingReviewRecord review = reviewRecord(arrival.photoID, entry.path);
+    entry.pick = review.pick;
+    entry.reject = review.reject;
+    entry.rating = static_cast<int>(std::clamp<std::int64_t>(review.rating, 0, 5));
+    entry.colorTag = review.colorTag;
+    restoreMovedAccess(arrival.photoID, entry.path, review.movedBookmark);
+    entries.push_back(std::move(entry));
   }
 
-  const ShootingReviewRecord review = reviewRecord(photoID, entry.path);
-  entry.pick = review.pick;
-  entry.reject = review.reject;
-  entry.rating = static_cast<int>(std::clamp<std::int64_t>(review.rating, 0, 5));
-  entry.colorTag = review.colorTag;
-  restoreMovedAccess(photoID, entry.path, review.movedBookmark);
+  // Each photo decides as if the ones before it had been shown one by one: the last that would take the
+  // selection takes it, and the selection changes once.
+  std::optional<std::size_t> chosen;
+  for (std::size_t i = 0; i < arrivals.size(); ++i) {
+    const LiveOriginalArrival& arrival = arrivals[i];
+    const bool hasSelection = chosen.has_value() || selectedPhotoID.value().has_value();
+    const std::size_t selectedCount = chosen ? 1 : selectedPhotoIDs->size();
+    bool decision = false;
+    if (arrival.select) {
+      decision = *arrival.select;
+    } else if (arrival.sourceIdentity.starts_with("file:") &&
+               arrival.sourceIdentity.find("|s:") == std::string::npos) {
+      decision = followLatest.value() && !blocksFollowLatestNavigation && selectedCount < 2;
+    } else {
+      decision = !hasSelection;
+    }
+    if (decision && !blocksFollowLatestNavigation) chosen = i;
+  }
 
   if (!sessionIsRunning(session.value())) liveGroupBrowseEnabled = true;
-  const std::string path = entry.path;
-  filmstripItems.update([&](auto& items) { items.push_back(std::move(entry)); });
-  liveOriginalCount = liveOriginalCount.value() + 1;
-  latestPreviewURL = fileURL;
-  latestReceivedPhotoID = photoID;
+  filmstripItems.update([&](auto& items) {
+    items.insert(items.end(), std::make_move_iterator(entries.begin()),
+                 std::make_move_iterator(entries.end()));
+  });
+  liveOriginalCount = liveOriginalCount.value() + static_cast<std::int64_t>(arrivals.size());
+  latestPreviewURL = arrivals.back().fileURL;
+  latestReceivedPhotoID = arrivals.back().photoID;
 
-  bool decision = false;
-  if (select) {
-    decision = *select;
-  } else if (sourceIdentity.starts_with("file:") && sourceIdentity.find("|s:") == std::string::npos) {
-    decision = followLatest.value() && !blocksFollowLatestNavigation && selectedPhotoIDs->size() < 2;
-  } else {
-    decision = !selectedPhotoID.value().has_value();
+  if (chosen) {
+    const LiveOriginalArrival& arrival = arrivals[*chosen];
+    alignAttributeBrowseForFollowLatest(arrival.photoID);
+    selectedPhotoIDs = std::set<std::string>{arrival.photoID};
+    selectionAnchorID = arrival.photoID;
+    beginViewerSelection(arrival.photoID, arrival.fileURL.string());
   }
-  if (decision && !blocksFollowLatestNavigation) {
-    alignAttributeBrowseForFollowLatest(photoID);
-    selectedPhotoIDs = std::set<std::string>{photoID};
-    selectionAnchorID = photoID;
-    beginViewerSelection(photoID, path);
+  for (const auto& arrival : arrivals) {
+    parts_->requestThumbnail(arrival.photoID, arrival.fileURL, selectedPhotoID.value() == arrival.photoID,
+                             thumbGeneration());
   }
-  parts_->requestThumbnail(photoID, fileURL, selectedPhotoID.value() == photoID, thumbGeneration());
 }
 
 void ImageCaptureBackgroundShootingService::inspectFilmstrip(const std::string& id, const std::string& path,

@@ -50,10 +50,11 @@ class EditsHost final : public ShootingWorkspaceEdits::Host {
                                                ShootingDevelopRender::Quality::interactive);
     };
     readDepth = [](const std::string& path) { return ShootingWorkspaceDepthHooks::read(path); };
-    renderDepth = [renderer =
-                       std::make_shared<KelmoraDepthBokehRenderer>()](const DepthRenderRequest& request) {
+    auto renderer = std::make_shared<KelmoraDepthBokehRenderer>();
+    renderDepth = [renderer](const DepthRenderRequest& request) {
       return ShootingWorkspaceDepthHooks::render(*renderer, request);
     };
+    depthDisplay = [renderer] { return renderer->display(); };
   }
 
   // ---- the model ----

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Mac/Depth/KelmoraDepthDisplaySurface.hpp"
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Mac/Workspace/ShootingExternalEditChange.hpp"
@@ -158,6 +159,8 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
         corrected;
     std::function<KelmoraDepthFileRead(const std::string& path)> readDepth;           // depth queue
     std::function<DepthRenderResult(const DepthRenderRequest& request)> renderDepth;  // depth render queue
+    // The display surface of the renderer behind `renderDepth`; absent, every frame is a bitmap.
+    std::function<std::shared_ptr<KelmoraDepthDisplaySurface>()> depthDisplay;  // main queue
   };
 
   // `host` must not be null.
@@ -208,6 +211,9 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
 
   // ---- Depth (ShootingWorkspaceEditsDepth.cpp) ----
   const std::map<std::string, KelmoraDepthEdit>& depthEdits() const { return depthEdits_; }
+  // Where refocused frames are shown over the viewer's canvas; none without one. The first call
+  // installs the frame-presented handler.
+  std::shared_ptr<KelmoraDepthDisplaySurface> depthDisplaySurface();
   void startDepthLoad(const std::string& photoID, const std::string& path, std::int64_t generation,
                       bool startRead);
   void pumpDepthLoad();
@@ -334,7 +340,10 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   void cancelDepthStatusWork(bool includingHide);
   void enqueueDepthInteractive(DepthRenderRequest request);
   void startDepthRender(DepthRenderRequest request);
-  void finishDepthRender(const DepthRenderRequest& request, DepthRenderResult result);
+  // `completedAt`: seconds since the epoch when the render returned on its queue.
+  void finishDepthRender(const DepthRenderRequest& request, DepthRenderResult result, double completedAt);
+  KelmoraDepthFrameInfo depthFrameInfo(const DepthRenderRequest& request, const DepthRenderResult& result,
+                                       double completedAt) const;
   void updatePhotoBalance(const PendingWhiteBalance& change, bool draft,
                           const std::function<PendingWhiteBalance()>& before);
   void rememberWhiteBalanceBaseline(const PendingWhiteBalance& change);
@@ -386,6 +395,7 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   std::optional<DepthRenderRequest> depthLatestRequest_;
   std::optional<DepthRenderRequest> depthRenderPending_;
   bool depthRenderActive_ = false;
+  bool depthDisplayWired_ = false;
   std::int64_t depthRenderGeneration_ = 0;
   DispatchQueue depthPrepareQueue_;
   DispatchQueue depthRenderQueue_;

@@ -24,12 +24,34 @@ bool isDepthStillImage(std::string_view path) {
   return extension == "heic" || extension == "heif" || extension == "jpg" || extension == "jpeg";
 }
 
+double epochSecondsNow() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A steady-clock moment as seconds since the epoch, the form frame timing records carry.
+double epochSecondsOf(std::chrono::steady_clock::time_point moment) {
+  if (moment == std::chrono::steady_clock::time_point{}) return 0;
+  return epochSecondsNow() - std::chrono::duration<double>(std::chrono::steady_clock::now() - moment).count();
+}
+
 bool isFocusAction(KelmoraDepthStatusAction action) {
   return action == KelmoraDepthStatusAction::focus || action == KelmoraDepthStatusAction::focusA ||
          action == KelmoraDepthStatusAction::focusB || action == KelmoraDepthStatusAction::focusC;
 }
 
 }  // namespace
+
+std::shared_ptr<KelmoraDepthDisplaySurface> ShootingWorkspaceEdits::depthDisplaySurface() {
+  auto surface = host_->depthDisplay ? host_->depthDisplay() : nullptr;
+  if (surface && !depthDisplayWired_) {
+    depthDisplayWired_ = true;
+    std::weak_ptr<ShootingWorkspaceEdits> weak = weak_from_this();
+    surface->onFramePresented = [weak](const std::string& photoID, std::int64_t generation) {
+      if (auto self = weak.lock()) self->noteDepthFramePresented(photoID, generation);
+    };
+  }
+  return surface;
+}
 
 void ShootingWorkspaceEdits::invalidateDepthForPlayback(const std::string& photoID) {
   if (depthLoadQueued_ && depthLoadQueued_->id == photoID) depthLoadQueued_.reset();
@@ -52,6 +74,10 @@ void ShootingWorkspaceEdits::startDepthLoad(const std::string& photoID, const st
   depthPreparePhotoID_.reset();
   depthLatestRequest_.reset();
   ++depthRenderGeneration_;
+  if (auto surface = depthDisplaySurface()) {
+    surface->retarget(photoID, depthRenderGeneration_);
+    surface->clear();
+  }
   depthPreview = nullptr;
   depthPreviewID = std::nullopt;
   clearDepthInteractionStatus();
@@ -128,6 +154,7 @@ void ShootingWorkspaceEdits::scheduleDepthRender(KelmoraDepthRenderReason reason
     return;
   }
   ++depthRenderGeneration_;
+  if (auto surface = depthDisplaySurface()) surface->retarget(*selected, depthRenderGeneration_);
   if (statusAction) trackDepthInteraction(*statusAction, *selected, depthRenderGeneration_);
 
   DepthRenderRequest request;
@@ -166,15 +193,62 @@ void ShootingWorkspaceEdits::startDepthRender(DepthRenderRequest request) {
   auto render = host_->renderDepth;
   weakAsync(depthRenderQueue_, weak_from_this(), [request, render](ShootingWorkspaceEdits& self) {
     DepthRenderResult result = render(request);
+    const double completedAt = epochSecondsNow();
     weakAsync(DispatchQueue::main(), self.weak_from_this(),
-              [request, result](ShootingWorkspaceEdits& self) { self.finishDepthRender(request, result); });
+              [request, result, completedAt](ShootingWorkspaceEdits& self) {
+                self.finishDepthRender(request, result, completedAt);
+              });
   });
 }
 
-void ShootingWorkspaceEdits::finishDepthRender(const DepthRenderRequest& request, DepthRenderResult result) {
+KelmoraDepthFrameInfo ShootingWorkspaceEdits::depthFrameInfo(const DepthRenderRequest& request,
+                                                             const DepthRenderResult& result,
+                                                             double completedAt) const {
+  KelmoraDepthFrameInfo info;
+  info.event = epochSecondsOf(request.event);
+  info.acceptedAt = epochSecondsOf(request.accepted);
+  info.mainArrivedAt = epochSecondsNow();
+  info.mainDispatchWaitMs =
+      std::max<std::int64_t>(0, static_cast<std::int64_t>((info.mainArrivedAt - completedAt) * 1000));
+  if (const auto& timing = result.metalTiming) {
+    info.submittedAt = timing->submittedAt;
+    info.gpuCompletedAt = timing->gpuCompletedAt;
+    info.encodeMs = timing->encodeMs;
+    info.gpuMs = timing->gpuMs;
+    info.outputWidth = timing->outputWidth;
+    info.outputHeight = timing->outputHeight;
+    info.sampleCount = timing->sampleCount;
+  } else {
+    // A composed frame has no encoding step: its render on the processor stands for the GPU time.
+    info.submittedAt = info.acceptedAt;
+    info.gpuCompletedAt = completedAt;
+    info.gpuMs = std::max<std::int64_t>(0, static_cast<std::int64_t>((completedAt - info.acceptedAt) * 1000));
+    if (result.texture) {
+      info.outputWidth = result.texture->width();
+      info.outputHeight = result.texture->height();
+    }
+  }
+  return info;
+}
+
+void ShootingWorkspaceEdits::finishDepthRender(const DepthRenderRequest& request, DepthRenderResult result,
+                                               double completedAt) {
   auto selected = host_->selectedPhotoID();
   if (depthRenderGeneration_ == request.generation && selected == request.id) {
-    if (result.image) {
+    auto surface = depthDisplaySurface();
+    const bool cropped = photoCrops->contains(request.id);
+    // A frame goes to the screen through the surface once the viewer has given it a view (until then,
+    // and while the photo shows a crop, it is shown as a bitmap); the status turns to success once the
+    // view has drawn it.
+    if (result.texture && surface && surface->preview() && !cropped) {
+      surface->present(result.texture, depthFrameInfo(request, result, completedAt), request.id,
+                       request.generation);
+      depthPreviewID = std::nullopt;
+      depthPreview = nullptr;
+      noteDepthPresenting(request.id, request.generation);
+    } else if (result.image || result.texture) {
+      if (surface) surface->clear();
+      if (!result.image) result.image = result.texture->bitmap();
       // The viewer redraws when the preview changes and reads whose it is then, so the owner goes first.
       depthPreviewID = request.id;
       depthPreview = result.image;
@@ -242,6 +316,7 @@ void ShootingWorkspaceEdits::resetDepthEdit() {
   depthAperture = kDefaultAperture;
   depthPreview = nullptr;
   depthPreviewID = std::nullopt;
+  if (auto surface = depthDisplaySurface()) surface->clear();
   ++depthRenderGeneration_;
 }
 

@@ -45,9 +45,10 @@ void ShootingWorkspaceEdits::armDepthStatusTimers() {
 void ShootingWorkspaceEdits::depthStatusWatchdog(std::uint64_t operationID) {
   const auto status = *depthInteractionStatus;
   if (status.operationID != operationID || !status.inProgress()) return;
-  // A frame waiting for the screen earns more time. Bitmaps are published at once here (there is no
-  // display surface holding submitted frames), so none ever waits and the retry never arms.
-  const bool framePending = false;
+  // A frame the display surface accepted but has not drawn yet earns more time; bitmaps are published
+  // at once and never wait.
+  const auto surface = depthDisplaySurface();
+  const bool framePending = surface && surface->isAwaitingPresentation();
   if (framePending && DispatchQueue::main().now() - depthStatusStarted_ < kWatchdogGiveUp) {
     afterMain(depthStatusFailWork_, kWatchdogRetry,
               [operationID](ShootingWorkspaceEdits& self) { self.depthStatusWatchdog(operationID); });

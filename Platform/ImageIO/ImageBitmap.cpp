@@ -1,7 +1,12 @@
 #include "Platform/ImageIO/ImageBitmap.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <limits>
+#include <new>
+
+#include "Platform/ImageIO/FloatPixels.hpp"
 
 namespace kelmora {
 namespace {
@@ -28,13 +33,34 @@ ImageBitmap::ImageBitmap(std::int32_t width, std::int32_t height, std::size_t st
       height_(height),
       stride_(stride),
       pixels_(std::move(pixels)),
+      view_(pixels_),
       icc_(std::move(icc)),
       hasAlpha_(hasAlpha),
       onLastRelease_(std::move(onLastRelease)) {}
 
+ImageBitmap::Pixels ImageBitmap::Pixels::uninitialized(std::size_t size) {
+  const std::size_t bytes = std::max<std::size_t>(size, 1);
+  void* block = bytes >= PixelBlocks::minimumBytes ? PixelBlocks::take(bytes) : std::malloc(bytes);
+  if (!block) throw std::bad_alloc();
+  Pixels pixels;
+  pixels.bytes_ = std::unique_ptr<std::uint8_t[], Release>(static_cast<std::uint8_t*>(block), Release{bytes});
+  pixels.size_ = size;
+  return pixels;
+}
+
+void ImageBitmap::Pixels::Release::operator()(std::uint8_t* bytes) const noexcept {
+  if (size >= PixelBlocks::minimumBytes) {
+    PixelBlocks::give(bytes, size);
+  } else {
+    std::free(bytes);
+  }
+}
+
 ImageBitmap::~ImageBitmap() {
   // The pixels go first, so whoever the hook tells finds the memory already given back.
+  view_ = {};
   std::vector<std::uint8_t>().swap(pixels_);
+  owned_ = Pixels();
   if (onLastRelease_) onLastRelease_();
 }
 
@@ -48,6 +74,22 @@ std::expected<ImageBitmapRef, ImageIOError> ImageBitmap::fromPremultipliedBGRA(
   }
   return ImageBitmapRef(new ImageBitmap(width, height, stride, std::move(pixels), std::move(iccProfile),
                                         hasAlpha, std::move(onLastRelease)));
+}
+
+std::expected<ImageBitmapRef, ImageIOError> ImageBitmap::fromPremultipliedBGRA(
+    std::int32_t width, std::int32_t height, std::size_t stride, Pixels pixels,
+    std::vector<std::uint8_t> iccProfile, bool hasAlpha, ReleaseHook onLastRelease) {
+  if (!validSides(width, height)) return std::unexpected(ImageIOError::tooLarge);
+  const std::size_t minStride = static_cast<std::size_t>(width) * 4;
+  if (stride < minStride || stride % 4 != 0 || !pixels.bytes_ ||
+      pixels.size() < stride * static_cast<std::size_t>(height)) {
+    return std::unexpected(ImageIOError::tooLarge);
+  }
+  auto* bitmap =
+      new ImageBitmap(width, height, stride, {}, std::move(iccProfile), hasAlpha, std::move(onLastRelease));
+  bitmap->owned_ = std::move(pixels);
+  bitmap->view_ = {bitmap->owned_.bytes_.get(), bitmap->owned_.size_};
+  return ImageBitmapRef(bitmap);
 }
 
 std::expected<ImageBitmapRef, ImageIOError> ImageBitmap::fromStraightRGBA(

@@ -37,6 +37,30 @@ class ImageBitmap {
       std::int32_t width, std::int32_t height, std::size_t stride, std::vector<std::uint8_t> pixels,
       std::vector<std::uint8_t> iccProfile, bool hasAlpha, ReleaseHook onLastRelease = {});
 
+  // Bytes for a bitmap that its maker fills completely: allocated without being zeroed, so a large
+  // bitmap's pages are first touched by the threads that write its rows, not by one clearing pass;
+  // large blocks come from and go back to PixelBlocks, as float images' do. Throws std::bad_alloc.
+  class Pixels {
+   public:
+    Pixels() = default;
+    static Pixels uninitialized(std::size_t size);
+    std::uint8_t* data() { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+
+   private:
+    friend class ImageBitmap;
+    struct Release {
+      std::size_t size;  // no default initialiser: the enclosing class is not complete here
+      void operator()(std::uint8_t* bytes) const noexcept;
+    };
+    std::unique_ptr<std::uint8_t[], Release> bytes_;
+    std::size_t size_ = 0;
+  };
+  // As above, taking bytes made by Pixels::uninitialized (every byte written by the caller).
+  static std::expected<ImageBitmapRef, ImageIOError> fromPremultipliedBGRA(
+      std::int32_t width, std::int32_t height, std::size_t stride, Pixels pixels,
+      std::vector<std::uint8_t> iccProfile, bool hasAlpha, ReleaseHook onLastRelease = {});
+
   // Takes straight (not premultiplied) RGBA pixels, rows width * 4 bytes, and premultiplies them.
   // `hasAlpha` is worked out from the alpha bytes. Same failures as above.
   static std::expected<ImageBitmapRef, ImageIOError> fromStraightRGBA(
@@ -50,12 +74,12 @@ class ImageBitmap {
   std::int32_t width() const { return width_; }
   std::int32_t height() const { return height_; }
   std::size_t stride() const { return stride_; }
-  std::span<const std::uint8_t> pixels() const { return pixels_; }
+  std::span<const std::uint8_t> pixels() const { return view_; }
   // The profile the pixels are in; empty for sRGB.
   std::span<const std::uint8_t> iccProfile() const { return icc_; }
   // False when every pixel is known to be opaque (the source had no alpha channel).
   bool hasAlpha() const { return hasAlpha_; }
-  std::size_t byteCount() const { return pixels_.size(); }
+  std::size_t byteCount() const { return view_.size(); }
 
   ImageBitmap(const ImageBitmap&) = delete;
   ImageBitmap& operator=(const ImageBitmap&) = delete;
@@ -69,7 +93,10 @@ class ImageBitmap {
   std::int32_t width_;
   std::int32_t height_;
   std::size_t stride_;
+  // The pixels live in one of the two, as they were handed over; `view_` covers them.
   std::vector<std::uint8_t> pixels_;
+  Pixels owned_;
+  std::span<const std::uint8_t> view_;
   std::vector<std::uint8_t> icc_;
   bool hasAlpha_;
   ReleaseHook onLastRelease_;

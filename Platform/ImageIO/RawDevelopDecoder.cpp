@@ -397,24 +397,70 @@ std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeHalfSize(co
                                  siteChannel[cellSite[3]]};
       const float zero[4] = {siteBlack[cellSite[0]], siteBlack[cellSite[1]], siteBlack[cellSite[2]],
                              siteBlack[cellSite[3]]};
-      // The same sums as the general loop below, in the same order, without a table read per site.
-      done = eachBand(options, cancel, height, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-          float* d = out + upright.rowStart(y);
-          const unsigned short* top = rawdata.raw_image +
-                                      static_cast<std::size_t>(y * 2 + sizes.top_margin) * pitch +
-                                      sizes.left_margin;
-          const unsigned short* bottom = top + pitch;
-          for (int x = 0; x < width; ++x, d += step) {
-            float sum[3] = {0, 0, 0};
-            sum[ch[0]] += static_cast<float>(top[2 * x]) - zero[0];
-            sum[ch[1]] += static_cast<float>(top[2 * x + 1]) - zero[1];
-            sum[ch[2]] += static_cast<float>(bottom[2 * x]) - zero[2];
-            sum[ch[3]] += static_cast<float>(bottom[2 * x + 1]) - zero[3];
-            toSRGB.apply(sum[0] / 1 * scale, sum[1] / 2 * scale, sum[2] / 1 * scale, d);
+      // The same sums as the general loop below, in the same order (a green sum is its first site plus
+      // its second, as 0 + a + b is), with the cell's layout fixed at compile time so the sums stay in
+      // registers.
+      const auto binned = [&]<int Red, int Blue>() {
+        constexpr int firstGreen = (Red != 0 && Blue != 0) ? 0 : ((Red != 1 && Blue != 1) ? 1 : 2);
+        constexpr int secondGreen = 6 - Red - Blue - firstGreen;
+        return eachBand(options, cancel, height, [&](int begin, int end) {
+          for (int y = begin; y < end; ++y) {
+            float* d = out + upright.rowStart(y);
+            const unsigned short* top = rawdata.raw_image +
+                                        static_cast<std::size_t>(y * 2 + sizes.top_margin) * pitch +
+                                        sizes.left_margin;
+            const unsigned short* bottom = top + pitch;
+            for (int x = 0; x < width; ++x, d += step) {
+              const float site[4] = {static_cast<float>(top[2 * x]) - zero[0],
+                                     static_cast<float>(top[2 * x + 1]) - zero[1],
+                                     static_cast<float>(bottom[2 * x]) - zero[2],
+                                     static_cast<float>(bottom[2 * x + 1]) - zero[3]};
+              const float green = site[firstGreen] + site[secondGreen];
+              toSRGB.apply(site[Red] / 1 * scale, green / 2 * scale, site[Blue] / 1 * scale, d);
+            }
           }
-        }
-      });
+        });
+      };
+      int red = 0, blue = 0;
+      for (int i = 0; i < 4; ++i) {
+        if (siteChannel[cellSite[i]] == 0) red = i;
+        if (siteChannel[cellSite[i]] == 2) blue = i;
+      }
+      // The four Bayer layouts have red and blue on a diagonal of the cell; any other goes through the
+      // same sums with the layout read per pixel.
+      switch (red * 4 + blue) {
+        case 0 * 4 + 3:
+          done = binned.template operator()<0, 3>();
+          break;
+        case 3 * 4 + 0:
+          done = binned.template operator()<3, 0>();
+          break;
+        case 1 * 4 + 2:
+          done = binned.template operator()<1, 2>();
+          break;
+        case 2 * 4 + 1:
+          done = binned.template operator()<2, 1>();
+          break;
+        default:
+          done = eachBand(options, cancel, height, [&](int begin, int end) {
+            for (int y = begin; y < end; ++y) {
+              float* d = out + upright.rowStart(y);
+              const unsigned short* top = rawdata.raw_image +
+                                          static_cast<std::size_t>(y * 2 + sizes.top_margin) * pitch +
+                                          sizes.left_margin;
+              const unsigned short* bottom = top + pitch;
+              for (int x = 0; x < width; ++x, d += step) {
+                float sum[3] = {0, 0, 0};
+                sum[ch[0]] += static_cast<float>(top[2 * x]) - zero[0];
+                sum[ch[1]] += static_cast<float>(top[2 * x + 1]) - zero[1];
+                sum[ch[2]] += static_cast<float>(bottom[2 * x]) - zero[2];
+                sum[ch[3]] += static_cast<float>(bottom[2 * x + 1]) - zero[3];
+                toSRGB.apply(sum[0] / 1 * scale, sum[1] / 2 * scale, sum[2] / 1 * scale, d);
+              }
+            }
+          });
+          break;
+      }
     } else {
       done = eachBand(options, cancel, height, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {

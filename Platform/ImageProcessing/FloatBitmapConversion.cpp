@@ -61,7 +61,8 @@ ImageBitmapRef opaqueBitmapWith(const FloatImage& image, ComputePool& pool, cons
     return nullptr;
   }
   const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
-  std::vector<std::uint8_t> bgra(stride * static_cast<std::size_t>(image.height()));
+  // Every byte is written below, by the threads of the rows.
+  auto bgra = ImageBitmap::Pixels::uninitialized(stride * static_cast<std::size_t>(image.height()));
   const int channels = image.channels();
   const bool done = pool.parallelFor(
       image.height(),
@@ -105,7 +106,8 @@ ImageBitmapRef bitmap(const FloatImage& image, ComputePool& pool, const CancelCh
   if (image.channels() != 4) return opaqueBitmap(image, pool, cancel);
   if (image.width() > ImageBitmap::maxSide || image.height() > ImageBitmap::maxSide) return nullptr;
   const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
-  std::vector<std::uint8_t> bgra(stride * static_cast<std::size_t>(image.height()));
+  // Every byte is written below, by the threads of the rows.
+  auto bgra = ImageBitmap::Pixels::uninitialized(stride * static_cast<std::size_t>(image.height()));
   std::atomic<bool> translucent{false};
   const bool done = pool.parallelFor(
       image.height(),

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 namespace kelmora {
 
@@ -63,5 +65,63 @@ FloatImage FloatImage::cropped(int x, int y, int width, int height) const {
   }
   return out;
 }
+
+namespace ScratchImages {
+namespace {
+
+struct Shelf {
+  std::mutex lock;
+  std::deque<FloatImage> images;  // oldest first
+  std::size_t bytes = 0;
+};
+
+Shelf& shelf() {
+  static Shelf* kept = new Shelf;  // never destroyed: images may be given back during exit
+  return *kept;
+}
+
+}  // namespace
+
+FloatImage take(int width, int height, int channels) {
+  {
+    Shelf& s = shelf();
+    const std::lock_guard lock(s.lock);
+    for (auto it = s.images.rbegin(); it != s.images.rend(); ++it) {
+      if (it->width() != width || it->height() != height || it->channels() != channels) continue;
+      FloatImage image = std::move(*it);
+      s.bytes -= image.byteCount();
+      s.images.erase(std::next(it).base());
+      return image;
+    }
+  }
+  return FloatImage(width, height, channels, FloatImage::uninitialized);
+}
+
+void give(FloatImage&& image) {
+  FloatImage kept = std::move(image);
+  if (kept.empty() || kept.byteCount() >= PixelBlocks::minimumBytes) return;
+  std::deque<FloatImage> released;
+  {
+    Shelf& s = shelf();
+    const std::lock_guard lock(s.lock);
+    s.bytes += kept.byteCount();
+    s.images.push_back(std::move(kept));
+    while (s.images.size() > keptImages || s.bytes > keptBytes) {
+      s.bytes -= s.images.front().byteCount();
+      released.push_back(std::move(s.images.front()));
+      s.images.pop_front();
+    }
+  }
+}
+
+void releaseAll() {
+  std::deque<FloatImage> released;
+  Shelf& s = shelf();
+  const std::lock_guard lock(s.lock);
+  released.swap(s.images);
+  s.bytes = 0;
+}
+
+}  // namespace ScratchImages
 
 }  // namespace kelmora

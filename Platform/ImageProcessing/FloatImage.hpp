@@ -64,4 +64,21 @@ class FloatImage {
   FloatPixels pixels_;
 };
 
+// Small working images (a reduced mask, an HSL-size copy) kept between renders: below the size that
+// PixelBlocks keeps, a fresh buffer still costs a page fault per 4 KiB on first touch, several
+// milliseconds a megabyte on a virtual machine, and a slider's drafts ask for the same shapes on every
+// move. At most `keptImages` images and `keptBytes` in all (the oldest go first). Thread-safe.
+namespace ScratchImages {
+inline constexpr std::size_t keptImages = 8;
+inline constexpr std::size_t keptBytes = std::size_t{32} << 20;
+// A width × height × channels image with its samples unset: a kept one of that shape, or a new one
+// (the empty image for a shape FloatImage refuses).
+FloatImage take(int width, int height, int channels);
+// Keeps `image` for the next `take` of its shape; an empty one, or one as large as PixelBlocks keeps,
+// is dropped.
+void give(FloatImage&& image);
+// Drops every kept image.
+void releaseAll();
+}  // namespace ScratchImages
+
 }  // namespace kelmora

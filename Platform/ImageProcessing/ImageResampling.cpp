@@ -6,6 +6,10 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kelmora::ImageResampling {
 namespace {
 
@@ -35,6 +39,25 @@ template <int Channels>
 void storePixel(float* p, Lanes v) {
   std::memcpy(p, &v, Channels * sizeof(float));
 }
+
+#if defined(__SSE2__)
+// Three channels through a copy of 12 bytes go by way of the stack, and the vector read right after
+// the narrower writes waits for them each time (a store-forwarding stall on every tap): load and store
+// them in registers instead, the same values in the same lanes.
+template <>
+Lanes loadPixel<3>(const float* p) {
+  const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));  // p0 p1 0 0
+  const __m128 high = _mm_load_ss(p + 2);                                             // p2 0 0 0
+  return reinterpret_cast<Lanes>(_mm_movelh_ps(low, high));
+}
+
+template <>
+void storePixel<3>(float* p, Lanes v) {
+  const __m128 value = reinterpret_cast<__m128>(v);
+  _mm_storel_pi(reinterpret_cast<__m64*>(p), value);
+  _mm_store_ss(p + 2, _mm_movehl_ps(value, value));
+}
+#endif
 
 }  // namespace
 
@@ -108,13 +131,16 @@ void Lanczos3Passes::acrossLanes(const float* in, float* o) const {
   }
 }
 
+// A reduction's result has few rows, each reading many: short bands keep every thread busy.
+constexpr int downBandRows = 16;
+
 std::optional<FloatImage> Lanczos3Passes::down(const FloatImage& wide, ComputePool& pool,
                                                const CancelCheck& cancel) const {
   if (wide.empty() || wide.width() != width_ || wide.channels() != channels_ || wide.height() < 1 ||
       down_.empty()) {
     return std::nullopt;
   }
-  FloatImage out(width_, height_, channels_, FloatImage::uninitialized);
+  FloatImage out = ScratchImages::take(width_, height_, channels_);
   const std::size_t rowLength = out.rowLength();
   const bool done = pool.parallelFor(
       height_,
@@ -131,10 +157,36 @@ std::optional<FloatImage> Lanczos3Passes::down(const FloatImage& wide, ComputePo
           }
         }
       },
-      cancel);
+      cancel, downBandRows);
   if (!done) return std::nullopt;
   return out;
 }
+
+namespace {
+
+// Rows of output a band of the bilinear pass writes: an enlargement from a small image has few source
+// rows, so bands are kept short enough for every thread to get some.
+constexpr int bilinearBandRows = 32;
+
+// One source row interpolated across to the output width: the sums every output row between this
+// source row and the next reads again.
+[[gnu::noinline]] void bilinearAcross(const float* __restrict row, const int* __restrict x0,
+                                      const int* __restrict x1, const float* __restrict fx, int width,
+                                      int channels, float* __restrict out) {
+  for (int x = 0; x < width; ++x) {
+    const int a = x0[x], b = x1[x];
+    const float f = fx[x];
+    for (int ch = 0; ch < channels; ++ch)
+      out[x * channels + ch] = row[a + ch] + (row[b + ch] - row[a + ch]) * f;
+  }
+}
+
+[[gnu::noinline]] void bilinearDown(const float* __restrict top, const float* __restrict bottom, float fy,
+                                    std::size_t n, float* __restrict out) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = top[i] + (bottom[i] - top[i]) * fy;
+}
+
+}  // namespace
 
 bool bilinearInto(const FloatImage& source, FloatImage& out, ComputePool& pool, const CancelCheck& cancel) {
   if (source.empty() || out.empty() || source.channels() != out.channels()) return false;
@@ -142,39 +194,46 @@ bool bilinearInto(const FloatImage& source, FloatImage& out, ComputePool& pool, 
   const int channels = source.channels();
   const double sx = static_cast<double>(source.width()) / width;
   const double sy = static_cast<double>(source.height()) / height;
+  // Sample offsets (x0, x1 already times the channel count) and weights of each output column.
   std::vector<int> x0(static_cast<std::size_t>(width));
   std::vector<int> x1(static_cast<std::size_t>(width));
   std::vector<float> fx(static_cast<std::size_t>(width));
   for (int x = 0; x < width; ++x) {
     const double c = std::clamp((x + 0.5) * sx - 0.5, 0.0, static_cast<double>(source.width() - 1));
     const int i = static_cast<int>(c);
-    x0[static_cast<std::size_t>(x)] = i;
-    x1[static_cast<std::size_t>(x)] = std::min(i + 1, source.width() - 1);
+    x0[static_cast<std::size_t>(x)] = i * channels;
+    x1[static_cast<std::size_t>(x)] = std::min(i + 1, source.width() - 1) * channels;
     fx[static_cast<std::size_t>(x)] = static_cast<float>(c - i);
   }
+  const std::size_t rowLength = out.rowLength();
   return pool.parallelFor(
       height,
       [&](int begin, int end) {
+        // The two source rows interpolated across, kept while the output rows read the same pair.
+        std::vector<float> across(2 * rowLength);
+        float* rows[2] = {across.data(), across.data() + rowLength};
+        int held[2] = {-1, -1};
+        const auto acrossRow = [&](int sourceY) -> const float* {
+          for (int i = 0; i < 2; ++i) {
+            if (held[i] == sourceY) return rows[i];
+          }
+          // Replace the row that is not the other one needed: the older of the two.
+          const int slot = held[0] < held[1] ? 0 : 1;  // rows only move down
+          bilinearAcross(source.row(sourceY), x0.data(), x1.data(), fx.data(), width, channels, rows[slot]);
+          held[slot] = sourceY;
+          return rows[slot];
+        };
         for (int y = begin; y < end; ++y) {
           const double c = std::clamp((y + 0.5) * sy - 0.5, 0.0, static_cast<double>(source.height() - 1));
           const int iy = static_cast<int>(c);
           const float fy = static_cast<float>(c - iy);
-          const float* r0 = source.row(iy);
-          const float* r1 = source.row(std::min(iy + 1, source.height() - 1));
-          float* o = out.row(y);
-          for (int x = 0; x < width; ++x) {
-            const std::size_t a = static_cast<std::size_t>(x0[static_cast<std::size_t>(x)]) * channels;
-            const std::size_t b = static_cast<std::size_t>(x1[static_cast<std::size_t>(x)]) * channels;
-            const float f = fx[static_cast<std::size_t>(x)];
-            for (int ch = 0; ch < channels; ++ch) {
-              const float top = r0[a + ch] + (r0[b + ch] - r0[a + ch]) * f;
-              const float bottom = r1[a + ch] + (r1[b + ch] - r1[a + ch]) * f;
-              o[static_cast<std::size_t>(x) * channels + ch] = top + (bottom - top) * fy;
-            }
-          }
+          const int iy1 = std::min(iy + 1, source.height() - 1);
+          const float* top = acrossRow(iy);
+          const float* bottom = acrossRow(iy1);
+          bilinearDown(top, bottom, fy, rowLength, out.row(y));
         }
       },
-      cancel);
+      cancel, bilinearBandRows);
 }
 
 std::optional<FloatImage> bilinear(const FloatImage& source, int width, int height, ComputePool& pool,

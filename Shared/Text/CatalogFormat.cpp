@@ -48,8 +48,14 @@ std::optional<Placeholder> readPlaceholder(std::string_view format, std::size_t 
 
 std::string formatLocalizedInteger(std::int64_t value, std::string_view locale) {
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Locale loc(std::string(locale).c_str());
-  const auto formatted = icu::number::NumberFormatter::withLocale(loc).formatInt(value, status);
+  // A formatter is costly to set up and cheap to use: views format counts row by row.
+  thread_local std::string formatterLocale;
+  thread_local std::optional<icu::number::LocalizedNumberFormatter> formatter;
+  if (!formatter || formatterLocale != locale) {
+    formatterLocale = std::string(locale);
+    formatter = icu::number::NumberFormatter::withLocale(icu::Locale(formatterLocale.c_str()));
+  }
+  const auto formatted = formatter->formatInt(value, status);
   icu::UnicodeString text = formatted.toString(status);
   if (U_FAILURE(status)) return std::to_string(value);
   std::string out;

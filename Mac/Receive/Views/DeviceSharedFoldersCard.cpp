@@ -8,6 +8,7 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -66,15 +67,49 @@ QLabel* pill(const QString& text, const QColor& color, bool dot, QWidget* parent
   return label;
 }
 
+// A hairline in the style's mid colour, starting `indent` pixels in. Painted by itself: a style sheet
+// per line made each pane switch re-style every row.
+class CardDivider final : public QFrame {
+ public:
+  CardDivider(QWidget* parent, int indent) : QFrame(parent), indent_(indent) {
+    setFrameShape(QFrame::NoFrame);
+    setFixedHeight(1);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QColor colour = palette().color(QPalette::Mid);
+    colour.setAlphaF(0.6);
+    QPainter(this).fillRect(QRect(indent_, 0, std::max(0, width() - indent_), 1), colour);
+  }
+
+ private:
+  int indent_ = 0;
+};
+
 QFrame* divider(QWidget* parent, int indent = 0) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Plain);
-  line->setStyleSheet(QStringLiteral("QFrame { color: %1; margin-left: %2px; }")
-                          .arg(rgba(parent->palette().color(QPalette::Mid), 0.6))
-                          .arg(indent));
-  line->setFixedHeight(1);
-  return line;
+  return new CardDivider(parent, indent);
+}
+
+// A folder row's symbol: the style's folder on a rounded tile of the accent, drawn once per style.
+QPixmap folderTile(const QWidget* widget) {
+  const qreal ratio = widget->devicePixelRatioF();
+  const QString key = QStringLiteral("sharedFolderTile.%1.%2").arg(widget->style()->name()).arg(ratio);
+  return keptPixmap(key, [&] {
+    QPixmap tile(QSize(26, 26) * ratio);
+    tile.setDevicePixelRatio(ratio);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor fill = kAccent;
+    fill.setAlphaF(0.12);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(0, 0, 26, 26), 6, 6);
+    painter.drawPixmap(QPointF(5, 5), standardPixmap(widget, QStyle::SP_DirIcon, 16));
+    painter.end();
+    return tile;
+  });
 }
 
 // A glyph drawn as text in a tint, hidden from accessibility: the banners' and empty state's symbols.
@@ -101,7 +136,7 @@ void wrapsText(QWidget* widget) {
 QLabel* infoSymbol(int size, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
-  label->setPixmap(parent->style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size));
+  label->setPixmap(standardPixmap(parent, QStyle::SP_MessageBoxInformation, size));
   label->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
   return label;
 }
@@ -476,11 +511,7 @@ QWidget* DeviceSharedFoldersCard::folderRow(const TransferLocationRow& row) {
   icon->setTextFormat(Qt::PlainText);
   icon->setFixedSize(26, 26);
   icon->setAlignment(Qt::AlignCenter);
-  // Drawn once per card: the style loads its icon files anew on every request.
-  if (folderSymbol_.isNull()) folderSymbol_ = style()->standardIcon(QStyle::SP_DirIcon).pixmap(16, 16);
-  icon->setPixmap(folderSymbol_);
-  icon->setStyleSheet(
-      QStringLiteral("QLabel { background: %1; border-radius: 6px; }").arg(rgba(kAccent, 0.12)));
+  icon->setPixmap(folderTile(this));
   line->addWidget(icon);
   line->addWidget(texts, 1);
   line->addSpacing(8);
@@ -526,7 +557,7 @@ QWidget* DeviceSharedFoldersCard::emptyState() {
   auto* icon = new QLabel(block);
   icon->setTextFormat(Qt::PlainText);
   icon->setAlignment(Qt::AlignCenter);
-  icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogNewFolder).pixmap(26, 26));
+  icon->setPixmap(standardPixmap(this, QStyle::SP_FileDialogNewFolder, 26));
   column->addWidget(icon);
   QLabel* title = sized(plainLabel(catalogText("mac.device.shared_empty_title"), block), 1.0, true);
   title->setObjectName("sharedFoldersEmptyTitle");

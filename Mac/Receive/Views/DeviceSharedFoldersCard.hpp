@@ -81,7 +81,6 @@ class DeviceSharedFoldersCard : public ReceiveWidgets::DashboardCard {
   bool shareMenuStale_ = true;
   QWidget* content_ = nullptr;
   QLabel* announcement_ = nullptr;
-  QPixmap folderSymbol_;
   mutable int buttonHeight_ = 0;
   Subscription revision_;
   Subscription rows_;

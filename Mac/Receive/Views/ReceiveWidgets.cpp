@@ -1,8 +1,11 @@
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include "Mac/Foundation/L.hpp"
 
@@ -44,6 +47,44 @@ QColor connectedColor() {
 
 QColor pairingColor() {
   return {0xff, 0x95, 0x00};
+}
+
+namespace {
+
+// Pixmaps kept for the application's life (and no longer: a pixmap may not outlive the application).
+// Not the shared pixmap cache, from which the style's own pixmaps push these out within a pane switch.
+class KeptPixmaps final : public QObject {
+ public:
+  using QObject::QObject;
+  QHash<QString, QPixmap> pixmaps;
+};
+
+KeptPixmaps* keptPixmaps() {
+  static QPointer<KeptPixmaps> kept;
+  if (kept == nullptr) kept = new KeptPixmaps(QCoreApplication::instance());
+  return kept;
+}
+
+}  // namespace
+
+QPixmap keptPixmap(const QString& key, const std::function<QPixmap()>& make) {
+  auto& pixmaps = keptPixmaps()->pixmaps;
+  if (auto found = pixmaps.constFind(key); found != pixmaps.cend()) return *found;
+  QPixmap pixmap = make();
+  pixmaps.insert(key, pixmap);
+  return pixmap;
+}
+
+QPixmap standardPixmap(const QWidget* widget, QStyle::StandardPixmap which, int size) {
+  QStyle* style = widget->style();
+  const qreal ratio = widget->devicePixelRatioF();
+  const QString key = QStringLiteral("standard.%1.%2.%3.%4")
+                          .arg(style->name())
+                          .arg(static_cast<int>(which))
+                          .arg(size)
+                          .arg(ratio);
+  return keptPixmap(
+      key, [&] { return style->standardIcon(which, nullptr, widget).pixmap(QSize(size, size), ratio); });
 }
 
 QColor idleColor(const QPalette& palette) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include <QColor>
 #include <QFrame>
+#include <QPixmap>
 #include <QString>
+#include <QStyle>
 #include <QWidget>
 
 class QLabel;
@@ -28,6 +31,15 @@ void styleFont(QLabel* label, qreal factor, bool semibold);
 // The secondary text colour of `palette`.
 QColor secondaryColor(const QPalette& palette);
 void makeSecondary(QLabel* label);
+
+// The pixmap kept under `key` for the application's life, made by `make` the first time. For the few
+// fixed images views draw in every row.
+QPixmap keptPixmap(const QString& key, const std::function<QPixmap()>& make);
+
+// The style's standard icon of `which` drawn at `size` × `size` for `widget`, kept: the style loads its
+// icon files anew on every request, which otherwise is much of what a settings pane costs to build
+// each time it is shown.
+QPixmap standardPixmap(const QWidget* widget, QStyle::StandardPixmap which, int size);
 
 // The status colours of the dashboard's dots.
 QColor connectedColor();

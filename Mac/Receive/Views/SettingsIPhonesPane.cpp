@@ -16,6 +16,7 @@
 
 #include "Mac/Folders/PairedDeviceFolderRow.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/SelectableOnPointer.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/MiddleElidedLabel.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
@@ -186,7 +187,7 @@ QWidget* SettingsIPhonesPane::makeDetail(const PairedDeviceFolderRow& device) {
     // Cut in its middle, one line: a long path never pushes the row's buttons out of the pane.
     auto* shown = new MiddleElidedLabel(qtext(displayPath(path)), line);
     shown->setObjectName("folderPath");
-    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    makeSelectableOnPointer(shown);
     shown->setToolTip(qtext(path));
     if (warning) {
       colour(shown, warningColor());
@@ -231,7 +232,7 @@ QWidget* SettingsIPhonesPane::makeDetail(const PairedDeviceFolderRow& device) {
   auto* idRow = new QHBoxLayout;
   QLabel* id = plainLabel(qtext(device.deviceID), detail);
   id->setObjectName("iphoneDeviceID");
-  id->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  makeSelectableOnPointer(id);
   QFont mono("monospace");
   mono.setStyleHint(QFont::Monospace);
   mono.setPointSizeF(id->font().pointSizeF() * 0.9);

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -17,7 +18,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <sstream>
+#include <initializer_list>
+#include <string_view>
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/LazyRowColumn.hpp"
@@ -124,22 +126,30 @@ void SettingsFoldersPane::scheduleRebuild() {
 
 void SettingsFoldersPane::rebuild() {
   auto shown = std::make_shared<std::vector<ShownFolder>>();
-  std::ostringstream state;
-  for (const auto& row : receiver_.transferLocationRows.value()) {
+  // Everything the pane shows, to leave it alone when a change did not touch it.
+  std::string state;
+  auto line = [&state](std::initializer_list<std::string_view> parts) {
+    for (const auto part : parts) state += part;
+    state += '\n';
+  };
+  const auto bit = [](bool value) { return std::string_view(value ? "1" : "0"); };
+  const auto& rows = receiver_.transferLocationRows.value();
+  shown->reserve(rows.size());
+  for (const auto& row : rows) {
     shown->push_back({row, joined(receiver_.deviceNamesSharing(row.id))});
-    state << row.id.string() << '\n'
-          << row.displayName << '\n'
-          << row.pathCaption << '\n'
-          << row.isPrimary << row.needsRenewal << row.availabilityNote.value_or("-") << '\n'
-          << shown->back().sharingNames << '\n';
+    const std::string id = row.id.string();
+    line({id});
+    line({row.displayName});
+    line({row.pathCaption});
+    line({bit(row.isPrimary), bit(row.needsRenewal), row.availabilityNote ? *row.availabilityNote : "-"});
+    line({shown->back().sharingNames});
   }
-  state << receiver_.saveDirectory.value() << '\n'
-        << receiver_.effectiveSaveDirectory.value() << '\n'
-        << receiver_.usingFallbackSaveDirectory.value() << receiver_.saveDirectoryStatusMessage.value()
-        << '\n'
-        << notice_.value_or("-");
-  if (state.str() == shownState_ && content_->count() > 0) return;
-  shownState_ = state.str();
+  line({receiver_.saveDirectory.value()});
+  line({receiver_.effectiveSaveDirectory.value()});
+  line({bit(receiver_.usingFallbackSaveDirectory.value()), receiver_.saveDirectoryStatusMessage.value()});
+  state += notice_.value_or("-");
+  if (state == shownState_ && content_->count() > 0) return;
+  shownState_ = std::move(state);
 
   while (QLayoutItem* item = content_->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
@@ -185,6 +195,18 @@ void SettingsFoldersPane::rebuild() {
   content_->addStretch(1);
 }
 
+int SettingsFoldersPane::captionAdvance(const QString& text) const {
+  // Kept across panes: the pane is made anew on each switch to it, and shaping a few hundred lines of
+  // text is a good part of what that costs. The texts are the library's, so the set stays small.
+  static QHash<QString, int> advances;
+  if (advances.size() > 4096) advances.clear();
+  const QString key = captionFontKey_ + QChar('\n') + text;
+  if (auto found = advances.constFind(key); found != advances.cend()) return *found;
+  const int advance = captionMetrics_->horizontalAdvance(text);
+  advances.insert(key, advance);
+  return advance;
+}
+
 int SettingsFoldersPane::estimatedRowHeight(const ShownFolder& folder, int width) const {
   // What makeRow's layout gives, from font metrics alone: the name line, the path, the wrapped sharing
   // line and note, beside a column of buttons. A made row measures itself, so this only has to be close.
@@ -192,6 +214,7 @@ int SettingsFoldersPane::estimatedRowHeight(const ShownFolder& folder, int width
     QFont captionFont = font();
     captionFont.setPointSizeF(captionFont.pointSizeF() * 0.9);
     captionMetrics_ = std::make_unique<QFontMetrics>(captionFont);
+    captionFontKey_ = captionFont.key() + QChar(' ') + QString::number(captionMetrics_->fontDpi());
     nameLineHeight_ = std::max(fontMetrics().height(), captionMetrics_->height() + 2);
     buttonHeight_ = QPushButton(QStringLiteral("X")).sizeHint().height();
   }
@@ -204,9 +227,8 @@ int SettingsFoldersPane::estimatedRowHeight(const ShownFolder& folder, int width
         folder.sharingNames.empty()
             ? ReceiveWidgets::catalogText("mac.folders.shared_with_none")
             : qt(L::format("mac.folders.shared_with", {CatalogArgument(folder.sharingNames)}));
-    folder.sharingAdvance = captionMetrics_->horizontalAdvance(sharing);
-    folder.noteAdvance =
-        row.availabilityNote ? captionMetrics_->horizontalAdvance(qt(*row.availabilityNote)) : 0;
+    folder.sharingAdvance = captionAdvance(sharing);
+    folder.noteAdvance = row.availabilityNote ? captionAdvance(qt(*row.availabilityNote)) : 0;
   }
   auto lines = [&](int advance) { return std::max(1, (advance + textWidth - 1) / textWidth); };
   int texts = nameLineHeight_ + 2 + captionMetrics_->height() + 2 +
@@ -224,11 +246,7 @@ QWidget* SettingsFoldersPane::makeRow(const ShownFolder& folder, QWidget* parent
   line->setContentsMargins(0, 2, 0, 2);
   line->setSpacing(10);
   auto* symbol = new QLabel(widget);
-  // Drawn once per pane: the style loads its icon files anew on every request, which with a few hundred
-  // folders is most of what the pane costs to build.
-  if (folderSymbol_.isNull())
-    folderSymbol_ = widget->style()->standardIcon(QStyle::SP_DirIcon).pixmap(20, 20);
-  symbol->setPixmap(folderSymbol_);
+  symbol->setPixmap(ReceiveWidgets::standardPixmap(widget, QStyle::SP_DirIcon, 20));
   symbol->setFixedWidth(24);
   symbol->setAccessibleName(QString());
   line->addWidget(symbol);
@@ -339,7 +357,7 @@ QWidget* SettingsFoldersPane::makeDefaultFolderSection(QWidget* parent) {
   QLabel* path = caption(display(receiver_.saveDirectory.value()), group);
   path->setObjectName("defaultFolderPath");
   path->setWordWrap(true);
-  path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  makeSelectableOnPointer(path);
   value->addWidget(path, 1);
   layout->addLayout(value);
 
@@ -360,7 +378,7 @@ QWidget* SettingsFoldersPane::makeDefaultFolderSection(QWidget* parent) {
       QLabel* effective = caption(qt(receiver_.effectiveSaveDirectory.value()), group, false);
       effective->setObjectName("effectiveFolderPath");
       effective->setWordWrap(true);
-      effective->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      makeSelectableOnPointer(effective);
       warn(effective, false);
       layout->addWidget(effective);
     }

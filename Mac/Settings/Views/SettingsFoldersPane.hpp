@@ -53,6 +53,8 @@ class SettingsFoldersPane : public QWidget {
   };
   QWidget* makeRow(const ShownFolder& folder, QWidget* parent);
   int estimatedRowHeight(const ShownFolder& folder, int width) const;
+  // The caption font's advance of `text` on one line.
+  int captionAdvance(const QString& text) const;
   QWidget* makeDefaultFolderSection(QWidget* parent);
   void scheduleRebuild();
 
@@ -65,9 +67,9 @@ class SettingsFoldersPane : public QWidget {
   Subscription changes_;
   bool rebuildPending_ = false;
   std::string shownState_;  // what the last rebuild showed, so unrelated receiver changes cost nothing
-  QPixmap folderSymbol_;
   LazyRowColumn* rowList_ = nullptr;
   mutable std::unique_ptr<QFontMetrics> captionMetrics_;
+  mutable QString captionFontKey_;
   mutable int nameLineHeight_ = 0;
   mutable int buttonHeight_ = 0;
 };

@@ -2,10 +2,14 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
 
+#include "Mac/Depth/KelmoraDepthDisplaySurface.hpp"
+#include "Mac/Depth/Views/KelmoraDepthMetalPreview.hpp"
 #include "Mac/Foundation/Views/ShootingBitmapImage.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
 #include "Mac/ImagePipeline/ShootingZoomDetailCache.hpp"
@@ -28,13 +32,112 @@ bool sameCrop(const std::optional<PhotoCropGeometry>& a, const std::optional<Pho
 
 }  // namespace
 
+// The focus ring above the depth preview: a transparent child that clicks pass through.
+class ShootingImageCanvasFocusOverlay final : public QWidget {
+ public:
+  explicit ShootingImageCanvasFocusOverlay(ShootingImageCanvas* canvas) : QWidget(canvas), canvas_(canvas) {
+    setObjectName("focusOverlay");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    canvas_->paintFocusRing(painter);
+  }
+
+ private:
+  ShootingImageCanvas* canvas_;
+};
+
+// The canvas as the depth display surface sees it. Holds the canvas by pointer: the canvas owns it and
+// the surface keeps it only weakly, so it never outlives the canvas in the surface's hands.
+class ShootingImageCanvasDepthPort final : public KelmoraDepthCanvasPort {
+ public:
+  explicit ShootingImageCanvasDepthPort(ShootingImageCanvas* canvas) : canvas_(canvas) {}
+  KelmoraDepthRect bounds() const override {
+    return {0, 0, static_cast<double>(canvas_->width()), static_cast<double>(canvas_->height())};
+  }
+  bool displaysCrop() const override { return canvas_->displayedCrop().has_value(); }
+  std::shared_ptr<KelmoraDepthPreviewPort> makeDepthPreview(
+      const KelmoraDepthRect& frame, std::shared_ptr<const KelmoraDepthDevice> device) override {
+    return std::make_shared<KelmoraDepthMetalPreview>(frame, std::move(device));
+  }
+  bool hostsDepthPreview(const KelmoraDepthPreviewPort& preview) const override {
+    const auto* view = dynamic_cast<const KelmoraDepthMetalPreview*>(&preview);
+    return view && view == canvas_->depthPreview_ && view->parentWidget() == canvas_;
+  }
+  void hostDepthPreview(const std::shared_ptr<KelmoraDepthPreviewPort>& preview) override {
+    canvas_->hostDepthPreview(dynamic_cast<KelmoraDepthMetalPreview*>(preview.get()));
+  }
+  void setShowsMetal(bool shows) override { canvas_->showsMetal_ = shows; }
+  void syncDepthCover() override { canvas_->update(); }
+  void updateDisplaySize() override { canvas_->updateDisplaySize(); }
+
+ private:
+  ShootingImageCanvas* canvas_;
+};
+
 ShootingImageCanvas::ShootingImageCanvas(QWidget* parent) : QWidget(parent) {
   setObjectName("shootingImageCanvas");
   setAttribute(Qt::WA_OpaquePaintEvent, true);
+  focusOverlay_ = new ShootingImageCanvasFocusOverlay(this);
+  focusOverlay_->setGeometry(rect());
+  depthPort_ = std::make_shared<ShootingImageCanvasDepthPort>(this);
 }
 
 ShootingImageCanvas::~ShootingImageCanvas() {
   if (layerContentsLease_) layerContentsLease_->end();
+  // The depth preview belongs to its display surface, which outlives viewers: it leaves with the
+  // canvas instead of being deleted as the canvas's child.
+  if (depthPreview_ && depthPreview_->parentWidget() == this) {
+    depthPreview_->placement = nullptr;
+    depthPreview_->hide();
+    depthPreview_->setParent(nullptr);
+  }
+}
+
+void ShootingImageCanvas::hostDepthPreview(KelmoraDepthMetalPreview* preview) {
+  if (!preview) return;
+  if (depthPreview_ && depthPreview_ != preview && depthPreview_->parentWidget() == this) {
+    depthPreview_->placement = nullptr;
+    depthPreview_->setParent(nullptr);
+  }
+  depthPreview_ = preview;
+  const bool hidden = preview->isHidden();
+  preview->setParent(this);
+  preview->setGeometry(rect());
+  preview->stackUnder(focusOverlay_);
+  preview->setVisible(!hidden);
+  QPointer<ShootingImageCanvas> self(this);
+  preview->placement = [self]() -> KelmoraDepthPreviewPlacement {
+    KelmoraDepthPreviewPlacement p;
+    if (!self || !self->scrollView_) return p;
+    const double m = self->scrollView_->magnification();
+    const ShootingViewerPoint origin = self->scrollView_->clipOrigin();
+    const KelmoraDepthSize viewport{static_cast<double>(self->width()), static_cast<double>(self->height())};
+    p.scroll = KelmoraDepthScrollGeometry{true, viewport, viewport, m};
+    p.document = {self->displaySize_.width, self->displaySize_.height};
+    p.documentRect = {-origin.x * m, -origin.y * m, self->displaySize_.width * m,
+                      self->displaySize_.height * m};
+    p.backingScale = self->devicePixelRatioF();
+    return p;
+  };
+}
+
+bool ShootingImageCanvas::drawsOwnPicture() const {
+  return !(showsMetal_ && depthPreview_ && depthPreview_->parentWidget() == this &&
+           depthPreview_->isVisible() && depthPreview_->hasPresented());
+}
+
+void ShootingImageCanvas::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  focusOverlay_->setGeometry(rect());
+  if (depthPreview_ && depthPreview_->parentWidget() == this) {
+    depthPreview_->setGeometry(rect());
+    depthPreview_->noteGeometry();
+  }
 }
 
 const std::optional<PhotoCropGeometry>& ShootingImageCanvas::shownCrop() const {
@@ -309,7 +412,7 @@ const QImage& ShootingImageCanvas::paintSource(const ImageBitmapRef& bitmap, dou
 void ShootingImageCanvas::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), QColor::fromRgbF(0.12f, 0.12f, 0.12f));
-  if (!scrollView_ || displaySize_.width < 1 || displaySize_.height < 1) return;
+  if (!scrollView_ || displaySize_.width < 1 || displaySize_.height < 1 || !drawsOwnPicture()) return;
   ImageBitmapRef bitmap = layerBitmap_;
   ShootingViewerRect contents = layerContentsRect_;
   if (!bitmap) {
@@ -346,7 +449,6 @@ void ShootingImageCanvas::paintEvent(QPaintEvent*) {
   }
   painter.setRenderHint(QPainter::SmoothPixmapTransform, !oneToOne);
   painter.drawImage(target, source, sourceRect);
-  paintFocusRing(painter);
 }
 
 std::optional<QPointF> ShootingImageCanvas::focusRingCentre() const {

@@ -22,6 +22,8 @@ class QPainter;
 
 namespace kelmora {
 
+class KelmoraDepthCanvasPort;
+class KelmoraDepthMetalPreview;
 class ShootingImageResourceLeaseToken;
 class ShootingZoomScrollView;
 
@@ -58,6 +60,16 @@ class ShootingImageCanvas : public QWidget {
   // point or when the shown crop cut it away.
   std::optional<QPointF> focusRingCentre() const;
   double focusRingRadius() const;
+
+  // The depth display surface attaches here: it places its preview view directly below the focus
+  // overlay and, while a presented frame covers the canvas (`showsMetal`), the canvas stops drawing its
+  // own picture beneath it.
+  const std::shared_ptr<KelmoraDepthCanvasPort>& depthCanvasPort() const { return depthPort_; }
+  KelmoraDepthMetalPreview* depthPreview() const { return depthPreview_; }
+  QWidget* focusOverlay() const { return focusOverlay_; }
+  bool showsMetal() const { return showsMetal_; }
+  // Whether the canvas draws its own picture now (not while a shown depth frame covers it).
+  bool drawsOwnPicture() const;
 
   // Crops.
   const std::optional<PhotoCropGeometry>& displayedCrop() const { return displayedCrop_; }
@@ -117,9 +129,13 @@ class ShootingImageCanvas : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  friend class ShootingImageCanvasDepthPort;
+  friend class ShootingImageCanvasFocusOverlay;
   void paintFocusRing(QPainter& painter) const;
+  void hostDepthPreview(KelmoraDepthMetalPreview* preview);
   void beginHold();
   void endHold();
   void clearDetail();
@@ -162,6 +178,10 @@ class ShootingImageCanvas : public QWidget {
   int paintReduction_ = 0;
   QImage paintReduced_;
   int minifiedCopiesMade_ = 0;
+  std::shared_ptr<KelmoraDepthCanvasPort> depthPort_;
+  KelmoraDepthMetalPreview* depthPreview_ = nullptr;
+  QWidget* focusOverlay_ = nullptr;
+  bool showsMetal_ = false;
   // Late work holds this weakly and does nothing once the canvas is gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -594,6 +594,7 @@ void ShootingViewerArea::refreshSingle() {
   if (ShootingWorkspaceEdits* edits = b_->edits()) {
     in.acceptsDepthFocus =
         edits->depthAvailability.value() == KelmoraDepthAvailability::available && !cropOpen;
+    in.depthDisplay = edits->depthDisplaySurface();
     if (const auto& edit = edits->depthEdit.value()) {
       in.focusNormalized = ShootingViewerPoint{edit->focusPointNormalized.x, edit->focusPointNormalized.y};
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Mac/Crop/ShootingCropRasterCore.hpp"
+#include "Mac/Depth/KelmoraDepthDisplaySurface.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
 #include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
@@ -74,12 +75,7 @@ void ShootingZoomView::apply(const ShootingZoomViewInputs& in) {
   s->onPresentationViewportChanged = [this, alive] {
     if (!alive.expired()) publishPresentationMirror();
   };
-  if (in.depthDisplay && in.depthDisplay != depthDisplay_) {
-    depthDisplay_ = in.depthDisplay;
-    depthDisplay_->setParent(c);
-    depthDisplay_->setGeometry(c->rect());
-    depthDisplay_->show();
-  }
+  if (in.depthDisplay) in.depthDisplay->attach(c->depthCanvasPort());
   c->onPresentationLoadingChange = in.onPresentationLoadingChange;
   c->onDisplayedLayerPixelsChange = in.onDisplayedLayerPixelsChange;
   // 3-4.

@@ -14,6 +14,7 @@
 
 namespace kelmora {
 
+class KelmoraDepthDisplaySurface;
 class ShootingImageCanvas;
 class ShootingImageResourceLeaseToken;
 class ShootingZoomScrollView;
@@ -26,8 +27,8 @@ struct ShootingZoomViewInputs {
   ShootingZoomCommand command;
   std::optional<ShootingViewerPoint> focusNormalized;
   bool acceptsDepthFocus = false;
-  // A refocused depth preview drawn over the image (none until depth rendering exists).
-  QWidget* depthDisplay = nullptr;
+  // The depth display surface that shows refocused frames over the canvas; attached on every apply.
+  std::shared_ptr<KelmoraDepthDisplaySurface> depthDisplay;
   std::function<void(ShootingViewerPoint)> onDepthFocus;
   bool allowsDragPan = false;
   std::optional<PhotoCropGeometry> displayedCrop;
@@ -79,7 +80,6 @@ class ShootingZoomView : public QWidget {
   std::int64_t appliedToken_ = -1;
   std::optional<PhotoCropGeometry> appliedCrop_;
   bool applied_ = false;
-  QWidget* depthDisplay_ = nullptr;
   decltype(ShootingZoomViewInputs::onPresentationMirrorSync) onPresentationMirrorSync_;
   std::shared_ptr<ShootingImageResourceLeaseToken> mainViewerLease_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -172,7 +172,7 @@ TEST_F(ShootingTransferLedgerTest, ClaimsFollowTheRowOfTheirKey) {
   deleted = {"gone"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(file());
+    std::filesystem::remove_all(file().parent_path());
     auto ledger = open();
     if (c.earlier) ledger->claim(*c.earlier);
     if (c.between) c.between(*ledger);
@@ -183,7 +183,8 @@ TEST_F(ShootingTransferLedgerTest, ClaimsFollowTheRowOfTheirKey) {
   EXPECT_TRUE(ledger->records(kSession).empty());
 
   // A claim taken over starts afresh.
-  std::filesystem::remove(file());
+  ledger.reset();
+  std::filesystem::remove_all(file().parent_path());
   ledger = open();
   auto retried = row("p", State::transferring);
   retried.retryCount = 3;
@@ -333,6 +334,46 @@ TEST_F(ShootingTransferLedgerTest, AFileThatCannotBeReadIsKeptAsideAndAFailedWri
   EXPECT_FALSE(std::filesystem::exists(file()));  // the failed write left no half file
   ledger->claim(claimOf("q", ShootingTransport::foreground));
   EXPECT_EQ(open()->allRecords().size(), 2u);  // the claim whose write failed is written with the next
+}
+
+// A claim must be on disk before its photo is moved into place, yet it writes one line of the claims
+// journal, not the whole file; the next write of the file takes it in. A line the file already holds
+// (the journal not emptied before a crash) is never replayed over it, and a line cut short costs only
+// itself.
+TEST_F(ShootingTransferLedgerTest, AClaimIsJournaledAndTheNextWriteOfTheFileTakesItIn) {
+  const auto journal = std::filesystem::path(file().string() + ".claims");
+  int fileWrites = 0;
+  ScopedFileFault counted(
+      {FileOperation::rename, 0, "shooting-transfer-ledger.json", 0, -1, [&] { ++fileWrites; }});
+  auto ledger = open();
+  ASSERT_EQ(ledger->claim(claimOf("cam:1", ShootingTransport::imageCaptureUSB)).kind, Kind::granted);
+  EXPECT_EQ(fileWrites, 0);
+  {
+    const auto rows = open()->allRecords();  // as a restart after a kill finds it
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, State::transferring);
+    EXPECT_EQ(rows[0].transport, ShootingTransport::imageCaptureUSB);
+  }
+  const std::string beforeFailure = readText(journal);
+  ledger->failClaim("cam:1", "mac", "dest", "verify");
+  EXPECT_EQ(fileWrites, 1);
+  EXPECT_EQ(readText(journal), "");
+  // The journal as a crash right after the file's write would have left it.
+  std::ofstream(journal) << beforeFailure << "\n{\"file\":\"cut";
+  ledger.reset();
+  ledger = open();
+  ASSERT_EQ(ledger->allRecords().size(), 1u);
+  EXPECT_EQ(ledger->allRecords()[0].status, State::failed)
+      << "a line the file already took in is not replayed";
+
+  ASSERT_EQ(ledger->claim(claimOf("cam:2", ShootingTransport::foreground)).kind, Kind::granted);
+  ledger->markReceived(row("cam:1", State::transferring, "/1.JPG"));
+  const auto rows = open()->allRecords();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].status, State::received);
+  EXPECT_EQ(rows[1].sourcePhotoIdentity, "cam:2");
+  EXPECT_EQ(rows[1].status, State::transferring);
+  EXPECT_EQ(readText(journal), "");
 }
 
 TEST_F(ShootingTransferLedgerTest, SourceIdentityAndReviewOrder) {

@@ -269,10 +269,12 @@ TEST_F(ShootingRenderTest, BoundedRendersDecodeSmallButStillCoverTheirBounds) {
 }
 
 TEST_F(ShootingRenderTest, PerPixelEditsOfABoundedRenderRunOnTheOutputsPixelsWithTheSameColours) {
-  const auto id =
-      commit("id-1", "IMG_0001.jpg",
-             fixtures.convert({"-size", "1200x800", "gradient:rgb(200,120,60)-rgb(40,90,180)"}, "big.jpg"));
-  const auto crop = PhotoCropGeometry::edges(0.25, 0.25, 0.75, 0.75, 0, 0);
+  const auto id = commit(
+      "id-1", "IMG_0001.jpg",
+      fixtures.convert({"-size", "1200x800", "radial-gradient:rgb(200,120,60)-rgb(40,90,180)"}, "big.jpg"));
+  // Off centre on a gradient that changes along both sides, so a cut from the wrong place of the
+  // decoded photo shows.
+  const auto crop = PhotoCropGeometry::edges(0.1, 0.3, 0.6, 0.8, 0, 0);
   ASSERT_TRUE(h.store->setCrop(placed.sessionID, id, crop));
   ASSERT_TRUE(
       h.store->setShootingRenderedWhiteBalance(placed.sessionID, ShootingRenderedWhiteBalance{50, 10}));

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 
 #include "Mac/Depth/KelmoraDepthAwareViews.hpp"
 #include "Shared/Depth/KelmoraMapSample.hpp"
@@ -98,6 +100,127 @@ TEST(KelmoraDepthAwareRenderer, BytesAreEqualAcrossRunsAndCoreCounts) {
     EXPECT_EQ(bytesOf(*b.image), bytesOf(*again.image)) << "a second run differs";
     EXPECT_NE(bytesOf(*b.image), bytesOf(*photo)) << "nothing was refocused";
   }
+}
+
+// The row gather (four pixels side by side, colour read from float planes, depth tests skipped where
+// the nearness around a run of pixels cannot fail them) must give every pixel the bytes of its own
+// per-pixel gather: on noise, on flat patches and steps, at every border, with values that are not
+// finite, sizes that cut the last tiles short, radii up to the limit and tolerances down to 0.
+TEST(KelmoraDepthGather, RowGatherGivesEveryPixelTheBytesOfItsOwnGather) {
+  struct Size {
+    int width, height;
+  };
+  std::mt19937 random(40);
+  for (const Size size : {Size{61, 47}, Size{1, 9}, Size{9, 1}, Size{200, 3}, Size{96, 96}}) {
+    const int w = size.width, h = size.height;
+    const std::size_t pixels = static_cast<std::size_t>(w) * h;
+    std::vector<std::uint8_t> color(pixels * 4);
+    for (auto& byte : color) byte = static_cast<std::uint8_t>(random());
+    // Patches of 11 × 11 pixels, each flat, noisy or a step; a NaN and an infinity in two of them.
+    std::vector<float> nearness(pixels);
+    std::uniform_real_distribution<float> level(-1.0f, 3.0f), noise(-0.02f, 0.02f);
+    std::vector<float> patchLevel((w / 11 + 1) * (h / 11 + 1));
+    for (float& v : patchLevel) v = level(random);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const int patch = (y / 11) * (w / 11 + 1) + x / 11;
+        float v = patchLevel[patch];
+        if (patch % 3 == 1) v += noise(random);
+        if (patch % 3 == 2 && x % 11 > 5) v += 0.5f;
+        nearness[static_cast<std::size_t>(y) * w + x] = v;
+      }
+    }
+    if (pixels > 100) {
+      nearness[pixels / 3] = std::numeric_limits<float>::quiet_NaN();
+      nearness[pixels / 2 + 7] = std::numeric_limits<float>::infinity();
+    }
+    std::vector<float> colorPlanes(pixels * 3);
+    for (std::size_t i = 0; i < pixels; ++i) {
+      for (int c = 0; c < 3; ++c) colorPlanes[c * pixels + i] = color[i * 4 + c];
+    }
+    KelmoraDepthGather::NearnessTiles tiles;
+    tiles.build(nearness, w, h);
+    for (const float tolerance : {0.0f, 0.001f, 0.05f}) {
+      std::vector<float> radius(pixels);
+      std::vector<std::int8_t> kind(pixels);
+      std::uniform_real_distribution<float> spread(0.0f, KelmoraDepthGather::radiusLimit);
+      for (std::size_t i = 0; i < pixels; ++i) {
+        radius[i] = random() % 8 == 0 ? 0.3f : spread(random);
+        kind[i] = static_cast<std::int8_t>(static_cast<int>(random() % 3) - 1);
+      }
+      std::vector<std::uint8_t> expected(pixels * 4);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const std::size_t i = static_cast<std::size_t>(y) * w + x;
+          KelmoraDepthGather::gatherPixel(color, nearness, w, h, x, y, {radius[i], kind[i]}, tolerance,
+                                          &expected[i * 4]);
+        }
+      }
+      struct Variant {
+        const char* name;
+        bool planes, bounded;
+      };
+      for (const Variant variant :
+           {Variant{"planes and tiles", true, true}, Variant{"planes alone", true, false},
+            Variant{"bytes alone", false, false}}) {
+        std::vector<std::uint8_t> rows(pixels * 4, 7);
+        for (int y = 0; y < h; ++y) {
+          const std::size_t row = static_cast<std::size_t>(y) * w;
+          KelmoraDepthGather::gatherRow(
+              color, nearness,
+              variant.planes ? std::span<const float>(colorPlanes) : std::span<const float>(),
+              variant.bounded ? &tiles : nullptr, w, h, y, &radius[row], &kind[row], tolerance,
+              &rows[row * 4]);
+        }
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) differing += rows[i] != expected[i];
+        EXPECT_EQ(differing, 0u) << w << "x" << h << " tolerance " << tolerance << " " << variant.name;
+      }
+    }
+  }
+}
+
+// The spill is summed per band of rows; each target must get the sums of one pass over the whole
+// image in row order. A tall photo whose near square crosses several bands, focused on the ground.
+TEST(KelmoraDepthAwareRenderer, BandedSpillEqualsOnePassOverTheWholeImage) {
+  const auto photo = awarePhoto(360, 720);
+  const auto map = awareMap();
+  const auto edit = awareEdit(kOnGround, 0.2f, 1.4f, 1.5f);
+  KelmoraDepthAwareRenderer renderer;
+  const auto product = renderer.render("p", photo, map, edit, KelmoraDepthAwareView::refocused);
+  ASSERT_TRUE(product.image);
+  const int w = renderer.width(), h = renderer.height();
+  const std::size_t pixels = static_cast<std::size_t>(w) * h;
+  const auto params = KelmoraDepthAwareRenderer::blurParams(map, edit);
+  std::vector<std::uint8_t> expected(pixels * 4);
+  std::vector<float> r(pixels), g(pixels), b(pixels), weight(pixels);
+  const KelmoraDepthGather::Spill spill{r, g, b, weight};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * w + x;
+      KelmoraDepthGather::gatherPixel(renderer.color(), renderer.nearness(), w, h, x, y,
+                                      KelmoraDepthGather::blurOf(renderer.nearness()[i], params),
+                                      params.tolerance, &expected[i * 4]);
+    }
+  }
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * w + x;
+      KelmoraDepthGather::splatPixel(renderer.color(), renderer.nearness(), w, h, x, y,
+                                     KelmoraDepthGather::blurOf(renderer.nearness()[i], params),
+                                     params.tolerance, spill);
+    }
+  }
+  std::size_t spilled = 0, differing = 0;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    spilled += weight[i] > 0.001f;
+    KelmoraDepthGather::compositePixel(spill, i, &expected[i * 4]);
+    const std::uint8_t* got = product.image->pixels().data() + i * 4;  // B, G, R, A
+    differing += got[2] != expected[i * 4] || got[1] != expected[i * 4 + 1] ||
+                 got[0] != expected[i * 4 + 2] || got[3] != expected[i * 4 + 3];
+  }
+  EXPECT_GT(spilled, 1000u) << "the scene spills too little to prove anything";
+  EXPECT_EQ(differing, 0u);
 }
 
 TEST(KelmoraDepthAwareRenderer, SelfChecksHeadTheFirstRenderOfEachInstanceOnly) {

@@ -1,12 +1,14 @@
 // Guards the fused tone rows against drifting from the step-by-step formulas: the highlight/shadow mask
 // made at a reduced size must give the gains of the full-size mask (a visible halo or a darker sky
-// otherwise), and a large render must stay byte-equal on one and eight threads.
+// otherwise), and a large render must stay byte-equal on one and eight threads and with or without the
+// eight-pixel table reads.
 #include "Mac/Develop/ShootingDevelopToneRows.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "Platform/ImageProcessing/GaussianBlur.hpp"
 #include "Platform/ImageProcessing/SrgbTransfer.hpp"
@@ -97,6 +99,53 @@ TEST(ShootingDevelopToneRowsTest, ALargeFullRecordIsByteEqualOnOneAndEightThread
     const auto b = ShootingDevelopRender::apply(image, s, quality, std::nullopt, eight);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(std::memcmp(a->samples().data(), b->samples().data(), a->byteCount()), 0);
+  }
+}
+
+TEST(ShootingDevelopToneRowsTest, TheEightPixelTableReadsGiveThePlainLoopsBytes) {
+  // Values on both sides of every table edge: negatives (the tone table's other half), zeros and
+  // blacks below the contrast's 1e-7 guard, values past the tables' top (64), and a width that leaves
+  // a tail of plain pixels on each row.
+  const int width = 1003, height = 300;
+  FloatImage image(width, height, 3);
+  std::mt19937 random(37);
+  std::uniform_real_distribution<float> spread(-0.2f, 1.4f);
+  const float specials[] = {0.0f, -0.0f, 1e-8f, -1e-8f, 64.0f, 80.0f, -70.0f, 1.0f};
+  for (float& v : image.samples()) v = spread(random);
+  for (std::size_t i = 0; i < image.samples().size(); i += 97) image.samples()[i] = specials[(i / 97) % 8];
+  ShootingDevelopSettings s{.exposure = 0.5,
+                            .contrast = 40,
+                            .highlights = -50,
+                            .shadows = 50,
+                            .whites = 30,
+                            .blacks = 20,
+                            .vibrance = 40,
+                            .saturation = 10};
+  ShootingDevelopToneRows::allowWideRows(false);
+  const auto plain = ShootingDevelopRender::apply(image, s, ShootingDevelopRender::Quality::final);
+  ShootingDevelopToneRows::allowWideRows(true);
+  const auto wide = ShootingDevelopRender::apply(image, s, ShootingDevelopRender::Quality::final);
+  ASSERT_TRUE(plain && wide);
+  EXPECT_EQ(std::memcmp(plain->samples().data(), wide->samples().data(), plain->byteCount()), 0);
+}
+
+TEST(ShootingDevelopToneRowsTest, ARenderAfterAnotherPhotoOfTheSameSizeIsTheRenderOfAFreshProcess) {
+  // The working images of a draft are kept for the next one: nothing of the first photo may show in
+  // the second (a mask summed onto the old one, an HSL copy read before it is written).
+  ShootingDevelopSettings s{
+      .exposure = 0.2, .contrast = 15, .highlights = -40, .shadows = 35, .vibrance = 20};
+  s.hsl.blue.luminance = -25;
+  FloatImage other = landscape(1500, 1000);
+  for (float& v : other.samples()) v = 1.5f - v;
+  const FloatImage image = landscape(1500, 1000);
+  for (const auto quality :
+       {ShootingDevelopRender::Quality::interactive, ShootingDevelopRender::Quality::final}) {
+    ScratchImages::releaseAll();
+    const auto fresh = ShootingDevelopRender::apply(image, s, quality);
+    ASSERT_TRUE(ShootingDevelopRender::apply(other, s, quality));
+    const auto after = ShootingDevelopRender::apply(image, s, quality);
+    ASSERT_TRUE(fresh && after);
+    EXPECT_EQ(std::memcmp(fresh->samples().data(), after->samples().data(), fresh->byteCount()), 0);
   }
 }
 

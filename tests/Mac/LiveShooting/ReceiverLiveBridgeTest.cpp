@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <map>
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
@@ -16,6 +18,7 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/TestGate.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/LiveShooting/LiveReceiverHarness.hpp"
@@ -215,6 +218,109 @@ TEST(ReceiverLiveBridge, BrokenTransfersAreAnsweredAndLeaveTheConnectionIdle) {
 
   EXPECT_EQ(receiver.shooting().photos.size(), 1u);
   EXPECT_EQ(readAll(receiver.original(receiver.shooting().photos.front().committedName)), seven);
+  EXPECT_TRUE(fs::is_empty(receiver.library.path() / "staging"));
+}
+
+// A connection goes on receiving while its photo's write is under way: the photos that arrive
+// meanwhile go into the next write together, and every answer (a refusal too) waits for the photos
+// before it, so the phone hears of each in the order it sent them and of none before it is durable.
+TEST(ReceiverLiveBridge, AnswersFollowTheirWritesInOrderAndOneWriteTakesWhatArrivedMeanwhile) {
+  LiveReceiver receiver;
+  auto phone = receiver.pairedPhone("PHONE-A");
+  ASSERT_TRUE(phone->join(receiver.shootingID));
+  test::TestGate firstWrite;
+  std::atomic<int> writes{0};
+  test::ScopedFileFault held({FileOperation::rename, 0, "shooting.json", 0, -1, [&] {
+                                if (++writes == 1) firstWrite.pass();
+                              }});
+
+  const auto a = bytesOf(5'000, 11);
+  const auto c = bytesOf(6'000, 12);
+  const auto d = bytesOf(7'000, 13);
+  ASSERT_TRUE(phone->sendLivePhoto(phone->makeLiveHeader(receiver.shootingID, "A.JPG", a.size(), "ID-A"), a));
+  ASSERT_TRUE(firstWrite.waitArrived());
+  // While A's write is held: a photo that stops short, then two whole ones.
+  phone->sendLivePhotoHeader(phone->makeLiveHeader(receiver.shootingID, "B.JPG", 10, "ID-B"));
+  phone->sendLivePhotoChunk(bytesOf(6, 14));
+  phone->sendLivePhotoComplete();
+  ASSERT_TRUE(phone->sendLivePhoto(phone->makeLiveHeader(receiver.shootingID, "C.JPG", c.size(), "ID-C"), c));
+  ASSERT_TRUE(phone->sendLivePhoto(phone->makeLiveHeader(receiver.shootingID, "D.JPG", d.size(), "ID-D"), d));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return receiver.shooting().photos.size() == 3; }, 10s));
+  EXPECT_EQ(phone->receivedCount(MessageType::liveShootingPhotoResult), 0u);
+
+  firstWrite.open();
+  std::vector<std::pair<std::string, std::string>> answers;
+  for (int i = 0; i < 4; ++i) {
+    auto result = phone->waitForPhotoResult();
+    ASSERT_TRUE(result) << i;
+    answers.emplace_back(result->sourceIdentity, result->reason);
+  }
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"ID-A", "committed"}, {"ID-B", "incomplete"}, {"ID-C", "committed"}, {"ID-D", "committed"}};
+  EXPECT_EQ(answers, expected);
+  EXPECT_EQ(writes.load(), 2);
+  const auto onDisk = test::readShootingFile(receiver.library.path() / "Shootings" /
+                                             receiver.shootingID.string() / "shooting.json");
+  ASSERT_TRUE(onDisk);
+  EXPECT_EQ(onDisk->photos.size(), 3u);
+  const auto shooting = receiver.shooting();
+  for (const auto& [identity, bytes] : {std::pair{"ID-A", &a}, {"ID-C", &c}, {"ID-D", &d}}) {
+    const auto* photo =
+        shooting.photo(LiveShootingPhotoIdentity::photoID(receiver.shootingID, "PHONE-A", identity));
+    ASSERT_TRUE(photo) << identity;
+    EXPECT_EQ(readAll(receiver.original(photo->committedName)), *bytes) << identity;
+  }
+  EXPECT_TRUE(fs::is_empty(receiver.library.path() / "staging"));
+}
+
+// Several photos of one phone waiting for one write that fails: each is answered "commitFailed", none
+// stays in the shooting or in Originals, and each sent again is a fresh commit.
+TEST(ReceiverLiveBridge, AFailedWriteFailsEveryPhotoItHeldAndEachResendCommitsAfresh) {
+  LiveReceiver receiver;
+  auto phone = receiver.pairedPhone("PHONE-A");
+  ASSERT_TRUE(phone->join(receiver.shootingID));
+  test::TestGate firstWrite;
+  // The first write is held; the next one fails; the faults are spent after that.
+  test::ScopedFileFault held({FileOperation::rename, 0, "shooting.json", 0, 1, [&] { firstWrite.pass(); }});
+  test::ScopedFileFault fails({FileOperation::rename, EIO, "shooting.json", 0, 1});
+
+  std::map<std::string, std::vector<std::uint8_t>> sent{
+      {"ID-A", bytesOf(3'000, 21)}, {"ID-B", bytesOf(4'000, 22)}, {"ID-C", bytesOf(5'000, 23)}};
+  auto header = [&](const std::string& identity) {
+    return phone->makeLiveHeader(receiver.shootingID, identity + ".JPG", sent[identity].size(), identity);
+  };
+  ASSERT_TRUE(phone->sendLivePhoto(header("ID-A"), sent["ID-A"]));
+  ASSERT_TRUE(firstWrite.waitArrived());
+  ASSERT_TRUE(phone->sendLivePhoto(header("ID-B"), sent["ID-B"]));
+  ASSERT_TRUE(phone->sendLivePhoto(header("ID-C"), sent["ID-C"]));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return receiver.shooting().photos.size() == 3; }, 10s));
+  firstWrite.open();
+
+  std::vector<std::pair<std::string, std::string>> answers;
+  for (int i = 0; i < 3; ++i) {
+    auto result = phone->waitForPhotoResult();
+    ASSERT_TRUE(result) << i;
+    answers.emplace_back(result->sourceIdentity, result->reason);
+  }
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"ID-A", "committed"}, {"ID-B", "commitFailed"}, {"ID-C", "commitFailed"}};
+  EXPECT_EQ(answers, expected);
+  const fs::path folder = receiver.library.path() / "Shootings" / receiver.shootingID.string();
+  ASSERT_EQ(receiver.shooting().photos.size(), 1u);
+  std::size_t originals = 0;
+  for (const auto& entry : fs::directory_iterator(folder / "Originals")) originals += entry.is_regular_file();
+  EXPECT_EQ(originals, 1u);
+
+  for (const std::string identity : {"ID-B", "ID-C"}) {
+    auto again = phone->commitLivePhoto(header(identity), sent[identity]);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->reason, "committed") << identity;
+  }
+  const auto onDisk = test::readShootingFile(folder / "shooting.json");
+  ASSERT_TRUE(onDisk);
+  ASSERT_EQ(onDisk->photos.size(), 3u);
+  for (const auto& photo : onDisk->photos)
+    EXPECT_EQ(readAll(folder / "Originals" / photo.committedName), sent[*photo.receiptIdentity]);
   EXPECT_TRUE(fs::is_empty(receiver.library.path() / "staging"));
 }
 

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -137,17 +140,27 @@ class ShootingFileImportPresenterOverStore : public ::testing::Test {
     ShootingFileImportPresenter::Services services;
     services.startImport = [this](const UUID& id, std::vector<fs::path> urls, std::optional<UUID> group,
                                   auto progress, auto imported, auto completion) {
-      return store->startImageImport(id, std::move(urls), group, std::move(progress), std::move(imported),
-                                     std::move(completion));
+      if (!runsBeforeTheMainQueue) {
+        return store->startImageImport(id, std::move(urls), group, std::move(progress), std::move(imported),
+                                       std::move(completion));
+      }
+      // The whole run commits before the main queue runs again, as a busy main thread would see it.
+      auto cancellation = std::make_shared<ShootingImportCancellation>();
+      std::thread([&] {
+        auto report = store->performImageImport(id, urls, group, *cancellation, progress, imported);
+        DispatchQueue::main().async([report, completion] { completion(report); });
+      }).join();
+      return cancellation;
     };
     services.originalURL = [this](const UUID& id, std::string_view name) {
       return store->originalURL(id, name);
     };
-    services.presentLiveOriginal = [this](const std::string& photoID, const fs::path& url, const std::string&,
-                                          const std::optional<UUID>&, const std::string&, ShootingMediaType,
-                                          std::optional<double>) {
-      EXPECT_TRUE(fs::exists(url));
-      presented.push_back(photoID);
+    services.presentLiveOriginals = [this](std::vector<LiveOriginalArrival> arrivals) {
+      ++handOvers;
+      for (const auto& arrival : arrivals) {
+        EXPECT_TRUE(fs::exists(arrival.fileURL));
+        presented.push_back(arrival.photoID);
+      }
     };
     presenter = ShootingFileImportPresenter::create(std::move(services));
   }
@@ -163,7 +176,29 @@ class ShootingFileImportPresenterOverStore : public ::testing::Test {
   std::unique_ptr<LiveShootingStore> store;
   std::shared_ptr<ShootingFileImportPresenter> presenter;
   std::vector<std::string> presented;
+  int handOvers = 0;
+  bool runsBeforeTheMainQueue = false;
 };
+
+// The filmstrip must keep up with the disk: every photo committed while the main queue was busy
+// reaches it in one hand-over, not one main-queue turn (and one copy of the filmstrip) per photo.
+TEST_F(ShootingFileImportPresenterOverStore, PhotosCommittedWhileTheMainQueueWasBusyArriveInOneHandOver) {
+  std::vector<fs::path> picked;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) picked.push_back(fixtures.twoTone(name));
+  runsBeforeTheMainQueue = true;
+  presenter->start(sessionID, picked, std::nullopt);
+  ASSERT_TRUE(test::runMainUntil([&] { return finished(); }));
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(handOvers, 1);
+  std::vector<std::string> stored;
+  const auto shooting = store->session(sessionID);
+  ASSERT_TRUE(shooting);
+  for (const auto& photo : shooting->photos) {
+    if (photo.origin == LiveShootingPhotoOrigin::fileImport) stored.push_back(photo.photoID);
+  }
+  ASSERT_EQ(stored.size(), 4u);
+  EXPECT_EQ(presented, stored) << "every committed photo, in the order of the shooting";
+}
 
 TEST_F(ShootingFileImportPresenterOverStore, ARetryRunsTheWholeSelectionAgainAndCopiesOnlyWhatFailed) {
   const fs::path folder = fixtures.folder() / "picked";

@@ -147,5 +147,38 @@ TEST(TransferAnswerQueue, WorkStillPendingWhenItsOwnerLetsGoRunsAndDeliversOnce)
   EXPECT_EQ(runs.load(), 3);
 }
 
+// Held work runs only once released (no thread sits in it before), what follows waits behind it, a
+// release after the work ran does nothing, and a reader at the held limit runs held work itself.
+TEST(TransferAnswerQueue, HeldWorkRunsOnceReleasedOrByAReaderThatNeedsRoom) {
+  auto queue = TransferAnswerQueue::make("app.kelmora.test.answers", 8);
+  Deliveries delivered;
+  std::atomic<int> runs{0};
+  auto release = queue->addHeld(
+      [&] {
+        ++runs;
+        return delivered.of("held");
+      },
+      3);
+  queue->addReady(delivered.of("refused"));
+  EXPECT_EQ(runs.load(), 0);
+  EXPECT_TRUE(delivered.snapshot().empty());
+  release();
+  ASSERT_TRUE(delivered.waitFor(2));
+  release();
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(delivered.snapshot(), (std::vector<std::string>{"held", "refused"}));
+
+  // Never released: the third add at a held limit of two runs the oldest itself to make room.
+  std::vector<std::function<void()>> releases;
+  for (const char* name : {"a", "b", "c"}) {
+    releases.push_back(queue->addHeld([&, name] { return delivered.of(name); }, 2));
+  }
+  ASSERT_TRUE(delivered.waitFor(3));
+  EXPECT_EQ(delivered.snapshot().back(), "a");
+  for (auto& r : releases) r();
+  ASSERT_TRUE(delivered.waitFor(5));
+  EXPECT_EQ(delivered.snapshot(), (std::vector<std::string>{"held", "refused", "a", "b", "c"}));
+}
+
 }  // namespace
 }  // namespace kelmora

@@ -479,6 +479,84 @@ TEST_F(LiveShootingStoreImport, ATargetKeyHeldByAnotherCaptureIsNoReasonToSkipTh
   EXPECT_TRUE(stagingLeftovers(targetID).empty());
 }
 
+TEST_F(LiveShootingStoreImport, ATransferWritesTheTargetOnceForItsBatchAndOnceForTheMarksItCarries) {
+  std::vector<std::string> keys;
+  for (int i = 1; i <= 3; ++i) {
+    keys.push_back(commitToSource("IMG_" + std::to_string(i), "IMG_" + std::to_string(i) + ".JPG",
+                                  fixtures.twoTone(std::to_string(i) + ".jpg"), std::nullopt,
+                                  ShootingResourceRole::primary, sourceID)
+                       .photoID);
+  }
+  auto marked = *store->session(sourceID);
+  PortableShootingReview review;
+  review.rating = 2;
+  marked.reviews = std::map<std::string, PortableShootingReview>{{keys[1], review}};
+  ASSERT_TRUE(store->save(marked));
+
+  int recordWrites = 0;
+  const test::ScopedFileFault counter(
+      {FileOperation::rename, 0, "shooting.json", 0, -1, [&] { ++recordWrites; }});
+  const auto report = transfer(sourceID, targetID, keys);
+  ASSERT_EQ(report.transferred.size(), 3u);
+  EXPECT_EQ(recordWrites, 2);
+  const auto onDisk = test::readShootingFile(dir / "Shootings" / targetID.string() / "shooting.json");
+  ASSERT_TRUE(onDisk && onDisk->reviews);
+  EXPECT_EQ(onDisk->photos.size(), 3u);
+  EXPECT_EQ(onDisk->reviews->at(report.transferred[1].destinationPhotoID).rating, 2);
+  EXPECT_TRUE(stagingLeftovers(targetID).empty());
+}
+
+// More photos than one batch holds; every write of the target's record after the first fails: the
+// first batch stays committed, the later ones leave nothing behind, and a retry takes the rest.
+TEST_F(LiveShootingStoreImport, ATransferBatchThatCannotBeWrittenFailsAloneAndKeepsWhatWasCommittedBefore) {
+  constexpr int kPhotos = 130;
+  const fs::path original = fixtures.twoTone("x.jpg");
+  std::vector<LiveShootingStore::CommitRequest> requests;
+  for (int i = 0; i < kPhotos; ++i) {
+    const fs::path staged = dir / ("staged-" + std::to_string(i));
+    fs::copy_file(original, staged);
+    LiveShootingStore::CommitRequest r;
+    r.sessionID = sourceID;
+    r.sourceURL = staged;
+    r.sourceDeviceID = "phone-1";
+    r.filename = "IMG_" + std::to_string(i) + ".JPG";
+    r.receiptIdentity = "IMG_" + std::to_string(i);
+    r.photoID = LiveShootingPhotoIdentity::photoID(sourceID, r.sourceDeviceID, *r.receiptIdentity);
+    r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
+    r.allowDormant = true;
+    requests.push_back(std::move(r));
+  }
+  std::vector<std::string> keys;
+  for (const auto& answer : store->commitOriginals(requests)) {
+    ASSERT_TRUE(answer && answer->photo);
+    keys.push_back(answer->photoID);
+  }
+
+  LibraryShootTransferReport report;
+  {
+    const test::ScopedFileFault refused({FileOperation::rename, ENOSPC, "shooting.json", 1});
+    report = transfer(sourceID, targetID, keys);
+  }
+  ASSERT_FALSE(report.transferred.empty());
+  ASSERT_FALSE(report.failures.empty());
+  EXPECT_EQ(report.transferred.size() + report.failures.size(), std::size_t{kPhotos});
+  const auto onDisk = test::readShootingFile(dir / "Shootings" / targetID.string() / "shooting.json");
+  ASSERT_TRUE(onDisk);
+  ASSERT_EQ(onDisk->photos.size(), report.transferred.size());
+  for (std::size_t i = 0; i < report.transferred.size(); ++i) {
+    EXPECT_EQ(onDisk->photos[i].photoID, report.transferred[i].destinationPhotoID);
+    EXPECT_EQ(bytesOf(originals(targetID) / onDisk->photos[i].committedName), bytesOf(original));
+  }
+  EXPECT_EQ(store->session(targetID)->photos.size(), report.transferred.size());
+  EXPECT_EQ(*store->unnamedOriginalCount(targetID), 0u) << "the failed batches' files went with them";
+  EXPECT_TRUE(stagingLeftovers(targetID).empty());
+
+  const auto retry = transfer(sourceID, targetID, keys);
+  EXPECT_EQ(retry.skipped.size(), report.transferred.size());
+  EXPECT_EQ(retry.transferred.size(), report.failures.size());
+  EXPECT_EQ(store->session(targetID)->photos.size(), std::size_t{kPhotos});
+}
+
 TEST_F(LiveShootingStoreImport, TransferOfAPhotoWhoseOriginalIsGoneFailsAndWritesNothing) {
   const LiveShootingPhoto photo = commitToSource("IMG_1", "IMG_1.JPG", fixtures.twoTone("x.jpg"));
   fs::remove(originals(sourceID) / photo.committedName);

@@ -180,6 +180,38 @@ TEST_F(LiveOriginals, SelectionFollowsTheSourceOfTheOriginal) {
   EXPECT_EQ(h.model->selectedPhotoID.value(), "b");
 }
 
+// An import hands over a batch: the filmstrip changes once for all of it, and it ends as the same photos
+// shown one by one would (each listed once, filled from its stored record, the selection by the rules).
+TEST_F(LiveOriginals, ABatchChangesTheFilmstripOnceAndEndsAsItsPhotosShownOneByOne) {
+  int itemPublishes = 0, urlPublishes = 0;
+  auto items = h.model->filmstripItems.subscribe([&](const auto&) { ++itemPublishes; }, {.skipFirst = true});
+  auto urls = h.model->filmstrip.subscribe([&](const auto&) { ++urlPublishes; }, {.skipFirst = true});
+  auto arrival = [](std::string id, std::optional<bool> select, std::string source) {
+    return LiveOriginalArrival{id,     "/o/" + id + ".jpg",      id + ".jpg", std::nullopt, select,
+                               source, ShootingMediaType::photo, std::nullopt};
+  };
+  h.model->presentLiveOriginals({
+      arrival("p1", std::nullopt, "file:p1.jpg"),    // follow-latest takes it
+      arrival("c", std::nullopt, "file:c.jpg|s:9"),  // a full claim: only when nothing is selected
+      arrival("p1", std::nullopt, "file:p1.jpg"),    // twice in one batch
+      arrival("b", std::nullopt, "file:b.jpg"),      // follow-latest takes it over
+      arrival("d", false, ""),
+  });
+  EXPECT_EQ(itemPublishes, 1);
+  EXPECT_EQ(urlPublishes, 1);
+  EXPECT_EQ(h.ids(), (std::vector<std::string>{"p1", "c", "b", "d"}));
+  EXPECT_EQ(h.model->liveOriginalCount.value(), 4);
+  EXPECT_EQ(h.model->selectedPhotoID.value(), "b");
+  EXPECT_EQ(h.model->latestReceivedPhotoID.value(), "d");
+  EXPECT_EQ(h.thumbRequests.size(), 4u);
+  EXPECT_EQ(h.item("p1").addedAt, shooting.photos[0].receivedAt);
+  EXPECT_EQ(h.item("p1").cameraModelDisplay, "Nikon Z 6_2");
+
+  h.model->presentLiveOriginals({arrival("b", true, ""), arrival("p1", true, "")});  // all listed already
+  EXPECT_EQ(itemPublishes, 1);
+  EXPECT_EQ(h.model->selectedPhotoID.value(), "b");
+}
+
 TEST_F(LiveOriginals, OffTheMainThreadTheBodyRunsLaterOnTheMainQueue) {
   std::thread([&] { present("p2", "IMG_2.jpg", false, ""); }).join();
   EXPECT_TRUE(h.ids().empty());

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Mac/Depth/DepthDisplayFakes.hpp"
 #include "tests/Mac/Workspace/ShootingWorkspaceEditsTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -264,6 +265,53 @@ TEST_F(DepthTest, AMissingFileHasNoDepthAndAnOutsideEditReadsTheDepthAgain) {
   EXPECT_EQ(*edits->depthAvailability, KelmoraDepthAvailability::loading);
   ASSERT_TRUE(
       test::runMainUntil([&] { return *edits->depthAvailability == KelmoraDepthAvailability::available; }));
+}
+
+// A frame handed to the display surface: the status waits for the view to draw it, and while a frame
+// waits for the screen the watchdog re-arms by 4 s instead of failing, up to 16 s after the click. A
+// cropped photo's frame is shown as a bitmap instead, and the surface is cleared.
+TEST_F(DepthTest, AFrameOnTheDisplaySurfaceSucceedsOnceDrawnAndTheWatchdogWaitsForItUpToSixteenSeconds) {
+  const auto device = KelmoraDepthDevice::systemDefault();
+  const auto surface = std::make_shared<KelmoraDepthDisplaySurface>(device, device->makeCommandQueue());
+  const auto canvas = std::make_shared<test::FakeCanvas>();
+  surface->attach(canvas);
+  host.depthDisplay = [surface] { return surface; };
+  host.renderDepth = [device](const DepthRenderRequest& request) {
+    DepthRenderResult result{request.preview};
+    result.texture = KelmoraDepthTexture::wrapping(request.preview, device->registryID());
+    return result;
+  };
+  loadP();
+  auto& view = static_cast<test::FakePreview&>(*surface->preview());
+
+  edits->setDepthFocus({0.5, 0.5});
+  ASSERT_TRUE(test::runMainUntil([&] { return phase() == Phase::presenting; }));
+  EXPECT_EQ(view.source, surface->latest());
+  EXPECT_EQ(surface->ownerPhotoID(), "p");
+  EXPECT_FALSE(*edits->depthPreview);
+  EXPECT_TRUE(surface->isAwaitingPresentation());
+  clock.advance(8s);
+  EXPECT_EQ(phase(), Phase::presenting);
+  clock.advance(4s);  // 12 s
+  EXPECT_EQ(phase(), Phase::presenting);
+  view.drawQueued();
+  EXPECT_EQ(phase(), Phase::success);
+  EXPECT_TRUE(canvas->showsMetal);
+  EXPECT_FALSE(surface->isAwaitingPresentation());
+
+  edits->setDepthFocus({0.3, 0.5});
+  ASSERT_TRUE(test::runMainUntil([&] { return phase() == Phase::presenting; }));
+  clock.advance(12s);
+  EXPECT_EQ(phase(), Phase::presenting);
+  clock.advance(4s);  // 16 s, never drawn
+  EXPECT_EQ(phase(), Phase::failed);
+
+  edits->rememberCrop(PhotoCropGeometry::edges(0.1, 0.1, 0.9, 0.9, 0, 0), "p");
+  edits->setDepthFocus({0.6, 0.5});
+  ASSERT_TRUE(test::runMainUntil([&] { return phase() == Phase::success; }));
+  EXPECT_TRUE(*edits->depthPreview);
+  EXPECT_FALSE(surface->latest());
+  EXPECT_FALSE(canvas->showsMetal);
 }
 
 }  // namespace

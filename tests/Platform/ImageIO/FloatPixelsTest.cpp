@@ -1,11 +1,13 @@
 // Guards the kept pixel blocks against handing one buffer to two images at once, against keeping a
 // released block beyond their limits (memory that never comes back) and against reusing a block of
-// another size.
+// another size; and bitmaps made over unzeroed bytes against losing a release or taking too few bytes.
 #include "Platform/ImageIO/FloatPixels.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "Platform/ImageIO/ImageBitmap.hpp"
 
 namespace kelmora {
 namespace {
@@ -44,6 +46,41 @@ TEST(PixelBlocksTest, TheShelfKeepsAtMostItsBlocksAndBytes) {
     for (const float* p : released) reused += again.back().data() == p ? 1 : 0;
   }
   EXPECT_EQ(reused, static_cast<int>(PixelBlocks::keptBlocks));
+  PixelBlocks::releaseAll();
+}
+
+TEST(PixelBlocksTest, ABitmapOverUnzeroedBytesGivesItsLargeBlockBackBeforeItsHookRuns) {
+  PixelBlocks::releaseAll();
+  const int width = 2048, height = static_cast<int>(PixelBlocks::minimumBytes / (2048 * 4));
+  const std::size_t bytes = std::size_t{2048} * 4 * static_cast<std::size_t>(height);
+  auto pixels = ImageBitmap::Pixels::uninitialized(bytes);
+  std::uint8_t* const block = pixels.data();
+  for (std::size_t i = 0; i < bytes; ++i) block[i] = static_cast<std::uint8_t>(i * 7);
+  bool released = false;
+  void* reusedInHook = nullptr;
+  {
+    auto bitmap = ImageBitmap::fromPremultipliedBGRA(width, height, std::size_t{2048} * 4, std::move(pixels),
+                                                     {}, false, [&] {
+                                                       released = true;
+                                                       auto again = ImageBitmap::Pixels::uninitialized(bytes);
+                                                       reusedInHook = again.data();
+                                                     });
+    ASSERT_TRUE(bitmap);
+    ASSERT_EQ((*bitmap)->byteCount(), bytes);
+    EXPECT_EQ((*bitmap)->pixels().data(), block) << "taken without a copy";
+    EXPECT_EQ((*bitmap)->pixels()[12345], static_cast<std::uint8_t>(12345 * 7));
+  }
+  EXPECT_TRUE(released);
+  EXPECT_EQ(reusedInHook, block) << "the block is back on the shelf when the hook runs";
+
+  // Too few bytes for the rows, or none at all: refused, as with a byte vector.
+  EXPECT_FALSE(
+      ImageBitmap::fromPremultipliedBGRA(4, 4, 16, ImageBitmap::Pixels::uninitialized(63), {}, false));
+  EXPECT_FALSE(ImageBitmap::fromPremultipliedBGRA(4, 4, 16, ImageBitmap::Pixels(), {}, false));
+  const auto small =
+      ImageBitmap::fromPremultipliedBGRA(4, 4, 16, ImageBitmap::Pixels::uninitialized(64), {}, false);
+  ASSERT_TRUE(small);
+  EXPECT_EQ((*small)->byteCount(), 64u);
   PixelBlocks::releaseAll();
 }
 

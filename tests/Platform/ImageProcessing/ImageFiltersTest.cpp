@@ -1,13 +1,14 @@
 // Guards the float filters against the faults that show in photos: darkened or brightened borders
 // (edge handling), a blur of the wrong width, a shifted or ringing-free-but-wrong resample, colour
-// bleeding from transparent pixels, a lossy 8-bit round trip, and results that change with the core
-// count.
+// bleeding from transparent pixels, a lossy 8-bit round trip, results that change with the core
+// count, and kept working images handed out twice or to the wrong shape.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,77 @@ TEST(ImageResamplingTest, KeepsFlatImagesAndLinesUpPixelCentres) {
   const auto same = ImageResampling::lanczos3(ramp, 64, 1);
   EXPECT_NEAR(same->pixel(10, 0)[0], 10.0f, 1e-4f);
   EXPECT_FALSE(ImageResampling::lanczos3(ramp, 0, 1));
+}
+
+// Bilinear interpolation as written per pixel: across each of the two rows, then between them.
+float bilinearAt(const FloatImage& source, int width, int height, int x, int y, int c) {
+  const double sx = static_cast<double>(source.width()) / width;
+  const double sy = static_cast<double>(source.height()) / height;
+  const double cx = std::clamp((x + 0.5) * sx - 0.5, 0.0, static_cast<double>(source.width() - 1));
+  const double cy = std::clamp((y + 0.5) * sy - 0.5, 0.0, static_cast<double>(source.height() - 1));
+  const int ix = static_cast<int>(cx), iy = static_cast<int>(cy);
+  const int jx = std::min(ix + 1, source.width() - 1), jy = std::min(iy + 1, source.height() - 1);
+  const float fx = static_cast<float>(cx - ix), fy = static_cast<float>(cy - iy);
+  const auto across = [&](int row) {
+    const float a = source.pixel(ix, row)[c], b = source.pixel(jx, row)[c];
+    return a + (b - a) * fx;
+  };
+  const float top = across(iy), bottom = across(jy);
+  return top + (bottom - top) * fy;
+}
+
+TEST(ImageResamplingTest, BilinearGivesThePerPixelFormulaToTheBitWhenEnlargingAndReducing) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> value(-0.5f, 2.0f);
+  struct Case {
+    int sourceWidth, sourceHeight, channels, width, height;
+  };
+  // An HSL-size draft enlarged back, a reduction that skips source rows, a single row and column.
+  for (const Case c :
+       {Case{48, 32, 3, 400, 267}, Case{300, 200, 4, 37, 23}, Case{9, 1, 1, 50, 5}, Case{1, 7, 3, 4, 40}}) {
+    FloatImage source(c.sourceWidth, c.sourceHeight, c.channels);
+    for (float& v : source.samples()) v = value(random);
+    const auto out = ImageResampling::bilinear(source, c.width, c.height);
+    ASSERT_TRUE(out);
+    int differing = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        for (int ch = 0; ch < c.channels; ++ch) {
+          differing += out->pixel(x, y)[ch] != bilinearAt(source, c.width, c.height, x, y, ch);
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0) << c.sourceWidth << "x" << c.sourceHeight << " -> " << c.width << "x" << c.height;
+  }
+}
+
+TEST(ScratchImagesTest, AKeptImageServesTheNextTakeOfItsShapeOnlyAndOnlyOnce) {
+  ScratchImages::releaseAll();
+  FloatImage first = ScratchImages::take(100, 50, 3);
+  ASSERT_EQ(first.width(), 100);
+  const float* kept = first.row(0);
+  ScratchImages::give(std::move(first));
+  EXPECT_NE(ScratchImages::take(50, 100, 3).row(0), kept) << "another shape gets other memory";
+  FloatImage again = ScratchImages::take(100, 50, 3);
+  EXPECT_EQ(again.row(0), kept);
+  EXPECT_NE(ScratchImages::take(100, 50, 3).row(0), kept) << "never handed out twice";
+
+  // Only the last `keptImages` given stay.
+  std::vector<FloatImage> images;
+  std::vector<const float*> given;
+  for (std::size_t i = 0; i < ScratchImages::keptImages + 2; ++i)
+    images.push_back(ScratchImages::take(64, 64, 1));
+  for (auto& image : images) {
+    given.push_back(image.row(0));
+    ScratchImages::give(std::move(image));
+  }
+  std::vector<FloatImage> taken;
+  for (std::size_t i = 0; i < ScratchImages::keptImages + 2; ++i)
+    taken.push_back(ScratchImages::take(64, 64, 1));
+  int reused = 0;
+  for (const auto& image : taken) reused += std::count(given.begin() + 2, given.end(), image.row(0));
+  EXPECT_EQ(reused, static_cast<int>(ScratchImages::keptImages));
+  ScratchImages::releaseAll();
 }
 
 TEST(MorphologyTest, MaximumGrowsASpotIntoASquareCutAtTheEdges) {

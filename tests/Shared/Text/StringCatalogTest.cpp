@@ -39,6 +39,9 @@ TEST(CatalogFormatTest, FillsPlaceholdersInOrderOrByPosition) {
 TEST(CatalogFormatTest, IntegersFollowTheLocale) {
   EXPECT_EQ(formatLocalizedInteger(1234567, "de_DE"), "1.234.567");
   EXPECT_EQ(formatLocalizedInteger(-42, "en_US"), "-42");
+  // One after the other on one thread: each call formats for its own locale.
+  EXPECT_EQ(formatLocalizedInteger(1234567, "en_US"), "1,234,567");
+  EXPECT_EQ(formatLocalizedInteger(1234567, "de_DE"), "1.234.567");
 }
 
 TEST(StringCatalogTest, PicksThePluralVariantOfTheLocale) {

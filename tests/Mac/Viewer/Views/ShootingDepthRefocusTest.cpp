@@ -1,8 +1,11 @@
 // The user's road through the assembled workspace with a portrait HEIC: the Focus & Depth section
-// appears, a click on the photo refocuses it (status "applying" then "applied", the refocused preview
-// over the viewer, the edit in shooting.json), aperture and blur strength change the picture, and
-// reset removes the stored edit. Guards against the hooks being left unset again (every photo then
-// answered "no depth") and against a blur strength that renders but changes nothing.
+// appears, a click on the photo refocuses it (status "applying" then "applied", the refocused frame
+// over the viewer through the depth display surface, the edit in shooting.json), aperture and blur
+// strength change the picture, and reset removes the stored edit. Guards against the hooks being left
+// unset again (every photo then answered "no depth"), against a blur strength that renders but
+// changes nothing, and against frames of an older render or another photo reaching the screen.
+#include <algorithm>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Mac/Depth/Views/KelmoraDepthMetalPreview.hpp"
 #include "Mac/Viewer/Views/ShootingDepthSection.hpp"
 #include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingInspector.hpp"
@@ -65,10 +69,25 @@ class ShootingDepthRefocusTest : public ViewerAreaHarness {
     QTest::mouseClick(&canvas(), Qt::LeftButton, {}, at);
   }
 
+  std::shared_ptr<KelmoraDepthDisplaySurface> surface() { return edits().depthDisplaySurface(); }
+
+  // The refocused frame the display surface drew last; none while it has none or has not drawn it.
+  ImageBitmapRef presentedFrame() {
+    auto s = surface();
+    if (!s || !s->latest() || s->presentationGeneration() != s->presentedGenerationShown()) return nullptr;
+    return s->latest()->bitmap();
+  }
+
+  // The frame is on screen: drawn by the depth view, which covers the canvas's own picture.
+  bool frameOnScreen() {
+    const KelmoraDepthMetalPreview* view = canvas().depthPreview();
+    return presentedFrame() && view && view->isVisible() && view->hasPresented() && canvas().showsMetal() &&
+           !canvas().drawsOwnPicture();
+  }
+
   bool applied(std::int64_t after) {
     const auto& status = edits().depthInteractionStatus.value();
-    return status.phase == KelmoraDepthStatusPhase::success && status.generation > after &&
-           edits().depthPreview.value();
+    return status.phase == KelmoraDepthStatusPhase::success && status.generation > after && frameOnScreen();
   }
 
   std::optional<LiveShootingSession> stored() {
@@ -105,14 +124,11 @@ TEST_F(ShootingDepthRefocusTest, AFocusClickRefocusesThePortraitAndKeepsTheEdit)
   saveScreenshot(window->grab().toImage(), "depth-pill-applying.png");
   ASSERT_TRUE(runUntil([&] { return applied(0); }));
   settle();
-  EXPECT_EQ(edits().depthPreviewID.value(), id);
+  EXPECT_EQ(surface()->ownerPhotoID(), id);
   ASSERT_TRUE(edits().depthEdit.value());
   EXPECT_NEAR(edits().depthEdit.value()->focusDisparity, 1.0f, 0.02f);
   pill->fade()->setCurrentTime(pill->fade()->duration());
   EXPECT_FALSE(pill->isHidden());
-  // The refocused picture replaces the photo on the canvas.
-  EXPECT_TRUE(runUntil([&] { return canvas().layerBitmap() == edits().depthPreview.value(); }));
-  pill->fade()->setCurrentTime(pill->fade()->duration());
   saveScreenshot(window->grab().toImage(), "depth-pill-applied.png");
   saveScreenshot(section->grab().toImage(), "depth-inspector-section.png");
 
@@ -124,17 +140,15 @@ TEST_F(ShootingDepthRefocusTest, AFocusClickRefocusesThePortraitAndKeepsTheEdit)
   // Wide open and stopped down: two different pictures, each shown over the viewer.
   edits().setDepthAperture(1.4f);
   auto generation = edits().depthInteractionStatus.value().generation;
-  ASSERT_TRUE(runUntil(
-      [&] { return applied(generation - 1) && canvas().layerBitmap() == edits().depthPreview.value(); }));
+  ASSERT_TRUE(runUntil([&] { return applied(generation - 1); }));
   settle();
-  const ImageBitmapRef wide = edits().depthPreview.value();
+  const ImageBitmapRef wide = presentedFrame();
   saveScreenshot(window->grab().toImage(), "depth-refocused-f1.4.png");
   edits().setDepthAperture(8.0f);
   generation = edits().depthInteractionStatus.value().generation;
-  ASSERT_TRUE(runUntil(
-      [&] { return applied(generation - 1) && canvas().layerBitmap() == edits().depthPreview.value(); }));
+  ASSERT_TRUE(runUntil([&] { return applied(generation - 1); }));
   settle();
-  const ImageBitmapRef stopped = edits().depthPreview.value();
+  const ImageBitmapRef stopped = presentedFrame();
   saveScreenshot(window->grab().toImage(), "depth-refocused-f8.png");
   ASSERT_TRUE(wide && stopped);
   EXPECT_NE(std::vector<std::uint8_t>(wide->pixels().begin(), wide->pixels().end()),
@@ -146,7 +160,7 @@ TEST_F(ShootingDepthRefocusTest, AFocusClickRefocusesThePortraitAndKeepsTheEdit)
   ASSERT_EQ(edits().depthInteractionStatus.value().action, KelmoraDepthStatusAction::blurStrength);
   generation = edits().depthInteractionStatus.value().generation;
   ASSERT_TRUE(runUntil([&] { return applied(generation - 1); }));
-  const ImageBitmapRef stronger = edits().depthPreview.value();
+  const ImageBitmapRef stronger = presentedFrame();
   EXPECT_NE(std::vector<std::uint8_t>(stronger->pixels().begin(), stronger->pixels().end()),
             std::vector<std::uint8_t>(stopped->pixels().begin(), stopped->pixels().end()));
 
@@ -155,9 +169,101 @@ TEST_F(ShootingDepthRefocusTest, AFocusClickRefocusesThePortraitAndKeepsTheEdit)
   settle();
   EXPECT_FALSE(edits().depthEdit.value());
   EXPECT_FALSE(edits().depthPreview.value());
+  EXPECT_FALSE(surface()->latest());
+  EXPECT_TRUE(canvas().drawsOwnPicture());
   shooting = stored();
   ASSERT_TRUE(shooting);
   EXPECT_FALSE(shooting->edits && shooting->edits->contains(id));
+}
+
+TEST_F(ShootingDepthRefocusTest, TheRefocusedFrameIsDrawnThroughTheSurfaceAndStaleFramesAreRefused) {
+  ASSERT_TRUE(open());
+  const std::string id = ids.at("portrait.heic");
+  model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  buildWithInspector();
+  ASSERT_TRUE(runUntil([&] {
+    return previewShown(id) && edits().depthAvailability.value() == KelmoraDepthAvailability::available;
+  }));
+  auto display = surface();
+  ASSERT_TRUE(display && display->available());
+  std::vector<std::string> lines;
+  display->onLog = [&](const std::string& line) { lines.push_back(line); };
+  // The viewer attached the surface: its view sits in the canvas, directly below the focus ring.
+  KelmoraDepthMetalPreview* view = canvas().depthPreview();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->parentWidget(), &canvas());
+  const auto children = canvas().children();
+  EXPECT_EQ(children.indexOf(view) + 1, children.indexOf(canvas().focusOverlay()));
+  EXPECT_TRUE(canvas().drawsOwnPicture());
+
+  click(0.25, 0.5);  // the ground, so the picture around the click is blurred
+  ASSERT_TRUE(runUntil([&] { return applied(0); }));
+  settle();
+  // Until the view drew the frame the canvas painted its photo; the presented callback stopped that.
+  EXPECT_FALSE(display->isAwaitingPresentation());
+  EXPECT_FALSE(edits().depthPreview.value());
+  EXPECT_TRUE(
+      std::ranges::any_of(lines, [](const auto& l) { return l == "MAC DEPTH DISPLAY mode=metalDirect"; }));
+  EXPECT_TRUE(std::ranges::any_of(
+      lines, [](const auto& l) { return l.starts_with("METAL DRAW WILL site=depthPreview"); }));
+  EXPECT_TRUE(
+      std::ranges::any_of(lines, [](const auto& l) { return l.starts_with("MAC DEPTH METAL PERF"); }));
+
+  // What the window shows is the frame: around points of the sharp ground and of the square, the
+  // window's average colour is the frame's.
+  const ImageBitmapRef frame = presentedFrame();
+  ASSERT_TRUE(frame);
+  const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  saveScreenshot(shot, "depth-frame-through-surface.png");
+  const double m = scroll().magnification();
+  const auto origin = scroll().clipOrigin();
+  const auto size = canvas().displaySize();
+  for (auto [x, y] : {std::pair{0.75, 0.85}, std::pair{0.5, 0.5}}) {
+    const int half = 20;  // frame pixels either side
+    double frameSum[3] = {0, 0, 0}, shownSum[3] = {0, 0, 0};
+    int frameCount = 0, shownCount = 0;
+    const int fx = static_cast<int>(x * frame->width()), fy = static_cast<int>(y * frame->height());
+    for (int j = fy - half; j < fy + half; ++j) {
+      for (int i = fx - half; i < fx + half; ++i) {
+        const std::uint8_t* p =
+            frame->pixels().data() + static_cast<std::size_t>(j) * frame->stride() + i * 4;
+        for (int c = 0; c < 3; ++c) frameSum[c] += p[2 - c];  // R, G, B
+        ++frameCount;
+      }
+    }
+    const double pointsPerPixel = size.width / frame->width();
+    const QPoint from =
+        canvas().mapTo(window.get(), QPoint(static_cast<int>(((fx - half) * pointsPerPixel - origin.x) * m),
+                                            static_cast<int>(((fy - half) * pointsPerPixel - origin.y) * m)));
+    const QPoint to =
+        canvas().mapTo(window.get(), QPoint(static_cast<int>(((fx + half) * pointsPerPixel - origin.x) * m),
+                                            static_cast<int>(((fy + half) * pointsPerPixel - origin.y) * m)));
+    for (int j = from.y(); j < to.y(); ++j) {
+      for (int i = from.x(); i < to.x(); ++i) {
+        const QColor c = QColor::fromRgb(shot.pixel(i, j));
+        shownSum[0] += c.red();
+        shownSum[1] += c.green();
+        shownSum[2] += c.blue();
+        ++shownCount;
+      }
+    }
+    ASSERT_GT(shownCount, 0);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(shownSum[c] / shownCount, frameSum[c] / frameCount, 6) << x << "," << y;
+  }
+
+  // Late frames of an older render or of another photo change nothing on screen.
+  const auto owner = display->ownerGeneration();
+  const auto latest = display->latest();
+  const auto stale = KelmoraDepthTexture::wrapping(frame, KelmoraDepthDevice::systemDefault()->registryID());
+  lines.clear();
+  display->present(stale, {}, id, owner - 1);
+  display->present(stale, {}, "another-photo", owner + 1);
+  EXPECT_EQ(display->latest(), latest);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("MAC DEPTH STALE stage=present resultPhotoID=" + id));
+  EXPECT_TRUE(lines[1].starts_with("MAC DEPTH STALE stage=present resultPhotoID=another-photo"));
+  display->onLog = nullptr;
 }
 
 }  // namespace
