@@ -195,10 +195,7 @@ char qualityLetter(ShootingDevelopRender::Quality quality) {
 
 }  // namespace
 
-ImageBitmapRef renderCorrected(const ImageBitmapRef& image, double t, double n) {
-  if (!image) return nullptr;
-  const auto linear = FloatBitmapConversion::linearFromBitmap(*image);
-  if (!linear) return nullptr;
+std::optional<ColorMatrix> renderedAdaptation(double t, double n) {
   auto xyz = [](double kelvin, double tint) {
     const auto c = CT::chromaticity(kelvin, tint);
     return std::array<double, 3>{c.x / c.y, 1.0, (1 - c.x - c.y) / c.y};
@@ -208,14 +205,22 @@ ImageBitmapRef renderCorrected(const ImageBitmapRef& image, double t, double n) 
       {0.4124564, 0.3575761, 0.1804375, 0.2126729, 0.7151522, 0.0721750, 0.0193339, 0.1191920, 0.9503041}};
   const auto fromXYZ = toXYZ.inverse();
   const auto bradfordInverse = bradford.inverse();
-  if (!fromXYZ || !bradfordInverse) return nullptr;
+  if (!fromXYZ || !bradfordInverse) return std::nullopt;
   const auto source = bradford.apply(xyz(ShootingRenderedWhiteBalance::referenceKelvin + 20 * t, 1.5 * n));
   const auto target = bradford.apply(xyz(ShootingRenderedWhiteBalance::referenceKelvin, 0));
   const ColorMatrix scale =
       ColorMatrix::diagonal(target[0] / source[0], target[1] / source[1], target[2] / source[2]);
-  const ColorMatrix adapt = *fromXYZ * *bradfordInverse * scale * bradford * toXYZ;
+  return *fromXYZ * *bradfordInverse * scale * bradford * toXYZ;
+}
+
+ImageBitmapRef renderCorrected(const ImageBitmapRef& image, double t, double n) {
+  if (!image) return nullptr;
+  const auto adapt = renderedAdaptation(t, n);
+  if (!adapt) return nullptr;
+  const auto linear = FloatBitmapConversion::linearFromBitmap(*image);
+  if (!linear) return nullptr;
   FloatImage pixels = *linear;
-  if (!PixelOperations::applyColorMatrix(pixels, adapt)) return nullptr;
+  if (!PixelOperations::applyColorMatrix(pixels, *adapt)) return nullptr;
   return FloatBitmapConversion::bitmap(pixels);
 }
 

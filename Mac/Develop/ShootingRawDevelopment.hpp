@@ -10,6 +10,7 @@
 #include "Mac/Develop/ShootingDevelopRender.hpp"
 #include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
 #include "Platform/ImageIO/ImageBitmap.hpp"
+#include "Platform/ImageProcessing/ColorMatrix.hpp"
 #include "Shared/Develop/ShootingColorTemperature.hpp"
 #include "Shared/Develop/ShootingDevelopSettings.hpp"
 #include "Shared/Develop/ShootingRawDevelopPriority.hpp"
@@ -71,6 +72,9 @@ ImageBitmapRef corrected(const ImageBitmapRef& image, const ShootingRenderedWhit
 // become neutral and a warmer target warms the picture (Bradford adaptation in linear light). The
 // shifts are taken as given (callers clamp to −100…100). Null for a null image or a failure.
 ImageBitmapRef renderCorrected(const ImageBitmapRef& image, double t, double n);
+// That step's matrix in linear sRGB, for callers that apply it to pixels of their own; nothing when
+// the colour space's matrices cannot be inverted.
+std::optional<ColorMatrix> renderedAdaptation(double t, double n);
 
 // The RAW file's as-shot neutral, clamped to the sliders' range; nothing for a missing, unreadable or
 // cancelled file. Remembered per file identity (path, size, modification time), so callers that

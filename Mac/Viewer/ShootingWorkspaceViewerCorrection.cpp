@@ -22,28 +22,13 @@ namespace {
 // were fresh zero-filled pages for each step of each photo.
 constexpr int kViewerCorrectionBandRows = 32;
 
-// The rendered white balance's adaptation in linear sRGB, as the RAW development's rendered-photo
-// step makes it: the picture as if lit by the target neutral instead of the 6500 K reference
-// (Bradford). Kept equal to that step pixel for pixel; the tests compare the two.
+// The rendered white balance's matrix as the RAW development's rendered-photo step makes it, in the
+// floats the band loop multiplies by.
 std::optional<std::array<float, 9>> renderedAdaptation(double t, double n) {
-  namespace CT = ShootingColorTemperature;
-  auto xyz = [](double kelvin, double tint) {
-    const auto c = CT::chromaticity(kelvin, tint);
-    return std::array<double, 3>{c.x / c.y, 1.0, (1 - c.x - c.y) / c.y};
-  };
-  const ColorMatrix bradford{{0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296}};
-  const ColorMatrix toXYZ{
-      {0.4124564, 0.3575761, 0.1804375, 0.2126729, 0.7151522, 0.0721750, 0.0193339, 0.1191920, 0.9503041}};
-  const auto fromXYZ = toXYZ.inverse();
-  const auto bradfordInverse = bradford.inverse();
-  if (!fromXYZ || !bradfordInverse) return std::nullopt;
-  const auto source = bradford.apply(xyz(ShootingRenderedWhiteBalance::referenceKelvin + 20 * t, 1.5 * n));
-  const auto target = bradford.apply(xyz(ShootingRenderedWhiteBalance::referenceKelvin, 0));
-  const ColorMatrix scale =
-      ColorMatrix::diagonal(target[0] / source[0], target[1] / source[1], target[2] / source[2]);
-  const ColorMatrix adapt = *fromXYZ * *bradfordInverse * scale * bradford * toXYZ;
+  const auto adapt = ShootingRawDevelopment::renderedAdaptation(t, n);
+  if (!adapt) return std::nullopt;
   std::array<float, 9> m{};
-  for (std::size_t i = 0; i < 9; ++i) m[i] = static_cast<float>(adapt.m[i]);
+  for (std::size_t i = 0; i < 9; ++i) m[i] = static_cast<float>(adapt->m[i]);
   return m;
 }
 
