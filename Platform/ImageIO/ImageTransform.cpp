@@ -108,12 +108,11 @@ std::expected<ImageBitmapRef, ImageIOError> ImageTransform::resize(const ImageBi
     }
     if (resized.bands() != 4 || resized.format() != VIPS_FORMAT_UCHAR)
       return std::unexpected(ImageIOError::decodeFailed);
-    // Written straight into the bitmap's buffer, strip by strip: no second whole-size copy.
-    std::vector<std::uint8_t> pixels;
-    imageio::writeRGBA8Into(resized, pixels, clampToAlpha);
+    // Written straight into the bitmap's buffer, strip by strip: no second whole-size copy, and no
+    // clearing pass before the strips fill it.
     return ImageBitmap::fromPremultipliedBGRA(width, height, static_cast<std::size_t>(width) * 4,
-                                              std::move(pixels), copyOf(bitmap.iccProfile()),
-                                              bitmap.hasAlpha());
+                                              imageio::writeRGBA8(resized, clampToAlpha),
+                                              copyOf(bitmap.iccProfile()), bitmap.hasAlpha());
   } catch (const vips::VError&) {
     vips_error_clear();
     return std::unexpected(ImageIOError::decodeFailed);

@@ -123,6 +123,14 @@ void writeRGBA8Into(const VImage& image, std::vector<std::uint8_t>& out, RowFix 
   if (vips_sink_disc(image.get_image(), copyStrip, &target) != 0) throw vips::VError();
 }
 
+ImageBitmap::Pixels writeRGBA8(const VImage& image, RowFix row) {
+  const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
+  auto out = ImageBitmap::Pixels::uninitialized(stride * static_cast<std::size_t>(image.height()));
+  SinkTarget target{out.data(), stride, row};
+  if (vips_sink_disc(image.get_image(), copyStrip, &target) != 0) throw vips::VError();
+  return out;
+}
+
 std::vector<std::uint8_t> straightRGBA(const ImageBitmap& bitmap) {
   const auto width = static_cast<std::size_t>(bitmap.width());
   const auto height = static_cast<std::size_t>(bitmap.height());

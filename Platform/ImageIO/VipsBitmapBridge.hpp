@@ -28,6 +28,8 @@ std::expected<ImageBitmapRef, ImageIOError> bitmapFromRGBA8(const vips::VImage& 
 // in place. Throws vips::VError when computing fails.
 using RowFix = void (*)(std::uint8_t* row, std::size_t pixels);
 void writeRGBA8Into(const vips::VImage& image, std::vector<std::uint8_t>& out, RowFix row = nullptr);
+// The same into bytes that are not zeroed first: every byte is written by the strips.
+ImageBitmap::Pixels writeRGBA8(const vips::VImage& image, RowFix row = nullptr);
 // The bitmap's pixels un-premultiplied into R, G, B, A rows of width * 4 bytes (a colour byte c of a
 // pixel with alpha a becomes c * 255 / a, rounded half away from zero, at most 255; alpha 0 gives
 // 0, 0, 0, 0).
