@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <string_view>
 #include <system_error>
 
 #include "Platform/FileSystem/FileHandle.hpp"
@@ -73,10 +75,17 @@ struct PlannedCopy {
   fs::path source;
   fs::path destination;
   std::int64_t bytes = 0;
+  // A thumbnail: made again from its original whenever it is missing, and written while the window
+  // shows the shooting, so one that vanishes between the plan and its copy is left out, not a failure.
+  bool cache = false;
 };
 
+bool isCacheFolder(const char* folder) {
+  return std::string_view(folder) == "Thumbnails" || std::string_view(folder) == "OverviewThumbnails";
+}
+
 // Adds the regular files below `from` (any depth, links neither followed nor planned) to the plan.
-void appendDirectory(const fs::path& from, const fs::path& to, std::vector<PlannedCopy>& plan) {
+void appendDirectory(const fs::path& from, const fs::path& to, std::vector<PlannedCopy>& plan, bool cache) {
   std::error_code error;
   if (!fs::is_directory(fs::symlink_status(from, error))) return;
   for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
@@ -84,9 +93,9 @@ void appendDirectory(const fs::path& from, const fs::path& to, std::vector<Plann
     if (error) return;
     const fs::path target = to / it->path().filename();
     if (fs::is_directory(status)) {
-      appendDirectory(it->path(), target, plan);
+      appendDirectory(it->path(), target, plan, cache);
     } else if (fs::is_regular_file(status)) {
-      plan.push_back({it->path(), target, fileByteCount(it->path())});
+      plan.push_back({it->path(), target, fileByteCount(it->path()), cache});
     }
   }
 }
@@ -111,7 +120,7 @@ std::expected<void, Error> copyContainerReporting(const fs::path& from, const fs
     plan.push_back({source, to / "Originals" / name, fileByteCount(source)});
   }
   for (const auto& [source, destination] : kFolderCopies)
-    appendDirectory(from / source, to / destination, plan);
+    appendDirectory(from / source, to / destination, plan, isCacheFolder(source));
 
   ShootingTransferProgress progress;
   for (const auto& item : plan) progress.bytesTotal += item.bytes;
@@ -130,6 +139,12 @@ std::expected<void, Error> copyContainerReporting(const fs::path& from, const fs
       if (!FileSystem::createDirectories(item.destination.parent_path()))
         return std::unexpected(Error::destinationFailed);
       const int fd = ::open(item.source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0 && errno == ENOENT && item.cache) {
+        progress.bytesCopied += item.bytes;
+        progress.filesCopied = static_cast<std::int64_t>(i + 1);
+        report(reporter, progress);
+        continue;
+      }
       if (fd < 0) return std::unexpected(Error::destinationFailed);
       FileHandle source(fd, item.source);
       auto destination = FileSystem::createExclusive(item.destination);
@@ -149,8 +164,10 @@ std::expected<void, Error> copyContainerReporting(const fs::path& from, const fs
       }
       (void)source.close();
       (void)destination->close();
-      if (!ShootingContainerCopy::verifyCopy(item.source, item.destination))
-        return std::unexpected(Error::verificationFailed);
+      if (!ShootingContainerCopy::verifyCopy(item.source, item.destination)) {
+        if (!(item.cache && !somethingExists(item.source))) return std::unexpected(Error::verificationFailed);
+        (void)FileSystem::remove(item.destination);
+      }
     }
     progress.bytesCopied += item.bytes;
     progress.filesCopied = static_cast<std::int64_t>(i + 1);

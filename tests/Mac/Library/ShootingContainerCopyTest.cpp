@@ -155,6 +155,44 @@ TEST(ShootingContainerCopy, ReportedCopyStreamsInChunksAndCountsPresentFiles) {
   EXPECT_FALSE(fs::exists(dir / "to" / "Thumbnails" / "small.jpg")) << "a linked folder is not followed";
 }
 
+// Thumbnails are written while the window shows the shooting; one gone between the plan and its copy
+// is left out (it is made again from its original), while a vanished original still fails the copy.
+TEST(ShootingContainerCopy, AThumbnailThatVanishesDuringTheCopyIsLeftOutButAnOriginalIsNot) {
+  for (const bool original : {false, true}) {
+    SCOPED_TRACE(original ? "original" : "thumbnail");
+    test::TempDir dir;
+    LiveShootingSession session;
+    session.sessionID = UUID::random();
+    session.photos = {photo("a.jpg"), photo("b.jpg")};
+    test::writeText(dir / "from" / "Originals" / "a.jpg", "aaaa");
+    test::writeText(dir / "from" / "Originals" / "b.jpg", "bbbb");
+    test::writeText(dir / "from" / "Thumbnails" / "a.jpg", "ta");
+    test::writeText(dir / "from" / "OverviewThumbnails" / "o.jpg", "to");
+    test::writeText(dir / "from" / "Versions" / "p1" / "v.jpg", "vv");
+    const fs::path vanishing =
+        original ? dir / "from" / "Originals" / "b.jpg" : dir / "from" / "Thumbnails" / "a.jpg";
+    bool removed = false;
+    // The first report comes once the plan is made, before any file is opened.
+    ShootingCopyReporter reporter{[&](const ShootingTransferProgress&) {
+                                    if (!removed) removed = fs::remove(vanishing);
+                                  },
+                                  {}};
+    const auto copied = ShootingContainerCopy::copyContainerContents(
+        dir / "from", dir / "to", ShootingContainerCopy::originalNames(session), &reporter);
+    ASSERT_TRUE(removed);
+    if (original) {
+      EXPECT_FALSE(copied);
+      continue;
+    }
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(test::readText(dir / "to" / "Originals" / "a.jpg"), "aaaa");
+    EXPECT_EQ(test::readText(dir / "to" / "Originals" / "b.jpg"), "bbbb");
+    EXPECT_EQ(test::readText(dir / "to" / "Thumbnails" / "o.jpg"), "to");
+    EXPECT_EQ(test::readText(dir / "to" / "Versions" / "p1" / "v.jpg"), "vv");
+    EXPECT_FALSE(fs::exists(dir / "to" / "Thumbnails" / "a.jpg"));
+  }
+}
+
 TEST(ShootingContainerCopy, CancelledStagedCopyLeavesTheLibraryAsItWas) {
   CopyWorld world;
   world.session.photos.push_back(photo("big.raw"));
