@@ -46,6 +46,28 @@ constexpr std::chrono::steady_clock::duration kLongestBatchWindow = std::chrono:
 constexpr int kWindowPerCommit = 8;
 // Threads that sync a batch's copies together.
 constexpr std::size_t kSyncThreads = 8;
+
+// When an import's or a transfer's open batch is committed: at kBatchFiles files, kBatchBytes bytes or
+// once its window has passed since its first file; each commit sets the next window from its own cost.
+class CommitBatchWindow {
+ public:
+  // Counts a file added to a batch that held `before` files; true when the batch is to be committed.
+  bool add(std::size_t before, std::int64_t bytes) {
+    const auto now = std::chrono::steady_clock::now();
+    if (before == 0) start_ = now;
+    bytes_ += bytes;
+    return before + 1 >= kBatchFiles || bytes_ >= kBatchBytes || now - start_ >= window_;
+  }
+  void emptied() { bytes_ = 0; }
+  void committedIn(std::chrono::steady_clock::duration took) {
+    window_ = std::clamp(took * kWindowPerCommit, kBatchWindow, kLongestBatchWindow);
+  }
+
+ private:
+  std::int64_t bytes_ = 0;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration window_ = kBatchWindow;
+};
 // The device named in the records of imported files.
 constexpr std::string_view kFileImportDevice = "file-import";
 
@@ -300,9 +322,7 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
   };
   std::vector<Pending> batch;
   std::set<std::string> batchNames;
-  std::int64_t batchBytes = 0;
-  auto batchStart = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::duration window = kBatchWindow;
+  CommitBatchWindow window;
   // Bytes copied in this run, committed or waiting in the batch, and the groups reached: what progress
   // shows (it never goes back when a batch is committed).
   std::int64_t copiedBytes = 0;
@@ -332,7 +352,7 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
     }
     batch.clear();
     batchNames.clear();
-    batchBytes = 0;
+    window.emptied();
 
     std::vector<CommitRequest> requests;
     std::vector<std::size_t> firstRequest;
@@ -365,8 +385,7 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
     }
     const auto committing = std::chrono::steady_clock::now();
     const auto answers = commitOriginals(requests);
-    window = std::clamp((std::chrono::steady_clock::now() - committing) * kWindowPerCommit, kBatchWindow,
-                        kLongestBatchWindow);
+    window.committedIn(std::chrono::steady_clock::now() - committing);
     for (std::size_t g = 0; g < synced.size(); ++g) {
       const Pending& pending = synced[g];
       const bool pair = pending.resources.size() == 2;
@@ -465,14 +484,10 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
     }
     pending.resources = std::move(resources);
     for (const auto& resource : pending.resources) batchNames.insert(importNameKey(resource.name));
-    if (batch.empty()) batchStart = std::chrono::steady_clock::now();
     copiedBytes += pending.bytes;
-    batchBytes += pending.bytes;
+    const bool full = window.add(batch.size(), pending.bytes);
     batch.push_back(std::move(pending));
-    if (batch.size() >= kBatchFiles || batchBytes >= kBatchBytes ||
-        std::chrono::steady_clock::now() - batchStart >= window) {
-      commitBatch();
-    }
+    if (full) commitBatch();
   }
   commitBatch();
   return report;
@@ -621,9 +636,7 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
   };
   std::vector<Copied> batch;
   std::set<std::string> batchKeys;
-  std::int64_t batchBytes = 0;
-  auto batchStart = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::duration window = kBatchWindow;
+  CommitBatchWindow window;
   // Bytes committed or waiting in the batch, and the photos reached: what progress shows (it never goes
   // back when a batch is committed).
   std::int64_t copiedBytes = 0;
@@ -649,7 +662,7 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
     }
     batch.clear();
     batchKeys.clear();
-    batchBytes = 0;
+    window.emptied();
 
     std::vector<CommitRequest> requests;
     std::vector<std::size_t> firstRequest;
@@ -683,8 +696,7 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
     }
     const auto committing = std::chrono::steady_clock::now();
     const auto answers = commitOriginals(requests);
-    window = std::clamp((std::chrono::steady_clock::now() - committing) * kWindowPerCommit, kBatchWindow,
-                        kLongestBatchWindow);
+    window.committedIn(std::chrono::steady_clock::now() - committing);
     std::vector<std::pair<std::string, std::string>> marks;
     for (std::size_t g = 0; g < synced.size(); ++g) {
       const Copied& copied = synced[g];
@@ -775,14 +787,10 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
     }
     copied.groupID = targetGroup(planned.photo.groupID);
     batchKeys.insert(planned.key);
-    if (batch.empty()) batchStart = std::chrono::steady_clock::now();
     copiedBytes += copied.bytes;
-    batchBytes += copied.bytes;
+    const bool full = window.add(batch.size(), copied.bytes);
     batch.push_back(std::move(copied));
-    if (batch.size() >= kBatchFiles || batchBytes >= kBatchBytes ||
-        std::chrono::steady_clock::now() - batchStart >= window) {
-      commitBatch();
-    }
+    if (full) commitBatch();
   }
   commitBatch();
   return report;
