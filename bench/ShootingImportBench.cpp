@@ -178,28 +178,37 @@ int main(int argc, char** argv) {
   makeCard(warmCard, originals, 10, "WARM");
   if (!run({"cp", "-r", growCard.string(), (root / "warm").string()})) return 1;
   fs::remove_all(root / "warm");
+  // Each size three times on a shooting of its own, the median printed: one run's cost moves with the
+  // disk's write-back of the runs before it.
   std::vector<double> perFile;
   for (const unsigned existing : {100u, 1'000u, 10'000u}) {
-    const fs::path growLibrary = root / fmt::format("Grow{}.kelmoralibrary", existing);
-    LiveShootingSession seed = fixture::plainShooting(existing);
-    seed.createdAt = Date::now();
-    seed.updatedAt = seed.createdAt;
-    test::placeShooting(growLibrary, seed);
-    LiveShootingStore::Locations growLocations{growLibrary, std::nullopt,
-                                               root / fmt::format("GrowAccess{}", existing)};
-    growLocations.writesBehind = true;
-    LiveShootingStore growStore(growLocations);
-    (void)importOffMain(growStore, seed.sessionID, warmCard);
-    ShootingThumbnailStore::queue().sync([] {});
-    run({"sync"});
-    begin = Clock::now();
-    const ShootingFileImportReport grown = importOffMain(growStore, seed.sessionID, growCard);
-    const double ms = msSince(begin);
-    ShootingThumbnailStore::queue().sync([] {});
-    perFile.push_back(ms / growFiles);
-    line(fmt::format("{} files into {} photos ({} imported)", growFiles, existing, grown.imported.size()), ms,
-         growFiles);
-    complete = complete && static_cast<int>(grown.imported.size()) == growFiles;
+    std::vector<double> runs;
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      const fs::path growLibrary = root / fmt::format("Grow{}-{}.kelmoralibrary", existing, repeat);
+      LiveShootingSession seed = fixture::plainShooting(existing);
+      seed.createdAt = Date::now();
+      seed.updatedAt = seed.createdAt;
+      test::placeShooting(growLibrary, seed);
+      LiveShootingStore::Locations growLocations{growLibrary, std::nullopt,
+                                                 root / fmt::format("GrowAccess{}-{}", existing, repeat)};
+      growLocations.writesBehind = true;
+      LiveShootingStore growStore(growLocations);
+      (void)importOffMain(growStore, seed.sessionID, warmCard);
+      ShootingThumbnailStore::queue().sync([] {});
+      run({"sync"});
+      begin = Clock::now();
+      const ShootingFileImportReport grown = importOffMain(growStore, seed.sessionID, growCard);
+      const double ms = msSince(begin);
+      ShootingThumbnailStore::queue().sync([] {});
+      runs.push_back(ms);
+      line(fmt::format("{} files into {} photos, run {} ({} imported)", growFiles, existing, repeat + 1,
+                       grown.imported.size()),
+           ms, growFiles);
+      complete = complete && static_cast<int>(grown.imported.size()) == growFiles;
+    }
+    std::sort(runs.begin(), runs.end());
+    perFile.push_back(runs[1] / growFiles);
+    line(fmt::format("{} files into {} photos, median of 3", growFiles, existing), runs[1], growFiles);
   }
   fmt::print("cost per file at 10,000 / at 100 photos: {:.2f}\n", perFile.back() / perFile.front());
   fmt::print("cost per file at 1,000 / at 100 photos: {:.2f}\n", perFile[1] / perFile.front());

@@ -34,12 +34,14 @@ namespace {
 constexpr std::string_view kStagingPrefix = ".importing-";
 constexpr std::size_t kCopyChunk = 1 << 20;
 // An import's batch closes at whichever comes first: this many photos, this many bytes, or this long since
-// its first copy, so the filmstrip shows photos as they come and a cancel loses no finished copy. Each
-// copy stays open until its batch is synced: 128 photos (a Live Photo is two files) keep at most 256
-// descriptors open, well within the soft limit of 1,024 most desktops give a program.
+// its first copy, so the filmstrip shows photos as they come and a cancel loses no finished copy.
 // In a large shooting one write of its record costs more: the window then grows to this many times the
 // last batch's commit, so that write stays a small part of the cost per file, up to the longest window.
-constexpr std::size_t kBatchFiles = 128;
+// A copy stays open until its data is synced; at kOpenCopies photos (a Live Photo is two files, so at most
+// 256 descriptors, well within the soft limit of 1,024 most desktops give a program) the open copies are
+// synced and closed and the batch goes on gathering, so the descriptors do not cut short the window.
+constexpr std::size_t kBatchFiles = 1024;
+constexpr std::size_t kOpenCopies = 128;
 constexpr std::int64_t kBatchBytes = std::int64_t{512} << 20;
 constexpr std::chrono::steady_clock::duration kBatchWindow = std::chrono::milliseconds(250);
 constexpr std::chrono::steady_clock::duration kLongestBatchWindow = std::chrono::milliseconds(1000);
@@ -49,14 +51,17 @@ constexpr std::size_t kSyncThreads = 8;
 
 // When an import's or a transfer's open batch is committed: at kBatchFiles files, kBatchBytes bytes or
 // once its window has passed since its first file; each commit sets the next window from its own cost.
+// Before that, at kOpenCopies copies still open, their data is synced.
 class CommitBatchWindow {
  public:
-  // Counts a file added to a batch that held `before` files; true when the batch is to be committed.
-  bool add(std::size_t before, std::int64_t bytes) {
+  enum class Step { gather, syncOpenCopies, commit };
+  // Counts a file added to a batch that held `before` files, `open` of them not yet synced.
+  Step add(std::size_t before, std::size_t open, std::int64_t bytes) {
     const auto now = std::chrono::steady_clock::now();
     if (before == 0) start_ = now;
     bytes_ += bytes;
-    return before + 1 >= kBatchFiles || bytes_ >= kBatchBytes || now - start_ >= window_;
+    if (before + 1 >= kBatchFiles || bytes_ >= kBatchBytes || now - start_ >= window_) return Step::commit;
+    return open + 1 >= kOpenCopies ? Step::syncOpenCopies : Step::gather;
   }
   void emptied() { bytes_ = 0; }
   void committedIn(std::chrono::steady_clock::duration took) {
@@ -110,15 +115,17 @@ std::expected<StagedCopy, CopyError> stageCopy(const fs::path& from, const fs::p
   return StagedCopy{std::move(*destination), static_cast<std::int64_t>(copied->bytes)};
 }
 
-// Syncs and closes the staged copies of every entry of a batch; one flag per entry, false when one of
-// its copies could not be synced. The copies are synced side by side: the file system then takes many
-// of them into one journal commit, where one sync after another waits for a commit each.
+// Syncs and closes the staged copies of the entries of a batch that `durable` has no flag for yet and
+// gives each its flag, false when one of its copies could not be synced. The copies are synced side by side:
+// the file system then takes many of them into one journal commit, where one sync after another waits for a
+// commit each.
 template <class Entry>
-std::vector<char> syncCopiesSideBySide(std::vector<Entry>& batch) {
-  std::vector<char> durable(batch.size(), 1);
-  std::atomic<std::size_t> next{0};
+void syncCopiesSideBySide(std::vector<Entry>& batch, std::vector<char>& durable) {
+  const std::size_t first = durable.size();
+  durable.resize(batch.size(), 1);
+  std::atomic<std::size_t> next{first};
   std::vector<std::thread> syncers;
-  const std::size_t count = std::min(kSyncThreads, batch.size());
+  const std::size_t count = std::min(kSyncThreads, batch.size() - first);
   for (std::size_t t = 0; t < count; ++t) {
     syncers.emplace_back([&] {
       for (std::size_t i = next++; i < batch.size(); i = next++) {
@@ -127,8 +134,7 @@ std::vector<char> syncCopiesSideBySide(std::vector<Entry>& batch) {
     });
   }
   for (auto& syncer : syncers) syncer.join();
-  for (auto& entry : batch) entry.copies.clear();
-  return durable;
+  for (std::size_t i = first; i < batch.size(); ++i) batch[i].copies.clear();
 }
 
 // A fresh hidden name beside the originals for one copy; the intake gives the file its committed name.
@@ -321,6 +327,8 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
     std::string photoID;
   };
   std::vector<Pending> batch;
+  // One flag per entry of the batch whose copies are synced: whether they are durable.
+  std::vector<char> durable;
   std::set<std::string> batchNames;
   CommitBatchWindow window;
   // Bytes copied in this run, committed or waiting in the batch, and the groups reached: what progress
@@ -338,7 +346,7 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
   auto commitBatch = [&] {
     if (batch.empty()) return;
     // Every copy is on disk before anything names it; one that cannot be synced fails alone.
-    const std::vector<char> durable = syncCopiesSideBySide(batch);
+    syncCopiesSideBySide(batch, durable);
     std::vector<Pending> synced;
     synced.reserve(batch.size());
     for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -351,6 +359,7 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
       synced.push_back(std::move(pending));
     }
     batch.clear();
+    durable.clear();
     batchNames.clear();
     window.emptied();
 
@@ -485,9 +494,13 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
     pending.resources = std::move(resources);
     for (const auto& resource : pending.resources) batchNames.insert(importNameKey(resource.name));
     copiedBytes += pending.bytes;
-    const bool full = window.add(batch.size(), pending.bytes);
+    const auto step = window.add(batch.size(), batch.size() - durable.size(), pending.bytes);
     batch.push_back(std::move(pending));
-    if (full) commitBatch();
+    if (step == CommitBatchWindow::Step::commit) {
+      commitBatch();
+    } else if (step == CommitBatchWindow::Step::syncOpenCopies) {
+      syncCopiesSideBySide(batch, durable);
+    }
   }
   commitBatch();
   return report;
@@ -635,6 +648,7 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
     std::int64_t bytes = 0;
   };
   std::vector<Copied> batch;
+  std::vector<char> durable;  // as the import's
   std::set<std::string> batchKeys;
   CommitBatchWindow window;
   // Bytes committed or waiting in the batch, and the photos reached: what progress shows (it never goes
@@ -649,7 +663,7 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
   // then the marks of every photo committed carried over in one more.
   auto commitBatch = [&] {
     if (batch.empty()) return;
-    const std::vector<char> durable = syncCopiesSideBySide(batch);
+    syncCopiesSideBySide(batch, durable);
     std::vector<Copied> synced;
     synced.reserve(batch.size());
     for (std::size_t b = 0; b < batch.size(); ++b) {
@@ -661,6 +675,7 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
       synced.push_back(std::move(batch[b]));
     }
     batch.clear();
+    durable.clear();
     batchKeys.clear();
     window.emptied();
 
@@ -788,9 +803,13 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
     copied.groupID = targetGroup(planned.photo.groupID);
     batchKeys.insert(planned.key);
     copiedBytes += copied.bytes;
-    const bool full = window.add(batch.size(), copied.bytes);
+    const auto step = window.add(batch.size(), batch.size() - durable.size(), copied.bytes);
     batch.push_back(std::move(copied));
-    if (full) commitBatch();
+    if (step == CommitBatchWindow::Step::commit) {
+      commitBatch();
+    } else if (step == CommitBatchWindow::Step::syncOpenCopies) {
+      syncCopiesSideBySide(batch, durable);
+    }
   }
   commitBatch();
   return report;

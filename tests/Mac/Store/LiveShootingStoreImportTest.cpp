@@ -345,36 +345,53 @@ TEST_F(LiveShootingStoreImport, ACancelDuringACopyKeepsWhatWasCommittedAndLeaves
 }
 
 TEST_F(LiveShootingStoreImport, ABatchIsWrittenOnceAndAFileWhoseDataCannotBeSyncedFailsAlone) {
-  std::vector<fs::path> picked;
-  for (int i = 1; i <= 6; ++i) picked.push_back(fixtures.twoTone(std::to_string(i) + ".jpg"));
-  int recordWrites = 0;
-  const test::ScopedFileFault counter(
-      {FileOperation::rename, 0, "shooting.json", 0, -1, [&] { ++recordWrites; }});
-  ShootingFileImportReport report;
-  {
-    // One staged copy's sync fails (the copies are synced side by side, so which one is not fixed): it
-    // is never recorded, the others are.
-    const test::ScopedFileFault unsynced({FileOperation::fsync, EIO, ".importing-", 2, 1});
-    report = import(targetID, picked, std::nullopt);
-  }
-  ASSERT_EQ(report.failures.size(), 1u);
-  const std::string failed = report.failures[0].name;
-  EXPECT_EQ(report.failures[0].reason, "copy");
-  ASSERT_EQ(report.imported.size(), 5u);
-  EXPECT_EQ(recordWrites, 1) << "one write of shooting.json for the whole batch";
+  // Six files are one batch; 134 keep more copies open than the import syncs at once, so the first 128
+  // are synced and closed while the batch goes on, and the failing sync is one of the later round's.
+  struct Case {
+    int files;
+    int failingSync;
+  };
+  for (const Case c : {Case{6, 2}, Case{134, 130}}) {
+    SCOPED_TRACE(c.files);
+    const UUID shootingID = c.files == 6 ? targetID : sourceID;
+    std::vector<fs::path> picked{fixtures.twoTone(std::to_string(c.files) + "-1.jpg")};
+    for (int i = 2; i <= c.files; ++i) {
+      picked.push_back(fixtures.folder() / (std::to_string(c.files) + "-" + std::to_string(i) + ".jpg"));
+      fs::copy_file(picked.front(), picked.back());
+    }
+    int recordWrites = 0;
+    const test::ScopedFileFault counter(
+        {FileOperation::rename, 0, "shooting.json", 0, -1, [&] { ++recordWrites; }});
+    ShootingFileImportReport report;
+    {
+      // One staged copy's sync fails (the copies are synced side by side, so which one is not fixed):
+      // it is never recorded, the others are.
+      const test::ScopedFileFault unsynced({FileOperation::fsync, EIO, ".importing-", c.failingSync, 1});
+      report = import(shootingID, picked, std::nullopt);
+    }
+    ASSERT_EQ(report.failures.size(), 1u);
+    const std::string failed = report.failures[0].name;
+    EXPECT_EQ(report.failures[0].reason, "copy");
+    ASSERT_EQ(report.imported.size(), static_cast<std::size_t>(c.files - 1));
+    // The larger import may also be cut by the batch's time window on a slow machine.
+    if (c.files == 6) {
+      EXPECT_EQ(recordWrites, 1) << "one write of shooting.json for the whole batch";
+    }
 
-  const auto onDisk = test::readShootingFile(dir / "Shootings" / targetID.string() / "shooting.json");
-  ASSERT_TRUE(onDisk);
-  ASSERT_EQ(onDisk->photos.size(), 5u);
-  std::set<std::string> names;
-  for (const auto& photo : onDisk->photos) {
-    names.insert(photo.filename);
-    EXPECT_EQ(bytesOf(originals(targetID) / photo.committedName), bytesOf(fixtures.folder() / photo.filename))
-        << photo.filename;
+    const auto onDisk = test::readShootingFile(dir / "Shootings" / shootingID.string() / "shooting.json");
+    ASSERT_TRUE(onDisk);
+    ASSERT_EQ(onDisk->photos.size(), static_cast<std::size_t>(c.files - 1));
+    std::set<std::string> names;
+    for (const auto& photo : onDisk->photos) {
+      names.insert(photo.filename);
+      EXPECT_EQ(bytesOf(originals(shootingID) / photo.committedName),
+                bytesOf(fixtures.folder() / photo.filename))
+          << photo.filename;
+    }
+    EXPECT_FALSE(names.contains(failed));
+    EXPECT_EQ(*store->unnamedOriginalCount(shootingID), 0u) << "no file of the failed copy in Originals";
+    EXPECT_TRUE(stagingLeftovers(shootingID).empty());
   }
-  EXPECT_FALSE(names.contains(failed));
-  EXPECT_EQ(*store->unnamedOriginalCount(targetID), 0u) << "no file of the failed copy in Originals";
-  EXPECT_TRUE(stagingLeftovers(targetID).empty());
 }
 
 TEST_F(LiveShootingStoreImport, ARecordThatCannotBeWrittenFailsItsBatchAndKeepsWhatWasCommittedBefore) {
@@ -509,7 +526,7 @@ TEST_F(LiveShootingStoreImport, ATransferWritesTheTargetOnceForItsBatchAndOnceFo
 // More photos than one batch holds; every write of the target's record after the first fails: the
 // first batch stays committed, the later ones leave nothing behind, and a retry takes the rest.
 TEST_F(LiveShootingStoreImport, ATransferBatchThatCannotBeWrittenFailsAloneAndKeepsWhatWasCommittedBefore) {
-  constexpr int kPhotos = 130;
+  constexpr int kPhotos = 1030;
   const fs::path original = fixtures.twoTone("x.jpg");
   std::vector<LiveShootingStore::CommitRequest> requests;
   for (int i = 0; i < kPhotos; ++i) {
