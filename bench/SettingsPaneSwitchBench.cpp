@@ -16,6 +16,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -109,14 +110,23 @@ int main(int argc, char** argv) {
 
     std::map<std::string, std::vector<double>> bySection, cpuBySection;
     std::vector<double> all, allCpu;
+    std::map<std::string, std::array<std::vector<double>, 3>> phases;
     for (int r = 0; r < rounds; ++r) {
       for (MacSettingsSection section : MacSettingsSections::all) {
         const std::string raw(MacSettingsSections::rawValue(section));
         const auto begin = Clock::now();
         const double cpuBegin = threadCpuMs();
         defaults->setString(MacSettingsWindow::sectionKey, raw);
+        const auto t1 = Clock::now();
         QApplication::processEvents();
+        const auto t2 = Clock::now();
         window.repaint();
+        if (r > 0) {
+          auto& p = phases[raw];
+          p[0].push_back(std::chrono::duration<double, std::milli>(t1 - begin).count());
+          p[1].push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+          p[2].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t2).count());
+        }
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
         const double cpuMs = threadCpuMs() - cpuBegin;
         // The first round warms fonts and styles; it is not what a user sees on later switches.
@@ -144,6 +154,9 @@ int main(int argc, char** argv) {
       const auto& cpu = cpuBySection[raw];
       fmt::print("section={} switches={} medianMs={:.2f} maxMs={:.2f} medianCpuMs={:.2f} maxCpuMs={:.2f}\n",
                  raw, times.size(), median(times), largest(times), median(cpu), largest(cpu));
+      const auto& p = phases[raw];
+      fmt::print("  set {:.2f}/{:.2f} events {:.2f}/{:.2f} repaint {:.2f}/{:.2f}\n", median(p[0]), largest(p[0]),
+                 median(p[1]), largest(p[1]), median(p[2]), largest(p[2]));
     }
     if (!all.empty()) {
       fmt::print(
