@@ -389,7 +389,7 @@ TEST(MacSettingsWindow, APaneShownAgainShowsWhatChangedWhileItWasHidden) {
   f.defaults->setString(MacSettingsWindow::sectionKey, "general");
   settle();
 
-  // Two phones pair (each is given the default folder) and Weddings is shared with the second.
+  // Two phones pair (each is given the default folder) and Weddings is shared with the first.
   const std::uint16_t port = f.receiver->advertisedServicePort().value_or(0);
   auto annaOptions = test::mainQueuePhoneOptions("PHONE-ANNA");
   annaOptions.deviceName = "Anna's iPhone";
@@ -400,22 +400,33 @@ TEST(MacSettingsWindow, APaneShownAgainShowsWhatChangedWhileItWasHidden) {
   ASSERT_TRUE(anna && ben);
   ASSERT_TRUE(MainQueue::runUntil([&] { return f.receiver->pairedDeviceFolders.value().size() == 2; },
                                   std::chrono::seconds(10)));
-  f.receiver->shareFolder(weddingsID, "PHONE-BEN");
-  // The main window opens the settings at one phone: the phone first, then the section.
+  f.receiver->shareFolder(weddingsID, "PHONE-ANNA");
+  const auto shownPhone = [&] {
+    auto* name = window.currentPane()->findChild<QLabel*>("iphoneName");
+    return name != nullptr ? name->text().toStdString() : std::string();
+  };
+  const auto cardListsWeddings = [&] {
+    for (QLabel* label : window.currentPane()->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(window.currentPane()) && label->text() == "Weddings") return true;
+    }
+    return false;
+  };
+
+  f.defaults->setString(MacSettingsWindow::sectionKey, "iphones");
+  settle();
+  EXPECT_EQ(window.currentPane(), iphones) << "the iPhones pane is shown again";
+  EXPECT_EQ(listedPhones(window.currentPane()), (std::vector<std::string>{"Anna's iPhone", "Ben's iPhone"}));
+  EXPECT_EQ(shownPhone(), "Anna's iPhone");
+  EXPECT_TRUE(cardListsWeddings()) << "Anna's card lists the folder shared with her";
+
+  // The main window opens the settings at one phone while they show another pane: that phone is shown.
+  f.defaults->setString(MacSettingsWindow::sectionKey, "general");
+  settle();
   f.defaults->setString(SettingsIPhonesPane::selectedDeviceKey, "PHONE-BEN");
   f.defaults->setString(MacSettingsWindow::sectionKey, "iphones");
   settle();
-  auto* shownPhones = dynamic_cast<SettingsIPhonesPane*>(window.currentPane());
-  ASSERT_NE(shownPhones, nullptr);
-  EXPECT_EQ(listedPhones(shownPhones), (std::vector<std::string>{"Anna's iPhone", "Ben's iPhone"}));
-  auto* name = shownPhones->findChild<QLabel*>("iphoneName");
-  ASSERT_NE(name, nullptr);
-  EXPECT_EQ(name->text().toStdString(), "Ben's iPhone");
-  std::vector<std::string> cardFolders;
-  for (QLabel* label : shownPhones->findChildren<QLabel*>()) {
-    if (label->isVisibleTo(shownPhones) && label->text() == "Weddings") cardFolders.push_back("Weddings");
-  }
-  EXPECT_EQ(cardFolders.size(), 1u) << "Ben's card lists the folder shared with him";
+  EXPECT_EQ(shownPhone(), "Ben's iPhone");
+  EXPECT_FALSE(cardListsWeddings());
 
   f.defaults->setString(MacSettingsWindow::sectionKey, "folders");
   settle();
@@ -425,9 +436,8 @@ TEST(MacSettingsWindow, APaneShownAgainShowsWhatChangedWhileItWasHidden) {
   };
   EXPECT_EQ(folderRowText(window.currentPane(), primaryID, "folderSharing"),
             sharedWith("Anna's iPhone, Ben's iPhone"));
-  EXPECT_EQ(folderRowText(window.currentPane(), weddingsID, "folderSharing"), sharedWith("Ben's iPhone"));
+  EXPECT_EQ(folderRowText(window.currentPane(), weddingsID, "folderSharing"), sharedWith("Anna's iPhone"));
   EXPECT_EQ(window.badge(MacSettingsSection::iphones), 2);
-  (void)iphones;
 }
 
 // What the user did in a pane does not survive a switch, whether the pane comes back made anew or shown
