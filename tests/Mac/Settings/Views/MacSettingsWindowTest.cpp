@@ -21,6 +21,7 @@
 #include "Mac/Folders/MacTransferLocationStore.hpp"
 #include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/LazyRowColumn.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/ReceiverFolderPanels.hpp"
 #include "Mac/Receive/Views/SettingsIPhonesPane.hpp"
@@ -474,10 +475,21 @@ TEST(MacSettingsWindow, APaneShownAgainKeepsNothingTheUserDidInIt) {
   ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
   scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
   settle();
-  switchAwayAndBack("folders");
+  // The window is made wider meanwhile: the pane and its rows take the new width.
+  f.defaults->setString(MacSettingsWindow::sectionKey, "general");
+  settle();
+  window.resize(1000, 640);
+  settle();
+  f.defaults->setString(MacSettingsWindow::sectionKey, "folders");
+  settle();
   scroll = window.currentPane()->findChild<QScrollArea*>();
   ASSERT_NE(scroll, nullptr);
   EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(window.currentPane()->width(), window.currentPane()->parentWidget()->width());
+  auto* rowList = dynamic_cast<SettingsFoldersPane*>(window.currentPane())->rowList();
+  ASSERT_NE(rowList->rowWidget(0), nullptr);
+  EXPECT_EQ(rowList->rowWidget(0)->width(), rowList->width());
+  EXPECT_GT(rowList->width(), 700);
 
   // The notice of adding a folder that is already in the library: gone.
   const auto studio = f.sandbox.home() / "Studio";
