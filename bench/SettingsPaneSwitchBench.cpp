@@ -3,7 +3,10 @@
 // part of the interface does, and counts until the new pane has been built and painted. Prints one line
 // per section and "case=paneSwitch … maxMs=<ms> budgetMs=16" over every switch, each with the main
 // thread's own CPU time beside the wall time (the part of a switch that other load on the machine does
-// not stretch).
+// not stretch). Below each section's line, where its switches went (median/maximum ms): "set" is the
+// write of the key (the old pane hidden, the new one made or shown again), "events" the posted events
+// that follow (layout, deferred deletes, the paint), "repaint" the forced repaint after them.
+// "firstVisitMs" gives the first switch to each section (fonts and styles cold, every pane made).
 //
 //   bench_SettingsPaneSwitchBench [rounds] [screenshot folder]
 // With a folder, each pane is saved there as settings-<section>.png after the last round.
@@ -16,6 +19,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -109,18 +113,32 @@ int main(int argc, char** argv) {
 
     std::map<std::string, std::vector<double>> bySection, cpuBySection;
     std::vector<double> all, allCpu;
+    std::map<std::string, std::array<std::vector<double>, 3>> phases;
+    std::string firstVisits;
     for (int r = 0; r < rounds; ++r) {
       for (MacSettingsSection section : MacSettingsSections::all) {
         const std::string raw(MacSettingsSections::rawValue(section));
         const auto begin = Clock::now();
         const double cpuBegin = threadCpuMs();
         defaults->setString(MacSettingsWindow::sectionKey, raw);
+        const auto t1 = Clock::now();
         QApplication::processEvents();
+        const auto t2 = Clock::now();
         window.repaint();
+        if (r > 0) {
+          auto& p = phases[raw];
+          p[0].push_back(std::chrono::duration<double, std::milli>(t1 - begin).count());
+          p[1].push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+          p[2].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t2).count());
+        }
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
         const double cpuMs = threadCpuMs() - cpuBegin;
-        // The first round warms fonts and styles; it is not what a user sees on later switches.
-        if (r == 0) continue;
+        // The first round warms fonts and styles and makes every pane for the first time; it is not what a
+        // user sees on later switches, and is printed on its own.
+        if (r == 0) {
+          firstVisits += fmt::format(" {}={:.2f}", raw, ms);
+          continue;
+        }
         bySection[raw].push_back(ms);
         cpuBySection[raw].push_back(cpuMs);
         all.push_back(ms);
@@ -144,7 +162,11 @@ int main(int argc, char** argv) {
       const auto& cpu = cpuBySection[raw];
       fmt::print("section={} switches={} medianMs={:.2f} maxMs={:.2f} medianCpuMs={:.2f} maxCpuMs={:.2f}\n",
                  raw, times.size(), median(times), largest(times), median(cpu), largest(cpu));
+      const auto& p = phases[raw];
+      fmt::print("  set {:.2f}/{:.2f} events {:.2f}/{:.2f} repaint {:.2f}/{:.2f}\n", median(p[0]),
+                 largest(p[0]), median(p[1]), largest(p[1]), median(p[2]), largest(p[2]));
     }
+    fmt::print("firstVisitMs{}\n", firstVisits);
     if (!all.empty()) {
       fmt::print(
           "case=paneSwitch folders={} phones={} switches={} medianMs={:.2f} maxMs={:.2f} medianCpuMs={:.2f} "

@@ -1,15 +1,19 @@
 #include "Mac/Settings/Views/MacSettingsWindow.hpp"
 #include "Mac/Foundation/Views/SettingsPaneText.hpp"
 
+#include <QAbstractScrollArea>
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
+#include <QScrollBar>
 #include <QThread>
 #include <QVBoxLayout>
 
 #include "Mac/Adobe/Views/AdobeExternalEditSettingsView.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/SettingsIPhonesPane.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Settings/Views/SettingsAdvancedPane.hpp"
@@ -90,6 +94,21 @@ MacSettingsWindow::MacSettingsWindow(MacReceiverService& receiver, std::shared_p
           Qt::QueuedConnection);
     }
   });
+  // The iPhones pane reads the phone to show when it is made; a phone chosen elsewhere while the pane is
+  // hidden (the main window opening the settings at one phone) asks for a new one.
+  selectedDeviceObservation_ =
+      defaults_->observe(SettingsIPhonesPane::selectedDeviceKey, [self](std::string_view) {
+        const auto drop = [self] {
+          if (self != nullptr && self->shown_ != MacSettingsSection::iphones)
+            self->dropKeptPane(MacSettingsSection::iphones);
+        };
+        if (self == nullptr) return;
+        if (QThread::currentThread() == self->thread()) {
+          drop();
+        } else {
+          QMetaObject::invokeMethod(self.data(), drop, Qt::QueuedConnection);
+        }
+      });
   devices_ = receiver_.pairedDeviceFolders.subscribe([this](const auto&) { refreshBadges(); });
   folders_ = receiver_.transferLocationRows.subscribe([this](const auto&) { refreshBadges(); });
   showStoredSection();
@@ -131,12 +150,66 @@ void MacSettingsWindow::showStoredSection() {
   if (pane_ != nullptr) {
     paneLayout_->removeWidget(pane_);
     pane_->hide();
-    pane_->deleteLater();
+    if (isKeptWhileHidden(*shown_)) {
+      kept_[*shown_] = pane_;
+    } else {
+      pane_->deleteLater();
+    }
   }
   shown_ = section;
-  pane_ = makePane(section);
+  pane_ = takeKeptPane(section);
+  if (pane_ == nullptr) pane_ = makePane(section);
   paneLayout_->addWidget(pane_);
   pane_->show();
+}
+
+bool MacSettingsWindow::isKeptWhileHidden(MacSettingsSection section) {
+  // The two panes whose build is most of a switch (a row per library folder, a card per phone). Each
+  // reads everything it shows from the receiver again whenever the receiver publishes a change, hidden
+  // or not, so showing it again shows what a new one would.
+  return section == MacSettingsSection::folders || section == MacSettingsSection::iphones;
+}
+
+bool MacSettingsWindow::holdsViewState(QWidget* pane) {
+  // What the user did in a pane does not survive a switch: a pane holding any of it is made anew.
+  if (auto* folders = dynamic_cast<SettingsFoldersPane*>(pane)) {
+    if (folders->notice() || folders->removalConfirmation() != nullptr) return true;
+  }
+  // The card has no meta-object of its own, so a typed search would match every widget.
+  for (QWidget* child : pane->findChildren<QWidget*>()) {
+    const auto* card = dynamic_cast<const DeviceSharedFoldersCard*>(child);
+    if (card != nullptr && (card->banner() || !card->lastAnnouncement().isEmpty())) return true;
+  }
+  // A question still open (the iPhones pane's forget confirmation runs its own loop).
+  for (auto* dialog : pane->findChildren<QDialog*>()) {
+    if (!dialog->isHidden()) return true;
+  }
+  return false;
+}
+
+QWidget* MacSettingsWindow::takeKeptPane(MacSettingsSection section) {
+  auto found = kept_.find(section);
+  if (found == kept_.end()) return nullptr;
+  QPointer<QWidget> pane = found->second;
+  kept_.erase(found);
+  if (pane == nullptr) return nullptr;
+  if (holdsViewState(pane)) {
+    pane->deleteLater();
+    return nullptr;
+  }
+  // A new pane starts at its top.
+  for (auto* area : pane->findChildren<QAbstractScrollArea*>()) {
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->minimum());
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->minimum());
+  }
+  return pane;
+}
+
+void MacSettingsWindow::dropKeptPane(MacSettingsSection section) {
+  auto found = kept_.find(section);
+  if (found == kept_.end()) return;
+  if (found->second != nullptr) found->second->deleteLater();
+  kept_.erase(found);
 }
 
 QWidget* MacSettingsWindow::makePane(MacSettingsSection section) {

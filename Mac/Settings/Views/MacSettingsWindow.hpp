@@ -1,7 +1,9 @@
 #pragma once
 
+#include <map>
 #include <memory>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "Mac/Settings/MacSettingsSection.hpp"
@@ -20,9 +22,10 @@ class Updater;
 // The settings window: a sidebar of the sections and, beside it, the pane of the selected one. The
 // section shown is the stored "macSettingsSection", followed live, so another window can write it and
 // the open window switches at once; an unknown stored value shows General and stays stored until the
-// user picks a row. Each switch builds the pane anew, so unsaved view state does not survive it. The
-// Folders and iPhones rows carry counts that follow the receiver. Main thread; the receiver and the
-// updater outlive the window.
+// user picks a row. Unsaved view state does not survive a switch: a pane is made anew, or, for the
+// Folders and iPhones panes, the one shown before is shown again when it holds nothing the user did
+// (scrolled back to its top); those two follow the receiver while hidden. The Folders and iPhones rows
+// carry counts that follow the receiver. Main thread; the receiver and the updater outlive the window.
 class MacSettingsWindow : public QWidget {
  public:
   static constexpr const char* sectionKey = "macSettingsSection";
@@ -41,6 +44,10 @@ class MacSettingsWindow : public QWidget {
   void showStoredSection();
   void refreshBadges();
   QWidget* makePane(MacSettingsSection section);
+  static bool isKeptWhileHidden(MacSettingsSection section);
+  static bool holdsViewState(QWidget* pane);
+  QWidget* takeKeptPane(MacSettingsSection section);
+  void dropKeptPane(MacSettingsSection section);
 
   MacReceiverService& receiver_;
   std::shared_ptr<Updater> updater_;
@@ -50,7 +57,10 @@ class MacSettingsWindow : public QWidget {
   QWidget* pane_ = nullptr;
   std::optional<MacSettingsSection> shown_;
   bool syncing_ = false;
+  // Panes switched away from that are shown again instead of being made anew (see isKeptWhileHidden).
+  std::map<MacSettingsSection, QPointer<QWidget>> kept_;
   DefaultsObservation sectionObservation_;
+  DefaultsObservation selectedDeviceObservation_;
   Subscription devices_;
   Subscription folders_;
 };

@@ -18,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Mac/Folders/MacTransferLocationStore.hpp"
+#include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/LazyRowColumn.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/ReceiverFolderPanels.hpp"
 #include "Mac/Receive/Views/SettingsIPhonesPane.hpp"
@@ -26,12 +29,15 @@
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
 #include "Mac/Security/MacIdentity.hpp"
 #include "Mac/Settings/Views/SettingsAdvancedPane.hpp"
+#include "Mac/Settings/Views/SettingsFoldersPane.hpp"
 #include "Mac/Settings/Views/SettingsGeneralPane.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Updater/Updater.hpp"
 #include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
+#include "tests/Support/LiveShooting/LiveReceiverHarness.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Receiver/AllowEveryPairing.hpp"
 
 namespace kelmora {
 namespace {
@@ -325,6 +331,215 @@ TEST(MacSettingsWindow, Screenshots) {
     QApplication::processEvents();
     test::saveReceiveScreenshot(window, "settings-" + std::string(MacSettingsSections::rawValue(s)));
   }
+}
+
+// The label `name` of the shown row of `locationID` in the Folders pane, or empty.
+QString folderRowText(QWidget* pane, const UUID& locationID, const char* name) {
+  for (QWidget* row : pane->findChildren<QWidget*>("folderRow")) {
+    if (!row->isVisibleTo(pane) ||
+        row->property("locationID").toString().toStdString() != locationID.string())
+      continue;
+    if (auto* label = row->findChild<QLabel*>(name)) return label->text();
+  }
+  return {};
+}
+
+std::vector<std::string> listedPhones(QWidget* pane) {
+  std::vector<std::string> names;
+  for (auto* list : pane->findChildren<QListWidget*>("iphonesList")) {
+    if (!list->isVisibleTo(pane)) continue;
+    for (int i = 0; i < list->count(); ++i) names.push_back(list->item(i)->text().toStdString());
+  }
+  return names;
+}
+
+void settle() {
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    MainQueue::runUntilIdle();
+  }
+}
+
+// A pane switched away from may be shown again instead of made anew; it must then show what a new one
+// would: phones paired, folders shared and the phone chosen elsewhere while it was hidden.
+TEST(MacSettingsWindow, APaneShownAgainShowsWhatChangedWhileItWasHidden) {
+  Fixture f;
+  test::AllowEveryPairing allowance(*f.receiver);
+  f.receiver->start();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return f.receiver->isListening.value(); }, std::chrono::seconds(10)));
+  const std::filesystem::path weddings = f.sandbox.home() / "Weddings";
+  std::filesystem::create_directories(weddings);
+  UUID weddingsID;
+  f.receiver->saveFolders().withDefaultAccess([&](SecurityScopedFolderAccess& primary) {
+    weddingsID = f.receiver->transferLocations().addGranted(weddings, primary).id;
+  });
+  f.receiver->refreshTransferLocationRows();
+  const UUID primaryID = f.receiver->transferLocations().primaryID();
+
+  f.defaults->setString(MacSettingsWindow::sectionKey, "folders");
+  MacSettingsWindow window(*f.receiver, f.updater, f.defaults);
+  window.show();
+  settle();
+  QWidget* folders = window.currentPane();
+  const QString none = QString::fromStdString(L::text("mac.folders.shared_with_none"));
+  ASSERT_EQ(folderRowText(folders, primaryID, "folderSharing"), none);
+  f.defaults->setString(MacSettingsWindow::sectionKey, "iphones");
+  settle();
+  QWidget* iphones = window.currentPane();
+  EXPECT_TRUE(listedPhones(iphones).empty());
+  f.defaults->setString(MacSettingsWindow::sectionKey, "general");
+  settle();
+
+  // Two phones pair (each is given the default folder) and Weddings is shared with the first.
+  const std::uint16_t port = f.receiver->advertisedServicePort().value_or(0);
+  auto annaOptions = test::mainQueuePhoneOptions("PHONE-ANNA");
+  annaOptions.deviceName = "Anna's iPhone";
+  auto benOptions = test::mainQueuePhoneOptions("PHONE-BEN");
+  benOptions.deviceName = "Ben's iPhone";
+  auto anna = test::connectPairedPhone(port, annaOptions);
+  auto ben = test::connectPairedPhone(port, benOptions);
+  ASSERT_TRUE(anna && ben);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return f.receiver->pairedDeviceFolders.value().size() == 2; },
+                                  std::chrono::seconds(10)));
+  f.receiver->shareFolder(weddingsID, "PHONE-ANNA");
+  const auto shownPhone = [&] {
+    auto* name = window.currentPane()->findChild<QLabel*>("iphoneName");
+    return name != nullptr ? name->text().toStdString() : std::string();
+  };
+  const auto cardListsWeddings = [&] {
+    for (QLabel* label : window.currentPane()->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(window.currentPane()) && label->text() == "Weddings") return true;
+    }
+    return false;
+  };
+
+  f.defaults->setString(MacSettingsWindow::sectionKey, "iphones");
+  settle();
+  EXPECT_EQ(window.currentPane(), iphones) << "the iPhones pane is shown again";
+  EXPECT_EQ(listedPhones(window.currentPane()), (std::vector<std::string>{"Anna's iPhone", "Ben's iPhone"}));
+  EXPECT_EQ(shownPhone(), "Anna's iPhone");
+  EXPECT_TRUE(cardListsWeddings()) << "Anna's card lists the folder shared with her";
+
+  // The main window opens the settings at one phone while they show another pane: that phone is shown.
+  f.defaults->setString(MacSettingsWindow::sectionKey, "general");
+  settle();
+  f.defaults->setString(SettingsIPhonesPane::selectedDeviceKey, "PHONE-BEN");
+  f.defaults->setString(MacSettingsWindow::sectionKey, "iphones");
+  settle();
+  EXPECT_EQ(shownPhone(), "Ben's iPhone");
+  EXPECT_FALSE(cardListsWeddings());
+
+  f.defaults->setString(MacSettingsWindow::sectionKey, "folders");
+  settle();
+  EXPECT_EQ(window.currentPane(), folders) << "the Folders pane is shown again";
+  const auto sharedWith = [](std::string names) {
+    return QString::fromStdString(L::format("mac.folders.shared_with", {CatalogArgument(names)}));
+  };
+  EXPECT_EQ(folderRowText(window.currentPane(), primaryID, "folderSharing"),
+            sharedWith("Anna's iPhone, Ben's iPhone"));
+  EXPECT_EQ(folderRowText(window.currentPane(), weddingsID, "folderSharing"), sharedWith("Anna's iPhone"));
+  EXPECT_EQ(window.badge(MacSettingsSection::iphones), 2);
+}
+
+// What the user did in a pane does not survive a switch, whether the pane comes back made anew or shown
+// again: the Folders pane's notice, its scroll position, the iPhones card's banner.
+TEST(MacSettingsWindow, APaneShownAgainKeepsNothingTheUserDidInIt) {
+  Fixture f;
+  std::vector<TransferLocationRow> rows;
+  const UUID primaryID = f.receiver->transferLocations().primaryID();
+  rows.push_back(
+      {primaryID, "Kelmora", (f.sandbox.home() / "Pictures/Kelmora").string(), true, std::nullopt, false});
+  for (int i = 0; i < 60; ++i) {
+    rows.push_back({UUID::random(), "Shoot " + std::to_string(i), "/srv/shoots/" + std::to_string(i), false,
+                    std::nullopt, false});
+  }
+  f.receiver->transferLocationRows = rows;
+  const std::string home = f.sandbox.home().string();
+  f.receiver->pairedDeviceFolders = {{"phone-anna", "Anna's iPhone", home + "/Received", home + "/Fallback",
+                                      home + "/Received", false, std::nullopt}};
+  f.defaults->setString(MacSettingsWindow::sectionKey, "folders");
+  MacSettingsWindow window(*f.receiver, f.updater, f.defaults);
+  window.resize(820, 600);
+  window.show();
+  settle();
+  const auto switchAwayAndBack = [&](const char* section) {
+    f.defaults->setString(MacSettingsWindow::sectionKey, "general");
+    settle();
+    f.defaults->setString(MacSettingsWindow::sectionKey, section);
+    settle();
+  };
+
+  // Scrolled down the library: back at its top.
+  auto* scroll = window.currentPane()->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  settle();
+  // The window is made wider meanwhile: the pane and its rows take the new width.
+  f.defaults->setString(MacSettingsWindow::sectionKey, "general");
+  settle();
+  window.resize(1000, 640);
+  settle();
+  f.defaults->setString(MacSettingsWindow::sectionKey, "folders");
+  settle();
+  scroll = window.currentPane()->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(window.currentPane()->width(), window.currentPane()->parentWidget()->width());
+  auto* rowList = dynamic_cast<SettingsFoldersPane*>(window.currentPane())->rowList();
+  ASSERT_NE(rowList->rowWidget(0), nullptr);
+  EXPECT_EQ(rowList->rowWidget(0)->width(), rowList->width());
+  EXPECT_GT(rowList->width(), 700);
+
+  // The notice of adding a folder that is already in the library: gone.
+  const auto studio = f.sandbox.home() / "Studio";
+  std::filesystem::create_directories(studio);
+  const auto saved = ReceiverFolderPanels::panel();
+  ReceiverFolderPanels::panel() = [&](QWidget*, const MacReceiverService::FolderPanelRequest&) {
+    return std::optional<std::filesystem::path>(studio);
+  };
+  for (int i = 0; i < 2; ++i) {
+    window.currentPane()->findChild<QPushButton*>("addFolder")->click();
+    settle();
+  }
+  ReceiverFolderPanels::panel() = saved;
+  settle();
+  const auto noticeShown = [&] {
+    for (QLabel* label : window.currentPane()->findChildren<QLabel*>("folderNotice")) {
+      if (label->isVisibleTo(window.currentPane())) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(noticeShown());
+  switchAwayAndBack("folders");
+  EXPECT_FALSE(noticeShown());
+  EXPECT_EQ(dynamic_cast<SettingsFoldersPane*>(window.currentPane())->notice(), std::nullopt);
+
+  // The banner of a folder just shared with the phone: gone.
+  f.defaults->setString(MacSettingsWindow::sectionKey, "iphones");
+  settle();
+  DeviceSharedFoldersCard* card = nullptr;
+  for (QWidget* widget : window.currentPane()->findChildren<QWidget*>()) {
+    if (auto* found = dynamic_cast<DeviceSharedFoldersCard*>(widget)) card = found;
+  }
+  ASSERT_NE(card, nullptr);
+  const auto shared = f.sandbox.home() / "Pictures" / "Shared";
+  std::filesystem::create_directories(shared);
+  ReceiverFolderPanels::panel() = [&](QWidget*, const MacReceiverService::FolderPanelRequest&) {
+    return std::optional<std::filesystem::path>(shared);
+  };
+  card->shareNew();
+  ReceiverFolderPanels::panel() = saved;
+  settle();
+  const auto bannerShown = [&] {
+    for (QWidget* row : window.currentPane()->findChildren<QWidget*>("shareBannerRow")) {
+      if (row->isVisibleTo(window.currentPane())) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(bannerShown());
+  switchAwayAndBack("iphones");
+  EXPECT_FALSE(bannerShown());
 }
 
 }  // namespace
