@@ -548,8 +548,9 @@ class LiveShootingStore {
   // for an unknown shooting. Takes the lock.
   bool nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,
                                 const std::string& name) const;
-  // Lets cursors still running their first round take in photos that arrived since they started.
-  static void absorbRoundOneArrivals(LiveShootingSession& session);
+  // Lets cursors still running their first round take in photos that arrived since they started;
+  // true when a cursor took any in.
+  static bool absorbRoundOneArrivals(LiveShootingSession& session);
 
   // The steps of one commit (Mac/Store/LiveShootingStoreIntake.cpp). prepareCommit takes the lock only
   // briefly and installs the file without it; recordCommitUnlocked stores the record and hands it to
@@ -584,6 +585,20 @@ class LiveShootingStore {
   };
   // Hands the stored record to the writer and returns the change's ticket.
   std::uint64_t requestWriteUnlocked(const UUID& sessionID, std::optional<CommitRollback> rollback);
+  // requestWriteUnlocked for a commit that appended one photo and touched nothing but that photo's
+  // entries and the record's head (`ownEntriesOnly`; false when it changed others, say a migration).
+  std::uint64_t requestCommitWriteUnlocked(const UUID& sessionID, CommitRollback rollback,
+                                           bool ownEntriesOnly);
+  // The photos committed into a shooting since its last snapshot, while nothing else changed it: the
+  // chain holds as long as each change's revision is the one the previous commit left, so any other
+  // change (which takes a revision of its own) breaks it and the next snapshot compares every photo.
+  struct CommittedSinceSnapshot {
+    std::uint64_t revision = 0;
+    std::size_t photoCount = 0;  // the photo list's length after the last of them
+    std::vector<std::string> photoIDs;
+    bool holds = false;
+  };
+  std::map<UUID, CommittedSinceSnapshot> committedSinceSnapshot_;
   // Returns the outcome of the write that holds `ticket`, writing itself while no one else writes.
   // Releases `mutex_` while it writes or waits.
   PersistResult awaitWriteUnlocked(std::uint64_t ticket, const UUID& sessionID);

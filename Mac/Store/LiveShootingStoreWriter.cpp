@@ -70,6 +70,25 @@ std::uint64_t LiveShootingStore::requestWriteUnlocked(const UUID& sessionID,
   return pending.ticket;
 }
 
+std::uint64_t LiveShootingStore::requestCommitWriteUnlocked(const UUID& sessionID, CommitRollback rollback,
+                                                            bool ownEntriesOnly) {
+  CommittedSinceSnapshot& committed = committedSinceSnapshot_[sessionID];
+  const auto revision = revisions_.find(sessionID);
+  const bool chained = ownEntriesOnly && committed.holds && revision != revisions_.end() &&
+                       revision->second == committed.revision;
+  std::string photoID = rollback.photoID;
+  const std::uint64_t ticket = requestWriteUnlocked(sessionID, std::move(rollback));
+  const auto session = sessions_.find(sessionID);
+  if (chained && session != sessions_.end()) {
+    committed.photoIDs.push_back(std::move(photoID));
+    committed.revision = ticket;
+    committed.photoCount = session->second.photos.size();
+  } else {
+    committed = {};
+  }
+  return ticket;
+}
+
 PersistResult LiveShootingStore::awaitWriteUnlocked(std::uint64_t ticket, const UUID& sessionID) {
   auto waiter = writeWaiters_.try_emplace(ticket, WriteWaiter{sessionID, std::nullopt}).first;
   while (!waiter->second.result) {
@@ -160,7 +179,10 @@ void LiveShootingStore::writePendingUnlocked(const std::function<bool()>& done) 
     } else {
       // Not written (the shooting is gone or being removed): its commits were not kept either.
       takeBackCommitsUnlocked(id, batch, true);
-      if (!sessions_.contains(id)) encoders_.erase(id);
+      if (!sessions_.contains(id)) {
+        encoders_.erase(id);
+        committedSinceSnapshot_.erase(id);
+      }
     }
     for (const auto& rollback : batch.rollbacks) unsettledCommits_.erase({id, rollback.photoID});
     std::vector<std::move_only_function<void()>> written;
@@ -240,7 +262,23 @@ LiveShootingStore::WriteOutcome LiveShootingStore::writeRecordUnlocked(const UUI
 
   auto& encoder = encoders_[sessionID];
   if (!encoder) encoder = std::make_unique<ShootingRecordEncoder>();
-  auto snapshot = encoder->snapshot(session);
+  // Only the photos committed since the last snapshot are compared, while the chain of their
+  // revisions holds and the list has the length the last of them left; otherwise every photo.
+  const std::vector<std::string>* committedSince = nullptr;
+  const auto revision = revisions_.find(sessionID);
+  auto committed = committedSinceSnapshot_.find(sessionID);
+  if (committed != committedSinceSnapshot_.end() && committed->second.holds && revision != revisions_.end() &&
+      revision->second == committed->second.revision &&
+      session.photos.size() == committed->second.photoCount) {
+    committedSince = &committed->second.photoIDs;
+  }
+  auto snapshot = encoder->snapshot(session, committedSince);
+  // The next chain starts from what this snapshot saw.
+  if (revision != revisions_.end()) {
+    committedSinceSnapshot_[sessionID] = {revision->second, session.photos.size(), {}, true};
+  } else {
+    committedSinceSnapshot_.erase(sessionID);
+  }
   const bool external = session.storage && session.storage->kind == ShootingStorageKind::externalFolder;
   ShootingAccessEntry written;
   written.sessionID = sessionID;
@@ -288,6 +326,13 @@ LiveShootingStore::WriteOutcome LiveShootingStore::writeRecordUnlocked(const UUI
   entry->second.snapshot = std::move(accessSnapshot);
   if (external) entry->second.displayPath = container->string();
   saveAccessCacheUnlocked();
+  // Room for the commits to come, made at the end of a write rather than by the commit that finds the
+  // list full: growing a list of tens of thousands of photos moves every one of them under the lock
+  // every commit waits on. A record copied and stored back (a join, an edit) has no room left.
+  auto& photos = sessions_.find(sessionID)->second.photos;
+  if (photos.capacity() - photos.size() < std::max<std::size_t>(64, photos.size() / 16)) {
+    photos.reserve(photos.size() + std::max<std::size_t>(256, photos.size() / 4));
+  }
   return {{}};
 }
 
