@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <expected>
@@ -461,6 +462,13 @@ class LiveShootingStore {
     std::unique_ptr<State> state_;
   };
   CommitInFlight beginCommitOriginal(const CommitRequest& request, std::move_only_function<void()> onWritten);
+  // A photo of `sessionID` is on its way (its header arrived; its commit is to be begun): until the
+  // returned token is dropped (its commit begun, or the photo given up), the writer's queue holds the
+  // next write of that shooting a little, so that one write takes the photos arriving together. The
+  // hold lasts until every photo on its way when it began has come, at most as long as the shooting's
+  // last write took (a write of a large shooting costs more than the wait) and never over 100 ms, and
+  // never while a caller waits for that write. Must not outlive the store.
+  std::shared_ptr<void> expectCommit(const UUID& sessionID);
   std::expected<CommitOutcome, StoreError> finishCommitOriginal(CommitInFlight commit);
   // commitOriginal for the files of one batch of a run (an import's): every file is installed first,
   // each Originals folder synced once, then every record is stored and all of them go into one write of
@@ -604,7 +612,17 @@ class LiveShootingStore {
   PersistResult awaitWriteUnlocked(std::uint64_t ticket, const UUID& sessionID);
   // Writes pending shootings, one write each, until none is pending or `done` holds and every one still
   // pending has a caller waiting for it (who then writes it). Releases `mutex_` during the file work.
-  void writePendingUnlocked(const std::function<bool()>& done);
+  // With `holds` (the writer's queue), a shooting with photos on their way is held (expectCommit).
+  void writePendingUnlocked(const std::function<bool()>& done, bool holds = false);
+  // The hold of expectCommit; true when it waited.
+  bool holdForCommitsOnTheirWayUnlocked(const UUID& sessionID);
+  struct CommitsOnTheirWay {
+    std::uint64_t announced = 0;
+    std::uint64_t arrived = 0;
+  };
+  std::map<UUID, CommitsOnTheirWay> commitsOnTheirWay_;
+  std::map<UUID, std::chrono::steady_clock::duration> lastWriteTook_;
+  std::condition_variable_any holdEnds_;  // a photo on its way came, a caller began to wait, or closing
   bool pendingWithoutWaiterUnlocked() const;
   // One write of the stored record; `skipped` when the shooting is gone or being removed.
   struct WriteOutcome {

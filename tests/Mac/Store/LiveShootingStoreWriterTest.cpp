@@ -309,5 +309,36 @@ TEST_F(WriterTest, AFailedWriteOfSeveralCommitsIsTakenBackWholeAndLaterCommitsSt
   EXPECT_EQ(photoIDsOnDisk().size(), 9u);
 }
 
+// Photos said to be on their way may hold the writer's queue, never a commit for good: a photo that
+// never comes (its connection stalled) does not keep the others from being written and answered, and
+// a caller who waits for a write is not held behind it.
+TEST_F(WriterTest, APhotoOnItsWayThatNeverComesKeepsNoCommitFromItsWrite) {
+  auto shooting = fixture::fullShooting(4);
+  sessionID = shooting.sessionID;
+  test::placeShooting(dir.path(), shooting);
+  LiveShootingStore store(LiveShootingStore::Locations{dir.path(), std::nullopt});
+  fs::create_directories(dir / "staging");
+
+  const auto stalled = store.expectCommit(sessionID);
+  std::vector<LiveShootingStore::CommitInFlight> begun;
+  std::atomic<int> written{0};
+  for (const char* identity : {"IMG_1", "IMG_2", "IMG_3"}) {
+    auto onItsWay = store.expectCommit(sessionID);
+    begun.push_back(store.beginCommitOriginal(committedPhoto(dir / "staging", sessionID, identity),
+                                              [&written] { ++written; }));
+  }
+  for (auto& commit : begun) {
+    auto answer = store.finishCommitOriginal(std::move(commit));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->kind, LiveShootingStore::CommitOutcome::Kind::received);
+  }
+  EXPECT_EQ(written, 3);
+  auto waited = store.commitOriginal(committedPhoto(dir / "staging", sessionID, "IMG_4"));
+  ASSERT_TRUE(waited);
+  EXPECT_EQ(waited->kind, LiveShootingStore::CommitOutcome::Kind::received);
+  EXPECT_EQ(photoIDsOnDisk().size(), 8u);
+  EXPECT_EQ(test::readText(shootingFile()), *ShootingStorageEngine::encode(*store.session(sessionID)));
+}
+
 }  // namespace
 }  // namespace kelmora
