@@ -128,6 +128,9 @@ class LiveShootingCoordinator {
                                                 std::move_only_function<void()> onWritten);
   static bool waitsForWrite(const IncomingCommit& commit);
   LiveShootingPhotoResultPayload finishIncoming(IncomingCommit& commit);
+  // A photo of the shooting is being received (LiveShootingStore::expectCommit): held until its
+  // commit was begun or it was given up.
+  std::shared_ptr<void> expectIncoming(const UUID& sessionID);
 
   // --- Operations of the computer's interface ----------------------------------------------------
   // A new ended shooting; not pushed (it is not live).

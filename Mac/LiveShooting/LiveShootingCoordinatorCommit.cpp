@@ -130,6 +130,10 @@ std::shared_ptr<LiveShootingCoordinator::IncomingCommit> LiveShootingCoordinator
   return incoming;
 }
 
+std::shared_ptr<void> LiveShootingCoordinator::expectIncoming(const UUID& sessionID) {
+  return store_.expectCommit(sessionID);
+}
+
 LiveShootingPhotoResultPayload LiveShootingCoordinator::finishIncoming(IncomingCommit& incoming) {
   if (incoming.answer) return *incoming.answer;
   const LiveShootingPhotoHeaderPayload& header = incoming.header;

@@ -48,6 +48,8 @@ class LiveShootingInbound {
   std::optional<std::filesystem::path> finishBytes();
   // Why the file could not be written (a full disk is `noSpace`); none while every write succeeded.
   const std::optional<FileSystemError>& writeError() const { return writeError_; }
+  // Keeps `token` as long as the inbound lives (the store's word that this photo is on its way).
+  void holdWhileOpen(std::shared_ptr<void> token) { token_ = std::move(token); }
   // Closes the handle and removes the temporary file (it may already have been moved away). Never fails.
   void abort();
 
@@ -69,6 +71,7 @@ class LiveShootingInbound {
   bool closed_ = false;
   bool removed_ = false;
   std::optional<FileSystemError> writeError_;
+  std::shared_ptr<void> token_;
 };
 
 }  // namespace kelmora

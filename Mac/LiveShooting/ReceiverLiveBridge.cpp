@@ -306,6 +306,8 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
                                : std::string("rejected"));
       return;
     }
+    // The writer may wait a little for this photo, so that one write takes it with the others.
+    created->holdWhileOpen(coordinator_.expectIncoming(header->sessionID));
     std::lock_guard guard(inboundLock_);
     inbounds_[session->id] = std::move(created);
     return;

@@ -106,6 +106,7 @@ LiveShootingStore::~LiveShootingStore() {
   {
     std::lock_guard lock(mutex_);
     closing_ = true;
+    holdEnds_.notify_all();
     retryItem_.cancel();
   }
   // A retry already running holds `this`; it finishes before the store goes.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <expected>
@@ -461,6 +462,13 @@ class LiveShootingStore {
     std::unique_ptr<State> state_;
   };
   CommitInFlight beginCommitOriginal(const CommitRequest& request, std::move_only_function<void()> onWritten);
+  // A photo of `sessionID` is on its way (its header arrived; its commit is to be begun): until the
+  // returned token is dropped (its commit begun, or the photo given up), the writer's queue holds the
+  // next write of that shooting a little, so that one write takes the photos arriving together. The
+  // hold lasts until every photo on its way when it began has come, at most as long as the shooting's
+  // last write took (a write of a large shooting costs more than the wait) and never over 100 ms, and
+  // never while a caller waits for that write. Must not outlive the store.
+  std::shared_ptr<void> expectCommit(const UUID& sessionID);
   std::expected<CommitOutcome, StoreError> finishCommitOriginal(CommitInFlight commit);
   // commitOriginal for the files of one batch of a run (an import's): every file is installed first,
   // each Originals folder synced once, then every record is stored and all of them go into one write of
@@ -548,8 +556,9 @@ class LiveShootingStore {
   // for an unknown shooting. Takes the lock.
   bool nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,
                                 const std::string& name) const;
-  // Lets cursors still running their first round take in photos that arrived since they started.
-  static void absorbRoundOneArrivals(LiveShootingSession& session);
+  // Lets cursors still running their first round take in photos that arrived since they started;
+  // true when a cursor took any in.
+  static bool absorbRoundOneArrivals(LiveShootingSession& session);
 
   // The steps of one commit (Mac/Store/LiveShootingStoreIntake.cpp). prepareCommit takes the lock only
   // briefly and installs the file without it; recordCommitUnlocked stores the record and hands it to
@@ -584,12 +593,36 @@ class LiveShootingStore {
   };
   // Hands the stored record to the writer and returns the change's ticket.
   std::uint64_t requestWriteUnlocked(const UUID& sessionID, std::optional<CommitRollback> rollback);
+  // requestWriteUnlocked for a commit that appended one photo and touched nothing but that photo's
+  // entries and the record's head (`ownEntriesOnly`; false when it changed others, say a migration).
+  std::uint64_t requestCommitWriteUnlocked(const UUID& sessionID, CommitRollback rollback,
+                                           bool ownEntriesOnly);
+  // The photos committed into a shooting since its last snapshot, while nothing else changed it: the
+  // chain holds as long as each change's revision is the one the previous commit left, so any other
+  // change (which takes a revision of its own) breaks it and the next snapshot compares every photo.
+  struct CommittedSinceSnapshot {
+    std::uint64_t revision = 0;
+    std::size_t photoCount = 0;  // the photo list's length after the last of them
+    std::vector<std::string> photoIDs;
+    bool holds = false;
+  };
+  std::map<UUID, CommittedSinceSnapshot> committedSinceSnapshot_;
   // Returns the outcome of the write that holds `ticket`, writing itself while no one else writes.
   // Releases `mutex_` while it writes or waits.
   PersistResult awaitWriteUnlocked(std::uint64_t ticket, const UUID& sessionID);
   // Writes pending shootings, one write each, until none is pending or `done` holds and every one still
   // pending has a caller waiting for it (who then writes it). Releases `mutex_` during the file work.
-  void writePendingUnlocked(const std::function<bool()>& done);
+  // With `holds` (the writer's queue), a shooting with photos on their way is held (expectCommit).
+  void writePendingUnlocked(const std::function<bool()>& done, bool holds = false);
+  // The hold of expectCommit; true when it waited.
+  bool holdForCommitsOnTheirWayUnlocked(const UUID& sessionID);
+  struct CommitsOnTheirWay {
+    std::uint64_t announced = 0;
+    std::uint64_t arrived = 0;
+  };
+  std::map<UUID, CommitsOnTheirWay> commitsOnTheirWay_;
+  std::map<UUID, std::chrono::steady_clock::duration> lastWriteTook_;
+  std::condition_variable_any holdEnds_;  // a photo on its way came, a caller began to wait, or closing
   bool pendingWithoutWaiterUnlocked() const;
   // One write of the stored record; `skipped` when the shooting is gone or being removed.
   struct WriteOutcome {

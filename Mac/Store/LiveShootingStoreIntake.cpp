@@ -516,8 +516,10 @@ void LiveShootingStore::recordCommitUnlocked(const CommitRequest& request, Prepa
   session.photos.push_back(photo);
   ShootingPhotoVersionEngine::ensureOriginalVersion(photo, session);
   session.updatedAt = now;
-  absorbRoundOneArrivals(session);
-  (void)LiveShootingAttributeEngine::migrateGroupsIfNeeded(session);
+  // Whether the commit changed more than its own photo's entries, which the next write must compare.
+  const bool absorbed = absorbRoundOneArrivals(session);
+  const bool migrated = LiveShootingAttributeEngine::migrateGroupsIfNeeded(session).kind !=
+                        LiveShootingAttributeMigrationOutcome::Kind::alreadyMigrated;
   if (!request.appliesCaptureAttributes) {
     // Imported and transferred files were not taken with this shooting's capture values.
   } else if (request.locksAttributeAssignment) {
@@ -539,7 +541,8 @@ void LiveShootingStore::recordCommitUnlocked(const CommitRequest& request, Prepa
   // registered now: the lock may be released before this commit waits (a batch records all first), and
   // a write in between must leave its result here.
   unsettledCommits_.insert({sessionID, photoID});
-  commit.ticket = requestWriteUnlocked(sessionID, CommitRollback{photoID, still, previousUpdatedAt});
+  commit.ticket = requestCommitWriteUnlocked(sessionID, CommitRollback{photoID, still, previousUpdatedAt},
+                                             !absorbed && !migrated);
   writeWaiters_.try_emplace(*commit.ticket, WriteWaiter{sessionID, std::nullopt});
   commit.photo = photo;
 }
@@ -729,8 +732,8 @@ void LiveShootingStore::recoverMissingOriginals(const UUID& sessionID) {
   (void)persistUnlocked(std::move(session));
 }
 
-void LiveShootingStore::absorbRoundOneArrivals(LiveShootingSession& session) {
-  if (!session.selectionCursors || session.selectionCursors->empty()) return;
+bool LiveShootingStore::absorbRoundOneArrivals(LiveShootingSession& session) {
+  if (!session.selectionCursors || session.selectionCursors->empty()) return false;
   PhotoSelectionWorkspace workspace{
       session.selections.value_or(PhotoSelectionMap{}), *session.selectionCursors,
       session.selectionComparisons.value_or(std::map<std::string, PhotoComparisonDefinition>{})};
@@ -765,10 +768,11 @@ void LiveShootingStore::absorbRoundOneArrivals(LiveShootingSession& session) {
       changed = true;
     }
   }
-  if (!changed) return;
+  if (!changed) return false;
   storeAbsentWhenEmpty(session.selections, std::move(workspace.selections));
   storeAbsentWhenEmpty(session.selectionCursors, std::move(workspace.cursors));
   storeAbsentWhenEmpty(session.selectionComparisons, std::move(workspace.comparisons));
+  return true;
 }
 
 }  // namespace kelmora

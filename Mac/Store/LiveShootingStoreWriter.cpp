@@ -2,6 +2,7 @@
 // released during the file work, every change that arrived meanwhile going into the next write of its
 // shooting, and the commits of a failed write taken back before anyone else sees the record.
 #include <algorithm>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -70,8 +71,70 @@ std::uint64_t LiveShootingStore::requestWriteUnlocked(const UUID& sessionID,
   return pending.ticket;
 }
 
+std::uint64_t LiveShootingStore::requestCommitWriteUnlocked(const UUID& sessionID, CommitRollback rollback,
+                                                            bool ownEntriesOnly) {
+  CommittedSinceSnapshot& committed = committedSinceSnapshot_[sessionID];
+  const auto revision = revisions_.find(sessionID);
+  const bool chained = ownEntriesOnly && committed.holds && revision != revisions_.end() &&
+                       revision->second == committed.revision;
+  std::string photoID = rollback.photoID;
+  const std::uint64_t ticket = requestWriteUnlocked(sessionID, std::move(rollback));
+  const auto session = sessions_.find(sessionID);
+  if (chained && session != sessions_.end()) {
+    committed.photoIDs.push_back(std::move(photoID));
+    committed.revision = ticket;
+    committed.photoCount = session->second.photos.size();
+  } else {
+    committed = {};
+  }
+  return ticket;
+}
+
+std::shared_ptr<void> LiveShootingStore::expectCommit(const UUID& sessionID) {
+  {
+    std::lock_guard lock(mutex_);
+    ++commitsOnTheirWay_[sessionID].announced;
+  }
+  return std::shared_ptr<void>(nullptr, [this, sessionID](void*) {
+    std::lock_guard lock(mutex_);
+    auto& expected = commitsOnTheirWay_[sessionID];
+    ++expected.arrived;
+    if (expected.arrived == expected.announced) commitsOnTheirWay_.erase(sessionID);
+    holdEnds_.notify_all();
+  });
+}
+
+bool LiveShootingStore::holdForCommitsOnTheirWayUnlocked(const UUID& sessionID) {
+  constexpr auto kLongestHold = std::chrono::milliseconds(100);
+  const auto expected = commitsOnTheirWay_.find(sessionID);
+  if (expected == commitsOnTheirWay_.end()) return false;
+  const std::uint64_t target = expected->second.announced;
+  // A caller waiting for a write (of any shooting: this thread writes them all) is not kept waiting.
+  const auto someoneWaits = [&] {
+    return std::any_of(writeWaiters_.begin(), writeWaiters_.end(),
+                       [](const auto& waiter) { return !waiter.second.detached && !waiter.second.result; });
+  };
+  if (someoneWaits()) return false;
+  auto hold = kLongestHold;
+  if (auto took = lastWriteTook_.find(sessionID); took != lastWriteTook_.end()) {
+    hold = std::min(hold, std::chrono::duration_cast<std::chrono::milliseconds>(took->second));
+  }
+  const auto until = std::chrono::steady_clock::now() + hold;
+  // Each photo on its way when the hold began has come once `arrived` reaches `target` (the entry goes
+  // when all that were announced have come).
+  const auto came = [&] {
+    const auto now = commitsOnTheirWay_.find(sessionID);
+    return now == commitsOnTheirWay_.end() || now->second.arrived >= target;
+  };
+  while (!closing_ && !came() && !someoneWaits()) {
+    if (holdEnds_.wait_until(mutex_, until) == std::cv_status::timeout) break;
+  }
+  return true;
+}
+
 PersistResult LiveShootingStore::awaitWriteUnlocked(std::uint64_t ticket, const UUID& sessionID) {
   auto waiter = writeWaiters_.try_emplace(ticket, WriteWaiter{sessionID, std::nullopt}).first;
+  holdEnds_.notify_all();  // a write held for photos on their way goes ahead for a caller who waits
   while (!waiter->second.result) {
     if (!writing_) {
       writePendingUnlocked([&] { return waiter->second.result.has_value(); });
@@ -91,7 +154,7 @@ void LiveShootingStore::scheduleWriterUnlocked() {
     std::lock_guard lock(mutex_);
     writerScheduled_ = false;
     // A thread already writing takes what is pending before it stops.
-    if (!writing_) writePendingUnlocked([] { return false; });
+    if (!writing_) writePendingUnlocked([] { return false; }, true);
   });
 }
 
@@ -130,11 +193,18 @@ bool LiveShootingStore::pendingWithoutWaiterUnlocked() const {
   });
 }
 
-void LiveShootingStore::writePendingUnlocked(const std::function<bool()>& done) {
+void LiveShootingStore::writePendingUnlocked(const std::function<bool()>& done, bool holds) {
   writing_ = true;
+  bool held = false;
   // Once its own change is written the thread hands over: a waiting caller takes the changes it waits
   // for; the rest (retries, changes written behind) this thread writes itself.
   while (!pendingWrites_.empty() && (!done() || pendingWithoutWaiterUnlocked())) {
+    // Held once per write; what changed meanwhile is looked at again.
+    if (holds && !held) {
+      held = true;
+      if (holdForCommitsOnTheirWayUnlocked(pendingWrites_.begin()->first)) continue;
+    }
+    held = false;
     auto node = pendingWrites_.extract(pendingWrites_.begin());
     const UUID id = node.key();
     const PendingWrite batch = std::move(node.mapped());
@@ -160,7 +230,10 @@ void LiveShootingStore::writePendingUnlocked(const std::function<bool()>& done) 
     } else {
       // Not written (the shooting is gone or being removed): its commits were not kept either.
       takeBackCommitsUnlocked(id, batch, true);
-      if (!sessions_.contains(id)) encoders_.erase(id);
+      if (!sessions_.contains(id)) {
+        encoders_.erase(id);
+        committedSinceSnapshot_.erase(id);
+      }
     }
     for (const auto& rollback : batch.rollbacks) unsettledCommits_.erase({id, rollback.photoID});
     std::vector<std::move_only_function<void()>> written;
@@ -240,7 +313,23 @@ LiveShootingStore::WriteOutcome LiveShootingStore::writeRecordUnlocked(const UUI
 
   auto& encoder = encoders_[sessionID];
   if (!encoder) encoder = std::make_unique<ShootingRecordEncoder>();
-  auto snapshot = encoder->snapshot(session);
+  // Only the photos committed since the last snapshot are compared, while the chain of their
+  // revisions holds and the list has the length the last of them left; otherwise every photo.
+  const std::vector<std::string>* committedSince = nullptr;
+  const auto revision = revisions_.find(sessionID);
+  auto committed = committedSinceSnapshot_.find(sessionID);
+  if (committed != committedSinceSnapshot_.end() && committed->second.holds && revision != revisions_.end() &&
+      revision->second == committed->second.revision &&
+      session.photos.size() == committed->second.photoCount) {
+    committedSince = &committed->second.photoIDs;
+  }
+  auto snapshot = encoder->snapshot(session, committedSince);
+  // The next chain starts from what this snapshot saw.
+  if (revision != revisions_.end()) {
+    committedSinceSnapshot_[sessionID] = {revision->second, session.photos.size(), {}, true};
+  } else {
+    committedSinceSnapshot_.erase(sessionID);
+  }
   const bool external = session.storage && session.storage->kind == ShootingStorageKind::externalFolder;
   ShootingAccessEntry written;
   written.sessionID = sessionID;
@@ -254,6 +343,7 @@ LiveShootingStore::WriteOutcome LiveShootingStore::writeRecordUnlocked(const UUI
 
   // The file work runs without the lock: changes arriving now go into the next write.
   writingSessionID_ = sessionID;
+  const auto fileWorkBegan = std::chrono::steady_clock::now();
   mutex_.unlock();
   ShootingStorageEngine::prepareContainerDirectories(*container);
   auto text = encoder->encode(std::move(snapshot), textBuffers_.take(encoder->lastTextSize()));
@@ -266,8 +356,10 @@ LiveShootingStore::WriteOutcome LiveShootingStore::writeRecordUnlocked(const UUI
     textBuffers_.giveBack(std::move(*text));
   }
   text = {};
+  const auto fileWorkTook = std::chrono::steady_clock::now() - fileWorkBegan;
   mutex_.lock();
   writingSessionID_.reset();
+  lastWriteTook_[sessionID] = fileWorkTook;
   if (!wrote) {
     transferLog().error("MAC LIVE SESSION action=persist sessionID=" + sessionID.string() + " result=failed");
     return {std::unexpected(PersistFailure::writeFailed)};
@@ -288,6 +380,13 @@ LiveShootingStore::WriteOutcome LiveShootingStore::writeRecordUnlocked(const UUI
   entry->second.snapshot = std::move(accessSnapshot);
   if (external) entry->second.displayPath = container->string();
   saveAccessCacheUnlocked();
+  // Room for the commits to come, made at the end of a write rather than by the commit that finds the
+  // list full: growing a list of tens of thousands of photos moves every one of them under the lock
+  // every commit waits on. A record copied and stored back (a join, an edit) has no room left.
+  auto& photos = sessions_.find(sessionID)->second.photos;
+  if (photos.capacity() - photos.size() < std::max<std::size_t>(64, photos.size() / 16)) {
+    photos.reserve(photos.size() + std::max<std::size_t>(256, photos.size() / 4));
+  }
   return {{}};
 }
 

@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "Shared/Json/JsonDocument.hpp"
@@ -65,6 +67,9 @@ struct ShootingRecordEncoder::Caches {
   std::vector<PhotoCache::value_type*> order;  // elements stay put when the table grows
   std::map<std::string, std::unique_ptr<MapCacheBase>, std::less<>> maps;  // by the map's key in the file
   std::uint64_t snapshots = 0;
+  // The kept texts are those of the last snapshot, all of it encoded: only then may a snapshot take
+  // the texts of photos it does not look at.
+  bool current = false;
 };
 
 namespace {
@@ -153,6 +158,15 @@ class PhotoSection final : public Section {
       }
     }
   }
+  // Every photo of the last write as it was, then `appended` (new IDs, checked by the caller).
+  PhotoSection(const std::vector<LiveShootingPhoto>& photos, std::size_t kept, Caches& caches)
+      : Section("photos"), generation_(++caches.snapshots), found_(caches.photos.size()) {
+    slots_.reserve(photos.size());
+    order_.reserve(photos.size());
+    order_.assign(caches.order.begin(), caches.order.end());
+    for (const auto* entry : caches.order) slots_.push_back({entry->second.text.get(), Slot::kKept});
+    for (std::size_t i = kept; i < photos.size(); ++i) addFresh(photos[i], nullptr, true);
+  }
   bool encodeFresh(std::size_t& encoded) override {
     for (auto& fresh : fresh_) {
       auto text = valueText(fresh.value);
@@ -235,6 +249,44 @@ class MapSection final : public Section {
     }
     for (; kept != keptEnd; ++kept) gone_.push_back(kept);
   }
+  // Only the entries of `changed` (sorted, distinct) are looked at; every other kept entry stands.
+  // False in `fits` when the live map's size says more changed, and then the section is not used.
+  MapSection(std::string name, const std::map<std::string, T>& live, MapCache<T>& cache,
+             const std::vector<std::string>& changed, bool& fits)
+      : Section(std::move(name)), cache_(&cache), hints_(true) {
+    auto& entries = cache.entries;
+    slots_.reserve(live.size());
+    std::size_t size = entries.size();
+    auto kept = entries.begin();
+    const auto keptEnd = entries.end();
+    for (const auto& key : changed) {
+      for (; kept != keptEnd && kept->first < key; ++kept)
+        slots_.push_back({kept->second.text.get(), Slot::kKept});
+      const bool wasKept = kept != keptEnd && kept->first == key;
+      const auto now = live.find(key);
+      if (now == live.end()) {
+        if (wasKept) {
+          gone_.push_back(kept++);
+          --size;
+        }
+        continue;
+      }
+      slots_.push_back({nullptr, static_cast<std::uint32_t>(fresh_.size())});
+      if (wasKept) {
+        if (kept->second.value == now->second) {
+          slots_.back() = {kept->second.text.get(), Slot::kKept};
+        } else {
+          fresh_.push_back({key, now->second, nullptr, kept, true});
+        }
+        ++kept;
+      } else {
+        fresh_.push_back({key, now->second, nullptr, kept, false});
+        ++size;
+      }
+    }
+    for (; kept != keptEnd; ++kept) slots_.push_back({kept->second.text.get(), Slot::kKept});
+    fits = size == live.size();
+  }
   bool encodeFresh(std::size_t& encoded) override {
     for (auto& fresh : fresh_) {
       auto key = keyText(fresh.key);
@@ -315,10 +367,39 @@ LiveShootingSession ShootingRecordEncoder::headOf(LiveShootingSession& session) 
   return session;
 }
 
-ShootingRecordEncoder::SnapshotPtr ShootingRecordEncoder::snapshot(LiveShootingSession& session) const {
+namespace {
+
+// Whether `appended` can be taken as the only photos changed since the kept texts were made: they
+// are the list's tail after exactly the photos of the last write, and none of them was there.
+bool fitsAppended(const std::vector<LiveShootingPhoto>& photos, const Caches& caches,
+                  const std::vector<std::string>& appended) {
+  const std::size_t kept = caches.order.size();
+  if (!caches.current || photos.size() != kept + appended.size()) return false;
+  if (kept > 0 && photos[kept - 1].photoID != caches.order.back()->first) return false;
+  std::unordered_set<std::string_view> seen;
+  for (std::size_t i = 0; i < appended.size(); ++i) {
+    const std::string& id = photos[kept + i].photoID;
+    if (id != appended[i] || caches.photos.contains(id) || !seen.insert(id).second) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ShootingRecordEncoder::SnapshotPtr ShootingRecordEncoder::snapshot(
+    LiveShootingSession& session, const std::vector<std::string>* committedSince) const {
   SnapshotPtr snapshot(new Snapshot);
   snapshot->head = headOf(session);
-  snapshot->sections.push_back(std::make_unique<PhotoSection>(session.photos, *caches_));
+  const bool partial = committedSince != nullptr && fitsAppended(session.photos, *caches_, *committedSince);
+  std::vector<std::string> changed;
+  if (partial) {
+    snapshot->sections.push_back(
+        std::make_unique<PhotoSection>(session.photos, caches_->order.size(), *caches_));
+    changed = *committedSince;
+    std::sort(changed.begin(), changed.end());
+  } else {
+    snapshot->sections.push_back(std::make_unique<PhotoSection>(session.photos, *caches_));
+  }
   LiveShootingSession::forEachNamedPhotoMap(
       [&](const char* name, const auto& map) {
         if (!map) return;
@@ -327,9 +408,20 @@ ShootingRecordEncoder::SnapshotPtr ShootingRecordEncoder::snapshot(LiveShootingS
         if (auto found = caches_->maps.find(std::string_view(name)); found != caches_->maps.end()) {
           cache = static_cast<MapCache<Value>*>(found->second.get());
         }
+        if (partial && cache != nullptr) {
+          bool fits = false;
+          auto section = std::make_unique<MapSection<Value>>(name, *map, *cache, changed, fits);
+          if (fits) {
+            snapshot->sections.push_back(std::move(section));
+            return;
+          }
+        }
         snapshot->sections.push_back(std::make_unique<MapSection<Value>>(name, *map, cache));
       },
       std::as_const(session));
+  // Until this snapshot is encoded, the kept texts are not the record's.
+  caches_->current = false;
+  lastSnapshotPartial_ = partial;
   return snapshot;
 }
 
@@ -385,6 +477,13 @@ std::expected<std::string, ShootingWriteError> ShootingRecordEncoder::encode(Sna
   }
   out.push_back('}');
   for (auto& section : snapshot->sections) section->keep(*caches_);
+  // A map the record no longer has drops its texts: should it come back, its entries are compared anew
+  // rather than taken as they were.
+  std::erase_if(caches_->maps, [&](const auto& map) {
+    return std::none_of(snapshot->sections.begin(), snapshot->sections.end(),
+                        [&](const auto& section) { return section->name() == map.first; });
+  });
+  caches_->current = true;
   lastEncodedCount_ = encoded;
   lastTextSize_ = out.size();
   return out;

@@ -37,7 +37,15 @@ class ShootingRecordEncoder {
 
   // Under the caller's lock. `session` is only read (its large parts are moved aside and back while
   // the rest is copied, hence non-const). Throws only std::bad_alloc.
-  SnapshotPtr snapshot(LiveShootingSession& session) const;
+  //
+  // `committedSince`, when given, names the photos appended to the end of the list since the last
+  // snapshot, in their order, with nothing else changed but their own per-photo entries and the head:
+  // then only those are compared and every other photo and entry keeps its text without a look, so a
+  // commit into a shooting of 50,000 photos compares a handful. The caller vouches for the "nothing
+  // else" (a change mark); what can be checked cheaply is, and anything that does not fit (the last
+  // encode failed or none was made, the list's length or tail differs) compares everything.
+  SnapshotPtr snapshot(LiveShootingSession& session,
+                       const std::vector<std::string>* committedSince = nullptr) const;
   // A copy of `session` without its photos and per-photo maps, made without copying them: they step
   // aside while the rest is copied and come back even if the copy throws. `session` ends as it began.
   static LiveShootingSession headOf(LiveShootingSession& session);
@@ -48,6 +56,8 @@ class ShootingRecordEncoder {
 
   // How many photos and map entries the last successful encode had to encode (the rest were kept).
   std::size_t lastEncodedCount() const { return lastEncodedCount_; }
+  // Whether the last snapshot compared only the committed photos.
+  bool lastSnapshotWasPartial() const { return lastSnapshotPartial_; }
   // The size of the last text it made (0 before the first).
   std::size_t lastTextSize() const { return lastTextSize_; }
 
@@ -57,6 +67,7 @@ class ShootingRecordEncoder {
   std::unique_ptr<Caches> caches_;
   std::size_t lastEncodedCount_ = 0;
   std::size_t lastTextSize_ = 0;
+  mutable bool lastSnapshotPartial_ = false;
 };
 
 }  // namespace kelmora

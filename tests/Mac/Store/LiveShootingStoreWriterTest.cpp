@@ -6,14 +6,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Shared/Session/ShootingFixture.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -173,6 +176,168 @@ TEST_F(WriterTest, AReviewMarkMadeWhileAWriteIsInFlightReturnsAtOnceAndIsInTheNe
   EXPECT_EQ(onDisk->reviews->at("a"), picked);
   EXPECT_EQ(onDisk->reviews->at("b"), rejected);
   EXPECT_EQ(*onDisk, *store.session(sessionID));
+}
+
+LiveShootingStore::CommitRequest committedPhoto(const fs::path& staging, const UUID& sessionID,
+                                                const std::string& identity) {
+  LiveShootingStore::CommitRequest r;
+  r.sessionID = sessionID;
+  r.sourceURL = staging / identity;
+  EXPECT_TRUE(FileSystem::writeAtomically(r.sourceURL, "bytes of " + identity));
+  r.sourceDeviceID = "phone";
+  r.filename = identity + ".JPG";
+  r.photoID = LiveShootingPhotoIdentity::photoID(sessionID, "phone", identity);
+  r.receiptIdentity = identity;
+  r.groupIntent = LivePhotoGroupIntent::activeCapture();
+  return r;
+}
+
+struct Road {
+  const char* what;
+  std::function<void(LiveShootingStore&, const LiveShootingSession&)> change;
+};
+
+// A write that follows commits looks only at the committed photos; a change of any other kind made
+// between two commits must still reach the next write. Each road runs between two commits, and after
+// every commit the file holds the bytes of the record held in memory.
+TEST_F(WriterTest, AChangeMadeBetweenCommitsThroughAnyRoadIsInTheNextCommitsWrite) {
+  PortableShootingReview picked = PortableShootingReview::blank();
+  picked.rating = 5;
+  const std::vector<Road> roads = {
+      {"nothing", [](auto&, const auto&) {}},
+      {"a review mark",
+       [&](auto& store, const auto& s) { store.setReview(s.sessionID, s.photos[1].photoID, picked); }},
+      {"an edit",
+       [](auto& store, const auto& s) {
+         store.setEdit(s.sessionID, s.photos[2].photoID, PortableDepthEdit{0.5, 0.5, 0.25f, 4.0f, 1.0f});
+       }},
+      {"the photos reordered",
+       [](auto& store, const auto& s) {
+         std::vector<std::string> ids;
+         for (const auto& photo : s.photos) ids.insert(ids.begin(), photo.photoID);
+         EXPECT_TRUE(store.reorderPhotos(s.sessionID, ids));
+       }},
+      {"a photo moved to another group",
+       [](auto& store, const auto& s) {
+         EXPECT_EQ(store.reassignPhotos(s.sessionID, {s.photos[0].photoID}, s.groups[1].groupID), 1);
+       }},
+      {"an attribute value assigned",
+       [](auto& store, const auto& s) {
+         EXPECT_TRUE(
+             store.assignAttribute(s.sessionID, {s.photos[1].photoID}, fixture::uuid(30), fixture::uuid(32)));
+       }},
+      {"trashed photos forgotten",
+       [](auto& store, const auto& s) {
+         EXPECT_FALSE(store.forgetTrashedPhotos(s.sessionID, {s.photos[2].photoID}).empty());
+       }},
+      {"the whole record saved with a photo changed",
+       [](auto& store, const auto& s) {
+         auto copy = s;
+         copy.photos[0].filename = "renamed.jpg";
+         EXPECT_TRUE(store.save(copy));
+       }},
+      {"a first round running, which each commit's arrival joins",
+       [](auto& store, const auto& s) {
+         auto copy = s;
+         for (auto& [key, cursor] : *copy.selectionCursors) {
+           cursor.round = 1;
+           cursor.phase = PhotoSelectionPhase::running;
+         }
+         EXPECT_TRUE(store.save(copy));
+       }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.what);
+    const fs::path root = dir / road.what;
+    auto shooting = fixture::fullShooting(4);
+    shooting.sessionID = UUID::random();
+    for (auto& photo : shooting.photos) photo.sessionID = shooting.sessionID;
+    sessionID = shooting.sessionID;
+    test::placeShooting(root, shooting);
+    LiveShootingStore store(LiveShootingStore::Locations{root, std::nullopt});
+    fs::create_directories(root / "staging");
+    const fs::path file = root / "Shootings" / sessionID.string() / "shooting.json";
+    auto commit = [&](const std::string& identity) {
+      auto outcome = store.commitOriginal(committedPhoto(root / "staging", sessionID, identity));
+      ASSERT_TRUE(outcome);
+      ASSERT_EQ(outcome->kind, LiveShootingStore::CommitOutcome::Kind::received);
+      EXPECT_EQ(test::readText(file), *ShootingStorageEngine::encode(*store.session(sessionID)));
+    };
+    commit("IMG_1");
+    commit("IMG_2");
+    road.change(store, *store.session(sessionID));
+    commit("IMG_3");
+    commit("IMG_4");
+  }
+}
+
+// Several commits held by one write that fails are all taken back; the commits after it, written on
+// the strength of what was committed since, leave the file equal to the record.
+TEST_F(WriterTest, AFailedWriteOfSeveralCommitsIsTakenBackWholeAndLaterCommitsStillWriteTheRecord) {
+  auto shooting = fixture::fullShooting(4);
+  sessionID = shooting.sessionID;
+  test::placeShooting(dir.path(), shooting);
+  LiveShootingStore store(LiveShootingStore::Locations{dir.path(), std::nullopt});
+  fs::create_directories(dir / "staging");
+  ASSERT_TRUE(store.commitOriginal(committedPhoto(dir / "staging", sessionID, "IMG_0")));
+
+  std::vector<LiveShootingStore::CommitRequest> batch;
+  for (const char* identity : {"IMG_1", "IMG_2", "IMG_3"})
+    batch.push_back(committedPhoto(dir / "staging", sessionID, identity));
+  {
+    test::ScopedFileFault fault({FileOperation::rename, EIO, "shooting.json", 0, 1});
+    for (const auto& answer : store.commitOriginals(batch)) {
+      ASSERT_FALSE(answer);
+      EXPECT_EQ(answer.error(), StoreError::copyFailed);
+    }
+  }
+  ASSERT_TRUE(store.commitOriginal(committedPhoto(dir / "staging", sessionID, "IMG_4")));
+  EXPECT_EQ(test::readText(shootingFile()), *ShootingStorageEngine::encode(*store.session(sessionID)));
+  const auto ids = photoIDsOnDisk();
+  EXPECT_EQ(ids.size(), 6u);
+  EXPECT_TRUE(ids.contains(LiveShootingPhotoIdentity::photoID(sessionID, "phone", "IMG_4")));
+  EXPECT_FALSE(ids.contains(LiveShootingPhotoIdentity::photoID(sessionID, "phone", "IMG_2")));
+
+  // Sent again, the taken-back photos are fresh commits.
+  for (auto& request : batch)
+    request = committedPhoto(dir / "staging", sessionID, request.receiptIdentity.value());
+  for (const auto& answer : store.commitOriginals(batch)) {
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->kind, LiveShootingStore::CommitOutcome::Kind::received);
+  }
+  EXPECT_EQ(test::readText(shootingFile()), *ShootingStorageEngine::encode(*store.session(sessionID)));
+  EXPECT_EQ(photoIDsOnDisk().size(), 9u);
+}
+
+// Photos said to be on their way may hold the writer's queue, never a commit for good: a photo that
+// never comes (its connection stalled) does not keep the others from being written and answered, and
+// a caller who waits for a write is not held behind it.
+TEST_F(WriterTest, APhotoOnItsWayThatNeverComesKeepsNoCommitFromItsWrite) {
+  auto shooting = fixture::fullShooting(4);
+  sessionID = shooting.sessionID;
+  test::placeShooting(dir.path(), shooting);
+  LiveShootingStore store(LiveShootingStore::Locations{dir.path(), std::nullopt});
+  fs::create_directories(dir / "staging");
+
+  const auto stalled = store.expectCommit(sessionID);
+  std::vector<LiveShootingStore::CommitInFlight> begun;
+  std::atomic<int> written{0};
+  for (const char* identity : {"IMG_1", "IMG_2", "IMG_3"}) {
+    auto onItsWay = store.expectCommit(sessionID);
+    begun.push_back(store.beginCommitOriginal(committedPhoto(dir / "staging", sessionID, identity),
+                                              [&written] { ++written; }));
+  }
+  for (auto& commit : begun) {
+    auto answer = store.finishCommitOriginal(std::move(commit));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->kind, LiveShootingStore::CommitOutcome::Kind::received);
+  }
+  EXPECT_EQ(written, 3);
+  auto waited = store.commitOriginal(committedPhoto(dir / "staging", sessionID, "IMG_4"));
+  ASSERT_TRUE(waited);
+  EXPECT_EQ(waited->kind, LiveShootingStore::CommitOutcome::Kind::received);
+  EXPECT_EQ(photoIDsOnDisk().size(), 8u);
+  EXPECT_EQ(test::readText(shootingFile()), *ShootingStorageEngine::encode(*store.session(sessionID)));
 }
 
 }  // namespace

@@ -99,5 +99,105 @@ TEST(ShootingRecordEncoderTest, AValueThatCannotBeEncodedFailsAndKeepsNothingOfT
   EXPECT_EQ(encoder.lastEncodedCount(), 2u);  // the review and the edit: the failed encode kept neither
 }
 
+std::string encodedWithCommitted(ShootingRecordEncoder& encoder, LiveShootingSession& session,
+                                 const std::vector<std::string>& committed) {
+  auto text = encoder.encode(encoder.snapshot(session, &committed));
+  return text ? *text : std::string("<failed>");
+}
+
+// A photo committed as the store commits one: appended, with its original version as its only entry.
+std::string commitPhoto(LiveShootingSession& session, int n) {
+  auto photo = fixture::photo(n, std::nullopt);
+  photo.sessionID = session.sessionID;
+  session.photoVersions->emplace(photo.photoID, std::vector{fixture::version(photo.photoID, n, true)});
+  session.photos.push_back(photo);
+  return photo.photoID;
+}
+
+struct CommittedStep {
+  const char* what;
+  // Changes the record and returns the photos it names as committed since the last snapshot.
+  std::function<std::vector<std::string>(LiveShootingSession&)> change;
+  bool partial;         // only the committed photos were looked at
+  std::size_t encoded;  // photos and entries encoded again
+};
+
+// Told which photos were committed since the last snapshot, the encoder looks at those only, yet its
+// bytes stay the full encoder's; whatever does not fit that account makes it compare everything.
+TEST(ShootingRecordEncoderTest, CommittedPhotosAreAllItLooksAtAndAnythingElseComparesEverything) {
+  auto session = fixture::fullShooting(6);
+  const std::string first = session.photos[0].photoID;
+  const std::vector<CommittedStep> steps = {
+      {"two commits",
+       [](auto& s) {
+         return std::vector{commitPhoto(s, 100), commitPhoto(s, 101)};
+       },
+       true, 4},
+      {"none since", [](auto&) { return std::vector<std::string>{}; }, true, 0},
+      {"a commit with a review of its own and a new head",
+       [](auto& s) {
+         auto id = commitPhoto(s, 102);
+         (*s.reviews)[id] = PortableShootingReview::blank();
+         s.updatedAt = fixture::at(77);
+         return std::vector{id};
+       },
+       true, 3},
+      // The review map's size tells that more than the committed photo changed there.
+      {"a commit and a review of another photo added",
+       [](auto& s) {
+         auto id = commitPhoto(s, 103);
+         (*s.reviews)["not-a-commit"] = PortableShootingReview::blank();
+         return std::vector{id};
+       },
+       true, 3},
+      {"a map gone, told as no commit",
+       [](auto& s) {
+         s.crops.reset();
+         return std::vector<std::string>{};
+       },
+       true, 0},
+      // Its old entries must not come back with it.
+      {"the gone map back with a commit's entry only",
+       [](auto& s) {
+         auto id = commitPhoto(s, 104);
+         s.crops.emplace();
+         (*s.crops)[id] = PhotoCropGeometry{0.1, 0.2, 0.9, 0.8, 0, 0, CropAspectLock::threeTwo()};
+         return std::vector{id};
+       },
+       true, 3},
+      {"a committed photo that was there before", [&](auto&) { return std::vector{first}; }, false, 0},
+      {"a photo removed beside a commit",
+       [&](auto& s) {
+         std::erase_if(s.photos, [&](const auto& p) { return p.photoID == first; });
+         return std::vector{commitPhoto(s, 105)};
+       },
+       false, 2},
+      {"a commit not at the end",
+       [](auto& s) {
+         auto id = commitPhoto(s, 106);
+         std::rotate(s.photos.rbegin(), s.photos.rbegin() + 1, s.photos.rend());
+         return std::vector{id};
+       },
+       false, 2},
+  };
+  ShootingRecordEncoder encoder;
+  ASSERT_EQ(encodedIncrementally(encoder, session), *ShootingStorageEngine::encode(session));
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    const auto committed = step.change(session);
+    ASSERT_EQ(encodedWithCommitted(encoder, session, committed), *ShootingStorageEngine::encode(session));
+    EXPECT_EQ(encoder.lastSnapshotWasPartial(), step.partial);
+    EXPECT_EQ(encoder.lastEncodedCount(), step.encoded);
+  }
+
+  // A failed encode leaves texts that are not the record's: the next snapshot compares everything.
+  const auto id = commitPhoto(session, 107);
+  session.edits->begin()->second.focusX = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(encoder.encode(encoder.snapshot(session, nullptr)));
+  session.edits->begin()->second.focusX = 0.5;
+  ASSERT_EQ(encodedWithCommitted(encoder, session, {id}), *ShootingStorageEngine::encode(session));
+  EXPECT_FALSE(encoder.lastSnapshotWasPartial());
+}
+
 }  // namespace
 }  // namespace kelmora
