@@ -101,6 +101,10 @@ LiveShootingStore::LiveShootingStore(Locations locations)
 }
 
 LiveShootingStore::~LiveShootingStore() {
+  {
+    std::lock_guard guard(expectations_->mutex);
+    expectations_->store = nullptr;
+  }
   // Imports and transfers still queued run against this store: they end before it goes.
   if (importQueue_ && !importQueue_->isCurrent()) importQueue_->sync([] {});
   {

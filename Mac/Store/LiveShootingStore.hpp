@@ -467,7 +467,7 @@ class LiveShootingStore {
   // next write of that shooting a little, so that one write takes the photos arriving together. The
   // hold lasts until every photo on its way when it began has come, at most as long as the shooting's
   // last write took (a write of a large shooting costs more than the wait) and never over 100 ms, and
-  // never while a caller waits for that write. Must not outlive the store.
+  // never while a caller waits for that write. A token dropped after the store is gone does nothing.
   std::shared_ptr<void> expectCommit(const UUID& sessionID);
   std::expected<CommitOutcome, StoreError> finishCommitOriginal(CommitInFlight commit);
   // commitOriginal for the files of one batch of a run (an import's): every file is installed first,
@@ -621,6 +621,15 @@ class LiveShootingStore {
     std::uint64_t arrived = 0;
   };
   std::map<UUID, CommitsOnTheirWay> commitsOnTheirWay_;
+  // What the tokens of expectCommit reach the store through: a token dropped after the store is gone
+  // (a connection closed late at shutdown) finds no store there.
+  struct CommitExpectations {
+    explicit CommitExpectations(LiveShootingStore* owner) : store(owner) {}
+    std::mutex mutex;
+    LiveShootingStore* store;
+  };
+  std::shared_ptr<CommitExpectations> expectations_ = std::make_shared<CommitExpectations>(this);
+  void commitOnItsWayCame(const UUID& sessionID);
   std::map<UUID, std::chrono::steady_clock::duration> lastWriteTook_;
   std::condition_variable_any holdEnds_;  // a photo on its way came, a caller began to wait, or closing
   bool pendingWithoutWaiterUnlocked() const;

@@ -95,13 +95,18 @@ std::shared_ptr<void> LiveShootingStore::expectCommit(const UUID& sessionID) {
     std::lock_guard lock(mutex_);
     ++commitsOnTheirWay_[sessionID].announced;
   }
-  return std::shared_ptr<void>(nullptr, [this, sessionID](void*) {
-    std::lock_guard lock(mutex_);
-    auto& expected = commitsOnTheirWay_[sessionID];
-    ++expected.arrived;
-    if (expected.arrived == expected.announced) commitsOnTheirWay_.erase(sessionID);
-    holdEnds_.notify_all();
+  return std::shared_ptr<void>(nullptr, [link = expectations_, sessionID](void*) {
+    std::lock_guard guard(link->mutex);
+    if (link->store != nullptr) link->store->commitOnItsWayCame(sessionID);
   });
+}
+
+void LiveShootingStore::commitOnItsWayCame(const UUID& sessionID) {
+  std::lock_guard lock(mutex_);
+  auto& expected = commitsOnTheirWay_[sessionID];
+  ++expected.arrived;
+  if (expected.arrived == expected.announced) commitsOnTheirWay_.erase(sessionID);
+  holdEnds_.notify_all();
 }
 
 bool LiveShootingStore::holdForCommitsOnTheirWayUnlocked(const UUID& sessionID) {
