@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 
@@ -19,6 +20,7 @@
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {
 namespace {
@@ -49,7 +51,28 @@ ImageConvertBatchController::ListedItem listed(const test::WorkspaceShootingFixt
   return item;
 }
 
+// The measure counts the whole process, and the workspace's camera service lists USB cameras every 4 s
+// where no udev daemon runs (as here): libgphoto2 loads its camera and port drivers for each listing,
+// 7-15 MB of peak growth measured on its own, as much as the 9-13 MB growths this test saw on a loaded
+// machine, where it runs long enough for a listing to fall inside the measure. The drivers are kept out
+// of this process, so a listing costs about 0.1 MB; the preview's own memory is what remains measured.
+class CameraDriversOut {
+ public:
+  CameraDriversOut() {
+    ::setenv("CAMLIBS", none_.path().c_str(), 1);
+    ::setenv("IOLIBS", none_.path().c_str(), 1);
+  }
+  ~CameraDriversOut() {
+    ::unsetenv("CAMLIBS");
+    ::unsetenv("IOLIBS");
+  }
+
+ private:
+  test::TempDir none_;
+};
+
 TEST(ImageConvertPreviewShooting, AHundredMegapixelPhotoIsRenderedForTheScreenAndPaintedFromOneCachedPixmap) {
+  CameraDriversOut noCameraDrivers;
   test::WorkspaceShootingFixture f;
   auto frames = std::make_shared<Defaults>("app.kelmora", f.sandbox.configHome() / "frames.json",
                                            Defaults::Options{.autoFlushDelay = std::nullopt});
