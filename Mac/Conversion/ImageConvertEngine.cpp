@@ -209,13 +209,15 @@ std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(const st
   return loadRasterImage(url, std::nullopt, std::nullopt);
 }
 
-std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(
-    const std::filesystem::path& url, std::optional<std::int64_t> maxWidth,
-    std::optional<std::int64_t> maxHeight) {
+std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(const std::filesystem::path& url,
+                                                                        std::optional<std::int64_t> maxWidth,
+                                                                        std::optional<std::int64_t> maxHeight,
+                                                                        bool forScreen) {
   const std::string filename = url.filename().string();
   if (ImageConvertStandaloneInput::isRawFilename(filename)) return std::nullopt;
   if (!ImageConvertStandaloneInput::isAllowedFilename(filename)) return std::nullopt;
   ImageDecodeOptions options;
+  options.leastMemory = forScreen;
   if (maxWidth || maxHeight) {
     if (auto info = ImageReader::probe(url); info && info->width > 0 && info->height > 0) {
       const auto target =

@@ -64,9 +64,12 @@ std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(const st
 // fitted size, the decoder shrinks while it loads (JPEG, WebP and HEIC decode at a fraction of their
 // size), so a large photo is never held at full size. The result fits the bounds up to rounding of one
 // pixel, which `scale` then settles; without bounds, or with a source that fits, the full image.
-std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(
-    const std::filesystem::path& url, std::optional<std::int64_t> maxWidth,
-    std::optional<std::int64_t> maxHeight);
+// With `forScreen` (a preview, never an output file), a large JPEG is averaged into the fitted size
+// as it decodes, holding about the result alone, with pixels close to the default decode's.
+std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(const std::filesystem::path& url,
+                                                                        std::optional<std::int64_t> maxWidth,
+                                                                        std::optional<std::int64_t> maxHeight,
+                                                                        bool forScreen = false);
 
 // The image fitted into the bounds (never enlarged); the image itself when its size already fits or
 // resizing fails.

@@ -56,6 +56,12 @@ class ImageConvertShootingPhotos {
   virtual ImageConvertJobSource::Render makeRender(const std::string& photoID,
                                                    std::optional<std::int64_t> maxWidth,
                                                    std::optional<std::int64_t> maxHeight) const = 0;
+  // makeRender for the preview window, fitted into a `maxPixel` square: the same photo as edited, decoded
+  // for the least memory rather than for the conversion's exact pixels.
+  virtual ImageConvertJobSource::Render makePreviewRender(const std::string& photoID,
+                                                          std::int64_t maxPixel) const {
+    return makeRender(photoID, maxPixel, maxPixel);
+  }
 };
 
 }  // namespace kelmora

@@ -62,6 +62,8 @@ struct ShootingConvertRenderInputs {
   std::optional<PhotoCropGeometry> crop;
   std::optional<std::int64_t> maxWidth;
   std::optional<std::int64_t> maxHeight;
+  // A render for the screen: decoded for the least memory (see ImageDecodeOptions::leastMemory).
+  bool forScreen = false;
 };
 
 // How a bounded render of a rendered photo decodes: the longest upright side to decode at so that its
@@ -187,7 +189,7 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
     const auto plan = decodePlan(inputs);
     std::optional<std::int64_t> edge;
     if (plan) edge = plan->edge;
-    auto loaded = ImageConvertEngine::loadRasterImage(inputs.path, edge, edge);
+    auto loaded = ImageConvertEngine::loadRasterImage(inputs.path, edge, edge, inputs.forScreen);
     if (!loaded) return nullptr;
     image = std::move(loaded->first);
     const bool colourWork = inputs.renderedCorrection || inputs.develop;
@@ -374,6 +376,17 @@ std::map<std::string, std::string> ShootingConvertExportRender::plannedDestinati
 ImageConvertJobSource::Render ShootingConvertExportRender::makeRender(
     const std::string& photoID, std::optional<std::int64_t> maxWidth,
     std::optional<std::int64_t> maxHeight) const {
+  return makeRenderFor(photoID, maxWidth, maxHeight, false);
+}
+
+ImageConvertJobSource::Render ShootingConvertExportRender::makePreviewRender(const std::string& photoID,
+                                                                             std::int64_t maxPixel) const {
+  return makeRenderFor(photoID, maxPixel, maxPixel, true);
+}
+
+ImageConvertJobSource::Render ShootingConvertExportRender::makeRenderFor(
+    const std::string& photoID, std::optional<std::int64_t> maxWidth, std::optional<std::int64_t> maxHeight,
+    bool forScreen) const {
   auto s = service_.lock();
   if (!s) return {};
   const auto* item = findItem(*s, photoID);
@@ -383,6 +396,7 @@ ImageConvertJobSource::Render ShootingConvertExportRender::makeRender(
   inputs.path = item->path;
   inputs.maxWidth = maxWidth;
   inputs.maxHeight = maxHeight;
+  inputs.forScreen = forScreen;
   const auto& reviewing = s->reviewingLiveSessionID.value();
   if (reviewing) {
     if (auto stored = s->store().developSettings(*reviewing, photoID)) {

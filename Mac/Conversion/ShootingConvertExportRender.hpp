@@ -39,8 +39,14 @@ class ShootingConvertExportRender final : public ImageConvertShootingPhotos {
       const std::filesystem::path& folder) const override;
   ImageConvertJobSource::Render makeRender(const std::string& photoID, std::optional<std::int64_t> maxWidth,
                                            std::optional<std::int64_t> maxHeight) const override;
+  ImageConvertJobSource::Render makePreviewRender(const std::string& photoID,
+                                                  std::int64_t maxPixel) const override;
 
  private:
+  ImageConvertJobSource::Render makeRenderFor(const std::string& photoID,
+                                              std::optional<std::int64_t> maxWidth,
+                                              std::optional<std::int64_t> maxHeight, bool forScreen) const;
+
   std::weak_ptr<ImageCaptureBackgroundShootingService> service_;
   std::function<ImageBitmapRef(const std::string&)> previewThumbnail_;
 };

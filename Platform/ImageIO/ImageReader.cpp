@@ -17,6 +17,7 @@
 #include "Platform/ImageIO/ExivMetadata.hpp"
 #include "Platform/ImageIO/ImageIORuntime.hpp"
 #include "Platform/ImageIO/JpegBandDecoder.hpp"
+#include "Platform/ImageIO/JpegFittedDecoder.hpp"
 #include "Platform/ImageIO/VipsBitmapBridge.hpp"
 
 namespace kelmora {
@@ -294,6 +295,30 @@ std::optional<ImageBitmapRef> decodeJpegInBands(const Source& source, const Imag
   return std::move(*bitmap);
 }
 
+// A JPEG averaged into the fitted size as it is decoded (see JpegFittedDecoder); nothing when that
+// decoder does not take the file. Grey pictures become RGB without their grey profile, as libvips' road
+// gives them.
+std::optional<ImageBitmapRef> decodeJpegFitted(const Source& source, const ImageInfo& info,
+                                               std::int32_t maxPixelSize, bool grey) {
+  const auto width = static_cast<double>(info.width), height = static_cast<double>(info.height);
+  const double scale = std::min({static_cast<double>(std::max(maxPixelSize, 1)) / width,
+                                 static_cast<double>(std::max(maxPixelSize, 1)) / height, 1.0});
+  const auto fittedWidth = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(width * scale)));
+  const auto fittedHeight = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(height * scale)));
+  const bool swapped = info.orientation >= 5;
+  imageio::JpegFittedDecoder::Request request;
+  request.storedWidth = swapped ? fittedHeight : fittedWidth;
+  request.storedHeight = swapped ? fittedWidth : fittedHeight;
+  request.orientation = info.orientation;
+  auto pixels = imageio::JpegFittedDecoder::decode(source.fd, source.bytes, request);
+  if (!pixels) return std::nullopt;
+  auto bitmap = ImageBitmap::fromPremultipliedBGRA(
+      fittedWidth, fittedHeight, static_cast<std::size_t>(fittedWidth) * 4, std::move(*pixels),
+      grey ? std::vector<std::uint8_t>{} : info.iccProfile, false);
+  if (!bitmap) return std::nullopt;
+  return std::move(*bitmap);
+}
+
 std::expected<DecodedImage, ImageIOError> decodeSource(const Source& source,
                                                        const ImageDecodeOptions& options) {
   if (!isDecodableImageFileType(source.type)) return std::unexpected(ImageIOError::unsupported);
@@ -318,6 +343,10 @@ std::expected<DecodedImage, ImageIOError> decodeSource(const Source& source,
     } catch (const vips::VError&) {
       vips_error_clear();
     }
+  }
+  if (options.leastMemory && !fullSize && source.type == ImageFileType::jpeg && !info.hasAlpha) {
+    if (auto bitmap = decodeJpegFitted(source, info, *options.maxPixelSize, image.bands() < 3))
+      return DecodedImage{std::move(*bitmap), std::move(info)};
   }
   try {
     VImage upright;

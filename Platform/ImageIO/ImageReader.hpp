@@ -24,6 +24,11 @@ struct ImageDecodeOptions {
   // asked for (quick list thumbnails). HEIF files may likewise use their own thumbnail item when it is
   // at least as large as asked for; other sources are always shrunk from the full image.
   bool allowEmbeddedThumbnail = false;
+  // With maxPixelSize, for a picture shown on screen once: a baseline JPEG is decoded row by row and
+  // averaged into the result's size as it goes, holding little more than the result (libvips' road
+  // holds strips per thread of every step, tens of MB for a 100 MP photo). Its pixels are close to,
+  // not equal to, the default road's; other files, and JPEGs it does not take, take the default road.
+  bool leastMemory = false;
 };
 
 // A decoded first frame with the facts of its source.

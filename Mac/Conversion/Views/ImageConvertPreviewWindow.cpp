@@ -163,7 +163,7 @@ void ImageConvertPreviewController::startLoad(const ItemRef& item) {
   if (item.shootingPhotoID) {
     // Rendered for the screen: a 100 MP photo is never held at its full size for a preview.
     if (auto service = shootingService_.lock(); service && service->isAvailable())
-      render = service->makeRender(*item.shootingPhotoID, maxPixel, maxPixel);
+      render = service->makePreviewRender(*item.shootingPhotoID, maxPixel);
   }
   changed();
   // Set on the main queue by a newer load or a close; the render polls it at its test points.
