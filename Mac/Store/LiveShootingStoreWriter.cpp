@@ -113,7 +113,6 @@ bool LiveShootingStore::holdForCommitsOnTheirWayUnlocked(const UUID& sessionID) 
   constexpr auto kLongestHold = std::chrono::milliseconds(100);
   const auto expected = commitsOnTheirWay_.find(sessionID);
   if (expected == commitsOnTheirWay_.end()) return false;
-  const std::uint64_t target = expected->second.announced;
   // A caller waiting for a write (of any shooting: this thread writes them all) is not kept waiting.
   const auto someoneWaits = [&] {
     return std::any_of(writeWaiters_.begin(), writeWaiters_.end(),
@@ -125,12 +124,10 @@ bool LiveShootingStore::holdForCommitsOnTheirWayUnlocked(const UUID& sessionID) 
     hold = std::min(hold, std::chrono::duration_cast<std::chrono::milliseconds>(took->second));
   }
   const auto until = std::chrono::steady_clock::now() + hold;
-  // Each photo on its way when the hold began has come once `arrived` reaches `target` (the entry goes
-  // when all that were announced have come).
-  const auto came = [&] {
-    const auto now = commitsOnTheirWay_.find(sessionID);
-    return now == commitsOnTheirWay_.end() || now->second.arrived >= target;
-  };
+  // Until no photo is on its way, those announced during the hold included: while phones go on
+  // sending, the write waits its whole hold and takes what came meanwhile; once the burst ends it goes
+  // as soon as the last photo is committed.
+  const auto came = [&] { return !commitsOnTheirWay_.contains(sessionID); };
   while (!closing_ && !came() && !someoneWaits()) {
     if (holdEnds_.wait_until(mutex_, until) == std::cv_status::timeout) break;
   }
