@@ -13,32 +13,17 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Platform/ImageIO/ImageReader.hpp"
+#include "tests/Support/Process/PeakMemory.hpp"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::int64_t statusKiB(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(field.size()));
-  }
-  return -1;
-}
-
-bool resetPeak() {
-  std::ofstream refs("/proc/self/clear_refs");
-  refs << "5";
-  return static_cast<bool>(refs.flush());
-}
 
 bool run(const std::vector<std::string>& command) {
   std::vector<char*> argv;
@@ -53,14 +38,14 @@ bool run(const std::vector<std::string>& command) {
 // KiB the peak grew by while one decode ran; -1 when it failed.
 std::int64_t growthOfOneDecode(const fs::path& photo, std::int32_t maxPixel, bool leastMemory) {
   malloc_trim(0);
-  if (!resetPeak()) return -1;
-  const std::int64_t before = statusKiB("VmRSS:");
+  if (!kelmora::testing::resetPeakResidentSize()) return -1;
+  const std::int64_t before = kelmora::testing::processStatusKiB("VmRSS:");
   kelmora::ImageDecodeOptions options;
   options.maxPixelSize = maxPixel;
   options.leastMemory = leastMemory;
   auto decoded = kelmora::ImageReader::decode(photo, options);
   if (!decoded) return -1;
-  return statusKiB("VmHWM:") - before;
+  return kelmora::testing::processStatusKiB("VmHWM:") - before;
 }
 
 }  // namespace

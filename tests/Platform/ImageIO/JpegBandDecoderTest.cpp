@@ -18,6 +18,7 @@
 #include <jpeglib.h>
 
 #include "Platform/ImageIO/ImageReader.hpp"
+#include "tests/Support/ImageIO/JpegExifOrientation.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 
 namespace kelmora {
@@ -106,18 +107,6 @@ std::vector<std::uint8_t> decodeWhole(const std::vector<std::uint8_t>& jpeg) {
   return out;
 }
 
-// An EXIF block holding only an orientation, inserted after SOI.
-std::vector<std::uint8_t> withOrientation(const std::vector<std::uint8_t>& jpeg, std::uint8_t orientation) {
-  const std::vector<std::uint8_t> exif = {'E', 'x', 'i', 'f',         0, 0,    'M',  'M', 0, 42, 0,
-                                          0,   0,   8,   0,           1, 0x01, 0x12, 0,   3, 0,  0,
-                                          0,   1,   0,   orientation, 0, 0,    0,    0,   0, 0};
-  std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
-  out.insert(out.end(), {0xFF, 0xE1, 0, static_cast<std::uint8_t>(exif.size() + 2)});
-  out.insert(out.end(), exif.begin(), exif.end());
-  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-  return out;
-}
-
 class JpegBandDecoderCutTest : public ::testing::TestWithParam<BandEncodeCase> {};
 
 TEST_P(JpegBandDecoderCutTest, BandsGiveThePixelsOfOneWholeDecode) {
@@ -200,7 +189,8 @@ TEST_F(JpegBandReaderTest, ReaderDecodesBandsUprightAsTheWholeDecode) {
   const auto jpeg = encode(c);
   const auto whole = decodeWhole(jpeg);
   for (std::uint8_t orientation : {1, 6, 3}) {
-    const auto file = write("o" + std::to_string(orientation) + ".jpg", withOrientation(jpeg, orientation));
+    const auto file =
+        write("o" + std::to_string(orientation) + ".jpg", testing::jpegWithOrientation(jpeg, orientation));
     for (const auto& options : {ImageDecodeOptions{}, ImageDecodeOptions{.maxPixelSize = 8000}}) {
       const auto decoded = ImageReader::decode(file, options);
       ASSERT_TRUE(decoded) << int(orientation) << " " << int(decoded.error());

@@ -16,6 +16,7 @@
 #include <jpeglib.h>
 
 #include "Platform/ImageIO/ImageReader.hpp"
+#include "tests/Support/ImageIO/JpegExifOrientation.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 
 namespace kelmora {
@@ -67,19 +68,6 @@ std::vector<std::uint8_t> fittedTestJpeg(int width, int height, bool progressive
   return out;
 }
 
-// An EXIF block holding only an orientation, inserted after SOI.
-std::vector<std::uint8_t> fittedWithOrientation(const std::vector<std::uint8_t>& jpeg,
-                                                std::uint8_t orientation) {
-  const std::vector<std::uint8_t> exif = {'E', 'x', 'i', 'f',         0, 0,    'M',  'M', 0, 42, 0,
-                                          0,   0,   8,   0,           1, 0x01, 0x12, 0,   3, 0,  0,
-                                          0,   1,   0,   orientation, 0, 0,    0,    0,   0, 0};
-  std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
-  out.insert(out.end(), {0xFF, 0xE1, 0, static_cast<std::uint8_t>(exif.size() + 2)});
-  out.insert(out.end(), exif.begin(), exif.end());
-  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-  return out;
-}
-
 std::vector<std::uint8_t> bytesOf(const ImageBitmap& bitmap) {
   std::vector<std::uint8_t> out;
   for (int y = 0; y < bitmap.height(); ++y) {
@@ -116,7 +104,7 @@ TEST_F(JpegFittedDecoderTest, EveryOrientationAndSizeShowsTheDefaultDecodesPictu
   for (const std::int32_t maxPixel : {300, 250, 97}) {
     for (std::uint8_t orientation = 1; orientation <= 8; ++orientation) {
       SCOPED_TRACE("orientation " + std::to_string(orientation) + ", " + std::to_string(maxPixel) + " px");
-      const auto file = write("o.jpg", fittedWithOrientation(jpeg, orientation));
+      const auto file = write("o.jpg", testing::jpegWithOrientation(jpeg, orientation));
       const auto reference = ImageReader::decode(file, {.maxPixelSize = maxPixel});
       const auto fitted = ImageReader::decode(file, {.maxPixelSize = maxPixel, .leastMemory = true});
       ASSERT_TRUE(reference && fitted);

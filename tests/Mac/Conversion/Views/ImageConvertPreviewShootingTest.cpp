@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <future>
 
 #include "Mac/Conversion/ShootingConvertExportRender.hpp"
@@ -21,26 +20,10 @@
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/Process/PeakMemory.hpp"
 
 namespace kelmora {
 namespace {
-
-// Kilobytes of a "VmHWM:" or "VmRSS:" line of /proc/self/status.
-std::int64_t statusKiB(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(field.size()));
-  }
-  return -1;
-}
-
-// Lets the peak resident size start again from the current one (written "5" to clear_refs).
-bool resetPeak() {
-  std::ofstream refs("/proc/self/clear_refs");
-  refs << "5";
-  return static_cast<bool>(refs.flush());
-}
 
 ImageConvertBatchController::ListedItem listed(const test::WorkspaceShootingFixture& f, const std::string& id,
                                                const std::string& name) {
@@ -121,8 +104,8 @@ TEST(ImageConvertPreviewShooting, AHundredMegapixelPhotoIsRenderedForTheScreenAn
   const double ratio = screen->devicePixelRatio();
   const std::int64_t screenBytes = static_cast<std::int64_t>(screen->size().width() * ratio) *
                                    static_cast<std::int64_t>(screen->size().height() * ratio) * 4;
-  ASSERT_TRUE(resetPeak());
-  const std::int64_t before = statusKiB("VmRSS:");
+  ASSERT_TRUE(testing::resetPeakResidentSize());
+  const std::int64_t before = testing::processStatusKiB("VmRSS:");
   QTest::keyClick(window, Qt::Key_Right);
   EXPECT_TRUE(preview.isLoading());
   EXPECT_TRUE(window->isAnimating()) << "no thumbnail: the waiting state turns";
@@ -133,7 +116,7 @@ TEST(ImageConvertPreviewShooting, AHundredMegapixelPhotoIsRenderedForTheScreenAn
   window->repaint();
   const qint64 painted = window->paintedPixmap().cacheKey();
   window->repaint();
-  const std::int64_t grown = (statusKiB("VmHWM:") - before) * 1024;
+  const std::int64_t grown = (testing::processStatusKiB("VmHWM:") - before) * 1024;
   // The photo at full size is 12000 x 8334 x 4 bytes (about 400 MB). What the preview holds is its
   // screen-sized image and the painted copy of it; the whole process is counted, and other threads of a
   // loaded machine (a test run beside others) lift its peak by several MB, so the test only guards
