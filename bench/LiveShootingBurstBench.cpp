@@ -4,10 +4,16 @@
 // answered "committed" only after the write that holds it is durable. Beside it, in the same run and the
 // same folder, the same number of plain files of the same sizes written with an fsync of each file and
 // of the folder: what the disk does for those bytes with no shooting at all.
+// Each phone first sends one photo and waits for its answer, as in a shooting under way: that round,
+// which pays what a process does once (the image libraries' start, its first buffers), is timed and
+// printed on its own, and the burst that follows is the one compared. Runs of ours and of the plain
+// writes alternate, three of each per size by default, and the medians are compared: one run of either
+// moves by a third with the disk's write-back of the run before.
 // After each run the shooting is read back from disk: every photo answered once, every one in
 // shooting.json, every original byte-equal to what its phone sent.
 //   --photos=N     one size only (default 1000, 10000, 50000)
 //   --burst=N      photos per phone (default 25)     --kib=N   size of each photo (default 2048)
+//   --runs=N       runs of each per size (default 3)
 #include <fcntl.h>
 #include <stdlib.h>
 #include <time.h>
@@ -77,11 +83,43 @@ struct Sent {
 
 struct Figures {
   double seconds = 0;
+  double firstRoundSeconds = 0;  // one photo from each phone, before the burst
   std::size_t problems = 0;
 };
 
-// One run: returns the wall time from the first header to the last answer, and the count of photos
-// that were not answered "committed" exactly once or are missing or different on disk.
+// Per phone, the photos it sends in order.
+using Photos = std::vector<std::vector<std::pair<LiveShootingPhotoHeaderPayload, std::vector<std::uint8_t>>>>;
+
+// Sends `photos` from a thread per phone and runs the computer's main queue until each phone has
+// `answers` photo results in all.
+void sendAndAwait(const std::vector<std::shared_ptr<ScriptedPhone>>& phones, const Photos& photos,
+                  std::size_t answers) {
+  std::atomic<bool> sendFailed{false};
+  std::vector<std::thread> senders;
+  for (std::size_t p = 0; p < phones.size(); ++p) {
+    senders.emplace_back([&, p] {
+      for (const auto& [header, bytes] : photos[p]) {
+        if (!phones[p]->sendLivePhoto(header, bytes)) sendFailed = true;
+      }
+    });
+  }
+  const bool answered = MainQueue::runUntil(
+      [&] {
+        if (sendFailed) return true;
+        for (const auto& phone : phones) {
+          if (phone->receivedCount(MessageType::liveShootingPhotoResult) < answers) return false;
+        }
+        return true;
+      },
+      600s);
+  for (auto& sender : senders) sender.join();
+  if (sendFailed) throw std::runtime_error("a photo could not be sent");
+  if (!answered) throw std::runtime_error("the photos were not all answered");
+}
+
+// One run: returns the wall time of the burst from its first header to its last answer, the time of
+// the round before it, and the count of photos (of both) that were not answered "committed" exactly
+// once or are missing or different on disk.
 Figures burst(unsigned existing, std::size_t perPhone, std::size_t size) {
   Sandbox sandbox;
   const fs::path library = sandbox.root / "Library";
@@ -114,51 +152,34 @@ Figures burst(unsigned existing, std::size_t perPhone, std::size_t size) {
   }
 
   std::map<std::string, Sent> sent;  // by photo ID
-  std::vector<std::vector<std::pair<LiveShootingPhotoHeaderPayload, std::vector<std::uint8_t>>>> bursts(
-      kPhones);
+  Photos firstRound(kPhones);
+  Photos bursts(kPhones);
   for (std::size_t p = 0; p < kPhones; ++p) {
-    for (std::size_t i = 0; i < perPhone; ++i) {
+    for (std::size_t i = 0; i <= perPhone; ++i) {
       const std::string device = phones[p]->options().deviceID;
       const std::string identity = fmt::format("{}-{}", device, i);
       const std::string filename = fmt::format("BURST_{}_{:04}.HEIC", p, i);
       auto bytes = test::seededBytes(size, static_cast<std::uint32_t>(p * 100'000 + i));
       auto header = phones[p]->makeLiveHeader(id, filename, bytes.size(), identity);
       sent[LiveShootingPhotoIdentity::photoID(id, device, identity)] = {device, filename, bytes};
-      bursts[p].emplace_back(std::move(header), std::move(bytes));
+      (i == 0 ? firstRound : bursts)[p].emplace_back(std::move(header), std::move(bytes));
     }
   }
 
   Figures figures;
+  const auto firstStart = Clock::now();
+  sendAndAwait(phones, firstRound, 1);
+  figures.firstRoundSeconds = std::chrono::duration<double>(Clock::now() - firstStart).count();
+  // Each phone sends its burst back to back from its own thread; the computer's main queue runs here.
   const auto start = Clock::now();
   const std::string windowStart = monotonic();
-  // Each phone sends its burst back to back from its own thread; the computer's main queue runs here.
-  std::atomic<bool> sendFailed{false};
-  std::vector<std::thread> senders;
-  for (std::size_t p = 0; p < kPhones; ++p) {
-    senders.emplace_back([&, p] {
-      for (const auto& [header, bytes] : bursts[p]) {
-        if (!phones[p]->sendLivePhoto(header, bytes)) sendFailed = true;
-      }
-    });
-  }
-  const bool answered = MainQueue::runUntil(
-      [&] {
-        if (sendFailed) return true;
-        for (const auto& phone : phones) {
-          if (phone->receivedCount(MessageType::liveShootingPhotoResult) < perPhone) return false;
-        }
-        return true;
-      },
-      600s);
-  for (auto& sender : senders) sender.join();
-  if (sendFailed) throw std::runtime_error("a photo could not be sent");
-  if (!answered) throw std::runtime_error("the photos were not all answered");
+  sendAndAwait(phones, bursts, perPhone + 1);
   figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::fprintf(stderr, "burst window (CLOCK_MONOTONIC) %s,%s\n", windowStart.c_str(), monotonic().c_str());
 
   std::map<std::string, int> answers;
   for (auto& phone : phones) {
-    for (std::size_t i = 0; i < perPhone; ++i) {
+    for (std::size_t i = 0; i <= perPhone; ++i) {
       auto result = phone->waitForPhotoResult(1s);
       if (!result) throw std::runtime_error("a photo result does not decode");
       if (result->result == LiveShootingPhotoAck::received && result->reason == "committed")
@@ -208,6 +229,18 @@ double plainWrites(std::size_t count, std::size_t size) {
   return seconds;
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::string listed(const std::vector<double>& values, double count) {
+  std::string text;
+  for (const double seconds : values)
+    text += fmt::format("{}{:.1f}", text.empty() ? "" : " / ", count / seconds);
+  return text;
+}
+
 }  // namespace
 }  // namespace kelmora
 
@@ -216,21 +249,31 @@ int main(int argc, char** argv) {
   std::vector<unsigned> sizes{1'000, 10'000, 50'000};
   std::size_t perPhone = 25;
   std::size_t kib = 2048;
+  std::size_t runs = 3;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--photos=", 0) == 0) sizes = {static_cast<unsigned>(std::stoul(arg.substr(9)))};
     if (arg.rfind("--burst=", 0) == 0) perPhone = std::stoul(arg.substr(8));
     if (arg.rfind("--kib=", 0) == 0) kib = std::stoul(arg.substr(6));
+    if (arg.rfind("--runs=", 0) == 0) runs = std::max<std::size_t>(1, std::stoul(arg.substr(7)));
   }
-  const std::size_t count = perPhone * kPhones;
+  const double count = static_cast<double>(perPhone * kPhones);
   for (const unsigned existing : sizes) {
-    const Figures ours = burst(existing, perPhone, kib * 1024);
-    const double plain = plainWrites(count, kib * 1024);
+    std::vector<double> ours, plain, firstRounds;
+    std::size_t problems = 0;
+    for (std::size_t run = 0; run < runs; ++run) {
+      const Figures figures = burst(existing, perPhone, kib * 1024);
+      ours.push_back(figures.seconds);
+      firstRounds.push_back(figures.firstRoundSeconds);
+      problems += figures.problems;
+      plain.push_back(plainWrites(perPhone * kPhones, kib * 1024));
+    }
     fmt::print(
-        "{:>6} photos in the shooting | {} phones x {} photos of {} KiB: {:6.1f} photos/s ({:5.2f} s); "
-        "plain fsync'd writes {:6.1f} files/s; ratio {:4.2f}; problems {}\n",
-        existing, kPhones, perPhone, kib, count / ours.seconds, ours.seconds, count / plain,
-        plain / ours.seconds, ours.problems);
+        "{:>6} photos in the shooting | {} phones x {} photos of {} KiB: {:6.1f} photos/s (runs {}); "
+        "plain fsync'd writes {:6.1f} files/s (runs {}); ratio of medians {:4.2f}; first photo of each "
+        "phone answered in {:.0f} ms (median); problems {}\n",
+        existing, kPhones, perPhone, kib, count / median(ours), listed(ours, count), count / median(plain),
+        listed(plain, count), median(plain) / median(ours), median(firstRounds) * 1000, problems);
     std::fflush(stdout);
   }
   return 0;

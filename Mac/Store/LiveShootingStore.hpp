@@ -465,9 +465,9 @@ class LiveShootingStore {
   // A photo of `sessionID` is on its way (its header arrived; its commit is to be begun): until the
   // returned token is dropped (its commit begun, or the photo given up), the writer's queue holds the
   // next write of that shooting a little, so that one write takes the photos arriving together. The
-  // hold lasts until no photo is on its way (those announced meanwhile included), at most as long as the
-  // shooting's last write took (a write of a large shooting costs more than the wait) and never over 100 ms,
-  // and never while a caller waits for that write. A token dropped after the store is gone does nothing.
+  // hold lasts until no photo is on its way (those announced meanwhile included), at most four times as
+  // long as the shooting's last write took and never over 300 ms, and never while a caller waits for that
+  // write. A token dropped after the store is gone does nothing.
   std::shared_ptr<void> expectCommit(const UUID& sessionID);
   std::expected<CommitOutcome, StoreError> finishCommitOriginal(CommitInFlight commit);
   // commitOriginal for the files of one batch of a run (an import's): every file is installed first,

@@ -110,7 +110,11 @@ void LiveShootingStore::commitOnItsWayCame(const UUID& sessionID) {
 }
 
 bool LiveShootingStore::holdForCommitsOnTheirWayUnlocked(const UUID& sessionID) {
-  constexpr auto kLongestHold = std::chrono::milliseconds(100);
+  // Each write rewrites the whole record, which in a large shooting is as many bytes as several photos:
+  // a hold of a few times the last write's length lets a burst's photos, not the record, take most of
+  // the disk, and keeps an answer waiting at most a third of a second beyond its write.
+  constexpr int kHoldPerWrite = 4;
+  constexpr auto kLongestHold = std::chrono::milliseconds(300);
   const auto expected = commitsOnTheirWay_.find(sessionID);
   if (expected == commitsOnTheirWay_.end()) return false;
   // A caller waiting for a write (of any shooting: this thread writes them all) is not kept waiting.
@@ -121,7 +125,8 @@ bool LiveShootingStore::holdForCommitsOnTheirWayUnlocked(const UUID& sessionID) 
   if (someoneWaits()) return false;
   auto hold = kLongestHold;
   if (auto took = lastWriteTook_.find(sessionID); took != lastWriteTook_.end()) {
-    hold = std::min(hold, std::chrono::duration_cast<std::chrono::milliseconds>(took->second));
+    hold =
+        std::min(hold, std::chrono::duration_cast<std::chrono::milliseconds>(took->second * kHoldPerWrite));
   }
   const auto until = std::chrono::steady_clock::now() + hold;
   // Until no photo is on its way, those announced during the hold included: while phones go on
