@@ -179,11 +179,14 @@ int main(int argc, char** argv) {
   if (!run({"cp", "-r", growCard.string(), (root / "warm").string()})) return 1;
   fs::remove_all(root / "warm");
   // Each size three times on a shooting of its own, the median printed: one run's cost moves with the
-  // disk's write-back of the runs before it.
-  std::vector<double> perFile;
-  for (const unsigned existing : {100u, 1'000u, 10'000u}) {
-    std::vector<double> runs;
-    for (int repeat = 0; repeat < 3; ++repeat) {
+  // disk's write-back of the runs before it. The sizes take turns, so that whatever slows a process as it
+  // ages (the page copies of a long run on this kind of machine slow by up to four times) falls on every
+  // size alike instead of on the size measured last.
+  const std::vector<unsigned> growSizes{100u, 1'000u, 10'000u};
+  std::vector<std::vector<double>> runs(growSizes.size());
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    for (std::size_t size = 0; size < growSizes.size(); ++size) {
+      const unsigned existing = growSizes[size];
       const fs::path growLibrary = root / fmt::format("Grow{}-{}.kelmoralibrary", existing, repeat);
       LiveShootingSession seed = fixture::plainShooting(existing);
       seed.createdAt = Date::now();
@@ -200,15 +203,19 @@ int main(int argc, char** argv) {
       const ShootingFileImportReport grown = importOffMain(growStore, seed.sessionID, growCard);
       const double ms = msSince(begin);
       ShootingThumbnailStore::queue().sync([] {});
-      runs.push_back(ms);
+      runs[size].push_back(ms);
       line(fmt::format("{} files into {} photos, run {} ({} imported)", growFiles, existing, repeat + 1,
                        grown.imported.size()),
            ms, growFiles);
       complete = complete && static_cast<int>(grown.imported.size()) == growFiles;
     }
-    std::sort(runs.begin(), runs.end());
-    perFile.push_back(runs[1] / growFiles);
-    line(fmt::format("{} files into {} photos, median of 3", growFiles, existing), runs[1], growFiles);
+  }
+  std::vector<double> perFile;
+  for (std::size_t size = 0; size < growSizes.size(); ++size) {
+    std::sort(runs[size].begin(), runs[size].end());
+    perFile.push_back(runs[size][1] / growFiles);
+    line(fmt::format("{} files into {} photos, median of 3", growFiles, growSizes[size]), runs[size][1],
+         growFiles);
   }
   fmt::print("cost per file at 10,000 / at 100 photos: {:.2f}\n", perFile.back() / perFile.front());
   fmt::print("cost per file at 1,000 / at 100 photos: {:.2f}\n", perFile[1] / perFile.front());
