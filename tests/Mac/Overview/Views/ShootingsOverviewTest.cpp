@@ -22,6 +22,7 @@
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Overview/Views/OverviewWindowFixture.hpp"
+#include "tests/Support/Time/FixtureToday.hpp"
 
 namespace kelmora {
 namespace {
@@ -34,9 +35,10 @@ struct ManyShootings : test::OverviewWindowFixture {
   // `count` shootings over seven days: a third today, a third yesterday, the rest a few days back.
   void add(int count) {
     const double now = Date::now().secondsSince1970();
+    const double step = test::stepBackWithinToday(60.0, count);
     for (int i = 0; i < count; ++i) {
       const int day = i % 3 == 0 ? 0 : i % 3 == 1 ? 1 : 3 + (i % 5);
-      const double started = now - day * kDay - 60.0 * (i + 1);
+      const double started = now - day * kDay - step * (i + 1);
       char name[32];
       std::snprintf(name, sizeof name, "Session %02d", i);
       ids.push_back(addShooting(name, Date::fromSecondsSince1970(started), 1 + i % 3, (i * 37) % 360));
@@ -65,13 +67,14 @@ struct LargeLibrary : test::OverviewWindowFixture {
       originals.push_back(jpeg("small-" + std::to_string(k) + ".jpg", k * 60, 96, 64));
     const double now = Date::now().secondsSince1970();
     perDay[0] = 1;
+    const double step = test::stepBackWithinToday(1.0, 60 + count);
     for (int i = 0; i < count; ++i) {
       const int day = i % 3 == 0 ? 0 : i % 3 == 1 ? 1 : 3 + (i % 5);
       ++perDay[day];
       char name[32];
       std::snprintf(name, sizeof name, "Session %03d", i);
       auto shooting = adapter->live().coordinator().createDormantSession(
-          name, Date::fromSecondsSince1970(now - day * kDay - 60.0 - i));
+          name, Date::fromSecondsSince1970(now - day * kDay - step * (60 + i)));
       EXPECT_TRUE(shooting);
       if (!shooting) return;
       ids.push_back(shooting->sessionID);

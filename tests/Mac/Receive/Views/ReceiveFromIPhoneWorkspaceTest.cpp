@@ -25,6 +25,7 @@
 #include "Platform/ImageIO/ImageEncoder.hpp"
 #include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Time/FixtureToday.hpp"
 
 namespace kelmora {
 namespace {
@@ -86,7 +87,7 @@ std::vector<ReceiveDeviceTile*> tilesOf(QWidget* root) {
 struct Fixture {
   test::XdgSandbox sandbox;
   std::shared_ptr<MacReceiverService> receiver;
-  Date now = Date::now();
+  Date now = test::fixtureToday();
   std::optional<std::string> selected;
   std::vector<DashboardDeviceItem> items;
   QScrollArea frame;
