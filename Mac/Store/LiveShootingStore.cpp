@@ -91,8 +91,8 @@ LiveShootingStore::LiveShootingStore(Locations locations)
   (void)LibraryManifestStorage::ensure(root_);
   (void)FileSystem::createDirectories(root_ / kShootingsFolder);
   // access.json and the shootings are read in turn, often tens of megabytes each: one set of reader
-  // buffers serves them all.
-  const JsonReaderBuffersKept readerBuffers;
+  // buffers serves them all, on huge pages where the kernel gives them.
+  const JsonReaderBuffersKept readerBuffers(&FileSystem::adviseHugePages);
   loadAccessCache();
   migrateLegacyContainers();
   load();

@@ -106,7 +106,8 @@ std::expected<void, StoreError> LiveShootingStore::switchLibrary(const fs::path&
   // The reload stays under the lock so that no operation sees a half-loaded library.
   (void)FileSystem::createDirectories(root_ / "Shootings");
   {
-    const JsonReaderBuffersKept readerBuffers;  // one set of reader buffers for every shooting read
+    // One set of reader buffers for every shooting read.
+    const JsonReaderBuffersKept readerBuffers(&FileSystem::adviseHugePages);
     load();
     loadExternal();
   }

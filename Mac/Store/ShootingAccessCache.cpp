@@ -93,7 +93,11 @@ std::optional<CutSnapshots> cutSnapshots(std::string_view text) {
     if (!isBase64(base64)) return std::nullopt;
     result.rest.append(text.substr(from, begin - from));
     result.rest.append("\\u0000").append(std::to_string(result.cut.size()));
-    result.cut.emplace_back(base64);
+    // Tens of megabytes for a large shooting, copied into fresh memory.
+    std::string& snapshot = result.cut.emplace_back();
+    snapshot.reserve(base64.size());
+    FileSystem::adviseHugePages(snapshot.data(), snapshot.capacity());
+    snapshot.assign(base64);
     from = end;
   }
   if (result.cut.empty()) return std::nullopt;

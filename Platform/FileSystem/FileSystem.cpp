@@ -231,27 +231,27 @@ std::expected<void, FileSystemError> FileSystem::writeAtomically(const fs::path&
                          mode);
 }
 
+void FileSystem::adviseHugePages(void* data, std::size_t bytes) {
+  constexpr std::size_t kHugePageBufferBytes = std::size_t{8} << 20;
+  constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{2} << 20;
+  if (data == nullptr || bytes < kHugePageBufferBytes) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const auto first = (begin + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  const auto last = (begin + bytes) & ~(kHugePageBytes - 1);
+  if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 namespace {
 
 // Room left past a text's end: the JSON reader reads that far ahead, and with the room there it reads
 // a file's text where it lies instead of copying it first (see JsonInputText).
 constexpr std::size_t kReadAheadRoom = 64;
-// From this size a buffer asks for huge pages: touching fresh memory costs a page fault per 4 KiB
-// page, which for a shooting file of tens of megabytes costs several times the read itself.
-constexpr std::size_t kHugePageBufferBytes = std::size_t{8} << 20;
-constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{2} << 20;
-
 // Sizes `bytes` to `size` with room to spare, asking for huge pages for a large buffer before its
-// pages are first touched. The advice is only a hint: where the kernel declines, pages come as before.
+// pages are first touched.
 template <class Buffer>
 void sizeBuffer(Buffer& bytes, std::size_t size) {
   bytes.reserve(size + kReadAheadRoom);
-  if (bytes.capacity() >= kHugePageBufferBytes) {
-    const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
-    const auto first = (begin + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-    const auto last = (begin + bytes.capacity()) & ~(kHugePageBytes - 1);
-    if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-  }
+  FileSystem::adviseHugePages(bytes.data(), bytes.capacity());
   bytes.resize(size);
 }
 

@@ -63,6 +63,10 @@ class FileSystem {
                                                                             std::size_t maxBytes = SIZE_MAX);
   static std::expected<std::string, FileSystemError> readTextFile(const std::filesystem::path& path,
                                                                   std::size_t maxBytes = SIZE_MAX);
+  // Asks for huge pages for a fresh buffer of 8 MiB or more (the 2 MiB pages that fit inside it), before
+  // its pages are first touched: tens of megabytes touched once cost a page fault per 4 KiB page, often
+  // several times the work done in them. Only a hint: where the kernel declines, pages come as before.
+  static void adviseHugePages(void* data, std::size_t bytes);
 
   // Creates a new file for writing with O_CREAT|O_EXCL|O_NOFOLLOW; fails with `exists` when the name
   // is taken (also by a symbolic link). The caller owns the returned handle.

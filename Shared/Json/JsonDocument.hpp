@@ -35,16 +35,25 @@ std::expected<nlohmann::json, JsonError> parseJsonTextStreamingMember(
     JsonInputText text, std::string_view key, const std::function<void(const nlohmann::json&)>& element,
     bool& streamed);
 
+// Told of a fresh buffer the fast reader made for a document, before its pages are first touched: the
+// platform can ask for huge pages there (a large document's buffers hold several times its text, and on
+// fresh memory each 4 KiB page costs a page fault).
+using JsonFreshBufferAdvice = void (*)(void* data, std::size_t bytes);
+
 // While one lives on a thread, the fast reader of that thread keeps its buffers between documents
 // whatever their size (otherwise those of a document past about 16 MB are given back after it), so
 // large documents read in turn reuse memory already touched instead of fresh pages for each, a page
-// fault per page. The buffers go with the last one of the thread. Not to be moved between threads.
+// fault per page. The buffers go with the last one of the thread. With `advice`, the buffers the reader
+// makes meanwhile are handed to it (the innermost one given holds). Not to be moved between threads.
 class JsonReaderBuffersKept {
  public:
-  JsonReaderBuffersKept();
+  explicit JsonReaderBuffersKept(JsonFreshBufferAdvice advice = nullptr);
   ~JsonReaderBuffersKept();
   JsonReaderBuffersKept(const JsonReaderBuffersKept&) = delete;
   JsonReaderBuffersKept& operator=(const JsonReaderBuffersKept&) = delete;
+
+ private:
+  JsonFreshBufferAdvice previousAdvice_;
 };
 
 // Writes `value` with sorted keys, "/" escaped as "\/", integers exact and doubles with a fraction or

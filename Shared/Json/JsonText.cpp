@@ -273,6 +273,28 @@ int& keptBuffersHolds() {
   return holds;
 }
 
+// The advice of the innermost JsonReaderBuffersKept on this thread that gave one.
+JsonFreshBufferAdvice& freshBufferAdvice() {
+  thread_local JsonFreshBufferAdvice advice = nullptr;
+  return advice;
+}
+
+// Sizes `parser` for a text of `size` bytes. simdjson makes a document's tape and string buffer only as
+// it parses, so with an advice on the thread they are made here, where they can be handed over before
+// their first use: for a large shooting they are most of the memory a read touches.
+bool allocateParser(simdjson::dom::parser& parser, std::size_t size) {
+  if (parser.allocate(size, kMaxJsonDepth) != simdjson::SUCCESS) return false;
+  const JsonFreshBufferAdvice advice = freshBufferAdvice();
+  if (advice == nullptr) return true;
+  if (parser.doc.allocate(size) != simdjson::SUCCESS) return false;
+  // At least these sizes (simdjson rounds up): a tape word and a structural index per byte of text at
+  // most, five string bytes for three of text.
+  advice(parser.doc.tape.get(), (size + 3) * sizeof(std::uint64_t));
+  advice(parser.doc.string_buf.get(), 5 * size / 3);
+  advice(parser.implementation->structural_indexes.get(), (size + 3) * sizeof(std::uint32_t));
+  return true;
+}
+
 // The fast reader's parser of this thread, kept between documents (see FastDocumentBuilder::build).
 struct KeptParser {
   static constexpr std::size_t kLargestKeptCapacity = 16u << 20;
@@ -326,8 +348,7 @@ class FastDocumentBuilder {
     KeptParser* kept = keptParser();
     std::optional<simdjson::dom::parser> own;
     simdjson::dom::parser& parser = kept == nullptr || kept->inUse ? own.emplace() : kept->parser;
-    if (parser.capacity() < text.size() && parser.allocate(text.size(), kMaxJsonDepth) != simdjson::SUCCESS)
-      return Outcome::fallBack;
+    if (parser.capacity() < text.size() && !allocateParser(parser, text.size())) return Outcome::fallBack;
     struct Hold {
       KeptParser* kept;
       ~Hold() {
@@ -654,11 +675,14 @@ std::expected<nlohmann::json, JsonError> parse(JsonInputText input, std::string_
 
 }  // namespace
 
-JsonReaderBuffersKept::JsonReaderBuffersKept() {
+JsonReaderBuffersKept::JsonReaderBuffersKept(JsonFreshBufferAdvice advice)
+    : previousAdvice_(freshBufferAdvice()) {
   ++keptBuffersHolds();
+  if (advice != nullptr) freshBufferAdvice() = advice;
 }
 
 JsonReaderBuffersKept::~JsonReaderBuffersKept() {
+  freshBufferAdvice() = previousAdvice_;
   --keptBuffersHolds();
   if (KeptParser* kept = keptParser()) kept->giveBackLargeBuffers();
 }

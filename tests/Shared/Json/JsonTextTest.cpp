@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kelmora {
@@ -260,6 +261,59 @@ TEST(JsonTextTest, TheWriterRefusesTextThatIsNotUtf8) {
   // A non-finite number anywhere wins over broken text elsewhere, as it always has.
   const nlohmann::json both = {{"a", "\xC3"}, {"b", std::numeric_limits<double>::infinity()}};
   EXPECT_EQ(writeJsonText(both).error().kind, JsonErrorKind::nonFinite);
+}
+
+// The buffers handed to the advice of the reader buffers kept on the thread, as (start, bytes).
+std::vector<std::pair<const void*, std::size_t>>& advised() {
+  static std::vector<std::pair<const void*, std::size_t>> calls;
+  return calls;
+}
+
+void recordAdvice(void* data, std::size_t bytes) {
+  advised().emplace_back(data, bytes);
+}
+
+// An array of `count` strings of 100 bytes: about 100 bytes of text each.
+std::string largeArray(std::size_t count) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) text += ',';
+    text += '"' + std::string(98, static_cast<char>('a' + i % 26)) + '"';
+  }
+  return text + "]";
+}
+
+TEST(JsonTextTest, TheFreshBuffersOfAReadGoToTheAdviceOnlyWhileItsHolderLives) {
+  // A thread of its own: its reader's buffers are fresh, so the reads below make them.
+  std::thread([] {
+    advised().clear();
+    const std::string small = largeArray(1'000);
+    const std::string large = largeArray(40'000);
+    const std::string larger = largeArray(60'000);
+    {
+      const JsonReaderBuffersKept outer(&recordAdvice);
+      const JsonReaderBuffersKept inner;  // without advice of its own: the outer one's holds
+      const auto read = parseJsonText(small);
+      ASSERT_TRUE(read.has_value());
+      EXPECT_EQ(read->size(), 1'000u);
+      // The document's tape, its strings and the structural indexes, each at least the text's size.
+      ASSERT_EQ(advised().size(), 3u);
+      for (const auto& [data, bytes] : advised()) {
+        EXPECT_NE(data, nullptr);
+        EXPECT_GE(bytes, small.size());
+      }
+      const auto again = parseJsonText(large);
+      ASSERT_TRUE(again.has_value());
+      EXPECT_EQ(again->size(), 40'000u);
+      EXPECT_EQ(again->back(), std::string(98, static_cast<char>('a' + 39'999 % 26)));
+      EXPECT_EQ(advised().size(), 6u);
+    }
+    // Its holder gone, a read that needs larger buffers makes them unadvised, and reads the same.
+    const auto after = parseJsonText(larger);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->size(), 60'000u);
+    EXPECT_EQ(advised().size(), 6u);
+  }).join();
 }
 
 }  // namespace
