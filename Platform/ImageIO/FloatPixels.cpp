@@ -4,6 +4,8 @@
 #include <deque>
 #include <mutex>
 
+#include "Platform/FileSystem/FileSystem.hpp"
+
 namespace kelmora::PixelBlocks {
 namespace {
 
@@ -39,6 +41,8 @@ void* take(std::size_t bytes) {
   }
   void* block = std::malloc(bytes);
   if (!block) throw std::bad_alloc();
+  // Fresh memory costs a page fault per 4 KiB on first touch, tens of thousands for one large bitmap.
+  FileSystem::adviseHugePages(block, bytes);
   return block;
 }
 

@@ -271,26 +271,38 @@ std::optional<ImageBitmapRef> decodeJpegInBands(const Source& source, const Imag
                  bytes.first(std::min(bytes.size(), bandHeaderBytes)))) {
     return std::nullopt;
   }
-  auto pixels = imageio::JpegBandDecoder::decodeBGRA(bytes, bandThreads());
-  owned = {};
-  if (!pixels) return std::nullopt;
   const auto width = static_cast<int>(info.storedWidth), height = static_cast<int>(info.storedHeight);
-  if (pixels->size() != static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height))
+  // Decoded into a bitmap's own block (kept from an earlier bitmap of its size where one was given
+  // back): fresh, zeroed memory for 24 MP cost most of the decode's time.
+  ImageBitmap::Pixels pixels;
+  try {
+    pixels = ImageBitmap::Pixels::uninitialized(static_cast<std::size_t>(width) * 4 *
+                                                static_cast<std::size_t>(height));
+  } catch (const std::bad_alloc&) {
     return std::nullopt;
-  if (info.orientation != 1) {
-    // Turned upright by libvips from the decoded bands, on its own threads.
-    std::vector<std::uint8_t> upright;
-    {
-      VImage stored = imageio::wrapPixels(*pixels, width, height, 4);
-      stored.set(VIPS_META_ORIENTATION, info.orientation);
-      imageio::writeRGBA8Into(stored.autorot(), upright);
-    }
-    *pixels = std::move(upright);
+  }
+  const bool decoded =
+      imageio::JpegBandDecoder::decodeBGRAInto(bytes, bandThreads(), std::span(pixels.data(), pixels.size()));
+  owned = {};
+  if (!decoded) return std::nullopt;
+  if (info.orientation == 1) {
+    auto bitmap = ImageBitmap::fromPremultipliedBGRA(width, height, static_cast<std::size_t>(width) * 4,
+                                                     std::move(pixels), info.iccProfile, false);
+    if (!bitmap) return std::nullopt;
+    return std::move(*bitmap);
+  }
+  // Turned upright by libvips from the decoded bands, on its own threads.
+  ImageBitmap::Pixels upright;
+  {
+    VImage stored =
+        imageio::wrapPixels(std::span<const std::uint8_t>(pixels.data(), pixels.size()), width, height, 4);
+    stored.set(VIPS_META_ORIENTATION, info.orientation);
+    upright = imageio::writeRGBA8(stored.autorot());
   }
   const bool swapped = info.orientation >= 5;
   auto bitmap = ImageBitmap::fromPremultipliedBGRA(swapped ? height : width, swapped ? width : height,
                                                    static_cast<std::size_t>(swapped ? height : width) * 4,
-                                                   std::move(*pixels), info.iccProfile, false);
+                                                   std::move(upright), info.iccProfile, false);
   if (!bitmap) return std::nullopt;
   return std::move(*bitmap);
 }

@@ -204,30 +204,58 @@ std::optional<JpegBandDecoder::Layout> JpegBandDecoder::layout(std::span<const s
   return result;
 }
 
-std::optional<std::vector<std::uint8_t>> JpegBandDecoder::decodeWhole(std::span<const std::uint8_t> jpeg) {
+namespace {
+
+// The bytes of the picture `jpeg` holds as B, G, R, A, filled by `decode`; nothing when its header is
+// not one this decoder reads, when they cannot be had, or when `decode` fails.
+template <class Decode>
+std::optional<std::vector<std::uint8_t>> decodeIntoNew(std::span<const std::uint8_t> jpeg, Decode decode) {
   const auto header = parseBandJpegHeader(jpeg);
   if (!header) return std::nullopt;
   try {
-    const std::size_t stride = static_cast<std::size_t>(header->width) * 4;
-    std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(header->height)), scratch;
-    if (!decodeBandJpeg(jpeg, header->width, 0, header->height, pixels.data(), stride, scratch))
-      return std::nullopt;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(header->width) * 4 *
+                                     static_cast<std::size_t>(header->height));
+    if (!decode(std::span(pixels))) return std::nullopt;
     return pixels;
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
 }
 
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> JpegBandDecoder::decodeWhole(std::span<const std::uint8_t> jpeg) {
+  return decodeIntoNew(jpeg, [&](std::span<std::uint8_t> out) { return decodeWholeInto(jpeg, out); });
+}
+
+bool JpegBandDecoder::decodeWholeInto(std::span<const std::uint8_t> jpeg, std::span<std::uint8_t> out) {
+  const auto header = parseBandJpegHeader(jpeg);
+  if (!header) return false;
+  const std::size_t stride = static_cast<std::size_t>(header->width) * 4;
+  if (out.size() != stride * static_cast<std::size_t>(header->height)) return false;
+  try {
+    std::vector<std::uint8_t> scratch;
+    return decodeBandJpeg(jpeg, header->width, 0, header->height, out.data(), stride, scratch);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 std::optional<std::vector<std::uint8_t>> JpegBandDecoder::decodeBGRA(std::span<const std::uint8_t> jpeg,
                                                                      int threads) {
+  return decodeIntoNew(jpeg, [&](std::span<std::uint8_t> out) { return decodeBGRAInto(jpeg, threads, out); });
+}
+
+bool JpegBandDecoder::decodeBGRAInto(std::span<const std::uint8_t> jpeg, int threads,
+                                     std::span<std::uint8_t> pixels) {
   const auto found = layout(jpeg);
   const std::int32_t steps = found ? (found->mcuRows + found->rowsPerStep - 1) / found->rowsPerStep : 0;
   const int bands = std::min(threads, steps / kMinStepsPerBand);
-  if (bands < 2) return decodeWhole(jpeg);
+  if (bands < 2) return decodeWholeInto(jpeg, pixels);
   const Layout& l = *found;
 
   const std::size_t stride = static_cast<std::size_t>(l.width) * 4;
-  std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(l.height));
+  if (pixels.size() != stride * static_cast<std::size_t>(l.height)) return false;
   const auto intervalCount = static_cast<std::int64_t>(l.restartMarkers.size()) + 1;
   // The interval that MCU row `row` (a multiple of rowsPerStep) starts; past the last row, the count.
   const auto intervalAt = [&](std::int32_t row) -> std::int64_t {
@@ -289,8 +317,7 @@ std::optional<std::vector<std::uint8_t>> JpegBandDecoder::decodeBGRA(std::span<c
   decodeBand(0);
   for (int band = started; band < bands; ++band) decodeBand(band);
   for (auto& worker : workers) worker.join();
-  if (failed) return std::nullopt;
-  return pixels;
+  return !failed;
 }
 
 }  // namespace kelmora::imageio

@@ -46,8 +46,13 @@ class JpegBandDecoder {
   // orientation applied), decoded in up to `threads` bands, or whole when it cannot be cut; nothing as
   // above. Blocking; any thread.
   static std::optional<std::vector<std::uint8_t>> decodeBGRA(std::span<const std::uint8_t> jpeg, int threads);
+  // The same into `out`, which must hold exactly the picture (width × 4 × height bytes; false
+  // otherwise): a bitmap's own memory, reused from an earlier one, instead of fresh pages. False where
+  // the above answers nothing; `out` is then left partly written.
+  static bool decodeBGRAInto(std::span<const std::uint8_t> jpeg, int threads, std::span<std::uint8_t> out);
   // The same in one pass on the calling thread.
   static std::optional<std::vector<std::uint8_t>> decodeWhole(std::span<const std::uint8_t> jpeg);
+  static bool decodeWholeInto(std::span<const std::uint8_t> jpeg, std::span<std::uint8_t> out);
 };
 
 }  // namespace kelmora::imageio

@@ -153,6 +153,24 @@ TEST(JpegBandDecoderTest, FilesThatCannotBeCutDecodeWholeOrAnswerNothing) {
   }
 }
 
+TEST(JpegBandDecoderTest, DecodingIntoABitmapsBytesFillsEveryByteAndTakesOnlyThePicturesSize) {
+  for (const auto& jpeg : {encode({"cut", 800, 600, 2, 2, 1, 0}), encode({"whole", 800, 600, 2, 2, 0, 0})}) {
+    const std::vector<std::uint8_t> expected = decodeWhole(jpeg);
+    // Bytes an earlier picture left behind: none may show through.
+    std::vector<std::uint8_t> out(expected.size(), 0xAB);
+    ASSERT_TRUE(JpegBandDecoder::decodeBGRAInto(jpeg, 4, out));
+    EXPECT_TRUE(out == expected);
+    std::fill(out.begin(), out.end(), 0xAB);
+    ASSERT_TRUE(JpegBandDecoder::decodeWholeInto(jpeg, out));
+    EXPECT_TRUE(out == expected);
+    for (const std::size_t size : {expected.size() - 1, expected.size() + 4}) {
+      std::vector<std::uint8_t> wrong(size);
+      EXPECT_FALSE(JpegBandDecoder::decodeBGRAInto(jpeg, 4, wrong)) << size;
+      EXPECT_FALSE(JpegBandDecoder::decodeWholeInto(jpeg, wrong)) << size;
+    }
+  }
+}
+
 TEST(JpegBandDecoderTest, DamagedScansAreLeftToLibvips) {
   const auto jpeg = encode({"damaged", 800, 600, 2, 2, 1, 0});
   // Cut short: no end of the scan, and libjpeg warns of the missing data.
