@@ -631,6 +631,8 @@ class LiveShootingStore {
   std::shared_ptr<CommitExpectations> expectations_ = std::make_shared<CommitExpectations>(this);
   void commitOnItsWayCame(const UUID& sessionID);
   std::map<UUID, std::chrono::steady_clock::duration> lastWriteTook_;
+  // What the shooting's last record write in this run took; none before its first.
+  std::optional<std::chrono::steady_clock::duration> lastWriteTook(const UUID& sessionID) const;
   std::condition_variable_any holdEnds_;  // a photo on its way came, a caller began to wait, or closing
   bool pendingWithoutWaiterUnlocked() const;
   // One write of the stored record; `skipped` when the shooting is gone or being removed.

@@ -37,6 +37,7 @@ constexpr std::size_t kCopyChunk = 1 << 20;
 // its first copy, so the filmstrip shows photos as they come and a cancel loses no finished copy.
 // In a large shooting one write of its record costs more: the window then grows to this many times the
 // last batch's commit, so that write stays a small part of the cost per file, up to the longest window.
+// An import's first window starts from the shooting's last write in this run, when there was one.
 // A copy stays open until its data is synced; at kOpenCopies photos (a Live Photo is two files, so at most
 // 256 descriptors, well within the soft limit of 1,024 most desktops give a program) the open copies are
 // synced and closed and the batch goes on gathering, so the descriptors do not cut short the window.
@@ -55,6 +56,10 @@ constexpr std::size_t kSyncThreads = 8;
 class CommitBatchWindow {
  public:
   enum class Step { gather, syncOpenCopies, commit };
+  // `lastWrite`: what the shooting's last record write took, if it is known.
+  explicit CommitBatchWindow(std::optional<std::chrono::steady_clock::duration> lastWrite) {
+    if (lastWrite) committedIn(*lastWrite);
+  }
   // Counts a file added to a batch that held `before` files, `open` of them not yet synced.
   Step add(std::size_t before, std::size_t open, std::int64_t bytes) {
     const auto now = std::chrono::steady_clock::now();
@@ -207,6 +212,14 @@ void LiveShootingStore::carryMarks(const UUID& to,
   (void)persistUnlocked(std::move(session));
 }
 
+std::optional<std::chrono::steady_clock::duration> LiveShootingStore::lastWriteTook(
+    const UUID& sessionID) const {
+  std::lock_guard lock(mutex_);
+  const auto took = lastWriteTook_.find(sessionID);
+  if (took == lastWriteTook_.end()) return std::nullopt;
+  return took->second;
+}
+
 std::optional<LiveShootingStore::ShootingPhotoSlice> LiveShootingStore::sessionPhotos(
     const UUID& sessionID, const std::set<std::string>& photoIDs) const {
   std::lock_guard lock(mutex_);
@@ -330,7 +343,7 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
   // One flag per entry of the batch whose copies are synced: whether they are durable.
   std::vector<char> durable;
   std::set<std::string> batchNames;
-  CommitBatchWindow window;
+  CommitBatchWindow window(lastWriteTook(sessionID));
   // Bytes copied in this run, committed or waiting in the batch, and the groups reached: what progress
   // shows (it never goes back when a batch is committed).
   std::int64_t copiedBytes = 0;
@@ -650,7 +663,7 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
   std::vector<Copied> batch;
   std::vector<char> durable;  // as the import's
   std::set<std::string> batchKeys;
-  CommitBatchWindow window;
+  CommitBatchWindow window(lastWriteTook(to));
   // Bytes committed or waiting in the batch, and the photos reached: what progress shows (it never goes
   // back when a batch is committed).
   std::int64_t copiedBytes = 0;

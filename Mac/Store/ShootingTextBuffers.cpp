@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/FileSystem/FileSystem.hpp"
+
 namespace kelmora {
 
 struct ShootingTextBuffers::Pool {
@@ -49,6 +51,7 @@ std::string ShootingTextBuffers::take(std::size_t size) {
   }
   std::string buffer;
   buffer.reserve(size < pool_->minimumSize ? size : size + size / 16);
+  FileSystem::adviseHugePages(buffer.data(), buffer.capacity());
   return buffer;
 }
 
