@@ -143,19 +143,30 @@ int main(int argc, char** argv) {
   run({"sync"});
 
   const fs::path library = root / "Bench.kelmoralibrary";
-  const UUID id = placeShooting(library);
-  LiveShootingStore::Locations locations{library, std::nullopt, root / "Access"};
-  locations.writesBehind = true;  // as the application's store
-  LiveShootingStore store(locations);
+  ShootingFileImportReport report, again;
+  double imported = 0, withThumbnails = 0, rerun = 0;
+  {
+    const UUID id = placeShooting(library);
+    LiveShootingStore::Locations locations{library, std::nullopt, root / "Access"};
+    locations.writesBehind = true;  // as the application's store
+    LiveShootingStore store(locations);
 
-  begin = Clock::now();
-  const ShootingFileImportReport report = importOffMain(store, id, card);
-  const double imported = msSince(begin);
-  ShootingThumbnailStore::queue().sync([] {});
-  const double withThumbnails = msSince(begin);
-  begin = Clock::now();
-  const ShootingFileImportReport again = importOffMain(store, id, card);
-  const double rerun = msSince(begin);
+    begin = Clock::now();
+    report = importOffMain(store, id, card);
+    imported = msSince(begin);
+    ShootingThumbnailStore::queue().sync([] {});
+    withThumbnails = msSince(begin);
+    begin = Clock::now();
+    again = importOffMain(store, id, card);
+    rerun = msSince(begin);
+  }
+  // Files left about go cold, and this kind of virtual machine pages cold files out about a minute after
+  // their last use, at hundreds of megabytes a second: copies made meanwhile, `cp`'s as much as the
+  // import's, slowed by two to four times. So what is measured next leaves nothing of its own behind,
+  // and the card is made again for the last part.
+  fs::remove_all(library);
+  fs::remove_all(root / "Access");
+  fs::remove_all(card);
 
   line("cp -r", cp, files);
   line("cp -r, then sync", cpSync, files);
@@ -178,10 +189,9 @@ int main(int argc, char** argv) {
   makeCard(warmCard, originals, 10, "WARM");
   if (!run({"cp", "-r", growCard.string(), (root / "warm").string()})) return 1;
   fs::remove_all(root / "warm");
-  // Each size three times on a shooting of its own, the median printed: one run's cost moves with the
-  // disk's write-back of the runs before it. The sizes take turns, so that whatever slows a process as it
-  // ages (the page copies of a long run on this kind of machine slow by up to four times) falls on every
-  // size alike instead of on the size measured last.
+  // Each size three times on a shooting of its own, removed once measured, the median printed: one
+  // run's cost moves with the disk's write-back of the runs before it. The sizes take turns, so that
+  // whatever slows the machine meanwhile falls on every size alike instead of on the size measured last.
   const std::vector<unsigned> growSizes{100u, 1'000u, 10'000u};
   std::vector<std::vector<double>> runs(growSizes.size());
   for (int repeat = 0; repeat < 3; ++repeat) {
@@ -195,14 +205,24 @@ int main(int argc, char** argv) {
       LiveShootingStore::Locations growLocations{growLibrary, std::nullopt,
                                                  root / fmt::format("GrowAccess{}-{}", existing, repeat)};
       growLocations.writesBehind = true;
-      LiveShootingStore growStore(growLocations);
-      (void)importOffMain(growStore, seed.sessionID, warmCard);
-      ShootingThumbnailStore::queue().sync([] {});
-      run({"sync"});
-      begin = Clock::now();
-      const ShootingFileImportReport grown = importOffMain(growStore, seed.sessionID, growCard);
-      const double ms = msSince(begin);
-      ShootingThumbnailStore::queue().sync([] {});
+      ShootingFileImportReport grown;
+      double ms = 0;
+      {
+        LiveShootingStore growStore(growLocations);
+        (void)importOffMain(growStore, seed.sessionID, warmCard);
+        ShootingThumbnailStore::queue().sync([] {});
+        // The warm-up's access.json (with its copy of the record, 17 MB at 10,000 photos) is written a
+        // moment after its commit: written now, not during the import measured, whose own one falls
+        // after its end likewise.
+        growStore.flushAccessCache();
+        run({"sync"});
+        begin = Clock::now();
+        grown = importOffMain(growStore, seed.sessionID, growCard);
+        ms = msSince(begin);
+        ShootingThumbnailStore::queue().sync([] {});
+      }
+      fs::remove_all(growLibrary);
+      fs::remove_all(growLocations.accessCacheDirectory.value());
       runs[size].push_back(ms);
       line(fmt::format("{} files into {} photos, run {} ({} imported)", growFiles, existing, repeat + 1,
                        grown.imported.size()),
@@ -221,6 +241,7 @@ int main(int argc, char** argv) {
   fmt::print("cost per file at 1,000 / at 100 photos: {:.2f}\n", perFile[1] / perFile.front());
 
   // The filmstrip after each commit, through the workspace model.
+  makeCard(card, originals, files);
   {
     LiveShootingSession seed = fixture::plainShooting(10'000);
     seed.createdAt = Date::now();

@@ -4,8 +4,6 @@
 #include <mutex>
 #include <vector>
 
-#include "Platform/FileSystem/FileSystem.hpp"
-
 namespace kelmora {
 
 struct ShootingTextBuffers::Pool {
@@ -51,7 +49,6 @@ std::string ShootingTextBuffers::take(std::size_t size) {
   }
   std::string buffer;
   buffer.reserve(size < pool_->minimumSize ? size : size + size / 16);
-  FileSystem::adviseHugePages(buffer.data(), buffer.capacity());
   return buffer;
 }
 
