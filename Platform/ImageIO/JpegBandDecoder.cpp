@@ -204,30 +204,6 @@ std::optional<JpegBandDecoder::Layout> JpegBandDecoder::layout(std::span<const s
   return result;
 }
 
-namespace {
-
-// The bytes of the picture `jpeg` holds as B, G, R, A, filled by `decode`; nothing when its header is
-// not one this decoder reads, when they cannot be had, or when `decode` fails.
-template <class Decode>
-std::optional<std::vector<std::uint8_t>> decodeIntoNew(std::span<const std::uint8_t> jpeg, Decode decode) {
-  const auto header = parseBandJpegHeader(jpeg);
-  if (!header) return std::nullopt;
-  try {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(header->width) * 4 *
-                                     static_cast<std::size_t>(header->height));
-    if (!decode(std::span(pixels))) return std::nullopt;
-    return pixels;
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
-
-std::optional<std::vector<std::uint8_t>> JpegBandDecoder::decodeWhole(std::span<const std::uint8_t> jpeg) {
-  return decodeIntoNew(jpeg, [&](std::span<std::uint8_t> out) { return decodeWholeInto(jpeg, out); });
-}
-
 bool JpegBandDecoder::decodeWholeInto(std::span<const std::uint8_t> jpeg, std::span<std::uint8_t> out) {
   const auto header = parseBandJpegHeader(jpeg);
   if (!header) return false;
@@ -243,7 +219,16 @@ bool JpegBandDecoder::decodeWholeInto(std::span<const std::uint8_t> jpeg, std::s
 
 std::optional<std::vector<std::uint8_t>> JpegBandDecoder::decodeBGRA(std::span<const std::uint8_t> jpeg,
                                                                      int threads) {
-  return decodeIntoNew(jpeg, [&](std::span<std::uint8_t> out) { return decodeBGRAInto(jpeg, threads, out); });
+  const auto header = parseBandJpegHeader(jpeg);
+  if (!header) return std::nullopt;
+  try {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(header->width) * 4 *
+                                     static_cast<std::size_t>(header->height));
+    if (!decodeBGRAInto(jpeg, threads, pixels)) return std::nullopt;
+    return pixels;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 bool JpegBandDecoder::decodeBGRAInto(std::span<const std::uint8_t> jpeg, int threads,

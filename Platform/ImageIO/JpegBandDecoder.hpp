@@ -51,7 +51,6 @@ class JpegBandDecoder {
   // the above answers nothing; `out` is then left partly written.
   static bool decodeBGRAInto(std::span<const std::uint8_t> jpeg, int threads, std::span<std::uint8_t> out);
   // The same in one pass on the calling thread.
-  static std::optional<std::vector<std::uint8_t>> decodeWhole(std::span<const std::uint8_t> jpeg);
   static bool decodeWholeInto(std::span<const std::uint8_t> jpeg, std::span<std::uint8_t> out);
 };
 
