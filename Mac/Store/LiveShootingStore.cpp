@@ -438,7 +438,9 @@ PersistResult LiveShootingStore::save(LiveShootingSession session) {
 
 void LiveShootingStore::loadAccessCache() {
   if (!accessCache_) return;
-  auto loaded = accessCache_->load();
+  // The snapshots read are the size of their records: once a write replaces one, its memory, touched
+  // already, holds the next record's text instead of fresh pages.
+  auto loaded = accessCache_->load(textBuffers_.recycler());
   if (!loaded) return;
   access_ = std::move(loaded->tables);
 }

@@ -353,11 +353,14 @@ LiveShootingStore::WriteOutcome LiveShootingStore::writeRecordUnlocked(const UUI
   const auto fileWorkBegan = std::chrono::steady_clock::now();
   mutex_.unlock();
   ShootingStorageEngine::prepareContainerDirectories(*container);
+  const bool spareHeld = textBuffers_.holds(encoder->lastTextSize());
   auto text = encoder->encode(std::move(snapshot), textBuffers_.take(encoder->lastTextSize()));
   const bool wrote = text && ShootingStorageEngine::writeEncodedShooting(*text, *container);
   // The written text becomes the access entry's copy as it is; its buffer comes back for a later write.
   ShootingAccessSnapshot accessSnapshot;
   if (wrote) {
+    // Its buffer was new: so would the next write's be, the entry keeping this one until then.
+    if (!spareHeld) textBuffers_.prepareSpare(text->size(), DispatchQueue::global());
     accessSnapshot = textBuffers_.share(std::move(*text));
   } else if (text) {
     textBuffers_.giveBack(std::move(*text));

@@ -45,8 +45,8 @@ std::optional<std::string> snapshotText(std::string& value, CutSnapshots* cut) {
 // Decodes a list of entries one by one into `table`, counting the ones that fail. A snapshot's Base64
 // text is moved out of the parsed value and kept as it is, only checked: it is tens of megabytes per
 // large shooting, and every copy or decode of it at start-up costs a page fault per page.
-void decodeEntries(nlohmann::json& list, ShootingAccessTable& table, std::int64_t& dropped,
-                   CutSnapshots* cut) {
+void decodeEntries(nlohmann::json& list, ShootingAccessTable& table, std::int64_t& dropped, CutSnapshots* cut,
+                   const ShootingAccessSnapshot::Recycler& recycler) {
   if (!list.is_array()) {
     ++dropped;
     return;
@@ -71,7 +71,7 @@ void decodeEntries(nlohmann::json& list, ShootingAccessTable& table, std::int64_
       ++dropped;
       continue;
     }
-    if (snapshot) entry->snapshot = ShootingAccessSnapshot::fromBase64(std::move(*snapshot));
+    if (snapshot) entry->snapshot = ShootingAccessSnapshot::fromBase64(std::move(*snapshot), recycler);
     table[entry->sessionID] = std::move(*entry);  // of two entries for one shooting the last one stays
   }
 }
@@ -332,7 +332,8 @@ fs::path ShootingAccessCache::file() const {
   return state_->directory / kFileName;
 }
 
-std::optional<ShootingAccessLoad> ShootingAccessCache::decode(JsonInputText text) {
+std::optional<ShootingAccessLoad> ShootingAccessCache::decode(
+    JsonInputText text, const ShootingAccessSnapshot::Recycler& recycler) {
   std::optional<CutSnapshots> cut = cutSnapshots(text.view());
   auto parsed = cut ? parseJsonText(cut->rest) : parseJsonText(text);
   CutSnapshots* snapshots = cut ? &*cut : nullptr;
@@ -340,7 +341,7 @@ std::optional<ShootingAccessLoad> ShootingAccessCache::decode(JsonInputText text
   ShootingAccessLoad result;
   auto& object = *parsed;
   if (auto it = object.find("entries"); it != object.end()) {
-    decodeEntries(*it, result.tables.entries, result.droppedEntries, snapshots);
+    decodeEntries(*it, result.tables.entries, result.droppedEntries, snapshots, recycler);
   } else {
     ++result.droppedEntries;
   }
@@ -351,7 +352,7 @@ std::optional<ShootingAccessLoad> ShootingAccessCache::decode(JsonInputText text
         ++result.droppedEntries;
         continue;
       }
-      decodeEntries(list, result.tables.parked[*libraryID], result.droppedEntries, snapshots);
+      decodeEntries(list, result.tables.parked[*libraryID], result.droppedEntries, snapshots, recycler);
     }
   } else {
     ++result.droppedEntries;
@@ -379,10 +380,11 @@ std::optional<std::string> ShootingAccessCache::encode(const ShootingAccessTable
   return out;
 }
 
-std::optional<ShootingAccessLoad> ShootingAccessCache::load() {
+std::optional<ShootingAccessLoad> ShootingAccessCache::load(
+    const ShootingAccessSnapshot::Recycler& recycler) {
   auto text = FileSystem::readTextFile(file());
   if (!text) return std::nullopt;
-  auto decoded = decode(*text);
+  auto decoded = decode(*text, recycler);
   if (!decoded || decoded->droppedEntries > 0) {
     auto aside = FileSystem::keepAside(file());
     filesLog().error("ACCESS CACHE unreadable content kept aside",

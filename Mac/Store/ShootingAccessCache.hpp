@@ -50,13 +50,15 @@ class ShootingAccessCache {
   // Reads the file entry by entry: entries that do not decode are dropped and the others kept. When
   // anything could not be decoded, the file is first kept aside (renamed beside itself) so the next
   // write cannot destroy what the program did not understand. None when there is no file or it holds
-  // no JSON object.
-  std::optional<ShootingAccessLoad> load();
+  // no JSON object. With `recycler`, each snapshot read hands its buffer to it once its last copy is gone
+  // (the store's writer then fills that memory, already touched, with a later record).
+  std::optional<ShootingAccessLoad> load(const ShootingAccessSnapshot::Recycler& recycler = {});
 
   // Decoding and encoding of the file form (formatVersion 1, sorted keys, compact). Decoding puts
   // `entries` under the file's libraryID in `parked`; so encoding with a libraryID leaves that key out of
   // `parked` rather than write every entry twice.
-  static std::optional<ShootingAccessLoad> decode(JsonInputText text);
+  static std::optional<ShootingAccessLoad> decode(JsonInputText text,
+                                                  const ShootingAccessSnapshot::Recycler& recycler = {});
   static std::optional<std::string> encode(const ShootingAccessTables& tables,
                                            const std::optional<UUID>& libraryID);
   // The same text, handed piece by piece to `write` (false once `write` fails or an entry cannot be

@@ -7,9 +7,9 @@
 
 namespace kelmora {
 
-ShootingAccessSnapshot ShootingAccessSnapshot::fromBase64(std::string base64) {
+ShootingAccessSnapshot ShootingAccessSnapshot::fromBase64(std::string base64, Recycler recycler) {
   ShootingAccessSnapshot snapshot;
-  snapshot.state_ = std::make_shared<const State>(std::move(base64), Recycler{}, true);
+  snapshot.state_ = std::make_shared<const State>(std::move(base64), std::move(recycler), true);
   return snapshot;
 }
 

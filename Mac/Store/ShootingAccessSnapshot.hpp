@@ -35,7 +35,8 @@ class ShootingAccessSnapshot {
       : state_(std::make_shared<const State>(std::move(text), std::move(recycler), false)) {}
   explicit ShootingAccessSnapshot(std::string_view text) : ShootingAccessSnapshot(std::string(text)) {}
   // From Base64 text that `isBase64` takes (anything else is a caller's error); nothing is decoded yet.
-  static ShootingAccessSnapshot fromBase64(std::string base64);
+  // With `recycler`, the Base64 text's buffer goes to it once the last copy is gone.
+  static ShootingAccessSnapshot fromBase64(std::string base64, Recycler recycler = {});
 
   bool has_value() const { return state_ != nullptr; }
   explicit operator bool() const { return has_value(); }
@@ -55,7 +56,7 @@ class ShootingAccessSnapshot {
       (asBase64 ? base64 : text) = std::move(given);
     }
     ~State() {
-      if (recycler) recycler(std::move(text));
+      if (recycler) recycler(std::move(readAsBase64 ? base64 : text));
     }
     State(const State&) = delete;
     State& operator=(const State&) = delete;

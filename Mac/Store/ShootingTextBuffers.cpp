@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Dispatch/DispatchQueue.hpp"
+
 namespace kelmora {
 
 struct ShootingTextBuffers::Pool {
@@ -11,6 +13,15 @@ struct ShootingTextBuffers::Pool {
   std::size_t minimumSize;
   mutable std::mutex mutex;
   std::vector<std::string> spares;  // by capacity, smallest first
+
+  // Room for `size` bytes and some to spare, so that a record that grows by a few photos still fits.
+  std::size_t roomFor(std::size_t size) const { return size < minimumSize ? size : size + size / 16; }
+
+  bool holds(std::size_t size) const {
+    std::lock_guard lock(mutex);
+    return std::any_of(spares.begin(), spares.end(),
+                       [&](const std::string& spare) { return spare.capacity() >= size; });
+  }
 
   void giveBack(std::string&& buffer) {
     if (buffer.capacity() < minimumSize || maxSpares == 0) return;
@@ -48,7 +59,7 @@ std::string ShootingTextBuffers::take(std::size_t size) {
     }
   }
   std::string buffer;
-  buffer.reserve(size < pool_->minimumSize ? size : size + size / 16);
+  buffer.reserve(pool_->roomFor(size));
   return buffer;
 }
 
@@ -56,12 +67,34 @@ void ShootingTextBuffers::giveBack(std::string&& buffer) {
   pool_->giveBack(std::move(buffer));
 }
 
+bool ShootingTextBuffers::holds(std::size_t size) const {
+  return pool_->holds(size);
+}
+
+void ShootingTextBuffers::prepareSpare(std::size_t size, DispatchQueue& queue) {
+  if (size < pool_->minimumSize || pool_->maxSpares == 0) return;
+  queue.async([weak = std::weak_ptr<Pool>(pool_), size] {
+    auto pool = weak.lock();
+    if (!pool || pool->holds(size)) return;
+    std::string buffer;
+    buffer.reserve(pool->roomFor(size));
+    // Filling it is what touches each page; the filling is then dropped, the pages stay.
+    buffer.resize(buffer.capacity());
+    buffer.clear();
+    pool->giveBack(std::move(buffer));
+  });
+}
+
 ShootingAccessSnapshot ShootingTextBuffers::share(std::string&& text) {
   if (text.capacity() < pool_->minimumSize) return ShootingAccessSnapshot(std::move(text));
+  return ShootingAccessSnapshot(std::move(text), recycler());
+}
+
+ShootingAccessSnapshot::Recycler ShootingTextBuffers::recycler() const {
   std::weak_ptr<Pool> weak = pool_;
-  return ShootingAccessSnapshot(std::move(text), [weak](std::string&& buffer) {
+  return [weak](std::string&& buffer) {
     if (auto pool = weak.lock()) pool->giveBack(std::move(buffer));
-  });
+  };
 }
 
 std::size_t ShootingTextBuffers::spareCount() const {

@@ -8,6 +8,8 @@
 
 namespace kelmora {
 
+class DispatchQueue;
+
 // Spare buffers for the whole text of a shooting record. Memory fresh from the system costs a page
 // fault per page, which for a text of tens of megabytes costs more than encoding and writing it; a write
 // that fills a buffer an earlier write used costs only its bytes. The store's writer takes a buffer for
@@ -30,8 +32,17 @@ class ShootingTextBuffers {
   std::string take(std::size_t size);
   // Keeps the buffer as a spare (or frees it).
   void giveBack(std::string&& buffer);
+  // Whether a spare has room for `size` bytes, so that `take` would not make a new buffer.
+  bool holds(std::size_t size) const;
+  // Makes a spare for `size` bytes on `queue`, its pages touched there, unless one is held by then. The
+  // buffer a write takes stays with its snapshot until a later write replaces it, so the write after a
+  // new one would take fresh memory as well: made beforehand and off the writer, it costs that write
+  // nothing.
+  void prepareSpare(std::size_t size, DispatchQueue& queue);
   // A snapshot of `text` that gives its buffer back here once its last copy is gone.
   ShootingAccessSnapshot share(std::string&& text);
+  // What gives a buffer back here, for snapshots made elsewhere (those read from access.json).
+  ShootingAccessSnapshot::Recycler recycler() const;
 
   std::size_t spareCount() const;
 

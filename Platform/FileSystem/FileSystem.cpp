@@ -204,8 +204,23 @@ std::expected<void, FileSystemError> FileSystem::writeAtomicallyInPieces(
 
   auto written = [&]() -> Result {
     Result pieceResult;
+    // Each step written is handed to the disk at once, so a large file is on its way while the rest is
+    // written and its sync waits for little more than the last step (for a 13 MB record, one write
+    // then one sync took about 1.6 times as long, and at times four times).
+    constexpr std::size_t kWritebackStep = std::size_t{1} << 20;
+    std::size_t sinceWriteback = 0;
     const PieceWriter write = [&](std::string_view piece) {
-      if (pieceResult) pieceResult = temp->write(piece);
+      if (pieceResult && piece.empty()) pieceResult = temp->write(piece);
+      while (pieceResult && !piece.empty()) {
+        const std::size_t step = std::min(piece.size(), kWritebackStep - sinceWriteback);
+        pieceResult = temp->write(piece.substr(0, step));
+        piece.remove_prefix(step);
+        sinceWriteback += step;
+        if (sinceWriteback == kWritebackStep) {
+          temp->startWriteback();
+          sinceWriteback = 0;
+        }
+      }
       return pieceResult.has_value();
     };
     if (!produce(write)) return pieceResult ? Result(std::unexpected(FileSystemError::io)) : pieceResult;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Mac/Store/ShootingAccessCache.hpp"
 #include "Mac/Store/ShootingRecordEncoder.hpp"
+#include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "tests/Shared/Session/ShootingFixture.hpp"
 
 namespace kelmora {
@@ -55,6 +58,58 @@ TEST(ShootingTextBuffers, KeepsOnlyTheLargestSparesAndSnapshotsOutliveThePool) {
   }
   EXPECT_EQ(survivor.text(), std::string(2000, 'x'));
   survivor.reset();  // its pool is gone: the buffer is simply freed
+}
+
+// The write after a first one would take fresh memory too (the first one's buffer stays with its
+// snapshot): a spare of that size is made beforehand on a queue, once, and only for a large text.
+TEST(ShootingTextBuffers, ASpareIsMadeBeforehandOnlyWhenNoneHoldsTheSize) {
+  ShootingTextBuffers buffers(2, 1024);
+  DispatchQueue queue = DispatchQueue::serial("test.text-buffers");
+  buffers.prepareSpare(100, queue);  // below the smallest kept
+  queue.sync([] {});
+  EXPECT_EQ(buffers.spareCount(), 0u);
+  EXPECT_FALSE(buffers.holds(5000));
+
+  buffers.prepareSpare(5000, queue);
+  buffers.prepareSpare(4000, queue);  // the first one holds it by then
+  queue.sync([] {});
+  EXPECT_EQ(buffers.spareCount(), 1u);
+  EXPECT_TRUE(buffers.holds(5000));
+  const std::string spare = buffers.take(5000);
+  EXPECT_GE(spare.capacity(), 5000u);
+  EXPECT_TRUE(spare.empty());
+  EXPECT_EQ(buffers.spareCount(), 0u);
+}
+
+// The snapshots read from access.json are as large as their records: once replaced, their memory holds
+// a later record's text instead of being freed.
+TEST(ShootingTextBuffers, ASnapshotReadFromTheAccessFileGivesItsBufferBack) {
+  ShootingTextBuffers buffers(2, 1024);
+  auto session = fixture::fullShooting(40);
+  ShootingAccessTables tables;
+  ShootingAccessEntry entry;
+  entry.sessionID = session.sessionID;
+  entry.name = session.name;
+  entry.createdAt = session.createdAt;
+  entry.updatedAt = session.updatedAt;
+  entry.state = session.state;
+  const auto record = ShootingStorageEngine::encode(session);
+  ASSERT_TRUE(record);
+  ASSERT_GT(record->size(), 1024u);
+  entry.snapshot = ShootingAccessSnapshot(*record);
+  tables.entries[session.sessionID] = entry;
+  const auto text = ShootingAccessCache::encode(tables, std::nullopt);
+  ASSERT_TRUE(text);
+
+  auto decoded = ShootingAccessCache::decode(*text, buffers.recycler());
+  ASSERT_TRUE(decoded);
+  ShootingAccessSnapshot read = decoded->tables.entries.at(session.sessionID).snapshot;
+  decoded.reset();
+  EXPECT_EQ(buffers.spareCount(), 0u) << "a copy still reads it";
+  EXPECT_EQ(read.text(), *record);
+  read.reset();
+  ASSERT_EQ(buffers.spareCount(), 1u);
+  EXPECT_TRUE(buffers.holds(record->size()));
 }
 
 }  // namespace

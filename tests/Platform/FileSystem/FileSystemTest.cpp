@@ -99,6 +99,34 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFault{"rename", FileOperation::rename, EROFS, FileSystemError::permission}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A large file goes to the disk in steps of a megabyte: every byte lands whatever the pieces it is
+// handed in, and a write that fails at a later step still leaves the old file and no temporary one.
+TEST(FileSystemWriteAtomically, ALargeFileWrittenInStepsLandsWholeOrNotAtAll) {
+  TempDir dir;
+  const fs::path file = dir / "shooting.json";
+  std::string large((std::size_t{3} << 20) + 12345, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i * 7 % 26);
+  for (const std::size_t piece :
+       {large.size(), std::size_t{1} << 20, (std::size_t{1} << 20) - 1, std::size_t{4096}}) {
+    SCOPED_TRACE(piece);
+    ASSERT_TRUE(FileSystem::writeAtomicallyInPieces(file, [&](const FileSystem::PieceWriter& write) {
+      for (std::size_t at = 0; at < large.size(); at += piece) {
+        if (!write(std::string_view(large).substr(at, piece))) return false;
+      }
+      return true;
+    }));
+    EXPECT_EQ(contents(file), large);
+  }
+  {
+    ScopedFileFault full({FileOperation::write, ENOSPC, "shooting.json", 2});
+    auto result = FileSystem::writeAtomically(file, large + "more");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), FileSystemError::noSpace);
+  }
+  EXPECT_EQ(contents(file), large);
+  EXPECT_EQ(names(dir.path()), std::vector<std::string>{"shooting.json"});
+}
+
 // A crash test stops its host at one exact step: the fault's hook runs at the chosen call (after the
 // skipped ones) and, with no error, the call itself still runs.
 TEST(FileSystemFaultHook, RunsAtTheChosenCallAndLetsItRunWithoutAnError) {
