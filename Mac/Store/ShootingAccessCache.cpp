@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -80,27 +81,25 @@ void decodeEntries(nlohmann::json& list, ShootingAccessTable& table, std::int64_
 // several passes over tens of megabytes. So each `"snapshot":"` member's string is cut out of the text
 // first and a placeholder parsed in its place. Base64 holds no quote or backslash, so the string ends
 // at the next quote; a snapshot that is not plain Base64, or an escaped NUL anywhere else, leaves the
-// text to the ordinary parse (none: nothing to cut, or not a case for it).
-std::optional<CutSnapshots> cutSnapshots(std::string_view text) {
+// text to the ordinary parse (none: nothing to cut, or not a case for it). With `owner`, the string
+// `text` lies in, the largest snapshot is moved to the front of it and takes it over: the file's text is
+// memory already touched, where a copy of tens of megabytes would be fresh, a page fault per page.
+std::optional<CutSnapshots> cutSnapshots(std::string_view text, std::string* owner) {
   static constexpr std::string_view kMember = R"("snapshot":")";
   CutSnapshots result;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;  // each snapshot's first byte and length
   std::size_t from = 0;
   for (std::size_t at = text.find(kMember); at != std::string_view::npos; at = text.find(kMember, from)) {
     const std::size_t begin = at + kMember.size();
     const std::size_t end = text.find('"', begin);
     if (end == std::string_view::npos) return std::nullopt;
-    const std::string_view base64 = text.substr(begin, end - begin);
-    if (!isBase64(base64)) return std::nullopt;
+    if (!isBase64(text.substr(begin, end - begin))) return std::nullopt;
     result.rest.append(text.substr(from, begin - from));
-    result.rest.append("\\u0000").append(std::to_string(result.cut.size()));
-    // Tens of megabytes for a large shooting, copied into fresh memory.
-    std::string& snapshot = result.cut.emplace_back();
-    snapshot.reserve(base64.size());
-    FileSystem::adviseHugePages(snapshot.data(), snapshot.capacity());
-    snapshot.assign(base64);
+    result.rest.append("\\u0000").append(std::to_string(ranges.size()));
+    ranges.emplace_back(begin, end - begin);
     from = end;
   }
-  if (result.cut.empty()) return std::nullopt;
+  if (ranges.empty()) return std::nullopt;
   result.rest.append(text.substr(from));
   // Placeholders are the only strings that start with a NUL; a file with another one parses whole.
   std::size_t escaped = 0;
@@ -108,7 +107,29 @@ std::optional<CutSnapshots> cutSnapshots(std::string_view text) {
        at = result.rest.find("\\u0000", at + 1)) {
     ++escaped;
   }
-  if (escaped != result.cut.size()) return std::nullopt;
+  if (escaped != ranges.size()) return std::nullopt;
+
+  const bool owned = owner != nullptr && owner->data() == text.data() && owner->size() == text.size();
+  const auto largest = static_cast<std::size_t>(
+      std::max_element(ranges.begin(), ranges.end(),
+                       [](const auto& a, const auto& b) { return a.second < b.second; }) -
+      ranges.begin());
+  result.cut.resize(ranges.size());
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    if (owned && i == largest) continue;
+    // Tens of megabytes for a large shooting, copied into fresh memory.
+    std::string& snapshot = result.cut[i];
+    snapshot.reserve(ranges[i].second);
+    FileSystem::adviseHugePages(snapshot.data(), snapshot.capacity());
+    snapshot.assign(text.substr(ranges[i].first, ranges[i].second));
+  }
+  if (owned) {
+    // Last: this overwrites the text the others were copied from.
+    const auto [begin, length] = ranges[largest];
+    std::memmove(owner->data(), owner->data() + begin, length);
+    owner->resize(length);
+    result.cut[largest] = std::move(*owner);
+  }
   return result;
 }
 
@@ -332,9 +353,12 @@ fs::path ShootingAccessCache::file() const {
   return state_->directory / kFileName;
 }
 
-std::optional<ShootingAccessLoad> ShootingAccessCache::decode(
-    JsonInputText text, const ShootingAccessSnapshot::Recycler& recycler) {
-  std::optional<CutSnapshots> cut = cutSnapshots(text.view());
+namespace {
+
+// With `owner`, the string `text` lies in, which the read may take over (see cutSnapshots).
+std::optional<ShootingAccessLoad> decodeAccessText(JsonInputText text, std::string* owner,
+                                                   const ShootingAccessSnapshot::Recycler& recycler) {
+  std::optional<CutSnapshots> cut = cutSnapshots(text.view(), owner);
   auto parsed = cut ? parseJsonText(cut->rest) : parseJsonText(text);
   CutSnapshots* snapshots = cut ? &*cut : nullptr;
   if (!parsed || !parsed->is_object()) return std::nullopt;
@@ -369,6 +393,13 @@ std::optional<ShootingAccessLoad> ShootingAccessCache::decode(
   return result;
 }
 
+}  // namespace
+
+std::optional<ShootingAccessLoad> ShootingAccessCache::decode(
+    JsonInputText text, const ShootingAccessSnapshot::Recycler& recycler) {
+  return decodeAccessText(text, nullptr, recycler);
+}
+
 std::optional<std::string> ShootingAccessCache::encode(const ShootingAccessTables& tables,
                                                        const std::optional<UUID>& libraryID) {
   std::string out;
@@ -384,7 +415,7 @@ std::optional<ShootingAccessLoad> ShootingAccessCache::load(
     const ShootingAccessSnapshot::Recycler& recycler) {
   auto text = FileSystem::readTextFile(file());
   if (!text) return std::nullopt;
-  auto decoded = decode(*text, recycler);
+  auto decoded = decodeAccessText(*text, &*text, recycler);
   if (!decoded || decoded->droppedEntries > 0) {
     auto aside = FileSystem::keepAside(file());
     filesLog().error("ACCESS CACHE unreadable content kept aside",

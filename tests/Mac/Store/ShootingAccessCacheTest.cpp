@@ -6,6 +6,7 @@
 
 #include "Mac/Store/ShootingAccessCache.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -184,11 +185,16 @@ TEST(ShootingAccessCache, ASnapshotReadAsBase64IsCheckedComparesByContentAndIsWr
 // Snapshots are cut out of the text before the parse: every entry, in the active and the parked
 // tables, must still get its own snapshot, and a file where another string starts with a NUL (which a
 // placeholder would be taken for) must read as the whole parse reads it.
+// Read from the file, the largest snapshot (the middle one here) takes over the file's text instead of a
+// copy; the others are copied out of it first.
 TEST(ShootingAccessCache, SnapshotsCutBeforeTheParseReachTheirOwnEntries) {
   ShootingAccessTables tables;
   std::vector<UUID> ids;
-  for (const char* name : {"one", "two", "three"}) {
-    auto entry = entryFor(test::makeShooting(name, 1'000), ShootingStorageKind::externalFolder);
+  for (const char* name : {"one", "a second shooting with a longer name", "three"}) {
+    auto session = test::makeShooting(name, 1'000);
+    // In this order in the file, so the largest lies between the other two.
+    session.sessionID = *UUID::parse(fmt::format("00000000-0000-4000-8000-00000000000{}", ids.size() + 1));
+    auto entry = entryFor(session, ShootingStorageKind::externalFolder);
     ids.push_back(entry.sessionID);
     tables.entries[entry.sessionID] = entry;
   }
@@ -204,6 +210,14 @@ TEST(ShootingAccessCache, SnapshotsCutBeforeTheParseReachTheirOwnEntries) {
   EXPECT_EQ(decoded->droppedEntries, 0);
   EXPECT_EQ(decoded->tables, tables);
   EXPECT_EQ(decoded->tables.parked.at(other).at(ids[1]).snapshot.text(), "parked copy");
+  {
+    test::TempDir dir;
+    ASSERT_TRUE(FileSystem::writeAtomically(dir / "access.json", *text));
+    auto loaded = ShootingAccessCache(dir.path(), 0ms).load();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->droppedEntries, 0);
+    EXPECT_EQ(loaded->tables, tables);
+  }
 
   auto named = tables;
   named.entries.at(ids[0]).name = std::string("\0") + "1";
