@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingTextBuffers.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -226,6 +227,30 @@ TEST(ShootingAccessCache, SnapshotsCutBeforeTheParseReachTheirOwnEntries) {
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->droppedEntries, 0);
   EXPECT_EQ(decoded->tables, named);
+}
+
+// The snapshots read are as large as their records: once replaced, their memory holds a later record's
+// text instead of being freed.
+TEST(ShootingAccessCache, ASnapshotReadGivesItsBufferToTheRecyclerWhenItsLastCopyIsGone) {
+  ShootingTextBuffers buffers(2, 64);
+  auto session = test::makeShooting("recycled", 1'000);
+  ShootingAccessTables tables;
+  tables.entries[session.sessionID] = entryFor(session, ShootingStorageKind::kelmoraLibrary);
+  const std::string record(tables.entries.at(session.sessionID).snapshot.text());
+  ASSERT_GT(record.size(), 64u);
+  const auto text = ShootingAccessCache::encode(tables, std::nullopt);
+  ASSERT_TRUE(text);
+
+  auto decoded = ShootingAccessCache::decode(*text, buffers.recycler());
+  ASSERT_TRUE(decoded);
+  ShootingAccessSnapshot read = decoded->tables.entries.at(session.sessionID).snapshot;
+  decoded.reset();
+  EXPECT_EQ(buffers.spareCount(), 0u) << "a copy still reads it";
+  // Its bytes never asked for: the buffer it holds is the Base64 text as read.
+  EXPECT_TRUE(read.holdsBase64());
+  read.reset();
+  ASSERT_EQ(buffers.spareCount(), 1u);
+  EXPECT_TRUE(buffers.holds(record.size()));
 }
 
 TEST(ShootingAccessCache, CoalescedSavesWriteTheLatestTablesAndAFailedWriteIsRetried) {

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Mac/Store/ShootingAccessCache.hpp"
 #include "Mac/Store/ShootingRecordEncoder.hpp"
-#include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "tests/Shared/Session/ShootingFixture.hpp"
 
@@ -79,37 +77,6 @@ TEST(ShootingTextBuffers, ASpareIsMadeBeforehandOnlyWhenNoneHoldsTheSize) {
   EXPECT_GE(spare.capacity(), 5000u);
   EXPECT_TRUE(spare.empty());
   EXPECT_EQ(buffers.spareCount(), 0u);
-}
-
-// The snapshots read from access.json are as large as their records: once replaced, their memory holds
-// a later record's text instead of being freed.
-TEST(ShootingTextBuffers, ASnapshotReadFromTheAccessFileGivesItsBufferBack) {
-  ShootingTextBuffers buffers(2, 1024);
-  auto session = fixture::fullShooting(40);
-  ShootingAccessTables tables;
-  ShootingAccessEntry entry;
-  entry.sessionID = session.sessionID;
-  entry.name = session.name;
-  entry.createdAt = session.createdAt;
-  entry.updatedAt = session.updatedAt;
-  entry.state = session.state;
-  const auto record = ShootingStorageEngine::encode(session);
-  ASSERT_TRUE(record);
-  ASSERT_GT(record->size(), 1024u);
-  entry.snapshot = ShootingAccessSnapshot(*record);
-  tables.entries[session.sessionID] = entry;
-  const auto text = ShootingAccessCache::encode(tables, std::nullopt);
-  ASSERT_TRUE(text);
-
-  auto decoded = ShootingAccessCache::decode(*text, buffers.recycler());
-  ASSERT_TRUE(decoded);
-  ShootingAccessSnapshot read = decoded->tables.entries.at(session.sessionID).snapshot;
-  decoded.reset();
-  EXPECT_EQ(buffers.spareCount(), 0u) << "a copy still reads it";
-  EXPECT_EQ(read.text(), *record);
-  read.reset();
-  ASSERT_EQ(buffers.spareCount(), 1u);
-  EXPECT_TRUE(buffers.holds(record->size()));
 }
 
 }  // namespace
