@@ -17,10 +17,15 @@ struct ShootingTextBuffers::Pool {
   // Room for `size` bytes and some to spare, so that a record that grows by a few photos still fits.
   std::size_t roomFor(std::size_t size) const { return size < minimumSize ? size : size + size / 16; }
 
-  bool holds(std::size_t size) const {
+  // The smallest spare with room for `size` bytes, or the end; the caller holds the lock.
+  std::vector<std::string>::iterator fitting(std::size_t size) {
+    return std::find_if(spares.begin(), spares.end(),
+                        [&](const std::string& spare) { return spare.capacity() >= size; });
+  }
+
+  bool holds(std::size_t size) {
     std::lock_guard lock(mutex);
-    return std::any_of(spares.begin(), spares.end(),
-                       [&](const std::string& spare) { return spare.capacity() >= size; });
+    return fitting(size) != spares.end();
   }
 
   void giveBack(std::string&& buffer) {
@@ -49,12 +54,9 @@ ShootingTextBuffers::~ShootingTextBuffers() = default;
 std::string ShootingTextBuffers::take(std::size_t size) {
   {
     std::lock_guard lock(pool_->mutex);
-    auto& spares = pool_->spares;
-    auto fit = std::find_if(spares.begin(), spares.end(),
-                            [&](const std::string& spare) { return spare.capacity() >= size; });
-    if (fit != spares.end()) {
+    if (auto fit = pool_->fitting(size); fit != pool_->spares.end()) {
       std::string buffer = std::move(*fit);
-      spares.erase(fit);
+      pool_->spares.erase(fit);
       return buffer;
     }
   }
