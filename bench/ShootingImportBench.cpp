@@ -189,12 +189,14 @@ int main(int argc, char** argv) {
   makeCard(warmCard, originals, 10, "WARM");
   if (!run({"cp", "-r", growCard.string(), (root / "warm").string()})) return 1;
   fs::remove_all(root / "warm");
-  // Each size three times on a shooting of its own, removed once measured, the median printed: one
-  // run's cost moves with the disk's write-back of the runs before it. The sizes take turns, so that
-  // whatever slows the machine meanwhile falls on every size alike instead of on the size measured last.
+  // Each size five times on a shooting of its own, removed once measured, the median printed: one
+  // run's cost moves with the disk's write-back of the runs before it, by a tenth either way. The sizes
+  // take turns, so that whatever slows the machine meanwhile falls on every size alike instead of on the
+  // size measured last.
   const std::vector<unsigned> growSizes{100u, 1'000u, 10'000u};
   std::vector<std::vector<double>> runs(growSizes.size());
-  for (int repeat = 0; repeat < 3; ++repeat) {
+  constexpr int kRepeats = 5;
+  for (int repeat = 0; repeat < kRepeats; ++repeat) {
     for (std::size_t size = 0; size < growSizes.size(); ++size) {
       const unsigned existing = growSizes[size];
       const fs::path growLibrary = root / fmt::format("Grow{}-{}.kelmoralibrary", existing, repeat);
@@ -233,8 +235,9 @@ int main(int argc, char** argv) {
   std::vector<double> perFile;
   for (std::size_t size = 0; size < growSizes.size(); ++size) {
     std::sort(runs[size].begin(), runs[size].end());
-    perFile.push_back(runs[size][1] / growFiles);
-    line(fmt::format("{} files into {} photos, median of 3", growFiles, growSizes[size]), runs[size][1],
+    const double median = runs[size][kRepeats / 2];
+    perFile.push_back(median / growFiles);
+    line(fmt::format("{} files into {} photos, median of {}", growFiles, growSizes[size], kRepeats), median,
          growFiles);
   }
   fmt::print("cost per file at 10,000 / at 100 photos: {:.2f}\n", perFile.back() / perFile.front());

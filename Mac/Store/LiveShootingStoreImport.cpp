@@ -283,6 +283,12 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
     return report;
   };
 
+  const ShootingImportPlan plan = ShootingImportPlan::make(files);
+  // The shooting's names this run can meet: the rest of a large shooting's names are never asked for.
+  std::set<std::string> pickedNames;
+  for (const auto& group : plan.groups) {
+    for (const auto& member : group.members) pickedNames.insert(importNameKey(member.filename));
+  }
   fs::path originals;
   std::set<std::string> existingNames;
   {
@@ -292,15 +298,17 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
     auto container = containerUnlocked(it->second);
     if (!container || !isWritableUnlocked(it->second)) return failAll();
     originals = *container / "Originals";
+    auto noteIfPicked = [&](std::string_view filename) {
+      if (auto key = importNameKey(filename); pickedNames.contains(key)) existingNames.insert(std::move(key));
+    };
     for (const auto& photo : it->second.photos) {
-      existingNames.insert(importNameKey(photo.filename));
-      if (photo.pairedOriginalFilename) existingNames.insert(importNameKey(*photo.pairedOriginalFilename));
+      noteIfPicked(photo.filename);
+      if (photo.pairedOriginalFilename) noteIfPicked(*photo.pairedOriginalFilename);
     }
   }
   (void)FileSystem::createDirectories(originals);
   removeStagingLeftovers(originals);
 
-  const ShootingImportPlan plan = ShootingImportPlan::make(files);
   const std::optional<std::int64_t> totalBytes = plan.totalBytes(existingNames);
   const auto total = static_cast<std::int64_t>(plan.groups.size());
   auto progress = [&](ShootingImportPhase phase, std::string name, std::int64_t completed,

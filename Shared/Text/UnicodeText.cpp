@@ -7,6 +7,7 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +139,15 @@ std::string caseFolded(std::string_view text) {
 }
 
 std::string lowercased(std::string_view text) {
+  // Most file names are ASCII, whose lower case in the root locale is A-Z to a-z alone: no conversion to
+  // UTF-16 and back for them (an import reads every name of a large shooting).
+  if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string lower(text);
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+  }
   return toUtf8(toUnicode(text).toLower(icu::Locale::getRoot()));
 }
 

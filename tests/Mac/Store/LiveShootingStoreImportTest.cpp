@@ -165,6 +165,9 @@ TEST_F(LiveShootingStoreImport, ImportCopiesEachFileReportsTheEmptyOneAndSkipsNa
   auto again = import(targetID, {a, empty, b}, std::nullopt);
   EXPECT_EQ(again.skippedNames, (std::vector<std::string>{"A.jpg", "B.png"}));
   EXPECT_TRUE(again.imported.empty());
+  // A name is held whatever its case.
+  EXPECT_EQ(import(targetID, {fixtures.twoTone("b.PNG")}, std::nullopt).skippedNames,
+            std::vector<std::string>{"b.PNG"});
   EXPECT_EQ(store->session(targetID)->photos.size(), 2u);
 }
 

@@ -56,6 +56,8 @@ TEST(UnicodeTextTest, CaseMappingIsFullAndLocaleIndependent) {
   EXPECT_EQ(uppercased("stra\xC3\x9F"
                        "e"),
             "STRASSE");
+  EXPECT_EQ(lowercased("IMG_0042.JPG"), "img_0042.jpg");
+  EXPECT_EQ(lowercased(std::string_view("A\0Z@[`{", 8)), std::string_view("a\0z@[`{", 8));
   EXPECT_EQ(lowercased("\xC4\xB0stanbul"), "i\xCC\x87stanbul");  // İ -> i + combining dot, not dotless
   EXPECT_EQ(lowercased("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"),
             "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82");  // final sigma
