@@ -9,6 +9,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/MemoryPressureSource.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Shared/Conversion/ImageConvertStandaloneInput.hpp"
 
 namespace kelmora {
@@ -122,8 +123,7 @@ ImageConvertBatchController::FoundFiles ImageConvertBatchController::probeFiles(
   // Headers are probed in parallel; the list keeps the order the files were given in.
   std::vector<std::optional<ImageConvertSourceInfo>> infos(candidates.size());
   std::vector<std::thread> probes;
-  const std::size_t lanes =
-      std::min<std::size_t>(candidates.size(), std::max(1u, std::thread::hardware_concurrency()));
+  const std::size_t lanes = std::min<std::size_t>(candidates.size(), ProcessInfo::activeProcessorCount());
   std::atomic<std::size_t> next{0};
   for (std::size_t lane = 0; lane < lanes; ++lane) {
     probes.emplace_back([&] {
@@ -431,8 +431,8 @@ void ImageConvertBatchController::runBatch(std::vector<ImageConvertJobSource> jo
   const auto reading = MemoryPressureSource::read(MemoryPressureSource::Options{});
   std::optional<std::int64_t> available;
   if (reading.memAvailableKiB) available = *reading.memAvailableKiB * 1024;
-  const auto plan = ImageConvertRunBudget::plan(jobs.size(), bytesPerJob, available,
-                                                std::max(1u, std::thread::hardware_concurrency()));
+  const auto plan =
+      ImageConvertRunBudget::plan(jobs.size(), bytesPerJob, available, ProcessInfo::activeProcessorCount());
   lastRunPlan_ = plan;
   const std::size_t workers = plan.workers;
 

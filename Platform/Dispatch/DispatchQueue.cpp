@@ -21,6 +21,7 @@
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
 #include "Platform/Dispatch/DispatchWorkItem.hpp"
 #include "Platform/Dispatch/QueueCore.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 
 namespace kelmora {
 namespace dispatch_detail {
@@ -65,7 +66,7 @@ class Pool {
 
  private:
   Pool() : guard_(asio::make_work_guard(context_)) {
-    const unsigned count = std::max(kMinimumPoolThreads, std::thread::hardware_concurrency());
+    const unsigned count = std::max(kMinimumPoolThreads, ProcessInfo::activeProcessorCount());
     running_ = count;
     for (unsigned index = 0; index < count; ++index) {
       std::thread([this, index] {

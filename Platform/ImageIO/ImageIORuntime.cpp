@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
+
 namespace kelmora::imageio {
 namespace {
 
@@ -45,6 +47,8 @@ void ensureStarted() {
     // Results are never reused between calls (files change under the same name), so the operation
     // cache would only hold memory.
     vips_cache_set_max(0);
+    // libvips sizes its worker pools by the machine's processors; the process may be given fewer.
+    vips_concurrency_set(static_cast<int>(ProcessInfo::activeProcessorCount()));
     restrictLoaders();
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     Exiv2::XmpParser::initialize(lockXmpToolkit, nullptr);

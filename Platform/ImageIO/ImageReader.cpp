@@ -1,7 +1,6 @@
 #include "Platform/ImageIO/ImageReader.hpp"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,13 +11,13 @@
 #include <cerrno>
 #include <cmath>
 #include <optional>
-#include <thread>
 
 #include "Platform/ImageIO/ExivMetadata.hpp"
 #include "Platform/ImageIO/ImageIORuntime.hpp"
 #include "Platform/ImageIO/JpegBandDecoder.hpp"
 #include "Platform/ImageIO/JpegFittedDecoder.hpp"
 #include "Platform/ImageIO/VipsBitmapBridge.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 
 namespace kelmora {
 namespace {
@@ -236,14 +235,9 @@ std::optional<VImage> usableEmbeddedThumbnail(const ImageInfo& info, int maxPixe
   }
 }
 
-// The cores this thread may run on, which is what the bands can use.
+// The processors this process may use, which is what the bands can use.
 int bandThreads() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0
-                        ? CPU_COUNT(&set)
-                        : static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores, 1, maxBandThreads);
+  return std::clamp(static_cast<int>(ProcessInfo::activeProcessorCount()), 1, maxBandThreads);
 }
 
 // A full-size baseline JPEG decoded by libjpeg straight into the bitmap, in bands on several cores

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <exception>
 
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
+
 namespace kelmora {
 
 struct ComputePool::Job {
@@ -38,7 +40,7 @@ ComputePool::~ComputePool() {
 
 ComputePool& ComputePool::shared() {
   // Lives as long as the process: work still running on other threads at exit keeps calling it.
-  static auto* pool = new ComputePool(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  static auto* pool = new ComputePool(static_cast<int>(ProcessInfo::activeProcessorCount()));
   return *pool;
 }
 

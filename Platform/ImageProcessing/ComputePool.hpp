@@ -33,7 +33,7 @@ class ComputePool {
   ComputePool(const ComputePool&) = delete;
   ComputePool& operator=(const ComputePool&) = delete;
 
-  // One thread per core; created on first use.
+  // One thread per processor the process may use (ProcessInfo); created on first use.
   static ComputePool& shared();
 
   int threadCount() const { return static_cast<int>(workers_.size()) + 1; }

@@ -14,13 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
+
 namespace kelmora::network_detail {
 
 namespace {
 
-// One Asio context per thread, one thread per core. A connection stays on the context it was given:
-// its reads, decryption and writes run on one thread with its buffers in that core's cache, the
-// connections of eight busy phones spread over eight cores, and no handler wakes a second thread.
+// One Asio context per thread, one thread per processor the process may use. A connection stays on the
+// context it was given: its reads, decryption and writes run on one thread with its buffers in that core's
+// cache, the connections of eight busy phones spread over eight cores, and no handler wakes a second thread.
 struct Runtime {
   struct Lane {
     asio::io_context io{1};
@@ -34,7 +36,7 @@ struct Runtime {
     // OpenSSL frees its tables from an exit handler. Ours must run before it (exit handlers run in
     // reverse order), or a connection torn down on an I/O thread during exit touches freed state.
     OPENSSL_init_ssl(0, nullptr);
-    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2u, 64u);
+    const unsigned count = std::clamp(ProcessInfo::activeProcessorCount(), 2u, 64u);
     for (unsigned i = 0; i < count; ++i) {
       lanes.push_back(std::make_unique<Lane>());
     }

@@ -13,6 +13,7 @@
 #include "Mac/Conversion/ImageConvertRunBudget.hpp"
 #include "Mac/Conversion/ImageConvertTexts.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "tests/Mac/Conversion/ConversionFixtures.hpp"
 #include "tests/Mac/Conversion/ConversionTestTools.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -265,7 +266,8 @@ TEST_F(ImageConvertBatchControllerTest, CancelDuringTheSecondJobStopsTheRun) {
 }
 
 TEST_F(ImageConvertBatchControllerTest, JobsOfARunConvertSideBySide) {
-  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: the jobs run one after another";
+  if (ProcessInfo::activeProcessorCount() < 2)
+    GTEST_SKIP() << "one processor: the jobs run one after another";
   listFiles(2);
   std::atomic<int> started{0};
   // Each job finishes only once both have started, which never happens when they run one at a time.

@@ -15,6 +15,7 @@
 
 #include "Mac/Presets/ShootingPresetFileStorage.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
@@ -229,7 +230,7 @@ TEST(PresetStoreExit, AChangeMadeJustBeforeExitIsOnDisk) {
       {
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         // Every worker busy until exit, so the queued write cannot start before the queues stop.
-        const unsigned workers = std::max(4u, std::thread::hardware_concurrency()) + 1;
+        const unsigned workers = std::max(4u, ProcessInfo::activeProcessorCount()) + 1;
         for (unsigned i = 0; i < workers; ++i) {
           DispatchQueue::global().async([] {
             while (!DispatchQueue::processExiting()) std::this_thread::yield();
