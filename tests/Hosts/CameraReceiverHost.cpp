@@ -5,24 +5,34 @@
 // <card folder>, and every session saving into <destination folder>. Never the application; pairing
 // works as in the application.
 //
-//   camera_receiver_host <state folder> <card folder> <destination folder> [<move>]
+//   camera_receiver_host <state folder> <card folder> <destination folder>
+//                        [--kill-after-move <n> | --hold-at <n>]
 //
 // Prints "port <n>" on standard output once it listens, then "held <file name>" for each photo the
 // ledger already holds as received, then "receipt <file name>" for each receipt once it is on disk. Runs
 // until SIGTERM or SIGINT, or until the process that started it is gone. Logs go to standard error.
-// With <move> n it kills itself (SIGKILL) at the first ledger write after the n-th download was moved
-// into the destination: the photo is in place and its receipt is not yet written, the gap a kill can hit.
-// Moves count from SIGUSR1 on, which it answers with "armed": a restarted host takes its session up again
-// by itself and may move what an earlier run left on the card before a phone has even paired.
+//
+// With --kill-after-move n it kills itself (SIGKILL) at the first ledger write after the n-th download
+// was moved into the destination: the photo is in place and its receipt is not yet written, the gap a
+// kill can hit. Moves count from SIGUSR1 on, which it answers with "armed": a restarted host takes its
+// session up again by itself and may move what an earlier run left on the card before a phone has even
+// paired.
+//
+// With --hold-at n a download's move into the destination waits while the destination holds n files or
+// more, until the host is killed or told to stop: a kill from outside then always meets the session with
+// photos still to store, however fast the host ran until then.
 
 #include <signal.h>
 #include <sys/prctl.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <string_view>
 
 #include "Mac/CameraTransfer/CameraTransferService.hpp"
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
@@ -50,6 +60,26 @@ void arm(int) {
   armed = true;
 }
 
+// The moves held back by --hold-at; let go when the host is told to stop, so that it can shut down.
+struct MoveHold {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool released = false;
+
+  void wait() {
+    std::unique_lock guard(lock);
+    changed.wait(guard, [this] { return released; });
+  }
+  void release() {
+    {
+      std::lock_guard guard(lock);
+      released = true;
+    }
+    changed.notify_all();
+  }
+};
+MoveHold moveHold;
+
 std::size_t filesIn(const fs::path& folder) {
   std::size_t count = 0;
   std::error_code error;
@@ -62,8 +92,13 @@ std::size_t filesIn(const fs::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: %s <state folder> <card folder> <destination folder> [<move>]\n", argv[0]);
+  const bool modeGiven = argc == 6 && (std::string_view(argv[4]) == "--kill-after-move" ||
+                                       std::string_view(argv[4]) == "--hold-at");
+  if (argc != 4 && !modeGiven) {
+    std::fprintf(stderr,
+                 "usage: %s <state folder> <card folder> <destination folder> "
+                 "[--kill-after-move <n> | --hold-at <n>]\n",
+                 argv[0]);
     return 2;
   }
   // A test that dies must not leave a receiver behind.
@@ -77,10 +112,10 @@ int main(int argc, char** argv) {
   const fs::path card = argv[2];
   const fs::path destination = argv[3];
 
-  if (argc == 5) {
+  if (modeGiven && std::string_view(argv[4]) == "--kill-after-move") {
     // A move into the destination is seen before it runs; the kill waits until the file is there, so a
     // claim written while the move is still on its way does not count.
-    static std::atomic<int> movesLeft{std::stoi(argv[4])};
+    static std::atomic<int> movesLeft{std::stoi(argv[5])};
     static std::atomic<std::size_t> filesBeforeMove{0};
     static fs::path destinationFolder = destination;
     std::string ledgerFile(ShootingTransferLedger::fileName);
@@ -91,6 +126,15 @@ int main(int argc, char** argv) {
     FileSystemFaults::install({FileOperation::rename, 0, ledgerFile, 0, -1, [] {
                                  if (movesLeft <= 0 && filesIn(destinationFolder) > filesBeforeMove)
                                    ::raise(SIGKILL);
+                               }});
+  }
+  if (modeGiven && std::string_view(argv[4]) == "--hold-at") {
+    // Moves into the destination run one at a time on the preview queue, so no file arrives between
+    // the count and the move; the main queue, which writes the receipts of the moves before, never waits.
+    static const std::size_t holdAt = std::stoul(argv[5]);
+    static fs::path destinationFolder = destination;
+    FileSystemFaults::install({FileOperation::rename, 0, (destination / "").string(), 0, -1, [] {
+                                 if (filesIn(destinationFolder) >= holdAt) moveHold.wait();
                                }});
   }
 
@@ -153,6 +197,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
+  moveHold.release();
   receiver->stop();
   MainQueue::runUntilIdle();
   return 0;

@@ -11,12 +11,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
 #include "Shared/SaveToFolder/KelmoraPhotoIdentity.hpp"
@@ -49,11 +51,12 @@ struct Folders {
   }
 };
 
-// The host on those folders, started anew for each run, and the phone that runs the session.
+// The host on those folders, started anew for each run, and the phone that runs the session. `mode` is
+// what the host is told besides its folders (--kill-after-move or --hold-at, with its number).
 class HostRun {
  public:
-  HostRun(const Folders& folders, const fs::path& log, std::optional<int> dieAfterMove = std::nullopt)
-      : host_(arguments(folders, dieAfterMove), log) {
+  HostRun(const Folders& folders, const fs::path& log, std::vector<std::string> mode = {})
+      : host_(arguments(folders, std::move(mode)), log) {
     const auto line = host_.readLine(30s);
     EXPECT_TRUE(line && line->starts_with("port ")) << "host did not start; see " << log;
     if (!line || !line->starts_with("port ")) return;
@@ -93,11 +96,11 @@ class HostRun {
     if (line.starts_with("receipt ")) return line.substr(8);
     return std::nullopt;
   }
-  static std::vector<std::string> arguments(const Folders& folders, std::optional<int> dieAfterMove) {
+  static std::vector<std::string> arguments(const Folders& folders, std::vector<std::string> mode) {
     std::vector<std::string> argv{(test::buildDirectory() / "tests" / "camera_receiver_host").string(),
                                   folders.state.string(), folders.card.string(),
                                   folders.destination.string()};
-    if (dieAfterMove) argv.push_back(std::to_string(*dieAfterMove));
+    argv.insert(argv.end(), mode.begin(), mode.end());
     return argv;
   }
 
@@ -106,8 +109,10 @@ class HostRun {
 };
 
 // Puts `count` new captures, dated after the session's start, on the card in one step (a folder renamed
-// into DCIM), so that one look at the card finds all of them or none.
-void shoot(const Folders& folders, int round, int count, Date start, std::map<std::string, Bytes>& shot) {
+// into DCIM), so that one look at the card finds all of them or none. Returns their names.
+std::set<std::string> shoot(const Folders& folders, int round, int count, Date start,
+                            std::map<std::string, Bytes>& shot) {
+  std::set<std::string> names;
   const fs::path staging = folders.root / fmt::format("roll-{}", round);
   fs::create_directories(staging);
   for (int i = 0; i < count; ++i) {
@@ -121,8 +126,10 @@ void shoot(const Folders& folders, int round, int count, Date start, std::map<st
     utimbuf times{taken, taken};
     ::utime((staging / name).c_str(), &times);
     shot.emplace(name, bytes);
+    names.insert(name);
   }
   fs::rename(staging, folders.card / "DCIM" / fmt::format("{}TEST", 100 + round));
+  return names;
 }
 
 // The ids of the photos whose download began, and of those whose receipt was written, in the order the
@@ -165,15 +172,30 @@ TEST(CameraTransferEndToEndCrash, AKilledHostResumesTheSessionAndStoresEachPhoto
   wire.sourceDisplayName = "Lea";
   wire.destinationMacID = "studio";
   wire.destinationID = UUID::random().string();
+  // The photos the ledger held as received when each run began: the receipts written before it, which
+  // a kill cannot take back as it can a log line not yet written.
+  std::vector<std::set<std::string>> receivedAtStart;
+  auto noteReceivedAtStart = [&] {
+    auto& held = receivedAtStart.emplace_back();
+    for (const auto& row : ledgerRows(wire.sessionID)) {
+      if (row.status == ShootingPhotoTransferState::received) held.insert(row.sourcePhotoIdentity);
+    }
+  };
 
   constexpr int kPerRound = 8;
   constexpr int kRounds = 4;
+  constexpr std::size_t kBeforeKill = 3;
   for (int round = 0; round < kRounds; ++round) {
     // Odd rounds: the host dies after a download's move, before its receipt. Even rounds: it is killed
-    // from outside once a few receipts came, while the rest of the round waits on the card.
+    // from outside once a few of the round's photos came, while it holds the rest of the round's moves
+    // into the folder: the kill must meet photos still to store, or the next start rightly retires a
+    // session that has nothing left to do, however fast the host ran until the kill.
     const bool inTheGap = round % 2 == 1;
     const std::string when = fmt::format("kill {} ({})", round, inTheGap ? "in the gap" : "from outside");
-    HostRun run(folders, logFor(round), inTheGap ? std::optional<int>(2 + round / 2) : std::nullopt);
+    noteReceivedAtStart();
+    HostRun run(folders, logFor(round),
+                inTheGap ? std::vector<std::string>{"--kill-after-move", std::to_string(2 + round / 2)}
+                         : std::vector<std::string>{"--hold-at", std::to_string(shot.size() + kBeforeKill)});
     ASSERT_TRUE(run.ready()) << when;
     if (round == 0) {
       ASSERT_TRUE(run.phone().startSession(wire));
@@ -191,7 +213,7 @@ TEST(CameraTransferEndToEndCrash, AKilledHostResumesTheSessionAndStoresEachPhoto
     if (inTheGap) {
       ASSERT_TRUE(run.arm(received)) << when;
     }
-    shoot(folders, round, kPerRound, start, shot);
+    const std::set<std::string> roll = shoot(folders, round, kPerRound, start, shot);
     if (inTheGap) {
       while (auto name = run.nextReceived()) received.insert(*name);
       EXPECT_EQ(run.kill(), 128 + SIGKILL) << when << ": the host did not die";
@@ -201,10 +223,12 @@ TEST(CameraTransferEndToEndCrash, AKilledHostResumesTheSessionAndStoresEachPhoto
         claimed += row.status == ShootingPhotoTransferState::transferring ? 1 : 0;
       EXPECT_EQ(claimed, 1u) << when;
     } else {
-      const std::size_t before = received.size();
-      while (received.size() < before + 3) {
+      auto ofTheRoll = [&] {
+        return std::ranges::count_if(roll, [&](const std::string& name) { return received.contains(name); });
+      };
+      while (ofTheRoll() < static_cast<std::ptrdiff_t>(kBeforeKill)) {
         auto name = run.nextReceived();
-        ASSERT_TRUE(name) << when << ": " << received.size() << " received";
+        ASSERT_TRUE(name) << when << ": " << ofTheRoll() << " of the round received";
         received.insert(*name);
       }
       EXPECT_EQ(run.kill(), 128 + SIGKILL) << when;
@@ -212,6 +236,7 @@ TEST(CameraTransferEndToEndCrash, AKilledHostResumesTheSessionAndStoresEachPhoto
   }
 
   // A last run takes every photo still outstanding.
+  noteReceivedAtStart();
   HostRun run(folders, logFor(kRounds));
   ASSERT_TRUE(run.ready());
   received.clear();
@@ -246,19 +271,23 @@ TEST(CameraTransferEndToEndCrash, AKilledHostResumesTheSessionAndStoresEachPhoto
   EXPECT_EQ(rows.size(), shot.size());
   for (const auto& [name, count] : rows) EXPECT_EQ(count, 1) << name;
 
-  // No run fetched a photo whose receipt was already written.
-  std::set<std::string> persisted;
+  // No run fetched a photo whose receipt was already written: in the ledger when the run began, or
+  // earlier in the run by its own log (a receipt's line lost to the kill is the run's last line). Every
+  // photo was fetched by some run, so the check covers them all.
+  std::set<std::string> fetched;
   for (std::size_t run = 0; run < logs.size(); ++run) {
+    std::set<std::string> persisted = receivedAtStart[run];
     for (const auto& step : loggedSteps(logs[run])) {
       if (step.receipt) {
         persisted.insert(step.identity);
       } else {
         EXPECT_FALSE(persisted.contains(step.identity))
             << "run " << run << " fetched " << step.identity << " again after its receipt";
+        fetched.insert(step.identity);
       }
     }
   }
-  EXPECT_EQ(persisted.size(), shot.size());
+  EXPECT_EQ(fetched.size(), shot.size());
 }
 
 }  // namespace
