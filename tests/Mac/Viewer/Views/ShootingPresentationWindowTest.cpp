@@ -87,11 +87,16 @@ TEST_F(ShootingPresentationTwoScreensTest, MirrorsTheViewerOnScreenTwoAndComesBa
   EXPECT_FALSE(shown->attributePanel()->isVisible());
   saveScreenshot(shown->grab().toImage(), "presentation-screen2.png");
 
-  // Zoomed in, the window shows the viewer's visible region.
+  // Zoomed in, the window shows the viewer's visible region. Zooming to 100 % also has the viewer decode
+  // the original on a queue of its own and show it, mirrored, once it is there: the wait takes that in
+  // too, so that it cannot land among the frames published below.
   context.toggleZoom();
   ASSERT_TRUE(runUntil([&] {
     settle();
-    return mirror().frame->viewport.visibleNormalizedSize.width < 0.5;
+    const auto& original = pipeline().inspectionPreview.value();
+    return mirror().frame->viewport.visibleNormalizedSize.width < 0.5 &&
+           pipeline().inspectionPreviewMatchesSelection() && original && original->bitmap &&
+           mirror().frame->imageIdentifier == original->bitmap->id();
   }));
   const auto viewport = mirror().frame->viewport;
   const auto clip = viewer->singleZoomView()->scrollView()->clipBounds();
