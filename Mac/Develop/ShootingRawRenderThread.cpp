@@ -26,7 +26,7 @@ void ShootingRawRenderThread::submit(std::function<void()> job) {
   {
     const std::lock_guard lock(lock_);
     if (stopping_) return;
-    jobs_.push_back(std::move(job));
+    jobs_.emplace_back(std::move(job), BackgroundWork::Job());
   }
   changed_.notify_one();
 }
@@ -38,15 +38,13 @@ void ShootingRawRenderThread::dropPending() {
 
 void ShootingRawRenderThread::run() {
   for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock lock(lock_);
-      changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
-    job();
+    std::unique_lock lock(lock_);
+    changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    if (stopping_) return;
+    auto [job, counted] = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
+    job();  // `counted` ends the job's count once it returns
   }
 }
 

@@ -6,6 +6,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+
+#include "Platform/Dispatch/BackgroundWork.hpp"
 
 namespace kelmora {
 
@@ -13,7 +16,8 @@ namespace kelmora {
 // native renders, thumbnails): such waits must never occupy the Dispatch pool, whose few threads
 // would all stall behind one render. Jobs run one after another in the order given; a job that is no
 // longer wanted checks that itself (the scheduler's cancel test). The destructor drops jobs not yet
-// started and joins the thread after the running one. Thread-safe.
+// started and joins the thread after the running one. Each job counts as background work (BackgroundWork)
+// from submission until it ends or is dropped. Thread-safe.
 class ShootingRawRenderThread {
  public:
   explicit ShootingRawRenderThread(std::string name);
@@ -30,7 +34,7 @@ class ShootingRawRenderThread {
 
   std::mutex lock_;
   std::condition_variable changed_;
-  std::deque<std::function<void()>> jobs_;
+  std::deque<std::pair<std::function<void()>, BackgroundWork::Job>> jobs_;
   bool stopping_ = false;
   std::thread thread_;
 };

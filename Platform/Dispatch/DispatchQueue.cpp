@@ -18,6 +18,7 @@
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 
+#include "Platform/Dispatch/BackgroundWork.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
 #include "Platform/Dispatch/DispatchWorkItem.hpp"
 #include "Platform/Dispatch/QueueCore.hpp"
@@ -131,7 +132,11 @@ void runTask(Task& task) noexcept {
 }
 
 void postToPool(Task task) {
-  asio::post(Pool::shared().context(), std::move(task));
+  // Counted from here, so that an item is seen before it starts, until it returns.
+  asio::post(Pool::shared().context(), [task = std::move(task), counted = BackgroundWork::Job()]() mutable {
+    const BackgroundWork::Job running = std::move(counted);
+    task();
+  });
 }
 
 struct QueueCore::DelayTimer {

@@ -209,6 +209,10 @@ MainQueueTestClock::~MainQueueTestClock() {
   MainCore::shared().setTestClock(std::nullopt);
 }
 
+std::optional<MainQueueTestClock::Clock::time_point> MainQueueTestClock::nextDeadline() const {
+  return MainCore::shared().nextDeadline();
+}
+
 void MainQueueTestClock::advance(Clock::duration by) {
   const auto target = now_ + by;
   auto& core = MainCore::shared();

@@ -44,6 +44,8 @@ class MainQueueTestClock {
   MainQueueTestClock& operator=(const MainQueueTestClock&) = delete;
 
   Clock::time_point now() const { return now_; }
+  // The deadline of the earliest delayed main-queue item (asyncAfter, timers, debouncers), if any.
+  std::optional<Clock::time_point> nextDeadline() const;
   // Moves the clock forward by `by`, running each item when its deadline is reached, in order, with
   // the main queue drained after each (so what an item schedules within the span runs too).
   void advance(Clock::duration by);
