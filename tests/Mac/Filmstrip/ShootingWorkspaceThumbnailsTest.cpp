@@ -174,19 +174,17 @@ class ShootingWorkspaceThumbnailsTest : public ::testing::Test {
                                        [this, id](const Image& image) { delivered[id].push_back(image); });
   }
 
-  // Drives the main queue, moving its clock on, until `predicate` holds.
-  bool runUntil(const std::function<bool()>& predicate) {
-    return test::runMainUntil([&] {
-      clock.advance(20ms);
-      return predicate();
-    });
-  }
+  // Drives the main queue until `predicate` holds. The clock moves on only once the decodes, bakes and
+  // writes in flight have landed: a decode's result and the window's reconcile in one step would finish
+  // a photo's white-balance thumbnail twice in some runs and once in others.
+  bool runUntil(const std::function<bool()>& predicate) { return test::runMainUntil(clock, predicate); }
   bool settled() {
-    return test::runMainUntil([&] {
-      clock.advance(20ms);
+    return runUntil([&] {
       return thumbnails->thumbScheduler().active() == 0 && thumbnails->thumbScheduler().queued().empty();
     });
   }
+  // Moves the clock on by `by` the same way.
+  bool advance(std::chrono::milliseconds by) { return test::advanceMainClock(clock, by); }
 
   test::XdgSandbox sandbox;
   MainQueueTestClock clock;
@@ -294,7 +292,7 @@ TEST_F(ShootingWorkspaceThumbnailsTest, TheRawPrewarmWaitsForAQuietViewerAndStop
     model.largePreview =
         c.hasPreview ? std::optional(ShootingWorkspaceThumbnails::placeholderThumb()) : std::nullopt;
     thumbnails->scheduleRawThumbPrewarm(0.0);  // replaces a retry still pending from the case before
-    clock.advance(10ms);
+    ASSERT_TRUE(advance(10ms));
     // A closed gate tries again later; an open one finds no RAW photo to develop and stops.
     EXPECT_EQ(thumbnails->rawPrewarmArmed(), c.retried);
   }
@@ -302,7 +300,7 @@ TEST_F(ShootingWorkspaceThumbnailsTest, TheRawPrewarmWaitsForAQuietViewerAndStop
   model.tier = ShootingPreviewTier::thumbnailOnly;
   model.largePreview.reset();
   thumbnails->scheduleRawThumbPrewarm(0.0);
-  clock.advance(10ms);
+  ASSERT_TRUE(advance(10ms));
   EXPECT_FALSE(thumbnails->rawPrewarmArmed()) << "an empty filmstrip arms no retry";
 }
 
@@ -332,7 +330,7 @@ TEST_F(ShootingWorkspaceThumbnailsTest, ThePrewarmDevelopsRawPhotosAheadAndThenS
   const auto written = fs::last_write_time(*ShootingDevelopedThumbnailCache::file(raws[0].second, "r1"));
   // Armed again later (a reconcile), it finds both done and develops nothing.
   thumbnails->scheduleRawThumbPrewarm(0.0);
-  clock.advance(2s);
+  ASSERT_TRUE(advance(2s));
   ASSERT_TRUE(runUntil([&] { return !thumbnails->rawPrewarmArmed(); }));
   EXPECT_EQ(fs::last_write_time(*ShootingDevelopedThumbnailCache::file(raws[0].second, "r1")), written);
 }
@@ -346,7 +344,7 @@ TEST_F(ShootingWorkspaceThumbnailsTest, SizesOfAnOpeningArriveInOnePublishWhileP
   thumbnails->hydrateFilmstripPixelMetaIfNeeded("a", a);
   thumbnails->hydrateFilmstripPixelMetaIfNeeded("b", b);
   ASSERT_TRUE(runUntil([&] { return model.find("a")->pixelWidth > 0 && model.find("b")->pixelWidth > 0; }));
-  clock.advance(100ms);
+  ASSERT_TRUE(advance(100ms));
   MainQueue::runUntilIdle();
   EXPECT_EQ(model.itemChanges, 1);
   EXPECT_EQ(model.find("b")->orientation, 6);
@@ -367,12 +365,12 @@ TEST_F(ShootingWorkspaceThumbnailsTest, ResultsOfAnEarlierWorkspaceAreDropped) {
   thumbnails->resetForPresentation();
   EXPECT_EQ(thumbnails->thumbGeneration(), before + 1);
   ASSERT_TRUE(settled());
-  clock.advance(100ms);
+  ASSERT_TRUE(advance(100ms));
   EXPECT_TRUE(delivered.empty());
   EXPECT_EQ(thumbnails->bitmapCache().count(), 0u);
 
   thumbnails->stageThumbnail("a", ShootingWorkspaceThumbnails::placeholderThumb(), before, false);
-  clock.advance(100ms);
+  ASSERT_TRUE(advance(100ms));
   EXPECT_EQ(thumbnails->bitmapCache().count(), 0u) << "a bitmap of the old generation was staged";
 
   observe("a");
@@ -404,6 +402,10 @@ TEST_F(ShootingWorkspaceThumbnailsTest, DuplicatesJoinAndAForcedReloadReplacesTh
   model.outstanding.insert("a");
   observe("a");
   EXPECT_TRUE(thumbnails->thumbScheduler().inFlight().empty()) << "a white-balance job owns the photo";
+  // The window's reconcile that the cell asked for finds the job still owning it (run later, it would
+  // serve the cell once more from memory).
+  ASSERT_TRUE(advance(100ms));
+  EXPECT_TRUE(thumbnails->thumbScheduler().inFlight().empty());
   model.outstanding.clear();
 
   const std::int64_t generation = thumbnails->thumbGeneration();
@@ -412,7 +414,7 @@ TEST_F(ShootingWorkspaceThumbnailsTest, DuplicatesJoinAndAForcedReloadReplacesTh
   thumbnails->requestThumbnail("a", file, true, generation, true);   // overtakes it
   ASSERT_TRUE(runUntil([&] { return delivered.contains("a"); }));
   ASSERT_TRUE(settled());
-  clock.advance(100ms);
+  ASSERT_TRUE(advance(100ms));
   EXPECT_EQ(delivered.at("a").size(), 1u) << "the overtaken decode's bitmap was published";
   EXPECT_EQ(model.stampReads.load(), 1) << "a duplicate request decoded again";
   EXPECT_EQ(model.bypassStampReads.load(), 1) << "no decode with bypass followed the overtaken one";
@@ -472,12 +474,12 @@ TEST_F(ShootingWorkspaceThumbnailsTest, TheWindowRequestsOnlyWhatIsWantedAndTheW
   model.selected = "p10";
   thumbnails->scheduleColdFilmstripThumbWarmup(5);
   EXPECT_EQ(thumbnails->coldThumbWarmIDs(), (std::set<std::string>{"p8", "p9", "p10", "p11", "p12"}));
-  clock.advance(200ms);
+  ASSERT_TRUE(advance(200ms));
   EXPECT_TRUE(thumbnails->coldThumbWarmIDs().empty()) << "cached photos leave the warm-up set";
   thumbnails->resetForPresentation();
   thumbnails->scheduleColdFilmstripThumbWarmup(3);
   EXPECT_EQ(thumbnails->coldThumbWarmIDs().size(), 3u);
-  clock.advance(45s);
+  ASSERT_TRUE(advance(45s));
   ASSERT_TRUE(settled());
   EXPECT_TRUE(thumbnails->coldThumbWarmIDs().empty());
 }
@@ -512,6 +514,8 @@ TEST_F(ShootingWorkspaceThumbnailsTest, ACropIsBakedIntoTheThumbnailAndOnlyTheNe
   const fs::path png = add("png", fixtures.quadrants("c.png"), "C.png");  // red, lime / blue, white
   observe("png");
   ASSERT_TRUE(runUntil([&] { return delivered.contains("png"); }));
+  ASSERT_TRUE(advance(100ms));  // the window's reconcile serves the cell once more from memory
+  const std::size_t shown = delivered.at("png").size();
 
   const auto leftHalf = PhotoCropGeometry::edges(0, 0, 0.5, 1, 0, 0);
   const auto rightHalf = PhotoCropGeometry::edges(0.5, 0, 1, 1, 0, 0);
@@ -519,10 +523,10 @@ TEST_F(ShootingWorkspaceThumbnailsTest, ACropIsBakedIntoTheThumbnailAndOnlyTheNe
   thumbnails->scheduleCroppedFilmstripThumb("png");
   model.crops["png"] = rightHalf;
   thumbnails->scheduleCroppedFilmstripThumb("png");
-  ASSERT_TRUE(runUntil([&] { return delivered.at("png").size() >= 2; }));
+  ASSERT_TRUE(runUntil([&] { return delivered.at("png").size() > shown; }));
   test::flush(model.previewQueue);
-  clock.advance(100ms);
-  ASSERT_EQ(delivered.at("png").size(), 2u) << "the older bake reached the cell";
+  ASSERT_TRUE(advance(100ms));
+  ASSERT_EQ(delivered.at("png").size(), shown + 1) << "the older bake reached the cell";
   const Image& baked = delivered.at("png").back();
   EXPECT_EQ(baked.cropBakedRevision, rightHalf.cacheToken());
   ASSERT_EQ(std::pair(baked.bitmap->width(), baked.bitmap->height()), (std::pair{30, 40}));
