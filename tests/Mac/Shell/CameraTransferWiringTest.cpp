@@ -93,7 +93,7 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
 
   cameras->addFile(device.id, test::scriptedFile("IMG_0001.JPG", start.addingSeconds(2)));
   for (int i = 0; i < 16; ++i) {
-    clock.advance(250ms);
+    ASSERT_TRUE(test::advanceMainClock(clock, 250ms, {}, 250ms));
     settle();
   }
   ASSERT_EQ(ledger.records(wire.sessionID).size(), 1u);
@@ -179,7 +179,7 @@ TEST(CameraTransferWiring, TheAssembledWorkspaceCountsThroughTheCameraService) {
            found->second.state == USBTransferState::queued;
   };
   for (int i = 0; i < 40 && !waiting(); ++i) {
-    clock.advance(250ms);
+    ASSERT_TRUE(test::advanceMainClock(clock, 250ms, {}, 250ms));
     settle();
   }
   ASSERT_TRUE(waiting());

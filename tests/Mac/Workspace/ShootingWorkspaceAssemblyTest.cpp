@@ -162,13 +162,9 @@ class ShootingWorkspaceAssemblyTest : public ::testing::Test {
     thumbnails().observeFilmstripBitmap(id,
                                         [this, id](const Image& image) { delivered[id].push_back(image); });
   }
-  // Drives the main queue and its clock until `predicate` holds.
-  bool runUntil(const std::function<bool()>& predicate) {
-    return test::runMainUntil([&] {
-      clock.advance(20ms);
-      return predicate();
-    });
-  }
+  // Drives the main queue until `predicate` holds; its clock moves on only once the decodes, renders
+  // and writes in flight have landed, so no timer races them.
+  bool runUntil(const std::function<bool()>& predicate) { return test::runMainUntil(clock, predicate); }
   bool previewShown(const std::string& id) {
     return viewer().largePreviewToken() == id && viewer().largePreviewIsFinal() &&
            viewer().viewerPreviewTier.value() == ShootingPreviewTier::largePreviewReady &&
@@ -320,7 +316,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, APickReachesTheReviewFlagFileAndIsUndone) 
   EXPECT_TRUE(item(committed[1]).pick);
 
   // Written after the burst; a fresh store over the same file reads the mark back.
-  clock.advance(ShootingPhotoFlags::kWriteDelay + 10ms);
+  ASSERT_TRUE(test::advanceMainClock(clock, ShootingPhotoFlags::kWriteDelay + 10ms));
   test::flush(flags->persistQueue());
   auto reread = ShootingPhotoFlags::make({flags->fileURL()});
   EXPECT_TRUE(reread->record(committed[1]).pick);

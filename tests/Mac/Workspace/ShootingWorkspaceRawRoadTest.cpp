@@ -165,16 +165,10 @@ class ShootingWorkspaceRawRoadTest : public ::testing::Test {
       return store->originalURL(placed.sessionID, photo.committedName);
     });
   }
-  // Drives the main queue and its clock until `predicate` holds; the RAW renders run on threads of
-  // their own and post their results to the main queue, which wakes this wait.
-  bool runUntil(const std::function<bool()>& predicate) {
-    return MainQueue::runUntil(
-        [&] {
-          clock.advance(20ms);
-          return predicate();
-        },
-        120s);
-  }
+  // Drives the main queue until `predicate` holds; the RAW renders run on threads of their own and post
+  // their results to the main queue, which wakes this wait. The clock moves on only once they and the
+  // other work in flight have landed, so no timer races a render.
+  bool runUntil(const std::function<bool()>& predicate) { return test::runMainUntil(clock, predicate, 120s); }
   // The bitmap the viewer shows for the photo, when it is the developed one of the current edits.
   ImageBitmapRef shown(const std::string& id) {
     if (viewer().largePreviewToken() != id || !viewer().largePreview.value()) return nullptr;

@@ -115,13 +115,15 @@ class CameraTransferHarness {
     ASSERT_TRUE(runMainUntil([this] { return !service->hasWorkInFlight(); }));
     MainQueue::runUntilIdle();
   }
-  // Moves the main-queue clock on in steps, settling the camera's work after each.
+  // Moves the main-queue clock on in steps of `step` at most, each once the camera's calls, downloads
+  // and commits have come back, so that no timer of the service races them; settles after the last.
   void advance(std::chrono::milliseconds by,
                std::chrono::milliseconds step = std::chrono::milliseconds(250)) {
     for (std::chrono::milliseconds done{0}; done < by; done += step) {
-      clock.advance(step);
       settle();
+      ASSERT_TRUE(advanceMainClock(clock, step, {}, step));
     }
+    settle();
   }
 
   std::vector<std::string> destinationNames(const std::filesystem::path& folder = {}) const {

@@ -204,17 +204,24 @@ class ShootingFilmstripViewTest : public ::testing::Test {
     pane->setStrip(placement, placement == FilmstripPlacement::leading ? 276 : 200, columns, false);
     pump();
   }
-  // Runs Qt's events and the main queue, advancing the main queue's clock, until `predicate` holds.
-  bool pump(const std::function<bool()>& predicate = [] { return true; }) {
-    const bool held = test::runMainUntil([&] {
-      QApplication::processEvents();
-      clock.advance(20ms);
+  // Runs Qt's events and the main queue until `predicate` holds. The main queue's clock moves on only
+  // once the decodes and writes in flight have landed: a thumbnail's result and the window's reconcile
+  // in one step land in one order in some runs and in the other in the rest.
+  bool pump(const std::function<bool()>& predicate) {
+    const bool held = test::runMainUntil(clock, [&] {
       QApplication::processEvents();
       return predicate();
     });
     MainQueue::runUntilIdle();
     QApplication::processEvents();
     return held;
+  }
+  // Moves the clock on by `by` the same way, and lets the work that started meanwhile land.
+  bool pump(std::chrono::milliseconds by = 20ms) {
+    const bool landed = test::advanceMainClock(clock, by, [] { QApplication::processEvents(); });
+    EXPECT_TRUE(landed) << "background work did not land";
+    QApplication::processEvents();
+    return landed;
   }
   // The photos whose cells meet the viewport.
   std::optional<std::pair<int, int>> visibleRange() {
@@ -391,8 +398,7 @@ TEST_F(ShootingFilmstripViewTest, ScrollsTwoThousandPhotosEndToEndWithinTheThumb
     int steps = 0;
     while (true) {
       ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); })) << "step " << steps;
-      clock.advance(100ms);  // the reconcile after the viewport note has run
-      MainQueue::runUntilIdle();
+      ASSERT_TRUE(pump(100ms));  // the reconcile after the viewport note has run
       const auto range = visibleRange();
       ASSERT_TRUE(range);
       const int margin = FilmstripThumbWindow::margin;

@@ -151,9 +151,10 @@ class ShootingInspectorHarness : public ::testing::Test {
     window->show();
   }
 
+  // Runs Qt's events and the main queue until `predicate` holds; the clock moves on only once the
+  // decodes, renders and writes in flight have landed, so no timer races them.
   bool runUntil(const std::function<bool()>& predicate) {
-    return runMainUntil([&] {
-      clock.advance(std::chrono::milliseconds(20));
+    return runMainUntil(clock, [&] {
       QCoreApplication::processEvents();
       return predicate();
     });
@@ -163,13 +164,13 @@ class ShootingInspectorHarness : public ::testing::Test {
     model().selectOnlyPhoto(ids.at(name), FilmstripSelectionOrigin::programmatic);
     settle();
   }
-  // Lets queued work (white-balance writes, refreshes) run, then refreshes the inspector.
+  // Lets queued work (white-balance writes, refreshes) run over a second of the clock, each step once
+  // the work in flight has landed, then refreshes the inspector.
   void settle() {
-    for (int i = 0; i < 20; ++i) {
-      clock.advance(std::chrono::milliseconds(50));
-      MainQueue::runUntilIdle();
-      QCoreApplication::processEvents();
-    }
+    EXPECT_TRUE(advanceMainClock(
+        clock, std::chrono::seconds(1), [] { QCoreApplication::processEvents(); },
+        std::chrono::milliseconds(50)))
+        << "background work did not land";
     if (inspector) inspector->refresh();
   }
   bool previewShown(const std::string& name) {
