@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -18,14 +19,20 @@ bool isRGBInterpretation(VipsInterpretation interpretation) {
          interpretation == VIPS_INTERPRETATION_RGB16;
 }
 
+// Where vips_sink_disc's strips go. libvips calls copyStrip on a thread of its own, and passes the target
+// there and the finished strips back through GLib's locks; `strips` is released and acquired on both
+// sides of vips_sink_disc so that our own code orders the writes to the target and to the buffer, not
+// libvips' internals (which ThreadSanitizer cannot see into either).
 struct SinkTarget {
   std::uint8_t* base;
   std::size_t stride;
   RowFix row;
+  std::atomic<int> strips{0};
 };
 
 int copyStrip(VipsRegion* region, VipsRect* area, void* a) {
-  const auto* target = static_cast<const SinkTarget*>(a);
+  auto* target = static_cast<SinkTarget*>(a);
+  target->strips.load(std::memory_order_acquire);
   const std::size_t bytes = static_cast<std::size_t>(area->width) * 4;
   for (int y = area->top; y < area->top + area->height; ++y) {
     std::uint8_t* dst = target->base + static_cast<std::size_t>(y) * target->stride +
@@ -33,7 +40,15 @@ int copyStrip(VipsRegion* region, VipsRect* area, void* a) {
     std::memcpy(dst, VIPS_REGION_ADDR(region, area->left, y), bytes);
     if (target->row) target->row(dst, static_cast<std::size_t>(area->width));
   }
+  target->strips.fetch_add(1, std::memory_order_release);
   return 0;
+}
+
+// Fills `target` with the image's pixels; every strip's writes are ours to read once this returns.
+void sinkInto(const VImage& image, SinkTarget& target) {
+  target.strips.store(0, std::memory_order_release);
+  if (vips_sink_disc(image.get_image(), copyStrip, &target) != 0) throw vips::VError();
+  target.strips.load(std::memory_order_acquire);
 }
 
 // Straight RGBA into premultiplied BGRA, in place.
@@ -120,14 +135,14 @@ void writeRGBA8Into(const VImage& image, std::vector<std::uint8_t>& out, RowFix 
   const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
   out.resize(stride * static_cast<std::size_t>(image.height()));
   SinkTarget target{out.data(), stride, row};
-  if (vips_sink_disc(image.get_image(), copyStrip, &target) != 0) throw vips::VError();
+  sinkInto(image, target);
 }
 
 ImageBitmap::Pixels writeRGBA8(const VImage& image, RowFix row) {
   const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
   auto out = ImageBitmap::Pixels::uninitialized(stride * static_cast<std::size_t>(image.height()));
   SinkTarget target{out.data(), stride, row};
-  if (vips_sink_disc(image.get_image(), copyStrip, &target) != 0) throw vips::VError();
+  sinkInto(image, target);
   return out;
 }
 
