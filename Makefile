@@ -50,9 +50,13 @@ asan: setup
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	ctest --output-on-failure --timeout 1800 -j $(JOBS) $(CTEST_SELECT)
 
+# suppress_equal_addresses=0: otherwise each race is first looked up in a list of every earlier race's
+# address, suppressed ones included; libvips' workers raise hundreds of thousands of suppressed races a
+# photo, and that scan made a thumbnail test take minutes instead of seconds. A run stops at its first
+# report (halt_on_error=1), so no race is reported twice either way.
 tsan: setup
 	@cmake -S . -B build-tsan -G Ninja -DKELMORA_SANITIZE=thread $(SANITIZER_CMAKE_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-tsan -j $(JOBS) $(SANITIZER_BUILD_SELECT)
 	@cd build-tsan && \
-	TSAN_OPTIONS=suppressions=$(SANITIZER_SUPPRESSIONS)/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0 \
+	TSAN_OPTIONS=suppressions=$(SANITIZER_SUPPRESSIONS)/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0:suppress_equal_addresses=0 \
 	ctest --output-on-failure --timeout 1800 -j $(JOBS) $(CTEST_SELECT)
