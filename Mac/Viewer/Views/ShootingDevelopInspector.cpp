@@ -10,7 +10,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,6 +31,7 @@
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Defaults/DefaultsKey.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Develop/ShootingAdjustmentsSections.hpp"
 
 namespace kelmora {
@@ -266,7 +266,7 @@ void ShootingDevelopInspector::build(QWidget* whiteBalanceContent) {
     const std::int64_t generation = histogramGeneration_;
     const std::string photoText = *photo;
     ++histogramComputations_;
-    QThreadPool::globalInstance()->start([bitmap, generation, photoText, receiver = lifetime_, self = this] {
+    DispatchQueue::global().async([bitmap, generation, photoText, receiver = lifetime_, self = this] {
       const auto copy = ShootingDevelopRender::independentAnalysisImage(bitmap, kAnalysisMaxEdge);
       if (!copy) return;
       const auto histogram = ShootingDevelopRender::histogram(*copy, kAnalysisMaxEdge);
@@ -756,8 +756,8 @@ void ShootingDevelopInspector::runAutoOptimize() {
   const auto current = draft_;
   autoOptimizeBusy_ = true;
   updateAutoControls();
-  QThreadPool::globalInstance()->start([copy = std::move(copy), profile, current, generation,
-                                        photoText = *photo, receiver = lifetime_, self = this] {
+  DispatchQueue::global().async([copy = std::move(copy), profile, current, generation, photoText = *photo,
+                                 receiver = lifetime_, self = this] {
     const auto histogram = ShootingDevelopRender::histogram(*copy, kAnalysisMaxEdge);
     const auto stats = ShootingDevelopRender::colorStats(*copy, kAnalysisMaxEdge);
     const auto settings = ShootingDevelopAutoTone::settings(histogram, stats, profile, current);
