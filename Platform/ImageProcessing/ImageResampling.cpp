@@ -43,11 +43,12 @@ void storePixel(float* p, Lanes v) {
 #if defined(__SSE2__)
 // Three channels through a copy of 12 bytes go by way of the stack, and the vector read right after
 // the narrower writes waits for them each time (a store-forwarding stall on every tap): load and store
-// them in registers instead, the same values in the same lanes.
+// them in registers instead, the same values in the same lanes. A float pixel is only 4-byte aligned,
+// so its first two channels come in through the unaligned 64-bit load (the same one instruction).
 template <>
 Lanes loadPixel<3>(const float* p) {
-  const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));  // p0 p1 0 0
-  const __m128 high = _mm_load_ss(p + 2);                                             // p2 0 0 0
+  const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));  // p0 p1 0 0
+  const __m128 high = _mm_load_ss(p + 2);                                                     // p2 0 0 0
   return reinterpret_cast<Lanes>(_mm_movelh_ps(low, high));
 }
 
