@@ -122,9 +122,8 @@ void LazyRowColumn::makeVisibleRows() {
   if (!make_ || rows_.empty() || !isVisible()) return;
   watchScrollArea();
   QRect view = rect();
-  if (scrollArea_ != nullptr) {
-    QWidget* viewport = scrollArea_->viewport();
-    view = QRect(mapFrom(viewport, QPoint(0, 0)), viewport->size()).intersected(rect());
+  if (viewport_ != nullptr) {
+    view = QRect(mapFrom(viewport_, QPoint(0, 0)), viewport_->size()).intersected(rect());
     if (view.isEmpty()) return;
   }
   const int width = this->width();
@@ -154,21 +153,21 @@ void LazyRowColumn::makeVisibleRows() {
 }
 
 void LazyRowColumn::watchScrollArea() {
-  if (scrollArea_ != nullptr) return;
-  for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
-    if (auto* area = qobject_cast<QScrollArea*>(up)) {
-      scrollArea_ = area;
-      break;
-    }
+  if (viewport_ != nullptr) return;
+  QScrollArea* area = nullptr;
+  for (QWidget* up = parentWidget(); up != nullptr && area == nullptr; up = up->parentWidget())
+    area = qobject_cast<QScrollArea*>(up);
+  if (area == nullptr) return;
+  if (scrollArea_ != area) {
+    scrollArea_ = area;
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeVisibleRows(); });
   }
-  if (scrollArea_ == nullptr) return;
-  connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeVisibleRows(); });
-  scrollArea_->viewport()->installEventFilter(this);
+  viewport_ = area->viewport();
+  viewport_->installEventFilter(this);
 }
 
 bool LazyRowColumn::eventFilter(QObject* watched, QEvent* event) {
-  if (scrollArea_ != nullptr && watched == scrollArea_->viewport() && event->type() == QEvent::Resize)
-    makeVisibleRows();
+  if (event->type() == QEvent::Resize && watched == viewport_) makeVisibleRows();
   return QWidget::eventFilter(watched, event);
 }
 
@@ -181,7 +180,7 @@ void LazyRowColumn::resizeEvent(QResizeEvent* event) {
 void LazyRowColumn::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   watchScrollArea();
-  if (scrollArea_ == nullptr) {
+  if (viewport_ == nullptr) {
     for (int i = 0; i < count(); ++i) make(i);
   }
   placeRows();
@@ -202,7 +201,7 @@ void LazyRowColumn::onFocusChanged(QWidget* now) {
       }
     }
     if (madeAny) placeRows();
-    if (scrollArea_ != nullptr) scrollArea_->ensureWidgetVisible(now);
+    if (auto* area = qobject_cast<QScrollArea*>(scrollArea_.data())) area->ensureWidgetVisible(now);
     return;
   }
 }

@@ -71,7 +71,10 @@ class LazyRowColumn : public QWidget {
   int spacing_ = 0;
   int measuredWidth_ = -1;
   bool placing_ = false;
-  QPointer<QScrollArea> scrollArea_;
+  // The enclosing scroll area and its viewport, held as plain widgets: the viewport's events go on
+  // while the area is destroyed around it, by then no longer a scroll area.
+  QPointer<QWidget> scrollArea_;
+  QPointer<QWidget> viewport_;
   QPointer<QWidget> focusPredecessor_;
   mutable int cachedWidth_ = -1;
   mutable int cachedHeight_ = 0;
