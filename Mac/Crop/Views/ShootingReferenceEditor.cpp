@@ -64,6 +64,10 @@ ShootingReferenceEditor::ShootingReferenceEditor(QWidget& cropSurface, ShootingR
 }
 
 ShootingReferenceEditor::~ShootingReferenceEditor() {
+  if (layer_ == nullptr) return;
+  // The layer's QWidget destructor still sends it events; by then it is no longer a layer, so the filter
+  // must not see them.
+  layer_->removeEventFilter(this);
   delete layer_.data();
 }
 
