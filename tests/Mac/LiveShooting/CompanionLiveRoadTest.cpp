@@ -112,7 +112,8 @@ TEST(CompanionLiveRoad, AValueAddedOnThePhoneStaysPendingUntilTheComputerConfirm
         1u);
   }
   const auto hasParty = [&] {
-    const auto& attributes = *road.now().attributes;
+    const LiveShootingSession session = road.now();
+    const auto& attributes = *session.attributes;
     return std::ranges::any_of(attributes[0].values, [](const auto& v) { return v.displayName == "Party"; });
   };
   EXPECT_FALSE(hasParty());
