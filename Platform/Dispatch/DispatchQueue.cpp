@@ -55,6 +55,14 @@ class Pool {
   }
   asio::io_context& context() { return context_; }
 
+  // Keeps a queue whose items exit dropped for as long as the process lasts, as the pool keeps the
+  // handlers it never ran. The items are neither run nor destroyed (what they hold may be gone by
+  // now), and an item that holds its own queue would otherwise be left a cycle nothing reaches.
+  void keepForExit(std::shared_ptr<QueueCore> queue) {
+    std::lock_guard lock(mutex_);
+    keptForExit_.push_back(std::move(queue));
+  }
+
   static void stopForExit() {
     Pool& pool = shared();
     gExiting.store(true);
@@ -93,6 +101,7 @@ class Pool {
   std::mutex mutex_;
   std::condition_variable stopped_;
   unsigned running_ = 0;  // threads still inside context_.run()
+  std::vector<std::shared_ptr<QueueCore>> keptForExit_;
 };
 
 thread_local const ExecutionFrame* tCurrentFrame = nullptr;
@@ -227,7 +236,11 @@ void SerialCore::drain() {
         owned_ = false;
         return;
       }
-      if (gExiting.load()) return;  // the process is exiting: queued items are dropped
+      if (gExiting.load()) {
+        // The process is exiting: queued items are dropped.
+        Pool::shared().keepForExit(shared_from_this());
+        return;
+      }
       entry = std::move(ready_.front());
       ready_.pop_front();
       if (entry.handOver != nullptr) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <semaphore>
 #include <stdexcept>
@@ -263,6 +264,31 @@ struct ExitSentinel {
 TEST(DispatchQueueExit, RunningItemsFinishAndQueuedItemsAreDroppedBeforeStaticsGo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(exitWithWorkRunningAndQueued(), ::testing::ExitedWithCode(0), "");
+}
+
+// The queue's only owner is its own second item, as a queue's owner is when it keeps itself alive for
+// the work it queued; the first item runs until the process exits.
+[[gnu::noinline]] void queueOwnedOnlyByItsItem(std::binary_semaphore& started) {
+  auto queue = std::make_shared<DispatchQueue>(DispatchQueue::serial("app.kelmora.test.exit"));
+  queue->async([&started] {
+    started.release();
+    while (!DispatchQueue::processExiting()) std::this_thread::yield();
+  });
+  queue->async([queue] {});
+}
+
+[[noreturn]] void exitWithAQueuedItemThatOwnsItsQueue() {
+  std::binary_semaphore started(0);
+  queueOwnedOnlyByItsItem(started);
+  started.acquire();
+  std::exit(0);
+}
+
+// Dropped at exit, the second item and its queue still belong to the process: left as a cycle nothing
+// reaches, the leak check of the sanitizer build reports them (and ends the process with an error).
+TEST(DispatchQueueExit, AQueuedItemDroppedAtExitIsKeptWithTheQueueItOwns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exitWithAQueuedItemThatOwnsItsQueue(), ::testing::ExitedWithCode(0), "");
 }
 
 // Set when a pool thread runs its thread-local destructors. Libraries (OpenSSL, the codecs) free
