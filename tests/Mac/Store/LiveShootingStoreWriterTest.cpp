@@ -324,14 +324,20 @@ TEST_F(WriterTest, APhotoOnItsWayThatNeverComesKeepsNoCommitFromItsWrite) {
   std::atomic<int> written{0};
   for (const char* identity : {"IMG_1", "IMG_2", "IMG_3"}) {
     auto onItsWay = store.expectCommit(sessionID);
-    begun.push_back(store.beginCommitOriginal(committedPhoto(dir / "staging", sessionID, identity),
-                                              [&written] { ++written; }));
+    begun.push_back(
+        store.beginCommitOriginal(committedPhoto(dir / "staging", sessionID, identity), [&written] {
+          ++written;
+          written.notify_all();
+        }));
   }
   for (auto& commit : begun) {
     auto answer = store.finishCommitOriginal(std::move(commit));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->kind, LiveShootingStore::CommitOutcome::Kind::received);
   }
+  // The writer tells each commit's caller after the write, once it let go of the store's lock: a
+  // finished answer may come back before its call did.
+  for (int seen = written; seen < 3; seen = written) written.wait(seen);
   EXPECT_EQ(written, 3);
   auto waited = store.commitOriginal(committedPhoto(dir / "staging", sessionID, "IMG_4"));
   ASSERT_TRUE(waited);
