@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run test format bench asan tsan
+.PHONY: setup configure build run test package format bench asan tsan
 
 setup:
 	@bash tools/setup.sh
@@ -20,6 +20,12 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS)
+
+# The Debian package of the built tree, in $(BUILD_DIR) (kelmora_<version>-<build>_<arch>.deb). Packages of
+# earlier builds go first, so that `apt install ./build/kelmora_*.deb` names one file.
+package: build
+	@rm -f $(BUILD_DIR)/kelmora_*.deb
+	@cd $(BUILD_DIR) && cpack
 
 format:
 	@git ls-files -co --exclude-standard -- '*.cpp' '*.hpp' | xargs -r clang-format -i
