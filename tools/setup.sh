@@ -15,7 +15,7 @@ packages=(
   clang-16 libclang-rt-16-dev
   libxkbcommon-x11-dev libglib2.0-dev shared-mime-info
   libtiff-dev libjpeg62-turbo-dev libraw-bin qrencode zbar-tools fonts-dejavu-core locales-all exiv2 libxml2-utils
-  dpkg-dev file desktop-file-utils appstream lintian
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()
