@@ -1,13 +1,16 @@
 // Guards the RAW decode against colour that drifts from the scene (a wrong matrix, white balance or
 // black level), an as-shot neutral read wrong, a manual white balance that does nothing, a picture
-// turned the wrong way, and files that should be refused but crash or come out blank.
+// turned the wrong way, files that should be refused but crash or come out blank, and a camera's own
+// RAW format (not DNG) that does not develop.
 #include "Platform/ImageIO/RawDevelopDecoder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "Platform/FileSystem/FileSystem.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/ImageIO/DngFixture.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
 
 namespace kelmora {
@@ -231,6 +234,17 @@ TEST_F(RawDevelopDecoderTest, NativeDecodeIsUprightToo) {
   const auto expected = RawChart::patch(0);
   for (int c = 0; c < 3; ++c)
     EXPECT_NEAR(topRight[c] / RawChart::exposure, expected[static_cast<std::size_t>(c)], 0.01);
+}
+
+TEST_F(RawDevelopDecoderTest, ANikonNefDevelopsWithTheCamerasOwnColour) {
+  const auto path = dir.path() / "DSC_0001.NEF";
+  ASSERT_TRUE(FileSystem::writeAtomically(path, testing::nef({})));
+  auto decoder = RawDevelopDecoder::open(path, decoderPixelCap);
+  ASSERT_TRUE(decoder) << imageIOErrorName(decoder.error());
+  const auto image = (*decoder)->decodeHalfSize({});
+  ASSERT_TRUE(image) << imageIOErrorName(image.error());
+  EXPECT_GT(image->width, 0);
+  EXPECT_EQ(image->rgb.size(), static_cast<std::size_t>(image->width) * image->height * 3);
 }
 
 TEST_F(RawDevelopDecoderTest, TruncatedAndOversizedFilesGiveAnErrorNotAPicture) {

@@ -1,6 +1,7 @@
 // Guards against RAW sizes read without the camera's orientation, RAW headers whose pixel count is
-// taken on trust (a peer's file declaring a gigapixel sensor), and files that are no RAW reaching
-// LibRaw at all.
+// taken on trust (a peer's file declaring a gigapixel sensor), files that are no RAW reaching LibRaw at
+// all, and RAW layouts other than the plainest (the sensor image below a preview, a camera's own format)
+// that LibRaw reads but we would not.
 #include "Platform/ImageIO/RawImageReader.hpp"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,36 @@ TEST(RawImageReader, ReadsTheSizeAndOrientationOfADng) {
     EXPECT_EQ(info->width, c.width);
     EXPECT_EQ(info->height, c.height);
     EXPECT_EQ(info->metadata.tiff.at("Model"), "Test Body");
+  }
+}
+
+TEST(RawImageReader, ReadsANikonNefAndDngsWithTheirSensorImageBelowAPreview) {
+  ImageFixtures fixtures;
+  const auto preview = fixtures.convert({"-size", "96x64", "gradient:red-blue"}, "preview.jpg");
+  const auto jpeg = FileSystem::readFile(preview).value();
+  testing::RawFileOptions options;
+  options.previewJpeg.assign(jpeg.begin(), jpeg.end());
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* make;
+  };
+  options.layout = testing::RawLayout::rawInSubIFD;
+  const auto subIFD = testing::dng(options);
+  options.layout = testing::RawLayout::previewFirst;
+  const auto previewFirst = testing::dng(options);
+  for (const Case& c : {Case{"DSC_0001.NEF", testing::nef(options), "NIKON CORPORATION"},
+                        Case{"sub.dng", subIFD, "Kelmora"}, Case{"first.dng", previewFirst, "Kelmora"}}) {
+    SCOPED_TRACE(c.name);
+    const auto file = fixtures.write(c.name, c.bytes);
+    auto info = RawImageReader::probe(file, kLimit);
+    ASSERT_TRUE(info) << imageIOErrorName(info.error());
+    EXPECT_EQ(info->type, ImageFileType::raw);
+    EXPECT_EQ(info->metadata.tiff.at("Make"), c.make);
+    EXPECT_GT(info->storedWidth, 0);
+    auto shown = RawImageReader::embeddedPreview(file, 1600, kLimit);
+    ASSERT_TRUE(shown) << imageIOErrorName(shown.error());
+    EXPECT_EQ((*shown)->width(), 96);
   }
 }
 
