@@ -10,6 +10,7 @@
 
 #include "Shared/Adobe/AdobeCameraRawXMP.hpp"
 #include "Shared/Crop/PhotoCropGeometry.hpp"
+#include "Shared/Develop/ShootingDevelopSettings.hpp"
 
 namespace kelmora {
 
@@ -39,8 +40,11 @@ struct ResolvedTool {
   bool operator==(const ResolvedTool&) const = default;
 };
 
-// What to write; an absent field writes nothing. There are no develop fields: a patch never touches the
-// exposure, tone, colour or HSL properties already in the file.
+// What to write; an absent field writes nothing. With develop settings the eight basic values and the
+// HSL mixer are written as the sidecar maps them, each value ExifTool keeps as an integer (every develop
+// property but the exposure, and the tint) as the nearest whole number, and the properties of neutral
+// channels that the file holds from an earlier edit are removed, so the copy's mixer is the program's.
+// Without them the develop properties already in the file stay as they are.
 struct Patch {
   std::optional<bool> hasSettings;
   std::optional<bool> hasCrop;  // "False" only without a crop; a crop always writes "True"
@@ -49,6 +53,7 @@ struct Patch {
   std::optional<std::int64_t> temperatureKelvin;  // with whiteBalanceAsShot false
   std::optional<double> tint;                     // with whiteBalanceAsShot false; written whole
   std::optional<bool> alreadyApplied;
+  std::optional<ShootingDevelopSettings> develop;  // none, or not the identity once normalised
 
   // A manual temperature or tint that is not a number is left out.
   static Patch from(const AdobeCameraRawXMP::ExportPlan& plan);
@@ -69,6 +74,14 @@ struct WriterError {
   bool operator==(const WriterError&) const = default;
 };
 
+// What a write left out: the properties (crs names, e.g. "Temperature", "Contrast2012") that were
+// written but not read back as written, or that were to be removed and are still there. Never a crop or
+// settings flag: those fail the write.
+struct AppliedPatch {
+  std::vector<std::string> notWritten;
+  bool operator==(const AppliedPatch&) const = default;
+};
+
 struct CropReadBack {
   std::optional<bool> hasCrop;
   std::optional<double> left, top, right, bottom, angle;
@@ -85,11 +98,14 @@ bool isExifToolAvailable(const ToolSetup& setup = {});
 // The packaged tool stands for the one the application would carry.
 bool isBundledExifToolAvailable(const ToolSetup& setup = {});
 
-// Writes the patch into the file in place; with a crop, reads it back and compares (validationFailed
-// when the tags are missing or an edge differs by the tolerance or more). Nothing is rolled back.
-std::expected<void, WriterError> apply(const Patch& patch, const std::filesystem::path& workingCopy,
-                                       const ToolSetup& setup = {});
-// The crop tags as stored, read by name (a missing tag is absent and shifts nothing).
+// Writes the patch into the file in place, then, in the same tool run, reads every tag back by name:
+// validationFailed, naming what is missing, when a crop tag, HasSettings or AlreadyApplied did not land
+// or an edge differs by the tolerance or more; the white balance and develop values that did not land
+// are answered in `notWritten`. Nothing is rolled back.
+std::expected<AppliedPatch, WriterError> apply(const Patch& patch, const std::filesystem::path& workingCopy,
+                                               const ToolSetup& setup = {});
+// The crop tags as stored, read by name (a missing tag is absent and shifts nothing). A number is read
+// whether ExifTool prints it bare or, as it does past 16 decimals, as text.
 std::expected<CropReadBack, WriterError> readCrop(const std::filesystem::path& file,
                                                   const ToolSetup& setup = {});
 

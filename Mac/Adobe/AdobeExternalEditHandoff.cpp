@@ -75,12 +75,17 @@ std::string lastComponent(const std::string& relativePath) {
   return slash == std::string::npos ? relativePath : relativePath.substr(slash + 1);
 }
 
-// Removes the package being built unless it was moved into its place.
+// Removes the package being built unless it was moved into its place, and then the folders made for it
+// that are still empty, so a failed hand-off leaves the shooting's folder as it found it.
 class PartialPackage {
  public:
-  explicit PartialPackage(fs::path folder) : folder_(std::move(folder)) {}
+  PartialPackage(fs::path folder, std::vector<fs::path> madeFolders)
+      : folder_(std::move(folder)), madeFolders_(std::move(madeFolders)) {}
   ~PartialPackage() {
-    if (!kept_) (void)FileSystem::removeTree(folder_);
+    if (kept_) return;
+    (void)FileSystem::removeTree(folder_);
+    // Innermost first; one another hand-off has put a package into meanwhile is not empty and stays.
+    for (const auto& made : madeFolders_) (void)FileSystem::remove(made);
   }
   PartialPackage(const PartialPackage&) = delete;
   PartialPackage& operator=(const PartialPackage&) = delete;
@@ -89,8 +94,38 @@ class PartialPackage {
 
  private:
   fs::path folder_;
+  std::vector<fs::path> madeFolders_;
   bool kept_ = false;
 };
+
+// The folders from `folder` up to, not including, `container` that do not exist yet, innermost first.
+std::vector<fs::path> missingFolders(const fs::path& container, fs::path folder) {
+  std::vector<fs::path> out;
+  while (folder != container && folder != folder.parent_path() && !entryExists(folder)) {
+    out.push_back(folder);
+    folder = folder.parent_path();
+  }
+  return out;
+}
+
+// ExifTool keeps what it can; a value that did not land turns its row into one the user is told about,
+// so the report never claims what the copy lacks.
+void markNotWritten(std::vector<AdobeCameraRawXMP::CompatibilityItem>& items,
+                    const std::vector<std::string>& tags) {
+  namespace RowName = AdobeCameraRawXMP::RowName;
+  std::string balance, develop;
+  for (const auto& tag : tags) {
+    auto& names = tag == "WhiteBalance" || tag == "Temperature" || tag == "Tint" ? balance : develop;
+    names += (names.empty() ? "crs:" : ", crs:") + tag;
+  }
+  for (auto& item : items) {
+    const bool isBalance = item.name == RowName::whiteBalance || item.name == RowName::whiteBalanceManual;
+    const std::string& lost = isBalance ? balance : item.name == RowName::develop ? develop : std::string();
+    if (lost.empty()) continue;
+    item.status = AdobeCameraRawXMP::SupportStatus::notTransferred;
+    item.detail = "Nicht in die Kopie geschrieben: " + lost;
+  }
+}
 
 bool hasRenderedCorrection(const LiveShootingSession& session, const std::string& photoID) {
   if (auto override = entryOf(session.renderedWhiteBalanceOverrides, photoID))
@@ -169,15 +204,18 @@ Outcome deriveVersion(const fs::path& container, LiveShootingSession& session, c
   if (!isDNG && (!version.sidecarRelativePath || !Engine::isSafeRelativePath(*version.sidecarRelativePath)))
     return fail(Kind::packageFailed);
 
+  auto madeFolders = missingFolders(container, package->parent_path());
   if (auto made = FileSystem::createDirectoriesWithin(container, package->parent_path()); !made)
     return failWith(made.error());
   // Built under a hidden name beside its place and renamed in whole: a failure at any step leaves no
   // half-made package for the shooting to list.
-  PartialPackage partial(package->parent_path() / ("." + package->filename().string() + ".partial"));
+  PartialPackage partial(package->parent_path() / ("." + package->filename().string() + ".partial"),
+                         std::move(madeFolders));
   if (auto made = FileSystem::createDirectories(partial.folder()); !made) return failWith(made.error());
   const fs::path copy = partial.folder() / lastComponent(version.relativeFilePath);
   if (auto copied = FileSystem::copyNoReplace(original, copy); !copied) return failWith(copied.error());
 
+  auto items = plan.items;
   if (isDNG) {
     auto applied = AdobeCameraRawMetadataWriter::apply(AdobeCameraRawMetadataWriter::Patch::from(plan), copy,
                                                        environment.exifTool);
@@ -188,6 +226,7 @@ Outcome deriveVersion(const fs::path& container, LiveShootingSession& session, c
       const auto description = error.errorDescription();
       return fail(Error::embedFailed("embed", description.empty() ? error.technicalSummary() : description));
     }
+    markNotWritten(items, applied->notWritten);
   }
   // The sidecar and the preview are written as one batch: each as safely as alone, for one journal
   // commit instead of two each.
@@ -225,7 +264,7 @@ Outcome deriveVersion(const fs::path& container, LiveShootingSession& session, c
     return failWith(registered.error());
   }
   result.version = version;
-  result.compatibility.items = plan.items;
+  result.compatibility.items = std::move(items);
   return result;
 }
 

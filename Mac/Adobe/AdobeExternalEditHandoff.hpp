@@ -54,8 +54,11 @@ struct AdobeExternalEditHandoffFailure {
 // version in the record and opens the copy in the Lightroom the user prefers.
 //
 // A new version's package is built in a hidden folder beside its place and renamed into it only when
-// every file is written, so a failure leaves nothing behind (the record is changed only on success
-// anyway: the caller keeps it only then). The preview comes from the RAW's embedded preview.
+// every file is written, so a failure (no Lightroom among them) leaves nothing behind, not even the
+// folders made for the package (the record is changed only on success anyway: the caller keeps it only
+// then). A DNG copy's settings are read back after the write; a white balance or develop value that did
+// not land makes its compatibility row `notTransferred`. The preview comes from the RAW's embedded
+// preview.
 //
 // Synchronous and blocking (copies, an image decode, an ExifTool run, the launcher); any thread but the
 // main queue. It touches no store: the caller registers the version it returns.

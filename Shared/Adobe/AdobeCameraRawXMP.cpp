@@ -96,12 +96,13 @@ ExportPlan plan(const ShootingWhiteBalance& effectiveWhiteBalance,
   const auto balance = effectiveWhiteBalance.normalized();
   out.whiteBalanceMode = balance.mode;
   if (balance.mode == ShootingWhiteBalance::Mode::manual) {
-    out.items.push_back({"Weissabgleich Kelvin/Tint", Status::implementedUnverified,
+    out.items.push_back({std::string(RowName::whiteBalanceManual), Status::implementedUnverified,
                          "crs:WhiteBalance=Custom, crs:Temperature, crs:Tint"});
     out.temperatureKelvin = balance.temperatureKelvin;
     out.tint = balance.tint;
   } else {
-    out.items.push_back({"Weissabgleich", Status::implementedUnverified, "crs:WhiteBalance = As Shot"});
+    out.items.push_back(
+        {std::string(RowName::whiteBalance), Status::implementedUnverified, "crs:WhiteBalance = As Shot"});
   }
 
   const auto stored = PhotoCropGeometry::stored(crop);
@@ -131,38 +132,39 @@ ExportPlan plan(const ShootingWhiteBalance& effectiveWhiteBalance,
   const auto normalizedDevelop =
       develop ? std::optional<ShootingDevelopSettings>(develop->normalized()) : std::nullopt;
   if (!normalizedDevelop || normalizedDevelop->isIdentity()) {
-    out.items.push_back({"Belichtung / Tonwerte / Farbe / HSL", Status::notApplicable,
+    out.items.push_back({std::string(RowName::develop), Status::notApplicable,
                          "Keine Develop-Anpassungen; bestehende Adobe-Werte bleiben bei Tag-Patch erhalten"});
   } else {
     out.develop = normalizedDevelop;
-    out.items.push_back({"Belichtung / Tonwerte / Farbe / HSL", Status::implementedUnverified,
+    out.items.push_back({std::string(RowName::develop), Status::implementedUnverified,
                          "crs:Exposure2012… + Vibrance/Saturation + Hue/Sat/Lum Adjustment* — Rendering ≠ "
                          "Adobe pixels"});
   }
   return out;
 }
 
-void appendDevelopProperties(std::vector<Property>& properties,
-                             const std::optional<ShootingDevelopSettings>& settings) {
-  if (!settings) return;
+std::vector<NumericProperty> developValues(const std::optional<ShootingDevelopSettings>& settings) {
+  std::vector<NumericProperty> out;
+  if (!settings) return out;
   const auto s = settings->normalized();
-  if (s.isIdentity()) return;
-  appendNumber(properties, "Exposure2012", s.exposure);
-  appendNumber(properties, "Contrast2012", s.contrast);
-  appendNumber(properties, "Highlights2012", s.highlights);
-  appendNumber(properties, "Shadows2012", s.shadows);
-  appendNumber(properties, "Whites2012", s.whites);
-  appendNumber(properties, "Blacks2012", s.blacks);
-  appendNumber(properties, "Vibrance", s.vibrance);
-  appendNumber(properties, "Saturation", s.saturation);
+  if (s.isIdentity()) return out;
+  out = {{"Exposure2012", s.exposure}, {"Contrast2012", s.contrast}, {"Highlights2012", s.highlights},
+         {"Shadows2012", s.shadows},   {"Whites2012", s.whites},     {"Blacks2012", s.blacks},
+         {"Vibrance", s.vibrance},     {"Saturation", s.saturation}};
   for (auto channel : kShootingHSLChannels) {
     const auto& adjust = s.hsl[channel];
     if (adjust.isIdentity()) continue;
     const std::string colour(adobeSuffix(channel));
-    appendNumber(properties, "HueAdjustment" + colour, adjust.hue);
-    appendNumber(properties, "SaturationAdjustment" + colour, adjust.saturation);
-    appendNumber(properties, "LuminanceAdjustment" + colour, adjust.luminance);
+    out.emplace_back("HueAdjustment" + colour, adjust.hue);
+    out.emplace_back("SaturationAdjustment" + colour, adjust.saturation);
+    out.emplace_back("LuminanceAdjustment" + colour, adjust.luminance);
   }
+  return out;
+}
+
+void appendDevelopProperties(std::vector<Property>& properties,
+                             const std::optional<ShootingDevelopSettings>& settings) {
+  for (auto& [key, value] : developValues(settings)) appendNumber(properties, std::move(key), value);
 }
 
 std::string sidecarXML(const ExportPlan& plan) {

@@ -24,6 +24,13 @@ inline constexpr std::string_view crsPrefix = "crs";
 enum class SupportStatus { implementedUnverified, notTransferred, notApplicable };
 std::string_view rawValue(SupportStatus status);
 
+// The names of the rows that carry values into the settings (the others only tell what is not carried).
+namespace RowName {
+inline constexpr std::string_view whiteBalance = "Weissabgleich";
+inline constexpr std::string_view whiteBalanceManual = "Weissabgleich Kelvin/Tint";
+inline constexpr std::string_view develop = "Belichtung / Tonwerte / Farbe / HSL";
+}  // namespace RowName
+
 struct CompatibilityItem {
   std::string name;
   SupportStatus status = SupportStatus::notApplicable;
@@ -45,7 +52,8 @@ struct ExportPlan {
   bool operator==(const ExportPlan&) const = default;
 };
 
-using Property = std::pair<std::string, std::string>;  // key without prefix, value unescaped
+using Property = std::pair<std::string, std::string>;    // key without prefix, value unescaped
+using NumericProperty = std::pair<std::string, double>;  // key without prefix, value before formatting
 
 ExportPlan plan(const ShootingWhiteBalance& effectiveWhiteBalance,
                 const std::optional<PhotoCropGeometry>& crop, bool hasDepthEdit, bool hasRenderedWhiteBalance,
@@ -58,6 +66,8 @@ std::string sidecarXML(const ExportPlan& plan);
 // none or for settings whose normalised form is the identity.
 void appendDevelopProperties(std::vector<Property>& properties,
                              const std::optional<ShootingDevelopSettings>& settings);
+// The same properties as numbers, in the same order, for writers that format values their own way.
+std::vector<NumericProperty> developValues(const std::optional<ShootingDevelopSettings>& settings);
 
 // Six decimals, then trailing zeros and a trailing point dropped: 0.5 -> "0.5", 12 -> "12", -0.25 ->
 // "-0.25". Empty for a value that is not finite (no such text can be read back as a number).

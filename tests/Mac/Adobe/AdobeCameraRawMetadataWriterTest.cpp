@@ -1,14 +1,18 @@
 // Guards the ExifTool runs that put Camera Raw settings into a DNG copy: an argument in the wrong form
-// (a whole number written without its ".0", a crop written without HasCrop), a failing or hung tool
+// (a whole number written without its ".0", a crop written without HasCrop, a fraction for a tag ExifTool
+// keeps as an integer, a neutral HSL channel left as an earlier edit set it), a failing or hung tool
 // reported as success or left running, a read-back that takes a value from the wrong line when a tag is
-// missing, and the parent's Perl options changing what the tool runs.
+// missing or misses a number ExifTool prints as text, a value the tool did not keep passing for written,
+// and the parent's Perl options changing what the tool runs.
 #include "Mac/Adobe/AdobeCameraRawMetadataWriter.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <fstream>
+#include <ostream>
 
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/ImageIO/DngFixture.hpp"
@@ -21,6 +25,16 @@ namespace fs = std::filesystem;
 using namespace AdobeCameraRawMetadataWriter;
 using namespace std::chrono_literals;
 using K = WriterError::Kind;
+
+}  // namespace
+
+namespace AdobeCameraRawMetadataWriter {
+void PrintTo(const WriterError& error, std::ostream* out) {
+  *out << error.technicalSummary();
+}
+}  // namespace AdobeCameraRawMetadataWriter
+
+namespace {
 
 TEST(AdobeCameraRawMetadataWriter, ArgumentsForEachPatch) {
   const fs::path file = "/shots/Versions/p/V/Foto_1.dng";
@@ -54,6 +68,40 @@ TEST(AdobeCameraRawMetadataWriter, ArgumentsForEachPatch) {
                            file),
             with({}));
 
+  // The develop values as the sidecar maps them, those ExifTool keeps as integers whole; a neutral
+  // channel's properties are removed, so an earlier edit's mixer does not survive in the copy.
+  ShootingDevelopSettings develop;
+  develop.exposure = 0.35;
+  develop.contrast = 12.5;
+  develop.saturation = -1.5;
+  develop.hsl.blue.hue = -20;
+  develop.hsl.blue.luminance = 0.25;
+  const auto developed =
+      Patch::from(AdobeCameraRawXMP::plan(ShootingWhiteBalance::asShot(), {}, false, false, develop));
+  std::vector<std::string> developArguments = {"-XMP-crs:HasSettings=True",
+                                               "-XMP-crs:AlreadyApplied=False",
+                                               "-XMP-crs:WhiteBalance=As Shot",
+                                               "-XMP-crs:Exposure2012=0.35",
+                                               "-XMP-crs:Contrast2012=13",
+                                               "-XMP-crs:Highlights2012=0",
+                                               "-XMP-crs:Shadows2012=0",
+                                               "-XMP-crs:Whites2012=0",
+                                               "-XMP-crs:Blacks2012=0",
+                                               "-XMP-crs:Vibrance=0",
+                                               "-XMP-crs:Saturation=-2",
+                                               "-XMP-crs:HueAdjustmentBlue=-20",
+                                               "-XMP-crs:SaturationAdjustmentBlue=0",
+                                               "-XMP-crs:LuminanceAdjustmentBlue=0"};
+  for (const char* colour : {"Red", "Orange", "Yellow", "Green", "Aqua", "Purple", "Magenta"})
+    for (const char* property : {"HueAdjustment", "SaturationAdjustment", "LuminanceAdjustment"})
+      developArguments.push_back(std::string("-XMP-crs:") + property + colour + "=");
+  EXPECT_EQ(writeArguments(developed, file), with(developArguments));
+  // Neutral develop settings write no develop tag at all: the file keeps what it has.
+  EXPECT_EQ(writeArguments(Patch::from(AdobeCameraRawXMP::plan(ShootingWhiteBalance::asShot(), {}, false,
+                                                               false, ShootingDevelopSettings{})),
+                           file),
+            writeArguments(asShot, file));
+
   const struct {
     double value;
     const char* text;
@@ -76,7 +124,8 @@ TEST(AdobeCameraRawMetadataWriter, ErrorTexts) {
   EXPECT_EQ((WriterError{K::notAFile}).errorDescription(), "Working copy file is missing.");
 }
 
-// A stand-in for ExifTool: writes succeed, reads print `readOutput`.
+// A stand-in for ExifTool: writes succeed, and a run that reads (a "-j" among its arguments, alone or
+// after a write and "-execute") prints `json`.
 struct FakeTool {
   test::TempDir dir{"kelmora-exiftool"};
   fs::path script = dir / "exiftool";
@@ -86,19 +135,27 @@ struct FakeTool {
     ::chmod(script.c_str(), 0755);
   }
   static FakeTool reading(const std::string& json) {
-    return FakeTool("case \"$1\" in -j) cat <<'EOF'\n" + json + "\nEOF\n;; esac\nexit 0");
+    return FakeTool("for a in \"$@\"; do if [ \"$a\" = -j ]; then cat <<'EOF'\n" + json +
+                    "\nEOF\nfi; done\nexit 0");
   }
 };
 
 struct PhotoFile {
   test::TempDir dir{"kelmora-dng"};
   fs::path path = dir / "Foto 1 $(x).dng";
-  PhotoFile() {
-    const auto bytes = testing::dng(64, 48, 1, 48);
+  explicit PhotoFile(const testing::RawFileOptions& options = {}) {
+    const auto bytes = testing::dng(options);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 };
+
+// What ExifTool prints back after cropPatch() was written, with `crop` as its crop tags.
+std::string readBackOfCropPatch(const std::string& crop) {
+  return R"([{"SourceFile":"x","HasSettings":true,"AlreadyApplied":false,"WhiteBalance":"Custom",)"
+         R"("ColorTemperature":5500,"Tint":-10,)" +
+         crop + "}]";
+}
 
 Patch cropPatch() {
   Patch patch;
@@ -130,6 +187,66 @@ TEST(AdobeCameraRawMetadataWriter, RealExifToolWritesTheTagsIntoADngEvenWithPerl
   const auto read = readCrop(photo.path);
   ASSERT_TRUE(read);
   EXPECT_EQ(*read, (CropReadBack{true, 0.1, 0.05, 0.9, 0.95, -2.5}));
+}
+
+// A packet as another program leaves it in a file: the Camera Raw properties in element form beside an
+// earlier crop, and metadata of another schema that must stay.
+constexpr const char* kEarlierPacket =
+    "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+    "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+    "xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\" xmp:Rating=\"3\">"
+    "<crs:HasCrop>False</crs:HasCrop><crs:CropTop>0.5</crs:CropTop><crs:CropAngle>+3.00</crs:CropAngle>"
+    "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+
+// The crop that failed every hand-off of one DNG: a 16:9 frame of a 6016 x 4016 sensor, shrunk to fit a
+// +14.5 degree straighten. Its edges need 17 decimals, which ExifTool prints as text in its JSON.
+PhotoCropGeometry sixteenByNineStraightened() {
+  const double angle = 14.5 * M_PI / 180, height = 6016.0 * 9 / 16 / 4016;
+  const double shrink = 1 / (std::cos(angle) + std::sin(angle) * 6016 / 4016);
+  const double w = shrink, h = height * shrink;
+  return PhotoCropGeometry::edges((1 - w) / 2, (1 - h) / 2, (1 + w) / 2, (1 + h) / 2, 14.5, 0);
+}
+
+TEST(AdobeCameraRawMetadataWriter, ACropWithSeventeenDecimalEdgesReadsBackInEveryDngLayout) {
+  if (!isExifToolAvailable()) GTEST_SKIP() << "exiftool missing";
+  const auto crop = sixteenByNineStraightened();
+  ASSERT_GT(shortestNumber(crop.top).size(), 18u) << shortestNumber(crop.top);
+  Patch patch;
+  patch.hasSettings = true;
+  patch.crop = crop;
+  patch.alreadyApplied = false;
+  patch.whiteBalanceAsShot = false;
+  patch.temperatureKelvin = 3000;
+  patch.tint = 0;
+  const struct {
+    const char* name;
+    testing::RawLayout layout;
+    const char* packet;
+  } layouts[] = {
+      {"plain", testing::RawLayout::plain, ""},
+      {"previewFirst", testing::RawLayout::previewFirst, ""},
+      {"rawInSubIFD", testing::RawLayout::rawInSubIFD, ""},
+      {"plainWithPacket", testing::RawLayout::plain, kEarlierPacket},
+      {"rawInSubIFDWithPacket", testing::RawLayout::rawInSubIFD, kEarlierPacket},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    testing::RawFileOptions options;
+    options.layout = layout.layout;
+    options.xmpPacket = layout.packet;
+    PhotoFile photo(options);
+    const auto applied = apply(patch, photo.path);
+    ASSERT_TRUE(applied) << applied.error().technicalSummary();
+    EXPECT_TRUE(applied->notWritten.empty());
+    EXPECT_EQ(readCrop(photo.path).value(),
+              (CropReadBack{true, crop.left, crop.top, crop.right, crop.bottom, 14.5}));
+    // The file's own metadata of other schemas stays.
+    if (*layout.packet) {
+      EXPECT_EQ(testing::runTool({"exiftool", "-s3", "-XMP-xmp:Rating", photo.path.string()}).output, "3\n");
+    }
+  }
 }
 
 TEST(AdobeCameraRawMetadataWriter, MissingFileOrToolIsReportedBeforeAnythingRuns) {
@@ -176,43 +293,78 @@ TEST(AdobeCameraRawMetadataWriter, ReadBackIsByTagNameAndValidationKeepsItsToler
   const auto unchecked = apply(cropPatch(), photo.path, missing.setup);
   ASSERT_FALSE(unchecked);
   EXPECT_EQ(unchecked.error(),
-            (WriterError{K::validationFailed, 0, "", "", "crop tags missing after write"}));
+            (WriterError{K::validationFailed, 0, "", "", "crop tags missing after write: HasCrop"}));
 
   const struct {
     const char* name;
-    const char* json;
+    std::string crop;
     bool valid;
   } cases[] = {
-      {"exact", R"([{"HasCrop":true,"CropLeft":0.1,"CropTop":0.05,"CropRight":0.9,"CropBottom":0.95}])",
+      {"exact", R"("HasCrop":true,"CropLeft":0.1,"CropTop":0.05,"CropRight":0.9,"CropBottom":0.95)", true},
+      // ExifTool prints a number of more than 16 decimals as text, and an earlier edit's with its sign.
+      {"edgesAsText",
+       R"("HasCrop":"True","CropLeft":"0.10000000000000001","CropTop":"+0.05","CropRight":0.9,"CropBottom":0.95)",
        true},
       // A ten-thousandth itself has no exact binary form: the cases sit just inside and just outside it.
       {"edgeJustInside",
-       R"([{"HasCrop":true,"CropLeft":0.10009,"CropTop":0.05,"CropRight":0.9,"CropBottom":0.95}])", true},
+       R"("HasCrop":true,"CropLeft":0.10009,"CropTop":0.05,"CropRight":0.9,"CropBottom":0.95)", true},
       {"edgeJustOutside",
-       R"([{"HasCrop":true,"CropLeft":0.10011,"CropTop":0.05,"CropRight":0.9,"CropBottom":0.95}])", false},
+       R"("HasCrop":true,"CropLeft":0.10011,"CropTop":0.05,"CropRight":0.9,"CropBottom":0.95)", false},
       {"angleJustInside",
-       R"([{"HasCrop":"True","CropLeft":0.1,"CropTop":0.05,"CropRight":0.9,"CropBottom":0.95,"CropAngle":-2.50009}])",
+       R"("HasCrop":"True","CropLeft":0.1,"CropTop":0.05,"CropRight":0.9,"CropBottom":0.95,"CropAngle":-2.50009)",
        true},
       {"angleJustOutside",
-       R"([{"HasCrop":true,"CropLeft":0.1,"CropTop":0.05,"CropRight":0.9,"CropBottom":0.95,"CropAngle":-2.50011}])",
+       R"("HasCrop":true,"CropLeft":0.1,"CropTop":0.05,"CropRight":0.9,"CropBottom":0.95,"CropAngle":-2.50011)",
        false},
       {"angleFarOff",
-       R"([{"HasCrop":true,"CropLeft":0.1,"CropTop":0.05,"CropRight":0.9,"CropBottom":0.95,"CropAngle":3}])",
+       R"("HasCrop":true,"CropLeft":0.1,"CropTop":0.05,"CropRight":0.9,"CropBottom":0.95,"CropAngle":3)",
        false},
-      {"hasCropFalse",
-       R"([{"HasCrop":false,"CropLeft":0.1,"CropTop":0.05,"CropRight":0.9,"CropBottom":0.95}])", false},
-      {"notJson", "Warning: odd", false},
+      {"hasCropFalse", R"("HasCrop":false,"CropLeft":0.1,"CropTop":0.05,"CropRight":0.9,"CropBottom":0.95)",
+       false},
+      {"edgeNotANumber",
+       R"("HasCrop":true,"CropLeft":"left","CropTop":0.05,"CropRight":0.9,"CropBottom":0.95)", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto tool = FakeTool::reading(c.json);
+    auto tool = FakeTool::reading(readBackOfCropPatch(c.crop));
     const auto applied = apply(cropPatch(), photo.path, tool.setup);
     EXPECT_EQ(applied.has_value(), c.valid) << (applied ? "" : applied.error().technicalSummary());
   }
-  auto off = FakeTool::reading(
-      R"([{"HasCrop":true,"CropLeft":0.2,"CropTop":0.05,"CropRight":0.9,"CropBottom":0.95}])");
+  auto notJson = FakeTool::reading("Warning: odd");
+  EXPECT_FALSE(apply(cropPatch(), photo.path, notJson.setup));
+  // What is missing is named.
+  auto lost = FakeTool::reading(readBackOfCropPatch(R"("HasCrop":false,"CropLeft":0.1,"CropRight":0.9)"));
+  EXPECT_EQ(apply(cropPatch(), photo.path, lost.setup).error().message,
+            "crop tags missing after write: HasCrop (False), CropTop, CropBottom");
+  auto off = FakeTool::reading(readBackOfCropPatch(
+      R"("HasCrop":true,"CropLeft":0.2,"CropTop":0.05,"CropRight":0.9,"CropBottom":0.95)"));
   EXPECT_EQ(apply(cropPatch(), photo.path, off.setup).error().message,
             "crop edges mismatch after write expected=L0.1/T0.05/R0.9/B0.95 got=L0.2/T0.05/R0.9/B0.95");
+}
+
+TEST(AdobeCameraRawMetadataWriter, ValuesTheToolDidNotKeepAreNamedAndMissingFlagsFailTheWrite) {
+  PhotoFile photo;
+  Patch patch = cropPatch();
+  patch.crop.reset();
+  patch.develop = ShootingDevelopSettings{};
+  patch.develop->exposure = 0.3;
+  patch.develop->contrast = 12;
+  patch.develop->hsl.blue.hue = -20;
+  // No tint and no contrast came back, and the red channel an earlier edit set is still there.
+  auto tool = FakeTool::reading(
+      R"([{"HasSettings":true,"AlreadyApplied":false,"WhiteBalance":"Custom","ColorTemperature":5500,)"
+      R"("Exposure2012":0.3,"Highlights2012":0,"Shadows2012":0,"Whites2012":0,"Blacks2012":0,"Vibrance":0,)"
+      R"("Saturation":0,"HueAdjustmentBlue":-20,"SaturationAdjustmentBlue":0,"LuminanceAdjustmentBlue":0,)"
+      R"("HueAdjustmentRed":20}])");
+  const auto applied = apply(patch, photo.path, tool.setup);
+  ASSERT_TRUE(applied) << applied.error().technicalSummary();
+  EXPECT_EQ(applied->notWritten, (std::vector<std::string>{"Tint", "Contrast2012", "HueAdjustmentRed"}));
+
+  auto noFlags = FakeTool::reading(R"([{"WhiteBalance":"Custom","ColorTemperature":5500,"Tint":-10}])");
+  patch.develop.reset();
+  EXPECT_EQ(apply(patch, photo.path, noFlags.setup).error(),
+            (WriterError{K::validationFailed, 0, "", "",
+                         "settings tags missing after write: HasSettings, AlreadyApplied"}));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Guards the hand-off of a RAW photo to Lightroom: a version package laid out where the shooting does
 // not look for it, a sidecar or DNG patch that does not carry the photo's settings, a preview larger than
 // asked, a new version made preferred, a working copy handed to the application split or expanded by a
-// shell, half-made packages left behind by a failure (no Lightroom, no ExifTool), and the continue,
-// ambiguous and always-new roads choosing the wrong version.
+// shell, half-made packages or the folders made for them left behind by a failure (no Lightroom, no
+// ExifTool), a DNG value ExifTool did not keep reported as transferred, and the continue, ambiguous and
+// always-new roads choosing the wrong version.
 #include "Mac/Adobe/AdobeExternalEditHandoff.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <thread>
@@ -53,9 +55,10 @@ struct HandoffShooting {
     lightroom.beginRecording();
     session.sessionID = UUID::random();
     session.name = "Handoff";
-    const auto raw = testing::dng(64, 48, 1, 48, "Kelmora", "Test Body", largePreviewJpeg());
-    add("n1", "Portrait 1.NEF", raw);
-    add("d1", "Studio.dng", raw);
+    testing::RawFileOptions options;
+    options.previewJpeg = largePreviewJpeg();
+    add("n1", "Portrait 1.NEF", testing::nef(options));
+    add("d1", "Studio.dng", testing::dng(options));
     add("j1", "Snap.jpg", {0xFF, 0xD8, 0xFF, 0xD9});
     (void)Engine::migrateIfNeeded(session);
     session.whiteBalance = ShootingWhiteBalance{ShootingWhiteBalance::Mode::manual, 5500, -10};
@@ -179,6 +182,8 @@ TEST(AdobeExternalEditHandoff, FailuresLeaveNoPackageBehind) {
     EXPECT_EQ(missing.error().handoffError()->errorDescription(),
               "Lightroom was not found on this computer.");
     EXPECT_TRUE(shoot.packageEntries("n1").empty());
+    // Not even the folders made for the package stay.
+    EXPECT_FALSE(fs::exists(shoot.container / "Versions"));
   }
   Environment noTool;
   noTool.exifTool.exifTool = shoot.dir / "no-exiftool";
@@ -186,12 +191,42 @@ TEST(AdobeExternalEditHandoff, FailuresLeaveNoPackageBehind) {
   ASSERT_FALSE(noExifTool);
   EXPECT_EQ(kindOf(noExifTool.error()), HK::metadataToolMissing);
   EXPECT_TRUE(shoot.packageEntries("d1").empty());
+  EXPECT_FALSE(fs::exists(shoot.container / "Versions"));
 
   EXPECT_EQ(kindOf(shoot.handOff("j1").error()), HK::notRAW);
   EXPECT_TRUE(shoot.packageEntries("j1").empty());
   fs::remove(shoot.container / "Originals" / "Portrait 1.NEF");
   EXPECT_EQ(kindOf(shoot.handOff("n1").error()), HK::originalMissing);
   EXPECT_TRUE(shoot.lightroom.launches().empty());
+}
+
+TEST(AdobeExternalEditHandoff, DevelopValuesExifToolDidNotKeepAreReportedAsNotTransferred) {
+  HandoffShooting shoot;
+  ShootingDevelopSettings develop;
+  develop.exposure = 0.3;
+  shoot.session.developSettings = std::map<std::string, ShootingDevelopSettings>{{"d1", develop}};
+  // A tool that keeps the crop, the flags and the white balance, and none of the develop values.
+  Environment refusing;
+  refusing.exifTool.exifTool = shoot.dir / "exiftool";
+  std::ofstream(refusing.exifTool.exifTool)
+      << "#!/bin/sh\nfor a in \"$@\"; do if [ \"$a\" = -j ]; then cat <<'EOF'\n"
+      << R"([{"HasSettings":true,"AlreadyApplied":false,"HasCrop":true,"CropLeft":0.1,"CropTop":0.05,)"
+      << R"("CropRight":0.9,"CropBottom":0.95,"CropAngle":-2.5,"WhiteBalance":"Custom",)"
+      << R"("ColorTemperature":5500,"Tint":-10}])"
+      << "\nEOF\nfi; done\nexit 0\n";
+  ::chmod(refusing.exifTool.exifTool.c_str(), 0755);
+
+  const auto result = shoot.handOff("d1", false, false, std::nullopt, refusing);
+  ASSERT_TRUE(result) << result.error().technicalSummary();
+  const auto& rows = result->compatibility.items;
+  ASSERT_EQ(rows.back().name, "Belichtung / Tonwerte / Farbe / HSL");
+  EXPECT_EQ(rows.back().status, AdobeCameraRawXMP::SupportStatus::notTransferred);
+  EXPECT_TRUE(
+      rows.back().detail.starts_with("Nicht in die Kopie geschrieben: crs:Exposure2012, crs:Contrast2012"))
+      << rows.back().detail;
+  EXPECT_EQ(rows.front().status, AdobeCameraRawXMP::SupportStatus::implementedUnverified);
+  EXPECT_EQ(result->compatibility.unsupportedNames(),
+            (std::vector<std::string>{"Belichtung / Tonwerte / Farbe / HSL"}));
 }
 
 TEST(AdobeExternalEditHandoff, ContinueAmbiguousAndAlwaysNewRoads) {
