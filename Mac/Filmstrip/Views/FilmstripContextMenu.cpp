@@ -84,13 +84,6 @@ void fill(QMenu& menu, ShootingLiveViewContext& context, const ShootingFilmstrip
     if (auto r = weakRemoval.lock()) r->revealPhotos(ids);
   });
   reveal->setEnabled(anyFile);
-  // The hand-off works on the selected photo; the entry is offered for it alone.
-  QAction* lightroom = menu.addAction(text("shooting.versions.external.editInLightroom"), [weakRemoval] {
-    if (auto r = weakRemoval.lock()) r->editSelectedInLightroom(false, std::nullopt);
-  });
-  lightroom->setEnabled(chosen.size() == 1 && model->selectedPhotoIDs.value().size() <= 1 &&
-                        model->selectedPhotoID.value() == item.id && anyFile &&
-                        removal->canEditInLightroom(item.id, item.path));
   if (context.beginOriginalExport) {
     menu.addAction(text("shooting.export.originals.action"), [&context, ids] {
       if (context.beginOriginalExport) context.beginOriginalExport(ids);

@@ -582,8 +582,8 @@ TEST_F(ShootingFilmstripViewTest, ContextMenuTargetsAndEnablementWithMissingFile
   EXPECT_TRUE(entries.at(L::text("shooting.open")));
   EXPECT_TRUE(entries.at(L::text("shooting.mac.reveal")));
   EXPECT_TRUE(entries.at(L::text("shooting.review.pick")));
-  // Lightroom takes one selected RAW photo: two JPEGs are not that.
-  EXPECT_FALSE(entries.at(L::text("shooting.versions.external.editInLightroom")));
+  // Editing in Lightroom starts from the inspector's file section, not from this menu.
+  EXPECT_FALSE(entries.contains(L::text("shooting.versions.external.editInLightroom")));
   menu->adjustSize();
   test::saveReceiveScreenshot(*menu, "filmstrip-context-menu");
   // The trash entry acts on the selected photos the strip shows, in strip order.
