@@ -4,11 +4,18 @@
 //   its package's files with, beside one exiftool process creating the same 1,000 XMP files from one
 //   argument file (target ratio <= 0.5); write_each, for comparison and without a target, writes each
 //   sidecar alone (two journal commits each, the figure the batch exists to cut);
-// - patch: one in-file patch with its crop check (two tool runs in a clean environment) beside two bare
-//   exiftool calls, write then read, on the same file (target ratio <= 1.1); both taken nine times,
-//   the side that goes first alternating, and compared by their medians, as one Perl start-up under a
-//   loaded machine varies by more than the margin;
-// - read: reading 1,000 packets beside `exiftool -fast -j` over them (target ratio <= 0.1).
+// - patch: one in-file patch with its read-back (one tool run in a clean environment: the write, then
+//   the tags read back after -execute) beside one bare exiftool call with the same arguments on the
+//   same file (target ratio <= 1.1); both taken nine times, the side that goes first alternating, and
+//   compared by their medians, as one Perl start-up under a loaded machine varies by more than the
+//   margin;
+// - read: reading 1,000 packets beside `exiftool -fast -j` over them (target ratio <= 0.1);
+// - handoff: the whole hand-off of a 24-megapixel DNG (48 MB, its raw image below a 1600-pixel preview)
+//   with every edit (manual white balance, a 16:9 crop straightened by 14.5 degrees, every develop value
+//   and three HSL channels): the copy, the in-file patch with its read-back, the preview and the
+//   package's renames, median of five (target <= 1500 ms). Printed beside one exiftool write of the same
+//   tags into a fresh copy of the same file (its copy not timed): a reference, not a like-for-like
+//   figure, as it copies, reads back, previews and syncs nothing.
 //
 //   bench_AdobeSidecarBench [count]
 
@@ -20,16 +27,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "Mac/Adobe/AdobeCameraRawMetadataWriter.hpp"
+#include "Mac/Adobe/AdobeExternalEditHandoff.hpp"
 #include "Platform/FileSystem/AtomicFileBatch.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Adobe/AdobeCameraRawXMP.hpp"
 #include "Shared/Adobe/AdobeCameraRawXMPReader.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
+#include "tests/Support/ImageIO/DngFixture.hpp"
 
 namespace {
 
@@ -133,18 +144,13 @@ void patchCase(const fs::path& root) {
     oursRuns.push_back(ms(Clock::now() - start));
     if (!applied) std::fprintf(stderr, "patch failed: %s\n", applied.error().technicalSummary().c_str());
   };
+  std::ofstream toolArguments(root / "patch-args.txt");
+  for (const auto& argument : AdobeCameraRawMetadataWriter::writeArguments(patch, theirs))
+    toolArguments << argument << "\n";
+  toolArguments << "-execute\n-j\n-n\n-XMP-crs:all\n" << theirs.string() << "\n";
+  toolArguments.close();
   const auto runTool = [&] {
-    toolRuns.push_back(
-        timed(fmt::format(
-            "exiftool -overwrite_original -q -q -XMP-crs:HasSettings=True -XMP-crs:HasCrop=True "
-            "-XMP-crs:CropLeft=0.1 -XMP-crs:CropTop=0.05 -XMP-crs:CropRight=0.9 -XMP-crs:CropBottom=0.95 "
-            "-XMP-crs:CropAngle=-2.5 -XMP-crs:AlreadyApplied=False -XMP-crs:WhiteBalance=Custom "
-            "-XMP-crs:Temperature=4001 -XMP-crs:ColorTemperature=4001 -XMP-crs:Tint=-10 '{}'",
-            theirs.string())) +
-        timed(fmt::format(
-            "exiftool -j -n -XMP-crs:HasCrop -XMP-crs:CropLeft -XMP-crs:CropTop -XMP-crs:CropRight "
-            "-XMP-crs:CropBottom -XMP-crs:CropAngle '{}'",
-            theirs.string())));
+    toolRuns.push_back(timed(fmt::format("/usr/bin/exiftool -@ '{}'", (root / "patch-args.txt").string())));
   };
   // The side that goes first in a round alternates: whichever runs second finds Perl's modules and the
   // file's pages warmer, a bias of a few percent on a loaded machine.
@@ -162,6 +168,88 @@ void patchCase(const fs::path& root) {
               oursMs, toolMs, oursMs / toolMs);
 }
 
+constexpr int kHandoffRounds = 5;
+
+ShootingDevelopSettings everyDevelopValue() {
+  ShootingDevelopSettings s;
+  s.exposure = 0.35;
+  s.contrast = 28;
+  s.highlights = -12;
+  s.shadows = 15;
+  s.whites = 18;
+  s.blacks = -10;
+  s.vibrance = 6;
+  s.saturation = 1.5;
+  s.hsl.red = {10, -20, 5};
+  s.hsl.aqua = {0, 33, 0};
+  s.hsl.magenta = {0, 0, -100};
+  return s;
+}
+
+void handoffCase(const fs::path& root) {
+  const fs::path container = root / "Shoot";
+  fs::create_directories(container / "Originals");
+  const fs::path preview = root / "preview.jpg";
+  if (std::system(fmt::format("convert -size 1600x1067 gradient:red-blue -quality 90 '{}'", preview.string())
+                      .c_str()) != 0)
+    return;
+  testing::RawFileOptions options;
+  options.width = 6000;
+  options.height = options.storedRows = 4000;
+  options.layout = testing::RawLayout::rawInSubIFD;
+  const auto jpeg = FileSystem::readFile(preview);
+  if (!jpeg) return;
+  options.previewJpeg.assign(jpeg->begin(), jpeg->end());
+  const fs::path original = container / "Originals" / "IMG_0001.DNG";
+  if (!FileSystem::writeAtomically(original, testing::dng(options))) return;
+
+  LiveShootingSession session;
+  session.sessionID = UUID::random();
+  LiveShootingPhoto photo;
+  photo.photoID = "p1";
+  photo.sessionID = session.sessionID;
+  photo.filename = photo.committedName = "IMG_0001.DNG";
+  photo.storageState = LiveShootingStorageState::stored;
+  session.photos.push_back(photo);
+  session.whiteBalance = ShootingWhiteBalance{ShootingWhiteBalance::Mode::manual, 3000, 0};
+  session.crops = std::map<std::string, PhotoCropGeometry>{
+      {"p1", PhotoCropGeometry::edges(0.0921, 0.1577, 0.9079, 0.8423, 14.5, 0)}};
+  session.developSettings = std::map<std::string, ShootingDevelopSettings>{{"p1", everyDevelopValue()}};
+  (void)ShootingPhotoVersionEngine::migrateIfNeeded(session);
+
+  std::vector<double> oursRuns, toolRuns;
+  std::size_t transferred = 0;
+  for (int round = 0; round < kHandoffRounds; ++round) {
+    auto shooting = session;
+    const auto start = Clock::now();
+    const auto result = AdobeExternalEditHandoff::createLightroomVersion(container, shooting, photo, false,
+                                                                         true, std::nullopt, std::nullopt);
+    oursRuns.push_back(ms(Clock::now() - start));
+    if (!result) {
+      std::fprintf(stderr, "handoff failed: %s\n", result.error().technicalSummary().c_str());
+      return;
+    }
+    transferred = result->compatibility.items.size() - result->compatibility.unsupportedNames().size();
+
+    const fs::path theirs = root / "theirs.dng";
+    fs::remove(theirs);
+    fs::copy_file(original, theirs);
+    const auto plan = AdobeCameraRawXMP::plan(*session.whiteBalance, session.crops->at("p1"), false, false,
+                                              session.developSettings->at("p1"));
+    std::ofstream arguments(root / "handoff-args.txt");
+    for (const auto& argument : AdobeCameraRawMetadataWriter::writeArguments(
+             AdobeCameraRawMetadataWriter::Patch::from(plan), theirs))
+      arguments << argument << "\n";
+    arguments.close();
+    toolRuns.push_back(timed(fmt::format("/usr/bin/exiftool -@ '{}'", (root / "handoff-args.txt").string())));
+  }
+  const double oursMs = median(oursRuns), toolMs = median(toolRuns);
+  std::printf(
+      "case=handoff megapixels=24 rounds=%d rows_transferred=%zu ours_ms=%.1f exiftool_write_ms=%.1f "
+      "ratio=%.3f target_ms=1500 reference=unfair(one exiftool write, no copy/read-back/preview/sync)\n",
+      kHandoffRounds, transferred, oursMs, toolMs, oursMs / toolMs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +258,7 @@ int main(int argc, char** argv) {
   fs::create_directories(root);
   writeCase(root, count);
   patchCase(root);
+  handoffCase(root);
   fs::remove_all(root);
   return 0;
 }
