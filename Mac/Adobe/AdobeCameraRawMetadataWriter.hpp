@@ -15,7 +15,7 @@
 namespace kelmora {
 
 // Writes Camera Raw settings into a photo file itself (for DNG copies, which carry them inside) by running
-// ExifTool, and reads the crop back to check the write. There is no application package here: the tool is
+// ExifTool, and reads the tags back to check the write. There is no application package here: the tool is
 // the packaged /usr/bin/exiftool and nothing found in a user-writable folder. Each call runs one process
 // per tool run, with an absolute executable, an argument vector whose last element is the file's absolute
 // path, a clean environment (a fixed PATH, LC_ALL=C.UTF-8, no HOME and no PERL* variables, so neither a
