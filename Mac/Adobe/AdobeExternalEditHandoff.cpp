@@ -227,6 +227,10 @@ Outcome deriveVersion(const fs::path& container, LiveShootingSession& session, c
       return fail(Error::embedFailed("embed", description.empty() ? error.technicalSummary() : description));
     }
     markNotWritten(items, applied->notWritten);
+    // exiftool writes the patched copy under a new name and renames it in without syncing either: it
+    // must be on disk before the package takes its real name.
+    if (auto synced = FileSystem::syncFile(copy); !synced) return failWith(synced.error());
+    if (auto synced = FileSystem::syncDirectory(partial.folder()); !synced) return failWith(synced.error());
   }
   // The sidecar and the preview are written as one batch: each as safely as alone, for one journal
   // commit instead of two each.

@@ -581,4 +581,10 @@ std::expected<void, FileSystemError> FileSystem::syncDirectory(const fs::path& f
   return handle->sync();
 }
 
+std::expected<void, FileSystemError> FileSystem::syncFile(const fs::path& file) {
+  auto handle = openFile(file, O_RDONLY | O_NOFOLLOW);
+  if (!handle) return std::unexpected(handle.error());
+  return handle->sync();
+}
+
 }  // namespace kelmora

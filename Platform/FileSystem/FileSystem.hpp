@@ -176,6 +176,8 @@ class FileSystem {
 
   // fsyncs a folder so that renames and creations inside it survive a power cut.
   static std::expected<void, FileSystemError> syncDirectory(const std::filesystem::path& folder);
+  // fsyncs a regular file another program wrote (it cannot be asked to sync it), before it is relied on.
+  static std::expected<void, FileSystemError> syncFile(const std::filesystem::path& file);
 };
 
 }  // namespace kelmora

@@ -15,6 +15,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/ImageIO/DngFixture.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
@@ -192,6 +193,17 @@ TEST(AdobeExternalEditHandoff, FailuresLeaveNoPackageBehind) {
   EXPECT_EQ(kindOf(noExifTool.error()), HK::metadataToolMissing);
   EXPECT_TRUE(shoot.packageEntries("d1").empty());
   EXPECT_FALSE(fs::exists(shoot.container / "Versions"));
+
+  if (AdobeCameraRawMetadataWriter::isExifToolAvailable()) {
+    // The DNG copy ExifTool rewrote is synced before the package takes its name: a disk that cannot
+    // sync it fails the hand-off (the first sync inside the package is that of the plain copy).
+    const test::ScopedFileFault unsynced(
+        FileFault{.operation = FileOperation::fsync, .error = EIO, .pathContains = ".dng", .skip = 1});
+    const auto failed = shoot.handOff("d1", false);
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(shoot.packageEntries("d1").empty());
+    EXPECT_FALSE(fs::exists(shoot.container / "Versions"));
+  }
 
   EXPECT_EQ(kindOf(shoot.handOff("j1").error()), HK::notRAW);
   EXPECT_TRUE(shoot.packageEntries("j1").empty());
