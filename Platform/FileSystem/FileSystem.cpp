@@ -256,6 +256,15 @@ void FileSystem::adviseHugePages(void* data, std::size_t bytes) {
   if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+void FileSystem::releasePages(void* data, std::size_t bytes) {
+  static const auto pageBytes = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  if (data == nullptr || pageBytes == 0) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const auto first = (begin + pageBytes - 1) & ~(pageBytes - 1);
+  const auto last = (begin + bytes) & ~(pageBytes - 1);
+  if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
 namespace {
 
 // Room left past a text's end: the JSON reader reads that far ahead, and with the room there it reads

@@ -67,6 +67,10 @@ class FileSystem {
   // its pages are first touched: tens of megabytes touched once cost a page fault per 4 KiB page, often
   // several times the work done in them. Only a hint: where the kernel declines, pages come as before.
   static void adviseHugePages(void* data, std::size_t bytes);
+  // Gives the whole pages inside [data, data + bytes) back to the system at once: they read as zero
+  // afterwards. For a large buffer that is read once from front to back into another, so the two are
+  // never both resident in full.
+  static void releasePages(void* data, std::size_t bytes);
 
   // Creates a new file for writing with O_CREAT|O_EXCL|O_NOFOLLOW; fails with `exists` when the name
   // is taken (also by a symbolic link). The caller owns the returned handle.

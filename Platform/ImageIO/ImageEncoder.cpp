@@ -128,6 +128,37 @@ std::expected<Bytes, ImageIOError> encodeWithVips(const ImageBitmap& bitmap,
   }
 }
 
+std::expected<Bytes, ImageIOError> encodeDeepWithVips(const Rgb16Image& picture,
+                                                      const ImageEncodeOptions& options) {
+  if (options.format != ImageEncodeFormat::png && options.format != ImageEncodeFormat::tiff) {
+    return std::unexpected(ImageIOError::unsupported);
+  }
+  const auto samples = picture.samples();
+  try {
+    // Wrapped where they lie: the samples outlive every image made from them here.
+    VImage image = VImage::new_from_memory(const_cast<std::uint16_t*>(samples.data()),
+                                           samples.size() * sizeof(std::uint16_t), picture.width(),
+                                           picture.height(), 3, VIPS_FORMAT_USHORT)
+                       .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16));
+    imageio::setIccProfile(image, options.iccProfile ? std::span<const std::uint8_t>(*options.iccProfile)
+                                                     : picture.iccProfile());
+    void* data = nullptr;
+    std::size_t size = 0;
+    if (options.format == ImageEncodeFormat::png) {
+      vips_pngsave_buffer(image.get_image(), &data, &size, "bitdepth", 16, nullptr);
+    } else {
+      vips_tiffsave_buffer(image.get_image(), &data, &size, nullptr);
+    }
+    if (data == nullptr) vips_error_clear();
+    auto encoded = copyBlob(data, size);
+    if (!encoded) return encoded;
+    return attachMetadata(std::move(*encoded), options.metadata, options.format != ImageEncodeFormat::png);
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return std::unexpected(ImageIOError::encodeFailed);
+  }
+}
+
 struct HeifContextDeleter {
   void operator()(heif_context* context) const { heif_context_free(context); }
 };
@@ -236,6 +267,12 @@ std::expected<std::vector<std::uint8_t>, ImageIOError> ImageEncoder::encode(
   imageio::ensureStarted();
   if (options.format == ImageEncodeFormat::heic) return encodeHeic(bitmap, options);
   return encodeWithVips(bitmap, options);
+}
+
+std::expected<std::vector<std::uint8_t>, ImageIOError> ImageEncoder::encode(
+    const Rgb16Image& image, const ImageEncodeOptions& options) {
+  imageio::ensureStarted();
+  return encodeDeepWithVips(image, options);
 }
 
 }  // namespace kelmora

@@ -8,6 +8,7 @@
 #include "Platform/ImageIO/ImageBitmap.hpp"
 #include "Platform/ImageIO/ImageIOError.hpp"
 #include "Platform/ImageIO/ImageMetadataBlobs.hpp"
+#include "Platform/ImageIO/Rgb16Image.hpp"
 
 namespace kelmora {
 
@@ -35,6 +36,10 @@ class ImageEncoder {
   // The file's bytes, or encodeFailed (the encoder or the metadata writer refused), or unsupported
   // (no HEVC encoder on this machine).
   static std::expected<std::vector<std::uint8_t>, ImageIOError> encode(const ImageBitmap& bitmap,
+                                                                       const ImageEncodeOptions& options);
+  // PNG and TIFF at 16 bits per channel, metadata and profile as above; unsupported for JPEG and HEIC,
+  // which take 8 bits (encode the image's bitmap() instead).
+  static std::expected<std::vector<std::uint8_t>, ImageIOError> encode(const Rgb16Image& image,
                                                                        const ImageEncodeOptions& options);
 };
 

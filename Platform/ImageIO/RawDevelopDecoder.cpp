@@ -5,6 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <new>
+#include <numeric>
+
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/ImageIO/DngHeader.hpp"
+#include "Platform/ImageIO/RawDevelopLibRaw.hpp"
+#include "Platform/ImageIO/RawSensorSites.hpp"
+#include "Platform/Log/Logger.hpp"
 
 namespace kelmora {
 namespace {
@@ -15,6 +23,12 @@ using Vec = std::array<double, 3>;
 
 // LibRaw would otherwise allocate what a hostile header asks for.
 constexpr unsigned maxRawMemoryMb = 2048;
+constexpr int bandRows = 128;
+
+const Logger& rawDecodeLog() {
+  static const Logger log("app.kelmora", "imageio.raw");
+  return log;
+}
 
 Vec apply3(const Mat& m, const Vec& v) {
   return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
@@ -103,51 +117,190 @@ Mat matrixOf(const float m[4][3]) {
   return out;
 }
 
-}  // namespace
+bool exceedsPixels(std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels) {
+  return width == 0 || height == 0 || width > maxPixels / height;
+}
 
-// LibRaw with two of its hot loops (the ones it offers for overriding) replaced while we develop the
-// native size: the colour scaling runs on the caller's parallel-for, with LibRaw's arithmetic, and the
-// conversion loop — which, as we ask for the camera's own colours, would only count a histogram that
-// nothing here reads — is skipped. Everything else is LibRaw's own.
-class RawDevelopLibRaw : public LibRaw {
- public:
-  RawDevelopLibRaw() : LibRaw(LIBRAW_OPTIONS_NONE) {}
-  // Set for the length of one native decode.
-  const std::function<bool(int, const std::function<void(int, int)>&)>* parallelRows = nullptr;
-
- protected:
-  void convert_to_rgb_loop(float out_cam[3][4]) override {
-    if (libraw_internal_data.internal_output_params.raw_color) return;
-    LibRaw::convert_to_rgb_loop(out_cam);
+// What a DNG's own header rules out before LibRaw sees the file: a sensor past the pixel cap (LibRaw
+// keeps sizes in 16 bits and calls a larger one unsupported), an uncompressed sensor image in tiles
+// (LibRaw 0.20 reads them as rows: a scrambled picture without an error) and a colour filter that is
+// no Bayer cell or X-Trans (LibRaw fills a broken pattern in and develops a wrong picture).
+std::optional<ImageIOError> dngRefusal(const DngHeader& header, std::uint64_t maxSourcePixels,
+                                       const char*& reason) {
+  const DngHeader::Image* raw = header.raw();
+  if (!raw) return std::nullopt;
+  if (exceedsPixels(raw->width, raw->height, maxSourcePixels)) {
+    reason = "pixelCap";
+    return ImageIOError::tooLarge;
   }
-
-  void scale_colors_loop(float scale_mul[4]) override {
-    const auto& black = imgdata.color.cblack;
-    if (!parallelRows || !*parallelRows || (black[4] && black[5])) {
-      LibRaw::scale_colors_loop(scale_mul);
-      return;
+  if (raw->tiled && raw->compression == 1) {
+    reason = "tiledUncompressed";
+    return ImageIOError::unsupported;
+  }
+  if (raw->photometric == 32803) {
+    const auto& dim = raw->cfaRepeatPatternDim;
+    const bool planesRGB =
+        raw->cfaPlaneColor.empty() || raw->cfaPlaneColor == std::vector<std::uint8_t>{0, 1, 2};
+    if (dim.size() != 2 || !planesRGB || !isKnownColourFilter(dim[0], dim[1], raw->cfaPattern)) {
+      reason = "colourFilter";
+      return ImageIOError::unsupported;
     }
-    const bool subtract = black[0] || black[1] || black[2] || black[3];
-    const std::size_t width = imgdata.sizes.iwidth;
-    auto* image = imgdata.image;
-    (*parallelRows)(imgdata.sizes.iheight, [&](int begin, int end) {
-      for (std::size_t i = begin * width; i < static_cast<std::size_t>(end) * width; ++i) {
-        for (int c = 0; c < 4; ++c) {
-          int value = image[i][c];
-          if (subtract) {
-            if (!value) continue;
-            value -= static_cast<int>(black[c]);
-          }
-          value = static_cast<int>(static_cast<float>(value) * scale_mul[c]);
-          image[i][c] = static_cast<unsigned short>(std::clamp(value, 0, 65535));
-        }
-      }
-    });
+  }
+  return std::nullopt;
+}
+
+ImageIOError refused(const std::filesystem::path& path, ImageIOError error, const char* reason) {
+  rawDecodeLog().info("RAW refused before developing",
+                      {logPrivate("file", path.filename().string()), logPublic("reason", reason),
+                       logPublic("error", imageIOErrorName(error))});
+  return error;
+}
+
+// Runs body over bands of rows, on the caller's runner or here with a cancel check per band.
+bool eachBand(const RawDevelopDecoder::Options& options, const RawDevelopDecoder::CancelCheck& cancel,
+              int count, const std::function<void(int, int)>& body) {
+  if (options.parallelRows) return options.parallelRows(count, body);
+  for (int begin = 0; begin < count; begin += bandRows) {
+    if (cancel && cancel()) return false;
+    body(begin, std::min(count, begin + bandRows));
+  }
+  return !(cancel && cancel());
+}
+
+struct FloatMatrix {
+  float m[9];
+  explicit FloatMatrix(const Mat& source, double gain) {
+    for (std::size_t i = 0; i < 9; ++i) m[i] = static_cast<float>(source[i] * gain);
+  }
+  void apply(float r, float g, float b, float* out) const {
+    out[0] = m[0] * r + m[1] * g + m[2] * b;
+    out[1] = m[3] * r + m[4] * g + m[5] * b;
+    out[2] = m[6] * r + m[7] * g + m[8] * b;
   }
 };
 
+// The highlight rule both decodes share: a pixel made from any photosite at the white level is
+// neutral, at the level of its brightest white-balanced channel and never below white. Its
+// white-balanced channels are its camera values over the neutral; the neutral at full scale is white.
+struct NeutralHighlight {
+  float inverseNeutral[3];
+  float gain;
+  NeutralHighlight(const Vec& neutral, double gain, double unit = 1.0)
+      : inverseNeutral{static_cast<float>(1.0 / (neutral[0] * unit)),
+                       static_cast<float>(1.0 / (neutral[1] * unit)),
+                       static_cast<float>(1.0 / (neutral[2] * unit))},
+        gain(static_cast<float>(gain)) {}
+  void apply(float r, float g, float b, float* out) const {
+    const float level =
+        std::max({1.0f, r * inverseNeutral[0], g * inverseNeutral[1], b * inverseNeutral[2]}) * gain;
+    out[0] = out[1] = out[2] = level;
+  }
+};
+
+// One 2 × 2 cell of the binned decode: each site's black and range, and its share of each channel
+// (1 / the number of the cell's sites of that channel; 0 for the others).
+struct BinnedCell {
+  float black[4];
+  float scale[4];
+  float weight[3][4];
+};
+
+// The cells of one period of the layout, starting at the crop's origin: `rows` × `cols` of them.
+struct BinnedCells {
+  int rows = 1;
+  int cols = 1;
+  std::vector<BinnedCell> cells;
+};
+
+BinnedCells binnedCells(const RawSensorSites& sites, const DngCropRect& crop) {
+  BinnedCells out;
+  out.rows = sites.periodRows() / std::gcd(sites.periodRows(), 2);
+  out.cols = sites.periodCols() / std::gcd(sites.periodCols(), 2);
+  out.cells.resize(static_cast<std::size_t>(out.rows) * out.cols);
+  for (int cy = 0; cy < out.rows; ++cy) {
+    for (int cx = 0; cx < out.cols; ++cx) {
+      BinnedCell& cell = out.cells[static_cast<std::size_t>(cy * out.cols + cx)];
+      int count[3] = {0, 0, 0};
+      std::uint8_t channel[4];
+      for (int i = 0; i < 4; ++i) {
+        const auto& site = sites.at(crop.y + cy * 2 + i / 2, crop.x + cx * 2 + i % 2);
+        cell.black[i] = site.black;
+        cell.scale[i] = site.scale;
+        channel[i] = site.channel;
+        ++count[site.channel];
+      }
+      for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < 4; ++i)
+          cell.weight[c][i] = channel[i] == c ? 1.0f / static_cast<float>(count[c]) : 0;
+      }
+    }
+  }
+  return out;
+}
+
+// A native decode kept as one float image.
+class FloatImageSink final : public RawDevelopDecoder::RowSink {
+ public:
+  bool begin(const RawDevelopDecoder::Placement& placement) override {
+    placement_ = placement;
+    image.width = placement.uprightWidth();
+    image.height = placement.uprightHeight();
+    try {
+      image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+  void row(int y, const float* rgb) override {
+    float* d = image.rgb.data() + placement_.rowStart(y) * 3;
+    const std::ptrdiff_t step = placement_.step() * 3;
+    for (int x = 0; x < placement_.storedWidth; ++x, d += step, rgb += 3) {
+      d[0] = rgb[0];
+      d[1] = rgb[1];
+      d[2] = rgb[2];
+    }
+  }
+  RawLinearImage image;
+
+ private:
+  RawDevelopDecoder::Placement placement_;
+};
+
+}  // namespace
+
+std::ptrdiff_t RawDevelopDecoder::Placement::rowStart(int y) const {
+  const std::ptrdiff_t w = storedWidth, h = storedHeight;
+  switch (flip) {
+    case 3:
+      return (h - 1 - y) * w + (w - 1);
+    case 6:
+      return h - 1 - y;
+    case 5:
+      return (w - 1) * h + y;
+    default:
+      return std::ptrdiff_t{y} * w;
+  }
+}
+
+std::ptrdiff_t RawDevelopDecoder::Placement::step() const {
+  switch (flip) {
+    case 3:
+      return -1;
+    case 6:
+      return storedHeight;
+    case 5:
+      return -std::ptrdiff_t{storedHeight};
+    default:
+      return 1;
+  }
+}
+
 struct RawDevelopDecoder::State {
   RawDevelopLibRaw raw;
+  std::optional<RawSensorSites> sites;
+  // The part of the visible sensor area the picture shows (a DNG's default crop, else all of it).
+  DngCropRect crop;
 };
 
 RawDevelopDecoder::RawDevelopDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -155,6 +308,16 @@ RawDevelopDecoder::~RawDevelopDecoder() = default;
 
 std::expected<std::unique_ptr<RawDevelopDecoder>, ImageIOError> RawDevelopDecoder::open(
     const std::filesystem::path& path, std::uint64_t maxSourcePixels) {
+  std::optional<DngHeader> dng;
+  if (auto header = readDngHeader(path)) {
+    dng = std::move(*header);
+    const char* reason = "";
+    if (const auto refusal = dngRefusal(*dng, maxSourcePixels, reason)) {
+      return std::unexpected(refused(path, *refusal, reason));
+    }
+  } else if (header.error() == ImageIOError::io) {
+    return std::unexpected(ImageIOError::io);
+  }
   auto state = std::make_unique<State>();
   LibRaw& raw = state->raw;
   raw.imgdata.params.adjust_maximum_thr = 0;
@@ -164,28 +327,33 @@ std::expected<std::unique_ptr<RawDevelopDecoder>, ImageIOError> RawDevelopDecode
   raw.imgdata.params.max_raw_memory_mb = maxRawMemoryMb;
   const int opened = raw.open_file(path.c_str());
   if (opened == LIBRAW_IO_ERROR) return std::unexpected(ImageIOError::io);
+  if (opened == LIBRAW_TOO_BIG) return std::unexpected(refused(path, ImageIOError::tooLarge, "pixelCap"));
   if (opened != LIBRAW_SUCCESS) return std::unexpected(ImageIOError::unsupported);
   const auto& sizes = raw.imgdata.sizes;
-  const std::uint64_t rawPixels = std::uint64_t{sizes.raw_width} * sizes.raw_height;
-  if (sizes.width < 2 || sizes.height < 2 || rawPixels == 0 || rawPixels > maxSourcePixels) {
-    return std::unexpected(ImageIOError::tooLarge);
+  if (sizes.width < 2 || sizes.height < 2 ||
+      exceedsPixels(sizes.raw_width, sizes.raw_height, maxSourcePixels)) {
+    return std::unexpected(refused(path, ImageIOError::tooLarge, "pixelCap"));
   }
   if (raw.unpack() != LIBRAW_SUCCESS) return std::unexpected(ImageIOError::decodeFailed);
-  if (!raw.imgdata.rawdata.raw_image && !raw.imgdata.rawdata.color3_image &&
-      !raw.imgdata.rawdata.color4_image) {
-    return std::unexpected(ImageIOError::unsupported);
+  state->sites = RawSensorSites::make(raw);
+  if (!state->sites) return std::unexpected(refused(path, ImageIOError::unsupported, "sensorLayout"));
+  const auto& visible = raw.imgdata.rawdata.sizes;
+  state->crop = DngCropRect{0, 0, visible.width, visible.height};
+  if (dng && dng->raw()) {
+    if (auto crop = dngDefaultCrop(*dng->raw(), visible.width, visible.height)) state->crop = *crop;
   }
 
   std::unique_ptr<RawDevelopDecoder> decoder(new RawDevelopDecoder(std::move(state)));
   const auto& color = decoder->state_->raw.imgdata.color;
-  const auto& dng = color.dng_color;
-  if (hasMatrix(dng[0].colormatrix)) {
-    decoder->profile_.colorMatrix1 = matrixOf(dng[0].colormatrix);
-    decoder->profile_.illuminant1Kelvin = illuminantKelvin(dng[0].illuminant);
-    const bool second = hasMatrix(dng[1].colormatrix);
-    decoder->profile_.colorMatrix2 = second ? matrixOf(dng[1].colormatrix) : decoder->profile_.colorMatrix1;
+  const auto& dngColor = color.dng_color;
+  if (hasMatrix(dngColor[0].colormatrix)) {
+    decoder->profile_.colorMatrix1 = matrixOf(dngColor[0].colormatrix);
+    decoder->profile_.illuminant1Kelvin = illuminantKelvin(dngColor[0].illuminant);
+    const bool second = hasMatrix(dngColor[1].colormatrix);
+    decoder->profile_.colorMatrix2 =
+        second ? matrixOf(dngColor[1].colormatrix) : decoder->profile_.colorMatrix1;
     decoder->profile_.illuminant2Kelvin =
-        second ? illuminantKelvin(dng[1].illuminant) : decoder->profile_.illuminant1Kelvin;
+        second ? illuminantKelvin(dngColor[1].illuminant) : decoder->profile_.illuminant1Kelvin;
   } else {
     Mat camXYZ{};
     for (int r = 0; r < 3; ++r) {
@@ -210,13 +378,13 @@ std::expected<std::unique_ptr<RawDevelopDecoder>, ImageIOError> RawDevelopDecode
 }
 
 int RawDevelopDecoder::nativeWidth() const {
-  const auto& s = state_->raw.imgdata.sizes;
-  return (s.flip == 5 || s.flip == 6) ? s.height : s.width;
+  const auto& crop = state_->crop;
+  return Placement{crop.width, crop.height, state_->raw.imgdata.rawdata.sizes.flip}.uprightWidth();
 }
 
 int RawDevelopDecoder::nativeHeight() const {
-  const auto& s = state_->raw.imgdata.sizes;
-  return (s.flip == 5 || s.flip == 6) ? s.width : s.height;
+  const auto& crop = state_->crop;
+  return Placement{crop.width, crop.height, state_->raw.imgdata.rawdata.sizes.flip}.uprightHeight();
 }
 
 std::optional<CT::TemperatureTint> RawDevelopDecoder::asShotNeutral() const {
@@ -250,6 +418,8 @@ std::expected<RawDevelopDecoder::Transform, ImageIOError> RawDevelopDecoder::tra
   } else if (const auto shot = CT::temperatureTint(profile_, neutral)) {
     kelvin = shot->temperature;
   }
+  if (!(std::min({neutral[0], neutral[1], neutral[2]}) > 0))
+    return std::unexpected(ImageIOError::decodeFailed);
   const auto cameraToXYZ = inverse(CT::colorMatrixFor(profile_, kelvin));
   if (!cameraToXYZ) return std::unexpected(ImageIOError::decodeFailed);
   Vec white = apply3(*cameraToXYZ, neutral);
@@ -263,262 +433,92 @@ std::expected<RawDevelopDecoder::Transform, ImageIOError> RawDevelopDecoder::tra
   return Transform{toSRGB, neutral};
 }
 
-namespace {
-
-constexpr int bandRows = 128;
-
-// Runs body over bands of rows, on the caller's runner or here with a cancel check per band.
-bool eachBand(const RawDevelopDecoder::Options& options, const RawDevelopDecoder::CancelCheck& cancel,
-              int count, const std::function<void(int, int)>& body) {
-  if (options.parallelRows) return options.parallelRows(count, body);
-  for (int begin = 0; begin < count; begin += bandRows) {
-    if (cancel && cancel()) return false;
-    body(begin, std::min(count, begin + bandRows));
-  }
-  return !(cancel && cancel());
-}
-
-// Where stored pixel (x, y) of a width × height image lands once turned upright from the RAW's flip
-// (6 turns clockwise, 5 anticlockwise, 3 half a turn): row y starts at `rowStart(y)` and each step in
-// x moves `step` samples.
-struct Upright {
-  int width = 0, height = 0, flip = 0;
-  bool turned() const { return flip == 5 || flip == 6; }
-  int uprightWidth() const { return turned() ? height : width; }
-  int uprightHeight() const { return turned() ? width : height; }
-  std::ptrdiff_t rowStart(int y) const {
-    const std::ptrdiff_t w = width, h = height;
-    switch (flip) {
-      case 3:
-        return ((h - 1 - y) * w + (w - 1)) * 3;
-      case 6:
-        return (h - 1 - y) * 3;
-      case 5:
-        return ((w - 1) * h + y) * 3;
-      default:
-        return std::ptrdiff_t{y} * w * 3;
-    }
-  }
-  std::ptrdiff_t step() const {
-    switch (flip) {
-      case 3:
-        return -3;
-      case 6:
-        return std::ptrdiff_t{height} * 3;
-      case 5:
-        return -std::ptrdiff_t{height} * 3;
-      default:
-        return 3;
-    }
-  }
-};
-
-struct FloatMatrix {
-  float m[9];
-  explicit FloatMatrix(const Mat& source, double gain) {
-    for (std::size_t i = 0; i < 9; ++i) m[i] = static_cast<float>(source[i] * gain);
-  }
-  void apply(float r, float g, float b, float* out) const {
-    out[0] = m[0] * r + m[1] * g + m[2] * b;
-    out[1] = m[3] * r + m[4] * g + m[5] * b;
-    out[2] = m[6] * r + m[7] * g + m[8] * b;
-  }
-};
-
-}  // namespace
-
 std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeHalfSize(const Options& options,
                                                                               const CancelCheck& cancel) {
   LibRaw& raw = state_->raw;
   // The unpacked file's own values: a native decode changes the working copies LibRaw keeps.
-  const auto& sizes = raw.imgdata.rawdata.sizes;
-  const auto& color = raw.imgdata.rawdata.color;
+  const auto& rawdata = raw.imgdata.rawdata;
+  const auto& sizes = rawdata.sizes;
+  const RawSensorSites& sites = *state_->sites;
+  const DngCropRect crop = state_->crop;
   const auto transform = transformFor(options);
   if (!transform) return std::unexpected(transform.error());
   const FloatMatrix toSRGB(transform->toSRGB, options.gain);
+  const NeutralHighlight highlight(transform->cameraNeutral, options.gain);
+  const std::uint16_t white = sites.white();
 
-  const int width = sizes.width / 2;
-  const int height = sizes.height / 2;
-  const Upright upright{width, height, sizes.flip};
+  const int width = crop.width / 2;
+  const int height = crop.height / 2;
+  const Placement placement{width, height, sizes.flip};
   RawLinearImage image;
-  image.width = upright.uprightWidth();
-  image.height = upright.uprightHeight();
+  image.width = placement.uprightWidth();
+  image.height = placement.uprightHeight();
   image.rgb.resize(static_cast<std::size_t>(width) * height * 3);
   float* const out = image.rgb.data();
-  const float black = static_cast<float>(color.black);
-  const float scale =
-      static_cast<float>(1.0 / std::max(1.0, static_cast<double>(color.maximum) - color.black));
-  const auto& rawdata = raw.imgdata.rawdata;
-  const std::ptrdiff_t step = upright.step();
+  const std::ptrdiff_t step = placement.step() * 3;
   bool done = false;
-  if (rawdata.raw_image) {
-    const std::size_t pitch = rawdata.sizes.raw_pitch / 2;
-    // The colour of each sensor site repeats every 48 rows and columns (Bayer 2 × 8, X-Trans 6,
-    // Leaf 16): look it up once instead of asking LibRaw per site, unless the layout does not repeat.
-    constexpr int period = 48;
-    std::vector<std::uint8_t> siteChannel(period * period);
-    std::vector<float> siteBlack(period * period);
-    for (int r = 0; r < period; ++r) {
-      for (int c = 0; c < period; ++c) {
-        const int site = raw.COLOR(r, c);
-        siteChannel[static_cast<std::size_t>(r * period + c)] =
-            static_cast<std::uint8_t>(site == 3 ? 1 : std::clamp(site, 0, 2));
-        siteBlack[static_cast<std::size_t>(r * period + c)] =
-            black + static_cast<float>(color.cblack[site & 3]);
-      }
-    }
-    bool repeats = true;
-    for (int r = 0; r < 2 * period && repeats; ++r) {
-      for (int c = 0; c < 2 * period && repeats; ++c) {
-        const int site = raw.COLOR(r, c);
-        repeats = siteChannel[static_cast<std::size_t>((r % period) * period + c % period)] ==
-                      (site == 3 ? 1 : std::clamp(site, 0, 2)) &&
-                  siteBlack[static_cast<std::size_t>((r % period) * period + c % period)] ==
-                      black + static_cast<float>(color.cblack[site & 3]);
-      }
-    }
-    // A Bayer layout: every 2 × 2 cell alike, one red, two green and one blue site.
-    bool bayer = repeats;
-    for (int r = 0; r < period && bayer; ++r) {
-      for (int c = 0; c < period && bayer; ++c) {
-        const auto at = static_cast<std::size_t>(r * period + c),
-                   cell = static_cast<std::size_t>((r % 2) * period + c % 2);
-        bayer = siteChannel[at] == siteChannel[cell] && siteBlack[at] == siteBlack[cell];
-      }
-    }
-    const std::size_t cellSite[4] = {0, 1, period, period + 1};
-    if (bayer) {
-      int counts[3] = {0, 0, 0};
-      for (const std::size_t site : cellSite) ++counts[siteChannel[site]];
-      bayer = counts[0] == 1 && counts[1] == 2 && counts[2] == 1;
-    }
-    if (bayer) {
-      const std::size_t ch[4] = {siteChannel[cellSite[0]], siteChannel[cellSite[1]], siteChannel[cellSite[2]],
-                                 siteChannel[cellSite[3]]};
-      const float zero[4] = {siteBlack[cellSite[0]], siteBlack[cellSite[1]], siteBlack[cellSite[2]],
-                             siteBlack[cellSite[3]]};
-      // The same sums as the general loop below, in the same order (a green sum is its first site plus
-      // its second, as 0 + a + b is), with the cell's layout fixed at compile time so the sums stay in
-      // registers.
-      const auto binned = [&]<int Red, int Blue>() {
-        constexpr int firstGreen = (Red != 0 && Blue != 0) ? 0 : ((Red != 1 && Blue != 1) ? 1 : 2);
-        constexpr int secondGreen = 6 - Red - Blue - firstGreen;
-        return eachBand(options, cancel, height, [&](int begin, int end) {
-          for (int y = begin; y < end; ++y) {
-            float* d = out + upright.rowStart(y);
-            const unsigned short* top = rawdata.raw_image +
-                                        static_cast<std::size_t>(y * 2 + sizes.top_margin) * pitch +
-                                        sizes.left_margin;
-            const unsigned short* bottom = top + pitch;
-            for (int x = 0; x < width; ++x, d += step) {
-              const float site[4] = {static_cast<float>(top[2 * x]) - zero[0],
-                                     static_cast<float>(top[2 * x + 1]) - zero[1],
-                                     static_cast<float>(bottom[2 * x]) - zero[2],
-                                     static_cast<float>(bottom[2 * x + 1]) - zero[3]};
-              const float green = site[firstGreen] + site[secondGreen];
-              toSRGB.apply(site[Red] / 1 * scale, green / 2 * scale, site[Blue] / 1 * scale, d);
-            }
-          }
-        });
-      };
-      int red = 0, blue = 0;
-      for (int i = 0; i < 4; ++i) {
-        if (siteChannel[cellSite[i]] == 0) red = i;
-        if (siteChannel[cellSite[i]] == 2) blue = i;
-      }
-      // The four Bayer layouts have red and blue on a diagonal of the cell; any other goes through the
-      // same sums with the layout read per pixel.
-      switch (red * 4 + blue) {
-        case 0 * 4 + 3:
-          done = binned.template operator()<0, 3>();
-          break;
-        case 3 * 4 + 0:
-          done = binned.template operator()<3, 0>();
-          break;
-        case 1 * 4 + 2:
-          done = binned.template operator()<1, 2>();
-          break;
-        case 2 * 4 + 1:
-          done = binned.template operator()<2, 1>();
-          break;
-        default:
-          done = eachBand(options, cancel, height, [&](int begin, int end) {
-            for (int y = begin; y < end; ++y) {
-              float* d = out + upright.rowStart(y);
-              const unsigned short* top = rawdata.raw_image +
-                                          static_cast<std::size_t>(y * 2 + sizes.top_margin) * pitch +
-                                          sizes.left_margin;
-              const unsigned short* bottom = top + pitch;
-              for (int x = 0; x < width; ++x, d += step) {
-                float sum[3] = {0, 0, 0};
-                sum[ch[0]] += static_cast<float>(top[2 * x]) - zero[0];
-                sum[ch[1]] += static_cast<float>(top[2 * x + 1]) - zero[1];
-                sum[ch[2]] += static_cast<float>(bottom[2 * x]) - zero[2];
-                sum[ch[3]] += static_cast<float>(bottom[2 * x + 1]) - zero[3];
-                toSRGB.apply(sum[0] / 1 * scale, sum[1] / 2 * scale, sum[2] / 1 * scale, d);
-              }
-            }
-          });
-          break;
-      }
-    } else {
-      done = eachBand(options, cancel, height, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-          float* d = out + upright.rowStart(y);
-          for (int x = 0; x < width; ++x, d += step) {
-            float sum[3] = {0, 0, 0};
-            float count[3] = {0, 0, 0};
-            for (int dy = 0; dy < 2; ++dy) {
-              const int row = y * 2 + dy;
-              const unsigned short* line = rawdata.raw_image +
-                                           static_cast<std::size_t>(row + sizes.top_margin) * pitch +
-                                           sizes.left_margin;
-              for (int dx = 0; dx < 2; ++dx) {
-                const int col = x * 2 + dx;
-                std::size_t ch = 0;
-                float siteZero = 0;
-                if (repeats) {
-                  const std::size_t at = static_cast<std::size_t>((row % period) * period + col % period);
-                  ch = siteChannel[at];
-                  siteZero = siteBlack[at];
-                } else {
-                  const int site = raw.COLOR(row, col);
-                  ch = site == 3 ? 1 : static_cast<std::size_t>(std::clamp(site, 0, 2));
-                  siteZero = black + static_cast<float>(color.cblack[site & 3]);
-                }
-                sum[ch] += static_cast<float>(line[col]) - siteZero;
-                count[ch] += 1;
-              }
-            }
-            const float r = count[0] > 0 ? sum[0] / count[0] * scale : 0.0f;
-            const float g = count[1] > 0 ? sum[1] / count[1] * scale : 0.0f;
-            const float b = count[2] > 0 ? sum[2] / count[2] * scale : 0.0f;
-            toSRGB.apply(r, g, b, d);
-          }
-        }
-      });
-    }
-  } else {
-    const std::size_t stride = rawdata.color3_image ? 3 : 4;
-    const std::size_t rowPixels = rawdata.sizes.raw_pitch / (stride * 2);
-    const float zero[3] = {black + static_cast<float>(color.cblack[0]),
-                           black + static_cast<float>(color.cblack[1]),
-                           black + static_cast<float>(color.cblack[2])};
+  if (sites.layout() != RawSensorSites::Layout::linear) {
+    const std::size_t pitch = sizes.raw_pitch / 2;
+    const BinnedCells layout = binnedCells(sites, crop);
     done = eachBand(options, cancel, height, [&](int begin, int end) {
       for (int y = begin; y < end; ++y) {
-        float* d = out + upright.rowStart(y);
+        float* d = out + placement.rowStart(y) * 3;
+        const BinnedCell* cells =
+            layout.cells.data() + static_cast<std::size_t>((y % layout.rows) * layout.cols);
+        const std::uint16_t* top = rawdata.raw_image +
+                                   static_cast<std::size_t>(crop.y + y * 2 + sizes.top_margin) * pitch +
+                                   sizes.left_margin + crop.x;
+        const std::uint16_t* bottom = top + pitch;
+        for (int x = 0, k = 0; x < width; ++x, d += step) {
+          const BinnedCell& cell = cells[k];
+          if (++k == layout.cols) k = 0;
+          const std::uint16_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], e = bottom[2 * x + 1];
+          const float s[4] = {(static_cast<float>(a) - cell.black[0]) * cell.scale[0],
+                              (static_cast<float>(b) - cell.black[1]) * cell.scale[1],
+                              (static_cast<float>(c) - cell.black[2]) * cell.scale[2],
+                              (static_cast<float>(e) - cell.black[3]) * cell.scale[3]};
+          float rgb[3];
+          for (int ch = 0; ch < 3; ++ch) {
+            const float* w = cell.weight[ch];
+            rgb[ch] = w[0] * s[0] + w[1] * s[1] + w[2] * s[2] + w[3] * s[3];
+          }
+          if (std::max({a, b, c, e}) >= white) {
+            highlight.apply(rgb[0], rgb[1], rgb[2], d);
+          } else {
+            toSRGB.apply(rgb[0], rgb[1], rgb[2], d);
+          }
+        }
+      }
+    });
+  } else {
+    const std::size_t stride = rawdata.color3_image ? 3 : 4;
+    const std::uint16_t* base =
+        rawdata.color3_image ? &rawdata.color3_image[0][0] : &rawdata.color4_image[0][0];
+    const std::size_t rowSamples = sizes.raw_pitch / 2;
+    done = eachBand(options, cancel, height, [&](int begin, int end) {
+      for (int y = begin; y < end; ++y) {
+        float* d = out + placement.rowStart(y) * 3;
         for (int x = 0; x < width; ++x, d += step) {
           float sum[3] = {0, 0, 0};
+          bool clipped = false;
           for (int dy = 0; dy < 2; ++dy) {
-            const std::size_t rr = static_cast<std::size_t>(y * 2 + dy + sizes.top_margin);
+            const int row = crop.y + y * 2 + dy;
             for (int dx = 0; dx < 2; ++dx) {
-              const std::size_t cc = static_cast<std::size_t>(x * 2 + dx + sizes.left_margin);
-              const unsigned short* p = rawdata.color3_image ? rawdata.color3_image[rr * rowPixels + cc]
-                                                             : rawdata.color4_image[rr * rowPixels + cc];
-              for (std::size_t ch = 0; ch < 3; ++ch) sum[ch] += static_cast<float>(p[ch]) - zero[ch];
+              const int col = crop.x + x * 2 + dx;
+              const std::uint16_t* p = base + static_cast<std::size_t>(row + sizes.top_margin) * rowSamples +
+                                       static_cast<std::size_t>(col + sizes.left_margin) * stride;
+              for (int ch = 0; ch < 3; ++ch) {
+                const auto& site = sites.at(row, col, ch);
+                clipped = clipped || p[ch] >= white;
+                sum[ch] += (static_cast<float>(p[ch]) - site.black) * site.scale;
+              }
             }
           }
-          toSRGB.apply(sum[0] / 4 * scale, sum[1] / 4 * scale, sum[2] / 4 * scale, d);
+          if (clipped) {
+            highlight.apply(sum[0] / 4, sum[1] / 4, sum[2] / 4, d);
+          } else {
+            toSRGB.apply(sum[0] / 4, sum[1] / 4, sum[2] / 4, d);
+          }
         }
       }
     });
@@ -529,14 +529,24 @@ std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeHalfSize(co
 
 std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeNative(const Options& options,
                                                                             const CancelCheck& cancel) {
-  LibRaw& raw = state_->raw;
+  FloatImageSink sink;
+  if (auto done = decodeNative(options, sink, cancel); !done) return std::unexpected(done.error());
+  return std::move(sink.image);
+}
+
+std::expected<void, ImageIOError> RawDevelopDecoder::decodeNative(const Options& options, RowSink& sink,
+                                                                  const CancelCheck& cancel) {
+  RawDevelopLibRaw& raw = state_->raw;
+  const RawSensorSites& sites = *state_->sites;
+  const DngCropRect crop = state_->crop;
   const auto transform = transformFor(options);
   if (!transform) return std::unexpected(transform.error());
   if (cancel && cancel()) return std::unexpected(ImageIOError::decodeFailed);
-  // LibRaw demosaics (AHD) with our multipliers and leaves the camera's colours alone; our matrix then
-  // takes them to sRGB exactly as the binned decode does, so both sizes agree.
+  // LibRaw demosaics (AHD) what our scaling gives it and leaves the camera's colours alone; our matrix
+  // then takes them to sRGB exactly as the binned decode does, so both sizes agree.
   auto& params = raw.imgdata.params;
   const Vec& neutral = transform->cameraNeutral;
+  // Set so that LibRaw computes no white balance of its own; its scaling is replaced by ours.
   for (int c = 0; c < 3; ++c)
     params.user_mul[c] = static_cast<float>(1.0 / neutral[static_cast<std::size_t>(c)]);
   params.user_mul[3] = params.user_mul[1];
@@ -545,54 +555,87 @@ std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeNative(cons
   params.user_qual = 3;
   params.use_auto_wb = 0;
   params.use_camera_wb = 0;
+  // Each site's 0…1 value, balanced (over the neutral), is stored as value × the smallest neutral
+  // channel × 65535: the channel the balance raises most reaches 65535 at its sensor's white, the
+  // others stay below, so nothing unclipped is cut.
+  const double smallest = std::min({neutral[0], neutral[1], neutral[2]});
+  RawClipMask clip;
+  RawDevelopLibRaw::Scaling scaling;
+  scaling.sites = &sites;
+  for (std::size_t c = 0; c < 3; ++c) scaling.factor[c] = static_cast<float>(65535.0 * smallest / neutral[c]);
+  scaling.clip = &clip;
+  scaling.parallelRows = &options.parallelRows;
   // Restores LibRaw's working copies from the unpacked file and frees the demosaiced buffer on every
   // way out, so the next decode (of either size) starts from the file again.
   struct Restore {
-    LibRaw& raw;
+    RawDevelopLibRaw& raw;
     ~Restore() {
+      raw.scaling = nullptr;
       raw.free_image();
       raw.raw2image_start();
     }
   } restore{raw};
-  // LibRaw's scaling takes our rows for this decode only (the runner lives in `options`).
-  struct Rows {
-    RawDevelopLibRaw& raw;
-    ~Rows() { raw.parallelRows = nullptr; }
-  } rows{state_->raw};
-  state_->raw.parallelRows = &options.parallelRows;
+  raw.scaling = &scaling;
   if (raw.dcraw_process() != LIBRAW_SUCCESS || !raw.imgdata.image) {
     return std::unexpected(ImageIOError::decodeFailed);
   }
   const int width = raw.imgdata.sizes.iwidth;
   const int height = raw.imgdata.sizes.iheight;
-  if (width < 1 || height < 1) return std::unexpected(ImageIOError::decodeFailed);
-  // LibRaw scaled each channel by its multiplier over the smallest one (the neutral's peak channel),
-  // to 16 bits; undo that to the camera values the matrix expects.
-  double smallest = params.user_mul[0];
-  for (int c = 1; c < 3; ++c) smallest = std::min<double>(smallest, params.user_mul[c]);
-  float unscale[3];
-  for (int c = 0; c < 3; ++c) unscale[c] = static_cast<float>(smallest / params.user_mul[c] / 65535.0);
-  const FloatMatrix toSRGB(transform->toSRGB, options.gain);
-  const Upright upright{width, height, raw.imgdata.sizes.flip};
-  RawLinearImage image;
-  image.width = upright.uprightWidth();
-  image.height = upright.uprightHeight();
-  image.rgb.resize(static_cast<std::size_t>(width) * height * 3);
-  float* const out = image.rgb.data();
-  const std::ptrdiff_t step = upright.step();
-  const auto* pixels = raw.imgdata.image;
-  const bool done = eachBand(options, cancel, height, [&](int begin, int end) {
+  if (width != raw.imgdata.rawdata.sizes.width || height != raw.imgdata.rawdata.sizes.height ||
+      clip.height != height) {
+    return std::unexpected(ImageIOError::decodeFailed);
+  }
+  if (cancel && cancel()) return std::unexpected(ImageIOError::decodeFailed);
+  const Placement placement{crop.width, crop.height, raw.imgdata.rawdata.sizes.flip};
+  if (!sink.begin(placement)) return std::unexpected(ImageIOError::decodeFailed);
+
+  // The samples back to camera values: × neutral / (65535 × smallest), folded into the matrix.
+  Mat fromSamples = transform->toSRGB;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c)
+      fromSamples[static_cast<std::size_t>(r * 3 + c)] *=
+          neutral[static_cast<std::size_t>(c)] / (65535.0 * smallest);
+  }
+  const FloatMatrix toSRGB(fromSamples, options.gain);
+  // A sample over 65535 × smallest is its channel balanced above white.
+  const NeutralHighlight highlight(Vec{1, 1, 1}, options.gain, 65535.0 * smallest);
+  // A demosaiced pixel is made from the sites around it; a linear pixel is its own.
+  const bool demosaiced = sites.layout() != RawSensorSites::Layout::linear;
+  auto* pixels = raw.imgdata.image;
+  const bool done = eachBand(options, cancel, crop.height, [&](int begin, int end) {
+    std::vector<float> row(static_cast<std::size_t>(crop.width) * 3);
+    std::vector<std::uint64_t> near(clip.wordsPerRow);
     for (int y = begin; y < end; ++y) {
-      const auto* p = pixels + static_cast<std::size_t>(y) * width;
-      float* d = out + upright.rowStart(y);
-      for (int x = 0; x < width; ++x, ++p, d += step) {
-        toSRGB.apply(static_cast<float>((*p)[0]) * unscale[0], static_cast<float>((*p)[1]) * unscale[1],
-                     static_cast<float>((*p)[2]) * unscale[2], d);
+      const int sy = crop.y + y;
+      const std::uint64_t* clipped = nullptr;
+      if (clip.any) {
+        if (demosaiced) {
+          clip.nearRow(sy, near.data());
+          clipped = near.data();
+        } else {
+          clipped = clip.words.data() + static_cast<std::size_t>(sy) * clip.wordsPerRow;
+        }
       }
+      const auto* p = pixels + static_cast<std::size_t>(sy) * width + crop.x;
+      float* d = row.data();
+      for (int x = 0; x < crop.width; ++x, ++p, d += 3) {
+        const float r = (*p)[0], g = (*p)[1], b = (*p)[2];
+        const int sx = crop.x + x;
+        if (clipped && ((clipped[sx / 64] >> (sx % 64)) & 1U)) {
+          highlight.apply(r, g, b, d);
+        } else {
+          toSRGB.apply(r, g, b, d);
+        }
+      }
+      sink.row(y, row.data());
     }
+    // These rows are read; their share of LibRaw's buffer need not stay resident.
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(*pixels);
+    FileSystem::releasePages(pixels + static_cast<std::size_t>(crop.y + begin) * width,
+                             rowBytes * static_cast<std::size_t>(end - begin));
   });
   if (!done) return std::unexpected(ImageIOError::decodeFailed);
-  return image;
+  return {};
 }
 
 }  // namespace kelmora

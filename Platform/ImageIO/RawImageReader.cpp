@@ -11,9 +11,11 @@
 #include <memory>
 #include <span>
 
+#include "Platform/ImageIO/DngHeader.hpp"
 #include "Platform/ImageIO/ExivMetadata.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/ImageIO/ImageTransform.hpp"
+#include "Platform/ImageIO/LibRawMessages.hpp"
 
 namespace kelmora {
 namespace {
@@ -57,20 +59,68 @@ std::expected<void, ImageIOError> sniffRaw(const std::filesystem::path& path) {
   return {};
 }
 
-// LibRaw's processor is large; it lives on the heap. Only the header is read here.
+// LibRaw's processor is large; it lives on the heap. Only the header is read here. Without
+// `maxSourcePixels` the sensor's size is not checked (a preview is checked by its own size).
 std::expected<OpenRaw, ImageIOError> openHeader(const std::filesystem::path& path,
-                                                std::uint64_t maxSourcePixels) {
-  if (auto sniffed = sniffRaw(path); !sniffed) return std::unexpected(sniffed.error());
+                                                std::optional<std::uint64_t> maxSourcePixels) {
   OpenRaw opened{std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE)};
+  routeLibRawMessages(*opened.raw);
   const int status = opened.raw->open_file(path.c_str());
   if (status == LIBRAW_IO_ERROR) return std::unexpected(ImageIOError::io);
+  if (status == LIBRAW_TOO_BIG) return std::unexpected(ImageIOError::tooLarge);
   if (status != LIBRAW_SUCCESS) return std::unexpected(ImageIOError::unsupported);
   const auto& sizes = opened.raw->imgdata.sizes;
-  if (exceeds(sizes.raw_width, sizes.raw_height, maxSourcePixels) ||
-      exceeds(sizes.width, sizes.height, maxSourcePixels)) {
+  if (maxSourcePixels && (exceeds(sizes.raw_width, sizes.raw_height, *maxSourcePixels) ||
+                          exceeds(sizes.width, sizes.height, *maxSourcePixels))) {
     return std::unexpected(ImageIOError::tooLarge);
   }
   return opened;
+}
+
+// A DNG's sensor size from its own header: LibRaw keeps sizes in 16 bits and calls a larger sensor
+// unsupported, which it is not; it is too large.
+std::optional<ImageIOError> dngSizeRefusal(const std::optional<DngHeader>& dng,
+                                           std::uint64_t maxSourcePixels) {
+  const DngHeader::Image* raw = dng ? dng->raw() : nullptr;
+  if (raw && exceeds(raw->width, raw->height, maxSourcePixels)) return ImageIOError::tooLarge;
+  return std::nullopt;
+}
+
+std::optional<DngHeader> dngHeaderOf(const std::filesystem::path& path) {
+  auto header = readDngHeader(path);
+  return header ? std::optional(std::move(*header)) : std::nullopt;
+}
+
+// The largest JPEG preview of a DNG read from its own directories, for a file LibRaw does not open.
+std::expected<ImageBitmapRef, ImageIOError> dngJpegPreview(const std::filesystem::path& path,
+                                                           const DngHeader& dng,
+                                                           const ImageDecodeOptions& options) {
+  // Previews are a few megabytes; a strip past this is no preview.
+  constexpr std::uint64_t maxPreviewBytes = std::uint64_t{64} << 20;
+  const DngHeader::Image* preview = dng.largestJpegPreview();
+  if (!preview || preview->stripByteCount > maxPreviewBytes)
+    return std::unexpected(ImageIOError::unsupported);
+  if (preview->width > 0 && preview->height > 0 &&
+      exceeds(preview->width, preview->height, options.maxSourcePixels))
+    return std::unexpected(ImageIOError::tooLarge);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(ImageIOError::io);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(preview->stripByteCount));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done,
+                              static_cast<off_t>(preview->stripOffset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (done != bytes.size()) return std::unexpected(ImageIOError::unreadable);
+  auto decoded = ImageReader::decode(std::span<const std::uint8_t>(bytes), options);
+  if (!decoded) return std::unexpected(decoded.error());
+  // As with LibRaw's previews: one without an orientation of its own takes the file's.
+  return decoded->info.orientation == 1 ? ImageTransform::applyOrientation(decoded->bitmap, dng.orientation)
+                                        : decoded->bitmap;
 }
 
 // Opaque BGRA from the packed 8-bit RGB (or grey) rows of a bitmap preview.
@@ -97,6 +147,9 @@ std::expected<ImageBitmapRef, ImageIOError> bitmapPreview(const libraw_thumbnail
 
 std::expected<ImageInfo, ImageIOError> RawImageReader::probe(const std::filesystem::path& path,
                                                              std::uint64_t maxSourcePixels) {
+  if (auto sniffed = sniffRaw(path); !sniffed) return std::unexpected(sniffed.error());
+  const auto dng = dngHeaderOf(path);
+  if (const auto refusal = dngSizeRefusal(dng, maxSourcePixels)) return std::unexpected(*refusal);
   auto opened = openHeader(path, maxSourcePixels);
   if (!opened) return std::unexpected(opened.error());
   const auto& sizes = opened->raw->imgdata.sizes;
@@ -104,6 +157,13 @@ std::expected<ImageInfo, ImageIOError> RawImageReader::probe(const std::filesyst
   info.type = ImageFileType::raw;
   info.storedWidth = sizes.width;
   info.storedHeight = sizes.height;
+  // The picture is the DNG's default crop of the sensor, as the RAW develop cuts it.
+  if (const DngHeader::Image* raw = dng ? dng->raw() : nullptr) {
+    if (const auto crop = dngDefaultCrop(*raw, sizes.width, sizes.height)) {
+      info.storedWidth = crop->width;
+      info.storedHeight = crop->height;
+    }
+  }
   info.orientation = orientationFromFlip(sizes.flip);
   const bool quarter = info.orientation >= 5;
   info.width = quarter ? info.storedHeight : info.storedWidth;
@@ -117,8 +177,19 @@ std::expected<ImageInfo, ImageIOError> RawImageReader::probe(const std::filesyst
 std::expected<ImageBitmapRef, ImageIOError> RawImageReader::embeddedPreview(const std::filesystem::path& path,
                                                                             std::int32_t maxPixel,
                                                                             std::uint64_t maxSourcePixels) {
-  auto opened = openHeader(path, maxSourcePixels);
-  if (!opened) return std::unexpected(opened.error());
+  if (auto sniffed = sniffRaw(path); !sniffed) return std::unexpected(sniffed.error());
+  auto opened = openHeader(path, std::nullopt);
+  if (!opened) {
+    // A DNG LibRaw does not open (a sensor larger than it can hold, say) still shows its preview.
+    const auto dng = dngHeaderOf(path);
+    if (opened.error() == ImageIOError::io || !dng) return std::unexpected(opened.error());
+    ImageDecodeOptions options;
+    options.maxPixelSize = maxPixel;
+    options.maxSourcePixels = maxSourcePixels;
+    auto preview = dngJpegPreview(path, *dng, options);
+    if (!preview) return std::unexpected(opened.error());
+    return *preview;
+  }
   LibRaw& raw = *opened->raw;
   const int rawOrientation = orientationFromFlip(raw.imgdata.sizes.flip);
   const auto& thumb = raw.imgdata.thumbnail;

@@ -1,67 +1,39 @@
 // Guards the RAW decode against colour that drifts from the scene (a wrong matrix, white balance or
-// black level), an as-shot neutral read wrong, a manual white balance that does nothing, a picture
-// turned the wrong way, files that should be refused but crash or come out blank, and a camera's own
+// black level, a per-site black pattern ignored), an as-shot neutral read wrong, a manual white balance
+// that does nothing, a picture turned the wrong way, the half-size and native decodes disagreeing
+// (clipped highlights pink in one and white in the other, a bright colour cut in one), the default crop
+// left out, files that should be refused but crash, come out blank or scrambled, and a camera's own
 // RAW format (not DNG) that does not develop.
 #include "Platform/ImageIO/RawDevelopDecoder.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/ImageIO/ColourDifference.hpp"
 #include "tests/Support/ImageIO/DngFixture.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
+#include "tests/Support/Log/LogCapture.hpp"
 
 namespace kelmora {
 namespace {
 
+using testing::deltaE2000;
+using testing::Lab;
 using testing::RawChart;
 constexpr std::uint64_t decoderPixelCap = 200'000'000;
 
-struct Lab {
-  double l, a, b;
-};
-
 Lab labOf(const std::array<double, 3>& linearSRGB) {
-  const double x = 0.4124564 * linearSRGB[0] + 0.3575761 * linearSRGB[1] + 0.1804375 * linearSRGB[2];
-  const double y = 0.2126729 * linearSRGB[0] + 0.7151522 * linearSRGB[1] + 0.0721750 * linearSRGB[2];
-  const double z = 0.0193339 * linearSRGB[0] + 0.1191920 * linearSRGB[1] + 0.9503041 * linearSRGB[2];
-  auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
-  const double fx = f(x / 0.95047), fy = f(y), fz = f(z / 1.08883);
-  return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
-}
-
-// CIEDE2000.
-double deltaE2000(const Lab& p, const Lab& q) {
-  const double pi = 3.14159265358979323846;
-  const double c1 = std::hypot(p.a, p.b), c2 = std::hypot(q.a, q.b), cm = (c1 + c2) / 2;
-  const double g = 0.5 * (1 - std::sqrt(std::pow(cm, 7) / (std::pow(cm, 7) + std::pow(25.0, 7))));
-  const double a1 = (1 + g) * p.a, a2 = (1 + g) * q.a;
-  const double c1p = std::hypot(a1, p.b), c2p = std::hypot(a2, q.b);
-  auto hue = [&](double b, double a) {
-    if (a == 0 && b == 0) return 0.0;
-    double h = std::atan2(b, a) * 180 / pi;
-    return h < 0 ? h + 360 : h;
-  };
-  const double h1 = hue(p.b, a1), h2 = hue(q.b, a2);
-  const double dl = q.l - p.l, dc = c2p - c1p;
-  double dh = 0;
-  if (c1p * c2p != 0) dh = std::fabs(h2 - h1) <= 180 ? h2 - h1 : (h2 <= h1 ? h2 - h1 + 360 : h2 - h1 - 360);
-  const double dH = 2 * std::sqrt(c1p * c2p) * std::sin(dh / 2 * pi / 180);
-  const double lm = (p.l + q.l) / 2, cmp = (c1p + c2p) / 2;
-  double hm = h1 + h2;
-  if (c1p * c2p != 0)
-    hm = std::fabs(h1 - h2) <= 180 ? (h1 + h2) / 2
-                                   : (h1 + h2 < 360 ? (h1 + h2 + 360) / 2 : (h1 + h2 - 360) / 2);
-  const double t = 1 - 0.17 * std::cos((hm - 30) * pi / 180) + 0.24 * std::cos(2 * hm * pi / 180) +
-                   0.32 * std::cos((3 * hm + 6) * pi / 180) - 0.20 * std::cos((4 * hm - 63) * pi / 180);
-  const double sl = 1 + 0.015 * (lm - 50) * (lm - 50) / std::sqrt(20 + (lm - 50) * (lm - 50));
-  const double sc = 1 + 0.045 * cmp, sh = 1 + 0.015 * cmp * t;
-  const double rt = -2 * std::sqrt(std::pow(cmp, 7) / (std::pow(cmp, 7) + std::pow(25.0, 7))) *
-                    std::sin(60 * std::exp(-std::pow((hm - 275) / 25, 2)) * pi / 180);
-  return std::sqrt(std::pow(dl / sl, 2) + std::pow(dc / sc, 2) + std::pow(dH / sh, 2) +
-                   rt * (dc / sc) * (dH / sh));
+  return testing::labOfLinear(linearSRGB);
 }
 
 // The mean of the half-size pixels well inside patch `index`, undoing the chart's exposure.
@@ -247,15 +219,247 @@ TEST_F(RawDevelopDecoderTest, ANikonNefDevelopsWithTheCamerasOwnColour) {
   EXPECT_EQ(image->rgb.size(), static_cast<std::size_t>(image->width) * image->height * 3);
 }
 
-TEST_F(RawDevelopDecoderTest, TruncatedAndOversizedFilesGiveAnErrorNotAPicture) {
-  const auto truncated = dir.path() / "truncated.dng";
-  ASSERT_TRUE(testing::writeRawChart(truncated, {}));
-  ASSERT_TRUE(testing::truncateFile(truncated, std::filesystem::file_size(truncated) / 2));
-  EXPECT_FALSE(RawDevelopDecoder::open(truncated, decoderPixelCap));
-  const auto huge = dir.path() / "huge.dng";
-  ASSERT_TRUE(testing::writeOversizedDng(huge, 100'000));
-  EXPECT_FALSE(RawDevelopDecoder::open(huge, decoderPixelCap));
-  EXPECT_FALSE(RawDevelopDecoder::open(dir.path() / "missing.dng", decoderPixelCap));
+// Files the decoder cannot read right are refused before anything is developed, each with its reason.
+TEST_F(RawDevelopDecoderTest, FilesReadWrongOrTooLargeAreRefusedNotDeveloped) {
+  struct Case {
+    const char* name;
+    std::function<bool(const std::filesystem::path&)> write;
+    ImageIOError error;
+  };
+  const auto chartWith = [](std::function<void(RawChart&)> change) {
+    return [change](const std::filesystem::path& path) {
+      RawChart chart;
+      change(chart);
+      return testing::writeRawChart(path, chart);
+    };
+  };
+  const Case cases[] = {
+      // LibRaw reads an uncompressed image kept in tiles as rows: a scrambled picture, no error.
+      {"tiledUncompressed", chartWith([](RawChart& c) { c.tileSide = 128; }), ImageIOError::unsupported},
+      // A 2 × 2 repeat with three entries, one of them no colour at all: LibRaw fills it in.
+      {"brokenColourFilter", chartWith([](RawChart& c) {
+         c.cfaPattern = {0, 1, 9};
+       }),
+       ImageIOError::unsupported},
+      {"noBayerCell", chartWith([](RawChart& c) {
+         c.cfaPattern = {0, 0, 1, 2};
+       }),
+       ImageIOError::unsupported},
+      {"thirtyGigapixels", [](const auto& path) { return testing::writeOversizedDng(path, 173'206); },
+       ImageIOError::tooLarge},
+      {"truncated",
+       [](const auto& path) {
+         return testing::writeRawChart(path, {}) &&
+                testing::truncateFile(path, std::filesystem::file_size(path) / 2);
+       },
+       ImageIOError::unsupported},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir.path() / (std::string(c.name) + ".dng");
+    ASSERT_TRUE(c.write(path));
+    const auto opened = RawDevelopDecoder::open(path, decoderPixelCap);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), c.error) << imageIOErrorName(opened.error());
+  }
+  EXPECT_EQ(RawDevelopDecoder::open(dir.path() / "missing.dng", decoderPixelCap).error(), ImageIOError::io);
+}
+
+// Which region of the chart a pixel of it lies in: a patch, the ramp (-2) or the grey between (-1).
+int chartRegion(int x, int y, int width, int height) {
+  if (const auto patch = RawChart::patchAt(x, y, width, height)) return *patch;
+  return y >= height * 4 / 5 ? -2 : -1;
+}
+
+// Whether every chart pixel within `margin` of (x, y) lies in one region and inside the chart, so the
+// two decodes' different reach (a 2 × 2 cell, the demosaic's neighbours) cannot meet an edge there.
+bool insideOneRegion(int x, int y, int width, int height, int margin) {
+  if (x < margin || y < margin || x >= width - margin || y >= height - margin) return false;
+  const int region = chartRegion(x, y, width, height);
+  for (int d = -margin; d <= margin; d += margin) {
+    for (int e = -margin; e <= margin; e += margin) {
+      if (chartRegion(x + d, y + e, width, height) != region) return false;
+    }
+  }
+  return true;
+}
+
+std::array<double, 3> shown(const float* p, double ev) {
+  const double gain = std::exp2(ev);
+  return {std::clamp(p[0] * gain, 0.0, 1.0), std::clamp(p[1] * gain, 0.0, 1.0),
+          std::clamp(p[2] * gain, 0.0, 1.0)};
+}
+
+struct Agreement {
+  double mean = 0, max = 0;
+  int pixels = 0;
+};
+
+// ΔE2000 of two half-size images of the chart pixel by pixel, as a view shows them (clamped to white)
+// at `ev` stops of exposure, away from the chart's edges; `origin` is where the images start on it.
+Agreement agreement(const RawLinearImage& a, const RawLinearImage& b, const RawChart& chart,
+                    std::array<int, 2> origin, double ev) {
+  Agreement out;
+  double sum = 0;
+  for (int y = 0; y < std::min(a.height, b.height); ++y) {
+    for (int x = 0; x < std::min(a.width, b.width); ++x) {
+      if (!insideOneRegion(origin[0] + x * 2 + 1, origin[1] + y * 2 + 1, chart.width, chart.height, 8))
+        continue;
+      const float* p = a.rgb.data() + (static_cast<std::size_t>(y) * a.width + x) * 3;
+      const float* q = b.rgb.data() + (static_cast<std::size_t>(y) * b.width + x) * 3;
+      const double e = deltaE2000(labOf(shown(p, ev)), labOf(shown(q, ev)));
+      sum += e;
+      out.max = std::max(out.max, e);
+      ++out.pixels;
+    }
+  }
+  out.mean = sum / std::max(out.pixels, 1);
+  return out;
+}
+
+// The mean linear value of the pixels of a half-size image deep inside `region`, unscaled by the
+// chart's exposure.
+std::array<double, 3> regionMean(const RawLinearImage& image, const RawChart& chart,
+                                 std::array<int, 2> origin, int region) {
+  std::array<double, 3> sum{};
+  int n = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const int cx = origin[0] + x * 2 + 1, cy = origin[1] + y * 2 + 1;
+      if (chartRegion(cx, cy, chart.width, chart.height) != region ||
+          !insideOneRegion(cx, cy, chart.width, chart.height, 4))
+        continue;
+      const float* p = image.rgb.data() + (static_cast<std::size_t>(y) * image.width + x) * 3;
+      for (int c = 0; c < 3; ++c) sum[static_cast<std::size_t>(c)] += p[c];
+      ++n;
+    }
+  }
+  for (double& v : sum) v /= std::max(n, 1) * RawChart::exposure;
+  return sum;
+}
+
+constexpr int windowPatch = 18;  // the chart's white, blown out as a window would be
+constexpr int orangePatch = 6;
+// A bright orange the sensor records unclipped (its strongest channel at 0.63 of the range) whose red,
+// balanced for daylight, lies 1.3 times above white.
+constexpr std::array<double, 3> brightOrange = {2.2, 0.75, 0.05};
+
+struct DecodeCase {
+  const char* name;
+  std::function<void(RawChart&)> change;
+};
+
+// Each test DNG through both decodes: the same picture pixel by pixel at 0 and −1.5 EV (highlights
+// included), the patches as the scene has them, a blown window neutral white and a bright unclipped
+// colour at its own hue in both.
+TEST_F(RawDevelopDecoderTest, BothDecodesShowTheSceneAndAgreePixelByPixelOnEveryTestFile) {
+  const DecodeCase cases[] = {
+      {"plain", [](RawChart&) {}},
+      {"blackPattern2x2",
+       [](RawChart& c) {
+         c.blackRepeatRows = c.blackRepeatCols = 2;
+         c.blackPattern = {480, 560, 620, 700};
+       }},
+      {"blackPattern4x4",
+       [](RawChart& c) {
+         c.blackRepeatRows = c.blackRepeatCols = 4;
+         for (int i = 0; i < 16; ++i) c.blackPattern.push_back(static_cast<std::uint16_t>(400 + 37 * i));
+       }},
+      {"windowDaylight",
+       [](RawChart& c) {
+         c.patchOverrides[windowPatch] = {8, 8, 8};
+       }},
+      {"windowTungsten",
+       [](RawChart& c) {
+         c.kelvin = 3200;
+         c.patchOverrides[windowPatch] = {8, 8, 8};
+       }},
+      {"brightOrange", [](RawChart& c) { c.patchOverrides[orangePatch] = brightOrange; }},
+      {"defaultCropInActiveArea",
+       [](RawChart& c) {
+         c.activeMargin = 6;
+         c.defaultCrop = std::array<int, 4>{31, 17, 500, 340};
+         c.patchOverrides[windowPatch] = {8, 8, 8};
+       }},
+  };
+  for (const DecodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawChart chart;
+    c.change(chart);
+    const auto decoder = open(chart, std::string(c.name) + ".dng");
+    ASSERT_TRUE(decoder);
+    const std::array<int, 2> origin =
+        chart.defaultCrop ? std::array<int, 2>{(*chart.defaultCrop)[0], (*chart.defaultCrop)[1]}
+                          : std::array<int, 2>{0, 0};
+    const int width = chart.defaultCrop ? (*chart.defaultCrop)[2] : chart.width;
+    const int height = chart.defaultCrop ? (*chart.defaultCrop)[3] : chart.height;
+    EXPECT_EQ(decoder->nativeWidth(), width);
+    EXPECT_EQ(decoder->nativeHeight(), height);
+    const auto half = decoder->decodeHalfSize({});
+    const auto native = decoder->decodeNative({});
+    ASSERT_TRUE(half && native);
+    ASSERT_EQ(half->width, width / 2);
+    ASSERT_EQ(native->width, width);
+    ASSERT_EQ(native->height, height);
+    const RawLinearImage reduced = boxHalved(*native);
+    for (const double ev : {0.0, -1.5}) {
+      const Agreement agree = agreement(*half, reduced, chart, origin, ev);
+      EXPECT_GT(agree.pixels, 1000);
+      EXPECT_LE(agree.mean, 1.0) << "at " << ev << " EV";
+      EXPECT_LE(agree.max, 2.0) << "at " << ev << " EV";
+    }
+    for (int i = 0; i < 24; ++i) {
+      const bool window = chart.patchOverrides.contains(windowPatch) && i == windowPatch;
+      const bool orange = chart.patchOverrides.contains(orangePatch) && i == orangePatch;
+      for (const RawLinearImage* image : {&*half, &reduced}) {
+        const auto mean = regionMean(*image, chart, origin, i);
+        if (window) {
+          for (const double ev : {0.0, -1.5}) {
+            const double gain = std::exp2(ev) * RawChart::exposure;
+            const Lab lab = labOf({std::min(mean[0] * gain, 1.0), std::min(mean[1] * gain, 1.0),
+                                   std::min(mean[2] * gain, 1.0)});
+            EXPECT_LE(testing::chroma(lab), 1.0) << "a blown window is neutral at " << ev << " EV";
+            if (ev == 0) {
+              EXPECT_GE(lab.l, 99.0) << "and white";
+            }
+          }
+        } else if (orange) {
+          const double expected = testing::hueDegrees(labOf(brightOrange));
+          EXPECT_NEAR(testing::hueDegrees(labOf(mean)), expected, 1.0) << "the bright orange keeps its hue";
+        } else if (!chart.patchOverrides.contains(i)) {
+          EXPECT_LE(deltaE2000(labOf(RawChart::patch(i)), labOf(mean)), 1.0) << "patch " << i;
+        }
+      }
+    }
+  }
+}
+
+// LibRaw says so on standard error, with the file's path, when a file ends early or its data is
+// damaged; those lines belong in our log.
+TEST_F(RawDevelopDecoderTest, LibRawsMessagesGoToTheLogNotToStandardError) {
+  // Its header promises 64 × 48 pixels; only four rows follow.
+  const auto path = dir.path() / "short.dng";
+  {
+    const auto bytes = testing::dng(64, 48, 1, 4);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  test::LogCapture capture;
+  const auto stderrPath = dir.path() / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int file = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(file, STDERR_FILENO);
+  const auto opened = RawDevelopDecoder::open(path, decoderPixelCap);
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(file);
+  ::close(saved);
+  std::ifstream in(stderrPath);
+  const std::string printed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(printed.find(path.string()), std::string::npos) << printed;
+  EXPECT_TRUE(capture.contains("RAW file ends early") || capture.contains("RAW data damaged"));
 }
 
 }  // namespace

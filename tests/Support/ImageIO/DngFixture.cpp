@@ -117,7 +117,7 @@ using T = TiffWriter;
 
 std::vector<std::uint8_t> rawFile(const RawFileOptions& options, bool asDNG) {
   const std::uint32_t width = options.width, height = options.height;
-  const std::uint32_t bytes = width * options.storedRows * 2;
+  const std::size_t bytes = std::size_t{width} * options.storedRows * 2;
   std::vector<std::uint8_t> pixels(bytes);
   for (std::size_t i = 0; i < pixels.size(); i += 2) pixels[i + 1] = static_cast<std::uint8_t>(i % 200);
   std::vector<T::Tag> camera{T::asciiTag(271, options.make), T::asciiTag(272, options.model),
@@ -138,7 +138,7 @@ std::vector<std::uint8_t> rawFile(const RawFileOptions& options, bool asDNG) {
                           T::longTag(273, 0),
                           T::shortTag(277, {1}),
                           T::longTag(278, height),
-                          T::longTag(279, bytes),
+                          T::longTag(279, static_cast<std::uint32_t>(bytes)),
                           T::shortTag(284, {1}),
                           T::shortTag(33421, {2, 2}),
                           T::byteTag(33422, {0, 1, 1, 2})};
@@ -152,12 +152,16 @@ std::vector<std::uint8_t> rawFile(const RawFileOptions& options, bool asDNG) {
   // orientation), or, without one, a small RGB thumbnail.
   T::Directory first;
   if (!options.previewJpeg.empty()) {
-    first.tags = {
-        T::longTag(254, 1),      T::longTag(256, width),
-        T::longTag(257, height), T::shortTag(258, {8, 8, 8}),
-        T::shortTag(259, {7}),   T::shortTag(262, {6}),
-        T::longTag(273, 0),      T::shortTag(277, {3}),
-        T::longTag(278, height), T::longTag(279, static_cast<std::uint32_t>(options.previewJpeg.size()))};
+    first.tags = {T::longTag(254, 1),
+                  T::longTag(256, options.previewWidth > 0 ? options.previewWidth : width),
+                  T::longTag(257, options.previewHeight > 0 ? options.previewHeight : height),
+                  T::shortTag(258, {8, 8, 8}),
+                  T::shortTag(259, {7}),
+                  T::shortTag(262, {6}),
+                  T::longTag(273, 0),
+                  T::shortTag(277, {3}),
+                  T::longTag(278, height),
+                  T::longTag(279, static_cast<std::uint32_t>(options.previewJpeg.size()))};
     first.data = options.previewJpeg;
   } else {
     first.data = std::vector<std::uint8_t>(8 * 6 * 3, 128);
@@ -181,7 +185,8 @@ std::vector<std::uint8_t> dng(const RawFileOptions& options) {
 
 std::vector<std::uint8_t> dng(std::uint32_t width, std::uint32_t height, int orientation,
                               std::uint32_t storedRows, const std::string& make, const std::string& model,
-                              const std::vector<std::uint8_t>& previewJpeg) {
+                              const std::vector<std::uint8_t>& previewJpeg, std::uint32_t previewWidth,
+                              std::uint32_t previewHeight) {
   RawFileOptions options;
   options.width = width;
   options.height = height;
@@ -190,6 +195,8 @@ std::vector<std::uint8_t> dng(std::uint32_t width, std::uint32_t height, int ori
   options.make = make;
   options.model = model;
   options.previewJpeg = previewJpeg;
+  options.previewWidth = previewWidth;
+  options.previewHeight = previewHeight;
   return rawFile(options, true);
 }
 

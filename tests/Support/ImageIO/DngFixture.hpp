@@ -25,6 +25,9 @@ struct RawFileOptions {
   RawLayout layout = RawLayout::plain;
   // An XMP packet in directory 0 (tag 700), as files edited or converted elsewhere carry; none when empty.
   std::string xmpPacket;
+  // The size the preview's directory declares (0: the sensor's size).
+  std::uint32_t previewWidth = 0;
+  std::uint32_t previewHeight = 0;
 };
 
 // The bytes of a small DNG: little-endian TIFF directories with a 16-bit RGGB colour filter array,
@@ -34,7 +37,8 @@ std::vector<std::uint8_t> dng(const RawFileOptions& options);
 std::vector<std::uint8_t> dng(std::uint32_t width, std::uint32_t height, int orientation,
                               std::uint32_t storedRows, const std::string& make = "Kelmora",
                               const std::string& model = "Test Body",
-                              const std::vector<std::uint8_t>& previewJpeg = {});
+                              const std::vector<std::uint8_t>& previewJpeg = {},
+                              std::uint32_t previewWidth = 0, std::uint32_t previewHeight = 0);
 
 // A Nikon NEF as a camera writes it uncompressed: the same colour filter array below directory 0
 // (`rawInSubIFD`), make "NIKON CORPORATION" and model "NIKON D3" (a body whose colour LibRaw knows), and

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace kelmora::testing {
 namespace {
@@ -63,16 +65,6 @@ Vec cameraResponse(const Vec& linearSRGB, double kelvin) {
   return transform(RawChart::cameraMatrix(), adaptFromD65(transform(srgbToXYZ, linearSRGB), kelvin));
 }
 
-// The upright chart's scene value at a pixel: patches above, the ramp below; 0.18 grey between.
-Vec sceneAt(int x, int y, int width, int height) {
-  if (const auto index = RawChart::patchAt(x, y, width, height)) return RawChart::patch(*index);
-  if (y >= height * 4 / 5) {
-    const double v = RawChart::ramp(static_cast<double>(x) / std::max(width - 1, 1));
-    return {v, v, v};
-  }
-  return {0.18, 0.18, 0.18};
-}
-
 void commonTags(TIFF* tiff, std::uint32_t width, std::uint32_t height, int samples, int orientation) {
   static const std::uint8_t version[4] = {1, 4, 0, 0};
   static const std::uint8_t backward[4] = {1, 1, 0, 0};
@@ -96,6 +88,24 @@ void commonTags(TIFF* tiff, std::uint32_t width, std::uint32_t height, int sampl
 }
 
 }  // namespace
+
+std::array<double, 3> RawChart::sceneAt(int x, int y) const {
+  if (const auto index = RawChart::patchAt(x, y, width, height)) {
+    if (const auto found = patchOverrides.find(*index); found != patchOverrides.end()) return found->second;
+    return RawChart::patch(*index);
+  }
+  if (y >= height * 4 / 5) {
+    const double v = RawChart::ramp(static_cast<double>(x) / std::max(width - 1, 1));
+    return {v, v, v};
+  }
+  return {0.18, 0.18, 0.18};
+}
+
+std::uint16_t RawChart::blackAt(int x, int y) const {
+  if (blackPattern.empty() || blackRepeatRows < 1 || blackRepeatCols < 1) return blackLevel;
+  return blackPattern[static_cast<std::size_t>((y % blackRepeatRows) * blackRepeatCols +
+                                               x % blackRepeatCols)];
+}
 
 std::array<double, 3> RawChart::patch(int index) {
   const auto& e = patchesEncoded[static_cast<std::size_t>(std::clamp(index, 0, 23))];
@@ -131,8 +141,9 @@ std::optional<int> RawChart::patchAt(int x, int y, int width, int height) {
 }
 
 bool writeRawChart(const std::filesystem::path& path, const RawChart& chart) {
-  const int storedWidth = chart.width;
-  const int storedHeight = chart.height;
+  const int margin = chart.activeMargin;
+  const int storedWidth = chart.width + 2 * margin;
+  const int storedHeight = chart.height + 2 * margin;
   TIFF* tiff = TIFFOpen(path.c_str(), "w");
   if (!tiff) return false;
   const bool cfa = chart.layout == RawChart::Layout::cfaRGGB;
@@ -141,47 +152,159 @@ bool writeRawChart(const std::filesystem::path& path, const RawChart& chart) {
              chart.orientation);
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, cfa ? 32803 : 34892);
   if (cfa) {
-    static const std::uint16_t dims[2] = {2, 2};
-    static const std::uint8_t pattern[4] = {0, 1, 1, 2};
-    TIFFSetField(tiff, TIFFTAG_CFAREPEATPATTERNDIM, dims);
-    TIFFSetField(tiff, TIFFTAG_CFAPATTERN, 4, pattern);
+    TIFFSetField(tiff, TIFFTAG_CFAREPEATPATTERNDIM, chart.cfaRepeat.data());
+    TIFFSetField(tiff, TIFFTAG_CFAPATTERN, static_cast<int>(chart.cfaPattern.size()),
+                 chart.cfaPattern.data());
   }
   const std::uint32_t white = chart.whiteLevel;
   TIFFSetField(tiff, TIFFTAG_WHITELEVEL, 1, &white);
-  const float black = chart.blackLevel;
-  TIFFSetField(tiff, TIFFTAG_BLACKLEVEL, 1, &black);
+  if (!chart.blackPattern.empty()) {
+    const std::uint16_t dims[2] = {static_cast<std::uint16_t>(chart.blackRepeatRows),
+                                   static_cast<std::uint16_t>(chart.blackRepeatCols)};
+    TIFFSetField(tiff, TIFFTAG_BLACKLEVELREPEATDIM, dims);
+    std::vector<float> blacks(chart.blackPattern.begin(), chart.blackPattern.end());
+    TIFFSetField(tiff, TIFFTAG_BLACKLEVEL, static_cast<int>(blacks.size()), blacks.data());
+  } else {
+    const float black = chart.blackLevel;
+    TIFFSetField(tiff, TIFFTAG_BLACKLEVEL, 1, &black);
+  }
+  if (margin > 0) {
+    const std::uint32_t area[4] = {static_cast<std::uint32_t>(margin), static_cast<std::uint32_t>(margin),
+                                   static_cast<std::uint32_t>(margin + chart.height),
+                                   static_cast<std::uint32_t>(margin + chart.width)};
+    TIFFSetField(tiff, TIFFTAG_ACTIVEAREA, area);
+  }
+  if (chart.defaultCrop) {
+    const auto& crop = *chart.defaultCrop;
+    const float origin[2] = {static_cast<float>(crop[0]), static_cast<float>(crop[1])};
+    const float size[2] = {static_cast<float>(crop[2]), static_cast<float>(crop[3])};
+    TIFFSetField(tiff, TIFFTAG_DEFAULTCROPORIGIN, origin);
+    TIFFSetField(tiff, TIFFTAG_DEFAULTCROPSIZE, size);
+  }
   const auto neutral = RawChart::neutralFor(chart.kelvin);
   float asShot[3] = {static_cast<float>(neutral[0]), static_cast<float>(neutral[1]),
                      static_cast<float>(neutral[2])};
   TIFFSetField(tiff, TIFFTAG_ASSHOTNEUTRAL, 3, asShot);
   if (chart.baselineExposure != 0) TIFFSetField(tiff, TIFFTAG_BASELINEEXPOSURE, chart.baselineExposure);
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(storedHeight));
 
   // Exposed so that a perfect white under the light reads 0.85 of the range in its strongest channel.
-  const double range = chart.whiteLevel - chart.blackLevel;
   const Vec whiteResponse = transform(RawChart::cameraMatrix(), whiteXYZ(chart.kelvin));
   const double scale = RawChart::exposure / std::max({whiteResponse[0], whiteResponse[1], whiteResponse[2]});
   std::vector<std::uint16_t> rows(static_cast<std::size_t>(storedWidth) * storedHeight * samples);
   for (int sy = 0; sy < storedHeight; ++sy) {
     for (int sx = 0; sx < storedWidth; ++sx) {
-      const Vec response = cameraResponse(sceneAt(sx, sy, chart.width, chart.height), chart.kelvin);
-      auto code = [&](double v) {
-        return static_cast<std::uint16_t>(
-            std::lround(std::clamp(chart.blackLevel + v * scale * range, 0.0, 65535.0)));
-      };
       const std::size_t at = (static_cast<std::size_t>(sy) * storedWidth + sx) * samples;
+      const int x = sx - margin, y = sy - margin;
+      if (x < 0 || y < 0 || x >= chart.width || y >= chart.height) {
+        // Masked pixels: dark and noisy, nothing a developer should show.
+        for (int c = 0; c < samples; ++c)
+          rows[at + c] = static_cast<std::uint16_t>(chart.blackLevel / 2 + (sx * 7 + sy * 3) % 64);
+        continue;
+      }
+      const Vec response = cameraResponse(chart.sceneAt(x, y), chart.kelvin);
+      const double black = chart.blackAt(x, y);
+      auto code = [&](double v) {
+        const double range = chart.whiteLevel - black;
+        return static_cast<std::uint16_t>(
+            std::lround(std::clamp(black + v * scale * range, 0.0, double(chart.whiteLevel))));
+      };
       if (cfa) {
-        const int colour = (sy % 2 == 0) ? (sx % 2 == 0 ? 0 : 1) : (sx % 2 == 0 ? 1 : 2);
+        const std::size_t cell = static_cast<std::size_t>((y % 2) * 2 + x % 2);
+        const int colour = cell < chart.cfaPattern.size() ? chart.cfaPattern[cell] % 3 : 1;
         rows[at] = code(response[static_cast<std::size_t>(colour)]);
       } else {
         for (int c = 0; c < 3; ++c) rows[at + c] = code(response[static_cast<std::size_t>(c)]);
       }
     }
   }
-  const tmsize_t bytes = static_cast<tmsize_t>(rows.size() * sizeof(std::uint16_t));
-  const bool ok = TIFFWriteEncodedStrip(tiff, 0, rows.data(), bytes) == bytes;
+  bool ok = true;
+  if (chart.tileSide > 0) {
+    const int side = chart.tileSide;
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(side));
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(side));
+    std::vector<std::uint16_t> tile(static_cast<std::size_t>(side) * side * samples);
+    for (int ty = 0; ty < storedHeight && ok; ty += side) {
+      for (int tx = 0; tx < storedWidth && ok; tx += side) {
+        std::fill(tile.begin(), tile.end(), 0);
+        for (int y = 0; y < side && ty + y < storedHeight; ++y) {
+          for (int x = 0; x < side && tx + x < storedWidth; ++x) {
+            for (int c = 0; c < samples; ++c) {
+              tile[(static_cast<std::size_t>(y) * side + x) * samples + c] =
+                  rows[(static_cast<std::size_t>(ty + y) * storedWidth + tx + x) * samples + c];
+            }
+          }
+        }
+        const tmsize_t bytes = static_cast<tmsize_t>(tile.size() * sizeof(std::uint16_t));
+        ok = TIFFWriteTile(tiff, tile.data(), static_cast<std::uint32_t>(tx), static_cast<std::uint32_t>(ty),
+                           0, 0) == bytes;
+      }
+    }
+  } else {
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(storedHeight));
+    const tmsize_t bytes = static_cast<tmsize_t>(rows.size() * sizeof(std::uint16_t));
+    ok = TIFFWriteEncodedStrip(tiff, 0, rows.data(), bytes) == bytes;
+  }
   TIFFClose(tiff);
   return ok;
+}
+
+bool appendJpegPreview(const std::filesystem::path& path, const std::vector<std::uint8_t>& jpeg,
+                       std::uint32_t width, std::uint32_t height) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const auto u16 = [&](std::size_t at) { return std::uint32_t(file[at]) | std::uint32_t(file[at + 1]) << 8; };
+  const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  if (file.size() < 8 || file[0] != 'I' || file[1] != 'I') return false;  // libtiff writes little-endian here
+  // The last directory of the chain: its next-directory offset gets the preview's.
+  std::size_t directory = u32(4), nextAt = 0;
+  for (int guard = 0; directory != 0 && guard < 16; ++guard) {
+    if (directory + 2 > file.size()) return false;
+    nextAt = directory + 2 + std::size_t(u16(directory)) * 12;
+    if (nextAt + 4 > file.size()) return false;
+    directory = u32(nextAt);
+  }
+  while (file.size() % 4) file.push_back(0);
+  const auto put16 = [&](std::uint32_t v) {
+    file.push_back(std::uint8_t(v));
+    file.push_back(std::uint8_t(v >> 8));
+  };
+  const auto put32 = [&](std::uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  const auto start = static_cast<std::uint32_t>(file.size());
+  constexpr std::uint32_t entries = 10;
+  const std::uint32_t bitsAt = start + 2 + entries * 12 + 4;
+  const std::uint32_t jpegAt = bitsAt + 6 + 2;
+  const auto patch32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = std::uint8_t(v >> (8 * i));
+  };
+  patch32(nextAt, start);
+  put16(entries);
+  const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+    put16(tag);
+    put16(type);
+    put32(count);
+    put32(value);
+  };
+  entry(254, 4, 1, 1);                                        // NewSubFileType: reduced-size preview
+  entry(256, 4, 1, width);                                    // ImageWidth
+  entry(257, 4, 1, height);                                   // ImageLength
+  entry(258, 3, 3, bitsAt);                                   // BitsPerSample 8, 8, 8
+  entry(259, 3, 1, 7);                                        // Compression: JPEG
+  entry(262, 3, 1, 6);                                        // PhotometricInterpretation: YCbCr
+  entry(273, 4, 1, jpegAt);                                   // StripOffsets
+  entry(277, 3, 1, 3);                                        // SamplesPerPixel
+  entry(278, 4, 1, height);                                   // RowsPerStrip
+  entry(279, 4, 1, static_cast<std::uint32_t>(jpeg.size()));  // StripByteCounts
+  put32(0);
+  for (int i = 0; i < 3; ++i) put16(8);
+  put16(0);
+  file.insert(file.end(), jpeg.begin(), jpeg.end());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  return bool(out);
 }
 
 bool truncateFile(const std::filesystem::path& path, std::uintmax_t keep) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -36,10 +37,36 @@ struct RawChart {
   double baselineExposure = 0;  // written as the DNG tag when not 0
   std::uint16_t whiteLevel = 16383;
   std::uint16_t blackLevel = 512;
+  // A BlackLevel of its own for each photosite of a repeating rows × columns block (BlackLevelRepeatDim),
+  // row-major, in place of `blackLevel`; empty for one black.
+  int blackRepeatRows = 0;
+  int blackRepeatCols = 0;
+  std::vector<std::uint16_t> blackPattern;
+  // Patches whose scene value (linear sRGB, 1 = white) replaces the chart's: values past the sensor's
+  // range clip at the white level, as a window blown out would.
+  std::map<int, std::array<double, 3>> patchOverrides;
+  // The colour filter as written (CFARepeatPatternDim and CFAPattern); a broken one is kept as given.
+  std::array<std::uint16_t, 2> cfaRepeat{2, 2};
+  std::vector<std::uint8_t> cfaPattern{0, 1, 1, 2};
+  // Written in square tiles of this side instead of one strip (0: one strip).
+  int tileSide = 0;
+  // A border of this many masked pixels on every side around the chart, named by ActiveArea.
+  int activeMargin = 0;
+  // DefaultCropOrigin x, y and DefaultCropSize width, height, in pixels of the chart (the active area).
+  std::optional<std::array<int, 4>> defaultCrop;
+
+  // The black the chart writes at stored photosite (x, y) of the active area.
+  std::uint16_t blackAt(int x, int y) const;
+  // The scene value (linear sRGB) at pixel (x, y) of the chart, overrides included.
+  std::array<double, 3> sceneAt(int x, int y) const;
 };
 
 // Writes the chart; false when libtiff fails.
 bool writeRawChart(const std::filesystem::path& path, const RawChart& chart);
+// Appends `jpeg` (width × height pixels) to a chart file as its embedded preview: a directory of its
+// own (NewSubFileType 1, JPEG) at the end of the file's chain of directories, as cameras add one.
+bool appendJpegPreview(const std::filesystem::path& path, const std::vector<std::uint8_t>& jpeg,
+                       std::uint32_t width, std::uint32_t height);
 // The first `keep` bytes of a chart file: a truncated RAW.
 bool truncateFile(const std::filesystem::path& path, std::uintmax_t keep);
 // A CFA DNG whose header claims `side` × `side` pixels over a few bytes of data.
