@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "Platform/ImageIO/ImageBitmap.hpp"
+#include "Platform/ImageIO/Rgb16Image.hpp"
 #include "Shared/Crop/PhotoCropDisplaySize.hpp"
 
 namespace kelmora {
@@ -21,6 +22,10 @@ inline constexpr std::string_view cropOrientationCacheToken = "cro3";
 // be made. Any thread; blocking.
 ImageBitmapRef cgImage(const ImageBitmapRef& source, PhotoCropPixelSize bitmapSize,
                        const PhotoCropGeometry& crop, PhotoCropPixelSize targetSize);
+// The same crop of 16-bit pixels (an export that keeps 16 bits), sampled the same way. Null also
+// where the 8-bit form would leave transparent edges or halve the source first: those take that form.
+Rgb16ImageRef deepImage(const Rgb16ImageRef& source, PhotoCropPixelSize bitmapSize,
+                        const PhotoCropGeometry& crop, PhotoCropPixelSize targetSize);
 
 }  // namespace ShootingCropRasterCore
 

@@ -29,7 +29,7 @@ inline constexpr std::int64_t maxPixel = 512;
 // Follows the file identity in every developed thumbnail's key: raised whenever the develop chain or the
 // RAW look changes the pixels that one set of settings gives, so thumbnails an older chain left on disk
 // are made again rather than shown.
-inline constexpr std::string_view chainVersion = "c2";
+inline constexpr std::string_view chainVersion = "c3";
 inline constexpr double jpegQuality = 0.88;
 
 struct Token {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "Mac/Develop/ShootingDevelopToneCurve.hpp"
@@ -27,6 +28,20 @@ const std::vector<std::uint8_t>& outputTable() {
   return table;
 }
 
+// The square root of linear 0…1 in 65,536 steps to the curved 16-bit code.
+const std::vector<std::uint16_t>& outputTable16() {
+  static const std::vector<std::uint16_t> table = [] {
+    std::vector<std::uint16_t> codes(tableSteps);
+    for (int i = 0; i < tableSteps; ++i) {
+      const double root = double(i) / (tableSteps - 1);
+      const double encoded = SrgbTransfer::toEncoded(float(root * root));
+      codes[std::size_t(i)] = std::uint16_t(std::lround(curve(encoded) * 65535));
+    }
+    return codes;
+  }();
+  return table;
+}
+
 }  // namespace
 
 const std::array<ShootingDevelopRender::Plan::Point, 5>& curvePoints() {
@@ -46,6 +61,45 @@ double baselineGain(double ev) {
 
 ImageBitmapRef opaqueBitmap(const FloatImage& image, ComputePool& pool, const CancelCheck& cancel) {
   return FloatBitmapConversion::opaqueBitmap(image, outputTable(), pool, cancel);
+}
+
+std::span<const std::uint8_t> outputCodes() {
+  return outputTable();
+}
+
+std::span<const std::uint16_t> outputCodes16() {
+  return outputTable16();
+}
+
+Rgb16ImageRef deepImage(const FloatImage& image, ComputePool& pool, const CancelCheck& cancel) {
+  if (image.empty() || image.channels() < 3 || image.width() > ImageBitmap::maxSide ||
+      image.height() > ImageBitmap::maxSide) {
+    return nullptr;
+  }
+  const std::size_t rowSamples = static_cast<std::size_t>(image.width()) * 3;
+  Rgb16Samples samples;
+  try {
+    samples.resize(rowSamples * static_cast<std::size_t>(image.height()));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  const auto codes = outputCodes16();
+  const int channels = image.channels();
+  const bool done = pool.parallelFor(
+      image.height(),
+      [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+          const float* s = image.row(y);
+          std::uint16_t* d = samples.data() + static_cast<std::size_t>(y) * rowSamples;
+          for (int x = 0; x < image.width(); ++x, s += channels, d += 3) {
+            for (int c = 0; c < 3; ++c) d[c] = outputCode16(codes, s[c]);
+          }
+        }
+      },
+      cancel);
+  if (!done) return nullptr;
+  auto made = Rgb16Image::make(image.width(), image.height(), std::move(samples));
+  return made ? *made : nullptr;
 }
 
 }  // namespace kelmora::ShootingRawBaseLook

@@ -9,6 +9,7 @@
 
 #include "Mac/Develop/ShootingRawBaseLook.hpp"
 #include "Mac/Develop/ShootingRawDevelopScheduler.hpp"
+#include "Mac/Develop/ShootingRawLookSink.hpp"
 #include "Mac/ImagePipeline/ShootingFileStampReader.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
@@ -101,42 +102,72 @@ FloatImage floatImageOf(RawLinearImage&& linear) {
   return FloatImage(linear.width, linear.height, 3, std::move(linear.rgb));
 }
 
-// The white-balanced linear decode at the request's size.
-std::optional<FloatImage> decodeBase(const std::filesystem::path& url,
-                                     const ShootingRawRenderRequest& request, const std::string& identity,
-                                     const CancelTest& isCancelled) {
-  const auto prepared = prepare(url, identity);
-  if (!prepared) return std::nullopt;
-  std::unique_lock use(prepared->useLock, std::try_to_lock);
+// The file's kept decoder, or a fresh one of our own while another render holds the kept one (rather
+// than wait for it).
+struct OpenedDecoder {
+  std::shared_ptr<Prepared> prepared;
+  std::unique_lock<std::mutex> use;
   std::unique_ptr<RawDevelopDecoder> fresh;
-  RawDevelopDecoder* decoder = prepared->decoder.get();
-  if (!use.owns_lock()) {
-    // Another render holds the kept file: open one of our own rather than wait for it.
-    auto opened = RawDevelopDecoder::open(url, maxSourcePixels);
-    if (!opened) return std::nullopt;
-    fresh = std::move(*opened);
-    decoder = fresh.get();
+  RawDevelopDecoder* decoder = nullptr;
+};
+
+std::optional<OpenedDecoder> openDecoder(const std::filesystem::path& url, const std::string& identity) {
+  OpenedDecoder opened;
+  opened.prepared = prepare(url, identity);
+  if (!opened.prepared) return std::nullopt;
+  opened.use = std::unique_lock(opened.prepared->useLock, std::try_to_lock);
+  opened.decoder = opened.prepared->decoder.get();
+  if (!opened.use.owns_lock()) {
+    auto fresh = RawDevelopDecoder::open(url, maxSourcePixels);
+    if (!fresh) return std::nullopt;
+    opened.fresh = std::move(*fresh);
+    opened.decoder = opened.fresh.get();
   }
+  return opened;
+}
+
+RawDevelopDecoder::Options decodeOptions(const RawDevelopDecoder& decoder,
+                                         const ShootingRawRenderRequest& request, const CancelCheck& cancel) {
   RawDevelopDecoder::Options options;
   if (const auto* manual = std::get_if<ShootingRawRenderRequest::Manual>(&request.neutral)) {
     options.neutral = CT::TemperatureTint{std::clamp(manual->temperatureKelvin, CT::minKelvin, CT::maxKelvin),
                                           std::clamp(manual->tint, CT::minTint, CT::maxTint)};
   }
-  const Scale scale = scaleFor(decoder->nativeWidth(), decoder->nativeHeight(), request);
+  const Scale scale = scaleFor(decoder.nativeWidth(), decoder.nativeHeight(), request);
   options.maxPixel = std::max(scale.width, scale.height);
-  const int halfLong = std::max(decoder->nativeWidth(), decoder->nativeHeight()) / 2;
-  const bool native = request.nativeResolution || options.maxPixel > halfLong * halfSizeMaxEnlargement;
-  const CancelCheck cancel = [&] { return isCancelled && isCancelled(); };
   // The file's BaselineExposure rides on the decode's colour matrix instead of a pass of its own.
-  options.gain = ShootingRawBaseLook::baselineGain(decoder->baselineExposure());
-  options.parallelRows = [&](int count, const std::function<void(int, int)>& body) {
+  options.gain = ShootingRawBaseLook::baselineGain(decoder.baselineExposure());
+  options.parallelRows = [cancel](int count, const std::function<void(int, int)>& body) {
     return ComputePool::shared().parallelFor(count, body, cancel);
   };
-  auto decoded = native ? decoder->decodeNative(options, cancel) : decoder->decodeHalfSize(options, cancel);
+  return options;
+}
+
+void logDecodeFailure(const std::filesystem::path& url, ImageIOError error, const CancelCheck& cancel) {
+  if (!cancel())
+    rawLog().error("RAW decode failed",
+                   {{"file", url.filename().string()}, {"error", std::string(imageIOErrorName(error))}});
+}
+
+bool developsSettings(const ShootingRawRenderRequest& request) {
+  return request.develop && !request.develop->normalized().isIdentity();
+}
+
+// The white-balanced linear decode at the request's size.
+std::optional<FloatImage> decodeBase(const std::filesystem::path& url,
+                                     const ShootingRawRenderRequest& request, const std::string& identity,
+                                     const CancelTest& isCancelled) {
+  auto opened = openDecoder(url, identity);
+  if (!opened) return std::nullopt;
+  RawDevelopDecoder& decoder = *opened->decoder;
+  const CancelCheck cancel = [&] { return isCancelled && isCancelled(); };
+  const RawDevelopDecoder::Options options = decodeOptions(decoder, request, cancel);
+  const Scale scale = scaleFor(decoder.nativeWidth(), decoder.nativeHeight(), request);
+  const int halfLong = std::max(decoder.nativeWidth(), decoder.nativeHeight()) / 2;
+  const bool native = request.nativeResolution || options.maxPixel > halfLong * halfSizeMaxEnlargement;
+  auto decoded = native ? decoder.decodeNative(options, cancel) : decoder.decodeHalfSize(options, cancel);
   if (!decoded) {
-    if (!cancel())
-      rawLog().error("RAW decode failed", {{"file", url.filename().string()},
-                                           {"error", std::string(imageIOErrorName(decoded.error()))}});
+    logDecodeFailure(url, decoded.error(), cancel);
     return std::nullopt;
   }
   FloatImage base = floatImageOf(std::move(*decoded));
@@ -149,6 +180,21 @@ std::optional<FloatImage> decodeBase(const std::filesystem::path& url,
   return resized;
 }
 
+// A native decode with no develop settings, straight into the finished picture through the base look:
+// no float image of the whole sensor is made (it would be the largest buffer of the render).
+bool decodeNativeLook(const std::filesystem::path& url, const ShootingRawRenderRequest& request,
+                      const std::string& identity, const CancelTest& isCancelled, ShootingRawLookSink& sink) {
+  auto opened = openDecoder(url, identity);
+  if (!opened) return false;
+  const CancelCheck cancel = [&] { return isCancelled && isCancelled(); };
+  const auto options = decodeOptions(*opened->decoder, request, cancel);
+  if (auto done = opened->decoder->decodeNative(options, sink, cancel); !done) {
+    logDecodeFailure(url, done.error(), cancel);
+    return false;
+  }
+  return true;
+}
+
 struct Developed {
   ImageBitmapRef image;
   bool failed = false;  // the develop step gave nothing: `image` is the undeveloped decode
@@ -158,7 +204,7 @@ Developed developBase(const FloatImage& base, const ShootingRawRenderRequest& re
                       const CancelTest& isCancelled, const std::string& key) {
   const CancelCheck cancel = [&] { return isCancelled && isCancelled(); };
   const auto quality = ShootingDevelopRender::forRender(request.draft, request.nativeResolution);
-  if (request.develop && !request.develop->normalized().isIdentity()) {
+  if (developsSettings(request)) {
     auto developed = ShootingDevelopRender::apply(base, *request.develop, quality, std::nullopt,
                                                   ComputePool::shared(), cancel);
     if (developed) return {ShootingRawBaseLook::opaqueBitmap(*developed, ComputePool::shared(), cancel)};
@@ -282,6 +328,13 @@ ImageBitmapRef image(const std::filesystem::path& url, const ShootingRawRenderRe
     if (auto hit = cachedImage(key)) return hit;
     if (auto base = keptBase()) return developAndStore(*base, request, key, photo, isCancelled);
     if (isCancelled && isCancelled()) return nullptr;
+    if (request.nativeResolution && !developsSettings(request)) {
+      ShootingRawLookSink sink(ShootingRawLookSink::Depth::eight);
+      if (!decodeNativeLook(url, request, fileIdentity, isCancelled, sink)) return nullptr;
+      auto bitmap = sink.takeBitmap();
+      if (bitmap && !request.draft) store(key, bitmap, photo);
+      return bitmap;
+    }
     auto decoded = decodeBase(url, request, fileIdentity, isCancelled);
     if (!decoded) return nullptr;
     auto base = std::make_shared<const FloatImage>(std::move(*decoded));
@@ -406,6 +459,47 @@ ImageBitmapRef renderForExport(const std::filesystem::path& url, const ShootingW
   if (onDevelop && !cachedImage(request->cacheKey(identity))) onDevelop();
   return image(url, *request, identity, ShootingRawDevelopPriority::interactiveNative, photoID, 0, 0, true,
                isCancelled);
+}
+
+Rgb16ImageRef renderForExportDeep(const std::filesystem::path& url, const ShootingWhiteBalance& balance,
+                                  const std::optional<ShootingDevelopSettings>& develop,
+                                  const std::string& photoID, const CancelTest& isCancelled,
+                                  const std::function<void()>& onDevelop) {
+  const auto request =
+      ShootingRawRenderRequest::make(url.filename().string(), balance, 0, false, true, develop);
+  if (!request || !isRawFilePresent(url)) return nullptr;
+  const auto stamp = ShootingFileStampReader::read(url);
+  if (!stamp) return nullptr;
+  const std::string identity = ShootingPreviewPolicy::cacheIdentity(photoID, *stamp);
+  if (onDevelop) onDevelop();
+  ShootingRawDevelopScheduleRequest scheduled;
+  scheduled.photoID = photoID.empty() ? identity : photoID;
+  scheduled.renderKey = request->cacheKey(identity) + "|rgb16";
+  scheduled.priority = ShootingRawDevelopPriority::interactiveNative;
+  scheduled.hasUsablePreview = true;
+  scheduled.isCancelled = isCancelled;
+  Rgb16ImageRef deep;
+  // The scheduler hands bitmaps on; the 16-bit picture travels beside it, so a caller that joined an
+  // equal request gets nothing and converts the 8-bit render instead.
+  (void)ShootingRawDevelopScheduler::shared().run(scheduled, [&]() -> ImageBitmapRef {
+    if (isCancelled && isCancelled()) return nullptr;
+    if (!developsSettings(*request)) {
+      ShootingRawLookSink sink(ShootingRawLookSink::Depth::sixteen);
+      if (decodeNativeLook(url, *request, identity, isCancelled, sink)) deep = sink.takeDeep();
+      return nullptr;
+    }
+    const CancelCheck cancel = [&] { return isCancelled && isCancelled(); };
+    auto base = decodeBase(url, *request, identity, isCancelled);
+    if (!base) return nullptr;
+    const auto quality = ShootingDevelopRender::forRender(false, true);
+    auto developed = ShootingDevelopRender::apply(*base, *request->develop, quality, std::nullopt,
+                                                  ComputePool::shared(), cancel);
+    // A develop that fails leaves the conversion to the 8-bit road, which shows the undeveloped decode.
+    if (developed) deep = ShootingRawBaseLook::deepImage(*developed, ComputePool::shared(), cancel);
+    return nullptr;
+  });
+  if (isCancelled && isCancelled()) return nullptr;
+  return deep;
 }
 
 bool isDevelopable(const std::filesystem::path& url, const std::string& fileIdentity) {

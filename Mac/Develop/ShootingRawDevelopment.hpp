@@ -10,6 +10,7 @@
 #include "Mac/Develop/ShootingDevelopRender.hpp"
 #include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
 #include "Platform/ImageIO/ImageBitmap.hpp"
+#include "Platform/ImageIO/Rgb16Image.hpp"
 #include "Platform/ImageProcessing/ColorMatrix.hpp"
 #include "Shared/Develop/ShootingColorTemperature.hpp"
 #include "Shared/Develop/ShootingDevelopSettings.hpp"
@@ -96,6 +97,15 @@ ImageBitmapRef renderForExport(const std::filesystem::path& url, const ShootingW
                                const std::optional<ShootingDevelopSettings>& develop,
                                const std::string& photoID, const CancelTest& isCancelled = {},
                                const std::function<void()>& onDevelop = {});
+
+// renderForExport's picture at 16 bits per channel, for outputs that keep them (PNG, TIFF): decoded
+// afresh through the scheduler under a key of its own (the kept renders are 8-bit), not cached.
+// `onDevelop` is called first. Nothing on failure, cancel or a failed develop (the caller then takes
+// renderForExport), and for a caller that joined an equal request already running.
+Rgb16ImageRef renderForExportDeep(const std::filesystem::path& url, const ShootingWhiteBalance& balance,
+                                  const std::optional<ShootingDevelopSettings>& develop,
+                                  const std::string& photoID, const CancelTest& isCancelled = {},
+                                  const std::function<void()>& onDevelop = {});
 
 // Whether the decoder reads the file (it is then kept open); false for a file LibRaw refuses.
 bool isDevelopable(const std::filesystem::path& url, const std::string& fileIdentity);

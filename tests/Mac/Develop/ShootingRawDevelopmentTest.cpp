@@ -1,24 +1,30 @@
 // Guards the RAW development service against the faults a user would see: a picture at the wrong
 // size or white balance, a slider move that decodes the file again (or stores a draft as final), a
 // base booked at a quarter of its bytes, joiners of the as-shot probe left without an answer, more
-// files kept open than allowed, rendered-photo corrections cached under the wrong key, and a RAW that
-// looks flat (no BaselineExposure, no base curve) beside the picture its camera made.
+// files kept open than allowed, rendered-photo corrections cached under the wrong key, a RAW that
+// looks flat (no BaselineExposure, no base curve) beside the picture its camera made, and a photo that
+// looks different in the fit view, its thumbnail, at 100 % and in its export (the blacks, highlights or
+// default crop of one road left out), or loses precision in a 16-bit export.
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "Mac/Develop/ShootingRawDevelopScheduler.hpp"
 #include "Mac/ImagePipeline/ShootingFileStampReader.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
+#include "Platform/ImageIO/ImageTransform.hpp"
 #include "Platform/ImageIO/RawDevelopDecoder.hpp"
 #include "Platform/ImageProcessing/FloatBitmapConversion.hpp"
 #include "Shared/Viewer/ShootingPreviewPolicy.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/ImageIO/ColourDifference.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
 
 namespace kelmora {
@@ -290,6 +296,176 @@ TEST_F(ShootingRawDevelopmentTest, AnIdentityDevelopTakesTheFilesBaselineExposur
   const auto lifted = develop(brighter, request(300), identity(brighter));
   ASSERT_TRUE(lifted);
   EXPECT_GT(patchColour(*lifted, greyPatch)[1], patchColour(*looked, greyPatch)[1] + 25);
+}
+
+// Which region of a chart a pixel of it lies in: a patch, the ramp (-2) or the grey between (-1).
+int rawChartRegion(const RawChart& chart, int x, int y) {
+  if (const auto patch = RawChart::patchAt(x, y, chart.width, chart.height)) return *patch;
+  return y >= chart.height * 4 / 5 ? -2 : -1;
+}
+
+struct RoadAgreement {
+  double mean = 0, max = 0;
+  int pixels = 0;
+};
+
+// ΔE2000 pixel by pixel of two bitmaps of one size showing `chart` (from `origin`, its default crop's
+// origin, over `span` chart pixels), at pixels whose surroundings of `margin` chart pixels lie in one
+// region of the chart: the resamplings of the roads differ at its sharp edges, nowhere else.
+RoadAgreement roadAgreement(const ImageBitmap& a, const ImageBitmap& b, const RawChart& chart,
+                            std::array<int, 2> origin, std::array<int, 2> span, int margin) {
+  RoadAgreement out;
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const int cx = origin[0] + int((x + 0.5) * span[0] / a.width());
+      const int cy = origin[1] + int((y + 0.5) * span[1] / a.height());
+      if (cx < margin || cy < margin || cx >= chart.width - margin || cy >= chart.height - margin) continue;
+      const int region = rawChartRegion(chart, cx, cy);
+      bool inside = true;
+      for (int d = -margin; d <= margin && inside; d += margin) {
+        for (int e = -margin; e <= margin && inside; e += margin)
+          inside = rawChartRegion(chart, cx + d, cy + e) == region;
+      }
+      if (!inside) continue;
+      const auto colour = [&](const ImageBitmap& image) {
+        const std::uint8_t* p = image.pixels().data() + std::size_t(y) * image.stride() + std::size_t(x) * 4;
+        return testing::labOfEncoded8({double(p[2]), double(p[1]), double(p[0])});
+      };
+      const double e = testing::deltaE2000(colour(a), colour(b));
+      sum += e;
+      out.max = std::max(out.max, e);
+      ++out.pixels;
+    }
+  }
+  out.mean = sum / std::max(out.pixels, 1);
+  return out;
+}
+
+// Every view of a RAW photo shows one picture: the fit view and the thumbnail (the binned decode,
+// resampled), the 100 % view and the export (the native demosaic), on each test file, highlights and
+// develop settings included.
+TEST_F(ShootingRawDevelopmentTest, TheFitViewThumbnailAnd100PercentAgreeWithTheExportPixelByPixel) {
+  struct Case {
+    const char* name;
+    std::function<void(RawChart&)> change;
+    std::optional<ShootingDevelopSettings> develop;
+  };
+  ShootingDevelopSettings darker;
+  darker.exposure = -1.5;
+  const auto window = [](RawChart& c) { c.patchOverrides[18] = {8, 8, 8}; };
+  const Case cases[] = {
+      {"plain", [](RawChart&) {}, std::nullopt},
+      {"blackPattern2x2",
+       [](RawChart& c) {
+         c.blackRepeatRows = c.blackRepeatCols = 2;
+         c.blackPattern = {480, 560, 620, 700};
+       },
+       std::nullopt},
+      {"blackPattern4x4",
+       [](RawChart& c) {
+         c.blackRepeatRows = c.blackRepeatCols = 4;
+         for (int i = 0; i < 16; ++i) c.blackPattern.push_back(std::uint16_t(400 + 37 * i));
+       },
+       std::nullopt},
+      {"windowDaylight", window, std::nullopt},
+      {"windowTungsten",
+       [&](RawChart& c) {
+         window(c);
+         c.kelvin = 3200;
+       },
+       std::nullopt},
+      {"windowAtMinus1.5EV", window, darker},
+      {"brightOrange",
+       [](RawChart& c) {
+         c.patchOverrides[6] = {2.2, 0.75, 0.05};
+       },
+       std::nullopt},
+      {"defaultCropInActiveArea",
+       [&](RawChart& c) {
+         window(c);
+         c.activeMargin = 8;
+         c.defaultCrop = std::array<int, 4>{61, 35, 1000, 680};
+       },
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    RawChart spec;
+    spec.width = 1200;
+    spec.height = 800;
+    c.change(spec);
+    const auto path = chart(std::string(c.name) + ".dng", spec);
+    const std::string id = identity(path);
+    const std::array<int, 2> origin = spec.defaultCrop
+                                          ? std::array<int, 2>{(*spec.defaultCrop)[0], (*spec.defaultCrop)[1]}
+                                          : std::array<int, 2>{0, 0};
+    const std::array<int, 2> span = spec.defaultCrop
+                                        ? std::array<int, 2>{(*spec.defaultCrop)[2], (*spec.defaultCrop)[3]}
+                                        : std::array<int, 2>{spec.width, spec.height};
+    const auto exported = R::renderForExport(path, ShootingWhiteBalance::asShot(), c.develop, "photo");
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(exported->width(), span[0]);
+    EXPECT_EQ(exported->height(), span[1]);
+    const auto hundred =
+        develop(path, request(640, false, true, ShootingWhiteBalance::asShot(), c.develop), id);
+    ASSERT_TRUE(hundred);
+    EXPECT_EQ(roadAgreement(*hundred, *exported, spec, origin, span, 4).max, 0) << "100 % is the export";
+    // The fit view takes the binned decode (half of 1200 is within its 10 % enlargement of 640).
+    for (const int edge : {640, 256}) {
+      SCOPED_TRACE(edge);
+      const auto fit =
+          develop(path, request(edge, false, false, ShootingWhiteBalance::asShot(), c.develop), id);
+      ASSERT_TRUE(fit);
+      EXPECT_EQ(fit->width(), edge);
+      EXPECT_EQ(fit->height(), int(std::lround(double(edge) * span[1] / span[0])));
+      const auto reduced = ImageTransform::resize(*exported, fit->width(), fit->height());
+      ASSERT_TRUE(reduced);
+      const RoadAgreement agree = roadAgreement(*fit, **reduced, spec, origin, span, 12);
+      EXPECT_GT(agree.pixels, edge * 10);
+      EXPECT_LE(agree.mean, 1.0);
+      EXPECT_LE(agree.max, 2.0);
+    }
+  }
+}
+
+// A 16-bit export is the 8-bit one with finer steps: each sample rounds to the 8-bit export's code.
+TEST_F(ShootingRawDevelopmentTest, TheSixteenBitExportIsTheExportWithFinerSteps) {
+  ShootingDevelopSettings brighter;
+  brighter.exposure = 0.5;
+  for (const auto& develop : {std::optional<ShootingDevelopSettings>{}, std::optional(brighter)}) {
+    SCOPED_TRACE(develop ? "developed" : "identity");
+    RawChart spec;
+    spec.patchOverrides[18] = {8, 8, 8};
+    const auto path = chart(develop ? "deepDeveloped.dng" : "deep.dng", spec);
+    int developing = 0;
+    const auto deep =
+        R::renderForExportDeep(path, ShootingWhiteBalance::asShot(), develop, "p", {}, [&] { ++developing; });
+    const auto eight = R::renderForExport(path, ShootingWhiteBalance::asShot(), develop, "p");
+    ASSERT_TRUE(deep && eight);
+    EXPECT_EQ(developing, 1);
+    ASSERT_EQ(deep->width(), eight->width());
+    ASSERT_EQ(deep->height(), eight->height());
+    int off = 0, between = 0;
+    std::set<std::uint16_t> levels;
+    for (int y = 0; y < deep->height(); ++y) {
+      for (int x = 0; x < deep->width(); ++x) {
+        const std::uint16_t* d = deep->samples().data() + (std::size_t(y) * deep->width() + x) * 3;
+        const std::uint8_t* e =
+            eight->pixels().data() + std::size_t(y) * eight->stride() + std::size_t(x) * 4;
+        for (int ch = 0; ch < 3; ++ch) {
+          const int difference = std::abs(int(std::lround(d[ch] / 257.0)) - int(e[2 - ch]));
+          off += difference > 1;
+          between += d[ch] % 257 != 0;
+          if (ch == 1) levels.insert(d[ch]);
+        }
+      }
+    }
+    EXPECT_EQ(off, 0) << "no sample further than one 8-bit step from the 8-bit export";
+    EXPECT_GT(between, deep->width() * deep->height()) << "the samples use the steps between 8-bit codes";
+    EXPECT_GT(levels.size(), 256u);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // model, viewer and thumbnails over DNG files made at test time): a RAW that shows only its embedded
 // preview, a white balance or develop slider that changes nothing on screen, an undo that leaves the
 // picture changed, a zoom that enlarges the fitted picture instead of showing the sensor's pixels, a
-// filmstrip cell that never follows, and an unreadable RAW that leaves the viewer blank and silent.
+// filmstrip cell that never follows, and an unreadable RAW (truncated, read wrong by LibRaw, too large)
+// that leaves the viewer blank and silent or shows a scrambled picture instead of its preview.
 //
 // KELMORA_TEST_SCREENSHOTS=<dir> writes what the viewer and the cell showed at each step as PNG files.
 
@@ -33,6 +34,7 @@
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/ImageIO/DngFixture.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 
@@ -301,13 +303,57 @@ TEST_F(ShootingWorkspaceRawRoadTest, AShootingBalanceIsPreviewedOnTheRawThenAppl
 }
 
 TEST_F(ShootingWorkspaceRawRoadTest, AnUnreadableRawSaysItShowsOnlyItsEmbeddedPreview) {
+  // The camera's preview, 120 × 80, beside each file the decoder refuses.
+  std::vector<std::uint8_t> rgba(120 * 80 * 4, 255);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 40, rgba[i + 1] = 160, rgba[i + 2] = 90;
+  const auto bitmap = ImageBitmap::fromStraightRGBA(120, 80, rgba);
+  ASSERT_TRUE(bitmap);
+  const auto jpeg = ImageEncoder::encode(**bitmap, ImageEncodeOptions{});
+  ASSERT_TRUE(jpeg);
+  const auto withPreview = [&](const std::string& name, const RawChart& spec) {
+    const fs::path path = chart(name, spec);
+    EXPECT_TRUE(testing::appendJpegPreview(path, *jpeg, 120, 80));
+    return path;
+  };
+  RawChart tiled;
+  tiled.tileSide = 128;  // uncompressed, in tiles: LibRaw reads it scrambled
+  RawChart brokenFilter;
+  brokenFilter.cfaPattern = {0, 1, 9};
+  const fs::path huge = sandbox.tmpDir() / "huge.dng";
+  {
+    const auto bytes = testing::dng(173'206, 173'206, 1, 1, "Kelmora", "Test Body", *jpeg, 120, 80);
+    std::ofstream(huge, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  struct Case {
+    const char* name;
+    std::string photo;
+    bool preview;
+  };
+  const Case cases[] = {
+      {"truncated", committed[2], false},
+      {"tiledUncompressed", commit("raw-4", "tiled.dng", withPreview("tiled.dng", tiled)), true},
+      {"brokenColourFilter", commit("raw-5", "filter.dng", withPreview("filter.dng", brokenFilter)), true},
+      {"thirtyGigapixels", commit("raw-6", "huge.dng", huge), true},
+  };
   ASSERT_TRUE(open());
-  model().selectOnlyPhoto(committed[2], FilmstripSelectionOrigin::thumbnailClick);
-  ASSERT_TRUE(runUntil([&] { return viewer().rawPreviewNotice.value().has_value(); }));
-  EXPECT_EQ(*viewer().rawPreviewNotice.value(), L::text("shooting.raw.embeddedPreviewOnly"));
-  // A readable photo next clears the notice.
-  model().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
-  ASSERT_TRUE(runUntil([&] { return !viewer().rawPreviewNotice.value().has_value(); }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model().selectOnlyPhoto(c.photo, FilmstripSelectionOrigin::thumbnailClick);
+    ASSERT_TRUE(runUntil([&] { return viewer().rawPreviewNotice.value().has_value(); }));
+    EXPECT_EQ(*viewer().rawPreviewNotice.value(), L::text("shooting.raw.embeddedPreviewOnly"));
+    if (c.preview) {
+      ASSERT_TRUE(runUntil([&] {
+        if (viewer().largePreviewToken() != c.photo || !viewer().largePreview.value()) return false;
+        const auto& image = *viewer().largePreview.value();
+        const auto shown = image.sourceImage ? image.sourceImage : image.bitmap;
+        return shown && shown->width() == 120 && shown->height() == 80;
+      })) << "the camera's preview, not a developed picture";
+    }
+    // A readable photo next clears the notice.
+    model().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
+    ASSERT_TRUE(runUntil([&] { return !viewer().rawPreviewNotice.value().has_value(); }));
+  }
 }
 
 TEST_F(ShootingWorkspaceRawRoadTest, AComparedRawShowsItsDevelopedPictureNotItsEmbeddedPreview) {
