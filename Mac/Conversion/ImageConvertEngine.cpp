@@ -113,17 +113,111 @@ ImageBitmapRef scale(const ImageBitmapRef& image, std::optional<std::int64_t> ma
   return resized ? *resized : image;
 }
 
+bool keepsSixteenBits(ImageConvertOutputFormat format) {
+  return format == ImageConvertOutputFormat::png || format == ImageConvertOutputFormat::tiff;
+}
+
+namespace {
+
+// Names and publishes the encoded output of a job whose picture came out w × h.
+Result publish(const Job& job, ImageConvertQualitySearch::Outcome outcome, std::int64_t w, std::int64_t h,
+               const std::function<bool()>& isCancelled, const ImageConvertPhaseCallback& onPhase) {
+  const ImageConvertSettings& settings = job.settings;
+  if (isCancelled()) return cancelledResult(w, h);
+  if (!outcome.data) {
+    return Result{std::nullopt, 0, w, h, outcome.error.value_or(ImageConvertError::encodeFailed),
+                  std::nullopt};
+  }
+
+  std::string filename = job.plannedDestinationFileName
+                             ? *job.plannedDestinationFileName
+                             : ImageConvertNaming::destinationFilename(job.sourceFilename, settings.format);
+  // A planned name is used as given, but only as one entry of the destination folder.
+  if (!ImageConvertNaming::isSinglePathComponent(filename)) {
+    return Result{std::nullopt, 0, w, h, ImageConvertError::writeFailed, std::nullopt};
+  }
+  const auto finalURL = ImageConvertPublication::uniqueURL(job.destinationDirectory, filename);
+  const auto tempURL = ImageConvertPublication::temporaryOutputURL(job.destinationDirectory);
+  if (onPhase) onPhase(ImageConvertExportPhase::saving, std::nullopt, std::nullopt);
+  auto published =
+      ImageConvertPublication::publishEncodedOutput(*outcome.data, tempURL, finalURL, isCancelled);
+  const auto bytes = static_cast<std::int64_t>(outcome.data->size());
+  return Result{published.outputURL, published.outputURL ? bytes : 0, w, h, published.error, outcome.quality};
+}
+
+ImageConvertQualitySearch::Outcome encodeMeasured(const ImageConvertSettings& settings, std::int64_t w,
+                                                  std::int64_t h,
+                                                  const ImageConvertQualitySearch::SingleEncoder& encode,
+                                                  const std::function<bool()>& isCancelled,
+                                                  const ImageConvertPhaseCallback& onPhase) {
+  return Probe::measure(
+      "encode_with_size_limit",
+      [&] {
+        auto limit = settings.sizeLimitBytes();
+        return Detail{{"format", std::string(rawValue(settings.format))},
+                      {"scaled", fmt::format("{}x{}", w, h)},
+                      {"limitBytes", limit ? std::to_string(*limit) : "none"}};
+      },
+      [&] {
+        return ImageConvertQualitySearch::encodeWithOptionalSizeLimit(settings, encode, isCancelled, onPhase);
+      });
+}
+
+// A 16-bit picture into PNG or TIFF at its own size: opaque, so nothing to flatten, and nothing to scale.
+Result convertDeep(const Job& job, const std::function<bool()>& isCancelled,
+                   const ImageConvertPhaseCallback& onPhase) {
+  const ImageConvertSettings& settings = job.settings;
+  // The same steps as any other job reports, though neither has work to do here.
+  const Rgb16ImageRef image = Probe::measure("prepare_pixels", [&] { return job.deepImage; });
+  const std::int64_t w = image->width();
+  const std::int64_t h = image->height();
+  (void)Probe::measure(
+      "scale",
+      [&] {
+        return Detail{{"source", fmt::format("{}x{}", w, h)},
+                      {"maxW", bound(settings.maxWidth)},
+                      {"maxH", bound(settings.maxHeight)}};
+      },
+      [&] { return image; });
+  if (isCancelled()) return cancelledResult(w, h);
+  if (onPhase) onPhase(ImageConvertExportPhase::compressing, std::nullopt, std::nullopt);
+  const ImageMetadata* source = job.sourceProperties ? &*job.sourceProperties : nullptr;
+  auto outcome = encodeMeasured(
+      settings, w, h,
+      [&](double) -> std::expected<ImageConvertBytes, ImageConvertError> {
+        ImageEncodeOptions options;
+        options.format = settings.format == ImageConvertOutputFormat::png ? ImageEncodeFormat::png
+                                                                          : ImageEncodeFormat::tiff;
+        options.quality = 1.0;
+        options.metadata = ImageConvertMetadata::outputBlobs(source, w, h, settings, job.kelmoraAttributes);
+        auto bytes = ImageEncoder::encode(*image, options);
+        if (!bytes) return std::unexpected(ImageConvertError::encodeFailed);
+        return std::move(*bytes);
+      },
+      isCancelled, onPhase);
+  return publish(job, std::move(outcome), w, h, isCancelled, onPhase);
+}
+
+}  // namespace
+
 Result convert(const Job& job, const std::function<bool()>& isCancelled,
                const ImageConvertPhaseCallback& onPhase) {
   if (isCancelled()) return cancelledResult(0, 0);
-  if (!job.image) return Result{std::nullopt, 0, 0, 0, ImageConvertError::encodeFailed, std::nullopt};
   const ImageConvertSettings& settings = job.settings;
+  if (job.deepImage && keepsSixteenBits(settings.format) &&
+      !ImageConvertExportPhaseLogic::needsScale(job.deepImage->width(), job.deepImage->height(),
+                                                settings.maxWidth, settings.maxHeight)) {
+    return convertDeep(job, isCancelled, onPhase);
+  }
+  ImageBitmapRef image = job.image;
+  if (!image && job.deepImage) image = job.deepImage->bitmap();
+  if (!image) return Result{std::nullopt, 0, 0, 0, ImageConvertError::encodeFailed, std::nullopt};
 
   ImageBitmapRef prepared = Probe::measure("prepare_pixels", [&] {
-    if (settings.format != ImageConvertOutputFormat::jpeg || !job.image->hasAlpha()) return job.image;
+    if (settings.format != ImageConvertOutputFormat::jpeg || !image->hasAlpha()) return image;
     const std::uint8_t level = settings.jpegBackgroundWhite ? 255 : 0;
-    ImageBitmapRef flat = ImageTransform::flatten(*job.image, RgbColor{level, level, level});
-    return flat ? flat : job.image;
+    ImageBitmapRef flat = ImageTransform::flatten(*image, RgbColor{level, level, level});
+    return flat ? flat : image;
   });
 
   if (onPhase && ImageConvertExportPhaseLogic::needsScale(prepared->width(), prepared->height(),
@@ -145,43 +239,13 @@ Result convert(const Job& job, const std::function<bool()>& isCancelled,
   if (onPhase) onPhase(ImageConvertExportPhase::compressing, std::nullopt, std::nullopt);
 
   const ImageMetadata* source = job.sourceProperties ? &*job.sourceProperties : nullptr;
-  auto outcome = Probe::measure(
-      "encode_with_size_limit",
-      [&] {
-        auto limit = settings.sizeLimitBytes();
-        return Detail{{"format", std::string(rawValue(settings.format))},
-                      {"scaled", fmt::format("{}x{}", w, h)},
-                      {"limitBytes", limit ? std::to_string(*limit) : "none"}};
+  auto outcome = encodeMeasured(
+      settings, w, h,
+      [&](double q) {
+        return encodeOnce(scaled, settings.format, q, settings, source, job.kelmoraAttributes);
       },
-      [&] {
-        return ImageConvertQualitySearch::encodeWithOptionalSizeLimit(
-            settings,
-            [&](double q) {
-              return encodeOnce(scaled, settings.format, q, settings, source, job.kelmoraAttributes);
-            },
-            isCancelled, onPhase);
-      });
-
-  if (isCancelled()) return cancelledResult(w, h);
-  if (!outcome.data) {
-    return Result{std::nullopt, 0, w, h, outcome.error.value_or(ImageConvertError::encodeFailed),
-                  std::nullopt};
-  }
-
-  std::string filename = job.plannedDestinationFileName
-                             ? *job.plannedDestinationFileName
-                             : ImageConvertNaming::destinationFilename(job.sourceFilename, settings.format);
-  // A planned name is used as given, but only as one entry of the destination folder.
-  if (!ImageConvertNaming::isSinglePathComponent(filename)) {
-    return Result{std::nullopt, 0, w, h, ImageConvertError::writeFailed, std::nullopt};
-  }
-  const auto finalURL = ImageConvertPublication::uniqueURL(job.destinationDirectory, filename);
-  const auto tempURL = ImageConvertPublication::temporaryOutputURL(job.destinationDirectory);
-  if (onPhase) onPhase(ImageConvertExportPhase::saving, std::nullopt, std::nullopt);
-  auto published =
-      ImageConvertPublication::publishEncodedOutput(*outcome.data, tempURL, finalURL, isCancelled);
-  const auto bytes = static_cast<std::int64_t>(outcome.data->size());
-  return Result{published.outputURL, published.outputURL ? bytes : 0, w, h, published.error, outcome.quality};
+      isCancelled, onPhase);
+  return publish(job, std::move(outcome), w, h, isCancelled, onPhase);
 }
 
 std::optional<ImageConvertSourceInfo> probeSource(const std::filesystem::path& url) {

@@ -14,6 +14,7 @@
 #include "Mac/Conversion/ImageConvertQualitySearch.hpp"
 #include "Platform/ImageIO/ImageBitmap.hpp"
 #include "Platform/ImageIO/ImageMetadata.hpp"
+#include "Platform/ImageIO/Rgb16Image.hpp"
 #include "Shared/Conversion/ImageConvertError.hpp"
 #include "Shared/Conversion/ImageConvertSettings.hpp"
 #include "Shared/Conversion/ImageConvertSourceInfo.hpp"
@@ -26,7 +27,11 @@ struct Job {
   std::optional<std::filesystem::path> sourceURL;  // absent for a photo rendered from a shooting
   std::string sourceFilename;                      // the default output name is made from it
   ImageBitmapRef image;                            // upright pixels to convert
-  std::optional<ImageMetadata> sourceProperties;   // copied into the output when the settings ask
+  // The same picture at 16 bits per channel, when the render has one (a RAW photo); PNG and TIFF at
+  // the picture's own size are written from it, everything else from `image` (made from it when
+  // absent).
+  Rgb16ImageRef deepImage;
+  std::optional<ImageMetadata> sourceProperties;  // copied into the output when the settings ask
   ImageConvertAttributePairs kelmoraAttributes;
   std::filesystem::path destinationDirectory;
   ImageConvertSettings settings;
@@ -46,10 +51,16 @@ struct Result {
   bool operator==(const Result&) const = default;
 };
 
+// Whether a format keeps 16 bits per channel: PNG and TIFF write the image as it is; JPEG, HEIC and
+// WebP take 8.
+bool keepsSixteenBits(ImageConvertOutputFormat format);
+
 // Runs the job on the calling thread and always returns a Result; the temporary file is removed on every
-// failure path. `isCancelled` is polled at the start, after scaling, before each search attempt, after
-// encoding and after writing; `onPhase` (optional) gets scaling (only when the size changes),
-// compressing, optimizingQuality (search attempts) and saving.
+// failure path. A job with a 16-bit picture is written at 16 bits per channel where the format keeps
+// them and no scaling changes its size (the resize draws into 8 bits per channel). `isCancelled` is polled at
+// the start, after scaling, before each search attempt, after encoding and after writing; `onPhase`
+// (optional) gets scaling (only when the size changes), compressing, optimizingQuality (search attempts) and
+// saving.
 Result convert(const Job& job, const std::function<bool()>& isCancelled,
                const ImageConvertPhaseCallback& onPhase);
 

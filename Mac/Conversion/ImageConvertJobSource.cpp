@@ -40,7 +40,7 @@ ImageConvertJobSource ImageConvertJobSource::shooting(
     ImageBitmapRef previewThumbnail, std::string sourceFilenameForEngine, std::filesystem::path destination,
     ImageConvertSettings settings, ImageConvertAttributePairs kelmoraAttributes,
     std::optional<ImageMetadata> sourceProperties, std::optional<std::string> plannedDestinationFileName,
-    Render render) {
+    Render render, DeepRender deepRender) {
   ImageConvertJobSource job;
   job.displayName = exportFileName;
   job.cameraOriginalFilename = std::move(cameraOriginalFilename);
@@ -59,18 +59,23 @@ ImageConvertJobSource ImageConvertJobSource::shooting(
                                              ? std::move(plannedDestinationFileName)
                                              : std::optional<std::string>(exportFileName);
   engineJob.settings = std::move(settings);
-  job.build = [engineJob = std::move(engineJob), render = std::move(render)](
-                  const std::function<bool()>& isCancelled,
-                  const ImageConvertPhaseCallback& onPhase) mutable {
+  job.build = [engineJob = std::move(engineJob), render = std::move(render),
+               deepRender = std::move(deepRender)](const std::function<bool()>& isCancelled,
+                                                   const ImageConvertPhaseCallback& onPhase) mutable {
     if (isCancelled()) return failed(ImageConvertError::cancelled);
-    ImageBitmapRef image = render ? render(isCancelled,
-                                           [&](ImageConvertExportPhase phase) {
-                                             if (onPhase) onPhase(phase, std::nullopt, std::nullopt);
-                                           })
-                                  : nullptr;
-    if (!image) return failed(isCancelled() ? ImageConvertError::cancelled : ImageConvertError::decodeFailed);
+    const auto phase = [&](ImageConvertExportPhase p) {
+      if (onPhase) onPhase(p, std::nullopt, std::nullopt);
+    };
     ImageConvertEngine::Job j = engineJob;
-    j.image = std::move(image);
+    if (deepRender && ImageConvertEngine::keepsSixteenBits(j.settings.format)) {
+      j.deepImage = deepRender(isCancelled, phase);
+      if (isCancelled()) return failed(ImageConvertError::cancelled);
+    }
+    if (!j.deepImage) {
+      j.image = render ? render(isCancelled, phase) : nullptr;
+      if (!j.image)
+        return failed(isCancelled() ? ImageConvertError::cancelled : ImageConvertError::decodeFailed);
+    }
     return ImageConvertEngine::convert(j, isCancelled, onPhase);
   };
   return job;

@@ -17,6 +17,10 @@ struct ImageConvertJobSource {
   // Renders a shooting photo; gives nothing when cancelled or when it cannot be rendered.
   using Render = std::function<ImageBitmapRef(const std::function<bool()>& isCancelled,
                                               const std::function<void(ImageConvertExportPhase)>& onPhase)>;
+  // Renders a shooting photo at 16 bits per channel; gives nothing when the photo has no such render
+  // (a rendered photo, an undevelopable RAW) or when cancelled.
+  using DeepRender = std::function<Rgb16ImageRef(
+      const std::function<bool()>& isCancelled, const std::function<void(ImageConvertExportPhase)>& onPhase)>;
 
   std::string displayName;
   std::optional<std::string> cameraOriginalFilename;
@@ -36,14 +40,16 @@ struct ImageConvertJobSource {
                                           const ImageConvertSettings& settings);
 
   // Renders through `render` and converts under the planned name (the export name when none is given);
-  // the attributes are handed on only when the settings include them.
+  // the attributes are handed on only when the settings include them. For a format that keeps 16 bits
+  // (PNG, TIFF) `deepRender` is tried first; `render` runs when it gives nothing.
   static ImageConvertJobSource shooting(std::string photoID, std::string exportFileName,
                                         std::optional<std::string> cameraOriginalFilename,
                                         ImageBitmapRef previewThumbnail, std::string sourceFilenameForEngine,
                                         std::filesystem::path destination, ImageConvertSettings settings,
                                         ImageConvertAttributePairs kelmoraAttributes,
                                         std::optional<ImageMetadata> sourceProperties,
-                                        std::optional<std::string> plannedDestinationFileName, Render render);
+                                        std::optional<std::string> plannedDestinationFileName, Render render,
+                                        DeepRender deepRender = {});
 };
 
 }  // namespace kelmora

@@ -56,6 +56,10 @@ class ImageConvertShootingPhotos {
   virtual ImageConvertJobSource::Render makeRender(const std::string& photoID,
                                                    std::optional<std::int64_t> maxWidth,
                                                    std::optional<std::int64_t> maxHeight) const = 0;
+  // The photo's render at 16 bits per channel for outputs that keep them: a RAW photo developed at the
+  // sensor's size as makeRender gives it, its crop applied. Nothing for other photos (their pixels have
+  // 8 bits) and when the workspace is gone or does not show the photo.
+  virtual ImageConvertJobSource::DeepRender makeDeepRender(const std::string&) const { return {}; }
   // makeRender for the preview window, fitted into a `maxPixel` square: the same photo as edited, decoded
   // for the least memory rather than for the conversion's exact pixels.
   virtual ImageConvertJobSource::Render makePreviewRender(const std::string& photoID,

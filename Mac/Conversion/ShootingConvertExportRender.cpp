@@ -241,6 +241,58 @@ ShootingWhiteBalance rawWhiteBalance(ImageCaptureBackgroundShootingService& s, c
   return ShootingWhiteBalanceResolution::effective(shooting->whiteBalance, override);
 }
 
+// What a render of the photo needs, read from the model now (main queue); nothing when the workspace
+// does not show the photo.
+std::optional<ShootingConvertRenderInputs> renderInputs(ImageCaptureBackgroundShootingService& s,
+                                                        const std::string& photoID) {
+  const auto* item = findItem(s, photoID);
+  if (item == nullptr) return std::nullopt;
+  ShootingConvertRenderInputs inputs;
+  inputs.photoID = photoID;
+  inputs.path = item->path;
+  const auto& reviewing = s.reviewingLiveSessionID.value();
+  if (reviewing) {
+    if (auto stored = s.store().developSettings(*reviewing, photoID)) {
+      ShootingDevelopSettings normal = stored->normalized();
+      if (!normal.isIdentity()) inputs.develop = normal;
+    }
+  }
+  // The correction comes from the shooting the viewer loads from, so the output matches what it shows.
+  std::optional<UUID> holder = reviewing;
+  if (!holder && s.session.value()) holder = s.session.value()->sessionID;
+  inputs.renderedCorrection = s.store().renderedCorrection(photoID, inputs.path.filename().string(), holder);
+  if (auto it = s.photoCrops.value().find(photoID); it != s.photoCrops.value().end())
+    inputs.crop = it->second;
+  inputs.raw = ImageConvertStandaloneInput::isRawFilename(inputs.path.filename().string());
+  if (inputs.raw) inputs.rawBalance = rawWhiteBalance(s, photoID);
+  return inputs;
+}
+
+// A RAW photo at 16 bits per channel, cropped as renderShootingPhoto crops it; nothing (the caller then
+// takes the 8-bit render) when the decoder refuses the file or the crop needs the 8-bit form.
+Rgb16ImageRef renderDeepShootingPhoto(const ShootingConvertRenderInputs& inputs,
+                                      const std::function<bool()>& isCancelled,
+                                      const std::function<void(ImageConvertExportPhase)>& onPhase) {
+  auto phase = [&](ImageConvertExportPhase p) {
+    if (onPhase) onPhase(p);
+  };
+  phase(ImageConvertExportPhase::preparing);
+  if (isCancelled()) return nullptr;
+  auto image = ShootingRawDevelopment::renderForExportDeep(
+      inputs.path, inputs.rawBalance, inputs.develop, inputs.photoID, isCancelled,
+      [&] { phase(ImageConvertExportPhaseLogic::rawRenderPhase(inputs.develop.has_value())); });
+  if (!image || isCancelled()) return nullptr;
+  if (inputs.crop) {
+    phase(ImageConvertExportPhase::editing);
+    const PhotoCropPixelSize size{static_cast<double>(image->width()), static_cast<double>(image->height())};
+    const PhotoCropPixelSize target =
+        size.width < 2 || size.height < 2 ? size : PhotoCropDisplaySize::displayPixelSize(size, *inputs.crop);
+    image = ShootingCropRasterCore::deepImage(image, size, *inputs.crop, target);
+    if (isCancelled()) return nullptr;
+  }
+  return image;
+}
+
 }  // namespace
 
 ShootingConvertExportRender::ShootingConvertExportRender(
@@ -389,33 +441,27 @@ ImageConvertJobSource::Render ShootingConvertExportRender::makeRenderFor(
     bool forScreen) const {
   auto s = service_.lock();
   if (!s) return {};
-  const auto* item = findItem(*s, photoID);
-  if (item == nullptr) return {};
-  ShootingConvertRenderInputs inputs;
-  inputs.photoID = photoID;
-  inputs.path = item->path;
-  inputs.maxWidth = maxWidth;
-  inputs.maxHeight = maxHeight;
-  inputs.forScreen = forScreen;
-  const auto& reviewing = s->reviewingLiveSessionID.value();
-  if (reviewing) {
-    if (auto stored = s->store().developSettings(*reviewing, photoID)) {
-      ShootingDevelopSettings normal = stored->normalized();
-      if (!normal.isIdentity()) inputs.develop = normal;
-    }
-  }
-  // The correction comes from the shooting the viewer loads from, so the output matches what it shows.
-  std::optional<UUID> holder = reviewing;
-  if (!holder && s->session.value()) holder = s->session.value()->sessionID;
-  inputs.renderedCorrection = s->store().renderedCorrection(photoID, inputs.path.filename().string(), holder);
-  if (auto it = s->photoCrops.value().find(photoID); it != s->photoCrops.value().end())
-    inputs.crop = it->second;
-  inputs.raw = ImageConvertStandaloneInput::isRawFilename(inputs.path.filename().string());
-  if (inputs.raw) inputs.rawBalance = rawWhiteBalance(*s, photoID);
+  auto inputs = renderInputs(*s, photoID);
+  if (!inputs) return {};
+  inputs->maxWidth = maxWidth;
+  inputs->maxHeight = maxHeight;
+  inputs->forScreen = forScreen;
   // The inputs are copies: the render runs off the main queue and never reads the model.
-  return [inputs = std::move(inputs)](const std::function<bool()>& isCancelled,
-                                      const std::function<void(ImageConvertExportPhase)>& onPhase) {
+  return [inputs = std::move(*inputs)](const std::function<bool()>& isCancelled,
+                                       const std::function<void(ImageConvertExportPhase)>& onPhase) {
     return renderShootingPhoto(inputs, isCancelled, onPhase);
+  };
+}
+
+ImageConvertJobSource::DeepRender ShootingConvertExportRender::makeDeepRender(
+    const std::string& photoID) const {
+  auto s = service_.lock();
+  if (!s) return {};
+  auto inputs = renderInputs(*s, photoID);
+  if (!inputs || !inputs->raw) return {};
+  return [inputs = std::move(*inputs)](const std::function<bool()>& isCancelled,
+                                       const std::function<void(ImageConvertExportPhase)>& onPhase) {
+    return renderDeepShootingPhoto(inputs, isCancelled, onPhase);
   };
 }
 

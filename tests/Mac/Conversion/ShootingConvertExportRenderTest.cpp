@@ -1,8 +1,9 @@
 // Guards against shooting photos that convert with colours other than the viewer shows (the rendered
 // white-balance shift left out), crops applied to sideways pixels, phases that say the wrong step, a
 // cancelled render that still hands over an image, bounded renders that hold the full photo or
-// come out smaller than the bounds they were made for, and RAW photos that convert as their small
-// embedded preview instead of developed at the sensor's size with their white balance and crop.
+// come out smaller than the bounds they were made for, RAW photos that convert as their small
+// embedded preview instead of developed at the sensor's size with their white balance and crop, and
+// RAW photos written at 8 bits per channel where the format and settings keep 16.
 #include "Mac/Conversion/ShootingConvertExportRender.hpp"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,22 @@ class ShootingRenderTest : public ::testing::Test {
     if (result.error || !result.outputURL) return nullptr;
     auto written = ImageReader::decode(*result.outputURL);
     return written ? written->bitmap : nullptr;
+  }
+
+  // The photo through a whole conversion job with `settings`, to the written file.
+  std::optional<fs::path> convertTo(const std::string& id, ImageConvertSettings settings) {
+    ShootingConvertExportRender photos(h.model);
+    settings.qualityStrategy = ImageConvertQualityStrategy::custom;
+    settings.customQuality = 1.0;
+    const fs::path out = h.sandbox.tmpDir() / ("out-" + UUID::random().string());
+    fs::create_directories(out);
+    const std::string name = std::string("converted.") + std::string(pathExtension(settings.format));
+    auto job = ImageConvertJobSource::shooting(
+        id, name, std::nullopt, nullptr, name, out, settings, {}, std::nullopt, std::nullopt,
+        photos.makeRender(id, settings.maxWidth, settings.maxHeight), photos.makeDeepRender(id));
+    auto result = job.build([] { return false; }, {});
+    if (result.error || !result.outputURL) return std::nullopt;
+    return *result.outputURL;
   }
 
   ImageBitmapRef render(const std::string& id, std::vector<Phase>* phases = nullptr,
@@ -372,6 +389,53 @@ TEST_F(ShootingRenderTest, RawPhotosConvertDevelopedAtTheSensorSizeWithTheirWhit
   phases.clear();
   ASSERT_TRUE(render(cropped, &phases));
   EXPECT_EQ(phases, (std::vector<Phase>{Phase::preparing, Phase::developingRAW, Phase::editing}));
+}
+
+// PNG and TIFF write a RAW photo at 16 bits per channel when it keeps its own size; a conversion that
+// scales it, and formats of 8 bits, write 8. Either way the picture is the one JPEG shows.
+TEST_F(ShootingRenderTest, RawPhotosKeepSixteenBitsWhereTheFormatAndSettingsAllowIt) {
+  const fs::path file = h.sandbox.tmpDir() / "chart.dng";
+  ASSERT_TRUE(testing::writeRawChart(file, testing::RawChart{}));
+  const auto id = commit("id-1", "IMG_0001.dng", file);
+  const auto cropped = commit("id-2", "IMG_0002.dng", file);
+  ASSERT_TRUE(h.store->setCrop(placed.sessionID, cropped, PhotoCropGeometry::edges(0, 0, 0.5, 1, 0, 0)));
+  ASSERT_TRUE(open());
+  const auto reference = convert(id);
+  ASSERT_TRUE(reference);
+  struct Case {
+    const char* name;
+    std::string photo;
+    ImageConvertOutputFormat format;
+    std::optional<std::int64_t> maxWidth;
+    int bits;
+    std::int64_t width, height;
+  };
+  const Case cases[] = {
+      {"tiff", id, ImageConvertOutputFormat::tiff, std::nullopt, 16, 600, 400},
+      {"png", id, ImageConvertOutputFormat::png, std::nullopt, 16, 600, 400},
+      {"pngWithinItsBounds", id, ImageConvertOutputFormat::png, 600, 16, 600, 400},
+      {"pngScaled", id, ImageConvertOutputFormat::png, 300, 8, 300, 200},
+      {"tiffCropped", cropped, ImageConvertOutputFormat::tiff, std::nullopt, 16, 300, 400},
+      {"jpeg", id, ImageConvertOutputFormat::jpeg, std::nullopt, 8, 600, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageConvertSettings settings;
+    settings.format = c.format;
+    settings.maxWidth = c.maxWidth;
+    settings.maxHeight.reset();
+    const auto written = convertTo(c.photo, settings);
+    ASSERT_TRUE(written);
+    const auto info = ImageReader::probe(*written);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->bitDepth, c.bits);
+    EXPECT_EQ(info->width, c.width);
+    EXPECT_EQ(info->height, c.height);
+    if (c.photo != id || c.maxWidth) continue;
+    const auto decoded = ImageReader::decode(*written);
+    ASSERT_TRUE(decoded);
+    EXPECT_LE(meanDeltaE(*decoded->bitmap, *reference), 1.0) << "the picture JPEG shows";
+  }
 }
 
 TEST_F(ShootingRenderTest, AnUndevelopableRawConvertsItsEmbeddedPreviewAndSaysWhy) {
