@@ -39,6 +39,21 @@ RawDevelopLibRaw::RawDevelopLibRaw() : LibRaw(LIBRAW_OPTIONS_NONE) {
   routeLibRawMessages(*this);
 }
 
+bool RawDevelopLibRaw::scalesHere() const {
+  return scaling && scaling->sites && scaling->clip && imgdata.sizes.iwidth == imgdata.rawdata.sizes.width &&
+         imgdata.sizes.iheight == imgdata.rawdata.sizes.height;
+}
+
+void RawDevelopLibRaw::copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) {
+  if (!scalesHere()) {
+    LibRaw::copy_bayer(cblack, dmaxp);
+    return;
+  }
+  // The scaling below writes every site from the unpacked data. A data maximum above 0 tells LibRaw
+  // that the sites were copied (it would otherwise subtract blacks over the still empty buffer).
+  *dmaxp = std::max<unsigned short>(*dmaxp, 1);
+}
+
 void RawDevelopLibRaw::convert_to_rgb_loop(float out_cam[3][4]) {
   if (libraw_internal_data.internal_output_params.raw_color) return;
   LibRaw::convert_to_rgb_loop(out_cam);
@@ -47,9 +62,7 @@ void RawDevelopLibRaw::convert_to_rgb_loop(float out_cam[3][4]) {
 void RawDevelopLibRaw::scale_colors_loop(float scale_mul[4]) {
   const auto& sizes = imgdata.sizes;
   const auto& rawdata = imgdata.rawdata;
-  // Only the unshrunk, uncropped image our native decode asks for is laid out as read here.
-  if (!scaling || !scaling->sites || !scaling->clip || sizes.iwidth != rawdata.sizes.width ||
-      sizes.iheight != rawdata.sizes.height) {
+  if (!scalesHere()) {
     LibRaw::scale_colors_loop(scale_mul);
     return;
   }

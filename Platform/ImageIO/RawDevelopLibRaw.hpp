@@ -55,8 +55,13 @@ class RawDevelopLibRaw : public LibRaw {
   const Scaling* scaling = nullptr;
 
  protected:
+  void copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) override;
   void convert_to_rgb_loop(float out_cam[3][4]) override;
   void scale_colors_loop(float scale_mul[4]) override;
+
+ private:
+  // Whether this decode's scaling is ours: set, and an unshrunk, uncropped image laid out as read here.
+  bool scalesHere() const;
 };
 
 }  // namespace kelmora
