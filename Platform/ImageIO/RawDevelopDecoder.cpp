@@ -457,7 +457,50 @@ std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeHalfSize(co
   float* const out = image.rgb.data();
   const std::ptrdiff_t step = placement.step() * 3;
   bool done = false;
-  if (sites.layout() != RawSensorSites::Layout::linear) {
+  if (sites.layout() == RawSensorSites::Layout::xtrans) {
+    // An X-Trans 2 × 2 cell may hold no red or no blue site; the 4 × 4 block around it (the cell and one
+    // site on every side) holds at least three of each. Each channel is its sites' mean there: the
+    // sites the demosaic makes the cell's four pixels from.
+    const std::size_t pitch = sizes.raw_pitch / 2;
+    const int visibleWidth = sizes.width, visibleHeight = sizes.height;
+    done = eachBand(options, cancel, height, [&](int begin, int end) {
+      for (int y = begin; y < end; ++y) {
+        float* d = out + placement.rowStart(y) * 3;
+        const RawSensorSites::Site* phases[4];
+        const std::uint16_t* lines[4];
+        for (int dy = 0; dy < 4; ++dy) {
+          const int row = std::clamp(crop.y + y * 2 - 1 + dy, 0, visibleHeight - 1);
+          phases[dy] = sites.periodRow(row);
+          lines[dy] = rawdata.raw_image + static_cast<std::size_t>(row + sizes.top_margin) * pitch +
+                      sizes.left_margin;
+        }
+        for (int x = 0; x < width; ++x, d += step) {
+          float sum[3] = {0, 0, 0};
+          int count[3] = {0, 0, 0};
+          bool clipped = false;
+          for (int dx = 0; dx < 4; ++dx) {
+            const int col = std::clamp(crop.x + x * 2 - 1 + dx, 0, visibleWidth - 1);
+            const int phase = col % sites.periodCols();
+            for (int dy = 0; dy < 4; ++dy) {
+              const auto& site = phases[dy][phase];
+              const std::uint16_t value = lines[dy][col];
+              clipped = clipped || value >= white;
+              sum[site.channel] += (static_cast<float>(value) - site.black) * site.scale;
+              ++count[site.channel];
+            }
+          }
+          float rgb[3];
+          for (int ch = 0; ch < 3; ++ch)
+            rgb[ch] = count[ch] > 0 ? sum[ch] / static_cast<float>(count[ch]) : 0.0f;
+          if (clipped) {
+            highlight.apply(rgb[0], rgb[1], rgb[2], d);
+          } else {
+            toSRGB.apply(rgb[0], rgb[1], rgb[2], d);
+          }
+        }
+      }
+    });
+  } else if (sites.layout() == RawSensorSites::Layout::bayer) {
     const std::size_t pitch = sizes.raw_pitch / 2;
     const BinnedCells layout = binnedCells(sites, crop);
     done = eachBand(options, cancel, height, [&](int begin, int end) {

@@ -381,6 +381,17 @@ TEST_F(RawDevelopDecoderTest, BothDecodesShowTheSceneAndAgreePixelByPixelOnEvery
          c.defaultCrop = std::array<int, 4>{31, 17, 500, 340};
          c.patchOverrides[windowPatch] = {8, 8, 8};
        }},
+      // A 2 × 2 cell of X-Trans may hold no red or no blue site. (LibRaw demosaics X-Trans in tiles of
+      // 512 sites: a smaller sensor it does not develop.)
+      {"xtransWithWindow",
+       [](RawChart& c) {
+         c.width = 1200;
+         c.height = 798;
+         c.cfaRepeat = {6, 6};
+         c.cfaPattern = {1, 1, 0, 1, 1, 2, 1, 1, 2, 1, 1, 0, 2, 0, 1, 0, 2, 1,
+                         1, 1, 2, 1, 1, 0, 1, 1, 0, 1, 1, 2, 0, 2, 1, 2, 0, 1};
+         c.patchOverrides[windowPatch] = {8, 8, 8};
+       }},
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);

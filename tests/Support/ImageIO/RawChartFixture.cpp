@@ -209,7 +209,9 @@ bool writeRawChart(const std::filesystem::path& path, const RawChart& chart) {
             std::lround(std::clamp(black + v * scale * range, 0.0, double(chart.whiteLevel))));
       };
       if (cfa) {
-        const std::size_t cell = static_cast<std::size_t>((y % 2) * 2 + x % 2);
+        const int repeatRows = std::max<int>(chart.cfaRepeat[0], 1);
+        const int repeatCols = std::max<int>(chart.cfaRepeat[1], 1);
+        const std::size_t cell = static_cast<std::size_t>((y % repeatRows) * repeatCols + x % repeatCols);
         const int colour = cell < chart.cfaPattern.size() ? chart.cfaPattern[cell] % 3 : 1;
         rows[at] = code(response[static_cast<std::size_t>(colour)]);
       } else {

@@ -45,7 +45,8 @@ struct RawChart {
   // Patches whose scene value (linear sRGB, 1 = white) replaces the chart's: values past the sensor's
   // range clip at the white level, as a window blown out would.
   std::map<int, std::array<double, 3>> patchOverrides;
-  // The colour filter as written (CFARepeatPatternDim and CFAPattern); a broken one is kept as given.
+  // The colour filter as written (CFARepeatPatternDim and CFAPattern, rows × columns entries); a broken
+  // one is kept as given.
   std::array<std::uint16_t, 2> cfaRepeat{2, 2};
   std::vector<std::uint8_t> cfaPattern{0, 1, 1, 2};
   // Written in square tiles of this side instead of one strip (0: one strip).
