@@ -171,7 +171,8 @@ void ImageConvertSessionStore::startConvert(const ImageConvertSettings& settings
         photoID, exportName, service->convertExportCameraOriginalFilename(photoID), thumbnail,
         service->convertExportFilename(photoID).value_or(item.info.filename), destination, jobSettings,
         service->convertExportAttributePairs(photoID), service->convertExportSourceProperties(photoID),
-        exportName, std::move(render), service->makeDeepRender(photoID)));
+        exportName, std::move(render),
+        service->makeDeepRender(photoID, jobSettings.maxWidth, jobSettings.maxHeight)));
   }
   if (jobs.size() != batch.items->size()) {
     fail("image_convert.destination.required");

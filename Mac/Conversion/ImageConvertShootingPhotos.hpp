@@ -58,8 +58,12 @@ class ImageConvertShootingPhotos {
                                                    std::optional<std::int64_t> maxHeight) const = 0;
   // The photo's render at 16 bits per channel for outputs that keep them: a RAW photo developed at the
   // sensor's size as makeRender gives it, its crop applied. Nothing for other photos (their pixels have
-  // 8 bits) and when the workspace is gone or does not show the photo.
-  virtual ImageConvertJobSource::DeepRender makeDeepRender(const std::string&) const { return {}; }
+  // 8 bits), for an output the bounds would scale (a scaled output has 8 bits, so the 8-bit render is
+  // the one to make) and when the workspace is gone or does not show the photo.
+  virtual ImageConvertJobSource::DeepRender makeDeepRender(const std::string&, std::optional<std::int64_t>,
+                                                           std::optional<std::int64_t>) const {
+    return {};
+  }
   // makeRender for the preview window, fitted into a `maxPixel` square: the same photo as edited, decoded
   // for the least memory rather than for the conversion's exact pixels.
   virtual ImageConvertJobSource::Render makePreviewRender(const std::string& photoID,

@@ -454,7 +454,11 @@ ImageConvertJobSource::Render ShootingConvertExportRender::makeRenderFor(
 }
 
 ImageConvertJobSource::DeepRender ShootingConvertExportRender::makeDeepRender(
-    const std::string& photoID) const {
+    const std::string& photoID, std::optional<std::int64_t> maxWidth,
+    std::optional<std::int64_t> maxHeight) const {
+  if (const auto size = exportSize(photoID);
+      size && ImageConvertExportPhaseLogic::needsScale(size->width, size->height, maxWidth, maxHeight))
+    return {};
   auto s = service_.lock();
   if (!s) return {};
   auto inputs = renderInputs(*s, photoID);

@@ -41,8 +41,11 @@ class ShootingConvertExportRender final : public ImageConvertShootingPhotos {
                                            std::optional<std::int64_t> maxHeight) const override;
   ImageConvertJobSource::Render makePreviewRender(const std::string& photoID,
                                                   std::int64_t maxPixel) const override;
-  // A RAW photo at 16 bits: developed as makeRender develops it, cropped the same way.
-  ImageConvertJobSource::DeepRender makeDeepRender(const std::string& photoID) const override;
+  // A RAW photo at 16 bits: developed as makeRender develops it, cropped the same way; nothing when its
+  // export size is known and the bounds scale it.
+  ImageConvertJobSource::DeepRender makeDeepRender(const std::string& photoID,
+                                                   std::optional<std::int64_t> maxWidth,
+                                                   std::optional<std::int64_t> maxHeight) const override;
 
  private:
   ImageConvertJobSource::Render makeRenderFor(const std::string& photoID,

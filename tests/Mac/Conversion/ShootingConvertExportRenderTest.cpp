@@ -155,7 +155,8 @@ class ShootingRenderTest : public ::testing::Test {
     const std::string name = std::string("converted.") + std::string(pathExtension(settings.format));
     auto job = ImageConvertJobSource::shooting(
         id, name, std::nullopt, nullptr, name, out, settings, {}, std::nullopt, std::nullopt,
-        photos.makeRender(id, settings.maxWidth, settings.maxHeight), photos.makeDeepRender(id));
+        photos.makeRender(id, settings.maxWidth, settings.maxHeight),
+        photos.makeDeepRender(id, settings.maxWidth, settings.maxHeight));
     auto result = job.build([] { return false; }, {});
     if (result.error || !result.outputURL) return std::nullopt;
     return *result.outputURL;
