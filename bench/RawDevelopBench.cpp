@@ -1,8 +1,17 @@
 // Times RAW development of a 24-megapixel DNG (a 6000 x 4000 chart made here with libtiff) beside
 // references measured in the same run, and prints one "case=<name> ..." line per case:
 // - fit: our develop at 3200 px as shot, from the file, beside `dcraw_emu -w -h` (half size) of the
-//   same file (target: ratio <= 0.6);
-// - native: our 6000 x 4000 develop beside `dcraw_emu -w` (AHD) (target: ratio <= 1.0);
+//   same file (target: ratio <= 0.6; the reference runs as a process of its own, so it also pays for
+//   starting and writing its file);
+// - native: our 6000 x 4000 develop from the file beside LibRaw's own develop of it in this process
+//   (open, unpack, AHD with the camera's white balance, its colour conversion and an 8-bit image in
+//   memory), on the same processors with the same number of threads (target: ratio <= 1.0);
+// - native_memory: the peak resident memory of a process that does our native develop alone beside
+//   that of `dcraw_emu -w` (AHD) on the same file (target: ratio <= 1.5);
+// - agreement: for each test file (2400 x 1600 charts: plain, per-site black 2 x 2 and 4 x 4, a window
+//   blown out under daylight and tungsten, the window at -1.5 EV, a bright unclipped orange, a default
+//   crop), the fit view (the binned decode at 1280 px) against the export reduced to its size, CIEDE2000
+//   pixel by pixel away from the chart's edges (targets: mean <= 1, max <= 2);
 // - record: one full develop record (every slider and the HSL mixer) on the 3200 px float base, as a
 //   slider's draft, beside one in-process `vips linear` pass over the same base (targets: ratio <= 0.5
 //   and <= 33 ms);
@@ -10,10 +19,12 @@
 //   ratio <= 1.0);
 // then the peak resident memory of the process.
 //
-//   bench_RawDevelopBench [repetitions] [fit|native|record|proxy]
+//   bench_RawDevelopBench [repetitions] [fit|native|native_memory|record|proxy|agreement]
 //
 // A case named second runs alone (with its reference), for a profiler.
 
+#include <libraw/libraw.h>
+#include <omp.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,14 +35,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Mac/Develop/ShootingDevelopRender.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Platform/ImageIO/ImageIORuntime.hpp"
+#include "Platform/ImageIO/ImageTransform.hpp"
 #include "Platform/ImageIO/RawDevelopDecoder.hpp"
+#include "Platform/ImageProcessing/ComputePool.hpp"
 #include "Platform/ImageProcessing/ImageResampling.hpp"
+#include "tests/Support/ImageIO/ColourDifference.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
 
 extern char** environ;
@@ -54,20 +72,64 @@ double medianSeconds(int repetitions, F&& run) {
   return seconds[seconds.size() / 2];
 }
 
-// dcraw_emu with an argument vector (no shell), its output into the scratch folder; false when it is
-// missing or fails.
-bool dcrawEmu(const std::vector<std::string>& arguments) {
+// The high-water mark of a process's resident memory in MiB (VmHWM of its current image); nothing once it
+// has ended.
+std::optional<double> residentPeakMb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return std::nullopt;
+}
+
+// A program with an argument vector (no shell); false when it is missing or fails. `peakMb` gets the
+// child's own peak resident memory, read while it runs: the kernel's figure for an ended child starts
+// from its parent's peak at the time of the spawn.
+bool runChild(const std::string& program, const std::vector<std::string>& arguments,
+              double* peakMb = nullptr) {
   std::vector<char*> argv;
-  std::string program = "dcraw_emu";
-  argv.push_back(program.data());
+  std::string name = program;
+  argv.push_back(name.data());
   std::vector<std::string> copies = arguments;
   for (auto& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "dcraw_emu", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
   int status = 0;
-  waitpid(pid, &status, 0);
+  double peak = 0;
+  while (true) {
+    if (peakMb) {
+      if (const auto now = residentPeakMb(pid)) peak = std::max(peak, *now);
+    }
+    const pid_t done = waitpid(pid, &status, peakMb ? WNOHANG : 0);
+    if (done == pid) break;
+    if (done < 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (peakMb) *peakMb = peak;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// dcraw_emu, its output into the scratch folder.
+bool dcrawEmu(const std::vector<std::string>& arguments, double* peakMb = nullptr) {
+  return runChild("dcraw_emu", arguments, peakMb);
+}
+
+// LibRaw's own develop of the file in this process: open, unpack, AHD with the camera's white balance,
+// its colour conversion to sRGB and an 8-bit image in memory. Its OpenMP threads are as many as ours.
+void libRawDevelop(const fs::path& file) {
+  auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+  raw->imgdata.params.user_qual = 3;
+  raw->imgdata.params.use_camera_wb = 1;
+  raw->imgdata.params.output_bps = 8;
+  if (raw->open_file(file.c_str()) != LIBRAW_SUCCESS || raw->unpack() != LIBRAW_SUCCESS ||
+      raw->dcraw_process() != LIBRAW_SUCCESS)
+    std::abort();
+  int error = 0;
+  libraw_processed_image_t* image = raw->dcraw_make_mem_image(&error);
+  if (!image) std::abort();
+  LibRaw::dcraw_clear_mem(image);
 }
 
 ShootingRawRenderRequest rawRequest(bool native) {
@@ -105,10 +167,131 @@ double vipsResizeSeconds(const ImageBitmap& bitmap, int repetitions) {
   return seconds;
 }
 
+int chartRegion(const testing::RawChart& chart, int x, int y) {
+  if (const auto patch = testing::RawChart::patchAt(x, y, chart.width, chart.height)) return *patch;
+  return y >= chart.height * 4 / 5 ? -2 : -1;
+}
+
+// CIEDE2000 of two bitmaps of one size showing `chart` (its crop from `origin` over `span`), pixel by
+// pixel where every chart pixel within `margin` lies in one region; mean and max.
+std::pair<double, double> agreement(const ImageBitmap& a, const ImageBitmap& b,
+                                    const testing::RawChart& chart, std::array<int, 2> origin,
+                                    std::array<int, 2> span, int margin) {
+  double sum = 0, max = 0;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const int cx = origin[0] + int((x + 0.5) * span[0] / a.width());
+      const int cy = origin[1] + int((y + 0.5) * span[1] / a.height());
+      if (cx < margin || cy < margin || cx >= chart.width - margin || cy >= chart.height - margin) continue;
+      const int region = chartRegion(chart, cx, cy);
+      bool inside = true;
+      for (int d = -margin; d <= margin && inside; d += margin)
+        for (int e = -margin; e <= margin && inside; e += margin)
+          inside = chartRegion(chart, cx + d, cy + e) == region;
+      if (!inside) continue;
+      const auto lab = [&](const ImageBitmap& image) {
+        const std::uint8_t* p = image.pixels().data() + std::size_t(y) * image.stride() + std::size_t(x) * 4;
+        return testing::labOfEncoded8({double(p[2]), double(p[1]), double(p[0])});
+      };
+      const double e = testing::deltaE2000(lab(a), lab(b));
+      sum += e;
+      max = std::max(max, e);
+      ++n;
+    }
+  }
+  return {sum / std::max(n, 1), max};
+}
+
+void printAgreement(const fs::path& dir) {
+  struct File {
+    const char* name;
+    std::function<void(testing::RawChart&)> change;
+    bool darker = false;
+  };
+  const auto window = [](testing::RawChart& c) { c.patchOverrides[18] = {8, 8, 8}; };
+  const File files[] = {
+      {"plain", [](testing::RawChart&) {}},
+      {"black2x2",
+       [](testing::RawChart& c) {
+         c.blackRepeatRows = c.blackRepeatCols = 2;
+         c.blackPattern = {480, 560, 620, 700};
+       }},
+      {"black4x4",
+       [](testing::RawChart& c) {
+         c.blackRepeatRows = c.blackRepeatCols = 4;
+         for (int i = 0; i < 16; ++i) c.blackPattern.push_back(std::uint16_t(400 + 37 * i));
+       }},
+      {"windowDaylight", window},
+      {"windowTungsten",
+       [&](testing::RawChart& c) {
+         window(c);
+         c.kelvin = 3200;
+       }},
+      {"windowMinus1.5EV", window, true},
+      {"brightOrange",
+       [](testing::RawChart& c) {
+         c.patchOverrides[6] = {2.2, 0.75, 0.05};
+       }},
+      {"defaultCrop",
+       [&](testing::RawChart& c) {
+         window(c);
+         c.activeMargin = 8;
+         c.defaultCrop = std::array<int, 4>{121, 71, 2000, 1360};
+       }},
+  };
+  for (const File& f : files) {
+    testing::RawChart chart;
+    chart.width = 2400;
+    chart.height = 1600;
+    f.change(chart);
+    const fs::path path = dir / (std::string(f.name) + ".dng");
+    if (!testing::writeRawChart(path, chart)) std::abort();
+    std::optional<ShootingDevelopSettings> develop;
+    if (f.darker) {
+      develop = ShootingDevelopSettings{};
+      develop->exposure = -1.5;
+    }
+    ShootingRawDevelopment::removeAll();
+    const auto request =
+        *ShootingRawRenderRequest::make("a.dng", ShootingWhiteBalance::asShot(), 1280, false, false, develop);
+    const auto fit =
+        ShootingRawDevelopment::image(path, request, "fit|" + path.string(),
+                                      ShootingRawDevelopPriority::interactiveFit, "fit", 0, 0, false);
+    const auto exported =
+        ShootingRawDevelopment::renderForExport(path, ShootingWhiteBalance::asShot(), develop, "e");
+    if (!fit || !exported) std::abort();
+    const auto reduced = ImageTransform::resize(*exported, fit->width(), fit->height());
+    if (!reduced) std::abort();
+    const std::array<int, 2> origin =
+        chart.defaultCrop ? std::array<int, 2>{(*chart.defaultCrop)[0], (*chart.defaultCrop)[1]}
+                          : std::array<int, 2>{0, 0};
+    const std::array<int, 2> span = chart.defaultCrop
+                                        ? std::array<int, 2>{(*chart.defaultCrop)[2], (*chart.defaultCrop)[3]}
+                                        : std::array<int, 2>{chart.width, chart.height};
+    const auto [mean, max] = agreement(*fit, **reduced, chart, origin, span, 24);
+    std::printf(
+        "case=agreement file=%s fit=%dx%d export=%dx%d deltaE2000_mean=%.2f deltaE2000_max=%.2f "
+        "target_mean=1 target_max=2\n",
+        f.name, fit->width(), fit->height(), exported->width(), exported->height(), mean, max);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A process of its own for one native develop, so that its peak memory is the develop's.
+  if (argc == 3 && std::string(argv[1]) == "--native-once") {
+    imageio::ensureStarted();
+    const fs::path file = argv[2];
+    if (!ShootingRawDevelopment::image(file, rawRequest(true), "once|" + file.string(),
+                                       ShootingRawDevelopPriority::interactiveNative, "once", 0, 0, false))
+      return 1;
+    return 0;
+  }
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  // The in-process reference runs LibRaw's OpenMP loops with as many threads as our pool has.
+  omp_set_num_threads(ComputePool::shared().threadCount());
   const std::string only = argc > 2 ? argv[2] : "";
   const auto runs = [&](const char* name) { return only.empty() || only == name; };
   imageio::ensureStarted();
@@ -148,14 +331,32 @@ int main(int argc, char** argv) {
     if (!native) std::abort();
   };
   if (runs("native")) {
-    const double ours = medianSeconds(repetitions, developNative);
-    const double dcrawFull = medianSeconds(repetitions, [&] {
-      if (!dcrawEmu({"-w", file.string()})) std::abort();
-    });
-    std::printf("case=native ours_ms=%.0f dcraw_emu_w_ms=%.0f ratio=%.3f target=1.0\n", ours * 1e3,
-                dcrawFull * 1e3, ours / dcrawFull);
+    // Taken in turns, so that a machine whose load changes during the run weighs on both alike.
+    std::vector<double> oursSeconds, libRawSeconds;
+    for (int i = 0; i < repetitions; ++i) {
+      oursSeconds.push_back(medianSeconds(1, developNative));
+      libRawSeconds.push_back(medianSeconds(1, [&] { libRawDevelop(file); }));
+    }
+    std::sort(oursSeconds.begin(), oursSeconds.end());
+    std::sort(libRawSeconds.begin(), libRawSeconds.end());
+    const double ours = oursSeconds[oursSeconds.size() / 2];
+    const double libRaw = libRawSeconds[libRawSeconds.size() / 2];
+    std::printf(
+        "case=native ours_ms=%.0f libraw_inprocess_ahd_ms=%.0f ratio=%.3f target=1.0 threads=%d "
+        "reference=in-process,same-processors,same-threads\n",
+        ours * 1e3, libRaw * 1e3, ours / libRaw, ComputePool::shared().threadCount());
   } else if (runs("proxy")) {
     developNative();
+  }
+
+  if (runs("native_memory")) {
+    double ours = 0, dcraw = 0;
+    if (!runChild("/proc/self/exe", {"--native-once", file.string()}, &ours)) std::abort();
+    if (!dcrawEmu({"-w", file.string()}, &dcraw)) std::abort();
+    std::printf(
+        "case=native_memory ours_peak_mb=%.0f dcraw_emu_w_peak_mb=%.0f ratio=%.3f target=1.5 "
+        "measure=VmHWM-of-each-process\n",
+        ours, dcraw, ours / dcraw);
   }
 
   if (runs("record")) {
@@ -199,6 +400,8 @@ int main(int argc, char** argv) {
     std::printf("case=proxy ours_ms=%.0f vips_resize_ms=%.0f ratio=%.3f target=1.0\n", proxy * 1e3,
                 vipsResize * 1e3, proxy / vipsResize);
   }
+
+  if (runs("agreement")) printAgreement(dir);
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
