@@ -76,10 +76,11 @@ TEST(RawImageReader, ReadsANikonNefAndDngsWithTheirSensorImageBelowAPreview) {
 
 TEST(RawImageReader, RefusesASensorPastTheLimitFromTheHeader) {
   ImageFixtures fixtures;
-  // 60000 x 60000 declared, one row of data: the header alone must refuse it.
+  // 60000 x 60000 declared, one row of data: the header alone must refuse it. Its preview is judged by
+  // its own size (a sensor too large to develop still shows the preview it carries); this file has none.
   const auto huge = fixtures.write("huge.dng", dng(60000, 60000, 1, 1));
   EXPECT_EQ(RawImageReader::probe(huge, kLimit).error(), ImageIOError::tooLarge);
-  EXPECT_EQ(RawImageReader::embeddedPreview(huge, 360, kLimit).error(), ImageIOError::tooLarge);
+  EXPECT_EQ(RawImageReader::embeddedPreview(huge, 360, kLimit).error(), ImageIOError::unsupported);
   const auto small = fixtures.write("small.dng", dng(64, 48, 1, 48));
   EXPECT_EQ(RawImageReader::probe(small, 64 * 48 - 1).error(), ImageIOError::tooLarge);
 }
