@@ -1,8 +1,8 @@
 // Times RAW development of a 24-megapixel DNG (a 6000 x 4000 chart made here with libtiff) beside
 // references measured in the same run, and prints one "case=<name> ..." line per case:
 // - fit: our develop at 3200 px as shot, from the file, beside `dcraw_emu -w -h` (half size) of the
-//   same file (target: ratio <= 0.6; the reference runs as a process of its own, so it also pays for
-//   starting and writing its file);
+//   same file, taken in turns (target: ratio <= 0.6; the reference runs as a process of its own, so it
+//   also pays for starting and writing its file);
 // - native: our 6000 x 4000 develop from the file beside LibRaw's own develop of it in this process
 //   (open, unpack, AHD with the camera's white balance, its colour conversion and an 8-bit image in
 //   memory), on the same processors with the same number of threads (target: ratio <= 1.0);
@@ -309,15 +309,23 @@ int main(int argc, char** argv) {
 
   // Each run starts from the file: the service keeps no decode, base or open file between them.
   if (runs("fit")) {
-    const double fit = medianSeconds(repetitions, [&] {
-      ShootingRawDevelopment::removeAll();
-      if (!ShootingRawDevelopment::image(file, rawRequest(false), identity,
-                                         ShootingRawDevelopPriority::interactiveFit, "bench", 0, 0, false))
-        std::abort();
-    });
-    const double dcrawHalf = medianSeconds(repetitions, [&] {
-      if (!dcrawEmu({"-w", "-h", file.string()})) std::abort();
-    });
+    // Taken in turns, as the native case is.
+    std::vector<double> oursSeconds, dcrawSeconds;
+    for (int i = 0; i < repetitions; ++i) {
+      oursSeconds.push_back(medianSeconds(1, [&] {
+        ShootingRawDevelopment::removeAll();
+        if (!ShootingRawDevelopment::image(file, rawRequest(false), identity,
+                                           ShootingRawDevelopPriority::interactiveFit, "bench", 0, 0, false))
+          std::abort();
+      }));
+      dcrawSeconds.push_back(medianSeconds(1, [&] {
+        if (!dcrawEmu({"-w", "-h", file.string()})) std::abort();
+      }));
+    }
+    std::sort(oursSeconds.begin(), oursSeconds.end());
+    std::sort(dcrawSeconds.begin(), dcrawSeconds.end());
+    const double fit = oursSeconds[oursSeconds.size() / 2];
+    const double dcrawHalf = dcrawSeconds[dcrawSeconds.size() / 2];
     std::printf("case=fit ours_ms=%.0f dcraw_emu_w_h_ms=%.0f ratio=%.3f target=0.6\n", fit * 1e3,
                 dcrawHalf * 1e3, fit / dcrawHalf);
   }
