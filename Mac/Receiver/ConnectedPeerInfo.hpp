@@ -10,12 +10,14 @@
 namespace kelmora {
 
 // One connected phone as the receive dashboard lists it; identified by its session's id.
+// `awaitingAllowance`: a phone asking to pair typed the right code and waits for the user's Allow.
 struct ConnectedPeerInfo {
   UUID id;
   std::string deviceName;
   std::optional<std::string> deviceID;
   bool isPaired = false;
   ConnectionLinkKind link = ConnectionLinkKind::unknown;
+  bool awaitingAllowance = false;
 
   friend bool operator==(const ConnectedPeerInfo&, const ConnectedPeerInfo&) = default;
 };

@@ -104,7 +104,9 @@ void MacReceiverService::finishPairRequest(const std::shared_ptr<ClientSession>&
   const std::string expected = KelmoraTLS::normalizeSAS(session->sessionSAS.value_or(""));
   const bool accepted = !expected.empty() && presented.size() == 6 && constantTimeEquals(presented, expected);
   if (!accepted) {
+    const bool wasAwaitingUser = session->requestAwaitingUser.has_value();
     session->requestAwaitingUser.reset();
+    if (wasAwaitingUser) refreshPeerUI();
     sendPairResult(*session, PairResultPayload::failed(PairResultReason::codeMismatch));
     std::string name = trimmingWhitespaceAndNewlines(request.deviceName);
     if (!DeviceDisplayName::isUserFacing(name)) {
@@ -128,11 +130,14 @@ void MacReceiverService::finishPairRequest(const std::shared_ptr<ClientSession>&
   // A phone can derive the code from its own side of the connection, so the code alone proves nothing
   // about the user at the computer: the pairing also waits for their allowance.
   if (!session->pairingAllowedByUser) {
-    if (!session->requestAwaitingUser) {
+    const bool first = !session->requestAwaitingUser;
+    session->requestAwaitingUser = request;
+    if (first) {
       pairingLog().notice("PAIR code right, waiting for the user",
                           {logPublic("session", session->shortID())});
+      // The dashboard's tile says the phone now waits for Allow, not for its code.
+      refreshPeerUI();
     }
-    session->requestAwaitingUser = request;
     return;
   }
   acceptPairRequest(session, request);

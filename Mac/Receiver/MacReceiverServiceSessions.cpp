@@ -252,6 +252,7 @@ void MacReceiverService::refreshPeerUI() {
     info.deviceID = deviceID;
     info.isPaired = session->authorized();
     info.link = session->linkKind();
+    info.awaitingAllowance = session->requestAwaitingUser.has_value() && !session->pairingAllowedByUser;
     peers.push_back(std::move(info));
   }
   ConnectedPeers::sortByName(peers);

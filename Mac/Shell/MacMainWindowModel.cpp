@@ -452,6 +452,7 @@ std::vector<DashboardDeviceItem> MacMainWindowModel::dashboardItems() const {
         if ((peer.deviceID && peer.deviceID == row.deviceID) ||
             (!row.deviceID && peer.id.string() == row.id)) {
           item.name = peer.deviceName;
+          item.awaitingAllowance = peer.awaitingAllowance;
           break;
         }
       }

@@ -307,7 +307,8 @@ std::vector<ShellConnectedPeer> MacReceiverShellAdapter::connectedPeers() const 
   std::vector<ShellConnectedPeer> peers;
   peers.reserve(service_->connectedPeers->size());
   for (const ConnectedPeerInfo& info : *service_->connectedPeers) {
-    peers.push_back({info.id, info.deviceName, info.deviceID, info.isPaired, shellLink(info.link)});
+    peers.push_back({info.id, info.deviceName, info.deviceID, info.isPaired, shellLink(info.link),
+                     info.awaitingAllowance});
   }
   return peers;
 }

@@ -22,6 +22,8 @@ struct ShellConnectedPeer {
   std::optional<std::string> deviceID;
   bool isPaired = false;
   ShellLinkKind link = ShellLinkKind::unknown;
+  // Asking to pair, with the right code typed: waits for Allow on this computer.
+  bool awaitingAllowance = false;
   bool operator==(const ShellConnectedPeer&) const = default;
 };
 

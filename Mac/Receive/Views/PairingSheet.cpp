@@ -3,8 +3,12 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
@@ -65,6 +69,11 @@ PairingSheet::PairingSheet(QWidget* parent) : QDialog(parent) {
   peer_->setObjectName("pairingPeer");
   makeSecondary(peer_);
   column->addWidget(peer_);
+  changed_ = centeredLine({}, this);
+  changed_->setObjectName("pairingRequestChanged");
+  changed_->setStyleSheet("QLabel { color: #c93400; font-weight: 600; }");
+  changed_->hide();
+  column->addWidget(changed_);
   QLabel* instruction = centeredLine(catalogText("mac.pairing.instruction"), this);
   instruction->setObjectName("pairingInstruction");
   makeSecondary(instruction);
@@ -91,6 +100,10 @@ PairingSheet::PairingSheet(QWidget* parent) : QDialog(parent) {
   allow_->setDefault(true);
   row->addWidget(allow_);
   layout->addLayout(row);
+  hold_ = new QTimer(this);
+  hold_->setSingleShot(true);
+  hold_->setInterval(static_cast<int>(allowHoldOff.count()));
+  connect(hold_, &QTimer::timeout, this, [this] { updateAllowButton(); });
   setCode(std::nullopt, std::nullopt);
   setConsent(false, std::nullopt);
 }
@@ -98,17 +111,31 @@ PairingSheet::PairingSheet(QWidget* parent) : QDialog(parent) {
 void PairingSheet::setCode(const std::optional<std::string>& code,
                            const std::optional<std::string>& peerHint) {
   const std::string now = code.value_or("");
-  if (now != shownCode_) isAllowed_ = false;  // another phone's code: allowing the last one does not carry
+  const bool named = peerHint && !peerHint->empty();
+  if (now != shownCode_) {
+    isAllowed_ = false;  // another phone's code: allowing the last one does not carry over
+    if (!now.empty()) hold_->start();
+    // A second phone (perhaps under the same name) took the place of the one shown: say so, so that
+    // the user compares the code again rather than allowing what they think is still the first phone.
+    if (!shownCode_.empty() && !now.empty()) {
+      changed_->setText(
+          named ? qtext(L::format("mac.pairing.request_changed_named", {CatalogArgument(*peerHint)}))
+                : catalogText("mac.pairing.request_changed"));
+      changed_->show();
+    } else if (now.empty()) {
+      changed_->hide();
+    }
+  }
   shownCode_ = now;
   const QString shown = qtext(formattedSAS(code));
   code_->setText(shown);
   code_->setAccessibleDescription(shown);
-  const bool named = peerHint && !peerHint->empty();
   // The phone chooses its name: it fills the format as an argument, never as the format itself.
   peer_->setText(named ? qtext(L::format("mac.pairing.peer_wants_connect", {CatalogArgument(*peerHint)}))
                        : QString());
   peer_->setVisible(named);
   updateAllowButton();
+  fitHeight();
 }
 
 void PairingSheet::setConsent(bool allowed, const std::optional<std::string>& wrongCodeNotice) {
@@ -117,10 +144,19 @@ void PairingSheet::setConsent(bool allowed, const std::optional<std::string>& wr
   notice_->setText(notice ? qtext(*wrongCodeNotice) : QString());
   notice_->setVisible(notice);
   updateAllowButton();
+  fitHeight();
+}
+
+void PairingSheet::fitHeight() {
+  QLayout* lines = layout();
+  if (lines == nullptr) return;
+  lines->activate();
+  const int needed = std::max(minimumSizeHint().height(), heightForWidth(width()));
+  if (height() < needed) resize(width(), needed);
 }
 
 void PairingSheet::updateAllowButton() {
-  allow_->setEnabled(!shownCode_.empty() && !isAllowed_);
+  allow_->setEnabled(!shownCode_.empty() && !isAllowed_ && !hold_->isActive());
   allowed_->setVisible(isAllowed_);
 }
 

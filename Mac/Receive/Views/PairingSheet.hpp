@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace kelmora {
 
@@ -15,11 +17,16 @@ namespace kelmora {
 // pairs until the user allows it here. The sheet shows what it is given: the window hands it the
 // receiver's code, name, allowance and wrong-code notice at every change, so a new code replaces the
 // shown one at once (and asks for the allowance again) and a code that went away shows "————" until the
-// window closes the sheet. Allow leaves the dialog open; the window passes `shownCode` on. Refusing,
-// Escape and closing the sheet reject the dialog; the window then refuses the pending pairing. Main
-// thread only.
+// window closes the sheet. A click meant for the code on screen must not land on a code that has just
+// replaced it: every new code keeps Allow disabled for `allowHoldOff`, and a code that replaces another
+// says so in a line of its own. Allow leaves the dialog open; the window passes `shownCode` on.
+// Refusing, Escape and closing the sheet reject the dialog; the window then refuses the pending pairing.
+// Main thread only.
 class PairingSheet : public QDialog {
  public:
+  // How long Allow stays disabled after a code appeared or changed.
+  static constexpr std::chrono::milliseconds allowHoldOff{1000};
+
   explicit PairingSheet(QWidget* parent = nullptr);
 
   void setCode(const std::optional<std::string>& code, const std::optional<std::string>& peerHint);
@@ -38,14 +45,20 @@ class PairingSheet : public QDialog {
   QPushButton* allowButton() const { return allow_; }
   QLabel* allowedLabel() const { return allowed_; }
   QLabel* noticeLabel() const { return notice_; }
+  // The line that says another request replaced the code shown before; hidden until that happens.
+  QLabel* changedLabel() const { return changed_; }
 
  private:
   void updateAllowButton();
+  // Grows the sheet to what its lines now need at its fixed width; a shown sheet does not grow by itself.
+  void fitHeight();
 
   QLabel* code_ = nullptr;
   QLabel* peer_ = nullptr;
   QLabel* allowed_ = nullptr;
   QLabel* notice_ = nullptr;
+  QLabel* changed_ = nullptr;
+  QTimer* hold_ = nullptr;
   QPushButton* refuse_ = nullptr;
   QPushButton* allow_ = nullptr;
   std::string shownCode_;

@@ -28,17 +28,18 @@ void drawPhone(QPainter& painter, QRectF box, QColor color) {
 
 }  // namespace
 
-std::string ReceiveDeviceTile::statusKey(bool connected, bool pairing) {
+std::string ReceiveDeviceTile::statusKey(bool connected, bool pairing, bool awaitingAllowance) {
   if (connected) return "mac.device.connected";
+  if (pairing && awaitingAllowance) return "mac.phones.awaiting_allowance";
   if (pairing) return "mac.phones.awaiting_code";
   return "mac.send_to_iphone.offline";
 }
 
 ReceiveDeviceTile::ReceiveDeviceTile(const std::string& name, bool selected, bool connected, bool pairing,
-                                     std::function<void()> onSelect, QWidget* parent)
+                                     bool awaitingAllowance, std::function<void()> onSelect, QWidget* parent)
     : QAbstractButton(parent),
       name_(qtext(name)),
-      status_(catalogText(statusKey(connected, pairing))),
+      status_(catalogText(statusKey(connected, pairing, awaitingAllowance))),
       selected_(selected),
       connected_(connected),
       pairing_(pairing) {

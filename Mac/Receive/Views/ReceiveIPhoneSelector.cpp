@@ -36,7 +36,7 @@ ReceiveIPhoneSelector::ReceiveIPhoneSelector(const std::vector<DashboardDeviceIt
   tiles->setSpacing(10);
   for (const auto& item : items) {
     tiles->addWidget(new ReceiveDeviceTile(item.name, selected && *selected == item.id, item.connected(),
-                                           !item.paired, [select, id = item.id] {
+                                           !item.paired, item.awaitingAllowance, [select, id = item.id] {
                                              if (select) select(id);
                                            }));
   }
