@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Security/IPhonePeerKeyPins.hpp"
 #include "Mac/SendToPhone/MacToIPhoneFilePicker.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
@@ -149,6 +150,7 @@ void MacToIPhoneSendService::send(const MacAvailableIPhone& phone) {
   dropRejection_.reset();
   phoneUnavailableMessage_.reset();
   failureMessage_.reset();
+  phoneWithChangedKey_.reset();
   state_ = MacToIPhoneSendState::connecting;
   if (sendTask_) sendTask_->cancellation.cancel();
   auto task = std::make_shared<SendTask>();
@@ -176,7 +178,7 @@ void MacToIPhoneSendService::send(const MacAvailableIPhone& phone) {
           });
         },
         task->cancellation, environment);
-    onMain(alive, [this, task, result, name = target.displayName] {
+    onMain(alive, [this, task, result, name = target.displayName, id = target.installationID] {
       if (sendTask_ != task && sendTask_) return;  // a newer send took over
       const bool cancelled = task->cancellation.isCancelled();
       if (result) {
@@ -189,7 +191,10 @@ void MacToIPhoneSendService::send(const MacAvailableIPhone& phone) {
         case Kind::timeout:
           return finish(cancelled ? MacToIPhoneSendState::cancelled : MacToIPhoneSendState::timedOut);
         case Kind::phoneKeyChanged:
-          return finish(cancelled ? MacToIPhoneSendState::cancelled : MacToIPhoneSendState::failed,
+          if (cancelled) return finish(MacToIPhoneSendState::cancelled);
+          phoneWithChangedKey_ = id;
+          phoneWithChangedKeyName_ = name;
+          return finish(MacToIPhoneSendState::failed,
                         L::format("mac.send_to_iphone.phone_key_changed", {name}));
         default:
           return finish(cancelled ? MacToIPhoneSendState::cancelled : MacToIPhoneSendState::failed);
@@ -207,6 +212,20 @@ void MacToIPhoneSendService::finish(MacToIPhoneSendState state, std::optional<st
   if (state != MacToIPhoneSendState::completed && state != MacToIPhoneSendState::transferring)
     progress_.reset();
   refreshSelectionAvailability();
+  changes_.send();
+}
+
+void MacToIPhoneSendService::forgetChangedPhoneKey() {
+  if (!phoneWithChangedKey_ || isInProgress(state_)) return;
+  auto environment = environment_();
+  if (!environment.pins) return;
+  if (!environment.pins->forget(*phoneWithChangedKey_)) {
+    failureMessage_ = L::format("mac.send_to_iphone.phone_key_forget_failed", {phoneWithChangedKeyName_});
+    changes_.send();
+    return;
+  }
+  phoneWithChangedKey_.reset();
+  failureMessage_ = L::format("mac.send_to_iphone.phone_key_forgotten", {phoneWithChangedKeyName_});
   changes_.send();
 }
 

@@ -44,6 +44,13 @@ class MacToIPhoneSendService {
   std::int64_t completedItemCount() const { return completedItemCount_; }
   // Why the last send failed, where the user can act on it (a phone whose key changed); else none.
   const std::optional<std::string>& failureMessage() const { return failureMessage_; }
+  // The phone whose key differed from the one this computer trusted at the last send; none otherwise.
+  // Only the user can tell a reinstalled phone from another host, so the section offers to forget it.
+  const std::optional<std::string>& phoneWithChangedKey() const { return phoneWithChangedKey_; }
+  // Forgets the key trusted for `phoneWithChangedKey()` (the next send trusts what that phone presents)
+  // and says so in `failureMessage()`. Nothing while none is set or the key store refuses (then the
+  // message says that).
+  void forgetChangedPhoneKey();
   const Signal<>& changes() const { return changes_; }
 
   bool canSend() const;
@@ -83,6 +90,8 @@ class MacToIPhoneSendService {
   std::optional<std::string> dropRejection_;
   std::optional<std::string> phoneUnavailableMessage_;
   std::optional<std::string> failureMessage_;
+  std::optional<std::string> phoneWithChangedKey_;
+  std::string phoneWithChangedKeyName_;
   std::int64_t completedItemCount_ = 0;
   std::shared_ptr<SendTask> sendTask_;
   std::vector<MacAvailableIPhone> lastPhones_;

@@ -104,6 +104,10 @@ MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
   layout->addWidget(phoneList_, 1);
   status_ = plainLabel(this, "sendStatus");
   layout->addWidget(status_);
+  forgetKey_ = new QPushButton(catalog("mac.send_to_iphone.phone_key_forget"), this);
+  forgetKey_->setObjectName("forgetPhoneKey");
+  forgetKey_->hide();
+  layout->addWidget(forgetKey_, 0, Qt::AlignLeft);
 
   auto* buttons = new QHBoxLayout;
   choose_ = new QPushButton(catalog("mac.send_to_iphone.choose_files"), this);
@@ -129,6 +133,7 @@ MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
   connect(clear_, &QPushButton::clicked, this, [this] { model_.clearAll(); });
   connect(cancel_, &QPushButton::clicked, this, [this] { model_.cancel(); });
   connect(again_, &QPushButton::clicked, this, [this] { model_.sendAgain(); });
+  connect(forgetKey_, &QPushButton::clicked, this, [this] { model_.forgetChangedPhoneKey(); });
   connect(send_, &QPushButton::clicked, this, [this] {
     if (const auto& id = model_.selectedPhoneID())
       if (auto phone = discovery_.phone(*id)) model_.send(*phone);
@@ -178,6 +183,7 @@ void MacToIPhoneSendSection::refresh() {
   }
 
   status_->setText(statusText(model_));
+  forgetKey_->setVisible(model_.phoneWithChangedKey().has_value() && !running);
   const auto selected = model_.selectedPhoneID() ? discovery_.phone(*model_.selectedPhoneID()) : std::nullopt;
   send_->setEnabled(model_.canSend() && selected && selected->canConnect());
   cancel_->setVisible(running);

@@ -20,8 +20,9 @@ class MacToIPhoneSendService;
 
 // The send section of the main window: the files to send (added with the open panel or by a drop),
 // the phones to send to (rows that cannot receive are disabled, offline paired phones say so), the
-// state of the send with its progress, and the buttons. Escape cancels a running send. Text from phones
-// is shown as plain text. Main thread; both models outlive the section.
+// state of the send with its progress, and the buttons. A send refused because the phone's key changed
+// offers to forget the old key right below its message. Escape cancels a running send. Text from
+// phones is shown as plain text. Main thread; both models outlive the section.
 class MacToIPhoneSendSection : public QWidget {
  public:
   // Asks the user for files; the real one opens a file dialog, tests give their own.
@@ -56,6 +57,7 @@ class MacToIPhoneSendSection : public QWidget {
   QPushButton* send_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QPushButton* again_ = nullptr;
+  QPushButton* forgetKey_ = nullptr;
   bool refreshing_ = false;
   Subscription modelChanges_;
   Subscription phoneChanges_;

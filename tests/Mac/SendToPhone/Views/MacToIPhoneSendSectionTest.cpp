@@ -1,6 +1,7 @@
 // Guards against a send section that accepts what cannot be sent or hides what happened: drops of
 // folders, web addresses and FIFOs without their message, phones that cannot receive left clickable,
-// a send that Escape cannot stop, and names from phones read as markup. Each state is photographed.
+// a send that Escape cannot stop, names from phones read as markup, and a phone refused for a changed
+// key whose message points at an action the user cannot find. Each state is photographed.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -200,6 +201,51 @@ TEST(MacToIPhoneSendSection, ProgressCompletionAndDecline) {
   settleSection();
   EXPECT_EQ(f.label("sendStatus")->text().toStdString(), L::text("mac.send_to_iphone.declined"));
   photograph(*f.section, "send-section-declined");
+}
+
+// A phone found on the network, never paired, whose key differs from the one this computer trusted at
+// an earlier send (it was reinstalled): the refusal says so and offers, right there, to forget the old
+// key; Settings lists only paired phones, so the message cannot send the user there. After forgetting,
+// the next send goes through and trusts the key the phone presents now.
+TEST(MacToIPhoneSendSection, AChangedKeyOfAnUnpairedPhoneCanBeForgottenWhereTheMessageSays) {
+  SectionFixture f;
+  const std::string phoneID = ReceivingPhone::Script{}.installationID;
+  ASSERT_TRUE(f.pins.pin(phoneID, KelmoraTLS::Fingerprint{}));
+  auto phone = ReceivingPhone::start(f.phoneIdentity, {});
+  ASSERT_TRUE(phone);
+  f.showPhones(phone.get());
+  f.button("chooseFiles")->click();
+  f.list("sendPhones")->setCurrentRow(0);
+  settleSection();
+  EXPECT_FALSE(f.button("forgetPhoneKey")->isVisibleTo(f.section.get()));
+  f.button("send")->click();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return isFinished(f.model.state()); }, 15s));
+  settleSection();
+  EXPECT_EQ(f.model.state(), State::failed);
+  EXPECT_TRUE(phone->snapshot().received.empty());
+  EXPECT_EQ(f.label("sendStatus")->text().toStdString(),
+            L::format("mac.send_to_iphone.phone_key_changed", {std::string("<b>Ann</b>")}));
+  ASSERT_TRUE(f.button("forgetPhoneKey")->isVisibleTo(f.section.get()))
+      << "the message names an action that is not there";
+  photograph(*f.section, "send-section-key-changed");
+
+  QTest::mouseClick(f.button("forgetPhoneKey"), Qt::LeftButton);
+  settleSection();
+  const auto forgotten = f.pins.pinned(phoneID);
+  ASSERT_TRUE(forgotten);
+  EXPECT_FALSE(forgotten->has_value()) << "the old key is still trusted";
+  EXPECT_EQ(f.label("sendStatus")->text().toStdString(),
+            L::format("mac.send_to_iphone.phone_key_forgotten", {std::string("<b>Ann</b>")}));
+  EXPECT_FALSE(f.button("forgetPhoneKey")->isVisibleTo(f.section.get()));
+
+  f.list("sendPhones")->setCurrentRow(0);
+  settleSection();
+  f.button("send")->click();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return isFinished(f.model.state()); }, 15s));
+  EXPECT_EQ(f.model.state(), State::completed);
+  const auto pinned = f.pins.pinned(phoneID);
+  ASSERT_TRUE(pinned && *pinned);
+  EXPECT_NE(**pinned, KelmoraTLS::Fingerprint{}) << "the key the phone presents now is trusted";
 }
 
 }  // namespace
