@@ -218,9 +218,11 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
 
   // ---- history
   std::vector<ReceivedTransferRecord> allRecentTransfers(std::size_t limit) const;
-  // Shows a received file in the file manager, or opens a history folder; runs the file manager off the
-  // main queue, and a missing item ends up in `historyAlert`.
+  // Shows a received file in the file manager, opens it in its application, or opens a history folder;
+  // runs the file manager and the application off the main queue, and a missing item ends up in
+  // `historyAlert`.
   void revealReceivedFile(const ReceivedTransferRecord& record);
+  void openReceivedFile(const ReceivedTransferRecord& record);
   void openHistoryDestination(const std::string& folderPath);
 
   // ---- settings action: repairs the TLS key's owner-only access, shows the outcome in the status line

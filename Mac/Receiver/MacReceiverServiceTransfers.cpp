@@ -335,6 +335,10 @@ void MacReceiverService::revealReceivedFile(const ReceivedTransferRecord& record
   revealQueue().async([weak = weak_from_this(), record] { revealerFor(weak).revealReceivedFile(record); });
 }
 
+void MacReceiverService::openReceivedFile(const ReceivedTransferRecord& record) {
+  revealQueue().async([weak = weak_from_this(), record] { revealerFor(weak).openReceivedFile(record); });
+}
+
 void MacReceiverService::openHistoryDestination(const std::string& folderPath) {
   revealQueue().async(
       [weak = weak_from_this(), folderPath] { revealerFor(weak).openHistoryDestination(folderPath); });

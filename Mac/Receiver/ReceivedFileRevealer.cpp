@@ -8,6 +8,7 @@
 
 #include "Mac/Receiver/ReceivedHistoryPath.hpp"
 #include "Platform/Process/ChildProcess.hpp"
+#include "Platform/Workspace/SystemWorkspace.hpp"
 
 namespace kelmora {
 
@@ -27,9 +28,11 @@ bool existsNoFollow(const std::string& path) {
 
 }  // namespace
 
-ReceivedFileRevealer::ReceivedFileRevealer(AlertHandler onAlert, Launcher launcher)
+ReceivedFileRevealer::ReceivedFileRevealer(AlertHandler onAlert, Launcher launcher, Opener opener)
     : onAlert_(std::move(onAlert)),
-      launcher_(launcher ? std::move(launcher) : Launcher(runWithChildProcess)) {}
+      launcher_(launcher ? std::move(launcher) : Launcher(runWithChildProcess)),
+      opener_(opener ? std::move(opener)
+                     : Opener([](const std::string& path) { return SystemWorkspace::open(path); })) {}
 
 std::string ReceivedFileRevealer::fileURI(const std::string& path) {
   std::string uri = "file://";
@@ -63,6 +66,19 @@ void ReceivedFileRevealer::revealReceivedFile(const ReceivedTransferRecord& reco
     return;
   }
   if (const auto folder = ReceivedHistoryPath::folderPath(record.finalPath)) launcher_({"xdg-open", *folder});
+}
+
+void ReceivedFileRevealer::openReceivedFile(const ReceivedTransferRecord& record) {
+  if (record.finalPath.empty()) return;
+  const std::string file = ReceivedHistoryPath::persistedFile(record.finalPath);
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    if (onAlert_) {
+      onAlert_({"mac.alert.missing_title", "mac.alert.missing_body", {record.filename, record.finalPath}});
+    }
+    return;
+  }
+  opener_(file);
 }
 
 void ReceivedFileRevealer::openHistoryDestination(const std::string& folderPath) {

@@ -18,18 +18,24 @@ struct ReceivedHistoryAlert {
 };
 
 // Shows a received file in the file manager (org.freedesktop.FileManager1 ShowItems over D-Bus, else the
-// file's folder through xdg-open) or opens a history folder. Missing items are handed to `onAlert` (the
-// views show the alert). The launcher runs an argument vector (never a shell) and reports success; the
-// default one runs it through ChildProcess with a short time limit (blocking: call off the main queue).
+// file's folder through xdg-open), opens it in its application, or opens a history folder. Missing
+// items are handed to `onAlert` (the views show the alert). The launcher runs an argument vector (never
+// a shell) and reports success; the default one runs it through ChildProcess with a short time limit
+// (blocking: call off the main queue). The opener starts a file's default application; the default one
+// is the desktop's (SystemWorkspace::open).
 class ReceivedFileRevealer {
  public:
   using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
+  using Opener = std::function<bool(const std::string& path)>;
   using AlertHandler = std::function<void(const ReceivedHistoryAlert&)>;
 
-  explicit ReceivedFileRevealer(AlertHandler onAlert, Launcher launcher = {});
+  explicit ReceivedFileRevealer(AlertHandler onAlert, Launcher launcher = {}, Opener opener = {});
 
   // Empty path: nothing. Existing file: shown selected. Otherwise the missing-file alert.
   void revealReceivedFile(const ReceivedTransferRecord& record);
+  // Empty path: nothing. Existing file: opened in its default application. Otherwise the missing-file
+  // alert.
+  void openReceivedFile(const ReceivedTransferRecord& record);
   // Empty path: nothing. Existing item: opened. Otherwise the missing-folder alert.
   void openHistoryDestination(const std::string& folderPath);
 
@@ -39,6 +45,7 @@ class ReceivedFileRevealer {
  private:
   AlertHandler onAlert_;
   Launcher launcher_;
+  Opener opener_;
 };
 
 }  // namespace kelmora

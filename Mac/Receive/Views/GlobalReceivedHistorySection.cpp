@@ -38,13 +38,11 @@ std::string GlobalHistoryRow::sizeText(const ReceivedTransferRecord& item) {
   return L::byteCount(static_cast<std::int64_t>(std::min(*item.fileSize, largest)));
 }
 
-GlobalHistoryRow::GlobalHistoryRow(const ReceivedTransferRecord& item, const std::string& deviceName,
-                                   QWidget* parent)
-    : QPushButton(parent), item_(item) {
+GlobalHistoryRow::GlobalHistoryRow(MacReceiverService& receiver, const ReceivedTransferRecord& item,
+                                   const std::string& deviceName, QWidget* parent)
+    : ReceivedFileButton(receiver, item, parent) {
   setObjectName("globalHistoryRow");
-  setFlat(true);
   setCursor(Qt::PointingHandCursor);
-  setStyleSheet("QPushButton { border: none; text-align: left; padding: 0; }");
   const std::string breadcrumb = ReceivedHistoryPresentation::historicalDestinationBreadcrumb(item);
   const std::string size = sizeText(item);
 
@@ -83,7 +81,6 @@ GlobalHistoryRow::GlobalHistoryRow(const ReceivedTransferRecord& item, const std
   setToolTip(qtext(breadcrumb));
   setAccessibleName(qtext(deviceName + ", " + item.filename + ", " + breadcrumb + ", " + size));
   setAccessibleDescription(catalogText("mac.history.reveal"));
-  setEnabled(!item.finalPath.empty());
 }
 
 GlobalReceivedHistorySection::GlobalReceivedHistorySection(MacReceiverService& receiver, bool expanded,
@@ -133,11 +130,7 @@ GlobalReceivedHistorySection::GlobalReceivedHistorySection(MacReceiverService& r
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
     const ReceivedTransferRecord& item = items[i];
-    auto* row = new GlobalHistoryRow(item, receiver.displayName(item.deviceID), this);
-    QObject::connect(row, &QPushButton::clicked, this, [&receiver, record = item] {
-      if (!record.finalPath.empty()) receiver.revealReceivedFile(record);
-    });
-    column->addWidget(row);
+    column->addWidget(new GlobalHistoryRow(receiver, item, receiver.displayName(item.deviceID), this));
     if (i + 1 < items.size()) {
       auto* divider = new QFrame(this);
       divider->setObjectName("historyDivider");

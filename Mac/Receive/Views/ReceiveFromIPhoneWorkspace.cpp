@@ -22,6 +22,7 @@
 #include "Mac/Receive/Views/ReceiveIPhoneSelector.hpp"
 #include "Mac/Receive/Views/ReceiveStatusHeader.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
+#include "Mac/Receive/Views/ReceivedFileButton.hpp"
 #include "Mac/Receive/Views/ReceivedMediaThumbnail.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/ReceivedHistoryPresentation.hpp"
@@ -348,12 +349,9 @@ QWidget* ReceiveFromIPhoneWorkspace::makeGroup(const TodayDestinationGroup& grou
 }
 
 QWidget* ReceiveFromIPhoneWorkspace::makeFileRow(const ReceivedTransferRecord& record, QWidget* parent) {
-  auto* row = new QPushButton(parent);
+  auto* row = new ReceivedFileButton(receiver_, record, parent);
   row->setObjectName("receivedFileRow");
-  row->setFlat(true);
-  row->setStyleSheet("QPushButton { border: none; text-align: left; padding: 0; }");
   row->setToolTip(qtext(record.finalPath));
-  row->setEnabled(!record.finalPath.empty());
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 5, 0, 5);
   layout->setSpacing(10);
@@ -374,10 +372,7 @@ QWidget* ReceiveFromIPhoneWorkspace::makeFileRow(const ReceivedTransferRecord& r
   layout->addWidget(timeLabel);
   row->setMinimumHeight(layout->sizeHint().height());
   row->setAccessibleName(qtext(record.filename) + ", " + size + ", " + time);
-  ReceivedTransferRecord copy = record;
-  connect(row, &QPushButton::clicked, this, [this, copy] {
-    if (!copy.finalPath.empty()) receiver_.revealReceivedFile(copy);
-  });
+  row->setAccessibleDescription(catalogText("mac.history.reveal"));
   return row;
 }
 

@@ -1,5 +1,6 @@
-// Guards revealing received files: a file name must never reach the file manager as anything but one
-// encoded item, and missing files and folders must lead to the alerts, not to a silent no-op.
+// Guards revealing and opening received files: a file name must never reach the file manager as anything
+// but one encoded item, opening must hand over the file itself, and missing files and folders must lead
+// to the alerts, not to a silent no-op.
 
 #include "Mac/Receiver/ReceivedFileRevealer.hpp"
 
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 
 struct Recorder {
   std::vector<std::vector<std::string>> launched;
+  std::vector<std::string> opened;
   std::vector<ReceivedHistoryAlert> alerts;
   bool fileManagerAnswers = true;
 
@@ -26,6 +28,10 @@ struct Recorder {
                                 [this](const std::vector<std::string>& argv) {
                                   launched.push_back(argv);
                                   return argv.front() != "gdbus" || fileManagerAnswers;
+                                },
+                                [this](const std::string& path) {
+                                  opened.push_back(path);
+                                  return true;
                                 });
   }
 };
@@ -53,6 +59,10 @@ TEST(ReceivedFileRevealerTest, ShowsTheFileAsOneEncodedItemOrFallsBackToItsFolde
   ASSERT_EQ(recorder.launched.size(), 2u);
   EXPECT_EQ(recorder.launched[1], (std::vector<std::string>{"xdg-open", dir.path().string()}));
   EXPECT_TRUE(recorder.alerts.empty());
+
+  recorder.revealer().openReceivedFile(record);
+  EXPECT_EQ(recorder.opened, std::vector<std::string>{file.string()});
+  EXPECT_TRUE(recorder.alerts.empty());
 }
 
 TEST(ReceivedFileRevealerTest, MissingItemsRaiseTheirAlerts) {
@@ -62,12 +72,17 @@ TEST(ReceivedFileRevealerTest, MissingItemsRaiseTheirAlerts) {
   record.filename = "gone.jpg";
   record.finalPath = "/nowhere/gone.jpg";
   recorder.revealer().revealReceivedFile(record);
+  recorder.revealer().openReceivedFile(record);
   recorder.revealer().openHistoryDestination("/nowhere");
   recorder.revealer().openHistoryDestination("");
   EXPECT_TRUE(recorder.launched.empty());
+  EXPECT_TRUE(recorder.opened.empty());
+  const ReceivedHistoryAlert missingFile{
+      "mac.alert.missing_title", "mac.alert.missing_body", {"gone.jpg", "/nowhere/gone.jpg"}};
   EXPECT_EQ(recorder.alerts,
             (std::vector<ReceivedHistoryAlert>{
-                {"mac.alert.missing_title", "mac.alert.missing_body", {"gone.jpg", "/nowhere/gone.jpg"}},
+                missingFile,
+                missingFile,
                 {"mac.alert.missing_folder_title", "mac.alert.missing_folder_body", {"/nowhere"}}}));
 }
 

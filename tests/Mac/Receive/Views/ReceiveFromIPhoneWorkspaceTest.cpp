@@ -1,13 +1,16 @@
 // Guards against a receive dashboard that counts a Live Photo twice, shows another device's files or
-// progress, opens the wrong folder of today, hides a cable link behind Wi-Fi, or renders a phone's name
-// as markup. The receiver is the real service (not listening), its published state set as a phone
-// would leave it.
+// progress, opens the wrong folder of today, hides a cable link behind Wi-Fi, renders a phone's name
+// as markup, or has received files that neither a double-click nor their context menu opens. The receiver is
+// the real service (not listening), its published state set as a phone would leave it.
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,7 @@
 #include "Mac/Receive/Views/GlobalReceivedHistorySection.hpp"
 #include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
+#include "Mac/Receive/Views/ReceivedFileButton.hpp"
 #include "Mac/Receive/Views/ReceivedMediaThumbnail.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
@@ -26,6 +30,7 @@
 #include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 #include "tests/Support/Time/FixtureToday.hpp"
+#include "tests/Support/Workspace/FakeApplications.hpp"
 
 namespace kelmora {
 namespace {
@@ -73,6 +78,25 @@ std::vector<QString> texts(QWidget* root, const QString& name) {
     if (label->isVisibleTo(root)) out.push_back(label->text());
   }
   return out;
+}
+
+// Waits for `done`, running the main queue and the window's events both (a row's click waits for the
+// double-click interval on a timer of the window's).
+bool settleUntil(const std::function<bool()>& done) {
+  return QTest::qWaitFor(
+      [&] {
+        MainQueue::drain();
+        return done();
+      },
+      10'000);
+}
+
+ReceivedFileButton* fileButton(QWidget* root, const char* objectName, const std::string& filename) {
+  for (QPushButton* widget : root->findChildren<QPushButton*>(objectName)) {
+    auto* button = dynamic_cast<ReceivedFileButton*>(widget);
+    if (button && button->isVisibleTo(root) && button->record().filename == filename) return button;
+  }
+  return nullptr;
 }
 
 std::vector<ReceiveDeviceTile*> tilesOf(QWidget* root) {
@@ -288,9 +312,60 @@ TEST(ReceiveFromIPhoneWorkspace, HistoryRowsNameDeviceFileAndFolderAndRevealThei
 
   // A file that is gone: the receiver asks for the missing-file alert.
   rows.back()->click();
-  ASSERT_TRUE(
-      MainQueue::runUntil([&] { return f.receiver->historyAlert->has_value(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(settleUntil([&] { return f.receiver->historyAlert->has_value(); }));
   EXPECT_EQ((*f.receiver->historyAlert)->titleKey, "mac.alert.missing_title");
+}
+
+// A received file opens in its application on a double-click (which does not also bring up the file
+// manager), and its context menu offers to open it or show it in its folder, in today's rows and in the
+// history alike.
+TEST(ReceiveFromIPhoneWorkspace, AReceivedFileOpensOnDoubleClickAndItsMenuOpensOrShowsIt) {
+  test::FakeApplications& apps = test::FakeApplications::shared();  // before anything asks GLib
+  Fixture f;
+  if (!apps.active()) GTEST_SKIP() << "GLib read the XDG folders before this test set them; run it alone";
+  const std::string wedding = (f.sandbox.home() / "Pictures/Kelmora/Wedding").string();
+  const std::string portraits = (f.sandbox.home() / "Pictures/Kelmora/Portraits").string();
+  apps.beginRecording();
+
+  ReceivedFileButton* today = fileButton(f.workspace, "receivedFileRow", "IMG_0419.JPG");
+  ASSERT_NE(today, nullptr);
+  QTest::mouseDClick(today, Qt::LeftButton);
+  ASSERT_TRUE(settleUntil([&] { return !apps.launches().empty(); })) << "a double-click opens nothing";
+  auto launches = apps.launches();
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].tag, "viewer");
+  EXPECT_EQ(launches[0].arguments, std::vector<std::string>{wedding + "/IMG_0419.JPG"});
+
+  f.workspace->findChild<QPushButton*>("historyDisclosure")->click();
+  Fixture::settle();
+  ReceivedFileButton* row = fileButton(f.workspace, "globalHistoryRow", "IMG_0400.JPG");
+  ASSERT_NE(row, nullptr);
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, row->rect().center(),
+                              row->mapToGlobal(row->rect().center()));
+  QApplication::sendEvent(row, &menuEvent);
+  QMenu* menu = row->contextMenu();
+  ASSERT_NE(menu, nullptr) << "a right-click offers nothing";
+  std::vector<std::string> titles;
+  for (QAction* action : menu->actions()) titles.push_back(action->text().toStdString());
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{L::text("mac.history.open"), L::text("mac.history.show_in_folder")}));
+  menu->actions()[0]->trigger();
+  menu->hide();
+  ASSERT_TRUE(settleUntil([&] { return apps.launches().size() == 2; }));
+  launches = apps.launches();
+  EXPECT_EQ(launches[0].arguments, std::vector<std::string>{portraits + "/IMG_0400.JPG"});
+
+  // "Show in Folder" and the click both reveal: a file that is gone says so.
+  ReceivedFileButton* gone = fileButton(f.workspace, "globalHistoryRow", "IMG_0300.JPG");
+  ASSERT_NE(gone, nullptr);
+  QContextMenuEvent goneEvent(QContextMenuEvent::Mouse, gone->rect().center(),
+                              gone->mapToGlobal(gone->rect().center()));
+  QApplication::sendEvent(gone, &goneEvent);
+  ASSERT_NE(gone->contextMenu(), nullptr);
+  gone->contextMenu()->actions()[1]->trigger();
+  gone->contextMenu()->hide();
+  ASSERT_TRUE(settleUntil([&] { return f.receiver->historyAlert->has_value(); }));
+  EXPECT_EQ((*f.receiver->historyAlert)->bodyArguments.front(), "IMG_0300.JPG");
 }
 
 // The header's dot and words follow the sidebar's rule, and a phone's wrong code shows beneath them.
