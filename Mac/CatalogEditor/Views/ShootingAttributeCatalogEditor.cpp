@@ -17,6 +17,7 @@
 
 #include "Mac/CatalogEditor/Views/CatalogEditorStyle.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeCatalogEditing.hpp"
 
@@ -27,6 +28,7 @@ namespace {
 using Field = AttributeCatalogEditorModel::ErrorField;
 constexpr int kAttributeColumnWidth = 230;
 constexpr int kIDRole = Qt::UserRole + 1;
+constexpr int kEmptySymbolSize = 34;  // the 28-point symbol of the empty column
 
 QString uiText(std::string_view key) {
   return CatalogEditorStyle::text(L::text(key));
@@ -252,25 +254,35 @@ void ShootingAttributeCatalogEditor::buildValueColumn(QWidget* column) {
   placeholderLayout->setContentsMargins(24, 24, 24, 24);
   placeholderLayout->setSpacing(8);
   placeholderLayout->addStretch();
-  auto* symbol = CatalogEditorStyle::plainLabel(QStringLiteral("\U0001F3F7"), placeholder);
-  QFont big = symbol->font();
-  big.setPointSize(28);
-  symbol->setFont(big);
+  // The symbol is drawn, not a character: a font without the glyph would show a box in its place.
+  auto* symbol = new QLabel(placeholder);
+  symbol->setObjectName("attributesEmptySymbol");
+  symbol->setPixmap(tintedSymbolIcon("tag", symbol->palette().color(QPalette::PlaceholderText))
+                        .pixmap(QSize(kEmptySymbolSize, kEmptySymbolSize), symbol->devicePixelRatioF()));
   symbol->setAlignment(Qt::AlignCenter);
-  symbol->setForegroundRole(QPalette::PlaceholderText);
+  symbol->setAccessibleName({});
   placeholderLayout->addWidget(symbol);
   auto* title = CatalogEditorStyle::plainLabel(uiText("shooting.attributes.empty.title"), placeholder);
+  title->setObjectName("attributesEmptyTitle");
   QFont headline = title->font();
   headline.setBold(true);
   title->setFont(headline);
   title->setAlignment(Qt::AlignCenter);
   placeholderLayout->addWidget(title);
   auto* body = CatalogEditorStyle::plainLabel(uiText("shooting.attributes.empty.body"), placeholder);
+  body->setObjectName("attributesEmptyBody");
   body->setWordWrap(true);
   body->setMaximumWidth(320);
+  body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   body->setAlignment(Qt::AlignCenter);
   body->setForegroundRole(QPalette::PlaceholderText);
-  placeholderLayout->addWidget(body, 0, Qt::AlignHCenter);
+  // A wrapped label placed with an alignment is given the height it needs at the column's whole width,
+  // one line, and clipped: it is centred between stretches instead, as wide as it may be.
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(0);
+  centred->addWidget(body, 1);
+  centred->addStretch(0);
+  placeholderLayout->addLayout(centred);
   placeholderLayout->addStretch();
   valueStack_->addWidget(placeholder);
 

@@ -31,6 +31,7 @@ enum class Shape {
   videoFill,
   livePhoto,
   photoOnRectangle,
+  tag,
 };
 
 struct Symbol {
@@ -39,7 +40,7 @@ struct Symbol {
   const char* themeName;  // the freedesktop icon of the same meaning, or none
 };
 
-constexpr std::array<Symbol, 13> kSymbols{{
+constexpr std::array<Symbol, 14> kSymbols{{
     {"chevron.backward", Shape::chevronBackward, "go-previous"},
     {"play.fill", Shape::play, "media-playback-start"},
     {"stop.fill", Shape::stop, "media-playback-stop"},
@@ -53,6 +54,7 @@ constexpr std::array<Symbol, 13> kSymbols{{
     {"video.fill", Shape::videoFill, nullptr},
     {"livephoto", Shape::livePhoto, nullptr},
     {"photo.on.rectangle", Shape::photoOnRectangle, nullptr},
+    {"tag", Shape::tag, nullptr},
 }};
 
 // A framed landscape (sun and hill) inside `frame`, as the photo symbols show it.
@@ -177,6 +179,13 @@ class DrawnSymbolEngine : public QIconEngine {
         painter.drawPolygon(QPolygonF({{11, 7.5}, {14.5, 5}, {14.5, 11}, {11, 8.5}}));
         return;
       }
+      case Shape::tag:
+        line.setWidthF(1.3);
+        painter.setPen(line);
+        // A label tag: pointed on the left, its eyelet near the point.
+        painter.drawPolygon(QPolygonF({{1.5, 8}, {6, 3}, {14.5, 3}, {14.5, 13}, {6, 13}}));
+        painter.drawEllipse(QPointF(6.5, 8), 1.2, 1.2);
+        return;
       case Shape::livePhoto: {
         line.setWidthF(1.1);
         painter.setPen(line);

@@ -112,13 +112,18 @@ void SettingsIPhonesPane::rebuild() {
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     QLabel* body = plainLabel(catalogText("mac.phones.empty_body"), content_);
+    body->setObjectName("iphonesEmptyBody");
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
-    // A wrapped label given only a maximum width is laid out one line high and clipped: its width is
-    // fixed, so its height follows from it.
+    // A wrapped label placed with an alignment is given the height it needs at the column's whole
+    // width, one line, and clipped: it is centred between stretches instead, at its own width.
     body->setFixedWidth(360);
     makeSecondary(body);
-    column->addWidget(body, 0, Qt::AlignHCenter);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(body);
+    centred->addStretch(1);
+    column->addLayout(centred);
     column->addStretch(1);
     return;
   }

@@ -90,6 +90,23 @@ TEST_F(ManagerTest, APresetMadeHereReachesTheFileAndANewLiveShooting) {
   ShootingPresetEditorSheet* editor = view->editorSheet();
   ASSERT_NE(editor, nullptr) << "the editor opens on a new preset at once";
   EXPECT_FALSE(editor->hasChanges());
+  // No attribute yet: the value column's placeholder shows its drawn symbol (a character would be a box
+  // where the font lacks it) and its two texts whole.
+  test::settleEvents();
+  auto* symbol = editor->findChild<QLabel*>("attributesEmptySymbol");
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_TRUE(symbol->isVisibleTo(editor));
+  EXPECT_FALSE(symbol->pixmap().isNull());
+  EXPECT_TRUE(symbol->text().isEmpty());
+  for (const char* name : {"attributesEmptyTitle", "attributesEmptyBody"}) {
+    auto* label = editor->findChild<QLabel*>(name);
+    ASSERT_NE(label, nullptr) << name;
+    ASSERT_TRUE(label->isVisibleTo(editor)) << name;
+    const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+    EXPECT_GE(label->height(), needed) << name << " is cut";
+    EXPECT_GE(label->width(), label->minimumSizeHint().width()) << name << " is cut";
+  }
+  test::savePresetScreenshot(*editor, "preset-editor-empty");
 
   addAttribute(editor->model(), "Look", {"Warm", "Cool"});
   addAttribute(editor->model(), "Team", {"A", "B"});

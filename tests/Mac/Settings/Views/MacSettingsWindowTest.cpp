@@ -318,6 +318,34 @@ TEST(MacSettingsWindow, TheIPhonesPaneWithAPairedPhoneShowsEveryButtonWhole) {
   }
 }
 
+// No phone paired: the title and the wrapped explanation show whole, at the window's first size and at
+// its smallest, never cut to half a line.
+TEST(MacSettingsWindow, TheIPhonesPaneWithoutAPhoneShowsItsWholeExplanation) {
+  Fixture f;
+  f.defaults->setString(MacSettingsWindow::sectionKey, "iphones");
+  MacSettingsWindow window(*f.receiver, f.updater, f.defaults);
+  window.show();
+  QApplication::processEvents();
+  for (const QSize size : {window.size(), window.minimumSize()}) {
+    window.resize(size);
+    QApplication::processEvents();
+    auto* pane = paneOf<SettingsIPhonesPane>(window);
+    ASSERT_NE(pane, nullptr);
+    for (const char* name : {"iphonesEmptyTitle", "iphonesEmptyBody"}) {
+      auto* label = pane->findChild<QLabel*>(name);
+      ASSERT_NE(label, nullptr) << name;
+      ASSERT_TRUE(label->isVisibleTo(pane)) << name;
+      const int needed =
+          label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+      EXPECT_GE(label->height(), needed) << name << " at " << size.width() << "x" << size.height();
+      EXPECT_GE(label->width(), label->minimumSizeHint().width()) << name;
+      const QRect shown(label->mapTo(&window, QPoint(0, 0)), label->size());
+      EXPECT_TRUE(window.rect().contains(shown)) << name << " at " << size.width() << "x" << size.height();
+    }
+    test::saveReceiveScreenshot(window, "settings-iphones-empty-" + std::to_string(size.width()));
+  }
+}
+
 TEST(MacSettingsWindow, Screenshots) {
   Fixture f;
   f.receiver->advertisedDisplayName = "Mac mini";
