@@ -346,11 +346,22 @@ QWidget* ShootingDevelopInspector::buildAutoBlock() {
     chip->setCheckable(true);
     chip->setFlat(true);
     chip->setFont(InterfaceFonts::caption(font()));
+    // Without a photo the chips are disabled: the chosen one keeps its outline but not its blue fill,
+    // and the words stay readable (the palette's disabled text on that fill was light on light).
+    const QPalette colours = chip->palette();
+    const QColor text = colours.color(QPalette::Active, QPalette::ButtonText);
+    const QColor ground = colours.color(QPalette::Active, QPalette::Button);
+    const QColor muted = QColor::fromRgbF(0.55F * text.redF() + 0.45F * ground.redF(),
+                                          0.55F * text.greenF() + 0.45F * ground.greenF(),
+                                          0.55F * text.blueF() + 0.45F * ground.blueF());
     chip->setStyleSheet(
         QStringLiteral("QPushButton { padding: 4px 8px; border-radius: 6px; border: 1px solid palette(mid);"
                        " background: palette(button); }"
                        "QPushButton:checked { border-color: palette(highlight);"
-                       " background: rgba(0, 122, 255, 56); }"));
+                       " background: rgba(0, 122, 255, 56); }"
+                       "QPushButton:disabled { color: %1; }"
+                       "QPushButton:checked:disabled { background: palette(button); }")
+            .arg(muted.name()));
     // Choosing a profile does not run it.
     connect(chip, &QPushButton::clicked, this, [this, profile] { setAutoProfile(profile); });
     flow->addWidget(chip);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Mac/Viewer/Views/ShootingDevelopInspector.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorAdjustments.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorDisclosure.hpp"
@@ -214,6 +216,40 @@ TEST_F(ShootingDevelopInspectorTest, AutomaticToneUsesTheStoredProfileAndKeepsTh
   EXPECT_DOUBLE_EQ(stored("photo.jpg")->hsl.blue.hue, 20);
   EXPECT_TRUE(panel->autoButton()->isEnabled());
   EXPECT_EQ(undo->undoActionName(), L::text("undo.develop"));
+}
+
+// The WCAG contrast of the two colours of `image` farthest apart in luminance from its ground (the
+// colour at `groundAt`): how readable the words on a chip are.
+double wordContrast(const QImage& image, QPoint groundAt) {
+  const auto luminance = [](QColor c) {
+    const auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double ground = luminance(image.pixelColor(groundAt));
+  double farthest = ground;
+  for (int y = 4; y < image.height() - 4; ++y) {
+    for (int x = 10; x < image.width() - 10; ++x) {
+      const double l = luminance(image.pixelColor(x, y));
+      if (std::abs(l - ground) > std::abs(farthest - ground)) farthest = l;
+    }
+  }
+  return (std::max(ground, farthest) + 0.05) / (std::min(ground, farthest) + 0.05);
+}
+
+// An empty shooting: the profile chips cannot be used, and the chosen one ("Product") must still be
+// readable, not light text on its light blue fill.
+TEST_F(ShootingDevelopInspectorTest, WithoutAPhotoTheChosenProfileStaysReadable) {
+  openPhotos({});
+  QPushButton* chosen = panel->profileChip(kShootingDevelopAutoProfileDefault);
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_FALSE(chosen->isEnabled());
+  EXPECT_TRUE(chosen->isChecked());
+  const QImage shot = chosen->grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_GE(wordContrast(shot, QPoint(4, shot.height() / 2)), 3.0);
+  screenshot(*chosen->parentWidget(), "inspector-develop-profiles-disabled");
 }
 
 }  // namespace
