@@ -276,6 +276,9 @@ class CameraTransferService final : public CameraTransferHooks,
   std::unique_ptr<CameraDeviceMonitor> deviceMonitor_;
   bool busScanRequested_ = false;  // a device came or went: list the attached cameras at the next poll
   bool pollInFlight_ = false;
+  // The device count last logged: without hotplug events the cameras are listed every period, and the
+  // log says only when their number changed.
+  std::optional<std::size_t> loggedDeviceCount_;
   std::optional<CameraDeviceInfo> camera_;
   std::uint64_t cameraGeneration_ = 0;
   bool openInFlight_ = false;

@@ -106,7 +106,10 @@ void CameraTransferService::pollDevices() {
         if (std::holds_alternative<CameraGoneEvent>(event)) gone = true;
         if (std::holds_alternative<CameraFileAddedEvent>(event)) added = true;
       }
-      if (devices) self->icbg("ICBG browser device count=" + std::to_string(devices->size()));
+      if (devices && self->loggedDeviceCount_ != devices->size()) {
+        self->loggedDeviceCount_ = devices->size();
+        self->icbg("ICBG browser device count=" + std::to_string(devices->size()));
+      }
       if (self->camera_) {
         const bool unlisted =
             devices && std::none_of(devices->begin(), devices->end(),

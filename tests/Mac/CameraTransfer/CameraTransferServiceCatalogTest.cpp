@@ -295,6 +295,30 @@ TEST_F(CameraTransferCatalogTest, DiagnosticsFollowTheCameraFromDiscoveryToRemov
   EXPECT_TRUE(log.contains("ICBG device removed name="));
 }
 
+// Without hotplug events the cameras are listed every period; the log tells when their number changes,
+// not every look (a day's log was mostly "device count=0").
+TEST_F(CameraTransferCatalogTest, TheDeviceCountIsLoggedWhenItChangesNotAtEveryLook) {
+  test::LogCapture log;
+  const auto countLines = [&] {
+    std::vector<std::string> lines;
+    for (const auto& line : log.lines()) {
+      if (line.text.starts_with("ICBG browser device count=")) lines.push_back(line.text);
+    }
+    return lines;
+  };
+  harness.service->startDiscovery();
+  harness.settle();
+  harness.advance(12s);
+  EXPECT_EQ(countLines(), std::vector<std::string>{"ICBG browser device count=0"});
+  cameras->attach(device, {});
+  harness.advance(12s);
+  cameras->detach(device.id);
+  harness.advance(12s);
+  EXPECT_EQ(countLines(),
+            (std::vector<std::string>{"ICBG browser device count=0", "ICBG browser device count=1",
+                                      "ICBG browser device count=0"}));
+}
+
 TEST_F(CameraTransferCatalogTest, AppleHandheldReplacesAnotherCameraButNotTheOtherWay) {
   cameras->attach(device, {});
   harness.service->begin(harness.wire(start), false);
