@@ -9,6 +9,7 @@
 
 #include "Mac/Folders/FolderPathText.hpp"
 #include "Mac/Folders/MacTransferLocationStore.hpp"
+#include "Mac/Security/MacIdentity.hpp"
 #include "Platform/Paths/Paths.hpp"
 #include "Shared/Folders/FilesFolderDisplayPath.hpp"
 #include "Shared/Text/UnicodeText.hpp"
@@ -64,6 +65,7 @@ std::optional<std::string> bootVolumeLocalizedName(const Sources& sources) {
   if (const auto root = sources.mounts.mountFor("/"); root && standardized(root->mountPoint) == "/") {
     if (auto label = sanitizedComponent(sources.mounts.identify(*root).label)) return label;
   }
+  if (auto name = sanitizedComponent(sources.computerName)) return name;
   return sanitizedComponent(sources.hostName);
 }
 
@@ -119,6 +121,7 @@ std::string joined(const std::vector<std::string>& names) {
 Sources Sources::current() {
   Sources sources;
   sources.mounts = MountTable::read();
+  sources.computerName = MacIdentity::displayName();
   std::array<char, 256> host{};
   if (::gethostname(host.data(), host.size() - 1) == 0) sources.hostName = host.data();
   if (const char* user = std::getenv("USER"); user != nullptr && *user != '\0') {

@@ -12,14 +12,16 @@ namespace kelmora {
 // to the folder itself, joined by " › ". Plumbing never shows: /proc, /sys, /run, /dev, /var, the
 // removable-media roots and every mount point are left out, and a name that looks like a path is
 // dropped. The volume's name is its udev label, else the name of its mount point; the root file system
-// (and everything under /home) is named by its label, else by the host name. When nothing usable is
-// left, the folder's own display name stands in. Stateless: every call reads the mount table again;
-// nothing is cached or logged. Any thread.
+// (and everything under /home) is named by its label, else by the computer's name as the user gave it
+// (the name phones see), else by the host name. When nothing usable is left, the folder's own display
+// name stands in. Stateless: every call reads the mount table and the name again; nothing is cached or
+// logged. Any thread.
 namespace MacDisplayBreadcrumb {
 
 // What a chain is made from; `current()` reads this computer's.
 struct Sources {
   MountTable mounts;
+  std::string computerName;  // MacIdentity's display name
   std::string hostName;
   std::string userName;  // whose folders below /media and /run/media are not shown
   static Sources current();

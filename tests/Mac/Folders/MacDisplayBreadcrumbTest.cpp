@@ -67,6 +67,22 @@ TEST(MacDisplayBreadcrumb, TheVolumeComesFirstAndPlumbingNeverShows) {
   for (const auto& c : cases) EXPECT_EQ(B::make(c.path, s), c.expected) << c.path;
 }
 
+// The computer's own disk, without a label, carries the name the user gave the computer (the one phones
+// see), not the host name a desktop installer made up; the host name stands in only without one.
+TEST(MacDisplayBreadcrumb, AnUnlabelledRootDiskIsNamedByTheComputersName) {
+  struct Case {
+    const char* computerName;
+    std::string expected;
+  };
+  for (const Case& c : {Case{"Anna's Studio", chain({"Anna's Studio", "home", "anna", "Pictures"})},
+                        Case{"", chain({"desk", "home", "anna", "Pictures"})},
+                        Case{"a/b", chain({"desk", "home", "anna", "Pictures"})}}) {
+    auto s = sources(kMounts);
+    s.computerName = c.computerName;
+    EXPECT_EQ(B::make("/home/anna/Pictures", s), c.expected) << c.computerName;
+  }
+}
+
 TEST(MacDisplayBreadcrumb, ARootDiskWithALabelIsNamedByIt) {
   // A real block device stands in for the disk, found through a by-label link as udev keeps them.
   std::optional<fs::path> disk;

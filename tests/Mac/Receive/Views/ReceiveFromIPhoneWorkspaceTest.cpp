@@ -25,8 +25,10 @@
 #include "Mac/Receive/Views/ReceivedMediaThumbnail.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
+#include "Mac/Security/MacIdentity.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ImageIO/ImageEncoder.hpp"
+#include "Platform/Volumes/MountTable.hpp"
 #include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 #include "tests/Support/Time/FixtureToday.hpp"
@@ -245,6 +247,26 @@ TEST(ReceiveFromIPhoneWorkspace, DashboardShowsTilesLinkProgressAndTodayCounting
   EXPECT_TRUE(texts(f.workspace, "progressPercent").empty());
   EXPECT_EQ(texts(f.workspace, "fileName"), (std::vector<QString>{"clip.mov"}));
   EXPECT_EQ(f.workspace->expandedTodayIDs().size(), 1u);
+}
+
+// A folder of this computer's own disk begins with the computer's name as the user gave it (the name
+// phones see), not with the host name, in today's groups and in the history alike.
+TEST(ReceiveFromIPhoneWorkspace, FolderBreadcrumbsBeginWithTheComputersName) {
+  Fixture f;
+  const auto mounts = MountTable::read();
+  if (const auto root = mounts.mountFor("/"); root && !mounts.identify(*root).label.empty())
+    GTEST_SKIP() << "this computer's disk has a label, which names it instead";
+  MacIdentity::confirm("Anna's Studio");
+  f.workspace->findChild<QPushButton*>("historyDisclosure")->click();
+  f.rebuild();
+  const QString expected = QString::fromUtf8("Anna's Studio \u203a ");
+  std::vector<QString> crumbs;
+  for (QLabel* label : f.workspace->findChildren<QLabel*>("groupBreadcrumb"))
+    crumbs.push_back(label->toolTip());
+  for (QWidget* row : f.workspace->findChildren<QWidget*>("globalHistoryRow"))
+    crumbs.push_back(row->toolTip());
+  ASSERT_GE(crumbs.size(), 3u);
+  for (const QString& crumb : crumbs) EXPECT_TRUE(crumb.startsWith(expected)) << crumb.toStdString();
 }
 
 // The history's rows must say who sent what where, be clickable where there is a file, and lead to the
