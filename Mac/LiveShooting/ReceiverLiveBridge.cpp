@@ -278,13 +278,10 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
   }
 
   if (type == MessageType::liveShootingPhotoHeader) {
-    // Only one photo at a time per connection. The one in progress is given up, and its sender is told
-    // so rather than left waiting for an answer that would never come.
-    if (auto earlier = takeInbound(session->id)) {
-      const auto earlierHeader = earlier->header();
-      earlier->abort();
-      sendLivePhotoFailure(session, earlierHeader, "interrupted");
-    }
+    // Only one photo at a time per connection. The one in progress is given up without an answer: its
+    // sender gave it up itself by starting the next one, and a phone keeps a photo it heard nothing about
+    // to send again, while a "failed" answer would make it stop trying.
+    if (auto earlier = takeInbound(session->id)) earlier->abort();
     auto header = decodeLinkPayload<LiveShootingPhotoHeaderPayload>(payload);
     if (!header) {
       sendLivePhotoFailure(session, std::nullopt, "malformed");

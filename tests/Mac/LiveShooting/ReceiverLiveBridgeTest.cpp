@@ -196,18 +196,17 @@ TEST(ReceiverLiveBridge, BrokenTransfersAreAnsweredAndLeaveTheConnectionIdle) {
   EXPECT_EQ(rejected->sessionID, receiver.shootingID);
   EXPECT_EQ(rejected->photoID, LiveShootingPhotoIdentity::photoID(receiver.shootingID, "PHONE-A", "IDENT-B"));
 
-  // A second header while a photo is on its way: the first is answered "interrupted", the second commits.
+  // A second header while a photo is on its way: the first is given up without an answer (the phone
+  // keeps it to send again, where "failed" would make it stop trying), the second commits.
   auto other = phone->makeLiveHeader(receiver.shootingID, "C.JPG", 7, "IDENT-C");
   phone->sendLivePhotoHeader(header);
   phone->sendLivePhotoChunk(all.subspan(0, 2));
-  auto firstAnswer = phone->commitLivePhoto(other, seven);  // the first answer is the earlier photo's
-  ASSERT_TRUE(firstAnswer);
-  EXPECT_EQ(firstAnswer->sourceIdentity, "IDENT-B");
-  EXPECT_EQ(firstAnswer->reason, "interrupted");
-  auto committed = phone->waitForPhotoResult();
+  const auto answersBefore = phone->receivedCount(MessageType::liveShootingPhotoResult);
+  auto committed = phone->commitLivePhoto(other, seven);
   ASSERT_TRUE(committed);
-  EXPECT_EQ(committed->sourceIdentity, "IDENT-C");
+  EXPECT_EQ(committed->sourceIdentity, "IDENT-C") << "the photo cut off got an answer";
   EXPECT_EQ(committed->result, LiveShootingPhotoAck::received) << committed->reason;
+  EXPECT_EQ(phone->receivedCount(MessageType::liveShootingPhotoResult), answersBefore + 1);
 
   // A malformed header: answered without header fields.
   phone->sendFrame(MessageType::liveShootingPhotoHeader, std::vector<std::uint8_t>{'{', '}'});
