@@ -253,6 +253,10 @@ TEST(SettingsAdvancedPane, ClearsPairingsOnlyWhenConfirmed) {
   pane.clearPairingsButton()->click();
   EXPECT_FALSE(f.receiver->trustStore().isPaired("phone-anna"));
   EXPECT_TRUE(f.receiver->pairedDeviceFolders->empty());
+  // The key repair says what it does, not the system's word for it.
+  for (QPushButton* button : pane.findChildren<QPushButton*>())
+    EXPECT_FALSE(button->text().contains("access control", Qt::CaseInsensitive))
+        << button->text().toStdString();
 }
 
 // With a phone paired and a folder shared, no button of the iPhones pane is cut ("Stop", "Ch", "Forg")

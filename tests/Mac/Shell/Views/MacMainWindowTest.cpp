@@ -282,7 +282,11 @@ TEST(MacMainWindow, SectionShortcutsReachTheWindowThroughTheShowSectionNotificat
     action->trigger();
     EXPECT_EQ(*window->model().mainMode, mode);
   }
-  EXPECT_NE(find(QKeySequence(Qt::CTRL | Qt::Key_0)), nullptr);
+  QAction* showMain = find(QKeySequence(Qt::CTRL | Qt::Key_0));
+  ASSERT_NE(showMain, nullptr);
+  // The item brings the window forward whether it is open or not; with the window open it must not say
+  // "Open".
+  EXPECT_FALSE(showMain->text().startsWith("Open")) << showMain->text().toStdString();
 }
 
 // Without an application menu, a Linux user looks for the settings in the menu bar and presses Ctrl+,.

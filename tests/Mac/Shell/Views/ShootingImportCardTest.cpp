@@ -166,6 +166,11 @@ TEST(ShootingImportCard, SummaryLinesFollowTheCounts) {
     s.skippedCount = c.skipped;
     s.failures = c.failures;
     EXPECT_EQ(ShootingImportCard::summary(s), c.lines);
+    // An import takes videos and Live Photos as well: its count must not call each file a photo.
+    for (const auto& line : ShootingImportCard::summary(s)) {
+      if (line == L::text("shooting.import.none")) continue;
+      EXPECT_EQ(line.find("photo"), std::string::npos) << line;
+    }
   }
 }
 
