@@ -90,6 +90,7 @@ ShootingRenderedBalanceSection::ShootingRenderedBalanceSection(QWidget* parent) 
   layout->addWidget(rows_);
 
   reset_ = new QPushButton(this);
+  reset_->setAutoDefault(false);
   connect(reset_, &QPushButton::clicked, this, [this] {
     if (onReset) onReset();
   });
@@ -128,11 +129,12 @@ QWidget* ShootingRenderedBalanceSection::sliderRow(const char* titleKey, const c
   slider->setRange(static_cast<int>(ShootingRenderedWhiteBalance::minShift),
                    static_cast<int>(ShootingRenderedWhiteBalance::maxShift));
   slider->setAccessibleName(catalogText(titleKey));
-  connect(slider, &QSlider::valueChanged, this, [this, isTemperature](int value) {
+  connect(slider, &QSlider::valueChanged, this, [this, isTemperature, slider](int value) {
     if (refreshing_) return;
     (isTemperature ? temperatureValue_ : tintValue_) = value;
     (isTemperature ? temperatureField_ : tintField_)->setText(shiftText(value));
-    if (!locked()) report(true);
+    // A key or a wheel step is a whole change of its own, not a moment of a drag.
+    if (!locked()) report(slider->isSliderDown());
   });
   connect(slider, &QSlider::sliderReleased, this, [this] {
     if (!locked()) report(false);

@@ -93,6 +93,8 @@ ShootingWhiteBalanceSection::ShootingWhiteBalanceSection(QWidget* parent) : QWid
 
   reset_ = new QPushButton(this);
   reset_->setObjectName("whiteBalanceReset");
+  // Return in a field of a sheet must never land on a reset.
+  reset_->setAutoDefault(false);
   connect(reset_, &QPushButton::clicked, this, [this] {
     if (onReset) onReset();
   });
@@ -143,9 +145,11 @@ QWidget* ShootingWhiteBalanceSection::sliderBlock(const char* titleKey, const ch
                      static_cast<int>(ShootingWhiteBalance::maxTint));
   }
   column->addWidget(slider);
-  connect(slider, &QSlider::valueChanged, this, [this, isTemperature](int position) {
+  connect(slider, &QSlider::valueChanged, this, [this, isTemperature, slider](int position) {
     if (refreshing_) return;
-    sliderMoved(isTemperature, isTemperature ? position * kTemperatureStep : position);
+    // A key or a wheel step is a whole change of its own, not a moment of a drag.
+    sliderMoved(isTemperature, isTemperature ? position * kTemperatureStep : position,
+                !slider->isSliderDown());
   });
   connect(slider, &QSlider::sliderPressed, this, [this] {
     if (onSliderEditing) onSliderEditing(true);
@@ -223,14 +227,14 @@ void ShootingWhiteBalanceSection::choose(bool second) {
   if (onManual) onManual(settings_.manualSeed, false);
 }
 
-void ShootingWhiteBalanceSection::sliderMoved(bool isTemperature, double value) {
+void ShootingWhiteBalanceSection::sliderMoved(bool isTemperature, double value, bool final) {
   double& current = isTemperature ? temperatureValue_ : tintValue_;
   if (value == current) return;
-  sliderAdjusted_ = true;
+  sliderAdjusted_ = !final;
   current = value;
   (isTemperature ? temperatureField_ : tintField_)
       ->setText(isTemperature ? temperatureText(value) : tintText(value));
-  publish(true);
+  publish(!final);
 }
 
 void ShootingWhiteBalanceSection::fieldValue(bool isTemperature, double value) {

@@ -69,7 +69,8 @@ class ShootingWhiteBalanceSection : public QWidget {
   void publish(bool draft);
   bool slidersShown() const;
   void choose(bool second);
-  void sliderMoved(bool isTemperature, double value);
+  // `final`: a key or wheel step, stored with undo at once; otherwise a moment of a drag.
+  void sliderMoved(bool isTemperature, double value, bool final);
   void fieldValue(bool isTemperature, double value);
   void refresh();
 

@@ -464,12 +464,17 @@ void ShootingDevelopInspector::addSlider(std::size_t index, QWidget* parent) {
     dragPhotoID_ = photoID();
     sendDraftPreview();
   });
-  connect(row.slider, &QSlider::valueChanged, this, [this, index](int position) {
+  connect(row.slider, &QSlider::valueChanged, this, [this, index, slider = row.slider](int position) {
     // Positions set to show the draft are not edits (and would round the draft to the slider's step).
     if (showingDraft_) return;
     field(draft_, index) = position / positionsPerUnit(index);
     showDraft();
-    if (isEditingSlider_) sendDraftPreview();
+    if (isEditingSlider_) {
+      sendDraftPreview();
+    } else if (!slider->isSliderDown()) {
+      // A key or a wheel step is a whole change of its own: stored, and one undo step, at once.
+      commit(draft_);
+    }
   });
   connect(row.slider, &QSlider::sliderReleased, this, [this] {
     const bool sameDrag = isEditingSlider_ && dragPhotoID_ == photoID();

@@ -10,6 +10,7 @@
 
 #include "Mac/Crop/ShootingCropSession.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/PanelWheelScroll.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingAttributeRows.hpp"
 #include "Mac/Viewer/Views/ShootingCropControls.hpp"
@@ -154,6 +155,7 @@ ShootingInspector::ShootingInspector(ShootingLiveViewContext& context, QWidget* 
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  guardPanelWheel(scroll);
   auto* pages = new QWidget(scroll);
   auto* pagesLayout = new QVBoxLayout(pages);
   pagesLayout->setContentsMargins(16, 16, 16, 16);
