@@ -36,6 +36,8 @@ void ShootingWorkspaceEdits::adoptShootingEdits(std::map<std::string, PhotoCropG
 void ShootingWorkspaceEdits::dismissShootingEdits() {
   photoCrops.set({});
   depthEdits_.clear();
+  depthGestureOpen_ = false;
+  depthGestureStart_.reset();
   cancelWork(shootingPreviewWork_);
   cancelWork(whiteBalanceCommit_);
   cancelWork(whiteBalanceRefresh_);

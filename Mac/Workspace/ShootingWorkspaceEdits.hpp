@@ -228,6 +228,15 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   void resetDepthEdit();
   void rememberDepthEdit(const std::optional<KelmoraDepthEdit>& edit, const std::string& photoID);
 
+  // ---- Depth undo (ShootingWorkspaceEditsDepthUndo.cpp) ----
+  // Focus clicks, aperture and blur changes and resets each register one undo step ("undo.depth") that
+  // puts the photo's earlier edit back; between begin and end (a slider held) all changes are one step,
+  // registered at the end. A begin while a gesture is open ends that one first.
+  void beginDepthGesture();
+  void endDepthGesture();
+  // The photo's remembered edit; none without one.
+  std::optional<KelmoraDepthEdit> depthEditOf(const std::string& photoID) const;
+
   // ---- Depth interaction status (ShootingWorkspaceEditsDepthStatus.cpp) ----
   void trackDepthInteraction(KelmoraDepthStatusAction action, const std::string& photoID,
                              std::int64_t generation);
@@ -338,6 +347,12 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   void armDepthStatusHide(double seconds);
   void depthStatusWatchdog(std::uint64_t operationID);
   void cancelDepthStatusWork(bool includingHide);
+  // The photo's edit was `before` until the change just made: registers its undo step now, or at the
+  // end of the open gesture.
+  void noteDepthEditChange(const std::string& photoID, const std::optional<KelmoraDepthEdit>& before);
+  void registerDepthUndo(const std::string& photoID, const std::optional<KelmoraDepthEdit>& before);
+  // An undo or redo step: remembers the edit and, for the selected photo, shows it.
+  void restoreDepthEdit(const std::string& photoID, const std::optional<KelmoraDepthEdit>& edit);
   void enqueueDepthInteractive(DepthRenderRequest request);
   void startDepthRender(DepthRenderRequest request);
   // `completedAt`: seconds since the epoch when the render returned on its queue.
@@ -404,6 +419,9 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   DispatchWorkItem depthStatusSlowWork_;
   DispatchWorkItem depthStatusFailWork_;
   DispatchWorkItem depthStatusHideWork_;
+  bool depthGestureOpen_ = false;
+  // The photo and its edit before the open gesture's first change.
+  std::optional<std::pair<std::string, std::optional<KelmoraDepthEdit>>> depthGestureStart_;
 
   // White balance (main queue).
   DispatchWorkItem shootingPreviewWork_;

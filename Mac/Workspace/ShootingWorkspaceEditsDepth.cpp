@@ -273,8 +273,10 @@ void ShootingWorkspaceEdits::setDepthFocus(DepthPoint normalized) {
   auto median = depthMap_->median(KelmoraDepthOrientation::storedPoint(normalized, depthMap_->orientation));
   if (!median) return;
   KelmoraDepthEdit edit{normalized, *median, *depthAperture, *depthBlurStrengthScale};
+  const auto before = depthEditOf(*selected);
   depthEdit = edit;
   rememberDepthEdit(edit, *selected);
+  noteDepthEditChange(*selected, before);
   scheduleDepthRender(KelmoraDepthRenderReason::focusChange, event, KelmoraDepthStatusAction::focus);
 }
 
@@ -288,8 +290,10 @@ void ShootingWorkspaceEdits::setDepthAperture(float aperture) {
   KelmoraDepthEdit edit = **depthEdit;
   edit.aperture = clamped;
   edit.blurStrengthScale = *depthBlurStrengthScale;
+  const auto before = depthEditOf(*selected);
   depthEdit = edit;
   rememberDepthEdit(edit, *selected);
+  noteDepthEditChange(*selected, before);
   scheduleDepthRender(KelmoraDepthRenderReason::apertureChange, Clock::now(),
                       KelmoraDepthStatusAction::aperture);
 }
@@ -302,8 +306,10 @@ void ShootingWorkspaceEdits::setDepthBlurStrength(float scale) {
   if (!depthEdit.value() || !selected) return;
   KelmoraDepthEdit edit = **depthEdit;
   edit.blurStrengthScale = clamped;
+  const auto before = depthEditOf(*selected);
   depthEdit = edit;
   rememberDepthEdit(edit, *selected);
+  noteDepthEditChange(*selected, before);
   scheduleDepthRender(KelmoraDepthRenderReason::blurStrengthChange, Clock::now(),
                       KelmoraDepthStatusAction::blurStrength);
 }
@@ -311,7 +317,9 @@ void ShootingWorkspaceEdits::setDepthBlurStrength(float scale) {
 void ShootingWorkspaceEdits::resetDepthEdit() {
   auto selected = host_->selectedPhotoID();
   if (!selected) return;
+  const auto before = depthEditOf(*selected);
   rememberDepthEdit(std::nullopt, *selected);
+  noteDepthEditChange(*selected, before);
   depthEdit = std::nullopt;
   depthAperture = kDefaultAperture;
   depthPreview = nullptr;

@@ -85,6 +85,19 @@ ShootingDepthSection::ShootingDepthSection(ShootingInspectorState& state, QWidge
       if (auto e = weak.lock()) e->setDepthBlurStrength(static_cast<float>(v) / blurSteps);
     });
   });
+  // A held slider is one refocus for undo; the press and release go the values' way, after them.
+  for (QSlider* slider : {aperture_, blur_}) {
+    connect(slider, &QSlider::sliderPressed, this, [this] {
+      DispatchQueue::main().async([weak = weakEdits(state_)] {
+        if (auto e = weak.lock()) e->beginDepthGesture();
+      });
+    });
+    connect(slider, &QSlider::sliderReleased, this, [this] {
+      DispatchQueue::main().async([weak = weakEdits(state_)] {
+        if (auto e = weak.lock()) e->endDepthGesture();
+      });
+    });
+  }
   connect(reset_, &QPushButton::clicked, this, [this] {
     if (auto e = weakEdits(state_).lock()) e->resetDepthEdit();
   });
@@ -97,6 +110,13 @@ ShootingDepthSection::ShootingDepthSection(ShootingInspectorState& state, QWidge
 void ShootingDepthSection::refresh() {
   auto e = weakEdits(state_).lock();
   if (!e) return;
+  // The sliders follow the model (another photo, an undo), except the one the user holds.
+  refreshing_ = true;
+  if (!aperture_->isSliderDown())
+    aperture_->setValue(static_cast<int>(std::lround(e->depthAperture.value() * apertureSteps)));
+  if (!blur_->isSliderDown())
+    blur_->setValue(static_cast<int>(std::lround(e->depthBlurStrengthScale.value() * blurSteps)));
+  refreshing_ = false;
   apertureValue_->setText(QString::asprintf("f/%.1f", static_cast<double>(e->depthAperture.value())));
   blurValue_->setText(QString::asprintf("%.2f", static_cast<double>(e->depthBlurStrengthScale.value())));
   hint_->setVisible(!(state_.crop && state_.crop->editing()));

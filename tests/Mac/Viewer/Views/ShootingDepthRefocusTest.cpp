@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "Mac/Depth/Views/KelmoraDepthMetalPreview.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Viewer/Views/ShootingDepthSection.hpp"
 #include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingInspector.hpp"
@@ -264,6 +265,84 @@ TEST_F(ShootingDepthRefocusTest, TheRefocusedFrameIsDrawnThroughTheSurfaceAndSta
   EXPECT_TRUE(lines[0].starts_with("MAC DEPTH STALE stage=present resultPhotoID=" + id));
   EXPECT_TRUE(lines[1].starts_with("MAC DEPTH STALE stage=present resultPhotoID=another-photo"));
   display->onLog = nullptr;
+}
+
+// A refocus was not in Edit > Undo: Ctrl+Z after a focus click undid the change before it. Each focus
+// click, key step, slider drag and reset is one step named "Refocus" that puts the earlier edit back on
+// screen and in shooting.json, and redo brings the change back.
+TEST_F(ShootingDepthRefocusTest, EachRefocusIsOneUndoStepOnScreenAndInTheShooting) {
+  ASSERT_TRUE(open());
+  const std::string id = ids.at("portrait.heic");
+  model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  buildWithInspector();
+  ASSERT_TRUE(runUntil([&] {
+    return previewShown(id) && edits().depthAvailability.value() == KelmoraDepthAvailability::available;
+  }));
+  inspector->refresh();
+  settle();
+  ShootingDepthSection* section = inspector->adjustmentsPage()->depth();
+  const auto storedEdit = [&]() -> std::optional<PortableDepthEdit> {
+    const auto shooting = stored();
+    if (!shooting || !shooting->edits || !shooting->edits->contains(id)) return std::nullopt;
+    return shooting->edits->at(id);
+  };
+
+  click(0.5, 0.5);
+  ASSERT_TRUE(runUntil([&] { return applied(0); }));
+  settle();
+  ASSERT_TRUE(storedEdit());
+  EXPECT_EQ(undo->undoActionName(), L::text("undo.depth"));
+  undo->undo();
+  settle();
+  EXPECT_FALSE(edits().depthEdit.value());
+  EXPECT_FALSE(storedEdit());
+  EXPECT_FALSE(surface()->latest()) << "the refocused frame left the screen";
+  EXPECT_FALSE(undo->canUndo()) << "nothing else was registered";
+  undo->redo();
+  ASSERT_TRUE(runUntil([&] { return presentedFrame() != nullptr; }));
+  settle();
+  ASSERT_TRUE(storedEdit());
+  EXPECT_NEAR(storedEdit()->focusX, 0.5, 0.01);
+  const PortableDepthEdit focused = *storedEdit();
+
+  // A key step of the aperture slider is a step of its own; the slider follows the undo.
+  QSlider* aperture = section->apertureSlider();
+  ASSERT_EQ(aperture->value(), 40);
+  aperture->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(aperture, Qt::Key_Right);
+  settle();
+  EXPECT_FLOAT_EQ(storedEdit()->aperture, 4.1f);
+  undo->undo();
+  settle();
+  EXPECT_FLOAT_EQ(storedEdit()->aperture, focused.aperture);
+  EXPECT_FLOAT_EQ(edits().depthAperture.value(), focused.aperture);
+  EXPECT_EQ(aperture->value(), 40);
+
+  // A drag of the blur slider through three values is one step back to before the drag.
+  QSlider* blur = section->blurSlider();
+  blur->setSliderDown(true);
+  for (int v : {110, 130, 150}) {
+    blur->setValue(v);
+    settle();
+  }
+  blur->setSliderDown(false);
+  settle();
+  EXPECT_FLOAT_EQ(storedEdit()->blurStrengthScale, 1.5f);
+  undo->undo();
+  settle();
+  EXPECT_FLOAT_EQ(storedEdit()->blurStrengthScale, focused.blurStrengthScale);
+  EXPECT_EQ(blur->value(), 100);
+
+  // Reset, and its undo.
+  section->resetButton()->click();
+  settle();
+  EXPECT_FALSE(storedEdit());
+  EXPECT_EQ(undo->undoActionName(), L::text("undo.depth"));
+  undo->undo();
+  settle();
+  ASSERT_TRUE(storedEdit());
+  EXPECT_EQ(*storedEdit(), focused);
+  ASSERT_TRUE(runUntil([&] { return presentedFrame() != nullptr; }));
 }
 
 }  // namespace
