@@ -1,6 +1,7 @@
 #include "Mac/Develop/Views/ShootingBalanceField.hpp"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -30,8 +31,6 @@ ShootingBalanceField::ShootingBalanceField(Configuration configuration, QWidget*
   note_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   note_->setVisible(false);
   layout->addWidget(note_, 0, Qt::AlignRight);
-
-  connect(edit_, &QLineEdit::returnPressed, this, [this] { commit(); });
 }
 
 void ShootingBalanceField::setText(const std::string& text) {
@@ -56,6 +55,14 @@ void ShootingBalanceField::commit() {
 }
 
 bool ShootingBalanceField::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edit_ && event->type() == QEvent::KeyPress) {
+    const auto key = static_cast<QKeyEvent*>(event)->key();
+    // Return commits the field and goes no further: in a sheet it would also press the default button.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      commit();
+      return true;
+    }
+  }
   // Leaving the field commits like Return; gaining focus does nothing.
   if (watched == edit_ && event->type() == QEvent::FocusOut) commit();
   return QWidget::eventFilter(watched, event);

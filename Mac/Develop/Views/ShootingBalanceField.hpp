@@ -11,7 +11,8 @@ class QLineEdit;
 namespace kelmora {
 
 // The number field beside a white-balance slider: it shows the slider's value as text and lets the user
-// type one instead. Return and leaving the field both commit; a text that does not read as a number in
+// type one instead. Return and leaving the field both commit (Return is taken by the field, so in a
+// sheet it never also presses the sheet's default button); a text that does not read as a number in
 // `range` (the unit may be typed with it) stays as typed and shows the invalid note, an accepted value is
 // rewritten in `format` and handed to `onValue` as parsed (not snapped to the slider's step). The owner
 // rewrites the text whenever its slider moves. Main thread only.

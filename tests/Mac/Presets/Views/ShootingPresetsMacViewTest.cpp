@@ -9,12 +9,14 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 
 #include "Mac/CatalogEditor/AttributeCatalogEditorModel.hpp"
 #include "Mac/CatalogEditor/Views/AttributeEditorSheetButtons.hpp"
+#include "Mac/Develop/Views/ShootingBalanceField.hpp"
 #include "Mac/Develop/Views/ShootingWhiteBalanceSection.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
@@ -244,6 +247,31 @@ TEST_F(ManagerTest, AKeptAsidePresetsFileIsToldUntilDismissed) {
       QString::fromStdString(presets->keptAside().value()->filename().string())));
   presets->acknowledgeKeptAside();
   EXPECT_FALSE(view->keptAsideBanner()->isVisibleTo(view.get()));
+}
+
+// Return in the sheet's Kelvin field commits what was typed and goes no further: it once also pressed
+// the sheet's first button, "Reset to as shot", and the preset was saved as shot without a word.
+TEST(PresetEditorSheet, ReturnInTheKelvinFieldKeepsTheTypedTemperature) {
+  test::PresetViewFixture f;
+  const auto plain = f.presets->create("Plain", std::nullopt);
+  ShootingPresetEditorSheet sheet(*f.presets, plain.presetID);
+  sheet.show();
+  QApplication::setActiveWindow(&sheet);
+  sheet.whiteBalanceSection()->secondChoice()->click();
+  QLineEdit* kelvin = sheet.whiteBalanceSection()->temperatureField()->lineEdit();
+  kelvin->setFocus();
+  kelvin->selectAll();
+  QTest::keyClicks(kelvin, "4800");
+  QTest::keyClick(kelvin, Qt::Key_Return);
+  test::settleEvents();
+  EXPECT_TRUE(sheet.isVisible());
+  EXPECT_EQ(sheet.whiteBalance(), ShootingWhiteBalance::manual(4800, 0));
+  EXPECT_EQ(kelvin->text(), "4800 K");
+  for (auto* button : sheet.findChildren<QPushButton*>()) {
+    EXPECT_FALSE(button->isDefault()) << button->text().toStdString() << " would take Return";
+  }
+  sheet.save();
+  EXPECT_EQ(f.presets->preset(plain.presetID)->whiteBalance, ShootingWhiteBalance::manual(4800, 0));
 }
 
 TEST(PresetEditorSheet, ChangesSaveAndEscape) {
