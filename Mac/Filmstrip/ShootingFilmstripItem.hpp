@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,6 +42,14 @@ struct ShootingFilmstripItem {
   int versionCount = 1;
   std::optional<std::string> cameraModelDisplay;
   std::optional<LiveShootingCaptureSource> captureSource;
+  // The name the file had when it was sent or imported, as the shooting's record keeps it; empty for a
+  // file that kept its own name. `path` ends in the store's internal name, which the user never saw.
+  std::string originalFilename;
+
+  // The file's name as the user knows it: the original name, else the last piece of `path`.
+  std::string shownFilename() const {
+    return originalFilename.empty() ? std::filesystem::path(path).filename().string() : originalFilename;
+  }
 };
 
 }  // namespace kelmora

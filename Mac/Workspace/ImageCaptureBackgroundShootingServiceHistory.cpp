@@ -32,6 +32,7 @@ ShootingFilmstripItem historyItem(const LiveShootingSession& shooting, const Liv
   entry.mediaType = photo.resolvedMediaType();
   entry.durationSeconds = photo.durationSeconds;
   entry.captureDate = photo.captureDate;
+  entry.originalFilename = photo.filename;
   entry.addedAt = photo.addedAt.value_or(photo.receivedAt);
   entry.contentModifiedAt = photo.contentModifiedAt.value_or(photo.addedAt.value_or(photo.receivedAt));
   if (shooting.photoVersions) {

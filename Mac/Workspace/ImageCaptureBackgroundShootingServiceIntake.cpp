@@ -206,6 +206,7 @@ void ImageCaptureBackgroundShootingService::presentLiveOriginalsOnMain(
                           ? ShootingMediaType::video
                           : arrival.mediaType;
     entry.durationSeconds = arrival.durationSeconds;
+    entry.originalFilename = arrival.filename;
     if (stored) {
       if (auto found = storedPhotos.find(arrival.photoID); found != storedPhotos.end()) {
         const LiveShootingPhoto& photo = *found->second;

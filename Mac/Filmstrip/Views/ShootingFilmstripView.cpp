@@ -430,7 +430,7 @@ std::string ShootingFilmstripView::accessibilityLabel(const std::string& photoID
   const int index = photoIndex(photoID);
   if (index < 0) return {};
   const auto& item = items_[index];
-  std::string label = std::to_string(index + 1) + ", " + std::filesystem::path(item.path).filename().string();
+  std::string label = std::to_string(index + 1) + ", " + item.shownFilename();
   if (item.pick) label += ", " + L::text("shooting.selection.viewer.chosen");
   if (item.reject) label += ", " + L::text("shooting.review.reject");
   if (!context_.workspace->thumbnails()->missingOriginals().shouldLoad(item.path)) {
@@ -726,8 +726,14 @@ bool ShootingFilmstripView::viewportEvent(QEvent* event) {
       if (entry.kind == FilmstripLayoutEngine::Kind::cell) {
         const QRectF cell = toViewport(entry.frame);
         const std::string& id = items_[entry.photo].id;
-        if (FilmstripThumbPainter::pickRect(cell).contains(help->pos())) text = markHelp(id, Mark::pick);
-        if (FilmstripThumbPainter::rejectRect(cell).contains(help->pos())) text = markHelp(id, Mark::reject);
+        if (FilmstripThumbPainter::pickRect(cell).contains(help->pos())) {
+          text = markHelp(id, Mark::pick);
+        } else if (FilmstripThumbPainter::rejectRect(cell).contains(help->pos())) {
+          text = markHelp(id, Mark::reject);
+        } else {
+          // The photo's own name, as the camera or the phone gave it.
+          text = items_[entry.photo].shownFilename();
+        }
       }
     }
     if (text.empty()) {

@@ -99,12 +99,8 @@ std::string ShootingLiveView::trashAlertTitle() const {
 std::string ShootingLiveView::trashAlertMessage() const {
   if (pendingTrashIDs_.size() != 1) return {};
   for (const auto& item : model().filmstripItems.value()) {
-    if (item.id != pendingTrashIDs_.front()) continue;
-    // The last non-empty piece of the path.
-    std::string path = item.path;
-    while (!path.empty() && path.back() == '/') path.pop_back();
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    // The name the user knows, never the store's internal one.
+    if (item.id == pendingTrashIDs_.front()) return item.shownFilename();
   }
   return {};
 }

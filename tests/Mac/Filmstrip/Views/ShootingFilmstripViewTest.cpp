@@ -874,6 +874,31 @@ TEST_F(ShootingFilmstripViewTest, TheMarkPairNamesItsButtonsAndHelpsWithTheKey) 
   screenshot("filmstrip-mark-pairs");
 }
 
+// A cell names its photo as the camera or the phone named the file (its tooltip, what assistive tools
+// read), never by the store's internal name its path ends in.
+TEST_F(ShootingFilmstripViewTest, ACellNamesItsPhotoByTheNameItWasSentWith) {
+  place(FilmstripPlacement::leading, 1);
+  model().filmstripItems.update(
+      [&](std::vector<ShootingFilmstripItem>& items) { items[0].originalFilename = "DSC_4711.NEF"; });
+  ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
+  const std::string id = strip().items()[0].id;
+  const QPoint at = cellPoint(id).toPoint();
+  ASSERT_FALSE(strip().markRect(id, ShootingFilmstripView::Mark::pick)->contains(at));
+  QHelpEvent event(QEvent::ToolTip, at, viewport()->mapToGlobal(at));
+  QApplication::sendEvent(viewport(), &event);
+  EXPECT_EQ(QToolTip::text().toStdString(), "DSC_4711.NEF");
+  QToolTip::hideText();
+  QAccessibleInterface* scroll = QAccessible::queryAccessibleInterface(&strip());
+  ASSERT_TRUE(scroll && scroll->child(0));
+  EXPECT_TRUE(scroll->child(0)->text(QAccessible::Description).startsWith("1, DSC_4711.NEF"))
+      << scroll->child(0)->text(QAccessible::Description).toStdString();
+  // A photo that kept its own name is called by it.
+  EXPECT_TRUE(scroll->child(1)
+                  ->text(QAccessible::Description)
+                  .startsWith(QString::fromStdString(
+                      "2, " + std::filesystem::path(strip().items()[1].path).filename().string())));
+}
+
 TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) {
   for (const auto& [placement, columns] :
        {std::pair{FilmstripPlacement::leading, 2}, std::pair{FilmstripPlacement::leading, 1},

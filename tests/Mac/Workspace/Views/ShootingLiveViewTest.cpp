@@ -178,7 +178,9 @@ TEST(ShootingLiveView, TrashConfirmationNamesThePhotoAndReportsWhatFailed) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->windowModality(), Qt::WindowModal);
   EXPECT_EQ(box->text().toStdString(), L::text("shooting.mac.trash.title"));
-  EXPECT_EQ(box->informativeText().toStdString(), f.fileName(jpeg));
+  // The name the phone sent, never the store's internal one the file has on disk.
+  ASSERT_NE(f.fileName(jpeg), "IMG_0001.jpg");
+  EXPECT_EQ(box->informativeText().toStdString(), "IMG_0001.jpg");
   test::saveScreenshot(*box, "workspace-trash-confirmation");
   f.press(box, "confirmTrash");
   EXPECT_FALSE(f.view().confirmTrash());
