@@ -113,6 +113,7 @@ std::shared_ptr<LiveShootingCoordinator::IncomingCommit> LiveShootingCoordinator
   request.filename = header.filename;
   request.photoID = photoKey;
   request.captureDate = header.createdAt;
+  request.captureDateFromFile = true;
   request.receiptIdentity = header.sourceIdentity;
   request.groupIntent = LivePhotoGroupIntent::from(header);
   request.allowDormant = allowDormant;

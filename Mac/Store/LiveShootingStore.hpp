@@ -404,6 +404,9 @@ class LiveShootingStore {
     std::string filename;  // as the phone sent it; stored, never used as a path
     std::string photoID;   // LiveShootingPhotoIdentity::photoID; shared by a Live Photo's still and video
     std::optional<Date> captureDate;
+    // Photos sent live: the EXIF capture date the file states stands for `captureDate` (what the phone
+    // calls the photo's creation is, for a camera's photo it passes on, when it was copied or sent).
+    bool captureDateFromFile = false;
     std::optional<std::string> receiptIdentity;  // the phone's source identity
     LivePhotoGroupIntent groupIntent;
     bool allowDormant = false;

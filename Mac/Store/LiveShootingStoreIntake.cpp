@@ -10,6 +10,7 @@
 
 #include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/UserFileMode.hpp"
@@ -137,6 +138,7 @@ struct LiveShootingStore::PreparedCommit {
   std::string committedName;
   bool created = false;  // the install made the file at `destination`
   std::optional<ShootingCameraInfo> primaryCamera;
+  std::optional<Date> fileCaptureDate;  // read with the camera when the request asks for it
   // Left by the record step for after the lock: files to remove, the ticket of the write that holds the
   // record, the record itself and the file its thumbnail is made from.
   std::vector<fs::path> removeAfterUnlock;
@@ -393,6 +395,8 @@ void LiveShootingStore::prepareCommit(const CommitRequest& request, PreparedComm
   // The camera of a single file is read before the lock: other commits and every reader wait on it.
   if (!isPairedVideo && !commit.isLiveStill) {
     commit.primaryCamera = ShootingCameraMetadataReader::read(destination);
+    if (request.captureDateFromFile)
+      commit.fileCaptureDate = ShootingImportMetadata::exifCaptureDate(destination);
   }
 }
 
@@ -487,7 +491,10 @@ void LiveShootingStore::recordCommitUnlocked(const CommitRequest& request, Prepa
   fields.sessionID = sessionID;
   fields.sourceDeviceID = request.sourceDeviceID;
   fields.sourcePersonID = request.sourcePersonID;
-  fields.captureDate = request.captureDate;
+  // A Live Photo's still was staged unread: its date is read here, as its camera is below.
+  if (request.captureDateFromFile && !commit.fileCaptureDate && still)
+    commit.fileCaptureDate = ShootingImportMetadata::exifCaptureDate(commit.primaryFile);
+  fields.captureDate = commit.fileCaptureDate ? commit.fileCaptureDate : request.captureDate;
   fields.filename = still ? still->originalFilename : request.filename;
   fields.committedName = still ? still->committedName : committedName;
   fields.groupID = groupID;

@@ -564,6 +564,45 @@ TEST_F(LiveShootingStoreIntake, CameraFactsAreFilledOnceFromTheOriginal) {
   EXPECT_FALSE(store->ensureCameraMetadata(sessionID, "absent", plainFile));
 }
 
+// A photo sent live takes its capture date from its own EXIF where it states one (a camera's photo the
+// phone passes on carries the phone's time of passing it on); a Live Photo's from its still. Other
+// commits, and files without one, keep the date the request gives.
+TEST_F(LiveShootingStoreIntake, APhotoSentLiveIsCapturedWhenItsExifSays) {
+  testing::ImageFixtures fixtures;
+  const fs::path jpeg = fixtures.twoTone("dated.jpg");
+  fixtures.exiftool({"-DateTimeOriginal=2026:12:14 15:30:00", "-OffsetTimeOriginal=+01:00"}, jpeg);
+  const std::string bytes = FileSystem::readTextFile(jpeg).value();
+  const Date sent = Date::fromSecondsSince1970(1'797'350'000);
+  const Date taken = Date::fromSecondsSince1970(1'797'258'600);  // 2026-12-14T14:30:00Z
+  struct Case {
+    const char* identity;
+    bool fromFile;
+    std::string bytes;
+    Date expected;
+  };
+  const Case cases[] = {{"live", true, bytes, taken},
+                        {"transferred", false, bytes, sent},
+                        {"undated", true, "not an image", sent}};
+  for (const auto& c : cases) {
+    auto r = request("phone", c.identity, std::string(c.identity) + ".jpg", c.bytes);
+    r.captureDate = sent;
+    r.captureDateFromFile = c.fromFile;
+    const auto outcome = store->commitOriginal(r);
+    ASSERT_TRUE(outcome) << c.identity;
+    EXPECT_EQ(outcome->photo->captureDate, c.expected) << c.identity;
+  }
+  auto still = livePart("IMG_0001.JPG", ShootingResourceRole::primary, bytes);
+  still.captureDate = sent;
+  still.captureDateFromFile = true;
+  ASSERT_TRUE(store->commitOriginal(still));
+  auto video = livePart("IMG_0001.MOV", ShootingResourceRole::pairedVideo, "video");
+  video.captureDate = sent;
+  video.captureDateFromFile = true;
+  const auto paired = store->commitOriginal(video);
+  ASSERT_TRUE(paired && paired->kind == Kind::received);
+  EXPECT_EQ(paired->photo->captureDate, taken);
+}
+
 TEST_F(LiveShootingStoreIntake, ContentChangesStampThePhotoAndTheShootingWithTheGivenDate) {
   auto outcome = store->commitOriginal(request("phone", "IMG_1", "a.jpg", "x"));
   const Date past = Date::fromSecondsSince1970(10'000);
