@@ -17,6 +17,7 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
+#include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/LivePanel/ShootingCaptureDisplay.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorDisclosure.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
@@ -26,8 +27,9 @@
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/ImageIO/ImageReader.hpp"
+#include "Platform/ImageIO/ExifFactsReader.hpp"
 #include "Shared/Camera/ShootingCameraMetadata.hpp"
+#include "Shared/Camera/ShootingExifText.hpp"
 
 namespace kelmora {
 
@@ -80,32 +82,42 @@ QLabel* value(QWidget* parent) {
   return label;
 }
 
-ShootingFileExif readExif(const std::string& path) {
+}  // namespace
+
+ShootingFileExif readShootingFileExif(const std::string& path) {
   ShootingFileExif exif;
-  const auto text = [](const MetadataDictionary& d, const char* key) -> std::optional<std::string> {
-    const auto it = d.find(key);
-    if (it == d.end() || it->second.empty()) return std::nullopt;
-    return it->second;
-  };
-  if (const auto info = ImageReader::probe(path)) {
-    const auto& m = info->metadata;
-    exif.make = text(m.tiff, "Make");
-    exif.model = text(m.tiff, "Model");
-    exif.lens = text(m.exif, "LensModel");
-    exif.dateTimeOriginal = text(m.exif, "DateTimeOriginal");
-    exif.orientation = info->orientation;
-    if (const auto raw = text(m.tiff, "Orientation")) exif.orientation = std::atoi(raw->c_str());
+  if (const auto facts = ExifFactsReader::read(path)) {
+    const auto text = [](const MetadataDictionary& d, const char* key) -> std::optional<std::string> {
+      const auto it = d.find(key);
+      if (it == d.end() || it->second.empty()) return std::nullopt;
+      return it->second;
+    };
+    exif.camera = ShootingCameraMetadata::displayModel(text(facts->tiff, "Make"), text(facts->tiff, "Model"));
+    exif.lens = text(facts->exif, "LensModel");
+    if (const auto original = text(facts->exif, "DateTimeOriginal")) {
+      const auto offset = text(facts->exif, "OffsetTimeOriginal");
+      exif.taken = ShootingImportMetadata::exifDate(
+          *original, offset ? std::optional<std::string_view>(*offset) : std::nullopt);
+      if (!exif.taken) exif.takenText = original;
+    }
+    const auto iso = text(facts->exif, "ISOSpeedRatings");
+    for (auto fact :
+         {ShootingExifText::iso(iso.value_or(text(facts->exif, "PhotographicSensitivity").value_or(""))),
+          ShootingExifText::shutter(text(facts->exif, "ExposureTime").value_or("")),
+          ShootingExifText::aperture(text(facts->exif, "FNumber").value_or("")),
+          ShootingExifText::focalLength(text(facts->exif, "FocalLength").value_or(""))}) {
+      if (fact) exif.exposure.push_back(std::move(*fact));
+    }
+    if (const auto orientation = text(facts->tiff, "Orientation"))
+      exif.orientation = std::atoi(orientation->c_str());
     return exif;
   }
-  // RAW files: only the camera facts.
+  // RAW files exiv2 cannot open: only the camera facts.
   const auto camera = ShootingCameraMetadataReader::read(path);
-  exif.make = camera.make;
-  exif.model = camera.model;
+  exif.camera = ShootingCameraMetadata::displayModel(camera);
   exif.lens = camera.lensModel;
   return exif;
 }
-
-}  // namespace
 
 namespace ShootingFileInfoText {
 
@@ -160,6 +172,9 @@ ShootingFileInfoPanel::ShootingFileInfoPanel(ShootingInspectorState& state, QWid
   auto* rows = new QVBoxLayout(body);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(6);
+  rows->addWidget(caption("shooting.inspector.file.name", body));
+  name_ = value(body);
+  rows->addWidget(name_);
   formatTitle_ = caption("shooting.inspector.file.format", body);
   format_ = value(body);
   rows->addWidget(formatTitle_);
@@ -194,10 +209,15 @@ ShootingFileInfoPanel::ShootingFileInfoPanel(ShootingInspectorState& state, QWid
   layout->addWidget(disclosure_);
 }
 
+QWidget* ShootingFileInfoPanel::body() const {
+  return disclosure_->content();
+}
+
 void ShootingFileInfoPanel::refresh(bool includesFileFacts) {
   disclosure_->refresh();
   const ShootingFilmstripItem* item = state_.selected();
   const auto size = item ? state_.fileSize(*item) : std::nullopt;
+  name_->setText(qtext(item ? item->shownFilename() : L::text("shooting.inspector.file.none")));
   formatTitle_->setVisible(includesFileFacts);
   format_->setVisible(includesFileFacts);
   format_->setText(
@@ -212,8 +232,7 @@ void ShootingFileInfoPanel::refresh(bool includesFileFacts) {
   cameraTitle_->setVisible(!segments.empty());
   camera_->setVisible(!segments.empty());
 
-  std::vector<std::string> help{item ? std::filesystem::path(item->path).filename().string()
-                                     : L::text("shooting.inspector.file.none")};
+  std::vector<std::string> help{item ? item->shownFilename() : L::text("shooting.inspector.file.none")};
   if (size && !size->empty()) help.push_back(*size);
   if (!capturedText.empty()) help.push_back(capturedText);
   help.insert(help.end(), segments.begin(), segments.end());
@@ -228,12 +247,19 @@ void ShootingFileInfoPanel::refresh(bool includesFileFacts) {
   std::vector<std::string> lines;
   if (exifValue_) {
     const auto& e = *exifValue_;
-    if (e.make || e.model) lines.push_back(joined({e.make.value_or(""), e.model.value_or("")}, " "));
+    // The camera row above already names it when the shooting knows the camera.
+    if (e.camera && (!item || item->cameraModelDisplay != e.camera)) lines.push_back(*e.camera);
     if (e.lens) lines.push_back(L::text("shooting.inspector.file.lens") + ": " + *e.lens);
-    if (e.dateTimeOriginal)
-      lines.push_back(L::text("shooting.inspector.file.original") + ": " + *e.dateTimeOriginal);
-    if (e.orientation > 0)
-      lines.push_back(L::text("shooting.inspector.file.orientation") + ": " + std::to_string(e.orientation));
+    if (!e.exposure.empty())
+      lines.push_back(L::text("shooting.inspector.file.exposure") + ": " + joined(e.exposure, separator));
+    if (e.taken) {
+      lines.push_back(L::text("shooting.inspector.file.original") + ": " +
+                      ShootingCaptureDisplay::caption(e.taken));
+    } else if (e.takenText) {
+      lines.push_back(L::text("shooting.inspector.file.original") + ": " + *e.takenText);
+    }
+    if (const auto key = ShootingExifText::orientationKey(e.orientation))
+      lines.push_back(L::text("shooting.inspector.file.orientation") + ": " + L::text(*key));
   }
   exif_->setText(qtext(joined(lines, "\n")));
   exif_->setVisible(!lines.empty());
@@ -243,7 +269,7 @@ void ShootingFileInfoPanel::requestExif(const std::string& path) {
   const std::uint64_t generation = ++exifGeneration_;
   QPointer<ShootingFileInfoPanel> self(this);
   DispatchQueue::global().async([self, path, generation] {
-    ShootingFileExif exif = readExif(path);
+    ShootingFileExif exif = readShootingFileExif(path);
     DispatchQueue::main().async([self, path, generation, exif = std::move(exif)] {
       if (!self || self->exifGeneration_ != generation || self->exifPath_ != path) return;
       self->exifValue_ = exif;
@@ -257,8 +283,18 @@ ShootingFilesPage::ShootingFilesPage(ShootingInspectorState& state, QWidget* par
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
+  name_ = value(this);
+  QFont bold = name_->font();
+  bold.setBold(true);
+  name_->setFont(bold);
+  name_->setAccessibleName(ltext("shooting.inspector.file.name"));
   facts_ = value(this);
-  layout->addWidget(facts_);
+  // The name reads as the heading of its facts.
+  auto* head = new QVBoxLayout;
+  head->setSpacing(2);
+  head->addWidget(name_);
+  head->addWidget(facts_);
+  layout->addLayout(head);
 
   attributes_ = new QWidget(this);
   attributeRows_ = new QVBoxLayout(attributes_);
@@ -365,6 +401,8 @@ void ShootingFilesPage::refresh() {
     facts_->setText(detail ? qtext(*detail) : QString());
   }
   facts_->setVisible(!facts_->text().isEmpty());
+  name_->setText(items.size() == 1 ? qtext(items.front().shownFilename()) : QString());
+  name_->setVisible(!name_->text().isEmpty());
 
   // The single photo's attribute values.
   while (auto* child = attributeRows_->takeAt(0)) {

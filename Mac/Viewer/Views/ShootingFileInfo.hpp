@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include "Shared/Foundation/Date.hpp"
+
 class QLabel;
 class QVBoxLayout;
 
@@ -33,20 +35,33 @@ std::string captureCaption(const ShootingFilmstripItem* item);
 
 // The camera facts of a file as its embedded EXIF states them (read with exiv2 off the main thread).
 struct ShootingFileExif {
-  std::optional<std::string> make, model, lens, dateTimeOriginal;
-  int orientation = 0;  // 0 when absent
+  std::optional<std::string> camera;  // make and model as one name: "Canon EOS R5"
+  std::optional<std::string> lens;
+  std::optional<Date> taken;             // the original date, read in its offset or this computer's zone
+  std::optional<std::string> takenText;  // the stored original date when it does not read as one
+  std::vector<std::string> exposure;     // "ISO 100", "1/250 s", "f/2.8", "50 mm": those the file states
+  int orientation = 0;                   // 0 when absent
   bool operator==(const ShootingFileExif&) const = default;
 };
 
-// The image-information panel that ends most inspector pages: format, capture date and size, camera,
-// and the file's own EXIF (lens, original date, orientation). Main thread; EXIF is read on the global
-// queue and dropped when the selection moved on.
+// Reads them from the file (blocking; any thread). RAW files exiv2 cannot open give their camera only.
+ShootingFileExif readShootingFileExif(const std::string& path);
+
+// The image-information panel that ends most inspector pages: the file's name as the user knows it,
+// format, capture date and size, camera, and the file's own EXIF (lens, exposure, original date and
+// orientation in words). Main thread; EXIF is read on the global queue and dropped when the selection
+// moved on.
 class ShootingFileInfoPanel : public QWidget {
  public:
   ShootingFileInfoPanel(ShootingInspectorState& state, QWidget* parent);
   void refresh(bool includesFileFacts);
+  QLabel* nameLabel() const { return name_; }
   QLabel* formatLabel() const { return format_; }
+  QLabel* capturedLabel() const { return captured_; }
   QLabel* sizeLabel() const { return size_; }
+  QLabel* cameraLabel() const { return camera_; }
+  // The disclosure's content, which carries the panel's tooltip.
+  QWidget* body() const;
   QLabel* exifLabel() const { return exif_; }
 
  private:
@@ -54,6 +69,7 @@ class ShootingFileInfoPanel : public QWidget {
 
   ShootingInspectorState& state_;
   ShootingInspectorDisclosure* disclosure_ = nullptr;
+  QLabel* name_ = nullptr;
   QLabel* formatTitle_ = nullptr;
   QLabel* format_ = nullptr;
   QLabel* captured_ = nullptr;
@@ -72,12 +88,15 @@ class ShootingFilesPage : public QWidget {
  public:
   ShootingFilesPage(ShootingInspectorState& state, QWidget* parent);
   void refresh();
+  // The single action photo's name as the user knows it; hidden for none or several.
+  QLabel* nameLabel() const { return name_; }
   QLabel* factsLabel() const { return facts_; }
   QWidget* lightroomButton() const { return lightroom_; }
   ShootingFileInfoPanel* infoPanel() const { return info_; }
 
  private:
   ShootingInspectorState& state_;
+  QLabel* name_ = nullptr;
   QLabel* facts_ = nullptr;
   QWidget* attributes_ = nullptr;
   QVBoxLayout* attributeRows_ = nullptr;

@@ -25,6 +25,7 @@ class ShootingInspectorAdjustments : public QWidget {
   ShootingDevelopInspector* develop() const { return develop_; }
   ShootingPhotoWhiteBalanceSection* whiteBalance() const { return whiteBalance_; }
   ShootingDepthSection* depth() const { return depth_; }
+  ShootingFileInfoPanel* fileInfo() const { return info_; }
   QLabel* unavailableNote() const { return unavailable_; }
 
  private:

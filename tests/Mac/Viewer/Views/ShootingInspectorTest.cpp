@@ -22,6 +22,7 @@
 #include "Mac/Crop/ShootingCropSession.hpp"
 #include "Mac/Develop/Views/ShootingRenderedBalanceSection.hpp"
 #include "Mac/Develop/Views/ShootingWhiteBalanceSection.hpp"
+#include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/LivePanel/ShootingCaptureDisplay.hpp"
 #include "Mac/Viewer/Views/ShootingAttributeRows.hpp"
 #include "Mac/Viewer/Views/ShootingCropControls.hpp"
@@ -82,10 +83,13 @@ TEST_F(ShootingInspectorTest, TheFilesPageShowsTheFilesOwnExifAndDecimalSizes) {
     return !page->infoPanel()->exifLabel()->text().isEmpty();
   }));
   const QString exif = page->infoPanel()->exifLabel()->text();
-  EXPECT_TRUE(exif.contains("Fujifilm X-T5")) << exif.toStdString();
+  EXPECT_EQ(page->infoPanel()->cameraLabel()->text(), "Fujifilm X-T5");
   EXPECT_TRUE(exif.contains("XF33mmF1.4 R LM WR")) << exif.toStdString();
-  EXPECT_TRUE(exif.contains("2026:05:17 14:03:22")) << exif.toStdString();
-  EXPECT_TRUE(exif.contains("Orientation: 6")) << exif.toStdString();
+  // The original date in the interface's own words, the orientation in words.
+  const auto taken = ShootingImportMetadata::exifDate("2026:05:17 14:03:22", std::nullopt);
+  EXPECT_TRUE(exif.contains(QString::fromStdString(ShootingCaptureDisplay::caption(taken))))
+      << exif.toStdString();
+  EXPECT_TRUE(exif.contains("Orientation: Turned 90\u00B0 clockwise")) << exif.toStdString();
 
   // The facts: the pixels as the file stores them, the format and the size in decimal megabytes, as
   // file managers show it.
