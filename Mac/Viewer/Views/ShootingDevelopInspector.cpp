@@ -38,6 +38,7 @@ namespace kelmora {
 
 namespace {
 
+// The automatic tone reads the photo before development at this edge.
 constexpr int kAnalysisMaxEdge = 512;
 constexpr int kHistogramDelayMs = 120;
 constexpr double kCurveOpacity = 0.35;
@@ -265,15 +266,22 @@ void ShootingDevelopInspector::build(QWidget* whiteBalanceContent) {
     const ImageBitmapRef bitmap = preview->bitmap;
     const std::int64_t generation = histogramGeneration_;
     const std::string photoText = *photo;
+    // A preview that is not final is an interactive render (an edit's step, a preview on its way): its
+    // histogram is taken at that quality's smaller edge, and the final preview's replaces it.
+    const int maxEdge = ShootingDevelopRender::histogramMaxEdge(
+        viewer->largePreviewIsFinal() ? ShootingDevelopRender::Quality::final
+                                      : ShootingDevelopRender::Quality::interactive);
+    histogramMaxEdge_ = maxEdge;
     ++histogramComputations_;
-    DispatchQueue::global().async([bitmap, generation, photoText, receiver = lifetime_, self = this] {
-      const auto copy = ShootingDevelopRender::independentAnalysisImage(bitmap, kAnalysisMaxEdge);
-      if (!copy) return;
-      const auto histogram = ShootingDevelopRender::histogram(*copy, kAnalysisMaxEdge);
-      onMain(receiver, [self, histogram, photoText, generation] {
-        self->deliverHistogram(histogram, photoText, generation);
-      });
-    });
+    DispatchQueue::global().async(
+        [bitmap, generation, photoText, maxEdge, receiver = lifetime_, self = this] {
+          const auto copy = ShootingDevelopRender::independentAnalysisImage(bitmap, maxEdge);
+          if (!copy) return;
+          const auto histogram = ShootingDevelopRender::histogram(*copy, maxEdge);
+          onMain(receiver, [self, histogram, photoText, generation] {
+            self->deliverHistogram(histogram, photoText, generation);
+          });
+        });
   });
 }
 

@@ -88,6 +88,9 @@ class ShootingDevelopInspector : public QWidget {
   HistogramMode histogramMode() const { return histogramMode_; }
   // Histograms computed since the panel was made (the refresh delay merges bursts).
   int histogramComputations() const { return histogramComputations_; }
+  // The long edge the last histogram computation read the preview at: 512 for a final preview, 256 for
+  // an interactive render; 0 before the first.
+  int histogramMaxEdge() const { return histogramMaxEdge_; }
 
   // The sections in panel order: histogram, automatic, white balance, light, colour, mixer.
   const std::array<ShootingInspectorDisclosure*, 6>& sections() const { return sections_; }
@@ -155,6 +158,7 @@ class ShootingDevelopInspector : public QWidget {
   bool autoOptimizeBusy_ = false;
   std::int64_t autoOptimizeGeneration_ = 0;
   int histogramComputations_ = 0;
+  int histogramMaxEdge_ = 0;
 
   bool synced_ = false;
   std::optional<std::string> syncedPhotoID_;

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -192,6 +193,32 @@ TEST_F(ShootingDevelopInspectorTest, TheHistogramFollowsTheLastSelectionOnly) {
   inspector->resize(320, 1500);
   settle();
   screenshot(*inspector, "inspector-develop-panel");
+}
+
+// The histogram of an interactive render (what a develop step shows until the final preview) is taken
+// at 256 pixels, of a final preview at 512.
+TEST_F(ShootingDevelopInspectorTest, TheHistogramOfAnInteractiveRenderIsTakenAt256Pixels) {
+  commit("a.jpg", cameraJpeg("a.jpg"));
+  openPhotos({});
+  select("a.jpg");
+  ASSERT_TRUE(runUntil([&] { return previewShown("a.jpg") && assembly->viewer()->largePreviewIsFinal(); }));
+  ASSERT_TRUE(runUntil([&] {
+    inspector->refresh();
+    return panel->histogramView()->histogram().sampleCount > 0;
+  }));
+  EXPECT_EQ(panel->histogramMaxEdge(), 512);
+  EXPECT_GT(panel->histogramView()->histogram().sampleCount, 256 * 256);
+
+  const int before = panel->histogramComputations();
+  slider(exposure)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(slider(exposure), Qt::Key_Right);  // a step: committed, shown as an interactive render
+  ASSERT_TRUE(runUntil([&] {
+    inspector->refresh();
+    return panel->histogramComputations() > before && panel->histogramView()->histogram().sampleCount > 0 &&
+           panel->histogramView()->histogram().sampleCount <= 256 * 256;
+  }));
+  EXPECT_FALSE(assembly->viewer()->largePreviewIsFinal());
+  EXPECT_EQ(panel->histogramMaxEdge(), 256);
 }
 
 TEST_F(ShootingDevelopInspectorTest, AutomaticToneUsesTheStoredProfileAndKeepsTheMixer) {
