@@ -18,6 +18,7 @@
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerRules.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
+#include "Shared/Develop/ShootingRawViewerPolicies.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
 
@@ -168,8 +169,10 @@ void ShootingWorkspaceViewer::ensureNativeDetailForZoomDemand(double magnificati
   if (!forceHundredPercent) {
     const double points =
         documentLongEdgePoints > 1 ? documentLongEdgePoints : (shown > 1 ? double(shown) : 1.0);
-    const double demand = std::max(backingScale, 1.0) * std::max(magnification, 0.001) * points;
-    if (demand <= zoomDemandFactor * double(shown)) return noDetail();
+    if (!ShootingViewerNativeDemand::shouldRequestNative(static_cast<int>(shown), points, magnification,
+                                                         backingScale, false)) {
+      return noDetail();
+    }
   }
   if (shown >= original) return noDetail();
   const auto request = rawViewerRequest(**inspectedURL, *selectedID, ShootingViewerIntent::inspectionNative);

@@ -22,7 +22,6 @@ inline constexpr std::string_view versionExternalToken = "version-external";
 inline constexpr std::chrono::seconds stampReuse{2};
 inline constexpr std::chrono::milliseconds pressureResumeDelay{2500};
 inline constexpr double nativeAdequateFraction = 0.9;
-inline constexpr double zoomDemandFactor = 1.05;
 
 // By the lower-cased extension of the last path component.
 bool isRawPath(const std::filesystem::path& path);

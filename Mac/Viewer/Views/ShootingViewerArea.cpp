@@ -27,6 +27,7 @@
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Attributes/LiveShootingAttributeRecords.hpp"
+#include "Shared/Develop/ShootingRawViewerPolicies.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Viewer/ShootingCompareDisplay.hpp"
 #include "Shared/Viewer/ShootingViewerDisplayedResolutionStatus.hpp"
@@ -411,11 +412,11 @@ void ShootingViewerArea::handleNativeZoomDemand(double m, double s, double d) {
   const auto large = viewer.largePreview.value();
   ImageBitmapRef shown = ShootingDisplayGeometry::screenProxyCGImage(large);
   if (!shown) shown = ShootingDisplayGeometry::sourceCGImage(large);
-  const double e = shown ? std::max(shown->width(), shown->height()) : 3200;
-  const double v = std::max(e, 1.0);
-  const double n = m * (d > 1 ? d : 1) * (s > 1 ? s : 1);
+  const int fit = shown ? std::max(shown->width(), shown->height())
+                        : static_cast<int>(ShootingViewerDisplayedResolutionStatus::screenMaxEdge);
   const bool matches = viewer.inspectionPreviewMatchesSelection();
-  const bool holds = matches && viewerWantsNativeDetail_ ? n >= 0.9 * v : n > 1.05 * v;
+  const bool holds =
+      ShootingViewerNativeDemand::shouldRequestNative(fit, d, m, s, matches && viewerWantsNativeDetail_);
   if (holds) {
     viewerWantsNativeDetail_ = true;
     viewer.ensureNativeDetailForZoomDemand(m, s, d, false);
