@@ -521,6 +521,9 @@ void ImageConvertWorkspaceView::maybeOfferClear() {
   clear->setObjectName("clearCompleted");
   QPushButton* keep = prompt->addButton(T::text("image_convert.clear_prompt.keep"), QMessageBox::RejectRole);
   keep->setObjectName("keepList");
+  // Return keeps the list: clearing is the destructive choice.
+  prompt->setDefaultButton(keep);
+  prompt->setEscapeButton(keep);
   std::weak_ptr<ImageConvertBatchController> weak = session_.batch();
   connect(clear, &QPushButton::clicked, this, [weak] {
     if (auto b = weak.lock()) b->clearCompletedRunEntries();

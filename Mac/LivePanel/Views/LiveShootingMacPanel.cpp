@@ -381,11 +381,21 @@ void LiveShootingMacPanel::showAlert(std::string_view titleKey, const QString& m
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
   std::vector<std::pair<QAbstractButton*, std::function<void()>>> actions;
+  QPushButton* cancel = nullptr;
+  bool destructive = false;
   for (AlertButton& button : buttons) {
-    QPushButton* made = box->addButton(qText(button.key), static_cast<QMessageBox::ButtonRole>(button.role));
+    const auto role = static_cast<QMessageBox::ButtonRole>(button.role);
+    QPushButton* made = box->addButton(qText(button.key), role);
     made->setProperty("catalogKey",
                       QString::fromUtf8(button.key.data(), static_cast<int>(button.key.size())));
+    if (role == QMessageBox::RejectRole) cancel = made;
+    destructive = destructive || role == QMessageBox::DestructiveRole;
     actions.emplace_back(made, std::move(button.action));
+  }
+  // Return never confirms a destructive choice: it takes the way out.
+  if (destructive && cancel) {
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
   }
   alert_ = box;
   connect(box, &QMessageBox::finished, this,

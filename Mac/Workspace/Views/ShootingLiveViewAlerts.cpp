@@ -222,7 +222,10 @@ QWidget* ShootingLiveView::makeDeleteSessionAlert(const ShootingSessionRecord& r
       box->addButton(text("shooting.history.remove_from_kelmora"), QMessageBox::DestructiveRole);
   QPushButton* files = box->addButton(text("shooting.history.delete_files"), QMessageBox::DestructiveRole);
   files->setObjectName("deleteSessionFiles");
-  box->addButton(text("common.cancel"), QMessageBox::RejectRole);
+  QPushButton* cancel = box->addButton(text("common.cancel"), QMessageBox::RejectRole);
+  // Both other choices remove something: Return takes the way out.
+  box->setDefaultButton(cancel);
+  box->setEscapeButton(cancel);
   connect(box, &QMessageBox::finished, this, [this, box, remove, files, record] {
     presented_.erase("deleteSessionAlert");
     showDelete_ = false;

@@ -172,6 +172,7 @@ TEST_F(ImageConvertWorkspaceViewTest, ConvertsToJPEGAndWebPIntoTheChosenFolderAn
   // All converted: the section offers to clear the finished run.
   auto* prompt = view->findChild<QMessageBox*>("clearPrompt");
   ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->defaultButton(), prompt->findChild<QPushButton*>("keepList")) << "Return clears nothing";
   testing::saveScreenshot(*view, "convert-summary");
   prompt->findChild<QPushButton*>("keepList")->click();
   pumpIdle();

@@ -162,6 +162,9 @@ TEST(LiveShootingMacPanel, OpenedNotLiveThenLiveThenEndedAfterAsking) {
   // Ending asks; cancel keeps it live, confirming ends it and the panel turns back.
   panel.liveActionButton()->click();
   EXPECT_EQ(f.alertTitle(), text("shooting.live.end.confirm.title"));
+  ASSERT_TRUE(panel.alert()->defaultButton());
+  EXPECT_EQ(panel.alert()->defaultButton()->property("catalogKey").toString(), "common.cancel")
+      << "Return must not end the shooting";
   f.clickAlert("common.cancel");
   EXPECT_TRUE(f.until([&] { return panel.isActive(); }));
   panel.liveActionButton()->click();

@@ -81,6 +81,8 @@ TEST(ShootingLiveViewSession, ACompletedSessionShowsItsSummaryIsRenamedAndAClean
   view.presentSessionDelete();
   auto* remove = qobject_cast<QMessageBox*>(view.presented("deleteSessionAlert"));
   ASSERT_NE(remove, nullptr);
+  ASSERT_TRUE(remove->defaultButton());
+  EXPECT_EQ(remove->buttonRole(remove->defaultButton()), QMessageBox::RejectRole) << "Return deletes nothing";
   remove->findChild<QAbstractButton*>("deleteSessionFiles")->click();
   EXPECT_EQ(view.presented("deleteSessionAlert"), nullptr);
   EXPECT_EQ(view.deletionSummary(), std::nullopt);
