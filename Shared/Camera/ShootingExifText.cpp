@@ -61,8 +61,9 @@ std::optional<std::string> iso(std::string_view value) {
 std::optional<std::string> shutter(std::string_view value) {
   const auto seconds = positive(value);
   if (!seconds) return std::nullopt;
-  // Short exposures are read as fractions, as cameras show them.
-  if (*seconds < 0.3) return "1/" + std::to_string(std::llround(1 / *seconds)) + " s";
+  // Short exposures are read as fractions, as cameras show them; 1/3 s is the longest such stop, 0.4 s
+  // the first written in seconds.
+  if (*seconds < 0.4) return "1/" + std::to_string(std::llround(1 / *seconds)) + " s";
   return oneDecimal(*seconds) + " s";
 }
 

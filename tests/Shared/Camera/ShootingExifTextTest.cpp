@@ -36,6 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"shutter", ShootingExifText::shutter, "10/2500", "1/250 s"},
                       Case{"shutter", ShootingExifText::shutter, "0.004", "1/250 s"},
                       Case{"shutter", ShootingExifText::shutter, "1/3", "1/3 s"},
+                      Case{"shutter", ShootingExifText::shutter, "4/10", "0.4 s"},
                       Case{"shutter", ShootingExifText::shutter, "1/2", "0.5 s"},
                       Case{"shutter", ShootingExifText::shutter, "25/10", "2.5 s"},
                       Case{"shutter", ShootingExifText::shutter, "30/1", "30 s"},
