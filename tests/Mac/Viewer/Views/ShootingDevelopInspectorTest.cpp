@@ -202,12 +202,12 @@ TEST_F(ShootingDevelopInspectorTest, TheHistogramOfAnInteractiveRenderIsTakenAt2
   openPhotos({});
   select("a.jpg");
   ASSERT_TRUE(runUntil([&] { return previewShown("a.jpg") && assembly->viewer()->largePreviewIsFinal(); }));
+  // A histogram of the earlier, not yet final preview may be on show already: wait for the final one's.
   ASSERT_TRUE(runUntil([&] {
     inspector->refresh();
-    return panel->histogramView()->histogram().sampleCount > 0;
+    return panel->histogramView()->histogram().sampleCount > 256 * 256;
   }));
   EXPECT_EQ(panel->histogramMaxEdge(), 512);
-  EXPECT_GT(panel->histogramView()->histogram().sampleCount, 256 * 256);
 
   const int before = panel->histogramComputations();
   slider(exposure)->setFocus(Qt::TabFocusReason);
