@@ -710,7 +710,8 @@ void ShootingAttributeCatalogEditor::askToDelete(QString id, QString title, QStr
   alert->setWindowModality(Qt::WindowModal);
   auto* confirm = alert->addButton(uiText("common.delete"), QMessageBox::DestructiveRole);
   auto* cancel = alert->addButton(uiText("common.cancel"), QMessageBox::RejectRole);
-  alert->setDefaultButton(confirm);
+  // Return takes the way out: deleting is the destructive choice.
+  alert->setDefaultButton(cancel);
   alert->setEscapeButton(cancel);
   deleteAlert_ = alert;
   QObject::connect(alert, &QMessageBox::finished, this, [this, alert, confirm, action = std::move(action)] {

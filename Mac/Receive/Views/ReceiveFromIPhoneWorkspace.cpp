@@ -411,7 +411,10 @@ void ReceiveFromIPhoneWorkspace::showOverflowMenu(const DashboardDeviceItem& ite
         qtext(L::format("mac.device.forget_message", {CatalogArgument(name)})), QMessageBox::NoButton, this);
     confirm.setTextFormat(Qt::PlainText);
     QPushButton* forget = confirm.addButton(catalogText("mac.device.forget"), QMessageBox::DestructiveRole);
-    confirm.addButton(catalogText("common.cancel"), QMessageBox::RejectRole);
+    QPushButton* cancel = confirm.addButton(catalogText("common.cancel"), QMessageBox::RejectRole);
+    // Return keeps the pairing: forgetting is the destructive choice.
+    confirm.setDefaultButton(cancel);
+    confirm.setEscapeButton(cancel);
     confirm.exec();
     if (confirm.clickedButton() == forget) receiver_.forgetDevice(deviceID);
   });

@@ -261,7 +261,10 @@ QWidget* SettingsIPhonesPane::makeDetail(const PairedDeviceFolderRow& device) {
     confirm.setObjectName("forgetConfirmation");
     confirm.setTextFormat(Qt::PlainText);
     QPushButton* yes = confirm.addButton(catalogText("mac.device.forget"), QMessageBox::DestructiveRole);
-    confirm.addButton(catalogText("common.cancel"), QMessageBox::RejectRole);
+    QPushButton* cancel = confirm.addButton(catalogText("common.cancel"), QMessageBox::RejectRole);
+    // Return keeps the pairing: forgetting is the destructive choice.
+    confirm.setDefaultButton(cancel);
+    confirm.setEscapeButton(cancel);
     confirm.exec();
     if (confirm.clickedButton() == yes) receiver_.forgetDevice(deviceID);
   });

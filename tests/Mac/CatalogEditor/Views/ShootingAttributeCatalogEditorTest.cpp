@@ -257,9 +257,10 @@ TEST(ShootingAttributeCatalogEditor, DeletesAskOnlyAboutWhatPhotosCarry) {
   ASSERT_TRUE(h.editor->deleteAlert());
   EXPECT_TRUE(h.editor->deleteAlert()->informativeText().contains("3"));
   EXPECT_TRUE(h.editor->deleteAlert()->informativeText().contains("Red"));
-  for (auto* button : h.editor->deleteAlert()->buttons()) {
-    if (h.editor->deleteAlert()->buttonRole(button) == QMessageBox::RejectRole) button->click();
-  }
+  // Return takes the way out: deleting is never the default.
+  EXPECT_EQ(h.editor->deleteAlert()->buttonRole(h.editor->deleteAlert()->defaultButton()),
+            QMessageBox::RejectRole);
+  QTest::keyClick(h.editor->deleteAlert(), Qt::Key_Return);
   h.settle();
   EXPECT_FALSE(h.editor->pendingDeleteID());
   EXPECT_EQ(h.values(), (std::vector<std::string>{"Red"}));

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -133,14 +134,18 @@ TEST(SettingsIPhonesPane, ShowsTheStoredPhoneFallsBackToTheFirstAndForgetsOnlyAf
                                   QString::fromStdString(L::text("mac.folder.fallback_active"))}));
   test::saveReceiveScreenshot(pane, "settings-iphones-pane");
 
-  // Cancelling the confirmation keeps Anna; confirming forgets her and the pane shows Ben, the stored
-  // value staying until the user picks another phone.
+  // Return keeps Anna (forgetting is never the default); confirming forgets her and the pane shows Ben,
+  // the stored value staying until the user picks another phone.
   auto answer = [](bool forget) {
     QTimer::singleShot(0, [forget] {
       for (QWidget* top : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+          if (!forget) {
+            QTest::keyClick(box, Qt::Key_Return);
+            continue;
+          }
           for (QAbstractButton* b : box->buttons()) {
-            if ((box->buttonRole(b) == QMessageBox::DestructiveRole) == forget) b->click();
+            if (box->buttonRole(b) == QMessageBox::DestructiveRole) b->click();
           }
         }
       }
