@@ -43,6 +43,7 @@
 #include "Mac/Viewer/Views/ShootingPresentationWindow.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Platform/Defaults/Defaults.hpp"
+#include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Platform/Updater/Updater.hpp"
 
@@ -155,6 +156,8 @@ int runApplication(int argc, char** argv) {
     std::fwrite(answer->data(), 1, answer->size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  // Still alone on this thread: the libraries' start may write the environment (see startLibraries).
+  ImageReader::startLibraries();
   MediaBackendMessages::install();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kelmora");

@@ -417,6 +417,10 @@ auto withMemorySource(std::span<const std::uint8_t> bytes, Body body)
 
 }  // namespace
 
+void ImageReader::startLibraries() {
+  imageio::ensureStarted();
+}
+
 std::expected<ImageInfo, ImageIOError> ImageReader::probe(const std::filesystem::path& path) {
   return withFileSource(path, [](Source& source) { return probeSource(source); });
 }

@@ -42,6 +42,12 @@ struct DecodedImage {
 // sees the bytes. All members are static, thread-safe and synchronous; nothing is cached between calls.
 class ImageReader {
  public:
+  // Starts the image libraries now rather than at the first probe or decode. Call it in main, before
+  // any other thread runs: libvips' start writes an environment variable (VIPSHOME), and a write to the
+  // environment races with every read of it on another thread (the camera drivers' libraries read it as
+  // they load on the camera queue, and crashed doing so).
+  static void startLibraries();
+
   // Header and metadata only. RAW and unknown files fail with unsupported. Fails with io when the path
   // cannot be opened or is not a regular file, unreadable when the file is empty or its header broken.
   static std::expected<ImageInfo, ImageIOError> probe(const std::filesystem::path& path);
