@@ -6,7 +6,8 @@
 namespace kelmora::test {
 
 // Sets (or, with nullopt, unsets) one environment variable and restores its old state at the end of
-// the scope. Not thread-safe: use it before starting threads that read the environment.
+// the scope. Not thread-safe: use it before starting threads that read the environment. The end of the
+// scope waits for the work still in flight off the main queue (BackgroundWork) before it writes.
 class ScopedEnv {
  public:
   ScopedEnv(std::string name, std::optional<std::string> value);
