@@ -363,9 +363,9 @@ void MacReceiverService::migrateTLSPrivateKeyAccessControl() {
 
 std::string MacReceiverService::resolvedPeerDisplayName(const std::string& deviceID,
                                                         const std::string& advertised) const {
-  if (DeviceDisplayName::isUserFacing(advertised)) return trimmingWhitespaceAndNewlines(advertised);
+  if (DeviceDisplayName::isUserFacing(advertised)) return DeviceDisplayName::cleaned(advertised);
   if (const auto stored = trustStore_->name(deviceID); stored && DeviceDisplayName::isUserFacing(*stored)) {
-    return trimmingWhitespaceAndNewlines(*stored);
+    return DeviceDisplayName::cleaned(*stored);
   }
   return std::string(DeviceDisplayName::defaultName);
 }

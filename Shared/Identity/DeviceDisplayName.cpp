@@ -100,8 +100,15 @@ bool isTransportEndpointName(std::string_view name) {
   return false;
 }
 
+std::string cleaned(std::string_view name) {
+  // Inner control and format characters would let a name read as another (a right-to-left override
+  // reverses what follows it), wherever it is shown or becomes a folder name.
+  return replacingControlAndFormatCharacters(trimmingWhitespaceAndNewlines(name), "_");
+}
+
 std::string sanitized(std::optional<std::string_view> name) {
-  std::string t = display_name_detail::trimmedAndCut(name.value_or(std::string_view()), maximumLength);
+  std::string t =
+      display_name_detail::trimmedAndCut(cleaned(name.value_or(std::string_view())), maximumLength);
   if (!t.empty() && !isTransportEndpointName(t)) return t;
   return std::string(defaultName);
 }

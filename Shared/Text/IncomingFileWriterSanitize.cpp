@@ -56,6 +56,14 @@ std::string validUtf8(std::string_view text) {
   return out;
 }
 
+// A name a file manager hides: the user would never see the file.
+void unhide(std::string& name) {
+  for (char& c : name) {
+    if (c != '.') break;
+    c = '_';
+  }
+}
+
 }  // namespace
 
 std::string pathExtension(std::string_view name) {
@@ -78,11 +86,14 @@ std::string fittingStem(std::string_view stem, std::string_view tail) {
 }
 
 std::string sanitizeFileName(std::string_view name) {
-  std::string out = validUtf8(name);
+  // Format characters (a right-to-left override turns "\u202Egpj.exe" into what reads "exe.jpg") go like
+  // control characters, so a name cannot show another kind than the file has.
+  std::string out = replacingControlAndFormatCharacters(validUtf8(name), "_");
   for (char& c : out) {
     if (isForbiddenInFileName(c)) c = '_';
   }
   if (out.empty() || out == "." || out == "..") return std::string(kEmptyName);
+  unhide(out);
   if (out.size() > maxNameBytes) {
     const std::string ext = pathExtension(out);
     if (!ext.empty() && ext.size() < 32) {
@@ -107,10 +118,11 @@ EventSubfolder eventSubfolder(const std::optional<std::string>& subfolder) {
   const std::string trimmed = trimmingWhitespaceAndNewlines(subfolder.value_or(""));
   if (trimmed.empty()) return EventSubfolder::none();
   if (!isSingleChildDirectoryName(trimmed)) return EventSubfolder::rejected();
-  std::string cleaned = trimmed;
+  std::string cleaned = replacingControlAndFormatCharacters(trimmed, "_");
   for (char& c : cleaned) {
     if (isForbiddenInFolderName(c)) c = '_';
   }
+  unhide(cleaned);  // a hidden folder would hide every file in it
   if (!isSingleChildDirectoryName(cleaned)) return EventSubfolder::rejected();
   return EventSubfolder::folder(std::move(cleaned));
 }

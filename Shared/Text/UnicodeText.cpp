@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace kelmora {
 
@@ -116,6 +117,50 @@ bool isWhitespace(char32_t c) {
 
 bool isWhitespaceOrNewline(char32_t c) {
   return (c >= 0x0A && c <= 0x0D) || c == 0x85 || isWhitespace(c);
+}
+
+bool isControlOrFormat(char32_t c) {
+  const auto type = u_charType(static_cast<UChar32>(c));
+  return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+}
+
+std::string replacingControlAndFormatCharacters(std::string_view text, std::string_view replacement) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  struct Piece {
+    UChar32 c;  // negative for bytes that are not UTF-8
+    std::string_view bytes;
+  };
+  std::vector<Piece> pieces;
+  for (int32_t i = 0; i < length;) {
+    const int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    pieces.push_back({c, text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start))});
+  }
+  auto pictographic = [](UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC); };
+  // A zero-width joiner between two emoji draws them as one picture (a family, a flag with a rainbow)
+  // and hides nothing: it stays. The emoji before it may carry a presentation selector or a skin tone.
+  auto joinsEmoji = [&](std::size_t at) {
+    std::size_t before = at;
+    while (before > 0 &&
+           (pieces[before - 1].c == 0xFE0F ||
+            (pieces[before - 1].c >= 0 && u_hasBinaryProperty(pieces[before - 1].c, UCHAR_EMOJI_MODIFIER))))
+      --before;
+    return before > 0 && pictographic(pieces[before - 1].c) && at + 1 < pieces.size() &&
+           pictographic(pieces[at + 1].c);
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < pieces.size(); ++at) {
+    const UChar32 c = pieces[at].c;
+    if (c >= 0 && isControlOrFormat(static_cast<char32_t>(c)) && !(c == 0x200D && joinsEmoji(at))) {
+      out += replacement;
+    } else {
+      out += pieces[at].bytes;
+    }
+  }
+  return out;
 }
 
 std::string trimmingWhitespaceAndNewlines(std::string_view text) {

@@ -18,6 +18,15 @@ bool isValidUtf8(std::string_view text);
 bool isWhitespace(char32_t c);
 bool isWhitespaceOrNewline(char32_t c);
 
+// Control characters (Cc: C0, DEL and C1) and format characters (Cf: bidirectional overrides,
+// embeddings and isolates, zero-width spaces and joiners, the byte-order mark, tag characters, ...):
+// characters that show nothing of their own but can change how the text around them reads.
+bool isControlOrFormat(char32_t c);
+// `text` with each control or format character (one code point) replaced by `replacement`, except a
+// zero-width joiner inside an emoji sequence (it joins two pictures into one); bytes that are not valid
+// UTF-8 stay as they are.
+std::string replacingControlAndFormatCharacters(std::string_view text, std::string_view replacement);
+
 // `text` without leading and trailing white space and line breaks (so "\u00A0 a b\u2028" gives "a b").
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
 // `text` without leading and trailing white space; line breaks stay.

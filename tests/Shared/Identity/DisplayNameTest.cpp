@@ -1,5 +1,6 @@
 // Guards the name rules of both ends: endpoint names shown as phone names, cuts that split a character
-// or keep trailing blanks, model names not recognised as generic, and wrong Bonjour instance names.
+// or keep trailing blanks, phone names that read as another (bidirectional overrides, zero-width
+// characters), model names not recognised as generic, and wrong Bonjour instance names.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,9 @@ TEST(DeviceDisplayName, FallsBackToIPhoneAndCutsAtSixtyFourCharacters) {
   EXPECT_EQ(DeviceDisplayName::sanitized(" \n\t"), "iPhone");
   EXPECT_EQ(DeviceDisplayName::sanitized("10.0.0.7"), "iPhone");
   EXPECT_EQ(DeviceDisplayName::sanitized("  Annas iPhone \n"), "Annas iPhone");
+  // A name cannot read as another: after a right-to-left override the rest of it shows reversed.
+  EXPECT_EQ(DeviceDisplayName::sanitized("Anna\u202Eenohpi\u200B"), "Anna_enohpi_");
+  EXPECT_EQ(DeviceDisplayName::cleaned(" Studio\tA\u2066 "), "Studio_A_");
 
   // 60 letters and blanks up to the cut: the blanks go, the name keeps its 60 letters.
   const std::string padded = std::string(60, 'a') + "     tail";

@@ -1,9 +1,12 @@
 // Guards the name rules of received files against a cut that splits a character (the history could no
-// longer be encoded), an extension lost or misread, and a subfolder check fooled by ".." or a slash.
+// longer be encoded), an extension lost or misread, a subfolder check fooled by ".." or a slash, a name
+// whose shown extension is not its real one (a right-to-left override, zero-width characters), and a
+// received file or folder hidden from the user by a leading dot.
 #include "Shared/Text/IncomingFileWriterSanitize.hpp"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "Shared/Text/UnicodeText.hpp"
@@ -50,6 +53,54 @@ TEST(IncomingFileWriterSanitize, ExtensionIsTheLastDotOfTheLastComponentOnly) {
     EXPECT_EQ(Sanitize::deletingPathExtension(c.name), c.withoutExtension) << c.name;
   }
 }
+
+// Names a phone gives that would read as something else, or that a file manager hides.
+struct DisguisedName {
+  const char* label;
+  std::string given;
+  std::string file;    // sanitizeFileName
+  std::string folder;  // eventSubfolder's folder name; empty: refused
+};
+
+void PrintTo(const DisguisedName& c, std::ostream* out) {
+  *out << c.label;
+}
+
+class DisguisedNames : public ::testing::TestWithParam<DisguisedName> {};
+
+TEST_P(DisguisedNames, AreCleanedInFileAndFolderNames) {
+  const auto& c = GetParam();
+  EXPECT_EQ(Sanitize::sanitizeFileName(c.given), c.file);
+  const auto folder = Sanitize::eventSubfolder(c.given);
+  if (c.folder.empty()) {
+    EXPECT_EQ(folder, Sanitize::EventSubfolder::rejected());
+  } else {
+    EXPECT_EQ(folder, Sanitize::EventSubfolder::folder(c.folder));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IncomingFileWriterSanitize, DisguisedNames,
+    ::testing::Values(
+        // "\u202E" (right-to-left override) makes "photo\u202Egpj.exe" read as "photoexe.jpg".
+        DisguisedName{"rightToLeftOverride", "photo\u202Egpj.exe", "photo_gpj.exe", "photo_gpj.exe"},
+        DisguisedName{"bidiEmbeddingAndIsolates", "a\u202Ab\u2066c\u2069.jpg", "a_b_c_.jpg", "a_b_c_.jpg"},
+        DisguisedName{"zeroWidthCharacters", "IMG\u200B_\u200D1\uFEFF.HEIC", "IMG___1_.HEIC",
+                      "IMG___1_.HEIC"},
+        DisguisedName{"c1Control", "a\u0085b\u009B.jpg", "a_b_.jpg", "a_b_.jpg"},
+        // ASCII controls stay refused in a folder name, as before.
+        DisguisedName{"asciiControl", "a\tb.jpg", "a_b.jpg", ""},
+        DisguisedName{"leadingDot", ".hidden.jpg", "_hidden.jpg", "_hidden.jpg"},
+        DisguisedName{"leadingDots", "..x", "__x", "__x"},
+        DisguisedName{"innerDotsStay", "a..b.jpg", "a..b.jpg", "a..b.jpg"},
+        DisguisedName{"onlyFormatCharacters", "\u200E\u200F", "__", "__"},
+        // A joiner inside an emoji sequence only draws one picture of several; between letters it goes.
+        DisguisedName{"joinerInsideEmojiStays", "\U0001F468\u200D\U0001F469\uFE0F\u200D\U0001F467.jpg",
+                      "\U0001F468\u200D\U0001F469\uFE0F\u200D\U0001F467.jpg",
+                      "\U0001F468\u200D\U0001F469\uFE0F\u200D\U0001F467.jpg"},
+        DisguisedName{"joinerBesideLetterGoes", "\U0001F468\u200Da.jpg", "\U0001F468_a.jpg",
+                      "\U0001F468_a.jpg"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(IncomingFileWriterSanitize, DirectChildIsJudgedOnTheNormalisedPaths) {
   struct Case {
