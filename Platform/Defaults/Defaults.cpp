@@ -157,6 +157,8 @@ Defaults::Defaults(std::string domain, fs::path file, Options options) : state_(
   s.file = std::move(file);
   s.options = options;
 
+  // A write of an earlier process killed between its temporary file and the rename left that file here.
+  FileSystem::removeStaleTemporaries(s.file.parent_path());
   auto text = FileSystem::readTextFile(s.file, maxFileBytes);
   if (!text) {
     if (text.error() != FileSystemError::notFound) {

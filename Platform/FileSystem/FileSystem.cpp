@@ -1,5 +1,6 @@
 #include "Platform/FileSystem/FileSystem.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -39,7 +40,15 @@ fs::path folderOf(const fs::path& path) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
-// A name no other writer picks by chance; O_EXCL settles the rare collision.
+// Taken as the program loads, before anything of it can write.
+const std::chrono::system_clock::time_point processStart = std::chrono::system_clock::now();
+
+constexpr std::string_view kTemporaryMarker = ".tmp-";
+// The random part (16 hex digits) and at least one digit of the counter.
+constexpr std::size_t kTemporaryDigits = 17;
+
+// A name no other writer picks by chance; O_EXCL settles the rare collision. Keep isTemporaryName in
+// step with its form.
 std::string temporaryName(const fs::path& target) {
   static std::atomic<std::uint64_t> counter{0};
   thread_local std::mt19937_64 random{std::random_device{}()};
@@ -54,20 +63,43 @@ std::string temporaryName(const fs::path& target) {
   return fmt::format(".{}.tmp-{:016x}{:x}", base, random(), counter.fetch_add(1, std::memory_order_relaxed));
 }
 
-int renameNoReplaceSyscall(const fs::path& from, const fs::path& to) {
-  if (int fault = FileSystemFaults::check(FileOperation::rename, to)) return fault;
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  return errno;
-}
-
-int linkSyscall(const fs::path& from, const fs::path& to) {
-  if (int fault = FileSystemFaults::check(FileOperation::link, to)) return fault;
-  return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+// A name relative to `folder`: the path itself for AT_FDCWD, else its last component.
+std::string nameIn(int folder, const fs::path& path) {
+  return folder == AT_FDCWD ? path.native() : path.filename().native();
 }
 
 int unlinkSyscall(const fs::path& path) {
   if (int fault = FileSystemFaults::check(FileOperation::unlink, path)) return fault;
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+// The one never-replace rename: renameat2 RENAME_NOREPLACE, and where the file system lacks it, a hard
+// link (which fails on a taken name instead) and the removal of the old name. Returns 0 or the errno;
+// EXDEV is the caller's. Paths are relative to the folders (see nameIn).
+int renameNoReplace(int fromFolder, const fs::path& from, int toFolder, const fs::path& to) {
+  const std::string fromName = nameIn(fromFolder, from);
+  const std::string toName = nameIn(toFolder, to);
+  int error = FileSystemFaults::check(FileOperation::rename, to);
+  if (error == 0 && ::syscall(SYS_renameat2, fromFolder, fromName.c_str(), toFolder, toName.c_str(),
+                              RENAME_NOREPLACE) != 0) {
+    error = errno;
+  }
+  if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return error;
+  error = FileSystemFaults::check(FileOperation::link, to);
+  if (error == 0 && ::linkat(fromFolder, fromName.c_str(), toFolder, toName.c_str(), 0) != 0) error = errno;
+  if (error != 0) return error;
+  int unlinkError = FileSystemFaults::check(FileOperation::unlink, from);
+  if (unlinkError == 0 && ::unlinkat(fromFolder, fromName.c_str(), 0) != 0) unlinkError = errno;
+  if (unlinkError != 0) {
+    ::unlinkat(toFolder, toName.c_str(), 0);
+    return unlinkError;
+  }
+  return 0;
+}
+
+int linkSyscall(const fs::path& from, const fs::path& to) {
+  if (int fault = FileSystemFaults::check(FileOperation::link, to)) return fault;
+  return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 std::expected<FileHandle, FileSystemError> openFile(const fs::path& path, int flags, mode_t mode = 0) {
@@ -334,17 +366,7 @@ std::expected<FileHandle, FileSystemError> FileSystem::createExclusive(const fs:
 
 std::expected<void, FileSystemError> FileSystem::moveNoReplace(const fs::path& from, const fs::path& to,
                                                                FolderSync folderSync) {
-  int error = renameNoReplaceSyscall(from, to);
-  if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
-    // The file system cannot rename without replacing: a hard link fails on a taken name instead.
-    error = linkSyscall(from, to);
-    if (error == 0) {
-      if (int unlinkError = unlinkSyscall(from); unlinkError != 0) {
-        ::unlink(to.c_str());
-        return failure(unlinkError);
-      }
-    }
-  }
+  int error = renameNoReplace(AT_FDCWD, from, AT_FDCWD, to);
   if (error == EXDEV) {
     if (auto copied = copyExclusive(from, to); !copied) return copied;
     if (int unlinkError = unlinkSyscall(from); unlinkError != 0) {
@@ -356,6 +378,14 @@ std::expected<void, FileSystemError> FileSystem::moveNoReplace(const fs::path& f
   if (error != 0) return failure(error);
   if (folderSync == FolderSync::byCaller) return {};
   return syncFolderQuietly(folderOf(to));
+}
+
+std::expected<void, FileSystemError> FileSystem::moveNoReplaceAt(int fromFolder, const fs::path& from,
+                                                                 int toFolder, const fs::path& to) {
+  if (!isSafeComponent(from.filename().native()) || !isSafeComponent(to.filename().native()))
+    return std::unexpected(FileSystemError::unsafeName);
+  if (const int error = renameNoReplace(fromFolder, from, toFolder, to); error != 0) return failure(error);
+  return {};
 }
 
 std::expected<void, FileSystemError> FileSystem::linkNoReplace(const fs::path& from, const fs::path& to) {
@@ -467,6 +497,47 @@ std::expected<fs::path, FileSystemError> FileSystem::moveToUniqueName(
     if (moved.error() != FileSystemError::exists) return std::unexpected(moved.error());
   }
   return std::unexpected(FileSystemError::exists);
+}
+
+bool FileSystem::isTemporaryName(std::string_view name) noexcept {
+  if (name.size() < 2 || name.front() != '.') return false;
+  const std::size_t marker = name.rfind(kTemporaryMarker);
+  if (marker == std::string_view::npos || marker < 2) return false;
+  const std::string_view digits = name.substr(marker + kTemporaryMarker.size());
+  if (digits.size() < kTemporaryDigits) return false;
+  return std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::size_t FileSystem::removeStaleTemporaries(const fs::path& folder) {
+  if (FileSystemFaults::check(FileOperation::open, folder) != 0) return 0;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return 0;
+  }
+  const uid_t owner = ::geteuid();
+  const auto started = processStart.time_since_epoch();
+  std::size_t removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!isTemporaryName(name)) continue;
+    struct stat info {};
+    if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const auto modified =
+        std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+    if (!S_ISREG(info.st_mode) || info.st_uid != owner || modified >= started) continue;
+    if (FileSystemFaults::check(FileOperation::unlink, folder / entry->d_name) != 0) continue;
+    if (::unlinkat(fd, entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+std::chrono::system_clock::time_point FileSystem::processStartTime() noexcept {
+  return processStart;
 }
 
 std::expected<fs::path, FileSystemError> FileSystem::keepAside(const fs::path& path) {

@@ -89,6 +89,14 @@ class FileSystem {
                                                             const std::filesystem::path& to,
                                                             FolderSync folderSync = FolderSync::now);
 
+  // The same never-replace move between names inside open folders: the last components of `from` and
+  // `to` are taken relative to the folders' descriptors (the whole paths are for the fault seam), so a
+  // folder swapped for a link after it was opened cannot redirect the move. Both folders must lie on one
+  // file system (crossDevice otherwise; nothing is copied). Neither folder is synced.
+  static std::expected<void, FileSystemError> moveNoReplaceAt(int fromFolder,
+                                                              const std::filesystem::path& from, int toFolder,
+                                                              const std::filesystem::path& to);
+
   // Makes `to` a hard link of the regular file `from` without ever replacing `to`; across file systems
   // an exclusive copy instead. `from` stays.
   static std::expected<void, FileSystemError> linkNoReplace(const std::filesystem::path& from,
@@ -150,6 +158,19 @@ class FileSystem {
   static std::expected<std::filesystem::path, FileSystemError> keepAside(const std::filesystem::path& path);
   static std::expected<std::filesystem::path, FileSystemError> keepAside(
       const std::filesystem::path& path, std::chrono::system_clock::time_point now);
+
+  // Whether `name` has the form of the hidden temporary names of this program's atomic writes
+  // (writeAtomically, and the copies of the never-replace moves across file systems): ".<name>.tmp-<hex>".
+  static bool isTemporaryName(std::string_view name) noexcept;
+  // Removes what atomic writes of an earlier process left in `folder` when it was killed mid-write:
+  // regular files with a temporary name, owned by this user and last modified before this process
+  // started. So a write of this process, which makes its temporary file after the start, is never
+  // touched, nor anything of another name or owner. Not recursive. Returns how many were removed; a
+  // folder that cannot be listed removes nothing. Each removal passes the fault seam's `unlink`.
+  static std::size_t removeStaleTemporaries(const std::filesystem::path& folder);
+  // The wall-clock time this process started (taken as it loaded): anything an earlier process wrote
+  // is older.
+  static std::chrono::system_clock::time_point processStartTime() noexcept;
 
   // Moves a file or folder to the user's freedesktop Trash. Returns its path inside the Trash. A rename
   // fault of the seam on `path` makes it fail with that error.

@@ -1,18 +1,22 @@
 // Guards against user settings that are lost (not written, written half, or overwritten when the
-// file could not be read), read back as the wrong type, or changed without telling observers.
+// file could not be read), read back as the wrong type, or changed without telling observers, and
+// against hidden temporary files of killed writes piling up beside them.
 
 #include "Platform/Defaults/Defaults.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/FileSystem/FileSystem.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
@@ -159,6 +163,22 @@ TEST(Defaults, UnreadableFileIsKeptAsideBeforeTheFirstWrite) {
     EXPECT_EQ(slurp(dir / entries[1]), broken);
     EXPECT_EQ(Defaults("d", file, manual()).integer("x"), 1);
   }
+}
+
+// A run killed while it wrote the domain left its hidden temporary file beside it; the next load
+// removes it (and leaves a temporary of this run's writes alone).
+TEST(Defaults, ATemporaryFileAKilledRunLeftIsRemovedAtLoad) {
+  TempDir dir;
+  const fs::path file = dir / "d.json";
+  const fs::path left = dir / ".d.json.tmp-0123456789abcdef0";
+  const fs::path current = dir / ".d.json.tmp-fedcba98765432100";
+  std::ofstream(left) << "{\"formatVersion\":1,\"val";
+  std::ofstream(current) << "{";
+  const auto earlier = std::chrono::system_clock::to_time_t(FileSystem::processStartTime()) - 5;
+  const timespec times[2] = {{earlier, 0}, {earlier, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, left.c_str(), times, 0), 0);
+  Defaults defaults("d", file, manual());
+  EXPECT_EQ(names(dir.path()), std::vector<std::string>{current.filename()});
 }
 
 TEST(Defaults, FailedFlushKeepsTheOldFileAndTriesAgain) {

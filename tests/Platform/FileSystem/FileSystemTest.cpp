@@ -3,12 +3,16 @@
 
 #include "Platform/FileSystem/FileSystem.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -243,6 +247,37 @@ INSTANTIATE_TEST_SUITE_P(Routes, FileSystemMoveNoReplace,
                                                       {FileOperation::link, EXDEV, ""}}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The same move between names of open folders (a received file taking its name beside its partial
+// file): it never replaces, on both routes, and goes where the descriptors are even when the path now
+// leads elsewhere.
+TEST(FileSystemMoveNoReplaceAt, MovesBetweenOpenFoldersOnlyOntoAFreeName) {
+  for (const bool linkFallback : {false, true}) {
+    SCOPED_TRACE(linkFallback ? "link fallback" : "renameat2");
+    TempDir dir;
+    fs::create_directories(dir / "in");
+    put(dir / "in" / ".part", "photo");
+    put(dir / "in" / "taken.jpg", "someone's");
+    const int folder = ::open((dir / "in").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    std::optional<ScopedFileFault> noRenameFlags;
+    if (linkFallback) noRenameFlags.emplace(FileFault{FileOperation::rename, EINVAL, ""});
+
+    auto taken = FileSystem::moveNoReplaceAt(folder, dir / "in" / ".part", folder, dir / "in" / "taken.jpg");
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error(), FileSystemError::exists);
+    EXPECT_EQ(contents(dir / "in" / "taken.jpg"), "someone's");
+
+    // The folder's path now leads somewhere else: the move still happens inside the open folder.
+    fs::rename(dir / "in", dir / "moved");
+    fs::create_directories(dir / "in");
+    ASSERT_TRUE(FileSystem::moveNoReplaceAt(folder, dir / "in" / ".part", folder, dir / "in" / "IMG.jpg"));
+    ::close(folder);
+    EXPECT_EQ(names(dir / "moved"), (std::vector<std::string>{"IMG.jpg", "taken.jpg"}));
+    EXPECT_EQ(contents(dir / "moved" / "IMG.jpg"), "photo");
+    EXPECT_TRUE(fs::is_empty(dir / "in"));
+  }
+}
+
 TEST(FileSystemMoveNoReplace, FailedCrossDeviceCopyLeavesTheSourceAndNoPartialTarget) {
   TempDir dir;
   put(dir / "a.jpg", "photo a");
@@ -337,6 +372,67 @@ TEST(FileSystemCreateExclusive, RefusesATakenNameAndASymbolicLink) {
   ASSERT_TRUE(fresh->write("data"));
   ASSERT_TRUE(fresh->close());
   EXPECT_EQ(contents(dir / "new"), "data");
+}
+
+// A write killed between its temporary file and the rename leaves the temporary behind; the next run
+// removes it, and never a temporary of a write still going on, nor anything that only looks alike.
+TEST(FileSystemStaleTemporaries, OnlyAnEarlierRunsTemporariesOfOursAreRemoved) {
+  TempDir dir;
+  const auto before = std::chrono::system_clock::to_time_t(FileSystem::processStartTime()) - 60;
+  auto age = [&](const fs::path& path) {
+    const timespec times[2] = {{before, 0}, {before, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+  };
+  struct Case {
+    const char* name;
+    bool earlierRun;  // last modified before this process started
+    enum class Kind { file, folder, link, foreignFile } kind;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".app.kelmora.json.tmp-0123456789abcdef0", true, Case::Kind::file, true},
+      {".shooting.json.tmp-fedcba98765432101f", true, Case::Kind::file, true},
+      {".app.kelmora.json.tmp-00112233445566770", false, Case::Kind::file, false},  // a write going on
+      {".notes.tmp-1234", true, Case::Kind::file, false},                           // too few digits
+      {"app.kelmora.json.tmp-0123456789abcdef0", true, Case::Kind::file, false},    // not hidden
+      {".x.tmp-0123456789abcdefg", true, Case::Kind::file, false},                  // not hex
+      {".folder.tmp-0123456789abcdef0", true, Case::Kind::folder, false},
+      {".link.tmp-0123456789abcdef0", true, Case::Kind::link, false},
+      {".theirs.tmp-0123456789abcdef0", true, Case::Kind::foreignFile, false},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = dir / c.name;
+    switch (c.kind) {
+      case Case::Kind::file:
+      case Case::Kind::foreignFile:
+        put(path, "half");
+        if (c.kind == Case::Kind::foreignFile) {
+          ASSERT_EQ(::lchown(path.c_str(), 4242, 4242), 0);
+        }
+        break;
+      case Case::Kind::folder:
+        fs::create_directory(path);
+        break;
+      case Case::Kind::link:
+        fs::create_symlink(dir / "elsewhere", path);
+        break;
+    }
+    if (c.earlierRun) age(path);
+  }
+  EXPECT_EQ(FileSystem::removeStaleTemporaries(dir.path()), 2u);
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs::exists(fs::symlink_status(dir / c.name)), !c.removed) << c.name;
+  }
+  // The names writeAtomically really gives its temporaries are the ones recognised.
+  std::vector<std::string> made;
+  ScopedFileFault hook({FileOperation::fsync, 0, ".tmp-", 0, 1, [&] {
+                          for (const auto& entry : fs::directory_iterator(dir.path()))
+                            if (entry.path().filename().native().find(".settings") == 0)
+                              made.push_back(entry.path().filename().native());
+                        }});
+  ASSERT_TRUE(FileSystem::writeAtomically(dir / "settings", std::string_view("x")));
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_TRUE(FileSystem::isTemporaryName(made.front())) << made.front();
 }
 
 TEST(FileSystemKeepAside, RenamesBesideItselfAndNeverOverwrites) {
