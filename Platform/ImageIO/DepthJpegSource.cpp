@@ -12,6 +12,7 @@
 #include "Platform/ImageIO/DepthFileReader.hpp"
 #include "Platform/ImageIO/DepthMetadataText.hpp"
 #include "Platform/ImageIO/DepthMpfIndex.hpp"
+#include "Platform/ImageIO/ImageLibraryLog.hpp"
 
 namespace kelmora {
 
@@ -27,10 +28,14 @@ struct JpegErrorExit {
 };
 
 void exitByJump(j_common_ptr info) {
+  imageio::logJpegMessage(info);
   std::longjmp(reinterpret_cast<JpegErrorExit*>(info->err)->jump, 1);
 }
 
-void silence(j_common_ptr, int) {}
+// Warnings of a damaged map go to the log; the map still decodes as far as it can.
+void warnings(j_common_ptr info, int level) {
+  if (level < 0 && info->err->num_warnings++ == 0) imageio::logJpegMessage(info);
+}
 
 // The grey samples of one JPEG stream, or none when it is larger than a map may be or does not decode.
 std::optional<DepthAuxiliaryPlane> decodeGrey(std::span<const std::uint8_t> jpeg, int declaredWidth,
@@ -49,7 +54,8 @@ std::optional<DepthAuxiliaryPlane> decodeGrey(std::span<const std::uint8_t> jpeg
   JpegErrorExit error{};
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = exitByJump;
-  error.manager.emit_message = silence;
+  error.manager.emit_message = warnings;
+  error.manager.output_message = imageio::logJpegMessage;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "Platform/ImageIO/ImageLibraryLog.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
 
 namespace kelmora::imageio {
@@ -39,6 +40,8 @@ void restrictLoaders() {
 void ensureStarted() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // Before anything is decoded: a damaged file's warnings belong in our log, not on the terminal.
+    routeVipsMessagesToLog();
     if (VIPS_INIT("kelmora") != 0) {
       // Nothing in this layer can work without libvips; failing loudly at first use beats a stream of
       // decodeFailed results with no cause.

@@ -16,6 +16,8 @@
 #include <system_error>
 #include <thread>
 
+#include "Platform/ImageIO/ImageLibraryLog.hpp"
+
 namespace kelmora::imageio {
 namespace {
 
@@ -39,6 +41,7 @@ struct BandJpegFailure {
 };
 
 void bandJpegExit(j_common_ptr info) {
+  logJpegMessage(info);
   std::longjmp(reinterpret_cast<BandJpegFailure*>(info->err)->jump, 1);
 }
 
@@ -57,6 +60,7 @@ bool decodeBandJpeg(std::span<const std::uint8_t> jpeg, std::int32_t width, std:
   info.err = jpeg_std_error(&failure.manager);
   failure.manager.error_exit = bandJpegExit;
   failure.manager.emit_message = bandJpegMessage;
+  failure.manager.output_message = logJpegMessage;
   if (setjmp(failure.jump)) {
     jpeg_destroy_decompress(&info);
     return false;

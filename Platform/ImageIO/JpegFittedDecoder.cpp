@@ -15,6 +15,8 @@
 #include <csetjmp>
 #include <memory>
 
+#include "Platform/ImageIO/ImageLibraryLog.hpp"
+
 namespace kelmora::imageio {
 namespace {
 
@@ -27,6 +29,7 @@ struct FittedJpegFailure {
 };
 
 void fittedJpegExit(j_common_ptr info) {
+  logJpegMessage(info);
   std::longjmp(reinterpret_cast<FittedJpegFailure*>(info->err)->jump, 1);
 }
 
@@ -248,6 +251,7 @@ std::optional<std::vector<std::uint8_t>> JpegFittedDecoder::decode(int fd,
   info.err = jpeg_std_error(&failure.manager);
   failure.manager.error_exit = fittedJpegExit;
   failure.manager.emit_message = fittedJpegMessage;
+  failure.manager.output_message = logJpegMessage;
   // Made before setjmp, which a libjpeg error returns to: nothing it holds may change after it.
   const auto file = std::make_unique<FittedFileSource>();
   FittedBuffers buffers;

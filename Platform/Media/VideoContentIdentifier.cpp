@@ -4,7 +4,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <mutex>
+#include "Platform/Media/MediaLibraryLog.hpp"
 
 namespace kelmora {
 namespace {
@@ -23,8 +23,8 @@ int pastDeadline(void* opaque) {
 
 std::optional<std::string> VideoContentIdentifier::read(const std::filesystem::path& path,
                                                         std::chrono::milliseconds budget) {
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+  // What FFmpeg says about a damaged file goes to our log, never to standard error.
+  MediaLibraryLog::routeToLog();
   const Clock::time_point deadline = Clock::now() + budget;
   AVFormatContext* context = avformat_alloc_context();
   if (context == nullptr) return std::nullopt;

@@ -11,10 +11,10 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "Platform/ImageIO/ImageTransform.hpp"
+#include "Platform/Media/MediaLibraryLog.hpp"
 
 namespace kelmora {
 namespace {
@@ -23,11 +23,6 @@ namespace {
 // (playlists, concatenation lists) would follow references to further files or network addresses.
 constexpr const char* kFormatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2";
 constexpr const char* kProtocolWhitelist = "file";
-
-void quietLibraries() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
 
 struct FormatCloser {
   void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
@@ -75,7 +70,8 @@ int orientationOf(const AVStream& stream) {
 
 std::expected<OpenVideo, ImageIOError> openVideo(const std::filesystem::path& path,
                                                  std::uint64_t maxSourcePixels) {
-  quietLibraries();
+  // What FFmpeg says about a damaged file goes to our log, never to standard error.
+  MediaLibraryLog::routeToLog();
   AVDictionary* options = nullptr;
   av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
   av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0);
