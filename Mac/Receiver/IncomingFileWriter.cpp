@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Mac/Receiver/IncomingPartialFiles.hpp"
 #include "Mac/Receiver/PrefixSequence.hpp"
 #include "Mac/Receiver/ReceivedHistoryPath.hpp"
 #include "Platform/FileSystem/FileSystemFaults.hpp"
@@ -54,10 +55,45 @@ std::expected<int, FileSystemError> openFolder(int base, const fs::path& path, c
   return fd;
 }
 
-bool nameExists(int folderFd, const std::string& name) {
+bool entryExists(int folderFd, const std::string& name) {
   struct stat st {};
   if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
   return errno != ENOENT;  // anything unclear counts as taken
+}
+
+// Taken: the name itself, or its partial file (a writer of this program receiving under it).
+bool nameExists(int folderFd, const std::string& name) {
+  return entryExists(folderFd, name) || entryExists(folderFd, IncomingPartialFiles::partialName(name));
+}
+
+// Claims `name` in the folder: creates its partial file (O_CREAT|O_EXCL|O_NOFOLLOW), which every writer
+// of this program takes before the name itself, then checks that nothing holds the name. `exists` when
+// either is taken. The handle is open on the partial file.
+std::expected<FileHandle, FileSystemError> claimName(int folderFd, const fs::path& folder,
+                                                     const std::string& name) {
+  if (!FileSystem::isSafeComponent(name)) return std::unexpected(FileSystemError::unsafeName);
+  const std::string partial = IncomingPartialFiles::partialName(name);
+  const fs::path partialPath = folder / partial;
+  if (const int fault = FileSystemFaults::check(FileOperation::open, partialPath)) {
+    return std::unexpected(fileSystemErrorFromErrno(fault));
+  }
+  const int fd =
+      ::openat(folderFd, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(fileSystemErrorFromErrno(errno));
+  if (entryExists(folderFd, name)) {
+    ::unlinkat(folderFd, partial.c_str(), 0);
+    ::close(fd);
+    return std::unexpected(FileSystemError::exists);
+  }
+  return FileHandle(fd, partialPath);
+}
+
+// The plain "-N" candidates of a taken name: "A-1.HEIC", "A-2.HEIC", ... (within the name limit).
+std::string numberedName(const std::string& name, int index) {
+  const std::string ext = Sanitize::pathExtension(name);
+  const std::string stem = Sanitize::deletingPathExtension(name);
+  const std::string tail = ext.empty() ? fmt::format("-{}", index) : fmt::format("-{}.{}", index, ext);
+  return Sanitize::fittingStem(stem, tail) + tail;
 }
 
 std::int64_t highestPrefixSequence(int folderFd, const std::string& prefix) {
@@ -94,6 +130,29 @@ std::optional<FileSystemError> syncFolder(int folderFd, const fs::path& file) {
   // own way; that is no reason to refuse a file whose bytes are synced.
   if (error == 0 || error == EINVAL || error == ENOTSUP) return std::nullopt;
   return fileSystemErrorFromErrno(error);
+}
+
+// The SHA-256 of the file at `path` when it is a regular file of `size` bytes (not a link); none else.
+std::optional<Sha256Digest> digestOf(const fs::path& path, std::uint64_t size) {
+  if (FileSystemFaults::check(FileOperation::open, path) != 0) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  FileHandle file(fd, path);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != size)
+    return std::nullopt;
+  Sha256 hash;
+  std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+  std::uint64_t read = 0;
+  for (;;) {
+    auto n = file.read(buffer);
+    if (!n) return std::nullopt;
+    if (*n == 0) break;
+    read += *n;
+    hash.update(std::span(buffer.data(), *n));
+  }
+  if (read != size) return std::nullopt;
+  return hash.finish();
 }
 
 // Removes `file` from the folder it was created in; the file is gone for the phone either way.
@@ -142,7 +201,8 @@ IncomingFileWriter::BeginResult IncomingFileWriter::begin(std::span<const std::u
   return begin(*header);
 }
 
-IncomingFileWriter::BeginResult IncomingFileWriter::begin(const MediaHeaderPayload& header) {
+IncomingFileWriter::BeginResult IncomingFileWriter::begin(const MediaHeaderPayload& header,
+                                                          std::vector<ResendCandidate> resendCandidates) {
   discardFile();
   header_ = header;
   bytesReceived_ = 0;
@@ -184,6 +244,16 @@ IncomingFileWriter::BeginResult IncomingFileWriter::begin(const MediaHeaderPaylo
     claimError_ = saveFd.error();
   }
   folderFd_ = folder.fd;
+  if (folder.fd >= 0) {
+    // What a killed run of this program was receiving here goes before anything is claimed, so its
+    // partial files neither take space for good nor block the names they stood for.
+    IncomingPartialFiles::removeLeftBehindOnce(folder.fd, folder.path);
+    for (auto& candidate : resendCandidates) {
+      if (candidate.path.parent_path().lexically_normal() == folder.path.lexically_normal())
+        resendCandidates_.push_back(std::move(candidate));
+    }
+    if (!resendCandidates_.empty()) resendHash_.emplace();
+  }
 
   std::string prefix = trimmingWhitespaceAndNewlines(
       header.namePrefix
@@ -193,7 +263,7 @@ IncomingFileWriter::BeginResult IncomingFileWriter::begin(const MediaHeaderPaylo
   std::string plannedName = safeName;
 
   if (folder.fd >= 0) {
-    std::expected<FileHandle, FileSystemError> claimed = std::unexpected(FileSystemError::io);
+    std::expected<Claimed, FileSystemError> claimed = std::unexpected(FileSystemError::io);
     if (!prefix.empty() && header.sequenceNumber) {
       std::string ext = Sanitize::pathExtension(safeName);
       if (ext.empty() || ext.size() > kMaxExtensionBytes) ext = std::string(defaultExtension(header.kind));
@@ -202,9 +272,10 @@ IncomingFileWriter::BeginResult IncomingFileWriter::begin(const MediaHeaderPaylo
       claimed = claimPlain(folder, safeName);
     }
     if (claimed) {
-      path_ = claimed->path();
-      plannedName = claimed->path().filename().string();
-      file_ = std::move(*claimed);
+      path_ = folder.path / claimed->name;
+      partialPath_ = claimed->file.path();
+      plannedName = claimed->name;
+      file_ = std::move(claimed->file);
     } else {
       claimError_ = claimed.error();
     }
@@ -212,47 +283,36 @@ IncomingFileWriter::BeginResult IncomingFileWriter::begin(const MediaHeaderPaylo
   return Started{plannedName};
 }
 
-std::expected<FileHandle, FileSystemError> IncomingFileWriter::claimAt(const Folder& folder,
-                                                                       const std::string& name) {
-  if (!FileSystem::isSafeComponent(name)) return std::unexpected(FileSystemError::unsafeName);
-  const fs::path path = folder.path / name;
-  if (const int fault = FileSystemFaults::check(FileOperation::open, path)) {
-    return std::unexpected(fileSystemErrorFromErrno(fault));
+std::expected<IncomingFileWriter::Claimed, FileSystemError> IncomingFileWriter::claimPlain(
+    const Folder& folder, const std::string& name) {
+  std::string candidate = name;
+  for (int i = 0; i <= kMaxNameAttempts; candidate = numberedName(name, ++i)) {
+    auto claimed = claimName(folder.fd, folder.path, candidate);
+    if (claimed) return Claimed{std::move(*claimed), candidate};
+    if (claimed.error() != FileSystemError::exists) return std::unexpected(claimed.error());
   }
-  const int fd =
-      ::openat(folder.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(fileSystemErrorFromErrno(errno));
-  return FileHandle(fd, path);
+  return std::unexpected(FileSystemError::exists);
 }
 
-std::expected<FileHandle, FileSystemError> IncomingFileWriter::claimPlain(const Folder& folder,
-                                                                          const std::string& name) {
-  auto claimed = claimAt(folder, name);
-  if (claimed || claimed.error() != FileSystemError::exists) return claimed;
-  const std::string ext = Sanitize::pathExtension(name);
-  const std::string stem = Sanitize::deletingPathExtension(name);
-  for (int i = 1; i <= kMaxNameAttempts; ++i) {
-    const std::string tail = ext.empty() ? fmt::format("-{}", i) : fmt::format("-{}.{}", i, ext);
-    claimed = claimAt(folder, Sanitize::fittingStem(stem, tail) + tail);
-    if (claimed || claimed.error() != FileSystemError::exists) return claimed;
-  }
-  return claimed;
-}
-
-std::expected<FileHandle, FileSystemError> IncomingFileWriter::claimPrefixed(
+std::expected<IncomingFileWriter::Claimed, FileSystemError> IncomingFileWriter::claimPrefixed(
     const Folder& folder, const std::string& rawPrefix, const std::string& ext,
     const std::optional<std::string>& pairID) {
   // Room for "_" + 19 digits + "." + ext, so every number still fits one name.
   const std::string prefix = Sanitize::fittingStem(rawPrefix, std::string(21 + ext.size(), 'x'));
   auto name = [&](std::int64_t k, std::string_view e) { return PrefixSequence::formatted(prefix, k, e); };
 
-  std::expected<FileHandle, FileSystemError> claimed = std::unexpected(FileSystemError::exists);
+  auto claimAt = [&](const std::string& candidate) -> std::expected<Claimed, FileSystemError> {
+    auto claimed = claimName(folder.fd, folder.path, candidate);
+    if (!claimed) return std::unexpected(claimed.error());
+    return Claimed{std::move(*claimed), candidate};
+  };
+  std::expected<Claimed, FileSystemError> claimed = std::unexpected(FileSystemError::exists);
   if (pairID) {
     if (const auto reserved = memory_.reservedPairSequence.find(*pairID);
         reserved != memory_.reservedPairSequence.end()) {
       std::int64_t k = std::max<std::int64_t>(reserved->second, 1);
       for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt, ++k) {
-        claimed = claimAt(folder, name(k, ext));
+        claimed = claimAt(name(k, ext));
         if (claimed || claimed.error() != FileSystemError::exists) return claimed;
       }
       return claimed;
@@ -273,8 +333,17 @@ std::expected<FileHandle, FileSystemError> IncomingFileWriter::claimPrefixed(
     const bool taken = std::any_of(candidates.begin(), candidates.end(),
                                    [&](const std::string& e) { return nameExists(folder.fd, name(k, e)); });
     if (taken) continue;
-    claimed = claimAt(folder, name(k, ext));
+    claimed = claimAt(name(k, ext));
     if (claimed) {
+      PrefixClaim claim{key, std::nullopt, pairID, std::nullopt, prefix};
+      if (const auto it = memory_.nextPrefixByKey.find(key); it != memory_.nextPrefixByKey.end())
+        claim.previousNext = it->second;
+      if (pairID) {
+        if (const auto it = memory_.reservedPairSequence.find(*pairID);
+            it != memory_.reservedPairSequence.end())
+          claim.previousReserved = it->second;
+      }
+      prefixClaim_ = std::move(claim);
       memory_.nextPrefixByKey[key] = k + 1;
       if (pairID) memory_.reservedPairSequence[*pairID] = k;
       return claimed;
@@ -302,6 +371,7 @@ std::optional<IncomingFileWriter::AppendError> IncomingFileWriter::appendChunk(
   }
   if (auto written = file_.write(chunk); !written) return refusing(writeFailure(localize_, written.error()));
   bytesReceived_ += chunk.size();
+  if (resendHash_) resendHash_->update(chunk);
   // The disk starts on what arrived while the rest is still coming, so the fsync before the answer
   // waits for the last few megabytes only rather than for the whole file. Only a hint: the fsync in
   // finish() is what makes the file durable, and its result is what counts.
@@ -357,14 +427,53 @@ std::optional<IncomingFileWriter::Completion> IncomingFileWriter::complete() {
   }
   Arrived arrived;
   arrived.header_ = header;
+  arrived.bytesReceived_ = bytesReceived_;
+  arrived.localize_ = localize_;
+  if (auto resent = matchingResend()) {
+    // Whole in the folder already, from an attempt whose answer never left: answered with that file,
+    // and the name this one claimed goes back.
+    giveBackPrefixClaim(*resent);
+    arrived.resendOf_ = std::move(*resent);
+    arrived.held_ = std::move(held_);
+    cleanup(false);
+    return arrived;
+  }
   arrived.file_ = std::move(file_);
   arrived.folderFd_ = std::exchange(folderFd_, -1);
   arrived.path_ = std::exchange(path_, std::nullopt);
-  arrived.bytesReceived_ = bytesReceived_;
-  arrived.localize_ = localize_;
+  arrived.partialPath_ = std::exchange(partialPath_, std::nullopt);
   arrived.held_ = std::move(held_);
   cleanup(true);  // nothing of the file is left here: the writer is idle
   return arrived;
+}
+
+std::optional<IncomingFileWriter::ResendCandidate> IncomingFileWriter::matchingResend() {
+  if (!resendHash_ || !header_ || !file_.isOpen()) return std::nullopt;
+  const Sha256Digest received = resendHash_->finish();
+  resendHash_.reset();
+  for (const auto& candidate : resendCandidates_) {
+    if (digestOf(candidate.path, header_->byteCount) == received) return candidate;
+  }
+  return std::nullopt;
+}
+
+void IncomingFileWriter::giveBackPrefixClaim(const ResendCandidate& storedAs) {
+  if (!prefixClaim_) return;
+  const PrefixClaim claim = *std::exchange(prefixClaim_, std::nullopt);
+  if (claim.previousNext) {
+    memory_.nextPrefixByKey[claim.key] = *claim.previousNext;
+  } else {
+    memory_.nextPrefixByKey.erase(claim.key);
+  }
+  if (!claim.pairID) return;
+  // The other half of the pair takes the stored file's number.
+  if (const auto stored = PrefixSequence::sequence(storedAs.path.filename().string(), claim.prefix)) {
+    memory_.reservedPairSequence[*claim.pairID] = *stored;
+  } else if (claim.previousReserved) {
+    memory_.reservedPairSequence[*claim.pairID] = *claim.previousReserved;
+  } else {
+    memory_.reservedPairSequence.erase(*claim.pairID);
+  }
 }
 
 IncomingFileWriter::Arrived::Arrived(Arrived&& other) noexcept
@@ -372,9 +481,11 @@ IncomingFileWriter::Arrived::Arrived(Arrived&& other) noexcept
       file_(std::move(other.file_)),
       folderFd_(std::exchange(other.folderFd_, -1)),
       path_(std::exchange(other.path_, std::nullopt)),
+      partialPath_(std::exchange(other.partialPath_, std::nullopt)),
       bytesReceived_(other.bytesReceived_),
       localize_(std::move(other.localize_)),
-      held_(std::move(other.held_)) {}
+      held_(std::move(other.held_)),
+      resendOf_(std::exchange(other.resendOf_, std::nullopt)) {}
 
 IncomingFileWriter::Arrived& IncomingFileWriter::Arrived::operator=(Arrived&& other) noexcept {
   if (this != &other) {
@@ -383,9 +494,11 @@ IncomingFileWriter::Arrived& IncomingFileWriter::Arrived::operator=(Arrived&& ot
     file_ = std::move(other.file_);
     folderFd_ = std::exchange(other.folderFd_, -1);
     path_ = std::exchange(other.path_, std::nullopt);
+    partialPath_ = std::exchange(other.partialPath_, std::nullopt);
     bytesReceived_ = other.bytesReceived_;
     localize_ = std::move(other.localize_);
     held_ = std::move(other.held_);
+    resendOf_ = std::exchange(other.resendOf_, std::nullopt);
   }
   return *this;
 }
@@ -396,49 +509,105 @@ IncomingFileWriter::Arrived::~Arrived() {
 
 void IncomingFileWriter::Arrived::discard() {
   if (file_.isOpen()) (void)file_.close();
-  if (path_) removeFile(folderFd_, *path_);
+  if (partialPath_) removeFile(folderFd_, *partialPath_);
   if (folderFd_ >= 0) ::close(folderFd_);
   folderFd_ = -1;
   path_.reset();
+  partialPath_.reset();
   held_.release();
 }
 
-IncomingFileWriter::FinishResult IncomingFileWriter::Arrived::sync() {
+IncomingFileWriter::FinishResult IncomingFileWriter::Arrived::sync(const BeforeInstall& beforeInstall) {
+  Success success;
+  success.assetID = header_.assetID;
+  success.subfolder = header_.subfolder;
+  success.fileSize = bytesReceived_;
+  success.kind = header_.kind;
+  success.livePhotoPairID = header_.livePhotoPairID;
+  if (resendOf_) {
+    std::string saved = ReceivedHistoryPath::persistedFile(resendOf_->path);
+    if (!saved.empty()) success.savedPath = std::move(saved);
+    success.fileName = resendOf_->path.filename().string();
+    success.resendOf = resendOf_->id;
+    discard();
+    return success;
+  }
   // The phone counts the file as saved once it is acknowledged, so its bytes and its name must survive
   // a power cut before that.
   std::optional<FileSystemError> error;
+  bool installed = false;
   if (file_.isOpen()) {
     if (auto synced = file_.sync(); !synced) error = synced.error();
+    if (!error) error = install(beforeInstall);
+    installed = !error;
     if (auto closed = file_.close(); !closed && !error) error = closed.error();
     if (!error && path_) error = syncFolder(folderFd_, *path_);
   }
   if (error) {
+    // Never answered, so the phone sends it again: not kept under its name either.
+    if (installed && path_) removeFile(folderFd_, *path_);
     auto failure = writeFailure(localize_, *error);
     discard();
     return Failure{header_.assetID, std::move(failure.reason)};
   }
-  Success success;
-  success.assetID = header_.assetID;
   if (path_) {
     std::string saved = ReceivedHistoryPath::persistedFile(*path_);
     if (!saved.empty()) success.savedPath = std::move(saved);
     success.fileName = path_->filename().string();
   }
-  success.subfolder = header_.subfolder;
-  success.fileSize = bytesReceived_;
-  success.kind = header_.kind;
-  success.livePhotoPairID = header_.livePhotoPairID;
-  path_.reset();  // kept: nothing left to remove
   discard();
   return success;
 }
 
+std::optional<FileSystemError> IncomingFileWriter::Arrived::install(const BeforeInstall& beforeInstall) {
+  if (!path_ || !partialPath_) return FileSystemError::io;
+  struct stat info {};
+  if (::fstat(file_.fd(), &info) != 0) return fileSystemErrorFromErrno(errno);
+  const fs::path folder = path_->parent_path();
+  const std::string planned = path_->filename().string();
+  fs::path target = *path_;
+  FileHandle claim;  // a later name's partial file, held while the file moves there
+  int index = 0;
+  for (;;) {
+    if (beforeInstall && !beforeInstall(Placement{target, static_cast<std::uint64_t>(info.st_dev),
+                                                  static_cast<std::uint64_t>(info.st_ino)})) {
+      return FileSystemError::io;
+    }
+    auto moved = FileSystem::moveNoReplaceAt(folderFd_, *partialPath_, folderFd_, target);
+    if (claim.isOpen()) {
+      (void)claim.close();
+      removeFile(folderFd_, claim.path());
+    }
+    if (moved) break;
+    if (moved.error() != FileSystemError::exists) return moved.error();
+    // Something outside this program took the name while the file was coming: the next free "-N".
+    for (;;) {
+      if (++index > kMaxNameAttempts) return FileSystemError::exists;
+      const std::string candidate = numberedName(planned, index);
+      auto claimed = claimName(folderFd_, folder, candidate);
+      if (claimed) {
+        claim = std::move(*claimed);
+        target = folder / candidate;
+        break;
+      }
+      if (claimed.error() != FileSystemError::exists) return claimed.error();
+    }
+  }
+  path_ = target;
+  partialPath_.reset();  // moved: nothing left to remove
+  return std::nullopt;
+}
+
 void IncomingFileWriter::discardFile() {
   if (file_.isOpen()) (void)file_.close();
-  if (path_) removeFile(folderFd_, *path_);
+  if (partialPath_) removeFile(folderFd_, *partialPath_);
   if (folderFd_ >= 0) ::close(folderFd_);
   folderFd_ = -1;
   path_.reset();
+  partialPath_.reset();
+  resendCandidates_.clear();
+  resendHash_.reset();
+  prefixClaim_.reset();
   header_.reset();
   startedAt_.reset();
   lastProgressPublish_.reset();
@@ -451,7 +620,7 @@ void IncomingFileWriter::discardFile() {
 void IncomingFileWriter::cleanup(bool success) {
   if (success) {
     if (file_.isOpen()) (void)file_.close();
-    path_.reset();  // keeps the file: nothing left to remove
+    partialPath_.reset();  // keeps the file: nothing left to remove
   }
   discardFile();
   held_.release();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,8 @@
 #include "Platform/FileSystem/FileHandle.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/FileSystemError.hpp"
+#include "Shared/Crypto/Sha256.hpp"
+#include "Shared/Foundation/UUID.hpp"
 #include "Shared/Link/MediaTransferPayloads.hpp"
 
 namespace kelmora {
@@ -27,6 +30,11 @@ namespace kelmora {
 // writers in the same folder), appends the chunks, refuses bytes beyond the announced size and checks the
 // size at the end. Nothing is ever written outside the save folder: the event subfolder is opened without
 // following symbolic links, relative to the save folder's own descriptor.
+//
+// The bytes go to the hidden partial name of the claimed name (IncomingPartialFiles), and the file
+// takes its name only once it is whole and synced, by a move that never replaces anything: a file under
+// a name a user can see is always whole, whenever the process dies. Partial files an earlier process
+// left in a folder are removed before the writer first uses that folder.
 //
 // Not thread-safe: one client session owns it and calls it on its connection queue only. Never throws;
 // every failure is a result.
@@ -61,7 +69,19 @@ class IncomingFileWriter {
     std::uint64_t fileSize = 0;
     MediaKind kind = MediaKind::photo;
     std::optional<std::string> livePhotoPairID;
+    // Set when the file was a resend of a file already whole in the folder from an earlier, unanswered
+    // attempt (the candidate's id): nothing was stored again, and the paths are the earlier file's.
+    std::optional<UUID> resendOf;
     friend bool operator==(const Success&, const Success&) = default;
+  };
+
+  // A file already whole in a folder from an earlier attempt that was never answered, which this file
+  // may be a resend of (same phone, same name, same size: the caller's choice); the writer compares the
+  // contents (SHA-256).
+  struct ResendCandidate {
+    UUID id;
+    std::filesystem::path path;
+    friend bool operator==(const ResendCandidate&, const ResendCandidate&) = default;
   };
   struct Failure {
     std::string assetID;
@@ -76,6 +96,17 @@ class IncomingFileWriter {
   // descriptors and the held folder until then. Move-only; any one thread at a time.
   class Arrived {
    public:
+    // Where the file is about to appear: its final path and its identity on disk.
+    struct Placement {
+      std::filesystem::path path;
+      std::uint64_t device = 0;
+      std::uint64_t inode = 0;
+    };
+    // Told, once the bytes are synced and before the file takes the name of `placement` (again, should
+    // a foreign file take that name first); answering false stops there: the file is deleted and the
+    // result is the write failure.
+    using BeforeInstall = std::function<bool(const Placement& placement)>;
+
     Arrived(Arrived&& other) noexcept;
     Arrived& operator=(Arrived&& other) noexcept;
     Arrived(const Arrived&) = delete;
@@ -83,21 +114,26 @@ class IncomingFileWriter {
     ~Arrived();
 
     const std::string& assetID() const { return header_.assetID; }
-    // Blocks for the fsyncs. Once only.
-    FinishResult sync();
+    const MediaHeaderPayload& header() const { return header_; }
+    // Blocks for the fsyncs and the move to the final name. Once only. A resend of a candidate is
+    // answered with the candidate's file without touching the disk.
+    FinishResult sync(const BeforeInstall& beforeInstall = {});
 
    private:
     friend class IncomingFileWriter;
     Arrived() = default;
     void discard();
+    std::optional<FileSystemError> install(const BeforeInstall& beforeInstall);
 
     MediaHeaderPayload header_;
-    FileHandle file_;
+    FileHandle file_;  // open on the partial file
     int folderFd_ = -1;
-    std::optional<std::filesystem::path> path_;
+    std::optional<std::filesystem::path> path_;  // the final name
+    std::optional<std::filesystem::path> partialPath_;
     std::uint64_t bytesReceived_ = 0;
     ReceiverLocalize localize_;
     HeldWriteURL held_;
+    std::optional<ResendCandidate> resendOf_;
   };
   // The end of a file before its sync: the file to sync, or the failure (the file is deleted already).
   using Completion = std::variant<Arrived, Failure>;
@@ -130,9 +166,10 @@ class IncomingFileWriter {
 
   // Starts a file from the raw header bytes (JSON, ISO-8601 dates); a file of this writer still in
   // progress is deleted first. A header that is refused (unreadable, or its subfolder) leaves the writer
-  // refusing that file, as `refuse` does.
+  // refusing that file, as `refuse` does. `resendCandidates` in the file's own folder are compared with
+  // the file once it is whole (see ResendCandidate); candidates elsewhere are passed over.
   BeginResult begin(std::span<const std::uint8_t> headerBytes);
-  BeginResult begin(const MediaHeaderPayload& header);
+  BeginResult begin(const MediaHeaderPayload& header, std::vector<ResendCandidate> resendCandidates = {});
 
   // Appends one chunk. A file gets at most one refusal: the chunk that would pass the announced byte
   // count, whose write fails, or that finds no file created for its header, deletes the partial file and
@@ -174,12 +211,28 @@ class IncomingFileWriter {
   void discardFile();
   // The one refusal of the file in progress: carries its assetID, then refuses the rest of it.
   AppendError refusing(AppendError error);
-  // Creates `name` in the folder with O_CREAT|O_EXCL|O_NOFOLLOW: `exists` when the name is taken.
-  std::expected<FileHandle, FileSystemError> claimAt(const Folder& folder, const std::string& name);
-  std::expected<FileHandle, FileSystemError> claimPlain(const Folder& folder, const std::string& name);
-  std::expected<FileHandle, FileSystemError> claimPrefixed(const Folder& folder, const std::string& prefix,
-                                                           const std::string& ext,
-                                                           const std::optional<std::string>& pairID);
+  // The name a prefixed claim took from the naming memory, to give back should the file turn out to be
+  // a resend stored already.
+  struct PrefixClaim {
+    std::string key;
+    std::optional<std::int64_t> previousNext;
+    std::optional<std::string> pairID;
+    std::optional<std::int64_t> previousReserved;
+    std::string prefix;
+  };
+  // A claimed name: the partial file open for writing, and the final name it stands for.
+  struct Claimed {
+    FileHandle file;
+    std::string name;
+  };
+  // The candidate the whole file is a resend of, if any (its bytes are compared here).
+  std::optional<ResendCandidate> matchingResend();
+  // Gives the naming memory back what the claim of a file stored already took from it.
+  void giveBackPrefixClaim(const ResendCandidate& storedAs);
+  std::expected<Claimed, FileSystemError> claimPlain(const Folder& folder, const std::string& name);
+  std::expected<Claimed, FileSystemError> claimPrefixed(const Folder& folder, const std::string& prefix,
+                                                        const std::string& ext,
+                                                        const std::optional<std::string>& pairID);
 
   std::filesystem::path saveDirectory_;
   NamingMemory memory_;
@@ -189,9 +242,13 @@ class IncomingFileWriter {
   std::optional<MediaHeaderPayload> header_;
   FileHandle file_;
   int folderFd_ = -1;  // the folder the file lies in; names are created and removed relative to it
-  std::optional<std::filesystem::path> path_;
+  std::optional<std::filesystem::path> path_;         // the claimed final name
+  std::optional<std::filesystem::path> partialPath_;  // where the bytes go until then
   std::uint64_t bytesReceived_ = 0;
   std::uint64_t writebackStarted_ = 0;  // bytes handed to the disk's writeback so far
+  std::vector<ResendCandidate> resendCandidates_;
+  std::optional<Sha256> resendHash_;  // of the bytes so far, while there are candidates
+  std::optional<PrefixClaim> prefixClaim_;
   std::optional<Clock::time_point> startedAt_;
   std::optional<Clock::time_point> lastProgressPublish_;
   std::optional<FileSystemError> claimError_;  // why no file could be created for the header in progress

@@ -1,8 +1,11 @@
 // Guards the receiving writer against writing outside the chosen folder, replacing or deleting another
-// file, numbering wrongly, and keeping half files when a transfer goes wrong.
+// file, numbering wrongly, keeping half files when a transfer goes wrong, showing a file under its name
+// before it is whole, leaving behind what a killed run was writing, and storing a resend of a file
+// already whole a second time.
 
 #include "Mac/Receiver/IncomingFileWriter.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <fmt/format.h>
@@ -10,12 +13,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Mac/Receiver/IncomingPartialFiles.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -121,7 +127,7 @@ TEST_F(IncomingFileWriterTest, CraftedNamesNeverLeaveTheSaveFolder) {
     std::string expected;  // empty: only check that the name is one safe component
   };
   const std::vector<Case> cases = {
-      {"../x", ".._x"},
+      {"../x", "___x"},  // the dots that would hide it go too
       {"a/b", "a_b"},
       {"/etc/passwd", "_etc_passwd"},
       {"..", "media.bin"},
@@ -334,7 +340,7 @@ TEST_F(IncomingFileWriterTest, DiskFullRemovesTheHalfFileAndReportsIt) {
   ASSERT_TRUE(std::holds_alternative<Writer::Started>(writer.begin(header("big.jpg", 9))));
   ASSERT_EQ(writer.append(bytes("abc")), std::nullopt);
   {
-    test::ScopedFileFault full({FileOperation::write, ENOSPC, "big.jpg"});
+    test::ScopedFileFault full({FileOperation::write, ENOSPC, IncomingPartialFiles::partialName("big.jpg")});
     const auto refused = writer.appendChunk(bytes("def"));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->kind, Writer::AppendFailure::diskFull);
@@ -350,7 +356,7 @@ TEST_F(IncomingFileWriterTest, DiskFullRemovesTheHalfFileAndReportsIt) {
 
   // A file that cannot even be created is never reported as saved, not even an empty one; with chunks,
   // the first is its one refusal.
-  test::ScopedFileFault full({FileOperation::open, ENOSPC, "zero.jpg"});
+  test::ScopedFileFault full({FileOperation::open, ENOSPC, IncomingPartialFiles::partialName("zero.jpg")});
   writer.begin(header("zero.jpg", 0));
   const auto done = writer.finish();
   ASSERT_TRUE(done);
@@ -407,8 +413,9 @@ TEST_F(IncomingFileWriterTest, AFileIsReportedSavedOnlyOnceItAndItsFolderAreSync
     ASSERT_TRUE(std::holds_alternative<Writer::Started>(writer.begin(header(c.name))));
     ASSERT_EQ(writer.append(bytes("abc")), std::nullopt);
     // The file's path contains the folder's, so the folder's fault lets the file's own fsync through.
-    test::ScopedFileFault fault(c.folder ? FileFault{FileOperation::fsync, c.error, save.string(), 1, 1}
-                                         : FileFault{FileOperation::fsync, c.error, c.name, 0, 1});
+    test::ScopedFileFault fault(
+        c.folder ? FileFault{FileOperation::fsync, c.error, save.string(), 1, 1}
+                 : FileFault{FileOperation::fsync, c.error, IncomingPartialFiles::partialName(c.name), 0, 1});
     const auto done = writer.finish();
     ASSERT_TRUE(done);
     if (c.reason) {
@@ -419,6 +426,161 @@ TEST_F(IncomingFileWriterTest, AFileIsReportedSavedOnlyOnceItAndItsFolderAreSync
       EXPECT_EQ(readAll(save / c.name), "abc");
     }
   }
+}
+
+// The fault behind truncated files under visible names after a kill: until the file is whole and synced
+// its bytes lie under a hidden partial name, which also keeps its name from every other writer.
+TEST_F(IncomingFileWriterTest, AFileIsUnderItsNameOnlyOnceItIsWholeAndSynced) {
+  Writer writer(save);
+  ASSERT_EQ(writer.begin(header("IMG.jpg", 6)), Writer::BeginResult(Writer::Started{"IMG.jpg"}));
+  ASSERT_EQ(writer.append(bytes("abc")), std::nullopt);
+  const std::string partial = IncomingPartialFiles::partialName("IMG.jpg");
+  EXPECT_EQ(listing(save), std::set<std::string>{partial});
+  EXPECT_TRUE(IncomingPartialFiles::isPartialName(partial));
+  // Another writer (another phone) never takes the name meanwhile.
+  Writer other(save);
+  EXPECT_EQ(receive(other, header("IMG.jpg"), "xyz").fileName, "IMG-1.jpg");
+
+  std::set<std::string> atInstall;
+  {
+    // What the folder holds when the file takes its name: the bytes are synced by then.
+    test::ScopedFileFault look(
+        {FileOperation::rename, 0, "/IMG.jpg", 0, 1, [&] { atInstall = listing(save); }});
+    ASSERT_EQ(writer.append(bytes("def")), std::nullopt);
+    const auto done = writer.finish();
+    ASSERT_TRUE(done && std::holds_alternative<Writer::Success>(*done));
+  }
+  EXPECT_EQ(atInstall, (std::set<std::string>{partial, "IMG-1.jpg"}));
+  EXPECT_EQ(listing(save), (std::set<std::string>{"IMG.jpg", "IMG-1.jpg"}));
+  EXPECT_EQ(readAll(save / "IMG.jpg"), "abcdef");
+}
+
+// A file of another program that takes the name while the bytes come is kept; the file goes to "-1".
+TEST_F(IncomingFileWriterTest, ANameTakenWhileTheFileCameMovesItToTheNextNumber) {
+  Writer writer(save);
+  writer.begin(header("A.jpg"));
+  ASSERT_EQ(writer.append(bytes("new")), std::nullopt);
+  touch(save / "A.jpg");
+  std::vector<std::string> told;
+  auto arrived = writer.complete();
+  ASSERT_TRUE(arrived && std::holds_alternative<Writer::Arrived>(*arrived));
+  const auto done = std::get<Writer::Arrived>(*arrived).sync([&](const Writer::Arrived::Placement& placed) {
+    told.push_back(placed.path.filename());
+    return true;
+  });
+  ASSERT_TRUE(std::holds_alternative<Writer::Success>(done));
+  EXPECT_EQ(std::get<Writer::Success>(done).fileName, "A-1.jpg");
+  EXPECT_EQ(told, (std::vector<std::string>{"A.jpg", "A-1.jpg"}));
+  EXPECT_EQ(readAll(save / "A.jpg"), "old");
+  EXPECT_EQ(readAll(save / "A-1.jpg"), "new");
+  EXPECT_EQ(listing(save), (std::set<std::string>{"A.jpg", "A-1.jpg"}));
+}
+
+// The caller learns where the file goes and what it is on disk before it appears, and may stop it.
+TEST_F(IncomingFileWriterTest, TheCallerIsToldThePlacementBeforeTheFileAppearsAndMayStopIt) {
+  for (const bool allow : {true, false}) {
+    Writer writer(save);
+    const std::string name = allow ? "kept.jpg" : "stopped.jpg";
+    writer.begin(header(name));
+    ASSERT_EQ(writer.append(bytes("abc")), std::nullopt);
+    auto arrived = writer.complete();
+    ASSERT_TRUE(arrived && std::holds_alternative<Writer::Arrived>(*arrived));
+    std::optional<Writer::Arrived::Placement> told;
+    bool visibleWhenTold = true;
+    const auto done = std::get<Writer::Arrived>(*arrived).sync([&](const Writer::Arrived::Placement& placed) {
+      told = placed;
+      visibleWhenTold = fs::exists(placed.path);
+      return allow;
+    });
+    ASSERT_TRUE(told);
+    EXPECT_FALSE(visibleWhenTold);
+    EXPECT_EQ(told->path, save / name);
+    if (allow) {
+      ASSERT_TRUE(std::holds_alternative<Writer::Success>(done));
+      struct stat info {};
+      ASSERT_EQ(::stat(told->path.c_str(), &info), 0);
+      EXPECT_EQ(told->inode, static_cast<std::uint64_t>(info.st_ino));
+      EXPECT_EQ(told->device, static_cast<std::uint64_t>(info.st_dev));
+    } else {
+      EXPECT_EQ(done, Writer::FinishResult(Writer::Failure{header(name).assetID, "mac.error.write_failed"}));
+    }
+  }
+  EXPECT_EQ(listing(save), std::set<std::string>{"kept.jpg"});
+}
+
+// A killed run leaves its partial files; the folder loses them before it is used again, and only those:
+// a partial file of this run, a user's dot file and a partial of a name form not ours stay.
+TEST_F(IncomingFileWriterTest, PartialFilesAKilledRunLeftGoBeforeTheFolderIsUsedAgain) {
+  const std::string left = IncomingPartialFiles::partialName("IMG_0001.jpg");
+  const std::string current = IncomingPartialFiles::partialName("IMG_0002.jpg");
+  touch(save / left);
+  touch(save / current);
+  touch(save / ".kelmora-partial-notes");
+  touch(save / ".hidden-by-the-user");
+  const auto earlier = std::chrono::system_clock::to_time_t(FileSystem::processStartTime()) - 30;
+  const timespec times[2] = {{earlier, 0}, {earlier, 0}};
+  for (const auto& name : {left, std::string(".kelmora-partial-notes"), std::string(".hidden-by-the-user")})
+    ASSERT_EQ(::utimensat(AT_FDCWD, (save / name).c_str(), times, 0), 0);
+
+  Writer writer(save);
+  // The name the left-behind file stood for is free again.
+  EXPECT_EQ(receive(writer, header("IMG_0001.jpg"), "abc").fileName, "IMG_0001.jpg");
+  EXPECT_EQ(listing(save), (std::set<std::string>{"IMG_0001.jpg", current, ".kelmora-partial-notes",
+                                                  ".hidden-by-the-user"}));
+}
+
+// A phone sends again what it was never told was saved; the earlier attempt's file is whole in the
+// folder. The same bytes get the earlier file as their answer; other bytes are a file of their own.
+TEST_F(IncomingFileWriterTest, AResendOfAWholeFileIsAnsweredWithItAndStoresNothing) {
+  std::ofstream(save / "f12.jpg") << "abcdef";
+  fs::create_directories(save / "Elsewhere");
+  std::ofstream(save / "Elsewhere" / "f12.jpg") << "abcdef";
+  const UUID earlier = UUID::random();
+  const UUID elsewhere = UUID::random();
+  const std::vector<Writer::ResendCandidate> candidates{{elsewhere, save / "Elsewhere" / "f12.jpg"},
+                                                        {earlier, save / "f12.jpg"}};
+  Writer writer(save);
+  ASSERT_EQ(writer.begin(header("f12.jpg", 6), candidates),
+            Writer::BeginResult(Writer::Started{"f12-1.jpg"}));
+  ASSERT_EQ(writer.append(bytes("abcdef")), std::nullopt);
+  auto done = writer.finish();
+  ASSERT_TRUE(done && std::holds_alternative<Writer::Success>(*done));
+  const auto resent = std::get<Writer::Success>(*done);
+  EXPECT_EQ(resent.resendOf, earlier);
+  EXPECT_EQ(resent.savedPath, (save / "f12.jpg").string());
+  EXPECT_EQ(resent.fileName, "f12.jpg");
+  EXPECT_EQ(resent.fileSize, 6u);
+  EXPECT_EQ(listing(save), (std::set<std::string>{"f12.jpg", "Elsewhere", "Elsewhere/f12.jpg"}));
+
+  const auto other = receive(writer, header("f12.jpg", 6), "abcdeX");  // no candidates: a new file
+  EXPECT_EQ(other.fileName, "f12-1.jpg");
+  ASSERT_EQ(writer.begin(header("f12.jpg", 6), candidates),
+            Writer::BeginResult(Writer::Started{"f12-2.jpg"}));
+  ASSERT_EQ(writer.append(bytes("abcdeY")), std::nullopt);
+  const auto different = std::get<Writer::Success>(*writer.finish());
+  EXPECT_EQ(different.resendOf, std::nullopt);
+  EXPECT_EQ(different.fileName, "f12-2.jpg");
+  EXPECT_EQ(readAll(save / "f12.jpg"), "abcdef");
+}
+
+// A resent Live Photo still gives its number back, and its video half takes the stored still's number.
+TEST_F(IncomingFileWriterTest, AResentLivePhotoStillKeepsThePairOnOneNumber) {
+  std::ofstream(save / "S_001.HEIC") << "still";
+  auto still = header("IMG.HEIC", 5);
+  still.namePrefix = "S";
+  still.sequenceNumber = 1;
+  still.livePhotoPairID = "pair-1";
+  auto video = still;
+  video.filename = "IMG.MOV";
+  video.kind = MediaKind::video;
+  Writer writer(save);
+  ASSERT_TRUE(
+      std::holds_alternative<Writer::Started>(writer.begin(still, {{UUID::random(), save / "S_001.HEIC"}})));
+  ASSERT_EQ(writer.append(bytes("still")), std::nullopt);
+  ASSERT_TRUE(std::get<Writer::Success>(*writer.finish()).resendOf);
+  EXPECT_EQ(receive(writer, video, "video").fileName, "S_001.MOV");
+  still.livePhotoPairID = "pair-2";
+  EXPECT_EQ(receive(writer, still, "next!").fileName, "S_002.HEIC");
 }
 
 TEST_F(IncomingFileWriterTest, HeldFolderIsReleasedWhenTheFileFinishesOrIsDropped) {
