@@ -15,7 +15,9 @@
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Receiver/IncomingFileWriter.hpp"
+#include "Mac/Receiver/IncomingPartialFiles.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
+#include "Mac/Receiver/ReceivedHistoryJournal.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
 #include "Mac/Security/KelmoraTLSParameters.hpp"
 #include "Mac/Security/MacIdentity.hpp"
@@ -67,7 +69,9 @@ std::shared_ptr<MacReceiverService> MacReceiverService::make() {
 }
 
 MacReceiverService::MacReceiverService(Options options)
-    : options_(std::move(options)), listenerQueue_(DispatchQueue::serial("app.kelmora.mac.listener")) {}
+    : options_(std::move(options)),
+      listenerQueue_(DispatchQueue::serial("app.kelmora.mac.listener")),
+      historyQueue_(DispatchQueue::serial("app.kelmora.receiver.history")) {}
 
 MacReceiverService::~MacReceiverService() {
   std::map<UUID, std::shared_ptr<ClientSession>> sessions;
@@ -146,9 +150,61 @@ void MacReceiverService::construct() {
   });
 
   transferHistoryByDevice.set(historyStore_->load());
+  historyJournal_ = std::make_shared<ReceivedHistoryJournal>(Paths::dataDirectory() / historyJournalName);
+  recoverHistoryJournal();
+  removeLeftBehindPartialFiles();
   rebuildPairedDeviceFolders();
   refreshTransferLocationRows();
   startVolumeMonitoring();
+}
+
+void MacReceiverService::recoverHistoryJournal() {
+  const auto recovered = historyJournal_->recover();
+  if (!recovered.entries.empty()) {
+    std::vector<ReceivedTransferRecord> records;
+    for (const auto& entry : recovered.entries) records.push_back(entry.record);
+    auto history = ReceivedTransferHistoryStore::merging(records, transferHistoryByDevice.value());
+    if (history != transferHistoryByDevice.value()) {
+      receiverLog().notice("HISTORY records put back from the journal",
+                           {logPublic("files", recovered.entries.size())});
+      historyStore_->save(history);
+      transferHistoryByDevice.set(std::move(history));
+    }
+    for (const auto& entry : recovered.entries) historyJournal_->noteRecorded(entry.record.id);
+  }
+  if (recovered.entries.empty() && recovered.dropped == 0) return;
+  // The journal may let go of what the defaults now hold on disk.
+  if (auto flushed = defaults_->flush(); !flushed) return;
+  if (auto forgotten = historyJournal_->forget(historyJournal_->settled()); !forgotten) {
+    receiverLog().error("HISTORY journal rewrite failed", {logPublic("error", toString(forgotten.error()))});
+  }
+}
+
+void MacReceiverService::compactHistoryJournalIfDue() {
+  if (historyJournalCompacting_ || historyJournal_->settledCount() < historyJournalCompactionThreshold)
+    return;
+  historyJournalCompacting_ = true;
+  historyQueue_.async([weak = weak_from_this(), journal = historyJournal_, defaults = defaults_] {
+    const auto settled = journal->settled();
+    if (defaults->flush()) (void)journal->forget(settled);
+    weakAsync(DispatchQueue::main(), weak,
+              [](MacReceiverService& self) { self.historyJournalCompacting_ = false; });
+  });
+}
+
+void MacReceiverService::removeLeftBehindPartialFiles() {
+  std::vector<std::filesystem::path> folders{folders_->saveDirectory(), folders_->defaultFallbackRoot()};
+  for (const auto& [deviceID, settings] : folders_->deviceFolders()) {
+    folders.emplace_back(settings.preferredPath);
+    folders.emplace_back(settings.fallbackPath);
+  }
+  folders_->withDefaultAccess([&](SecurityScopedFolderAccess& primary) {
+    for (const auto& root : transferLocations_->roots(primary)) folders.push_back(root.url);
+  });
+  std::erase_if(folders, [](const std::filesystem::path& folder) { return folder.empty(); });
+  historyQueue_.async([folders = std::move(folders)] {
+    for (const auto& folder : folders) IncomingPartialFiles::removeLeftBehindIn(folder);
+  });
 }
 
 void MacReceiverService::setStatus(ReceiverStatusKind kind, std::string text) {

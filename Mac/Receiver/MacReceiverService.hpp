@@ -44,6 +44,7 @@ class MountWatcher;
 class SystemWakeMonitor;
 class PairedDeviceTrustStore;
 class ReceiverSaveFolders;
+class ReceivedHistoryJournal;
 class ReceivedTransferHistoryStore;
 class ServiceAdvertiser;
 class TlsListener;
@@ -138,6 +139,10 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   static constexpr std::chrono::milliseconds incompatibleHelloRemovalDelay{250};
   static constexpr std::chrono::milliseconds rejectionRemovalDelay{400};
   static constexpr std::chrono::milliseconds progressInterval{120};
+  // Answered files whose records the history holds, after which the history journal is made short.
+  static constexpr std::size_t historyJournalCompactionThreshold = 256;
+  // The history journal's file name in the application's data folder.
+  static constexpr std::string_view historyJournalName = "received-history.journal";
   // Wrong codes one connection may type before it may not pair any more.
   static constexpr int maximumCodeMismatches = 3;
 
@@ -376,6 +381,15 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   struct SavedFile;
   void noteSavedFile(const SavedFile& saved);
   void publishInboundProgress(const std::shared_ptr<ClientSession>& session, bool force);
+  // Puts back into the history what the journal holds of files an earlier run saved but whose records
+  // the defaults had not written yet, then makes the journal short. Construction only.
+  void recoverHistoryJournal();
+  // Once enough answered files are recorded: flushes the defaults and drops their journal entries, off
+  // the main queue.
+  void compactHistoryJournalIfDue();
+  // Removes, off the main queue, the partial files an earlier run left in the folders the receiver
+  // knows (and the folders directly inside them). Construction only.
+  void removeLeftBehindPartialFiles();
   void clearInboundProgress(const std::optional<std::string>& deviceID);
   void dropWriter(const std::shared_ptr<ClientSession>& session);
 
@@ -413,6 +427,8 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   std::unique_ptr<MacFolderBrowseService> folderBrowse_;
   std::unique_ptr<MacDeviceTransferLocationPermissions> locationPermissions_;
   std::unique_ptr<ReceivedTransferHistoryStore> historyStore_;
+  std::shared_ptr<ReceivedHistoryJournal> historyJournal_;
+  bool historyJournalCompacting_ = false;  // main queue
   std::shared_ptr<CameraTransferHooks> camera_;
   std::unique_ptr<ConsoleSessionMonitor> consoleMonitor_;
   std::unique_ptr<MountWatcher> volumeWatcher_;
@@ -430,6 +446,7 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   std::optional<std::string> registeredBonjourServiceName_;
   std::optional<std::uint16_t> advertisedServicePort_;
   DispatchQueue listenerQueue_;
+  DispatchQueue historyQueue_;  // journal compaction and the start-up sweep of partial files
 
   mutable std::mutex sessionsLock_;
   std::map<UUID, std::shared_ptr<ClientSession>> sessions_;  // guarded by sessionsLock_

@@ -9,6 +9,7 @@
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
 #include "Mac/Receiver/PairingChallengeDisplay.hpp"
+#include "Mac/Receiver/ReceivedHistoryJournal.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
 #include "Mac/Receiver/TLSKeyAccessRepair.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
@@ -337,6 +338,7 @@ void MacReceiverService::clearPairings() {
   folders_->removeAllDevices();
   transferHistoryByDevice.set({});
   historyStore_->clear();
+  historyJournal_->clear();
   pairingSAS.set(std::nullopt);
   pairingPeerHint.set(std::nullopt);
   pairingAllowed.set(false);

@@ -10,11 +10,13 @@
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/IncomingFileWriter.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
+#include "Mac/Receiver/ReceivedHistoryJournal.hpp"
 #include "Mac/Receiver/ReceivedHistoryPath.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
 #include "Mac/Receiver/TransferAnswerQueue.hpp"
 #include "Mac/Receiver/TransferStatusLine.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
+#include "Platform/Log/Logger.hpp"
 #include "Shared/Link/MediaTransferPayloads.hpp"
 #include "Shared/Link/ProtocolCompatibility.hpp"
 #include "Shared/Text/IncomingFileWriterSanitize.hpp"
@@ -34,9 +36,28 @@ struct MacReceiverService::SavedFile {
   std::optional<std::string> livePhotoPairID;
   std::optional<std::string> inboundDestinationID;
   std::string assetID;
+  // The history record the journal holds (a file from a device); for a resend, the earlier file's.
+  std::optional<ReceivedTransferRecord> record;
 };
 
 namespace {
+
+const Logger& transferLog() {
+  static const Logger log("app.kelmora", "receiver.transfer");
+  return log;
+}
+
+// The files of the session's device that this header may be a resend of.
+std::vector<IncomingFileWriter::ResendCandidate> resendCandidatesFor(
+    const ReceivedHistoryJournal& journal, const std::optional<std::string>& deviceID,
+    const MediaHeaderPayload& header) {
+  std::vector<IncomingFileWriter::ResendCandidate> candidates;
+  if (!deviceID) return candidates;
+  for (auto& candidate : journal.resendCandidates(*deviceID, header.filename, header.byteCount)) {
+    candidates.push_back({candidate.id, std::move(candidate.path)});
+  }
+  return candidates;
+}
 
 // A file refused at its header has had its answer: its chunks and completion, still on their way, get
 // none of their own, and none of them may reach the file of an earlier header.
@@ -165,7 +186,9 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
     });
   }
 
-  const auto begun = header ? session->writer->begin(*header) : session->writer->begin(payload);
+  const auto begun =
+      header ? session->writer->begin(*header, resendCandidatesFor(*historyJournal_, deviceID, *header))
+             : session->writer->begin(payload);
   // The writer refuses the rest of such a file by itself.
   if (std::holds_alternative<IncomingFileWriter::HeaderUnreadable>(begun)) {
     sendNack(*session, "", L::text("mac.error.no_receive_file"));
@@ -218,34 +241,67 @@ void MacReceiverService::handleMediaComplete(const std::shared_ptr<ClientSession
   saved.usedFallback = choice.usedFallback;
   saved.inboundDestinationID = session->inboundDestinationID();
   // The file syncs on the session's answer queue while this queue reads the next file.
-  session->answers->add(
-      [weakSelf = weak_from_this(), relay = session->relay, choice, saved = std::move(saved),
-       arrived = std::move(
-           std::get<IncomingFileWriter::Arrived>(*completed))]() mutable -> TransferAnswerQueue::Delivery {
-        auto result = arrived.sync();
-        if (auto* failure = std::get_if<IncomingFileWriter::Failure>(&result)) {
-          return refusalOf(weakSelf, relay, std::move(failure->assetID), std::move(failure->reason));
-        }
-        auto& success = std::get<IncomingFileWriter::Success>(result);
-        TransferAckPayload ack;
-        ack.assetID = success.assetID;
-        ack.savedPath = success.savedPath;
-        ack.usedFallbackSaveDirectory = choice.usedFallback;
-        ack.effectiveSaveDirectoryPath = choice.effectivePath;
-        if (choice.usedFallback) ack.fallbackMessage = choice.fallbackMessage;
-        saved.fileName = success.fileName;
-        saved.subfolder = success.subfolder;
-        saved.savedPath = success.savedPath;
-        saved.fileSize = success.fileSize;
-        saved.kind = success.kind;
-        saved.livePhotoPairID = success.livePhotoPairID;
-        saved.assetID = success.assetID;
-        return [weakSelf, relay, ack = std::move(ack), saved = std::move(saved)]() mutable {
-          sendJSON(*relay, MessageType::transferAck, ack);
-          weakAsync(DispatchQueue::main(), weakSelf,
-                    [saved = std::move(saved)](MacReceiverService& self) { self.noteSavedFile(saved); });
-        };
-      });
+  session->answers->add([weakSelf = weak_from_this(), relay = session->relay, journal = historyJournal_,
+                         choice, saved = std::move(saved),
+                         arrived = std::move(std::get<IncomingFileWriter::Arrived>(
+                             *completed))]() mutable -> TransferAnswerQueue::Delivery {
+    const MediaHeaderPayload header = arrived.header();
+    // The record is on disk before the file takes its name, so a file the phone hears of is in the
+    // history after any kill.
+    auto result = arrived.sync([&](const IncomingFileWriter::Arrived::Placement& placed) {
+      if (!saved.deviceID) return true;  // no history without a device
+      ReceivedTransferRecord record;
+      record.deviceID = *saved.deviceID;
+      record.filename = placed.path.filename().string();
+      record.finalPath = ReceivedHistoryPath::persistedFile(placed.path);
+      record.receivedAt = Date::now();
+      record.usedFallback = saved.usedFallback;
+      record.fileSize = header.byteCount;
+      record.kind = header.kind;
+      record.livePhotoPairID = header.livePhotoPairID;
+      if (auto appended = journal->append({record, header.filename, placed.device, placed.inode});
+          !appended) {
+        transferLog().error("RECV history journal write failed",
+                            {logPublic("error", toString(appended.error()))});
+        return false;
+      }
+      saved.record = std::move(record);
+      return true;
+    });
+    if (auto* failure = std::get_if<IncomingFileWriter::Failure>(&result)) {
+      return refusalOf(weakSelf, relay, std::move(failure->assetID), std::move(failure->reason));
+    }
+    auto& success = std::get<IncomingFileWriter::Success>(result);
+    if (success.resendOf) {
+      transferLog().notice("RECV resend of a file saved already",
+                           {logPrivate("file", success.fileName.value_or(""))});
+      if (auto earlier = journal->entry(*success.resendOf)) saved.record = earlier->record;
+    }
+    TransferAckPayload ack;
+    ack.assetID = success.assetID;
+    ack.savedPath = success.savedPath;
+    ack.usedFallbackSaveDirectory = choice.usedFallback;
+    ack.effectiveSaveDirectoryPath = choice.effectivePath;
+    if (choice.usedFallback) ack.fallbackMessage = choice.fallbackMessage;
+    saved.fileName = success.fileName;
+    saved.subfolder = success.subfolder;
+    saved.savedPath = success.savedPath;
+    saved.fileSize = success.fileSize;
+    saved.kind = success.kind;
+    saved.livePhotoPairID = success.livePhotoPairID;
+    saved.assetID = success.assetID;
+    return [weakSelf, relay, journal, ack = std::move(ack), saved = std::move(saved)]() mutable {
+      // Until the connection took the answer, a resend of this file is one the phone never heard of.
+      std::optional<UUID> answered;
+      if (saved.record) answered = saved.record->id;
+      sendJSON(*relay, MessageType::transferAck, ack,
+               [journal, answered](std::optional<LinkSendError> error) {
+                 if (!error && answered) journal->noteAnswered(*answered);
+               });
+      weakAsync(DispatchQueue::main(), weakSelf,
+                [saved = std::move(saved)](MacReceiverService& self) { self.noteSavedFile(saved); });
+    };
+  });
 }
 
 void MacReceiverService::refuseFile(const std::shared_ptr<ClientSession>& session, std::string assetID,
@@ -267,18 +323,36 @@ void MacReceiverService::noteSavedFile(const SavedFile& saved) {
   }
   if (!saved.deviceID || !saved.savedPath || !saved.fileName) return;
   ReceivedTransferRecord record;
-  record.deviceID = *saved.deviceID;
-  record.filename = *saved.fileName;
-  record.finalPath =
-      saved.savedPath->empty() ? *saved.savedPath : ReceivedHistoryPath::persistedFile(*saved.savedPath);
-  record.receivedAt = Date::now();
-  record.usedFallback = saved.usedFallback;
-  record.fileSize = saved.fileSize;
-  record.kind = saved.kind;
-  record.livePhotoPairID = saved.livePhotoPairID;
-  auto history = ReceivedTransferHistoryStore::inserting(std::move(record), transferHistoryByDevice.value());
-  historyStore_->save(history);
-  transferHistoryByDevice.set(std::move(history));
+  if (saved.record) {
+    record = *saved.record;
+  } else {
+    record.deviceID = *saved.deviceID;
+    record.filename = *saved.fileName;
+    record.finalPath =
+        saved.savedPath->empty() ? *saved.savedPath : ReceivedHistoryPath::persistedFile(*saved.savedPath);
+    record.receivedAt = Date::now();
+    record.usedFallback = saved.usedFallback;
+    record.fileSize = saved.fileSize;
+    record.kind = saved.kind;
+    record.livePhotoPairID = saved.livePhotoPairID;
+  }
+  // A resend answered with the earlier file finds that file's record there already (put back from the
+  // journal at start, or added when the answer was lost).
+  const auto& listed = transferHistoryByDevice.value();
+  const auto device = listed.find(record.deviceID);
+  const bool held = device != listed.end() && std::any_of(device->second.begin(), device->second.end(),
+                                                          [&](const auto& r) { return r.id == record.id; });
+  const UUID id = record.id;
+  if (!held) {
+    auto history =
+        ReceivedTransferHistoryStore::inserting(std::move(record), transferHistoryByDevice.value());
+    historyStore_->save(history);
+    transferHistoryByDevice.set(std::move(history));
+  }
+  if (saved.record) {
+    historyJournal_->noteRecorded(id);
+    compactHistoryJournalIfDue();
+  }
 
   if (saved.kind != MediaKind::photo && saved.kind != MediaKind::livePhoto) return;
   const auto session = camera_->session();

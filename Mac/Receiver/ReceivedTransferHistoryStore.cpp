@@ -1,5 +1,7 @@
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
 
+#include <algorithm>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -82,6 +84,28 @@ ReceivedTransferHistory ReceivedTransferHistoryStore::inserting(ReceivedTransfer
   auto& list = history[record.deviceID];
   list.insert(list.begin(), std::move(record));
   if (list.size() > maxRecordsPerDevice) list.resize(maxRecordsPerDevice);
+  return history;
+}
+
+ReceivedTransferHistory ReceivedTransferHistoryStore::merging(
+    const std::vector<ReceivedTransferRecord>& records, ReceivedTransferHistory history) {
+  std::set<std::string> changed;
+  for (const auto& record : records) {
+    auto& list = history[record.deviceID];
+    const bool held = std::any_of(list.begin(), list.end(),
+                                  [&](const ReceivedTransferRecord& r) { return r.id == record.id; });
+    if (held) continue;
+    list.insert(list.begin(), record);
+    changed.insert(record.deviceID);
+  }
+  for (const auto& deviceID : changed) {
+    auto& list = history[deviceID];
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+      return a.receivedAt.secondsSince(b.receivedAt) > 0;
+    });
+    if (list.size() > maxRecordsPerDevice) list.resize(maxRecordsPerDevice);
+  }
+  std::erase_if(history, [](const auto& device) { return device.second.empty(); });
   return history;
 }
 

@@ -40,6 +40,11 @@ class ReceivedTransferHistoryStore {
 
   // `history` with `record` at the front of its device's list, cut to maxRecordsPerDevice. Pure.
   static ReceivedTransferHistory inserting(ReceivedTransferRecord record, ReceivedTransferHistory history);
+  // `history` with each of `records` whose id its device's list does not hold yet, every list it
+  // changed ordered newest first by `receivedAt` (records of one time keep their order) and cut to
+  // maxRecordsPerDevice: records found again after a kill take the place their time gives them. Pure.
+  static ReceivedTransferHistory merging(const std::vector<ReceivedTransferRecord>& records,
+                                         ReceivedTransferHistory history);
 
  private:
   std::shared_ptr<Defaults> defaults_;

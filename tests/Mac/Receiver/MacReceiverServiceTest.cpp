@@ -1,12 +1,16 @@
 // Guards the receiver end to end over real TLS on loopback: phones that pair without the code, guess it
 // or inherit another phone's token; files from unpaired phones; an impostor's hello that ends a paired
 // phone's transfer; files lost, duplicated, overwritten or changed in transit; save-to-folder messages
-// acted on for another phone's session.
+// acted on for another phone's session; a resend of a file never answered stored twice; a history that
+// forgets what the last second before a kill brought.
 
 #include "Mac/Receiver/MacReceiverService.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -17,8 +21,12 @@
 #include "Mac/Foundation/ReceiverLocalize.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
+#include "Mac/Receiver/IncomingPartialFiles.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
+#include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/Paths/Paths.hpp"
 #include "Shared/Link/FolderBrowsePayloads.hpp"
 #include "Shared/Link/HelloPayload.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
@@ -37,6 +45,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::ReceiverTestPhone;
+
+// Until it is whole and synced a received file is written under its hidden partial name: faults meant
+// for its writes and syncs name that.
+std::string partial(std::string_view finalName) {
+  return IncomingPartialFiles::partialName(finalName);
+}
 
 std::vector<std::uint8_t> bytesOf(std::size_t size, std::uint32_t seed) {
   std::vector<std::uint8_t> bytes(size);
@@ -715,11 +729,11 @@ TEST(ReceiverTransfer, AFullDiskRefusesTheFileOnceByItsAssetIDAndTheNextFileIsSa
     FileFault fault;
   };
   const Level levels[] = {
-      {"no room for the file", {FileOperation::open, ENOSPC, "IMG_FULL", 0, -1}},
-      {"full at the first chunk", {FileOperation::write, ENOSPC, "IMG_FULL", 0, -1}},
-      {"full halfway", {FileOperation::write, ENOSPC, "IMG_FULL", kChunks / 2, -1}},
-      {"full at the last chunk", {FileOperation::write, ENOSPC, "IMG_FULL", kChunks - 1, -1}},
-      {"full at the final sync", {FileOperation::fsync, ENOSPC, "IMG_FULL", 0, -1}},
+      {"no room for the file", {FileOperation::open, ENOSPC, partial("IMG_FULL.JPG"), 0, -1}},
+      {"full at the first chunk", {FileOperation::write, ENOSPC, partial("IMG_FULL.JPG"), 0, -1}},
+      {"full halfway", {FileOperation::write, ENOSPC, partial("IMG_FULL.JPG"), kChunks / 2, -1}},
+      {"full at the last chunk", {FileOperation::write, ENOSPC, partial("IMG_FULL.JPG"), kChunks - 1, -1}},
+      {"full at the final sync", {FileOperation::fsync, ENOSPC, partial("IMG_FULL.JPG"), 0, -1}},
   };
   Receiver receiver;
   ReceiverTestPhone phone("PHONE-I", "Ida");
@@ -776,7 +790,7 @@ TEST(ReceiverTransfer, AFileIsAnsweredOnlyOnceItAndItsFolderAreSyncedWhileTheNex
     int skip;
   };
   const Case cases[] = {
-      {"the file's own sync", "IMG_A", 0},
+      {"the file's own sync", partial("IMG_A.JPG"), 0},
       // The first sync under that folder is the file's, the second the folder's.
       {"its folder's sync", "AnswerGate", 1},
   };
@@ -798,8 +812,9 @@ TEST(ReceiverTransfer, AFileIsAnsweredOnlyOnceItAndItsFolderAreSyncedWhileTheNex
       phone.sendFile(headerFor(fmt::format("B{}", round), secondName, second.size()), second);
       ASSERT_TRUE(held.gate.waitArrived());
       ASSERT_TRUE(test::runMainUntil([&] {
-        return sizeOnDisk(receiver.folder() / secondName) == second.size();
-      })) << "the next file waits behind the sync";
+        return sizeOnDisk(receiver.folder() / partial(secondName)) == second.size();
+      })) << "the next file waits behind the sync, whole under its partial name";
+      EXPECT_FALSE(std::filesystem::exists(receiver.folder() / secondName));
       EXPECT_FALSE(phone.received(MessageType::transferAck));
       EXPECT_FALSE(phone.received(MessageType::transferNack));
     }
@@ -845,10 +860,11 @@ TEST(ReceiverTransfer, EachFileGetsOneAnswerInArrivalOrderWhileAnEarlierFileStil
   };
   test::TestGate failedSync;  // open: only counts that the failing sync was reached
   failedSync.open();
-  test::ScopedFileFault failing({FileOperation::fsync, EIO, "IMG_EIO", 0, 1, [&] { failedSync.pass(); }});
-  test::ScopedFileFault full({FileOperation::fsync, ENOSPC, "IMG_FULL", 0, 1});
+  test::ScopedFileFault failing(
+      {FileOperation::fsync, EIO, partial("IMG_EIO.JPG"), 0, 1, [&] { failedSync.pass(); }});
+  test::ScopedFileFault full({FileOperation::fsync, ENOSPC, partial("IMG_FULL.JPG"), 0, 1});
   {
-    HeldSync held("IMG_HELD", 0);
+    HeldSync held(partial("IMG_HELD.JPG"), 0);
     for (const auto& file : files) {
       auto header = headerFor(file.assetID, file.name, file.announced);
       header.subfolder = file.subfolder;
@@ -896,7 +912,7 @@ TEST(ReceiverTransfer, FilesStillSyncingWhenTheConnectionEndsAreFinishedOnce) {
     const auto first = bytesOf(120000, 61);
     const auto second = bytesOf(90000, 62);
     {
-      HeldSync held("IMG_U1", 0);
+      HeldSync held(partial("IMG_U1.JPG"), 0);
       phone.sendFile(headerFor("U1", "IMG_U1.JPG", first.size()), first);
       phone.sendFile(headerFor("U2", "IMG_U2.JPG", second.size()), second);
       // The pong comes once the connection read everything before the ping: both files are complete.
@@ -916,6 +932,51 @@ TEST(ReceiverTransfer, FilesStillSyncingWhenTheConnectionEndsAreFinishedOnce) {
     EXPECT_EQ(receiver.service->transferHistoryByDevice->at("PHONE-U").size(), 2u);
     EXPECT_EQ(countFiles(receiver.folder()), 2u);
   }
+}
+
+// The phone never heard that its file was saved (the connection went down as the file took its name),
+// so it sends the file again: the answer is the file saved already, not a second copy, and the history
+// holds it once. Sent again once it was answered, or with other bytes, a file is one of its own.
+TEST(ReceiverTransfer, AResendOfAFileWhoseAnswerNeverLeftIsAnsweredWithTheFileSavedAlready) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-R", "Rita");
+  const auto token = receiver.pairPhone(phone);
+  ASSERT_TRUE(token);
+  const auto bytes = bytesOf(50000, 71);
+  const auto header = headerFor("R1", "IMG_R.JPG", bytes.size());
+  {
+    test::ScopedFileFault dropped({FileOperation::rename, 0, "/IMG_R.JPG", 0, 1, [&] {
+                                     for (const auto& session : receiver.service->sessionsSnapshot())
+                                       session->relay->cancel();
+                                   }});
+    phone.sendFile(header, bytes);
+    ASSERT_TRUE(test::runMainUntil([&] { return *receiver.service->receivedCount == 1; }));
+  }
+  EXPECT_FALSE(phone.received(MessageType::transferAck));
+  const auto saved = receiver.folder() / "IMG_R.JPG";
+
+  ReceiverTestPhone again("PHONE-R", "Rita");
+  ASSERT_TRUE(receiver.connectTrusted(again, *token));
+  again.sendFile(header, bytes);
+  auto ack = again.waitForRecord<TransferAckPayload>(MessageType::transferAck);
+  ASSERT_TRUE(ack && ack->savedPath);
+  EXPECT_EQ(ack->assetID, "R1");
+  EXPECT_EQ(*ack->savedPath, saved.string());
+  EXPECT_EQ(countFiles(receiver.folder()), 1u) << "stored once";
+  ASSERT_TRUE(test::runMainUntil([&] { return *receiver.service->receivedCount == 2; }));
+  ASSERT_EQ(receiver.service->transferHistoryByDevice->at("PHONE-R").size(), 1u);
+  EXPECT_EQ(receiver.service->transferHistoryByDevice->at("PHONE-R").front().finalPath, saved.string());
+
+  again.sendFile(header, bytes);
+  const auto other = bytesOf(50000, 72);
+  again.sendFile(headerFor("R2", "IMG_R.JPG", other.size()), other);
+  auto answered = again.waitForRecord<TransferAckPayload>(MessageType::transferAck);
+  auto different = again.waitForRecord<TransferAckPayload>(MessageType::transferAck);
+  ASSERT_TRUE(answered && answered->savedPath && different && different->savedPath);
+  EXPECT_EQ(std::filesystem::path(*answered->savedPath).filename(), "IMG_R-1.JPG");
+  EXPECT_EQ(std::filesystem::path(*different->savedPath).filename(), "IMG_R-2.JPG");
+  EXPECT_EQ(readAll(*different->savedPath), other);
+  EXPECT_EQ(countFiles(receiver.folder()), 3u);
 }
 
 TEST(ReceiverTransfer, AFolderChosenByBrowsingReceivesTheFilesThatNameIt) {
@@ -959,6 +1020,62 @@ TEST(ReceiverTransfer, AFolderChosenByBrowsingReceivesTheFilesThatNameIt) {
   auto nack = phone.waitForRecord<TransferNackPayload>(MessageType::transferNack);
   ASSERT_TRUE(nack);
   EXPECT_EQ(nack->assetID, "M2");
+}
+
+// A run that ended within a second of a file's answer (killed before the defaults reached the disk)
+// must not lose the file from the history; the partial files it left go at the next start.
+TEST(ReceiverHistory, AFileTheDefaultsHadNotSavedAtTheEndOfARunIsInTheHistoryAtTheNextStart) {
+  test::XdgSandbox sandbox;
+  auto listening = [] {
+    MacReceiverService::Options options;
+    options.listenHost = "127.0.0.1";
+    options.advertise = false;
+    options.consoleMonitor = ConsoleSessionMonitor::makeAlwaysActive();
+    auto service = MacReceiverService::make(std::move(options));
+    service->start();
+    EXPECT_TRUE(MainQueue::runUntil([&] { return *service->isListening; }, 10s));
+    return service;
+  };
+  const auto defaultsFile = Paths::configDirectory() / "app.kelmora.json";
+  std::string savedPath;
+  std::string beforeTheFile;
+  std::filesystem::path folder;
+  {
+    auto service = listening();
+    test::AllowEveryPairing allowance(*service);
+    ReceiverTestPhone phone("PHONE-K", "Kim");
+    ASSERT_TRUE(phone.connect(*service->advertisedServicePort()) && phone.pair());
+    folder = *service->effectiveSaveDirectory;
+    ASSERT_TRUE(Defaults::standard()->flush());
+    beforeTheFile = FileSystem::readTextFile(defaultsFile).value_or("");
+    const auto bytes = bytesOf(40000, 81);
+    phone.sendFile(headerFor("K1", "IMG_K.JPG", bytes.size()), bytes);
+    auto ack = phone.waitForRecord<TransferAckPayload>(MessageType::transferAck);
+    ASSERT_TRUE(ack && ack->savedPath);
+    savedPath = *ack->savedPath;
+    service->stop();
+    MainQueue::runUntilIdle();
+  }
+  Defaults::closeAllDomains();
+  // What a kill within the second after the answer leaves: the defaults as they were before the file.
+  ASSERT_TRUE(FileSystem::writeAtomically(defaultsFile, beforeTheFile));
+  // And a file it was still receiving, in an event folder.
+  std::filesystem::create_directories(folder / "Event");
+  const auto left = folder / "Event" / partial("IMG_HALF.JPG");
+  std::ofstream(left) << "half";
+  const auto earlier = std::chrono::system_clock::to_time_t(FileSystem::processStartTime()) - 10;
+  const timespec times[2] = {{earlier, 0}, {earlier, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, left.c_str(), times, 0), 0);
+
+  auto next = listening();
+  const auto& history = *next->transferHistoryByDevice;
+  ASSERT_TRUE(history.contains("PHONE-K"));
+  ASSERT_EQ(history.at("PHONE-K").size(), 1u);
+  EXPECT_EQ(history.at("PHONE-K").front().finalPath, savedPath);
+  EXPECT_EQ(history.at("PHONE-K").front().filename, "IMG_K.JPG");
+  EXPECT_TRUE(test::runMainUntil([&] { return !std::filesystem::exists(left); }));
+  next->stop();
+  MainQueue::runUntilIdle();
 }
 
 TEST(ReceiverHistory, RevealingAFileThatIsGoneAsksTheViewsForTheMissingFileAlert) {

@@ -1,5 +1,6 @@
 // Guards the received history against losing records (one bad record, an unreadable value), growing
-// without bound, and showing records in the wrong order.
+// without bound, showing records in the wrong order, and records put back after a kill twice or out of
+// order.
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,28 @@ TEST_F(ReceivedTransferHistoryTest, KeepsTheNewestHundredPerDeviceAndSurvivesARe
   history = ReceivedTransferHistoryStore::inserting(withDetails, history);
   store.save(history);
   EXPECT_EQ(ReceivedTransferHistoryStore(defaults).load(), history);
+}
+
+// Records found again after a kill go where their time puts them, once, within the cap.
+TEST_F(ReceivedTransferHistoryTest, MergedRecordsTakeTheirPlaceByTimeOnceAndWithinTheCap) {
+  ReceivedTransferHistory history;
+  history = ReceivedTransferHistoryStore::inserting(record("phone", 10, "a"), history);
+  const auto held = record("phone", 30, "c");
+  history = ReceivedTransferHistoryStore::inserting(held, history);
+  const auto between = record("phone", 20, "b");
+  const auto newest = record("other", 40, "d");
+  history = ReceivedTransferHistoryStore::merging({between, held, newest}, history);
+  ASSERT_EQ(history["phone"].size(), 3u);
+  EXPECT_EQ(history["phone"][0].filename, "c");
+  EXPECT_EQ(history["phone"][1].filename, "b");
+  EXPECT_EQ(history["phone"][2].filename, "a");
+  EXPECT_EQ(history["other"].size(), 1u);
+
+  ReceivedTransferHistory full;
+  for (int i = 0; i < 100; ++i)
+    full = ReceivedTransferHistoryStore::inserting(record("phone", 100 + i), full);
+  const auto merged = ReceivedTransferHistoryStore::merging({record("phone", 5, "old")}, full);
+  EXPECT_EQ(merged, full) << "older than the hundred kept: cut at once";
 }
 
 TEST_F(ReceivedTransferHistoryTest, StoredFormUsesReferenceDateSecondsAndSkipsRecordsThatDoNotDecode) {

@@ -1,0 +1,286 @@
+#include "Mac/Receiver/ReceivedHistoryJournal.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/FileSystem/FileSystemFaults.hpp"
+#include "Platform/Log/Logger.hpp"
+
+namespace kelmora {
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// Far beyond what the journal holds between two rewrites; a bigger file is not read.
+constexpr std::size_t kMaximumFileBytes = 64u << 20;
+
+const Logger& journalLog() {
+  static const Logger logger("app.kelmora", "receiver.history");
+  return logger;
+}
+
+std::string entryLine(const ReceivedHistoryJournal::Entry& entry) {
+  json record;
+  to_json(record, entry.record);
+  return json{{"entry",
+               {{"record", std::move(record)},
+                {"sourceFilename", entry.sourceFilename},
+                {"device", entry.device},
+                {"inode", entry.inode}}}}
+             .dump() +
+         "\n";
+}
+
+std::string answeredLine(const UUID& id) {
+  return json{{"answered", id.string()}}.dump() + "\n";
+}
+
+std::optional<ReceivedHistoryJournal::Entry> decodeEntry(const json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const auto record = value.find("record");
+  const auto source = value.find("sourceFilename");
+  const auto device = value.find("device");
+  const auto inode = value.find("inode");
+  if (record == value.end() || source == value.end() || !source->is_string() || device == value.end() ||
+      !device->is_number_unsigned() || inode == value.end() || !inode->is_number_unsigned()) {
+    return std::nullopt;
+  }
+  ReceivedHistoryJournal::Entry entry;
+  try {
+    from_json(*record, entry.record);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  entry.sourceFilename = source->get<std::string>();
+  entry.device = device->get<std::uint64_t>();
+  entry.inode = inode->get<std::uint64_t>();
+  return entry;
+}
+
+// The entry's file is where it was to go: the same file (device and inode), of the recorded size.
+bool inPlace(const ReceivedHistoryJournal::Entry& entry) {
+  if (entry.record.finalPath.empty() || !entry.record.fileSize) return false;
+  struct stat info {};
+  if (::lstat(entry.record.finalPath.c_str(), &info) != 0) return false;
+  return S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_dev) == entry.device &&
+         static_cast<std::uint64_t>(info.st_ino) == entry.inode &&
+         static_cast<std::uint64_t>(info.st_size) == *entry.record.fileSize;
+}
+
+}  // namespace
+
+ReceivedHistoryJournal::ReceivedHistoryJournal(fs::path file) : file_(std::move(file)) {}
+
+ReceivedHistoryJournal::~ReceivedHistoryJournal() = default;
+
+ReceivedHistoryJournal::Recovered ReceivedHistoryJournal::recover() {
+  std::unique_lock lock(mutex_);
+  Recovered recovered;
+  // A rewrite of an earlier run may have been cut off after it made its temporary file.
+  FileSystem::removeStaleTemporaries(file_.parent_path());
+  auto text = FileSystem::readTextFile(file_, kMaximumFileBytes);
+  if (!text) {
+    if (text.error() != FileSystemError::notFound) {
+      journalLog().error("HISTORY journal unreadable", {logPublic("error", toString(text.error()))});
+    }
+    return recovered;
+  }
+  std::vector<Held> read;
+  std::size_t undecodable = 0;
+  std::string_view rest = *text;
+  // Only whole lines: one cut off by a kill has no line end.
+  for (auto end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    const json value = json::parse(line, nullptr, false);
+    if (!value.is_object()) {
+      ++undecodable;
+      continue;
+    }
+    if (const auto found = value.find("entry"); found != value.end()) {
+      if (auto entry = decodeEntry(*found)) {
+        read.push_back({std::move(*entry)});
+      } else {
+        ++undecodable;
+      }
+    } else if (const auto answered = value.find("answered");
+               answered != value.end() && answered->is_string()) {
+      const auto id = UUID::parse(answered->get<std::string>());
+      for (auto& held : read) {
+        if (id && held.entry.record.id == *id) held.answered = true;
+      }
+    } else {
+      ++undecodable;
+    }
+  }
+  for (auto& held : read) {
+    if (!inPlace(held.entry)) {
+      ++recovered.dropped;
+      continue;
+    }
+    recovered.entries.push_back(held.entry);
+    held_.push_back(std::move(held));
+  }
+  if (undecodable > 0)
+    journalLog().notice("HISTORY journal skipped lines", {logPublic("count", undecodable)});
+  // Start from a file that ends on a whole line and holds only what is still in place.
+  if (!rest.empty() || recovered.dropped > 0 || undecodable > 0) {
+    if (auto rewritten = rewriteUnlocked(lock); !rewritten) {
+      journalLog().error("HISTORY journal rewrite failed", {logPublic("error", toString(rewritten.error()))});
+    }
+  }
+  return recovered;
+}
+
+std::expected<void, FileSystemError> ReceivedHistoryJournal::openUnlocked() {
+  if (handle_.isOpen()) return {};
+  if (auto folder = FileSystem::createDirectories(file_.parent_path(), 0700); !folder) return folder;
+  if (const int fault = FileSystemFaults::check(FileOperation::open, file_)) {
+    return std::unexpected(fileSystemErrorFromErrno(fault));
+  }
+  const int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(fileSystemErrorFromErrno(errno));
+  handle_ = FileHandle(fd, file_);
+  return {};
+}
+
+std::expected<void, FileSystemError> ReceivedHistoryJournal::rewriteUnlocked(
+    std::unique_lock<std::mutex>& lock) {
+  // The descriptor must not change under a sync in progress.
+  synced_.wait(lock, [&] { return !syncing_; });
+  std::string text;
+  for (const auto& held : held_) {
+    text += entryLine(held.entry);
+    if (held.answered) text += answeredLine(held.entry.record.id);
+  }
+  if (auto folder = FileSystem::createDirectories(file_.parent_path(), 0700); !folder) return folder;
+  if (auto written = FileSystem::writeAtomically(file_, text, 0600); !written) return written;
+  (void)handle_.close();
+  // Everything held is in the file just synced.
+  syncedLines_ = writtenLines_;
+  return openUnlocked();
+}
+
+std::expected<void, FileSystemError> ReceivedHistoryJournal::append(const Entry& entry) {
+  std::unique_lock lock(mutex_);
+  if (auto opened = openUnlocked(); !opened) return opened;
+  if (auto written = handle_.write(entryLine(entry)); !written) {
+    // A part of the line may be in the file, and the next line would join it: start the file anew.
+    (void)rewriteUnlocked(lock);
+    return written;
+  }
+  held_.push_back({entry});
+  const std::uint64_t mine = ++writtenLines_;
+  while (syncedLines_ < mine) {
+    if (syncing_) {
+      synced_.wait(lock);
+      continue;
+    }
+    syncing_ = true;
+    const std::uint64_t target = writtenLines_;
+    lock.unlock();
+    auto synced = handle_.sync();
+    lock.lock();
+    syncing_ = false;
+    synced_.notify_all();
+    if (!synced) {
+      std::erase_if(held_, [&](const Held& held) { return held.entry.record.id == entry.record.id; });
+      return synced;
+    }
+    syncedLines_ = std::max(syncedLines_, target);
+  }
+  return {};
+}
+
+void ReceivedHistoryJournal::noteAnswered(const UUID& id) {
+  std::lock_guard lock(mutex_);
+  const auto found =
+      std::find_if(held_.begin(), held_.end(), [&](const Held& held) { return held.entry.record.id == id; });
+  if (found == held_.end() || found->answered) return;
+  found->answered = true;
+  if (handle_.isOpen()) (void)handle_.write(answeredLine(id));
+}
+
+void ReceivedHistoryJournal::noteRecorded(const UUID& id) {
+  std::lock_guard lock(mutex_);
+  for (auto& held : held_) {
+    if (held.entry.record.id == id) held.recorded = true;
+  }
+}
+
+std::vector<ReceivedHistoryJournal::ResendCandidate> ReceivedHistoryJournal::resendCandidates(
+    const std::string& deviceID, const std::string& sourceFilename, std::uint64_t byteCount) const {
+  std::lock_guard lock(mutex_);
+  std::vector<ResendCandidate> candidates;
+  for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+    const Entry& entry = it->entry;
+    if (it->answered || entry.record.deviceID != deviceID || entry.sourceFilename != sourceFilename ||
+        entry.record.fileSize != byteCount) {
+      continue;
+    }
+    candidates.push_back({entry.record.id, entry.record.finalPath});
+  }
+  return candidates;
+}
+
+std::optional<ReceivedHistoryJournal::Entry> ReceivedHistoryJournal::entry(const UUID& id) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& held : held_) {
+    if (held.entry.record.id == id) return held.entry;
+  }
+  return std::nullopt;
+}
+
+std::vector<UUID> ReceivedHistoryJournal::settled() const {
+  std::lock_guard lock(mutex_);
+  std::vector<UUID> ids;
+  for (const auto& held : held_) {
+    if (held.answered && held.recorded) ids.push_back(held.entry.record.id);
+  }
+  return ids;
+}
+
+std::size_t ReceivedHistoryJournal::settledCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(std::count_if(
+      held_.begin(), held_.end(), [](const Held& held) { return held.answered && held.recorded; }));
+}
+
+std::expected<void, FileSystemError> ReceivedHistoryJournal::forget(const std::vector<UUID>& ids) {
+  std::unique_lock lock(mutex_);
+  const std::set<UUID> dropped(ids.begin(), ids.end());
+  // Unanswered entries wait for a resend that may never come: each device keeps its newest ones.
+  std::map<std::string, std::size_t> unanswered;
+  std::vector<Held> kept;
+  for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+    if (dropped.contains(it->entry.record.id)) continue;
+    if (!it->answered && ++unanswered[it->entry.record.deviceID] > maximumUnansweredPerDevice) continue;
+    kept.push_back(std::move(*it));
+  }
+  std::reverse(kept.begin(), kept.end());
+  held_ = std::move(kept);
+  return rewriteUnlocked(lock);
+}
+
+void ReceivedHistoryJournal::clear() {
+  std::unique_lock lock(mutex_);
+  held_.clear();
+  if (auto rewritten = rewriteUnlocked(lock); !rewritten) {
+    journalLog().error("HISTORY journal rewrite failed", {logPublic("error", toString(rewritten.error()))});
+  }
+}
+
+}  // namespace kelmora

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Mac/Receiver/ReceivedTransferRecord.hpp"
+#include "Platform/FileSystem/FileHandle.hpp"
+#include "Platform/FileSystem/FileSystemError.hpp"
+#include "Shared/Foundation/UUID.hpp"
+
+namespace kelmora {
+
+// The received files whose history records may not be on disk yet, in a journal file of their own. The
+// history lives in the user defaults, which reach the disk a moment after each change; a record is
+// appended here and synced before its file takes its final name, so before the phone hears "saved",
+// and the start after a kill puts back what the defaults had not saved yet.
+//
+// It also tells a resend: an entry whose acknowledgement was never handed to the connection (the
+// process died, the connection dropped) stands for a file whole in its folder that the phone did not
+// hear about and will send again; such a resend is answered with that file instead of a second copy.
+//
+// The file holds one JSON object per line: {"entry": {...}} as a file is about to take its name,
+// {"answered": "<id>"} once its acknowledgement left. A last line cut off by a kill is ignored. The
+// journal is rewritten short from time to time: entries that were answered and whose records the
+// defaults hold on disk are dropped (see `settled` and `forget`); unanswered ones stay, at most
+// `maximumUnansweredPerDevice` per device.
+//
+// Thread-safe: answer queues append and note answers, the main queue notes records, recovers and
+// forgets. Appends of several threads share one sync.
+class ReceivedHistoryJournal {
+ public:
+  static constexpr std::size_t maximumUnansweredPerDevice = 100;
+
+  struct Entry {
+    ReceivedTransferRecord record;  // as the history keeps it; finalPath is the saved file
+    std::string sourceFilename;     // the header's name, as the phone sent it
+    std::uint64_t device = 0;       // the saved file's identity on disk
+    std::uint64_t inode = 0;
+    friend bool operator==(const Entry&, const Entry&) = default;
+  };
+
+  // What recover found: the entries whose file is still in place (the same file, of the recorded size),
+  // in journal order.
+  struct Recovered {
+    std::vector<Entry> entries;
+    std::size_t dropped = 0;  // entries whose file is not where it was to go (never installed, or moved)
+  };
+
+  struct ResendCandidate {
+    UUID id;
+    std::filesystem::path path;
+  };
+
+  explicit ReceivedHistoryJournal(std::filesystem::path file);
+  ~ReceivedHistoryJournal();
+  ReceivedHistoryJournal(const ReceivedHistoryJournal&) = delete;
+  ReceivedHistoryJournal& operator=(const ReceivedHistoryJournal&) = delete;
+
+  const std::filesystem::path& file() const { return file_; }
+
+  // Reads the journal a killed or ended process left. Once, at start, before anything is appended.
+  Recovered recover();
+
+  // Appends `entry` and syncs it. Blocks for the sync; the first thread to wait syncs for all. Fails
+  // when the journal cannot be written or synced (the entry is then not kept).
+  std::expected<void, FileSystemError> append(const Entry& entry);
+  // Its acknowledgement was handed to the connection. Written without a sync: after a power cut the
+  // entry counts as unanswered, which only makes a resend of it match.
+  void noteAnswered(const UUID& id);
+  // Its record is in the history (given to the defaults, not necessarily on disk).
+  void noteRecorded(const UUID& id);
+
+  // The unanswered entries of `deviceID` whose file came as `sourceFilename` with `byteCount` bytes
+  // (newest first): what a resend of that file may be.
+  std::vector<ResendCandidate> resendCandidates(const std::string& deviceID,
+                                                const std::string& sourceFilename,
+                                                std::uint64_t byteCount) const;
+  // The entry of `id`, if still held.
+  std::optional<Entry> entry(const UUID& id) const;
+
+  // The entries both answered and recorded: droppable once the defaults holding their records are on
+  // disk.
+  std::vector<UUID> settled() const;
+  std::size_t settledCount() const;
+  // Drops `ids` and rewrites the journal with what is left (atomically), cutting unanswered entries to
+  // the newest `maximumUnansweredPerDevice` of each device. Call only after the defaults were flushed
+  // with the records of `ids` in them.
+  std::expected<void, FileSystemError> forget(const std::vector<UUID>& ids);
+  // Drops everything (the history was cleared).
+  void clear();
+
+ private:
+  struct Held {
+    Entry entry;
+    bool answered = false;
+    bool recorded = false;
+  };
+  // Opens the file for appending when it is not open. Requires `mutex_`.
+  std::expected<void, FileSystemError> openUnlocked();
+  std::expected<void, FileSystemError> rewriteUnlocked(std::unique_lock<std::mutex>& lock);
+
+  std::filesystem::path file_;
+  mutable std::mutex mutex_;
+  std::condition_variable synced_;
+  std::vector<Held> held_;  // guarded by mutex_, in journal order
+  FileHandle handle_;       // guarded by mutex_; its descriptor is stable while `syncing_`
+  std::uint64_t writtenLines_ = 0;
+  std::uint64_t syncedLines_ = 0;
+  bool syncing_ = false;
+};
+
+}  // namespace kelmora
