@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Mac/App/CommandLineOptions.hpp"
@@ -43,8 +45,11 @@
 #include "Mac/Viewer/Views/ShootingPresentationWindow.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Platform/Paths/Paths.hpp"
 #include "Platform/Updater/Updater.hpp"
 
 namespace kelmora {
@@ -116,6 +121,38 @@ void registerScenes(KelmoraMacApp& application, const std::shared_ptr<Updater>& 
                              toQString(L::text("mac.shell.placeholder.settings")), {}, {640, 460}, false,
                              true);
   });
+}
+
+// `folder` and the folders directly inside it, never through a link.
+std::vector<std::filesystem::path> withChildren(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> folders{folder};
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (it->is_directory(error) && !it->is_symlink(error)) folders.push_back(it->path());
+  }
+  return folders;
+}
+
+// Removes, on a queue of its own, the temporary files that atomic writes of an earlier run left in this
+// program's own folders when it was killed mid-write (FileSystem::removeStaleTemporaries): the config
+// folder (user defaults), the data folder and the folders directly inside it (the catalog, ledgers,
+// keychain, presets, the shooting library's index), the cache folder and the folders directly inside
+// it. Nothing of this run is touched. Only once the one running instance is known.
+void removeLeftoverTemporaries() {
+  static const DispatchQueue queue = DispatchQueue::serial("app.kelmora.startup.temporaries");
+  queue.async(
+      [config = Paths::configDirectory(), data = Paths::dataDirectory(), cache = Paths::cacheDirectory()] {
+        std::vector<std::filesystem::path> folders{config};
+        for (const auto& root : {data, cache}) {
+          for (auto& folder : withChildren(root)) folders.push_back(std::move(folder));
+        }
+        std::size_t removed = 0;
+        for (const auto& folder : folders) removed += FileSystem::removeStaleTemporaries(folder);
+        if (removed > 0) {
+          shellLog().notice("SHELL removed temporary files left by an earlier run",
+                            {logPublic("count", removed)});
+        }
+      });
 }
 
 }  // namespace
@@ -212,6 +249,8 @@ int runApplication(int argc, char** argv) {
   if (!delegate.applicationDidFinishLaunching(arguments)) {
     return 0;
   }
+  // Only the one running instance: another's write in progress is never an earlier run's leftover.
+  removeLeftoverTemporaries();
   // With the last window closed the application keeps running; the tray is the way back to it.
   ShellTrayIcon tray(
       {.show = [&delegate] { delegate.shouldHandleReopen(); }, .quit = [] { QApplication::quit(); }});
