@@ -95,8 +95,9 @@ Sent makeFile(std::size_t phone, std::size_t number) {
   sent.header.filename = fmt::format("IMG_{:04}.JPG", number);
   sent.header.kind = MediaKind::photo;
   sent.header.createdAt = Date::now().wholeSeconds();
-  sent.bytes =
-      test::seededBytes(kSizes[number % std::size(kSizes)] + number, static_cast<std::uint32_t>(number + 1));
+  // Each phone's own bytes: the same number on two phones is two files, not a file stored twice.
+  sent.bytes = test::seededBytes(kSizes[number % std::size(kSizes)] + number,
+                                 static_cast<std::uint32_t>(phone * kFilesPerPhone + number + 1));
   sent.header.byteCount = sent.bytes.size();
   if (number % 3 == 2) {
     sent.header.subfolder = "Wedding";
