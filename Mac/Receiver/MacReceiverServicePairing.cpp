@@ -18,7 +18,6 @@
 #include "Shared/Identity/DeviceDisplayName.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/Pairing/KelmoraTLS.hpp"
-#include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
 namespace {
@@ -109,12 +108,7 @@ void MacReceiverService::finishPairRequest(const std::shared_ptr<ClientSession>&
     session->requestAwaitingUser.reset();
     if (wasAwaitingUser) refreshPeerUI();
     sendPairResult(*session, PairResultPayload::failed(PairResultReason::codeMismatch));
-    std::string name = trimmingWhitespaceAndNewlines(request.deviceName);
-    if (!DeviceDisplayName::isUserFacing(name)) {
-      const auto stored = trustStore_->name(request.deviceID);
-      name = stored && DeviceDisplayName::isUserFacing(*stored) ? trimmingWhitespaceAndNewlines(*stored)
-                                                                : std::string(DeviceDisplayName::defaultName);
-    }
+    const std::string name = resolvedPeerDisplayName(request.deviceID, request.deviceName);
     setStatus(ReceiverStatusKind::wrongCode, L::format("mac.status.wrong_code", {name}));
     pairingLog().notice("PAIR wrong code", {logPublic("session", session->shortID()),
                                             logPublic("attempt", session->codeMismatches + 1)});

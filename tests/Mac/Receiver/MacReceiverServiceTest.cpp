@@ -359,7 +359,8 @@ TEST(ReceiverPairing, ANewerPairingRetiresTheOlderAndTheUserCanRejectIt) {
 TEST(ReceiverPairing, ThreeWrongCodesEndPairingOnThatConnection) {
   test::LogCapture capture;
   Receiver receiver;
-  ReceiverTestPhone phone("PHONE-B", "Bob");
+  // The name shown is the phone's as every peer name is shown: it cannot reverse what follows it.
+  ReceiverTestPhone phone("PHONE-B", "Bo\u202Eb");
   ASSERT_TRUE(phone.connect(receiver.port()));
   phone.hello(std::nullopt);
   ASSERT_TRUE(phone.waitFor(MessageType::helloAck));
@@ -371,7 +372,7 @@ TEST(ReceiverPairing, ThreeWrongCodesEndPairingOnThatConnection) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->reason, "code_mismatch");
     // The computer's user sees the refusal, and the log keeps it without the code typed.
-    EXPECT_EQ(*receiver.service->statusMessage, "Wrong pairing code from Bob");
+    EXPECT_EQ(*receiver.service->statusMessage, "Wrong pairing code from Bo_b");
     EXPECT_EQ(*receiver.service->statusKind, ReceiverStatusKind::wrongCode);
   }
   int logged = 0;
