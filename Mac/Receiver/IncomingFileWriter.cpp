@@ -430,8 +430,8 @@ std::optional<IncomingFileWriter::Completion> IncomingFileWriter::complete() {
   arrived.bytesReceived_ = bytesReceived_;
   arrived.localize_ = localize_;
   if (auto resent = matchingResend()) {
-    // Whole in the folder already, from an attempt whose answer never left: answered with that file,
-    // and the name this one claimed goes back.
+    // Whole in the folder already, from an attempt whose answer the phone never had: answered with that
+    // file, and the name this one claimed goes back.
     giveBackPrefixClaim(*resent);
     arrived.resendOf_ = std::move(*resent);
     arrived.held_ = std::move(held_);

@@ -69,15 +69,16 @@ class IncomingFileWriter {
     std::uint64_t fileSize = 0;
     MediaKind kind = MediaKind::photo;
     std::optional<std::string> livePhotoPairID;
-    // Set when the file was a resend of a file already whole in the folder from an earlier, unanswered
-    // attempt (the candidate's id): nothing was stored again, and the paths are the earlier file's.
+    // Set when the file was a resend of a file already whole in the folder from an earlier attempt whose
+    // answer the phone may never have had (the candidate's id): nothing was stored again, and the paths
+    // are the earlier file's.
     std::optional<UUID> resendOf;
     friend bool operator==(const Success&, const Success&) = default;
   };
 
-  // A file already whole in a folder from an earlier attempt that was never answered, which this file
-  // may be a resend of (same phone, same name, same size: the caller's choice); the writer compares the
-  // contents (SHA-256).
+  // A file already whole in a folder from an earlier attempt, answered or not (an answer can be lost on
+  // its way), which this file may be a resend of (same phone, same name, same size: the caller's
+  // choice); the writer compares the contents (SHA-256).
   struct ResendCandidate {
     UUID id;
     std::filesystem::path path;

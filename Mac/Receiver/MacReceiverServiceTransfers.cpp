@@ -290,14 +290,8 @@ void MacReceiverService::handleMediaComplete(const std::shared_ptr<ClientSession
     saved.kind = success.kind;
     saved.livePhotoPairID = success.livePhotoPairID;
     saved.assetID = success.assetID;
-    return [weakSelf, relay, journal, ack = std::move(ack), saved = std::move(saved)]() mutable {
-      // Until the connection took the answer, a resend of this file is one the phone never heard of.
-      std::optional<UUID> answered;
-      if (saved.record) answered = saved.record->id;
-      sendJSON(*relay, MessageType::transferAck, ack,
-               [journal, answered](std::optional<LinkSendError> error) {
-                 if (!error && answered) journal->noteAnswered(*answered);
-               });
+    return [weakSelf, relay, ack = std::move(ack), saved = std::move(saved)]() mutable {
+      sendJSON(*relay, MessageType::transferAck, ack);
       weakAsync(DispatchQueue::main(), weakSelf,
                 [saved = std::move(saved)](MacReceiverService& self) { self.noteSavedFile(saved); });
     };

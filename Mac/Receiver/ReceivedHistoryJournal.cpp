@@ -44,10 +44,6 @@ std::string entryLine(const ReceivedHistoryJournal::Entry& entry) {
          "\n";
 }
 
-std::string answeredLine(const UUID& id) {
-  return json{{"answered", id.string()}}.dump() + "\n";
-}
-
 std::optional<ReceivedHistoryJournal::Entry> decodeEntry(const json& value) {
   if (!value.is_object()) return std::nullopt;
   const auto record = value.find("record");
@@ -116,12 +112,6 @@ ReceivedHistoryJournal::Recovered ReceivedHistoryJournal::recover() {
       } else {
         ++undecodable;
       }
-    } else if (const auto answered = value.find("answered");
-               answered != value.end() && answered->is_string()) {
-      const auto id = UUID::parse(answered->get<std::string>());
-      for (auto& held : read) {
-        if (id && held.entry.record.id == *id) held.answered = true;
-      }
     } else {
       ++undecodable;
     }
@@ -162,10 +152,7 @@ std::expected<void, FileSystemError> ReceivedHistoryJournal::rewriteUnlocked(
   // The descriptor must not change under a sync in progress.
   synced_.wait(lock, [&] { return !syncing_; });
   std::string text;
-  for (const auto& held : held_) {
-    text += entryLine(held.entry);
-    if (held.answered) text += answeredLine(held.entry.record.id);
-  }
+  for (const auto& held : held_) text += entryLine(held.entry);
   if (auto folder = FileSystem::createDirectories(file_.parent_path(), 0700); !folder) return folder;
   if (auto written = FileSystem::writeAtomically(file_, text, 0600); !written) return written;
   (void)handle_.close();
@@ -205,15 +192,6 @@ std::expected<void, FileSystemError> ReceivedHistoryJournal::append(const Entry&
   return {};
 }
 
-void ReceivedHistoryJournal::noteAnswered(const UUID& id) {
-  std::lock_guard lock(mutex_);
-  const auto found =
-      std::find_if(held_.begin(), held_.end(), [&](const Held& held) { return held.entry.record.id == id; });
-  if (found == held_.end() || found->answered) return;
-  found->answered = true;
-  if (handle_.isOpen()) (void)handle_.write(answeredLine(id));
-}
-
 void ReceivedHistoryJournal::noteRecorded(const UUID& id) {
   std::lock_guard lock(mutex_);
   for (auto& held : held_) {
@@ -227,7 +205,7 @@ std::vector<ReceivedHistoryJournal::ResendCandidate> ReceivedHistoryJournal::res
   std::vector<ResendCandidate> candidates;
   for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
     const Entry& entry = it->entry;
-    if (it->answered || entry.record.deviceID != deviceID || entry.sourceFilename != sourceFilename ||
+    if (entry.record.deviceID != deviceID || entry.sourceFilename != sourceFilename ||
         entry.record.fileSize != byteCount) {
       continue;
     }
@@ -244,33 +222,45 @@ std::optional<ReceivedHistoryJournal::Entry> ReceivedHistoryJournal::entry(const
   return std::nullopt;
 }
 
+std::vector<bool> ReceivedHistoryJournal::beyondCandidatesUnlocked() const {
+  std::vector<bool> beyond(held_.size(), false);
+  std::map<std::string, std::size_t> newer;
+  for (std::size_t i = held_.size(); i-- > 0;) {
+    beyond[i] = ++newer[held_[i].entry.record.deviceID] > resendCandidatesPerDevice;
+  }
+  return beyond;
+}
+
 std::vector<UUID> ReceivedHistoryJournal::settled() const {
   std::lock_guard lock(mutex_);
+  const auto beyond = beyondCandidatesUnlocked();
   std::vector<UUID> ids;
-  for (const auto& held : held_) {
-    if (held.answered && held.recorded) ids.push_back(held.entry.record.id);
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    if (beyond[i] && held_[i].recorded) ids.push_back(held_[i].entry.record.id);
   }
   return ids;
 }
 
 std::size_t ReceivedHistoryJournal::settledCount() const {
   std::lock_guard lock(mutex_);
-  return static_cast<std::size_t>(std::count_if(
-      held_.begin(), held_.end(), [](const Held& held) { return held.answered && held.recorded; }));
+  const auto beyond = beyondCandidatesUnlocked();
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < held_.size(); ++i) count += beyond[i] && held_[i].recorded ? 1 : 0;
+  return count;
 }
 
 std::expected<void, FileSystemError> ReceivedHistoryJournal::forget(const std::vector<UUID>& ids) {
   std::unique_lock lock(mutex_);
   const std::set<UUID> dropped(ids.begin(), ids.end());
-  // Unanswered entries wait for a resend that may never come: each device keeps its newest ones.
-  std::map<std::string, std::size_t> unanswered;
+  const auto beyond = beyondCandidatesUnlocked();
   std::vector<Held> kept;
-  for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
-    if (dropped.contains(it->entry.record.id)) continue;
-    if (!it->answered && ++unanswered[it->entry.record.deviceID] > maximumUnansweredPerDevice) continue;
-    kept.push_back(std::move(*it));
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    Held& held = held_[i];
+    if (dropped.contains(held.entry.record.id)) continue;
+    // An old entry that never got its record will not get one: its file never took its name.
+    if (beyond[i] && !held.recorded && !inPlace(held.entry)) continue;
+    kept.push_back(std::move(held));
   }
-  std::reverse(kept.begin(), kept.end());
   held_ = std::move(kept);
   return rewriteUnlocked(lock);
 }

@@ -22,21 +22,24 @@ namespace kelmora {
 // appended here and synced before its file takes its final name, so before the phone hears "saved",
 // and the start after a kill puts back what the defaults had not saved yet.
 //
-// It also tells a resend: an entry whose acknowledgement was never handed to the connection (the
-// process died, the connection dropped) stands for a file whole in its folder that the phone did not
-// hear about and will send again; such a resend is answered with that file instead of a second copy.
+// It also tells a resend: a file the phone sends again because it never heard "saved" (the process was
+// killed, the connection dropped, even after the answer left here: bytes the connection took can still
+// be lost). A resend is the same phone's file of the same source name and size whose bytes have the
+// same SHA-256 as a file still at an entry's recorded path; whether that entry's answer left or not
+// cannot be known here, so it does not matter. The newest `resendCandidatesPerDevice` entries of each
+// device are kept for that, through every rewrite.
 //
-// The file holds one JSON object per line: {"entry": {...}} as a file is about to take its name,
-// {"answered": "<id>"} once its acknowledgement left. A last line cut off by a kill is ignored. The
-// journal is rewritten short from time to time: entries that were answered and whose records the
-// defaults hold on disk are dropped (see `settled` and `forget`); unanswered ones stay, at most
-// `maximumUnansweredPerDevice` per device.
+// The file holds one JSON object per line, {"entry": {...}}, appended as a file is about to take its
+// name. A last line cut off by a kill is ignored. The journal is rewritten short from time to time:
+// entries whose records the defaults hold on disk are dropped (see `settled` and `forget`), but for the
+// newest `resendCandidatesPerDevice` of each device.
 //
-// Thread-safe: answer queues append and note answers, the main queue notes records, recovers and
-// forgets. Appends of several threads share one sync.
+// Thread-safe: answer queues append, the main queue notes records, recovers and forgets. Appends of
+// several threads share one sync.
 class ReceivedHistoryJournal {
  public:
-  static constexpr std::size_t maximumUnansweredPerDevice = 100;
+  // Far more than a phone has on the way unanswered at once.
+  static constexpr std::size_t resendCandidatesPerDevice = 64;
 
   struct Entry {
     ReceivedTransferRecord record;  // as the history keeps it; finalPath is the saved file
@@ -71,27 +74,26 @@ class ReceivedHistoryJournal {
   // Appends `entry` and syncs it. Blocks for the sync; the first thread to wait syncs for all. Fails
   // when the journal cannot be written or synced (the entry is then not kept).
   std::expected<void, FileSystemError> append(const Entry& entry);
-  // Its acknowledgement was handed to the connection. Written without a sync: after a power cut the
-  // entry counts as unanswered, which only makes a resend of it match.
-  void noteAnswered(const UUID& id);
   // Its record is in the history (given to the defaults, not necessarily on disk).
   void noteRecorded(const UUID& id);
 
-  // The unanswered entries of `deviceID` whose file came as `sourceFilename` with `byteCount` bytes
-  // (newest first): what a resend of that file may be.
+  // The entries of `deviceID` whose file came as `sourceFilename` with `byteCount` bytes (newest first),
+  // answered or not: what a resend of that file may be. The caller compares the bytes.
   std::vector<ResendCandidate> resendCandidates(const std::string& deviceID,
                                                 const std::string& sourceFilename,
                                                 std::uint64_t byteCount) const;
   // The entry of `id`, if still held.
   std::optional<Entry> entry(const UUID& id) const;
 
-  // The entries both answered and recorded: droppable once the defaults holding their records are on
-  // disk.
+  // The entries recorded (their records given to the defaults) and older than the newest
+  // `resendCandidatesPerDevice` of their device: droppable once the defaults holding those records are
+  // on disk.
   std::vector<UUID> settled() const;
   std::size_t settledCount() const;
-  // Drops `ids` and rewrites the journal with what is left (atomically), cutting unanswered entries to
-  // the newest `maximumUnansweredPerDevice` of each device. Call only after the defaults were flushed
-  // with the records of `ids` in them.
+  // Drops `ids` and rewrites the journal with what is left (atomically), also dropping unrecorded
+  // entries beyond the newest `resendCandidatesPerDevice` of their device whose file is not in place
+  // (their install failed: no record will come). Call only after the defaults were flushed with the
+  // records of `ids` in them.
   std::expected<void, FileSystemError> forget(const std::vector<UUID>& ids);
   // Drops everything (the history was cleared).
   void clear();
@@ -99,9 +101,11 @@ class ReceivedHistoryJournal {
  private:
   struct Held {
     Entry entry;
-    bool answered = false;
     bool recorded = false;
   };
+  // The entries of `held_` older than the newest `resendCandidatesPerDevice` of their device. Requires
+  // `mutex_`.
+  std::vector<bool> beyondCandidatesUnlocked() const;
   // Opens the file for appending when it is not open. Requires `mutex_`.
   std::expected<void, FileSystemError> openUnlocked();
   std::expected<void, FileSystemError> rewriteUnlocked(std::unique_lock<std::mutex>& lock);

@@ -937,7 +937,7 @@ TEST(ReceiverTransfer, FilesStillSyncingWhenTheConnectionEndsAreFinishedOnce) {
 
 // The phone never heard that its file was saved (the connection went down as the file took its name),
 // so it sends the file again: the answer is the file saved already, not a second copy, and the history
-// holds it once. Sent again once it was answered, or with other bytes, a file is one of its own.
+// holds it once. Sent again with other bytes under the same name, a file is one of its own.
 TEST(ReceiverTransfer, AResendOfAFileWhoseAnswerNeverLeftIsAnsweredWithTheFileSavedAlready) {
   Receiver receiver;
   ReceiverTestPhone phone("PHONE-R", "Rita");
@@ -968,16 +968,57 @@ TEST(ReceiverTransfer, AResendOfAFileWhoseAnswerNeverLeftIsAnsweredWithTheFileSa
   ASSERT_EQ(receiver.service->transferHistoryByDevice->at("PHONE-R").size(), 1u);
   EXPECT_EQ(receiver.service->transferHistoryByDevice->at("PHONE-R").front().finalPath, saved.string());
 
-  again.sendFile(header, bytes);
   const auto other = bytesOf(50000, 72);
   again.sendFile(headerFor("R2", "IMG_R.JPG", other.size()), other);
-  auto answered = again.waitForRecord<TransferAckPayload>(MessageType::transferAck);
   auto different = again.waitForRecord<TransferAckPayload>(MessageType::transferAck);
-  ASSERT_TRUE(answered && answered->savedPath && different && different->savedPath);
-  EXPECT_EQ(std::filesystem::path(*answered->savedPath).filename(), "IMG_R-1.JPG");
-  EXPECT_EQ(std::filesystem::path(*different->savedPath).filename(), "IMG_R-2.JPG");
+  ASSERT_TRUE(different && different->savedPath);
+  EXPECT_EQ(std::filesystem::path(*different->savedPath).filename(), "IMG_R-1.JPG");
   EXPECT_EQ(readAll(*different->savedPath), other);
-  EXPECT_EQ(countFiles(receiver.folder()), 3u);
+  EXPECT_EQ(countFiles(receiver.folder()), 2u);
+}
+
+// The answer left the receiver but never reached the phone (the connection, or a kill, took the bytes
+// the transport held): the phone sends the file again, and that resend must not become a second copy
+// under the next number. Nothing tells the receiver the answer was lost, so an identical file from the
+// same phone is answered with the one stored, even once its answer left.
+TEST(ReceiverTransfer, AResendOfAFileWhoseAnswerLeftButWasLostIsAnsweredWithTheEarlierFile) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-L", "Lou");
+  const auto token = receiver.pairPhone(phone);
+  ASSERT_TRUE(token);
+  const auto bytes = bytesOf(60000, 73);
+  auto header = headerFor("L1", "IMG_0020.JPG", bytes.size());
+  header.namePrefix = "Wedding";
+  header.sequenceNumber = 20;
+  phone.sendFile(header, bytes);
+  auto answered = phone.waitForRecord<TransferAckPayload>(MessageType::transferAck);
+  ASSERT_TRUE(answered && answered->savedPath);
+  ASSERT_TRUE(test::runMainUntil([&] { return *receiver.service->receivedCount == 1; }));
+  phone.disconnect();  // what the phone lost with the connection
+  ASSERT_TRUE(test::runMainUntil([&] { return receiver.service->connectedPeers->empty(); }));
+
+  ReceiverTestPhone again("PHONE-L", "Lou");
+  ASSERT_TRUE(receiver.connectTrusted(again, *token));
+  again.sendFile(header, bytes);
+  auto resent = again.waitForRecord<TransferAckPayload>(MessageType::transferAck);
+  ASSERT_TRUE(resent && resent->savedPath);
+  EXPECT_EQ(resent->assetID, "L1");
+  EXPECT_EQ(*resent->savedPath, *answered->savedPath);
+  EXPECT_EQ(countFiles(receiver.folder()), 1u) << "stored once";
+  ASSERT_TRUE(test::runMainUntil([&] { return *receiver.service->receivedCount == 2; }));
+  ASSERT_EQ(receiver.service->transferHistoryByDevice->at("PHONE-L").size(), 1u);
+  EXPECT_EQ(receiver.service->transferHistoryByDevice->at("PHONE-L").front().finalPath, *answered->savedPath);
+
+  // The number the resend claimed went back: the next file takes the one after the stored file.
+  const auto next = bytesOf(60000, 74);
+  auto nextHeader = headerFor("L2", "IMG_0021.JPG", next.size());
+  nextHeader.namePrefix = "Wedding";
+  nextHeader.sequenceNumber = 21;
+  again.sendFile(nextHeader, next);
+  auto following = again.waitForRecord<TransferAckPayload>(MessageType::transferAck);
+  ASSERT_TRUE(following && following->savedPath);
+  EXPECT_EQ(std::filesystem::path(*following->savedPath).filename(), "Wedding_002.JPG");
+  EXPECT_EQ(std::filesystem::path(*answered->savedPath).filename(), "Wedding_001.JPG");
 }
 
 TEST(ReceiverTransfer, AFolderChosenByBrowsingReceivesTheFilesThatNameIt) {

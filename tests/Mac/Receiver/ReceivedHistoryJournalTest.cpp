@@ -1,6 +1,6 @@
 // Guards the history journal against losing a record the phone was told about (a line not synced, a
 // line cut off by a kill, a line glued to a torn one), putting back a file that is not where it went,
-// taking an answered file for a resend, and growing without bound.
+// losing a resend's candidate when it is rewritten short, and growing without bound.
 
 #include "Mac/Receiver/ReceivedHistoryJournal.hpp"
 
@@ -53,7 +53,7 @@ class ReceivedHistoryJournalTest : public ::testing::Test {
   }
 };
 
-TEST_F(ReceivedHistoryJournalTest, AnotherRunFindsTheEntriesWhoseFilesAreInPlaceAndWhichWereAnswered) {
+TEST_F(ReceivedHistoryJournalTest, AnotherRunFindsTheEntriesWhoseFilesAreInPlace) {
   const auto a = saved("a.jpg", "aaa");
   const auto b = saved("b.jpg", "bbbb");
   const auto moved = saved("moved.jpg", "m");
@@ -62,8 +62,6 @@ TEST_F(ReceivedHistoryJournalTest, AnotherRunFindsTheEntriesWhoseFilesAreInPlace
     Journal journal(file);
     journal.recover();
     for (const auto& entry : {a, b, moved, replaced}) ASSERT_TRUE(journal.append(entry));
-    journal.noteAnswered(a.record.id);
-    EXPECT_EQ(journal.resendCandidates("PHONE", "phone-a.jpg", 3).size(), 0u) << "answered";
     ASSERT_EQ(journal.resendCandidates("PHONE", "phone-b.jpg", 4).size(), 1u);
     EXPECT_EQ(journal.resendCandidates("PHONE", "phone-b.jpg", 5).size(), 0u) << "another size";
     EXPECT_EQ(journal.resendCandidates("OTHER", "phone-b.jpg", 4).size(), 0u) << "another phone";
@@ -80,7 +78,6 @@ TEST_F(ReceivedHistoryJournalTest, AnotherRunFindsTheEntriesWhoseFilesAreInPlace
   EXPECT_EQ(recovered.entries[0].sourceFilename, "phone-a.jpg");
   EXPECT_EQ(recovered.entries[1].record.id, b.record.id);
   EXPECT_EQ(recovered.dropped, 2u);
-  EXPECT_EQ(next.resendCandidates("PHONE", "phone-a.jpg", 3).size(), 0u) << "its answer left";
   const auto candidates = next.resendCandidates("PHONE", "phone-b.jpg", 4);
   ASSERT_EQ(candidates.size(), 1u);
   EXPECT_EQ(candidates[0].id, b.record.id);
@@ -141,29 +138,39 @@ TEST_F(ReceivedHistoryJournalTest, AppendsFromManyThreadsAreAllKept) {
   EXPECT_EQ(Journal(file).recover().entries.size(), 64u);
 }
 
-// Entries answered and recorded go once the history holding them is on disk; unanswered ones wait for
-// their resend, the newest hundred of each phone.
-TEST_F(ReceivedHistoryJournalTest, ForgettingKeepsOnlyWhatStillMattersAndClearDropsAll) {
+// Entries go once the history holding their records is on disk, but the newest of each phone stay to
+// tell its resends; an old entry that never got its record goes once its file is not in place.
+TEST_F(ReceivedHistoryJournalTest, ForgettingKeepsEachPhonesNewestForItsResendsAndClearDropsAll) {
+  constexpr std::size_t kept = Journal::resendCandidatesPerDevice;
   Journal journal(file);
   journal.recover();
   std::vector<Journal::Entry> phone;
-  for (int i = 0; i < 103; ++i) {
+  for (std::size_t i = 0; i < kept + 6; ++i) {
     phone.push_back(saved("p" + std::to_string(i) + ".jpg", "p"));
     ASSERT_TRUE(journal.append(phone.back()));
   }
   const auto other = saved("o.jpg", "o", "OTHER");
   ASSERT_TRUE(journal.append(other));
-  journal.noteAnswered(phone[0].record.id);
-  journal.noteRecorded(phone[0].record.id);
-  journal.noteAnswered(phone[1].record.id);  // not yet in the history
-  EXPECT_EQ(journal.settled(), std::vector<UUID>{phone[0].record.id});
+  for (std::size_t i = 0; i < phone.size(); ++i) {
+    if (i != 1 && i != 2) journal.noteRecorded(phone[i].record.id);  // p1, p2: no record yet
+  }
+  journal.noteRecorded(other.record.id);
+  fs::remove(phone[2].record.finalPath);  // its install failed
+  const std::vector<UUID> settled{phone[0].record.id, phone[3].record.id, phone[4].record.id,
+                                  phone[5].record.id};
+  EXPECT_EQ(journal.settled(), settled);
+  EXPECT_EQ(journal.settledCount(), settled.size());
   ASSERT_TRUE(journal.forget(journal.settled()));
+  EXPECT_EQ(journal.settledCount(), 0u);
 
   const auto names = recoveredNames();
-  EXPECT_EQ(names.size(), 102u);  // p1 (answered, unrecorded), the newest hundred unanswered, o
+  ASSERT_EQ(names.size(), kept + 2);  // p1, the newest of the phone, o
   EXPECT_EQ(names.front(), "p1.jpg");
-  EXPECT_EQ(std::count(names.begin(), names.end(), "p2.jpg"), 0) << "the oldest unanswered beyond a hundred";
+  EXPECT_EQ(names[1], "p6.jpg");
   EXPECT_EQ(names.back(), "o.jpg");
+  const auto candidates = journal.resendCandidates("PHONE", "phone-p6.jpg", 1);
+  ASSERT_EQ(candidates.size(), 1u) << "answered or not, a recorded entry among the newest tells a resend";
+  EXPECT_EQ(candidates[0].id, phone[6].record.id);
 
   journal.clear();
   EXPECT_TRUE(recoveredNames().empty());
