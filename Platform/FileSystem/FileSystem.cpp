@@ -40,8 +40,17 @@ fs::path folderOf(const fs::path& path) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
-// Taken as the program loads, before anything of it can write.
-const std::chrono::system_clock::time_point processStart = std::chrono::system_clock::now();
+// Taken as the program loads, before anything of it can write, from the clock the kernel stamps files
+// with: that one runs up to a tick behind the precise clock, so a file this process writes in its first
+// milliseconds would otherwise look older than the process and be taken for an earlier run's.
+std::chrono::system_clock::time_point coarseNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(now.tv_sec) +
+                                                                      std::chrono::nanoseconds(now.tv_nsec)));
+}
+const std::chrono::system_clock::time_point processStart = coarseNow();
 
 constexpr std::string_view kTemporaryMarker = ".tmp-";
 // The random part (16 hex digits) and at least one digit of the counter.

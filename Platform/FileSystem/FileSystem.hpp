@@ -168,8 +168,8 @@ class FileSystem {
   // touched, nor anything of another name or owner. Not recursive. Returns how many were removed; a
   // folder that cannot be listed removes nothing. Each removal passes the fault seam's `unlink`.
   static std::size_t removeStaleTemporaries(const std::filesystem::path& folder);
-  // The wall-clock time this process started (taken as it loaded): anything an earlier process wrote
-  // is older.
+  // The wall-clock time this process started (taken as it loaded, by the clock file times come from):
+  // anything an earlier process wrote is older, anything this one writes is not.
   static std::chrono::system_clock::time_point processStartTime() noexcept;
 
   // Moves a file or folder to the user's freedesktop Trash. Returns its path inside the Trash. A rename
