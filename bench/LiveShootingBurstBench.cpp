@@ -2,8 +2,9 @@
 // holds 1,000 / 10,000 / 50,000 photos: the application's live side as it is wired (receiver, live
 // bridge, coordinator, store with its group commit), scripted phones paired and joined, every photo
 // answered "committed" only after the write that holds it is durable. Beside it, in the same run and the
-// same folder, the same number of plain files of the same sizes written with an fsync of each file and
-// of the folder: what the disk does for those bytes with no shooting at all.
+// same temporary folder, eight threads (one per phone) write the same number of plain files of the same
+// sizes with an fsync of each file and of the folder: what the disk does for those bytes, with the same
+// parallelism and durability, when there is no shooting at all.
 // Each phone first sends one photo and waits for its answer, as in a shooting under way: that round,
 // which pays what a process does once (the image libraries' start, its first buffers), is timed and
 // printed on its own, and the burst that follows is the one compared. Runs of ours and of the plain
@@ -203,29 +204,46 @@ Figures burst(unsigned existing, std::size_t perPhone, std::size_t size) {
   return figures;
 }
 
-// The same number of files of the same size, each written in 1 MiB blocks, fsync'd, then its folder.
-double plainWrites(std::size_t count, std::size_t size) {
+// The anchor: the same files (count, sizes, one folder) written by as many threads as there are phones,
+// each file in 1 MiB blocks, fsync'd, then its folder, before the writer takes its next one. That is the
+// durability each of our answers waits for (the original and its folder on disk) with the phones'
+// parallelism and no shooting at all, in this process on the same processors, so the ratio is what the
+// shooting costs above the disk.
+double plainWrites(std::size_t writers, std::size_t perWriter, std::size_t size) {
   Sandbox sandbox;
   const fs::path folder = sandbox.root / "plain";
   fs::create_directories(folder);
   const auto bytes = test::seededBytes(size, 7);
   const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> threads;
   const auto start = Clock::now();
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto path = folder / fmt::format("IMG_{:04}.HEIC", i);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) throw std::runtime_error("cannot create a file");
-    for (std::size_t written = 0; written < size;) {
-      const auto n = ::write(fd, bytes.data() + written, std::min<std::size_t>(1 << 20, size - written));
-      if (n <= 0) throw std::runtime_error("cannot write a file");
-      written += static_cast<std::size_t>(n);
-    }
-    ::fsync(fd);
-    ::close(fd);
-    ::fsync(folderFd);
+  for (std::size_t w = 0; w < writers; ++w) {
+    threads.emplace_back([&, w] {
+      for (std::size_t i = 0; i < perWriter && !failed; ++i) {
+        const auto path = folder / fmt::format("IMG_{}_{:04}.HEIC", w, i);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) {
+          failed = true;
+          return;
+        }
+        for (std::size_t written = 0; written < size;) {
+          const auto n = ::write(fd, bytes.data() + written, std::min<std::size_t>(1 << 20, size - written));
+          if (n <= 0) {
+            failed = true;
+            break;
+          }
+          written += static_cast<std::size_t>(n);
+        }
+        if (::fsync(fd) != 0 || ::fsync(folderFd) != 0) failed = true;
+        ::close(fd);
+      }
+    });
   }
+  for (auto& thread : threads) thread.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   ::close(folderFd);
+  if (failed) throw std::runtime_error("cannot write a file");
   return seconds;
 }
 
@@ -266,14 +284,15 @@ int main(int argc, char** argv) {
       ours.push_back(figures.seconds);
       firstRounds.push_back(figures.firstRoundSeconds);
       problems += figures.problems;
-      plain.push_back(plainWrites(perPhone * kPhones, kib * 1024));
+      plain.push_back(plainWrites(kPhones, perPhone, kib * 1024));
     }
     fmt::print(
         "{:>6} photos in the shooting | {} phones x {} photos of {} KiB: {:6.1f} photos/s (runs {}); "
-        "plain fsync'd writes {:6.1f} files/s (runs {}); ratio of medians {:4.2f}; first photo of each "
-        "phone answered in {:.0f} ms (median); problems {}\n",
-        existing, kPhones, perPhone, kib, count / median(ours), listed(ours, count), count / median(plain),
-        listed(plain, count), median(plain) / median(ours), median(firstRounds) * 1000, problems);
+        "{} fsync'd writers of the same files in this process {:6.1f} files/s (runs {}); ratio of medians "
+        "{:4.2f}; first photo of each phone answered in {:.0f} ms (median); problems {}\n",
+        existing, kPhones, perPhone, kib, count / median(ours), listed(ours, count), kPhones,
+        count / median(plain), listed(plain, count), median(plain) / median(ours), median(firstRounds) * 1000,
+        problems);
     std::fflush(stdout);
   }
   return 0;
