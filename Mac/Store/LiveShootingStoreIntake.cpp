@@ -332,11 +332,11 @@ void LiveShootingStore::prepareCommit(const CommitRequest& request, PreparedComm
     std::lock_guard lock(mutex_);
     auto it = sessions_.find(sessionID);
     if (it == sessions_.end()) return std::nullopt;
-    const LiveShootingPhoto* existing = it->second.photo(photoID);
+    const LiveShootingPhoto* existing = std::as_const(it->second).photo(photoID);
     if (existing == nullptr || !sameAsRequest(*existing)) return std::nullopt;
     if (awaitCommitSettledUnlocked(sessionID, photoID)) {
       it = sessions_.find(sessionID);
-      existing = it == sessions_.end() ? nullptr : it->second.photo(photoID);
+      existing = it == sessions_.end() ? nullptr : std::as_const(it->second).photo(photoID);
       if (existing == nullptr) return std::nullopt;
     }
     return duplicateOf(*existing);
@@ -449,12 +449,12 @@ void LiveShootingStore::recordCommitUnlocked(const CommitRequest& request, Prepa
   if (it->second.state == LiveShootingLifecycle::ended && !request.allowDormant) {
     return failAfterInstall(StoreError::notActive, true);
   }
-  if (const LiveShootingPhoto* existing = it->second.photo(photoID)) {
+  if (const LiveShootingPhoto* existing = std::as_const(it->second).photo(photoID)) {
     if (sameAsRequest(*existing)) {
       if (!awaitCommitSettledUnlocked(sessionID, photoID)) return duplicateOf(*existing);
       // Its write ended meanwhile: on disk it is a duplicate; taken back, this send must come again.
       it = sessions_.find(sessionID);
-      existing = it == sessions_.end() ? nullptr : it->second.photo(photoID);
+      existing = it == sessions_.end() ? nullptr : std::as_const(it->second).photo(photoID);
       if (existing != nullptr) return duplicateOf(*existing);
       return failAfterInstall(StoreError::copyFailed, false);
     }
@@ -563,7 +563,7 @@ void LiveShootingStore::awaitCommitUnlocked(const CommitRequest& request, Prepar
   }
   LiveShootingPhoto stored = *commit.photo;
   if (auto held = sessions_.find(sessionID); held != sessions_.end()) {
-    if (const LiveShootingPhoto* record = held->second.photo(commit.photoID)) stored = *record;
+    if (const LiveShootingPhoto* record = std::as_const(held->second).photo(commit.photoID)) stored = *record;
   }
   commit.answer = Outcome{Outcome::Kind::received, stored, commit.photoID, stored.committedName};
 }
@@ -619,7 +619,7 @@ void LiveShootingStore::noteOriginalContentChanged(const UUID& sessionID, const 
                                                    Date at) {
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(sessionID);
-  if (it == sessions_.end() || it->second.photo(photoID) == nullptr) return;
+  if (it == sessions_.end() || std::as_const(it->second).photo(photoID) == nullptr) return;
   LiveShootingSession session = it->second;
   stampContentModified(session, photoID, at);
   session.updatedAt = at;

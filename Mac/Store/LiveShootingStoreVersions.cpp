@@ -194,7 +194,7 @@ std::vector<std::string> LiveShootingStore::forgetTrashedPhotos(const UUID& sess
 
     LiveShootingSession copy = it->second;
     const std::set<std::string> gone(removed.begin(), removed.end());
-    std::erase_if(copy.photos, [&](const auto& photo) { return gone.contains(photo.photoID); });
+    std::erase_if(copy.photos.vector(), [&](const auto& photo) { return gone.contains(photo.photoID); });
     // Every per-photo entry goes, not only the reviews, edits, crops and versions: photo IDs of live
     // photos are derived from the phone's asset, so the same photo sent again would otherwise come back
     // with the white balance, develop settings and attributes of the one deleted.

@@ -281,7 +281,8 @@ void LiveShootingStore::takeBackCommitsUnlocked(const UUID& sessionID, const Pen
     LiveShootingSession& session = it->second;
     // A record that exists only in memory would answer a resend with "duplicate" and be lost at the
     // next start: the commit is undone instead, and a resend is a fresh commit.
-    std::erase_if(session.photos, [&](const auto& photo) { return photo.photoID == rollback.photoID; });
+    std::erase_if(session.photos.vector(),
+                  [&](const auto& photo) { return photo.photoID == rollback.photoID; });
     session.removePhotoEntries(rollback.photoID);
   }
   if (it == sessions_.end()) return;

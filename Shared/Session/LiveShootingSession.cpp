@@ -139,19 +139,17 @@ std::vector<LiveShootingPhoto> LiveShootingSession::photosInSelectionOrder(
 }
 
 std::vector<LiveShootingPhoto> LiveShootingSession::allPhotosInSelectionOrder() const {
-  auto result = photos;
+  auto result = photos.vector();
   sortInSelectionOrder(result);
   return result;
 }
 
 const LiveShootingPhoto* LiveShootingSession::photo(const std::string& photoID) const {
-  const auto it =
-      std::find_if(photos.begin(), photos.end(), [&](const auto& p) { return p.photoID == photoID; });
-  return it == photos.end() ? nullptr : &*it;
+  return photos.find(photoID);
 }
 
 LiveShootingPhoto* LiveShootingSession::photo(const std::string& photoID) {
-  return const_cast<LiveShootingPhoto*>(std::as_const(*this).photo(photoID));
+  return photos.find(photoID);
 }
 
 namespace {

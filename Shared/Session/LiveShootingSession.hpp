@@ -14,6 +14,7 @@
 #include "Shared/Selection/PortablePhotoSelection.hpp"
 #include "Shared/Session/LiveShootingParticipant.hpp"
 #include "Shared/Session/LiveShootingPhoto.hpp"
+#include "Shared/Session/LiveShootingPhotoList.hpp"
 #include "Shared/Session/ShootingStorageRecord.hpp"
 #include "Shared/Versions/PortableShootingReview.hpp"
 #include "Shared/Versions/ShootingPhotoVersion.hpp"
@@ -52,7 +53,7 @@ struct LiveShootingSession {
   LiveShootingLifecycle state = LiveShootingLifecycle::ended;
   std::vector<LiveShootingParticipant> participants;
   std::vector<LiveShootingGroup> groups;
-  std::vector<LiveShootingPhoto> photos;
+  LiveShootingPhotoList photos;  // indexed by photo ID
   std::optional<UUID> activeGroupID;
   std::int64_t activeGroupGeneration = 0;
   std::optional<ShootingStorageRecord> storage;
@@ -133,7 +134,9 @@ struct LiveShootingSession {
   // Photos of the group sorted (stably) by capture date or else receive date, then by NFC photo ID.
   std::vector<LiveShootingPhoto> photosInSelectionOrder(const std::optional<UUID>& groupID) const;
   std::vector<LiveShootingPhoto> allPhotosInSelectionOrder() const;
-  // First photo with that ID, or null.
+  // First photo with that ID, or null, through the photos' index. The mutable form counts as a change
+  // of the photos (their index is rebuilt at the next look-up): read through a const session where a
+  // look-up is on a hot path.
   const LiveShootingPhoto* photo(const std::string& photoID) const;
   LiveShootingPhoto* photo(const std::string& photoID);
 };

@@ -134,7 +134,7 @@ TEST_F(SelectionRepairTest, DanglingSelectionFollowsRemovedPhotos) {
   shooting.selectionCursors = workspace.cursors;
   shooting.selectionComparisons = workspace.comparisons;
 
-  std::erase_if(shooting.photos, [](const auto& p) { return p.photoID == "b" || p.photoID == "c"; });
+  std::erase_if(shooting.photos.vector(), [](const auto& p) { return p.photoID == "b" || p.photoID == "c"; });
   ASSERT_TRUE(store.save(shooting));
   ASSERT_TRUE(store.reconcileDanglingSelection(shooting.sessionID));
   auto written = onDisk();
@@ -152,7 +152,7 @@ TEST_F(SelectionRepairTest, DanglingSelectionFollowsRemovedPhotos) {
 
   // Every photo of the group gone: its cursor goes, and the map with it.
   shooting = *store.session(shooting.sessionID);
-  std::erase_if(shooting.photos, [](const auto& p) { return p.groupID.has_value(); });
+  std::erase_if(shooting.photos.vector(), [](const auto& p) { return p.groupID.has_value(); });
   ASSERT_TRUE(store.save(shooting));
   ASSERT_TRUE(store.reconcileDanglingSelection(shooting.sessionID));
   EXPECT_FALSE(onDisk().selectionCursors);

@@ -47,7 +47,7 @@ TEST(ShootingRecordEncoderTest, EveryChangeGivesTheFullEncodersBytesAndEncodesOn
        2},
       {"a photo removed with its entries",
        [&](auto& s) {
-         std::erase_if(s.photos, [&](const auto& p) { return p.photoID == id; });
+         std::erase_if(s.photos.vector(), [&](const auto& p) { return p.photoID == id; });
          s.removePhotoEntries(id);
        },
        0},
@@ -168,7 +168,7 @@ TEST(ShootingRecordEncoderTest, CommittedPhotosAreAllItLooksAtAndAnythingElseCom
       {"a committed photo that was there before", [&](auto&) { return std::vector{first}; }, false, 0},
       {"a photo removed beside a commit",
        [&](auto& s) {
-         std::erase_if(s.photos, [&](const auto& p) { return p.photoID == first; });
+         std::erase_if(s.photos.vector(), [&](const auto& p) { return p.photoID == first; });
          return std::vector{commitPhoto(s, 105)};
        },
        false, 2},

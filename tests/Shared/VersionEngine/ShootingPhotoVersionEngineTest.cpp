@@ -231,7 +231,7 @@ TEST(ShootingPhotoVersionEngine, ReRegisteringTrashingAgainAndRestoringIntoAGone
 
   // The photo left the shooting: the entry stays in the trash.
   auto gone = f.session;
-  std::erase_if(gone.photos, [](const auto& photo) { return photo.photoID == "p"; });
+  std::erase_if(gone.photos.vector(), [](const auto& photo) { return photo.photoID == "p"; });
   const auto restored = Engine::restoreTrashedVersion(f.a, gone);
   ASSERT_FALSE(restored);
   EXPECT_EQ(restored.error(), ShootingPhotoVersionError::photoNotFound);
