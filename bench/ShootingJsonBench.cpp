@@ -1,6 +1,8 @@
 // Reading and writing shooting.json at 1,000 / 10,000 / 50,000 photos, plain and with attribute
 // catalogs, beside Python's json.loads and json.dumps of the same bytes run from this program (the file
-// is written to a temporary folder and handed to python3). Prints medians and where the time goes:
+// is written to a temporary folder and handed to python3). Those are labelled unfair beside their
+// figures: another process and another language's values, not the same library in-process; the fair
+// anchor of opening a shooting is in ShootingStoreBench --open-only. Prints medians and where the time goes:
 // parsing the text vs. building records; and, for the route through one JSON value of the whole
 // shooting (which the file writer no longer takes), building that value vs. writing its text.
 //   --photos=N     one size only        --plain / --catalogs   one kind only
@@ -115,11 +117,14 @@ void measure(const fs::path& temp, unsigned photos, bool catalogs, int rounds) {
   fmt::print("{:>6} photos {:<8} {:6.1f} MB | decode {:7.1f} ms (parse {:6.1f}, records {:6.1f})", photos,
              catalogs ? "catalogs" : "plain", static_cast<double>(text.size()) / 1e6, decodeMs, parseMs,
              recordsMs);
-  if (py) fmt::print(" {:5.2f}x json.loads {:7.1f} ms", decodeMs / py->loadsMs, py->loadsMs);
+  if (py)
+    fmt::print(" {:5.2f}x json.loads {:7.1f} ms (unfair: python3 in another process)", decodeMs / py->loadsMs,
+               py->loadsMs);
   fmt::print(" | encode {:7.1f} ms (whole value {:6.1f} + text {:6.1f})", encodeMs, valueMs, writeMs);
   if (py) {
-    fmt::print(" {:5.2f}x json.dumps {:7.1f} ms (sorted, compact {:7.1f} ms)", encodeMs / py->dumpsMs,
-               py->dumpsMs, py->dumpsSortedMs);
+    fmt::print(
+        " {:5.2f}x json.dumps {:7.1f} ms (sorted, compact {:7.1f} ms; unfair: python3 in another process)",
+        encodeMs / py->dumpsMs, py->dumpsMs, py->dumpsSortedMs);
   } else {
     fmt::print(" | python3 not run");
   }

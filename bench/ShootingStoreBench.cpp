@@ -8,6 +8,8 @@
 // shows. A review mark is timed twice: the time the calling thread spends in the store (the
 // application's store writes edits behind), and until the mark is durable in shooting.json.
 #include <fmt/format.h>
+#include <simdjson.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -199,27 +201,16 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
   return figures;
 }
 
-// Python's json.loads of a file's bytes (read once before timing), median of `rounds`; nullopt without
-// python3.
-std::optional<double> pythonLoadsMs(const fs::path& file, int rounds) {
-  const std::string command = fmt::format(
-      "python3 -c 'import json,sys,time,statistics\n"
-      "data=open(sys.argv[1],\"rb\").read()\nt=[]\n"
-      "for _ in range(int(sys.argv[2])):\n s=time.perf_counter();json.loads(data);"
-      "t.append((time.perf_counter()-s)*1000)\nprint(statistics.median(t))' '{}' {}",
-      file.string(), rounds);
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  double ms = 0;
-  const int read = std::fscanf(pipe, "%lf", &ms);
-  if (::pclose(pipe) != 0 || read != 1) return std::nullopt;
-  return ms;
-}
-
 // Opening a library that holds one shooting the store wrote and migrated before (so its photos carry
 // their versions, as every shooting the application keeps does), beside reading and decoding its
-// shooting.json alone and Python's json.loads of the same bytes: what an open costs on top of the
-// file's own bytes. Repeated so a profiler sees mostly the open.
+// shooting.json alone, and beside the anchor: reading the same file and parsing its bytes with
+// nlohmann/json (the library our records are coded with) into that library's value tree, in this process.
+// That is the work an open cannot skip (the file's bytes into values a program can use, as Python's
+// json.loads does) with the same library, so the ratio is what building the shooting and the library
+// costs above it. Beside it, simdjson's parse of the same file (the parser under our decode), which
+// builds no values at all: the floor of any open, not a like-for-like anchor. Ours and the anchors
+// alternate in each round; figures are medians, and the cost per photo shows whether an open grows
+// faster than its file. Repeated so a profiler sees mostly the open.
 void measureOpen(const fs::path& temp, LiveShootingSession big, bool catalogs, int rounds) {
   const fs::path root = temp / "Reopen.kelmoralibrary";
   (void)FileSystem::removeTree(root);
@@ -233,12 +224,27 @@ void measureOpen(const fs::path& temp, LiveShootingSession big, bool catalogs, i
   }
   { LiveShootingStore store({root, std::nullopt, cache}); }
   const fs::path file = root / "Shootings" / id.string() / ShootingStorageEngine::kShootingFile;
-  std::vector<double> opens, decodes;
+  std::vector<double> opens, decodes, anchors, floors;
+  simdjson::dom::parser parser;
   std::size_t bytes = 0;
   for (int i = 0; i < rounds; ++i) {
     auto start = Clock::now();
     { LiveShootingStore store({root, std::nullopt, cache}); }
     opens.push_back(millisecondsSince(start));
+    start = Clock::now();
+    {
+      const auto text = FileSystem::readTextFile(file);
+      if (!text) return;
+      const auto value = nlohmann::json::parse(*text);
+      if (!value.is_object()) return;
+    }
+    anchors.push_back(millisecondsSince(start));
+    start = Clock::now();
+    {
+      auto padded = simdjson::padded_string::load(file.string());
+      if (padded.error() || parser.parse(padded.value()).error()) return;
+    }
+    floors.push_back(millisecondsSince(start));
     start = Clock::now();
     const auto text = FileSystem::readTextFile(file);
     if (!text) return;
@@ -246,13 +252,15 @@ void measureOpen(const fs::path& temp, LiveShootingSession big, bool catalogs, i
     if (!LiveShootingSessionDecoding::decodeIfPossible(*text)) return;
     decodes.push_back(millisecondsSince(start));
   }
-  const auto loads = pythonLoadsMs(file, rounds);
+  const double perPhoto = 1000.0 / static_cast<double>(photos);
   fmt::print(
-      "{:>6} photos {:<9} {:6.1f} MB | open {:7.1f} ms | read + decode shooting.json {:7.1f} ms | "
-      "python3 json.loads {:7.1f} ms | open {:.2f}x decode, {:.2f}x json.loads\n",
+      "{:>6} photos {:<9} {:6.1f} MB | open {:7.1f} ms ({:5.1f} us/photo) | read + decode shooting.json "
+      "{:7.1f} ms | anchor: read + nlohmann::json::parse of the same bytes in-process {:7.1f} ms "
+      "({:5.1f} us/photo) | open {:.2f}x decode, {:.2f}x anchor | floor, simdjson parse only {:6.1f} ms\n",
       photos, catalogs ? "catalogs" : "plain", static_cast<double>(bytes) / 1e6, median(opens),
-      median(decodes), loads.value_or(0), median(opens) / median(decodes),
-      loads ? median(opens) / *loads : 0.0);
+      median(opens) * perPhoto, median(decodes), median(anchors), median(anchors) * perPhoto,
+      median(opens) / median(decodes), median(opens) / median(anchors), median(floors));
+  std::fflush(stdout);
 }
 
 struct Options {
