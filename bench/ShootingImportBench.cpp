@@ -1,7 +1,10 @@
 // Importing a memory card's tree of 1,000 JPEGs (3 MP, orientation 6 with an EXIF date and offset,
 // spread over ten camera folders with a nested burst folder each) into a shooting of a library, beside
-// `cp -r` of the same tree and `cp -r` followed by `sync`, measured in the same run from a warm page
-// cache. The import commits every file (exclusive staging file, kernel copy, data synced by batch,
+// the anchor: the same files copied in this process with the same kernel copy into one folder, each
+// durable before it is named (an exclusive temporary file, copy_file_range, fsync, rename) and the
+// folder synced once at the end, which is what a per-file durable copy costs with no shooting at all.
+// Ours and the anchor alternate over three runs from a warm page cache and the medians are compared.
+// The import commits every file (exclusive staging file, kernel copy, data synced by batch,
 // never-replacing install, one folder sync and one record write per batch); the thumbnails it queues are
 // timed apart. A rerun, which skips every name, is printed too. Then the cost per file as the shooting
 // grows: the same 200 files into shootings already holding 100, 1,000 and 10,000 photos (each store
@@ -11,6 +14,7 @@
 // its batch durable) until it is listed in the filmstrip's items, with the main queue run as the
 // application's event loop runs it.
 //   bench_ShootingImportBench [files]
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -90,6 +94,52 @@ UUID placeShooting(const fs::path& library) {
   return session.sessionID;
 }
 
+// The anchor: every regular file under `card` copied into `folder` (flat, named by its order, so
+// camera folders may repeat names) as a per-file durable copy; the folder is synced once at the end.
+// Returns false when any step fails.
+bool durableCopies(const fs::path& card, const fs::path& folder) {
+  std::vector<fs::path> sources;
+  for (const auto& entry : fs::recursive_directory_iterator(card)) {
+    if (entry.is_regular_file()) sources.push_back(entry.path());
+  }
+  std::sort(sources.begin(), sources.end());
+  fs::create_directories(folder);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const fs::path temporary = folder / fmt::format(".copy-{}", i);
+    const fs::path named = folder / fmt::format("{:05d}_{}", i, sources[i].filename().string());
+    const int from = ::open(sources[i].c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) return false;
+    const int to = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (to < 0) {
+      ::close(from);
+      return false;
+    }
+    bool copied = true;
+    for (;;) {
+      const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+      if (n == 0) break;
+      if (n < 0) {
+        copied = false;
+        break;
+      }
+    }
+    copied = ::fsync(to) == 0 && copied;
+    ::close(to);
+    ::close(from);
+    if (!copied || ::rename(temporary.c_str(), named.c_str()) != 0) return false;
+  }
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  const bool synced = ::fsync(dir) == 0;
+  ::close(dir);
+  return synced;
+}
+
+double medianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 ShootingFileImportReport importOffMain(LiveShootingStore& store, const UUID& id, const fs::path& card) {
   ShootingFileImportReport report;
   std::thread([&] {
@@ -134,47 +184,57 @@ int main(int argc, char** argv) {
   fs::remove_all(root / "warm");
   run({"sync"});
 
-  auto begin = Clock::now();
-  if (!run({"cp", "-r", card.string(), (root / "cp").string()})) return 1;
-  const double cp = msSince(begin);
-  if (!run({"sync", "-f", (root / "cp").string()})) return 1;
-  const double cpSync = msSince(begin);
-  fs::remove_all(root / "cp");
-  run({"sync"});
-
+  // Ours and the anchor alternate, three runs each, every one into a fresh library or folder removed
+  // after it; the last run of ours is kept for the rerun and the report.
   const fs::path library = root / "Bench.kelmoralibrary";
+  auto begin = Clock::now();
   ShootingFileImportReport report, again;
-  double imported = 0, withThumbnails = 0, rerun = 0;
-  {
-    const UUID id = placeShooting(library);
-    LiveShootingStore::Locations locations{library, std::nullopt, root / "Access"};
-    locations.writesBehind = true;  // as the application's store
-    LiveShootingStore store(locations);
+  std::vector<double> importRuns, anchorRuns;
+  double withThumbnails = 0, rerun = 0;
+  constexpr int kRuns = 3;
+  for (int runIndex = 0; runIndex < kRuns; ++runIndex) {
+    begin = Clock::now();
+    if (!durableCopies(card, root / "anchor")) {
+      fmt::print(stderr, "the anchor's copies failed\n");
+      return 1;
+    }
+    anchorRuns.push_back(msSince(begin));
+    fs::remove_all(root / "anchor");
+    {
+      const UUID id = placeShooting(library);
+      LiveShootingStore::Locations locations{library, std::nullopt, root / "Access"};
+      locations.writesBehind = true;  // as the application's store
+      LiveShootingStore store(locations);
 
-    begin = Clock::now();
-    report = importOffMain(store, id, card);
-    imported = msSince(begin);
-    ShootingThumbnailStore::queue().sync([] {});
-    withThumbnails = msSince(begin);
-    begin = Clock::now();
-    again = importOffMain(store, id, card);
-    rerun = msSince(begin);
+      begin = Clock::now();
+      report = importOffMain(store, id, card);
+      importRuns.push_back(msSince(begin));
+      ShootingThumbnailStore::queue().sync([] {});
+      withThumbnails = msSince(begin);
+      begin = Clock::now();
+      again = importOffMain(store, id, card);
+      rerun = msSince(begin);
+    }
+    fs::remove_all(library);
+    fs::remove_all(root / "Access");
   }
   // Files left about go cold, and this kind of virtual machine pages cold files out about a minute after
-  // their last use, at hundreds of megabytes a second: copies made meanwhile, `cp`'s as much as the
+  // their last use, at hundreds of megabytes a second: copies made meanwhile, the anchor's as much as the
   // import's, slowed by two to four times. So what is measured next leaves nothing of its own behind,
   // and the card is made again for the last part.
-  fs::remove_all(library);
-  fs::remove_all(root / "Access");
   fs::remove_all(card);
+  const double imported = medianOf(importRuns);
+  const double anchored = medianOf(anchorRuns);
 
-  line("cp -r", cp, files);
-  line("cp -r, then sync", cpSync, files);
-  line(fmt::format("import into a shooting ({} imported)", report.imported.size()), imported, files);
-  line("import, until its thumbnails are written", withThumbnails, files);
+  line("anchor: per-file durable copy in-process (median)", anchored, files);
+  line(fmt::format("import into a shooting ({} imported, median)", report.imported.size()), imported, files);
+  line("import, until its thumbnails are written (last run)", withThumbnails, files);
   line(fmt::format("rerun ({} skipped by name)", again.skippedNames.size()), rerun, files);
-  fmt::print("import / cp -r: {:.2f}\n", imported / cp);
-  fmt::print("import / cp -r + sync: {:.2f}\n", imported / cpSync);
+  fmt::print("import / anchor: {:.2f} (runs of ours", imported / anchored);
+  for (const double ms : importRuns) fmt::print(" {:.0f}", ms);
+  fmt::print(" ms; anchor");
+  for (const double ms : anchorRuns) fmt::print(" {:.0f}", ms);
+  fmt::print(" ms)\n");
   bool complete = static_cast<int>(report.imported.size()) == files && report.failures.empty() &&
                   static_cast<int>(again.skippedNames.size()) == files;
   if (!complete) fmt::print("the import did not take every file once: {} failures\n", report.failures.size());
