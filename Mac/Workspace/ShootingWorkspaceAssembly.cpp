@@ -36,7 +36,7 @@ ShootingWorkspaceAssembly::ShootingWorkspaceAssembly(Options options) : state_(s
   state_->model = model_;
   state_->noteGeneration();
   thumbnails_ = makeAssemblyThumbnails(state_);
-  viewer_ = makeAssemblyViewer(state_);
+  viewer_ = makeAssemblyViewer(state_, std::move(options.memoryPressure));
   edits_ = makeAssemblyEdits(state_);
   makeExternalEdits();
   removal_ = makeAssemblyRemoval(state_, model_->store(), std::move(defaults));

@@ -10,6 +10,7 @@
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemovalHost.hpp"
+#include "Platform/Dispatch/MemoryPressureSource.hpp"
 #include "Platform/Observation/Subscription.hpp"
 
 namespace kelmora {
@@ -51,6 +52,8 @@ class ShootingWorkspaceAssembly {
     std::function<std::optional<ShootingHeldDestination>(const std::string& destinationID,
                                                          const std::string& sourceDeviceID)>
         acquireDestination;
+    // What the viewer's memory-pressure watch reads; the default reads the system's pressure.
+    MemoryPressureSource::Options memoryPressure;
   };
 
   explicit ShootingWorkspaceAssembly(Options options);

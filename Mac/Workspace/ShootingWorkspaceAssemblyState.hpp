@@ -79,7 +79,9 @@ using AssemblyState = std::shared_ptr<ShootingWorkspaceAssemblyState>;
 // (ShootingWorkspaceAssemblyThumbnails.cpp, …): each makes its component over a host that forwards to
 // the model and the other components through `state`, and records the component in it.
 std::shared_ptr<ShootingWorkspaceThumbnails> makeAssemblyThumbnails(const AssemblyState& state);
-std::shared_ptr<ShootingWorkspaceViewer> makeAssemblyViewer(const AssemblyState& state);
+// The viewer also watches memory pressure from here on, reading what `pressure` says.
+std::shared_ptr<ShootingWorkspaceViewer> makeAssemblyViewer(const AssemblyState& state,
+                                                            MemoryPressureSource::Options pressure);
 std::shared_ptr<ShootingWorkspaceEdits> makeAssemblyEdits(const AssemblyState& state);
 // After the thumbnails, whose missing-original gate its host holds, and the outside edit monitor.
 // Its Lightroom hand-off reads the user's Lightroom choice from `defaults` at each hand-off.

@@ -194,9 +194,12 @@ class ViewerHost final : public ShootingWorkspaceViewer::Host {
 
 }  // namespace
 
-std::shared_ptr<ShootingWorkspaceViewer> makeAssemblyViewer(const AssemblyState& state) {
+std::shared_ptr<ShootingWorkspaceViewer> makeAssemblyViewer(const AssemblyState& state,
+                                                            MemoryPressureSource::Options pressure) {
   auto viewer = ShootingWorkspaceViewer::make(std::make_shared<ViewerHost>(state));
   state->viewer = viewer;
+  // Without the watch no cache is ever emptied and the fit prefetch never pauses when memory runs short.
+  viewer->installMemoryPressureWatch(std::move(pressure));
   return viewer;
 }
 

@@ -341,6 +341,44 @@ TEST_F(ShootingWorkspaceViewerTest, MemoryPressurePausesTheFitPrefetchUntilThePr
   }));
 }
 
+TEST_F(ShootingWorkspaceViewerTest, TheSoftBudgetEvictsAtMostSixRawResultsSparingProtectedAndLeasedOnes) {
+  makeViewer();
+  // Twenty RAW results of 100 MB: 2 GB against 1,120 MiB wants nine of them gone, oldest first.
+  auto& ledger = ShootingImageResourceLedger::shared();
+  for (int i = 0; i < 20; ++i) {
+    const std::string photo = i == 0 ? "selected" : "r" + std::to_string(i);
+    ledger.registerResource(
+        ShootingImageResourceRecord::make(
+            "raw:k" + std::to_string(i), photo, ShootingImageResourceKind::rawDevelopCache,
+            ShootingImageResourceRetention::reusable, 1, 1, 100'000'000, "", "raw", 0, i, true, std::nullopt),
+        false);
+  }
+  auto& manager = ShootingImageResourceManager::shared();
+  manager.notePhotoSelected(std::string("r1"));  // a recent selection
+  // The main viewer still shows the develop result of k2.
+  const auto shown = manager.acquireLease(manager.beginNativeBake("r2", "k2", 1, 1, 4),
+                                          ShootingImageResourceLeaseCategory::mainViewer, "test");
+  const auto evicted = [&] {
+    std::set<std::string> ids;
+    for (const auto& record : ledger.allRecords()) ids.insert(record.id);
+    std::set<std::string> gone;
+    for (int i = 0; i < 20; ++i) {
+      if (!ids.contains("raw:k" + std::to_string(i))) gone.insert("raw:k" + std::to_string(i));
+    }
+    return gone;
+  };
+  viewer->applySoftResourceBudgetIfNeeded(std::string("selected"));
+  // Six candidates handled: the leased one stays, five go; none of the protected photos' results.
+  EXPECT_EQ(evicted(), (std::set<std::string>{"raw:k3", "raw:k4", "raw:k5", "raw:k6", "raw:k7"}));
+  // The rest waits for the next call, which again passes over the leased result.
+  viewer->applySoftResourceBudgetIfNeeded(std::string("selected"));
+  EXPECT_EQ(evicted().size(), 8u);
+  EXPECT_FALSE(evicted().contains("raw:k2"));
+  // 12 x 100 MB is still above the budget, but its one candidate is the leased result: it stays.
+  viewer->applySoftResourceBudgetIfNeeded(std::string("selected"));
+  EXPECT_EQ(evicted().size(), 8u);
+}
+
 TEST_F(ShootingWorkspaceViewerTest, AFitJobOverlappingACacheResetStoresNothing) {
   for (int i = 0; i < 3; ++i)
     model.add("p" + std::to_string(i), jpeg(ImageFixtures::numbered("p", i, ".jpg"), 90, 60, 1));

@@ -18,6 +18,7 @@
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
 #include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -63,6 +64,8 @@ class ShootingWorkspaceAssemblyTest : public ::testing::Test {
   IDs committed;
   std::map<std::string, fs::path> files;  // photo ID -> its original in the library
   std::map<std::string, std::vector<Image>> delivered;
+  // What the memory-pressure watch reads: the system's memory, as the test sets it.
+  std::atomic<MemoryPressureLevel> systemPressure{MemoryPressureLevel::normal};
 
   void SetUp() override {
     fs::create_directories(library);
@@ -86,6 +89,13 @@ class ShootingWorkspaceAssemblyTest : public ::testing::Test {
     options.environment.tombstone = tombstone.get();
     options.flags = flags.get();
     options.ledger = ledger.get();
+    options.memoryPressure.interval = 5ms;
+    options.memoryPressure.reader = [this] {
+      MemoryPressureReading reading;
+      if (systemPressure == MemoryPressureLevel::warning) reading.someAvg10 = 40;
+      if (systemPressure == MemoryPressureLevel::critical) reading.fullAvg10 = 40;
+      return reading;
+    };
     assembly = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
     assembly->model()->setUndoManager(undo);
 
@@ -228,6 +238,22 @@ TEST_F(ShootingWorkspaceAssemblyTest, OpensWithBitmapsAtTheCellsThumbnailsOnDisk
   model().selectRelative(2);
   ASSERT_TRUE(runUntil([&] { return previewShown(committed[3]); }));
   EXPECT_EQ(viewer().largePreview.value()->pointSize, (ShootingDisplaySize{48, 64}));
+}
+
+TEST_F(ShootingWorkspaceAssemblyTest, TheViewerShedsItsBitmapsAndPausesPrefetchWhenMemoryRunsShort) {
+  ASSERT_TRUE(open());
+  ASSERT_TRUE(runUntil([&] { return previewShown(committed[0]); }));
+  ASSERT_TRUE(runUntil([&] { return !ShootingFitDisplayCache::retainedPhotoIDs().empty(); }));
+
+  // No one calls the viewer here: the watch the assembled workspace installed hears the system.
+  systemPressure = MemoryPressureLevel::critical;
+  ASSERT_TRUE(runUntil([&] { return viewer().fitPrefetchPausedForPressure(); }));
+  EXPECT_TRUE(viewer().fitPrefetchPressureWasCritical());
+  EXPECT_TRUE(ShootingFitDisplayCache::retainedPhotoIDs().empty());
+  EXPECT_TRUE(viewer().fitPrefetchAttempted().empty());
+
+  systemPressure = MemoryPressureLevel::normal;
+  ASSERT_TRUE(runUntil([&] { return !viewer().fitPrefetchPausedForPressure(); }));
 }
 
 // Each publish of the item array copies it and lays the whole strip out again, so the sizes read from
