@@ -8,15 +8,28 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Log/Logger.hpp"
 
 namespace kelmora {
 
 namespace {
 
 constexpr double zoomInStep = 1.06, zoomOutStep = 0.94;
+
+const Logger& viewLog() {
+  static const Logger log("app.kelmora.mac", "Shooting");
+  return log;
+}
+
+// Whole points, cut as the line has always shown them.
+std::string cutSize(double width, double height) {
+  return fmt::format("{}x{}", static_cast<long>(width), static_cast<long>(height));
+}
 
 double clampMagnification(double m) {
   return std::clamp(m, ShootingZoomScrollView::minimumMagnification,
@@ -124,6 +137,7 @@ void ShootingZoomScrollView::fitImage() {
   centerDocument();
   fitting_ = false;
   canvas_->setWantsZoomDetail(false);
+  logGeometry(target);
   reportScale();
   reportNativeZoomDemand(false);
   if (onPresentationViewportChanged) onPresentationViewportChanged();
@@ -277,6 +291,26 @@ void ShootingZoomScrollView::mouseReleaseEvent(QMouseEvent* event) {
   panStart_.reset();
   panOrigin_.reset();
   if (!allowsDragPan) QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void ShootingZoomScrollView::logGeometry(double fitScale) const {
+  if (!viewLog().isEnabled(LogLevel::debug)) return;
+  const auto d = documentSize();
+  if (!(d.width > 1 && d.height > 1)) return;
+  const auto v = visibleViewportSize();
+  const auto source = ShootingDisplayGeometry::sourcePixelSize(canvas_->image());
+  const auto fit = ShootingDisplayGeometry::aspectFit({d.width, d.height}, {v.width, v.height});
+  // The canvas paints at the screen's ratio; that is the scale its pixels are laid out at.
+  const double layerScale = canvas_->devicePixelRatioF();
+  viewLog().debug(
+      "MAC SHOOT GEOMETRY",
+      {logPublic("bitmap", cutSize(d.width, d.height)),
+       logPublic("sourcePx", cutSize(source.width, source.height)),
+       logPublic("viewport", cutSize(v.width, v.height)),
+       logPublic("fitScale", fmt::format("{:.4f}", fitScale)),
+       logPublic("rendered", fmt::format("{}x{}", std::lround(fit.width), std::lround(fit.height))),
+       logPublic("limitingAxis", fit.axis), logPublic("backingScale", fmt::format("{:.2f}", backingScale())),
+       logPublic("layerScale", fmt::format("{:.2f}", layerScale))});
 }
 
 void ShootingZoomScrollView::reportScale() {

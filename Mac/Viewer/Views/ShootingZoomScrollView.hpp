@@ -64,6 +64,10 @@ class ShootingZoomScrollView : public QAbstractScrollArea {
   void restoreLogicalAnchor(const LogicalAnchor& anchor);
   void reportScale();
   void reportNativeZoomDemand(bool wantsDetail);
+  // At debug level only: the line "MAC SHOOT GEOMETRY bitmap=WxH sourcePx=WxH viewport=WxH
+  // fitScale=0.2000 rendered=WxH limitingAxis=width backingScale=1.00 layerScale=1.00", which tells
+  // what a fit did with the document, the visible area and the screen. Nothing without a document.
+  void logGeometry(double fitScale) const;
   // The canvas's document changed size: ranges follow, a fit may be due.
   void noteDocumentResized();
 

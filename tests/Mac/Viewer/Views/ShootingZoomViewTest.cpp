@@ -13,11 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 #include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/Log/LogSettings.hpp"
 #include "tests/Mac/Viewer/Views/ViewerTestFixtures.hpp"
+#include "tests/Support/Log/LogCapture.hpp"
 
 namespace kelmora {
 namespace {
@@ -62,10 +65,20 @@ TEST(ShootingZoomViewTest, FitsThenHundredShowsTheFilesPixelsAroundTheSamePoint)
   const auto viewport = h.scroll().viewport()->size();
   h.inputs.photoID = "p1";
   h.inputs.image = decodedDisplayImage(files.detail24, 2400, 2400);
+  LogSettings::setMinimumLevel(LogLevel::debug);
+  std::optional<test::LogCapture> capture(std::in_place);
   h.apply();
+  LogSettings::setMinimumLevel(LogLevel::info);
   EXPECT_EQ(h.canvas().displaySize(), (ShootingViewerSize{6000, 4000}));
   EXPECT_NEAR(h.scroll().magnification(), std::min(viewport.width() / 6000.0, viewport.height() / 4000.0),
               1e-9);
+  // The fit says what it did: the width limits a 6000 x 4000 picture in a 1200 x 900 area.
+  ASSERT_EQ(viewport, QSize(1200, 900));
+  EXPECT_TRUE(
+      capture->contains("MAC SHOOT GEOMETRY bitmap=6000x4000 sourcePx=6000x4000 viewport=1200x900 "
+                        "fitScale=0.2000 rendered=1200x800 limitingAxis=width backingScale=1.00 "
+                        "layerScale=1.00"));
+  capture.reset();
   saveScreenshot(h.window.grab().toImage(), "viewer-zoom-fit.png");
 
   h.command(ShootingZoomCommand::hundred());
