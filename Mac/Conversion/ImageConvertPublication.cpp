@@ -16,10 +16,6 @@ namespace {
 
 namespace Probe = ImageConvertBenchmarkProbe;
 
-// A name collision on the final move is retried with the next number this many times before it counts as
-// a failure; each retry is a fresh never-replace move, so nothing is ever probed and then overwritten.
-constexpr std::uint64_t kMaxCollisionRetries = 1000;
-
 bool existsAt(const std::filesystem::path& p) {
   std::error_code ec;
   return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found && !ec;
@@ -133,18 +129,10 @@ Outcome publishEncodedOutput(const ImageConvertBytes& data, const std::filesyste
     removeOwnTemporary(tempURL);
     return {std::nullopt, ImageConvertError::cancelled};
   }
-  const std::string filename = finalURL.filename().string();
-  const std::filesystem::path folder = finalURL.parent_path();
-  std::filesystem::path target = finalURL;
-  auto moved = Probe::measure("move_final", [&] {
-    auto result = FileSystem::moveNoReplace(tempURL, target);
-    for (std::uint64_t n = 2;
-         !result && result.error() == FileSystemError::exists && n < kMaxCollisionRetries; ++n) {
-      target = folder / ImageConvertNaming::collisionName(filename, n);
-      result = FileSystem::moveNoReplace(tempURL, target);
-    }
-    return result;
-  });
+  const std::filesystem::path& target = finalURL;
+  // A name another writer took after it was chosen ends this job: the move never replaces, and the job
+  // reports the failure rather than publishing under a name its caller did not plan.
+  auto moved = Probe::measure("move_final", [&] { return FileSystem::moveNoReplace(tempURL, target); });
   if (!moved) {
     removeOwnTemporary(tempURL);
     return {std::nullopt, ImageConvertError::writeFailed};

@@ -38,13 +38,14 @@ VisibilityOutcome resolveVisibility(
 std::expected<std::optional<bool>, int> freshIsHidden(const std::filesystem::path& url);
 
 struct Outcome {
-  std::optional<std::filesystem::path> outputURL;  // where the file now is; may differ from finalURL
+  std::optional<std::filesystem::path> outputURL;  // finalURL once the file is there
   std::optional<ImageConvertError> error;
 };
 
 // Writes `data` to `tempURL` (created exclusively, synced), asks `isCancelled`, then moves it to
-// `finalURL` without replacing anything. When another file took that name after it was chosen, the next
-// collision name is claimed instead. Every path that does not publish removes the temporary file.
+// `finalURL` without replacing anything. When another file took that name after it was chosen, the job
+// ends in writeFailed and that file is left alone. Every path that does not publish removes the
+// temporary file.
 // A published file that stays hidden (a name with a leading dot, or a ".hidden" entry that cannot be
 // removed) stays in place and is reported with writeFailed.
 // Errors: writeFailed (foreign temporary name, write or move failure), cancelled. Runs on the caller's

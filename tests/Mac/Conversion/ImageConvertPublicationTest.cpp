@@ -45,10 +45,11 @@ TEST(ImageConvertPublication, ANameTakenAfterItWasChosenIsNeverOverwritten) {
   const auto final = uniqueURL(dir.path(), "photo.jpg");
   testing::writeFile(final, {42});  // another writer wins the race for the name
   auto out = publishEncodedOutput(kBytes, temporaryOutputURL(dir.path()), final, never);
-  ASSERT_TRUE(out.outputURL);
-  EXPECT_EQ(out.outputURL->filename(), "photo-2.jpg");
+  // The job fails, its temporary file goes, and the other writer's file is untouched.
+  EXPECT_EQ(out.error, ImageConvertError::writeFailed);
+  EXPECT_FALSE(out.outputURL);
   EXPECT_EQ(readFile(final), (ImageConvertBytes{42}));
-  EXPECT_EQ(readFile(*out.outputURL), kBytes);
+  EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"photo.jpg"});
 }
 
 TEST(ImageConvertPublication, FailuresAndCancelLeaveNothingBehind) {
