@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "Shared/Crop/CropEditorModel.hpp"
+#include "Shared/Crop/ShootingCropGuideGrid.hpp"
 
 namespace kelmora::CropControlRules {
 
@@ -67,28 +68,14 @@ std::string straightenLabel(double angleDegrees) {
 }
 
 std::int64_t clampLines(std::int64_t lines) {
-  return std::clamp(lines, minLines, maxLines);
+  return ShootingCropGuideGrid::clampedLineCount(lines);
 }
 
 LineFieldCommit commitLineField(std::string_view text, bool finalize, std::int64_t storedLines) {
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  std::string_view trimmed = text;
-  while (!trimmed.empty() && isBlank(trimmed.front())) trimmed.remove_prefix(1);
-  while (!trimmed.empty() && isBlank(trimmed.back())) trimmed.remove_suffix(1);
-  std::string_view number = trimmed;
-  if (!number.empty() && number.front() == '+') number.remove_prefix(1);
-  std::int64_t value = 0;
-  bool read = false;
-  if (!number.empty() && number.front() != '+' &&
-      !(number.front() == '-' && number.size() != trimmed.size())) {
-    const auto [ptr, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    read = error == std::errc() && ptr == number.data() + number.size();
-  }
   LineFieldCommit commit;
-  if (read) {
-    const std::int64_t clamped = clampLines(value);
-    commit.stored = clamped;
-    if (text != std::to_string(clamped)) commit.text = std::to_string(clamped);
+  if (const auto read = ShootingCropGuideGrid::readLineCount(text)) {
+    commit.stored = *read;
+    if (text != std::to_string(*read)) commit.text = std::to_string(*read);
     return commit;
   }
   if (finalize) commit.text = std::to_string(clampLines(storedLines));

@@ -11,18 +11,23 @@ std::int64_t clampedLineCount(std::int64_t count) {
   return std::clamp<std::int64_t>(count, 0, maximumLines);
 }
 
-std::int64_t parseLineCount(std::string_view text, std::int64_t fallback) {
+std::optional<std::int64_t> readLineCount(std::string_view text) {
   constexpr std::string_view blanks = " \t\r\n\v\f";
   const auto first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return clampedLineCount(fallback);
+  if (first == std::string_view::npos) return std::nullopt;
   text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
-  // from_chars takes a minus but no plus.
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return clampedLineCount(fallback);
+  // from_chars takes a minus but no plus; one sign at most.
+  const bool plus = text.starts_with('+');
+  if (plus) text.remove_prefix(1);
+  if (text.empty() || text.front() == '+' || (plus && text.front() == '-')) return std::nullopt;
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return clampedLineCount(fallback);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return clampedLineCount(value);
+}
+
+std::int64_t parseLineCount(std::string_view text, std::int64_t fallback) {
+  return readLineCount(text).value_or(clampedLineCount(fallback));
 }
 
 std::vector<double> lineFractions(std::int64_t count) {

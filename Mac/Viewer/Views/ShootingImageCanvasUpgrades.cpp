@@ -222,9 +222,9 @@ void ShootingImageCanvas::scheduleCropLayerUpgrade() {
     displayNow();
     return;
   }
-  PhotoCropPixelSize size{double(source->width()), double(source->height())};
-  if (size.width > 1 && size.height > 1) size = PhotoCropDisplaySize::displayPixelSize(size, crop);
-  const auto e = std::max<std::int64_t>(std::llround(size.width), std::llround(size.height));
+  const PhotoCropPixelSize bitmap{double(source->width()), double(source->height())};
+  const PhotoCropPixelSize size = PhotoCropDisplaySize::viewerPixelSize(bitmap, crop);
+  const std::int64_t e = ShootingFullNativeCropPresentation::nativeCropMaxEdge(bitmap, crop);
   fullNativeCropContentsRect_.reset();
   if (e < tinyEdge) {
     pendingCropGeometryReschedule_ = true;

@@ -16,8 +16,8 @@ TEST(ShootingCropGuideGridTest, LineCountsParseAndClamp) {
   const struct {
     const char* text;
     std::int64_t count;
-  } cases[] = {{"  4 \n", 4}, {"12", 10}, {"-3", 0},  {"3.5", 2},
-               {"", 2},       {"+7", 7},  {"++7", 2}, {"99999999999999999999", 2}};
+  } cases[] = {{"  4 \n", 4}, {"12", 10}, {"-3", 0},  {"3.5", 2}, {"", 2},
+               {"+7", 7},     {"++7", 2}, {"+-3", 2}, {"-+3", 2}, {"99999999999999999999", 2}};
   for (const auto& c : cases) EXPECT_EQ(ShootingCropGuideGrid::parseLineCount(c.text, 2), c.count) << c.text;
   EXPECT_EQ(ShootingCropGuideGrid::parseLineCount("x", 40), 10);
 }
