@@ -106,25 +106,29 @@ void ShootingWorkspaceViewer::pumpFitPrefetch() {
     return;
   }
   if (playbackOccupies(*selectedID)) return;
-  const ShootingPreviewTier tier = *viewerPreviewTier;
-  const bool interactive =
-      tier == ShootingPreviewTier::thumbnailOnly || tier == ShootingPreviewTier::loadingLargePreview ||
-      tier == ShootingPreviewTier::loadingInspection || ShootingViewerInteractiveDemand::fit().isActive();
-  if (interactive || !fitPrefetchInflightIDs_.empty()) return;
+  // A fit the user is waiting for (a gesture, a slider) keeps every lane for itself.
+  if (ShootingViewerInteractiveDemand::fit().isActive()) return;
+  if (std::ssize(fitPrefetchInflightIDs_) >= ShootingFitPrefetchPolicy::maxConcurrent) return;
+  const bool reserved = ShootingFitPrefetchPolicy::interactiveFitLaneReserved(rawValue(*viewerPreviewTier));
+  const auto lanes = fitPrefetchLaneOccupancy();
+  const auto priority =
+      ShootingFitPrefetchPolicy::nextPrefetchSchedulePriority(reserved, lanes.fit, lanes.background);
+  if (!priority) return;
   const auto window = fitWindow(*selectedID);
   std::set<std::string> protect = compareRetainPhotoIDs_;
   protect.insert(*selectedID);
   for (const auto& id : window) {
-    if (id == *selectedID || fitPrefetchInflightIDs_.contains(id)) continue;
     const auto* candidate = item(id);
     if (!candidate) continue;
     const std::filesystem::path url = candidate->path;
-    if (ShootingWhiteBalanceSurfaces::surface(url.filename().string()) == ShootingWhiteBalanceSurface::none)
-      continue;
     const std::string token = viewerEditToken(id);
+    if (!ShootingFitPrefetchPolicy::isEligibleNeighborPrefetchID(
+            id, selectedID, fitPrefetchInflightIDs_, fitPrefetchAttempted_, token,
+            ShootingFitDisplayCache::containsEntryWithoutTouching(id, token),
+            ShootingFitPrefetchPolicy::supportsFitPrefetch(url.filename().string()))) {
+      continue;
+    }
     const std::string attempt = ShootingFitPrefetchPolicy::attemptKey(id, token);
-    if (fitPrefetchAttempted_.contains(attempt)) continue;
-    if (ShootingFitDisplayCache::cached(id, token)) continue;
 
     FitPrefetchJob job;
     job.photoID = id;
@@ -132,9 +136,7 @@ void ShootingWorkspaceViewer::pumpFitPrefetch() {
     job.isRaw = isRawPath(url);
     job.workspaceGeneration = workspaceGeneration();
     job.fitPrefetchGeneration = fitPrefetchGeneration_.load();
-    const auto lanes = fitPrefetchLaneOccupancy();
-    job.priority =
-        lanes.fit ? ShootingRawDevelopPriority::background : ShootingRawDevelopPriority::backgroundFit;
+    job.priority = *priority;
     job.editToken = token;
     job.protect = protect;
     job.attemptKey = attempt;

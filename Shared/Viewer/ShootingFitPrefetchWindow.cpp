@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 
 namespace kelmora {
@@ -199,6 +201,15 @@ std::string backgroundLaneIdleReason(bool backgroundLaneOccupiedByOurPrefetch,
 }  // namespace ShootingFitPrefetchPolicy
 
 namespace ShootingFitPrecacheValidator {
+nlohmann::json Result::dictionary() const {
+  return {{"expectedIDs", expectedIDs},
+          {"presentIDs", presentIDs},
+          {"missingIDs", missingIDs},
+          {"expectedValidFitEntries", expectedCount},
+          {"actualValidFitEntries", actualCount},
+          {"pass", pass}};
+}
+
 Result evaluateWindow(const std::vector<std::string>& orderedIDs,
                       const std::optional<std::string>& selectedID,
                       const std::function<bool(const std::string&)>& hasValidFit, int preferredCount) {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Shared/Develop/ShootingRawDevelopPriority.hpp"
 
 namespace kelmora {
@@ -94,6 +96,9 @@ struct Result {
   std::int64_t expectedCount = 0;
   std::int64_t actualCount = 0;
   bool pass = true;
+  // For diagnostic output: "expectedIDs", "presentIDs", "missingIDs" (string arrays),
+  // "expectedValidFitEntries", "actualValidFitEntries" (the counts) and "pass".
+  nlohmann::json dictionary() const;
   friend bool operator==(const Result&, const Result&) = default;
 };
 Result evaluateWindow(const std::vector<std::string>& orderedIDs,

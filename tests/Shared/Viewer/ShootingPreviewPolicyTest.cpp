@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Shared/Viewer/ShootingFitPrefetchWindow.hpp"
 
 namespace kelmora {
@@ -104,6 +106,12 @@ TEST(ShootingPreviewPolicyTest, StrideAndLaneRules) {
       {}, std::nullopt, [](const std::string&) { return false; }, 15);
   EXPECT_TRUE(empty.pass);
   EXPECT_EQ(empty.expectedCount, 0);
+
+  const auto partial = ShootingFitPrecacheValidator::evaluateWindow(
+      {"a", "b", "c"}, std::string("b"), [](const std::string& id) { return id != "a"; }, 15);
+  EXPECT_EQ(partial.dictionary(), nlohmann::json::parse(R"({"expectedIDs": ["b", "c", "a"],
+      "presentIDs": ["b", "c"], "missingIDs": ["a"], "expectedValidFitEntries": 3,
+      "actualValidFitEntries": 2, "pass": false})"));
 }
 
 }  // namespace
