@@ -22,6 +22,15 @@ std::optional<ShootingViewerPoint> drawPoint(const std::optional<ShootingViewerP
                                              PhotoCropPixelSize imageSize, double canvasWidth,
                                              double canvasHeight);
 
+// The inverse of drawPoint for a click: `canvasPoint` in unit coordinates of the canvas, answered in unit
+// coordinates of the upright, uncropped image. Without a crop the point itself. With one, none when the
+// click lies outside the crop frame, or the image or canvas is 1 point or less. None for a point
+// outside the image either way.
+std::optional<ShootingViewerPoint> focusAt(ShootingViewerPoint canvasPoint,
+                                           const std::optional<PhotoCropGeometry>& crop,
+                                           PhotoCropPixelSize imageSize, double canvasWidth,
+                                           double canvasHeight);
+
 }  // namespace ShootingFocusRing
 
 }  // namespace kelmora

@@ -485,7 +485,7 @@ void ShootingImageCanvas::paintFocusRing(QPainter& painter) const {
 }
 
 void ShootingImageCanvas::mousePressEvent(QMouseEvent* event) {
-  if (!acceptsDepthFocus || !onDepthFocus || !scrollView_ || displayedCrop_) {
+  if (!acceptsDepthFocus || !onDepthFocus || !scrollView_) {
     QWidget::mousePressEvent(event);
     return;
   }
@@ -493,8 +493,15 @@ void ShootingImageCanvas::mousePressEvent(QMouseEvent* event) {
   const auto origin = scrollView_->clipOrigin();
   const double x = origin.x + event->position().x() / m, y = origin.y + event->position().y() / m;
   if (displaySize_.width <= 1 || displaySize_.height <= 1) return;
-  const ShootingViewerPoint point{x / displaySize_.width, y / displaySize_.height};
-  if (point.x >= 0 && point.x <= 1 && point.y >= 0 && point.y <= 1) onDepthFocus(point);
+  // A cropped photo is refocused where the click falls on the uncropped image, the inverse of where
+  // its focus ring is drawn.
+  const auto crop = shownCrop() ? displayedCrop_ : std::nullopt;
+  const auto pixels = ShootingDisplayGeometry::sourcePixelSize(image_);
+  const auto point =
+      ShootingFocusRing::focusAt({x / displaySize_.width, y / displaySize_.height}, crop,
+                                 {static_cast<double>(pixels.width), static_cast<double>(pixels.height)},
+                                 displaySize_.width, displaySize_.height);
+  if (point) onDepthFocus(*point);
 }
 
 }  // namespace kelmora

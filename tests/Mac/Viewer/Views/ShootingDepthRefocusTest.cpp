@@ -177,6 +177,34 @@ TEST_F(ShootingDepthRefocusTest, AFocusClickRefocusesThePortraitAndKeepsTheEdit)
   EXPECT_FALSE(shooting->edits && shooting->edits->contains(id));
 }
 
+// A cropped portrait is refocused where the click falls on the uncropped photo.
+TEST_F(ShootingDepthRefocusTest, AClickOnACroppedPortraitRefocusesThePointUnderIt) {
+  ASSERT_TRUE(open());
+  const std::string id = ids.at("portrait.heic");
+  model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  buildWithInspector();
+  ASSERT_TRUE(runUntil([&] {
+    return previewShown(id) && edits().depthAvailability.value() == KelmoraDepthAvailability::available;
+  }));
+  edits().rememberCrop(PhotoCropGeometry::edges(0.25, 0, 1, 1, 0, 0), id);
+  ASSERT_TRUE(runUntil([&] { return canvas().displaySize().width < 1000; }));  // 900 x 900 of 1200 x 900
+  settle();
+  ASSERT_TRUE(canvas().acceptsDepthFocus);
+  saveScreenshot(window->grab().toImage(), "depth-cropped-before-click.png");
+
+  // The middle of the kept part is the point 0.625 across the whole photo.
+  click(0.5, 0.5);
+  EXPECT_TRUE(edits().depthInteractionStatus.value().inProgress());
+  // With a crop shown the canvas draws the refocused picture itself; the depth view stays hidden.
+  ASSERT_TRUE(runUntil([&] { return edits().depthPreview.value() && edits().depthPreviewID.value() == id; }));
+  settle();
+  auto shooting = stored();
+  ASSERT_TRUE(shooting && shooting->edits && shooting->edits->contains(id));
+  EXPECT_NEAR(shooting->edits->at(id).focusX, 0.625, 0.01);
+  EXPECT_NEAR(shooting->edits->at(id).focusY, 0.5, 0.01);
+  saveScreenshot(window->grab().toImage(), "depth-cropped-refocused.png");
+}
+
 TEST_F(ShootingDepthRefocusTest, TheRefocusedFrameIsDrawnThroughTheSurfaceAndStaleFramesAreRefused) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("portrait.heic");
