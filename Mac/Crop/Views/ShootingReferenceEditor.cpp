@@ -30,6 +30,15 @@ ShootingReferenceEditor::ShootingReferenceEditor(QWidget& cropSurface, ShootingR
   layer_->installEventFilter(this);
   layer_->onEdge = [this](const auto&) { lineChanged_ = true; };
 
+  // The bar lies over the picture inside the viewer, whose dark palette gives light text; the buttons
+  // draw a dark face of their own so that text reads on any photo and under any parent palette.
+  setStyleSheet(
+      "QToolButton { color: rgb(255, 255, 255); background: rgba(28, 28, 28, 225);"
+      " border: 1px solid rgba(255, 255, 255, 70); border-radius: 4px; padding: 2px 8px; }"
+      "QToolButton:hover { background: rgba(58, 58, 58, 235); }"
+      "QToolButton:checked { background: rgb(10, 90, 200); border-color: rgb(120, 170, 240); }"
+      "QToolButton:disabled { color: rgba(255, 255, 255, 120); }"
+      "QLabel { color: rgb(255, 255, 255); }");
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 2, 4, 2);
   row->setSpacing(4);

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "Mac/Crop/ShootingCropSession.hpp"
@@ -18,9 +19,13 @@
 #include "Mac/Crop/Views/ReferenceEdgeSurface.hpp"
 #include "Mac/Crop/Views/ShootingCropSurface.hpp"
 #include "Mac/Crop/Views/ShootingReferenceEditor.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Store/StandardizationReferenceLibrary.hpp"
 #include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingCropControls.hpp"
+#include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
+#include "Mac/Viewer/Views/ShootingViewerArea.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "tests/Mac/Viewer/Views/ShootingInspectorHarness.hpp"
 
 namespace kelmora {
@@ -54,6 +59,82 @@ class ReferenceEdgeRoadTest : public test::ShootingInspectorHarness {
     QCoreApplication::sendEvent(&target, &release);
   }
 };
+
+// The WCAG contrast ratio of the text and the face of a button as drawn: the face is the most common
+// colour inside its border, the text the colour there farthest from it in luminance.
+double drawnContrast(const QImage& image) {
+  const auto luminance = [](QRgb c) {
+    const auto channel = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+  };
+  // Inside the border, where only the face and the text are.
+  std::map<QRgb, int> counts;
+  for (int y = 4; y < image.height() - 4; ++y) {
+    for (int x = 4; x < image.width() - 4; ++x) ++counts[image.pixel(x, y) | 0xff000000u];
+  }
+  const auto face = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                      return a.second < b.second;
+                    })->first;
+  const double f = luminance(face);
+  double text = f;
+  for (const auto& [colour, count] : counts) {
+    if (std::abs(luminance(colour) - f) > std::abs(text - f)) text = luminance(colour);
+  }
+  return (std::max(f, text) + 0.05) / (std::min(f, text) + 0.05);
+}
+
+// The reference bar over the picture sits on the viewer's dark surface, whose palette gives light text;
+// its buttons must draw their own face, or the light text lands on a light face.
+TEST_F(ReferenceEdgeRoadTest, TheReferenceButtonsAreReadableOverTheViewer) {
+  struct Restore {
+    ShootingLiveViewParts saved = ShootingLiveViewParts::installed();
+    ~Restore() { ShootingLiveViewParts::installed() = saved; }
+  } restore;
+  installShootingLiveViewParts();
+  auto* viewer = makeShootingViewerPart(context, window.get());
+  viewer->setGeometry(0, 0, 900, 620);
+  viewer->raise();
+  viewer->show();
+  window->resize(std::max(window->width(), 900), std::max(window->height(), 620));
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  // The crop edit opens again with the viewer on screen, as the user opens it.
+  inspector->cropSession().cancelCrop();
+  settle();
+  inspector->tabButton(ShootingInspectorPane::crop)->click();
+  settle();
+  ASSERT_TRUE(inspector->cropSession().editing());
+  screenshot(*viewer, "crop-editor-in-viewer");
+  // The bar's buttons as the viewer holds them, found by what they say.
+  const auto button = [&](const char* key) -> QToolButton* {
+    for (auto* b : viewer->findChildren<QToolButton*>()) {
+      if (b->text() == QString::fromStdString(L::text(key)) && b->isVisible()) return b;
+    }
+    return nullptr;
+  };
+  QToolButton* mark = button("shooting.crop.reference.mark");
+  ASSERT_NE(mark, nullptr) << "no reference bar over the viewer's crop editor";
+  struct {
+    QToolButton* markButton() const { return m; }
+    QToolButton* straightenButton() const { return s; }
+    QToolButton* deleteButton() const { return d; }
+    QToolButton *m, *s, *d;
+  } editor{mark, button("shooting.crop.reference.straighten"), button("shooting.crop.reference.delete")};
+  ASSERT_TRUE(editor.s && editor.d);
+  editor.markButton()->click();  // one checked, one enabled and one disabled button
+  settle();
+  screenshot(*viewer, "crop-editor-in-viewer-marking");
+  for (QToolButton* button : {editor.markButton(), editor.straightenButton(), editor.deleteButton()}) {
+    if (!button->isEnabled()) continue;
+    EXPECT_GE(drawnContrast(button->grab().toImage()), 4.5) << button->text().toStdString();
+  }
+  editor.markButton()->click();
+  settle();
+  EXPECT_GE(drawnContrast(editor.markButton()->grab().toImage()), 4.5) << "unchecked";
+}
 
 TEST_F(ReferenceEdgeRoadTest, ALineDrawnAlongATiltedBarStraightensTheSavedCrop) {
   auto& session = inspector->cropSession();
