@@ -233,6 +233,8 @@ void ShootingCropSurface::rebuildInteractiveDrawSource() {
   interactiveBitmap_.reset();
   interactive_ = QImage();
   interactiveSize_ = {};
+  reduced_ = QImage();
+  reducedLevel_ = 0;
   if (!image_ || !image_->bitmap) return;
   const ShootingDisplaySize source = ShootingDisplayGeometry::sourcePixelSize(image_);
   const PhotoCropPixelSize fallback{source.width, source.height};
@@ -341,11 +343,28 @@ void ShootingCropSurface::drawImage(QPainter& painter, const CropAffineTransform
   if (interactive_.isNull()) rebuildInteractiveDrawSource();
   if (interactive_.isNull()) return;
   const PhotoCropPixelSize size = drawImageSize();
+  // Device pixels per pixel of the draw source. Point sampling below one turns fine detail (a
+  // checker, fabric, a fence) into moiré, so the source is first averaged down by halves to at most
+  // twice what is shown, as the viewer does, and the rest is filtered; both stay cheap enough to
+  // redraw on every drag event (the halved source is kept until the level changes).
+  const double shown = std::hypot(painter.transform().m11(), painter.transform().m12()) * backingScale() *
+                       std::hypot(transform.a, transform.b) * size.width / interactive_.width();
+  int level = 0;
+  while (shown > 0 && shown * (1 << (level + 1)) <= 1 && (interactive_.width() >> (level + 1)) > 1 &&
+         (interactive_.height() >> (level + 1)) > 1) {
+    ++level;
+  }
+  if (level != reducedLevel_ || (level > 0 && reduced_.isNull())) {
+    reducedLevel_ = level;
+    reduced_ = level == 0 ? QImage()
+                          : interactive_.scaled(interactive_.width() >> level, interactive_.height() >> level,
+                                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  const QImage& source = level > 0 ? reduced_ : interactive_;
   painter.save();
   painter.setTransform(qtTransform(transform), true);
-  // Fast filtering: the proxy is redrawn on every drag event; the sharp pass follows once it settles.
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(QRectF(0, 0, size.width, size.height), interactive_);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, shown < 1);
+  painter.drawImage(QRectF(0, 0, size.width, size.height), source);
   painter.restore();
 }
 

@@ -129,6 +129,10 @@ class ShootingCropSurface : public QWidget {
   ImageBitmapRef interactiveBitmap_;  // keeps the pixels `interactive_` borrows
   QImage interactive_;
   QSize interactiveSize_;
+  // `interactive_` halved `reducedLevel_` times with an averaging filter, for a picture shown at less
+  // than half its pixels; rebuilt when the level changes, dropped with `interactive_`.
+  QImage reduced_;
+  int reducedLevel_ = 0;
   ImageBitmapRef detailImage_;
   std::function<void()> onDetailDemand_;
   std::optional<DetailRender> detailRender_;

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <cmath>
+
 #include "Mac/Crop/ShootingCropSession.hpp"
 #include "Mac/Crop/Views/ShootingCropSurface.hpp"
 #include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
@@ -132,6 +134,51 @@ TEST_F(ShootingCropCanvasTest, TheCanvasEditsTheSessionAndKeepsItsDragAgainstSes
   // No session for the selected photo: the canvas steps aside.
   session().cancelCrop();
   EXPECT_FALSE(canvas->isVisibleTo(window.get()));
+}
+
+// A photo of alternating single pixels (ImageMagick's 50 % grey pattern) shown at fit in the crop
+// editor is an even grey when it is filtered; point sampling shows it as bands of black and white.
+class ShootingCropCanvasFilteringTest : public test::ShootingInspectorHarness {
+ protected:
+  void SetUp() override {
+    ShootingInspectorHarness::SetUp();
+    commit("CHECKER.PNG", fixtures.convert({"-size", "1800x1200", "pattern:gray50"}, "checker.png"));
+    ASSERT_TRUE(open());
+    build();
+    select("CHECKER.PNG");
+    ASSERT_TRUE(runUntil([&] { return previewShown("CHECKER.PNG"); }));
+    inspector->tabButton(Pane::crop)->click();
+    settle();
+    ASSERT_TRUE(inspector->cropSession().editing());
+  }
+};
+
+TEST_F(ShootingCropCanvasFilteringTest, AFinePatternAtFitShowsNoMoire) {
+  auto* canvas = makeShootingCropCanvas(context, window.get());
+  canvas->setGeometry(0, 0, 700, 500);
+  window->resize(std::max(window->width(), 700), std::max(window->height(), 500));
+  canvas->show();
+  canvas->raise();
+  settle();
+  const QImage shot = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenshot(*canvas, "crop-canvas-fine-pattern-fit");
+  // The middle half of the picture, away from the frame, its handles and the guide lines.
+  const QRectF image = canvas->imageRect();
+  ASSERT_GT(image.width(), 100);
+  double sum = 0, squares = 0;
+  int n = 0;
+  for (int y = int(image.top() + image.height() * 0.40); y < int(image.top() + image.height() * 0.60); ++y) {
+    for (int x = int(image.left() + image.width() * 0.40); x < int(image.left() + image.width() * 0.60);
+         ++x) {
+      const double v = qGray(shot.pixel(x, y));
+      sum += v;
+      squares += v * v;
+      ++n;
+    }
+  }
+  const double mean = sum / n, deviation = std::sqrt(std::max(squares / n - mean * mean, 0.0));
+  EXPECT_NEAR(mean, 128, 20);
+  EXPECT_LT(deviation, 12) << "the pattern shows as bands";
 }
 
 }  // namespace
