@@ -640,6 +640,14 @@ void ShootingViewerArea::refreshSingle() {
       cropCanvas_ = makeCanvas(context_, single_);
   }
   if (cropCanvas_) cropCanvas_->setVisible(cropOpen && image.has_value());
+  // The crop editor frames the photo itself (Ctrl+wheel or a pinch zooms the crop): the viewer's zoom
+  // controls would act on the picture hidden under it, so they rest and say where the zoom went.
+  const QString zoomHint = cropOpen ? qtext("shooting.viewer.zoom.inCropEditor") : QString();
+  for (QAbstractButton* zoom :
+       std::initializer_list<QAbstractButton*>{fitButton_, hundredButton_, zoomOut_, zoomIn_}) {
+    zoom->setEnabled(!cropOpen);
+    zoom->setToolTip(zoomHint);
+  }
 
   // The player over a video or a Live Photo.
   const bool plays = item && !cropOpen && item->mediaType != ShootingMediaType::photo;

@@ -50,6 +50,29 @@ class ReferenceEdgeRoadTest : public test::ShootingInspectorHarness {
     ASSERT_TRUE(inspector->cropSession().editing());
   }
 
+  // The real viewer with the real crop canvas over it, the crop edit opened as the user opens it.
+  QWidget* openCropOverTheViewer() {
+    installShootingLiveViewParts();
+    auto* viewer = makeShootingViewerPart(context, window.get());
+    viewer->setGeometry(0, 0, 900, 620);
+    viewer->raise();
+    viewer->show();
+    window->resize(std::max(window->width(), 900), std::max(window->height(), 620));
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    inspector->cropSession().cancelCrop();
+    settle();
+    inspector->tabButton(ShootingInspectorPane::crop)->click();
+    settle();
+    EXPECT_TRUE(inspector->cropSession().editing());
+    return viewer;
+  }
+
+  struct RestoreParts {
+    ShootingLiveViewParts saved = ShootingLiveViewParts::installed();
+    ~RestoreParts() { ShootingLiveViewParts::installed() = saved; }
+  } restoreParts;
+
   static void clickAt(QWidget& target, QPointF at) {
     QMouseEvent press(QEvent::MouseButtonPress, at, target.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
@@ -89,25 +112,7 @@ double drawnContrast(const QImage& image) {
 // The reference bar over the picture sits on the viewer's dark surface, whose palette gives light text;
 // its buttons must draw their own face, or the light text lands on a light face.
 TEST_F(ReferenceEdgeRoadTest, TheReferenceButtonsAreReadableOverTheViewer) {
-  struct Restore {
-    ShootingLiveViewParts saved = ShootingLiveViewParts::installed();
-    ~Restore() { ShootingLiveViewParts::installed() = saved; }
-  } restore;
-  installShootingLiveViewParts();
-  auto* viewer = makeShootingViewerPart(context, window.get());
-  viewer->setGeometry(0, 0, 900, 620);
-  viewer->raise();
-  viewer->show();
-  window->resize(std::max(window->width(), 900), std::max(window->height(), 620));
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  // The crop edit opens again with the viewer on screen, as the user opens it.
-  inspector->cropSession().cancelCrop();
-  settle();
-  inspector->tabButton(ShootingInspectorPane::crop)->click();
-  settle();
-  ASSERT_TRUE(inspector->cropSession().editing());
-  screenshot(*viewer, "crop-editor-in-viewer");
+  auto* viewer = openCropOverTheViewer();
   // The bar's buttons as the viewer holds them, found by what they say.
   const auto button = [&](const char* key) -> QToolButton* {
     for (auto* b : viewer->findChildren<QToolButton*>()) {
@@ -134,6 +139,30 @@ TEST_F(ReferenceEdgeRoadTest, TheReferenceButtonsAreReadableOverTheViewer) {
   editor.markButton()->click();
   settle();
   EXPECT_GE(drawnContrast(editor.markButton()->grab().toImage()), 4.5) << "unchecked";
+}
+
+// In the crop editor the viewer's Fit, 100 %, + and − would act on the picture hidden under it: they
+// rest while the editor is open, say that Ctrl+scroll zooms the crop, and work again after Cancel.
+TEST_F(ReferenceEdgeRoadTest, TheViewerZoomControlsRestInTheCropEditorAndSaySo) {
+  auto* viewer = openCropOverTheViewer();
+  std::vector<QAbstractButton*> zoom;
+  for (auto* b : viewer->findChildren<QAbstractButton*>()) {
+    if (b->objectName() == "viewerFit" || b->objectName() == "viewerHundred" || b->text() == "+" ||
+        b->text() == "\u2212")
+      zoom.push_back(b);
+  }
+  ASSERT_EQ(zoom.size(), 4u);
+  const QString hint = QString::fromStdString(L::text("shooting.viewer.zoom.inCropEditor"));
+  for (auto* b : zoom) {
+    EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    EXPECT_EQ(b->toolTip(), hint);
+  }
+  inspector->cropSession().cancelCrop();
+  settle();
+  for (auto* b : zoom) {
+    EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    EXPECT_TRUE(b->toolTip().isEmpty());
+  }
 }
 
 TEST_F(ReferenceEdgeRoadTest, ALineDrawnAlongATiltedBarStraightensTheSavedCrop) {
