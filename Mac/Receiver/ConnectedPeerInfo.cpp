@@ -12,9 +12,11 @@ namespace {
 
 std::optional<std::string> usable(const std::optional<std::string>& name) {
   if (!name) return std::nullopt;
-  std::string trimmed = trimmingWhitespaceAndNewlines(*name);
-  if (trimmed.empty() || DeviceDisplayName::isTransportEndpointName(trimmed)) return std::nullopt;
-  return trimmed;
+  // A phone's own name is shown as every name a phone gives: no control or format character that could
+  // disguise what follows it.
+  std::string shown = DeviceDisplayName::cleaned(*name);
+  if (shown.empty() || DeviceDisplayName::isTransportEndpointName(shown)) return std::nullopt;
+  return shown;
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ TEST(PeerStatus, NamesAndStatusLineFollowThePairedPeers) {
   EXPECT_EQ(ConnectedPeers::shownName("192.168.1.4", " Studio "), "Studio");
   EXPECT_EQ(ConnectedPeers::shownName(std::nullopt, "  "), "iPhone");
   EXPECT_EQ(ConnectedPeers::shownName(" Anna ", std::nullopt), "Anna");
+  EXPECT_EQ(ConnectedPeers::shownName("Anna\u202E\u200Bsoh", std::nullopt), "Anna__soh");
 
   std::vector<ConnectedPeerInfo> peers = {peer("bob", false), peer("Anna", true), peer("carl", false)};
   ConnectedPeers::sortByName(peers);
