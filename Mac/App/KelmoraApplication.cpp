@@ -24,6 +24,7 @@
 #include "Mac/Foundation/KelmoraBuildInfo.hpp"
 #include "Mac/Foundation/KelmoraEnvironmentLog.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/LeftoverTemporaries.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Security/TLSDiagnostics.hpp"
 #include "Mac/Settings/Views/MacSettingsWindow.hpp"
@@ -123,36 +124,15 @@ void registerScenes(KelmoraMacApp& application, const std::shared_ptr<Updater>& 
   });
 }
 
-// `folder` and the folders directly inside it, never through a link.
-std::vector<std::filesystem::path> withChildren(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> folders{folder};
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (it->is_directory(error) && !it->is_symlink(error)) folders.push_back(it->path());
-  }
-  return folders;
-}
-
-// Removes, on a queue of its own, the temporary files that atomic writes of an earlier run left in this
-// program's own folders when it was killed mid-write (FileSystem::removeStaleTemporaries): the config
-// folder (user defaults), the data folder and the folders directly inside it (the catalog, ledgers,
-// keychain, presets, the shooting library's index), the cache folder and the folders directly inside
-// it. Nothing of this run is touched. Only once the one running instance is known.
-void removeLeftoverTemporaries() {
+// Removes, on a queue of its own, what atomic writes of a killed earlier run left in our folders.
+void removeLeftoverTemporariesInBackground() {
   static const DispatchQueue queue = DispatchQueue::serial("app.kelmora.startup.temporaries");
-  queue.async(
-      [config = Paths::configDirectory(), data = Paths::dataDirectory(), cache = Paths::cacheDirectory()] {
-        std::vector<std::filesystem::path> folders{config};
-        for (const auto& root : {data, cache}) {
-          for (auto& folder : withChildren(root)) folders.push_back(std::move(folder));
-        }
-        std::size_t removed = 0;
-        for (const auto& folder : folders) removed += FileSystem::removeStaleTemporaries(folder);
-        if (removed > 0) {
-          shellLog().notice("SHELL removed temporary files left by an earlier run",
-                            {logPublic("count", removed)});
-        }
-      });
+  queue.async([] {
+    if (const std::size_t removed = removeLeftoverTemporaries(); removed > 0) {
+      shellLog().notice("SHELL removed temporary files left by an earlier run",
+                        {logPublic("count", removed)});
+    }
+  });
 }
 
 }  // namespace
@@ -250,7 +230,7 @@ int runApplication(int argc, char** argv) {
     return 0;
   }
   // Only the one running instance: another's write in progress is never an earlier run's leftover.
-  removeLeftoverTemporaries();
+  removeLeftoverTemporariesInBackground();
   // With the last window closed the application keeps running; the tray is the way back to it.
   ShellTrayIcon tray(
       {.show = [&delegate] { delegate.shouldHandleReopen(); }, .quit = [] { QApplication::quit(); }});

@@ -157,8 +157,8 @@ Defaults::Defaults(std::string domain, fs::path file, Options options) : state_(
   s.file = std::move(file);
   s.options = options;
 
-  // A write of an earlier process killed between its temporary file and the rename left that file here.
-  FileSystem::removeStaleTemporaries(s.file.parent_path());
+  // A temporary file beside it may be a killed run's leftover or another instance's write in flight:
+  // the defaults load before the application knows it is the one instance, so its start removes them.
   auto text = FileSystem::readTextFile(s.file, maxFileBytes);
   if (!text) {
     if (text.error() != FileSystemError::notFound) {

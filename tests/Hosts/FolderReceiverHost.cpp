@@ -22,6 +22,7 @@
 #include <map>
 #include <string>
 
+#include "Mac/Foundation/LeftoverTemporaries.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Platform/Defaults/Defaults.hpp"
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
     FileSystemFaults::install({operation->second, 0, argv[2], n - 1, 1, [] { ::raise(SIGKILL); }});
   }
 
+  // The one instance on its sandbox, as the application is once it passed its single-instance check.
+  removeLeftoverTemporaries();
   MacReceiverService::Options options;
   options.listenHost = "127.0.0.1";
   options.advertise = false;

@@ -165,20 +165,19 @@ TEST(Defaults, UnreadableFileIsKeptAsideBeforeTheFirstWrite) {
   }
 }
 
-// A run killed while it wrote the domain left its hidden temporary file beside it; the next load
-// removes it (and leaves a temporary of this run's writes alone).
-TEST(Defaults, ATemporaryFileAKilledRunLeftIsRemovedAtLoad) {
+// The defaults load before the application knows whether it is the one running instance, so a
+// temporary file beside the domain may be another instance's write in flight: loading leaves it for the
+// start of the one instance to remove (tests/Mac/Foundation/LeftoverTemporariesTest.cpp).
+TEST(Defaults, LoadingLeavesATemporaryFileAnotherInstanceMayBeWriting) {
   TempDir dir;
   const fs::path file = dir / "d.json";
-  const fs::path left = dir / ".d.json.tmp-0123456789abcdef0";
-  const fs::path current = dir / ".d.json.tmp-fedcba98765432100";
-  std::ofstream(left) << "{\"formatVersion\":1,\"val";
-  std::ofstream(current) << "{";
+  const fs::path writing = dir / ".d.json.tmp-0123456789abcdef0";
+  std::ofstream(writing) << "{\"formatVersion\":1,\"val";
   const auto earlier = std::chrono::system_clock::to_time_t(FileSystem::processStartTime()) - 5;
   const timespec times[2] = {{earlier, 0}, {earlier, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, left.c_str(), times, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, writing.c_str(), times, 0), 0);
   Defaults defaults("d", file, manual());
-  EXPECT_EQ(names(dir.path()), std::vector<std::string>{current.filename()});
+  EXPECT_EQ(names(dir.path()), std::vector<std::string>{writing.filename()});
 }
 
 TEST(Defaults, FailedFlushKeepsTheOldFileAndTriesAgain) {
