@@ -155,6 +155,13 @@ std::optional<Sha256Digest> digestOf(const fs::path& path, std::uint64_t size) {
   return hash.finish();
 }
 
+// Whether `path` still is a regular file (not a link) of `size` bytes: only such a file can match a resend.
+bool holdsFileOfSize(const fs::path& path, std::uint64_t size) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         static_cast<std::uint64_t>(info.st_size) == size;
+}
+
 // Removes `file` from the folder it was created in; the file is gone for the phone either way.
 void removeFile(int folderFd, const fs::path& file) {
   if (folderFd < 0) return;
@@ -248,8 +255,11 @@ IncomingFileWriter::BeginResult IncomingFileWriter::begin(const MediaHeaderPaylo
     // What a killed run of this program was receiving here goes before anything is claimed, so its
     // partial files neither take space for good nor block the names they stood for.
     IncomingPartialFiles::removeLeftBehindOnce(folder.fd, folder.path);
+    // An earlier file that was moved, removed or changed since can never match: hashing this one's
+    // bytes for it would cost a pass over every byte for nothing.
     for (auto& candidate : resendCandidates) {
-      if (candidate.path.parent_path().lexically_normal() == folder.path.lexically_normal())
+      if (candidate.path.parent_path().lexically_normal() == folder.path.lexically_normal() &&
+          holdsFileOfSize(candidate.path, header.byteCount))
         resendCandidates_.push_back(std::move(candidate));
     }
     if (!resendCandidates_.empty()) resendHash_.emplace();
