@@ -2,16 +2,19 @@
 // - the ledger: one photo claimed and marked received in a ledger of 4,000 pending and 20,000 received
 //   rows (each writes the whole file atomically), beside one atomic write of the same file's bytes;
 // - a camera on USB, as libgphoto2's "Directory Browse" driver serves a folder: 200 12 MP JPEGs listed
-//   and downloaded (each created exclusively and synced), beside `cp` of the same files, and beside
-//   `cp` followed by `sync`.
+//   and downloaded (each created exclusively and synced), beside the same files copied in this process
+//   with the kernel's copy, each created exclusively and synced (the same durability; five runs of each
+//   taking turns, medians compared).
 // Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +25,7 @@
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
 #include "Platform/Camera/GphotoCameraSystem.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Shared/SaveToFolder/ShootingTransferRecords.hpp"
 
 extern char** environ;
@@ -158,41 +162,81 @@ fs::path freshFolder(const std::string& name) {
   return folder;
 }
 
-void cameraDownloadAll(benchmark::State& state) {
-  GphotoCameraSystem system({.directoryCameras = {cameraCard()}, .detectUSB = false});
-  std::int64_t bytes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const fs::path target = freshFolder("downloads");
-    state.ResumeTiming();
-    auto camera = system.open(system.listCameras().at(0));
-    if (!camera) {
-      state.SkipWithError("camera did not open");
-      break;
-    }
-    auto files = (*camera)->listFiles();
-    if (!files || files->size() != kCameraFiles) {
-      state.SkipWithError("listing incomplete");
-      break;
-    }
-    for (const auto& file : *files) {
-      if (!(*camera)->download(file, target / file.name)) state.SkipWithError("download failed");
-      bytes += file.size;
-    }
+// One download of every file of the card through the folder camera: opened, listed, each file created
+// exclusively and synced. Returns the milliseconds, or a negative number when a step failed.
+double cameraDownloadAll(GphotoCameraSystem& system, const fs::path& target) {
+  const auto start = std::chrono::steady_clock::now();
+  auto camera = system.open(system.listCameras().at(0));
+  if (!camera) return -1;
+  auto files = (*camera)->listFiles();
+  if (!files || files->size() != kCameraFiles) return -1;
+  for (const auto& file : *files) {
+    if (!(*camera)->download(file, target / file.name)) return -1;
   }
-  state.SetBytesProcessed(bytes);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void copyWithCp(benchmark::State& state) {
-  const bool sync = state.range(0) != 0;
-  const fs::path source = cameraCard() / "DCIM" / "100BENCH";
-  for (auto _ : state) {
-    state.PauseTiming();
-    const fs::path target = freshFolder("copies");
-    state.ResumeTiming();
-    if (!run({"cp", "-r", source.string(), target.string()})) state.SkipWithError("cp failed");
-    if (sync && !run({"sync", "-f", target.string()})) state.SkipWithError("sync failed");
+// The anchor: the same files listed and copied in this process with the kernel's copy, each created
+// exclusively and synced before the next, which is the durability a download gives its file.
+double durableCopyAll(const fs::path& card, const fs::path& target) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<fs::path> sources;
+  for (const auto& entry : fs::recursive_directory_iterator(card)) {
+    if (entry.is_regular_file()) sources.push_back(entry.path());
   }
+  for (const auto& source : sources) {
+    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = ::open((target / source.filename()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool copied = from >= 0 && to >= 0;
+    while (copied) {
+      const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+      if (n <= 0) {
+        copied = n == 0;
+        break;
+      }
+    }
+    copied = copied && ::fsync(to) == 0;
+    if (from >= 0) ::close(from);
+    if (to >= 0) ::close(to);
+    if (!copied) return -1;
+  }
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What earlier runs wrote reaches the disk before the next is timed, so no run pays for another's pages.
+void settleFileSystem() {
+  const int fd = ::open(benchRoot().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::syncfs(fd);
+    ::close(fd);
+  }
+}
+
+double medianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Ours and the anchor take turns, five runs each into fresh folders, from a warm page cache.
+void downloadCase() {
+  GphotoCameraSystem system({.directoryCameras = {cameraCard()}, .detectUSB = false});
+  std::vector<double> ours, anchor;
+  for (int run = 0; run < 5; ++run) {
+    settleFileSystem();
+    ours.push_back(cameraDownloadAll(system, freshFolder("downloads")));
+    settleFileSystem();
+    anchor.push_back(durableCopyAll(cameraCard(), freshFolder("copies")));
+    if (ours.back() < 0 || anchor.back() < 0) {
+      std::fprintf(stderr, "a download or a copy failed\n");
+      std::abort();
+    }
+  }
+  const double oursMs = medianOf(ours), anchorMs = medianOf(anchor);
+  std::printf(
+      "case=download files=%d processors=%u ours_ms=%.0f anchor_ms=%.0f ratio=%.2f target=1.5 "
+      "anchor=in-process-kernel-copy,each-file-exclusive-and-fsynced (the same files, the same "
+      "durability, one at a time as the camera downloads)\n",
+      kCameraFiles, ProcessInfo::activeProcessorCount(), oursMs, anchorMs, oursMs / anchorMs);
 }
 
 // Keeps each benchmark's mean wall time per iteration for the ratios.
@@ -211,8 +255,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 BENCHMARK(ledgerClaimAndReceive)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(ledgerAtomicWriteOfTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(cameraDownloadAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(copyWithCp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -231,8 +273,7 @@ int main(int argc, char** argv) {
   };
   ratio("ledgerClaimAndReceive", "ledgerAtomicWriteOfTheSameBytes",
         "ledger claim + markReceived (4,000 pending, 20,000 received) / one atomic write of its bytes");
-  ratio("cameraDownloadAll", "copyWithCp/0", "200 12 MP JPEGs from the folder camera / cp");
-  ratio("cameraDownloadAll", "copyWithCp/1", "200 12 MP JPEGs from the folder camera / cp + sync");
+  downloadCase();
   fs::remove_all(benchRoot());
   benchmark::Shutdown();
   return 0;
