@@ -1,12 +1,16 @@
 #include "Platform/Camera/GphotoCameraSystem.hpp"
 
+#include <fcntl.h>
 #include <gphoto2/gphoto2.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -112,8 +116,13 @@ ListPtr newList() {
 
 class GphotoCamera final : public kelmora::Camera {
  public:
-  GphotoCamera(CameraDeviceInfo device, ::Camera* camera, GPContext* context, bool sendsEvents)
-      : device_(std::move(device)), camera_(camera), context_(context), sendsEvents_(sendsEvents) {}
+  GphotoCamera(CameraDeviceInfo device, ::Camera* camera, GPContext* context, bool sendsEvents,
+               std::optional<std::filesystem::path> folderRoot)
+      : device_(std::move(device)),
+        camera_(camera),
+        context_(context),
+        sendsEvents_(sendsEvents),
+        folderRoot_(std::move(folderRoot)) {}
 
   ~GphotoCamera() override {
     const std::lock_guard guard(driverLock());
@@ -134,6 +143,7 @@ class GphotoCamera final : public kelmora::Camera {
 
   std::expected<void, CameraError> download(const CameraFileEntry& file,
                                             const std::filesystem::path& target) override {
+    if (auto copied = copyFromFolder(file, target)) return *copied;
     // Into memory first: a file handle given to libgphoto2 would leave whose job closing it is unclear.
     CameraFile* data = nullptr;
     gp_file_new(&data);
@@ -187,6 +197,34 @@ class GphotoCamera final : public kelmora::Camera {
     return CameraError::posix(code, std::string(what) + ": " + std::string(toString(error)));
   }
 
+  // A folder served as a camera holds its files as they are: the kernel copies one straight into
+  // `target` (copy_file_range, as the import copies), where libgphoto2 would read all of it into memory
+  // first and this process would write it out again. Nothing when the file cannot be opened as a
+  // regular file here: libgphoto2 then reads it, and says why it cannot.
+  std::optional<std::expected<void, CameraError>> copyFromFolder(const CameraFileEntry& file,
+                                                                 const std::filesystem::path& target) {
+    if (!folderRoot_ || file.name.empty() || file.name.find('/') != std::string::npos) return std::nullopt;
+    const auto source = *folderRoot_ / std::filesystem::path(file.folder).relative_path() / file.name;
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    FileHandle from(fd, source);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    auto handle = FileSystem::createExclusive(target, 0644);
+    if (!handle) return std::unexpected(posixError(handle.error(), "creating the download file"));
+    auto copied = FileSystem::copyContents(from, *handle);
+    std::expected<void, FileSystemError> written;
+    if (!copied) written = std::unexpected(copied.error());
+    if (written) written = handle->sync();
+    if (!written) {
+      handle->close();
+      FileSystem::remove(target);
+      return std::unexpected(posixError(written.error(), "writing the download file"));
+    }
+    handle->close();
+    return std::expected<void, CameraError>{};
+  }
+
   std::expected<void, CameraError> walk(const std::string& folder, std::vector<CameraFileEntry>& files,
                                         int depth) {
     if (depth > 16) return {};  // a device that reports a folder inside itself
@@ -227,6 +265,7 @@ class GphotoCamera final : public kelmora::Camera {
   ::Camera* camera_;
   GPContext* context_;
   bool sendsEvents_;
+  std::optional<std::filesystem::path> folderRoot_;  // the folder a "Directory Browse" camera serves
 };
 
 }  // namespace
@@ -346,7 +385,9 @@ std::expected<std::unique_ptr<Camera>, CameraError> GphotoCameraSystem::open(con
       }
     }
   }
-  return std::make_unique<GphotoCamera>(device, camera, context, !directory);
+  std::optional<std::filesystem::path> folderRoot;
+  if (directory) folderRoot = device.port.substr(kDirectoryPortPrefix.size());
+  return std::make_unique<GphotoCamera>(device, camera, context, !directory, std::move(folderRoot));
 }
 
 std::unique_ptr<CameraDeviceMonitor> GphotoCameraSystem::monitorDevices(std::function<void()> changed) {
