@@ -7,9 +7,9 @@
 //   taking turns, medians compared).
 // Prints the ratios at the end.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -186,7 +186,8 @@ double durableCopyAll(const fs::path& card, const fs::path& target) {
   }
   for (const auto& source : sources) {
     const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    const int to = ::open((target / source.filename()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int to =
+        ::open((target / source.filename()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     bool copied = from >= 0 && to >= 0;
     while (copied) {
       const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);

@@ -1,13 +1,14 @@
 // Times exporting originals out of a shooting and the review-flag store under concurrent marks, beside
 // plain tools in the same run, and prints one "case=<name> ..." line per figure:
 // - export: 200 originals of about 4 MB, planned and copied by the export sheet's model (each copy
-//   synced and moved into place), beside `cp` of the same files into a fresh folder and `cp` followed
-//   by `sync`; ratios to both;
+//   synced and moved into place), beside a per-file durable copy of the same files in this process (the
+//   same durability, one file at a time as the export copies); three runs each taking turns, medians;
 // - flags: 10,000 setter calls from four threads on the review-flag store, the time until the last write
 //   is on disk and the number of file writes the debounce let through.
 //
 //   bench_OriginalExportBench [files]
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -27,6 +28,7 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/FileSystem/FileSystemFaults.hpp"
 #include "Platform/Observation/NotificationCenter.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 
 namespace {
 
@@ -38,11 +40,49 @@ double ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double timed(const std::string& command) {
+// What earlier steps wrote reaches the disk before the next is timed (this file system only, never the
+// whole machine's), so no run pays for another's pages.
+void settle(const fs::path& root) {
+  const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::syncfs(fd);
+    ::close(fd);
+  }
+}
+
+double medianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The anchor: the same files copied in this process one after the other as a per-file durable copy (an
+// exclusive temporary file beside the final name, the kernel's copy, fsync, rename), the folder synced
+// once at the end, which is what an export promises when it reports the run done. Milliseconds, or a
+// negative number when a step failed.
+double durableCopies(const std::vector<ShootingOriginalExport::SourceItem>& items, const fs::path& folder) {
   const auto start = Clock::now();
-  if (std::system((command + " >/dev/null 2>&1").c_str()) != 0)
-    std::fprintf(stderr, "failed: %s\n", command.c_str());
-  return ms(Clock::now() - start);
+  for (const auto& item : items) {
+    const auto& source = item.resources.front().sourceURL;
+    const fs::path temporary = folder / fmt::format(".{}.tmp", source.filename().string());
+    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool copied = from >= 0 && to >= 0;
+    while (copied) {
+      const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+      if (n <= 0) {
+        copied = n == 0;
+        break;
+      }
+    }
+    copied = copied && ::fsync(to) == 0;
+    if (from >= 0) ::close(from);
+    if (to >= 0) ::close(to);
+    if (!copied || ::rename(temporary.c_str(), (folder / source.filename()).c_str()) != 0) return -1;
+  }
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool synced = dir >= 0 && ::fsync(dir) == 0;
+  if (dir >= 0) ::close(dir);
+  return synced ? ms(Clock::now() - start) : -1;
 }
 
 std::vector<ShootingOriginalExport::SourceItem> makeOriginals(const fs::path& folder, int count) {
@@ -62,29 +102,43 @@ std::vector<ShootingOriginalExport::SourceItem> makeOriginals(const fs::path& fo
   return items;
 }
 
+// Ours and the anchor take turns, three runs each into fresh folders, from a warm page cache.
 void exportCase(const fs::path& root, int count) {
   auto items = makeOriginals(root / "src", count);
-  ::sync();
-  const fs::path out = root / "export";
-  fs::create_directories(out);
-  auto model = ShootingOriginalExportModel::make(UUID::random(), {}, items);
-  model->adoptDestination(out);
-  const auto start = Clock::now();
-  model->startExport();
-  MainQueue::runUntil([&] { return !*model->isExporting; }, std::chrono::minutes(10));
-  const double exportMs = ms(Clock::now() - start);
-
-  fs::create_directories(root / "cp");
-  fs::create_directories(root / "cpsync");
-  ::sync();
-  const double cpMs = timed(fmt::format("cp {}/*.JPG {}/", (root / "src").string(), (root / "cp").string()));
-  const double cpSyncMs =
-      timed(fmt::format("cp {}/*.JPG {}/ && sync", (root / "src").string(), (root / "cpsync").string()));
+  std::vector<double> ours, anchor;
+  std::int64_t copied = 0;
+  for (int run = 0; run < 3; ++run) {
+    const fs::path out = root / fmt::format("export-{}", run);
+    const fs::path copies = root / fmt::format("anchor-{}", run);
+    fs::create_directories(out);
+    fs::create_directories(copies);
+    settle(root);
+    auto model = ShootingOriginalExportModel::make(UUID::random(), {}, items);
+    model->adoptDestination(out);
+    const auto start = Clock::now();
+    model->startExport();
+    MainQueue::runUntil([&] { return !*model->isExporting; }, std::chrono::minutes(10));
+    ours.push_back(ms(Clock::now() - start));
+    copied = *model->completedCount;
+    settle(root);
+    anchor.push_back(durableCopies(items, copies));
+    if (anchor.back() < 0) std::fprintf(stderr, "the anchor's copies failed\n");
+    fs::remove_all(out);
+    fs::remove_all(copies);
+  }
+  const double oursMs = medianOf(ours), anchorMs = medianOf(anchor);
   std::printf(
-      "case=export files=%d export_ms=%.0f cp_ms=%.0f cp_sync_ms=%.0f ratio_cp=%.2f ratio_cp_sync=%.2f "
-      "copied=%lld\n",
-      count, exportMs, cpMs, cpSyncMs, exportMs / cpMs, exportMs / cpSyncMs,
-      static_cast<long long>(*model->completedCount));
+      "case=export files=%d processors=%u export_ms=%.0f anchor_ms=%.0f ratio=%.2f target=1.0 copied=%lld "
+      "anchor=in-process-per-file-durable-copy(exclusive-temporary,kernel-copy,fsync,rename,one-folder-sync),"
+      " "
+      "one-file-at-a-time-as-the-export\n",
+      count, ProcessInfo::activeProcessorCount(), oursMs, anchorMs, oursMs / anchorMs,
+      static_cast<long long>(copied));
+  std::printf("case=export-runs ours_ms=");
+  for (const double value : ours) std::printf("%.0f,", value);
+  std::printf(" anchor_ms=");
+  for (const double value : anchor) std::printf("%.0f,", value);
+  std::printf("\n");
 }
 
 void flagsCase(const fs::path& root) {
