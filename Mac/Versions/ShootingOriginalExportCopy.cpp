@@ -69,7 +69,7 @@ std::string temporaryCopyName(std::string_view fileName) {
 }
 
 std::expected<void, CopyError> copyOriginal(const fs::path& from, const fs::path& toDirectory,
-                                            std::string_view fileName) {
+                                            std::string_view fileName, FileSystem::FolderSync folderSync) {
   std::error_code error;
   const fs::file_status source = fs::symlink_status(from, error);
   if (error || source.type() == fs::file_type::not_found)
@@ -94,7 +94,7 @@ std::expected<void, CopyError> copyOriginal(const fs::path& from, const fs::path
     removeTemporary();
     return std::unexpected(CopyError{CopyError::Kind::destinationExists, {}});
   }
-  if (auto moved = FileSystem::moveNoReplace(temporary, final); !moved) {
+  if (auto moved = FileSystem::moveNoReplace(temporary, final, folderSync); !moved) {
     removeTemporary();
     if (moved.error() == FileSystemError::exists) {
       return std::unexpected(CopyError{CopyError::Kind::destinationExists, {}});

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/FileSystem/FileSystem.hpp"
+
 namespace kelmora::ShootingOriginalExport {
 
 // Why one original could not be copied out.
@@ -23,9 +25,12 @@ std::string temporaryCopyName(std::string_view fileName);
 // `fileName` only while that name is free (the move itself never replaces). A source that is a
 // symbolic link is refused, so a link planted in a shooting cannot export a file from elsewhere. After
 // a failure nothing of this call is left (unless removing its temporary file failed too) and `fileName`
-// was never written. Blocking; any thread; no state.
+// was never written. With `folderSync` byCaller the folder is not synced after the move: a run that
+// puts many files into one folder syncs it once (FileSystem::syncDirectory) before it reports them.
+// Blocking; any thread; no state.
 std::expected<void, CopyError> copyOriginal(const std::filesystem::path& from,
                                             const std::filesystem::path& toDirectory,
-                                            std::string_view fileName);
+                                            std::string_view fileName,
+                                            FileSystem::FolderSync folderSync = FileSystem::FolderSync::now);
 
 }  // namespace kelmora::ShootingOriginalExport

@@ -37,6 +37,10 @@ struct ShootingOriginalExportModel::Run {
   std::vector<std::pair<std::string, std::string>> failures;
   std::optional<fs::path> lastWritten;
   std::shared_ptr<std::atomic<bool>> cancelled;
+  // Copies moved into place since the destination folder was last synced: the folder is synced once,
+  // after the last copy or the one a cancel follows, rather than after each, and before the run is
+  // reported.
+  std::int64_t unsynced = 0;
 };
 
 std::string copyErrorMessage(const E::CopyError& error) {
@@ -221,15 +225,21 @@ void ShootingOriginalExportModel::copyNext(std::shared_ptr<Run> run) {
   // The copy holds the model: a run keeps it until it ends, as the sheet waits for the run.
   auto self = shared_from_this();
   E::PlannedFile file = run->files[run->next];
-  auto copy = [self, run, file] {
-    auto result = E::copyOriginal(file.sourceURL, run->destination, file.destinationFileName);
-    DispatchQueue::main().async([self, run, file, result] {
+  const bool last = run->next + 1 == run->files.size();
+  auto copy = [self, run, file, last] {
+    auto result = E::copyOriginal(file.sourceURL, run->destination, file.destinationFileName,
+                                  FileSystem::FolderSync::byCaller);
+    std::optional<std::expected<void, FileSystemError>> folderSynced;
+    if (last || run->cancelled->load()) folderSynced = FileSystem::syncDirectory(run->destination);
+    DispatchQueue::main().async([self, run, file, result, folderSynced] {
       if (result) {
         run->lastWritten = run->destination / file.destinationFileName;
         ++run->succeeded;
+        ++run->unsynced;
       } else {
         run->failures.emplace_back(file.destinationFileName, copyErrorMessage(result.error()));
       }
+      if (folderSynced) self->noteFolderSynced(*run, *folderSynced);
       ++run->next;
       self->completedCount = run->succeeded + static_cast<std::int64_t>(run->failures.size());
       self->copyNext(run);
@@ -242,7 +252,20 @@ void ShootingOriginalExportModel::copyNext(std::shared_ptr<Run> run) {
   }
 }
 
-void ShootingOriginalExportModel::finishCancelled(const Run& run) {
+void ShootingOriginalExportModel::noteFolderSynced(Run& run,
+                                                   const std::expected<void, FileSystemError>& synced) {
+  if (!synced && run.unsynced > 0) {
+    // The copies are on disk but their names may not outlast a power cut: the run says so.
+    run.failures.emplace_back(
+        run.destination.filename().string(),
+        copyErrorMessage({E::CopyError::Kind::writeFailed, std::string(toString(synced.error()))}));
+  }
+  run.unsynced = 0;
+}
+
+void ShootingOriginalExportModel::finishCancelled(Run& run) {
+  // A cancel that came after the last copy looked for it: that copy's name is synced here.
+  if (run.unsynced > 0) noteFolderSynced(run, FileSystem::syncDirectory(run.destination));
   isExporting = false;
   cancelRequested_.reset();
   completionRevealURL = run.destination;

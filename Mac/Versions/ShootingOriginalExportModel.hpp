@@ -104,7 +104,8 @@ class ShootingOriginalExportModel : public ObservableObject,
   void restore();
   std::optional<std::filesystem::path> writableDestination();
   void copyNext(std::shared_ptr<Run> run);
-  void finishCancelled(const Run& run);
+  void noteFolderSynced(Run& run, const std::expected<void, FileSystemError>& synced);
+  void finishCancelled(Run& run);
   void presentCompletion(const Run& run);
 
   Environment environment_;

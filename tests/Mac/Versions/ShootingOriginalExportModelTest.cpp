@@ -13,6 +13,7 @@
 #include "Mac/Versions/ShootingOriginalExportPreferences.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 
@@ -216,6 +217,42 @@ TEST_F(ShootingOriginalExportModelTest, ACancelStopsBeforeTheNextFile) {
     EXPECT_EQ(*model->completionRevealURL, c.reveal);
     EXPECT_EQ(*model->completionMessage, c.message);
     EXPECT_FALSE(model->hasRunningExport());
+  }
+}
+
+// The names of a run's copies are made durable by one sync of the folder after the last copy, and a
+// folder that cannot be synced is reported: the run never says "exported" for names a power cut may lose.
+TEST_F(ShootingOriginalExportModelTest, TheFolderIsSyncedOnceBeforeTheRunIsReported) {
+  const fs::path out = dir / "out";
+  for (const bool folderSyncFails : {false, true}) {
+    SCOPED_TRACE(folderSyncFails ? "the folder's sync fails" : "the folder syncs");
+    fs::remove_all(out);
+    fs::create_directories(out);
+    int syncs = 0;
+    // Every fsync under the folder: the three copies' own, then the folder's (the fourth), which fails in
+    // the second case.
+    test::ScopedFileFault fourth(
+        {FileOperation::fsync, folderSyncFails ? EIO : 0, out.string(), 3, 1, [&] { ++syncs; }});
+    test::ScopedFileFault others({FileOperation::fsync, 0, out.string(), 0, -1, [&] { ++syncs; }});
+    auto model = make(items(3));
+    model->adoptDestination(out);
+    model->startExport();
+    runToEnd(*model);
+    EXPECT_EQ(syncs, 4);
+    for (int i = 1; i <= 3; ++i)
+      EXPECT_TRUE(fs::exists(out / ("Anna_Mon_Studio_00" + std::to_string(i) + ".jpg")));
+    if (!folderSyncFails) {
+      EXPECT_EQ(*model->completionMessage,
+                L::format("shooting.export.originals.done.message", {std::int64_t{3}, out.string()}));
+    } else {
+      EXPECT_EQ(
+          model->completionMessage->rfind(L::format("shooting.export.originals.done.partial",
+                                                    {std::int64_t{3}, std::int64_t{1}, out.string()}) +
+                                              "\n\nout: " + L::text("shooting.export.originals.error.access"),
+                                          0),
+          0u)
+          << *model->completionMessage;
+    }
   }
 }
 
