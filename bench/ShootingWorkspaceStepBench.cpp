@@ -1,5 +1,6 @@
 // Times stepping to the next photo in the shooting workspace's viewer, in shootings of 1,000 and 10,000
-// photos made of 24-megapixel JPEGs, beside `vipsthumbnail -s 2400` of the same file in the same run,
+// photos made of 24-megapixel JPEGs, beside libvips' thumbnail of the same file to 2400 px in memory, in
+// this process (shrink-on-load and one resize, as `vipsthumbnail -s 2400` but without its process start),
 // and prints one "case=<name> ..." line per figure:
 // - warm step: the main thread's busy time of selecting the next photo (what the selection's
 //   selectRelative(1) does to the viewer) until its bitmap is published, median and p99, against one
@@ -10,7 +11,7 @@
 //   against their budgets (fit 768 MiB, thumbnails 80 MiB / 400, soft 1,120 MiB).
 //
 //   bench_ShootingWorkspaceStepBench [steps]
-// Needs the vips and vipsthumbnail programs.
+// Needs the vips program (to make the photos).
 
 #include <unistd.h>
 
@@ -32,7 +33,9 @@
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Shared/Viewer/ShootingImageResourceBudgetPolicy.hpp"
+#include "bench/BenchVipsAnchor.hpp"
 
 namespace {
 
@@ -296,12 +299,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 8; ++i) files.push_back(makePhoto(folder, i));
 
   std::vector<double> vips;
-  for (int i = 0; i < 5; ++i) {
-    const auto start = Clock::now();
-    run(fmt::format("vipsthumbnail -s 2400 {} -o {}", files[0].string(), (folder / "thumb.jpg").string()));
-    vips.push_back(ms(Clock::now() - start));
-  }
-  std::printf("case=vipsthumbnail2400 file=6000x4000.jpg medianMs=%.3f\n", percentile(vips, 0.5));
+  bench::vipsThumbnailMs(files[0], 2400);  // libvips' threads started and the file's pages read once
+  for (int i = 0; i < 5; ++i) vips.push_back(bench::vipsThumbnailMs(files[0], 2400));
+  std::printf(
+      "case=vipsthumbnail2400 file=6000x4000.jpg medianMs=%.3f processors=%u "
+      "anchor=in-process-vips_thumbnail-into-memory (the same decode to 2400 px the viewer makes)\n",
+      percentile(vips, 0.5), ProcessInfo::activeProcessorCount());
 
   for (std::size_t count : {std::size_t(1000), std::size_t(10000)})
     runShooting(count, files, steps, percentile(vips, 0.5));

@@ -3,14 +3,13 @@
 // thumbnails, cold (thumbnails made from the originals) and warm (a new screen reading the thumbnail
 // folders), and one search keystroke until the list is painted again. The models alone: building the
 // day sections, filtering them, and the thumbnails cold, warm and rescheduled. Each is printed against
-// a 16 ms frame; the cold pass also beside `vipsthumbnail --size 360` of the same originals, run here.
+// a 16 ms frame; the cold pass also beside libvips' thumbnail to 360 px of the same originals in this
+// process, one at a time as the model makes them.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 #include <fmt/format.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,9 +29,9 @@
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Observation/NotificationCenter.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Shared/Overview/ShootingsOverviewSections.hpp"
-
-extern char** environ;
+#include "bench/BenchVipsAnchor.hpp"
 
 namespace kelmora {
 namespace {
@@ -47,17 +46,6 @@ double msSince(Clock::time_point begin) {
 
 void line(const std::string& what, double ms) {
   fmt::print("{:<54} {:>10.2f} ms  {:>8.2f} frames of 16 ms\n", what, ms, ms / kFrameMs);
-}
-
-int run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 struct Library {
@@ -213,8 +201,13 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
   const fs::path original = root / "original.jpg";
-  if (run({"vips", "gaussnoise", original.string() + "[Q=90]", "4032", "3024"}) != 0) {
-    fmt::print(stderr, "vips is needed to make the original\n");
+  VipsImage* noise = nullptr;
+  const bool madeOriginal =
+      vips_gaussnoise(&noise, 4032, 3024, nullptr) == 0 &&
+      vips_image_write_to_file(noise, (original.string() + "[Q=90]").c_str(), nullptr) == 0;
+  if (noise) g_object_unref(noise);
+  if (!madeOriginal) {
+    fmt::print(stderr, "libvips could not make the original\n");
     return 1;
   }
   Library library = makeLibrary(root / "Library", shootings, photos, original);
@@ -288,27 +281,25 @@ int main(int argc, char** argv) {
     line("model: all thumbnails warm (new model, folders read)", allThumbnails(*model, ids));
   }
 
-  // The reference: the same count of originals through vipsthumbnail, one process.
-  std::vector<std::string> reference{"vipsthumbnail", "--size", "360", "-o",
-                                     (root / "reference" / "%s.jpg[Q=72]").string()};
+  // The anchor: the same count of originals through libvips' thumbnail in this process, one at a time as
+  // the model's serial queue makes them, each saved as a JPEG as vipsthumbnail would.
   fs::create_directories(root / "reference");
-  fs::create_directories(root / "reference-sources");
   int made = 0;
+  bool failed = false;
+  begin = Clock::now();
   for (const auto& [id, session] : library.sessions) {
     for (int p = 0; p < 4 && p < photos; ++p) {
-      const fs::path link = root / "reference-sources" / fmt::format("{}-{}.jpg", id.string(), p);
-      fs::create_hard_link(original, link);
-      reference.push_back(link.string());
+      const fs::path out = root / "reference" / fmt::format("{}-{}.jpg", id.string(), p);
+      failed = bench::vipsThumbnailMs(original, 360, out, 72) < 0 || failed;
       ++made;
     }
   }
-  begin = Clock::now();
-  const int status = run(reference);
   const double vips = msSince(begin);
-  line(fmt::format("vipsthumbnail --size 360 of {} originals", made), vips);
-  if (status == 0 && vips > 0) {
-    fmt::print("screen cold pass / vipsthumbnail: {:.2f}\n", cold / vips);
-    fmt::print("model cold pass / vipsthumbnail: {:.2f}\n", modelCold / vips);
+  line(fmt::format("libvips thumbnail 360 of {} originals, in-process", made), vips);
+  if (!failed && vips > 0) {
+    fmt::print("screen cold pass / libvips in-process: {:.2f}\n", cold / vips);
+    fmt::print("model cold pass / libvips in-process: {:.2f} (one at a time on both sides, processors {})\n",
+               modelCold / vips, ProcessInfo::activeProcessorCount());
   }
   fs::remove_all(root);
   return found == 0 ? 1 : 0;

@@ -1,17 +1,18 @@
 // The viewer's speed beside references measured in the same run: the next photo from a warm fit cache
 // until it is painted (median and p95, against one 60 Hz frame), "100%" until the native bitmap is
 // painted (cold: decoded from the file; warm: already in memory), one plain repaint of a widget of the
-// same size, and what vips itself takes to read the file (`vips avg`) and to make a 3200-pixel
-// thumbnail (`vipsthumbnail -s 3200`). A 1600 x 1000 viewer on the offscreen platform; 24 MP colour
-// JPEGs (4:2:0, as cameras write them) made by vips.
+// same size, and what libvips itself takes in this process to read the file (its average, as `vips avg`)
+// and to make a 3200-pixel thumbnail into memory (as `vipsthumbnail -s 3200`, without a process start). A
+// 1600 x 1000 viewer on the offscreen platform; 24 MP colour JPEGs (4:2:0, as cameras write them) made by
+// vips.
 //
 // "100% from cold" (case=hundredFromCold) goes the application's road: the workspace viewer shows the
 // photo fitted from its large preview, then a zoom to 100% asks it for the inspection bitmap (decoded
 // from the file on its inspection queue) and the zoom view paints it; the time runs from the zoom until
 // that paint, with its parts (until the decode is published, then apply and paint), one decode of the
-// file through the reader and `vips avg` of the same file after each zoom. Photos without restart
-// markers (as libvips writes them) decode on one core; photos with one after every row of MCUs (as many
-// camera encoders write them) decode in bands on several.
+// file through the reader and libvips' average of the same file in this process after each zoom. Photos
+// without restart markers (as libvips writes them) decode on one core; photos with one after every row of
+// MCUs (as many camera encoders write them) decode in bands on several.
 #include <QApplication>
 #include <QScreen>
 
@@ -31,6 +32,7 @@
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
+#include "bench/BenchVipsAnchor.hpp"
 
 namespace {
 
@@ -53,12 +55,6 @@ bool run(std::vector<std::string> argv) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double timed(const std::vector<std::string>& argv) {
-  const auto start = Clock::now();
-  run(argv);
-  return ms(Clock::now() - start);
 }
 
 ShootingDisplayImage fitImage(const std::filesystem::path& file) {
@@ -215,8 +211,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3; ++i) cold.push_back(hundred(true));
   for (int i = 0; i < 5; ++i) warm.push_back(hundred(false));
 
-  // "100%" from cold through the workspace viewer: fitted from its large preview, then zoomed; `vips avg`
-  // of the same file after each zoom.
+  // "100%" from cold through the workspace viewer: fitted from its large preview, then zoomed; libvips'
+  // average of the same file after each zoom.
   struct RoadFigures {
     std::vector<double> total, untilPublished, paint, plainDecode, vipsAvg, ratio;
   };
@@ -264,7 +260,7 @@ int main(int argc, char** argv) {
       const auto plainStart = Clock::now();
       (void)ImageReader::decode(item.path);
       figures.plainDecode.push_back(ms(Clock::now() - plainStart));
-      figures.vipsAvg.push_back(timed({"vips", "avg", item.path}));
+      figures.vipsAvg.push_back(bench::vipsAverageMs(item.path));
       // Each zoom beside the anchor taken right after it, so a change of the machine's load between
       // zooms moves both.
       figures.ratio.push_back(figures.total.back() / figures.vipsAvg.back());
@@ -294,10 +290,9 @@ int main(int argc, char** argv) {
   const double repaint = percentile(repaints, 0.5);
   std::vector<double> avgs;
   for (int i = 0; i < 5; ++i)
-    avgs.push_back(timed({"vips", "avg", files[static_cast<std::size_t>(i) % files.size()].string()}));
+    avgs.push_back(bench::vipsAverageMs(files[static_cast<std::size_t>(i) % files.size()]));
   const double avg = percentile(avgs, 0.5);
-  const double thumb =
-      timed({"vipsthumbnail", "-s", "3200", "-o", (folder / "t_%s.jpg").string(), files[0].string()});
+  const double thumb = bench::vipsThumbnailMs(files[0], 3200);
 
   const double median = percentile(steps, 0.5), p95 = percentile(steps, 0.95);
   std::printf("viewer 1600x1000, 24 MP JPEGs\n");
@@ -308,8 +303,10 @@ int main(int argc, char** argv) {
       "100%% until native painted (the bench's own decode and 3200 proxy, not the viewer's road): "
       "cold median %.1f ms, warm median %.2f ms\n",
       percentile(cold, 0.5), percentile(warm, 0.5));
-  std::printf("  cold / vips avg %.1f ms: x%.2f; cold / vipsthumbnail -s 3200 %.1f ms: x%.2f\n", avg,
-              percentile(cold, 0.5) / avg, thumb, percentile(cold, 0.5) / thumb);
+  std::printf(
+      "  cold / libvips avg in-process %.1f ms: x%.2f; cold / libvips thumbnail 3200 into memory, in-process "
+      "%.1f ms: x%.2f\n",
+      avg, percentile(cold, 0.5) / avg, thumb, percentile(cold, 0.5) / thumb);
   std::printf("  warm / frame period: x%.2f\n", percentile(warm, 0.5) / frame);
   for (const auto& [label, figures] :
        {std::pair{"noRestartMarkers", &plainRoad}, std::pair{"restartMarkerEveryMcuRow", &restartRoad}}) {

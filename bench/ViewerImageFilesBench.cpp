@@ -1,7 +1,7 @@
-// Times the viewer's file work beside the tools a user would otherwise run on the same files: a 360-px
-// thumbnail of a 24-megapixel JPEG beside `vipsthumbnail -s 360`, and a video's poster frame beside
-// `ffmpeg -frames:v 1`. Both sides write a JPEG; the tools' times include their process start, which
-// is part of what running them costs. Prints "case=<name> ours=<s> reference=<s> ratio=<ours/ref>".
+// Times the viewer's file work beside references on the same files: a 360-px thumbnail of a
+// 24-megapixel JPEG beside libvips' thumbnail of it in this process, written and synced as ours is (the
+// fair anchor), and a video's poster frame beside `ffmpeg -frames:v 1` (labelled unfair: a process of
+// its own, its start included). Prints "case=<name> ours=<s> reference=<s> ratio=<ours/ref>".
 //
 //   bench_ViewerImageFilesBench [repetitions]
 
@@ -21,6 +21,8 @@
 
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Platform/ImageIO/ImageEncoder.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
+#include "bench/BenchVipsAnchor.hpp"
 
 extern char** environ;
 
@@ -59,12 +61,13 @@ double medianSeconds(int repetitions, F&& once) {
   return seconds[seconds.size() / 2];
 }
 
-void report(const char* name, double ours, double reference) {
+void report(const char* name, double ours, double reference, const char* anchor) {
   if (ours < 0 || reference < 0) {
     std::printf("case=%s failed (ours=%g reference=%g)\n", name, ours, reference);
     return;
   }
-  std::printf("case=%s ours=%.4f reference=%.4f ratio=%.2f\n", name, ours, reference, ours / reference);
+  std::printf("case=%s ours=%.4f reference=%.4f ratio=%.2f processors=%u anchor=%s\n", name, ours, reference,
+              ours / reference, ProcessInfo::activeProcessorCount(), anchor);
 }
 
 // A 6000 x 4000 JPEG with a gradient and fixed-seed noise, so that it decodes like a photo.
@@ -108,10 +111,11 @@ int main(int argc, char** argv) {
     return ShootingThumbnailStore::writeJPEG(photo, ours, ShootingThumbnailStore::kFilmstripMaxPixel);
   });
   const double thumbVips = medianSeconds(repetitions, [&] {
-    return run(
-        {"vipsthumbnail", "-s", "360", photo.string(), "-o", (scratch / "vips.jpg[Q=72,strip]").string()});
+    fs::remove(scratch / "vips.jpg");
+    return bench::vipsThumbnailDurableMs(photo, 360, scratch / "vips.jpg", 72, true) >= 0;
   });
-  report("thumbnail-24mp-to-360", thumbOurs, thumbVips);
+  report("thumbnail-24mp-to-360", thumbOurs, thumbVips,
+         "in-process libvips thumbnail, the same JPEG written and synced as ours is");
 
   // A 1080p H.264 clip of four seconds (MPEG-4 part 2 where the x264 encoder is missing).
   const fs::path video = scratch / "clip.mp4";
@@ -129,7 +133,9 @@ int main(int argc, char** argv) {
       return run({"ffmpeg", "-v", "error", "-y", "-i", video.string(), "-frames:v", "1", "-vf",
                   "scale=360:-2", (scratch / "ffmpeg.jpg").string()});
     });
-    report("poster-1080p-to-360", posterOurs, posterFfmpeg);
+    report("poster-1080p-to-360", posterOurs, posterFfmpeg,
+           "unfair: ffmpeg is a program of its own, its start and file write included, and not synced; "
+           "a reference only");
   } else {
     std::printf("case=poster-1080p-to-360 skipped (ffmpeg cannot make the clip)\n");
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cold filmstrip thumbnails from 12-megapixel originals: our scheduler (two decodes at a time) beside
-# `vipsthumbnail --size 360` on the same files, in one process and in two (xargs -P2), in the same run;
-# prints thumbnails per second and the ratios (ratio > 1: ours is faster). Then the strip's scroll-frame
+# libvips' thumbnail of the same files in the bench's own process, two at a time (the bench prints both
+# and the ratio ours / anchor; no tool process is timed). Then the strip's scroll-frame
 # time (median and 95th percentile of one page step's repaint while the thumbnails decode) over the same
 # files in both placements. The files are a few sources made with vips and copied, $COUNT of them
 # (default 2000).
@@ -19,7 +19,7 @@ count=${COUNT:-2000}
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelmora-filmstrip-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-mkdir -p "$work/src" "$work/photos" "$work/out1" "$work/out2"
+mkdir -p "$work/src" "$work/photos"
 for k in 0 1 2; do
   # A smooth 4000 x 3000 picture with a little grain, so the files have a camera's size, not noise's.
   vips xyz "$work/src/xy$k.v" 4000 3000
@@ -36,22 +36,6 @@ for ((i = 0; i < count; i++)); do
 done
 echo "files: $count x $(vipsheader -f width "$work/photos/IMG_00000.jpg")x$(vipsheader -f height "$work/photos/IMG_00000.jpg")"
 
-elapsed() {  # seconds a command takes
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
-}
-sync
-line=$("$bench" "$work/photos")
-echo "$line"
-ours=${line##*seconds=}; ours=${ours%% *}
-one=$(elapsed bash -c "ls '$work/photos' | sed 's|^|$work/photos/|' | xargs -n 50 -P 1 vipsthumbnail --size 360 -o '$work/out1/%s.jpg'")
-two=$(elapsed bash -c "ls '$work/photos' | sed 's|^|$work/photos/|' | xargs -n 50 -P 2 vipsthumbnail --size 360 -o '$work/out2/%s.jpg'")
-rate() { awk -v n="$count" -v s="$1" 'BEGIN { printf "%.1f", n / s }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b / a }'; }
-printf 'ours (2 at a time)          %8s thumbnails/s\n' "$(rate "$ours")"
-printf 'vipsthumbnail, one process  %8s thumbnails/s  ratio %s\n' "$(rate "$one")" "$(ratio "$ours" "$one")"
-printf 'vipsthumbnail, xargs -P2    %8s thumbnails/s  ratio %s\n' "$(rate "$two")" "$(ratio "$ours" "$two")"
+sync -f "$work"  # this file system only: the copies reach the disk before anything is timed
+"$bench" "$work/photos"
 "$scroll" "$work/photos"
