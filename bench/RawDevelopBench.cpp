@@ -1,22 +1,23 @@
 // Times RAW development of a 24-megapixel DNG (a 6000 x 4000 chart made here with libtiff) beside
 // references measured in the same run, and prints one "case=<name> ..." line per case:
-// - fit: our develop at 3200 px as shot, from the file, beside `dcraw_emu -w -h` (half size) of the
-//   same file, taken in turns (target: ratio <= 0.6; the reference runs as a process of its own, so it
-//   also pays for starting and writing its file);
+// - fit: our develop at 3200 px as shot, from the file, beside LibRaw's half-size develop of the same
+//   file in this process (camera white balance, an 8-bit image in memory), taken in turns (target:
+//   ratio <= 0.6);
 // - native: our 6000 x 4000 develop from the file beside LibRaw's own develop of it in this process
 //   (open, unpack, AHD with the camera's white balance, its colour conversion and an 8-bit image in
 //   memory), on the same processors with the same number of threads (target: ratio <= 1.0);
 // - native_memory: the peak resident memory of a process that does our native develop alone beside
-//   that of `dcraw_emu -w` (AHD) on the same file (target: ratio <= 1.5);
+//   that of `dcraw_emu -w` (AHD) on the same file (target: ratio <= 1.5); both are processes of their
+//   own, so neither side's figure holds the other's;
 // - agreement: for each test file (2400 x 1600 charts: plain, per-site black 2 x 2 and 4 x 4, a window
 //   blown out under daylight and tungsten, the window at -1.5 EV, a bright unclipped orange, a default
 //   crop), the fit view (the binned decode at 1280 px) against the export reduced to its size, CIEDE2000
 //   pixel by pixel away from the chart's edges (targets: mean <= 1, max <= 2);
 // - record: one full develop record (every slider and the HSL mixer) on the 3200 px float base, as a
-//   slider's draft, beside one in-process `vips linear` pass over the same base (targets: ratio <= 0.5
-//   and <= 33 ms);
-// - proxy: the screen proxy 6000 -> 3200 beside `vips resize` (Lanczos3) of the same bitmap (target:
-//   ratio <= 1.0);
+//   slider's draft, beside one in-process `vips linear` pass over the same base, taken in turns
+//   (targets: ratio <= 0.5 and <= 33 ms);
+// - proxy: the screen proxy 6000 -> 3200 beside in-process `vips_resize` (Lanczos3) of the same bitmap,
+//   taken in turns (target: ratio <= 1.0);
 // then the peak resident memory of the process.
 //
 //   bench_RawDevelopBench [repetitions] [fit|native|native_memory|record|proxy|agreement]
@@ -49,6 +50,7 @@
 #include "Platform/ImageIO/RawDevelopDecoder.hpp"
 #include "Platform/ImageProcessing/ComputePool.hpp"
 #include "Platform/ImageProcessing/ImageResampling.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "tests/Support/ImageIO/ColourDifference.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
 
@@ -70,6 +72,23 @@ double medianSeconds(int repetitions, F&& run) {
   }
   std::sort(seconds.begin(), seconds.end());
   return seconds[seconds.size() / 2];
+}
+
+// Medians of `repetitions` runs of `ours` and of `anchor` taken in turns, after one untimed run of each
+// (libvips' and the pool's threads started, the pages of their buffers touched), so that a machine
+// whose load changes during the run weighs on both alike.
+template <class A, class B>
+std::pair<double, double> alternatingMedians(int repetitions, A&& ours, B&& anchor) {
+  ours();
+  anchor();
+  std::vector<double> a, b;
+  for (int i = 0; i < repetitions; ++i) {
+    a.push_back(medianSeconds(1, ours));
+    b.push_back(medianSeconds(1, anchor));
+  }
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  return {a[a.size() / 2], b[b.size() / 2]};
 }
 
 // The high-water mark of a process's resident memory in MiB (VmHWM of its current image); nothing once it
@@ -137,34 +156,46 @@ ShootingRawRenderRequest rawRequest(bool native) {
                                          std::nullopt);
 }
 
-double vipsLinearSeconds(const FloatImage& base, int repetitions) {
+// One in-process `vips linear` pass over the float base into memory.
+void vipsLinear(const FloatImage& base) {
   VipsImage* in = vips_image_new_from_memory(base.samples().data(), base.byteCount(), base.width(),
                                              base.height(), 3, VIPS_FORMAT_FLOAT);
-  const double seconds = medianSeconds(repetitions, [&] {
-    VipsImage* out = nullptr;
-    if (vips_linear1(in, &out, 1.5, 0.01, nullptr) != 0) std::abort();
-    void* bytes = vips_image_write_to_memory(out, nullptr);
-    g_free(bytes);
-    g_object_unref(out);
-  });
+  VipsImage* out = nullptr;
+  if (vips_linear1(in, &out, 1.5, 0.01, nullptr) != 0) std::abort();
+  void* bytes = vips_image_write_to_memory(out, nullptr);
+  g_free(bytes);
+  g_object_unref(out);
   g_object_unref(in);
-  return seconds;
 }
 
-double vipsResizeSeconds(const ImageBitmap& bitmap, int repetitions) {
+// One in-process `vips_resize` (Lanczos3) of the bitmap's pixels to the proxy's size, into memory.
+void vipsResize(const ImageBitmap& bitmap) {
   const auto pixels = bitmap.pixels();
   VipsImage* in = vips_image_new_from_memory(pixels.data(), pixels.size(), bitmap.width(), bitmap.height(), 4,
                                              VIPS_FORMAT_UCHAR);
   const double scale = 3200.0 / std::max(bitmap.width(), bitmap.height());
-  const double seconds = medianSeconds(repetitions, [&] {
-    VipsImage* out = nullptr;
-    if (vips_resize(in, &out, scale, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) != 0) std::abort();
-    void* bytes = vips_image_write_to_memory(out, nullptr);
-    g_free(bytes);
-    g_object_unref(out);
-  });
+  VipsImage* out = nullptr;
+  if (vips_resize(in, &out, scale, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) != 0) std::abort();
+  void* bytes = vips_image_write_to_memory(out, nullptr);
+  g_free(bytes);
+  g_object_unref(out);
   g_object_unref(in);
-  return seconds;
+}
+
+// LibRaw's half-size develop of the file in this process (the fit view's work: open, unpack, the
+// half-size image with the camera's white balance, its colour conversion and an 8-bit image in memory).
+void libRawHalfSize(const fs::path& file) {
+  auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+  raw->imgdata.params.half_size = 1;
+  raw->imgdata.params.use_camera_wb = 1;
+  raw->imgdata.params.output_bps = 8;
+  if (raw->open_file(file.c_str()) != LIBRAW_SUCCESS || raw->unpack() != LIBRAW_SUCCESS ||
+      raw->dcraw_process() != LIBRAW_SUCCESS)
+    std::abort();
+  int error = 0;
+  libraw_processed_image_t* image = raw->dcraw_make_mem_image(&error);
+  if (!image) std::abort();
+  LibRaw::dcraw_clear_mem(image);
 }
 
 int chartRegion(const testing::RawChart& chart, int x, int y) {
@@ -310,7 +341,7 @@ int main(int argc, char** argv) {
   // Each run starts from the file: the service keeps no decode, base or open file between them.
   if (runs("fit")) {
     // Taken in turns, as the native case is.
-    std::vector<double> oursSeconds, dcrawSeconds;
+    std::vector<double> oursSeconds, libRawSeconds;
     for (int i = 0; i < repetitions; ++i) {
       oursSeconds.push_back(medianSeconds(1, [&] {
         ShootingRawDevelopment::removeAll();
@@ -318,16 +349,16 @@ int main(int argc, char** argv) {
                                            ShootingRawDevelopPriority::interactiveFit, "bench", 0, 0, false))
           std::abort();
       }));
-      dcrawSeconds.push_back(medianSeconds(1, [&] {
-        if (!dcrawEmu({"-w", "-h", file.string()})) std::abort();
-      }));
+      libRawSeconds.push_back(medianSeconds(1, [&] { libRawHalfSize(file); }));
     }
     std::sort(oursSeconds.begin(), oursSeconds.end());
-    std::sort(dcrawSeconds.begin(), dcrawSeconds.end());
+    std::sort(libRawSeconds.begin(), libRawSeconds.end());
     const double fit = oursSeconds[oursSeconds.size() / 2];
-    const double dcrawHalf = dcrawSeconds[dcrawSeconds.size() / 2];
-    std::printf("case=fit ours_ms=%.0f dcraw_emu_w_h_ms=%.0f ratio=%.3f target=0.6\n", fit * 1e3,
-                dcrawHalf * 1e3, fit / dcrawHalf);
+    const double libRawHalf = libRawSeconds[libRawSeconds.size() / 2];
+    std::printf(
+        "case=fit ours_ms=%.0f libraw_inprocess_half_size_ms=%.0f ratio=%.3f target=0.6 processors=%u "
+        "anchor=in-process-libraw-half-size,camera-white-balance,8-bit-in-memory\n",
+        fit * 1e3, libRawHalf * 1e3, fit / libRawHalf, ProcessInfo::activeProcessorCount());
   }
 
   ImageBitmapRef native;
@@ -391,22 +422,30 @@ int main(int argc, char** argv) {
     settings.hsl.red.hue = 10;
     settings.hsl.blue.saturation = -20;
     settings.hsl.green.luminance = 15;
-    const double record = medianSeconds(repetitions * 3, [&] {
-      if (!ShootingDevelopRender::apply(*base, settings, ShootingDevelopRender::Quality::interactive))
-        std::abort();
-    });
-    const double vipsLinear = vipsLinearSeconds(*base, repetitions * 3);
-    std::printf("case=record ours_ms=%.1f vips_linear_ms=%.1f ratio=%.3f target=0.5 target_ms=33\n",
-                record * 1e3, vipsLinear * 1e3, record / vipsLinear);
+    const auto [record, linearPass] = alternatingMedians(
+        repetitions * 3,
+        [&] {
+          if (!ShootingDevelopRender::apply(*base, settings, ShootingDevelopRender::Quality::interactive))
+            std::abort();
+        },
+        [&] { vipsLinear(*base); });
+    std::printf(
+        "case=record ours_ms=%.1f vips_linear_ms=%.1f ratio=%.3f target=0.5 target_ms=33 processors=%u "
+        "anchor=in-process-vips_linear-one-pass-over-the-same-float-base\n",
+        record * 1e3, linearPass * 1e3, record / linearPass, ProcessInfo::activeProcessorCount());
   }
 
   if (runs("proxy")) {
-    const double proxy = medianSeconds(repetitions, [&] {
-      if (!ShootingRawDevelopment::makeScreenProxyCGImageUninstrumented(native, 3200)) std::abort();
-    });
-    const double vipsResize = vipsResizeSeconds(*native, repetitions);
-    std::printf("case=proxy ours_ms=%.0f vips_resize_ms=%.0f ratio=%.3f target=1.0\n", proxy * 1e3,
-                vipsResize * 1e3, proxy / vipsResize);
+    const auto [proxy, resized] = alternatingMedians(
+        repetitions * 3,
+        [&] {
+          if (!ShootingRawDevelopment::makeScreenProxyCGImageUninstrumented(native, 3200)) std::abort();
+        },
+        [&] { vipsResize(*native); });
+    std::printf(
+        "case=proxy ours_ms=%.0f vips_resize_ms=%.0f ratio=%.3f target=1.0 processors=%u "
+        "anchor=in-process-vips_resize-lanczos3-of-the-same-bitmap-into-memory\n",
+        proxy * 1e3, resized * 1e3, proxy / resized, ProcessInfo::activeProcessorCount());
   }
 
   if (runs("agreement")) printAgreement(dir);
