@@ -37,6 +37,7 @@
 #include "Mac/Adobe/AdobeExternalEditHandoff.hpp"
 #include "Platform/FileSystem/AtomicFileBatch.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Shared/Adobe/AdobeCameraRawXMP.hpp"
 #include "Shared/Adobe/AdobeCameraRawXMPReader.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
@@ -107,10 +108,16 @@ void writeCase(const fs::path& root, int count) {
   }
   arguments.close();
   const double toolMs = timed(fmt::format("exiftool -q -@ '{}'", (root / "args.txt").string()));
-  std::printf("case=write count=%d ours_ms=%.1f exiftool_ms=%.1f ratio=%.3f target=0.5\n", count, oursMs,
-              toolMs, oursMs / toolMs);
-  std::printf("case=write_each count=%d ours_ms=%.1f exiftool_ms=%.1f ratio=%.3f\n", count, eachMs, toolMs,
-              eachMs / toolMs);
+  // ExifTool is a program, not a library this process could call: its one Perl start is spread over the
+  // 1,000 files, and it syncs none of them where ours syncs each.
+  std::printf(
+      "case=write count=%d ours_ms=%.1f exiftool_ms=%.1f ratio=%.3f target=0.5 "
+      "reference=unfair(one exiftool process for all files, its start included, no file synced)\n",
+      count, oursMs, toolMs, oursMs / toolMs);
+  std::printf(
+      "case=write_each count=%d ours_ms=%.1f exiftool_ms=%.1f ratio=%.3f "
+      "reference=unfair(as case=write)\n",
+      count, eachMs, toolMs, eachMs / toolMs);
 
   const auto readStart = Clock::now();
   std::size_t found = 0;
@@ -120,8 +127,10 @@ void writeCase(const fs::path& root, int count) {
   }
   const double readMs = ms(Clock::now() - readStart);
   const double toolReadMs = timed(fmt::format("exiftool -fast -j '{}'", ours.string()));
-  std::printf("case=read count=%d found=%zu ours_ms=%.1f exiftool_ms=%.1f ratio=%.3f target=0.1\n", count,
-              found, readMs, toolReadMs, readMs / toolReadMs);
+  std::printf(
+      "case=read count=%d found=%zu ours_ms=%.1f exiftool_ms=%.1f ratio=%.3f target=0.1 "
+      "reference=unfair(one exiftool process, its start included, where ours reads in this process)\n",
+      count, found, readMs, toolReadMs, readMs / toolReadMs);
 }
 
 constexpr int kPatchRounds = 9;
@@ -164,8 +173,10 @@ void patchCase(const fs::path& root) {
     }
   }
   const double oursMs = median(oursRuns), toolMs = median(toolRuns);
-  std::printf("case=patch rounds=%d ours_ms=%.1f exiftool_ms=%.1f ratio=%.3f target=1.1\n", kPatchRounds,
-              oursMs, toolMs, oursMs / toolMs);
+  std::printf(
+      "case=patch rounds=%d ours_ms=%.1f exiftool_ms=%.1f ratio=%.3f target=1.1 "
+      "reference=fair(one exiftool run with the same arguments on each side)\n",
+      kPatchRounds, oursMs, toolMs, oursMs / toolMs);
 }
 
 constexpr int kHandoffRounds = 5;
@@ -253,6 +264,8 @@ void handoffCase(const fs::path& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", kelmora::ProcessInfo::activeProcessorCount());
   const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
   const fs::path root = fs::temp_directory_path() / fmt::format("kelmora-sidecar-bench-{}", ::getpid());
   fs::create_directories(root);

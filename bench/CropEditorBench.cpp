@@ -13,6 +13,7 @@
 
 #include "Mac/Crop/Views/ShootingCropSurface.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 
 namespace {
 
@@ -49,6 +50,8 @@ ImageBitmapRef photo(int width, int height) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", kelmora::ProcessInfo::activeProcessorCount());
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Mac/Depth/KelmoraDepthMetalLayer.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 
 namespace {
 
@@ -80,6 +81,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", kelmora::ProcessInfo::activeProcessorCount());
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -31,6 +31,7 @@
 #include "Mac/Depth/KelmoraDepthBokehRenderer.hpp"
 #include "Platform/ImageIO/ImageIORuntime.hpp"
 #include "Platform/ImageProcessing/GaussianBlur.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Shared/Depth/KelmoraMapSample.hpp"
 
 namespace {
@@ -117,6 +118,8 @@ Scene scene() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", kelmora::ProcessInfo::activeProcessorCount());
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::string only = argc > 2 ? argv[2] : "";
   auto runs = [&](const char* name) { return only.empty() || only == name; };

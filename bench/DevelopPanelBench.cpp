@@ -44,6 +44,7 @@
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Platform/Undo/UndoManager.hpp"
 
 namespace {
@@ -300,6 +301,8 @@ int sliderCase(int steps) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", kelmora::ProcessInfo::activeProcessorCount());
   const int steps = argc > 1 ? std::atoi(argv[1]) : 60;
   if (VIPS_INIT(argv[0]) != 0) return 1;
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -7,6 +7,7 @@
 // same run, the same publication the earlier way as the reference: the list from the listing that reads
 // every shooting.json, and every message built and encoded again.
 #include <fmt/format.h>
+#include <cstdio>
 
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Paths/Paths.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Shared/Json/JsonCoding.hpp"
 #include "Shared/Link/FrameCodec.hpp"
 #include "Shared/Overview/ShootingHistoryCatalog.hpp"
@@ -176,6 +178,8 @@ Figures measure(const fs::path& temp, unsigned shootings, int rounds) {
 }  // namespace kelmora
 
 int main(int argc, char** argv) {
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", kelmora::ProcessInfo::activeProcessorCount());
   using namespace kelmora;
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   const auto made = Paths::makeTemporaryDirectory("kelmora-directory-bench");

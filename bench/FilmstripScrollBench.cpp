@@ -28,8 +28,11 @@
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 
 int main(int argc, char** argv) {
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", kelmora::ProcessInfo::activeProcessorCount());
   using namespace kelmora;
   namespace fs = std::filesystem;
   if (argc < 2) {

@@ -15,8 +15,11 @@
 #include "Mac/Folders/MacSessionBrowseRegistry.hpp"
 #include "Mac/Folders/MacTransferLocationStore.hpp"
 #include "Platform/Defaults/Defaults.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 
 int main(int argc, char** argv) {
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", kelmora::ProcessInfo::activeProcessorCount());
   using namespace kelmora;
   namespace fs = std::filesystem;
   const int replies = argc > 1 ? std::stoi(argv[1]) : 50;
@@ -46,6 +49,9 @@ int main(int argc, char** argv) {
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::printf("case=list500 replies=%d msPerReply=%.2f children=%zu\n", replies, ms / replies, listed);
-  fs::remove_all(work);
+  // The settings' coalesced write must not land in the folder while it is being removed.
+  (void)defaults->flush();
+  std::error_code ignored;
+  fs::remove_all(work, ignored);
   return listed == 500 ? 0 : 1;
 }

@@ -1,12 +1,14 @@
 // Encode and decode of 10,000 records of 20 fields through the strict record layer, beside the same
 // work written against nlohmann/json's plain API, measured in the same run. Prints each figure and the
 // ratio ours / plain.
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Json/JsonCoding.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <cstdio>
 
 #include <map>
 #include <string>
@@ -270,6 +272,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace kelmora
 
 int main(int argc, char** argv) {
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", kelmora::ProcessInfo::activeProcessorCount());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   kelmora::RatioReporter reporter;

@@ -5,11 +5,13 @@
 #include "Mac/LivePanel/LiveShootingMacStatus.hpp"
 
 #include <fmt/format.h>
+#include <cstdio>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
 
 namespace kelmora {
@@ -48,6 +50,8 @@ LiveShootingSession shooting(int photos, int groups) {
 }  // namespace kelmora
 
 int main(int argc, char** argv) {
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", kelmora::ProcessInfo::activeProcessorCount());
   using namespace kelmora;
   const int photos = argc > 1 ? std::atoi(argv[1]) : 10000;
   const int groups = argc > 2 ? std::atoi(argv[2]) : 20;
@@ -71,6 +75,9 @@ int main(int argc, char** argv) {
 
   fmt::print("status of {} photos in {} groups: {:.2f} ms per build (checksum {})\n", photos, groups, build,
              checksum);
-  fmt::print("reference, one copy of the shooting: {:.2f} ms; build / copy = {:.2f}\n", copy, build / copy);
+  fmt::print(
+      "reference, one copy of the shooting: {:.2f} ms; build / copy = {:.2f} (a scale, not the same work: "
+      "what reading the record costs the receiver before each build)\n",
+      copy, build / copy);
   return 0;
 }

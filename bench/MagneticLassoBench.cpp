@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Shared/Crop/StandardizationMagneticLasso.hpp"
 
 namespace {
@@ -91,6 +92,8 @@ double medianMilliseconds(int runs, F&& f) {
 }  // namespace
 
 int main() {
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", kelmora::ProcessInfo::activeProcessorCount());
   const auto analysis = noisyAnalysis(400);
   Lasso::SearchOutcome outcome;
   const double lasso = medianMilliseconds(9, [&] {

@@ -14,8 +14,11 @@
 
 #include "Mac/ImagePipeline/MediaThumbnailGenerator.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 
 int main(int argc, char** argv) {
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", kelmora::ProcessInfo::activeProcessorCount());
   using namespace kelmora;
   namespace fs = std::filesystem;
   if (argc < 2) {

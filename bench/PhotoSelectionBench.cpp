@@ -4,11 +4,13 @@
 // store does after each decision), and the size of the stored decisions beside the size of the photos'
 // own records in shooting.json, measured in the same run, for a fifth, half and all of the photos so
 // the growth shows.
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
 #include "tests/Shared/Session/ShootingFixture.hpp"
 
 #include <fmt/format.h>
+#include <cstdio>
 
 #include <chrono>
 #include <cstdint>
@@ -73,6 +75,8 @@ CullingRun cull(const std::vector<std::string>& photos) {
 }  // namespace kelmora
 
 int main(int argc, char** argv) {
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", kelmora::ProcessInfo::activeProcessorCount());
   using namespace kelmora;
   const int count = argc > 1 ? std::atoi(argv[1]) : 5000;
   for (const int size : {count / 5, count / 2, count}) {
@@ -94,7 +98,8 @@ int main(int argc, char** argv) {
                size, run.rounds, run.decisions, run.undos, run.seconds,
                static_cast<double>(run.decisions) / run.seconds);
     fmt::print(
-        "  final picks {}, workspace JSON {:.2f} MB written in {:.3f} s; one step / one write = {:.4f}\n",
+        "  final picks {}, workspace JSON {:.2f} MB written in {:.3f} s; one step / one write = {:.4f} (a "
+        "scale, not the same work: the write the store makes after each decision)\n",
         Engine::completedSelection(photos, run.workspace).size(), static_cast<double>(text->size()) / 1e6,
         writeSeconds, perDecision / writeSeconds);
     fmt::print("  stored decisions / the photos' records ({:.2f} MB) = {:.2f}; {:.0f} bytes per decision\n",

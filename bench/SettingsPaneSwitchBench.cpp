@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -38,6 +39,7 @@
 #include "Mac/Settings/Views/MacSettingsWindow.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Platform/Updater/Updater.hpp"
 
 namespace fs = std::filesystem;
@@ -54,6 +56,8 @@ double threadCpuMs() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", kelmora::ProcessInfo::activeProcessorCount());
   using namespace kelmora;
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
   const std::string screenshots = argc > 2 ? argv[2] : "";

@@ -36,6 +36,7 @@
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Platform/Undo/UndoManager.hpp"
 
 namespace {
@@ -95,6 +96,8 @@ std::string line(const std::string& name, const std::vector<double>& values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", kelmora::ProcessInfo::activeProcessorCount());
   const int photos = argc > 1 ? std::atoi(argv[1]) : 10'000;
   const int presses = argc > 2 ? std::atoi(argv[2]) : 200;
   qputenv("QT_QPA_PLATFORM", "offscreen");
