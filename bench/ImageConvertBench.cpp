@@ -1,26 +1,38 @@
-// Times the conversion engine on one photo, for bench/image-convert-compare.sh to set beside libvips,
-// libwebp's cwebp and ImageMagick on the same file. Prints one "case=<name> seconds=<median>" line per case,
-// with the process's peak resident memory so far. "jpeg2048full" is the job as it ran before the decoder
-// shrank while loading (full decode, then resize), measured in the same run.
+// Times the conversion engine on one photo beside the same work written directly against libvips and
+// libheif in this process (bench/ImageConvertAnchor.hpp: same settings, quality and durability). Prints
+// one "case=<name> seconds=<median>" line per case, with the process's peak resident memory so far, and
+// for JPEG and HEIC a "compare=" line with the in-process reference and the ratio (> 1: ours is slower).
+// "jpeg2048full" is the job as it ran before the decoder shrank while loading (full decode, then resize).
 //
 //   bench_ImageConvertBench <input.jpg> <output folder> [repetitions]
 //   bench_ImageConvertBench --batch <jpeg|webp> <output folder> <input>...
+//   bench_ImageConvertBench --anchor-batch <output folder> <input>...
 // Without arguments (as `make bench` runs it) it makes a 6000x4000 textured JPEG in a temporary folder.
 // --batch converts the files as one run of the conversion batch (2048 px, q85 JPEG or q80 WebP) and
-// prints "case=batch seconds=<wall> peakMiB=<peak> budgetMiB=<the run's memory budget> workers=<jobs at
-// once>", then the same files one after another with full
-// decodes as the batch ran them before, "case=batchSequentialFull".
+// prints "case=batch seconds=<wall> peakMiB=<peak> threads=<most threads at once> budgetMiB=<the run's
+// memory budget> workers=<jobs at once>"; addedMiB is the peak less what the process held before the
+// run. --anchor-batch is its reference, to be run as a process of its own so that
+// its peak is its own: libvips' thumbnail + jpegsave (q85, optimize_coding) + fsync per file, as many
+// files at a time as this process has processors (our batch's workers are at most that many), printed
+// as "case=anchorBatch seconds=<wall> peakMiB=<peak> threads=<most at once>".
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <glib.h>
+#include <libheif/heif.h>
+#include <vips/vips.h>
 
 #include "Mac/Conversion/ImageConvertBatchController.hpp"
 #include "Mac/Conversion/ImageConvertEngine.hpp"
@@ -28,8 +40,11 @@
 #include "Mac/Conversion/ImageConvertWebPEncoder.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ImageIO/ImageEncoder.hpp"
+#include "Platform/ImageIO/ImageIORuntime.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "bench/BenchPhotoSource.hpp"
+#include "bench/ImageConvertAnchor.hpp"
 
 namespace {
 
@@ -52,9 +67,83 @@ double timeIt(int repetitions, F&& run) {
 }
 
 double peakMiB() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return bench::processPeakMiB();
+}
+
+// libvips' own road to a 2048 px photo: shrink-on-load, upright, one resize.
+VipsImage* anchorThumbnail(const std::filesystem::path& input) {
+  VipsImage* out = nullptr;
+  if (vips_thumbnail(input.c_str(), &out, 2048, "height", 2048, nullptr) != 0) return nullptr;
+  return out;
+}
+
+// The reference for a JPEG job: thumbnail, jpegsave at our quality with optimised Huffman tables as our
+// encoder asks, a durable write.
+bool anchorJpeg(const std::filesystem::path& input, const std::filesystem::path& output) {
+  VipsImage* image = anchorThumbnail(input);
+  if (image == nullptr) return false;
+  void* data = nullptr;
+  std::size_t size = 0;
+  const int saved = vips_jpegsave_buffer(image, &data, &size, "Q", 85, "optimize_coding", TRUE, nullptr);
+  g_object_unref(image);
+  const bool ok = saved == 0 && bench::writeDurably(output, data, size);
+  g_free(data);
+  return ok;
+}
+
+heif_error appendHeif(heif_context*, const void* data, size_t size, void* userdata) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(userdata);
+  out->insert(out->end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+  return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+// The reference for a HEIC job: thumbnail, libheif's HEVC encoder with our x265 preset and quality, a
+// durable write.
+bool anchorHeic(const std::filesystem::path& input, const std::filesystem::path& output) {
+  VipsImage* image = anchorThumbnail(input);
+  if (image == nullptr) return false;
+  std::size_t size = 0;
+  void* rgb = vips_image_write_to_memory(image, &size);
+  const int width = image->Xsize, height = image->Ysize, bands = image->Bands;
+  g_object_unref(image);
+  if (rgb == nullptr || bands != 3) {
+    g_free(rgb);
+    return false;
+  }
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  heif_image* picture = nullptr;
+  heif_image_handle* handle = nullptr;
+  std::vector<std::uint8_t> bytes;
+  bool ok = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok;
+  if (ok) {
+    heif_encoder_set_logging_level(encoder, 0);
+    heif_encoder_set_lossy_quality(encoder, 80);
+    heif_encoder_set_parameter_string(encoder, "preset", "medium");
+    ok = heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &picture).code ==
+             heif_error_Ok &&
+         heif_image_add_plane(picture, heif_channel_interleaved, width, height, 8).code == heif_error_Ok;
+  }
+  if (ok) {
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(plane + static_cast<std::size_t>(y) * stride,
+                  static_cast<const std::uint8_t*>(rgb) + static_cast<std::size_t>(y) * width * 3,
+                  static_cast<std::size_t>(width) * 3);
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    ok = heif_context_encode_image(context, picture, encoder, options, &handle).code == heif_error_Ok;
+    heif_encoding_options_free(options);
+  }
+  heif_writer writer{1, &appendHeif};
+  ok = ok && heif_context_write(context, &writer, &bytes).code == heif_error_Ok &&
+       bench::writeDurably(output, bytes.data(), bytes.size());
+  if (handle != nullptr) heif_image_handle_release(handle);
+  if (picture != nullptr) heif_image_release(picture);
+  if (encoder != nullptr) heif_encoder_release(encoder);
+  heif_context_free(context);
+  g_free(rgb);
+  return ok;
 }
 
 ImageConvertSettings settingsFor(ImageConvertOutputFormat format, double quality) {
@@ -123,43 +212,61 @@ int runBatch(int argc, char** argv) {
   const std::filesystem::path out = argv[3];
   std::vector<std::filesystem::path> inputs(argv + 4, argv + argc);
   std::filesystem::create_directories(out / "batch");
-  std::filesystem::create_directories(out / "sequential");
   ImageConvertWebPEncoder::installBridge();
 
   auto batch = ImageConvertBatchController::create();
+  std::optional<bench::ThreadCountSampler> threads;
   batch->addURLs(inputs);
   if (!MainQueue::runUntil([&] { return !*batch->isAddingFiles; }, std::chrono::minutes(5))) return 1;
+  // The list's thumbnails are made when the files are added, before anyone chooses settings and
+  // converts: they are not part of the run. (A batch of this bench's size fits the list's cache.)
+  MainQueue::runUntil([&] { return batch->listThumbnails().count() >= inputs.size(); },
+                      std::chrono::minutes(2));
   std::vector<ImageConvertJobSource> jobs;
   for (const auto& item : *batch->items) {
     jobs.push_back(ImageConvertJobSource::standalone(item.url, out / "batch", settingsFor(format, quality)));
   }
+  const double before = bench::residentMiB();
+  threads.emplace();
   auto start = std::chrono::steady_clock::now();
   batch->runBatch(std::move(jobs));
   if (!MainQueue::runUntil([&] { return !*batch->isRunning; }, std::chrono::minutes(30))) return 1;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int mostThreads = threads->peak();
+  threads.reset();
   const auto& plan = batch->lastRunPlan();
   std::printf(
-      "case=batch seconds=%.4f peakMiB=%.0f files=%zu succeeded=%lld budgetMiB=%.0f workers=%zu "
-      "jobMiB=%.1f\n",
-      seconds, peakMiB(), inputs.size(), static_cast<long long>(batch->progress->succeeded),
-      static_cast<double>(plan.budgetBytes) / 1048576.0, plan.workers,
-      static_cast<double>(plan.bytesPerJob) / 1048576.0);
+      "case=batch seconds=%.4f peakMiB=%.0f addedMiB=%.0f threads=%d files=%zu succeeded=%lld budgetMiB=%.0f "
+      "workers=%zu jobMiB=%.1f\n",
+      seconds, peakMiB(), peakMiB() - before, mostThreads, inputs.size(),
+      static_cast<long long>(batch->progress->succeeded), static_cast<double>(plan.budgetBytes) / 1048576.0,
+      plan.workers, static_cast<double>(plan.bytesPerJob) / 1048576.0);
   std::fflush(stdout);
-
-  start = std::chrono::steady_clock::now();
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    if (!convertFile(inputs[i], out / "sequential", format, quality, true,
-                     "seq" + std::to_string(i) + "." + std::string(pathExtension(format)))) {
-      return 1;
-    }
-  }
-  const double sequential = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("case=batchSequentialFull seconds=%.4f peakMiB=%.0f\n", sequential, peakMiB());
   return batch->progress->succeeded == static_cast<std::int64_t>(inputs.size()) ? 0 : 1;
+}
+
+int runAnchorBatch(int argc, char** argv) {
+  if (argc < 4) return 2;
+  imageio::ensureStarted();
+  const std::filesystem::path out = argv[2];
+  std::vector<std::filesystem::path> inputs(argv + 3, argv + argc);
+  std::filesystem::create_directories(out);
+  const double before = bench::residentMiB();
+  std::optional<bench::ThreadCountSampler> threads(std::in_place);
+  const double seconds = bench::runAtOnce(inputs.size(), ProcessInfo::activeProcessorCount(), [&](std::size_t i) {
+    return anchorJpeg(inputs[i], out / ("anchor" + std::to_string(i) + ".jpg"));
+  });
+  const int mostThreads = threads->peak();
+  threads.reset();
+  std::printf("case=anchorBatch seconds=%.4f peakMiB=%.0f addedMiB=%.0f threads=%d files=%zu workers=%u\n",
+              std::fabs(seconds), peakMiB(), peakMiB() - before, mostThreads, inputs.size(),
+              ProcessInfo::activeProcessorCount());
+  return seconds < 0 ? 1 : 0;
 }
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--batch") return runBatch(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "--anchor-batch") return runAnchorBatch(argc, argv);
   std::filesystem::path input, out, scratch;
   if (argc >= 3) {
     input = argv[1];
@@ -179,23 +286,46 @@ int main(int argc, char** argv) {
   struct Case {
     const char* name;
     std::function<bool()> run;
+    // The in-process reference of the same job, when there is one, timed alternately with ours.
+    std::function<bool()> anchor;
+    const char* anchorName = "";
   };
   const Case cases[] = {
-      {"jpeg2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::jpeg, 0.85); }},
+      {"jpeg2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::jpeg, 0.85); },
+       [&] { return anchorJpeg(input, out / "anchor.jpg"); }, "libvips thumbnail+jpegsave q85 optimize_coding+fsync"},
       {"jpeg2048full", [&] { return convertFile(input, out, ImageConvertOutputFormat::jpeg, 0.85, true); }},
       {"webp2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::webp, 0.80); }},
-      {"heic2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::heic, 0.80); }},
+      {"heic2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::heic, 0.80); },
+       [&] { return anchorHeic(input, out / "anchor.heic"); }, "libvips thumbnail+libheif x265 medium q80+fsync"},
       {"thumb320", [&] { return thumbnail(input, out); }},
   };
   int status = 0;
   for (const auto& c : cases) {
-    const double seconds = timeIt(repetitions, c.run);
-    if (seconds < 0) {
+    // Ours and the reference take turns, so a change of load on the machine falls on both.
+    std::vector<double> ours, theirs;
+    bool failed = false;
+    for (int i = 0; i < repetitions && !failed; ++i) {
+      const double a = timeIt(1, c.run);
+      failed = a < 0;
+      ours.push_back(a);
+      if (c.anchor) {
+        const double b = timeIt(1, c.anchor);
+        failed = failed || b < 0;
+        theirs.push_back(b);
+      }
+    }
+    if (failed) {
       std::fprintf(stderr, "case %s failed\n", c.name);
       status = 1;
       continue;
     }
+    const double seconds = median(ours);
     std::printf("case=%s seconds=%.4f peakMiB=%.0f\n", c.name, seconds, peakMiB());
+    if (c.anchor) {
+      const double reference = median(theirs);
+      std::printf("compare=%s ours=%.4f anchor=\"%s\" anchorSeconds=%.4f ratio=%.2f target=1.00\n", c.name,
+                  seconds, c.anchorName, reference, seconds / reference);
+    }
     std::fflush(stdout);
   }
   if (!scratch.empty()) std::filesystem::remove_all(scratch);
