@@ -49,6 +49,15 @@ inline double processPeakMiB() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// The processor time the whole process has used so far, user and system, in seconds: beside the wall
+// time, a figure that the machine's other load moves much less.
+inline double processCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // A number field of /proc/self/status ("Threads:", "VmRSS:" in KiB); 0 when absent.
 inline long statusField(const char* name) {
   std::ifstream status("/proc/self/status");

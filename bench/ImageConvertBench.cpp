@@ -26,6 +26,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +45,7 @@
 #include "Platform/ImageIO/ImageIORuntime.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
+#include "Shared/Conversion/ImageConvertBenchmarkProbe.hpp"
 #include "bench/BenchPhotoSource.hpp"
 #include "bench/ImageConvertAnchor.hpp"
 
@@ -227,6 +230,7 @@ int runBatch(int argc, char** argv) {
     jobs.push_back(ImageConvertJobSource::standalone(item.url, out / "batch", settingsFor(format, quality)));
   }
   const double before = bench::residentMiB();
+  const double cpuBefore = bench::processCpuSeconds();
   threads.emplace();
   auto start = std::chrono::steady_clock::now();
   batch->runBatch(std::move(jobs));
@@ -236,9 +240,9 @@ int runBatch(int argc, char** argv) {
   threads.reset();
   const auto& plan = batch->lastRunPlan();
   std::printf(
-      "case=batch seconds=%.4f peakMiB=%.0f addedMiB=%.0f threads=%d files=%zu succeeded=%lld budgetMiB=%.0f "
-      "workers=%zu jobMiB=%.1f\n",
-      seconds, peakMiB(), peakMiB() - before, mostThreads, inputs.size(),
+      "case=batch seconds=%.4f cpuSeconds=%.2f peakMiB=%.0f addedMiB=%.0f threads=%d files=%zu succeeded=%lld "
+      "budgetMiB=%.0f workers=%zu jobMiB=%.1f\n",
+      seconds, bench::processCpuSeconds() - cpuBefore, peakMiB(), peakMiB() - before, mostThreads, inputs.size(),
       static_cast<long long>(batch->progress->succeeded), static_cast<double>(plan.budgetBytes) / 1048576.0,
       plan.workers, static_cast<double>(plan.bytesPerJob) / 1048576.0);
   std::fflush(stdout);
@@ -252,19 +256,24 @@ int runAnchorBatch(int argc, char** argv) {
   std::vector<std::filesystem::path> inputs(argv + 3, argv + argc);
   std::filesystem::create_directories(out);
   const double before = bench::residentMiB();
+  const double cpuBefore = bench::processCpuSeconds();
   std::optional<bench::ThreadCountSampler> threads(std::in_place);
   const double seconds = bench::runAtOnce(inputs.size(), ProcessInfo::activeProcessorCount(), [&](std::size_t i) {
     return anchorJpeg(inputs[i], out / ("anchor" + std::to_string(i) + ".jpg"));
   });
   const int mostThreads = threads->peak();
   threads.reset();
-  std::printf("case=anchorBatch seconds=%.4f peakMiB=%.0f addedMiB=%.0f threads=%d files=%zu workers=%u\n",
-              std::fabs(seconds), peakMiB(), peakMiB() - before, mostThreads, inputs.size(),
+  std::printf(
+      "case=anchorBatch seconds=%.4f cpuSeconds=%.2f peakMiB=%.0f addedMiB=%.0f threads=%d files=%zu "
+      "workers=%u\n",
+      std::fabs(seconds), bench::processCpuSeconds() - cpuBefore, peakMiB(), peakMiB() - before, mostThreads, inputs.size(),
               ProcessInfo::activeProcessorCount());
   return seconds < 0 ? 1 : 0;
 }
 
 int main(int argc, char** argv) {
+  // First, as the application does: the allocator's arena limit is read when a second thread appears.
+  ImageReader::startLibraries();
   if (argc > 1 && std::string(argv[1]) == "--batch") return runBatch(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "--anchor-batch") return runAnchorBatch(argc, argv);
   std::filesystem::path input, out, scratch;
@@ -328,6 +337,23 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
   }
+  // Where one JPEG job's time goes: the decode shrunk to the bounds, then the engine's own steps.
+  std::map<std::string, std::vector<double>> steps;
+  std::mutex stepsMutex;
+  ImageConvertBenchmarkProbe::setOnEvent([&](const ImageConvertBenchmarkProbe::Event& event) {
+    if (event.durationSeconds <= 0) return;
+    std::lock_guard lock(stepsMutex);
+    steps[event.phase].push_back(event.durationSeconds * 1000);
+  });
+  for (int i = 0; i < repetitions; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    (void)ImageConvertEngine::loadRasterImage(input, 2048, 2048);
+    steps["decode_shrunk"].push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    (void)convertFile(input, out, ImageConvertOutputFormat::jpeg, 0.85);
+  }
+  ImageConvertBenchmarkProbe::clearOnEvent();
+  for (const auto& [name, ms] : steps) std::printf("step=%s ms=%.1f\n", name.c_str(), median(ms));
   if (!scratch.empty()) std::filesystem::remove_all(scratch);
   return status;
 }

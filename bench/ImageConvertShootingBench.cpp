@@ -35,6 +35,7 @@
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ImageIO/ImageEncoder.hpp"
+#include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/Observation/NotificationCenter.hpp"
 #include "Shared/Crop/PhotoCropDisplaySize.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
@@ -241,6 +242,8 @@ void printSteps(const fs::path& file, const ShootingDevelopSettings& develop, co
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First, as the application does: the allocator's arena limit is read when a second thread appears.
+  ImageReader::startLibraries();
   const int photos = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
   const int dngs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 10;
   Bench bench;

@@ -464,6 +464,9 @@ void ImageConvertBatchController::runBatch(std::vector<ImageConvertJobSource> jo
         auto result = jobs[i].build(cancelled,
                                     [sink, g](ImageConvertExportPhase phase, std::optional<std::int64_t> a,
                                               std::optional<std::int64_t> m) { sink->emit(g, phase, a, m); });
+        // What the job freed goes back to the system before the next one starts, so the run's peak is
+        // what its running jobs hold, not what every finished one left in the allocator's arenas.
+        ImageReader::returnFreedMemory();
         std::lock_guard lock(run->mutex);
         auto& tally = run->tally;
         if (!result.error) {

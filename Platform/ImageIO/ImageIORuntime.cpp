@@ -1,9 +1,12 @@
 #include "Platform/ImageIO/ImageIORuntime.hpp"
 
+#include <malloc.h>
+
 #include <libheif/heif.h>
 #include <vips/vips.h>
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -40,6 +43,12 @@ void restrictLoaders() {
 void ensureStarted() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // glibc gives each new thread that allocates an arena of its own, up to eight per core, and an arena
+    // keeps what a decode freed in it for its next allocation. libvips' pools and the conversion's
+    // workers touch many threads, so a run of 24 MP photos left a heap of freed pixel buffers in each:
+    // about as many arenas as processors holds the peak of a 50-photo run to about two thirds.
+    // Here, before the libraries start their threads, since an arena once made stays.
+    mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, ProcessInfo::activeProcessorCount())));
     // Before anything is decoded: a damaged file's warnings belong in our log, not on the terminal.
     routeVipsMessagesToLog();
     if (VIPS_INIT("kelmora") != 0) {

@@ -1,5 +1,6 @@
 #include "Platform/ImageIO/ImageReader.hpp"
 
+#include <malloc.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -419,6 +420,10 @@ auto withMemorySource(std::span<const std::uint8_t> bytes, Body body)
 
 void ImageReader::startLibraries() {
   imageio::ensureStarted();
+}
+
+void ImageReader::returnFreedMemory() {
+  ::malloc_trim(0);
 }
 
 std::expected<ImageInfo, ImageIOError> ImageReader::probe(const std::filesystem::path& path) {

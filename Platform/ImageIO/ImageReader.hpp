@@ -48,6 +48,11 @@ class ImageReader {
   // they load on the camera queue, and crashed doing so).
   static void startLibraries();
 
+  // Hands the memory that finished decodes and encodes freed back to the system, from every thread's
+  // allocator arena. Between the jobs of a long run, so that its peak is what its running jobs hold.
+  // Any thread; takes a few milliseconds.
+  static void returnFreedMemory();
+
   // Header and metadata only. RAW and unknown files fail with unsupported. Fails with io when the path
   // cannot be opened or is not a regular file, unreadable when the file is empty or its header broken.
   static std::expected<ImageInfo, ImageIOError> probe(const std::filesystem::path& path);
