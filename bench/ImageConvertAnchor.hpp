@@ -103,7 +103,8 @@ class ThreadCountSampler {
 
 // Runs `work(i)` for i in [0, count) on `workers` threads, each taking the next index; the wall time in
 // seconds, negative when any call failed.
-inline double runAtOnce(std::size_t count, std::size_t workers, const std::function<bool(std::size_t)>& work) {
+inline double runAtOnce(std::size_t count, std::size_t workers,
+                        const std::function<bool(std::size_t)>& work) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   const auto start = std::chrono::steady_clock::now();

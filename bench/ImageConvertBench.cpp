@@ -96,7 +96,8 @@ bool anchorJpeg(const std::filesystem::path& input, const std::filesystem::path&
 
 heif_error appendHeif(heif_context*, const void* data, size_t size, void* userdata) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(userdata);
-  out->insert(out->end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+  out->insert(out->end(), static_cast<const std::uint8_t*>(data),
+              static_cast<const std::uint8_t*>(data) + size);
   return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
 }
 
@@ -118,7 +119,8 @@ bool anchorHeic(const std::filesystem::path& input, const std::filesystem::path&
   heif_image* picture = nullptr;
   heif_image_handle* handle = nullptr;
   std::vector<std::uint8_t> bytes;
-  bool ok = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok;
+  bool ok =
+      heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok;
   if (ok) {
     heif_encoder_set_logging_level(encoder, 0);
     heif_encoder_set_lossy_quality(encoder, 80);
@@ -240,11 +242,13 @@ int runBatch(int argc, char** argv) {
   threads.reset();
   const auto& plan = batch->lastRunPlan();
   std::printf(
-      "case=batch seconds=%.4f cpuSeconds=%.2f peakMiB=%.0f addedMiB=%.0f threads=%d files=%zu succeeded=%lld "
+      "case=batch seconds=%.4f cpuSeconds=%.2f peakMiB=%.0f addedMiB=%.0f threads=%d files=%zu "
+      "succeeded=%lld "
       "budgetMiB=%.0f workers=%zu jobMiB=%.1f\n",
-      seconds, bench::processCpuSeconds() - cpuBefore, peakMiB(), peakMiB() - before, mostThreads, inputs.size(),
-      static_cast<long long>(batch->progress->succeeded), static_cast<double>(plan.budgetBytes) / 1048576.0,
-      plan.workers, static_cast<double>(plan.bytesPerJob) / 1048576.0);
+      seconds, bench::processCpuSeconds() - cpuBefore, peakMiB(), peakMiB() - before, mostThreads,
+      inputs.size(), static_cast<long long>(batch->progress->succeeded),
+      static_cast<double>(plan.budgetBytes) / 1048576.0, plan.workers,
+      static_cast<double>(plan.bytesPerJob) / 1048576.0);
   std::fflush(stdout);
   return batch->progress->succeeded == static_cast<std::int64_t>(inputs.size()) ? 0 : 1;
 }
@@ -258,16 +262,16 @@ int runAnchorBatch(int argc, char** argv) {
   const double before = bench::residentMiB();
   const double cpuBefore = bench::processCpuSeconds();
   std::optional<bench::ThreadCountSampler> threads(std::in_place);
-  const double seconds = bench::runAtOnce(inputs.size(), ProcessInfo::activeProcessorCount(), [&](std::size_t i) {
-    return anchorJpeg(inputs[i], out / ("anchor" + std::to_string(i) + ".jpg"));
-  });
+  const double seconds = bench::runAtOnce(
+      inputs.size(), ProcessInfo::activeProcessorCount(),
+      [&](std::size_t i) { return anchorJpeg(inputs[i], out / ("anchor" + std::to_string(i) + ".jpg")); });
   const int mostThreads = threads->peak();
   threads.reset();
   std::printf(
       "case=anchorBatch seconds=%.4f cpuSeconds=%.2f peakMiB=%.0f addedMiB=%.0f threads=%d files=%zu "
       "workers=%u\n",
-      std::fabs(seconds), bench::processCpuSeconds() - cpuBefore, peakMiB(), peakMiB() - before, mostThreads, inputs.size(),
-              ProcessInfo::activeProcessorCount());
+      std::fabs(seconds), bench::processCpuSeconds() - cpuBefore, peakMiB(), peakMiB() - before, mostThreads,
+      inputs.size(), ProcessInfo::activeProcessorCount());
   return seconds < 0 ? 1 : 0;
 }
 
@@ -301,11 +305,13 @@ int main(int argc, char** argv) {
   };
   const Case cases[] = {
       {"jpeg2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::jpeg, 0.85); },
-       [&] { return anchorJpeg(input, out / "anchor.jpg"); }, "libvips thumbnail+jpegsave q85 optimize_coding+fsync"},
+       [&] { return anchorJpeg(input, out / "anchor.jpg"); },
+       "libvips thumbnail+jpegsave q85 optimize_coding+fsync"},
       {"jpeg2048full", [&] { return convertFile(input, out, ImageConvertOutputFormat::jpeg, 0.85, true); }},
       {"webp2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::webp, 0.80); }},
       {"heic2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::heic, 0.80); },
-       [&] { return anchorHeic(input, out / "anchor.heic"); }, "libvips thumbnail+libheif x265 medium q80+fsync"},
+       [&] { return anchorHeic(input, out / "anchor.heic"); },
+       "libvips thumbnail+libheif x265 medium q80+fsync"},
       {"thumb320", [&] { return thumbnail(input, out); }},
   };
   int status = 0;

@@ -1,20 +1,26 @@
 // Converting photos handed over from a shooting, as the user edited them, beside the same files
-// converted plainly and beside outside tools doing the same work, all in one run:
+// converted plainly and beside the same work written directly against the libraries in this process
+// (bench/ImageConvertAnchor.hpp), all in one run and on the same processors:
 // - jpeg: N (default 50) 24-megapixel JPEGs with a shooting-wide white-balance shift, develop settings
 //   and a crop, handed over and converted to 2048 px JPEG, beside the same N converted as files
-//   (target: ratio <= 1.15) and beside a `vips crop` + `vips resize` + `vips jpegsave` pipeline per
-//   file under `xargs -P $(nproc)` (target: ratio <= 1.0);
+//   (target: ratio <= 1.15) and beside libvips' own pipeline per photo: decode shrunk to cover the crop,
+//   the crop, one resize to 2048 px, one linear pass over the output's pixels (standing in for the
+//   colour work) and jpegsave q85 with a durable write, as many photos at a time as there are
+//   processors (target: ratio <= 1.2);
 // - dng: M (default 10) 24-megapixel DNGs (the tests' chart writer) developed at the sensor's size and
-//   converted to 2048 px JPEG, beside `dcraw_emu -w -T` + `vips thumbnail` per file under the same
-//   xargs (target: ratio <= 1.2).
+//   converted to 2048 px JPEG, beside LibRaw's own develop (AHD, camera white balance, 8 bits) + libvips'
+//   resize + jpegsave q85 with a durable write per file, as many at a time (target: ratio <= 1.0).
 // First one handed-over photo's steps one after another ("step=<name> ms=<median of 3>"), then the runs.
-// Prints "case=<name> seconds=<wall> anchorSeconds=<wall> ratio=<ours/anchor> target=<bound>".
+// Prints "case=<name> seconds=<wall> anchorSeconds=<wall> ratio=<ours/anchor> target=<bound>", and each
+// run's processor time, its peak memory and its most threads.
 //
 //   bench_ImageConvertShootingBench [photos] [dngs]
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <malloc.h>
+
+#include <glib.h>
+#include <libraw/libraw.h>
+#include <vips/vips.h>
 
 #include <fmt/format.h>
 
@@ -37,13 +43,14 @@
 #include "Platform/ImageIO/ImageEncoder.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/Observation/NotificationCenter.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Shared/Crop/PhotoCropDisplaySize.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "bench/BenchPhotoSource.hpp"
+#include "bench/ImageConvertAnchor.hpp"
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
-
-extern char** environ;
+#include "tests/Support/Process/PeakMemory.hpp"
 
 namespace {
 
@@ -55,33 +62,99 @@ double since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A program with an argument vector (no shell of ours around it); its exit status, -1 when it could not run.
-int run(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Saves `image` as our JPEG jobs do (q85, optimised tables) with a durable write; unrefs it.
+bool saveJpeg(VipsImage* image, const fs::path& output) {
+  if (image == nullptr) return false;
+  void* data = nullptr;
+  std::size_t size = 0;
+  const int saved = vips_jpegsave_buffer(image, &data, &size, "Q", 85, "optimize_coding", TRUE, nullptr);
+  g_object_unref(image);
+  const bool ok = saved == 0 && bench::writeDurably(output, data, size);
+  g_free(data);
+  return ok;
 }
 
-// The files to `script` (a POSIX sh body over "$1"), one process per core, as `xargs -P $(nproc)` runs
-// them; the wall time, or a negative one when any failed.
-double underXargs(const std::vector<fs::path>& files, const fs::path& scratch, const std::string& script) {
-  const fs::path list = scratch / "xargs-files";
-  {
-    std::FILE* f = std::fopen(list.c_str(), "wb");
-    if (f == nullptr) return -1;
-    for (const auto& file : files) std::fwrite(file.c_str(), 1, file.string().size() + 1, f);
-    std::fclose(f);
+// libvips' pipeline for one edited photo: decoded shrunk to `edge` (the longer side at which the crop
+// still covers 2048 px), the middle 80 % of each side cut out, one resize to 2048 px, one linear pass.
+bool anchorEditedJpeg(const fs::path& input, const fs::path& output, int edge) {
+  VipsImage* decoded = nullptr;
+  if (vips_thumbnail(input.c_str(), &decoded, edge, "height", edge, nullptr) != 0) return false;
+  const int w = decoded->Xsize, h = decoded->Ysize;
+  VipsImage* cut = nullptr;
+  const int cw = w * 8 / 10, ch = h * 8 / 10;
+  const int failedCut = vips_extract_area(decoded, &cut, w / 10, h / 10, cw, ch, nullptr);
+  g_object_unref(decoded);
+  if (failedCut != 0) return false;
+  VipsImage* resized = nullptr;
+  const int failedResize = vips_resize(cut, &resized, 2048.0 / std::max(cw, ch), nullptr);
+  g_object_unref(cut);
+  if (failedResize != 0) return false;
+  VipsImage* graded = nullptr;
+  const int failedLinear = vips_linear1(resized, &graded, 1.1, -6.0, "uchar", TRUE, nullptr);
+  g_object_unref(resized);
+  if (failedLinear != 0) return false;
+  return saveJpeg(graded, output);
+}
+
+// LibRaw's develop of one DNG (AHD, the camera's white balance, its sRGB conversion, 8 bits), then
+// libvips' resize to 2048 px and the JPEG save.
+bool anchorDng(const fs::path& input, const fs::path& output) {
+  auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+  raw->imgdata.params.user_qual = 3;
+  raw->imgdata.params.use_camera_wb = 1;
+  raw->imgdata.params.output_bps = 8;
+  if (raw->open_file(input.c_str()) != LIBRAW_SUCCESS || raw->unpack() != LIBRAW_SUCCESS ||
+      raw->dcraw_process() != LIBRAW_SUCCESS)
+    return false;
+  int error = 0;
+  libraw_processed_image_t* developed = raw->dcraw_make_mem_image(&error);
+  if (developed == nullptr) return false;
+  raw->recycle();
+  VipsImage* wrapped = vips_image_new_from_memory(developed->data, developed->data_size, developed->width,
+                                                  developed->height, developed->colors, VIPS_FORMAT_UCHAR);
+  bool ok = false;
+  if (wrapped != nullptr) {
+    VipsImage* resized = nullptr;
+    const double factor = 2048.0 / std::max(developed->width, developed->height);
+    if (vips_resize(wrapped, &resized, factor, nullptr) == 0) ok = saveJpeg(resized, output);
+    g_object_unref(wrapped);
   }
-  const auto start = Clock::now();
-  const int status =
-      run({"sh", "-c", "xargs -0 -P \"$(nproc)\" -n 1 sh -c \"$1\" _ < \"$2\"", "_", script, list.string()});
-  const double seconds = since(start);
-  return status == 0 ? seconds : -seconds;
+  LibRaw::dcraw_clear_mem(developed);
+  return ok;
+}
+
+// One side of a comparison: its wall time, its processor time and its most threads.
+// One side of a comparison: its wall time, its processor time, its most threads and how far the
+// process's peak rose above what it held before (the peak starts again from there).
+struct Measured {
+  double seconds = 0;
+  double cpuSeconds = 0;
+  int threads = 0;
+  double addedMiB = 0;
+};
+
+template <typename Run>
+Measured measured(Run&& run) {
+  malloc_trim(0);
+  testing::resetPeakResidentSize();
+  const double before = static_cast<double>(testing::processStatusKiB("VmRSS:")) / 1024.0;
+  const double cpu = bench::processCpuSeconds();
+  bench::ThreadCountSampler threads;
+  Measured m;
+  m.seconds = run();
+  m.cpuSeconds = bench::processCpuSeconds() - cpu;
+  m.threads = threads.peak();
+  m.addedMiB = static_cast<double>(testing::processStatusKiB("VmHWM:")) / 1024.0 - before;
+  return m;
+}
+
+// The anchor's files, as many at a time as this process has processors.
+double anchorRun(const std::vector<fs::path>& files, const fs::path& out,
+                 const std::function<bool(const fs::path&, const fs::path&)>& one) {
+  fs::create_directories(out);
+  return bench::runAtOnce(files.size(), ProcessInfo::activeProcessorCount(), [&](std::size_t i) {
+    return one(files[i], out / (files[i].stem().string() + ".jpg"));
+  });
 }
 
 ImageConvertSettings jpeg2048() {
@@ -179,10 +252,18 @@ double convertFiles(const std::vector<fs::path>& files, const fs::path& out) {
   return batch->progress->succeeded == static_cast<std::int64_t>(files.size()) ? seconds : -seconds;
 }
 
-void report(const char* name, double ours, double anchor, double target, const char* anchorName) {
-  fmt::print("case={} seconds={:.3f} anchor=\"{}\" anchorSeconds={:.3f} ratio={:.2f} target={:.2f}{}\n", name,
-             ours, anchorName, anchor, ours / anchor, target,
-             ours < 0 || anchor < 0 ? " FAILED" : (ours / anchor <= target ? "" : " MISSED"));
+void report(const char* name, const Measured& ours, const Measured& anchor, double target,
+            const char* anchorName) {
+  fmt::print(
+      "case={} seconds={:.3f} anchor=\"{}\" anchorSeconds={:.3f} ratio={:.2f} target={:.2f}{} "
+      "cpuSeconds={:.2f} "
+      "anchorCpuSeconds={:.2f} threads={} anchorThreads={} addedMiB={:.0f} anchorAddedMiB={:.0f} "
+      "processors={}\n",
+      name, ours.seconds, anchorName, anchor.seconds, ours.seconds / anchor.seconds, target,
+      ours.seconds < 0 || anchor.seconds < 0 ? " FAILED"
+                                             : (ours.seconds / anchor.seconds <= target ? "" : " MISSED"),
+      ours.cpuSeconds, anchor.cpuSeconds, ours.threads, anchor.threads, ours.addedMiB, anchor.addedMiB,
+      ProcessInfo::activeProcessorCount());
   std::fflush(stdout);
 }
 
@@ -294,33 +375,27 @@ int main(int argc, char** argv) {
   warm(committed);
 
   printSteps(files.front(), develop, PhotoCropGeometry::edges(0.1, 0.1, 0.9, 0.9, 0, 0));
-  const double asFiles = convertFiles(files, scratch / "out-files");
-  const double handedOver = bench.convertHandedOver(ids, scratch / "out-shooting");
-  // Crop the middle 80 % (4800 x 3200 at 480, 320), then scale to 2048 px on its longer side.
-  const fs::path vipsOut = scratch / "out-vips";
-  fs::create_directories(vipsOut);
-  const std::string vipsScript = fmt::format(
-      "t=$(mktemp -d '{0}/v.XXXXXX') && vips crop \"$1\" \"$t/c.v\" 480 320 4800 3200 && "
-      "vips resize \"$t/c.v\" \"$t/r.v\" 0.4266666667 && vips jpegsave \"$t/r.v\" \"{0}/$(basename \"$1\")\" "
-      "--Q 85 "
-      "&& rm -rf \"$t\"",
-      vipsOut.string());
-  const double vips = underXargs(files, scratch, vipsScript);
+  // The decode size the render takes: the crop's 80 % must still cover 2048 px.
+  const int edge = 2048 * 6000 / 4800 + 2;
+  // Ours and the reference take turns, so a change of the machine's load falls on both.
+  const auto asFiles = measured([&] { return convertFiles(files, scratch / "out-files"); });
+  const auto vips = measured([&] {
+    return anchorRun(files, scratch / "out-vips", [&](const fs::path& in, const fs::path& out) {
+      return anchorEditedJpeg(in, out, edge);
+    });
+  });
+  const auto handedOver = measured([&] { return bench.convertHandedOver(ids, scratch / "out-shooting"); });
   report("jpegHandedOverVsFiles", handedOver, asFiles, 1.15, "same files as files");
-  report("jpegHandedOverVsVips", handedOver, vips, 1.0, "vips crop+resize+jpegsave xargs -P nproc");
+  report("jpegHandedOverVsVips", handedOver, vips, 1.2,
+         "libvips in-process: shrink-on-load+crop+resize+linear+jpegsave q85+fsync");
 
   if (dngs > 0) {
     ShootingRawDevelopment::removeAll();
     warm(rawFiles);
-    const double raw = bench.convertHandedOver(rawIDs, scratch / "out-raw");
-    const fs::path dcrawOut = scratch / "out-dcraw";
-    fs::create_directories(dcrawOut);
-    const std::string dcrawScript = fmt::format(
-        "t=$(mktemp -d '{0}/d.XXXXXX') && cp \"$1\" \"$t/in.dng\" && dcraw_emu -w -T \"$t/in.dng\" && "
-        "vips thumbnail \"$t/in.dng.tiff\" \"{0}/$(basename \"$1\").jpg[Q=85]\" 2048 && rm -rf \"$t\"",
-        dcrawOut.string());
-    const double dcraw = underXargs(rawFiles, scratch, dcrawScript);
-    report("dngHandedOverVsDcraw", raw, dcraw, 1.2, "dcraw_emu -w -T + vips thumbnail xargs -P nproc");
+    const auto libraw = measured([&] { return anchorRun(rawFiles, scratch / "out-libraw", anchorDng); });
+    const auto raw = measured([&] { return bench.convertHandedOver(rawIDs, scratch / "out-raw"); });
+    report("dngHandedOverVsLibRaw", raw, libraw, 1.0,
+           "LibRaw in-process AHD 8-bit + libvips resize+jpegsave q85+fsync");
   }
   MainQueue::runUntilIdle();
   return 0;

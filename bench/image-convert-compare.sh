@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Converts one 24-megapixel JPEG with our engine and with outside tools on the same file, and prints how
-# long ours takes relative to each (ratio > 1: ours is slower). Then a batch of $BATCH (default 50) copies
-# of it, as one run of our conversion batch beside vipsthumbnail and cwebp under xargs -P $(nproc).
+# Converts one 24-megapixel JPEG with our engine beside the same work called directly on libvips and
+# libheif in the same process (the bench prints both and the ratio, > 1: ours is slower), then a batch of
+# $BATCH (default 50) copies of it as one run of our conversion batch beside its in-process reference:
+# libvips' thumbnail + jpegsave + fsync per file, as many files at a time as the process has processors,
+# in a process of its own so that each side's peak memory is its own. Ours and the reference take turns
+# $REPS times (default 3); the medians are compared.
 #
 #   bench/image-convert-compare.sh [build folder] [input.jpg]
-# Without an input a 6000x4000 noisy JPEG is generated with vips. Every tool runs with an argument list.
+# Without an input a 6000x4000 noisy JPEG is generated with vips. Pin it to the processors to compare
+# on (taskset -c 8-11 bench/image-convert-compare.sh build): both sides take their parallelism from the
+# processors the process may use. Every tool runs with an argument list.
 set -euo pipefail
 
 build=${1:-build}
@@ -22,74 +27,33 @@ if [[ -z "$input" ]]; then
   vips copy "$work/rgb.v" "$work/rgb2.v" --interpretation srgb
   vips cast "$work/rgb2.v" "$work/rgb8.v" uchar
   vips jpegsave "$work/rgb8.v" "$input" --Q 90
+  rm -f "$work"/*.v
 fi
-echo "input: $input ($(vipsheader -f width "$input")x$(vipsheader -f height "$input"))"
+echo "input: $input ($(vipsheader -f width "$input")x$(vipsheader -f height "$input")) load: $(uptime)"
 
-# Median wall time of a command over $reps runs, in seconds.
-timed() {
-  local times=()
-  for ((i = 0; i < reps; i++)); do
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk -v n="$reps" 'NR == int((n + 1) / 2) { print; exit }'
-}
+# One photo: the bench alternates ours and the in-process references itself.
+"$bench" "$input" "$work/single" "$reps"
 
-declare -A ours
-while read -r line; do
-  name=${line#case=}; name=${name%% *}
-  seconds=${line##*seconds=}
-  ours[$name]=${seconds%% *}
-  echo "$line"
-done < <("$bench" "$input" "$work/ours" "$reps")
-
+# A field of a case line ("name=value").
+field() { local v=${1##*"$2"=}; echo "${v%% *}"; }
+median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-report() {  # case, reference name, reference seconds
-  printf '%-9s ours %7.3fs  %-24s %7.3fs  ratio %s\n' "$1" "${ours[$1]}" "$2" "$3" "$(ratio "${ours[$1]}" "$3")"
-}
 
-mkdir -p "$work/ref"
-report jpeg2048 "vips thumbnail" "$(timed vips thumbnail "$input" "$work/ref/a.jpg[Q=85]" 2048)"
-report jpeg2048 "convert -resize" "$(timed convert "$input" -resize 2048x2048 -quality 85 "$work/ref/b.jpg")"
-report webp2048 "vips thumbnail" "$(timed vips thumbnail "$input" "$work/ref/c.webp[Q=80]" 2048)"
-report webp2048 "cwebp -resize" "$(timed cwebp -q 80 -resize 2048 0 "$input" -o "$work/ref/d.webp")"
-report heic2048 "vips thumbnail" "$(timed vips thumbnail "$input" "$work/ref/e.heic[Q=80]" 2048)"
-report thumb320 "vipsthumbnail" "$(timed vipsthumbnail "$input" -s 320 -o "$work/ref/f.jpg[Q=85]")"
-
-# The batch: the same file under BATCH names, ours as one run, theirs with one process per core.
 count=${BATCH:-50}
-mkdir -p "$work/batch" "$work/ref-jpeg" "$work/ref-webp"
+mkdir -p "$work/batch"
 for ((i = 0; i < count; i++)); do cp "$input" "$work/batch/$(printf 'IMG_%04d.jpg' "$i")"; done
-cores=$(nproc)
-for format in jpeg webp; do
-  line=$("$bench" --batch "$format" "$work/ours-$format" "$work"/batch/*.jpg | tee /dev/stderr | grep '^case=batch ')
-  seconds=${line##*seconds=}; seconds=${seconds%% *}
-  ourPeak=${line##*peakMiB=}; ourPeak=${ourPeak%% *}
-  # Each reference process records its own peak (KiB) when GNU time is there; the anchor's peak is
-  # what the $cores largest of them hold together, the most that can run at once.
-  peaks="$work/peaks-$format"; : >"$peaks"
-  timer=()
-  [[ -x /usr/bin/time ]] && timer=(/usr/bin/time -f %M -a -o "$peaks")
-  start=$(date +%s.%N)
-  if [[ $format == jpeg ]]; then
-    printf '%s\0' "$work"/batch/*.jpg |
-      xargs -0 -P "$cores" -n 1 "${timer[@]}" vipsthumbnail -s 2048 -o "$work/ref-jpeg/%s.jpg[Q=85]" >/dev/null 2>&1
-  else
-    printf '%s\0' "$work"/batch/*.jpg |
-      xargs -0 -P "$cores" -I{} "${timer[@]}" sh -c 'cwebp -q 80 -resize 2048 0 "$1" -o "$2/$(basename "$1").webp"' _ {} "$work/ref-webp" \
-      >/dev/null 2>&1
-  fi
-  end=$(date +%s.%N)
-  if [[ -s $peaks ]]; then
-    anchorPeak=$(grep -E '^[0-9]+$' "$peaks" | sort -gr | head -n "$cores" | awk '{ s += $1 } END { printf "%.0f", s / 1024 }')
-    printf '%-9s peak ours %6s MiB  anchor (%s largest together) %6s MiB  ratio %s\n' "batch-$format" "$ourPeak" \
-      "$cores" "$anchorPeak" "$(ratio "$ourPeak" "$anchorPeak")"
-  fi
-  theirs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
-  reference=$([[ $format == jpeg ]] && echo "vipsthumbnail xargs -P$cores" || echo "cwebp xargs -P$cores")
-  printf '%-9s ours %7.3fs  %-24s %7.3fs  ratio %s\n' "batch-$format" "$seconds" "$reference" "$theirs" \
-    "$(ratio "$seconds" "$theirs")"
+: >"$work/ours" && : >"$work/anchor"
+for ((r = 0; r < reps; r++)); do
+  rm -rf "$work/out-ours" "$work/out-anchor"
+  "$bench" --batch jpeg "$work/out-ours" "$work"/batch/*.jpg | tee -a "$work/ours"
+  "$bench" --anchor-batch "$work/out-anchor" "$work"/batch/*.jpg | tee -a "$work/anchor"
 done
+for key in seconds cpuSeconds peakMiB addedMiB; do
+  ours=$(grep '^case=batch ' "$work/ours" | while read -r l; do field "$l" "$key"; done | median)
+  theirs=$(grep '^case=anchorBatch ' "$work/anchor" | while read -r l; do field "$l" "$key"; done | median)
+  printf 'batch-jpeg %-10s ours %8s  anchor %8s  ratio %s\n' "$key" "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
+done
+budget=$(field "$(grep '^case=batch ' "$work/ours" | head -n 1)" budgetMiB)
+echo "batch-jpeg budget ${budget} MiB (the run's own, for what its jobs hold); anchor: libvips in-process," \
+  "thumbnail + jpegsave q85 optimize_coding + fsync, $(field "$(head -n 1 "$work/anchor")" workers) at a time;" \
+  "load: $(uptime)"

@@ -1,7 +1,7 @@
 #include "Platform/ImageIO/ImageReader.hpp"
 
-#include <malloc.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
