@@ -357,6 +357,15 @@ int main(int argc, char** argv) {
     steps["decode_shrunk"].push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     (void)convertFile(input, out, ImageConvertOutputFormat::jpeg, 0.85);
+    // libvips' own decode to the bounds into memory, beside ours.
+    const auto anchorStart = std::chrono::steady_clock::now();
+    if (VipsImage* image = anchorThumbnail(input)) {
+      std::size_t size = 0;
+      g_free(vips_image_write_to_memory(image, &size));
+      g_object_unref(image);
+    }
+    steps["anchor_decode_shrunk"].push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - anchorStart).count());
   }
   ImageConvertBenchmarkProbe::clearOnEvent();
   for (const auto& [name, ms] : steps) std::printf("step=%s ms=%.1f\n", name.c_str(), median(ms));
