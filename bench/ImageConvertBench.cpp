@@ -6,14 +6,14 @@
 //
 //   bench_ImageConvertBench <input.jpg> <output folder> [repetitions]
 //   bench_ImageConvertBench --batch <jpeg|webp> <output folder> <input>...
-//   bench_ImageConvertBench --anchor-batch <output folder> <input>...
+//   bench_ImageConvertBench --anchor-batch <output folder> [--workers N] <input>...
 // Without arguments (as `make bench` runs it) it makes a 6000x4000 textured JPEG in a temporary folder.
 // --batch converts the files as one run of the conversion batch (2048 px, q85 JPEG or q80 WebP) and
 // prints "case=batch seconds=<wall> peakMiB=<peak> threads=<most threads at once> budgetMiB=<the run's
 // memory budget> workers=<jobs at once>"; addedMiB is the peak less what the process held before the
 // run. --anchor-batch is its reference, to be run as a process of its own so that
-// its peak is its own: libvips' thumbnail + jpegsave (q85, optimize_coding) + fsync per file, as many
-// files at a time as this process has processors (our batch's workers are at most that many), printed
+// its peak is its own: libvips' thumbnail + jpegsave (q85, optimize_coding) + fsync per file, N files at
+// a time (the workers our batch ran; without --workers, one per processor), printed
 // as "case=anchorBatch seconds=<wall> peakMiB=<peak> threads=<most at once>".
 
 #include <sys/resource.h>
@@ -257,21 +257,28 @@ int runAnchorBatch(int argc, char** argv) {
   if (argc < 4) return 2;
   imageio::ensureStarted();
   const std::filesystem::path out = argv[2];
-  std::vector<std::filesystem::path> inputs(argv + 3, argv + argc);
+  int first = 3;
+  // As many at a time as our batch ran jobs ("--workers N", from its case line); else one per processor.
+  std::size_t workers = ProcessInfo::activeProcessorCount();
+  if (argc > 5 && std::string(argv[3]) == "--workers") {
+    workers = static_cast<std::size_t>(std::max(1, std::atoi(argv[4])));
+    first = 5;
+  }
+  std::vector<std::filesystem::path> inputs(argv + first, argv + argc);
   std::filesystem::create_directories(out);
   const double before = bench::residentMiB();
   const double cpuBefore = bench::processCpuSeconds();
   std::optional<bench::ThreadCountSampler> threads(std::in_place);
-  const double seconds = bench::runAtOnce(
-      inputs.size(), ProcessInfo::activeProcessorCount(),
-      [&](std::size_t i) { return anchorJpeg(inputs[i], out / ("anchor" + std::to_string(i) + ".jpg")); });
+  const double seconds = bench::runAtOnce(inputs.size(), workers, [&](std::size_t i) {
+    return anchorJpeg(inputs[i], out / ("anchor" + std::to_string(i) + ".jpg"));
+  });
   const int mostThreads = threads->peak();
   threads.reset();
   std::printf(
       "case=anchorBatch seconds=%.4f cpuSeconds=%.2f peakMiB=%.0f addedMiB=%.0f threads=%d files=%zu "
-      "workers=%u\n",
+      "workers=%zu\n",
       std::fabs(seconds), bench::processCpuSeconds() - cpuBefore, peakMiB(), peakMiB() - before, mostThreads,
-      inputs.size(), ProcessInfo::activeProcessorCount());
+      inputs.size(), workers);
   return seconds < 0 ? 1 : 0;
 }
 

@@ -2,8 +2,8 @@
 # Converts one 24-megapixel JPEG with our engine beside the same work called directly on libvips and
 # libheif in the same process (the bench prints both and the ratio, > 1: ours is slower), then a batch of
 # $BATCH (default 50) copies of it as one run of our conversion batch beside its in-process reference:
-# libvips' thumbnail + jpegsave + fsync per file, as many files at a time as the process has processors,
-# in a process of its own so that each side's peak memory is its own. Ours and the reference take turns
+# libvips' thumbnail + jpegsave + fsync per file, as many files at a time as our batch ran jobs, in a
+# process of its own so that each side's peak memory is its own. Ours and the reference take turns
 # $REPS times (default 3); the medians are compared.
 #
 #   bench/image-convert-compare.sh [build folder] [input.jpg]
@@ -45,8 +45,11 @@ for ((i = 0; i < count; i++)); do cp "$input" "$work/batch/$(printf 'IMG_%04d.jp
 : >"$work/ours" && : >"$work/anchor"
 for ((r = 0; r < reps; r++)); do
   rm -rf "$work/out-ours" "$work/out-anchor"
-  "$bench" --batch jpeg "$work/out-ours" "$work"/batch/*.jpg | tee -a "$work/ours"
-  "$bench" --anchor-batch "$work/out-anchor" "$work"/batch/*.jpg | tee -a "$work/anchor"
+  line=$("$bench" --batch jpeg "$work/out-ours" "$work"/batch/*.jpg | tee -a "$work/ours" | grep '^case=batch ')
+  echo "$line"
+  # The reference runs as many files at a time as our batch ran jobs.
+  "$bench" --anchor-batch "$work/out-anchor" --workers "$(field "$line" workers)" "$work"/batch/*.jpg |
+    tee -a "$work/anchor"
 done
 for key in seconds cpuSeconds peakMiB addedMiB; do
   ours=$(grep '^case=batch ' "$work/ours" | while read -r l; do field "$l" "$key"; done | median)
