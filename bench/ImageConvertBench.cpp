@@ -285,6 +285,8 @@ int runAnchorBatch(int argc, char** argv) {
 int main(int argc, char** argv) {
   // First, as the application does: the allocator's arena limit is read when a second thread appears.
   ImageReader::startLibraries();
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", ProcessInfo::activeProcessorCount());
   if (argc > 1 && std::string(argv[1]) == "--batch") return runBatch(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "--anchor-batch") return runAnchorBatch(argc, argv);
   std::filesystem::path input, out, scratch;

@@ -325,6 +325,8 @@ void printSteps(const fs::path& file, const ShootingDevelopSettings& develop, co
 int main(int argc, char** argv) {
   // First, as the application does: the allocator's arena limit is read when a second thread appears.
   ImageReader::startLibraries();
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", ProcessInfo::activeProcessorCount());
   const int photos = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
   const int dngs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 10;
   Bench bench;
