@@ -1,0 +1,166 @@
+#pragma once
+
+// The fair ceiling of a TLS link in the benches: a plain blocking OpenSSL client and server over a
+// loopback TCP connection in this process, TLS 1.3 with OpenSSL's default suites (what our transport
+// negotiates too), the key and certificate of a bench identity, one thread reading on the server side
+// while the caller writes. No queues, no callbacks, no copies out of the read buffer.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <semaphore>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Network/TlsParameters.hpp"
+
+namespace kelmora::bench {
+
+// A P-256 key and a self-signed certificate, as OpenSSL objects and as the DER our transport takes.
+struct BenchIdentity {
+  EVP_PKEY* key = nullptr;
+  X509* certificate = nullptr;
+  TlsIdentity der;
+
+  static BenchIdentity make(const char* commonName) {
+    BenchIdentity id;
+    id.key = EVP_EC_gen("P-256");
+    id.certificate = X509_new();
+    X509_set_version(id.certificate, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(id.certificate), 1);
+    X509_gmtime_adj(X509_getm_notBefore(id.certificate), -60);
+    X509_gmtime_adj(X509_getm_notAfter(id.certificate), 24 * 60 * 60);
+    X509_set_pubkey(id.certificate, id.key);
+    X509_NAME* name = X509_get_subject_name(id.certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
+                               -1, -1, 0);
+    X509_set_issuer_name(id.certificate, name);
+    X509_sign(id.certificate, id.key, EVP_sha256());
+    std::vector<std::uint8_t> key(static_cast<std::size_t>(i2d_PrivateKey(id.key, nullptr)));
+    unsigned char* cursor = key.data();
+    i2d_PrivateKey(id.key, &cursor);
+    std::vector<std::uint8_t> certificate(static_cast<std::size_t>(i2d_X509(id.certificate, nullptr)));
+    cursor = certificate.data();
+    i2d_X509(id.certificate, &cursor);
+    id.der = {std::move(key), std::move(certificate)};
+    return id;
+  }
+};
+
+// One connected pair. `transfer` writes `total` bytes from `bytes` in writes of `bytes.size()` and
+// returns once the server side has read them all. Not thread-safe; one transfer at a time.
+class PlainTlsPair {
+ public:
+  explicit PlainTlsPair(const BenchIdentity& server) {
+    for (SSL_CTX* context : {serverContext_, clientContext_}) {
+      SSL_CTX_set_min_proto_version(context, TLS1_3_VERSION);
+      SSL_CTX_set_max_proto_version(context, TLS1_3_VERSION);
+    }
+    SSL_CTX_use_certificate(serverContext_, server.certificate);
+    SSL_CTX_use_PrivateKey(serverContext_, server.key);
+    SSL_CTX_set_verify(clientContext_, SSL_VERIFY_NONE, nullptr);
+
+    const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listening, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listening, 1) != 0 ||
+        ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("plain pair: cannot listen");
+    }
+    clientSocket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(clientSocket_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+      throw std::runtime_error("plain pair: cannot connect");
+    }
+    serverSocket_ = ::accept(listening, nullptr, nullptr);
+    ::close(listening);
+    const int one = 1;
+    ::setsockopt(clientSocket_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(serverSocket_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    serverSsl_ = SSL_new(serverContext_);
+    clientSsl_ = SSL_new(clientContext_);
+    SSL_set_fd(serverSsl_, serverSocket_);
+    SSL_set_fd(clientSsl_, clientSocket_);
+    std::thread handshake([this] { SSL_accept(serverSsl_); });
+    SSL_connect(clientSsl_);
+    handshake.join();
+    reader_ = std::thread([this] { readLoop(); });
+  }
+
+  ~PlainTlsPair() {
+    stopping_ = true;
+    start_.release();
+    reader_.join();
+    SSL_free(clientSsl_);
+    SSL_free(serverSsl_);
+    ::close(clientSocket_);
+    ::close(serverSocket_);
+    SSL_CTX_free(clientContext_);
+    SSL_CTX_free(serverContext_);
+  }
+  PlainTlsPair(const PlainTlsPair&) = delete;
+  PlainTlsPair& operator=(const PlainTlsPair&) = delete;
+
+  // "TLSv1.3 TLS_AES_256_GCM_SHA384": what the pair negotiated, to print beside its figure.
+  std::string negotiated() const {
+    return std::string(SSL_get_version(clientSsl_)) + " " + SSL_get_cipher_name(clientSsl_);
+  }
+
+  bool transfer(const std::vector<std::uint8_t>& bytes, std::size_t total) {
+    left_ = total;
+    start_.release();
+    bool wrote = true;
+    for (std::size_t sent = 0; sent < total && wrote;) {
+      const int count = static_cast<int>(std::min(bytes.size(), total - sent));
+      wrote = SSL_write(clientSsl_, bytes.data(), count) == count;
+      sent += static_cast<std::size_t>(count);
+    }
+    finished_.acquire();
+    return wrote && readAll_;
+  }
+
+ private:
+  void readLoop() {
+    std::vector<unsigned char> buffer(1 << 20);
+    for (;;) {
+      start_.acquire();
+      if (stopping_) return;
+      std::size_t left = left_;
+      while (left > 0) {
+        const int count =
+            SSL_read(serverSsl_, buffer.data(), static_cast<int>(std::min(left, buffer.size())));
+        if (count <= 0) break;
+        left -= static_cast<std::size_t>(count);
+      }
+      readAll_ = left == 0;
+      finished_.release();
+    }
+  }
+
+  SSL_CTX* serverContext_ = SSL_CTX_new(TLS_server_method());
+  SSL_CTX* clientContext_ = SSL_CTX_new(TLS_client_method());
+  int clientSocket_ = -1;
+  int serverSocket_ = -1;
+  SSL* serverSsl_ = nullptr;
+  SSL* clientSsl_ = nullptr;
+  std::thread reader_;
+  std::binary_semaphore start_{0};
+  std::binary_semaphore finished_{0};
+  std::size_t left_ = 0;  // handed to the reader through the semaphore
+  bool readAll_ = false;  // handed back the same way
+  bool stopping_ = false;
+};
+
+}  // namespace kelmora::bench
