@@ -29,6 +29,8 @@ using Kind = ConnectionState::Kind;
 // while its owner handles what it got; past it the peer waits (TCP flow control).
 constexpr std::size_t readAheadLimit = 1 << 20;
 constexpr std::size_t moveOutMinimum = 64 * 1024;
+// What one recv may take: many TLS records, so a busy stream costs few system calls.
+constexpr std::size_t socketInputSize = 256 * 1024;
 
 std::optional<std::vector<std::uint8_t>> peerCertificateOf(SSL* ssl) {
   X509* certificate = SSL_get1_peer_certificate(ssl);
@@ -60,15 +62,25 @@ NetworkError failureOf(int sslError, int savedErrno) {
   return NetworkError::tls(reason != nullptr ? reason : "TLS failure");
 }
 
-// The socket under OpenSSL: plain recv and send, with MSG_NOSIGNAL so that a peer gone away is an
-// EPIPE for this connection rather than a SIGPIPE for the whole process.
+// The socket under OpenSSL: recv into the connection's own read buffer, plain send, with MSG_NOSIGNAL so
+// that a peer gone away is an EPIPE for this connection rather than a SIGPIPE for the whole process.
+//
+// OpenSSL asks for a record's header and then its body, and one recv per request would be two system
+// calls per 16 KiB record. Its own read-ahead takes many records per recv, but moves the unread rest of
+// its buffer to the front before each record: with a large buffer that copies every byte several times
+// over. So the buffering is here: one recv fills the buffer, and OpenSSL's reads are copies out of it.
 int socketRead(BIO* bio, char* data, int length) {
   BIO_clear_retry_flags(bio);
-  const int descriptor = static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
-  for (;;) {
-    const ssize_t count = ::recv(descriptor, data, static_cast<std::size_t>(length), 0);
+  auto& input = *static_cast<TlsConnection::Impl::SocketInput*>(BIO_get_data(bio));
+  if (length <= 0) {
+    return 0;
+  }
+  while (input.head == input.fill) {
+    const ssize_t count = ::recv(input.descriptor, input.buffer.data(), input.buffer.size(), 0);
     if (count > 0) {
-      return static_cast<int>(count);
+      input.head = 0;
+      input.fill = static_cast<std::size_t>(count);
+      break;
     }
     if (count == 0) {
       BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
@@ -82,11 +94,15 @@ int socketRead(BIO* bio, char* data, int length) {
     }
     return -1;
   }
+  const std::size_t count = std::min(static_cast<std::size_t>(length), input.fill - input.head);
+  std::memcpy(data, input.buffer.data() + input.head, count);
+  input.head += count;
+  return static_cast<int>(count);
 }
 
 int socketWrite(BIO* bio, const char* data, int length) {
   BIO_clear_retry_flags(bio);
-  const int descriptor = static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+  const int descriptor = static_cast<TlsConnection::Impl::SocketInput*>(BIO_get_data(bio))->descriptor;
   for (;;) {
     const ssize_t count = ::send(descriptor, data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
     if (count >= 0) {
@@ -103,11 +119,14 @@ int socketWrite(BIO* bio, const char* data, int length) {
 }
 
 long socketControl(BIO* bio, int command, long, void*) {
+  const auto& input = *static_cast<const TlsConnection::Impl::SocketInput*>(BIO_get_data(bio));
   switch (command) {
     case BIO_CTRL_FLUSH:
       return 1;
+    case BIO_CTRL_PENDING:
+      return static_cast<long>(input.fill - input.head);
     case BIO_CTRL_EOF:
-      return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0 ? 1 : 0;
+      return input.head == input.fill && BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0 ? 1 : 0;
     default:
       return 0;
   }
@@ -290,16 +309,16 @@ void TlsConnection::Impl::beginTls() {
     fail(ConnectionState::failed(NetworkError::tls("cannot make a TLS session")));
     return;
   }
-  BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(socket.native_handle())));
-  SSL_set_bio(ssl, bio, bio);  // the session owns the BIO; the socket stays ours
+  socketInput.descriptor = socket.native_handle();
+  socketInput.buffer.resize(socketInputSize);
+  BIO_set_data(bio, &socketInput);
+  SSL_set_bio(ssl, bio, bio);  // the session owns the BIO; the socket and the buffer stay ours
   // A TCP close without close_notify is the end of the stream: the frames on top carry their own
   // lengths, so a missing close_notify loses nothing.
   SSL_set_options(ssl, SSL_OP_IGNORE_UNEXPECTED_EOF);
-  // A busy stream keeps its record buffers instead of freeing and allocating them per record, and one
-  // recv takes many records at once instead of a header and a body per record.
+  // A busy stream keeps its record buffers instead of freeing and allocating them per record. No
+  // read-ahead: the socket's own buffer takes many records per recv (see socketRead).
   SSL_clear_mode(ssl, SSL_MODE_RELEASE_BUFFERS);
-  SSL_set_read_ahead(ssl, 1);
-  SSL_set_default_read_buffer_len(ssl, 256 * 1024);
   if (isServer) {
     SSL_set_accept_state(ssl);
   } else {

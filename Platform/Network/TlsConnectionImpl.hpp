@@ -6,6 +6,7 @@
 // OpenSSL reads and writes the non-blocking socket itself (a socket BIO, no memory BIO pair in between):
 // a read decrypts straight into the inbox, and one wake-up of the socket drains every record that
 // arrived, so a busy connection costs one strand handler per socket wake-up rather than one per record.
+// The BIO reads the socket through a buffer of the connection's own, many records per recv.
 
 #include <openssl/ssl.h>
 
@@ -41,6 +42,15 @@ struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
   // A buffer of at least `size` bytes for the inbox: a spare one when there is one.
   std::vector<std::uint8_t> takeBuffer(std::size_t size);
 
+  // The socket's read side under OpenSSL: bytes received and not yet taken lie in [head, fill).
+  // Strand only (OpenSSL calls on the strand read it).
+  struct SocketInput {
+    int descriptor = -1;
+    std::vector<std::uint8_t> buffer;
+    std::size_t head = 0;
+    std::size_t fill = 0;
+  };
+
   // What an OpenSSL call needs from the socket before it can go on.
   enum class Wait { nothing, readable, writable };
 
@@ -66,7 +76,8 @@ struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
   std::shared_ptr<TlsParameters::Impl> parameters;
   Strand strand;
   asio::ip::tcp::socket socket;
-  SSL* ssl = nullptr;  // made once TCP is connected; used on the strand only
+  SocketInput socketInput;  // outlives `ssl`, whose BIO points at it (freed in the destructor's body)
+  SSL* ssl = nullptr;       // made once TCP is connected; used on the strand only
   asio::steady_timer deadline;
   asio::ip::tcp::resolver resolver;
   const bool isServer;
