@@ -81,11 +81,27 @@ std::expected<IPhonePeerFinalAck, IPhoneProbeSession::ProbeError> IPhoneProbeSes
 std::expected<void, IPhoneProbeSession::ProbeError> IPhoneProbeSession::sendFrame(
     std::vector<std::uint8_t> frame) {
   startFrame(std::move(frame));
-  return awaitFrame();
+  std::expected<void, ProbeError> result;
+  for (;;) {
+    {
+      std::lock_guard guard(lock_);
+      if (outstandingSends_.empty() && !failedSend_) return result;
+    }
+    auto sent = awaitFrame();
+    if (!sent && result) result = std::move(sent);
+  }
 }
 
 void IPhoneProbeSession::startFrame(std::vector<std::uint8_t> frame) {
-  auto earlier = awaitFrame();
+  std::expected<void, ProbeError> earlier;
+  for (;;) {
+    {
+      std::lock_guard guard(lock_);
+      if (outstandingSends_.size() < framesOnWire || failedSend_) break;
+    }
+    earlier = awaitFrame();
+    if (!earlier) break;
+  }
   auto outcome = std::make_shared<SendOutcome>();
   std::shared_ptr<TlsConnection> connection;
   {
@@ -95,11 +111,12 @@ void IPhoneProbeSession::startFrame(std::vector<std::uint8_t> frame) {
       failedSend_ = std::move(earlier.error());
       return;
     }
+    if (failedSend_) return;
     if (finished_ || !connection_) {
       failedSend_ = ProbeError{Kind::cancelled, {}};
       return;
     }
-    outstandingSend_ = outcome;
+    outstandingSends_.push_back(outcome);
     connection = connection_;
   }
   std::weak_ptr<IPhoneProbeSession> weak = weak_from_this();
@@ -130,9 +147,9 @@ std::expected<void, IPhoneProbeSession::ProbeError> IPhoneProbeSession::awaitFra
     failedSend_.reset();
     return std::unexpected(std::move(failed));
   }
-  auto outcome = std::move(outstandingSend_);
-  outstandingSend_.reset();
-  if (!outcome) return {};
+  if (outstandingSends_.empty()) return {};
+  auto outcome = std::move(outstandingSends_.front());
+  outstandingSends_.pop_front();
   // A cancelled connection drops the completions of its sends: the end of the session ends the wait.
   changed_.wait(guard, [&] { return outcome->done || finished_; });
   if (outcome->done && !outcome->error) return {};

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <memory>
 #include <mutex>
@@ -41,13 +42,16 @@ class IPhoneProbeSession : public std::enable_shared_from_this<IPhoneProbeSessio
   std::expected<IPhonePeerFinalAck, ProbeError> waitFinalAck(Duration limit);
   // Returns once the connection took the bytes; a session that ends first answers with its end.
   std::expected<void, ProbeError> sendFrame(std::vector<std::uint8_t> frame);
-  // sendFrame in two halves, so that the caller can read the next chunk while this one is on the wire:
-  // one frame is outstanding at most (a second start first waits for the first), and `awaitFrame`
-  // answers what `sendFrame` would have (nothing outstanding: success).
+  // sendFrame in two halves, so that the caller can read the next chunk while earlier ones are on the
+  // wire: `framesOnWire` frames are outstanding at most (a further start first awaits the oldest, and
+  // an error there stops the new frame too, answered by the next await), and `awaitFrame` answers for
+  // the oldest outstanding frame what `sendFrame` would have (nothing outstanding: success). Two, so
+  // that the connection has the next frame before it has written the last bytes of one.
   void startFrame(std::vector<std::uint8_t> frame);
   // A buffer of `size` bytes for the next frame, made of the memory of frames already sent.
   std::vector<std::uint8_t> frameBuffer(std::size_t size);
   std::expected<void, ProbeError> awaitFrame();
+  static constexpr std::size_t framesOnWire = 2;
   // Ends the session with `cancelled`. Any thread, any number of times.
   void close();
   // Ends the session with `error` unless it ended already (a refused key, reported by the verifier).
@@ -81,8 +85,8 @@ class IPhoneProbeSession : public std::enable_shared_from_this<IPhoneProbeSessio
     bool done = false;
     std::optional<NetworkError> error;
   };
-  std::shared_ptr<SendOutcome> outstandingSend_;  // guarded by lock_; the frame started last
-  std::optional<ProbeError> failedSend_;          // guarded by lock_; a frame that could not start
+  std::deque<std::shared_ptr<SendOutcome>> outstandingSends_;  // guarded by lock_; oldest first
+  std::optional<ProbeError> failedSend_;  // guarded by lock_; a frame that could not start
 };
 
 }  // namespace kelmora

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 
 #include "Mac/Security/IPhonePeerKeyPins.hpp"
 #include "Mac/Security/KelmoraTLSParameters.hpp"
@@ -144,20 +145,33 @@ std::expected<IPhonePeerFinalAck, ProbeError> sendMedia(IPhoneProbeSession& sess
       if (auto opened = openSource(file, source); !opened) return std::unexpected(opened.error());
       std::int64_t remaining = file.byteCount;
       std::int64_t sentInFile = 0;
-      // One chunk is on the wire at a time; the next is read while it goes, so that the disk and the
-      // connection take turns less often.
+      // Chunks go out while the next is read, and the connection holds the next chunk before it has
+      // written the last bytes of one, so it never waits for this thread to wake. Each chunk counts as
+      // sent once the connection took it.
+      std::deque<std::int64_t> onWire;
+      auto confirmOldest = [&]() -> std::expected<void, ProbeError> {
+        if (auto sent = session.awaitFrame(); !sent) return std::unexpected(sent.error());
+        sentInFile += onWire.front();
+        onWire.pop_front();
+        progress.transferredBytes = sentSoFar + sentInFile;
+        onProgress(progress);
+        return {};
+      };
       auto next = readChunk(session, source, file, remaining);
       while (remaining > 0) {
         if (!next) return std::unexpected(next.error());
         if (cancellation.isCancelled()) return std::unexpected(error(Kind::taskCancelled));
         const auto got = static_cast<std::int64_t>(next->size()) - chunkHeaderSize;
         remaining -= got;
+        if (onWire.size() >= IPhoneProbeSession::framesOnWire) {
+          if (auto confirmed = confirmOldest(); !confirmed) return std::unexpected(confirmed.error());
+        }
         session.startFrame(std::move(*next));
+        onWire.push_back(got);
         if (remaining > 0) next = readChunk(session, source, file, remaining);
-        if (auto sent = session.awaitFrame(); !sent) return std::unexpected(sent.error());
-        sentInFile += got;
-        progress.transferredBytes = sentSoFar + sentInFile;
-        onProgress(progress);
+      }
+      while (!onWire.empty()) {
+        if (auto confirmed = confirmOldest(); !confirmed) return std::unexpected(confirmed.error());
       }
       if (auto unchanged = checkUnchanged(file, source); !unchanged)
         return std::unexpected(unchanged.error());

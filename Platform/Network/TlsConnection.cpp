@@ -448,8 +448,8 @@ void TlsConnection::Impl::keepSent(std::vector<std::uint8_t> bytes) {
     return;
   }
   std::lock_guard lock(mutex);
-  // Two: the frame on the wire and the one being filled.
-  if (reusesSendBuffers && spareSendBuffers.size() < 2 && !cancelled) {
+  // Three: a sender keeps two frames on the wire and fills the next.
+  if (reusesSendBuffers && spareSendBuffers.size() < 3 && !cancelled) {
     spareSendBuffers.push_back(std::move(bytes));
   }
 }
