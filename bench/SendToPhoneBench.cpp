@@ -4,15 +4,10 @@
 // pair with the phone's key and certificate and the same (default TLS 1.3) cipher suite, all in the
 // same run. Then 1,000 files of 100 KB through the session beside the same 100 MB through our transport
 // in 100 KB sends: the difference divided by 1,000 is what each file costs on top of its bytes.
-// The phone only counts what it receives, so the figures are the computer's side. Targets: the send
-// at least 0.9 of our transport and 0.8 of the plain pair; at most 2 ms per file.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <openssl/evp.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <sys/socket.h>
+// The phone only counts what it receives, so the figures are the computer's side. The plain pair is the
+// fair anchor: the same bytes over the same kind of link in this process, the same key, certificate and
+// suite, on the same processors, with nothing of ours in between. Targets: the send at least 0.9 of the
+// plain pair (and of our transport); at most 2 ms per file.
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -22,7 +17,6 @@
 #include <fstream>
 #include <future>
 #include <map>
-#include <semaphore>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -33,6 +27,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Network/TlsConnection.hpp"
 #include "Platform/Network/TlsListener.hpp"
+#include "bench/PlainTlsPair.hpp"
 #include "tools/phone/ReceivingPhone.hpp"
 
 namespace {
@@ -46,42 +41,12 @@ constexpr std::size_t smallFileCount = 1'000;
 constexpr std::size_t chunkSize = 1 << 20;
 constexpr const char* computerID = "0A1B2C3D-0000-4000-8000-00000000BE4C";
 
-struct Identity {
-  EVP_PKEY* key = nullptr;
-  X509* certificate = nullptr;
-  TlsIdentity der;
-};
-
-Identity makeIdentity(const char* commonName) {
-  Identity id;
-  id.key = EVP_EC_gen("P-256");
-  id.certificate = X509_new();
-  X509_set_version(id.certificate, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(id.certificate), 1);
-  X509_gmtime_adj(X509_getm_notBefore(id.certificate), -60);
-  X509_gmtime_adj(X509_getm_notAfter(id.certificate), 24 * 60 * 60);
-  X509_set_pubkey(id.certificate, id.key);
-  X509_NAME* name = X509_get_subject_name(id.certificate);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1,
-                             -1, 0);
-  X509_set_issuer_name(id.certificate, name);
-  X509_sign(id.certificate, id.key, EVP_sha256());
-  std::vector<std::uint8_t> key(static_cast<std::size_t>(i2d_PrivateKey(id.key, nullptr)));
-  unsigned char* cursor = key.data();
-  i2d_PrivateKey(id.key, &cursor);
-  std::vector<std::uint8_t> certificate(static_cast<std::size_t>(i2d_X509(id.certificate, nullptr)));
-  cursor = certificate.data();
-  i2d_X509(id.certificate, &cursor);
-  id.der = {std::move(key), std::move(certificate)};
-  return id;
-}
-
-const Identity& phoneIdentity() {
-  static const Identity made = makeIdentity("Bench phone");
+const bench::BenchIdentity& phoneIdentity() {
+  static const bench::BenchIdentity made = bench::BenchIdentity::make("Bench phone");
   return made;
 }
-const Identity& computerIdentity() {
-  static const Identity made = makeIdentity("Bench computer");
+const bench::BenchIdentity& computerIdentity() {
+  static const bench::BenchIdentity made = bench::BenchIdentity::make("Bench computer");
   return made;
 }
 
@@ -240,79 +205,21 @@ void ourTransport100MBInSmallSends(benchmark::State& state) {
 
 // The plain pair: blocking SSL_read/SSL_write on two threads over a loopback TCP connection, the
 // phone's key and certificate, OpenSSL's default TLS 1.3 suites on both sides as our transport has.
-struct PlainPair {
-  SSL_CTX* serverContext = SSL_CTX_new(TLS_server_method());
-  SSL_CTX* clientContext = SSL_CTX_new(TLS_client_method());
-  SSL* serverSsl = nullptr;
-  SSL* clientSsl = nullptr;
-  std::thread reader;
-  std::counting_semaphore<> start{0};
-  std::counting_semaphore<> finished{0};
-  std::size_t perIteration = 0;
-
-  explicit PlainPair(std::size_t bytesPerIteration) : perIteration(bytesPerIteration) {
-    for (SSL_CTX* context : {serverContext, clientContext}) {
-      SSL_CTX_set_min_proto_version(context, TLS1_3_VERSION);
-      SSL_CTX_set_max_proto_version(context, TLS1_3_VERSION);
-    }
-    SSL_CTX_use_certificate(serverContext, phoneIdentity().certificate);
-    SSL_CTX_use_PrivateKey(serverContext, phoneIdentity().key);
-    SSL_CTX_set_verify(clientContext, SSL_VERIFY_NONE, nullptr);
-
-    const int listening = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listening, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listening, 1) != 0 ||
-        getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("plain pair: cannot listen");
-    }
-    const int clientSocket = socket(AF_INET, SOCK_STREAM, 0);
-    if (connect(clientSocket, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-      throw std::runtime_error("plain pair: cannot connect");
-    }
-    const int serverSocket = accept(listening, nullptr, nullptr);
-    close(listening);
-    const int one = 1;
-    setsockopt(clientSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    setsockopt(serverSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    serverSsl = SSL_new(serverContext);
-    clientSsl = SSL_new(clientContext);
-    SSL_set_fd(serverSsl, serverSocket);
-    SSL_set_fd(clientSsl, clientSocket);
-    std::thread handshake([this] { SSL_accept(serverSsl); });
-    SSL_connect(clientSsl);
-    handshake.join();
-    std::printf("plain pair: %s %s\n", SSL_get_version(clientSsl), SSL_get_cipher_name(clientSsl));
-    reader = std::thread([this] {
-      std::vector<unsigned char> buffer(chunkSize);
-      for (;;) {
-        start.acquire();
-        std::size_t left = perIteration;
-        while (left > 0) {
-          const int count =
-              SSL_read(serverSsl, buffer.data(), static_cast<int>(std::min(left, buffer.size())));
-          if (count <= 0) return;
-          left -= static_cast<std::size_t>(count);
-        }
-        finished.release();
-      }
-    });
-    reader.detach();  // lives for the process, like the static pair that owns it
-  }
-};
-
 void plainOpenssl500MB(benchmark::State& state) {
   constexpr std::size_t sends = bigFileCount * bigFileSize / chunkSize;
-  static PlainPair pair(sends * chunkSize);
+  static bench::PlainTlsPair pair(phoneIdentity());
+  static const bool printed = [] {
+    std::printf("plain pair: %s\n", pair.negotiated().c_str());
+    return true;
+  }();
+  (void)printed;
   std::vector<std::uint8_t> bytes(chunkSize);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131);
   for (auto _ : state) {
-    pair.start.release();
-    for (std::size_t i = 0; i < sends; ++i)
-      SSL_write(pair.clientSsl, bytes.data(), static_cast<int>(bytes.size()));
-    pair.finished.acquire();
+    if (!pair.transfer(bytes, sends * chunkSize)) {
+      state.SkipWithError("the plain pair lost bytes");
+      return;
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sends * chunkSize));
 }
@@ -343,8 +250,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double send = speeds_["sendFiveLargeFiles"];
       std::printf("\n500 MB: send %.0f MB/s, our transport %.0f MB/s, plain OpenSSL %.0f MB/s\n", send,
                   speeds_["ourTransport500MB"], speeds_["plainOpenssl500MB"]);
-      std::printf("send / our transport %.2f (target >= 0.90), send / plain OpenSSL %.2f (target >= 0.80)\n",
-                  send / speeds_["ourTransport500MB"], send / speeds_["plainOpenssl500MB"]);
+      std::printf("send / plain OpenSSL %.2f (target >= 0.90), send / our transport %.2f (target >= 0.90)\n",
+                  send / speeds_["plainOpenssl500MB"], send / speeds_["ourTransport500MB"]);
     }
     if (milliseconds_.count("sendThousandSmallFiles") &&
         milliseconds_.count("ourTransport100MBInSmallSends")) {
