@@ -1,7 +1,8 @@
 // Receiving writer throughput: 64 MiB as 8 MiB files in 1 MiB chunks through IncomingFileWriter (name
-// claim, chunk writes, size check), beside a plain sequential write of the same bytes with and without
-// fsync in the same run. The writer fsyncs each file and its folder, so the plain write with fsync is its
-// ceiling.
+// claim, chunk writes, size check, the fsync of each file and its folder), beside a plain sequential
+// write of the same bytes in the same run. The fair anchor syncs as the writer does, each file and its
+// folder (Arg 1); without syncs (Arg 0) it shows the page cache alone and is no anchor: unfair, it
+// skips the durability the writer owes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -80,6 +81,11 @@ void plainSequentialWrite(benchmark::State& state) {
       }
       if (sync) ::fsync(fd);
       ::close(fd);
+      if (sync) {
+        const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(folderFd);
+        ::close(folderFd);
+      }
     }
     state.PauseTiming();
     fs::remove_all(folder);

@@ -2,8 +2,9 @@
 # Received-file thumbnails from 12-megapixel originals, JPEG and HEIC: the received rows' generator (two
 # workers) at 56 pixels (a 28-point row at twice the density) beside `vipsthumbnail --size 56` on the
 # same files in the same run (one process per file batch, two at a time through xargs -P2); prints
-# thumbnails per second and the ratio (ratio > 1: ours is faster). Then the phone's folder listing: ms
-# per reply for a folder of 500 sub-folders.
+# thumbnails per second and the ratio (ratio > 1: ours is faster). The CLI pays for process starts that
+# ours in-process does not, so its ratio is labelled unfair beside it. Then the phone's folder listing:
+# ms per reply for a folder of 500 sub-folders.
 #
 #   bench/receive-compare.sh [build folder]
 set -euo pipefail
@@ -46,7 +47,8 @@ for kind in jpg heic; do
   vipsSeconds=$(elapsed bash -c "ls '$work/$kind'/* | xargs -P2 -n $((count / 2 > 0 ? count / 2 : 1)) \
     vipsthumbnail --size 56 -o '$work/out-$kind/%s.png'")
   vipsRate=$(echo "$count / $vipsSeconds" | bc -l)
-  printf '%s: ours %s/s, vipsthumbnail %.1f/s, ratio %.2f\n' "$kind" "$ourRate" "$vipsRate" \
+  printf '%s: ours %s/s, vipsthumbnail %.1f/s, ratio %.2f (unfair: the CLI starts processes ours does not)\n' \
+    "$kind" "$ourRate" "$vipsRate" \
     "$(echo "$ourRate / $vipsRate" | bc -l)"
 done
 "$listing" 50
