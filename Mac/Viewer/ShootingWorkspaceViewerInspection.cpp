@@ -21,6 +21,7 @@
 #include "Shared/Develop/ShootingRawViewerPolicies.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
+#include "Shared/Viewer/ShootingViewerPresentationPolicy.hpp"
 
 namespace kelmora {
 
@@ -64,11 +65,14 @@ std::optional<ShootingRawRenderRequest> ShootingWorkspaceViewer::rawViewerReques
     const std::filesystem::path& url, const std::string& photoID, ShootingViewerIntent intent) {
   // A file the decoder cannot read keeps its embedded preview: no request, so it takes the stills' road.
   if (!isRawPath(url) || rawUndevelopable_.contains(url.string())) return std::nullopt;
-  const bool native = intent == ShootingViewerIntent::inspectionNative;
-  const bool draft = !native && (hasDevelopDraft(photoID) || whiteBalanceDraft());
+  const bool whiteBalance = whiteBalanceDraft();
+  const auto resolution = ShootingViewerFitDevelopPolicy::resolution(
+      intent,
+      ShootingViewerWhiteBalanceLivePreview::isInteractiveDraft(shootingPreviewActive(), whiteBalance),
+      whiteBalance, hasDevelopDraft(photoID));
   const auto develop = developSettings(photoID).normalized();
-  return ShootingRawRenderRequest::make(url.filename().string(), rawWhiteBalance(photoID), int(screenMaxEdge),
-                                        draft, native,
+  return ShootingRawRenderRequest::make(url.filename().string(), rawWhiteBalance(photoID),
+                                        resolution.maxPixel, resolution.draft, resolution.nativeResolution,
                                         develop.isIdentity() ? std::nullopt : std::optional(develop));
 }
 
@@ -310,8 +314,9 @@ void ShootingWorkspaceViewer::adoptInspectionNative(const ImageBitmapRef& render
   const auto request = rawViewerRequest(url, identity, ShootingViewerIntent::inspectionNative);
   const std::string expected =
       request ? request->cacheKey(fileIdentity(identity, url.string())) : std::string();
-  if (generation != viewerSelectionGeneration_.load() || revision != whiteBalanceRevision() ||
-      key != expected || selected() != identity) {
+  if (!ShootingRawDelivery::accepts(generation, viewerSelectionGeneration_.load(), revision,
+                                    whiteBalanceRevision(), key, expected) ||
+      selected() != identity) {
     // Only a result of the photo still tracked can be overtaken; others are ignored by the reducer.
     if (rendered)
       noteNativeRaw(ShootingNativeRawDebugStatusReducer::Events::Superseded{}, identity, generation,
@@ -464,7 +469,9 @@ void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, Shooting
     const std::string key = request->cacheKey(identity);
     const std::int64_t rev = whiteBalanceRevision();
     namespace Events = ShootingNativeRawDebugStatusReducer::Events;
-    if (inspectionInFlightKey_ == key) {
+    // A published native that matches returned above; here only a develop under way can be joined.
+    if (ShootingFullNativeDevelopDedupe::inspectionCIRAWSkipReason(key, viewerNativeInFlightKey_,
+                                                                   inspectionInFlightKey_, false, false)) {
       noteNativeRaw(Events::FlightReuse{trigger}, id, gen, rev);
       return;
     }

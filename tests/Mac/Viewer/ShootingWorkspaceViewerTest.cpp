@@ -26,6 +26,7 @@
 #include "tests/Support/ImageIO/DngFixture.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
+#include "tests/Support/ImageIO/RawChartFixture.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 
 namespace kelmora {
@@ -53,6 +54,7 @@ struct FakeModel {
   std::map<std::string, PhotoCropGeometry> crops;
   std::optional<std::pair<std::string, ShootingDevelopSettings>> developDraft;
   bool previewApplies = false;
+  bool whiteBalanceDraft = false;
   std::optional<ShootingWhiteBalance> previewBalance;
   std::vector<std::string> log;
 
@@ -102,6 +104,7 @@ struct FakeHost final : ShootingWorkspaceViewer::Host {
   }
   bool shootingPreviewApplies(const std::string&) override { return m.previewApplies; }
   bool shootingPreviewActive() override { return m.previewApplies; }
+  bool whiteBalanceDraft() override { return m.whiteBalanceDraft; }
   std::optional<ShootingWhiteBalance> shootingPreviewBalance() override { return m.previewBalance; }
   void log(const std::string& line) override { m.log.push_back(line); }
 };
@@ -635,6 +638,67 @@ TEST_F(ShootingWorkspaceViewerTest, AFailedInspectionDecodeEndsTheBusyState) {
   viewer->ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
   EXPECT_EQ(*viewer->viewerPreviewTier, Tier::loadingInspection);
   ASSERT_TRUE(settle([&] { return *viewer->viewerPreviewTier == Tier::failed; }));
+}
+
+TEST_F(ShootingWorkspaceViewerTest, ARawRequestIsADraftWhileAnyEditIsLiveForBothIntents) {
+  // The native request once ignored every draft and took the fit's bound, and a shooting-wide preview
+  // did not make the fit a draft: a draft must never be cached as, or looked up for, the final picture.
+  const auto raw = rawWithPreview("r.dng");
+  model.add("R", raw);
+  makeViewer();
+  ShootingDevelopSettings exposure;
+  exposure.exposure = 0.5;
+  struct Case {
+    std::string name;
+    std::function<void()> edit;
+    bool draft;
+  };
+  const std::vector<Case> cases = {
+      {"no edit", [] {}, false},
+      {"white balance draft", [&] { model.whiteBalanceDraft = true; }, true},
+      {"develop draft",
+       [&] {
+         model.developDraft = {{"R", exposure}};
+       },
+       true},
+      {"shooting preview", [&] { model.previewApplies = true; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    model.whiteBalanceDraft = false;
+    model.developDraft.reset();
+    model.previewApplies = false;
+    c.edit();
+    const auto fit = viewer->rawViewerRequest(raw, "R", ShootingViewerIntent::fitDisplay);
+    const auto native = viewer->rawViewerRequest(raw, "R", ShootingViewerIntent::inspectionNative);
+    ASSERT_TRUE(fit && native);
+    EXPECT_FALSE(fit->nativeResolution);
+    EXPECT_EQ(fit->maxPixel, 3200);
+    EXPECT_EQ(fit->draft, c.draft);
+    EXPECT_TRUE(native->nativeResolution);
+    EXPECT_EQ(native->maxPixel, 2400);
+    EXPECT_EQ(native->draft, c.draft);
+  }
+}
+
+TEST_F(ShootingWorkspaceViewerTest, TheFitAndNativeDevelopsAreFoundUnderTheKeysTheyWereStoredBy) {
+  const auto raw = originals / "chart.dng";
+  ASSERT_TRUE(testing::writeRawChart(raw, testing::RawChart{}));
+  model.add("R", raw);
+  makeViewer();
+  select("R");
+  ASSERT_TRUE(settle([&] { return *viewer->viewerPreviewTier == Tier::largePreviewReady; }));
+  ASSERT_TRUE(settle([&] { return viewer->cachedDevelopedFullFrame("R", raw) != nullptr; }));
+  viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+  ASSERT_TRUE(settle([&] { return viewer->inspectionPreviewMatchesSelection(); }));
+  // Tracking the photo afresh looks the native up by the request it would make now.
+  viewer->trackNativeRaw("R", raw);
+  EXPECT_TRUE(std::holds_alternative<ShootingNativeRawDebugPhase::CacheHit>(viewer->nativeRawStatus->phase));
+  // A draft is neither stored nor taken for the final picture.
+  model.whiteBalanceDraft = true;
+  EXPECT_EQ(viewer->cachedDevelopedFullFrame("R", raw), nullptr);
+  viewer->trackNativeRaw("R", raw);
+  EXPECT_FALSE(std::holds_alternative<ShootingNativeRawDebugPhase::CacheHit>(viewer->nativeRawStatus->phase));
 }
 
 TEST_F(ShootingWorkspaceViewerTest, EditTokensFollowCropDevelopDraftAndShootingPreview) {
