@@ -21,6 +21,7 @@
 #include "Platform/ImageProcessing/ImageResampling.hpp"
 #include "Platform/ImageProcessing/PixelOperations.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Shared/Develop/ShootingRawViewerPolicies.hpp"
 #include "Shared/Viewer/ShootingPreviewPolicy.hpp"
 
 namespace kelmora::ShootingRawDevelopment {
@@ -275,13 +276,10 @@ std::string baseKeyFor(const ShootingRawRenderRequest& request, std::string_view
 }
 
 Scale scaleFor(int nativeWidth, int nativeHeight, const ShootingRawRenderRequest& request) {
-  const int longEdge = std::max(nativeWidth, nativeHeight);
-  double factor = 1;
-  if (!request.nativeResolution && longEdge > 0) {
-    factor = double(std::max(request.maxPixel, 1)) / longEdge;
-    if (factor >= 1) factor = 1;
-  }
-  factor = std::max(factor, 0.01);
+  // The floor keeps a tiny budget from asking the resampler for a picture of a pixel or two.
+  const double factor = std::max(ShootingRawScale::factor(std::max(nativeWidth, nativeHeight),
+                                                          request.maxPixel, request.nativeResolution),
+                                 0.01);
   return {factor, std::max(1, int(std::lround(nativeWidth * factor))),
           std::max(1, int(std::lround(nativeHeight * factor)))};
 }

@@ -17,6 +17,7 @@
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerRules.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
+#include "Shared/Develop/ShootingRawViewerPolicies.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Viewer/ShootingImageResourceBudgetPolicy.hpp"
 #include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
@@ -261,9 +262,11 @@ std::vector<ShootingDisplayImage> ShootingWorkspaceViewer::demotePreviewCacheNat
   std::vector<std::string> dropped;
   auto& manager = ShootingImageResourceManager::shared();
   for (auto& [id, entry] : previewCache_) {
-    if (protect.contains(id) || longEdge(entry.large.sourceImage) <= screenMaxEdge) continue;
+    const std::int64_t edge = longEdge(entry.large.sourceImage);
+    if (protect.contains(id) || edge <= screenMaxEdge) continue;
     const ShootingDisplayImage old = entry.large;
-    if (old.screenProxy) {
+    if (!ShootingFullNativeDemotionPolicy::shouldDropCacheEntryInsteadOfBuildingProxy(
+            int(edge), old.screenProxy != nullptr, int(screenMaxEdge))) {
       entry.large = ShootingDisplayGeometry::proxyOnlyDisplayImage(
           old.screenProxy, ShootingDisplayGeometry::sourcePixelSize(old));
       entry.large.editRevision = old.editRevision;
@@ -273,6 +276,7 @@ std::vector<ShootingDisplayImage> ShootingWorkspaceViewer::demotePreviewCacheNat
       replaced.push_back(old);
     } else if (auto fit =
                    old.editRevision ? ShootingFitDisplayCache::cached(id, *old.editRevision) : std::nullopt) {
+      // A fit already in memory stands in for the missing proxy: the entry keeps a picture for free.
       entry.large = ShootingDisplayGeometry::proxyOnlyDisplayImage(
           fit->image, ShootingDisplaySize{double(fit->layoutWidth), double(fit->layoutHeight)});
       entry.large.editRevision = old.editRevision;
