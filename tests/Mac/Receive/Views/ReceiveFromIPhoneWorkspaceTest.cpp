@@ -8,9 +8,12 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -435,6 +438,88 @@ TEST(ReceiveFromIPhoneWorkspace, EmptyStatesAndAPairingPhone) {
   EXPECT_EQ(tiles[0]->statusText(), QString::fromStdString(L::text("mac.phones.awaiting_code")));
   EXPECT_NE(f.workspace->findChild<QPushButton*>("showPairingCode"), nullptr);
   EXPECT_EQ(f.workspace->findChild<QWidget*>("todaySection"), nullptr);
+}
+
+// The device menu's "Forget iPhone" asks first: Return and Escape keep the pairing (Cancel is the
+// default), and only the destructive button forgets the phone.
+TEST(ReceiveFromIPhoneWorkspace, ForgetAsksFirstAndReturnKeepsThePhone) {
+  Fixture f;
+  f.selected = "phone-anna";
+  f.rebuild();
+  auto* more = f.workspace->findChild<QToolButton*>("deviceOverflow");
+  ASSERT_NE(more, nullptr);
+  const auto annaPaired = [&] {
+    for (const auto& row : *f.receiver->pairedDeviceFolders) {
+      if (row.deviceID == "phone-anna") return true;
+    }
+    return false;
+  };
+  struct Answer {
+    const char* name;
+    std::function<void(QMessageBox*)> answer;
+    bool forgets;
+  };
+  const std::vector<Answer> answers = {
+      {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, false},
+      {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+      {"Forget",
+       [](QMessageBox* box) {
+         for (QAbstractButton* button : box->buttons()) {
+           if (box->buttonRole(button) == QMessageBox::DestructiveRole) button->click();
+         }
+       },
+       true},
+  };
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.name);
+    ASSERT_TRUE(annaPaired());
+    QString message, defaultText;
+    bool chosen = false, answered = false;
+    // The menu and then the prompt run event loops of their own: each is answered from a timer.
+    const auto answerPrompt = [&] {
+      QMessageBox* box = nullptr;
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* shown = qobject_cast<QMessageBox*>(top); shown && shown->isVisible()) box = shown;
+      }
+      if (!box) return false;
+      message = box->text();
+      if (box->defaultButton()) defaultText = box->defaultButton()->text();
+      a.answer(box);
+      answered = true;
+      return true;
+    };
+    // A timer is not re-entered from the loop its own handler opens, so the prompt has a timer of its own.
+    QTimer promptPoll;
+    QObject::connect(&promptPoll, &QTimer::timeout, [&] {
+      if (!answered && answerPrompt()) promptPoll.stop();
+    });
+    QTimer menuPoll;
+    QObject::connect(&menuPoll, &QTimer::timeout, [&] {
+      QMenu* menu = nullptr;
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* shown = qobject_cast<QMenu*>(top); shown && shown->isVisible()) menu = shown;
+      }
+      if (!menu || chosen) return;
+      chosen = true;
+      menuPoll.stop();
+      promptPoll.start(10);
+      menu->hide();
+      for (QAction* action : menu->actions()) {
+        if (action->text() == QString::fromStdString(L::text("mac.device.forget"))) action->trigger();
+      }
+    });
+    menuPoll.start(10);
+    more->click();
+    menuPoll.stop();
+    promptPoll.stop();
+    ASSERT_TRUE(answered) << "no prompt was shown";
+    MainQueue::runUntilIdle();
+    QApplication::processEvents();
+    EXPECT_EQ(message.toStdString(),
+              L::format("mac.device.forget_message", {CatalogArgument("Anna's iPhone")}));
+    EXPECT_EQ(defaultText.toStdString(), L::text("common.cancel"));
+    EXPECT_EQ(annaPaired(), !a.forgets);
+  }
 }
 
 }  // namespace
