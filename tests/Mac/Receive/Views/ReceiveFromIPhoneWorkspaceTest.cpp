@@ -1,7 +1,8 @@
 // Guards against a receive dashboard that counts a Live Photo twice, shows another device's files or
 // progress, opens the wrong folder of today, hides a cable link behind Wi-Fi, renders a phone's name
-// as markup, or has received files that neither a double-click nor their context menu opens. The receiver is
-// the real service (not listening), its published state set as a phone would leave it.
+// as markup, has received files that neither a double-click nor their context menu opens, or forgets
+// a phone on Return. The receiver is the real service (not listening), its published state set as a
+// phone would leave it.
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
 
 #include <QApplication>
