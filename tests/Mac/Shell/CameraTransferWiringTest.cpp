@@ -19,6 +19,7 @@
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
 #include "tests/Support/Camera/CameraTransferHarness.hpp"
 #include "tests/Support/Camera/ScriptedCamera.hpp"
+#include "tests/Support/Dispatch/ControlledMemoryPressure.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 
 namespace kelmora {
@@ -130,6 +131,8 @@ TEST(CameraTransferWiring, TheAssembledWorkspaceCountsThroughTheCameraService) {
   assemblyOptions.environment.tombstone = workspace.tombstone.get();
   assemblyOptions.flags = flags.get();
   assemblyOptions.ledger = &ledger;
+  test::ControlledMemoryPressure memoryPressure;  // never the machine's
+  assemblyOptions.memoryPressure = memoryPressure.options();
   ShootingWorkspaceAssembly assembly(std::move(assemblyOptions));
   auto model = assembly.model();
   auto& viewer = *assembly.viewer();

@@ -12,6 +12,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Support/Dispatch/ControlledMemoryPressure.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 
 namespace kelmora {
@@ -24,6 +25,7 @@ struct KeyPaths : ::testing::Test {
   LiveShootingStore store{LiveShootingStore::Locations{sandbox.root() / "Library", std::nullopt}};
   std::shared_ptr<Defaults> defaults = std::make_shared<Defaults>(
       "app.kelmora", sandbox.configHome() / "defaults.json", Defaults::Options{std::nullopt});
+  test::ControlledMemoryPressure memoryPressure;  // never the machine's
   std::unique_ptr<ShootingWorkspaceAssembly> workspace;
   std::vector<std::string> events;
   Subscription willChange;
@@ -32,6 +34,7 @@ struct KeyPaths : ::testing::Test {
     ShootingWorkspaceAssembly::Options options;
     options.environment.store = &store;
     options.environment.defaults = defaults;
+    options.memoryPressure = memoryPressure.options();
     workspace = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
     willChange = workspace->model()->objectWillChange().subscribe([this] { events.push_back("willChange"); });
   }

@@ -33,6 +33,7 @@
 #include "Platform/Undo/UndoManager.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/ControlledMemoryPressure.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/ImageIO/DngFixture.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
@@ -86,6 +87,7 @@ class ShootingWorkspaceRawRoadTest : public ::testing::Test {
   std::shared_ptr<ShootingPhotoFlags> flags;
   std::unique_ptr<ShootingTransferLedger> ledger;
   std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
+  test::ControlledMemoryPressure memoryPressure;  // never the machine's
   std::unique_ptr<ShootingWorkspaceAssembly> assembly;
   std::vector<std::string> committed;
   std::map<std::string, std::vector<ShootingDisplayImage>> cells;
@@ -111,6 +113,7 @@ class ShootingWorkspaceRawRoadTest : public ::testing::Test {
     options.environment.tombstone = tombstone.get();
     options.flags = flags.get();
     options.ledger = ledger.get();
+    options.memoryPressure = memoryPressure.options();
     assembly = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
     assembly->model()->setUndoManager(undo);
 

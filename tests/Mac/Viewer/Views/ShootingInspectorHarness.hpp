@@ -29,6 +29,7 @@
 #include "Platform/Undo/UndoManager.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/ControlledMemoryPressure.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
@@ -52,6 +53,7 @@ class ShootingInspectorHarness : public ::testing::Test {
   std::shared_ptr<ShootingPhotoFlags> flags;
   std::unique_ptr<ShootingTransferLedger> ledger;
   std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
+  test::ControlledMemoryPressure memoryPressure;  // never the machine's
   std::unique_ptr<ShootingWorkspaceAssembly> assembly;
   testing::ImageFixtures fixtures;
   ShootingLiveViewInputs inputs;
@@ -80,6 +82,7 @@ class ShootingInspectorHarness : public ::testing::Test {
     options.environment.tombstone = tombstone.get();
     options.flags = flags.get();
     options.ledger = ledger.get();
+    options.memoryPressure = memoryPressure.options();
     assembly = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
     assembly->model()->setUndoManager(undo);
 

@@ -28,6 +28,7 @@
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Mac/Viewer/Views/ViewerTestFixtures.hpp"
+#include "tests/Support/Dispatch/ControlledMemoryPressure.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 
@@ -48,6 +49,7 @@ class ViewerAreaHarness : public ::testing::Test {
   std::unique_ptr<ShootingTransferLedger> ledger;
   std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
   std::shared_ptr<Defaults> defaults;
+  test::ControlledMemoryPressure memoryPressure;  // never the machine's
   std::unique_ptr<ShootingWorkspaceAssembly> assembly;
   ShootingLiveViewInputs inputs;
   ShootingLiveViewContext context;
@@ -77,6 +79,7 @@ class ViewerAreaHarness : public ::testing::Test {
     options.environment.tombstone = tombstone.get();
     options.flags = flags.get();
     options.ledger = ledger.get();
+    options.memoryPressure = memoryPressure.options();
     assembly = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
     assembly->model()->setUndoManager(undo);
     inputs.workspace = assembly.get();

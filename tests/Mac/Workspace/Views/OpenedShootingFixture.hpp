@@ -20,6 +20,7 @@
 #include "Platform/Undo/UndoManager.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/ControlledMemoryPressure.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
@@ -51,6 +52,7 @@ class OpenedShootingFixture {
     options.environment.tombstone = tombstone.get();
     options.flags = flags.get();
     options.ledger = ledger.get();
+    options.memoryPressure = memoryPressure.options();
     assembly = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
     assembly->model()->setUndoManager(undo);
 
@@ -90,6 +92,7 @@ class OpenedShootingFixture {
   std::shared_ptr<ShootingPhotoFlags> flags;
   std::unique_ptr<ShootingTransferLedger> ledger;
   std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
+  test::ControlledMemoryPressure memoryPressure;  // never the machine's
   std::unique_ptr<ShootingWorkspaceAssembly> assembly;
   testing::ImageFixtures fixtures;
   std::vector<std::string> visible;

@@ -26,6 +26,7 @@
 #include "Platform/Undo/UndoManager.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/ControlledMemoryPressure.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 #include "tests/Support/Paths/BuildTree.hpp"
@@ -49,6 +50,7 @@ class ShootingActionViewsTest : public ::testing::Test {
   std::shared_ptr<ShootingPhotoFlags> flags;
   std::unique_ptr<ShootingTransferLedger> ledger;
   std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
+  test::ControlledMemoryPressure memoryPressure;  // never the machine's
   std::unique_ptr<ShootingWorkspaceAssembly> assembly;
   testing::ImageFixtures fixtures;
   std::vector<std::string> ids;  // the committed photos, in filmstrip order
@@ -77,6 +79,7 @@ class ShootingActionViewsTest : public ::testing::Test {
     options.environment.tombstone = tombstone.get();
     options.flags = flags.get();
     options.ledger = ledger.get();
+    options.memoryPressure = memoryPressure.options();
     assembly = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
     assembly->model()->setUndoManager(undo);
     for (int i = 1; i <= 4; ++i) {

@@ -33,6 +33,7 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/ControlledMemoryPressure.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
@@ -83,6 +84,7 @@ class ShootingPlayerViewTest : public ::testing::Test {
   std::shared_ptr<ShootingSessionIndex> index;
   std::shared_ptr<ShootingPhotoFlags> flags;
   std::unique_ptr<ShootingTransferLedger> ledger;
+  test::ControlledMemoryPressure memoryPressure;  // never the machine's
   std::unique_ptr<ShootingWorkspaceAssembly> assembly;
   testing::ImageFixtures fixtures;
   ShootingLiveViewInputs inputs;
@@ -111,6 +113,7 @@ class ShootingPlayerViewTest : public ::testing::Test {
     options.environment.tombstone = tombstone.get();
     options.flags = flags.get();
     options.ledger = ledger.get();
+    options.memoryPressure = memoryPressure.options();
     assembly = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
 
     commit("clip", "clip.mp4", clip("clip.mp4"), ShootingMediaType::video);
