@@ -278,6 +278,35 @@ TEST_F(ShootingWorkspaceViewerTest, SelectionFillsThePrefetchWindowAndRestoresAW
   EXPECT_EQ(viewer->fitPrefetchStride(), std::nullopt);
 }
 
+TEST_F(ShootingWorkspaceViewerTest, WhileTheViewerWaitsForItsOwnPictureNoNeighbourFitPrefetchStarts) {
+  // The tiers that keep the fit lane for the viewer also raise the interactive fit demand, so the pass
+  // stops before it picks a lane: no neighbour's develop competes with the picture the user waits for.
+  // Once the viewer shows something, one neighbour at a time is prefetched on the fit lane.
+  for (int i = 0; i < 5; ++i)
+    model.add("p" + std::to_string(i), jpeg(ImageFixtures::numbered("f", i, ".jpg"), 90, 60, 1));
+  makeViewer();
+  model.selected = "p2";
+  struct Case {
+    Tier tier;
+    bool starts;
+  };
+  for (const Case& c : {Case{Tier::loadingLargePreview, false}, Case{Tier::loadingInspection, false},
+                        Case{Tier::largePreviewReady, true}, Case{Tier::developingNativeRaw, true}}) {
+    SCOPED_TRACE(std::string(rawValue(c.tier)));
+    viewer->setViewerPreviewTier(c.tier);
+    viewer->pumpFitPrefetch();
+    viewer->pumpFitPrefetch();  // a second pass while the first job runs starts nothing more
+    const auto lanes = viewer->fitPrefetchLaneOccupancy();
+    EXPECT_EQ(viewer->fitPrefetchInflightIDs().size(), c.starts ? 1u : 0u);
+    EXPECT_EQ(lanes.fit, c.starts);
+    EXPECT_FALSE(lanes.background);
+    // The viewer waits again, so the job's completion starts no further neighbour before the next case.
+    viewer->setViewerPreviewTier(Tier::loadingLargePreview);
+    ASSERT_TRUE(settle([&] { return viewer->fitPrefetchInflightIDs().empty(); }));
+  }
+  EXPECT_EQ(viewer->fitPrefetchAttempted().size(), 2u);
+}
+
 TEST_F(ShootingWorkspaceViewerTest, APreviewPrefetchOutlivedByItsSelectionFreesTheSlotAndKeepsNothing) {
   for (int i = 0; i < 5; ++i)
     model.add("p" + std::to_string(i), jpeg(ImageFixtures::numbered("q", i, ".jpg"), 90, 60, 1));
