@@ -1,7 +1,7 @@
 // Guards the viewer's bitmaps against sideways or oversized previews, a stale load overwriting the
-// photo now selected, prefetch that never fills the neighbours or keeps running under memory pressure,
-// a cache reset that leaves leases held, a failed decode that leaves the viewer busy, and edit tokens
-// that miss an edit.
+// photo now selected, prefetch that never fills the neighbours, keeps running under memory pressure or
+// competes with the viewer's own picture, a cache reset that leaves leases held, a failed decode that
+// leaves the viewer busy, edit tokens that miss an edit, and a RAW draft cached as the final picture.
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 
 #include <gtest/gtest.h>
