@@ -294,8 +294,11 @@ void ShootingCropSurface::paintEvent(QPaintEvent*) {
   // A sharp render of this very state covers every visible pixel of the photo: the proxy under it
   // would be drawn for nothing.
   const std::optional<DetailKey> detailKey = zoomedOrPanned ? std::nullopt : wantedDetailKey(transform);
-  if (!(detailKey && detailRender_ && detailRender_->key == *detailKey)) drawImage(painter, transform);
+  const bool detailShown = detailKey && detailRender_ && detailRender_->key == *detailKey;
+  if (!detailShown) drawImage(painter, transform);
   if (!zoomedOrPanned) detailPass(painter, transform);
+  noteShownPixels(detailShown && detailImage_ ? QSize(detailImage_->width(), detailImage_->height())
+                                              : interactiveSize_);
   if (!showsChrome_) return;
 
   const QRectF frame = qtRect(layout.cropFrame);
@@ -337,6 +340,15 @@ void ShootingCropSurface::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.7), 1));
     painter.drawRect(square.adjusted(0.5, 0.5, -0.5, -0.5));
   }
+}
+
+void ShootingCropSurface::noteShownPixels(QSize size) {
+  if (size == shownPixelSize_) return;
+  shownPixelSize_ = size;
+  // Later, not inside the paint: whoever listens may lay out and repaint other widgets.
+  DispatchQueue::main().async([surface = QPointer<ShootingCropSurface>(this)] {
+    if (surface && surface->onShownPixelsChange) surface->onShownPixelsChange();
+  });
 }
 
 void ShootingCropSurface::drawImage(QPainter& painter, const CropAffineTransform& transform) {

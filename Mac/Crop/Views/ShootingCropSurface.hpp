@@ -85,6 +85,11 @@ class ShootingCropSurface : public QWidget {
 
   // What is drawn while the user works, and the detail render that replaces it when settled.
   QSize interactiveDrawPixelSize() const { return interactiveSize_; }
+  // The pixel size of the bitmap the last paint showed: the detail bitmap while its render covered the
+  // view, else the interactive draw source; empty before a paint with an image.
+  QSize shownPixelSize() const { return shownPixelSize_; }
+  // Told on the main queue after a paint showed a bitmap of another size than the paint before.
+  std::function<void()> onShownPixelsChange;
   bool interactiveDrawUsesProxy() const;
   bool hasDetailRender() const { return detailRender_.has_value(); }
   const std::optional<DetailKey>& detailRequestedKey() const { return detailRequestedKey_; }
@@ -119,6 +124,7 @@ class ShootingCropSurface : public QWidget {
   void rebuildInteractiveDrawSource();
   PhotoCropPixelSize drawImageSize() const;
   void drawImage(QPainter& painter, const CropAffineTransform& transform);
+  void noteShownPixels(QSize size);
   void detailPass(QPainter& painter, const CropAffineTransform& transform);
   // Whether the screen is dense enough to want the sharp detail here, and the detail bitmap's key.
   std::optional<DetailKey> wantedDetailKey(const CropAffineTransform& transform) const;
@@ -129,6 +135,7 @@ class ShootingCropSurface : public QWidget {
   ImageBitmapRef interactiveBitmap_;  // keeps the pixels `interactive_` borrows
   QImage interactive_;
   QSize interactiveSize_;
+  QSize shownPixelSize_;
   // `interactive_` halved `reducedLevel_` times with an averaging filter, for a picture shown at less
   // than half its pixels; rebuilt when the level changes, dropped with `interactive_`.
   QImage reduced_;

@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Mac/Crop/Views/ShootingCropSurface.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingComparePane.hpp"
+#include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
 #include "Mac/Viewer/Views/ShootingDepthSection.hpp"
 #include "Mac/Viewer/Views/ShootingPresentationScene.hpp"
@@ -258,6 +260,7 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
     if (open == lastCropOpen_) return;
     lastCropOpen_ = open;
     refreshSingle();
+    refreshFooter();  // the bitmap on screen changes from the zoom view's to the crop editor's, or back
   });
   // Later, not inside the change: the player itself stops playback while this viewer refreshes it.
   subscriptions_.push_back(b_->viewer().playbackOccupancyChanged.subscribe([this] {
@@ -466,7 +469,14 @@ std::optional<std::string> ShootingViewerArea::displayedResolutionLabel() const 
   const auto selected = model.selectedPhotoID.value();
   if (!selected || selected->empty() || viewerMode_ != ShootingViewerMode::single) return std::nullopt;
   std::int64_t w = 0, h = 0;
-  if (displayedLayerPhotoID_ == *selected && displayedLayerWidth_ > 0 && displayedLayerHeight_ > 0) {
+  // While the crop editor is open its surface covers the zoom view: the bitmap on screen is the one it
+  // draws, not the zoom view's layer under it.
+  auto* crop = dynamic_cast<ShootingCropCanvas*>(cropCanvas_);
+  const QSize cropShown = crop && crop->isVisible() ? crop->surface().shownPixelSize() : QSize();
+  if (cropShown.width() > 0 && cropShown.height() > 0) {
+    w = cropShown.width();
+    h = cropShown.height();
+  } else if (displayedLayerPhotoID_ == *selected && displayedLayerWidth_ > 0 && displayedLayerHeight_ > 0) {
     w = displayedLayerWidth_;
     h = displayedLayerHeight_;
   } else {
@@ -638,6 +648,11 @@ void ShootingViewerArea::refreshSingle() {
   if (cropOpen && image && !cropCanvas_) {
     if (const auto& makeCanvas = ShootingLiveViewParts::installed().cropCanvas)
       cropCanvas_ = makeCanvas(context_, single_);
+    if (auto* crop = dynamic_cast<ShootingCropCanvas*>(cropCanvas_)) {
+      crop->surface().onShownPixelsChange = [this, alive = std::weak_ptr<int>(alive_)] {
+        if (!alive.expired()) refreshFooter();
+      };
+    }
   }
   if (cropCanvas_) cropCanvas_->setVisible(cropOpen && image.has_value());
   // The crop editor frames the photo itself (Ctrl+wheel or a pinch zooms the crop): the viewer's zoom

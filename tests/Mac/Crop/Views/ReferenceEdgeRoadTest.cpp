@@ -2,8 +2,10 @@
 // of a shooting, draw the line along a tilted feature on a reference edge layer over the crop canvas,
 // straighten by it, apply, and find the straightened crop in the shooting's file on disk. A sign error
 // in the tilt, a line measured in the wrong pixel space or a straighten that never reaches the draft
-// shows here as a wrong or missing angle in shooting.json.
+// shows here as a wrong or missing angle in shooting.json. The viewer around the editor is checked too:
+// readable reference buttons, resting zoom controls, and a footer that names the bitmap the editor draws.
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -52,6 +54,11 @@ class ReferenceEdgeRoadTest : public test::ShootingInspectorHarness {
 
   // The real viewer with the real crop canvas over it, the crop edit opened as the user opens it.
   QWidget* openCropOverTheViewer() {
+    auto* viewer = showViewer();
+    reopenCrop();
+    return viewer;
+  }
+  QWidget* showViewer() {
     installShootingLiveViewParts();
     auto* viewer = makeShootingViewerPart(context, window.get());
     viewer->setGeometry(0, 0, 900, 620);
@@ -60,12 +67,14 @@ class ReferenceEdgeRoadTest : public test::ShootingInspectorHarness {
     window->resize(std::max(window->width(), 900), std::max(window->height(), 620));
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return viewer;
+  }
+  void reopenCrop() {
     inspector->cropSession().cancelCrop();
     settle();
     inspector->tabButton(ShootingInspectorPane::crop)->click();
     settle();
     EXPECT_TRUE(inspector->cropSession().editing());
-    return viewer;
   }
 
   struct RestoreParts {
@@ -163,6 +172,45 @@ TEST_F(ReferenceEdgeRoadTest, TheViewerZoomControlsRestInTheCropEditorAndSaySo) 
     EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
     EXPECT_TRUE(b->toolTip().isEmpty());
   }
+}
+
+// The footer names the bitmap on screen. In the crop editor that is the one the editor draws, not the
+// native bitmap the zoom view under it took at 100 %: "Original" or the file's full size there, while the
+// editor shows the photo fitted, told the user a resolution the screen did not show.
+TEST_F(ReferenceEdgeRoadTest, InTheCropEditorTheFooterNamesWhatTheEditorDraws) {
+  // The crop page carries the crop edit to another photo: the viewer is used from another page first.
+  inspector->cropSession().cancelCrop();
+  inspector->tabButton(ShootingInspectorPane::adjustments)->click();
+  settle();
+  commit("DSCF0004.JPG", cameraJpeg("big.jpg"));  // 6000 x 4000 stored, shown 4000 x 6000
+  ASSERT_TRUE(open());
+  select("DSCF0004.JPG");
+  ASSERT_TRUE(runUntil([&] { return previewShown("DSCF0004.JPG"); }));
+  auto* viewer = showViewer();
+  auto* footer = viewer->findChild<QLabel*>("viewerResolution");
+  ASSERT_NE(footer, nullptr);
+  const QString native = QString::fromUtf8("JPEG \u00b7 4000 \u00d7 6000");
+  viewer->findChild<QAbstractButton*>("viewerHundred")->click();
+  ASSERT_TRUE(runUntil([&] { return footer->text() == native; })) << footer->text().toStdString();
+
+  reopenCrop();
+  ShootingCropCanvas* canvas = nullptr;  // no meta-object of its own: findChild would take any widget
+  for (auto* widget : viewer->findChildren<QWidget*>()) {
+    if (auto* found = dynamic_cast<ShootingCropCanvas*>(widget)) canvas = found;
+  }
+  ASSERT_NE(canvas, nullptr);
+  ASSERT_TRUE(runUntil([&] { return canvas->isVisible() && canvas->surface().shownPixelSize().isValid(); }));
+  const QSize drawn = canvas->surface().shownPixelSize();
+  EXPECT_LE(std::max(drawn.width(), drawn.height()), ShootingCropSurface::screenMaxEdge);
+  const QString wording =
+      QString::fromUtf8("JPEG \u00b7 %1 \u00d7 %2").arg(drawn.width()).arg(drawn.height());
+  ASSERT_TRUE(runUntil([&] { return footer->text() == wording; })) << footer->text().toStdString();
+  screenshot(*viewer, "crop-editor-footer");
+
+  // Back in the viewer the footer names the zoom view's native bitmap again.
+  inspector->cropSession().cancelCrop();
+  settle();
+  ASSERT_TRUE(runUntil([&] { return footer->text() == native; })) << footer->text().toStdString();
 }
 
 TEST_F(ReferenceEdgeRoadTest, ALineDrawnAlongATiltedBarStraightensTheSavedCrop) {
