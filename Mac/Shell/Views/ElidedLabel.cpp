@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelmora {
 
@@ -40,9 +41,15 @@ int ElidedLabel::horizontalChrome() const {
   return margins.left() + margins.right() + 2 * margin() + std::max(indent(), 0);
 }
 
+// The text's advance rounded up: QFontMetrics rounds to the nearest pixel, so a label given exactly that
+// width could be a fraction of a pixel short and elide a name that fits.
+int ElidedLabel::fullTextWidth() const {
+  return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(fullText_)));
+}
+
 QSize ElidedLabel::sizeHint() const {
   QSize hint = QLabel::sizeHint();
-  hint.setWidth(fontMetrics().horizontalAdvance(fullText_) + horizontalChrome());
+  hint.setWidth(fullTextWidth() + horizontalChrome());
   return hint;
 }
 
@@ -67,7 +74,8 @@ void ElidedLabel::changeEvent(QEvent* event) {
 
 void ElidedLabel::updateShownText() {
   int room = std::max(contentsRect().width() - 2 * margin() - std::max(indent(), 0), 0);
-  QString shown = fontMetrics().elidedText(fullText_, Qt::ElideRight, room);
+  QString shown =
+      room >= fullTextWidth() ? fullText_ : fontMetrics().elidedText(fullText_, Qt::ElideRight, room);
   elided_ = shown != fullText_;
   if (text() != shown) {
     QLabel::setText(shown);

@@ -29,6 +29,7 @@ class ElidedLabel : public QLabel {
 
  private:
   int horizontalChrome() const;
+  int fullTextWidth() const;
   void updateShownText();
 
   QString fullText_;

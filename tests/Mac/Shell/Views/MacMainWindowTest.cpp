@@ -1,6 +1,7 @@
 // Guards against a main window that shows the wrong section or sidebar, renders peer text as markup, opens
 // sheets that are not window-modal, whose menu shortcuts and director do not reach the window, or whose
-// sidebar says "Receiving" while phones cannot find the computer.
+// sidebar says "Receiving" while phones cannot find the computer, or whose live banner clips a name
+// that fits.
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 
 #include <QAction>
@@ -366,6 +367,45 @@ TEST(MacMainWindow, CheckForUpdatesFollowsTheUpdatersFlag) {
   EXPECT_EQ(box->text(), text("mac.update.failed.fetch"));
   EXPECT_FALSE(box->text().contains("fetch"));
   box->close();
+}
+
+// The banner's detail (the transfer label, which can name the shooting) is shown whole wherever the row
+// has room: a label given exactly its text's rounded width was a fraction of a pixel short and elided.
+TEST(MacMainWindow, TheBannerShowsItsDetailWholeWhereTheRowHasRoom) {
+  const std::string tooLong(200, 'W');
+  struct Case {
+    std::string label;
+    int width;
+    bool elided;
+  };
+  const std::vector<Case> cases = {
+      {"12 of 40", 850, false},
+      {"Hochzeit Anna und Ben im Schlossgarten 12 of 40", 850, false},
+      {"Hochzeit Anna und Ben im Schlossgarten 12 of 40", 1700, false},
+      {"Sommerfest der Gemeinde Unterwössen, Bühne und Publikum 3 of 7", 1000, false},
+      {tooLong, 850, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label + " at " + std::to_string(c.width));
+    WindowFixture f;
+    f.receiver.workspace().update([&](auto& s) { s.transferredLabel = c.label; });
+    auto window = f.make();
+    window->resize(c.width, 700);
+    window->refreshNow();
+    QApplication::processEvents();
+    ASSERT_NE(window->banner(), nullptr);
+    auto* detail = window->banner()->findChild<ElidedLabel*>("bannerDetail");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->isElided(), c.elided) << detail->text().toStdString();
+    EXPECT_EQ(detail->toolTip(), c.elided ? QString::fromStdString(c.label) : QString());
+  }
+  WindowFixture f;
+  f.receiver.workspace().update(
+      [](auto& s) { s.transferredLabel = "Hochzeit Anna und Ben im Schlossgarten 12 of 40"; });
+  auto window = f.make();
+  window->resize(1300, 700);
+  window->refreshNow();
+  saveScreenshot(*window->banner(), "main-live-banner");
 }
 
 struct DirectorFixture {
