@@ -217,6 +217,7 @@ TEST(MacToIPhoneSendSection, AChangedKeyOfAnUnpairedPhoneCanBeForgottenWhereTheM
   f.button("chooseFiles")->click();
   f.list("sendPhones")->setCurrentRow(0);
   settleSection();
+  ASSERT_NE(f.button("forgetPhoneKey"), nullptr) << "the section has no way to forget an old key";
   EXPECT_FALSE(f.button("forgetPhoneKey")->isVisibleTo(f.section.get()));
   f.button("send")->click();
   ASSERT_TRUE(MainQueue::runUntil([&] { return isFinished(f.model.state()); }, 15s));
