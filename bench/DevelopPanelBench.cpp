@@ -219,10 +219,10 @@ int sliderCase(int steps) {
     return 1;
   }
 
-  installShootingLiveViewParts();
   ShootingLiveViewInputs inputs;
   inputs.workspace = workspace.get();
-  auto view = std::make_unique<ShootingLiveView>(inputs, defaults);
+  auto view = std::make_unique<ShootingLiveView>(inputs, defaults, nullptr,
+                                                 std::make_shared<ShootingLiveViewPanes>());
   view->setUndoManager(undo);
   view->resize(1600, 1000);
   view->show();

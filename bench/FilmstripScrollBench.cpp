@@ -29,6 +29,7 @@
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
+#include "tests/Mac/Workspace/Views/StandInLiveViewContext.hpp"
 
 int main(int argc, char** argv) {
   // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
@@ -102,9 +103,9 @@ int main(int argc, char** argv) {
     }
     ShootingLiveViewInputs inputs;
     inputs.workspace = &assembly;
-    ShootingLiveViewContext context;
-    context.workspace = &assembly;
-    context.inputs = [&]() -> const ShootingLiveViewInputs& { return inputs; };
+    kelmora::test::StandInLiveViewContext context;
+    context.shownWorkspace = &assembly;
+    context.shownInputs = [&]() -> const ShootingLiveViewInputs& { return inputs; };
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* pane = static_cast<ShootingFilmstripPane*>(makeShootingFilmstripPart(context, &window));

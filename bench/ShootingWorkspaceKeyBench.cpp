@@ -135,10 +135,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  installShootingLiveViewParts();
   ShootingLiveViewInputs inputs;
   inputs.workspace = workspace.get();
-  auto view = std::make_unique<ShootingLiveView>(inputs, defaults);
+  auto view = std::make_unique<ShootingLiveView>(inputs, defaults, nullptr,
+                                                 std::make_shared<ShootingLiveViewPanes>());
   view->setUndoManager(undo);
   view->resize(1400, 900);
   view->show();

@@ -88,7 +88,9 @@ std::string shortDate(Date date) {
 
 void registerScenes(KelmoraMacApp& application, const std::shared_ptr<Updater>& updater) {
   SceneRegistry& scenes = SceneRegistry::shared();
-  scenes.registerScene(SceneID::main, [&application, updater]() -> std::unique_ptr<QWidget> {
+  // Every workspace view of the main window is built from the application's panes.
+  auto workspaceParts = std::make_shared<const ShootingLiveViewPanes>();
+  scenes.registerScene(SceneID::main, [&application, updater, workspaceParts]() -> std::unique_ptr<QWidget> {
     MacMainWindowModel::Environment environment;
     environment.reveal = [] { MainWindowDirector::reveal(); };
     environment.openSettings = [] { SceneRegistry::shared().open(SceneID::settings); };
@@ -102,7 +104,7 @@ void registerScenes(KelmoraMacApp& application, const std::shared_ptr<Updater>& 
     auto discovery = application.iPhoneDiscovery();
     auto send = application.iPhoneSend();
     return std::make_unique<MacMainWindow>(receiver, std::move(discovery), std::move(send),
-                                           std::move(environment), updater);
+                                           std::move(environment), updater, workspaceParts);
   });
   // The viewer names the model whose mirror the window shows; the scene builds and finds the window.
   ShootingPresentationScene::shared().open = [] {
@@ -180,8 +182,6 @@ int runApplication(int argc, char** argv) {
   QApplication::setApplicationName("Kelmora");
   QApplication::setOrganizationDomain("kelmora.app");
   installApplicationIdentity();
-  // Before any window: every workspace view is built from the installed parts.
-  installShootingLiveViewParts();
   WindowKeyMonitor windowKeys;
   app.installEventFilter(&windowKeys);
   // Closing the last window leaves the application running; a later start or the menu brings it back.

@@ -42,8 +42,8 @@ std::vector<ShootingFilmstripItem> targets(const ShootingFilmstripItem& item,
 
 void fill(QMenu& menu, ShootingLiveViewContext& context, const ShootingFilmstripItem& item,
           const std::vector<ShootingFilmstripItem>& visible) {
-  auto model = context.workspace->model();
-  auto removal = context.workspace->removal();
+  auto model = context.workspace()->model();
+  auto removal = context.workspace()->removal();
   const auto chosen = targets(item, visible, model->selectedPhotoIDs.value());
   std::set<std::string> ids;
   std::vector<std::string> ordered;
@@ -75,29 +75,27 @@ void fill(QMenu& menu, ShootingLiveViewContext& context, const ShootingFilmstrip
     if (auto r = weakRemoval.lock()) r->openPhotos(ids, std::nullopt, completion);
   });
   open->setEnabled(anyFile);
-  if (const auto& openWith = ShootingLiveViewParts::installed().openWithMenu) {
+  const ShootingLiveViewParts* parts = context.parts();
+  if (parts) {
     QMenu* submenu = menu.addMenu(text("shooting.openWith"));
-    openWith(submenu, context, files);
+    parts->fillOpenWithMenu(submenu, context, files);
     submenu->setEnabled(anyFile);
   }
   QAction* reveal = menu.addAction(text("shooting.mac.reveal"), [weakRemoval, ids] {
     if (auto r = weakRemoval.lock()) r->revealPhotos(ids);
   });
   reveal->setEnabled(anyFile);
-  if (context.beginOriginalExport) {
+  if (context.commands()) {
     menu.addAction(text("shooting.export.originals.action"), [&context, ids] {
-      if (context.beginOriginalExport) context.beginOriginalExport(ids);
+      if (ShootingLiveViewCommands* commands = context.commands()) commands->beginOriginalExport(ids);
     });
-  }
-  if (context.beginConvertExport) {
     menu.addAction(text("image_convert.shooting.action"), [&context, ids] {
-      if (context.beginConvertExport) context.beginConvertExport(ids);
+      if (ShootingLiveViewCommands* commands = context.commands()) commands->beginConvertExport(ids);
     });
   }
-  const auto& picker = ShootingLiveViewParts::installed().transferPicker;
-  if (picker && context.inputs && context.inputs().onTransferToShooting) {
-    QAction* transfer = menu.addAction(text("shooting.transfer.action"), [&context, picker, ids, owner] {
-      picker(owner ? owner->parentWidget() : nullptr, context, ids);
+  if (parts && context.inputs().onTransferToShooting) {
+    QAction* transfer = menu.addAction(text("shooting.transfer.action"), [&context, parts, ids, owner] {
+      parts->showTransferPicker(owner ? owner->parentWidget() : nullptr, context, ids);
     });
     transfer->setEnabled(anyFile);
   }
@@ -108,25 +106,25 @@ void fill(QMenu& menu, ShootingLiveViewContext& context, const ShootingFilmstrip
   menu.addAction(text(allRejected ? "shooting.review.unreject" : "shooting.review.reject"), [weakModel, ids] {
     if (auto m = weakModel.lock()) m->applyReject(ids);
   });
-  if (const auto& groups = ShootingLiveViewParts::installed().groupMenu) {
+  if (parts) {
     menu.addSeparator();
-    groups(&menu, context, ids);
+    parts->fillGroupMenu(&menu, context, ids);
   }
   // The compare panes take the right-clicked photo, even when several are targeted.
-  if (context.assignCompareSide) {
+  if (const ShootingViewerPart* viewer = context.viewer(); viewer && viewer->offersCompare()) {
     menu.addSeparator();
     const std::string clicked = item.id;
-    menu.addAction(text("shooting.compare.assign.left"), [&context, clicked] {
-      if (context.assignCompareSide) context.assignCompareSide(clicked, 0);
-    });
-    menu.addAction(text("shooting.compare.assign.right"), [&context, clicked] {
-      if (context.assignCompareSide) context.assignCompareSide(clicked, 1);
-    });
+    const auto assign = [&context, clicked](int side) {
+      if (ShootingViewerPart* shown = context.viewer()) shown->assignCompareSide(clicked, side);
+    };
+    menu.addAction(text("shooting.compare.assign.left"), [assign] { assign(0); });
+    menu.addAction(text("shooting.compare.assign.right"), [assign] { assign(1); });
   }
-  if (context.requestTrash) {
+  if (context.commands()) {
     menu.addSeparator();
     QAction* trash = menu.addAction(text("shooting.mac.trash.action"), [&context, ordered] {
-      if (context.requestTrash) context.requestTrash(std::set<std::string>(ordered.begin(), ordered.end()));
+      if (ShootingLiveViewCommands* commands = context.commands())
+        commands->requestTrash(std::set<std::string>(ordered.begin(), ordered.end()));
     });
     trash->setEnabled(anyFile);
     trash->setProperty("destructive", true);

@@ -10,7 +10,7 @@
 
 namespace kelmora {
 
-struct ShootingLiveViewContext;
+class ShootingLiveViewContext;
 
 // The context menu of a filmstrip cell: open, Open With, reveal in the file manager, export, conversion,
 // transfer, pick, reject, the group entries, the compare panes and the trash, acting on the right-clicked

@@ -60,8 +60,8 @@ QString sortTitle(ShootingFilmstripSort sort) {
 
 // The attributes the strip may group by: the model's catalogue, else the one of the opened live shooting.
 std::vector<LiveShootingAttribute> workflowAttributeCatalog(const ShootingLiveViewContext& context) {
-  const auto& catalog = context.workspace->model()->liveAttributeCatalog.value();
-  if (!catalog.empty() || !context.inputs) return catalog;
+  const auto& catalog = context.workspace()->model()->liveAttributeCatalog.value();
+  if (!catalog.empty()) return catalog;
   const auto& status = context.inputs().openedLiveStatus;
   return status ? status->attributes : std::vector<LiveShootingAttribute>{};
 }
@@ -144,7 +144,7 @@ ShootingFilmstripPane::ShootingFilmstripPane(ShootingLiveViewContext& context, Q
   });
   secondRow->addWidget(columnsButton_);
   column->addWidget(secondRow_);
-  filterList_ = new ShootingReviewFilterList(context_.workspace->model(), this);
+  filterList_ = new ShootingReviewFilterList(context_.workspace()->model(), this);
   column->addWidget(filterList_);
 
   view_ = new ShootingFilmstripView(context_, this);
@@ -152,7 +152,7 @@ ShootingFilmstripPane::ShootingFilmstripPane(ShootingLiveViewContext& context, Q
 
   connect(sortButton_->menu(), &QMenu::aboutToShow, this, [this] { fillSortMenu(); });
   connect(groupingButton_->menu(), &QMenu::aboutToShow, this, [this] { fillGroupingMenu(); });
-  auto& model = *context_.workspace->model();
+  auto& model = *context_.workspace()->model();
   QPointer<ShootingFilmstripPane> self(this);
   // One refresh per burst of model changes, on the next turn (the model announces before it stores).
   auto posted = std::make_shared<bool>(false);
@@ -166,23 +166,23 @@ ShootingFilmstripPane::ShootingFilmstripPane(ShootingLiveViewContext& context, Q
   }));
   subscription_ = subscription;
 
-  QPointer<ShootingFilmstripView> view(view_);
-  context_.filmstripEffectiveColumns = [view]() { return view ? view->effectiveColumns() : 1; };
-  context_.filmstripRowDelta = [view](int rows) -> std::optional<int> {
-    if (!view) return std::nullopt;
-    return view->rowDelta(rows);
-  };
-  context_.revealSelection = [view] {
-    if (view) view->revealSelection();
-  };
   refreshChrome();
 }
 
 ShootingFilmstripPane::~ShootingFilmstripPane() {
-  context_.filmstripEffectiveColumns = nullptr;
-  context_.filmstripRowDelta = nullptr;
-  context_.revealSelection = nullptr;
   subscription_.reset();
+}
+
+int ShootingFilmstripPane::effectiveColumns() const {
+  return view_->effectiveColumns();
+}
+
+std::optional<int> ShootingFilmstripPane::rowDelta(int rows) const {
+  return view_->rowDelta(rows);
+}
+
+void ShootingFilmstripPane::revealSelection() {
+  view_->revealSelection();
 }
 
 void ShootingFilmstripPane::setStrip(FilmstripPlacement placement, double, int columnsPreference, bool live) {
@@ -197,8 +197,8 @@ QToolButton* ShootingFilmstripPane::placementButton(FilmstripPlacement placement
 }
 
 void ShootingFilmstripPane::refreshChrome() {
-  auto& model = *context_.workspace->model();
-  const bool interactive = !context_.inputs || context_.inputs().interactive;
+  auto& model = *context_.workspace()->model();
+  const bool interactive = context_.inputs().interactive;
   sortButton_->setVisible(interactive);
   const bool manual = model.filmstripSort.value() == ShootingFilmstripSort::manual;
   sortButton_->setText(text("shooting.sort.label") + " " + sortTitle(model.filmstripSort.value()) +
@@ -242,9 +242,9 @@ void ShootingFilmstripPane::refreshChrome() {
 void ShootingFilmstripPane::fillSortMenu() {
   QMenu* menu = sortButton_->menu();
   menu->clear();
-  std::weak_ptr<ImageCaptureBackgroundShootingService> weakModel = context_.workspace->model();
-  std::weak_ptr<ShootingWorkspaceThumbnails> weakThumbs = context_.workspace->thumbnails();
-  const auto current = context_.workspace->model()->filmstripSort.value();
+  std::weak_ptr<ImageCaptureBackgroundShootingService> weakModel = context_.workspace()->model();
+  std::weak_ptr<ShootingWorkspaceThumbnails> weakThumbs = context_.workspace()->thumbnails();
+  const auto current = context_.workspace()->model()->filmstripSort.value();
   auto entry = [&](QMenu* into, ShootingFilmstripSort sort, const QString& title) {
     QAction* action = into->addAction(title, [weakModel, weakThumbs, sort] {
       auto model = weakModel.lock();
@@ -279,7 +279,7 @@ void ShootingFilmstripPane::fillSortMenu() {
 void ShootingFilmstripPane::fillGroupingMenu() {
   QMenu* menu = groupingButton_->menu();
   menu->clear();
-  auto model = context_.workspace->model();
+  auto model = context_.workspace()->model();
   std::weak_ptr<ImageCaptureBackgroundShootingService> weakModel = model;
   const FilmstripGroupingMode mode = model->filmstripGroupingMode();
   auto entry = [&](const QString& title, const FilmstripGroupingMode& choice) {

@@ -14,16 +14,18 @@ class ShootingFilmstripView;
 class ShootingReviewFilterList;
 
 // The filmstrip part of the workspace view: the chrome (sort menu, placement toggle, grouping menu,
-// columns toggle, review filter list) above the strip's scroll area. Built by `makeShootingFilmstripPart`,
-// which also sets the context's filmstripEffectiveColumns, filmstripRowDelta and revealSelection; they do
-// nothing once the part is gone. The placement and columns buttons write the shared user defaults, which
-// every workspace window follows. Main thread.
+// columns toggle, review filter list) above the strip's scroll area; its strip answers the keys' layout
+// questions. The placement and columns buttons write the shared user defaults, which every workspace
+// window follows. Main thread.
 class ShootingFilmstripPane final : public ShootingFilmstripPart {
  public:
   ShootingFilmstripPane(ShootingLiveViewContext& context, QWidget* parent);
   ~ShootingFilmstripPane() override;
 
   void setStrip(FilmstripPlacement placement, double extent, int columnsPreference, bool live) override;
+  int effectiveColumns() const override;
+  std::optional<int> rowDelta(int rows) const override;
+  void revealSelection() override;
   ShootingFilmstripView& strip() { return *view_; }
   QToolButton* sortButton() const { return sortButton_; }
   QToolButton* groupingButton() const { return groupingButton_; }
@@ -51,7 +53,7 @@ class ShootingFilmstripPane final : public ShootingFilmstripPart {
   std::shared_ptr<void> subscription_;
 };
 
-// The filmstrip part for the workspace view's registry.
+// The filmstrip part of the workspace view.
 ShootingFilmstripPart* makeShootingFilmstripPart(ShootingLiveViewContext& context, QWidget* parent);
 
 }  // namespace kelmora

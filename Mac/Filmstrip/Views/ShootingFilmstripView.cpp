@@ -85,7 +85,7 @@ ShootingFilmstripView::ShootingFilmstripView(ShootingLiveViewContext& context, Q
     }
     drag->exec(Qt::MoveAction);
   };
-  auto& model = *context_.workspace->model();
+  auto& model = *context_.workspace()->model();
   modelSubscription_ = model.objectWillChange().subscribe([this] { modelChanged(); });
   // The model derives its visible window from this strip's offset.
   model.components().readScrollProbe =
@@ -120,7 +120,7 @@ void ShootingFilmstripView::setStrip(FilmstripPlacement placement, int columnsPr
 
 void ShootingFilmstripView::showEvent(QShowEvent* event) {
   QAbstractScrollArea::showEvent(event);
-  const auto& model = *context_.workspace->model();
+  const auto& model = *context_.workspace()->model();
   const auto pending = model.filmstripEnsureVisiblePendingGeneration();
   const bool opening = model.filmstripSelectionOrigin() == FilmstripSelectionOrigin::shootingOpen;
   if ((!opening && !pending) || !model.selectedPhotoID.value()) return;
@@ -128,7 +128,7 @@ void ShootingFilmstripView::showEvent(QShowEvent* event) {
   QPointer<ShootingFilmstripView> self(this);
   DispatchQueue::main().async([self, remembered] {
     if (!self) return;
-    const auto& m = *self->context_.workspace->model();
+    const auto& m = *self->context_.workspace()->model();
     const auto now = m.filmstripEnsureVisiblePendingGeneration();
     // A newer selection that asked for nothing (a click) has taken over since.
     if (m.filmstripSelectionOrigin() != FilmstripSelectionOrigin::shootingOpen && now != remembered) return;
@@ -139,7 +139,7 @@ void ShootingFilmstripView::showEvent(QShowEvent* event) {
 void ShootingFilmstripView::revealOnNextTurn(FilmstripRevealReason reason) {
   QPointer<ShootingFilmstripView> self(this);
   DispatchQueue::main().async([self, reason] {
-    if (self && self->context_.workspace->model()->selectedPhotoID.value()) self->reveal(reason);
+    if (self && self->context_.workspace()->model()->selectedPhotoID.value()) self->reveal(reason);
   });
 }
 
@@ -157,7 +157,7 @@ void ShootingFilmstripView::modelChanged() {
 }
 
 void ShootingFilmstripView::reactToModel() {
-  auto& model = *context_.workspace->model();
+  auto& model = *context_.workspace()->model();
   if (model.reviewingLiveSessionID.value() != lastReviewed_) {
     lastReviewed_ = model.reviewingLiveSessionID.value();
     collapsed_.clear();
@@ -202,7 +202,7 @@ void ShootingFilmstripView::reactToModel() {
 
 void ShootingFilmstripView::rebuild() {
   dirty_ = false;
-  auto& model = *context_.workspace->model();
+  auto& model = *context_.workspace()->model();
   // Cells change length as their photos' sizes become known: keep what the user sees where it is, the
   // selected photo when it is on screen, else the first photo shown. A new axis starts afresh.
   std::optional<std::pair<std::string, double>> anchor;
@@ -321,7 +321,7 @@ int ShootingFilmstripView::photoIndex(const std::string& id) const {
 
 std::optional<int> ShootingFilmstripView::rowDelta(int rows) {
   layoutEngine();
-  const auto selected = context_.workspace->model()->selectedPhotoID.value();
+  const auto selected = context_.workspace()->model()->selectedPhotoID.value();
   if (!selected || items_.empty()) return std::nullopt;
   const int index = photoIndex(*selected);
   if (index < 0) return 0;
@@ -332,7 +332,7 @@ void ShootingFilmstripView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   rebuild();
   // A reveal that found no viewport to plan against completes once there is one.
-  const auto& model = *context_.workspace->model();
+  const auto& model = *context_.workspace()->model();
   if (revealPending(model) && viewportLength() > 1) {
     revealOnNextTurn(FilmstripRevealReason::selectionChangeLayoutRetry);
   }
@@ -365,7 +365,7 @@ void ShootingFilmstripView::updateBindings() {
       if (engine_.cellFrame(i)) wanted.insert(items_[i].id);
     }
   }
-  auto& thumbnails = *context_.workspace->thumbnails();
+  auto& thumbnails = *context_.workspace()->thumbnails();
   for (auto it = bound_.begin(); it != bound_.end();) {
     if (wanted.contains(it->first)) {
       ++it;
@@ -392,8 +392,8 @@ void ShootingFilmstripView::updateBindings() {
 }
 
 void ShootingFilmstripView::unbindAll() {
-  if (!context_.workspace) return;
-  auto& thumbnails = *context_.workspace->thumbnails();
+  if (!context_.workspace()) return;
+  auto& thumbnails = *context_.workspace()->thumbnails();
   for (const auto& [id, bound] : bound_) thumbnails.removeFilmstripBitmapHandler(id, bound.token);
   bound_.clear();
 }
@@ -404,7 +404,7 @@ void ShootingFilmstripView::reportViewport() {
   const std::pair<long long, long long> window{range->first, range->second - range->first + 1};
   if (reportedWindow_ == window) return;
   reportedWindow_ = window;
-  context_.workspace->model()->noteFilmstripViewport(window.first, window.second, true);
+  context_.workspace()->model()->noteFilmstripViewport(window.first, window.second, true);
 }
 
 std::vector<ShootingFilmstripView::AccessibleChild> ShootingFilmstripView::accessibleChildren() {
@@ -433,14 +433,14 @@ std::string ShootingFilmstripView::accessibilityLabel(const std::string& photoID
   std::string label = std::to_string(index + 1) + ", " + item.shownFilename();
   if (item.pick) label += ", " + L::text("shooting.selection.viewer.chosen");
   if (item.reject) label += ", " + L::text("shooting.review.reject");
-  if (!context_.workspace->thumbnails()->missingOriginals().shouldLoad(item.path)) {
+  if (!context_.workspace()->thumbnails()->missingOriginals().shouldLoad(item.path)) {
     label += ", " + L::text("shooting.history.missing");
   }
   return label;
 }
 
 bool ShootingFilmstripView::isSelectedPhoto(const std::string& photoID) const {
-  const auto& model = *context_.workspace->model();
+  const auto& model = *context_.workspace()->model();
   return model.selectedPhotoID.value() == photoID || model.selectedPhotoIDs.value().contains(photoID);
 }
 
@@ -509,7 +509,7 @@ void ShootingFilmstripView::revealAfterSelectionChange() {
   QPointer<ShootingFilmstripView> self(this);
   DispatchQueue::main().async([self, ticket] {
     if (!self || ticket != self->revealTicket_) return;
-    auto& model = *self->context_.workspace->model();
+    auto& model = *self->context_.workspace()->model();
     const auto selected = model.selectedPhotoID.value();
     if (!selected || !revealPending(model)) return;
     const std::int64_t generation = model.filmstripEnsureVisibleGeneration();
@@ -518,7 +518,7 @@ void ShootingFilmstripView::revealAfterSelectionChange() {
     // The reveal only jumped near the photo: correct it once the jump has been laid out.
     DispatchQueue::main().async([self, ticket, selected, generation, moved] {
       if (!self || ticket != self->revealTicket_) return;
-      auto& m = *self->context_.workspace->model();
+      auto& m = *self->context_.workspace()->model();
       if (m.selectedPhotoID.value() != selected || !revealPendingFor(m, generation)) return;
       self->reveal(moved ? FilmstripRevealReason::rejoinAfterJump
                          : FilmstripRevealReason::selectionChangeLayoutRetry);
@@ -546,7 +546,7 @@ std::optional<bool> ShootingFilmstripView::scrollToShow(int index, long long nav
 
 bool ShootingFilmstripView::reveal(FilmstripRevealReason reason) {
   layoutEngine();
-  auto& model = *context_.workspace->model();
+  auto& model = *context_.workspace()->model();
   const auto selected = model.selectedPhotoID.value();
   if (!selected) return false;
   // A reveal takes over from a glide still running.
@@ -626,7 +626,7 @@ void ShootingFilmstripView::toggleGroup(const std::string& key) {
 }
 
 bool ShootingFilmstripView::canReorder() const {
-  const auto& model = *context_.workspace->model();
+  const auto& model = *context_.workspace()->model();
   return model.filmstripSort.value() == ShootingFilmstripSort::manual && model.reviewingLiveSessionID.value();
 }
 
@@ -640,11 +640,11 @@ void ShootingFilmstripView::paintEvent(QPaintEvent*) {
   layoutEngine();
   QPainter painter(viewport());
   painter.fillRect(viewport()->rect(), palette().window());
-  auto& model = *context_.workspace->model();
+  auto& model = *context_.workspace()->model();
   const auto primary = model.selectedPhotoID.value();
   const auto& selected = model.selectedPhotoIDs.value();
   const auto& crops = model.photoCrops.value();
-  const auto& missing = context_.workspace->thumbnails()->missingOriginals();
+  const auto& missing = context_.workspace()->thumbnails()->missingOriginals();
   const auto& entries = engine_.entries();
   for (int index : engine_.entriesIn(offset(), offset() + viewportLength())) {
     const auto& entry = entries[index];
@@ -842,7 +842,7 @@ void ShootingFilmstripView::mousePressEvent(QMouseEvent* event) {
       press.target = Press::Target::group;
       break;
     case FilmstripLayoutEngine::Kind::endZone:
-      context_.workspace->model()->clearPhotoSelection();
+      context_.workspace()->model()->clearPhotoSelection();
       return;
   }
   press_ = press;
@@ -865,7 +865,7 @@ void ShootingFilmstripView::mouseMoveEvent(QMouseEvent* event) {
   const QPointF travel = event->position() - press_->position;
   const double distance = std::hypot(travel.x(), travel.y());
   if (!FilmstripPointer::shouldBeginDrag(distance, canReorder())) return;
-  const auto& model = *context_.workspace->model();
+  const auto& model = *context_.workspace()->model();
   std::vector<std::string> visible;
   visible.reserve(items_.size());
   for (const auto& item : items_) visible.push_back(item.id);
@@ -879,7 +879,7 @@ void ShootingFilmstripView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !press_) return;
   const Press press = *press_;
   press_.reset();
-  auto& model = *context_.workspace->model();
+  auto& model = *context_.workspace()->model();
   switch (press.target) {
     case Press::Target::cell:
       click(press.photoID, press.modifiers);
@@ -901,7 +901,7 @@ void ShootingFilmstripView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ShootingFilmstripView::click(const std::string& photoID, Qt::KeyboardModifiers modifiers) {
-  auto& model = *context_.workspace->model();
+  auto& model = *context_.workspace()->model();
   model.log().debug("MAC SHOOT THUMB select id=" + photoID);
   const bool command = modifiers & Qt::ControlModifier;
   const bool shift = modifiers & Qt::ShiftModifier;
@@ -909,11 +909,10 @@ void ShootingFilmstripView::click(const std::string& photoID, Qt::KeyboardModifi
     model.selectPhotoRange(photoID, command, FilmstripSelectionOrigin::thumbnailClick);
   } else if (command) {
     model.togglePhotoSelection(photoID, FilmstripSelectionOrigin::thumbnailClick);
-  } else if (const auto side = context_.compareFocusSide ? context_.compareFocusSide() : std::nullopt;
-             side && context_.assignCompareSide) {
+  } else if (ShootingViewerPart* viewer = context_.viewer(); viewer && viewer->compareFocusSide()) {
     // Comparing: the photo goes into the focused pane and the selection stays as it is.
     model.noteFilmstripClickWithoutSelection();
-    context_.assignCompareSide(photoID, *side);
+    viewer->assignCompareSide(photoID, *viewer->compareFocusSide());
   } else {
     model.selectOnlyPhoto(photoID, FilmstripSelectionOrigin::thumbnailClick);
   }
@@ -942,7 +941,7 @@ void ShootingFilmstripView::contextMenuEvent(QContextMenuEvent* event) {
   const std::string id = items_[engine_.entries()[*hit].photo].id;
   auto menu = buildContextMenu(id);
   if (!menu) return;
-  context_.workspace->model()->prepareContextSelection(id);
+  context_.workspace()->model()->prepareContextSelection(id);
   QMenu* shown = menu.release();
   shown->setAttribute(Qt::WA_DeleteOnClose);
   shown->popup(event->globalPos());
@@ -1027,7 +1026,7 @@ void ShootingFilmstripView::dropEvent(QDropEvent* event) {
   }
   event->setDropAction(Qt::MoveAction);
   event->accept();
-  context_.workspace->model()->reorderVisibleFilmstrip(*ids, placement->target.beforeID);
+  context_.workspace()->model()->reorderVisibleFilmstrip(*ids, placement->target.beforeID);
 }
 
 }  // namespace kelmora

@@ -28,7 +28,7 @@ class QDropEvent;
 
 namespace kelmora {
 
-struct ShootingLiveViewContext;
+class ShootingLiveViewContext;
 
 // The filmstrip's scroll area: one widget that lays out every cell, group header or marker and the end
 // zone itself (FilmstripLayoutEngine), paints only what the viewport shows, and binds thumbnail handlers

@@ -131,8 +131,11 @@ QWidget* makeReceiveWorkspace(MacMainWindowModel& model, QWidget* parent) {
 MacMainWindow::MacMainWindow(ShellReceiver& receiver, std::shared_ptr<ShellIPhoneDiscovery> discovery,
                              std::shared_ptr<ShellIPhoneSend> send,
                              MacMainWindowModel::Environment environment, std::shared_ptr<Updater> updater,
-                             QWidget* parent)
-    : QMainWindow(parent), undoManager_(std::make_shared<UndoManager>()), updater_(std::move(updater)) {
+                             std::shared_ptr<const ShootingLiveViewParts> workspaceParts, QWidget* parent)
+    : QMainWindow(parent),
+      undoManager_(std::make_shared<UndoManager>()),
+      updater_(std::move(updater)),
+      workspaceParts_(std::move(workspaceParts)) {
   setObjectName("main");
   setWindowTitle(toQString(AppBrand::name));
   setMinimumSize(850, 560);
@@ -763,7 +766,8 @@ void MacMainWindow::refreshWorkspaceHost() {
     workspaceHost_->update(std::move(inputs));
     return;
   }
-  workspaceHost_ = new ShootingWorkspaceHost(std::move(inputs), defaults_, workspaceContent_);
+  workspaceHost_ =
+      new ShootingWorkspaceHost(std::move(inputs), defaults_, workspaceContent_, workspaceParts_);
   workspaceHost_->setUndoManager(undoManager_);
   // The converter lists the handed-over photos with the filmstrip's own small images; it holds the
   // workspace weakly, as the workspace may close while the conversion section is shown.

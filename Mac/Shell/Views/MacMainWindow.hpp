@@ -25,6 +25,7 @@ namespace kelmora {
 
 class Defaults;
 class MacMainSidebar;
+class ShootingLiveViewParts;
 class ShootingWorkspaceHost;
 class UndoManager;
 class Updater;
@@ -41,7 +42,9 @@ class MacMainWindow : public QMainWindow {
  public:
   MacMainWindow(ShellReceiver& receiver, std::shared_ptr<ShellIPhoneDiscovery> discovery,
                 std::shared_ptr<ShellIPhoneSend> send, MacMainWindowModel::Environment environment,
-                std::shared_ptr<Updater> updater = nullptr, QWidget* parent = nullptr);
+                std::shared_ptr<Updater> updater = nullptr,
+                std::shared_ptr<const ShootingLiveViewParts> workspaceParts = nullptr,
+                QWidget* parent = nullptr);
   ~MacMainWindow() override;
 
   MacMainWindowModel& model() { return *model_; }
@@ -98,6 +101,8 @@ class MacMainWindow : public QMainWindow {
   std::shared_ptr<Defaults> defaults_;
   std::shared_ptr<UndoManager> undoManager_;
   std::shared_ptr<Updater> updater_;
+  // What the shooting workspace's panes are built from; none: its own plain panes.
+  std::shared_ptr<const ShootingLiveViewParts> workspaceParts_;
   std::vector<Subscription> subscriptions_;
   bool refreshQueued_ = false;
   // While the window is being shown, sheets wait for the next turn: the window is then on screen where

@@ -47,7 +47,6 @@ void restore(const AssignAttribute& assign, const UUID& attributeID, const Snaps
 
 void assignAttributeUndoably(ShootingInspectorState& state, const std::set<std::string>& photoIDs,
                              const UUID& attributeID, const std::optional<UUID>& valueID) {
-  if (!state.context.inputs) return;
   AssignAttribute assign = state.context.inputs().onAssignAttribute;
   auto* model = state.model();
   if (!assign || !model) return;
@@ -90,11 +89,11 @@ ShootingAttributesPage::ShootingAttributesPage(ShootingInspectorState& state, QW
   header_->setWordWrap(true);
   top->addWidget(header_, 1);
   // The catalog is edited in its own sheet, which the workspace view opens when it offers one.
-  if (state_.context.presentAttributeEditor) {
+  if (state_.context.commands()) {
     auto* edit = new QPushButton(QString::fromStdString(L::text("shooting.attributes.edit")), this);
     edit->setObjectName("editAttributes");
     connect(edit, &QPushButton::clicked, this, [this] {
-      if (state_.context.presentAttributeEditor) state_.context.presentAttributeEditor();
+      if (ShootingLiveViewCommands* commands = state_.context.commands()) commands->presentAttributeEditor();
     });
     top->addWidget(edit, 0, Qt::AlignTop);
   }
@@ -136,9 +135,8 @@ void ShootingAttributesPage::refresh() {
   std::stable_sort(catalog.begin(), catalog.end(),
                    [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
   const auto ids = eligibleIDs();
-  const bool hasInputs = static_cast<bool>(state_.context.inputs);
-  const bool canAssign = hasInputs && static_cast<bool>(state_.context.inputs().onAssignAttribute);
-  const bool groupCallback = hasInputs && static_cast<bool>(state_.context.inputs().onAssignLiveGroup);
+  const bool canAssign = static_cast<bool>(state_.context.inputs().onAssignAttribute);
+  const bool groupCallback = static_cast<bool>(state_.context.inputs().onAssignLiveGroup);
   const bool showsRows = !catalog.empty() && !ids.empty();
   const bool showsGroups = !showsRows && groupCallback && !ids.empty();
 
@@ -151,9 +149,10 @@ void ShootingAttributesPage::refresh() {
     button->setMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, [this, menu, ids] {
       menu->clear();
-      if (const auto& fill = ShootingLiveViewParts::installed().groupMenu) fill(menu, state_.context, ids);
+      if (const ShootingLiveViewParts* parts = state_.context.parts())
+        parts->fillGroupMenu(menu, state_.context, ids);
     });
-    button->setEnabled(static_cast<bool>(ShootingLiveViewParts::installed().groupMenu));
+    button->setEnabled(state_.context.parts() != nullptr);
     return button;
   };
 

@@ -24,8 +24,8 @@ namespace {
 
 ShootingCropSession* currentSession(const ShootingLiveViewContext& context) {
   auto* session = ShootingCropSessionLink::forContext(context).session();
-  if (!session || !session->editing() || !context.workspace) return nullptr;
-  if (context.workspace->model()->selectedPhotoID.value() != session->editing()->photoID) return nullptr;
+  if (!session || !session->editing() || !context.workspace()) return nullptr;
+  if (context.workspace()->model()->selectedPhotoID.value() != session->editing()->photoID) return nullptr;
   return session;
 }
 
@@ -33,7 +33,7 @@ ShootingCropSession* currentSession(const ShootingLiveViewContext& context) {
 // the shooting's reference selection follows a deleted reference.
 ShootingReferenceEditing::Host referenceHost(ShootingLiveViewContext& context) {
   const auto model = [&context]() -> ImageCaptureBackgroundShootingService* {
-    return context.workspace ? context.workspace->model().get() : nullptr;
+    return context.workspace() ? context.workspace()->model().get() : nullptr;
   };
   const auto changed = [model](bool done) {
     if (done) model()->reloadReferenceSelection(std::nullopt);
@@ -61,8 +61,8 @@ ShootingReferenceEditing::Host referenceHost(ShootingLiveViewContext& context) {
 
 std::optional<std::string> sourceFileName(const ShootingLiveViewContext& context,
                                           const std::string& photoID) {
-  if (!context.workspace) return std::nullopt;
-  for (const auto& item : context.workspace->model()->filmstripItems.value())
+  if (!context.workspace()) return std::nullopt;
+  for (const auto& item : context.workspace()->model()->filmstripItems.value())
     if (item.id == photoID) return std::filesystem::path(item.path).filename().string();
   return std::nullopt;
 }
@@ -88,12 +88,12 @@ ShootingCropCanvas::ShootingCropCanvas(ShootingLiveViewContext& context, QWidget
     if (auto* session = currentSession(context_)) session->straightenByReference(edge);
   };
   listener_ = ShootingCropSessionLink::forContext(context_).listen([this] { sync(); });
-  if (context_.workspace) {
-    auto& viewer = *context_.workspace->viewer();
+  if (context_.workspace()) {
+    auto& viewer = *context_.workspace()->viewer();
     const SubscribeOptions skip{true};
     subscriptions_.push_back(viewer.largePreview.subscribe([this](const auto&) { sync(); }, skip));
     subscriptions_.push_back(viewer.inspectionPreview.subscribe([this](const auto&) { sync(); }, skip));
-    subscriptions_.push_back(context_.workspace->model()->selectedPhotoID.subscribe(
+    subscriptions_.push_back(context_.workspace()->model()->selectedPhotoID.subscribe(
         [this](const auto&) { cropDetailRequestedPhotoID_.reset(); }, skip));
   }
   sync();
@@ -125,8 +125,8 @@ void ShootingCropCanvas::sync() {
   const auto grid = ShootingCropGuideGridPreferences::load(*Defaults::standard());
   surface_->setGuideGrid(grid.enabled, grid.horizontal, grid.vertical);
   ImageBitmapRef detail;
-  if (context_.workspace) {
-    auto& viewer = *context_.workspace->viewer();
+  if (context_.workspace()) {
+    auto& viewer = *context_.workspace()->viewer();
     if (viewer.inspectionPreviewMatchesSelection()) {
       const auto& inspection = viewer.inspectionPreview.value();
       detail = ShootingDisplayGeometry::sourceCGImage(inspection);
@@ -138,10 +138,10 @@ void ShootingCropCanvas::sync() {
 }
 
 void ShootingCropCanvas::requestCropDetail() {
-  if (!context_.workspace) return;
-  const auto selected = context_.workspace->model()->selectedPhotoID.value();
+  if (!context_.workspace()) return;
+  const auto selected = context_.workspace()->model()->selectedPhotoID.value();
   if (!selected || !currentSession(context_)) return;
-  auto& viewer = *context_.workspace->viewer();
+  auto& viewer = *context_.workspace()->viewer();
   if (viewer.inspectionPreviewMatchesSelection()) return;
   if (cropDetailRequestedPhotoID_ == selected) return;
   cropDetailRequestedPhotoID_ = selected;

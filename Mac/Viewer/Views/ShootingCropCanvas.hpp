@@ -15,7 +15,7 @@ class ShootingCropSession;
 class ShootingCropSurface;
 class ShootingReferenceEditing;
 class ShootingReferenceEditor;
-struct ShootingLiveViewContext;
+class ShootingLiveViewContext;
 
 // The crop surface laid over the viewer while a crop of the selected photo is edited, bound to the crop
 // session of the inspector of the same workspace view: the viewer's display image, the session's model

@@ -6,7 +6,7 @@
 namespace kelmora {
 
 class ShootingCropSession;
-struct ShootingLiveViewContext;
+class ShootingLiveViewContext;
 
 // How the crop canvas over the viewer reaches the crop session the inspector of the same workspace view
 // owns: one link per view context. The inspector sets `session` while it lives; the canvas listens for

@@ -32,7 +32,7 @@ constexpr int kPillInset = 12;
 constexpr int kPillFadeMilliseconds = 250;
 
 std::weak_ptr<ShootingWorkspaceEdits> weakEdits(const ShootingInspectorState& state) {
-  return state.context.workspace ? state.context.workspace->edits() : nullptr;
+  return state.context.workspace() ? state.context.workspace()->edits() : nullptr;
 }
 
 }  // namespace
@@ -139,8 +139,8 @@ ShootingDepthStatusPill::ShootingDepthStatusPill(ShootingLiveViewContext& contex
     if (status_.phase == KelmoraDepthStatusPhase::idle) hide();
   });
   hide();
-  if (context.workspace && context.workspace->edits()) {
-    subscriptions_.push_back(context.workspace->edits()->depthInteractionStatus.subscribe(
+  if (context.workspace() && context.workspace()->edits()) {
+    subscriptions_.push_back(context.workspace()->edits()->depthInteractionStatus.subscribe(
         [this](const KelmoraDepthInteractionStatus& s) { apply(s); }));
   }
 }

@@ -15,7 +15,7 @@ class QVariantAnimation;
 namespace kelmora {
 
 struct ShootingInspectorState;
-struct ShootingLiveViewContext;
+class ShootingLiveViewContext;
 
 // The focus and depth controls of the selected photo: aperture (f/1.4...16) and blur strength
 // (0.25...1.5) sliders whose labels show the values the workspace holds, the focus hint while no crop

@@ -260,7 +260,7 @@ void ShootingDevelopInspector::build(QWidget* whiteBalanceContent) {
   connect(histogramTimer_, &QTimer::timeout, this, [this] {
     // Read the selection and the preview here, on the main thread; only a copy goes to the worker.
     const auto photo = photoID();
-    auto* viewer = state_.context.workspace ? state_.context.workspace->viewer().get() : nullptr;
+    auto* viewer = state_.context.workspace() ? state_.context.workspace()->viewer().get() : nullptr;
     const auto preview = viewer ? viewer->largePreview.value() : std::nullopt;
     if (!photo || !preview || !preview->bitmap) return;
     const ImageBitmapRef bitmap = preview->bitmap;
@@ -546,7 +546,7 @@ void ShootingDevelopInspector::refresh(bool enabled, WhiteBalance whiteBalance) 
   enabled_ = enabled;
   whiteBalance_ = std::move(whiteBalance);
   const auto photo = photoID();
-  auto* edits = state_.context.workspace ? state_.context.workspace->edits().get() : nullptr;
+  auto* edits = state_.context.workspace() ? state_.context.workspace()->edits().get() : nullptr;
   if (!synced_ || photo != syncedPhotoID_) {
     // A new selection ends a drag of the photo before.
     isEditingSlider_ = false;
@@ -563,7 +563,7 @@ void ShootingDevelopInspector::refresh(bool enabled, WhiteBalance whiteBalance) 
     }
   }
 
-  auto* viewer = state_.context.workspace ? state_.context.workspace->viewer().get() : nullptr;
+  auto* viewer = state_.context.workspace() ? state_.context.workspace()->viewer().get() : nullptr;
   const auto preview = viewer ? viewer->largePreview.value() : std::nullopt;
   const std::optional<std::uint64_t> previewID =
       preview && preview->bitmap ? std::optional(preview->bitmap->id()) : std::nullopt;
@@ -582,7 +582,7 @@ void ShootingDevelopInspector::syncFromService() {
   synced_ = true;
   const auto photo = photoID();
   syncedPhotoID_ = photo;
-  auto* edits = state_.context.workspace ? state_.context.workspace->edits().get() : nullptr;
+  auto* edits = state_.context.workspace() ? state_.context.workspace()->edits().get() : nullptr;
   if (photo && edits) {
     seenStored_ = edits->storedDevelopSettings(*photo);
     draft_ = edits->developDraftSettings(*photo).value_or(
@@ -603,7 +603,7 @@ void ShootingDevelopInspector::commit(const ShootingDevelopSettings& settings) {
   dragPhotoID_.reset();
   const auto photo = photoID();
   if (photo) {
-    if (auto* edits = state_.context.workspace ? state_.context.workspace->edits().get() : nullptr) {
+    if (auto* edits = state_.context.workspace() ? state_.context.workspace()->edits().get() : nullptr) {
       edits->updateDevelopSettings(*photo, draft_, false);
       seenStored_ = edits->storedDevelopSettings(*photo);
     }
@@ -618,7 +618,7 @@ void ShootingDevelopInspector::sendDraftPreview() {
   // Queued, so previews and the commit reach the model in the order the events came.
   onMain(lifetime_, [this, snapshot, photo = *photo] {
     if (photoID() != photo) return;
-    if (auto* edits = state_.context.workspace ? state_.context.workspace->edits().get() : nullptr) {
+    if (auto* edits = state_.context.workspace() ? state_.context.workspace()->edits().get() : nullptr) {
       edits->updateDevelopSettings(photo, snapshot, true);
     }
   });
@@ -711,7 +711,7 @@ QWidget* ShootingDevelopInspector::editingContent(int section) const {
 // ---- Histogram and automatic tone ----
 
 void ShootingDevelopInspector::scheduleHistogramRefresh() {
-  auto* viewer = state_.context.workspace ? state_.context.workspace->viewer().get() : nullptr;
+  auto* viewer = state_.context.workspace() ? state_.context.workspace()->viewer().get() : nullptr;
   const auto preview = viewer ? viewer->largePreview.value() : std::nullopt;
   if (!photoID() || !preview || !preview->bitmap) {
     cancelHistogramWork();
@@ -769,7 +769,7 @@ void ShootingDevelopInspector::updateAutoControls() {
 void ShootingDevelopInspector::runAutoOptimize() {
   const auto photo = photoID();
   if (!photo) return;
-  auto* edits = state_.context.workspace ? state_.context.workspace->edits().get() : nullptr;
+  auto* edits = state_.context.workspace() ? state_.context.workspace()->edits().get() : nullptr;
   if (!edits) return;
   // The photo before development: the automatic result must not depend on the sliders it replaces.
   const auto base = edits->developAnalysisBaseImage(photo);

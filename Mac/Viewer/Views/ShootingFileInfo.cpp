@@ -325,7 +325,7 @@ ShootingFilesPage::ShootingFilesPage(ShootingInspectorState& state, QWidget* par
   divider();
   layout->addWidget(caption("shooting.workspace.actions", this));
   button("shooting.open", [this, openCompletion] {
-    if (auto* removal = state_.context.workspace ? state_.context.workspace->removal().get() : nullptr)
+    if (auto* removal = state_.context.workspace() ? state_.context.workspace()->removal().get() : nullptr)
       removal->openPhotos(state_.actionIDs(), std::nullopt, openCompletion);
   });
   auto* openWith = button("shooting.openWith", [] {});
@@ -335,33 +335,37 @@ ShootingFilesPage::ShootingFilesPage(ShootingInspectorState& state, QWidget* par
     menu->clear();
     std::vector<std::filesystem::path> files;
     for (const auto& item : state_.actionItems()) files.emplace_back(item.path);
-    if (const auto& fill = ShootingLiveViewParts::installed().openWithMenu) fill(menu, state_.context, files);
+    if (const ShootingLiveViewParts* parts = state_.context.parts())
+      parts->fillOpenWithMenu(menu, state_.context, files);
   });
   button("shooting.mac.reveal", [this] {
-    if (auto* removal = state_.context.workspace ? state_.context.workspace->removal().get() : nullptr)
+    if (auto* removal = state_.context.workspace() ? state_.context.workspace()->removal().get() : nullptr)
       removal->revealPhotos(state_.actionIDs());
   });
   lightroom_ = button("shooting.versions.external.editInLightroom", [this] {
-    if (auto* removal = state_.context.workspace ? state_.context.workspace->removal().get() : nullptr)
+    if (auto* removal = state_.context.workspace() ? state_.context.workspace()->removal().get() : nullptr)
       removal->editSelectedInLightroom(false, std::nullopt);
   });
   divider();
   // The hand-overs the workspace view offers; a view that offers none shows no button for it.
   exportOriginals_ = button("shooting.export.originals.action", [this] {
-    if (state_.context.beginOriginalExport) state_.context.beginOriginalExport(state_.actionIDs());
+    if (ShootingLiveViewCommands* commands = state_.context.commands())
+      commands->beginOriginalExport(state_.actionIDs());
   });
   convert_ = button("image_convert.shooting.action", [this] {
-    if (state_.context.beginConvertExport) state_.context.beginConvertExport(state_.actionIDs());
+    if (ShootingLiveViewCommands* commands = state_.context.commands())
+      commands->beginConvertExport(state_.actionIDs());
   });
   transfer_ = button("shooting.transfer.action", [this] {
-    if (const auto& picker = ShootingLiveViewParts::installed().transferPicker)
-      picker(window(), state_.context, state_.actionIDs());
+    if (const ShootingLiveViewParts* parts = state_.context.parts())
+      parts->showTransferPicker(window(), state_.context, state_.actionIDs());
   });
   divider();
   button("shooting.mac.trash.action", [this] {
     std::set<std::string> ids;
     for (const auto& item : state_.actionItems()) ids.insert(item.id);
-    if (state_.context.requestTrash && !ids.empty()) state_.context.requestTrash(ids);
+    ShootingLiveViewCommands* commands = state_.context.commands();
+    if (commands && !ids.empty()) commands->requestTrash(ids);
   });
 
   info_ = new ShootingFileInfoPanel(state_, this);
@@ -440,13 +444,13 @@ void ShootingFilesPage::refresh() {
     }
   }
   for (auto* action : actions_) action->setEnabled(available);
-  const auto* removal = state_.context.workspace ? state_.context.workspace->removal().get() : nullptr;
+  const auto* removal = state_.context.workspace() ? state_.context.workspace()->removal().get() : nullptr;
   lightroom_->setEnabled(available && items.size() == 1 && selected && removal &&
                          removal->canEditInLightroom(selected->id, selected->path));
-  const bool transfers = state_.context.inputs && state_.context.inputs().onTransferToShooting;
+  const bool transfers = static_cast<bool>(state_.context.inputs().onTransferToShooting);
   transfer_->setVisible(transfers);
-  exportOriginals_->setVisible(static_cast<bool>(state_.context.beginOriginalExport));
-  convert_->setVisible(static_cast<bool>(state_.context.beginConvertExport));
+  exportOriginals_->setVisible(state_.context.commands() != nullptr);
+  convert_->setVisible(state_.context.commands() != nullptr);
 
   const bool sectionShowsFacts = items.size() == 1 && selected && available && detail.has_value();
   info_->refresh(!sectionShowsFacts);

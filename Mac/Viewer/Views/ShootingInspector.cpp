@@ -62,14 +62,14 @@ ShootingInspector::ShootingInspector(ShootingLiveViewContext& context, QWidget* 
     return ShootingCropSession::DisplayImage{image->bitmap->id(), {size.width, size.height}};
   };
   host.storedCrop = [this](const std::string& id) -> std::optional<PhotoCropGeometry> {
-    if (!context_.workspace || !context_.workspace->edits()) return std::nullopt;
-    const auto& crops = context_.workspace->edits()->photoCrops.value();
+    if (!context_.workspace() || !context_.workspace()->edits()) return std::nullopt;
+    const auto& crops = context_.workspace()->edits()->photoCrops.value();
     const auto it = crops.find(id);
     return it == crops.end() ? std::nullopt : std::optional(it->second);
   };
   host.rememberCrop = [this](const std::optional<PhotoCropGeometry>& crop, const std::string& id) {
-    if (context_.workspace && context_.workspace->edits())
-      context_.workspace->edits()->rememberCrop(crop, id);
+    if (context_.workspace() && context_.workspace()->edits())
+      context_.workspace()->edits()->rememberCrop(crop, id);
   };
   host.paneRaw = [] {
     return Defaults::standard()
@@ -82,8 +82,8 @@ ShootingInspector::ShootingInspector(ShootingLiveViewContext& context, QWidget* 
   host.sessionClosed = [this] {
     // The viewer's fit on close is the viewer's own zoom command; what the inspector can clear is the
     // loading flag that no inspection stands behind any more.
-    if (!context_.workspace || !context_.workspace->viewer()) return;
-    auto& viewer = *context_.workspace->viewer();
+    if (!context_.workspace() || !context_.workspace()->viewer()) return;
+    auto& viewer = *context_.workspace()->viewer();
     if (viewer.loadingOriginalResolution.value() && !viewer.inspectionInFlightKey()) {
       viewer.loadingOriginalResolution.set(false);
     }
@@ -145,8 +145,8 @@ ShootingInspector::ShootingInspector(ShootingLiveViewContext& context, QWidget* 
   title_->setFont(bold);
   title_->setForegroundRole(QPalette::PlaceholderText);
   headerLayout->addWidget(title_);
-  if (const auto& review = ShootingLiveViewParts::installed().reviewControls) {
-    if (QWidget* controls = review(context_, header)) headerLayout->addWidget(controls);
+  if (const ShootingLiveViewParts* parts = context_.parts()) {
+    if (QWidget* controls = parts->reviewControls(context_, header)) headerLayout->addWidget(controls);
   }
   layout->addWidget(header);
   divider();
@@ -174,14 +174,6 @@ ShootingInspector::ShootingInspector(ShootingLiveViewContext& context, QWidget* 
   layout->addWidget(footer_);
 
   ShootingCropSessionLink::forContext(context_).setSession(crop_.get());
-  context_.cropEditing = [self] { return self && self->crop_->editing().has_value(); };
-  context_.cropDraftIsDirty = [self] { return self && self->crop_->cropDraftIsDirty(); };
-  context_.applyCrop = [self] {
-    if (self) self->crop_->applyCrop();
-  };
-  context_.cancelCrop = [self] {
-    if (self) self->crop_->cancelCrop();
-  };
   observe();
   refresh();
 }
@@ -190,10 +182,22 @@ ShootingInspector::~ShootingInspector() {
   subscriptions_.clear();
   auto& link = ShootingCropSessionLink::forContext(context_);
   if (link.session() == crop_.get()) link.setSession(nullptr);
-  context_.cropEditing = nullptr;
-  context_.cropDraftIsDirty = nullptr;
-  context_.applyCrop = nullptr;
-  context_.cancelCrop = nullptr;
+}
+
+bool ShootingInspector::cropEditing() const {
+  return crop_->editing().has_value();
+}
+
+bool ShootingInspector::cropDraftIsDirty() const {
+  return crop_->cropDraftIsDirty();
+}
+
+void ShootingInspector::applyCrop() {
+  crop_->applyCrop();
+}
+
+void ShootingInspector::cancelCrop() {
+  crop_->cancelCrop();
 }
 
 QToolButton* ShootingInspector::tabButton(ShootingInspectorPane pane) const {
@@ -204,8 +208,8 @@ QToolButton* ShootingInspector::tabButton(ShootingInspectorPane pane) const {
 }
 
 void ShootingInspector::observe() {
-  if (!context_.workspace) return;
-  auto& model = *context_.workspace->model();
+  if (!context_.workspace()) return;
+  auto& model = *context_.workspace()->model();
   const SubscribeOptions later{true};
   subscriptions_.push_back(model.selectedPhotoID.subscribe(
       [this](const std::optional<std::string>& id) {
@@ -221,7 +225,7 @@ void ShootingInspector::observe() {
   refreshOn(model.filmstripItems);
   refreshOn(model.liveAttributeCatalog);
   refreshOn(model.reviewingLiveSessionID);
-  if (auto edits = context_.workspace->edits()) {
+  if (auto edits = context_.workspace()->edits()) {
     refreshOn(edits->photoCrops);
     refreshOn(edits->whiteBalanceRevision);
     refreshOn(edits->depthAvailability);
@@ -229,7 +233,7 @@ void ShootingInspector::observe() {
     refreshOn(edits->depthBlurStrengthScale);
     refreshOn(edits->depthEdit);
   }
-  if (auto viewer = context_.workspace->viewer()) {
+  if (auto viewer = context_.workspace()->viewer()) {
     const auto previewChanged = [this](const auto&) {
       const auto image = viewerDisplayImage(context_);
       const std::optional<std::uint64_t> id =

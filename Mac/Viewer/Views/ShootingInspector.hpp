@@ -24,8 +24,8 @@ struct ShootingInspectorState;
 // The inspector column of the workspace window: the tab bar of the four pages, the header with the
 // page's title and the review controls, the scrolling page, and the crop footer while the crop page is
 // shown. It keeps the chosen page in the user defaults and owns the window's crop
-// session, which it offers on the context (cropEditing, cropDraftIsDirty, applyCrop, cancelCrop) and
-// to the crop canvas. It follows the workspace model, the viewer's bitmaps and the edits component
+// session, whose commands it answers as the view's inspector part and which it hands to the crop
+// canvas. It follows the workspace model, the viewer's bitmaps and the edits component
 // itself. Main thread only; Qt owns it, the context outlives it.
 class ShootingInspector : public ShootingInspectorPart {
  public:
@@ -33,6 +33,10 @@ class ShootingInspector : public ShootingInspectorPart {
   ~ShootingInspector() override;
 
   ShootingCropSession& cropSession() const { return *crop_; }
+  bool cropEditing() const override;
+  bool cropDraftIsDirty() const override;
+  void applyCrop() override;
+  void cancelCrop() override;
   ShootingInspectorState& state() const { return *state_; }
   QToolButton* tabButton(ShootingInspectorPane pane) const;
   QLabel* title() const { return title_; }
@@ -64,7 +68,7 @@ class ShootingInspector : public ShootingInspectorPart {
   std::optional<std::uint64_t> displayImageID_;
 };
 
-// The registry's factory for the inspector.
+// The inspector as a child of `parent`, over the context's workspace.
 ShootingInspectorPart* makeShootingInspectorPart(ShootingLiveViewContext& context, QWidget* parent);
 
 }  // namespace kelmora

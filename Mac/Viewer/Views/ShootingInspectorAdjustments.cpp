@@ -65,7 +65,7 @@ void ShootingInspectorAdjustments::refresh() {
   develop_->refresh(editable, std::move(wb));
   whiteBalance_->refresh();
 
-  auto* edits = state_.context.workspace ? state_.context.workspace->edits().get() : nullptr;
+  auto* edits = state_.context.workspace() ? state_.context.workspace()->edits().get() : nullptr;
   const bool depth = edits && edits->depthAvailability.value() == KelmoraDepthAvailability::available;
   depth_->setVisible(depth);
   if (depth) {

@@ -14,12 +14,12 @@
 namespace kelmora {
 
 std::optional<ShootingDisplayImage> viewerDisplayImage(const ShootingLiveViewContext& context) {
-  if (!context.workspace || !context.workspace->viewer()) return std::nullopt;
-  const auto selected = context.workspace->model()->selectedPhotoID.value();
+  if (!context.workspace() || !context.workspace()->viewer()) return std::nullopt;
+  const auto selected = context.workspace()->model()->selectedPhotoID.value();
   if (!selected) return std::nullopt;
-  const auto& viewer = *context.workspace->viewer();
+  const auto& viewer = *context.workspace()->viewer();
   if (viewer.inspectionPreview.value() && viewer.inspectedURL.value()) {
-    for (const auto& item : context.workspace->model()->filmstripItems.value()) {
+    for (const auto& item : context.workspace()->model()->filmstripItems.value()) {
       if (item.id == *selected && std::filesystem::path(item.path) == *viewer.inspectedURL.value()) {
         return viewer.inspectionPreview.value();
       }
@@ -40,7 +40,7 @@ QString menuText(const std::string& userText) {
 }
 
 ImageCaptureBackgroundShootingService* ShootingInspectorState::model() const {
-  return context.workspace ? context.workspace->model().get() : nullptr;
+  return context.workspace() ? context.workspace()->model().get() : nullptr;
 }
 
 std::optional<std::string> ShootingInspectorState::selectedPhotoID() const {
@@ -86,8 +86,8 @@ std::vector<ShootingFilmstripItem> ShootingInspectorState::actionItems() const {
 }
 
 bool ShootingInspectorState::photoFileExists(const std::string& photoID, const std::string& path) const {
-  if (context.workspace && context.workspace->removal()) {
-    return context.workspace->removal()->photoFileExists(photoID, path);
+  if (context.workspace() && context.workspace()->removal()) {
+    return context.workspace()->removal()->photoFileExists(photoID, path);
   }
   std::error_code error;
   return std::filesystem::exists(path, error);
@@ -95,8 +95,8 @@ bool ShootingInspectorState::photoFileExists(const std::string& photoID, const s
 
 bool ShootingInspectorState::editable() const {
   const auto id = selectedPhotoID();
-  if (!id || !context.workspace || !context.workspace->viewer()) return true;
-  return context.workspace->viewer()->isDisplayingOriginalVersion(*id);
+  if (!id || !context.workspace() || !context.workspace()->viewer()) return true;
+  return context.workspace()->viewer()->isDisplayingOriginalVersion(*id);
 }
 
 std::optional<std::string> ShootingInspectorState::fileSize(const ShootingFilmstripItem& entry) const {

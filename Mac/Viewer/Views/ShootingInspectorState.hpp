@@ -15,7 +15,7 @@ class ImageCaptureBackgroundShootingService;
 class ShootingCropSession;
 struct ShootingDisplayImage;
 struct ShootingFilmstripItem;
-struct ShootingLiveViewContext;
+class ShootingLiveViewContext;
 
 // What every inspector page reads: the workspace of the view, the selection and the items actions
 // apply to, the crop session and the open panels. Owned by the inspector; main thread only.

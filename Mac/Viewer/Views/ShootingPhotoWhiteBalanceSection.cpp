@@ -30,7 +30,7 @@ std::string summaryText(const ShootingWhiteBalanceInspectorSummary& summary) {
 }
 
 ShootingWorkspaceEdits* edits(const ShootingInspectorState& state) {
-  return state.context.workspace ? state.context.workspace->edits().get() : nullptr;
+  return state.context.workspace() ? state.context.workspace()->edits().get() : nullptr;
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ struct ShootingViewerArea::Bindings {
 ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget* parent)
     : ShootingViewerPart(parent),
       context_(context),
-      b_(std::make_unique<Bindings>(Bindings{context.workspace})) {
+      b_(std::make_unique<Bindings>(Bindings{context.workspace()})) {
   setObjectName("shootingViewer");
   setAutoFillBackground(true);
   QPalette dark = palette();
@@ -119,8 +119,8 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
   notice_->setStyleSheet("background: rgba(40,40,40,210); color: white; border-radius: 8px; padding: 8px;");
   depthPill_ = makeShootingDepthStatusPill(context_, single_);
   depthPill_->setObjectName("viewerDepthStatusPill");
-  if (const auto& makePlayer = ShootingLiveViewParts::installed().player) {
-    player_ = makePlayer(context_, single_);
+  if (const ShootingLiveViewParts* parts = context_.parts()) {
+    player_ = parts->player(context_, single_);
     if (player_) player_->hide();
   }
   content_->addWidget(single_);
@@ -243,20 +243,13 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
   connect(presentation_, &QPushButton::clicked, this,
           [this] { b_->model().presentationMirror().openOrFocus(); });
 
-  context_.toggleZoom = [this] { toggleZoom(); };
-  if (player_) context_.togglePlayback = [this] { return player_->togglePlayback(); };
-  context_.navigateViewer = [this](int step) { navigateViewer(step); };
-  context_.compareFocusSide = [this]() -> std::optional<int> {
-    if (viewerMode_ != ShootingViewerMode::compare) return std::nullopt;
-    return compare_.focus == ShootingCompareSide::left ? 0 : 1;
-  };
   installPresentationBridge();
   lastSelectedPhotoID_ = b_->model().selectedPhotoID.value();
   observe();
   // A crop edit opening or closing and the playback taking or leaving the photo change what the single
   // viewer shows over the image.
   cropListener_ = ShootingCropSessionLink::forContext(context_).listen([this] {
-    const bool open = context_.cropEditing && context_.cropEditing();
+    const bool open = cropEditing();
     if (open == lastCropOpen_) return;
     lastCropOpen_ = open;
     refreshSingle();
@@ -279,14 +272,27 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
 }
 
 ShootingViewerArea::~ShootingViewerArea() {
-  // The context outlives this part: its zoom command must not reach a viewer that is gone.
-  context_.toggleZoom = nullptr;
-  if (player_) context_.togglePlayback = nullptr;
-  context_.navigateViewer = nullptr;
-  context_.compareFocusSide = nullptr;
   ShootingCropSessionLink::forContext(context_).stop(cropListener_);
   subscriptions_.clear();
   b_->viewer().stopPlayback();
+}
+
+bool ShootingViewerArea::togglePlayback() {
+  return player_ != nullptr && player_->togglePlayback();
+}
+
+void ShootingViewerArea::assignCompareSide(const std::string& photoID, int side) {
+  assignCompareSide(side == 0 ? ShootingCompareSide::left : ShootingCompareSide::right, photoID);
+}
+
+std::optional<int> ShootingViewerArea::compareFocusSide() const {
+  if (viewerMode_ != ShootingViewerMode::compare) return std::nullopt;
+  return compare_.focus == ShootingCompareSide::left ? 0 : 1;
+}
+
+bool ShootingViewerArea::cropEditing() {
+  const ShootingInspectorPart* inspector = context_.inspector();
+  return inspector != nullptr && inspector->cropEditing();
 }
 
 void ShootingViewerArea::installPresentationBridge() {
@@ -510,7 +516,7 @@ std::string ShootingViewerArea::positionLabel(std::optional<std::size_t> index, 
 std::vector<ShootingPresentationMirror::AttributeRow> ShootingViewerArea::presentationAttributeRows() const {
   const auto& model = b_->model();
   std::vector<LiveShootingAttribute> catalog = model.liveAttributeCatalog.value();
-  if (catalog.empty() && context_.inputs) {
+  if (catalog.empty()) {
     const auto& status = context_.inputs().openedLiveStatus;
     if (status) catalog = status->attributes;
   }
@@ -594,7 +600,7 @@ void ShootingViewerArea::refreshSingle() {
   auto& viewer = b_->viewer();
   const auto selected = model.selectedPhotoID.value();
   const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), selected);
-  const bool cropOpen = context_.cropEditing && context_.cropEditing();
+  const bool cropOpen = cropEditing();
   const auto image = displayImage();
 
   ShootingZoomViewInputs in;
@@ -646,8 +652,8 @@ void ShootingViewerArea::refreshSingle() {
 
   // The crop frame, while a crop edit of the selected photo is open.
   if (cropOpen && image && !cropCanvas_) {
-    if (const auto& makeCanvas = ShootingLiveViewParts::installed().cropCanvas)
-      cropCanvas_ = makeCanvas(context_, single_);
+    if (const ShootingLiveViewParts* parts = context_.parts())
+      cropCanvas_ = parts->cropCanvas(context_, single_);
     if (auto* crop = dynamic_cast<ShootingCropCanvas*>(cropCanvas_)) {
       crop->surface().onShownPixelsChange = [this, alive = std::weak_ptr<int>(alive_)] {
         if (!alive.expired()) refreshFooter();

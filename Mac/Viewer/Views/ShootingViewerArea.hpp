@@ -34,7 +34,7 @@ struct ShootingZoomViewInputs;
 // resolution, zoom steps, follow-latest, previous/next with the position, the presentation button and
 // the native RAW status line).
 // It observes the workspace model and its components, publishes what it shows to the presentation
-// mirror and replaces the context's toggleZoom (fit <-> 100 %). Main thread only.
+// mirror and answers the workspace's zoom, playback, compare and navigation. Main thread only.
 class ShootingViewerArea : public ShootingViewerPart {
  public:
   ShootingViewerArea(ShootingLiveViewContext& context, QWidget* parent);
@@ -49,7 +49,14 @@ class ShootingViewerArea : public ShootingViewerPart {
   void zoomFit();
   void zoomHundred();
   void zoomBy(double factor);
-  void toggleZoom();
+
+  // The viewer part (keys, filmstrip clicks and menus).
+  void toggleZoom() override;
+  bool togglePlayback() override;
+  void navigate(int step) override { navigateViewer(step); }
+  bool offersCompare() const override { return true; }
+  void assignCompareSide(const std::string& photoID, int side) override;
+  std::optional<int> compareFocusSide() const override;
 
   std::optional<ShootingDisplayImage> displayImage() const;
   std::string viewerEditRevision() const;
@@ -93,6 +100,8 @@ class ShootingViewerArea : public ShootingViewerPart {
   void refreshCompareViews();
   std::optional<std::string> comparePhotoID(ShootingCompareSide side) const;
   ShootingCompareDisplay::Tier viewerTier() const;
+  // Whether the inspector of the same view has a crop edit open.
+  bool cropEditing();
 
   ShootingLiveViewContext& context_;
   std::unique_ptr<Bindings> b_;
@@ -146,7 +155,7 @@ class ShootingViewerArea : public ShootingViewerPart {
   bool refreshing_ = false;
 };
 
-// The registry's viewer factory: the viewer area as a child of `parent`, over the context's workspace.
+// The viewer area as a child of `parent`, over the context's workspace.
 ShootingViewerPart* makeShootingViewerPart(ShootingLiveViewContext& context, QWidget* parent);
 
 }  // namespace kelmora

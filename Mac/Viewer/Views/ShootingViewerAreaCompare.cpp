@@ -45,13 +45,13 @@ std::optional<std::string> ShootingViewerArea::comparePhotoID(ShootingCompareSid
 }
 
 Tier ShootingViewerArea::viewerTier() const {
-  return context_.workspace->viewer()->viewerPreviewTier.value() == ShootingPreviewTier::largePreviewReady
+  return context_.workspace()->viewer()->viewerPreviewTier.value() == ShootingPreviewTier::largePreviewReady
              ? Tier::developed
              : Tier::preview;
 }
 
 void ShootingViewerArea::enterCompareMode() {
-  auto& model = *context_.workspace->model();
+  auto& model = *context_.workspace()->model();
   // The selected photos in visible filmstrip order, so the seed never depends on a set's order.
   std::vector<std::string> selected;
   const auto& selection = model.selectedPhotoIDs.value();
@@ -77,7 +77,7 @@ void ShootingViewerArea::enterCompareMode() {
 void ShootingViewerArea::assignCompareSide(ShootingCompareSide side, const std::string& photoID) {
   compare_ = ShootingCompareAssignment::assign(side, photoID, compare_);
   if (viewerMode_ != ShootingViewerMode::compare) {
-    context_.workspace->model()->blocksFollowLatestNavigation = true;
+    context_.workspace()->model()->blocksFollowLatestNavigation = true;
     viewerMode_ = ShootingViewerMode::compare;
   }
   refreshCompareRetainIDs();
@@ -91,11 +91,11 @@ void ShootingViewerArea::refreshCompareRetainIDs() {
   std::set<std::string> ids;
   if (compare_.leftID) ids.insert(*compare_.leftID);
   if (compare_.rightID) ids.insert(*compare_.rightID);
-  context_.workspace->viewer()->setCompareRetainPhotoIDs(ids);
+  context_.workspace()->viewer()->setCompareRetainPhotoIDs(ids);
 }
 
 void ShootingViewerArea::focusComparePhoto(const std::string& photoID) {
-  auto& model = *context_.workspace->model();
+  auto& model = *context_.workspace()->model();
   const ShootingFilmstripItem* item = itemFor(model, photoID);
   if (!item) {
     refresh();
@@ -110,8 +110,8 @@ void ShootingViewerArea::focusComparePhoto(const std::string& photoID) {
 }
 
 void ShootingViewerArea::refreshComparePane(ShootingCompareSide side) {
-  auto& model = *context_.workspace->model();
-  auto& viewer = *context_.workspace->viewer();
+  auto& model = *context_.workspace()->model();
+  auto& viewer = *context_.workspace()->viewer();
   const auto p = comparePhotoID(side);
   const ShootingFilmstripItem* item = itemFor(model, p);
   if (!p || !item) {
@@ -165,8 +165,8 @@ void ShootingViewerArea::refreshComparePane(ShootingCompareSide side) {
 
 void ShootingViewerArea::syncFocusedComparePipelineIfNeeded() {
   if (viewerMode_ != ShootingViewerMode::compare) return;
-  auto& model = *context_.workspace->model();
-  auto& viewer = *context_.workspace->viewer();
+  auto& model = *context_.workspace()->model();
+  auto& viewer = *context_.workspace()->viewer();
   const ShootingCompareSide side = compare_.focus;
   const auto p = comparePhotoID(side);
   if (!ShootingCompareDisplay::focusedPipelineMayApply(p, model.selectedPhotoID.value())) return;
@@ -180,7 +180,7 @@ void ShootingViewerArea::syncFocusedComparePipelineIfNeeded() {
 
 void ShootingViewerArea::refreshComparePanesForRecipeChange() {
   if (viewerMode_ != ShootingViewerMode::compare) return;
-  auto& viewer = *context_.workspace->viewer();
+  auto& viewer = *context_.workspace()->viewer();
   for (const ShootingCompareSide side : {ShootingCompareSide::left, ShootingCompareSide::right}) {
     const auto p = comparePhotoID(side);
     if (p && ShootingCompareDisplay::shouldRequestLoad(p, panes_.binding(side), viewer.viewerEditToken(*p))) {
@@ -192,8 +192,8 @@ void ShootingViewerArea::refreshComparePanesForRecipeChange() {
 
 void ShootingViewerArea::refreshCompareViews() {
   if (viewerMode_ != ShootingViewerMode::compare) return;
-  auto& model = *context_.workspace->model();
-  auto& viewer = *context_.workspace->viewer();
+  auto& model = *context_.workspace()->model();
+  auto& viewer = *context_.workspace()->viewer();
   for (ShootingComparePane* pane : {leftPane_, rightPane_}) {
     const ShootingCompareSide side = pane->side();
     const auto p = comparePhotoID(side);

@@ -27,7 +27,7 @@ using AssignFunction =
     std::function<std::set<std::string>(const std::set<std::string>&, std::optional<UUID>)>;
 
 std::shared_ptr<Model> modelOf(ShootingLiveViewContext& context) {
-  return context.workspace ? context.workspace->model() : nullptr;
+  return context.workspace() ? context.workspace()->model() : nullptr;
 }
 
 GroupUndoState groupsOf(const Model& model, const std::set<std::string>& ids) {
@@ -80,7 +80,6 @@ QString shootingLiveGroupLabel(const Model& model, const std::vector<LiveShootin
 
 void assignLiveGroupUndoably(ShootingLiveViewContext& context, const std::set<std::string>& ids,
                              const std::optional<UUID>& groupID) {
-  if (!context.inputs) return;
   AssignFunction assign = context.inputs().onAssignLiveGroup;
   if (!assign) return;
   auto model = modelOf(context);
@@ -108,7 +107,7 @@ void fillShootingGroupMenu(QMenu* menu, ShootingLiveViewContext& context,
   if (!menu) return;
   menu->clear();
   auto model = modelOf(context);
-  if (!model || !context.inputs) return;
+  if (!model) return;
   const ShootingLiveViewInputs& inputs = context.inputs();
   menu->setTitle(
       shootingMenuItemText(shootingLiveGroupLabel(*model, inputs.liveGroups, photoIDs).toStdString()));
@@ -121,14 +120,14 @@ void fillShootingGroupMenu(QMenu* menu, ShootingLiveViewContext& context,
   };
   addGroup(QString::fromStdString(L::text("shooting.live.unassigned")), std::nullopt);
   for (const auto& group : inputs.liveGroups) addGroup(shootingMenuItemText(group.name), group.id);
-  const bool offersCapture = inputs.onCreateCaptureGroup && context.presentCaptureGroup;
+  const bool offersCapture = inputs.onCreateCaptureGroup && context.commands() != nullptr;
   if (!inputs.onCreateLiveGroup && !offersCapture) return;
   menu->addSeparator();
   if (offersCapture) {
     // Needs no photos: the group is made for what the camera takes next.
     QAction* capture = menu->addAction(QString::fromStdString(L::text("shooting.live.group.capture.menu")));
     QObject::connect(capture, &QAction::triggered, menu, [&context] {
-      if (context.presentCaptureGroup) context.presentCaptureGroup();
+      if (ShootingLiveViewCommands* commands = context.commands()) commands->presentCaptureGroup();
     });
   }
   if (!inputs.onCreateLiveGroup) return;
@@ -139,7 +138,7 @@ void fillShootingGroupMenu(QMenu* menu, ShootingLiveViewContext& context,
   QObject::connect(create, &QAction::triggered, menu, [&context, photoIDs, options, window] {
     auto* sheet =
         new ShootingGroupMenuSheet(window, [&context, photoIDs, options, window](const std::string& name) {
-          if (!context.inputs || !context.inputs().onCreateLiveGroup) return;
+          if (!context.inputs().onCreateLiveGroup) return;
           if (!context.inputs().onCreateLiveGroup(name, photoIDs)) {
             showFailure(window, options, L::text("shooting.live.group.failed"));
           }

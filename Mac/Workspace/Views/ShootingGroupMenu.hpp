@@ -15,7 +15,7 @@ class QWidget;
 namespace kelmora {
 
 class ImageCaptureBackgroundShootingService;
-struct ShootingLiveViewContext;
+class ShootingLiveViewContext;
 struct LiveShootingMacGroup;
 
 struct ShootingGroupMenuOptions {

@@ -73,7 +73,7 @@ ShootingInterimFilmstrip::ShootingInterimFilmstrip(ShootingLiveViewContext& cont
   connect(filters_, &QComboBox::activated, this, [this](int index) {
     if (refreshing_) return;
     auto filter = static_cast<ShootingReviewFilter>(filters_->itemData(index).toInt());
-    context_.workspace->model()->updateReviewFilter(filter);
+    context_.workspace()->model()->updateReviewFilter(filter);
   });
   layout->addWidget(filters_);
   list_ = new QListWidget(this);
@@ -90,7 +90,7 @@ ShootingInterimFilmstrip::ShootingInterimFilmstrip(ShootingLiveViewContext& cont
           [this](const QPoint& at) { showContextMenu(at); });
   layout->addWidget(list_, 1);
 
-  auto& model = *context_.workspace->model();
+  auto& model = *context_.workspace()->model();
   auto again = [this](const auto&) { refresh(); };
   subscriptions_.push_back(model.filmstripItems.subscribe(again, {.skipFirst = true}));
   subscriptions_.push_back(model.selectedPhotoID.subscribe(again, {.skipFirst = true}));
@@ -105,7 +105,7 @@ ShootingInterimFilmstrip::~ShootingInterimFilmstrip() {
 }
 
 void ShootingInterimFilmstrip::forgetThumbnails() {
-  if (auto thumbnails = context_.workspace->thumbnails()) {
+  if (auto thumbnails = context_.workspace()->thumbnails()) {
     for (const auto& [id, token] : thumbTokens_) (void)thumbnails->removeFilmstripBitmapHandler(id, token);
   }
   thumbTokens_.clear();
@@ -113,7 +113,7 @@ void ShootingInterimFilmstrip::forgetThumbnails() {
 
 void ShootingInterimFilmstrip::observeThumbnails() {
   forgetThumbnails();
-  auto thumbnails = context_.workspace->thumbnails();
+  auto thumbnails = context_.workspace()->thumbnails();
   if (!thumbnails) return;
   for (const auto& id : listedIDs()) {
     thumbTokens_[id] = thumbnails->observeFilmstripBitmap(id, [this, id](const ShootingDisplayImage& image) {
@@ -141,7 +141,7 @@ std::vector<std::string> ShootingInterimFilmstrip::listedIDs() const {
 
 void ShootingInterimFilmstrip::refresh() {
   refreshing_ = true;
-  auto& model = *context_.workspace->model();
+  auto& model = *context_.workspace()->model();
   for (int index = 0; index < filters_->count(); ++index) {
     if (filters_->itemData(index).toInt() == static_cast<int>(model.reviewFilter.value()))
       filters_->setCurrentIndex(index);
@@ -178,7 +178,7 @@ void ShootingInterimFilmstrip::refresh() {
 
 void ShootingInterimFilmstrip::pressed(QListWidgetItem* item) {
   if (item == nullptr) return;
-  auto& model = *context_.workspace->model();
+  auto& model = *context_.workspace()->model();
   const std::string id = item->data(kIDRole).toString().toStdString();
   const auto modifiers = QApplication::keyboardModifiers();
   if (modifiers & Qt::ShiftModifier) {
@@ -201,14 +201,15 @@ bool ShootingInterimFilmstrip::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == (leading ? Qt::Key_Down : Qt::Key_Right)) step = 1;
     if (key->key() == (leading ? Qt::Key_Up : Qt::Key_Left)) step = -1;
     if (step != 0) {
-      context_.workspace->model()->selectRelative(step);
+      context_.workspace()->model()->selectRelative(step);
       return true;
     }
     if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
-      auto& model = *context_.workspace->model();
+      auto& model = *context_.workspace()->model();
       std::set<std::string> ids = model.selectedPhotoIDs.value();
       if (ids.empty() && model.selectedPhotoID.value()) ids.insert(*model.selectedPhotoID.value());
-      if (context_.requestTrash && !ids.empty()) context_.requestTrash(ids);
+      ShootingLiveViewCommands* commands = context_.commands();
+      if (commands && !ids.empty()) commands->requestTrash(ids);
       return true;
     }
   }
@@ -218,22 +219,22 @@ bool ShootingInterimFilmstrip::eventFilter(QObject* watched, QEvent* event) {
 void ShootingInterimFilmstrip::showContextMenu(const QPoint& at) {
   QListWidgetItem* item = list_->itemAt(at);
   if (item == nullptr) return;
-  auto& model = *context_.workspace->model();
+  auto& model = *context_.workspace()->model();
   const std::string id = item->data(kIDRole).toString().toStdString();
   model.prepareContextSelection(id);
   refresh();
   std::set<std::string> ids = model.selectedPhotoIDs.value();
   if (ids.empty()) ids.insert(id);
   QMenu menu(this);
-  const ShootingLiveViewParts& parts = ShootingLiveViewParts::installed();
-  if (parts.openWithMenu) {
+  if (const ShootingLiveViewParts* parts = context_.parts()) {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : model.filmstripItems.value()) {
       if (ids.contains(entry.id)) files.emplace_back(entry.path);
     }
-    parts.openWithMenu(menu.addMenu(QString::fromStdString(L::text("shooting.open.with"))), context_, files);
+    parts->fillOpenWithMenu(menu.addMenu(QString::fromStdString(L::text("shooting.open.with"))), context_,
+                            files);
+    parts->fillGroupMenu(&menu, context_, ids);
   }
-  if (parts.groupMenu) parts.groupMenu(&menu, context_, ids);
   auto offer = [&](const std::function<void(const std::set<std::string>&)>& action, std::string_view key,
                    const char* name) {
     if (!action) return;
@@ -247,11 +248,13 @@ void ShootingInterimFilmstrip::showContextMenu(const QPoint& at) {
   if (context_.inputs().onTransferToShooting && model.reviewingLiveSessionID.value()) {
     offer(onTransfer, "shooting.transfer.moveTo", "transferPhotos");
   }
-  if (context_.requestTrash) {
+  if (context_.commands()) {
     if (!menu.isEmpty()) menu.addSeparator();
     QAction* trash = menu.addAction(QString::fromStdString(L::text("shooting.mac.trash.action")));
     trash->setObjectName("trashPhotos");
-    connect(trash, &QAction::triggered, this, [this, ids] { context_.requestTrash(ids); });
+    connect(trash, &QAction::triggered, this, [this, ids] {
+      if (ShootingLiveViewCommands* commands = context_.commands()) commands->requestTrash(ids);
+    });
   }
   menu.exec(list_->viewport()->mapToGlobal(at));
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ class ShootingInterimFilmstrip : public ShootingFilmstripPart {
   ShootingInterimFilmstrip(ShootingLiveViewContext& context, QWidget* parent);
   ~ShootingInterimFilmstrip() override;
   void setStrip(FilmstripPlacement placement, double extent, int columnsPreference, bool live) override;
+  // A plain list: one column, no rows to step between, and it scrolls to the selection itself.
+  int effectiveColumns() const override { return 1; }
+  std::optional<int> rowDelta(int) const override { return std::nullopt; }
+  void revealSelection() override {}
 
   // The view's photo actions its context menu offers (each hidden while unset).
   std::function<void(const std::set<std::string>& ids)> onExportOriginals;

@@ -20,12 +20,12 @@ ShootingInterimInspector::ShootingInterimInspector(ShootingLiveViewContext& cont
   name_->setTextFormat(Qt::PlainText);
   name_->setWordWrap(true);
   layout->addWidget(name_);
-  if (const auto& make = ShootingLiveViewParts::installed().reviewControls) {
-    reviewControls_ = make(context_, this);
+  if (const ShootingLiveViewParts* parts = context_.parts()) {
+    reviewControls_ = parts->reviewControls(context_, this);
     if (reviewControls_ != nullptr) layout->addWidget(reviewControls_);
   }
   layout->addStretch();
-  auto& model = *context_.workspace->model();
+  auto& model = *context_.workspace()->model();
   subscriptions_.push_back(
       model.selectedPhotoID.subscribe([this](const auto&) { refresh(); }, {.skipFirst = true}));
   subscriptions_.push_back(
@@ -34,7 +34,7 @@ ShootingInterimInspector::ShootingInterimInspector(ShootingLiveViewContext& cont
 }
 
 void ShootingInterimInspector::refresh() {
-  auto& model = *context_.workspace->model();
+  auto& model = *context_.workspace()->model();
   QString name;
   if (const auto& id = model.selectedPhotoID.value()) {
     for (const auto& item : model.filmstripItems.value()) {

@@ -15,6 +15,11 @@ class ShootingInterimInspector : public ShootingInspectorPart {
  public:
   ShootingInterimInspector(ShootingLiveViewContext& context, QWidget* parent);
   QWidget* reviewControls() const { return reviewControls_; }
+  // It edits no crop.
+  bool cropEditing() const override { return false; }
+  bool cropDraftIsDirty() const override { return false; }
+  void applyCrop() override {}
+  void cancelCrop() override {}
 
  private:
   void refresh();

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 
 namespace kelmora {
@@ -12,7 +13,7 @@ ShootingInterimViewer::ShootingInterimViewer(ShootingLiveViewContext& context, Q
   setObjectName("interimViewer");
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   setMinimumSize(120, 120);
-  subscriptions_.push_back(context_.workspace->viewer()->largePreview.subscribe(
+  subscriptions_.push_back(context_.workspace()->viewer()->largePreview.subscribe(
       [this](const std::optional<ShootingDisplayImage>& preview) {
         image_ = QImage();
         if (preview && preview->bitmap) {
@@ -24,6 +25,24 @@ ShootingInterimViewer::ShootingInterimViewer(ShootingLiveViewContext& context, Q
         }
         update();
       }));
+}
+
+void ShootingInterimViewer::openFitted() {
+  zoom_ = zoom_.next(ShootingZoomCommand::fit());
+  setHundredPercent(false);
+}
+
+void ShootingInterimViewer::toggleZoom() {
+  zoom_ = zoom_.toggled();
+  setHundredPercent(zoom_.kind.kind == ShootingZoomKind::Case::hundred);
+}
+
+bool ShootingInterimViewer::togglePlayback() {
+  return player_ != nullptr && player_->togglePlayback();
+}
+
+void ShootingInterimViewer::navigate(int step) {
+  context_.workspace()->model()->selectRelative(step);
 }
 
 void ShootingInterimViewer::setHundredPercent(bool hundred) {

@@ -49,15 +49,55 @@ int pixels(double points) {
 
 }  // namespace
 
+// The view's side of its parts' context: the values and panes it holds and its own flows. Members of
+// the view it reads may change at any time; it reads them when asked.
+class ShootingLiveView::Context final : public ShootingLiveViewContext, public ShootingLiveViewCommands {
+ public:
+  explicit Context(ShootingLiveView& view) : view_(view) {}
+
+  ShootingWorkspaceAssembly* workspace() const override { return view_.inputs_.workspace; }
+  const ShootingLiveViewInputs& inputs() const override { return view_.inputs_; }
+  ShootingLiveViewCommands* commands() override { return this; }
+  ShootingFilmstripPart* filmstrip() override { return view_.filmstrip_; }
+  ShootingViewerPart* viewer() override { return view_.viewer_; }
+  ShootingInspectorPart* inspector() override { return view_.inspector_; }
+  const ShootingLiveViewParts* parts() const override { return view_.parts_.get(); }
+
+  void requestTrash(const std::set<std::string>& ids) override {
+    std::vector<std::string> ordered;
+    for (const auto& item : view_.actionItemsFor(ids)) ordered.push_back(item.id);
+    view_.requestTrash(ordered);
+  }
+  void beginRename(const std::string&) override { view_.presentRename(); }
+  void requestSessionDelete() override { view_.presentSessionDelete(); }
+  void beginOriginalExport(const std::set<std::string>& ids) override { view_.beginOriginalExport(ids); }
+  void beginConvertExport(const std::set<std::string>& ids) override { view_.beginConvertExport(ids); }
+  void showSummary(const std::string& message) override {
+    view_.operationSummary_ = message;
+    view_.syncPresentations();
+  }
+  void presentAttributeEditor() override {
+    std::optional<UUID> sessionID = *view_.model().reviewingLiveSessionID;
+    if (!sessionID && view_.inputs_.openedLiveStatus) sessionID = view_.inputs_.openedLiveStatus->sessionID;
+    if (!sessionID) return;
+    openShootingAttributeEditor(&view_, view_.model().store(), *sessionID, view_.inputs_.onAttributesChanged);
+  }
+  void presentCaptureGroup() override { view_.presentCaptureGroup(); }
+
+ private:
+  ShootingLiveView& view_;
+};
+
 ShootingLiveView::ShootingLiveView(ShootingLiveViewInputs inputs, std::shared_ptr<Defaults> defaults,
-                                   QWidget* parent)
+                                   QWidget* parent, std::shared_ptr<const ShootingLiveViewParts> parts)
     : QWidget(parent),
       inputs_(std::move(inputs)),
-      defaults_(defaults ? std::move(defaults) : Defaults::standard()) {
+      defaults_(defaults ? std::move(defaults) : Defaults::standard()),
+      parts_(std::move(parts)),
+      context_(std::make_unique<Context>(*this)) {
   setObjectName("shootingLiveView");
   setFocusPolicy(inputs_.interactive ? Qt::StrongFocus : Qt::NoFocus);
   setAutoFillBackground(true);
-  fillContext();
   // "Open With"'s other application is picked in a dialog over this window.
   QPointer<ShootingLiveView> self(this);
   inputs_.workspace->setApplicationChooser([self](auto answer) {
@@ -85,7 +125,12 @@ ShootingLiveView::~ShootingLiveView() {
     if (widget) widget->disconnect(this);
   }
   // The parts hold the context, a member of this view: they go while it still exists, not later with
-  // the widget's children.
+  // the widget's children. The context answers no pane while they go.
+  filmstrip_ = nullptr;
+  viewer_ = nullptr;
+  interimViewer_ = nullptr;
+  inspector_ = nullptr;
+  player_ = nullptr;
   const QObjectList owned = children();
   for (QObject* child : owned) {
     if (auto* widget = qobject_cast<QWidget*>(child)) delete widget;
@@ -100,37 +145,8 @@ Defaults& ShootingLiveView::defaults() const {
   return *defaults_;
 }
 
-void ShootingLiveView::fillContext() {
-  context_.workspace = inputs_.workspace;
-  context_.inputs = [this]() -> const ShootingLiveViewInputs& { return inputs_; };
-  context_.undoManager = [this] { return undoManager_; };
-  // The view's own commands go in before any part is built; a part may replace one it owns.
-  context_.requestTrash = [this](const std::set<std::string>& ids) {
-    std::vector<std::string> ordered;
-    for (const auto& item : actionItemsFor(ids)) ordered.push_back(item.id);
-    requestTrash(ordered);
-  };
-  context_.toggleZoom = [this] {
-    zoom_ = zoom_.toggled();
-    if (interimViewer_ != nullptr)
-      interimViewer_->setHundredPercent(zoom_.kind.kind == ShootingZoomKind::Case::hundred);
-  };
-  context_.togglePlayback = [this] { return player_ != nullptr && player_->togglePlayback(); };
-  context_.beginRename = [this](const std::string&) { presentRename(); };
-  context_.requestSessionDelete = [this] { presentSessionDelete(); };
-  context_.beginOriginalExport = [this](const std::set<std::string>& ids) { beginOriginalExport(ids); };
-  context_.beginConvertExport = [this](const std::set<std::string>& ids) { beginConvertExport(ids); };
-  context_.presentAttributeEditor = [this] {
-    std::optional<UUID> sessionID = *model().reviewingLiveSessionID;
-    if (!sessionID && inputs_.openedLiveStatus) sessionID = inputs_.openedLiveStatus->sessionID;
-    if (!sessionID) return;
-    openShootingAttributeEditor(this, model().store(), *sessionID, inputs_.onAttributesChanged);
-  };
-  context_.presentCaptureGroup = [this] { presentCaptureGroup(); };
-  context_.showSummary = [this](const std::string& message) {
-    operationSummary_ = message;
-    syncPresentations();
-  };
+ShootingLiveViewContext& ShootingLiveView::context() {
+  return *context_;
 }
 
 std::vector<ShootingFilmstripItem> ShootingLiveView::actionItemsFor(const std::set<std::string>& ids) const {
@@ -147,31 +163,32 @@ std::vector<ShootingFilmstripItem> ShootingLiveView::actionItemsFor(const std::s
 }
 
 void ShootingLiveView::buildParts() {
-  const ShootingLiveViewParts& parts = ShootingLiveViewParts::installed();
+  const ShootingLiveViewParts* parts = parts_.get();
   body_ = new QWidget(this);
   body_->setObjectName("workspaceBody");
-  filmstrip_ = parts.filmstrip ? parts.filmstrip(context_, body_) : nullptr;
+  filmstrip_ = parts ? parts->filmstrip(*context_, body_) : nullptr;
   if (filmstrip_ == nullptr) {
-    auto* interim = new ShootingInterimFilmstrip(context_, body_);
+    auto* interim = new ShootingInterimFilmstrip(*context_, body_);
     interim->onExportOriginals = [this](const std::set<std::string>& ids) { beginOriginalExport(ids); };
     interim->onConvert = [this](const std::set<std::string>& ids) { beginConvertExport(ids); };
     interim->onTransfer = [this](const std::set<std::string>& ids) { beginTransfer(ids); };
     filmstrip_ = interim;
   }
-  viewer_ = parts.viewer ? parts.viewer(context_, body_) : nullptr;
+  viewer_ = parts ? parts->viewer(*context_, body_) : nullptr;
   if (viewer_ == nullptr) {
-    interimViewer_ = new ShootingInterimViewer(context_, body_);
+    interimViewer_ = new ShootingInterimViewer(*context_, body_);
     viewer_ = interimViewer_;
   }
   viewer_->installEventFilter(this);
   // The viewer part lays its own player over its picture; a second one here would draw its transport
   // over the viewer's footer.
-  if (parts.player && interimViewer_ != nullptr) {
-    player_ = parts.player(context_, viewer_);
+  if (parts && interimViewer_ != nullptr) {
+    player_ = parts->player(*context_, viewer_);
     if (player_ != nullptr) player_->hide();
+    interimViewer_->setPlayer(player_);
   }
-  inspector_ = parts.inspector ? parts.inspector(context_, body_) : nullptr;
-  if (inspector_ == nullptr) inspector_ = new ShootingInterimInspector(context_, body_);
+  inspector_ = parts ? parts->inspector(*context_, body_) : nullptr;
+  if (inspector_ == nullptr) inspector_ = new ShootingInterimInspector(*context_, body_);
 
   using Axis = ShootingSplitDrag::Axis;
   leadingHandle_ = new ShootingSplitHandle(
@@ -372,8 +389,7 @@ void ShootingLiveView::selectedPhotoChanged() {
   shownSelectedID_ = model().selectedPhotoID.value();
   stopPlayback();
   // Every new photo opens fitted.
-  zoom_ = zoom_.next(ShootingZoomCommand::fit());
-  if (interimViewer_ != nullptr) interimViewer_->setHundredPercent(false);
+  if (interimViewer_ != nullptr) interimViewer_->openFitted();
   updatePlayer();
 }
 
@@ -410,7 +426,6 @@ void ShootingLiveView::refreshNow() {
 
 void ShootingLiveView::setInputs(ShootingLiveViewInputs inputs) {
   inputs_ = std::move(inputs);
-  context_.workspace = inputs_.workspace;
   setFocusPolicy(inputs_.interactive ? Qt::StrongFocus : Qt::NoFocus);
   refreshNow();
 }
@@ -425,8 +440,8 @@ void ShootingLiveView::refreshTop() {
   headerDivider_->setVisible(inputs_.showsHeader);
   const bool wantsWorkflow = model().liveGroupBrowseEnabled.value();
   if (wantsWorkflow && workflow_ == nullptr) {
-    if (const auto& make = ShootingLiveViewParts::installed().selectionWorkflowControls) {
-      workflow_ = make(context_, this);
+    if (parts_) {
+      workflow_ = parts_->selectionWorkflowControls(*context_, this);
       if (workflow_ != nullptr) {
         const int at = column_->indexOf(body_);
         column_->insertWidget(at, workflow_);
@@ -481,7 +496,7 @@ void ShootingLiveView::handleBack() {
 }
 
 void ShootingLiveView::fillSessionMenu(QMenu* menu) {
-  if (const auto& fill = ShootingLiveViewParts::installed().sessionMenu) fill(menu, context_);
+  if (parts_) parts_->fillSessionMenu(menu, *context_);
 }
 
 std::optional<ShootingFilmstripItem> ShootingLiveView::selected() const {
@@ -517,7 +532,7 @@ void ShootingLiveView::showEvent(QShowEvent* event) {
   // The window's undo manager is the model's while the view is shown.
   model().setUndoManager(undoManager_);
   if (!keyMonitor_ && inputs_.interactive) {
-    if (const auto& make = ShootingLiveViewParts::installed().keyMonitor) keyMonitor_ = make(context_, this);
+    if (parts_) keyMonitor_ = parts_->keyMonitor(*context_, this);
   }
   applySizes(false);
 }

@@ -12,7 +12,6 @@
 
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/Receiver/ShootingSessionRecord.hpp"
-#include "Mac/Viewer/ShootingZoomCommand.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Defaults/DefaultsObservation.hpp"
@@ -38,17 +37,19 @@ class UndoManager;
 // row), the viewer and the inspector with their split handles, and every alert and sheet of the
 // workspace. It is made once by the workspace host and lives while the shooting section shows the
 // workspace; its presentation state lives in its members, photos, selection and marks in the model it
-// observes. The filmstrip, viewer, inspector and player come from the installed parts; where a part is
-// not installed the view shows its own plain one.
+// observes. The filmstrip, viewer, inspector and player come from the parts it is given; where they
+// build none (or none are given) the view shows its own plain one.
 //
 // Main thread only. Alerts and sheets are window-modal and open without blocking; each is driven by one
 // member (a flag or an optional value) and writes it back when it closes. Re-renders from model changes
 // are coalesced onto the next event-loop turn (refreshNow applies them at once).
 class ShootingLiveView : public QWidget {
  public:
-  // `defaults`: the settings' store; none: the standard user defaults.
+  // `defaults`: the settings' store; none: the standard user defaults. `parts`: what the panes and
+  // their pieces are built from; none: the view's own plain panes and no pieces.
   explicit ShootingLiveView(ShootingLiveViewInputs inputs, std::shared_ptr<Defaults> defaults = nullptr,
-                            QWidget* parent = nullptr);
+                            QWidget* parent = nullptr,
+                            std::shared_ptr<const ShootingLiveViewParts> parts = nullptr);
   ~ShootingLiveView() override;
 
   const ShootingLiveViewInputs& inputs() const { return inputs_; }
@@ -56,7 +57,8 @@ class ShootingLiveView : public QWidget {
   void setInputs(ShootingLiveViewInputs inputs);
   // The window's undo manager; it becomes the model's while the view is shown.
   void setUndoManager(std::shared_ptr<UndoManager> manager);
-  ShootingLiveViewContext& context() { return context_; }
+  // What the view gives its parts (its panes, its commands, the parts it was built from).
+  ShootingLiveViewContext& context();
   void refreshNow();
 
   // ---- Accessors over the model ----
@@ -117,7 +119,6 @@ class ShootingLiveView : public QWidget {
   QWidget* inspector() const { return inspector_; }
   ShootingWorkspaceHeader* header() const { return header_; }
   ShootingWhiteBalanceProgressBar* whiteBalanceProgress() const { return whiteBalanceProgress_; }
-  const ShootingZoomCommand& zoom() const { return zoom_; }
   int filmstripScrollToken() const { return filmstripScrollToken_; }
 
  protected:
@@ -130,7 +131,7 @@ class ShootingLiveView : public QWidget {
   // The items of `ids` in the visible order, else in the full filmstrip's order.
   std::vector<ShootingFilmstripItem> actionItemsFor(const std::set<std::string>& ids) const;
   Defaults& defaults() const;
-  void fillContext();
+  class Context;
   void buildParts();
   void buildBody();
   void observeModel();
@@ -161,7 +162,8 @@ class ShootingLiveView : public QWidget {
   ShootingLiveViewInputs inputs_;
   std::shared_ptr<Defaults> defaults_;
   std::shared_ptr<UndoManager> undoManager_;
-  ShootingLiveViewContext context_;
+  std::shared_ptr<const ShootingLiveViewParts> parts_;
+  std::unique_ptr<Context> context_;
 
   // Sheets, alerts and their drafts.
   bool confirmTrash_ = false;
@@ -184,7 +186,6 @@ class ShootingLiveView : public QWidget {
   std::optional<double> liveInspectorWidth_;
   std::string shownPlacementRaw_;
   int filmstripScrollToken_ = 0;
-  ShootingZoomCommand zoom_;
 
   // Widgets.
   QVBoxLayout* column_ = nullptr;

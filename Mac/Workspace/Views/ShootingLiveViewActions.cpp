@@ -75,7 +75,7 @@ void ShootingLiveView::beginTransfer(const std::set<std::string>& ids) {
   const auto& reviewing = model().reviewingLiveSessionID.value();
   if (!reviewing) return;
   // The picker asks the host for the destinations itself; each call opens a fresh one.
-  if (const auto& picker = ShootingLiveViewParts::installed().transferPicker) picker(this, context_, ids);
+  if (parts_) parts_->showTransferPicker(this, context(), ids);
 }
 
 void ShootingLiveView::requestTrash(const std::vector<std::string>& ids) {

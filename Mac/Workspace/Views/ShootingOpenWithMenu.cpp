@@ -59,12 +59,13 @@ void showFailure(const QPointer<QWidget>& over, const std::string& message) {
 // The workspace's photos of these files, when every file is one.
 std::optional<std::set<std::string>> photosOf(ShootingLiveViewContext& context,
                                               const std::vector<fs::path>& files) {
-  if (!context.workspace || !context.workspace->model() || !context.workspace->removal()) return std::nullopt;
+  if (!context.workspace() || !context.workspace()->model() || !context.workspace()->removal())
+    return std::nullopt;
   std::set<std::string> ids;
   for (const auto& file : files) {
     const std::string wanted = file.lexically_normal().string();
     bool found = false;
-    for (const auto& item : context.workspace->model()->filmstripItems.value()) {
+    for (const auto& item : context.workspace()->model()->filmstripItems.value()) {
       if (fs::path(item.path).lexically_normal().string() == wanted) {
         ids.insert(item.id);
         found = true;
@@ -82,7 +83,7 @@ void openFiles(ShootingLiveViewContext& context, const std::vector<fs::path>& fi
     if (message) showFailure(over, *message);
   };
   if (const auto ids = photosOf(context, files)) {
-    context.workspace->removal()->openPhotos(*ids, application, report);
+    context.workspace()->removal()->openPhotos(*ids, application, report);
     return;
   }
   ShootingFileOpen::open(files, application, [report](std::optional<ShootingFileOpen::OpenError> error) {
@@ -178,10 +179,10 @@ void populateShootingOpenWithMenu(QMenu* menu, ShootingLiveViewContext& context,
     QPointer<QWidget> parent = over();
     // The workspace's photos go through the workspace, which asks its window's chooser.
     if (const auto ids = photosOf(*shared, files)) {
-      shared->workspace->removal()->chooseOtherApplication(*ids,
-                                                           [parent](std::optional<std::string> message) {
-                                                             if (message) showFailure(parent, *message);
-                                                           });
+      shared->workspace()->removal()->chooseOtherApplication(*ids,
+                                                             [parent](std::optional<std::string> message) {
+                                                               if (message) showFailure(parent, *message);
+                                                             });
       return;
     }
     ShootingOpenWithMenu::chooseApplication(parent.data(),

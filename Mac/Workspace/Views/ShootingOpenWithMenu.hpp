@@ -12,7 +12,7 @@ class QWidget;
 
 namespace kelmora {
 
-struct ShootingLiveViewContext;
+class ShootingLiveViewContext;
 
 // "Open With" for photo files: a menu of the applications that can open every file (the first file's
 // default application first, the rest by name), a divider, and "Other…". The entries are made again

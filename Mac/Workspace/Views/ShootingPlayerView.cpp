@@ -134,7 +134,7 @@ bool ShootingPlayerView::togglePlayback() {
 
 void ShootingPlayerView::beginPlayback(const ShootingFilmstripItem& item) {
   if (item.mediaType != ShootingMediaType::livePhoto && item.mediaType != ShootingMediaType::video) return;
-  ShootingWorkspaceAssembly* workspace = context_.workspace;
+  ShootingWorkspaceAssembly* workspace = context_.workspace();
   if (!workspace || !workspace->viewer()) return;
   const auto file = workspace->viewer()->playbackResource(item.id);
   // A motion file the record names but the disk lost plays nothing, like one never paired.
@@ -156,7 +156,7 @@ void ShootingPlayerView::beginPlayback(const ShootingFilmstripItem& item) {
 void ShootingPlayerView::stopPlayback() {
   const bool had = token_.has_value();
   token_.reset();
-  if (context_.workspace && context_.workspace->viewer()) context_.workspace->viewer()->stopPlayback();
+  if (context_.workspace() && context_.workspace()->viewer()) context_.workspace()->viewer()->stopPlayback();
   if (had) refresh();
 }
 

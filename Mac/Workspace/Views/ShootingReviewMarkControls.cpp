@@ -44,7 +44,7 @@ QToolButton* reviewButton(QWidget* parent) {
 }
 
 ImageCaptureBackgroundShootingService* modelOf(ShootingLiveViewContext& context) {
-  return context.workspace ? context.workspace->model().get() : nullptr;
+  return context.workspace() ? context.workspace()->model().get() : nullptr;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace kelmora {
 
 class ImageCaptureBackgroundShootingService;
 struct ShootingFilmstripItem;
-struct ShootingLiveViewContext;
+class ShootingLiveViewContext;
 
 // The photos an action applies to: the multi-selection when it is not empty, else the selected photo
 // alone, else none.

@@ -54,7 +54,7 @@ QIcon sectionIcon(bool expanded, const QColor& color) {
 }
 
 std::shared_ptr<ImageCaptureBackgroundShootingService> modelOf(ShootingLiveViewContext& context) {
-  return context.workspace ? context.workspace->model() : nullptr;
+  return context.workspace() ? context.workspace()->model() : nullptr;
 }
 
 }  // namespace

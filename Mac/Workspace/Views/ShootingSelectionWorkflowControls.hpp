@@ -20,7 +20,7 @@ namespace kelmora {
 
 class ShootingAttributeFilterBar;
 class ShootingSelectionSwitch;
-struct ShootingLiveViewContext;
+class ShootingLiveViewContext;
 
 // The view's hand-offs the row offers while photos are selected; an empty one leaves its button out.
 struct ShootingSelectionWorkflowActions {

@@ -86,9 +86,9 @@ void fillShootingSessionMenu(QMenu* menu, ShootingLiveViewContext& context,
                              ShootingSessionMenuActions actions) {
   if (!menu) return;
   menu->clear();
-  auto* model = context.workspace ? context.workspace->model().get() : nullptr;
+  auto* model = context.workspace() ? context.workspace()->model().get() : nullptr;
   if (!model) return;
-  const ShootingSessionIndex* index = context.inputs ? context.inputs().sessionIndex : nullptr;
+  const ShootingSessionIndex* index = context.inputs().sessionIndex;
   const auto record = currentRecord(*model, index);
 
   QAction* rename = menu->addAction(catalog("shooting.history.rename"));
@@ -111,8 +111,9 @@ void fillShootingSessionMenu(QMenu* menu, ShootingLiveViewContext& context,
   if (destination.empty() && completed) return;
   menu->addSeparator();
   QMenu* submenu = menu->addMenu(catalog("shooting.mac.destination"));
-  if (!actions.prepareDestination && context.workspace) {
-    actions.prepareDestination = [workspace = context.workspace]() -> std::optional<ShootingHeldDestination> {
+  if (!actions.prepareDestination && context.workspace()) {
+    actions.prepareDestination = [workspace =
+                                      context.workspace()]() -> std::optional<ShootingHeldDestination> {
       auto held = workspace->prepareDestination();
       return held ? std::optional(std::move(*held)) : std::nullopt;
     };
@@ -127,7 +128,6 @@ void fillShootingSessionMenu(QMenu* menu, ShootingLiveViewContext& context,
   if (!completed) {
     QAction* change = submenu->addAction(catalog("shooting.mac.change"));
     QObject::connect(change, &QAction::triggered, menu, [&context] {
-      if (!context.inputs) return;
       if (const auto& manage = context.inputs().onManageDestination) manage();
     });
   }

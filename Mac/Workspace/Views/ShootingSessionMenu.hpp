@@ -16,7 +16,7 @@ class QWidget;
 
 namespace kelmora {
 
-struct ShootingLiveViewContext;
+class ShootingLiveViewContext;
 
 // User text as a menu item's title: "&" stays a character instead of marking a shortcut.
 QString shootingMenuItemText(std::string_view text);

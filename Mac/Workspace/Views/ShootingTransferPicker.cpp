@@ -159,23 +159,22 @@ void ShootingTransferPicker::openNewShooting() {
 
 void showShootingTransferPicker(QWidget* parent, ShootingLiveViewContext& context,
                                 const std::set<std::string>& photoIDs) {
-  if (!context.inputs || photoIDs.empty()) return;
+  if (photoIDs.empty()) return;
   const ShootingLiveViewInputs& inputs = context.inputs();
   if (!inputs.onTransferToShooting) return;
-  auto* model = context.workspace ? context.workspace->model().get() : nullptr;
+  auto* model = context.workspace() ? context.workspace()->model().get() : nullptr;
   const auto reviewed = model ? model->reviewingLiveSessionID.value() : std::nullopt;
   if (!reviewed) return;
   auto choices = inputs.transferDestinations ? inputs.transferDestinations(*reviewed)
                                              : std::vector<LibraryShootTransferChoice>{};
   // The host's callbacks are read when the user chooses, so a newer host value is honoured.
   auto transfer = [&context](const UUID& destination, const std::set<std::string>& ids) {
-    if (context.inputs && context.inputs().onTransferToShooting)
-      context.inputs().onTransferToShooting(destination, ids);
+    if (context.inputs().onTransferToShooting) context.inputs().onTransferToShooting(destination, ids);
   };
   ShootingTransferPicker::OnCreateShooting create;
   if (inputs.onCreateTransferShooting) {
     create = [&context](const std::string& name, const Date& date, const std::set<std::string>& ids) {
-      if (context.inputs && context.inputs().onCreateTransferShooting) {
+      if (context.inputs().onCreateTransferShooting) {
         context.inputs().onCreateTransferShooting(name, date, ids);
       }
     };

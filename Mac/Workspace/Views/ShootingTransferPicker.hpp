@@ -15,7 +15,7 @@ class QScrollArea;
 
 namespace kelmora {
 
-struct ShootingLiveViewContext;
+class ShootingLiveViewContext;
 
 // The second line of a target row: its creation day and its number of photos, joined by " · ".
 QString shootingTransferDestinationDetail(const LibraryShootTransferChoice& choice);

@@ -86,13 +86,14 @@ ShootingLiveViewInputs ShootingWorkspaceHost::makeInputs(const Sources& sources)
 }
 
 ShootingWorkspaceHost::ShootingWorkspaceHost(ShootingLiveViewInputs inputs,
-                                             std::shared_ptr<Defaults> defaults, QWidget* parent)
+                                             std::shared_ptr<Defaults> defaults, QWidget* parent,
+                                             std::shared_ptr<const ShootingLiveViewParts> parts)
     : QWidget(parent) {
   setObjectName("shootingWorkspaceHost");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  view_ = new ShootingLiveView(std::move(inputs), std::move(defaults), this);
+  view_ = new ShootingLiveView(std::move(inputs), std::move(defaults), this, std::move(parts));
   layout->addWidget(view_);
 }
 

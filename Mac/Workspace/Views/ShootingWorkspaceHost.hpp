@@ -12,6 +12,7 @@ namespace kelmora {
 class Defaults;
 class ReceiverLiveSide;
 class ShootingLiveView;
+class ShootingLiveViewParts;
 class UndoManager;
 
 // The shooting section's workspace: the one place the workspace view is built. It turns the receiver's
@@ -37,9 +38,11 @@ class ShootingWorkspaceHost : public QWidget {
   // the opened shooting is the capturing one.
   static ShootingLiveViewInputs makeInputs(const Sources& sources);
 
-  // `defaults`: where the view keeps its settings; none: the standard user defaults.
+  // `defaults`: where the view keeps its settings; none: the standard user defaults. `parts`: what the
+  // view's panes are built from; none: its own plain panes.
   explicit ShootingWorkspaceHost(ShootingLiveViewInputs inputs, std::shared_ptr<Defaults> defaults = nullptr,
-                                 QWidget* parent = nullptr);
+                                 QWidget* parent = nullptr,
+                                 std::shared_ptr<const ShootingLiveViewParts> parts = nullptr);
 
   // True when the view was handed the value (it compared unequal).
   bool update(ShootingLiveViewInputs inputs);

@@ -17,10 +17,6 @@ namespace {
 // No workspace key has this code, so only the typed characters decide the review action.
 constexpr std::uint16_t kNoKeyCode = 0xFFFF;
 
-bool isSet(const auto& command) {
-  return static_cast<bool>(command);
-}
-
 std::optional<std::int64_t> arrowStep(std::uint16_t code, int columns) {
   switch (code) {
     case Keys::leftArrow:
@@ -38,7 +34,8 @@ std::optional<std::int64_t> arrowStep(std::uint16_t code, int columns) {
 
 bool handleArrow(std::uint16_t code, bool shift, ShootingLiveViewContext& context,
                  ImageCaptureBackgroundShootingService& model) {
-  int columns = isSet(context.filmstripEffectiveColumns) ? context.filmstripEffectiveColumns() : 1;
+  ShootingFilmstripPart* filmstrip = context.filmstrip();
+  int columns = filmstrip ? filmstrip->effectiveColumns() : 1;
   if (columns < 2) columns = 1;
   const auto arrow = arrowStep(code, columns);
   if (!arrow) return false;
@@ -46,17 +43,17 @@ bool handleArrow(std::uint16_t code, bool shift, ShootingLiveViewContext& contex
   const bool vertical = code == Keys::downArrow || code == Keys::upArrow;
   // The laid-out strip knows which photo sits below or above (groups and wrapping included); the
   // column arithmetic is the answer only without one.
-  if (vertical && model.selectedPhotoID.value() && isSet(context.filmstripRowDelta)) {
-    if (const auto row = context.filmstripRowDelta(code == Keys::downArrow ? 1 : -1)) {
+  if (vertical && model.selectedPhotoID.value() && filmstrip) {
+    if (const auto row = filmstrip->rowDelta(code == Keys::downArrow ? 1 : -1)) {
       if (*row == 0) return true;  // at the edge of the strip
       step = *row;
     }
   }
   if (shift) {
     model.extendVisibleSelection(step);
-    if (isSet(context.revealSelection)) context.revealSelection();
-  } else if (isSet(context.navigateViewer)) {
-    context.navigateViewer(static_cast<int>(step));
+    if (filmstrip) filmstrip->revealSelection();
+  } else if (ShootingViewerPart* viewer = context.viewer()) {
+    viewer->navigate(static_cast<int>(step));
   } else {
     model.selectRelative(step);
   }
@@ -66,8 +63,8 @@ bool handleArrow(std::uint16_t code, bool shift, ShootingLiveViewContext& contex
 }  // namespace
 
 bool handleShootingWorkspaceKey(const ShootingWorkspaceKeyPress& key, ShootingLiveViewContext& context) {
-  if (!context.workspace || !context.workspace->model()) return false;
-  ImageCaptureBackgroundShootingService& model = *context.workspace->model();
+  if (!context.workspace() || !context.workspace()->model()) return false;
+  ImageCaptureBackgroundShootingService& model = *context.workspace()->model();
 
   // Recognised by the typed character, so it follows the layout.
   if (key.command && !key.shift && !key.control && !key.option && key.characters == "a") {
@@ -78,14 +75,13 @@ bool handleShootingWorkspaceKey(const ShootingWorkspaceKeyPress& key, ShootingLi
   if (key.control || key.option || key.command) return false;
 
   const std::uint16_t code = key.keyCode.value_or(kNoKeyCode);
-  if (isSet(context.cropEditing) && context.cropEditing()) {
-    if (code == Keys::returnKey && isSet(context.cropDraftIsDirty) && context.cropDraftIsDirty() &&
-        isSet(context.applyCrop)) {
-      context.applyCrop();
+  if (ShootingInspectorPart* inspector = context.inspector(); inspector && inspector->cropEditing()) {
+    if (code == Keys::returnKey && inspector->cropDraftIsDirty()) {
+      inspector->applyCrop();
       return true;
     }
-    if (code == Keys::escape && isSet(context.cancelCrop)) {
-      context.cancelCrop();
+    if (code == Keys::escape) {
+      inspector->cancelCrop();
       return true;
     }
   }
@@ -94,13 +90,14 @@ bool handleShootingWorkspaceKey(const ShootingWorkspaceKeyPress& key, ShootingLi
   // Space and Delete belong to the workspace whatever it offers at the moment: passed on, they would
   // press a focused button or reach a list that deletes on its own.
   if (code == Keys::space) {
-    if (isSet(context.toggleZoom)) context.toggleZoom();
+    if (ShootingViewerPart* viewer = context.viewer()) viewer->toggleZoom();
     return true;
   }
   if (code == Keys::deleteBackward || code == Keys::forwardDelete) {
     const auto selected = model.selectedPhotoIDs.value();
     // Never trashes here: the view asks first.
-    if (!selected.empty() && isSet(context.requestTrash)) context.requestTrash(selected);
+    ShootingLiveViewCommands* commands = context.commands();
+    if (!selected.empty() && commands) commands->requestTrash(selected);
     return true;
   }
 

@@ -3,7 +3,7 @@
 namespace kelmora {
 
 class ShootingWorkspaceViewer;
-struct ShootingLiveViewContext;
+class ShootingLiveViewContext;
 struct ShootingWorkspaceKeyPress;
 struct ShootingZoomKind;
 
@@ -14,10 +14,10 @@ struct ShootingZoomKind;
 // strip to it; Space toggles fit and 100 %; Delete and Forward Delete ask to trash the selection;
 // the pick and reject keys mark the selection. Everything else passes on.
 //
-// Reads the context's commands at every key, so it always acts with the view's current ones; a step
-// whose command is empty is not offered and its key passes on, except Space and Delete, which the
-// workspace always keeps. Returns true when the key was used (the
-// event must reach nothing else). Main queue only.
+// Asks the context for its panes and commands at every key, so it always acts with the view's current
+// ones; a step whose pane or command is absent is not offered and its key passes on, except Space and
+// Delete, which the workspace always keeps. Returns true when the key was used (the event must reach
+// nothing else). Main queue only.
 bool handleShootingWorkspaceKey(const ShootingWorkspaceKeyPress& key, ShootingLiveViewContext& context);
 
 // What a zoom toggle asks of the viewer's bitmaps once the new zoom is known: native detail for it,

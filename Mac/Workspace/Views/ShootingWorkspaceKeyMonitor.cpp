@@ -94,7 +94,7 @@ bool ShootingWorkspaceKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
 std::unique_ptr<QObject> makeShootingWorkspaceKeyMonitor(ShootingLiveViewContext& context, QWidget* view) {
   ShootingLiveViewContext* shared = &context;
   return std::make_unique<ShootingWorkspaceKeyMonitor>(
-      view, [shared] { return shared->inputs && shared->inputs().interactive; },
+      view, [shared] { return shared->inputs().interactive; },
       [shared](const QKeyEvent& event) {
         return handleShootingWorkspaceKey(ShootingWorkspaceKeyPress::from(event), *shared);
       });

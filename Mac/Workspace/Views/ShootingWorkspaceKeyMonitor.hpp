@@ -11,7 +11,7 @@ class QWidget;
 
 namespace kelmora {
 
-struct ShootingLiveViewContext;
+class ShootingLiveViewContext;
 
 // The workspace's application-wide key monitor: while `view` is shown in a window it is an event filter
 // of the application and sees every key press before the widget it is meant for. It passes on, untouched,
@@ -52,7 +52,7 @@ class ShootingWorkspaceKeyMonitor : public QObject {
   QPointer<QObject> passedReceiver_;
 };
 
-// The registry's key monitor of the workspace view: enabled while the host's inputs say `interactive`,
+// The key monitor of the workspace view: enabled while the host's inputs say `interactive`,
 // handing keys to handleShootingWorkspaceKey over `context`.
 std::unique_ptr<QObject> makeShootingWorkspaceKeyMonitor(ShootingLiveViewContext& context, QWidget* view);
 

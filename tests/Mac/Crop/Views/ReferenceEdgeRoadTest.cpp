@@ -59,7 +59,7 @@ class ReferenceEdgeRoadTest : public test::ShootingInspectorHarness {
     return viewer;
   }
   QWidget* showViewer() {
-    installShootingLiveViewParts();
+    context.shownParts = &panes;
     auto* viewer = makeShootingViewerPart(context, window.get());
     viewer->setGeometry(0, 0, 900, 620);
     viewer->raise();
@@ -77,10 +77,7 @@ class ReferenceEdgeRoadTest : public test::ShootingInspectorHarness {
     EXPECT_TRUE(inspector->cropSession().editing());
   }
 
-  struct RestoreParts {
-    ShootingLiveViewParts saved = ShootingLiveViewParts::installed();
-    ~RestoreParts() { ShootingLiveViewParts::installed() = saved; }
-  } restoreParts;
+  ShootingLiveViewPanes panes;
 
   static void clickAt(QWidget& target, QPointF at) {
     QMouseEvent press(QEvent::MouseButtonPress, at, target.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,

@@ -55,6 +55,7 @@
 #include "Shared/Filmstrip/ShootingFilmstripSort.hpp"
 #include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Mac/Workspace/Views/StandInLiveViewContext.hpp"
 #include "tests/Support/Dispatch/ControlledMemoryPressure.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
@@ -97,7 +98,7 @@ class ShootingFilmstripViewTest : public ::testing::Test {
   std::unique_ptr<ShootingWorkspaceAssembly> assembly;
   testing::ImageFixtures fixtures;
   ShootingLiveViewInputs inputs;
-  ShootingLiveViewContext context;
+  kelmora::test::StandInLiveViewContext context;
   std::unique_ptr<QWidget> window;
   ShootingFilmstripPane* pane = nullptr;
   std::set<std::string> trashRequested;
@@ -156,9 +157,8 @@ class ShootingFilmstripViewTest : public ::testing::Test {
     assembly->model()->setUndoManager(undo);
 
     inputs.workspace = assembly.get();
-    context.workspace = assembly.get();
-    context.inputs = [this]() -> const ShootingLiveViewInputs& { return inputs; };
-    context.undoManager = [this] { return undo; };
+    context.shownWorkspace = assembly.get();
+    context.shownInputs = [this]() -> const ShootingLiveViewInputs& { return inputs; };
     context.requestTrash = [this](const std::set<std::string>& ids) { trashRequested = ids; };
 
     const auto shooting = store->session(placed.sessionID);
@@ -173,6 +173,7 @@ class ShootingFilmstripViewTest : public ::testing::Test {
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     pane = static_cast<ShootingFilmstripPane*>(makeShootingFilmstripPart(context, window.get()));
+    context.shownFilmstrip = pane;
     layout->addWidget(pane);
     place(FilmstripPlacement::leading, 2);
     window->show();
@@ -909,7 +910,8 @@ TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) 
     place(placement, columns);
     model().selectOnlyPhoto("p0000", FilmstripSelectionOrigin::keyboardNavigation);
     pump();
-    EXPECT_EQ(context.filmstripEffectiveColumns(), placement == FilmstripPlacement::leading ? columns : 1);
+    EXPECT_EQ(context.filmstrip()->effectiveColumns(),
+              placement == FilmstripPlacement::leading ? columns : 1);
     // Forward by rows (the strip's step), then back by single photos.
     auto stepAndCheck = [&](int step) {
       const int before = bar()->value();
@@ -930,12 +932,12 @@ TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) 
       EXPECT_GE(gap, 11) << *id << " " << rawValue(placement);
     };
     for (int i = 0; i < 30; ++i)
-      stepAndCheck(*context.filmstripRowDelta(+1) == 0 ? 1 : *context.filmstripRowDelta(+1));
+      stepAndCheck(*context.filmstrip()->rowDelta(+1) == 0 ? 1 : *context.filmstrip()->rowDelta(+1));
     for (int i = 0; i < 6; ++i) stepAndCheck(-1);
     model().selectOnlyPhoto("p1999", FilmstripSelectionOrigin::keyboardNavigation);
     pump();
     EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p1999")));
-    EXPECT_EQ(*context.filmstripRowDelta(+1), 0);  // the last photo has no row below
+    EXPECT_EQ(*context.filmstrip()->rowDelta(+1), 0);  // the last photo has no row below
     if (placement == FilmstripPlacement::leading && columns == 1) screenshot("filmstrip-leading-one-column");
   }
 }

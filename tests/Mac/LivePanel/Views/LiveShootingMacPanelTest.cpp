@@ -365,15 +365,14 @@ TEST(LiveShootingMacPanel, RoadTestWithTwoPhonesThroughTheMainWindow) {
   PanelFixture f(false);
   f.adapter->start();
   ASSERT_TRUE(MainQueue::runUntil([&] { return f.adapter->isListening(); }, 10s));
-  installShootingLiveViewParts();
   auto defaults = std::make_shared<Defaults>("app.kelmora", f.sandbox.configHome() / "panel-test.json",
                                              Defaults::Options{.autoFlushDelay = std::nullopt});
   defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
   MacMainWindowModel::Environment environment;
   environment.defaults = defaults;
-  auto window =
-      std::make_unique<MacMainWindow>(*f.adapter, std::make_shared<PlaceholderIPhoneDiscovery>(),
-                                      std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
+  auto window = std::make_unique<MacMainWindow>(
+      *f.adapter, std::make_shared<PlaceholderIPhoneDiscovery>(), std::make_shared<PlaceholderIPhoneSend>(),
+      std::move(environment), nullptr, std::make_shared<ShootingLiveViewPanes>());
   window->resize(760, 640);
   window->show();
   window->model().showMainSection(MacMainMode::shooting);

@@ -69,15 +69,14 @@ struct RoadFixture {
     // The user at the computer allows each phone's pairing; these roads are about what comes after.
     allowance = std::make_unique<test::AllowEveryPairing>(adapter->service());
     MainQueue::runUntilIdle();
-    installShootingLiveViewParts();
     auto defaults = std::make_shared<Defaults>("app.kelmora", sandbox.configHome() / "road-test.json",
                                                Defaults::Options{.autoFlushDelay = std::nullopt});
     defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
     MacMainWindowModel::Environment environment;
     environment.defaults = defaults;
-    window =
-        std::make_unique<MacMainWindow>(*adapter, std::make_shared<PlaceholderIPhoneDiscovery>(),
-                                        std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
+    window = std::make_unique<MacMainWindow>(
+        *adapter, std::make_shared<PlaceholderIPhoneDiscovery>(), std::make_shared<PlaceholderIPhoneSend>(),
+        std::move(environment), nullptr, std::make_shared<ShootingLiveViewPanes>());
     window->resize(900, 680);
     window->show();
     window->model().showMainSection(MacMainMode::shooting);

@@ -31,13 +31,12 @@ struct WindowWithConversion : test::WorkspaceShootingFixture {
   ImageConvertSessionStore& session = ImageConvertSessionStore::shared();
 
   WindowWithConversion() {
-    installShootingLiveViewParts();
     session.batch()->clearAll();
     MacMainWindowModel::Environment environment;
     environment.defaults = defaults;
-    window =
-        std::make_unique<MacMainWindow>(*adapter, std::make_shared<PlaceholderIPhoneDiscovery>(),
-                                        std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
+    window = std::make_unique<MacMainWindow>(
+        *adapter, std::make_shared<PlaceholderIPhoneDiscovery>(), std::make_shared<PlaceholderIPhoneSend>(),
+        std::move(environment), nullptr, std::make_shared<ShootingLiveViewPanes>());
     window->resize(1280, 800);
     window->show();
     window->refreshNow();

@@ -43,12 +43,11 @@ struct WindowOverShooting : test::WorkspaceShootingFixture {
   std::unique_ptr<MacMainWindow> window;
 
   WindowOverShooting() {
-    installShootingLiveViewParts();
     MacMainWindowModel::Environment environment;
     environment.defaults = defaults;
-    window =
-        std::make_unique<MacMainWindow>(*adapter, std::make_shared<PlaceholderIPhoneDiscovery>(),
-                                        std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
+    window = std::make_unique<MacMainWindow>(
+        *adapter, std::make_shared<PlaceholderIPhoneDiscovery>(), std::make_shared<PlaceholderIPhoneSend>(),
+        std::move(environment), nullptr, std::make_shared<ShootingLiveViewPanes>());
     window->resize(1180, 760);
     window->show();
     QApplication::setActiveWindow(window.get());

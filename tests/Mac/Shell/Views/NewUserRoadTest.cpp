@@ -23,6 +23,7 @@
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 #include "Mac/Viewer/Views/ShootingViewerArea.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
 #include "Platform/Updater/Updater.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
@@ -54,7 +55,6 @@ struct Road {
     allowance = std::make_unique<test::AllowEveryPairing>(adapter->service());
     adapter->start();
     EXPECT_TRUE(MainQueue::runUntil([&] { return adapter->isListening(); }, 10s));
-    installShootingLiveViewParts();
     defaults = std::make_shared<Defaults>("app.kelmora", sandbox.configHome() / "road.json",
                                           Defaults::Options{.autoFlushDelay = std::nullopt});
     defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
@@ -69,9 +69,9 @@ struct Road {
       if (!settings) settings = std::make_unique<MacSettingsWindow>(adapter->service(), updater, defaults);
       settings->show();
     };
-    window =
-        std::make_unique<MacMainWindow>(*adapter, std::make_shared<PlaceholderIPhoneDiscovery>(),
-                                        std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
+    window = std::make_unique<MacMainWindow>(
+        *adapter, std::make_shared<PlaceholderIPhoneDiscovery>(), std::make_shared<PlaceholderIPhoneSend>(),
+        std::move(environment), nullptr, std::make_shared<ShootingLiveViewPanes>());
     window->resize(1180, 760);
     window->show();
     QApplication::setActiveWindow(window.get());

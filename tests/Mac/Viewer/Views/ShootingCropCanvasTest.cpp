@@ -84,7 +84,7 @@ TEST_F(ShootingCropCanvasTest, ApplyWritesTheShootingAndUndoes) {
   controls().rotateRight()->click();
   settle();
   EXPECT_EQ(controls().outputSize()->text(), "400 \u00D7 400 px");
-  EXPECT_TRUE(context.cropDraftIsDirty());
+  EXPECT_TRUE(context.inspector()->cropDraftIsDirty());
   EXPECT_FALSE(inspector->tabButton(Pane::files)->isEnabled());
   inspector->cropFooter()->applyButton()->click();
   settle();

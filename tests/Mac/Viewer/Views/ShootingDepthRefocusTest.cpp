@@ -55,6 +55,8 @@ class ShootingDepthRefocusTest : public ViewerAreaHarness {
     viewer = static_cast<ShootingViewerArea*>(makeShootingViewerPart(context, window.get()));
     viewer->setGeometry(0, 0, 1080, 900);
     inspector = static_cast<ShootingInspector*>(makeShootingInspectorPart(context, window.get()));
+    context.shownViewer = viewer;
+    context.shownInspector = inspector;
     inspector->setGeometry(1080, 0, 320, 900);
     window->show();
     settle();

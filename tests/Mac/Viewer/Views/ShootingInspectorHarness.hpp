@@ -29,6 +29,7 @@
 #include "Platform/Undo/UndoManager.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Mac/Workspace/Views/StandInLiveViewContext.hpp"
 #include "tests/Support/Dispatch/ControlledMemoryPressure.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
@@ -57,7 +58,7 @@ class ShootingInspectorHarness : public ::testing::Test {
   std::unique_ptr<ShootingWorkspaceAssembly> assembly;
   testing::ImageFixtures fixtures;
   ShootingLiveViewInputs inputs;
-  ShootingLiveViewContext context;
+  kelmora::test::StandInLiveViewContext context;
   std::unique_ptr<QWidget> window;
   ShootingInspector* inspector = nullptr;
   std::map<std::string, std::string> ids;  // file name -> photo ID
@@ -87,9 +88,8 @@ class ShootingInspectorHarness : public ::testing::Test {
     assembly->model()->setUndoManager(undo);
 
     inputs.workspace = assembly.get();
-    context.workspace = assembly.get();
-    context.inputs = [this]() -> const ShootingLiveViewInputs& { return inputs; };
-    context.undoManager = [this] { return undo; };
+    context.shownWorkspace = assembly.get();
+    context.shownInputs = [this]() -> const ShootingLiveViewInputs& { return inputs; };
   }
 
   void TearDown() override {
@@ -150,6 +150,7 @@ class ShootingInspectorHarness : public ::testing::Test {
     window = std::make_unique<QWidget>();
     window->resize(320, 900);
     inspector = static_cast<ShootingInspector*>(makeShootingInspectorPart(context, window.get()));
+    context.shownInspector = inspector;
     inspector->resize(320, 900);
     window->show();
   }

@@ -34,6 +34,7 @@
 #include "Mac/Viewer/Views/ShootingPhotoWhiteBalanceSection.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "tests/Mac/Viewer/Views/ShootingInspectorHarness.hpp"
+#include "tests/Mac/Workspace/Views/StandInLiveViewParts.hpp"
 
 namespace kelmora {
 namespace {
@@ -359,16 +360,16 @@ TEST_F(ShootingInspectorTest, TheStoredPageIsKeptAndTestOrUnknownReadAsAdjustmen
   commit("a.jpg", fixtures.twoTone("a.jpg"));
   ASSERT_TRUE(open());
   Defaults::standard()->setString("shooting.workspace.inspectorPane", "test");
-  // The review controls another part builds sit in the header when the registry has them.
-  const ShootingLiveViewParts saved = ShootingLiveViewParts::installed();
-  ShootingLiveViewParts::installed().reviewControls = [](ShootingLiveViewContext&,
-                                                         QWidget* parent) -> QWidget* {
+  // The review controls another part builds sit in the header when the view's parts have them.
+  test::StandInLiveViewParts parts;
+  parts.makeReviewControls = [](ShootingLiveViewContext&, QWidget* parent) -> QWidget* {
     auto* controls = new QLabel("review controls", parent);
     controls->setObjectName("review");
     return controls;
   };
+  context.shownParts = &parts;
   build();
-  ShootingLiveViewParts::installed() = saved;
+  context.shownParts = nullptr;
   EXPECT_TRUE(inspector->findChild<QLabel*>("review"));
   EXPECT_TRUE(inspector->tabButton(Pane::adjustments)->isChecked());
   EXPECT_TRUE(inspector->adjustmentsPage()->isVisible());
@@ -378,9 +379,9 @@ TEST_F(ShootingInspectorTest, TheStoredPageIsKeptAndTestOrUnknownReadAsAdjustmen
   EXPECT_EQ(Defaults::standard()->string("shooting.workspace.inspectorPane"), "files");
   EXPECT_TRUE(inspector->filesPage()->isVisible());
   EXPECT_FALSE(inspector->cropFooter()->isVisible());
-  EXPECT_TRUE(context.cropEditing && context.cropDraftIsDirty && context.applyCrop && context.cancelCrop);
-  window.reset();  // the inspector goes: the commands it offered go with it
-  EXPECT_FALSE(context.cropEditing);
+  // The crop commands the keys and the viewer reach answer from the inspector's own session.
+  EXPECT_EQ(context.inspector(), inspector);
+  EXPECT_EQ(inspector->cropEditing(), inspector->cropSession().editing().has_value());
 }
 
 }  // namespace

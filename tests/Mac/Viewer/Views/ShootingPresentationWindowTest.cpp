@@ -90,7 +90,7 @@ TEST_F(ShootingPresentationTwoScreensTest, MirrorsTheViewerOnScreenTwoAndComesBa
   // Zoomed in, the window shows the viewer's visible region. Zooming to 100 % also has the viewer decode
   // the original on a queue of its own and show it, mirrored, once it is there: the wait takes that in
   // too, so that it cannot land among the frames published below.
-  context.toggleZoom();
+  context.viewer()->toggleZoom();
   ASSERT_TRUE(runUntil([&] {
     settle();
     const auto& original = pipeline().inspectionPreview.value();

@@ -20,6 +20,7 @@
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "tests/Mac/Viewer/Views/ViewerAreaHarness.hpp"
+#include "tests/Mac/Workspace/Views/StandInLiveViewParts.hpp"
 
 namespace kelmora {
 namespace {
@@ -54,8 +55,8 @@ TEST_F(ShootingViewerAreaTest, OpensFittedAndTheHundredCommandShowsTheFilesPixel
   EXPECT_EQ(label("viewerPosition")->text().toStdString(), "1 / 4");
   saveScreenshot(window->grab().toImage(), "viewer-fit.png");
 
-  ASSERT_TRUE(context.toggleZoom);
-  context.toggleZoom();  // fit -> 100 %
+  ASSERT_NE(context.viewer(), nullptr);
+  context.viewer()->toggleZoom();  // fit -> 100 %
   settle();
   EXPECT_TRUE(viewer->viewerWantsNativeDetail());
   ASSERT_TRUE(runUntil([&] {
@@ -76,7 +77,7 @@ TEST_F(ShootingViewerAreaTest, OpensFittedAndTheHundredCommandShowsTheFilesPixel
   EXPECT_LT(meanDifference(shot, expected), 1.0);
   saveScreenshot(window->grab().toImage(), "viewer-100.png");
 
-  context.toggleZoom();  // back to fit
+  context.viewer()->toggleZoom();  // back to fit
   settle();
   EXPECT_EQ(scroll().zoomMode, ShootingZoomScrollView::ZoomMode::fit);
   EXPECT_FALSE(viewer->viewerWantsNativeDetail());
@@ -132,8 +133,8 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   EXPECT_NE(viewer->comparePanes().right->editRevision, "stale");
 
   // The filmstrip's plain click fills the focused pane.
-  ASSERT_TRUE(context.compareFocusSide);
-  EXPECT_EQ(context.compareFocusSide(), 1);
+  ASSERT_NE(context.viewer(), nullptr);
+  EXPECT_EQ(context.viewer()->compareFocusSide(), 1);
 
   // Pick and reject in a pane reach the model, through the mark pair in its viewer style.
   ASSERT_NE(pane->markPair(), nullptr);
@@ -163,13 +164,13 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   }
   ASSERT_TRUE(after);
   // The command the key handler's arrows call.
-  ASSERT_TRUE(context.navigateViewer);
-  context.navigateViewer(visible.back().id == a ? -1 : 1);
+  ASSERT_NE(context.viewer(), nullptr);
+  context.viewer()->navigate(visible.back().id == a ? -1 : 1);
   settle();
   EXPECT_EQ(viewer->compareState().rightID, after);
   viewer->setViewerMode(ShootingViewerMode::single);
   settle();
-  EXPECT_EQ(context.compareFocusSide(), std::nullopt);
+  EXPECT_EQ(context.viewer()->compareFocusSide(), std::nullopt);
   EXPECT_FALSE(viewer->comparePanes().image(S::left));
   EXPECT_TRUE(pipeline().compareRetainPhotoIDs().empty());
   EXPECT_FALSE(model().blocksFollowLatestNavigation);
@@ -229,11 +230,11 @@ TEST_F(ShootingViewerAreaTest, SpaceFromAZoomStepGoesToHundredPercent) {
   viewer->zoomBy(1.5);
   settle();
   ASSERT_EQ(viewer->zoom().kind.kind, ShootingZoomKind::Case::scale);
-  context.toggleZoom();
+  context.viewer()->toggleZoom();
   settle();
   EXPECT_EQ(viewer->zoom().kind.kind, ShootingZoomKind::Case::hundred);
   EXPECT_NEAR(scroll().magnification(), 1 / scroll().backingScale(), 1e-9);
-  context.toggleZoom();
+  context.viewer()->toggleZoom();
   settle();
   EXPECT_EQ(viewer->zoom().kind.kind, ShootingZoomKind::Case::fit);
 }
@@ -287,12 +288,10 @@ TEST_F(ShootingViewerAreaTest, ThePositionFollowsTheReviewFilterBothWays) {
 // The crop frame comes as the crop edit opens and goes as it closes, on the crop session's announcement
 // alone: nothing else runs in between.
 TEST_F(ShootingViewerAreaTest, TheCropFrameFollowsTheCropEditAsItIsAnnounced) {
-  struct Restore {
-    ShootingLiveViewParts saved = ShootingLiveViewParts::installed();
-    ~Restore() { ShootingLiveViewParts::installed() = saved; }
-  } restore;
+  test::StandInLiveViewParts parts;
+  context.shownParts = &parts;
   int canvases = 0;
-  ShootingLiveViewParts::installed().cropCanvas = [&](ShootingLiveViewContext&, QWidget* parent) {
+  parts.makeCropCanvas = [&](ShootingLiveViewContext&, QWidget* parent) -> QWidget* {
     ++canvases;
     auto* canvas = new QWidget(parent);
     canvas->setObjectName("standInCropCanvas");

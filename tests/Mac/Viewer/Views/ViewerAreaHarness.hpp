@@ -28,6 +28,7 @@
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Mac/Viewer/Views/ViewerTestFixtures.hpp"
+#include "tests/Mac/Workspace/Views/StandInLiveViewContext.hpp"
 #include "tests/Support/Dispatch/ControlledMemoryPressure.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
@@ -52,7 +53,7 @@ class ViewerAreaHarness : public ::testing::Test {
   test::ControlledMemoryPressure memoryPressure;  // never the machine's
   std::unique_ptr<ShootingWorkspaceAssembly> assembly;
   ShootingLiveViewInputs inputs;
-  ShootingLiveViewContext context;
+  kelmora::test::StandInLiveViewContext context;
   std::unique_ptr<QWidget> window;
   ShootingViewerArea* viewer = nullptr;
   std::map<std::string, std::string> ids;  // file name -> photo ID
@@ -83,9 +84,8 @@ class ViewerAreaHarness : public ::testing::Test {
     assembly = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
     assembly->model()->setUndoManager(undo);
     inputs.workspace = assembly.get();
-    context.workspace = assembly.get();
-    context.inputs = [this]() -> const ShootingLiveViewInputs& { return inputs; };
-    context.undoManager = [this] { return undo; };
+    context.shownWorkspace = assembly.get();
+    context.shownInputs = [this]() -> const ShootingLiveViewInputs& { return inputs; };
     const auto& files = viewerFixtures();
     commit("detail.jpg", files.detail24);
     commit("p2400.jpg", files.jpeg2400);
@@ -129,6 +129,7 @@ class ViewerAreaHarness : public ::testing::Test {
     window = std::make_unique<QWidget>();
     window->resize(size);
     viewer = static_cast<ShootingViewerArea*>(makeShootingViewerPart(context, window.get()));
+    context.shownViewer = viewer;
     viewer->setGeometry(0, 0, size.width(), size.height());
     window->show();
     settle();

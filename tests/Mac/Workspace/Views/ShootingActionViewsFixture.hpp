@@ -26,6 +26,7 @@
 #include "Platform/Undo/UndoManager.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Mac/Workspace/Views/StandInLiveViewContext.hpp"
 #include "tests/Support/Dispatch/ControlledMemoryPressure.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
@@ -55,7 +56,7 @@ class ShootingActionViewsTest : public ::testing::Test {
   testing::ImageFixtures fixtures;
   std::vector<std::string> ids;  // the committed photos, in filmstrip order
   ShootingLiveViewInputs inputs;
-  ShootingLiveViewContext context;
+  kelmora::test::StandInLiveViewContext context;
   std::unique_ptr<QWidget> window;
 
   void SetUp() override {
@@ -93,9 +94,8 @@ class ShootingActionViewsTest : public ::testing::Test {
     }));
     inputs.workspace = assembly.get();
     inputs.sessionIndex = index.get();
-    context.workspace = assembly.get();
-    context.inputs = [this]() -> const ShootingLiveViewInputs& { return inputs; };
-    context.undoManager = [this] { return undo; };
+    context.shownWorkspace = assembly.get();
+    context.shownInputs = [this]() -> const ShootingLiveViewInputs& { return inputs; };
     window = std::make_unique<QWidget>();
     window->resize(640, 360);
   }

@@ -22,7 +22,6 @@ namespace {
 
 TEST(ShootingLightroomAlerts, TheHandoffMessageAndTheVersionPickAreShown) {
   test::WorkspaceShootingFixture f;
-  test::InterimPartsOnly interim;
   ShootingWorkspaceHost::Sources sources{f.adapter->workspaceAssembly(),
                                          &f.adapter->service(),
                                          &f.adapter->live(),

@@ -1,4 +1,4 @@
-// Guards against a workspace view that ignores the installed parts, builds them before its own
+// Guards against a workspace view that ignores the parts it is given, builds them before its own
 // commands are in the context, never hands the player the shown video, keeps the key monitor after
 // leaving the window, or does not ask the session menu and review controls where they belong.
 #include <QLabel>
@@ -9,9 +9,11 @@
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/Views/ShootingInterimInspector.hpp"
+#include "Mac/Workspace/Views/ShootingInterimViewer.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHeader.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
+#include "tests/Mac/Workspace/Views/StandInLiveViewParts.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
 
 namespace kelmora {
@@ -32,6 +34,9 @@ class StandInStrip : public ShootingFilmstripPart {
   void setStrip(FilmstripPlacement placement, double extent, int, bool live) override {
     if (!live) record_.strips.push_back(std::string(rawValue(placement)) + " " + std::to_string(int(extent)));
   }
+  int effectiveColumns() const override { return 1; }
+  std::optional<int> rowDelta(int) const override { return std::nullopt; }
+  void revealSelection() override {}
 
  private:
   Record& record_;
@@ -58,31 +63,29 @@ struct Monitor : QObject {
   Record& record_;
 };
 
-TEST(ShootingLiveViewParts, TheViewBuildsTheInstalledPartsAndHandsThemWhatTheyShow) {
+TEST(ShootingLiveViewParts, TheViewBuildsTheGivenPartsAndHandsThemWhatTheyShow) {
   test::WorkspaceShootingFixture f;
-  test::InterimPartsOnly restore;
   Record record;
-  auto& parts = ShootingLiveViewParts::installed();
+  auto parts = std::make_shared<test::StandInLiveViewParts>();
   auto commandsSet = [&](ShootingLiveViewContext& context) {
-    if (!context.requestTrash || !context.toggleZoom || !context.togglePlayback)
-      record.commandsBeforeParts = false;
+    if (!context.commands()) record.commandsBeforeParts = false;
   };
-  parts.filmstrip = [&](ShootingLiveViewContext& context, QWidget* parent) -> ShootingFilmstripPart* {
+  parts->makeFilmstrip = [&](ShootingLiveViewContext& context, QWidget* parent) -> ShootingFilmstripPart* {
     commandsSet(context);
     return new StandInStrip(record, parent);
   };
-  parts.player = [&](ShootingLiveViewContext& context, QWidget* parent) -> ShootingPlayerPart* {
+  parts->makePlayer = [&](ShootingLiveViewContext& context, QWidget* parent) -> ShootingPlayerPart* {
     commandsSet(context);
     return new StandInPlayer(record, parent);
   };
-  parts.keyMonitor = [&](ShootingLiveViewContext&, QWidget*) -> std::unique_ptr<QObject> {
+  parts->makeKeyMonitor = [&](ShootingLiveViewContext&, QWidget*) -> std::unique_ptr<QObject> {
     return std::make_unique<Monitor>(record);
   };
-  parts.sessionMenu = [&](QMenu* menu, ShootingLiveViewContext&) {
+  parts->sessionMenu = [&](QMenu* menu, ShootingLiveViewContext&) {
     ++record.sessionMenus;
     menu->addAction("Rename…");
   };
-  parts.reviewControls = [](ShootingLiveViewContext&, QWidget* parent) -> QWidget* {
+  parts->makeReviewControls = [](ShootingLiveViewContext&, QWidget* parent) -> QWidget* {
     auto* label = new QLabel("marks", parent);
     label->setObjectName("standInReviewControls");
     return label;
@@ -91,7 +94,8 @@ TEST(ShootingLiveViewParts, TheViewBuildsTheInstalledPartsAndHandsThemWhatTheySh
   ASSERT_TRUE(f.open());
   ShootingWorkspaceHost::Sources sources{
       f.adapter->workspaceAssembly(), &f.adapter->service(), &f.adapter->live(), nullptr, {}};
-  auto host = std::make_unique<ShootingWorkspaceHost>(ShootingWorkspaceHost::makeInputs(sources), f.defaults);
+  auto host = std::make_unique<ShootingWorkspaceHost>(ShootingWorkspaceHost::makeInputs(sources), f.defaults,
+                                                      nullptr, parts);
   ShootingLiveView& view = *host->view();
   EXPECT_TRUE(record.commandsBeforeParts);
   EXPECT_EQ(record.monitors, 0) << "no key monitor before the view is in a window";
@@ -101,7 +105,9 @@ TEST(ShootingLiveViewParts, TheViewBuildsTheInstalledPartsAndHandsThemWhatTheySh
   ASSERT_FALSE(record.strips.empty());
   EXPECT_EQ(record.strips.back(), "leading 260");
   auto* inspector = dynamic_cast<ShootingInterimInspector*>(view.inspector());
-  ASSERT_NE(inspector, nullptr) << "no inspector installed: the view's own";
+  ASSERT_NE(inspector, nullptr) << "no inspector built: the view's own";
+  auto* viewer = dynamic_cast<ShootingInterimViewer*>(view.viewer());
+  ASSERT_NE(viewer, nullptr) << "no viewer built: the view's own";
   EXPECT_NE(inspector->findChild<QLabel*>("standInReviewControls"), nullptr);
 
   // A video goes to the player; a still afterwards clears it.
@@ -109,17 +115,17 @@ TEST(ShootingLiveViewParts, TheViewBuildsTheInstalledPartsAndHandsThemWhatTheySh
   model.selectOnlyPhoto(f.photoIDs[2], FilmstripSelectionOrigin::thumbnailClick);
   ASSERT_FALSE(record.playerShows.empty());
   EXPECT_EQ(record.playerShows.back(), f.photoIDs[2]);
-  EXPECT_TRUE(view.context().togglePlayback());
+  EXPECT_TRUE(view.context().viewer()->togglePlayback());
   EXPECT_EQ(record.playbackToggles, 1);
-  const int zoomToken = view.zoom().token;
-  view.context().toggleZoom();
-  EXPECT_EQ(view.zoom().kind.kind, ShootingZoomKind::Case::hundred);
+  const int zoomToken = viewer->zoom().token;
+  view.context().viewer()->toggleZoom();
+  EXPECT_EQ(viewer->zoom().kind.kind, ShootingZoomKind::Case::hundred);
   model.selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
   EXPECT_EQ(record.playerShows.back(), "");
-  EXPECT_EQ(view.zoom().kind.kind, ShootingZoomKind::Case::fit) << "a new photo opens fitted";
-  EXPECT_GT(view.zoom().token, zoomToken + 1);
+  EXPECT_EQ(viewer->zoom().kind.kind, ShootingZoomKind::Case::fit) << "a new photo opens fitted";
+  EXPECT_GT(viewer->zoom().token, zoomToken + 1);
 
-  // The header's session menu asks the installed one each time it opens.
+  // The header's session menu asks the given parts' one each time it opens.
   QMenu* menu = view.header()->sessionMenuButton()->menu();
   ASSERT_NE(menu, nullptr);
   Q_EMIT menu->aboutToShow();

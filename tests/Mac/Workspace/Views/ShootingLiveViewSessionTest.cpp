@@ -26,7 +26,6 @@ namespace {
 
 TEST(ShootingLiveViewSession, ACompletedSessionShowsItsSummaryIsRenamedAndACleanDeletionClosesTheReview) {
   test::WorkspaceShootingFixture f;
-  test::InterimPartsOnly interim;
   ShootingSessionIndex& index = ShootingSessionIndex::shared();
   ShootingSessionWire wire;
   wire.sessionID = UUID::random();

@@ -40,7 +40,6 @@ namespace {
 namespace Settings = ShootingWorkspaceSettings;
 
 struct ViewOverShooting : test::WorkspaceShootingFixture {
-  test::InterimPartsOnly interim;
   std::unique_ptr<ShootingWorkspaceHost> host;
 
   explicit ViewOverShooting(bool open = true) {

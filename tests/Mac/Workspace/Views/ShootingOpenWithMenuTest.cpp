@@ -15,6 +15,7 @@
 
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "tests/Mac/Workspace/Views/OpenedShootingFixture.hpp"
+#include "tests/Mac/Workspace/Views/StandInLiveViewContext.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Paths/BuildTree.hpp"
@@ -30,7 +31,7 @@ class ShootingOpenWithMenuTest : public ::testing::Test {
  protected:
   test::FakeApplications& apps = test::FakeApplications::shared();
   test::TempDir folder{"kelmora-open-menu"};
-  ShootingLiveViewContext context;  // no workspace: the files are opened as they are
+  kelmora::test::StandInLiveViewContext context;  // no workspace: the files are opened as they are
   QMenu menu;
 
   void SetUp() override {
@@ -97,7 +98,7 @@ TEST_F(ShootingOpenWithMenuTest, AnEntryStartsItsApplicationWithTheFilesAsTheyAr
 TEST_F(ShootingOpenWithMenuTest, TheWorkspacesPhotosOpenThroughTheWorkspaceAndItsFailuresAreShown) {
   test::OpenedShootingFixture shooting(2);
   ASSERT_EQ(shooting.visible.size(), 2u);
-  context.workspace = shooting.assembly.get();
+  context.shownWorkspace = shooting.assembly.get();
   const std::vector<fs::path> files = {shooting.fileOf(shooting.visible[1]),
                                        shooting.fileOf(shooting.visible[0])};
   populateShootingOpenWithMenu(&menu, context, files);

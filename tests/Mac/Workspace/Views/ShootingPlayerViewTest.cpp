@@ -33,6 +33,7 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Mac/Workspace/Views/StandInLiveViewContext.hpp"
 #include "tests/Support/Dispatch/ControlledMemoryPressure.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
@@ -88,7 +89,7 @@ class ShootingPlayerViewTest : public ::testing::Test {
   std::unique_ptr<ShootingWorkspaceAssembly> assembly;
   testing::ImageFixtures fixtures;
   ShootingLiveViewInputs inputs;
-  ShootingLiveViewContext context;
+  kelmora::test::StandInLiveViewContext context;
   std::unique_ptr<QWidget> window;
   ShootingPlayerView* player = nullptr;
   std::map<std::string, std::string> ids;  // name -> photo ID
@@ -139,8 +140,8 @@ class ShootingPlayerViewTest : public ::testing::Test {
     ASSERT_TRUE(lostMotion);
     fs::remove(*lostMotion);
 
-    context.workspace = assembly.get();
-    context.inputs = [this]() -> const ShootingLiveViewInputs& { return inputs; };
+    context.shownWorkspace = assembly.get();
+    context.shownInputs = [this]() -> const ShootingLiveViewInputs& { return inputs; };
     window = std::make_unique<QWidget>();
     window->resize(480, 320);
     auto* still = new QLabel(window.get());  // what the viewer shows below the player

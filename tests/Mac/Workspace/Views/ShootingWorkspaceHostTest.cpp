@@ -64,7 +64,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ShootingWorkspaceHost, OnlyAnUnequalValueReachesTheViewAndCallbacksReachTheLiveSide) {
   test::WorkspaceShootingFixture f;
-  test::InterimPartsOnly interim;
   ASSERT_TRUE(f.open());
   f.adapter->live().status().flushPendingPublication();
   auto other = f.adapter->live().coordinator().createDormantSession("Party", Date::now());

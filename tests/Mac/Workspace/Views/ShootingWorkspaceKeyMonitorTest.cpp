@@ -18,6 +18,7 @@
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "tests/Mac/Workspace/Views/OpenedShootingFixture.hpp"
+#include "tests/Mac/Workspace/Views/StandInLiveViewContext.hpp"
 
 namespace kelmora {
 namespace {
@@ -51,7 +52,7 @@ class ShootingWorkspaceKeyMonitorTest : public ::testing::Test {
   std::vector<std::string>& visible = shooting.visible;
 
   ShootingLiveViewInputs inputs;
-  ShootingLiveViewContext context;
+  kelmora::test::StandInLiveViewContext context;
   std::vector<std::string> log;
   bool cropOpen = false;
   bool cropDirty = false;
@@ -67,8 +68,8 @@ class ShootingWorkspaceKeyMonitorTest : public ::testing::Test {
     select({1});
 
     inputs.workspace = shooting.assembly.get();
-    context.workspace = shooting.assembly.get();
-    context.inputs = [this]() -> const ShootingLiveViewInputs& { return inputs; };
+    context.shownWorkspace = shooting.assembly.get();
+    context.shownInputs = [this]() -> const ShootingLiveViewInputs& { return inputs; };
     context.requestTrash = [this](const std::set<std::string>& ids) {
       log.push_back("trash " + std::to_string(ids.size()));
     };

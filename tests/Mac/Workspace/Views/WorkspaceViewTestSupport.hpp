@@ -119,13 +119,6 @@ bool settle(Predicate done, std::chrono::seconds limit = std::chrono::seconds(60
   return true;
 }
 
-// The registry empty for the test's life, so the view shows its own plain parts; restored afterwards.
-struct InterimPartsOnly {
-  ShootingLiveViewParts saved = ShootingLiveViewParts::installed();
-  InterimPartsOnly() { ShootingLiveViewParts::installed() = {}; }
-  ~InterimPartsOnly() { ShootingLiveViewParts::installed() = saved; }
-};
-
 inline void saveScreenshot(QWidget& widget, const std::string& name) {
   const auto folder = buildDirectory() / "artifacts" / "screenshots";
   std::filesystem::create_directories(folder);
