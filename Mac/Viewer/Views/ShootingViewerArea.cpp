@@ -281,15 +281,6 @@ bool ShootingViewerArea::togglePlayback() {
   return player_ != nullptr && player_->togglePlayback();
 }
 
-void ShootingViewerArea::assignCompareSide(const std::string& photoID, int side) {
-  assignCompareSide(side == 0 ? ShootingCompareSide::left : ShootingCompareSide::right, photoID);
-}
-
-std::optional<int> ShootingViewerArea::compareFocusSide() const {
-  if (viewerMode_ != ShootingViewerMode::compare) return std::nullopt;
-  return compare_.focus == ShootingCompareSide::left ? 0 : 1;
-}
-
 bool ShootingViewerArea::cropEditing() {
   const ShootingInspectorPart* inspector = context_.inspector();
   return inspector != nullptr && inspector->cropEditing();

@@ -224,4 +224,13 @@ void ShootingViewerArea::refreshCompareViews() {
   }
 }
 
+void ShootingViewerArea::assignCompareSide(const std::string& photoID, int side) {
+  assignCompareSide(side == 0 ? ShootingCompareSide::left : ShootingCompareSide::right, photoID);
+}
+
+std::optional<int> ShootingViewerArea::compareFocusSide() const {
+  if (viewerMode_ != ShootingViewerMode::compare) return std::nullopt;
+  return compare_.focus == ShootingCompareSide::left ? 0 : 1;
+}
+
 }  // namespace kelmora
