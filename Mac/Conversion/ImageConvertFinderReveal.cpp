@@ -1,15 +1,10 @@
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
 
-#include <fcntl.h>
-
-#include <cctype>
 #include <set>
 #include <string>
 #include <thread>
 
-#include <fmt/format.h>
-
-#include "Platform/Process/ChildProcess.hpp"
+#include "Platform/Workspace/SystemWorkspace.hpp"
 
 namespace kelmora {
 namespace {
@@ -23,13 +18,6 @@ std::filesystem::path standardized(const std::filesystem::path& p) {
 bool existsAt(const std::filesystem::path& p) {
   std::error_code ec;
   return std::filesystem::exists(p, ec);
-}
-
-// Runs a program found on PATH with an argument vector and waits for it; true on exit status 0. The
-// file manager answers at once; the bound only keeps a wedged session bus from holding the worker.
-bool run(const std::vector<std::string>& argv) {
-  const auto result = ChildProcess::run(argv, std::chrono::seconds(30), 65536);
-  return result && result->succeeded();
 }
 
 }  // namespace
@@ -56,38 +44,18 @@ Action action(const std::vector<std::filesystem::path>& urls,
 
 }  // namespace ImageConvertFinderRevealLogic
 
-std::string ImageConvertFinderReveal::fileURI(const std::filesystem::path& path) {
-  std::string out = "file://";
-  for (unsigned char c : path.string()) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-      out += static_cast<char>(c);
-    } else {
-      out += fmt::format("%{:02X}", c);
-    }
-  }
-  return out;
-}
-
 void ImageConvertFinderReveal::reveal(const std::vector<std::filesystem::path>& urls,
                                       const std::optional<std::filesystem::path>& folder) {
   using Kind = ImageConvertFinderRevealLogic::Action::Kind;
   auto decision = ImageConvertFinderRevealLogic::action(urls, folder, existsAt);
   if (decision.kind == Kind::none) return;
-  std::string list;
-  for (const auto& u : decision.urls) {
-    if (!list.empty()) list.push_back(',');
-    list.append(fileURI(u));
-  }
-  const std::string method = decision.kind == Kind::selectFiles ? "org.freedesktop.FileManager1.ShowItems"
-                                                                : "org.freedesktop.FileManager1.ShowFolders";
-  const std::filesystem::path fallback =
-      decision.kind == Kind::selectFiles ? decision.urls.front().parent_path() : decision.urls.front();
   // Started in the background so a slow or missing file manager never blocks the main thread.
-  std::thread([method, list, fallback] {
-    const bool shown = run({"dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
-                            "--dest=org.freedesktop.FileManager1", "--type=method_call",
-                            "/org/freedesktop/FileManager1", method, "array:string:" + list, "string:"});
-    if (!shown) run({"xdg-open", fileURI(fallback)});
+  std::thread([decision = std::move(decision)] {
+    if (decision.kind == Kind::selectFiles) {
+      (void)SystemWorkspace::reveal(decision.urls);
+    } else {
+      (void)SystemWorkspace::revealFolder(decision.urls.front());
+    }
   }).detach();
 }
 

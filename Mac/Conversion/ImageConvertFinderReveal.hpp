@@ -1,6 +1,6 @@
 #pragma once
 // Showing converted files in the file manager: the decision (select files, open their folder, nothing)
-// and its execution through the freedesktop FileManager1 D-Bus interface, falling back to xdg-open.
+// and its execution through SystemWorkspace's reveals.
 
 #include <filesystem>
 #include <functional>
@@ -34,14 +34,12 @@ class ImageConvertFinderRevealing {
                       const std::optional<std::filesystem::path>& folder) = 0;
 };
 
-// ShowItems / ShowFolders on the session bus (run as `dbus-send` with an argument vector, the URIs
-// percent-encoded); when no file manager answers, `xdg-open` on the folder.
+// Selects the files (SystemWorkspace::reveal) or shows the folder (SystemWorkspace::revealFolder) on a
+// thread of its own, so the main thread never waits for the file manager.
 class ImageConvertFinderReveal : public ImageConvertFinderRevealing {
  public:
   void reveal(const std::vector<std::filesystem::path>& urls,
               const std::optional<std::filesystem::path>& folder) override;
-  // A file:// URI with every byte outside the unreserved set and "/" percent-encoded.
-  static std::string fileURI(const std::filesystem::path& path);
 };
 
 // Records calls instead of revealing; for tests and previews.

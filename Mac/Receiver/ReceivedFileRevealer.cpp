@@ -1,7 +1,5 @@
 #include "Mac/Receiver/ReceivedFileRevealer.hpp"
 
-#include <fmt/format.h>
-
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -34,20 +32,6 @@ ReceivedFileRevealer::ReceivedFileRevealer(AlertHandler onAlert, Launcher launch
       opener_(opener ? std::move(opener)
                      : Opener([](const std::string& path) { return SystemWorkspace::open(path); })) {}
 
-std::string ReceivedFileRevealer::fileURI(const std::string& path) {
-  std::string uri = "file://";
-  for (const unsigned char c : path) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-    if (plain) {
-      uri += static_cast<char>(c);
-    } else {
-      uri += fmt::format("%{:02X}", c);
-    }
-  }
-  return uri;
-}
-
 void ReceivedFileRevealer::revealReceivedFile(const ReceivedTransferRecord& record) {
   if (record.finalPath.empty()) return;
   std::error_code ec;
@@ -57,15 +41,7 @@ void ReceivedFileRevealer::revealReceivedFile(const ReceivedTransferRecord& reco
     }
     return;
   }
-  // The file manager's own "show this item" call; the argument vector is never a shell line, and the URI
-  // is percent-encoded, so a file name cannot become a second argument or a GVariant of its own.
-  const std::string items = "['" + fileURI(ReceivedHistoryPath::persistedFile(record.finalPath)) + "']";
-  if (launcher_({"gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
-                 "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItems", items,
-                 ""})) {
-    return;
-  }
-  if (const auto folder = ReceivedHistoryPath::folderPath(record.finalPath)) launcher_({"xdg-open", *folder});
+  SystemWorkspace::reveal({ReceivedHistoryPath::persistedFile(record.finalPath)}, launcher_);
 }
 
 void ReceivedFileRevealer::openReceivedFile(const ReceivedTransferRecord& record) {

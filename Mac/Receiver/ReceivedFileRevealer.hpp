@@ -17,8 +17,8 @@ struct ReceivedHistoryAlert {
   friend bool operator==(const ReceivedHistoryAlert&, const ReceivedHistoryAlert&) = default;
 };
 
-// Shows a received file in the file manager (org.freedesktop.FileManager1 ShowItems over D-Bus, else the
-// file's folder through xdg-open), opens it in its application, or opens a history folder. Missing
+// Shows a received file in the file manager (SystemWorkspace::reveal, through the launcher), opens it in its
+// application, or opens a history folder. Missing
 // items are handed to `onAlert` (the views show the alert). The launcher runs an argument vector (never
 // a shell) and reports success; the default one runs it through ChildProcess with a short time limit
 // (blocking: call off the main queue). The opener starts a file's default application; the default one
@@ -38,9 +38,6 @@ class ReceivedFileRevealer {
   void openReceivedFile(const ReceivedTransferRecord& record);
   // Empty path: nothing. Existing item: opened. Otherwise the missing-folder alert.
   void openHistoryDestination(const std::string& folderPath);
-
-  // The "file://" URI of an absolute path, each byte outside the unreserved set and "/" percent-encoded.
-  static std::string fileURI(const std::string& path);
 
  private:
   AlertHandler onAlert_;

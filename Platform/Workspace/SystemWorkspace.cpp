@@ -16,7 +16,34 @@ namespace {
 
 constexpr auto kQueryTime = 5s;
 
-// "file://" and the path, each byte outside the unreserved set and "/" percent-encoded.
+// The file manager's own call, one item per URI; the URIs' encoding leaves no quote to break the list.
+bool showInFileManager(const char* method, const std::vector<fs::path>& items, const CommandRunner& run) {
+  std::string list = "[";
+  for (const auto& item : items) {
+    if (list.size() > 1) list += ", ";
+    list += '\'';
+    list += fileURI(item);
+    list += '\'';
+  }
+  list += "]";
+  return run({"gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
+              "/org/freedesktop/FileManager1", "--method",
+              std::string("org.freedesktop.FileManager1.") + method, list, ""});
+}
+
+// Without a file manager on the bus: the folder through xdg-open, and where that is missing or fails, through
+// the desktop's opener in process.
+bool openFallbackFolder(const fs::path& folder, const CommandRunner& run) {
+  return run({"xdg-open", folder.string()}) || open(folder);
+}
+
+}  // namespace
+
+bool runCommand(const std::vector<std::string>& argv) {
+  const auto result = ChildProcess::run(argv, kQueryTime, 4096);
+  return result && result->succeeded();
+}
+
 std::string fileURI(const fs::path& path) {
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string uri = "file://";
@@ -32,8 +59,6 @@ std::string fileURI(const fs::path& path) {
   }
   return uri;
 }
-
-}  // namespace
 
 std::optional<fs::path> defaultApplication(const fs::path& file) {
   auto found = OpenWithApplications::applications(file);
@@ -55,23 +80,13 @@ bool openFolder(const fs::path& folder) {
   return OpenWithApplications::openWithDefault(folder);
 }
 
-bool reveal(const std::vector<fs::path>& files) {
+bool reveal(const std::vector<fs::path>& files, const CommandRunner& run) {
   if (files.empty()) return false;
-  std::string items = "[";
-  for (const auto& file : files) {
-    if (items.size() > 1) items += ", ";
-    // The URI's encoding leaves no quote to break the list.
-    items += '\'';
-    items += fileURI(file);
-    items += '\'';
-  }
-  items += "]";
-  auto shown = ChildProcess::run(
-      {"gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
-       "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItems", items, ""},
-      kQueryTime, 4096);
-  if (shown && shown->succeeded()) return true;
-  return open(files.front().parent_path());
+  return showInFileManager("ShowItems", files, run) || openFallbackFolder(files.front().parent_path(), run);
+}
+
+bool revealFolder(const fs::path& folder, const CommandRunner& run) {
+  return showInFileManager("ShowFolders", {folder}, run) || openFallbackFolder(folder, run);
 }
 
 }  // namespace kelmora::SystemWorkspace

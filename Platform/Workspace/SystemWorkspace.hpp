@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kelmora {
@@ -21,9 +23,25 @@ bool open(const std::filesystem::path& file);
 // Shows the folder in the file manager the desktop opens folders with; false for no folder or when
 // none could be started.
 bool openFolder(const std::filesystem::path& folder);
-// Shows the files selected in the file manager (FileManager1.ShowItems); without one, opens the
-// first file's folder. False when neither worked.
-bool reveal(const std::vector<std::filesystem::path>& files);
+
+// Runs a program found on PATH with an argument vector (never a shell) and waits for it; true when it exited
+// with status 0. The reveals take one so that a test sees what would run.
+using CommandRunner = std::function<bool(const std::vector<std::string>& argv)>;
+// The reveals' default: ChildProcess, bounded by a few seconds so a wedged session bus cannot hold the
+// caller.
+bool runCommand(const std::vector<std::string>& argv);
+
+// "file://" and the path, every byte outside the unreserved set and "/" percent-encoded, so no quote or
+// comma is left to break a list of them.
+std::string fileURI(const std::filesystem::path& path);
+
+// Shows the files selected in the file manager (FileManager1.ShowItems over the session bus, run as `gdbus`);
+// without one, opens the first file's folder (`xdg-open`, else the desktop's opener). False when nothing
+// worked or for no files. Blocks on `run`: call it off the main queue.
+bool reveal(const std::vector<std::filesystem::path>& files, const CommandRunner& run = runCommand);
+// Shows the folder in the file manager (FileManager1.ShowFolders); without one, opens it as `reveal` opens
+// its fallback folder. Blocks on `run` too.
+bool revealFolder(const std::filesystem::path& folder, const CommandRunner& run = runCommand);
 
 }  // namespace SystemWorkspace
 

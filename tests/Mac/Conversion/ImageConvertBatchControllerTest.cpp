@@ -352,7 +352,6 @@ TEST(ImageConvertFinderRevealLogic, SelectsOpensOrGivesUp) {
   EXPECT_EQ(action({"/a/gone.jpg"}, "/a", exists),
             (ImageConvertFinderRevealLogic::Action{Kind::openFolder, {"/a"}}));
   EXPECT_EQ(action({"/c/gone.jpg"}, "/c", exists).kind, Kind::none);
-  EXPECT_EQ(ImageConvertFinderReveal::fileURI("/a b/x,y.jpg"), "file:///a%20b/x%2Cy.jpg");
 }
 
 }  // namespace

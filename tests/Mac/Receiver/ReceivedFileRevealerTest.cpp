@@ -10,6 +10,7 @@
 
 #include "Mac/Receiver/ConnectionLinkKind.hpp"
 #include "Mac/Receiver/TransferStatusLine.hpp"
+#include "Platform/Workspace/SystemWorkspace.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {
@@ -49,9 +50,8 @@ TEST(ReceivedFileRevealerTest, ShowsTheFileAsOneEncodedItemOrFallsBackToItsFolde
   ASSERT_EQ(recorder.launched.size(), 1u);
   const auto& argv = recorder.launched[0];
   EXPECT_EQ(argv.front(), "gdbus");
-  EXPECT_EQ(argv.at(argv.size() - 2), "['" + ReceivedFileRevealer::fileURI(file.string()) + "']");
+  EXPECT_EQ(argv.at(argv.size() - 2), "['" + SystemWorkspace::fileURI(file.string()) + "']");
   EXPECT_EQ(argv.at(argv.size() - 2).find('"'), std::string::npos);
-  EXPECT_EQ(ReceivedFileRevealer::fileURI("/a b/c'%.jpg"), "file:///a%20b/c%27%25.jpg");
 
   recorder.fileManagerAnswers = false;
   recorder.launched.clear();
