@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "Mac/CameraTransfer/ImageCaptureAvailability.hpp"
-#include "Mac/Crop/UndoableChange.hpp"
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receiver/ShootingSessionRecord.hpp"
@@ -24,6 +23,7 @@
 #include "Platform/Log/Logger.hpp"
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
+#include "Platform/Undo/UndoableChange.hpp"
 #include "Shared/Attributes/LiveGroupBrowse.hpp"
 #include "Shared/Attributes/LiveShootingAttributeBrowseFilter.hpp"
 #include "Shared/Crop/PhotoCropGeometry.hpp"

@@ -1,8 +1,8 @@
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 
-#include "Mac/Crop/UndoableChange.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Platform/Undo/UndoableChange.hpp"
 
 namespace kelmora {
 

@@ -1,8 +1,8 @@
 // Undo of depth refocus: each focus click, aperture or blur step, slider drag and reset is one step
 // that puts the photo's earlier edit back (its absence included) and shows it.
-#include "Mac/Crop/UndoableChange.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Platform/Undo/UndoableChange.hpp"
 
 namespace kelmora {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "Mac/Crop/UndoableChange.hpp"
 #include "Mac/Develop/ShootingDevelopRender.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
@@ -11,6 +10,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Platform/Undo/UndoableChange.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 
 namespace kelmora {

@@ -1,11 +1,11 @@
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 
-#include "Mac/Crop/UndoableChange.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/Develop/ShootingRawRenderThread.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
+#include "Platform/Undo/UndoableChange.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceInput.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"

@@ -1,13 +1,13 @@
 // Guards against undo steps that lose their redo, forget their name after a round trip, leave a fork of
 // the history redoable, or run actions of a target that asked for its actions to go.
-#include "Platform/Undo/UndoManager.hpp"
+#include "Platform/Undo/UndoableChange.hpp"
 
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "Mac/Crop/UndoableChange.hpp"
+#include "Platform/Undo/UndoManager.hpp"
 
 namespace kelmora {
 namespace {
