@@ -27,15 +27,14 @@ namespace kelmora {
 namespace {
 
 // The marks a transfer copied, as the target now holds them under the new keys.
-void adoptTransferredReviews(
-    const LiveShootingStore& store, const UUID& target, const LibraryShootTransferReport& report,
-    const std::function<void(const std::string&, const PortableShootingReview&)>& adopt) {
+void adoptTransferredReviews(const LiveShootingStore& store, const UUID& target,
+                             const LibraryShootTransferReport& report, ShootingPhotoFlags& flags) {
   if (report.transferred.empty()) return;
   const auto session = store.session(target);
   if (!session || !session->reviews) return;
   for (const auto& item : report.transferred) {
     if (auto it = session->reviews->find(item.destinationPhotoID); it != session->reviews->end())
-      adopt(item.destinationPhotoID, it->second);
+      flags.adoptPortable(item.destinationPhotoID, it->second);
   }
 }
 
@@ -68,8 +67,6 @@ ReceiverLiveSide::~ReceiverLiveSide() {
 
 void ReceiverLiveSide::build(Environment environment) {
   dispatchPreconditionOnMain("ReceiverLiveSide::build");
-  std::weak_ptr<ReceiverLiveSide> weak = weak_from_this();
-
   coordinator_ = std::make_shared<LiveShootingCoordinator>(store_);
   libraryAccess_ = std::make_unique<LiveShootingStoreLibraryAccess>(store_);
   const std::filesystem::path localDefault = environment.localDefaultLibrary.value_or(store_.root());
@@ -84,7 +81,26 @@ void ReceiverLiveSide::build(Environment environment) {
   bridge_->keepAlive = coordinator_;
   bridge_->presentLiveOriginal = environment.presentLiveOriginal;
 
-  // File imports: the live panel starts them, the import card shows them.
+  makeFileImport(environment);
+  makeStatus(environment);
+  ShootingPresetStore& presets = environment.presets ? *environment.presets : ShootingPresetStore::shared();
+  presets_ = &presets;
+  groupActions_ = std::make_unique<ReceiverLiveGroupActions>(store_, *coordinator_, *status_, presets,
+                                                             environment.workspace);
+  flags_ = environment.flags ? environment.flags : &ShootingPhotoFlags::shared();
+  reviewSync_ =
+      std::make_unique<ShootingReviewSync>(store_, *flags_, environment.workspace.noteContentModified);
+  makeTransfer(environment);
+
+  reveal_ = std::move(environment.reveal);
+  ReceiverShootingActions::Hosts hosts{weak_from_this(), weak_from_this(), std::move(environment.cleanup)};
+  shootingActions_ = std::make_shared<ReceiverShootingActions>(
+      store_, *catalog_, std::move(hosts), std::move(environment.operations), std::move(environment.worker));
+  observeReviewsAndMounts(environment);
+}
+
+// File imports: the live panel starts them, the import card shows them.
+void ReceiverLiveSide::makeFileImport(Environment& environment) {
   std::weak_ptr<LiveShootingCoordinator> importer = coordinator_;
   ShootingFileImportPresenter::Services imports;
   imports.startImport =
@@ -110,7 +126,10 @@ void ReceiverLiveSide::build(Environment environment) {
     };
   }
   fileImport_ = ShootingFileImportPresenter::create(std::move(imports));
+}
 
+void ReceiverLiveSide::makeStatus(Environment& environment) {
+  std::weak_ptr<ReceiverLiveSide> weak = weak_from_this();
   ReceiverLiveStatus::Hooks statusHooks;
   statusHooks.workspace = environment.workspace;
   // The transfer card belongs to the opened shooting: closing or changing it resets the presenter.
@@ -129,42 +148,17 @@ void ReceiverLiveSide::build(Environment environment) {
   bridge_->refreshAttributeStatus = [status] {
     if (auto self = status.lock()) self->refreshLiveShootingAttributeStatusOnly();
   };
+}
 
-  ShootingPresetStore& presets = environment.presets ? *environment.presets : ShootingPresetStore::shared();
-  presets_ = &presets;
-  groupActions_ = std::make_unique<ReceiverLiveGroupActions>(store_, *coordinator_, *status_, presets,
-                                                             environment.workspace);
-
-  // Each hook reaches the parts through the live side, held weakly: background work of the actions
-  // may bring a result back after the live side is gone.
-  auto with = [weak](auto body) {
-    return [weak, body](auto&&... arguments) {
-      auto self = weak.lock();
-      using Result = decltype(body(*self, arguments...));
-      if (!self) return Result();
-      return body(*self, arguments...);
-    };
-  };
-  ShootingPhotoFlags& flags = environment.flags ? *environment.flags : ShootingPhotoFlags::shared();
-  reviewSync_ =
-      std::make_unique<ShootingReviewSync>(store_, flags, environment.workspace.noteContentModified);
-
-  ReceiverShootingActions::Hooks hooks = std::move(environment.shootingHooks);
-  // A duplicate brings its copied marks into the flags; a removal forgets the removed photos' marks.
-  if (!hooks.adoptReview) {
-    hooks.adoptReview = [&flags](const std::string& photoID, const PortableShootingReview& review) {
-      flags.adoptPortable(photoID, review);
-    };
-  }
-  if (!hooks.forgetReviewFlags) {
-    hooks.forgetReviewFlags = [&flags](const std::set<std::string>& photoIDs) { flags.forget(photoIDs); };
-  }
-  // Photo transfers between shootings: the workspace's transfer menu starts them (through the
-  // actions), the transfer card shows them. A transfer brings its copied marks into the flags under
-  // the new keys, as a duplicate does, whether or not the card still follows the run.
+// Photo transfers between shootings: the workspace's transfer menu starts them (through the actions),
+// the transfer card shows them. A transfer brings its copied marks into the flags under the new keys,
+// as a duplicate does, whether or not the card still follows the run.
+void ReceiverLiveSide::makeTransfer(Environment& environment) {
+  std::weak_ptr<LiveShootingCoordinator> importer = coordinator_;
+  std::weak_ptr<ReceiverLiveSide> weak = weak_from_this();
   ShootingTransferPresenter::Services transfers;
   transfers.startTransfer =
-      [importer, adopt = hooks.adoptReview, store = &store_](
+      [importer, flags = flags_, store = &store_](
           const UUID& from, const UUID& to, std::vector<std::string> photoIDs,
           ShootingTransferPresenter::Progress progress,
           ShootingTransferPresenter::Completion completion) -> std::shared_ptr<ShootingImportCancellation> {
@@ -172,8 +166,8 @@ void ReceiverLiveSide::build(Environment environment) {
     if (!coordinator) return nullptr;
     return coordinator->startShootingTransfer(
         from, to, std::move(photoIDs), std::move(progress),
-        [adopt, store, to, completion = std::move(completion)](const LibraryShootTransferReport& report) {
-          if (adopt) adoptTransferredReviews(*store, to, report, adopt);
+        [flags, store, to, completion = std::move(completion)](const LibraryShootTransferReport& report) {
+          adoptTransferredReviews(*store, to, report, *flags);
           if (completion) completion(report);
         });
   };
@@ -182,49 +176,15 @@ void ReceiverLiveSide::build(Environment environment) {
     return session ? std::optional(session->name) : std::nullopt;
   };
   transfers.trashPhotos = std::move(environment.trashPhotos);
-  transfers.adoptLiveShooting = with(
-      [](ReceiverLiveSide& self, const UUID& id) { return self.shootingActions_->adoptLiveShooting(id); });
-  transfer_ = ShootingTransferPresenter::create(std::move(transfers));
-  if (!hooks.startPhotoTransfer) {
-    hooks.startPhotoTransfer = with(
-        [](ReceiverLiveSide& self, const UUID& from, const UUID& to, const std::set<std::string>& photoIDs,
-           bool offerLiveSwitch) { self.transfer_->start(from, to, photoIDs, offerLiveSwitch); });
-  }
-  hooks.notice = with([](ReceiverLiveSide& self, std::string_view key) { self.notice(key); });
-  hooks.publishStatus = with([](ReceiverLiveSide& self) { self.status_->publishLiveShootingStatus(); });
-  hooks.openedSessionID =
-      with([](ReceiverLiveSide& self) { return self.status_->openedLiveSessionID.value(); });
-  hooks.setOpenedSessionID =
-      with([](ReceiverLiveSide& self, const UUID& id) { self.status_->openedLiveSessionID = id; });
-  hooks.endLive = with([](ReceiverLiveSide& self) { self.coordinator_->endSession(); });
-  hooks.reactivate =
-      with([](ReceiverLiveSide& self, const UUID& id) { return self.coordinator_->reactivateSession(id); });
-  hooks.presentOpened = with([](ReceiverLiveSide& self, const LiveShootingSession& session) {
-    return self.status_->presentOpenedLiveSession(session);
-  });
-  hooks.closeOpened = with([](ReceiverLiveSide& self) { self.status_->closeOpenedShooting(); });
-  hooks.refreshOpenedStorage = with([](ReceiverLiveSide& self) { self.status_->refreshOpenedStorage(); });
-  hooks.presentWorkspace = with([](ReceiverLiveSide& self) {
-    if (self.presentShootingWorkspace_) {
-      // A copy: the window may replace its callback while it runs.
-      auto present = self.presentShootingWorkspace_;
-      present();
-    }
-  });
-  hooks.liveSessionCreatedOpensWorkspace = [](const UUID& id) {
-    return std::holds_alternative<MacShootingNavigation::OpenLiveWorkspace>(
-        MacShootingNavigation::request(MacShootingNavigation::LiveSessionCreated{id}));
+  transfers.adoptLiveShooting = [weak](const UUID& id) {
+    auto self = weak.lock();
+    return self && self->shootingActions_->adoptLiveShooting(id);
   };
-  hooks.shootingRemoved =
-      with([](ReceiverLiveSide& self, const UUID& id) { self.coordinator_->forgetActiveAttributes(id); });
-  hooks.libraryChanged = with([](ReceiverLiveSide& self) {
-    self.coordinator_->forgetAllActiveAttributes();
-    // The new library's marks were never pulled: without them the next push would blank its reviews.
-    self.reviewSync_->pull();
-  });
-  shootingActions_ = std::make_shared<ReceiverShootingActions>(
-      store_, *catalog_, std::move(hooks), std::move(environment.operations), std::move(environment.worker));
+  transfer_ = ShootingTransferPresenter::create(std::move(transfers));
+}
 
+void ReceiverLiveSide::observeReviewsAndMounts(Environment& environment) {
+  std::weak_ptr<ReceiverLiveSide> weak = weak_from_this();
   // The pull runs before the observer exists, so its adoptions (which announce nothing anyway) push
   // nothing back.
   reviewSync_->pull();
@@ -276,8 +236,95 @@ void ReceiverLiveSide::setOnPresentShootingWorkspace(std::function<void()> callb
   presentShootingWorkspace_ = std::move(callback);
 }
 
+// ---- what the shooting actions ask ----
+
 void ReceiverLiveSide::notice(std::string_view key) {
   shootingManageNotice = L::text(key);
+}
+
+std::string ReceiverLiveSide::text(std::string_view key) {
+  return L::text(key);
+}
+
+void ReceiverLiveSide::publishStatus() {
+  status_->publishLiveShootingStatus();
+}
+
+std::optional<UUID> ReceiverLiveSide::openedSessionID() {
+  return status_->openedLiveSessionID.value();
+}
+
+void ReceiverLiveSide::setOpenedSessionID(const UUID& sessionID) {
+  status_->openedLiveSessionID = sessionID;
+}
+
+bool ReceiverLiveSide::presentOpened(const LiveShootingSession& session) {
+  return status_->presentOpenedLiveSession(session);
+}
+
+void ReceiverLiveSide::closeOpened() {
+  status_->closeOpenedShooting();
+}
+
+void ReceiverLiveSide::refreshOpenedStorage() {
+  status_->refreshOpenedStorage();
+}
+
+// The workspace keeps no group filter yet, so there is nothing to set back.
+void ReceiverLiveSide::browseAllGroups() {}
+
+void ReceiverLiveSide::presentWorkspace() {
+  if (presentShootingWorkspace_) {
+    // A copy: the window may replace its callback while it runs.
+    auto present = presentShootingWorkspace_;
+    present();
+  }
+}
+
+bool ReceiverLiveSide::liveSessionCreatedOpensWorkspace(const UUID& sessionID) {
+  return std::holds_alternative<MacShootingNavigation::OpenLiveWorkspace>(
+      MacShootingNavigation::request(MacShootingNavigation::LiveSessionCreated{sessionID}));
+}
+
+void ReceiverLiveSide::startPhotoTransfer(const UUID& sourceID, const UUID& destinationID,
+                                          const std::set<std::string>& photoIDs, bool offerLiveSwitch) {
+  transfer_->start(sourceID, destinationID, photoIDs, offerLiveSwitch);
+}
+
+void ReceiverLiveSide::reveal(const std::filesystem::path& item) {
+  if (reveal_) reveal_(item);
+}
+
+// The store's active shooting: the coordinator makes and ends shootings through it.
+std::optional<UUID> ReceiverLiveSide::liveSessionID() {
+  auto active = store_.currentActive();
+  return active ? std::optional(active->sessionID) : std::nullopt;
+}
+
+void ReceiverLiveSide::endLive() {
+  coordinator_->endSession();
+}
+
+std::optional<LiveShootingSession> ReceiverLiveSide::reactivate(const UUID& sessionID) {
+  return coordinator_->reactivateSession(sessionID);
+}
+
+void ReceiverLiveSide::shootingRemoved(const UUID& sessionID) {
+  coordinator_->forgetActiveAttributes(sessionID);
+}
+
+void ReceiverLiveSide::libraryChanged() {
+  coordinator_->forgetAllActiveAttributes();
+  // The new library's marks were never pulled: without them the next push would blank its reviews.
+  reviewSync_->pull();
+}
+
+void ReceiverLiveSide::adoptReview(const std::string& photoID, const PortableShootingReview& review) {
+  flags_->adoptPortable(photoID, review);
+}
+
+void ReceiverLiveSide::forgetReviewFlags(const std::set<std::string>& photoIDs) {
+  flags_->forget(photoIDs);
 }
 
 }  // namespace kelmora

@@ -49,7 +49,13 @@ class ShootingReviewSync;
 // (a volume mounted or unmounted) makes the store retry its unsaved shootings at once. The review marks of
 // the active library's shootings are pulled into the review flags when this is made and after each
 // library switch, and pushed back into the shootings after each change of the flags.
-class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from_this<ReceiverLiveSide> {
+//
+// It answers its shooting actions itself (ReceiverShootingPresentation, ReceiverShootingLifecycle) over
+// the status, the coordinator, the transfer presenter and the review flags; the actions hold it weakly.
+class ReceiverLiveSide : public ObservableObject,
+                         public ReceiverShootingPresentation,
+                         public ReceiverShootingLifecycle,
+                         public std::enable_shared_from_this<ReceiverLiveSide> {
  public:
   struct Environment {
     LiveShootingStore* store = nullptr;      // none: LiveShootingStore::shared()
@@ -76,11 +82,10 @@ class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from
     // The workspace model's trashPhotos (a move removes the transferred photos from the source).
     std::function<void(const std::set<std::string>& photoIDs)> trashPhotos;
     std::function<std::optional<std::filesystem::path>()> chooseLocateFolder;
-    // What the shooting actions need of others (caches, review flags, the file manager, transfers,
-    // the workspace's group filter). The live side sets the members it serves itself: notice,
-    // publishStatus, the opened shooting's hooks, endLive, reactivate, presentWorkspace, the
-    // navigation rule, shootingRemoved and libraryChanged.
-    ReceiverShootingActions::Hooks shootingHooks;
+    // Selects an item in the file manager (the shooting actions' reveal); none: nothing is shown.
+    std::function<void(const std::filesystem::path&)> reveal;
+    // What goes with a deleted shooting outside the store; none: the disk caches alone.
+    std::shared_ptr<ShootingRemovalCleanup> cleanup;
     ReceiverShootingActions::Operations operations;
     DispatchQueue worker = DispatchQueue::global();
     // The mount table whose changes make the store retry its unsaved shootings at once; none: the
@@ -131,7 +136,34 @@ class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from
  private:
   explicit ReceiverLiveSide(LiveShootingStore& store);
   void build(Environment environment);
-  void notice(std::string_view key);
+  void makeFileImport(Environment& environment);
+  void makeStatus(Environment& environment);
+  void makeTransfer(Environment& environment);
+  void observeReviewsAndMounts(Environment& environment);
+
+  // ReceiverShootingPresentation
+  void notice(std::string_view key) override;
+  std::string text(std::string_view key) override;
+  void publishStatus() override;
+  std::optional<UUID> openedSessionID() override;
+  void setOpenedSessionID(const UUID& sessionID) override;
+  bool presentOpened(const LiveShootingSession& session) override;
+  void closeOpened() override;
+  void refreshOpenedStorage() override;
+  void browseAllGroups() override;
+  void presentWorkspace() override;
+  bool liveSessionCreatedOpensWorkspace(const UUID& sessionID) override;
+  void startPhotoTransfer(const UUID& sourceID, const UUID& destinationID,
+                          const std::set<std::string>& photoIDs, bool offerLiveSwitch) override;
+  void reveal(const std::filesystem::path& item) override;
+  // ReceiverShootingLifecycle
+  std::optional<UUID> liveSessionID() override;
+  void endLive() override;
+  std::optional<LiveShootingSession> reactivate(const UUID& sessionID) override;
+  void shootingRemoved(const UUID& sessionID) override;
+  void libraryChanged() override;
+  void adoptReview(const std::string& photoID, const PortableShootingReview& review) override;
+  void forgetReviewFlags(const std::set<std::string>& photoIDs) override;
 
   LiveShootingStore& store_;
   std::shared_ptr<LiveShootingCoordinator> coordinator_;  // shared with the bridge
@@ -142,6 +174,8 @@ class ReceiverLiveSide : public ObservableObject, public std::enable_shared_from
   std::unique_ptr<ReceiverLiveGroupActions> groupActions_;
   std::shared_ptr<ReceiverShootingActions> shootingActions_;
   ShootingPresetStore* presets_ = nullptr;
+  ShootingPhotoFlags* flags_ = nullptr;
+  std::function<void(const std::filesystem::path&)> reveal_;
   std::function<void()> presentShootingWorkspace_;
   std::unique_ptr<MountWatcher> mounts_;
   std::unique_ptr<ShootingReviewSync> reviewSync_;

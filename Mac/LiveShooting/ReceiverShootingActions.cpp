@@ -3,9 +3,8 @@
 #include <utility>
 
 #include "Mac/Foundation/L.hpp"
-#include "Mac/ImagePipeline/ShootingPreviewDiskCache.hpp"
-#include "Mac/ImagePipeline/ShootingThumbnailDiskCache.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
+#include "Mac/LiveShooting/ShootingDiskCacheCleanup.hpp"
 #include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
 #include "Mac/Store/ShootingLiveSwitch.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
@@ -59,10 +58,12 @@ std::string_view libraryNoticeKey(ShootingLibraryCatalogError error) {
 }
 
 ReceiverShootingActions::ReceiverShootingActions(LiveShootingStore& store, ShootingLibraryCatalog& catalog,
-                                                 Hooks hooks, Operations operations, DispatchQueue worker)
+                                                 Hosts hosts, Operations operations, DispatchQueue worker)
     : store_(store),
       catalog_(catalog),
-      hooks_(std::move(hooks)),
+      presentation_(std::move(hosts.presentation)),
+      lifecycle_(std::move(hosts.lifecycle)),
+      cleanup_(hosts.cleanup ? std::move(hosts.cleanup) : std::make_shared<ShootingDiskCacheCleanup>()),
       operations_(std::move(operations)),
       worker_(std::move(worker)) {
   LiveShootingStore* s = &store_;
@@ -96,21 +97,16 @@ ReceiverShootingActions::ReceiverShootingActions(LiveShootingStore& store, Shoot
       return ShootingLibraryTransfer::deleteTransferSource(*s, r);
     };
   }
-  if (!hooks_.removeThumbnailSession)
-    hooks_.removeThumbnailSession = ShootingThumbnailDiskCache::removeSession;
-  if (!hooks_.removePreviewSession) hooks_.removePreviewSession = ShootingPreviewDiskCache::removeSession;
-  if (!hooks_.removeThumbnailLibrary)
-    hooks_.removeThumbnailLibrary = ShootingThumbnailDiskCache::removeLibrary;
 }
 
-// ---- hooks with their fall-backs ----
+// ---- the hosts, while their owner lives ----
 
 void ReceiverShootingActions::notice(std::string_view key) {
-  if (hooks_.notice) hooks_.notice(key);
+  if (auto p = presentation()) p->notice(key);
 }
 
 void ReceiverShootingActions::publish() {
-  if (hooks_.publishStatus) hooks_.publishStatus();
+  if (auto p = presentation()) p->publishStatus();
 }
 
 void ReceiverShootingActions::presentManageError(StoreError error) {
@@ -122,32 +118,39 @@ void ReceiverShootingActions::presentLibraryError(ShootingLibraryCatalogError er
 }
 
 std::optional<UUID> ReceiverShootingActions::liveSessionID() const {
-  if (hooks_.liveSessionID) return hooks_.liveSessionID();
-  auto active = store_.currentActive();
-  return active ? std::optional(active->sessionID) : std::nullopt;
+  auto l = lifecycle();
+  return l ? l->liveSessionID() : std::nullopt;
 }
 
 void ReceiverShootingActions::endLive() {
-  if (hooks_.endLive) {
-    hooks_.endLive();
-  } else if (auto active = store_.currentActive()) {
-    store_.end(active->sessionID);
-  }
+  if (auto l = lifecycle()) l->endLive();
 }
 
 std::optional<LiveShootingSession> ReceiverShootingActions::reactivate(const UUID& sessionID) {
-  return hooks_.reactivate ? hooks_.reactivate(sessionID) : store_.reactivate(sessionID);
+  auto l = lifecycle();
+  return l ? l->reactivate(sessionID) : std::nullopt;
 }
 
 bool ReceiverShootingActions::presentOpened(const LiveShootingSession& session) {
-  return hooks_.presentOpened ? hooks_.presentOpened(session) : true;
+  auto p = presentation();
+  return p && p->presentOpened(session);
+}
+
+std::optional<UUID> ReceiverShootingActions::openedSessionID() const {
+  auto p = presentation();
+  return p ? p->openedSessionID() : std::nullopt;
+}
+
+void ReceiverShootingActions::closeOpenedIf(const UUID& sessionID) {
+  auto p = presentation();
+  if (p && p->openedSessionID() == sessionID) p->closeOpened();
 }
 
 // ---- shooting lifecycle ----
 
 bool ReceiverShootingActions::reactivateOpenedShooting(bool endingCurrent) {
   dispatchPreconditionOnMain("reactivateOpenedShooting");
-  auto openedID = hooks_.openedSessionID ? hooks_.openedSessionID() : std::nullopt;
+  auto openedID = openedSessionID();
   if (!openedID) return false;
   auto opened = store_.session(*openedID);
   if (!opened) return false;
@@ -172,7 +175,7 @@ bool ReceiverShootingActions::reactivateOpenedShooting(bool endingCurrent) {
     }
     return false;
   }
-  if (hooks_.browseAllGroups) hooks_.browseAllGroups();
+  if (auto p = presentation()) p->browseAllGroups();
   publish();
   return true;
 }
@@ -180,8 +183,7 @@ bool ReceiverShootingActions::reactivateOpenedShooting(bool endingCurrent) {
 void ReceiverShootingActions::endLiveShooting() {
   dispatchPreconditionOnMain("endLiveShooting");
   auto live = liveSessionID();
-  auto opened = hooks_.openedSessionID ? hooks_.openedSessionID() : std::nullopt;
-  if (!live || opened != live) return;
+  if (!live || openedSessionID() != live) return;
   endLive();
   publish();
 }
@@ -206,11 +208,9 @@ bool ReceiverShootingActions::activateLiveShooting(const UUID& sessionID, bool e
     publish();
     return false;
   }
-  if (hooks_.setOpenedSessionID) hooks_.setOpenedSessionID(sessionID);
+  if (auto p = presentation()) p->setOpenedSessionID(sessionID);
   publish();
-  bool opensWorkspace =
-      hooks_.liveSessionCreatedOpensWorkspace ? hooks_.liveSessionCreatedOpensWorkspace(sessionID) : true;
-  if (opensWorkspace && hooks_.presentWorkspace) hooks_.presentWorkspace();
+  if (auto p = presentation(); p && p->liveSessionCreatedOpensWorkspace(sessionID)) p->presentWorkspace();
   return true;
 }
 
@@ -227,10 +227,12 @@ bool ReceiverShootingActions::adoptLiveShooting(const UUID& sessionID) {
   }
   auto adopted = store_.session(sessionID);
   if (adopted && presentOpened(*adopted)) {
-    if (hooks_.setOpenedSessionID) hooks_.setOpenedSessionID(sessionID);
-    if (hooks_.browseAllGroups) hooks_.browseAllGroups();
+    if (auto p = presentation()) {
+      p->setOpenedSessionID(sessionID);
+      p->browseAllGroups();
+    }
     publish();
-    if (hooks_.presentWorkspace) hooks_.presentWorkspace();
+    if (auto p = presentation()) p->presentWorkspace();
     return true;
   }
   endLive();
@@ -241,8 +243,8 @@ bool ReceiverShootingActions::adoptLiveShooting(const UUID& sessionID) {
 
 void ReceiverShootingActions::duplicateLiveShooting(const UUID& sessionID) {
   dispatchPreconditionOnMain("duplicateLiveShooting");
-  std::string suffix =
-      hooks_.text ? hooks_.text("shooting.manage.copySuffix") : L::text("shooting.manage.copySuffix");
+  auto p = presentation();
+  std::string suffix = p ? p->text("shooting.manage.copySuffix") : L::text("shooting.manage.copySuffix");
   weakAsync(worker_, weak_from_this(), [sessionID, suffix](ReceiverShootingActions& self) {
     auto result = self.operations_.duplicate(sessionID, suffix);
     weakAsync(DispatchQueue::main(), self.weak_from_this(), [result](ReceiverShootingActions& self) {
@@ -250,8 +252,8 @@ void ReceiverShootingActions::duplicateLiveShooting(const UUID& sessionID) {
         self.presentManageError(result.error());
         return;
       }
-      if (result->reviews && self.hooks_.adoptReview) {
-        for (const auto& [photoID, review] : *result->reviews) self.hooks_.adoptReview(photoID, review);
+      if (auto l = self.lifecycle(); result->reviews && l) {
+        for (const auto& [photoID, review] : *result->reviews) l->adoptReview(photoID, review);
       }
       self.publish();
     });
@@ -264,8 +266,8 @@ void ReceiverShootingActions::deleteLiveShooting(const UUID& sessionID) {
     auto removed = self.store_.removeShooting(sessionID, LiveShootingStore::ShootingRemoval::deleteFiles);
     if (removed) {
       self.removeCachedShootingPreviews(sessionID);
-      if (self.hooks_.removeFromSessionIndex) self.hooks_.removeFromSessionIndex(sessionID);
-      if (self.hooks_.retireSnapshot) self.hooks_.retireSnapshot(sessionID);
+      self.cleanup_->removeFromSessionIndex(sessionID);
+      self.cleanup_->retireSnapshot(sessionID);
     }
     weakAsync(DispatchQueue::main(), self.weak_from_this(),
               [sessionID, removed](ReceiverShootingActions& self) {
@@ -273,12 +275,11 @@ void ReceiverShootingActions::deleteLiveShooting(const UUID& sessionID) {
                   self.presentManageError(removed.error());
                   return;
                 }
-                if (self.hooks_.forgetReviewFlags) {
-                  self.hooks_.forgetReviewFlags(std::set<std::string>(removed->begin(), removed->end()));
+                if (auto l = self.lifecycle()) {
+                  l->forgetReviewFlags(std::set<std::string>(removed->begin(), removed->end()));
+                  l->shootingRemoved(sessionID);
                 }
-                if (self.hooks_.shootingRemoved) self.hooks_.shootingRemoved(sessionID);
-                auto opened = self.hooks_.openedSessionID ? self.hooks_.openedSessionID() : std::nullopt;
-                if (opened == sessionID && self.hooks_.closeOpened) self.hooks_.closeOpened();
+                self.closeOpenedIf(sessionID);
                 self.publish();
               });
   });
@@ -286,11 +287,9 @@ void ReceiverShootingActions::deleteLiveShooting(const UUID& sessionID) {
 
 void ReceiverShootingActions::removeCachedShootingPreviews(const UUID& sessionID) {
   // Thumbnails are cached per library: without a readable manifest there is no library ID to name them.
-  if (auto manifest = LibraryManifestStorage::read(store_.root());
-      manifest && hooks_.removeThumbnailSession) {
-    hooks_.removeThumbnailSession(manifest->libraryID, sessionID);
-  }
-  if (hooks_.removePreviewSession) hooks_.removePreviewSession(sessionID);
+  if (auto manifest = LibraryManifestStorage::read(store_.root()))
+    cleanup_->removeThumbnailSession(manifest->libraryID, sessionID);
+  cleanup_->removePreviewSession(sessionID);
 }
 
 void ReceiverShootingActions::locateLiveShooting(const UUID& sessionID, const fs::path& folder) {
@@ -304,8 +303,7 @@ void ReceiverShootingActions::locateLiveShooting(const UUID& sessionID, const fs
     }
     return;
   }
-  auto opened = hooks_.openedSessionID ? hooks_.openedSessionID() : std::nullopt;
-  if (opened == sessionID && hooks_.refreshOpenedStorage) hooks_.refreshOpenedStorage();
+  if (auto p = presentation(); p && p->openedSessionID() == sessionID) p->refreshOpenedStorage();
   publish();
 }
 
@@ -314,7 +312,7 @@ void ReceiverShootingActions::showLiveShootingInFinder(const UUID& sessionID) {
   auto container = store_.containerFolder(sessionID);
   std::error_code ec;
   if (!container || !fs::is_directory(*container, ec)) return;
-  if (hooks_.reveal) hooks_.reveal(*container);
+  if (auto p = presentation()) p->reveal(*container);
 }
 
 // ---- libraries ----
@@ -330,8 +328,8 @@ void ReceiverShootingActions::switchShootingLibrary(
     presentLibraryError(changed.error());
     return;
   }
-  if (hooks_.closeOpened) hooks_.closeOpened();
-  if (hooks_.libraryChanged) hooks_.libraryChanged();
+  if (auto p = presentation()) p->closeOpened();
+  if (auto l = lifecycle()) l->libraryChanged();
   publish();
   catalog_.publish();
 }
@@ -364,7 +362,7 @@ void ReceiverShootingActions::forgetShootingLibrary(const UUID& libraryID) {
     if (auto forgotten = catalog_.forget(libraryID); !forgotten) return forgotten;
     // The local default and unknown IDs are kept by the catalog; their cache belongs to a library that
     // is still known, so it stays.
-    if (heldBefore && !held() && hooks_.removeThumbnailLibrary) hooks_.removeThumbnailLibrary(libraryID);
+    if (heldBefore && !held()) cleanup_->removeThumbnailLibrary(libraryID);
     return {};
   });
 }
@@ -375,12 +373,11 @@ void ReceiverShootingActions::beginShootingTransfer(const UUID& destinationID,
                                                     const std::set<std::string>& photoIDs,
                                                     bool offerLiveSwitch) {
   dispatchPreconditionOnMain("beginShootingTransfer");
-  auto sourceID = hooks_.openedSessionID ? hooks_.openedSessionID() : std::nullopt;
+  auto sourceID = openedSessionID();
   if (!sourceID || *sourceID == destinationID || photoIDs.empty()) return;
   // A shooting of the library that was never loaded is loaded now; one elsewhere is no target.
   if (!store_.materializeActiveLibrarySession(destinationID)) return;
-  if (hooks_.startPhotoTransfer)
-    hooks_.startPhotoTransfer(*sourceID, destinationID, photoIDs, offerLiveSwitch);
+  if (auto p = presentation()) p->startPhotoTransfer(*sourceID, destinationID, photoIDs, offerLiveSwitch);
 }
 
 bool ReceiverShootingActions::mayMoveLiveShootingToLibrary(const UUID& sessionID) {
@@ -512,7 +509,7 @@ void ReceiverShootingActions::revealTransferResidue() {
   if (sheet->phase.kind == ShootingTransferSheet::Phase::Kind::cancelCleanupFailed)
     staging = sheet->phase.stagingPath;
   auto target = ShootingLibraryTransfer::revealTarget(staging, sheet->destinationPath);
-  if (target && hooks_.reveal) hooks_.reveal(*target);
+  if (auto p = presentation(); target && p) p->reveal(*target);
 }
 
 void ReceiverShootingActions::keepTransferredShooting() {
@@ -552,9 +549,8 @@ void ReceiverShootingActions::deleteTransferredSource() {
     weakAsync(DispatchQueue::main(), self.weak_from_this(),
               [deleted, receipt, texts](ReceiverShootingActions& self) {
                 if (deleted) {
-                  auto opened = self.hooks_.openedSessionID ? self.hooks_.openedSessionID() : std::nullopt;
-                  if (opened == receipt.sourceSessionID && self.hooks_.closeOpened) self.hooks_.closeOpened();
-                  if (self.hooks_.shootingRemoved) self.hooks_.shootingRemoved(receipt.sourceSessionID);
+                  self.closeOpenedIf(receipt.sourceSessionID);
+                  if (auto l = self.lifecycle()) l->shootingRemoved(receipt.sourceSessionID);
                   self.shootingTransfer.set(std::nullopt);
                   self.publish();
                   return;

@@ -10,6 +10,9 @@
 #include <string_view>
 
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
+#include "Mac/LiveShooting/ReceiverShootingLifecycle.hpp"
+#include "Mac/LiveShooting/ReceiverShootingPresentation.hpp"
+#include "Mac/LiveShooting/ShootingRemovalCleanup.hpp"
 #include "Mac/LiveShooting/ShootingTransferSheet.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -43,52 +46,18 @@ std::string_view libraryNoticeKey(ShootingLibraryCatalogError error);
 // unless its comment says otherwise. Disk work (duplicate, delete, library copy, keep, delete source)
 // runs on `worker` holding this object weakly and reports back with one main-queue dispatch each; a
 // copy's progress costs one dispatch per report. Refusals reach the user as one notice key through
-// `Hooks::notice`; preconditions that fail silently return false or do nothing.
+// `ReceiverShootingPresentation::notice`; preconditions that fail silently return false or do nothing.
 // Create with std::make_shared (the background work holds it weakly).
 class ReceiverShootingActions : public ObservableObject,
                                 public std::enable_shared_from_this<ReceiverShootingActions> {
  public:
-  // What the receiver provides. Unset hooks do nothing (or, where named, fall back to the store).
-  struct Hooks {
-    std::function<void(std::string_view key)> notice;  // the localized text becomes the manage notice
-    std::function<void()> publishStatus;               // republish the live status to views and phones
-    std::function<std::optional<UUID>()> openedSessionID;
-    std::function<void(const UUID&)> setOpenedSessionID;
-    // The live shooting as the published status has it; unset: the store's active shooting.
-    std::function<std::optional<UUID>()> liveSessionID;
-    // End the live shooting and tell the phones; unset: the store ends its active shooting.
-    std::function<void()> endLive;
-    // Make an ended shooting live and tell the phones; unset: the store's reactivate.
-    std::function<std::optional<LiveShootingSession>(const UUID&)> reactivate;
-    // Open the shooting in the workspace; false when it cannot be shown. Unset: true.
-    std::function<bool(const LiveShootingSession&)> presentOpened;
-    std::function<void()> closeOpened;
-    std::function<void()> refreshOpenedStorage;
-    std::function<void()> browseAllGroups;  // the workspace's group filter back to all
-    std::function<void()> presentWorkspace;
-    // The navigation rule for a new live shooting; true opens the workspace. Unset: true.
-    std::function<bool(const UUID&)> liveSessionCreatedOpensWorkspace;
-    std::function<void(const std::filesystem::path&)> reveal;  // select the item in the file manager
-    // Starts a photo transfer between two shootings (the presenter runs and shows it).
-    std::function<void(const UUID& sourceID, const UUID& destinationID, const std::set<std::string>& photoIDs,
-                       bool offerLiveSwitch)>
-        startPhotoTransfer;
-    // Clean-up of a deleted shooting, called on the worker queue. Unset: the disk caches of
-    // Mac/ImagePipeline (ShootingThumbnailDiskCache, ShootingPreviewDiskCache).
-    std::function<void(const UUID& libraryID, const UUID& sessionID)> removeThumbnailSession;
-    std::function<void(const UUID& sessionID)> removePreviewSession;
-    std::function<void(const UUID& sessionID)> removeFromSessionIndex;
-    std::function<void(const UUID& sessionID)> retireSnapshot;
-    std::function<void(const UUID& libraryID)> removeThumbnailLibrary;
-    // Review flags of photos (the review-flag store).
-    std::function<void(const std::string& photoID, const PortableShootingReview&)> adoptReview;
-    std::function<void(const std::set<std::string>& photoIDs)> forgetReviewFlags;
-    // Localized text for the copy suffix; unset: the application's catalogue.
-    std::function<std::string(std::string_view key)> text;
-    // A shooting was deleted, before the republication: what is kept of it in memory goes.
-    std::function<void(const UUID& sessionID)> shootingRemoved;
-    // Another library is active, before the republication: nothing of the previous one may remain.
-    std::function<void()> libraryChanged;
+  // Whom the actions ask. The presentation and the lifecycle are held weakly: background work may
+  // bring a result back after their owner (the receiver's live side) is gone, and then nothing is
+  // asked. The clean-up is shared with the worker queue; none: ShootingDiskCacheCleanup.
+  struct Hosts {
+    std::weak_ptr<ReceiverShootingPresentation> presentation;
+    std::weak_ptr<ReceiverShootingLifecycle> lifecycle;
+    std::shared_ptr<ShootingRemovalCleanup> cleanup;
   };
 
   // The disk operations, replaceable for tests; unset ones use ShootingLibraryTransfer on the store.
@@ -109,7 +78,7 @@ class ReceiverShootingActions : public ObservableObject,
   };
 
   // `store` and `catalog` outlive this object.
-  ReceiverShootingActions(LiveShootingStore& store, ShootingLibraryCatalog& catalog, Hooks hooks,
+  ReceiverShootingActions(LiveShootingStore& store, ShootingLibraryCatalog& catalog, Hosts hosts,
                           Operations operations = {}, DispatchQueue worker = DispatchQueue::global());
 
   // The library copy being shown; none when no sheet is shown.
@@ -166,6 +135,11 @@ class ReceiverShootingActions : public ObservableObject,
   void endLive();
   std::optional<LiveShootingSession> reactivate(const UUID& sessionID);
   bool presentOpened(const LiveShootingSession& session);
+  std::optional<UUID> openedSessionID() const;
+  void closeOpenedIf(const UUID& sessionID);
+  // The presentation or the lifecycle while their owner lives; none once it is gone.
+  std::shared_ptr<ReceiverShootingPresentation> presentation() const { return presentation_.lock(); }
+  std::shared_ptr<ReceiverShootingLifecycle> lifecycle() const { return lifecycle_.lock(); }
   void switchShootingLibrary(const std::function<std::expected<void, ShootingLibraryCatalogError>()>& change);
   void beginLibraryCopy(const UUID& sessionID, const std::filesystem::path& libraryRoot,
                         const std::string& libraryName);
@@ -178,7 +152,9 @@ class ReceiverShootingActions : public ObservableObject,
 
   LiveShootingStore& store_;
   ShootingLibraryCatalog& catalog_;
-  Hooks hooks_;
+  std::weak_ptr<ReceiverShootingPresentation> presentation_;
+  std::weak_ptr<ReceiverShootingLifecycle> lifecycle_;
+  std::shared_ptr<ShootingRemovalCleanup> cleanup_;
   Operations operations_;
   DispatchQueue worker_;
   std::shared_ptr<ShootingTransferCancellation> transferCancellation_ =

@@ -12,6 +12,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
+#include "Mac/LiveShooting/ShootingDiskCacheCleanup.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/HostInterfaces.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
@@ -136,11 +137,13 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
     };
     cameraTransfer_ = makeApplicationCameraTransfer(model_, std::move(camera));
     options.cameraTransfer = cameraTransfer_;
-    if (!live.shootingHooks.retireSnapshot) {
+    if (!live.cleanup) {
       // A deleted shooting's unfinished snapshot must not bring the session back at the next start.
-      live.shootingHooks.retireSnapshot = [weak = std::weak_ptr(cameraTransfer_)](const UUID& sessionID) {
+      auto cleanup = std::make_shared<ShootingDiskCacheCleanup>();
+      cleanup->retireSnapshotSlot = [weak = std::weak_ptr(cameraTransfer_)](const UUID& sessionID) {
         if (auto camera = weak.lock()) camera->retireSnapshot(sessionID);
       };
+      live.cleanup = std::move(cleanup);
     }
   }
   live.camera = options.cameraTransfer;
@@ -216,9 +219,9 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
       if (auto r = removal.lock()) (void)r->trashPhotos(photoIDs);
     };
   }
-  if (!live.shootingHooks.reveal) {
+  if (!live.reveal) {
     // Returns at once: the file manager is asked in the background.
-    live.shootingHooks.reveal = [](const std::filesystem::path& item) {
+    live.reveal = [](const std::filesystem::path& item) {
       ImageConvertFinderReveal().reveal({item}, std::nullopt);
     };
   }

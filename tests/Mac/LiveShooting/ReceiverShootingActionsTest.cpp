@@ -16,9 +16,11 @@
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Library/ShootingContainerCopy.hpp"
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
+#include "Mac/LiveShooting/ShootingDiskCacheCleanup.hpp"
 #include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
 #include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Mac/LiveShooting/StoreShootingHosts.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -55,40 +57,65 @@ struct ActionsWorld : ::testing::Test {
   ReceiverShootingActions::Operations operations;
   std::shared_ptr<ReceiverShootingActions> actions;
 
-  ReceiverShootingActions::Hooks hooks() {
-    ReceiverShootingActions::Hooks h;
-    h.notice = [this](std::string_view key) { notices.emplace_back(key); };
-    h.publishStatus = [this] { ++publishes; };
-    h.openedSessionID = [this] { return opened; };
-    h.setOpenedSessionID = [this](const UUID& id) { opened = id; };
-    h.reactivate = [this](const UUID& id) -> std::optional<LiveShootingSession> {
-      if (refused.contains(id)) return std::nullopt;
-      return store.reactivate(id);
-    };
-    h.presentOpened = [this](const LiveShootingSession&) { return canOpen; };
-    h.closeOpened = [this] {
-      ++closes;
-      opened.reset();
-    };
-    h.presentWorkspace = [this] { ++workspaces; };
-    h.reveal = [this](const fs::path& p) { reveals.push_back(p); };
-    h.removeThumbnailSession = [this](const UUID& l, const UUID& s) { thumbnailSessions.emplace_back(l, s); };
-    h.removePreviewSession = [this](const UUID& s) { previewSessions.push_back(s); };
-    h.removeFromSessionIndex = [this](const UUID& s) { indexRemovals.push_back(s); };
-    h.retireSnapshot = [this](const UUID& s) { retired.push_back(s); };
-    h.removeThumbnailLibrary = [this](const UUID& l) { thumbnailLibraries.push_back(l); };
-    h.adoptReview = [this](const std::string& id, const PortableShootingReview&) {
-      adoptedReviews.push_back(id);
-    };
-    h.forgetReviewFlags = [this](const std::set<std::string>& ids) { forgottenFlags = ids; };
-    h.text = [](std::string_view key) {
+  int refreshed = 0;
+  std::vector<UUID> started;  // photo transfers asked for, by destination
+  bool diskCaches = false;    // the clean-up goes to the user's disk caches instead of the lists
+
+  // Records what the actions ask into the world's fields; refused reactivations and a workspace that
+  // cannot open come from the world.
+  struct Recorder final : test::StoreShootingHosts, ShootingRemovalCleanup {
+    ActionsWorld& w;
+    ShootingDiskCacheCleanup disk;
+    explicit Recorder(ActionsWorld& world) : StoreShootingHosts(world.store), w(world) {}
+
+    void notice(std::string_view key) override { w.notices.emplace_back(key); }
+    std::string text(std::string_view key) override {
       return key == "shooting.manage.copySuffix" ? std::string(" Copy") : "";
-    };
-    return h;
-  }
+    }
+    void publishStatus() override { ++w.publishes; }
+    std::optional<UUID> openedSessionID() override { return w.opened; }
+    void setOpenedSessionID(const UUID& id) override { w.opened = id; }
+    std::optional<LiveShootingSession> reactivate(const UUID& id) override {
+      if (w.refused.contains(id)) return std::nullopt;
+      return store_.reactivate(id);
+    }
+    bool presentOpened(const LiveShootingSession&) override { return w.canOpen; }
+    void closeOpened() override {
+      ++w.closes;
+      w.opened.reset();
+    }
+    void refreshOpenedStorage() override { ++w.refreshed; }
+    void presentWorkspace() override { ++w.workspaces; }
+    void startPhotoTransfer(const UUID&, const UUID& to, const std::set<std::string>&, bool) override {
+      w.started.push_back(to);
+    }
+    void reveal(const fs::path& p) override { w.reveals.push_back(p); }
+    void adoptReview(const std::string& id, const PortableShootingReview&) override {
+      w.adoptedReviews.push_back(id);
+    }
+    void forgetReviewFlags(const std::set<std::string>& ids) override { w.forgottenFlags = ids; }
+
+    void removeThumbnailSession(const UUID& l, const UUID& s) override {
+      if (w.diskCaches) return disk.removeThumbnailSession(l, s);
+      w.thumbnailSessions.emplace_back(l, s);
+    }
+    void removePreviewSession(const UUID& s) override {
+      if (w.diskCaches) return disk.removePreviewSession(s);
+      w.previewSessions.push_back(s);
+    }
+    void removeThumbnailLibrary(const UUID& l) override {
+      if (w.diskCaches) return disk.removeThumbnailLibrary(l);
+      w.thumbnailLibraries.push_back(l);
+    }
+    void removeFromSessionIndex(const UUID& s) override { w.indexRemovals.push_back(s); }
+    void retireSnapshot(const UUID& s) override { w.retired.push_back(s); }
+  };
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>(*this);
+
+  ReceiverShootingActions::Hosts hosts() { return {recorder, recorder, recorder}; }
   ReceiverShootingActions& make() {
     actions =
-        std::make_shared<ReceiverShootingActions>(store, catalog, hooks(), operations, DispatchQueue::main());
+        std::make_shared<ReceiverShootingActions>(store, catalog, hosts(), operations, DispatchQueue::main());
     return *actions;
   }
   void TearDown() override {
@@ -317,15 +344,12 @@ TEST_F(ActionsWorld, ShowInFinderRevealsAnExistingContainerOnly) {
 
 TEST_F(ActionsWorld, LocateReportsTheStoreRefusalAndRefreshesTheOpenedShooting) {
   std::optional<std::optional<StoreError>> answer = std::optional(StoreError::storageUnavailable);
-  int refreshed = 0;
   operations.locateExternal = [&](const UUID&,
                                   const fs::path&) -> std::expected<void, std::optional<StoreError>> {
     if (answer) return std::unexpected(*answer);
     return {};
   };
-  auto h = hooks();
-  h.refreshOpenedStorage = [&] { ++refreshed; };
-  actions = std::make_shared<ReceiverShootingActions>(store, catalog, h, operations, DispatchQueue::main());
+  make();
   auto id = dormant("moved");
   opened = id;
   actions->locateLiveShooting(id, dir / "elsewhere");
@@ -396,13 +420,10 @@ TEST_F(ActionsWorld, ForgettingTheLocalDefaultKeepsItsThumbnailsAndForgettingAno
   EXPECT_TRUE(notices.empty());
 }
 
-TEST_F(ActionsWorld, WithoutCacheHooksDeleteAndForgetClearOnlyTheirFoldersOfTheUsersDiskCaches) {
+TEST_F(ActionsWorld, TheDiskCacheCleanupOfDeleteAndForgetClearsOnlyTheirFoldersOfTheUsersDiskCaches) {
   test::XdgSandbox sandbox;
-  auto h = hooks();
-  h.removeThumbnailSession = nullptr;
-  h.removePreviewSession = nullptr;
-  h.removeThumbnailLibrary = nullptr;
-  actions = std::make_shared<ReceiverShootingActions>(store, catalog, h, operations, DispatchQueue::main());
+  diskCaches = true;
+  make();
   auto other = otherLibrary("Other");
   ASSERT_TRUE(catalog.registerLibrary(other));
   const UUID otherID = LibraryManifestStorage::read(other)->libraryID;
@@ -431,12 +452,7 @@ TEST_F(ActionsWorld, WithoutCacheHooksDeleteAndForgetClearOnlyTheirFoldersOfTheU
 }
 
 TEST_F(ActionsWorld, PhotoTransferStartsOnlyForAnotherHeldShootingWithPhotos) {
-  std::vector<UUID> started;
-  auto h = hooks();
-  h.startPhotoTransfer = [&](const UUID&, const UUID& to, const std::set<std::string>&, bool) {
-    started.push_back(to);
-  };
-  actions = std::make_shared<ReceiverShootingActions>(store, catalog, h, operations, DispatchQueue::main());
+  make();
   auto source = dormant("source");
   auto target = dormant("target");
   actions->beginShootingTransfer(target, {"p1"}, false);  // nothing opened
@@ -533,7 +549,7 @@ TEST_F(ActionsWorld, CancelBeforeTheCopyLooksClosesTheSheetAndLeavesNothingInThe
 }
 
 TEST_F(ActionsWorld, LibraryCopyOnTheGlobalQueueReachesConfirm) {
-  actions = std::make_shared<ReceiverShootingActions>(store, catalog, hooks(), operations);
+  actions = std::make_shared<ReceiverShootingActions>(store, catalog, hosts(), operations);
   auto other = otherLibrary("Archive");
   auto source = withPhoto("Studio");
   actions->moveLiveShootingToLibrary(source, other);

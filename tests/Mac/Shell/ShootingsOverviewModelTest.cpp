@@ -15,6 +15,7 @@
 #include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/LiveShooting/LiveStatusTestSupport.hpp"
+#include "tests/Mac/LiveShooting/StoreShootingHosts.hpp"
 
 namespace kelmora {
 namespace {
@@ -78,13 +79,22 @@ struct World {
   LiveShootingCoordinator coordinator{store};
   test::PhoneLog phones;
   std::shared_ptr<ReceiverLiveStatus> status = makeStatus();
+  std::vector<std::string> notices;
+  // The actions' notices are recorded; the rest is the store's.
+  struct NoticeHosts final : test::StoreShootingHosts {
+    std::vector<std::string>& notices;
+    NoticeHosts(LiveShootingStore& store, std::vector<std::string>& notices)
+        : StoreShootingHosts(store), notices(notices) {}
+    void notice(std::string_view key) override { notices.emplace_back(key); }
+  };
+  std::shared_ptr<NoticeHosts> actionHosts = std::make_shared<NoticeHosts>(store, notices);
   std::shared_ptr<ReceiverShootingActions> actions = std::make_shared<ReceiverShootingActions>(
-      store, catalog, actionHooks(), ReceiverShootingActions::Operations{}, DispatchQueue::main());
+      store, catalog, ReceiverShootingActions::Hosts{actionHosts, actionHosts, nullptr},
+      ReceiverShootingActions::Operations{}, DispatchQueue::main());
   std::shared_ptr<ShootingSessionIndex> index =
       ShootingSessionIndex::make({sandbox.root() / "Sessions", {}, {}});
   RecordingWorkspace workspace;
   ImageConvertFinderRevealRecorder fileManager;
-  std::vector<std::string> notices;
   std::vector<ShootingLibraryCatalogError> libraryErrors;
   int targetPanels = 0;
   ShootingsOverviewModel model{{*index, *status, *actions, catalog, workspace, fileManager}, hooks()};
@@ -97,11 +107,6 @@ struct World {
   std::shared_ptr<ReceiverLiveStatus> makeStatus() {
     phones.wire(coordinator);
     return ReceiverLiveStatus::create(store, coordinator, {});
-  }
-  ReceiverShootingActions::Hooks actionHooks() {
-    ReceiverShootingActions::Hooks hooks;
-    hooks.notice = [this](std::string_view key) { notices.emplace_back(key); };
-    return hooks;
   }
   ShootingsOverviewModel::Hooks hooks() {
     ShootingsOverviewModel::Hooks hooks;

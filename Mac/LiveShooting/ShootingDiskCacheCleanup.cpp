@@ -1,0 +1,28 @@
+#include "Mac/LiveShooting/ShootingDiskCacheCleanup.hpp"
+
+#include "Mac/ImagePipeline/ShootingPreviewDiskCache.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailDiskCache.hpp"
+
+namespace kelmora {
+
+void ShootingDiskCacheCleanup::removeThumbnailSession(const UUID& libraryID, const UUID& sessionID) {
+  ShootingThumbnailDiskCache::removeSession(libraryID, sessionID);
+}
+
+void ShootingDiskCacheCleanup::removePreviewSession(const UUID& sessionID) {
+  ShootingPreviewDiskCache::removeSession(sessionID);
+}
+
+void ShootingDiskCacheCleanup::removeThumbnailLibrary(const UUID& libraryID) {
+  ShootingThumbnailDiskCache::removeLibrary(libraryID);
+}
+
+void ShootingDiskCacheCleanup::removeFromSessionIndex(const UUID& sessionID) {
+  if (removeFromSessionIndexSlot) removeFromSessionIndexSlot(sessionID);
+}
+
+void ShootingDiskCacheCleanup::retireSnapshot(const UUID& sessionID) {
+  if (retireSnapshotSlot) retireSnapshotSlot(sessionID);
+}
+
+}  // namespace kelmora
