@@ -26,12 +26,8 @@ std::vector<std::string> asList(const std::set<std::string>& photoIDs) {
 ReceiverLiveGroupActions::ReceiverLiveGroupActions(LiveShootingStore& store,
                                                    LiveShootingCoordinator& coordinator,
                                                    ReceiverLiveStatus& status, ShootingPresetStore& presets,
-                                                   ReceiverLiveWorkspace workspace)
-    : store_(store),
-      coordinator_(coordinator),
-      status_(status),
-      presets_(presets),
-      workspace_(std::move(workspace)) {}
+                                                   ReceiverLiveWorkspace* workspace)
+    : store_(store), coordinator_(coordinator), status_(status), presets_(presets), workspace_(workspace) {}
 
 std::optional<UUID> ReceiverLiveGroupActions::openedSessionID() const {
   dispatchPreconditionOnMain("ReceiverLiveGroupActions");
@@ -55,12 +51,11 @@ std::set<std::string> ReceiverLiveGroupActions::reassignOpenedLivePhotos(
     return {};
   }
   std::set<std::string> moved = assignedPhotoIDs(*sessionID, moving, groupID);
-  if (workspace_.applyLiveGroupAssignment) {
-    workspace_.applyLiveGroupAssignment(photoIDs, groupID);
+  if (workspace_) {
+    workspace_->applyLiveGroupAssignment(photoIDs, groupID);
   }
-  if (const std::optional<LiveShootingSession> session = store_.session(*sessionID);
-      session && workspace_.syncLiveAttributes) {
-    workspace_.syncLiveAttributes(*session);
+  if (const std::optional<LiveShootingSession> session = store_.session(*sessionID); session && workspace_) {
+    workspace_->syncLiveAttributes(*session);
   }
   // The coordinator's change callback and the direct publication are one request.
   status_.publishLiveShootingStatus();
@@ -97,8 +92,8 @@ bool ReceiverLiveGroupActions::createLiveGroupForAssignment(std::string_view nam
   }
   store_.reassignPhotos(*sessionID, asList(photoIDs), group->groupID);
   const std::set<std::string> assigned = assignedPhotoIDs(*sessionID, photoIDs, group->groupID);
-  if (!assigned.empty() && workspace_.applyLiveGroupAssignment) {
-    workspace_.applyLiveGroupAssignment(assigned, group->groupID);
+  if (!assigned.empty() && workspace_) {
+    workspace_->applyLiveGroupAssignment(assigned, group->groupID);
   }
   status_.publishLiveShootingStatus();
   return assigned == photoIDs;
@@ -154,7 +149,7 @@ void ReceiverLiveGroupActions::assignOpenedAttribute(const std::set<std::string>
     status_.publishLiveShootingStatus();
     return;
   }
-  if (workspace_.applyAttributeAssignments) {
+  if (workspace_) {
     std::map<std::string, LiveShootingPhotoAttributeMap> assignments;
     for (const std::string& photoID : photoIDs) {
       LiveShootingPhotoAttributeMap map;
@@ -165,10 +160,10 @@ void ReceiverLiveGroupActions::assignOpenedAttribute(const std::set<std::string>
       }
       assignments.emplace(photoID, std::move(map));
     }
-    workspace_.applyAttributeAssignments(assignments);
+    workspace_->applyAttributeAssignments(assignments);
   }
-  if (workspace_.syncLiveAttributes) {
-    workspace_.syncLiveAttributes(*updated);
+  if (workspace_) {
+    workspace_->syncLiveAttributes(*updated);
   }
   status_.publishLiveShootingStatus();
 }
@@ -195,8 +190,8 @@ void ReceiverLiveGroupActions::refreshOpenedAttributes() {
   if (!session) {
     return;
   }
-  if (workspace_.syncLiveAttributes) {
-    workspace_.syncLiveAttributes(*session);
+  if (workspace_) {
+    workspace_->syncLiveAttributes(*session);
   }
   coordinator_.publishAttributeCatalog(*sessionID);
   status_.publishLiveShootingStatus();

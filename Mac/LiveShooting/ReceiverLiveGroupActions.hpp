@@ -21,12 +21,13 @@ class ShootingPresetStore;
 // or the coordinator, brings the workspace in line and asks the status for a publication, which also
 // pushes the new state to the phones. Without an opened shooting they do nothing (false, none).
 //
-// Main queue only. Holds references: the store, coordinator, status and preset store outlive it.
+// Main queue only. Holds references: the store, coordinator, status, preset store and workspace outlive
+// it.
 class ReceiverLiveGroupActions {
  public:
   ReceiverLiveGroupActions(LiveShootingStore& store, LiveShootingCoordinator& coordinator,
                            ReceiverLiveStatus& status, ShootingPresetStore& presets,
-                           ReceiverLiveWorkspace workspace);
+                           ReceiverLiveWorkspace* workspace);
 
   // Moves the photos to the group (none: out of their groups) and returns the ones that moved, so that
   // an undo step covers exactly those. Nothing happens when no photo changed, also for a group the
@@ -64,7 +65,7 @@ class ReceiverLiveGroupActions {
   LiveShootingCoordinator& coordinator_;
   ReceiverLiveStatus& status_;
   ShootingPresetStore& presets_;
-  ReceiverLiveWorkspace workspace_;
+  ReceiverLiveWorkspace* workspace_;  // none: no workspace is told
 };
 
 }  // namespace kelmora

@@ -67,6 +67,7 @@ ReceiverLiveSide::~ReceiverLiveSide() {
 
 void ReceiverLiveSide::build(Environment environment) {
   dispatchPreconditionOnMain("ReceiverLiveSide::build");
+  workspace_ = std::move(environment.workspace);
   coordinator_ = std::make_shared<LiveShootingCoordinator>(store_);
   libraryAccess_ = std::make_unique<LiveShootingStoreLibraryAccess>(store_);
   const std::filesystem::path localDefault = environment.localDefaultLibrary.value_or(store_.root());
@@ -85,11 +86,11 @@ void ReceiverLiveSide::build(Environment environment) {
   makeStatus(environment);
   ShootingPresetStore& presets = environment.presets ? *environment.presets : ShootingPresetStore::shared();
   presets_ = &presets;
-  groupActions_ = std::make_unique<ReceiverLiveGroupActions>(store_, *coordinator_, *status_, presets,
-                                                             environment.workspace);
+  groupActions_ =
+      std::make_unique<ReceiverLiveGroupActions>(store_, *coordinator_, *status_, presets, workspace_.get());
   flags_ = environment.flags ? environment.flags : &ShootingPhotoFlags::shared();
   reviewSync_ =
-      std::make_unique<ShootingReviewSync>(store_, *flags_, environment.workspace.noteContentModified);
+      std::make_unique<ShootingReviewSync>(store_, *flags_, std::move(environment.noteContentModified));
   makeTransfer(environment);
 
   reveal_ = std::move(environment.reveal);
@@ -131,7 +132,7 @@ void ReceiverLiveSide::makeFileImport(Environment& environment) {
 void ReceiverLiveSide::makeStatus(Environment& environment) {
   std::weak_ptr<ReceiverLiveSide> weak = weak_from_this();
   ReceiverLiveStatus::Hooks statusHooks;
-  statusHooks.workspace = environment.workspace;
+  statusHooks.workspace = workspace_.get();
   // The transfer card belongs to the opened shooting: closing or changing it resets the presenter.
   statusHooks.resetTransferPresenter = [weak, also = std::move(environment.resetTransferPresenter)] {
     if (auto self = weak.lock(); self && self->transfer_) self->transfer_->reset();

@@ -71,8 +71,11 @@ class ReceiverLiveSide : public ObservableObject,
     std::optional<std::filesystem::path> stagingDirectory;
     // The receiver's camera transfer hooks (the same object goes into its options); none: inert ones.
     std::shared_ptr<CameraTransferHooks> camera;
-    // The shooting workspace model and the presenter of transfers between shootings.
-    ReceiverLiveWorkspace workspace;
+    // The shooting workspace model; none: no workspace is told (every shooting counts as shown).
+    std::shared_ptr<ReceiverLiveWorkspace> workspace;
+    // The photos' files or marks changed at `at` (the review sync wrote their marks into the
+    // shooting); none: nobody hears of it.
+    std::function<void(const std::set<std::string>& photoIDs, Date at)> noteContentModified;
     ReceiverLiveBridge::PresentOriginal presentLiveOriginal;
     // The model's presentLiveOriginals, for the photos of an import's batch at once; none: each goes
     // through presentLiveOriginal.
@@ -166,6 +169,7 @@ class ReceiverLiveSide : public ObservableObject,
   void forgetReviewFlags(const std::set<std::string>& photoIDs) override;
 
   LiveShootingStore& store_;
+  std::shared_ptr<ReceiverLiveWorkspace> workspace_;      // before the parts that tell it
   std::shared_ptr<LiveShootingCoordinator> coordinator_;  // shared with the bridge
   std::unique_ptr<LiveShootingStoreLibraryAccess> libraryAccess_;
   std::unique_ptr<ShootingLibraryCatalog> catalog_;

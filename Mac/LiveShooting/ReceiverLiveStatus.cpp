@@ -82,13 +82,13 @@ void ReceiverLiveStatus::publishNow() {
   }
   if (opened) {
     openedLiveStatus = statusOf(*opened);
-    if (hooks_.workspace.replaceLiveSelectionWorkspace) {
+    if (ReceiverLiveWorkspace* shown = hooks_.workspace) {
       PhotoSelectionWorkspace workspace;
       workspace.selections = opened->selections.value_or(PhotoSelectionMap{});
       workspace.cursors = opened->selectionCursors.value_or(std::map<std::string, SessionSelectionCursor>{});
       workspace.comparisons =
           opened->selectionComparisons.value_or(std::map<std::string, SessionComparisonDefinition>{});
-      hooks_.workspace.replaceLiveSelectionWorkspace(workspace);
+      shown->replaceLiveSelectionWorkspace(workspace);
     }
   } else {
     openedLiveStatus = std::nullopt;
@@ -140,8 +140,7 @@ bool ReceiverLiveStatus::openLiveShootingHistory(const UUID& sessionID) {
     return false;
   }
   const bool alreadyOpen = openedLiveSessionID.value() == sessionID;
-  if (alreadyOpen && hooks_.workspace.reviewingLiveSessionID &&
-      hooks_.workspace.reviewingLiveSessionID() == sessionID) {
+  if (alreadyOpen && hooks_.workspace && hooks_.workspace->reviewingLiveSessionID() == sessionID) {
     return true;
   }
   if (!presentOpenedLiveSession(*session)) {
@@ -162,11 +161,11 @@ bool ReceiverLiveStatus::presentOpenedLiveSession(const LiveShootingSession& ses
   store_.reconcileDanglingSelection(sessionID);
   store_.sanitizeActiveCaptureAttributes(sessionID);
   const LiveShootingSession repaired = store_.session(sessionID).value_or(session);
-  if (!hooks_.workspace.presentLiveHistory) {
+  if (!hooks_.workspace) {
     return true;
   }
   LiveShootingStore* store = &store_;
-  return hooks_.workspace.presentLiveHistory(repaired, [store, sessionID](const LiveShootingPhoto& photo) {
+  return hooks_.workspace->presentLiveHistory(repaired, [store, sessionID](const LiveShootingPhoto& photo) {
     return store->expectedOriginalURL(sessionID, photo.committedName);
   });
 }
@@ -178,8 +177,8 @@ void ReceiverLiveStatus::closeOpenedShooting() {
   }
   openedLiveSessionID = std::nullopt;
   openedLiveStatus = std::nullopt;
-  if (hooks_.workspace.dismissLiveHistory) {
-    hooks_.workspace.dismissLiveHistory();
+  if (hooks_.workspace) {
+    hooks_.workspace->dismissLiveHistory();
   }
 }
 

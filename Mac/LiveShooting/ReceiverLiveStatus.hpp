@@ -29,11 +29,11 @@ class LiveShootingCoordinator;
 // made itself in between.
 //
 // Main queue only. Made through create() (its scheduled work holds it weakly); the store, the coordinator
-// and the workspace hooks' targets must outlive it.
+// and the workspace must outlive it.
 class ReceiverLiveStatus : public ObservableObject, public std::enable_shared_from_this<ReceiverLiveStatus> {
  public:
   struct Hooks {
-    ReceiverLiveWorkspace workspace;
+    ReceiverLiveWorkspace* workspace = nullptr;  // none: no workspace is told
     // Resets the presenter of transfers between shootings.
     std::function<void()> resetTransferPresenter;
     // Lets the user choose one folder (prompt "shooting.storage.locate"); none on cancel.

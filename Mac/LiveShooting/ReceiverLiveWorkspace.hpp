@@ -13,25 +13,28 @@
 
 namespace kelmora {
 
-// What the receiver's live status and group actions tell the shooting workspace model. Each member is
-// optional: until the workspace is wired a missing hook is skipped (a missing presentLiveHistory counts
-// as shown). Called on the main queue.
-struct ReceiverLiveWorkspace {
+// What the receiver's live status and group actions tell the shooting workspace model. The shell
+// implements it over the one workspace model; tests implement it to record what they were told. A
+// receiver without a workspace passes none: then nothing is told and every shooting counts as shown.
+// Called on the main queue.
+class ReceiverLiveWorkspace {
+ public:
   using OriginalLocator = std::function<std::optional<std::filesystem::path>(const LiveShootingPhoto&)>;
 
+  virtual ~ReceiverLiveWorkspace() = default;
+
   // The shooting the workspace shows now.
-  std::function<std::optional<UUID>()> reviewingLiveSessionID;
+  virtual std::optional<UUID> reviewingLiveSessionID() = 0;
   // Shows the shooting; false when it cannot.
-  std::function<bool(const LiveShootingSession&, const OriginalLocator&)> presentLiveHistory;
+  virtual bool presentLiveHistory(const LiveShootingSession& session, const OriginalLocator& locate) = 0;
   // Leaves the shown shooting for the live view.
-  std::function<void()> dismissLiveHistory;
-  std::function<void(const PhotoSelectionWorkspace&)> replaceLiveSelectionWorkspace;
-  std::function<void(const LiveShootingSession&)> syncLiveAttributes;
-  std::function<void(const std::set<std::string>& photoIDs, const std::optional<UUID>& groupID)>
-      applyLiveGroupAssignment;
-  std::function<void(const std::map<std::string, LiveShootingPhotoAttributeMap>&)> applyAttributeAssignments;
-  // The photos' files or marks changed at `at` (the review sync wrote their marks into the shooting).
-  std::function<void(const std::set<std::string>& photoIDs, Date at)> noteContentModified;
+  virtual void dismissLiveHistory() = 0;
+  virtual void replaceLiveSelectionWorkspace(const PhotoSelectionWorkspace& workspace) = 0;
+  virtual void syncLiveAttributes(const LiveShootingSession& session) = 0;
+  virtual void applyLiveGroupAssignment(const std::set<std::string>& photoIDs,
+                                        const std::optional<UUID>& groupID) = 0;
+  virtual void applyAttributeAssignments(
+      const std::map<std::string, LiveShootingPhotoAttributeMap>& assignments) = 0;
 };
 
 }  // namespace kelmora

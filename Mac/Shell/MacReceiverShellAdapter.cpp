@@ -1,6 +1,7 @@
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 
 #include "Mac/Shell/CameraTransferWiring.hpp"
+#include "Mac/Shell/ShootingLiveWorkspaceShellAdapter.hpp"
 
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
@@ -150,52 +151,8 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
   workspace_ = std::make_unique<ShootingWorkspaceShellAdapter>(model_);
   overviewWorkspace_ = std::make_unique<ShootingOverviewShellAdapter>(
       model_, std::make_shared<ShootingRemovalFileDeletion>(model_, assembly_->removal()));
+  if (!live.workspace) live.workspace = std::make_shared<ShootingLiveWorkspaceShellAdapter>(model_);
   std::weak_ptr<ImageCaptureBackgroundShootingService> weakModel = model_;
-  auto onModel = [weakModel](auto action) {
-    return [weakModel, action](auto&&... arguments) {
-      if (auto model = weakModel.lock()) action(*model, std::forward<decltype(arguments)>(arguments)...);
-    };
-  };
-  auto& hooks = live.workspace;
-  if (!hooks.reviewingLiveSessionID) {
-    hooks.reviewingLiveSessionID = [weakModel]() -> std::optional<UUID> {
-      auto model = weakModel.lock();
-      return model ? model->reviewingLiveSessionID.value() : std::nullopt;
-    };
-  }
-  if (!hooks.presentLiveHistory) {
-    hooks.presentLiveHistory = [weakModel](const LiveShootingSession& session,
-                                           const ReceiverLiveWorkspace::OriginalLocator& locate) {
-      auto model = weakModel.lock();
-      return !model || model->presentLiveHistory(session, locate);
-    };
-  }
-  if (!hooks.dismissLiveHistory) {
-    hooks.dismissLiveHistory =
-        onModel([](ImageCaptureBackgroundShootingService& m) { m.dismissLiveHistory(); });
-  }
-  if (!hooks.replaceLiveSelectionWorkspace) {
-    hooks.replaceLiveSelectionWorkspace =
-        onModel([](ImageCaptureBackgroundShootingService& m, const PhotoSelectionWorkspace& w) {
-          m.replaceLiveSelectionWorkspace(w);
-        });
-  }
-  if (!hooks.syncLiveAttributes) {
-    hooks.syncLiveAttributes = onModel([](ImageCaptureBackgroundShootingService& m,
-                                          const LiveShootingSession& s) { m.syncLiveAttributes(s); });
-  }
-  if (!hooks.applyLiveGroupAssignment) {
-    hooks.applyLiveGroupAssignment =
-        onModel([](ImageCaptureBackgroundShootingService& m, const std::set<std::string>& ids,
-                   const std::optional<UUID>& groupID) { m.applyLiveGroupAssignment(ids, groupID); });
-  }
-  if (!hooks.applyAttributeAssignments) {
-    hooks.applyAttributeAssignments =
-        onModel([](ImageCaptureBackgroundShootingService& m,
-                   const std::map<std::string, LiveShootingPhotoAttributeMap>& a) {
-          m.applyAttributeAssignments(a);
-        });
-  }
   if (!live.presentLiveOriginal) {
     live.presentLiveOriginal = [weakModel](const std::string& photoID, const std::filesystem::path& fileURL,
                                            const std::string& filename, const std::optional<UUID>& groupID,

@@ -40,7 +40,7 @@ struct PhoneLog {
 };
 
 // What the workspace model was told.
-struct WorkspaceLog {
+struct WorkspaceLog final : ReceiverLiveWorkspace {
   std::optional<UUID> reviewing;
   bool canPresent = true;
   int presented = 0;
@@ -50,26 +50,24 @@ struct WorkspaceLog {
   std::vector<std::pair<std::set<std::string>, std::optional<UUID>>> groupAssignments;
   std::vector<std::map<std::string, LiveShootingPhotoAttributeMap>> attributeAssignments;
 
-  ReceiverLiveWorkspace hooks() {
-    ReceiverLiveWorkspace workspace;
-    workspace.reviewingLiveSessionID = [this] { return reviewing; };
-    workspace.presentLiveHistory = [this](const LiveShootingSession& session, const auto&) {
-      if (!canPresent) return false;
-      ++presented;
-      reviewing = session.sessionID;
-      return true;
-    };
-    workspace.dismissLiveHistory = [this] {
-      ++dismissed;
-      reviewing.reset();
-    };
-    workspace.replaceLiveSelectionWorkspace = [this](const PhotoSelectionWorkspace&) { ++selectionReplaced; };
-    workspace.syncLiveAttributes = [this](const LiveShootingSession&) { ++synced; };
-    workspace.applyLiveGroupAssignment = [this](const auto& ids, const auto& group) {
-      groupAssignments.emplace_back(ids, group);
-    };
-    workspace.applyAttributeAssignments = [this](const auto& map) { attributeAssignments.push_back(map); };
-    return workspace;
+  std::optional<UUID> reviewingLiveSessionID() override { return reviewing; }
+  bool presentLiveHistory(const LiveShootingSession& session, const OriginalLocator&) override {
+    if (!canPresent) return false;
+    ++presented;
+    reviewing = session.sessionID;
+    return true;
+  }
+  void dismissLiveHistory() override {
+    ++dismissed;
+    reviewing.reset();
+  }
+  void replaceLiveSelectionWorkspace(const PhotoSelectionWorkspace&) override { ++selectionReplaced; }
+  void syncLiveAttributes(const LiveShootingSession&) override { ++synced; }
+  void applyLiveGroupAssignment(const std::set<std::string>& ids, const std::optional<UUID>& group) override {
+    groupAssignments.emplace_back(ids, group);
+  }
+  void applyAttributeAssignments(const std::map<std::string, LiveShootingPhotoAttributeMap>& map) override {
+    attributeAssignments.push_back(map);
   }
 };
 
@@ -94,7 +92,7 @@ struct LiveStatusFixture {
   ReceiverLiveStatus::Hooks statusHooks() {
     phones.wire(coordinator);
     ReceiverLiveStatus::Hooks hooks;
-    hooks.workspace = workspace.hooks();
+    hooks.workspace = &workspace;
     hooks.resetTransferPresenter = [this] { ++transferResets; };
     hooks.chooseLocateFolder = [this] { return locateAnswer; };
     return hooks;

@@ -16,7 +16,7 @@ namespace {
 
 struct ReceiverLiveGroupActionsTest : ::testing::Test, test::LiveStatusFixture {
   ShootingPresetStore presets{sandbox.root() / "presets.json"};
-  ReceiverLiveGroupActions actions{store, coordinator, *status, presets, workspace.hooks()};
+  ReceiverLiveGroupActions actions{store, coordinator, *status, presets, &workspace};
   LiveShootingSession opened;
 
   void SetUp() override {

@@ -186,7 +186,7 @@ TEST_F(ShootingReviewSyncTest, TheLiveSidePullsWhenBuiltPushesOnEachChangeAndSer
   environment.mountTable = dir / "mounts";
   std::ofstream(dir / "mounts") << "";
   std::set<std::string> notedIDs;
-  environment.workspace.noteContentModified = [&](const std::set<std::string>& ids, Date) {
+  environment.noteContentModified = [&](const std::set<std::string>& ids, Date) {
     notedIDs.insert(ids.begin(), ids.end());
   };
   auto live = ReceiverLiveSide::create(std::move(environment));
