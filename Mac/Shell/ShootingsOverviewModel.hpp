@@ -11,6 +11,7 @@
 
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/ShootingTransferSheet.hpp"
+#include "Mac/Overview/ShootingsOverviewActions.hpp"
 #include "Mac/Receiver/ShootingSessionDeletionResult.hpp"
 #include "Mac/Receiver/ShootingSessionRecord.hpp"
 #include "Mac/Shell/ShellOverviewWorkspace.hpp"
@@ -40,8 +41,9 @@ struct ShootingsOverviewInputs {
 // The shooting section's overview without its view: each input and each action of the overview bound to
 // the receiver-side object that owns it (the session index, the live status, the shooting actions, the
 // library catalog and the workspace model). The bound objects outlive the model. Main queue only, except
-// deleteFiles (any thread, as the overview runs it off the main queue).
-class ShootingsOverviewModel {
+// deleteFiles (any thread, as the overview runs it off the main queue). It is the overview screen's
+// host: its actions are the screen's.
+class ShootingsOverviewModel final : public ShootingsOverviewActions {
  public:
   struct Sources {
     ShootingSessionIndex& index;
@@ -72,7 +74,7 @@ class ShootingsOverviewModel {
   };
 
   ShootingsOverviewModel(Sources sources, Hooks hooks);
-  ~ShootingsOverviewModel();
+  ~ShootingsOverviewModel() override;
   ShootingsOverviewModel(const ShootingsOverviewModel&) = delete;
   ShootingsOverviewModel& operator=(const ShootingsOverviewModel&) = delete;
 
@@ -82,9 +84,9 @@ class ShootingsOverviewModel {
 
   bool canDelete(const ShootingSessionRecord& record) const;
   void open(const ShootingSessionRecord& record);
-  void openLive(const UUID& sessionID);
-  void newShooting();
-  void showPresets();
+  void openLive(const UUID& sessionID) override;
+  void newShooting() override;
+  void showPresets() override;
   void remove(const std::set<UUID>& sessionIDs);
   // The files of the chosen save-to-folder sessions to the Trash: the blocked result, touching nothing,
   // when no session may be deleted; otherwise the plan runs between taking the destination folders'
@@ -92,29 +94,29 @@ class ShootingsOverviewModel {
   // interface state.
   ShootingSessionDeletionResult deleteFiles(const std::set<UUID>& sessionIDs,
                                             ShellOverviewWorkspace::DeletionProgress progress);
-  void duplicateLive(const UUID& sessionID);
+  void duplicateLive(const UUID& sessionID) override;
   // Asks for the target package first; nothing while the shooting is live (the notice says so).
-  void moveLive(const UUID& sessionID);
-  void moveLiveToLibrary(const UUID& sessionID, const UUID& libraryID);
+  void moveLive(const UUID& sessionID) override;
+  void moveLiveToLibrary(const UUID& sessionID, const UUID& libraryID) override;
   // The name as typed; a name the catalog refuses goes to presentLibraryError and changes nothing.
-  void renameLibrary(const std::string& name);
-  void revealLive(const UUID& sessionID);
-  void locateLive(const UUID& sessionID);
-  void deleteLive(const UUID& sessionID);
-  void clearManageNotice();
-  void createLibrary();
-  void openLibrary();
+  void renameLibrary(const std::string& name) override;
+  void revealLive(const UUID& sessionID) override;
+  void locateLive(const UUID& sessionID) override;
+  void deleteLive(const UUID& sessionID) override;
+  void clearManageNotice() override;
+  void createLibrary() override;
+  void openLibrary() override;
   // Shows the store's active library package selected in the file manager.
-  void revealLibrary();
-  void activateLibrary(const UUID& libraryID);
-  void forgetLibrary(const UUID& libraryID);
-  void useLocalLibrary();
-  void cancelTransfer();
-  void revealTransfer();
-  void keepTransferred();
-  void deleteTransferred();
+  void revealLibrary() override;
+  void activateLibrary(const UUID& libraryID) override;
+  void forgetLibrary(const UUID& libraryID) override;
+  void useLocalLibrary() override;
+  void cancelTransfer() override;
+  void revealTransfer() override;
+  void keepTransferred() override;
+  void deleteTransferred() override;
   // Closes the transfer card: the sheet and the stored receipt both go.
-  void dismissTransfer();
+  void dismissTransfer() override;
 
  private:
   Sources sources_;

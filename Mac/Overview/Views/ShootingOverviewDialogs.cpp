@@ -18,7 +18,7 @@ QString text(std::string_view key) {
 
 }  // namespace
 
-ShootingOverviewDialogs::ShootingOverviewDialogs(QWidget& screen, const ShootingsOverview::Actions& actions)
+ShootingOverviewDialogs::ShootingOverviewDialogs(QWidget& screen, ShootingsOverview::Actions& actions)
     : QObject(&screen), screen_(screen), actions_(actions) {}
 
 ShootingOverviewDialogs::~ShootingOverviewDialogs() {
@@ -64,32 +64,24 @@ void ShootingOverviewDialogs::showTransfer(const std::optional<ShootingTransferS
   }
   if (!transferSheet_) {
     ShootingTransferSheetView::Actions actions;
-    const ShootingsOverview::Actions& host = actions_;
-    actions.onCancel = [&host] {
-      if (host.cancelTransfer) host.cancelTransfer();
-    };
-    actions.onKeep = [&host] {
-      if (host.keepTransferred) host.keepTransferred();
-    };
-    actions.onDelete = [&host] {
-      if (host.deleteTransferred) host.deleteTransferred();
-    };
-    actions.onReveal = [&host] {
-      if (host.revealTransfer) host.revealTransfer();
-    };
+    ShootingsOverview::Actions& host = actions_;
+    actions.onCancel = [&host] { host.cancelTransfer(); };
+    actions.onKeep = [&host] { host.keepTransferred(); };
+    actions.onDelete = [&host] { host.deleteTransferred(); };
+    actions.onReveal = [&host] { host.revealTransfer(); };
     // The user closed the sheet (Escape, where the phase allows it): one action by its phase.
     actions.onDismiss = [this] {
       const std::optional<ShootingTransferSheet> shown =
           transferSheet_ ? transferSheet_->transfer() : std::nullopt;
       switch (closingAction(shown)) {
         case TransferClosing::dismiss:
-          if (actions_.dismissTransfer) actions_.dismissTransfer();
+          actions_.dismissTransfer();
           break;
         case TransferClosing::cancel:
-          if (actions_.cancelTransfer) actions_.cancelTransfer();
+          actions_.cancelTransfer();
           break;
         case TransferClosing::keep:
-          if (actions_.keepTransferred) actions_.keepTransferred();
+          actions_.keepTransferred();
           break;
         case TransferClosing::nothing:
           break;
@@ -146,7 +138,7 @@ void ShootingOverviewDialogs::requestDelete(LiveDelete pending) {
   connect(alert, &QMessageBox::finished, this, [this, alert, confirm] {
     // Any closing drops the request; only the confirm button deletes.
     const std::optional<LiveDelete> pending = std::exchange(pendingLiveDelete_, std::nullopt);
-    if (alert->clickedButton() == confirm && pending && actions_.deleteLive) actions_.deleteLive(pending->id);
+    if (alert->clickedButton() == confirm && pending) actions_.deleteLive(pending->id);
   });
   deleteAlert_ = alert;
   alert->open();
@@ -168,7 +160,7 @@ void ShootingOverviewDialogs::requestRename(std::string draft) {
           [this](const QString& value) { renameDraft_ = value.toStdString(); });
   connect(dialog, &QInputDialog::accepted, this, [this] {
     // Handed on as typed: the catalog trims and judges it.
-    if (actions_.renameLibrary) actions_.renameLibrary(renameDraft_);
+    actions_.renameLibrary(renameDraft_);
   });
   renameDialog_ = dialog;
   dialog->open();
@@ -199,7 +191,7 @@ void ShootingOverviewDialogs::showNotice(const std::optional<std::string>& notic
   // However it closes, the notice was seen; clearing it twice is harmless.
   connect(alert, &QMessageBox::finished, this, [this] {
     shownNotice_.reset();
-    if (actions_.clearManageNotice) actions_.clearManageNotice();
+    actions_.clearManageNotice();
   });
   noticeAlert_ = alert;
   alert->open();

@@ -31,7 +31,7 @@ class ShootingOverviewDialogs : public QObject {
     std::int64_t count = 0;
   };
 
-  ShootingOverviewDialogs(QWidget& screen, const ShootingsOverview::Actions& actions);
+  ShootingOverviewDialogs(QWidget& screen, ShootingsOverview::Actions& actions);
   ~ShootingOverviewDialogs() override;
 
   // Opens the delete confirmation; nothing is deleted until it is confirmed.
@@ -60,7 +60,7 @@ class ShootingOverviewDialogs : public QObject {
 
  private:
   QWidget& screen_;
-  const ShootingsOverview::Actions& actions_;
+  ShootingsOverview::Actions& actions_;
   std::optional<LiveDelete> pendingLiveDelete_;
   std::string renameDraft_;
   std::optional<std::string> shownNotice_;

@@ -41,13 +41,36 @@ QLabel* plainLabel(const QString& value, QWidget* parent) {
   return label;
 }
 
-void run(const std::function<void()>& action) {
-  if (action) action();
-}
+// The host of a screen that only shows.
+class NoOverviewActions final : public ShootingsOverviewActions {
+ public:
+  void openLive(const UUID&) override {}
+  void newShooting() override {}
+  void showPresets() override {}
+  void duplicateLive(const UUID&) override {}
+  void moveLive(const UUID&) override {}
+  void moveLiveToLibrary(const UUID&, const UUID&) override {}
+  void renameLibrary(const std::string&) override {}
+  void revealLive(const UUID&) override {}
+  void locateLive(const UUID&) override {}
+  void deleteLive(const UUID&) override {}
+  void clearManageNotice() override {}
+  void createLibrary() override {}
+  void openLibrary() override {}
+  void revealLibrary() override {}
+  void activateLibrary(const UUID&) override {}
+  void forgetLibrary(const UUID&) override {}
+  void useLocalLibrary() override {}
+  void cancelTransfer() override {}
+  void revealTransfer() override {}
+  void keepTransferred() override {}
+  void deleteTransferred() override {}
+  void dismissTransfer() override {}
+};
 
-template <class... Args, class F>
-void run(const F& action, Args&&... args) {
-  if (action) action(std::forward<Args>(args)...);
+ShootingsOverviewActions& actionsOf(const ShootingsOverview::Environment& environment) {
+  static NoOverviewActions none;
+  return environment.actions ? *environment.actions : none;
 }
 
 QPushButton* newShootingButton(QWidget* parent) {
@@ -61,7 +84,7 @@ QPushButton* newShootingButton(QWidget* parent) {
 }  // namespace
 
 ShootingsOverview::ShootingsOverview(Environment environment, QWidget* parent)
-    : QWidget(parent), environment_(std::move(environment)) {
+    : QWidget(parent), environment_(std::move(environment)), actions_(actionsOf(environment_)) {
   setObjectName("shootingsOverview");
   defaults_ = environment_.defaults ? environment_.defaults : Defaults::standard();
   thumbnails_ = ShootingOverviewThumbnailModel::make(environment_.thumbnails, environment_.thumbnailQueue,
@@ -74,12 +97,12 @@ ShootingsOverview::ShootingsOverview(Environment environment, QWidget* parent)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(20);
-  dialogs_ = new ShootingOverviewDialogs(*this, environment_.actions);
+  dialogs_ = new ShootingOverviewDialogs(*this, actions_);
   rowMenu_ = new QMenu(this);
   rowMenu_->setObjectName("rowActions");
   rowMenu_->setAccessibleName(text("shooting.manage.menu"));
   header_ = new ShootingsOverviewHeader(
-      environment_.actions, [this] { showRenameLibrary(); }, this);
+      actions_, [this] { showRenameLibrary(); }, this);
   column->addWidget(header_);
   ShootingsOverviewControls::Callbacks controls;
   controls.search = [this](const std::string& text) { setSearchText(text); };
@@ -99,7 +122,7 @@ ShootingsOverview::ShootingsOverview(Environment environment, QWidget* parent)
        {static_cast<ShootingSessionScrollArea*>(list_), static_cast<ShootingSessionScrollArea*>(grid_)}) {
     ShootingSessionScrollArea::Callbacks callbacks;
     callbacks.select = [this](const ShootingsOverviewRow& row) { select(row); };
-    callbacks.open = [this](const ShootingsOverviewRow& row) { run(environment_.actions.openLive, row.id); };
+    callbacks.open = [this](const ShootingsOverviewRow& row) { actions_.openLive(row.id); };
     callbacks.menu = [this](const ShootingsOverviewRow& row, const QPoint& at) { showRowMenu(row, at); };
     area->setCallbacks(std::move(callbacks));
     contentLayout->addWidget(area, 1);
@@ -126,7 +149,7 @@ ShootingsOverview::ShootingsOverview(Environment environment, QWidget* parent)
     auto* row = new QHBoxLayout;
     QPushButton* create = newShootingButton(emptyState_);
     create->setObjectName("emptyNewShooting");
-    connect(create, &QPushButton::clicked, this, [this] { run(environment_.actions.newShooting); });
+    connect(create, &QPushButton::clicked, this, [this] { actions_.newShooting(); });
     row->addWidget(create);
     row->addStretch();
     layout->addLayout(row);
@@ -194,14 +217,14 @@ QMenu* ShootingsOverview::rowMenu() const {
 
 void ShootingsOverview::showRowMenu(const ShootingsOverviewRow& row, const QPoint& globalPosition) {
   const UUID id = row.id;
-  const Actions& a = environment_.actions;
+  Actions& a = actions_;
   ShootingRowActions::Callbacks callbacks;
-  callbacks.open = [this, id] { run(environment_.actions.openLive, id); };
-  callbacks.duplicate = [&a, id] { run(a.duplicateLive, id); };
-  callbacks.move = [&a, id] { run(a.moveLive, id); };
-  callbacks.moveToLibrary = [&a, id](const UUID& library) { run(a.moveLiveToLibrary, id, library); };
-  callbacks.reveal = [&a, id] { run(a.revealLive, id); };
-  callbacks.locate = [&a, id] { run(a.locateLive, id); };
+  callbacks.open = [this, id] { actions_.openLive(id); };
+  callbacks.duplicate = [&a, id] { a.duplicateLive(id); };
+  callbacks.move = [&a, id] { a.moveLive(id); };
+  callbacks.moveToLibrary = [&a, id](const UUID& library) { a.moveLiveToLibrary(id, library); };
+  callbacks.reveal = [&a, id] { a.revealLive(id); };
+  callbacks.locate = [&a, id] { a.locateLive(id); };
   // Taken from the row as it is now: the confirmation names it so.
   const ShootingOverviewDialogs::LiveDelete pending{id, row.liveTitle.value_or(""), row.photoCount};
   callbacks.deleteLive = [this, pending] { dialogs_->requestDelete(pending); };
@@ -434,7 +457,7 @@ void ShootingsOverview::rebuildContent() {
 }
 
 void ShootingsOverview::select(const ShootingsOverviewRow& row) {
-  run(environment_.actions.openLive, row.id);
+  actions_.openLive(row.id);
 }
 
 }  // namespace kelmora

@@ -14,6 +14,7 @@
 #include "Mac/LiveShooting/ShootingTransferSheet.hpp"
 #include "Mac/Overview/ShootingOverviewThumbnailModel.hpp"
 #include "Mac/Overview/ShootingRowSizeSlot.hpp"
+#include "Mac/Overview/ShootingsOverviewActions.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/DispatchWorkItem.hpp"
 #include "Platform/Observation/Signal.hpp"
@@ -67,38 +68,14 @@ class ShootingsOverview : public QWidget {
     bool operator==(const Inputs&) const = default;
   };
 
-  // The host's actions; unset ones do nothing.
-  struct Actions {
-    std::function<void(const UUID&)> openLive;
-    std::function<void()> newShooting;
-    std::function<void()> presets;
-    std::function<void(const UUID&)> duplicateLive;
-    std::function<void(const UUID&)> moveLive;
-    std::function<void(const UUID& session, const UUID& library)> moveLiveToLibrary;
-    std::function<void(const std::string&)> renameLibrary;
-    std::function<void(const UUID&)> revealLive;
-    std::function<void(const UUID&)> locateLive;
-    std::function<void(const UUID&)> deleteLive;
-    std::function<void()> clearManageNotice;
-    std::function<void()> createLibrary;
-    std::function<void()> openLibrary;
-    std::function<void()> revealLibrary;
-    std::function<void(const UUID&)> activateLibrary;
-    std::function<void(const UUID&)> forgetLibrary;
-    std::function<void()> useLocalLibrary;
-    // The library copy's steps (the sheet's buttons).
-    std::function<void()> cancelTransfer;
-    std::function<void()> revealTransfer;
-    std::function<void()> keepTransferred;
-    std::function<void()> deleteTransferred;
-    std::function<void()> dismissTransfer;
-  };
+  using Actions = ShootingsOverviewActions;
 
   struct Environment {
     std::function<Inputs()> inputs;
     // Sent (main queue) when the inputs may have changed; the screen reads them on the next turn.
     std::vector<const Signal<>*> changes;
-    Actions actions;
+    // The host's actions; none: a screen that only shows (tests of its looks).
+    Actions* actions = nullptr;
     ShootingOverviewThumbnailModel::Sources thumbnails;
     std::optional<DispatchQueue> thumbnailQueue;   // none: the model's own
     NotificationCenter* notifications = nullptr;   // review-flag changes; none: the application's
@@ -160,6 +137,7 @@ class ShootingsOverview : public QWidget {
   void showRowMenu(const ShootingsOverviewRow& row, const QPoint& globalPosition);
 
   Environment environment_;
+  Actions& actions_;  // the environment's, else one that does nothing
   Inputs inputs_;
   bool loaded_ = false;
   bool reloadQueued_ = false;

@@ -36,11 +36,6 @@ QLabel* plainLabel(const QString& value, QWidget* parent) {
   return label;
 }
 
-template <class F, class... Args>
-void run(const F& action, Args&&... args) {
-  if (action) action(std::forward<Args>(args)...);
-}
-
 // A menu item's text as typed: a library name may hold "&", which a menu would read as a mnemonic.
 QString menuText(const std::string& value) {
   return qs(value).replace('&', "&&");
@@ -48,7 +43,7 @@ QString menuText(const std::string& value) {
 
 }  // namespace
 
-ShootingsOverviewHeader::ShootingsOverviewHeader(const ShootingsOverview::Actions& actions,
+ShootingsOverviewHeader::ShootingsOverviewHeader(ShootingsOverview::Actions& actions,
                                                  std::function<void()> rename, QWidget* parent)
     : QWidget(parent), actions_(actions), rename_(std::move(rename)) {
   setObjectName("overviewHeader");
@@ -107,14 +102,14 @@ ShootingsOverviewHeader::ShootingsOverviewHeader(const ShootingsOverview::Action
   presets->setObjectName("presets");
   presets->setToolTip(text("shooting.presets.help"));
   presets->setAutoDefault(false);
-  connect(presets, &QPushButton::clicked, this, [this] { run(actions_.presets); });
+  connect(presets, &QPushButton::clicked, this, [this] { actions_.showPresets(); });
   row->addWidget(presets);
   auto* create = new QPushButton(QIcon::fromTheme("list-add"), text("shooting.history.new"), this);
   create->setObjectName("newShooting");
   create->setDefault(true);
   create->setAutoDefault(false);
   create->setToolTip(text("shooting.history.new.help"));
-  connect(create, &QPushButton::clicked, this, [this] { run(actions_.newShooting); });
+  connect(create, &QPushButton::clicked, this, [this] { actions_.newShooting(); });
   row->addWidget(create);
   column_->addLayout(row);
 }
@@ -143,13 +138,13 @@ void ShootingsOverviewHeader::update(const ShootingsOverview::Inputs& inputs) {
   }
   if (warns && banner_ == nullptr) {
     banner_ = new ShootingLibraryWarningBanner(
-        inputs.activeLibraryKind, false, [this] { run(actions_.useLocalLibrary); }, this);
+        inputs.activeLibraryKind, false, [this] { actions_.useLocalLibrary(); }, this);
     column_->addWidget(banner_);
   }
 }
 
 void ShootingsOverviewHeader::fillLibraryMenu(QMenu& menu, const ShootingsOverview::Inputs& inputs,
-                                              const ShootingsOverview::Actions& actions,
+                                              ShootingsOverview::Actions& actions,
                                               const std::function<void()>& rename) {
   menu.clear();
   // clear() leaves the submenus of the last filling behind.
@@ -160,15 +155,15 @@ void ShootingsOverviewHeader::fillLibraryMenu(QMenu& menu, const ShootingsOvervi
     item->setCheckable(entry.isActive);
     item->setChecked(entry.isActive);
     const UUID id = entry.libraryID;
-    QObject::connect(item, &QAction::triggered, &menu, [&actions, id] { run(actions.activateLibrary, id); });
+    QObject::connect(item, &QAction::triggered, &menu, [&actions, id] { actions.activateLibrary(id); });
   }
   menu.addSeparator();
   QAction* create = menu.addAction(text("shooting.library.create"));
   create->setObjectName("createLibrary");
-  QObject::connect(create, &QAction::triggered, &menu, [&actions] { run(actions.createLibrary); });
+  QObject::connect(create, &QAction::triggered, &menu, [&actions] { actions.createLibrary(); });
   QAction* open = menu.addAction(text("shooting.library.open"));
   open->setObjectName("openLibrary");
-  QObject::connect(open, &QAction::triggered, &menu, [&actions] { run(actions.openLibrary); });
+  QObject::connect(open, &QAction::triggered, &menu, [&actions] { actions.openLibrary(); });
   menu.addSeparator();
   QAction* renameItem = menu.addAction(text("shooting.library.rename.menu"));
   renameItem->setObjectName("renameLibrary");
@@ -177,7 +172,7 @@ void ShootingsOverviewHeader::fillLibraryMenu(QMenu& menu, const ShootingsOvervi
   });
   QAction* reveal = menu.addAction(text("shooting.library.reveal"));
   reveal->setObjectName("revealLibrary");
-  QObject::connect(reveal, &QAction::triggered, &menu, [&actions] { run(actions.revealLibrary); });
+  QObject::connect(reveal, &QAction::triggered, &menu, [&actions] { actions.revealLibrary(); });
   const bool forgettable = std::any_of(inputs.libraries.begin(), inputs.libraries.end(),
                                        [](const auto& entry) { return !entry.isLocalDefault; });
   if (!forgettable) return;
@@ -189,7 +184,7 @@ void ShootingsOverviewHeader::fillLibraryMenu(QMenu& menu, const ShootingsOvervi
     QAction* item = forget->addAction(menuText(entry.name));
     item->setObjectName("forget." + qs(entry.libraryID.string()));
     const UUID id = entry.libraryID;
-    QObject::connect(item, &QAction::triggered, &menu, [&actions, id] { run(actions.forgetLibrary, id); });
+    QObject::connect(item, &QAction::triggered, &menu, [&actions, id] { actions.forgetLibrary(id); });
   }
 }
 

@@ -23,7 +23,7 @@ class ShootingsOverviewHeader : public QWidget {
 
  public:
   // `rename` asks the overview for its rename dialog (the draft set to the active library's name).
-  ShootingsOverviewHeader(const ShootingsOverview::Actions& actions, std::function<void()> rename,
+  ShootingsOverviewHeader(ShootingsOverview::Actions& actions, std::function<void()> rename,
                           QWidget* parent = nullptr);
 
   void update(const ShootingsOverview::Inputs& inputs);
@@ -31,7 +31,7 @@ class ShootingsOverviewHeader : public QWidget {
   // The library menu's items for `inputs`: every library (the active one checked), create, open,
   // rename, reveal and, when some library is not the local default, the forget submenu.
   static void fillLibraryMenu(QMenu& menu, const ShootingsOverview::Inputs& inputs,
-                              const ShootingsOverview::Actions& actions, const std::function<void()>& rename);
+                              ShootingsOverview::Actions& actions, const std::function<void()>& rename);
 
   QToolButton* libraryButton() const { return libraryButton_; }
   QMenu* libraryMenu() const { return libraryMenu_; }
@@ -39,7 +39,7 @@ class ShootingsOverviewHeader : public QWidget {
   ShootingLibraryWarningBanner* banner() const { return banner_; }
 
  private:
-  const ShootingsOverview::Actions& actions_;
+  ShootingsOverview::Actions& actions_;
   std::function<void()> rename_;
   ShootingsOverview::Inputs inputs_;
   QVBoxLayout* column_ = nullptr;

@@ -561,31 +561,7 @@ void MacMainWindow::refreshSection() {
       };
       // The receiver's changes carry the manage notice, which the overview model does not forward.
       environment.changes = {&overview->changes(), &model_->receiver().changes()};
-      ShootingsOverview::Actions& actions = environment.actions;
-      actions.openLive = [overview](const UUID& id) { overview->openLive(id); };
-      actions.newShooting = [overview] { overview->newShooting(); };
-      actions.presets = [overview] { overview->showPresets(); };
-      actions.duplicateLive = [overview](const UUID& id) { overview->duplicateLive(id); };
-      actions.moveLive = [overview](const UUID& id) { overview->moveLive(id); };
-      actions.moveLiveToLibrary = [overview](const UUID& id, const UUID& library) {
-        overview->moveLiveToLibrary(id, library);
-      };
-      actions.renameLibrary = [overview](const std::string& name) { overview->renameLibrary(name); };
-      actions.revealLive = [overview](const UUID& id) { overview->revealLive(id); };
-      actions.locateLive = [overview](const UUID& id) { overview->locateLive(id); };
-      actions.deleteLive = [overview](const UUID& id) { overview->deleteLive(id); };
-      actions.clearManageNotice = [overview] { overview->clearManageNotice(); };
-      actions.createLibrary = [overview] { overview->createLibrary(); };
-      actions.openLibrary = [overview] { overview->openLibrary(); };
-      actions.revealLibrary = [overview] { overview->revealLibrary(); };
-      actions.activateLibrary = [overview](const UUID& id) { overview->activateLibrary(id); };
-      actions.forgetLibrary = [overview](const UUID& id) { overview->forgetLibrary(id); };
-      actions.useLocalLibrary = [overview] { overview->useLocalLibrary(); };
-      actions.cancelTransfer = [overview] { overview->cancelTransfer(); };
-      actions.revealTransfer = [overview] { overview->revealTransfer(); };
-      actions.keepTransferred = [overview] { overview->keepTransferred(); };
-      actions.deleteTransferred = [overview] { overview->deleteTransferred(); };
-      actions.dismissTransfer = [overview] { overview->dismissTransfer(); };
+      environment.actions = overview;
       if (live != nullptr) {
         LiveShootingStore& store = live->store();
         environment.thumbnails =

@@ -53,21 +53,40 @@ struct HeaderOverInputs {
                                  Defaults::Options{.autoFlushDelay = std::nullopt});
   ShootingsOverview::Inputs inputs;
   std::vector<std::string> calls;
+  // Records the library and creation actions the header offers; the header offers no other.
+  struct Recorder final : ShootingsOverviewActions {
+    std::vector<std::string>& calls;
+    explicit Recorder(std::vector<std::string>& calls) : calls(calls) {}
+    void activateLibrary(const UUID& id) override { calls.push_back("activate " + id.string()); }
+    void forgetLibrary(const UUID& id) override { calls.push_back("forget " + id.string()); }
+    void createLibrary() override { calls.push_back("create"); }
+    void openLibrary() override { calls.push_back("open"); }
+    void revealLibrary() override { calls.push_back("reveal"); }
+    void useLocalLibrary() override { calls.push_back("useLocal"); }
+    void newShooting() override { calls.push_back("new"); }
+    void showPresets() override { calls.push_back("presets"); }
+    void openLive(const UUID&) override {}
+    void duplicateLive(const UUID&) override {}
+    void moveLive(const UUID&) override {}
+    void moveLiveToLibrary(const UUID&, const UUID&) override {}
+    void renameLibrary(const std::string&) override {}
+    void revealLive(const UUID&) override {}
+    void locateLive(const UUID&) override {}
+    void deleteLive(const UUID&) override {}
+    void clearManageNotice() override {}
+    void cancelTransfer() override {}
+    void revealTransfer() override {}
+    void keepTransferred() override {}
+    void deleteTransferred() override {}
+    void dismissTransfer() override {}
+  } actions{calls};
   std::unique_ptr<ShootingsOverview> screen;
 
   void make() {
     ShootingsOverview::Environment environment;
     environment.inputs = [this] { return inputs; };
     environment.defaults = defaults;
-    auto& a = environment.actions;
-    a.activateLibrary = [this](const UUID& id) { calls.push_back("activate " + id.string()); };
-    a.forgetLibrary = [this](const UUID& id) { calls.push_back("forget " + id.string()); };
-    a.createLibrary = [this] { calls.push_back("create"); };
-    a.openLibrary = [this] { calls.push_back("open"); };
-    a.revealLibrary = [this] { calls.push_back("reveal"); };
-    a.useLocalLibrary = [this] { calls.push_back("useLocal"); };
-    a.newShooting = [this] { calls.push_back("new"); };
-    a.presets = [this] { calls.push_back("presets"); };
+    environment.actions = &actions;
     screen = std::make_unique<ShootingsOverview>(std::move(environment));
     screen->resize(1000, 640);
     screen->show();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "Shared/Foundation/UUID.hpp"
+
+namespace kelmora {
+
+// What the shootings overview asks of its host: each member one action of the user on the screen. The
+// shell's ShootingsOverviewModel implements it over the receiver; tests implement it to record the
+// calls. Called on the main thread.
+class ShootingsOverviewActions {
+ public:
+  virtual ~ShootingsOverviewActions() = default;
+
+  virtual void openLive(const UUID& sessionID) = 0;
+  virtual void newShooting() = 0;
+  virtual void showPresets() = 0;
+  virtual void duplicateLive(const UUID& sessionID) = 0;
+  virtual void moveLive(const UUID& sessionID) = 0;
+  virtual void moveLiveToLibrary(const UUID& sessionID, const UUID& libraryID) = 0;
+  virtual void renameLibrary(const std::string& name) = 0;
+  virtual void revealLive(const UUID& sessionID) = 0;
+  virtual void locateLive(const UUID& sessionID) = 0;
+  virtual void deleteLive(const UUID& sessionID) = 0;
+  virtual void clearManageNotice() = 0;
+  virtual void createLibrary() = 0;
+  virtual void openLibrary() = 0;
+  virtual void revealLibrary() = 0;
+  virtual void activateLibrary(const UUID& libraryID) = 0;
+  virtual void forgetLibrary(const UUID& libraryID) = 0;
+  virtual void useLocalLibrary() = 0;
+  // The library copy's steps (the sheet's buttons).
+  virtual void cancelTransfer() = 0;
+  virtual void revealTransfer() = 0;
+  virtual void keepTransferred() = 0;
+  virtual void deleteTransferred() = 0;
+  virtual void dismissTransfer() = 0;
+};
+
+}  // namespace kelmora
