@@ -36,6 +36,7 @@
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Shared/Viewer/ShootingImageResourceBudgetPolicy.hpp"
 #include "bench/BenchVipsAnchor.hpp"
+#include "tests/Mac/Viewer/ViewerHostDefaults.hpp"
 
 namespace {
 
@@ -87,7 +88,7 @@ struct MinimalModel {
 };
 
 // The viewer over the filmstrip and its selection.
-struct MinimalViewerHost final : ShootingWorkspaceViewer::Host {
+struct MinimalViewerHost final : test::ViewerHostDefaults {
   MinimalModel& m;
   explicit MinimalViewerHost(MinimalModel& model) : m(model) {}
 

@@ -33,6 +33,7 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "bench/BenchVipsAnchor.hpp"
+#include "tests/Mac/Viewer/ViewerHostDefaults.hpp"
 
 namespace {
 
@@ -79,7 +80,7 @@ double percentile(std::vector<double> values, double p) {
 }
 
 // The least of a workspace model for the viewer: a filmstrip and its selection.
-struct BenchViewerHost final : ShootingWorkspaceViewer::Host {
+struct BenchViewerHost final : test::ViewerHostDefaults {
   std::vector<ShootingFilmstripItem> items;
   std::vector<std::string> ids;
   std::optional<std::string> selected;

@@ -16,6 +16,10 @@
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
+#include "Mac/Viewer/ShootingViewerEditsHost.hpp"
+#include "Mac/Viewer/ShootingViewerModelHost.hpp"
+#include "Mac/Viewer/ShootingViewerRemovalHost.hpp"
+#include "Mac/Viewer/ShootingViewerThumbnailsHost.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerTypes.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/DispatchWorkItem.hpp"
@@ -56,92 +60,13 @@ struct LiveShootingSession;
 // preview and says so in `rawPreviewNotice`.
 class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWorkspaceViewer> {
  public:
-  // What the viewer asks of the workspace, each member one fact or one action of the model or of the
-  // thumbnails, edits or removal component, named after its field or member. The assembly's ViewerHost
-  // implements it; tests implement what they need. Every member runs on the main thread except
-  // `workspaceGeneration`, which any thread may call. A member a host leaves out reads as nothing /
-  // false / 0 and does nothing.
-  class Host {
-   public:
-    virtual ~Host() = default;
-
-    // ---- the model ----
-    virtual const std::vector<ShootingFilmstripItem>& filmstripItems() {
-      static const std::vector<ShootingFilmstripItem> none;
-      return none;
-    }
-    // Changes the filmstrip item of the photo in place (the model publishes the change).
-    virtual void updateFilmstripItem(const std::string& /*id*/,
-                                     const std::function<void(ShootingFilmstripItem&)>& /*change*/) {}
-    // The IDs of `visibleFilmstripLayout`, in display order.
-    virtual std::vector<std::string> visibleFilmstripIDs() { return {}; }
-    virtual std::optional<std::string> selectedPhotoID() { return std::nullopt; }
-    virtual void setSelectedPhotoID(const std::string& /*id*/) {}
-    virtual std::optional<UUID> reviewingLiveSessionID() { return std::nullopt; }
-    // The id of `session`, the running shooting.
-    virtual std::optional<UUID> sessionID() { return std::nullopt; }
-    // The shooting record of `reviewingLiveSessionID`, valid for the current main-queue turn.
-    virtual const LiveShootingSession* reviewedShooting() { return nullptr; }
-    virtual LiveShootingStore* store() { return nullptr; }
-    // Any thread (the model keeps it atomic).
-    virtual std::int64_t workspaceGeneration() { return 0; }
-    virtual void refreshQueueCounts() {}
-    // A line for the camera service's log (`icbg`).
-    virtual void log(const std::string& /*line*/) {}
-
-    // ---- the edits ----
-    // The photo's entry of `photoCrops`.
-    virtual std::optional<PhotoCropGeometry> photoCrops(const std::string& /*id*/) { return std::nullopt; }
-    // `developDraft`'s settings when the draft belongs to the photo.
-    virtual std::optional<ShootingDevelopSettings> developDraft(const std::string& /*id*/) {
-      return std::nullopt;
-    }
-    // Cancels `developPreviewWork` and sets `developDraft` to nil (a new selection).
-    virtual void clearDevelopDraft() {}
-    // The same and increments `developPreviewGeneration` (viewer resources released).
-    virtual void releaseDevelopPreview() {}
-    // Cancels `shootingPreviewWork` and sets it to nil.
-    virtual void cancelShootingPreviewWork() {}
-    virtual bool whiteBalanceDraft() { return false; }
-    virtual bool shootingPreviewActive() { return false; }
-    virtual std::optional<ShootingWhiteBalance> shootingPreviewBalance() { return std::nullopt; }
-    virtual bool shootingPreviewApplies(const std::string& /*id*/) { return false; }
-    virtual std::int64_t whiteBalanceRevision() { return 0; }
-    virtual void refreshFileNeutral(const std::string& /*id*/, const std::string& /*path*/) {}
-    virtual void startDepthLoad(const std::string& /*id*/, const std::string& /*path*/,
-                                std::int64_t /*generation*/, bool /*largePreviewIsFinal*/) {}
-    // `depthAvailability` = noDepth; `depthEdit`, `depthPreview`, `depthPreviewID` = nil.
-    virtual void resetDepthState() {}
-    // `pumpDepthLoad` when `depthLoadQueued` is set.
-    virtual void pumpDepthLoadIfQueued() {}
-    // `scheduleDepthRender` (initialLoad) when `depthAvailability` is available.
-    virtual void scheduleDepthRenderIfAvailable() {}
-    // Playback of the photo began: the queued depth load of it is dropped, the depth preparation made
-    // stale and the renderer's prepared frames emptied.
-    virtual void invalidateDepthForPlayback(const std::string& /*id*/) {}
-    virtual bool shootingPreviewCommitShowsBusy() { return false; }
-    virtual void clearShootingPreviewCommitShowsBusy() {}
-
-    // ---- the thumbnails ----
-    // The object `bitmapCache` holds for the photo.
-    virtual std::optional<ShootingDisplayImage> bitmapCache(const std::string& /*id*/) {
-      return std::nullopt;
-    }
-    // Removes the path from `missingOriginals`; true when it was there.
-    virtual bool takeMissingOriginal(const std::string& /*path*/) { return false; }
-    // Whether the original is there, remembering a missing one; a host without it takes every file as
-    // present.
-    virtual bool photoFileExists(const std::string& /*id*/, const std::string& /*path*/) { return true; }
-    virtual void stageOpenViewerFilmstripThumb(const std::string& /*id*/) {}
-    // Increments `coldThumbWarmGeneration`, empties `coldThumbWarmIDs`, cancels `developFilmstripThumbWork`.
-    virtual void resetColdThumbWarm() {}
-
-    // ---- the removal component ----
-    virtual std::optional<std::string> temporaryViewPhotoID() { return std::nullopt; }
-    virtual std::optional<UUID> temporaryViewVersionID() { return std::nullopt; }
-    // Sets `temporaryViewPhotoID` and `temporaryViewVersionID` to nil.
-    virtual void clearTemporaryView() {}
-  };
+  // What the viewer asks of the workspace, split by the part that answers: the model, the edits, the
+  // thumbnails and the removal component. The assembly's ViewerHost implements all four over them;
+  // tests implement them over plain fields. Every member is pure, so a host cannot leave one out.
+  class Host : public ShootingViewerModelHost,
+               public ShootingViewerEditsHost,
+               public ShootingViewerThumbnailsHost,
+               public ShootingViewerRemovalHost {};
 
   // `host` must not be null.
   static std::shared_ptr<ShootingWorkspaceViewer> make(std::shared_ptr<Host> host);

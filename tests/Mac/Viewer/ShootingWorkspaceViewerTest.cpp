@@ -21,6 +21,7 @@
 #include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Mac/Viewer/ViewerHostDefaults.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/ImageIO/DngFixture.hpp"
@@ -70,7 +71,7 @@ struct FakeModel {
 };
 
 // The viewer's host over a FakeModel, which outlives it.
-struct FakeHost final : ShootingWorkspaceViewer::Host {
+struct FakeHost final : test::ViewerHostDefaults {
   FakeModel& m;
   explicit FakeHost(FakeModel& model) : m(model) {}
 

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
+
+namespace kelmora::test {
+
+// A viewer host of a workspace without photos, edits or thumbnails: every fact reads as nothing, false
+// or 0 (a file counts as present) and every action does nothing. Tests derive from it and answer what
+// they look at.
+struct ViewerHostDefaults : ShootingWorkspaceViewer::Host {
+  const std::vector<ShootingFilmstripItem>& filmstripItems() override {
+    static const std::vector<ShootingFilmstripItem> none;
+    return none;
+  }
+  void updateFilmstripItem(const std::string& /*id*/,
+                           const std::function<void(ShootingFilmstripItem&)>& /*change*/) override {}
+  std::vector<std::string> visibleFilmstripIDs() override { return {}; }
+  std::optional<std::string> selectedPhotoID() override { return std::nullopt; }
+  void setSelectedPhotoID(const std::string& /*id*/) override {}
+  std::optional<UUID> reviewingLiveSessionID() override { return std::nullopt; }
+  std::optional<UUID> sessionID() override { return std::nullopt; }
+  const LiveShootingSession* reviewedShooting() override { return nullptr; }
+  LiveShootingStore* store() override { return nullptr; }
+  std::int64_t workspaceGeneration() override { return 0; }
+  void refreshQueueCounts() override {}
+  void log(const std::string& /*line*/) override {}
+  std::optional<PhotoCropGeometry> photoCrops(const std::string& /*id*/) override { return std::nullopt; }
+  std::optional<ShootingDevelopSettings> developDraft(const std::string& /*id*/) override {
+    return std::nullopt;
+  }
+  void clearDevelopDraft() override {}
+  void releaseDevelopPreview() override {}
+  void cancelShootingPreviewWork() override {}
+  bool whiteBalanceDraft() override { return false; }
+  bool shootingPreviewActive() override { return false; }
+  std::optional<ShootingWhiteBalance> shootingPreviewBalance() override { return std::nullopt; }
+  bool shootingPreviewApplies(const std::string& /*id*/) override { return false; }
+  std::int64_t whiteBalanceRevision() override { return 0; }
+  void refreshFileNeutral(const std::string& /*id*/, const std::string& /*path*/) override {}
+  void startDepthLoad(const std::string& /*id*/, const std::string& /*path*/, std::int64_t /*generation*/,
+                      bool /*largePreviewIsFinal*/) override {}
+  void resetDepthState() override {}
+  void pumpDepthLoadIfQueued() override {}
+  void scheduleDepthRenderIfAvailable() override {}
+  void invalidateDepthForPlayback(const std::string& /*id*/) override {}
+  bool shootingPreviewCommitShowsBusy() override { return false; }
+  void clearShootingPreviewCommitShowsBusy() override {}
+  std::optional<ShootingDisplayImage> bitmapCache(const std::string& /*id*/) override { return std::nullopt; }
+  bool takeMissingOriginal(const std::string& /*path*/) override { return false; }
+  bool photoFileExists(const std::string& /*id*/, const std::string& /*path*/) override { return true; }
+  void stageOpenViewerFilmstripThumb(const std::string& /*id*/) override {}
+  void resetColdThumbWarm() override {}
+  std::optional<std::string> temporaryViewPhotoID() override { return std::nullopt; }
+  std::optional<UUID> temporaryViewVersionID() override { return std::nullopt; }
+  void clearTemporaryView() override {}
+};
+
+}  // namespace kelmora::test
