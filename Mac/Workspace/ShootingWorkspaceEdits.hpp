@@ -16,6 +16,9 @@
 #include "Mac/Depth/KelmoraDepthDisplaySurface.hpp"
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
+#include "Mac/Workspace/ShootingEditsModelHost.hpp"
+#include "Mac/Workspace/ShootingEditsThumbnailsHost.hpp"
+#include "Mac/Workspace/ShootingEditsViewerHost.hpp"
 #include "Mac/Workspace/ShootingExternalEditChange.hpp"
 #include "Mac/Workspace/ShootingWorkspaceDepthRecords.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -58,97 +61,13 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
  public:
   using Clock = DispatchQueue::Clock;
 
-  // What the component asks of the workspace: one fact or one action each of the model, the viewer or
-  // the thumbnails, named after the field or member it stands for. The assembly's EditsHost implements
-  // it; tests implement it over plain containers. A member a host leaves out reads as its body says
-  // (a host of none of them is a workspace without photos or viewer). All are called on the main queue
-  // unless marked "any thread".
-  class Host {
+  // What the component asks of the workspace, split by the part that answers: the model, the viewer
+  // and the thumbnails. The assembly's EditsHost implements all three over them; tests implement them
+  // over plain containers. Every member is pure, so a host cannot leave one out.
+  class Host : public ShootingEditsModelHost,
+               public ShootingEditsViewerHost,
+               public ShootingEditsThumbnailsHost {
    public:
-    virtual ~Host() = default;
-
-    // ---- the model: facts ----
-    virtual const std::vector<ShootingFilmstripItem>& filmstripItems() {
-      static const std::vector<ShootingFilmstripItem> none;
-      return none;
-    }
-    virtual std::optional<std::string> selectedPhotoID() { return std::nullopt; }
-    virtual std::optional<UUID> reviewingLiveSessionID() { return std::nullopt; }
-    virtual LiveShootingStore* store() {
-      return nullptr;
-    }  // the store locks itself; it outlives the component
-    virtual UndoManager* undoManager() { return nullptr; }
-    // The visibleFilmstripLayout IDs inside FilmstripViewportWindow (viewportFirst, viewportCount).
-    virtual std::vector<std::string> visibleWindowIDs() { return {}; }
-    virtual std::vector<std::string> sortedFilmstripIDs() { return {}; }
-    virtual bool photoFileExists(const std::string& /*photoID*/, const std::string& /*path*/) { return true; }
-    // ---- the model: actions ----
-    virtual void updateFilmstripItem(const std::string& /*photoID*/,
-                                     const std::function<void(ShootingFilmstripItem&)>& /*change*/) {}
-    virtual void noteContentModified(const std::set<std::string>& /*photoIDs*/, Date /*at*/) {}
-
-    // ---- the viewer: facts ----
-    virtual std::string largePreviewToken() { return {}; }
-    virtual std::optional<ShootingDisplayImage> largePreview() { return std::nullopt; }
-    virtual std::string currentViewerEditToken(const std::string& /*photoID*/) { return {}; }
-    // playbackOccupiesVideo && playbackPhotoID == photoID, read under playbackLock.
-    virtual bool playbackOccupiesVideo(const std::string& /*photoID*/) { return false; }
-    virtual std::int64_t viewerSelectionGeneration() { return 0; }
-    virtual bool nativeZoomDemandActive() { return false; }
-    virtual bool inspectionPreview() { return false; }  // an inspection bitmap exists
-    virtual std::optional<std::string> inspectionIdentity() { return std::nullopt; }
-    // cacheIdentity of the photo and currentOriginalStamp of the path, else the photo ID. Any thread.
-    virtual std::string fileIdentity(const std::string& photoID, const std::string& /*path*/) {
-      return photoID;
-    }
-    // isDisplayingOriginalVersion: false while a stored version of the photo is on screen.
-    virtual bool isDisplayingOriginalVersion(const std::string& /*photoID*/) { return true; }
-    // viewerEditTokenIgnoringDevelopDraft of the photo; none: no fit display is looked up by it.
-    virtual std::optional<std::string> viewerEditTokenIgnoringDevelopDraft(const std::string& /*photoID*/) {
-      return std::nullopt;
-    }
-    // The viewer's undeveloped fit bitmap of the photo (developPreviewBase it armed), if any.
-    virtual ImageBitmapRef viewerDevelopBase(const std::string& /*photoID*/) { return nullptr; }
-    // ---- the viewer: actions ----
-    virtual void setLargePreview(std::optional<ShootingDisplayImage> /*image*/) {}
-    virtual void setLargePreviewIsFinal(bool /*isFinal*/) {}
-    virtual void setViewerPreviewTier(ShootingPreviewTier /*tier*/) {}
-    virtual void setLoadingOriginalResolution(bool /*loading*/) {}
-    virtual void queueLargePreview(const std::string& /*photoID*/, const std::string& /*path*/,
-                                   bool /*bypassCache*/, bool /*forceReload*/) {}
-    // The photo's fit display cache entries, fitPrefetchAttempted membership and previewCache entry
-    // (lease ended, ledger accounts released with `reason`, bitmap released later).
-    virtual void removeFitAndPreviewEntries(const std::string& /*photoID*/, std::string_view /*reason*/) {}
-    virtual void removePreviewCacheEntry(const std::string& /*photoID*/) {}
-    // previewCache, viewerJPEGRAM and viewerJPEGOrder entries of the photo.
-    virtual void removeViewerBitmaps(const std::string& /*photoID*/) {}
-    virtual void clearRawPreviewNotice() {}
-    virtual void pumpFitPrefetch() {}
-    // Drops the inspection bitmap with `reason` and requests a new one (cache bypassed, zoom trigger).
-    virtual void reloadInspection(const std::string& /*photoID*/, std::string_view /*reason*/) {}
-    virtual void clearInspectionPreview(const std::string& /*reason*/) {}
-    // Every cached picture of the photo: large preview in memory, remembered stamp of `path`, persistent
-    // thumbnail, filmstrip bitmap, desiredThumbIDs entry, preview and thumbnail disk cache entries.
-    virtual void forgetCachedPictures(const std::string& /*photoID*/, const std::string& /*path*/) {}
-
-    // ---- the thumbnails ----
-    virtual std::int64_t thumbGeneration() { return 0; }
-    virtual std::int64_t advanceThumbGeneration() { return 0; }  // returns the new thumbGeneration
-    virtual ShootingDisplayImage placeholderThumb() { return {}; }
-    virtual void requestThumbnail(const std::string& /*photoID*/, const std::string& /*path*/,
-                                  bool /*urgent*/, std::int64_t /*generation*/, bool /*bypassCache*/) {}
-    virtual void scheduleThumbReconcile(Clock::duration /*delay*/) {}
-    virtual void scheduleCroppedFilmstripThumb(const std::string& /*photoID*/) {}
-    virtual void stageThumbnail(const std::string& /*photoID*/, const ShootingDisplayImage& /*image*/,
-                                std::int64_t /*generation*/) {}
-    // stageOpenViewerFilmstripThumb: true when the open viewer's bitmap went to the filmstrip cell.
-    virtual bool stageOpenViewerFilmstripThumb(const std::string& /*photoID*/) { return false; }
-    virtual void removeFilmstripBitmap(const std::string& /*photoID*/) {}  // bitmapCache
-    virtual bool insertMissingOriginal(const std::string& /*path*/) {
-      return false;
-    }  // true when newly added
-    virtual void noteThumbnailFailed(const std::string& /*photoID*/, std::int64_t /*generation*/) {}
-
     // Subsystems not built yet, so their target varies: what a host sets here is used. Absent, a
     // rendered photo's thumbnail is made without its correction, depth reads find nothing, and depth
     // renders never finish (the status watchdog fails them).

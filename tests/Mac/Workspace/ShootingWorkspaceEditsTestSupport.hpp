@@ -20,6 +20,7 @@
 #include "Platform/ImageIO/ImageEncoder.hpp"
 #include "Platform/Undo/UndoManager.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Mac/Workspace/EditsHostDefaults.hpp"
 
 namespace kelmora::test {
 
@@ -85,7 +86,7 @@ struct FakeWorkspace {
 
 // The edits component's host over a FakeWorkspace, which outlives it. Copyable, so that a test can
 // change a slot before it makes a component without touching one made earlier.
-struct FakeWorkspaceHost : ShootingWorkspaceEdits::Host {
+struct FakeWorkspaceHost : EditsHostDefaults {
   FakeWorkspace* w;
   explicit FakeWorkspaceHost(FakeWorkspace& workspace) : w(&workspace) {
     corrected = [w = w](const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,

@@ -28,6 +28,7 @@
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceInspectorSummary.hpp"
+#include "tests/Mac/Workspace/EditsHostDefaults.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
 
 namespace kelmora {
@@ -78,7 +79,7 @@ TEST(ShootingWhiteBalanceMenu, HeaderAndInspectorReadOneTintAlike) {
 }
 
 TEST(ShootingWhiteBalanceProgressBar, ShowsTheCountWhileARunIsShownElseTheNotice) {
-  auto edits = ShootingWorkspaceEdits::make(std::make_shared<ShootingWorkspaceEdits::Host>());
+  auto edits = ShootingWorkspaceEdits::make(std::make_shared<test::EditsHostDefaults>());
   QWidget host;
   auto* bar = new ShootingWhiteBalanceProgressBar(edits, &host);
   host.show();
