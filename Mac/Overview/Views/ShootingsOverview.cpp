@@ -41,35 +41,8 @@ QLabel* plainLabel(const QString& value, QWidget* parent) {
   return label;
 }
 
-// The host of a screen that only shows.
-class NoOverviewActions final : public ShootingsOverviewActions {
- public:
-  void openLive(const UUID&) override {}
-  void newShooting() override {}
-  void showPresets() override {}
-  void duplicateLive(const UUID&) override {}
-  void moveLive(const UUID&) override {}
-  void moveLiveToLibrary(const UUID&, const UUID&) override {}
-  void renameLibrary(const std::string&) override {}
-  void revealLive(const UUID&) override {}
-  void locateLive(const UUID&) override {}
-  void deleteLive(const UUID&) override {}
-  void clearManageNotice() override {}
-  void createLibrary() override {}
-  void openLibrary() override {}
-  void revealLibrary() override {}
-  void activateLibrary(const UUID&) override {}
-  void forgetLibrary(const UUID&) override {}
-  void useLocalLibrary() override {}
-  void cancelTransfer() override {}
-  void revealTransfer() override {}
-  void keepTransferred() override {}
-  void deleteTransferred() override {}
-  void dismissTransfer() override {}
-};
-
 ShootingsOverviewActions& actionsOf(const ShootingsOverview::Environment& environment) {
-  static NoOverviewActions none;
+  static ShootingsOverview::NoActions none;
   return environment.actions ? *environment.actions : none;
 }
 

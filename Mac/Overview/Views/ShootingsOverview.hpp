@@ -69,6 +69,33 @@ class ShootingsOverview : public QWidget {
   };
 
   using Actions = ShootingsOverviewActions;
+  // The host of a screen that only shows: every action does nothing. Tests that record a few actions
+  // derive from it.
+  class NoActions : public Actions {
+   public:
+    void openLive(const UUID&) override {}
+    void newShooting() override {}
+    void showPresets() override {}
+    void duplicateLive(const UUID&) override {}
+    void moveLive(const UUID&) override {}
+    void moveLiveToLibrary(const UUID&, const UUID&) override {}
+    void renameLibrary(const std::string&) override {}
+    void revealLive(const UUID&) override {}
+    void locateLive(const UUID&) override {}
+    void deleteLive(const UUID&) override {}
+    void clearManageNotice() override {}
+    void createLibrary() override {}
+    void openLibrary() override {}
+    void revealLibrary() override {}
+    void activateLibrary(const UUID&) override {}
+    void forgetLibrary(const UUID&) override {}
+    void useLocalLibrary() override {}
+    void cancelTransfer() override {}
+    void revealTransfer() override {}
+    void keepTransferred() override {}
+    void deleteTransferred() override {}
+    void dismissTransfer() override {}
+  };
 
   struct Environment {
     std::function<Inputs()> inputs;

@@ -54,7 +54,7 @@ struct HeaderOverInputs {
   ShootingsOverview::Inputs inputs;
   std::vector<std::string> calls;
   // Records the library and creation actions the header offers; the header offers no other.
-  struct Recorder final : ShootingsOverviewActions {
+  struct Recorder final : ShootingsOverview::NoActions {
     std::vector<std::string>& calls;
     explicit Recorder(std::vector<std::string>& calls) : calls(calls) {}
     void activateLibrary(const UUID& id) override { calls.push_back("activate " + id.string()); }
@@ -65,20 +65,6 @@ struct HeaderOverInputs {
     void useLocalLibrary() override { calls.push_back("useLocal"); }
     void newShooting() override { calls.push_back("new"); }
     void showPresets() override { calls.push_back("presets"); }
-    void openLive(const UUID&) override {}
-    void duplicateLive(const UUID&) override {}
-    void moveLive(const UUID&) override {}
-    void moveLiveToLibrary(const UUID&, const UUID&) override {}
-    void renameLibrary(const std::string&) override {}
-    void revealLive(const UUID&) override {}
-    void locateLive(const UUID&) override {}
-    void deleteLive(const UUID&) override {}
-    void clearManageNotice() override {}
-    void cancelTransfer() override {}
-    void revealTransfer() override {}
-    void keepTransferred() override {}
-    void deleteTransferred() override {}
-    void dismissTransfer() override {}
   } actions{calls};
   std::unique_ptr<ShootingsOverview> screen;
 
