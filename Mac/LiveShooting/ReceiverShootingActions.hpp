@@ -42,12 +42,12 @@ inline constexpr std::string_view kManageFailedKey = "shooting.manage.failed";
 std::string_view libraryNoticeKey(ShootingLibraryCatalogError error);
 
 // The receiver's actions on the life of shootings, on libraries, and on copies between shootings and
-// libraries. A model of the main queue: every member is called there, and every hook is called there
-// unless its comment says otherwise. Disk work (duplicate, delete, library copy, keep, delete source)
-// runs on `worker` holding this object weakly and reports back with one main-queue dispatch each; a
-// copy's progress costs one dispatch per report. Refusals reach the user as one notice key through
-// `ReceiverShootingPresentation::notice`; preconditions that fail silently return false or do nothing.
-// Create with std::make_shared (the background work holds it weakly).
+// libraries. A model of the main queue: every member is called there, and so are its hosts, but for
+// the clean-up, which runs on the worker queue. Disk work (duplicate, delete, library copy, keep,
+// delete source) runs on `worker` holding this object weakly and reports back with one main-queue
+// dispatch each; a copy's progress costs one dispatch per report. Refusals reach the user as one notice key
+// through `ReceiverShootingPresentation::notice`; preconditions that fail silently return false or do
+// nothing. Create with std::make_shared (the background work holds it weakly).
 class ReceiverShootingActions : public ObservableObject,
                                 public std::enable_shared_from_this<ReceiverShootingActions> {
  public:
