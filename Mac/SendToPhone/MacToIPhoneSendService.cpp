@@ -34,6 +34,7 @@ MacToIPhoneSendService::MacToIPhoneSendService(EnvironmentProvider environment)
 MacToIPhoneSendService::~MacToIPhoneSendService() {
   *alive_ = false;
   if (sendTask_) sendTask_->cancellation.cancel();
+  for (auto& running : sendThreads_) running.thread.join();
 }
 
 void MacToIPhoneSendService::setSelectedPhoneID(std::optional<std::string> id) {
@@ -159,48 +160,57 @@ void MacToIPhoneSendService::send(const MacAvailableIPhone& phone) {
 
   const MacToIPhoneSendSession::Target target{phone.installationID, phone.displayName, *phone.endpoint};
   std::weak_ptr<bool> alive = alive_;
-  std::thread([this, alive, task, target, offer, files = files_, environment = std::move(environment)] {
-    auto result = MacToIPhoneSendSession::run(
-        target, offer, files,
-        [this, alive](MacToIPhoneSendState s) {
-          onMain(alive, [this, s] {
-            // Only while this send is still the model's own and not cancelled.
-            if (state_ == MacToIPhoneSendState::cancelled || !isInProgress(state_)) return;
-            state_ = s;
-            changes_.send();
-          });
-        },
-        [this, alive](const MacToIPhoneByteProgress& p) {
-          onMain(alive, [this, p] {
-            if (!isInProgress(state_)) return;
-            progress_ = p;
-            changes_.send();
-          });
-        },
-        task->cancellation, environment);
-    onMain(alive, [this, task, result, name = target.displayName, id = target.installationID] {
-      if (sendTask_ != task && sendTask_) return;  // a newer send took over
-      const bool cancelled = task->cancellation.isCancelled();
-      if (result) {
-        if (cancelled) return finishCancelled();
-        return finish(*result);
-      }
-      switch (result.error().kind) {
-        case Kind::taskCancelled:
-          return finishCancelled();
-        case Kind::timeout:
-          return finish(cancelled ? MacToIPhoneSendState::cancelled : MacToIPhoneSendState::timedOut);
-        case Kind::phoneKeyChanged:
-          if (cancelled) return finish(MacToIPhoneSendState::cancelled);
-          phoneWithChangedKey_ = id;
-          phoneWithChangedKeyName_ = name;
-          return finish(MacToIPhoneSendState::failed,
-                        L::format("mac.send_to_iphone.phone_key_changed", {name}));
-        default:
-          return finish(cancelled ? MacToIPhoneSendState::cancelled : MacToIPhoneSendState::failed);
-      }
-    });
-  }).detach();
+  std::erase_if(sendThreads_, [](SendThread& done) {
+    if (!done.finished->load()) return false;
+    done.thread.join();
+    return true;
+  });
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread(
+      [this, alive, task, target, offer, files = files_, environment = std::move(environment), finished] {
+        auto result = MacToIPhoneSendSession::run(
+            target, offer, files,
+            [this, alive](MacToIPhoneSendState s) {
+              onMain(alive, [this, s] {
+                // Only while this send is still the model's own and not cancelled.
+                if (state_ == MacToIPhoneSendState::cancelled || !isInProgress(state_)) return;
+                state_ = s;
+                changes_.send();
+              });
+            },
+            [this, alive](const MacToIPhoneByteProgress& p) {
+              onMain(alive, [this, p] {
+                if (!isInProgress(state_)) return;
+                progress_ = p;
+                changes_.send();
+              });
+            },
+            task->cancellation, environment);
+        onMain(alive, [this, task, result, name = target.displayName, id = target.installationID] {
+          if (sendTask_ != task && sendTask_) return;  // a newer send took over
+          const bool cancelled = task->cancellation.isCancelled();
+          if (result) {
+            if (cancelled) return finishCancelled();
+            return finish(*result);
+          }
+          switch (result.error().kind) {
+            case Kind::taskCancelled:
+              return finishCancelled();
+            case Kind::timeout:
+              return finish(cancelled ? MacToIPhoneSendState::cancelled : MacToIPhoneSendState::timedOut);
+            case Kind::phoneKeyChanged:
+              if (cancelled) return finish(MacToIPhoneSendState::cancelled);
+              phoneWithChangedKey_ = id;
+              phoneWithChangedKeyName_ = name;
+              return finish(MacToIPhoneSendState::failed,
+                            L::format("mac.send_to_iphone.phone_key_changed", {name}));
+            default:
+              return finish(cancelled ? MacToIPhoneSendState::cancelled : MacToIPhoneSendState::failed);
+          }
+        });
+        finished->store(true);
+      });
+  sendThreads_.push_back({std::move(thread), std::move(finished)});
 }
 
 void MacToIPhoneSendService::finish(MacToIPhoneSendState state, std::optional<std::string> failure) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Mac/SendToPhone/MacAvailableIPhone.hpp"
@@ -94,6 +96,14 @@ class MacToIPhoneSendService {
   std::string phoneWithChangedKeyName_;
   std::int64_t completedItemCount_ = 0;
   std::shared_ptr<SendTask> sendTask_;
+  // A send blocks its thread for the whole send, so each runs on a thread of its own, owned here:
+  // finished ones are joined when the next send starts, the rest (cancelled, so ending within
+  // moments) by the destructor. Main queue only.
+  struct SendThread {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+  std::vector<SendThread> sendThreads_;
   std::vector<MacAvailableIPhone> lastPhones_;
   Signal<> changes_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

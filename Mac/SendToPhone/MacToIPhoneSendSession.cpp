@@ -1,8 +1,6 @@
 #include "Mac/SendToPhone/MacToIPhoneSendSession.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -12,6 +10,8 @@
 #include "Mac/Security/IPhonePeerKeyPins.hpp"
 #include "Mac/Security/KelmoraTLSParameters.hpp"
 #include "Mac/SendToPhone/IPhoneProbeSession.hpp"
+#include "Platform/FileSystem/FileHandle.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Link/KelmoraBonjourTXT.hpp"
 #include "Shared/SendWire/IPhonePeerHandshakeJson.hpp"
 #include "Shared/SendWire/IPhonePeerSourceFileClassification.hpp"
@@ -50,32 +50,51 @@ SourceFileStamp stampOf(const struct stat& info) {
   return {info.st_dev, info.st_ino, static_cast<std::int64_t>(info.st_size), info.st_mtim};
 }
 
-// Closes the file on every way out; a failure to close is of no consequence for reading.
-struct SourceFile {
-  int fd = -1;
-  ~SourceFile() {
-    if (fd >= 0) ::close(fd);
+// The text a file error carries: the system's words for the errno it stands for.
+std::string describe(FileSystemError failure) {
+  switch (failure) {
+    case FileSystemError::notFound:
+      return std::strerror(ENOENT);
+    case FileSystemError::exists:
+      return std::strerror(EEXIST);
+    case FileSystemError::permission:
+      return std::strerror(EACCES);
+    case FileSystemError::noSpace:
+      return std::strerror(ENOSPC);
+    case FileSystemError::isDirectory:
+      return std::strerror(EISDIR);
+    case FileSystemError::symlink:
+      return std::strerror(ELOOP);
+    case FileSystemError::crossDevice:
+      return std::strerror(EXDEV);
+    case FileSystemError::unsafeName:
+      return std::strerror(ENAMETOOLONG);
+    case FileSystemError::tooLarge:
+      return std::strerror(EFBIG);
+    case FileSystemError::unsupported:
+      return std::strerror(ENOTSUP);
+    case FileSystemError::io:
+      break;
   }
-};
+  return std::strerror(EIO);
+}
 
 // Opens the picked file without following a swapped-in FIFO or device: only the same regular file with
-// the same size and modification time is read.
-std::expected<void, ProbeError> openSource(const MacToIPhoneSelectedFile& file, SourceFile& source) {
-  source.fd = ::open(file.url.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (source.fd < 0) return std::unexpected(error(Kind::file, std::strerror(errno)));
+// the same size and modification time is read. The handle closes the file on every way out.
+std::expected<FileHandle, ProbeError> openSource(const MacToIPhoneSelectedFile& file) {
+  auto source = FileSystem::openForReading(file.url);
+  if (!source) return std::unexpected(error(Kind::file, describe(source.error())));
   struct stat info {};
-  if (::fstat(source.fd, &info) != 0) return std::unexpected(error(Kind::file, std::strerror(errno)));
+  if (::fstat(source->fd(), &info) != 0) return std::unexpected(error(Kind::file, std::strerror(errno)));
   if (!S_ISREG(info.st_mode) || !(stampOf(info) == file.stamp))
     return std::unexpected(error(Kind::sourceChanged, "source changed " + file.filename));
-  const int flags = ::fcntl(source.fd, F_GETFL);
-  if (flags >= 0) ::fcntl(source.fd, F_SETFL, flags & ~O_NONBLOCK);
-  return {};
+  return std::move(*source);
 }
 
 std::expected<void, ProbeError> checkUnchanged(const MacToIPhoneSelectedFile& file,
-                                               const SourceFile& source) {
+                                               const FileHandle& source) {
   struct stat info {};
-  if (::fstat(source.fd, &info) != 0) return std::unexpected(error(Kind::file, std::strerror(errno)));
+  if (::fstat(source.fd(), &info) != 0) return std::unexpected(error(Kind::file, std::strerror(errno)));
   if (!(stampOf(info) == file.stamp))
     return std::unexpected(error(Kind::sourceChanged, "source changed " + file.filename));
   return {};
@@ -86,7 +105,7 @@ constexpr std::int64_t chunkHeaderSize = 5;
 // The next chunk frame of `file`, at most `remaining` bytes of it (never beyond its picked size), built
 // in place in memory of chunks already sent: no second copy, no new pages to fault in.
 std::expected<std::vector<std::uint8_t>, ProbeError> readChunk(IPhoneProbeSession& session,
-                                                               const SourceFile& source,
+                                                               FileHandle& source,
                                                                const MacToIPhoneSelectedFile& file,
                                                                std::int64_t remaining) {
   const auto want = std::min<std::int64_t>(remaining, IPhonePeerTransferOfferLimits::mediaChunkSize);
@@ -94,11 +113,10 @@ std::expected<std::vector<std::uint8_t>, ProbeError> readChunk(IPhoneProbeSessio
   std::size_t got = 0;
   while (got < static_cast<std::size_t>(want)) {
     const auto n =
-        ::read(source.fd, chunk.data() + chunkHeaderSize + got, static_cast<std::size_t>(want) - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(error(Kind::file, std::strerror(errno)));
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+        source.read(std::span(chunk.data() + chunkHeaderSize + got, static_cast<std::size_t>(want) - got));
+    if (!n) return std::unexpected(error(Kind::file, describe(n.error())));
+    if (*n == 0) break;
+    got += *n;
   }
   if (got == 0) return std::unexpected(error(Kind::send, "truncated source " + file.filename));
   const auto length = static_cast<std::uint32_t>(got + 1);
@@ -141,8 +159,9 @@ std::expected<IPhonePeerFinalAck, ProbeError> sendMedia(IPhoneProbeSession& sess
                                      total};
     onProgress(progress);
     if (file.byteCount > 0) {
-      SourceFile source;
-      if (auto opened = openSource(file, source); !opened) return std::unexpected(opened.error());
+      auto opened = openSource(file);
+      if (!opened) return std::unexpected(opened.error());
+      FileHandle& source = *opened;
       std::int64_t remaining = file.byteCount;
       std::int64_t sentInFile = 0;
       // Chunks go out while the next is read, and the connection holds the next chunk before it has

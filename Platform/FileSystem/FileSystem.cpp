@@ -358,6 +358,15 @@ std::expected<Buffer, FileSystemError> readWhole(const fs::path& path, std::size
 
 }  // namespace
 
+std::expected<FileHandle, FileSystemError> FileSystem::openForReading(const fs::path& path) {
+  auto handle = openFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (!handle) return handle;
+  if (const int flags = ::fcntl(handle->fd(), F_GETFL); flags >= 0) {
+    ::fcntl(handle->fd(), F_SETFL, flags & ~O_NONBLOCK);
+  }
+  return handle;
+}
+
 std::expected<std::vector<std::uint8_t>, FileSystemError> FileSystem::readFile(const fs::path& path,
                                                                                std::size_t maxBytes) {
   return readWhole<std::vector<std::uint8_t>>(path, maxBytes);

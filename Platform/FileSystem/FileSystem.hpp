@@ -63,6 +63,10 @@ class FileSystem {
                                                                             std::size_t maxBytes = SIZE_MAX);
   static std::expected<std::string, FileSystemError> readTextFile(const std::filesystem::path& path,
                                                                   std::size_t maxBytes = SIZE_MAX);
+  // Opens an existing file for reading (following symbolic links). The open itself never waits on a
+  // FIFO or a device put in the file's place; the handle then reads blocking. The caller checks what it
+  // opened (fstat of its descriptor) before trusting it.
+  static std::expected<FileHandle, FileSystemError> openForReading(const std::filesystem::path& path);
   // Asks for huge pages for a fresh buffer of 8 MiB or more (the 2 MiB pages that fit inside it), before
   // its pages are first touched: tens of megabytes touched once cost a page fault per 4 KiB page, often
   // several times the work done in them. Only a hint: where the kernel declines, pages come as before.

@@ -1,8 +1,8 @@
 // Guards against a send that puts files on the wire for the wrong phone or reports a broken send as
 // complete: acknowledgements from another id, decisions and final acknowledgements for another offer, a
-// changed phone key, a phone that speaks only TLS 1.2, files changed since they were picked, and answers
-// that must end the send without a byte of file content. Real TLS over loopback against the receiving
-// phone.
+// changed phone key, a phone that speaks only TLS 1.2, files changed since they were picked, sources that
+// cannot be opened or read, and answers that must end the send without a byte of file content. Real TLS
+// over loopback against the receiving phone.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -21,6 +23,7 @@
 #include "Mac/SendToPhone/MacToIPhoneFilePicker.hpp"
 #include "Mac/SendToPhone/MacToIPhoneSendSession.hpp"
 #include "Shared/Crypto/Sha256.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Network/TestIdentity.hpp"
 #include "tools/phone/ReceivingPhone.hpp"
@@ -282,6 +285,33 @@ TEST(MacToIPhoneSendSession, FileChangedSincePickedFailsAsSourceChanged) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, ErrorKind::sourceChanged);
     EXPECT_EQ(phone->snapshot().contentBytes, 0);
+  }
+}
+
+// The source goes through the file seam: a file that cannot be opened, or whose read fails part way,
+// ends the send as a file error with the system's words for it, and the rest of the file never goes.
+TEST(MacToIPhoneSendSession, ASourceThatCannotBeOpenedOrReadEndsTheSendAsAFileError) {
+  struct Case {
+    const char* name;
+    FileFault fault;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"open refused", {FileOperation::open, EACCES, "big.jpg"}, std::strerror(EACCES)},
+      {"read fails after the first chunk", {FileOperation::read, EIO, "big.jpg", 1}, std::strerror(EIO)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendFixture f;
+    auto phone = ReceivingPhone::start(f.phoneIdentity, {});
+    ASSERT_TRUE(phone);
+    auto picked = f.file("big.jpg", 2'500'000);
+    test::ScopedFileFault fault(c.fault);
+    const auto result = f.send(*phone, {picked});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, ErrorKind::file);
+    EXPECT_EQ(result.error().text, c.text);
+    EXPECT_LT(phone->snapshot().contentBytes, 2'500'000);
   }
 }
 
