@@ -543,6 +543,12 @@ class LiveShootingStore {
                   const PhotoKeyedMap<PortableShootingReview>& reviews,
                   const PhotoKeyedMap<PortableDepthEdit>& edits,
                   const PhotoKeyedMap<PhotoCropGeometry>& crops);
+  // The two sides of the copy pipeline (LiveShootingStoreImport.cpp).
+  class FileImportRun;
+  class ShootingTransferRun;
+  // Forgets the staged still of a Live Photo whose video could not be recorded, and removes its file when
+  // the store created it. Takes the lock.
+  void dropStagedStill(const std::string& photoID);
   // A Live Photo still installed and waiting for its video; memory only, under `mutex_`.
   struct StagedLivePhoto {
     std::string originalFilename;

@@ -1,24 +1,20 @@
-// File imports and photo transfers between shootings. Every file is first copied by the kernel, in
-// steps that can be cancelled, into a hidden ".importing-" file beside the originals, and then committed
-// through the store's intake exactly like a received photo; the picked files and the source shooting are
-// only read. An import or a transfer copies a batch of files, syncs their data, and commits the batch at
-// once: one folder sync and one write of shooting.json per batch, not per file.
-#include <fcntl.h>
+// File imports and photo transfers between shootings: what each copies, skips and records. Both go through
+// the one copy pipeline (ShootingCopyBatch), which commits through the store's intake exactly like a
+// received photo; the picked files and the source shooting are only read.
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <cctype>
 #include <chrono>
+#include <map>
 #include <set>
+#include <span>
 #include <string_view>
-#include <thread>
 
 #include "Mac/Import/ShootingImageFiles.hpp"
 #include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/Import/ShootingImportPlan.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingCopyBatch.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
@@ -31,134 +27,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kStagingPrefix = ".importing-";
-constexpr std::size_t kCopyChunk = 1 << 20;
-// An import's batch closes at whichever comes first: this many photos, this many bytes, or this long since
-// its first copy, so the filmstrip shows photos as they come and a cancel loses no finished copy.
-// In a large shooting one write of its record costs more: the window then grows to this many times the
-// last batch's commit, so that write stays a small part of the cost per file, up to the longest window.
-// An import's first window starts from the shooting's last write in this run, when there was one.
-// A copy stays open until its data is synced; at kOpenCopies photos (a Live Photo is two files, so at most
-// 256 descriptors, well within the soft limit of 1,024 most desktops give a program) the open copies are
-// synced and closed and the batch goes on gathering, so the descriptors do not cut short the window.
-constexpr std::size_t kBatchFiles = 1024;
-constexpr std::size_t kOpenCopies = 128;
-constexpr std::int64_t kBatchBytes = std::int64_t{512} << 20;
-constexpr std::chrono::steady_clock::duration kBatchWindow = std::chrono::milliseconds(250);
-constexpr std::chrono::steady_clock::duration kLongestBatchWindow = std::chrono::milliseconds(1000);
-constexpr int kWindowPerCommit = 8;
-// Threads that sync a batch's copies together.
-constexpr std::size_t kSyncThreads = 8;
-
-// When an import's or a transfer's open batch is committed: at kBatchFiles files, kBatchBytes bytes or
-// once its window has passed since its first file; each commit sets the next window from its own cost.
-// Before that, at kOpenCopies copies still open, their data is synced.
-class CommitBatchWindow {
- public:
-  enum class Step { gather, syncOpenCopies, commit };
-  // `lastWrite`: what the shooting's last record write took, if it is known.
-  explicit CommitBatchWindow(std::optional<std::chrono::steady_clock::duration> lastWrite) {
-    if (lastWrite) committedIn(*lastWrite);
-  }
-  // Counts a file added to a batch that held `before` files, `open` of them not yet synced.
-  Step add(std::size_t before, std::size_t open, std::int64_t bytes) {
-    const auto now = std::chrono::steady_clock::now();
-    if (before == 0) start_ = now;
-    bytes_ += bytes;
-    if (before + 1 >= kBatchFiles || bytes_ >= kBatchBytes || now - start_ >= window_) return Step::commit;
-    return open + 1 >= kOpenCopies ? Step::syncOpenCopies : Step::gather;
-  }
-  void emptied() { bytes_ = 0; }
-  void committedIn(std::chrono::steady_clock::duration took) {
-    window_ = std::clamp(took * kWindowPerCommit, kBatchWindow, kLongestBatchWindow);
-  }
-
- private:
-  std::int64_t bytes_ = 0;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::duration window_ = kBatchWindow;
-};
 // The device named in the records of imported files.
 constexpr std::string_view kFileImportDevice = "file-import";
-
-enum class CopyError { cancelled, empty, copy };
 
 std::optional<std::int64_t> fileSize(const fs::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return static_cast<std::int64_t>(info.st_size);
-}
-
-// A staged copy whose data is not synced yet: its open file and its size.
-struct StagedCopy {
-  FileHandle file;
-  std::int64_t bytes = 0;
-};
-
-// Copies `from` into the new file `to` (created exclusively) with the kernel's copy, a chunk at a time,
-// asking `cancelled` before and after each chunk. Nothing is synced: the caller syncs the handle it gets
-// back. The partial file is the caller's to remove.
-std::expected<StagedCopy, CopyError> stageCopy(const fs::path& from, const fs::path& to,
-                                               const ShootingImportCancellation& cancellation,
-                                               const std::function<void(std::int64_t)>& onBytes) {
-  if (DispatchQueue::main().isCurrent()) return std::unexpected(CopyError::copy);
-  auto destination = FileSystem::createExclusive(to);
-  if (!destination) return std::unexpected(CopyError::copy);
-  if (cancellation.isCancelled()) return std::unexpected(CopyError::cancelled);
-  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(CopyError::copy);
-  FileHandle source(fd, from);
-  auto copied = FileSystem::copyContents(source, *destination, kCopyChunk, [&](std::uint64_t chunk) {
-    if (onBytes) onBytes(static_cast<std::int64_t>(chunk));
-    return !cancellation.isCancelled();
-  });
-  if (!copied) return std::unexpected(CopyError::copy);
-  if (copied->stopped) return std::unexpected(CopyError::cancelled);
-  if (copied->bytes == 0) return std::unexpected(CopyError::empty);
-  // The page cache starts writing now, so the batch's syncs find most of the data already on its way.
-  destination->startWriteback();
-  return StagedCopy{std::move(*destination), static_cast<std::int64_t>(copied->bytes)};
-}
-
-// Syncs and closes the staged copies of the entries of a batch that `durable` has no flag for yet and
-// gives each its flag, false when one of its copies could not be synced. The copies are synced side by side:
-// the file system then takes many of them into one journal commit, where one sync after another waits for a
-// commit each.
-template <class Entry>
-void syncCopiesSideBySide(std::vector<Entry>& batch, std::vector<char>& durable) {
-  const std::size_t first = durable.size();
-  durable.resize(batch.size(), 1);
-  std::atomic<std::size_t> next{first};
-  std::vector<std::thread> syncers;
-  const std::size_t count = std::min(kSyncThreads, batch.size() - first);
-  for (std::size_t t = 0; t < count; ++t) {
-    syncers.emplace_back([&] {
-      for (std::size_t i = next++; i < batch.size(); i = next++) {
-        for (auto& copy : batch[i].copies) durable[i] = copy.file.sync() && copy.file.close() && durable[i];
-      }
-    });
-  }
-  for (auto& syncer : syncers) syncer.join();
-  for (std::size_t i = first; i < batch.size(); ++i) batch[i].copies.clear();
-}
-
-// A fresh hidden name beside the originals for one copy; the intake gives the file its committed name.
-fs::path stagingFile(const fs::path& originals) {
-  return originals / (std::string(kStagingPrefix) + UUID::random().string());
-}
-
-const char* reasonOf(CopyError error) {
-  return error == CopyError::empty ? "empty" : "copy";
-}
-
-// Leftovers of a run that did not finish; they are never originals.
-void removeStagingLeftovers(const fs::path& originals) {
-  std::error_code ec;
-  std::vector<fs::path> leftovers;
-  for (fs::directory_iterator it(originals, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().filename().string().starts_with(kStagingPrefix)) leftovers.push_back(it->path());
-  }
-  for (const auto& path : leftovers) (void)FileSystem::remove(path);
 }
 
 // The device and source identity a photo record stands for; equal for a photo and its copies.
@@ -268,18 +143,155 @@ std::shared_ptr<ShootingImportCancellation> LiveShootingStore::startShootingTran
   return cancellation;
 }
 
+// An import's side of the copy pipeline: each group of the plan is one item, keyed by its files' names.
+class LiveShootingStore::FileImportRun final : public ShootingCopyBatch::Run {
+ public:
+  FileImportRun(LiveShootingStore& store, const UUID& sessionID, const std::optional<UUID>& groupID,
+                const ShootingImportPlan& plan, std::set<std::string>& existingNames,
+                ShootingFileImportReport& report, const ImportProgress& onProgress,
+                const std::function<void(const LiveShootingPhoto&)>& onImported)
+      : store_(store),
+        sessionID_(sessionID),
+        groupID_(groupID),
+        plan_(plan),
+        existingNames_(existingNames),
+        report_(report),
+        onProgress_(onProgress),
+        onImported_(onImported),
+        totalBytes_(plan.totalBytes(existingNames)),
+        // Each group of the run is dated a second after the one before, so they keep their order by date.
+        start_(Date::now().wholeSeconds()) {
+    for (const auto& group : plan.groups) add(group);
+  }
+
+  std::span<const ShootingCopyBatch::Item> items() const { return items_; }
+
+  void progress(ShootingCopyBatch::Phase phase, const std::string& name, std::int64_t completed,
+                std::int64_t bytes) override {
+    if (!onProgress_) return;
+    const auto importPhase = phase == ShootingCopyBatch::Phase::cancelling ? ShootingImportPhase::cancelling
+                                                                           : ShootingImportPhase::copying;
+    onProgress_({importPhase, name, completed, static_cast<std::int64_t>(items_.size()), bytes, totalBytes_});
+  }
+  bool skips(std::size_t item) override {
+    if (std::ranges::none_of(resources_[item], [&](const Resource& r) {
+          return existingNames_.contains(importNameKey(r.name));
+        }))
+      return false;
+    for (const auto& member : plan_.groups[item].members) report_.skippedNames.push_back(member.filename);
+    return true;
+  }
+  void failed(std::size_t item, const char* reason) override {
+    for (const auto& member : plan_.groups[item].members) {
+      report_.failures.push_back({member.filename, reason});
+      report_.failedNames.push_back(member.filename);
+    }
+  }
+  void copied(std::size_t) override {}
+  std::vector<CommitRequest> requests(std::size_t item, std::span<const fs::path> staged) override {
+    const std::vector<Resource>& resources = resources_[item];
+    const bool pair = resources.size() == 2;
+    // Read from the staged copy: the picked file may change or vanish meanwhile.
+    const std::optional<Date> captureDate =
+        ShootingImportMetadata::captureDate(staged.front(), resources.front().file->creation);
+    std::vector<CommitRequest> requests;
+    for (std::size_t r = 0; r < resources.size(); ++r) {
+      CommitRequest request;
+      request.sessionID = sessionID_;
+      request.sourceURL = staged[r];
+      request.sourceDeviceID = std::string(kFileImportDevice);
+      request.filename = resources[r].name;
+      request.photoID = photoIDs_[item];
+      request.captureDate = captureDate;
+      request.groupIntent = LivePhotoGroupIntent::explicitGroup(groupID_);
+      request.allowDormant = true;
+      request.mediaType = pair ? std::optional(ShootingMediaType::livePhoto)
+                               : ShootingMediaRules::singleFileType(resources[r].name);
+      request.resourceRole = resources[r].role;
+      request.resourceCount = static_cast<std::int64_t>(resources.size());
+      request.origin = LiveShootingPhotoOrigin::fileImport;
+      request.receivedAt = start_.addingSeconds(static_cast<double>(item));
+      request.addedAt = request.receivedAt;
+      request.appliesCaptureAttributes = false;
+      requests.push_back(std::move(request));
+    }
+    return requests;
+  }
+  bool committed(std::size_t item, std::int64_t bytes, const ShootingCopyBatch::Answer& answer) override {
+    if (!answer || answer->kind != CommitOutcome::Kind::received || !answer->photo) {
+      // A pair whose video could not be recorded leaves no still waiting and no file behind.
+      if (resources_[item].size() == 2) store_.dropStagedStill(photoIDs_[item]);
+      failed(item, "copy");
+      return false;
+    }
+    for (const auto& resource : resources_[item]) existingNames_.insert(importNameKey(resource.name));
+    report_.transferredBytes += bytes;
+    report_.imported.push_back(*answer->photo);
+    if (onImported_) onImported_(*answer->photo);
+    return true;
+  }
+  void batchCommitted() override {}
+
+ private:
+  struct Resource {
+    const ShootingImportDescribedFile* file;
+    std::string name;
+    ShootingResourceRole role;
+  };
+  void add(const ShootingImportGroup& group) {
+    // A pair's still is its primary and its video the paired resource, whatever their order.
+    std::vector<Resource> resources;
+    auto firstOf = [&](bool video) {
+      return std::ranges::find_if(
+          group.members, [&](const auto& m) { return (m.kind == ShootingMediaType::video) == video; });
+    };
+    if (group.mediaType == ShootingMediaType::livePhoto && firstOf(false) != group.members.end() &&
+        firstOf(true) != group.members.end()) {
+      resources.push_back(
+          {&plan_.file(*firstOf(false)), firstOf(false)->filename, ShootingResourceRole::primary});
+      resources.push_back(
+          {&plan_.file(*firstOf(true)), firstOf(true)->filename, ShootingResourceRole::pairedVideo});
+    } else {
+      resources.push_back({&plan_.file(group.members.front()), group.members.front().filename,
+                           ShootingResourceRole::primary});
+    }
+    ShootingCopyBatch::Item item;
+    item.name = resources.front().name;
+    for (const auto& resource : resources) {
+      item.keys.push_back(importNameKey(resource.name));
+      item.sources.push_back({resource.file->url, resource.name, false, std::nullopt});
+    }
+    items_.push_back(std::move(item));
+    resources_.push_back(std::move(resources));
+    photoIDs_.push_back(UUID::random().string());
+  }
+
+  LiveShootingStore& store_;
+  UUID sessionID_;
+  std::optional<UUID> groupID_;
+  const ShootingImportPlan& plan_;
+  std::set<std::string>& existingNames_;
+  ShootingFileImportReport& report_;
+  const ImportProgress& onProgress_;
+  const std::function<void(const LiveShootingPhoto&)>& onImported_;
+  std::optional<std::int64_t> totalBytes_;
+  Date start_;
+  std::vector<ShootingCopyBatch::Item> items_;
+  std::vector<std::vector<Resource>> resources_;
+  std::vector<std::string> photoIDs_;
+};
+
 ShootingFileImportReport LiveShootingStore::performImageImport(
     const UUID& sessionID, const std::vector<fs::path>& fileURLs, const std::optional<UUID>& groupID,
     const ShootingImportCancellation& cancellation, const ImportProgress& onProgress,
     const std::function<void(const LiveShootingPhoto&)>& onImported) {
   const std::vector<fs::path> files = ShootingImageFiles::mediaFiles(fileURLs);
   ShootingFileImportReport report;
-  auto fail = [&report](const std::string& name, const char* reason) {
-    report.failures.push_back({name, reason});
-    report.failedNames.push_back(name);
-  };
   auto failAll = [&] {
-    for (const auto& file : files) fail(file.filename().string(), "copy");
+    for (const auto& file : files) {
+      report.failures.push_back({file.filename().string(), "copy"});
+      report.failedNames.push_back(file.filename().string());
+    }
     return report;
   };
 
@@ -306,226 +318,205 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
       if (photo.pairedOriginalFilename) noteIfPicked(*photo.pairedOriginalFilename);
     }
   }
-  (void)FileSystem::createDirectories(originals);
-  removeStagingLeftovers(originals);
-
-  const std::optional<std::int64_t> totalBytes = plan.totalBytes(existingNames);
-  const auto total = static_cast<std::int64_t>(plan.groups.size());
-  auto progress = [&](ShootingImportPhase phase, std::string name, std::int64_t completed,
-                      std::int64_t bytes) {
-    if (onProgress) onProgress({phase, std::move(name), completed, total, bytes, totalBytes});
-  };
-  progress(ShootingImportPhase::copying, "", 0, 0);
-  // Each group of the run is dated a second after the one before, so they keep their order by date.
-  const Date start = Date::now().wholeSeconds();
-
-  // A pair whose video could not be recorded leaves no still waiting and no file behind.
-  auto dropStagedStill = [&](const std::string& photoID) {
-    std::optional<StagedLivePhoto> still;
-    {
-      std::lock_guard lock(mutex_);
-      if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
-        still = staged->second;
-        stagedLivePhotos_.erase(staged);
-      }
-    }
-    if (still && still->createdByStore) (void)FileSystem::remove(still->url);
-  };
-
-  struct Resource {
-    const ShootingImportDescribedFile* file;
-    std::string name;
-    ShootingResourceRole role;
-  };
-  // One group copied and waiting for its batch: its staged files, still open for their data sync.
-  struct Pending {
-    std::int64_t index = 0;
-    const ShootingImportGroup* group = nullptr;
-    std::vector<Resource> resources;
-    std::vector<StagedCopy> copies;
-    std::vector<fs::path> staged;
-    std::int64_t bytes = 0;
-    std::string photoID;
-  };
-  std::vector<Pending> batch;
-  // One flag per entry of the batch whose copies are synced: whether they are durable.
-  std::vector<char> durable;
-  std::set<std::string> batchNames;
-  CommitBatchWindow window(lastWriteTook(sessionID));
-  // Bytes copied in this run, committed or waiting in the batch, and the groups reached: what progress
-  // shows (it never goes back when a batch is committed).
-  std::int64_t copiedBytes = 0;
-  std::int64_t reached = 0;
-  auto failGroup = [&](const ShootingImportGroup& group, const char* reason) {
-    for (const auto& member : group.members) fail(member.filename, reason);
-  };
-  auto removeStaged = [](const Pending& pending) {
-    for (const auto& path : pending.staged) (void)FileSystem::remove(path);
-  };
-
-  // Syncs the batch's data, commits it in one go and reports each photo; empties the batch.
-  auto commitBatch = [&] {
-    if (batch.empty()) return;
-    // Every copy is on disk before anything names it; one that cannot be synced fails alone.
-    syncCopiesSideBySide(batch, durable);
-    std::vector<Pending> synced;
-    synced.reserve(batch.size());
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      Pending& pending = batch[i];
-      if (!durable[i]) {
-        removeStaged(pending);
-        failGroup(*pending.group, "copy");
-        continue;
-      }
-      synced.push_back(std::move(pending));
-    }
-    batch.clear();
-    durable.clear();
-    batchNames.clear();
-    window.emptied();
-
-    std::vector<CommitRequest> requests;
-    std::vector<std::size_t> firstRequest;
-    for (const auto& pending : synced) {
-      firstRequest.push_back(requests.size());
-      const bool pair = pending.resources.size() == 2;
-      // Read from the staged copy: the picked file may change or vanish meanwhile.
-      const std::optional<Date> captureDate = ShootingImportMetadata::captureDate(
-          pending.staged.front(), pending.resources.front().file->creation);
-      for (std::size_t r = 0; r < pending.resources.size(); ++r) {
-        CommitRequest request;
-        request.sessionID = sessionID;
-        request.sourceURL = pending.staged[r];
-        request.sourceDeviceID = std::string(kFileImportDevice);
-        request.filename = pending.resources[r].name;
-        request.photoID = pending.photoID;
-        request.captureDate = captureDate;
-        request.groupIntent = LivePhotoGroupIntent::explicitGroup(groupID);
-        request.allowDormant = true;
-        request.mediaType = pair ? std::optional(ShootingMediaType::livePhoto)
-                                 : ShootingMediaRules::singleFileType(pending.resources[r].name);
-        request.resourceRole = pending.resources[r].role;
-        request.resourceCount = static_cast<std::int64_t>(pending.resources.size());
-        request.origin = LiveShootingPhotoOrigin::fileImport;
-        request.receivedAt = start.addingSeconds(static_cast<double>(pending.index));
-        request.addedAt = request.receivedAt;
-        request.appliesCaptureAttributes = false;
-        requests.push_back(std::move(request));
-      }
-    }
-    const auto committing = std::chrono::steady_clock::now();
-    const auto answers = commitOriginals(requests);
-    window.committedIn(std::chrono::steady_clock::now() - committing);
-    for (std::size_t g = 0; g < synced.size(); ++g) {
-      const Pending& pending = synced[g];
-      const bool pair = pending.resources.size() == 2;
-      // A pair's answer is its video's once its still waited for it, else its still's.
-      const auto& still = answers[firstRequest[g]];
-      const bool stillWaits = pair && still && still->kind == CommitOutcome::Kind::staged;
-      const auto& outcome = stillWaits ? answers[firstRequest[g] + 1] : still;
-      // The intake never deletes its source; after a refusal the staged copies are still here.
-      removeStaged(pending);
-      if (!outcome || outcome->kind != CommitOutcome::Kind::received || !outcome->photo) {
-        if (pair) dropStagedStill(pending.photoID);
-        failGroup(*pending.group, "copy");
-        continue;
-      }
-      for (const auto& resource : pending.resources) existingNames.insert(importNameKey(resource.name));
-      report.transferredBytes += pending.bytes;
-      report.imported.push_back(*outcome->photo);
-      if (onImported) onImported(*outcome->photo);
-      progress(ShootingImportPhase::copying, pending.resources.front().name, reached,
-               report.transferredBytes);
-    }
-    copiedBytes = report.transferredBytes;
-  };
-
-  for (std::int64_t k = 0; k < total; ++k) {
-    if (cancellation.isCancelled()) {
-      commitBatch();
-      progress(ShootingImportPhase::cancelling, "", k, report.transferredBytes);
-      report.cancelled = true;
-      break;
-    }
-    const ShootingImportGroup& group = plan.groups[static_cast<std::size_t>(k)];
-    // A pair's still is its primary and its video the paired resource, whatever their order.
-    std::vector<Resource> resources;
-    auto firstOf = [&](bool video) {
-      return std::ranges::find_if(
-          group.members, [&](const auto& m) { return (m.kind == ShootingMediaType::video) == video; });
-    };
-    if (group.mediaType == ShootingMediaType::livePhoto && firstOf(false) != group.members.end() &&
-        firstOf(true) != group.members.end()) {
-      resources.push_back(
-          {&plan.file(*firstOf(false)), firstOf(false)->filename, ShootingResourceRole::primary});
-      resources.push_back(
-          {&plan.file(*firstOf(true)), firstOf(true)->filename, ShootingResourceRole::pairedVideo});
-    } else {
-      resources.push_back(
-          {&plan.file(group.members.front()), group.members.front().filename, ShootingResourceRole::primary});
-    }
-    const std::string& name = resources.front().name;
-    reached = k + 1;
-
-    // A name the batch holds is only known to be taken once the batch is committed (it may fail).
-    if (std::ranges::any_of(resources,
-                            [&](const Resource& r) { return batchNames.contains(importNameKey(r.name)); })) {
-      commitBatch();
-    }
-    if (std::ranges::any_of(
-            resources, [&](const Resource& r) { return existingNames.contains(importNameKey(r.name)); })) {
-      for (const auto& member : group.members) report.skippedNames.push_back(member.filename);
-      progress(ShootingImportPhase::copying, name, k + 1, copiedBytes);
-      continue;
-    }
-    progress(ShootingImportPhase::copying, name, k + 1, copiedBytes);
-
-    Pending pending;
-    pending.index = k;
-    pending.group = &group;
-    pending.photoID = UUID::random().string();
-    std::optional<CopyError> failure;
-    for (const auto& resource : resources) {
-      pending.staged.push_back(stagingFile(originals));
-      auto copied =
-          stageCopy(resource.file->url, pending.staged.back(), cancellation, [&](std::int64_t chunk) {
-            pending.bytes += chunk;
-            progress(
-                cancellation.isCancelled() ? ShootingImportPhase::cancelling : ShootingImportPhase::copying,
-                resource.name, k + 1, copiedBytes + pending.bytes);
-          });
-      if (!copied) {
-        failure = copied.error();
-        break;
-      }
-      pending.copies.push_back(std::move(*copied));
-    }
-    if (failure) {
-      pending.copies.clear();
-      removeStaged(pending);
-      if (*failure == CopyError::cancelled) {
-        commitBatch();
-        report.cancelled = true;
-        break;
-      }
-      failGroup(group, reasonOf(*failure));
-      progress(ShootingImportPhase::copying, name, k + 1, copiedBytes);
-      continue;
-    }
-    pending.resources = std::move(resources);
-    for (const auto& resource : pending.resources) batchNames.insert(importNameKey(resource.name));
-    copiedBytes += pending.bytes;
-    const auto step = window.add(batch.size(), batch.size() - durable.size(), pending.bytes);
-    batch.push_back(std::move(pending));
-    if (step == CommitBatchWindow::Step::commit) {
-      commitBatch();
-    } else if (step == CommitBatchWindow::Step::syncOpenCopies) {
-      syncCopiesSideBySide(batch, durable);
-    }
-  }
-  commitBatch();
+  FileImportRun run(*this, sessionID, groupID, plan, existingNames, report, onProgress, onImported);
+  ShootingCopyBatch batch(*this, originals, lastWriteTook(sessionID), cancellation, run);
+  report.cancelled = batch.copy(run.items()).cancelled;
   return report;
 }
+
+void LiveShootingStore::dropStagedStill(const std::string& photoID) {
+  std::optional<StagedLivePhoto> still;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
+      still = staged->second;
+      stagedLivePhotos_.erase(staged);
+    }
+  }
+  if (still && still->createdByStore) (void)FileSystem::remove(still->url);
+}
+
+// A transfer's side of the copy pipeline: each photo of the source is one item, keyed by the key it takes
+// in the target (derived from its source key, so a second transfer of a photo is skipped).
+class LiveShootingStore::ShootingTransferRun final : public ShootingCopyBatch::Run {
+ public:
+  // The review, depth edit and crop of each photo travel with it.
+  struct Marks {
+    PhotoKeyedMap<PortableShootingReview> reviews;
+    PhotoKeyedMap<PortableDepthEdit> edits;
+    PhotoKeyedMap<PhotoCropGeometry> crops;
+  };
+  // `targetCaptures`: the target's photos by key with the capture each stands for, kept up to date by
+  // this run. A key held by another capture is no reason to skip (the intake gives this photo a key of
+  // its own); a photo that arrives meanwhile is still caught by the intake as a duplicate.
+  ShootingTransferRun(LiveShootingStore& store, const UUID& from, const UUID& to,
+                      const std::vector<LiveShootingPhoto>& selected,
+                      std::vector<LiveShootingGroup> sourceGroups, Marks sourceMarks,
+                      std::map<std::string, std::string> targetCaptures, LibraryShootTransferReport& report,
+                      const TransferProgress& onProgress)
+      : store_(store),
+        to_(to),
+        sourceGroups_(std::move(sourceGroups)),
+        sourceMarks_(std::move(sourceMarks)),
+        targetCaptures_(std::move(targetCaptures)),
+        report_(report),
+        onProgress_(onProgress) {
+    totalBytes_ = 0;
+    for (const auto& photo : selected) add(from, photo);
+    start_ = Date::now();
+  }
+
+  std::span<const ShootingCopyBatch::Item> items() const { return items_; }
+
+  void progress(ShootingCopyBatch::Phase phase, const std::string& name, std::int64_t completed,
+                std::int64_t bytes) override {
+    if (!onProgress_) return;
+    const auto transferPhase = phase == ShootingCopyBatch::Phase::cancelling
+                                   ? LibraryShootTransferPhase::cancelling
+                                   : LibraryShootTransferPhase::copying;
+    onProgress_(
+        {transferPhase, name, completed, static_cast<std::int64_t>(items_.size()), bytes, totalBytes_});
+  }
+  bool skips(std::size_t item) override {
+    if (!heldByTarget(item)) return false;
+    report_.skipped.push_back(photos_[item].photo.filename);
+    return true;
+  }
+  void failed(std::size_t item, const char* reason) override {
+    report_.failures.push_back({photos_[item].photo.filename, reason});
+  }
+  void copied(std::size_t item) override { photos_[item].groupID = targetGroup(photos_[item].photo.groupID); }
+  std::vector<CommitRequest> requests(std::size_t item, std::span<const fs::path> staged) override {
+    const Planned& planned = photos_[item];
+    std::vector<CommitRequest> requests;
+    for (std::size_t r = 0; r < planned.resources.size(); ++r) {
+      CommitRequest request;
+      request.sessionID = to_;
+      request.sourceURL = staged[r];
+      request.sourceDeviceID = planned.photo.sourceDeviceID;
+      request.sourcePersonID = planned.photo.sourcePersonID;
+      request.filename = planned.resources[r].filename;
+      request.photoID = planned.key;
+      request.captureDate = planned.photo.captureDate;
+      request.receiptIdentity = planned.photo.receiptIdentity;
+      request.groupIntent = LivePhotoGroupIntent::explicitGroup(planned.groupID);
+      request.allowDormant = true;
+      request.mediaType = planned.photo.mediaType;
+      request.resourceRole = planned.resources[r].role;
+      request.resourceCount = static_cast<std::int64_t>(planned.resources.size());
+      request.durationSeconds = planned.photo.durationSeconds;
+      request.origin = planned.photo.origin;
+      request.receivedAt = planned.photo.receivedAt;
+      request.addedAt = start_.addingSeconds(0.001 * static_cast<double>(item));
+      request.captureSource = planned.photo.captureSource;
+      request.appliesCaptureAttributes = false;
+      requests.push_back(std::move(request));
+    }
+    return requests;
+  }
+  bool committed(std::size_t item, std::int64_t bytes, const ShootingCopyBatch::Answer& answer) override {
+    const Planned& planned = photos_[item];
+    if (answer && answer->kind == CommitOutcome::Kind::duplicate) {
+      report_.skipped.push_back(planned.photo.filename);
+      return false;
+    }
+    if (!answer || answer->kind != CommitOutcome::Kind::received) {
+      failed(item, "copy");
+      return false;
+    }
+    marks_.emplace_back(planned.photo.photoID, answer->photoID);
+    if (answer->photo) targetCaptures_[answer->photoID] = captureOf(*answer->photo);
+    report_.transferredBytes += bytes;
+    report_.transferred.push_back({planned.photo.photoID, answer->photoID});
+    return true;
+  }
+  // The marks of every photo of the batch carried over in one more write of the target's record.
+  void batchCommitted() override {
+    store_.carryMarks(to_, marks_, sourceMarks_.reviews, sourceMarks_.edits, sourceMarks_.crops);
+    marks_.clear();
+  }
+
+ private:
+  struct Resource {
+    std::string filename;
+    ShootingResourceRole role;
+  };
+  struct Planned {
+    LiveShootingPhoto photo;
+    std::string key;
+    std::vector<Resource> resources;
+    std::optional<UUID> groupID;  // the target's, once copied
+  };
+  void add(const UUID& from, const LiveShootingPhoto& photo) {
+    Planned planned{
+        photo, LiveShootingPhotoIdentity::photoID(to_, photo.sourceDeviceID, sourceIdentity(photo)), {}, {}};
+    ShootingCopyBatch::Item item{photo.filename, {planned.key}, {}};
+    auto resource = [&](const std::optional<std::string>& committedName, std::string filename,
+                        ShootingResourceRole role) {
+      std::optional<fs::path> url = committedName ? store_.originalURL(from, *committedName) : std::nullopt;
+      item.sources.push_back(
+          {url.value_or(fs::path()), photo.filename, true, url ? fileSize(*url) : std::nullopt});
+      planned.resources.push_back({std::move(filename), role});
+    };
+    resource(photo.committedName, photo.filename, ShootingResourceRole::primary);
+    if (photo.mediaType == ShootingMediaType::livePhoto) {
+      resource(photo.pairedCommittedName, photo.pairedOriginalFilename.value_or(photo.filename),
+               ShootingResourceRole::pairedVideo);
+    }
+    photos_.push_back(std::move(planned));
+    if (!heldByTarget(photos_.size() - 1)) {
+      for (const auto& source : item.sources) {
+        totalBytes_ =
+            totalBytes_ && source.bytes ? std::optional(*totalBytes_ + *source.bytes) : std::nullopt;
+      }
+    }
+    items_.push_back(std::move(item));
+  }
+  bool heldByTarget(std::size_t item) const {
+    auto held = targetCaptures_.find(photos_[item].key);
+    return held != targetCaptures_.end() && held->second == captureOf(photos_[item].photo);
+  }
+  // Source group name -> target group, so every photo of one group lands in the same group.
+  std::optional<UUID> targetGroup(const std::optional<UUID>& sourceGroupID) {
+    if (!sourceGroupID) return std::nullopt;
+    auto group =
+        std::ranges::find_if(sourceGroups_, [&](const auto& g) { return g.groupID == *sourceGroupID; });
+    if (group == sourceGroups_.end()) return std::nullopt;
+    const std::string name = trimmingWhitespaceAndNewlines(group->displayName);
+    if (name.empty()) return std::nullopt;
+    if (auto cached = groupCache_.find(name); cached != groupCache_.end()) return cached->second;
+    std::optional<UUID> match;
+    int matches = 0;
+    if (auto target = store_.session(to_)) {
+      for (const auto& g : target->groups) {
+        if (trimmingWhitespaceAndNewlines(g.displayName) == name) {
+          match = g.groupID;
+          ++matches;
+        }
+      }
+    }
+    if (matches != 1) {
+      auto created = store_.createGroup(to_, name, false);
+      match = created ? std::optional(created->groupID) : std::nullopt;
+    }
+    if (match) groupCache_[name] = *match;
+    return match;
+  }
+
+  LiveShootingStore& store_;
+  UUID to_;
+  std::vector<LiveShootingGroup> sourceGroups_;
+  Marks sourceMarks_;
+  std::map<std::string, std::string> targetCaptures_;
+  LibraryShootTransferReport& report_;
+  const TransferProgress& onProgress_;
+  std::optional<std::int64_t> totalBytes_;
+  Date start_;
+  std::vector<ShootingCopyBatch::Item> items_;
+  std::vector<Planned> photos_;
+  std::map<std::string, UUID> groupCache_;
+  std::vector<std::pair<std::string, std::string>> marks_;  // (source key, target key) of the batch
+};
 
 LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
     const UUID& from, const UUID& to, const std::vector<std::string>& photoIDs,
@@ -546,16 +537,8 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
 
   std::vector<LiveShootingPhoto> selected;
   std::vector<LiveShootingGroup> sourceGroups;
-  // The review, depth edit and crop of each photo travel with it.
-  struct Marks {
-    PhotoKeyedMap<PortableShootingReview> reviews;
-    PhotoKeyedMap<PortableDepthEdit> edits;
-    PhotoKeyedMap<PhotoCropGeometry> crops;
-  } sourceMarks;
+  ShootingTransferRun::Marks sourceMarks;
   std::optional<fs::path> targetOriginals;
-  // The target's photos by key with the capture each stands for, kept up to date by this run. A key
-  // held by another capture is no reason to skip (the intake gives this photo a key of its own); a
-  // photo that arrives meanwhile is still caught by the intake as a duplicate.
   std::map<std::string, std::string> targetCaptures;
   {
     std::lock_guard lock(mutex_);
@@ -582,257 +565,10 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
     for (const auto& photo : selected) report.failures.push_back({photo.filename, "copy"});
     return report;
   }
-  (void)FileSystem::createDirectories(*targetOriginals);
-  removeStagingLeftovers(*targetOriginals);
-
-  struct Resource {
-    std::optional<fs::path> url;
-    std::string filename;
-    ShootingResourceRole role;
-    std::optional<std::int64_t> bytes;
-  };
-  struct Planned {
-    LiveShootingPhoto photo;
-    std::string key;
-    std::vector<Resource> resources;
-  };
-  auto heldByTarget = [&](const Planned& planned) {
-    auto held = targetCaptures.find(planned.key);
-    return held != targetCaptures.end() && held->second == captureOf(planned.photo);
-  };
-  std::vector<Planned> plan;
-  std::optional<std::int64_t> totalBytes = 0;
-  for (const auto& photo : selected) {
-    Planned planned{
-        photo, LiveShootingPhotoIdentity::photoID(to, photo.sourceDeviceID, sourceIdentity(photo)), {}};
-    auto resource = [&](const std::optional<std::string>& committedName, std::string filename,
-                        ShootingResourceRole role) {
-      std::optional<fs::path> url = committedName ? originalURL(from, *committedName) : std::nullopt;
-      planned.resources.push_back({url, std::move(filename), role, url ? fileSize(*url) : std::nullopt});
-    };
-    resource(photo.committedName, photo.filename, ShootingResourceRole::primary);
-    if (photo.mediaType == ShootingMediaType::livePhoto) {
-      resource(photo.pairedCommittedName, photo.pairedOriginalFilename.value_or(photo.filename),
-               ShootingResourceRole::pairedVideo);
-    }
-    if (!heldByTarget(planned)) {
-      for (const auto& r : planned.resources) {
-        totalBytes = totalBytes && r.bytes ? std::optional(*totalBytes + *r.bytes) : std::nullopt;
-      }
-    }
-    plan.push_back(std::move(planned));
-  }
-
-  const auto total = static_cast<std::int64_t>(plan.size());
-  auto progress = [&](LibraryShootTransferPhase phase, std::string name, std::int64_t completed,
-                      std::int64_t bytes) {
-    if (onProgress) onProgress({phase, std::move(name), completed, total, bytes, totalBytes});
-  };
-  progress(LibraryShootTransferPhase::copying, "", 0, 0);
-  const Date start = Date::now();
-
-  // Source group name -> target group, so every photo of one group lands in the same group.
-  std::map<std::string, UUID> groupCache;
-  auto targetGroup = [&](const std::optional<UUID>& sourceGroupID) -> std::optional<UUID> {
-    if (!sourceGroupID) return std::nullopt;
-    auto group = std::find_if(sourceGroups.begin(), sourceGroups.end(),
-                              [&](const auto& g) { return g.groupID == *sourceGroupID; });
-    if (group == sourceGroups.end()) return std::nullopt;
-    const std::string name = trimmingWhitespaceAndNewlines(group->displayName);
-    if (name.empty()) return std::nullopt;
-    if (auto cached = groupCache.find(name); cached != groupCache.end()) return cached->second;
-    std::optional<UUID> match;
-    int matches = 0;
-    if (auto target = session(to)) {
-      for (const auto& g : target->groups) {
-        if (trimmingWhitespaceAndNewlines(g.displayName) == name) {
-          match = g.groupID;
-          ++matches;
-        }
-      }
-    }
-    if (matches != 1) {
-      auto created = createGroup(to, name, false);
-      match = created ? std::optional(created->groupID) : std::nullopt;
-    }
-    if (match) groupCache[name] = *match;
-    return match;
-  };
-
-  // One photo copied and waiting for its batch: its staged files, still open for their data sync.
-  struct Copied {
-    std::int64_t index = 0;
-    const Planned* planned = nullptr;
-    std::optional<UUID> groupID;
-    std::vector<StagedCopy> copies;
-    std::vector<fs::path> staged;
-    std::int64_t bytes = 0;
-  };
-  std::vector<Copied> batch;
-  std::vector<char> durable;  // as the import's
-  std::set<std::string> batchKeys;
-  CommitBatchWindow window(lastWriteTook(to));
-  // Bytes committed or waiting in the batch, and the photos reached: what progress shows (it never goes
-  // back when a batch is committed).
-  std::int64_t copiedBytes = 0;
-  std::int64_t reached = 0;
-  auto removeStaged = [](const Copied& copied) {
-    for (const auto& path : copied.staged) (void)FileSystem::remove(path);
-  };
-
-  // As the import's: the batch's data synced, its photos committed in one write of the target's record,
-  // then the marks of every photo committed carried over in one more.
-  auto commitBatch = [&] {
-    if (batch.empty()) return;
-    syncCopiesSideBySide(batch, durable);
-    std::vector<Copied> synced;
-    synced.reserve(batch.size());
-    for (std::size_t b = 0; b < batch.size(); ++b) {
-      if (!durable[b]) {
-        removeStaged(batch[b]);
-        report.failures.push_back({batch[b].planned->photo.filename, "copy"});
-        continue;
-      }
-      synced.push_back(std::move(batch[b]));
-    }
-    batch.clear();
-    durable.clear();
-    batchKeys.clear();
-    window.emptied();
-
-    std::vector<CommitRequest> requests;
-    std::vector<std::size_t> firstRequest;
-    for (const auto& copied : synced) {
-      firstRequest.push_back(requests.size());
-      const Planned& planned = *copied.planned;
-      for (std::size_t r = 0; r < planned.resources.size(); ++r) {
-        const Resource& resource = planned.resources[r];
-        CommitRequest request;
-        request.sessionID = to;
-        request.sourceURL = copied.staged[r];
-        request.sourceDeviceID = planned.photo.sourceDeviceID;
-        request.sourcePersonID = planned.photo.sourcePersonID;
-        request.filename = resource.filename;
-        request.photoID = planned.key;
-        request.captureDate = planned.photo.captureDate;
-        request.receiptIdentity = planned.photo.receiptIdentity;
-        request.groupIntent = LivePhotoGroupIntent::explicitGroup(copied.groupID);
-        request.allowDormant = true;
-        request.mediaType = planned.photo.mediaType;
-        request.resourceRole = resource.role;
-        request.resourceCount = static_cast<std::int64_t>(planned.resources.size());
-        request.durationSeconds = planned.photo.durationSeconds;
-        request.origin = planned.photo.origin;
-        request.receivedAt = planned.photo.receivedAt;
-        request.addedAt = start.addingSeconds(0.001 * static_cast<double>(copied.index));
-        request.captureSource = planned.photo.captureSource;
-        request.appliesCaptureAttributes = false;
-        requests.push_back(std::move(request));
-      }
-    }
-    const auto committing = std::chrono::steady_clock::now();
-    const auto answers = commitOriginals(requests);
-    window.committedIn(std::chrono::steady_clock::now() - committing);
-    std::vector<std::pair<std::string, std::string>> marks;
-    for (std::size_t g = 0; g < synced.size(); ++g) {
-      const Copied& copied = synced[g];
-      const Planned& planned = *copied.planned;
-      const std::string& name = planned.photo.filename;
-      const bool pair = planned.resources.size() == 2;
-      // A pair's answer is its video's once its still waited for it, else its still's.
-      const auto& still = answers[firstRequest[g]];
-      const bool stillWaits = pair && still && still->kind == CommitOutcome::Kind::staged;
-      const auto& outcome = stillWaits ? answers[firstRequest[g] + 1] : still;
-      removeStaged(copied);  // what the intake did not take
-      if (outcome && outcome->kind == CommitOutcome::Kind::duplicate) {
-        report.skipped.push_back(name);
-        continue;
-      }
-      if (!outcome || outcome->kind != CommitOutcome::Kind::received) {
-        report.failures.push_back({name, "copy"});
-        continue;
-      }
-      marks.emplace_back(planned.photo.photoID, outcome->photoID);
-      if (outcome->photo) targetCaptures[outcome->photoID] = captureOf(*outcome->photo);
-      report.transferredBytes += copied.bytes;
-      report.transferred.push_back({planned.photo.photoID, outcome->photoID});
-      progress(LibraryShootTransferPhase::copying, name, reached, report.transferredBytes);
-    }
-    copiedBytes = report.transferredBytes;
-    carryMarks(to, marks, sourceMarks.reviews, sourceMarks.edits, sourceMarks.crops);
-  };
-
-  for (std::int64_t i = 0; i < total; ++i) {
-    if (cancellation.isCancelled()) {
-      commitBatch();
-      progress(LibraryShootTransferPhase::cancelling, "", i, report.transferredBytes);
-      report.cancelled = true;
-      break;
-    }
-    const Planned& planned = plan[static_cast<std::size_t>(i)];
-    const std::string& name = planned.photo.filename;
-    reached = i + 1;
-    // A key the batch holds is only known to be taken once the batch is committed.
-    if (batchKeys.contains(planned.key)) commitBatch();
-    if (heldByTarget(planned)) {
-      report.skipped.push_back(name);
-      progress(LibraryShootTransferPhase::copying, name, i + 1, copiedBytes);
-      continue;
-    }
-    progress(LibraryShootTransferPhase::copying, name, i + 1, copiedBytes);
-    if (std::any_of(planned.resources.begin(), planned.resources.end(),
-                    [](const auto& r) { return !r.url; })) {
-      report.failures.push_back({name, "copy"});
-      continue;
-    }
-
-    Copied copied;
-    copied.index = i;
-    copied.planned = &planned;
-    std::optional<CopyError> failure;
-    for (const auto& resource : planned.resources) {
-      copied.staged.push_back(stagingFile(*targetOriginals));
-      auto copy = stageCopy(*resource.url, copied.staged.back(), cancellation, [&](std::int64_t chunk) {
-        copied.bytes += chunk;
-        progress(cancellation.isCancelled() ? LibraryShootTransferPhase::cancelling
-                                            : LibraryShootTransferPhase::copying,
-                 name, i + 1, copiedBytes + copied.bytes);
-      });
-      if (!copy) {
-        failure = copy.error();
-        break;
-      }
-      // A file that changed size while it was read is not the photo the source holds.
-      const std::int64_t bytes = copy->bytes;
-      copied.copies.push_back(std::move(*copy));
-      if (fileSize(copied.staged.back()) != bytes || (resource.bytes && *resource.bytes != bytes)) {
-        failure = CopyError::empty;
-        break;
-      }
-    }
-    if (failure) {
-      copied.copies.clear();
-      removeStaged(copied);
-      if (*failure == CopyError::cancelled) {
-        commitBatch();
-        report.cancelled = true;
-        break;
-      }
-      report.failures.push_back({name, reasonOf(*failure)});
-      continue;
-    }
-    copied.groupID = targetGroup(planned.photo.groupID);
-    batchKeys.insert(planned.key);
-    copiedBytes += copied.bytes;
-    const auto step = window.add(batch.size(), batch.size() - durable.size(), copied.bytes);
-    batch.push_back(std::move(copied));
-    if (step == CommitBatchWindow::Step::commit) {
-      commitBatch();
-    } else if (step == CommitBatchWindow::Step::syncOpenCopies) {
-      syncCopiesSideBySide(batch, durable);
-    }
-  }
-  commitBatch();
+  ShootingTransferRun run(*this, from, to, selected, std::move(sourceGroups), std::move(sourceMarks),
+                          std::move(targetCaptures), report, onProgress);
+  ShootingCopyBatch batch(*this, *targetOriginals, lastWriteTook(to), cancellation, run);
+  report.cancelled = batch.copy(run.items()).cancelled;
   return report;
 }
 
