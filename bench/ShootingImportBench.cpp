@@ -33,6 +33,7 @@
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/LiveShooting/ShootingFileImportPresenter.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingImports.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -143,7 +144,8 @@ double medianOf(std::vector<double> values) {
 ShootingFileImportReport importOffMain(LiveShootingStore& store, const UUID& id, const fs::path& card) {
   ShootingFileImportReport report;
   std::thread([&] {
-    report = store.performImageImport(id, {card}, std::nullopt, ShootingImportCancellation{}, {}, {});
+    report =
+        store.imports().performImageImport(id, {card}, std::nullopt, ShootingImportCancellation{}, {}, {});
   }).join();
   return report;
 }
@@ -334,7 +336,7 @@ int main(int argc, char** argv) {
                                ShootingFileImportPresenter::Progress progress,
                                ShootingFileImportPresenter::Imported imported,
                                ShootingFileImportPresenter::Completion completion) {
-      return h.store->startImageImport(
+      return h.store->imports().startImageImport(
           id, std::move(urls), group, std::move(progress),
           [&, imported = std::move(imported)](const LiveShootingPhoto& photo) {
             {

@@ -151,7 +151,7 @@ class LiveShootingCoordinator {
   // The phones' capture-attribute records of a shooting, by device ID (code-point order).
   std::vector<LiveShootingActiveAttributesPayload> activeAttributes(const UUID& sessionID) const;
 
-  // Imports files into a shooting through the store (LiveShootingStore::startImageImport); when it
+  // Imports files into a shooting through the store (ShootingImports::startImageImport); when it
   // ends, `onChanged` runs first (unless the coordinator is gone by then), then `completion`, both on
   // the main queue. Progress and imported photos pass through on the store's import queue.
   std::shared_ptr<ShootingImportCancellation> startImageImport(
@@ -159,7 +159,7 @@ class LiveShootingCoordinator {
       std::function<void(const ShootingImportProgress&)> onProgress,
       std::function<void(const LiveShootingPhoto&)> onImported,
       std::function<void(const ShootingFileImportReport&)> completion);
-  // Copies photos between shootings through the store (LiveShootingStore::startShootingTransfer); when
+  // Copies photos between shootings through the store (ShootingImports::startShootingTransfer); when
   // it ends, `onChanged` runs only if a photo was transferred (and the coordinator still exists), then
   // `completion`, on the main queue.
   std::shared_ptr<ShootingImportCancellation> startShootingTransfer(

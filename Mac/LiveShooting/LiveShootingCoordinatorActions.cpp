@@ -6,6 +6,7 @@
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingImports.hpp"
 
 namespace kelmora {
 
@@ -78,7 +79,7 @@ std::shared_ptr<ShootingImportCancellation> LiveShootingCoordinator::startImageI
     std::function<void(const LiveShootingPhoto&)> onImported,
     std::function<void(const ShootingFileImportReport&)> completion) {
   std::weak_ptr<LiveShootingCoordinator*> alive = alive_;
-  return store_.startImageImport(
+  return store_.imports().startImageImport(
       sessionID, std::move(fileURLs), groupID, std::move(onProgress), std::move(onImported),
       [alive, completion = std::move(completion)](const ShootingFileImportReport& report) {
         if (auto self = alive.lock()) (*self)->notifyChanged();
@@ -91,7 +92,7 @@ std::shared_ptr<ShootingImportCancellation> LiveShootingCoordinator::startShooti
     std::function<void(const LibraryShootTransferProgress&)> onProgress,
     std::function<void(const LibraryShootTransferReport&)> completion) {
   std::weak_ptr<LiveShootingCoordinator*> alive = alive_;
-  return store_.startShootingTransfer(
+  return store_.imports().startShootingTransfer(
       from, to, std::move(photoIDs), std::move(onProgress),
       [alive, completion = std::move(completion)](const LibraryShootTransferReport& report) {
         // Nothing copied, nothing for the interface to refresh.

@@ -9,6 +9,8 @@
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingFileIdentity.hpp"
+#include "Mac/Store/ShootingImports.hpp"
+#include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Store/ShootingRecordEncoder.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoreMigrations.hpp"
@@ -79,6 +81,8 @@ LiveShootingStore::LiveShootingStore(Locations locations)
       retryLongestDelay_(locations.unsavedRetryLongestDelay),
       retryQueue_(
           std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-save-retry"))) {
+  imports_ = std::make_unique<ShootingImports>(ShootingStoreCoreView(*this));
+  versions_ = std::make_unique<ShootingPhotoVersions>(ShootingStoreCoreView(*this));
   writesBehind_ = locations.writesBehind;
   writerQueue_ = std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-writer"));
   if (locations.accessCacheDirectory) {
@@ -105,8 +109,7 @@ LiveShootingStore::~LiveShootingStore() {
     std::lock_guard guard(expectations_->mutex);
     expectations_->store = nullptr;
   }
-  // Imports and transfers still queued run against this store: they end before it goes.
-  if (importQueue_ && !importQueue_->isCurrent()) importQueue_->sync([] {});
+  imports_->drain();
   {
     std::lock_guard lock(mutex_);
     closing_ = true;
@@ -148,11 +151,12 @@ LiveShootingStore& LiveShootingStore::shared() {
   return *store;
 }
 
-DispatchQueue& LiveShootingStore::importQueue() {
-  std::call_once(importQueueOnce_, [this] {
-    importQueue_ = std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-import"));
-  });
-  return *importQueue_;
+ShootingImports& LiveShootingStore::imports() {
+  return *imports_;
+}
+
+ShootingPhotoVersions& LiveShootingStore::versions() {
+  return *versions_;
 }
 
 fs::path LiveShootingStore::root() const {

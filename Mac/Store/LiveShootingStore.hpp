@@ -50,6 +50,8 @@ namespace kelmora {
 
 class DispatchQueue;
 class ShootingDeletionTombstone;
+class ShootingImports;
+class ShootingPhotoVersions;
 class ShootingRecordEncoder;
 struct ShootingPreset;
 
@@ -127,8 +129,8 @@ class LiveShootingStore {
   // The process-wide store on the default library, created on first use (thread-safe).
   static LiveShootingStore& shared();
 
-  // The serial utility queue on which imports and transfers between shootings run.
-  DispatchQueue& importQueue();
+  // File imports and photo transfers between shootings (ShootingImports.hpp).
+  ShootingImports& imports();
 
   std::filesystem::path root() const;
   std::optional<LiveShootingSession> session(const UUID& sessionID) const;
@@ -323,59 +325,10 @@ class LiveShootingStore {
   // covers; true when that changed anything and the shooting was written.
   bool reconcileDanglingSelection(const UUID& sessionID);
 
-  // ---- Versions, trash, render queries and presets (LiveShootingStoreVersions.cpp) ----
-  // Each takes the lock once; a change is stored and written before the lock is released, and a
-  // failed write leaves it in memory with the shooting marked unsaved (see unsavedSessions).
+  // Photo versions and the trash of photos (ShootingPhotoVersions.hpp).
+  ShootingPhotoVersions& versions();
 
-  struct PhotoVersionMutationResult {
-    std::string photoID;
-    std::optional<UUID> preferredVersionID;  // after the change
-    std::int64_t versionCount = 0;           // versions the photo has left
-    bool operator==(const PhotoVersionMutationResult&) const = default;
-  };
-  struct LivePhotoTrashReport {
-    std::vector<std::string> trashedPhotoIDs;  // gone to the trash (or already gone) and forgotten
-    std::vector<std::string> failedPhotoIDs;   // still in the shooting
-    bool operator==(const LivePhotoTrashReport&) const = default;
-  };
-  struct PhotoFile {
-    std::string photoID;
-    std::filesystem::path url;  // the photo's original, as originalURL gives it
-  };
-  // Moves one file to a trash and returns where it went, so a half-done Live Photo can be put back.
-  using TrashAction =
-      std::function<std::expected<std::filesystem::path, FileSystemError>(const std::filesystem::path&)>;
-  // The user's freedesktop Trash.
-  static TrashAction userTrash();
-
-  // The photo's versions in stored order; empty when there are none. Nothing is migrated.
-  std::vector<ShootingPhotoVersion> photoVersions(const UUID& sessionID, const std::string& photoID) const;
-  // Moves a derived version's package into the container's trash and records it. photoNotFound for an
-  // unknown shooting, trashFailed when the container cannot be reached or the move fails (the version
-  // then stays in place, in memory and on disk, and the file is not rewritten), and the engine's
-  // refusals (versionNotFound, originalProtected, externalEditInProgress) with nothing changed.
-  std::expected<PhotoVersionMutationResult, ShootingPhotoVersionError> trashPhotoVersion(
-      const UUID& sessionID, const std::string& photoID, const UUID& versionID);
-  // The file below the container for a safe relative path that passes no symbolic link; it need not
-  // exist. None for an unknown shooting, an unreachable container or any other path.
-  std::optional<std::filesystem::path> absoluteURLForPhotoVersion(const UUID& sessionID,
-                                                                  std::string_view relativePath) const;
-  // What to show for the version, from what exists inside the container; unavailable/missingPrimary
-  // without a shooting or container.
-  ShootingVersionDisplaySource displaySourceForPhotoVersion(const UUID& sessionID,
-                                                            const ShootingPhotoVersion& version) const;
-  // Hands the originals to `trash` outside the lock (a Live Photo's video first; when the still then
-  // fails the video is put back) and forgets the photos whose files are gone. Repeated and unknown
-  // photo IDs are skipped and reported in neither list.
-  LivePhotoTrashReport trashPhotos(const UUID& sessionID, const std::vector<PhotoFile>& files,
-                                   const TrashAction& trash = userTrash());
-  // Removes the photos (those still present, in stored order, which is returned) with every entry of
-  // theirs in the per-photo maps and the version trash, repairs the culling state, and then (the lock
-  // released) deletes their overview thumbnails in the container and in the disposable cache. Nothing
-  // is written or deleted when none of the IDs is present.
-  std::vector<std::string> forgetTrashedPhotos(const UUID& sessionID,
-                                               const std::vector<std::string>& photoIDs);
-
+  // ---- Render queries and presets (LiveShootingStoreVersions.cpp) ----
   // The shift for a rendered photo (heic, heif, jpg, jpeg by lower-cased extension), or none. With
   // `sessionID` the photo is looked up in that shooting only; without, in the first loaded shooting
   // that holds it (ambiguous when a copy keeps the same photo ID elsewhere). The lock is held only to copy.
@@ -504,48 +457,8 @@ class LiveShootingStore {
   // unknown shooting or an unreadable folder. Blocking (lists the folder); takes the lock twice, briefly.
   std::optional<std::size_t> unnamedOriginalCount(const UUID& sessionID) const;
 
-  // --- Imports and photo transfers between shootings (Mac/Store/LiveShootingStoreImport.cpp) ------
-  // Both run on importQueue() (so never two at once), commit each file through commitOriginal (same
-  // names, records, never-replacing install and thumbnail), report progress on that queue and call
-  // `completion` once, on the main queue, with the report. The returned handle cancels the run between
-  // files and between copied chunks; what was committed before stays. The store must outlive the run.
-  using ImportProgress = std::function<void(const ShootingImportProgress&)>;
-  using TransferProgress = std::function<void(const LibraryShootTransferProgress&)>;
-  // Copies the files (a folder gives its media files, Mac/Import ShootingImageFiles) into the shooting
-  // as new photos of `groupID` (none: no group); a Live Photo's still and video become one photo. A
-  // file whose name (Unicode lower case) the shooting already holds is skipped with its pair. The
-  // picked files are only read. An unknown shooting or group, or a folder that cannot be written,
-  // fails every file with "copy"; a photo whose shooting.json could not be written fails with "copy".
-  std::shared_ptr<ShootingImportCancellation> startImageImport(
-      const UUID& sessionID, std::vector<std::filesystem::path> fileURLs, std::optional<UUID> groupID,
-      ImportProgress onProgress, std::function<void(const LiveShootingPhoto&)> onImported,
-      std::function<void(const ShootingFileImportReport&)> completion);
-  // Copies the photos (a Live Photo with its video) into shooting `to` under keys derived from their
-  // source keys, so a second transfer of a photo is skipped; their groups are matched by name (created
-  // when missing). The source is never changed.
-  std::shared_ptr<ShootingImportCancellation> startShootingTransfer(
-      const UUID& from, const UUID& to, std::vector<std::string> photoIDs, TransferProgress onProgress,
-      std::function<void(const LibraryShootTransferReport&)> completion);
-  // The blocking runs behind the two starters; call them off the main queue.
-  ShootingFileImportReport performImageImport(
-      const UUID& sessionID, const std::vector<std::filesystem::path>& fileURLs,
-      const std::optional<UUID>& groupID, const ShootingImportCancellation& cancellation,
-      const ImportProgress& onProgress, const std::function<void(const LiveShootingPhoto&)>& onImported);
-  LibraryShootTransferReport performShootingTransfer(const UUID& from, const UUID& to,
-                                                     const std::vector<std::string>& photoIDs,
-                                                     const ShootingImportCancellation& cancellation,
-                                                     const TransferProgress& onProgress);
-
  private:
-  // Gives each transferred photo (source key, target key) the review, depth edit and crop its source
-  // photo has, and writes once.
-  void carryMarks(const UUID& to, const std::vector<std::pair<std::string, std::string>>& fromTo,
-                  const PhotoKeyedMap<PortableShootingReview>& reviews,
-                  const PhotoKeyedMap<PortableDepthEdit>& edits,
-                  const PhotoKeyedMap<PhotoCropGeometry>& crops);
-  // The two sides of the copy pipeline (LiveShootingStoreImport.cpp).
-  class FileImportRun;
-  class ShootingTransferRun;
+  friend class ShootingStoreCoreView;
   // Forgets the staged still of a Live Photo whose video could not be recorded, and removes its file when
   // the store created it. Takes the lock.
   void dropStagedStill(const std::string& photoID);
@@ -753,8 +666,8 @@ class LiveShootingStore {
   mutable std::map<UUID, std::pair<std::uint64_t, ShootingHistoryLiveSummary>> heldSummaries_;
   mutable std::map<UUID, FolderSummary> folderSummaries_;
 
-  std::once_flag importQueueOnce_;
-  std::unique_ptr<DispatchQueue> importQueue_;
+  std::unique_ptr<ShootingImports> imports_;
+  std::unique_ptr<ShootingPhotoVersions> versions_;
 
   // Writing unsaved shootings again (LiveShootingStoreUnsaved.cpp); all under `mutex_`.
   std::set<UUID> retryUnsavedUnlocked();

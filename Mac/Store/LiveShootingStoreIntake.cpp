@@ -782,4 +782,16 @@ bool LiveShootingStore::absorbRoundOneArrivals(LiveShootingSession& session) {
   return true;
 }
 
+void LiveShootingStore::dropStagedStill(const std::string& photoID) {
+  std::optional<StagedLivePhoto> still;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
+      still = staged->second;
+      stagedLivePhotos_.erase(staged);
+    }
+  }
+  if (still && still->createdByStore) (void)FileSystem::remove(still->url);
+}
+
 }  // namespace kelmora

@@ -344,4 +344,22 @@ LiveShootingStore::TransferTargets LiveShootingStore::transferTargets(
   return targets;
 }
 
+std::optional<LiveShootingStore::ShootingPhotoSlice> LiveShootingStore::sessionPhotos(
+    const UUID& sessionID, const std::set<std::string>& photoIDs) const {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(sessionID);
+  if (it == sessions_.end()) return std::nullopt;
+  const LiveShootingSession& session = it->second;
+  ShootingPhotoSlice slice;
+  slice.attributes = session.attributes;
+  for (const auto& photo : session.photos) {
+    if (!photoIDs.contains(photo.photoID)) continue;
+    slice.photos.push_back(photo);
+    if (!session.photoAttributes) continue;
+    if (auto map = session.photoAttributes->find(photo.photoID); map != session.photoAttributes->end())
+      slice.photoAttributes.emplace(map->first, map->second);
+  }
+  return slice;
+}
+
 }  // namespace kelmora

@@ -401,4 +401,12 @@ LiveShootingStore::WriteOutcome LiveShootingStore::writeRecordUnlocked(const UUI
   return {{}};
 }
 
+std::optional<std::chrono::steady_clock::duration> LiveShootingStore::lastWriteTook(
+    const UUID& sessionID) const {
+  std::lock_guard lock(mutex_);
+  const auto took = lastWriteTook_.find(sessionID);
+  if (took == lastWriteTook_.end()) return std::nullopt;
+  return took->second;
+}
+
 }  // namespace kelmora

@@ -10,6 +10,7 @@
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
 #include "Mac/ImagePipeline/ShootingZoomDetailCache.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerRules.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Camera/ShootingCameraMetadata.hpp"
@@ -554,7 +555,7 @@ std::optional<std::string> ShootingWorkspaceViewer::resolvedVersionDisplayPath(
   const auto* found = displayedVersion(*host_, photoID);
   if (!found || found->isOriginal) return fallbackPath;
   const auto reviewing = host_->reviewingLiveSessionID();  // set: a version was found in its shooting
-  const auto source = store->displaySourceForPhotoVersion(*reviewing, *found);
+  const auto source = store->versions().displaySourceForPhotoVersion(*reviewing, *found);
   std::optional<std::string> relative;
   if (const auto* primary = std::get_if<ShootingVersionDisplaySource::PrimaryFile>(&source.value)) {
     relative = primary->relativePath;
@@ -562,7 +563,7 @@ std::optional<std::string> ShootingWorkspaceViewer::resolvedVersionDisplayPath(
     relative = preview->relativePath;
   }
   if (!relative) return std::nullopt;
-  const auto url = store->absoluteURLForPhotoVersion(*reviewing, *relative);
+  const auto url = store->versions().absoluteURLForPhotoVersion(*reviewing, *relative);
   std::error_code error;
   if (!url || !std::filesystem::exists(*url, error)) return std::nullopt;
   return url->string();

@@ -10,6 +10,7 @@
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/PathContainment.hpp"
 #include "Shared/Identity/AppBrand.hpp"
@@ -88,10 +89,10 @@ ShootingWorkspaceRemoval::TrashOutcome ShootingWorkspaceRemoval::trashPhotos(
   const auto live = livePhotoIDs(targetIDs);
   if (!live.empty()) {
     if (auto sessionID = liveSessionID(live)) {
-      std::vector<LiveShootingStore::PhotoFile> files;
+      std::vector<ShootingPhotoVersions::PhotoFile> files;
       for (const auto& [id, path] : targets)
         if (live.contains(id)) files.push_back({id, path});
-      const auto report = store().trashPhotos(*sessionID, files);
+      const auto report = store().versions().trashPhotos(*sessionID, files);
       const std::set<std::string> trashed(report.trashedPhotoIDs.begin(), report.trashedPhotoIDs.end());
       for (const auto& [id, path] : targets) {
         if (!live.contains(id) || !trashed.contains(id)) continue;
@@ -136,7 +137,7 @@ std::expected<void, FileSystemError> ShootingWorkspaceRemoval::permanentlyDelete
       return std::unexpected(removedFile.error());
   }
   if (auto sessionID = liveSessionID({*selected})) {
-    (void)store().forgetTrashedPhotos(*sessionID, {*selected});
+    (void)store().versions().forgetTrashedPhotos(*sessionID, {*selected});
     host_->onLivePhotoRecordsChanged();
   }
   removeUserDeleted(item->id, item->path);

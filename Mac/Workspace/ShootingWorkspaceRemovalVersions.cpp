@@ -5,6 +5,7 @@
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/Log/LogArgument.hpp"
@@ -84,7 +85,7 @@ void ShootingWorkspaceRemoval::applyPreferredVersionFilmstripPreview(const std::
   if (!session) return;
   auto version = ShootingPhotoVersionEngine::preferredVersion(photoID, *session);
   if (!version || version->isOriginal) return;
-  const auto source = store().displaySourceForPhotoVersion(sessionID, *version);
+  const auto source = store().versions().displaySourceForPhotoVersion(sessionID, *version);
   std::string relativePath;
   if (auto* primary = std::get_if<ShootingVersionDisplaySource::PrimaryFile>(&source.value)) {
     relativePath = primary->relativePath;
@@ -93,7 +94,7 @@ void ShootingWorkspaceRemoval::applyPreferredVersionFilmstripPreview(const std::
   } else {
     return;
   }
-  auto url = store().absoluteURLForPhotoVersion(sessionID, relativePath);
+  auto url = store().versions().absoluteURLForPhotoVersion(sessionID, relativePath);
   if (!url) return;
 
   // A version may be a 100 MB TIFF: it is shrunk while it loads, off the main queue, to the size the
@@ -134,7 +135,7 @@ void ShootingWorkspaceRemoval::trashPhotoVersion(const UUID& versionID) {
       break;
     }
   if (!item) return;
-  auto result = store().trashPhotoVersion(*sessionID, *photoID, versionID);
+  auto result = store().versions().trashPhotoVersion(*sessionID, *photoID, versionID);
   if (!result) {
     std::string_view key = "shooting.versions.delete.failed";
     if (result.error() == ShootingPhotoVersionError::externalEditInProgress) {
@@ -165,7 +166,7 @@ void ShootingWorkspaceRemoval::trashPhotoVersion(const UUID& versionID) {
 }
 
 void ShootingWorkspaceRemoval::refreshVersionUI(const UUID& sessionID, const std::string& photoID) {
-  const auto versions = store().photoVersions(sessionID, photoID);
+  const auto versions = store().versions().photoVersions(sessionID, photoID);
   updateFilmstripVersionCount(photoID, static_cast<std::int64_t>(versions.size()));
   photoVersionDisplayRevision = photoVersionDisplayRevision.value() + 1;
   host_->dropPreviewCache(photoID);
@@ -174,10 +175,11 @@ void ShootingWorkspaceRemoval::refreshVersionUI(const UUID& sessionID, const std
 void ShootingWorkspaceRemoval::watchExternalVersionPackage(const ShootingPhotoVersion& version) {
   const auto sessionID = host_->reviewingLiveSessionID();
   if (!sessionID) return;
-  if (auto file = store().absoluteURLForPhotoVersion(*sessionID, version.relativeFilePath))
+  if (auto file = store().versions().absoluteURLForPhotoVersion(*sessionID, version.relativeFilePath))
     host_->watchExternalEdit(version.photoID, file->string());
   if (version.sidecarRelativePath)
-    if (auto sidecar = store().absoluteURLForPhotoVersion(*sessionID, *version.sidecarRelativePath))
+    if (auto sidecar =
+            store().versions().absoluteURLForPhotoVersion(*sessionID, *version.sidecarRelativePath))
       host_->watchExternalEdit(version.photoID, sidecar->string());
 }
 
@@ -275,7 +277,7 @@ void ShootingWorkspaceRemoval::reportLightroomFailure(const std::string& photoID
       std::vector<ShootingPhotoVersion> candidates;
       const auto sessionID = host_->reviewingLiveSessionID();
       if (sessionID)
-        for (const auto& version : store().photoVersions(*sessionID, photoID))
+        for (const auto& version : store().versions().photoVersions(*sessionID, photoID))
           if (std::find(error.candidateVersionIDs.begin(), error.candidateVersionIDs.end(),
                         version.versionID) != error.candidateVersionIDs.end())
             candidates.push_back(version);

@@ -10,6 +10,7 @@
 
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingImports.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -141,13 +142,13 @@ class ShootingFileImportPresenterOverStore : public ::testing::Test {
     services.startImport = [this](const UUID& id, std::vector<fs::path> urls, std::optional<UUID> group,
                                   auto progress, auto imported, auto completion) {
       if (!runsBeforeTheMainQueue) {
-        return store->startImageImport(id, std::move(urls), group, std::move(progress), std::move(imported),
-                                       std::move(completion));
+        return store->imports().startImageImport(id, std::move(urls), group, std::move(progress),
+                                                 std::move(imported), std::move(completion));
       }
       // The whole run commits before the main queue runs again, as a busy main thread would see it.
       auto cancellation = std::make_shared<ShootingImportCancellation>();
       std::thread([&] {
-        auto report = store->performImageImport(id, urls, group, *cancellation, progress, imported);
+        auto report = store->imports().performImageImport(id, urls, group, *cancellation, progress, imported);
         DispatchQueue::main().async([report, completion] { completion(report); });
       }).join();
       return cancellation;

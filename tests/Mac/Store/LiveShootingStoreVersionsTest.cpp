@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Shared/Overview/OverviewThumbnailFileName.hpp"
 #include "Shared/Presets/ShootingPreset.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
@@ -71,24 +72,24 @@ struct VersionsTest : ::testing::Test {
 TEST_F(VersionsTest, TrashedVersionIsMovedRecordedAndSurvivesReload) {
   const auto original = Engine::versions("a", shooting).front();
   const auto v = addVersion();
-  auto result = store->trashPhotoVersion(shooting.sessionID, "a", v.versionID);
+  auto result = store->versions().trashPhotoVersion(shooting.sessionID, "a", v.versionID);
   ASSERT_TRUE(result);
-  EXPECT_EQ(*result, (LiveShootingStore::PhotoVersionMutationResult{"a", original.versionID, 1}));
+  EXPECT_EQ(*result, (ShootingPhotoVersions::PhotoVersionMutationResult{"a", original.versionID, 1}));
   EXPECT_TRUE(fs::exists(container / Engine::trashPackageRelativePath("a", v.versionID) / "Edit.tif"));
   EXPECT_FALSE(fs::exists(container / "Versions/a"));
 
   reload();
   auto loaded = *store->session(shooting.sessionID);
   EXPECT_EQ(loaded, onDisk());
-  ASSERT_EQ(store->photoVersions(shooting.sessionID, "a").size(), 1u);
+  ASSERT_EQ(store->versions().photoVersions(shooting.sessionID, "a").size(), 1u);
   ASSERT_TRUE(loaded.trashedPhotoVersions);
   ASSERT_EQ(loaded.trashedPhotoVersions->size(), 1u);
   const auto& entry = loaded.trashedPhotoVersions->front();
   EXPECT_EQ(entry.version, v);
   EXPECT_TRUE(entry.wasPreferred);
   EXPECT_EQ(entry.preferredBeforeTrash, v.versionID);
-  EXPECT_TRUE(store->photoVersions(shooting.sessionID, "nobody").empty());
-  EXPECT_TRUE(store->photoVersions(UUID::random(), "a").empty());
+  EXPECT_TRUE(store->versions().photoVersions(shooting.sessionID, "nobody").empty());
+  EXPECT_TRUE(store->versions().photoVersions(UUID::random(), "a").empty());
 }
 
 TEST_F(VersionsTest, RefusedOrFailedTrashDoesNotRewriteTheFile) {
@@ -96,18 +97,18 @@ TEST_F(VersionsTest, RefusedOrFailedTrashDoesNotRewriteTheFile) {
   const auto v = addVersion(false);
   const auto before = test::readText(file());
 
-  EXPECT_EQ(store->trashPhotoVersion(shooting.sessionID, "a", original.versionID).error(),
+  EXPECT_EQ(store->versions().trashPhotoVersion(shooting.sessionID, "a", original.versionID).error(),
             ShootingPhotoVersionError::originalProtected);
-  EXPECT_EQ(store->trashPhotoVersion(shooting.sessionID, "a", UUID::random()).error(),
+  EXPECT_EQ(store->versions().trashPhotoVersion(shooting.sessionID, "a", UUID::random()).error(),
             ShootingPhotoVersionError::versionNotFound);
-  EXPECT_EQ(store->trashPhotoVersion(UUID::random(), "a", v.versionID).error(),
+  EXPECT_EQ(store->versions().trashPhotoVersion(UUID::random(), "a", v.versionID).error(),
             ShootingPhotoVersionError::photoNotFound);
 
   // A file where Trash/Versions belongs makes the move fail.
   fs::create_directories(container / "Trash");
   fs::remove_all(container / "Trash/Versions");
   std::ofstream(container / "Trash/Versions") << "blocker";
-  EXPECT_EQ(store->trashPhotoVersion(shooting.sessionID, "a", v.versionID).error(),
+  EXPECT_EQ(store->versions().trashPhotoVersion(shooting.sessionID, "a", v.versionID).error(),
             ShootingPhotoVersionError::trashFailed);
   EXPECT_EQ(test::readText(file()), before);
   EXPECT_TRUE(fs::exists(container / v.relativeFilePath));
@@ -118,15 +119,15 @@ TEST_F(VersionsTest, RefusedOrFailedTrashDoesNotRewriteTheFile) {
 
 TEST_F(VersionsTest, VersionPathsResolveOnlyInsideTheContainer) {
   const auto v = addVersion();
-  EXPECT_EQ(store->absoluteURLForPhotoVersion(shooting.sessionID, v.relativeFilePath),
+  EXPECT_EQ(store->versions().absoluteURLForPhotoVersion(shooting.sessionID, v.relativeFilePath),
             container / v.relativeFilePath);
-  EXPECT_EQ(store->absoluteURLForPhotoVersion(shooting.sessionID, "Versions/x/later.tif"),
+  EXPECT_EQ(store->versions().absoluteURLForPhotoVersion(shooting.sessionID, "Versions/x/later.tif"),
             container / "Versions/x/later.tif");
   for (const char* bad : {"/etc/passwd", "~/x", "Versions/../..", "a//b", ""}) {
-    EXPECT_FALSE(store->absoluteURLForPhotoVersion(shooting.sessionID, bad)) << bad;
+    EXPECT_FALSE(store->versions().absoluteURLForPhotoVersion(shooting.sessionID, bad)) << bad;
   }
-  EXPECT_FALSE(store->absoluteURLForPhotoVersion(UUID::random(), v.relativeFilePath));
-  EXPECT_EQ(store->displaySourceForPhotoVersion(shooting.sessionID, v),
+  EXPECT_FALSE(store->versions().absoluteURLForPhotoVersion(UUID::random(), v.relativeFilePath));
+  EXPECT_EQ(store->versions().displaySourceForPhotoVersion(shooting.sessionID, v),
             ShootingVersionDisplaySource::primaryFile(v.relativeFilePath));
 
   // Once the package folder is a link to somewhere else, nothing behind it is shown or resolved.
@@ -136,10 +137,10 @@ TEST_F(VersionsTest, VersionPathsResolveOnlyInsideTheContainer) {
   const fs::path packageDir = (container / v.relativeFilePath).parent_path();
   fs::remove_all(packageDir);
   fs::create_directory_symlink(elsewhere, packageDir);
-  EXPECT_FALSE(store->absoluteURLForPhotoVersion(shooting.sessionID, v.relativeFilePath));
-  EXPECT_EQ(store->displaySourceForPhotoVersion(shooting.sessionID, v),
+  EXPECT_FALSE(store->versions().absoluteURLForPhotoVersion(shooting.sessionID, v.relativeFilePath));
+  EXPECT_EQ(store->versions().displaySourceForPhotoVersion(shooting.sessionID, v),
             ShootingVersionDisplaySource::unavailable(ShootingVersionUnavailableReason::missingPrimary));
-  EXPECT_EQ(store->displaySourceForPhotoVersion(UUID::random(), v),
+  EXPECT_EQ(store->versions().displaySourceForPhotoVersion(UUID::random(), v),
             ShootingVersionDisplaySource::unavailable(ShootingVersionUnavailableReason::missingPrimary));
 }
 
@@ -160,11 +161,11 @@ TEST_F(VersionsTest, ForgettingRemovesEveryPerPhotoEntryAndWritesOnlyWhenSomethi
   ASSERT_TRUE(store->save(s));
 
   const auto before = test::readText(file());
-  EXPECT_TRUE(store->forgetTrashedPhotos(shooting.sessionID, {"x", "y"}).empty());
+  EXPECT_TRUE(store->versions().forgetTrashedPhotos(shooting.sessionID, {"x", "y"}).empty());
   EXPECT_EQ(test::readText(file()), before);
-  EXPECT_TRUE(store->forgetTrashedPhotos(UUID::random(), {"a"}).empty());
+  EXPECT_TRUE(store->versions().forgetTrashedPhotos(UUID::random(), {"a"}).empty());
 
-  EXPECT_EQ(store->forgetTrashedPhotos(shooting.sessionID, {"c", "a", "x"}),
+  EXPECT_EQ(store->versions().forgetTrashedPhotos(shooting.sessionID, {"c", "a", "x"}),
             (std::vector<std::string>{"a", "c"}));
   const auto written = onDisk();
   ASSERT_EQ(written.photos.size(), 1u);
@@ -191,7 +192,8 @@ TEST_F(VersionsTest, ForgottenPhotosLoseTheirOverviewThumbnailsSoAResentPhotoGet
     for (const char* id : {"a", "b"}) std::ofstream(thumbnail(folder, id)) << "jpeg";
   }
 
-  ASSERT_EQ(store->forgetTrashedPhotos(shooting.sessionID, {"a", "c"}), (std::vector<std::string>{"a", "c"}));
+  ASSERT_EQ(store->versions().forgetTrashedPhotos(shooting.sessionID, {"a", "c"}),
+            (std::vector<std::string>{"a", "c"}));
   for (const fs::path& folder : {cache, beside}) {
     EXPECT_FALSE(fs::exists(thumbnail(folder, "a"))) << folder;
     EXPECT_TRUE(fs::exists(thumbnail(folder, "b"))) << folder;
@@ -202,7 +204,7 @@ struct TrashRecorder {
   fs::path bin;
   std::set<std::string> failing;  // file names whose trashing fails
   std::vector<std::string> calls;
-  LiveShootingStore::TrashAction action() {
+  ShootingPhotoVersions::TrashAction action() {
     return [this](const fs::path& url) -> std::expected<fs::path, FileSystemError> {
       calls.push_back(url.filename().string());
       if (failing.contains(url.filename().string())) return std::unexpected(FileSystemError::permission);
@@ -226,13 +228,13 @@ TEST_F(VersionsTest, TrashingPhotosReportsEachOnceAndForgetsOnlyThoseGone) {
 
   TrashRecorder trash{dir / "bin", {"b.heic"}, {}};
   const auto original = [&](const std::string& id) { return container / "Originals" / (id + ".heic"); };
-  auto report = store->trashPhotos(shooting.sessionID,
-                                   {{"a", original("a")},
-                                    {"a", original("a")},
-                                    {"nobody", original("x")},
-                                    {"b", original("b")},
-                                    {"c", original("c")}},
-                                   trash.action());
+  auto report = store->versions().trashPhotos(shooting.sessionID,
+                                              {{"a", original("a")},
+                                               {"a", original("a")},
+                                               {"nobody", original("x")},
+                                               {"b", original("b")},
+                                               {"c", original("c")}},
+                                              trash.action());
   EXPECT_EQ(report.trashedPhotoIDs, (std::vector<std::string>{"a", "c"}));
   EXPECT_EQ(report.failedPhotoIDs, (std::vector<std::string>{"b"}));
   EXPECT_EQ(trash.calls, (std::vector<std::string>{"a-paired.mov", "a.heic", "b-paired.mov", "b.heic"}));
@@ -252,14 +254,15 @@ TEST_F(VersionsTest, LivePhotoWhoseVideoCannotBeTrashedKeepsItsStill) {
   ASSERT_TRUE(store->save(s));
   std::ofstream(container / "Originals/a-paired.mov") << "v";
   TrashRecorder trash{dir / "bin", {"a-paired.mov"}, {}};
-  auto report =
-      store->trashPhotos(shooting.sessionID, {{"a", container / "Originals/a.heic"}}, trash.action());
+  auto report = store->versions().trashPhotos(shooting.sessionID, {{"a", container / "Originals/a.heic"}},
+                                              trash.action());
   EXPECT_EQ(report.failedPhotoIDs, (std::vector<std::string>{"a"}));
   EXPECT_TRUE(fs::exists(container / "Originals/a.heic"));
   EXPECT_EQ(onDisk().photos.size(), 3u);
 
   // A missing file whose folder is gone too (a detached volume) is a failure, not a loss.
-  report = store->trashPhotos(shooting.sessionID, {{"b", dir / "gone-volume/b.heic"}}, trash.action());
+  report =
+      store->versions().trashPhotos(shooting.sessionID, {{"b", dir / "gone-volume/b.heic"}}, trash.action());
   EXPECT_EQ(report.failedPhotoIDs, (std::vector<std::string>{"b"}));
   EXPECT_TRUE(report.trashedPhotoIDs.empty());
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -228,7 +229,7 @@ TEST_F(WriterTest, AChangeMadeBetweenCommitsThroughAnyRoadIsInTheNextCommitsWrit
        }},
       {"trashed photos forgotten",
        [](auto& store, const auto& s) {
-         EXPECT_FALSE(store.forgetTrashedPhotos(s.sessionID, {s.photos[2].photoID}).empty());
+         EXPECT_FALSE(store.versions().forgetTrashedPhotos(s.sessionID, {s.photos[2].photoID}).empty());
        }},
       {"the whole record saved with a photo changed",
        [](auto& store, const auto& s) {

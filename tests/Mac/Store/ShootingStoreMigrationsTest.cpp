@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Store/ShootingReviewSource.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
@@ -47,8 +48,8 @@ TEST(ShootingStoreMigrations, VersionsAndFavouritesAreMigratedOnceAtLoad) {
     EXPECT_EQ(loaded.favoritesMigrationVersion, 1);
     EXPECT_EQ(loaded.photoVersionsMigrationVersion, 1);
     for (const auto& photo : loaded.photos) {
-      ASSERT_EQ(store.photoVersions(session.sessionID, photo.photoID).size(), 1u) << photo.photoID;
-      EXPECT_EQ(store.photoVersions(session.sessionID, photo.photoID)[0].relativeFilePath,
+      ASSERT_EQ(store.versions().photoVersions(session.sessionID, photo.photoID).size(), 1u) << photo.photoID;
+      EXPECT_EQ(store.versions().photoVersions(session.sessionID, photo.photoID)[0].relativeFilePath,
                 "Originals/" + photo.committedName);
     }
     EXPECT_TRUE(loaded.reviews->at("p1").pick);
@@ -72,7 +73,7 @@ TEST(ShootingStoreMigrations, VersionsAndFavouritesAreMigratedOnceAtLoad) {
   grown.photos.push_back(late);
   ASSERT_TRUE(ShootingStorageEngine::writeShooting(grown, container));
   LiveShootingStore third({dir.path(), std::nullopt});
-  EXPECT_EQ(third.photoVersions(session.sessionID, "p4").size(), 1u);
+  EXPECT_EQ(third.versions().photoVersions(session.sessionID, "p4").size(), 1u);
 }
 
 TEST(ShootingStoreMigrations, AWriteFailureLeavesTheRecordAsTheFileHasIt) {

@@ -3,7 +3,7 @@
 // imported that failed, a second transfer of the same photo stored twice, or a group or review mark lost
 // on the way.
 
-#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingImports.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Import/ShootingImportMetadata.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -69,13 +70,15 @@ class LiveShootingStoreImport : public ::testing::Test {
   }
   LibraryShootTransferReport transfer(const UUID& from, const UUID& to,
                                       const std::vector<std::string>& keys) {
-    return offMain(
-        [&] { return store->performShootingTransfer(from, to, keys, ShootingImportCancellation{}, {}); });
+    return offMain([&] {
+      return store->imports().performShootingTransfer(from, to, keys, ShootingImportCancellation{}, {});
+    });
   }
   ShootingFileImportReport import(const UUID& session, const std::vector<fs::path>& files,
                                   const std::optional<UUID>& group,
                                   const ShootingImportCancellation& cancellation = {}) {
-    return offMain([&] { return store->performImageImport(session, files, group, cancellation, {}, {}); });
+    return offMain(
+        [&] { return store->imports().performImageImport(session, files, group, cancellation, {}, {}); });
   }
 
   // A photo received from a phone into the source shooting.
@@ -117,7 +120,7 @@ TEST_F(LiveShootingStoreImport, ImportCopiesEachFileReportsTheEmptyOneAndSkipsNa
   std::vector<std::string> importedIDs;
   std::optional<ShootingFileImportReport> report;
   int completions = 0;
-  store->startImageImport(
+  store->imports().startImageImport(
       targetID, {a, empty, b}, targetGroup, [&](const ShootingImportProgress& p) { progress.push_back(p); },
       [&](const LiveShootingPhoto& photo) { importedIDs.push_back(photo.photoID); },
       [&](const ShootingFileImportReport& r) {
@@ -266,8 +269,9 @@ TEST_F(LiveShootingStoreImport, ACardTreeImportsPairsDatesAndOriginalsAndARerunS
     ASSERT_TRUE(FileSystem::writeAtomically(originals(into) / ".importing-stale.jpg", std::string_view("x")));
     std::vector<ShootingImportProgress> progress;
     auto report = offMain([&] {
-      return store->performImageImport(into, {card.root}, std::nullopt, ShootingImportCancellation{},
-                                       [&](const ShootingImportProgress& p) { progress.push_back(p); }, {});
+      return store->imports().performImageImport(
+          into, {card.root}, std::nullopt, ShootingImportCancellation{},
+          [&](const ShootingImportProgress& p) { progress.push_back(p); }, {});
     });
 
     EXPECT_EQ(report.failures, (std::vector<ShootingFileImportFailure>{{"D_empty.jpg", "empty"}}));
@@ -310,7 +314,8 @@ TEST_F(LiveShootingStoreImport, ACardTreeImportsPairsDatesAndOriginalsAndARerunS
         "6");
 
     auto again = offMain([&] {
-      return store->performImageImport(into, {card.root}, std::nullopt, ShootingImportCancellation{}, {}, {});
+      return store->imports().performImageImport(into, {card.root}, std::nullopt,
+                                                 ShootingImportCancellation{}, {}, {});
     });
     EXPECT_TRUE(again.imported.empty());
     EXPECT_EQ(again.skippedNames.size(), photos + 1) << "every name, the pair's two included";
@@ -326,7 +331,7 @@ TEST_F(LiveShootingStoreImport, ACancelDuringACopyKeepsWhatWasCommittedAndLeaves
   ShootingImportCancellation cancellation;
   std::size_t stagedWhileCopying = 0;
   auto report = offMain([&] {
-    return store->performImageImport(
+    return store->imports().performImageImport(
         targetID, {third, second, first}, std::nullopt, cancellation,
         [&](const ShootingImportProgress& p) {
           if (p.currentName == "2.jpg" &&
@@ -442,8 +447,9 @@ TEST_F(LiveShootingStoreImport, TransferCopiesPhotosByteEqualWithTheirGroupAndSk
   const auto sourceBefore = store->session(sourceID);
 
   std::optional<LibraryShootTransferReport> report;
-  store->startShootingTransfer(sourceID, targetID, {single.photoID, live.photoID, single.photoID, "missing"},
-                               {}, [&](const LibraryShootTransferReport& r) { report = r; });
+  store->imports().startShootingTransfer(sourceID, targetID,
+                                         {single.photoID, live.photoID, single.photoID, "missing"}, {},
+                                         [&](const LibraryShootTransferReport& r) { report = r; });
   ASSERT_TRUE(test::runMainUntil([&] { return report.has_value(); }));
   EXPECT_EQ(report->requested, 3);
   EXPECT_EQ(report->failures, (std::vector<LibraryShootTransferFailure>{{"missing", "copy"}}));

@@ -1,6 +1,8 @@
 // File imports and photo transfers between shootings: what each copies, skips and records. Both go through
 // the one copy pipeline (ShootingCopyBatch), which commits through the store's intake exactly like a
 // received photo; the picked files and the source shooting are only read.
+#include "Mac/Store/ShootingImports.hpp"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "Mac/Import/ShootingImageFiles.hpp"
 #include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/Import/ShootingImportPlan.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingCopyBatch.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -26,6 +27,9 @@ namespace kelmora {
 namespace fs = std::filesystem;
 
 namespace {
+
+using CommitRequest = LiveShootingStore::CommitRequest;
+using CommitOutcome = LiveShootingStore::CommitOutcome;
 
 // The device named in the records of imported files.
 constexpr std::string_view kFileImportDevice = "file-import";
@@ -66,15 +70,15 @@ bool copyEntry(const PhotoKeyedMap<T>& source, PhotoKeyedMap<T>& target, const s
 
 }  // namespace
 
-void LiveShootingStore::carryMarks(const UUID& to,
-                                   const std::vector<std::pair<std::string, std::string>>& fromTo,
-                                   const PhotoKeyedMap<PortableShootingReview>& reviews,
-                                   const PhotoKeyedMap<PortableDepthEdit>& edits,
-                                   const PhotoKeyedMap<PhotoCropGeometry>& crops) {
-  std::lock_guard lock(mutex_);
-  auto it = sessions_.find(to);
-  if (it == sessions_.end()) return;
-  LiveShootingSession session = it->second;
+void ShootingImports::carryMarks(const UUID& to,
+                                 const std::vector<std::pair<std::string, std::string>>& fromTo,
+                                 const PhotoKeyedMap<PortableShootingReview>& reviews,
+                                 const PhotoKeyedMap<PortableDepthEdit>& edits,
+                                 const PhotoKeyedMap<PhotoCropGeometry>& crops) {
+  auto lock = core_.lock();
+  LiveShootingSession* held = core_.sessionUnlocked(to);
+  if (held == nullptr) return;
+  LiveShootingSession session = *held;
   bool changed = false;
   for (const auto& [fromPhotoID, toPhotoID] : fromTo) {
     if (session.photo(toPhotoID) == nullptr) continue;
@@ -83,37 +87,27 @@ void LiveShootingStore::carryMarks(const UUID& to,
     changed = copyEntry(crops, session.crops, fromPhotoID, toPhotoID) || changed;
   }
   if (!changed) return;
-  sessions_[to] = session;
-  (void)persistUnlocked(std::move(session));
+  *held = session;
+  (void)core_.persistUnlocked(std::move(session));
 }
 
-std::optional<std::chrono::steady_clock::duration> LiveShootingStore::lastWriteTook(
-    const UUID& sessionID) const {
-  std::lock_guard lock(mutex_);
-  const auto took = lastWriteTook_.find(sessionID);
-  if (took == lastWriteTook_.end()) return std::nullopt;
-  return took->second;
+ShootingImports::~ShootingImports() {
+  drain();
 }
 
-std::optional<LiveShootingStore::ShootingPhotoSlice> LiveShootingStore::sessionPhotos(
-    const UUID& sessionID, const std::set<std::string>& photoIDs) const {
-  std::lock_guard lock(mutex_);
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end()) return std::nullopt;
-  const LiveShootingSession& session = it->second;
-  ShootingPhotoSlice slice;
-  slice.attributes = session.attributes;
-  for (const auto& photo : session.photos) {
-    if (!photoIDs.contains(photo.photoID)) continue;
-    slice.photos.push_back(photo);
-    if (!session.photoAttributes) continue;
-    if (auto map = session.photoAttributes->find(photo.photoID); map != session.photoAttributes->end())
-      slice.photoAttributes.emplace(map->first, map->second);
-  }
-  return slice;
+DispatchQueue& ShootingImports::importQueue() {
+  std::call_once(importQueueOnce_, [this] {
+    importQueue_ = std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-import"));
+  });
+  return *importQueue_;
 }
 
-std::shared_ptr<ShootingImportCancellation> LiveShootingStore::startImageImport(
+// Imports and transfers still queued run against the store: they end before it goes.
+void ShootingImports::drain() {
+  if (importQueue_ && !importQueue_->isCurrent()) importQueue_->sync([] {});
+}
+
+std::shared_ptr<ShootingImportCancellation> ShootingImports::startImageImport(
     const UUID& sessionID, std::vector<fs::path> fileURLs, std::optional<UUID> groupID,
     ImportProgress onProgress, std::function<void(const LiveShootingPhoto&)> onImported,
     std::function<void(const ShootingFileImportReport&)> completion) {
@@ -129,7 +123,7 @@ std::shared_ptr<ShootingImportCancellation> LiveShootingStore::startImageImport(
   return cancellation;
 }
 
-std::shared_ptr<ShootingImportCancellation> LiveShootingStore::startShootingTransfer(
+std::shared_ptr<ShootingImportCancellation> ShootingImports::startShootingTransfer(
     const UUID& from, const UUID& to, std::vector<std::string> photoIDs, TransferProgress onProgress,
     std::function<void(const LibraryShootTransferReport&)> completion) {
   auto cancellation = std::make_shared<ShootingImportCancellation>();
@@ -144,13 +138,13 @@ std::shared_ptr<ShootingImportCancellation> LiveShootingStore::startShootingTran
 }
 
 // An import's side of the copy pipeline: each group of the plan is one item, keyed by its files' names.
-class LiveShootingStore::FileImportRun final : public ShootingCopyBatch::Run {
+class ShootingImports::FileImportRun final : public ShootingCopyBatch::Run {
  public:
-  FileImportRun(LiveShootingStore& store, const UUID& sessionID, const std::optional<UUID>& groupID,
+  FileImportRun(ShootingStoreCoreView core, const UUID& sessionID, const std::optional<UUID>& groupID,
                 const ShootingImportPlan& plan, std::set<std::string>& existingNames,
                 ShootingFileImportReport& report, const ImportProgress& onProgress,
                 const std::function<void(const LiveShootingPhoto&)>& onImported)
-      : store_(store),
+      : core_(core),
         sessionID_(sessionID),
         groupID_(groupID),
         plan_(plan),
@@ -220,7 +214,7 @@ class LiveShootingStore::FileImportRun final : public ShootingCopyBatch::Run {
   bool committed(std::size_t item, std::int64_t bytes, const ShootingCopyBatch::Answer& answer) override {
     if (!answer || answer->kind != CommitOutcome::Kind::received || !answer->photo) {
       // A pair whose video could not be recorded leaves no still waiting and no file behind.
-      if (resources_[item].size() == 2) store_.dropStagedStill(photoIDs_[item]);
+      if (resources_[item].size() == 2) core_.dropStagedStill(photoIDs_[item]);
       failed(item, "copy");
       return false;
     }
@@ -266,7 +260,7 @@ class LiveShootingStore::FileImportRun final : public ShootingCopyBatch::Run {
     photoIDs_.push_back(UUID::random().string());
   }
 
-  LiveShootingStore& store_;
+  ShootingStoreCoreView core_;
   UUID sessionID_;
   std::optional<UUID> groupID_;
   const ShootingImportPlan& plan_;
@@ -281,7 +275,7 @@ class LiveShootingStore::FileImportRun final : public ShootingCopyBatch::Run {
   std::vector<std::string> photoIDs_;
 };
 
-ShootingFileImportReport LiveShootingStore::performImageImport(
+ShootingFileImportReport ShootingImports::performImageImport(
     const UUID& sessionID, const std::vector<fs::path>& fileURLs, const std::optional<UUID>& groupID,
     const ShootingImportCancellation& cancellation, const ImportProgress& onProgress,
     const std::function<void(const LiveShootingPhoto&)>& onImported) {
@@ -304,41 +298,29 @@ ShootingFileImportReport LiveShootingStore::performImageImport(
   fs::path originals;
   std::set<std::string> existingNames;
   {
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(sessionID);
-    if (it == sessions_.end() || (groupID && it->second.group(*groupID) == nullptr)) return failAll();
-    auto container = containerUnlocked(it->second);
-    if (!container || !isWritableUnlocked(it->second)) return failAll();
+    auto lock = core_.lock();
+    const LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+    if (held == nullptr || (groupID && held->group(*groupID) == nullptr)) return failAll();
+    auto container = core_.containerUnlocked(*held);
+    if (!container || !core_.isWritableUnlocked(*held)) return failAll();
     originals = *container / "Originals";
     auto noteIfPicked = [&](std::string_view filename) {
       if (auto key = importNameKey(filename); pickedNames.contains(key)) existingNames.insert(std::move(key));
     };
-    for (const auto& photo : it->second.photos) {
+    for (const auto& photo : held->photos) {
       noteIfPicked(photo.filename);
       if (photo.pairedOriginalFilename) noteIfPicked(*photo.pairedOriginalFilename);
     }
   }
-  FileImportRun run(*this, sessionID, groupID, plan, existingNames, report, onProgress, onImported);
-  ShootingCopyBatch batch(*this, originals, lastWriteTook(sessionID), cancellation, run);
+  FileImportRun run(core_, sessionID, groupID, plan, existingNames, report, onProgress, onImported);
+  ShootingCopyBatch batch(core_.store(), originals, core_.lastWriteTook(sessionID), cancellation, run);
   report.cancelled = batch.copy(run.items()).cancelled;
   return report;
 }
 
-void LiveShootingStore::dropStagedStill(const std::string& photoID) {
-  std::optional<StagedLivePhoto> still;
-  {
-    std::lock_guard lock(mutex_);
-    if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
-      still = staged->second;
-      stagedLivePhotos_.erase(staged);
-    }
-  }
-  if (still && still->createdByStore) (void)FileSystem::remove(still->url);
-}
-
 // A transfer's side of the copy pipeline: each photo of the source is one item, keyed by the key it takes
 // in the target (derived from its source key, so a second transfer of a photo is skipped).
-class LiveShootingStore::ShootingTransferRun final : public ShootingCopyBatch::Run {
+class ShootingImports::ShootingTransferRun final : public ShootingCopyBatch::Run {
  public:
   // The review, depth edit and crop of each photo travel with it.
   struct Marks {
@@ -349,12 +331,13 @@ class LiveShootingStore::ShootingTransferRun final : public ShootingCopyBatch::R
   // `targetCaptures`: the target's photos by key with the capture each stands for, kept up to date by
   // this run. A key held by another capture is no reason to skip (the intake gives this photo a key of
   // its own); a photo that arrives meanwhile is still caught by the intake as a duplicate.
-  ShootingTransferRun(LiveShootingStore& store, const UUID& from, const UUID& to,
+  ShootingTransferRun(LiveShootingStore& store, ShootingImports& imports, const UUID& from, const UUID& to,
                       const std::vector<LiveShootingPhoto>& selected,
                       std::vector<LiveShootingGroup> sourceGroups, Marks sourceMarks,
                       std::map<std::string, std::string> targetCaptures, LibraryShootTransferReport& report,
                       const TransferProgress& onProgress)
       : store_(store),
+        imports_(imports),
         to_(to),
         sourceGroups_(std::move(sourceGroups)),
         sourceMarks_(std::move(sourceMarks)),
@@ -432,7 +415,7 @@ class LiveShootingStore::ShootingTransferRun final : public ShootingCopyBatch::R
   }
   // The marks of every photo of the batch carried over in one more write of the target's record.
   void batchCommitted() override {
-    store_.carryMarks(to_, marks_, sourceMarks_.reviews, sourceMarks_.edits, sourceMarks_.crops);
+    imports_.carryMarks(to_, marks_, sourceMarks_.reviews, sourceMarks_.edits, sourceMarks_.crops);
     marks_.clear();
   }
 
@@ -504,6 +487,7 @@ class LiveShootingStore::ShootingTransferRun final : public ShootingCopyBatch::R
   }
 
   LiveShootingStore& store_;
+  ShootingImports& imports_;
   UUID to_;
   std::vector<LiveShootingGroup> sourceGroups_;
   Marks sourceMarks_;
@@ -518,7 +502,7 @@ class LiveShootingStore::ShootingTransferRun final : public ShootingCopyBatch::R
   std::vector<std::pair<std::string, std::string>> marks_;  // (source key, target key) of the batch
 };
 
-LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
+LibraryShootTransferReport ShootingImports::performShootingTransfer(
     const UUID& from, const UUID& to, const std::vector<std::string>& photoIDs,
     const ShootingImportCancellation& cancellation, const TransferProgress& onProgress) {
   LibraryShootTransferReport report;
@@ -541,21 +525,21 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
   std::optional<fs::path> targetOriginals;
   std::map<std::string, std::string> targetCaptures;
   {
-    std::lock_guard lock(mutex_);
-    auto source = sessions_.find(from);
-    auto target = sessions_.find(to);
-    if (source == sessions_.end() || target == sessions_.end()) {
+    auto lock = core_.lock();
+    const LiveShootingSession* source = core_.sessionUnlocked(from);
+    const LiveShootingSession* target = core_.sessionUnlocked(to);
+    if (source == nullptr || target == nullptr) {
       failKeys(keys);
       return report;
     }
-    for (const auto& photo : source->second.photos) {
+    for (const auto& photo : source->photos) {
       if (std::find(keys.begin(), keys.end(), photo.photoID) != keys.end()) selected.push_back(photo);
     }
-    sourceGroups = source->second.groups;
-    sourceMarks = {source->second.reviews, source->second.edits, source->second.crops};
-    for (const auto& photo : target->second.photos) targetCaptures[photo.photoID] = captureOf(photo);
-    auto container = containerUnlocked(target->second);
-    if (container && isWritableUnlocked(target->second)) targetOriginals = *container / "Originals";
+    sourceGroups = source->groups;
+    sourceMarks = {source->reviews, source->edits, source->crops};
+    for (const auto& photo : target->photos) targetCaptures[photo.photoID] = captureOf(photo);
+    auto container = core_.containerUnlocked(*target);
+    if (container && core_.isWritableUnlocked(*target)) targetOriginals = *container / "Originals";
   }
   for (const auto& key : keys) {
     if (std::none_of(selected.begin(), selected.end(), [&](const auto& p) { return p.photoID == key; }))
@@ -565,9 +549,9 @@ LibraryShootTransferReport LiveShootingStore::performShootingTransfer(
     for (const auto& photo : selected) report.failures.push_back({photo.filename, "copy"});
     return report;
   }
-  ShootingTransferRun run(*this, from, to, selected, std::move(sourceGroups), std::move(sourceMarks),
-                          std::move(targetCaptures), report, onProgress);
-  ShootingCopyBatch batch(*this, *targetOriginals, lastWriteTook(to), cancellation, run);
+  ShootingTransferRun run(core_.store(), *this, from, to, selected, std::move(sourceGroups),
+                          std::move(sourceMarks), std::move(targetCaptures), report, onProgress);
+  ShootingCopyBatch batch(core_.store(), *targetOriginals, core_.lastWriteTook(to), cancellation, run);
   report.cancelled = batch.copy(run.items()).cancelled;
   return report;
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Mac/Store/LiveShootingStore.hpp"
+
+namespace kelmora {
+
+// What a named part of the shooting store (its imports, its versions) reaches of the store's core: the
+// one lock, the held records, where a shooting's files are, and the write of a changed record. Members
+// ending in `Unlocked` expect the lock held (from `lock`) and never take it; the others take it
+// themselves. A part calls the store's public operations as any caller would, through `store`.
+// Holds the store by reference: it lives no longer than the part that holds it.
+class ShootingStoreCoreView {
+ public:
+  explicit ShootingStoreCoreView(LiveShootingStore& store) : store_(store) {}
+
+  LiveShootingStore& store() const { return store_; }
+  [[nodiscard]] std::unique_lock<std::mutex> lock() const;
+
+  // The held record, or null; valid until the lock is released.
+  LiveShootingSession* sessionUnlocked(const UUID& sessionID) const;
+  // Stores the record and writes it, as the store's own operations do (the lock is released meanwhile,
+  // so the caller finds again what it reads afterwards).
+  PersistResult persistUnlocked(LiveShootingSession session) const;
+  // True while the shooting's removal runs: changes refuse it.
+  bool removingUnlocked(const UUID& sessionID) const;
+  std::optional<std::filesystem::path> containerUnlocked(const LiveShootingSession& session) const;
+  bool isWritableUnlocked(const LiveShootingSession& session) const;
+  std::vector<std::filesystem::path> overviewThumbnailURLsUnlocked(
+      const LiveShootingSession& session, const std::vector<std::string>& photoIDs) const;
+
+  // Brings the selection maps of `session` in line with its photos (LiveShootingStore's rule).
+  static void stripDanglingSelection(LiveShootingSession& session);
+
+  // What the shooting's last record write in this run took; none before its first.
+  std::optional<std::chrono::steady_clock::duration> lastWriteTook(const UUID& sessionID) const;
+  // Forgets the staged still of a Live Photo whose video could not be recorded (removing its file when the
+  // store created it).
+  void dropStagedStill(const std::string& photoID) const;
+
+ private:
+  LiveShootingStore& store_;
+};
+
+}  // namespace kelmora
