@@ -15,6 +15,7 @@
 #include "Mac/Import/ShootingImageFiles.hpp"
 #include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/Import/ShootingImportPlan.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingCopyBatch.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -70,11 +71,16 @@ bool copyEntry(const PhotoKeyedMap<T>& source, PhotoKeyedMap<T>& target, const s
 
 }  // namespace
 
+// The review, depth edit and crop of each photo travel with it.
+struct ShootingImports::CarriedMarks {
+  PhotoKeyedMap<PortableShootingReview> reviews;
+  PhotoKeyedMap<PortableDepthEdit> edits;
+  PhotoKeyedMap<PhotoCropGeometry> crops;
+};
+
 void ShootingImports::carryMarks(const UUID& to,
                                  const std::vector<std::pair<std::string, std::string>>& fromTo,
-                                 const PhotoKeyedMap<PortableShootingReview>& reviews,
-                                 const PhotoKeyedMap<PortableDepthEdit>& edits,
-                                 const PhotoKeyedMap<PhotoCropGeometry>& crops) {
+                                 const CarriedMarks& marks) {
   auto lock = core_.lock();
   LiveShootingSession* held = core_.sessionUnlocked(to);
   if (held == nullptr) return;
@@ -82,9 +88,9 @@ void ShootingImports::carryMarks(const UUID& to,
   bool changed = false;
   for (const auto& [fromPhotoID, toPhotoID] : fromTo) {
     if (session.photo(toPhotoID) == nullptr) continue;
-    changed = copyEntry(reviews, session.reviews, fromPhotoID, toPhotoID) || changed;
-    changed = copyEntry(edits, session.edits, fromPhotoID, toPhotoID) || changed;
-    changed = copyEntry(crops, session.crops, fromPhotoID, toPhotoID) || changed;
+    changed = copyEntry(marks.reviews, session.reviews, fromPhotoID, toPhotoID) || changed;
+    changed = copyEntry(marks.edits, session.edits, fromPhotoID, toPhotoID) || changed;
+    changed = copyEntry(marks.crops, session.crops, fromPhotoID, toPhotoID) || changed;
   }
   if (!changed) return;
   *held = session;
@@ -322,12 +328,7 @@ ShootingFileImportReport ShootingImports::performImageImport(
 // in the target (derived from its source key, so a second transfer of a photo is skipped).
 class ShootingImports::ShootingTransferRun final : public ShootingCopyBatch::Run {
  public:
-  // The review, depth edit and crop of each photo travel with it.
-  struct Marks {
-    PhotoKeyedMap<PortableShootingReview> reviews;
-    PhotoKeyedMap<PortableDepthEdit> edits;
-    PhotoKeyedMap<PhotoCropGeometry> crops;
-  };
+  using Marks = CarriedMarks;
   // `targetCaptures`: the target's photos by key with the capture each stands for, kept up to date by
   // this run. A key held by another capture is no reason to skip (the intake gives this photo a key of
   // its own); a photo that arrives meanwhile is still caught by the intake as a duplicate.
@@ -415,7 +416,7 @@ class ShootingImports::ShootingTransferRun final : public ShootingCopyBatch::Run
   }
   // The marks of every photo of the batch carried over in one more write of the target's record.
   void batchCommitted() override {
-    imports_.carryMarks(to_, marks_, sourceMarks_.reviews, sourceMarks_.edits, sourceMarks_.crops);
+    imports_.carryMarks(to_, marks_, sourceMarks_);
     marks_.clear();
   }
 

@@ -74,10 +74,9 @@ class ShootingImports {
   class ShootingTransferRun;
   // Gives each transferred photo (source key, target key) the review, depth edit and crop its source
   // photo has, and writes once.
+  struct CarriedMarks;
   void carryMarks(const UUID& to, const std::vector<std::pair<std::string, std::string>>& fromTo,
-                  const PhotoKeyedMap<PortableShootingReview>& reviews,
-                  const PhotoKeyedMap<PortableDepthEdit>& edits,
-                  const PhotoKeyedMap<PhotoCropGeometry>& crops);
+                  const CarriedMarks& marks);
 
   ShootingStoreCoreView core_;
   std::once_flag importQueueOnce_;

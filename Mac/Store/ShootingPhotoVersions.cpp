@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionOperations.hpp"

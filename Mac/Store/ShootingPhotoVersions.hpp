@@ -12,6 +12,7 @@
 #include "Mac/Store/ShootingStoreCoreView.hpp"
 #include "Platform/FileSystem/FileSystemError.hpp"
 #include "Shared/Foundation/UUID.hpp"
+#include "Shared/Versions/ShootingPhotoVersion.hpp"
 #include "Shared/Versions/ShootingPhotoVersionError.hpp"
 #include "Shared/Versions/ShootingVersionDisplaySource.hpp"
 

@@ -1,5 +1,7 @@
 #include "Mac/Store/ShootingStoreCoreView.hpp"
 
+#include "Mac/Store/LiveShootingStore.hpp"
+
 namespace kelmora {
 
 namespace fs = std::filesystem;

@@ -1,15 +1,20 @@
 #pragma once
 
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/UnsavedShootings.hpp"
 
 namespace kelmora {
+
+class LiveShootingStore;
+class UUID;
+struct LiveShootingSession;
 
 // What a named part of the shooting store (its imports, its versions) reaches of the store's core: the
 // one lock, the held records, where a shooting's files are, and the write of a changed record. Members
@@ -27,7 +32,7 @@ class ShootingStoreCoreView {
   LiveShootingSession* sessionUnlocked(const UUID& sessionID) const;
   // Stores the record and writes it, as the store's own operations do (the lock is released meanwhile,
   // so the caller finds again what it reads afterwards).
-  PersistResult persistUnlocked(LiveShootingSession session) const;
+  std::expected<void, PersistFailure> persistUnlocked(LiveShootingSession session) const;
   // True while the shooting's removal runs: changes refuse it.
   bool removingUnlocked(const UUID& sessionID) const;
   std::optional<std::filesystem::path> containerUnlocked(const LiveShootingSession& session) const;
