@@ -400,6 +400,30 @@ void LiveShootingStore::prepareCommit(const CommitRequest& request, PreparedComm
   }
 }
 
+namespace {
+
+// The capture values a new photo takes: those the phone locked for it, else the shooting's active ones.
+void applyCaptureValues(const LiveShootingStore::CommitRequest& request, LiveShootingSession& session,
+                        const std::string& photoID) {
+  if (!request.appliesCaptureAttributes) {
+    // Imported and transferred files were not taken with this shooting's capture values.
+  } else if (request.locksAttributeAssignment) {
+    (void)LiveShootingAttributeEngine::applyCaptureSnapshot(
+        session, photoID, request.photoAttributeAssignments.value_or(std::map<std::string, UUID>{}),
+        request.attributeCatalogRevision, false);
+  } else {
+    const auto values = LiveShootingAttributeEngine::sanitizeCaptureAttributes(
+        session.activeCaptureAttributes.value_or(std::map<std::string, UUID>{}),
+        session.attributes.value_or(std::vector<LiveShootingAttribute>{}));
+    if (!values.empty()) {
+      (void)LiveShootingAttributeEngine::applyCaptureSnapshot(session, photoID, values,
+                                                              session.attributesCatalogRevision, false);
+    }
+  }
+}
+
+}  // namespace
+
 void LiveShootingStore::recordCommitUnlocked(const CommitRequest& request, PreparedCommit& commit) {
   const UUID& sessionID = request.sessionID;
   const std::string& photoID = commit.photoID;
@@ -527,21 +551,7 @@ void LiveShootingStore::recordCommitUnlocked(const CommitRequest& request, Prepa
   const bool absorbed = absorbRoundOneArrivals(session);
   const bool migrated = LiveShootingAttributeEngine::migrateGroupsIfNeeded(session).kind !=
                         LiveShootingAttributeMigrationOutcome::Kind::alreadyMigrated;
-  if (!request.appliesCaptureAttributes) {
-    // Imported and transferred files were not taken with this shooting's capture values.
-  } else if (request.locksAttributeAssignment) {
-    (void)LiveShootingAttributeEngine::applyCaptureSnapshot(
-        session, photoID, request.photoAttributeAssignments.value_or(std::map<std::string, UUID>{}),
-        request.attributeCatalogRevision, false);
-  } else {
-    const auto values = LiveShootingAttributeEngine::sanitizeCaptureAttributes(
-        session.activeCaptureAttributes.value_or(std::map<std::string, UUID>{}),
-        session.attributes.value_or(std::vector<LiveShootingAttribute>{}));
-    if (!values.empty()) {
-      (void)LiveShootingAttributeEngine::applyCaptureSnapshot(session, photoID, values,
-                                                              session.attributesCatalogRevision, false);
-    }
-  }
+  applyCaptureValues(request, session, photoID);
 
   // Answered once the write that holds this photo is durable; one write takes every commit that
   // arrived meanwhile. A failed write takes the photo back out and stages the still again. The waiter is
