@@ -17,6 +17,7 @@
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Paths/Paths.hpp"
@@ -138,7 +139,7 @@ Figures measure(const fs::path& temp, unsigned shootings, int rounds) {
   };
 
   // The first publication copies and encodes everything once; the rounds are what each commit costs.
-  std::size_t listed = store.activeLibraryShootingSummaries().size();
+  std::size_t listed = store.listing().activeLibraryShootingSummaries().size();
   coordinator.publishDirectory(std::nullopt);
   reference.publishDirectory(std::nullopt);
   Figures figures;
@@ -147,7 +148,7 @@ Figures measure(const fs::path& temp, unsigned shootings, int rounds) {
     store.flushWrites();
     const std::uint64_t framesBefore = phone.frames;
     auto start = Clock::now();
-    listed += store.activeLibraryShootingSummaries().size();
+    listed += store.listing().activeLibraryShootingSummaries().size();
     figures.history += millisecondsSince(start);
     start = Clock::now();
     coordinator.publishDirectory(std::nullopt);
@@ -156,7 +157,8 @@ Figures measure(const fs::path& temp, unsigned shootings, int rounds) {
 
     const std::uint64_t referenceBefore = referencePhone.frames;
     start = Clock::now();
-    listed += ShootingHistoryCatalog::liveSummaries(store.activeLibraryShootingListing().sessions).size();
+    listed +=
+        ShootingHistoryCatalog::liveSummaries(store.listing().activeLibraryShootingListing().sessions).size();
     figures.referenceHistory += millisecondsSince(start);
     start = Clock::now();
     reference.publishDirectory(std::nullopt);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
@@ -120,7 +121,7 @@ void ReceiverLiveStatus::refreshLiveHistory() {
   dispatchPreconditionOnMain("ReceiverLiveStatus::refreshLiveHistory");
   // The listing's shootings as summaries made from what the store holds: after a commit this reads no
   // shooting's file and summarises only the one that changed.
-  std::vector<ShootingHistoryLiveSummary> summaries = store_.activeLibraryShootingSummaries();
+  std::vector<ShootingHistoryLiveSummary> summaries = store_.listing().activeLibraryShootingSummaries();
   for (ShootingHistoryLiveSummary& summary : summaries) {
     const ShootingStorageStatus storage = store_.storageStatus(summary.sessionID);
     summary.storageKind = storage.kind;

@@ -10,6 +10,7 @@
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingFileIdentity.hpp"
 #include "Mac/Store/ShootingImports.hpp"
+#include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Store/ShootingRecordEncoder.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
@@ -83,6 +84,7 @@ LiveShootingStore::LiveShootingStore(Locations locations)
           std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-save-retry"))) {
   imports_ = std::make_unique<ShootingImports>(ShootingStoreCoreView(*this));
   versions_ = std::make_unique<ShootingPhotoVersions>(ShootingStoreCoreView(*this));
+  listing_ = std::make_unique<ShootingLibraryListing>(ShootingStoreCoreView(*this));
   writesBehind_ = locations.writesBehind;
   writerQueue_ = std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-writer"));
   if (locations.accessCacheDirectory) {
@@ -157,6 +159,10 @@ ShootingImports& LiveShootingStore::imports() {
 
 ShootingPhotoVersions& LiveShootingStore::versions() {
   return *versions_;
+}
+
+const ShootingLibraryListing& LiveShootingStore::listing() const {
+  return *listing_;
 }
 
 fs::path LiveShootingStore::root() const {
@@ -508,6 +514,51 @@ void LiveShootingStore::loadExternal() {
     ShootingStoreMigrations::applyInMemory(session);
     sessions_[id] = std::move(session);
   }
+}
+
+std::optional<LiveShootingSession> LiveShootingStore::materializeActiveLibrarySession(const UUID& sessionID) {
+  if (auto loaded = session(sessionID); loaded && listing_->isSessionBackedByActiveLibrary(sessionID))
+    return loaded;
+  const fs::path root = this->root();
+  auto decoded = ShootingLibraryListing::librarySessionOnDisk(sessionID, root);
+  if (!decoded || decoded->schemaVersion > LiveShootingSession::currentSchemaVersion) return std::nullopt;
+
+  std::lock_guard lock(mutex_);
+  // Another caller may have loaded it meanwhile: its in-memory copy may hold changes not yet on disk.
+  if (auto it = sessions_.find(sessionID); it != sessions_.end()) {
+    if (ShootingLibraryListing::librarySessionOnDisk(sessionID, root_)) return it->second;
+  }
+  if (root_ != root) return std::nullopt;  // the library was switched meanwhile
+  const fs::path container = root_ / "Shootings" / sessionID.string();
+  LiveShootingSession session = std::move(*decoded);
+  if (!session.storage || session.storage->kind != ShootingStorageKind::kelmoraLibrary) {
+    session.storage = ShootingStorageRecord::library();
+    (void)ShootingStorageEngine::writeShooting(session, container);
+  }
+  // The same one-time migrations a shooting gets when the library is loaded.
+  ShootingStoreMigrations::applyIfNeeded(session, container);
+  containerOverrides_.erase(sessionID);
+  sessions_[sessionID] = session;
+  revisions_[sessionID] = ++lastTicket_;
+  return session;
+}
+
+std::optional<LiveShootingStore::ShootingPhotoSlice> LiveShootingStore::sessionPhotos(
+    const UUID& sessionID, const std::set<std::string>& photoIDs) const {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(sessionID);
+  if (it == sessions_.end()) return std::nullopt;
+  const LiveShootingSession& session = it->second;
+  ShootingPhotoSlice slice;
+  slice.attributes = session.attributes;
+  for (const auto& photo : session.photos) {
+    if (!photoIDs.contains(photo.photoID)) continue;
+    slice.photos.push_back(photo);
+    if (!session.photoAttributes) continue;
+    if (auto map = session.photoAttributes->find(photo.photoID); map != session.photoAttributes->end())
+      slice.photoAttributes.emplace(map->first, map->second);
+  }
+  return slice;
 }
 
 }  // namespace kelmora

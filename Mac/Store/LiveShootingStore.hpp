@@ -51,6 +51,7 @@ namespace kelmora {
 class DispatchQueue;
 class ShootingDeletionTombstone;
 class ShootingImports;
+class ShootingLibraryListing;
 class ShootingPhotoVersions;
 class ShootingRecordEncoder;
 struct ShootingPreset;
@@ -656,18 +657,10 @@ class LiveShootingStore {
   };
   mutable std::mutex diskDecodesMutex_;
   mutable std::map<UUID, DiskDecode> diskDecodes_;
-  // activeLibraryShootingSummaries' memory: each held shooting's summary at a revision, and each folder
-  // of a shooting not held with the identity of its file and what it was found to be (none: left out).
-  struct FolderSummary {
-    std::optional<std::array<std::int64_t, 5>> identity;
-    std::optional<ShootingHistoryLiveSummary> summary;
-  };
-  mutable std::mutex summariesMutex_;
-  mutable std::map<UUID, std::pair<std::uint64_t, ShootingHistoryLiveSummary>> heldSummaries_;
-  mutable std::map<UUID, FolderSummary> folderSummaries_;
 
   std::unique_ptr<ShootingImports> imports_;
   std::unique_ptr<ShootingPhotoVersions> versions_;
+  std::unique_ptr<ShootingLibraryListing> listing_;
 
   // Writing unsaved shootings again (LiveShootingStoreUnsaved.cpp); all under `mutex_`.
   std::set<UUID> retryUnsavedUnlocked();
@@ -707,30 +700,11 @@ class LiveShootingStore {
   // state fixed at construction, so it may be called with or without the lock.
   std::filesystem::path disposableThumbnailCacheUnlocked(const UUID& sessionID) const;
 
-  // What the library's Shootings folder holds, read and decoded afresh (file work outside the lock).
-  ActiveLibraryShootingListing activeLibraryShootingListing() const;
-  // The summaries (ShootingHistoryCatalog::summaryOf, storage fields left at their defaults) of the
-  // listing's shootings, in its order, made without reading the files of the shootings the store holds:
-  // a held shooting whose shooting.json lies in this library is summarised from the record it holds,
-  // once per revision. A folder of a shooting the store does not hold is classified as the listing does,
-  // read again only when its file changed. So the list after a commit costs no file reads.
-  std::vector<ShootingHistoryLiveSummary> activeLibraryShootingSummaries() const;
-  // True when <root>/Shootings/<UUID>/shooting.json decodes to this shooting at its canonical place.
-  bool isSessionBackedByActiveLibrary(const UUID& sessionID) const;
+  // The active library's listing and the window's list of its shootings (ShootingLibraryListing.hpp).
+  const ShootingLibraryListing& listing() const;
   // A backed library shooting, loaded into the store (with its load migrations, written under the lock)
   // when the store does not hold it yet. None when the library does not back it or its schema is newer.
   std::optional<LiveShootingSession> materializeActiveLibrarySession(const UUID& sessionID);
-
-  // What the transfer picker of a workspace offers, with the diagnostic that explains it.
-  struct TransferTargets {
-    TransferPickerSession picker;
-    std::optional<TransferTargetAudit> audit;  // none without a resolved source
-    std::vector<LibraryShootTransferChoice> choices;
-  };
-  TransferTargets transferTargets(const std::optional<UUID>& workspaceSessionID,
-                                  const std::optional<UUID>& presenterSourceSessionID) const;
-  TransferTargetAudit transferTargetAudit(const ActiveLibraryShootingListing& listing,
-                                          const UUID& excluding) const;
 
   // The storage object of a legacy session.json, read apart from the record decoder.
   struct LegacyStorage {

@@ -1,3 +1,5 @@
+#include "Mac/Store/ShootingLibraryListing.hpp"
+
 #include <algorithm>
 #include <set>
 #include <system_error>
@@ -7,7 +9,6 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingFileIdentity.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
-#include "Mac/Store/ShootingStoreMigrations.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Json/JsonDocument.hpp"
@@ -67,17 +68,6 @@ std::optional<LiveShootingSession> decodeShooting(const std::string& text) {
 
 fs::path canonicalShootingFile(const fs::path& root, const UUID& id) {
   return root / "Shootings" / id.string() / ShootingStorageEngine::kShootingFile;
-}
-
-std::optional<LiveShootingSession> librarySessionOnDisk(const UUID& id, const fs::path& root) {
-  const fs::path file = canonicalShootingFile(root, id);
-  auto text = FileSystem::readTextFile(file, kMaxShootingFileBytes);
-  if (!text) return std::nullopt;
-  auto session = decodeShooting(*text);
-  if (!session) return std::nullopt;
-  if (!ActiveLibraryShooting::isBackedByActiveLibrary(root, id, file, session->sessionID))
-    return std::nullopt;
-  return session;
 }
 
 // Included (the decoded shooting) or the reason the container is left out; the first failing test decides.
@@ -150,8 +140,21 @@ std::vector<std::string> describeOpen(const TransferPickerSession& picker) {
   return lines;
 }
 
-ActiveLibraryShootingListing LiveShootingStore::activeLibraryShootingListing() const {
-  const fs::path root = this->root();
+std::optional<LiveShootingSession> ShootingLibraryListing::librarySessionOnDisk(const UUID& id,
+                                                                                const fs::path& root) {
+  const fs::path file = canonicalShootingFile(root, id);
+  auto text = FileSystem::readTextFile(file, kMaxShootingFileBytes);
+  if (!text) return std::nullopt;
+  auto session = decodeShooting(*text);
+  if (!session) return std::nullopt;
+  if (!ActiveLibraryShooting::isBackedByActiveLibrary(root, id, file, session->sessionID))
+    return std::nullopt;
+  return session;
+}
+
+ActiveLibraryShootingListing ShootingLibraryListing::activeLibraryShootingListing() const {
+  const LiveShootingStore& store = core_.store();
+  const fs::path root = store.root();
   ActiveLibraryShootingListing listing;
   std::error_code error;
   fs::directory_iterator it(root / "Shootings", error);
@@ -173,11 +176,12 @@ ActiveLibraryShootingListing LiveShootingStore::activeLibraryShootingListing() c
   if (error && listing.sessions.empty() && listing.exclusions.empty()) listing.directoryUnavailable = true;
 
   std::set<UUID> loaded;
-  for (const auto& session : sessions()) loaded.insert(session.sessionID);
+  const std::vector<LiveShootingSession> held = store.sessions();
+  for (const auto& session : held) loaded.insert(session.sessionID);
   std::set<UUID> onDisk;
   for (const auto& session : listing.sessions) onDisk.insert(session.sessionID);
   for (const auto& exclusion : listing.exclusions) onDisk.insert(exclusion.sessionID);
-  for (const auto& session : sessions()) {
+  for (const auto& session : held) {
     if (!onDisk.contains(session.sessionID)) {
       listing.exclusions.push_back({session.sessionID, Reason::notBackedByActiveLibrary});
     }
@@ -197,31 +201,33 @@ ActiveLibraryShootingListing LiveShootingStore::activeLibraryShootingListing() c
   return listing;
 }
 
-std::vector<ShootingHistoryLiveSummary> LiveShootingStore::activeLibraryShootingSummaries() const {
-  const fs::path root = this->root();
+std::vector<ShootingHistoryLiveSummary> ShootingLibraryListing::activeLibraryShootingSummaries() const {
+  const LiveShootingStore& store = core_.store();
+  const fs::path root = store.root();
   // Held shootings: in the library when their file lies in it (checked once per revision), summarised
   // from the held record, once per revision.
   std::vector<ShootingHistoryLiveSummary> summaries;
-  const auto revisions = libraryShootingRevisions();
+  const auto revisions = store.libraryShootingRevisions();
   {
-    std::lock_guard lock(mutex_);
+    auto lock = core_.lock();
     std::lock_guard cacheLock(summariesMutex_);
     for (const auto& revision : revisions) {
-      auto held = sessions_.find(revision.sessionID);
-      if (held == sessions_.end()) continue;
-      const std::uint64_t now = revisionUnlocked(revision.sessionID);
+      const LiveShootingSession* held = core_.sessionUnlocked(revision.sessionID);
+      if (held == nullptr) continue;
+      const std::uint64_t now = core_.revisionUnlocked(revision.sessionID);
       auto cached = heldSummaries_.find(revision.sessionID);
       if (cached == heldSummaries_.end() || cached->second.first != now) {
         cached = heldSummaries_
                      .insert_or_assign(revision.sessionID,
-                                       std::pair{now, ShootingHistoryCatalog::summaryOf(held->second)})
+                                       std::pair{now, ShootingHistoryCatalog::summaryOf(*held)})
                      .first;
       }
       summaries.push_back(cached->second.second);
     }
-    std::erase_if(heldSummaries_, [&](const auto& entry) { return !sessions_.contains(entry.first); });
+    std::erase_if(heldSummaries_,
+                  [&](const auto& entry) { return core_.sessionUnlocked(entry.first) == nullptr; });
   }
-  const std::set<UUID> held = sessionIDs();
+  const std::set<UUID> held = store.sessionIDs();
 
   // Folders of shootings the store does not hold (copied in from outside): classified from their file
   // as the listing does, again only when the file changed.
@@ -273,38 +279,12 @@ std::vector<ShootingHistoryLiveSummary> LiveShootingStore::activeLibraryShooting
   return summaries;
 }
 
-bool LiveShootingStore::isSessionBackedByActiveLibrary(const UUID& sessionID) const {
-  return librarySessionOnDisk(sessionID, root()).has_value();
+bool ShootingLibraryListing::isSessionBackedByActiveLibrary(const UUID& sessionID) const {
+  return librarySessionOnDisk(sessionID, core_.store().root()).has_value();
 }
 
-std::optional<LiveShootingSession> LiveShootingStore::materializeActiveLibrarySession(const UUID& sessionID) {
-  if (auto loaded = session(sessionID); loaded && isSessionBackedByActiveLibrary(sessionID)) return loaded;
-  const fs::path root = this->root();
-  auto decoded = librarySessionOnDisk(sessionID, root);
-  if (!decoded || decoded->schemaVersion > LiveShootingSession::currentSchemaVersion) return std::nullopt;
-
-  std::lock_guard lock(mutex_);
-  // Another caller may have loaded it meanwhile: its in-memory copy may hold changes not yet on disk.
-  if (auto it = sessions_.find(sessionID); it != sessions_.end()) {
-    if (librarySessionOnDisk(sessionID, root_)) return it->second;
-  }
-  if (root_ != root) return std::nullopt;  // the library was switched meanwhile
-  const fs::path container = root_ / "Shootings" / sessionID.string();
-  LiveShootingSession session = std::move(*decoded);
-  if (!session.storage || session.storage->kind != ShootingStorageKind::kelmoraLibrary) {
-    session.storage = ShootingStorageRecord::library();
-    (void)ShootingStorageEngine::writeShooting(session, container);
-  }
-  // The same one-time migrations a shooting gets when the library is loaded.
-  ShootingStoreMigrations::applyIfNeeded(session, container);
-  containerOverrides_.erase(sessionID);
-  sessions_[sessionID] = session;
-  revisions_[sessionID] = ++lastTicket_;
-  return session;
-}
-
-TransferTargetAudit LiveShootingStore::transferTargetAudit(const ActiveLibraryShootingListing& listing,
-                                                           const UUID& excluding) const {
+TransferTargetAudit ShootingLibraryListing::transferTargetAudit(const ActiveLibraryShootingListing& listing,
+                                                                const UUID& excluding) const {
   TransferTargetAudit audit;
   audit.currentSessionID = excluding;
   for (const auto& session : listing.sessions) {
@@ -320,16 +300,17 @@ TransferTargetAudit LiveShootingStore::transferTargetAudit(const ActiveLibrarySh
     return toString(a.reason) < toString(b.reason);
   });
   audit.activeLibraryID = "none";
-  if (auto text = FileSystem::readTextFile(root() / "library.json", 1024 * 1024)) {
+  if (auto text = FileSystem::readTextFile(core_.store().root() / "library.json", 1024 * 1024)) {
     if (auto manifest = decodeLibraryManifest(*text)) audit.activeLibraryID = manifest->libraryID.string();
   }
-  for (const auto& session : librarySessions()) audit.librarySessionIDs.push_back(session.sessionID);
+  for (const auto& session : core_.store().librarySessions())
+    audit.librarySessionIDs.push_back(session.sessionID);
   audit.notLoadedInStore = listing.notLoadedInStore;
   audit.directoryUnavailable = listing.directoryUnavailable;
   return audit;
 }
 
-LiveShootingStore::TransferTargets LiveShootingStore::transferTargets(
+ShootingLibraryListing::TransferTargets ShootingLibraryListing::transferTargets(
     const std::optional<UUID>& workspaceSessionID,
     const std::optional<UUID>& presenterSourceSessionID) const {
   TransferTargets targets;
@@ -342,24 +323,6 @@ LiveShootingStore::TransferTargets LiveShootingStore::transferTargets(
   transferLog().debug(describe(*targets.audit));
   targets.choices = LibraryShootTransferChoices::options(listing.sessions, source);
   return targets;
-}
-
-std::optional<LiveShootingStore::ShootingPhotoSlice> LiveShootingStore::sessionPhotos(
-    const UUID& sessionID, const std::set<std::string>& photoIDs) const {
-  std::lock_guard lock(mutex_);
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end()) return std::nullopt;
-  const LiveShootingSession& session = it->second;
-  ShootingPhotoSlice slice;
-  slice.attributes = session.attributes;
-  for (const auto& photo : session.photos) {
-    if (!photoIDs.contains(photo.photoID)) continue;
-    slice.photos.push_back(photo);
-    if (!session.photoAttributes) continue;
-    if (auto map = session.photoAttributes->find(photo.photoID); map != session.photoAttributes->end())
-      slice.photoAttributes.emplace(map->first, map->second);
-  }
-  return slice;
 }
 
 }  // namespace kelmora

@@ -19,6 +19,10 @@ PersistResult ShootingStoreCoreView::persistUnlocked(LiveShootingSession session
   return store_.persistUnlocked(std::move(session));
 }
 
+std::uint64_t ShootingStoreCoreView::revisionUnlocked(const UUID& sessionID) const {
+  return store_.revisionUnlocked(sessionID);
+}
+
 bool ShootingStoreCoreView::removingUnlocked(const UUID& sessionID) const {
   return store_.removing_.contains(sessionID);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <mutex>
@@ -33,6 +34,8 @@ class ShootingStoreCoreView {
   // Stores the record and writes it, as the store's own operations do (the lock is released meanwhile,
   // so the caller finds again what it reads afterwards).
   std::expected<void, PersistFailure> persistUnlocked(LiveShootingSession session) const;
+  // The held shooting's revision (a new one with each change).
+  std::uint64_t revisionUnlocked(const UUID& sessionID) const;
   // True while the shooting's removal runs: changes refuse it.
   bool removingUnlocked(const UUID& sessionID) const;
   std::optional<std::filesystem::path> containerUnlocked(const LiveShootingSession& session) const;

@@ -52,6 +52,7 @@
 #include "Mac/Shell/Views/ShootingImportCard.hpp"
 #include "Mac/Shell/Views/ShootingTransferCard.hpp"
 #include "Mac/Shell/Views/WindowFrameAutosave.hpp"
+#include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
@@ -567,7 +568,9 @@ void MacMainWindow::refreshSection() {
         environment.thumbnails =
             ShootingOverviewThumbnailModel::Sources::of(store, ShootingPhotoFlags::shared());
         environment.containerOf = [&store](const UUID& id) { return store.shootingContainerURL(id); };
-        environment.isBacked = [&store](const UUID& id) { return store.isSessionBackedByActiveLibrary(id); };
+        environment.isBacked = [&store](const UUID& id) {
+          return store.listing().isSessionBackedByActiveLibrary(id);
+        };
       }
       environment.defaults = defaults_;
       layout->addWidget(new ShootingsOverview(std::move(environment), content), 1);

@@ -6,6 +6,7 @@
 #include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
+#include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 
 namespace kelmora {
@@ -45,7 +46,7 @@ ShootingLiveViewInputs ShootingWorkspaceHost::makeInputs(const Sources& sources)
     auto live = weak.lock();
     if (!live) return {};
     // The picker session and the audit are logged by the store; the choices are the answer.
-    return live->store().transferTargets(sourceSessionID, std::nullopt).choices;
+    return live->store().listing().transferTargets(sourceSessionID, std::nullopt).choices;
   };
   const bool hasOpened = inputs.openedLiveSessionID.has_value();
   inputs.showsHeader = !hasOpened;

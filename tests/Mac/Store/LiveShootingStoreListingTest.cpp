@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Shared/Overview/ShootingHistoryCatalog.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
@@ -78,7 +79,7 @@ TEST(ActiveLibraryListing, ClassifiesEveryContainerAndReportsShootingsNotLoaded)
   fs::create_directories(world.shootings() / "notes");
   ASSERT_TRUE(FileSystem::writeAtomically(world.shootings() / UUID::random().string(), "{}"));
 
-  const auto listing = world.store->activeLibraryShootingListing();
+  const auto listing = world.store->listing().activeLibraryShootingListing();
   EXPECT_FALSE(listing.directoryUnavailable);
   EXPECT_EQ(idsOf(listing.sessions), (std::vector{sameInstant.sessionID, world.loaded.sessionID}))
       << "equal dates order by name, digits by value";
@@ -94,7 +95,7 @@ TEST(ActiveLibraryListing, ClassifiesEveryContainerAndReportsShootingsNotLoaded)
   EXPECT_EQ(listing.exclusions, sortedByText(expected));
 
   // A newer schema at the canonical place still backs the ID, but is never taken in.
-  EXPECT_TRUE(world.store->isSessionBackedByActiveLibrary(newer.sessionID));
+  EXPECT_TRUE(world.store->listing().isSessionBackedByActiveLibrary(newer.sessionID));
   EXPECT_FALSE(world.store->materializeActiveLibrarySession(newer.sessionID));
 }
 
@@ -115,7 +116,8 @@ TEST(ActiveLibraryListing, SummariesAreTheListingsAndReadOnlyFilesOfShootingsNot
   placeShooting(world.root, newer);
   fs::create_directories(world.shootings() / UUID::random().string());
   auto fromListing = [&] {
-    return ShootingHistoryCatalog::liveSummaries(world.store->activeLibraryShootingListing().sessions);
+    return ShootingHistoryCatalog::liveSummaries(
+        world.store->listing().activeLibraryShootingListing().sessions);
   };
   std::atomic<int> reads = 0;
   auto countingReads = [&] {
@@ -123,7 +125,7 @@ TEST(ActiveLibraryListing, SummariesAreTheListingsAndReadOnlyFilesOfShootingsNot
         FileFault{FileOperation::read, 0, "shooting.json", 0, -1, [&] { ++reads; }});
   };
 
-  const auto first = world.store->activeLibraryShootingSummaries();
+  const auto first = world.store->listing().activeLibraryShootingSummaries();
   ASSERT_EQ(first.size(), 3u);
   EXPECT_EQ(first, fromListing());
 
@@ -134,31 +136,31 @@ TEST(ActiveLibraryListing, SummariesAreTheListingsAndReadOnlyFilesOfShootingsNot
   world.store->flushWrites();
   {
     auto counting = countingReads();
-    const auto after = world.store->activeLibraryShootingSummaries();
+    const auto after = world.store->listing().activeLibraryShootingSummaries();
     EXPECT_EQ(reads.load(), 0);
     ASSERT_EQ(after.size(), 3u);
     EXPECT_EQ(after[1].name, "Shoot 10, renamed");
   }
-  EXPECT_EQ(world.store->activeLibraryShootingSummaries(), fromListing());
+  EXPECT_EQ(world.store->listing().activeLibraryShootingSummaries(), fromListing());
 
   // A shooting the store does not hold is read again when its file changed, and only then.
   onDisk.name = "Shoot 2, edited elsewhere";
   placeShooting(world.root, onDisk);
   {
     auto counting = countingReads();
-    const auto after = world.store->activeLibraryShootingSummaries();
+    const auto after = world.store->listing().activeLibraryShootingSummaries();
     // The seam counts read calls: one file may take more than one.
     const int readsOfTheChangedFile = reads.load();
     EXPECT_GE(readsOfTheChangedFile, 1);
     EXPECT_EQ(after[0].name, "Shoot 2, edited elsewhere");
-    (void)world.store->activeLibraryShootingSummaries();
+    (void)world.store->listing().activeLibraryShootingSummaries();
     EXPECT_EQ(reads.load(), readsOfTheChangedFile);
   }
   // Removed: gone from both.
   ASSERT_TRUE(world.store->removeShooting(second.sessionID, LiveShootingStore::ShootingRemoval::deleteFiles));
   fs::remove_all(world.shootings() / onDisk.sessionID.string());
-  EXPECT_EQ(world.store->activeLibraryShootingSummaries(), fromListing());
-  EXPECT_EQ(world.store->activeLibraryShootingSummaries().size(), 1u);
+  EXPECT_EQ(world.store->listing().activeLibraryShootingSummaries(), fromListing());
+  EXPECT_EQ(world.store->listing().activeLibraryShootingSummaries().size(), 1u);
 }
 
 TEST(ActiveLibraryListing, LoadedShootingWithAnExcludedContainerIsListedOnceAndAMissingFolderTellsSo) {
@@ -166,14 +168,14 @@ TEST(ActiveLibraryListing, LoadedShootingWithAnExcludedContainerIsListedOnceAndA
   auto damaged = world.loaded;
   damaged.schemaVersion = LiveShootingSession::currentSchemaVersion + 1;
   placeShooting(world.root, damaged);
-  auto listing = world.store->activeLibraryShootingListing();
+  auto listing = world.store->listing().activeLibraryShootingListing();
   EXPECT_TRUE(listing.sessions.empty());
   EXPECT_EQ(listing.exclusions, sortedByText(std::vector<ActiveLibraryShootingExclusion>{
                                     {world.loaded.sessionID, Reason::invalidShootingJSON},
                                     {world.external.sessionID, Reason::notBackedByActiveLibrary}}));
 
   fs::remove_all(world.shootings());
-  listing = world.store->activeLibraryShootingListing();
+  listing = world.store->listing().activeLibraryShootingListing();
   EXPECT_TRUE(listing.directoryUnavailable);
   EXPECT_TRUE(listing.sessions.empty());
   EXPECT_TRUE(listing.notLoadedInStore.empty());
@@ -215,7 +217,7 @@ TEST(TransferTargetAudit, FiltersTheSourceAndExplainsTheRest) {
   ASSERT_TRUE(world.store->save(other));
 
   // A source the listing already excludes is listed twice; candidates are then every listed shooting.
-  auto targets = world.store->transferTargets(world.external.sessionID, std::nullopt);
+  auto targets = world.store->listing().transferTargets(world.external.sessionID, std::nullopt);
   ASSERT_TRUE(targets.audit);
   EXPECT_EQ(targets.audit->targetCandidateIDs, targets.audit->overviewSessionIDs);
   EXPECT_EQ(targets.audit->filteredOut, (std::vector<ActiveLibraryShootingExclusion>{
@@ -225,14 +227,14 @@ TEST(TransferTargetAudit, FiltersTheSourceAndExplainsTheRest) {
   EXPECT_EQ(targets.choices[0].id, other.sessionID);
 
   // A listed source: gone from the candidates and the choices, filtered once.
-  targets = world.store->transferTargets(other.sessionID, UUID::random());
+  targets = world.store->listing().transferTargets(other.sessionID, UUID::random());
   EXPECT_EQ(targets.audit->targetCandidateIDs, std::vector{world.loaded.sessionID});
   EXPECT_EQ(targets.choices.size(), 1u);
   EXPECT_EQ(targets.audit->librarySessionIDs, (std::vector{other.sessionID, world.loaded.sessionID}));
 
   fs::remove(world.root / "library.json");
-  const auto audit =
-      world.store->transferTargetAudit(world.store->activeLibraryShootingListing(), other.sessionID);
+  const auto audit = world.store->listing().transferTargetAudit(
+      world.store->listing().activeLibraryShootingListing(), other.sessionID);
   const std::string externalID = world.external.sessionID.string();
   const std::string loadedID = world.loaded.sessionID.string();
   const std::string otherID = other.sessionID.string();
@@ -246,7 +248,7 @@ TEST(TransferTargetAudit, FiltersTheSourceAndExplainsTheRest) {
                                  "] filteredOut=[" + filtered + "] notLoadedInStore=[]");
 
   // Without a workspace shooting the picker offers nothing and audits nothing.
-  targets = world.store->transferTargets(std::nullopt, UUID::random());
+  targets = world.store->listing().transferTargets(std::nullopt, UUID::random());
   EXPECT_FALSE(targets.audit);
   EXPECT_TRUE(targets.choices.empty());
   EXPECT_EQ(describeOpen(targets.picker).size(), 1u);
