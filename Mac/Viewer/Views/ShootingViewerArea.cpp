@@ -79,7 +79,40 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  buildModeChips(*column);
+  buildContent(*column);
+  buildFooter(*column);
+  connectFooter();
 
+  installPresentationBridge();
+  lastSelectedPhotoID_ = b_->model().selectedPhotoID.value();
+  observe();
+  // A crop edit opening or closing and the playback taking or leaving the photo change what the single
+  // viewer shows over the image.
+  cropListener_ = ShootingCropSessionLink::forContext(context_).listen([this] {
+    const bool open = cropEditing();
+    if (open == lastCropOpen_) return;
+    lastCropOpen_ = open;
+    refreshSingle();
+    refreshFooter();  // the bitmap on screen changes from the zoom view's to the crop editor's, or back
+  });
+  // Later, not inside the change: the player itself stops playback while this viewer refreshes it.
+  subscriptions_.push_back(b_->viewer().playbackOccupancyChanged.subscribe([this] {
+    if (playbackRefreshPosted_) return;
+    playbackRefreshPosted_ = true;
+    DispatchQueue::main().async([this, alive = std::weak_ptr<int>(alive_)] {
+      if (alive.expired()) return;
+      playbackRefreshPosted_ = false;
+      refreshSingle();
+    });
+  }));
+  // The stack sizes the single page on its own, later than this area when the section was hidden: the
+  // page's layers follow the page, not the area.
+  single_->installEventFilter(this);
+  refresh();
+}
+
+void ShootingViewerArea::buildModeChips(QVBoxLayout& column) {
   // Mode chips. They stay while a shooting is browsed by group too: compare is entered from the
   // filmstrip's menu there as well, and without them nothing would lead back to the single viewer.
   switcher_ = new QWidget(this);
@@ -100,8 +133,10 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
   chips->addWidget(singleChip_);
   chips->addWidget(compareChip_);
   chips->addStretch(1);
-  column->addWidget(switcher_);
+  column.addWidget(switcher_);
+}
 
+void ShootingViewerArea::buildContent(QVBoxLayout& column) {
   // Content: the single viewer or the compare row.
   content_ = new QStackedWidget(this);
   single_ = new QWidget(content_);
@@ -133,7 +168,11 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
   row->addWidget(leftPane_, 1);
   row->addWidget(rightPane_, 1);
   content_->addWidget(compareRow_);
-  column->addWidget(content_, 1);
+  column.addWidget(content_, 1);
+  wireComparePanes();
+}
+
+void ShootingViewerArea::wireComparePanes() {
   for (ShootingComparePane* pane : {leftPane_, rightPane_}) {
     const ShootingCompareSide side = pane->side();
     pane->onClick = [this, side] {
@@ -153,8 +192,9 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
       if (const auto id = comparePhotoID(side)) b_->model().applyReject({*id});
     };
   }
+}
 
-  // Footer.
+void ShootingViewerArea::buildFooter(QVBoxLayout& column) {
   auto* footer = new QWidget(this);
   footer->setObjectName("viewerFooter");
   footer->setStyleSheet(
@@ -223,7 +263,11 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
   nativeRawTick_ = new QTimer(this);
   nativeRawTick_->setInterval(100);
   connect(nativeRawTick_, &QTimer::timeout, this, [this] { refreshNativeRawStatus(); });
-  column->addWidget(footer);
+  column.addWidget(footer);
+}
+
+// The footer's buttons drive the zoom, the navigation, following the latest photo and the presentation.
+void ShootingViewerArea::connectFooter() {
   for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{fitButton_, hundredButton_}) {
     static_cast<QPushButton*>(button)->setFlat(true);
   }
@@ -242,33 +286,6 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
   });
   connect(presentation_, &QPushButton::clicked, this,
           [this] { b_->model().presentationMirror().openOrFocus(); });
-
-  installPresentationBridge();
-  lastSelectedPhotoID_ = b_->model().selectedPhotoID.value();
-  observe();
-  // A crop edit opening or closing and the playback taking or leaving the photo change what the single
-  // viewer shows over the image.
-  cropListener_ = ShootingCropSessionLink::forContext(context_).listen([this] {
-    const bool open = cropEditing();
-    if (open == lastCropOpen_) return;
-    lastCropOpen_ = open;
-    refreshSingle();
-    refreshFooter();  // the bitmap on screen changes from the zoom view's to the crop editor's, or back
-  });
-  // Later, not inside the change: the player itself stops playback while this viewer refreshes it.
-  subscriptions_.push_back(b_->viewer().playbackOccupancyChanged.subscribe([this] {
-    if (playbackRefreshPosted_) return;
-    playbackRefreshPosted_ = true;
-    DispatchQueue::main().async([this, alive = std::weak_ptr<int>(alive_)] {
-      if (alive.expired()) return;
-      playbackRefreshPosted_ = false;
-      refreshSingle();
-    });
-  }));
-  // The stack sizes the single page on its own, later than this area when the section was hidden: the
-  // page's layers follow the page, not the area.
-  single_->installEventFilter(this);
-  refresh();
 }
 
 ShootingViewerArea::~ShootingViewerArea() {

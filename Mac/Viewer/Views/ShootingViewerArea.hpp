@@ -20,6 +20,7 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
+class QVBoxLayout;
 
 namespace kelmora {
 
@@ -79,6 +80,13 @@ class ShootingViewerArea : public ShootingViewerPart {
 
  private:
   struct Bindings;
+  // Construction, in the order the column stacks: the mode chips, the single viewer or the compare row,
+  // the footer.
+  void buildModeChips(QVBoxLayout& column);
+  void buildContent(QVBoxLayout& column);
+  void wireComparePanes();
+  void buildFooter(QVBoxLayout& column);
+  void connectFooter();
   void observe();
   void refresh();
   void refreshSingle();
