@@ -58,6 +58,12 @@ QLabel* caption(const QString& value, QWidget* parent) {
   return label;
 }
 
+void addDivider(QVBoxLayout& column, QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  column.addWidget(line);
+}
+
 QVBoxLayout* section(QVBoxLayout* parent, int spacing) {
   auto* layout = new QVBoxLayout;
   layout->setSpacing(spacing);
@@ -110,22 +116,8 @@ void ShootingOriginalExportSheet::build() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto* header = new QHBoxLayout;
-  header->setContentsMargins(16, 16, 16, 16);
-  auto* title = heading("shooting.export.originals.title", content_);
-  QFont titleFont = title->font();
-  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
-  title->setFont(titleFont);
-  header->addWidget(title);
-  header->addStretch();
-  column->addLayout(header);
-  auto divider = [&] {
-    auto* line = new QFrame(content_);
-    line->setFrameShape(QFrame::HLine);
-    column->addWidget(line);
-  };
-  divider();
-
+  buildHeader(*column);
+  addDivider(*column, content_);
   auto* scroll = new QScrollArea(content_);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -135,8 +127,34 @@ void ShootingOriginalExportSheet::build() {
   sections->setContentsMargins(16, 16, 16, 16);
   sections->setSpacing(16);
 
-  // Destination.
-  auto* destination = section(sections, 8);
+  buildDestination(*sections, body);
+  buildAttributes(*sections, body);
+  buildNaming(*sections, body);
+  buildPreview(*sections, body);
+  sections->addStretch();
+  scroll->setWidget(body);
+  column->addWidget(scroll, 1);
+
+  addDivider(*column, content_);
+  buildFooter(*column);
+  stack->addWidget(content_);
+  buildProgressOverlay(*stack);
+}
+
+void ShootingOriginalExportSheet::buildHeader(QVBoxLayout& column) {
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(16, 16, 16, 16);
+  auto* title = heading("shooting.export.originals.title", content_);
+  QFont titleFont = title->font();
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+  title->setFont(titleFont);
+  header->addWidget(title);
+  header->addStretch();
+  column.addLayout(header);
+}
+
+void ShootingOriginalExportSheet::buildDestination(QVBoxLayout& sections, QWidget* body) {
+  auto* destination = section(&sections, 8);
   destination->addWidget(heading("shooting.export.originals.destination", body));
   auto* destinationRow = new QHBoxLayout;
   destinationRow->setSpacing(8);
@@ -158,9 +176,10 @@ void ShootingOriginalExportSheet::build() {
   destinationNote_->setPalette(orange);
   destinationNote_->setForegroundRole(QPalette::WindowText);
   destination->addWidget(destinationNote_);
+}
 
-  // Attributes.
-  auto* attributes = section(sections, 8);
+void ShootingOriginalExportSheet::buildAttributes(QVBoxLayout& sections, QWidget* body) {
+  auto* attributes = section(&sections, 8);
   attributes->addWidget(heading("shooting.export.originals.attributes", body));
   attributes->addWidget(caption(text("shooting.export.originals.attributes.hint"), body));
   attributes_ = new QListWidget(body);
@@ -174,9 +193,10 @@ void ShootingOriginalExportSheet::build() {
   attributesEmpty_ = caption(text("shooting.export.originals.attributes.empty"), body);
   attributesEmpty_->setObjectName("attributesEmpty");
   attributes->addWidget(attributesEmpty_);
+}
 
-  // Naming.
-  auto* naming = section(sections, 10);
+void ShootingOriginalExportSheet::buildNaming(QVBoxLayout& sections, QWidget* body) {
+  auto* naming = section(&sections, 10);
   naming->addWidget(heading("shooting.export.originals.naming", body));
   auto* columns = new QHBoxLayout;
   columns->setSpacing(16);
@@ -221,9 +241,10 @@ void ShootingOriginalExportSheet::build() {
     model_->startNumber = std::max(1, value);
     model_->rebuildPlan();
   });
+}
 
-  // Preview.
-  auto* preview = section(sections, 8);
+void ShootingOriginalExportSheet::buildPreview(QVBoxLayout& sections, QWidget* body) {
+  auto* preview = section(&sections, 8);
   preview->addWidget(heading("shooting.export.originals.preview", body));
   summary_ = caption({}, body);
   summary_->setObjectName("summary");
@@ -243,11 +264,9 @@ void ShootingOriginalExportSheet::build() {
   namesEmpty_ = caption(text("shooting.export.originals.preview.empty"), body);
   namesEmpty_->setObjectName("previewEmpty");
   preview->addWidget(namesEmpty_);
-  sections->addStretch();
-  scroll->setWidget(body);
-  column->addWidget(scroll, 1);
-  divider();
+}
 
+void ShootingOriginalExportSheet::buildFooter(QVBoxLayout& column) {
   auto* footer = new QHBoxLayout;
   footer->setContentsMargins(16, 16, 16, 16);
   auto* cancel = new QPushButton(text("shooting.export.originals.cancel"), content_);
@@ -261,9 +280,11 @@ void ShootingOriginalExportSheet::build() {
   export_->setDefault(true);
   connect(export_, &QPushButton::clicked, this, [this] { model_->startExport(); });
   footer->addWidget(export_);
-  column->addLayout(footer);
-  stack->addWidget(content_);
+  column.addLayout(footer);
+}
 
+// Covers the whole sheet while an export runs; its button cancels the export.
+void ShootingOriginalExportSheet::buildProgressOverlay(QStackedLayout& stack) {
   overlay_ = new QWidget(this);
   overlay_->setObjectName("progressOverlay");
   overlay_->setAutoFillBackground(true);
@@ -293,7 +314,7 @@ void ShootingOriginalExportSheet::build() {
   centre->addStretch();
   centre->addWidget(card, 0, Qt::AlignCenter);
   centre->addStretch();
-  stack->addWidget(overlay_);
+  stack.addWidget(overlay_);
   overlay_->hide();
 }
 

@@ -15,6 +15,8 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QStackedLayout;
+class QVBoxLayout;
 class QWidget;
 
 namespace kelmora {
@@ -35,7 +37,16 @@ class ShootingOriginalExportSheet : public QDialog {
   ShootingOriginalExportModel& model() { return *model_; }
 
  private:
+  // The sheet's column top to bottom (title, the four sections in the scrolling body, the buttons) and the
+  // progress overlay stacked over it.
   void build();
+  void buildHeader(QVBoxLayout& column);
+  void buildDestination(QVBoxLayout& sections, QWidget* body);
+  void buildAttributes(QVBoxLayout& sections, QWidget* body);
+  void buildNaming(QVBoxLayout& sections, QWidget* body);
+  void buildPreview(QVBoxLayout& sections, QWidget* body);
+  void buildFooter(QVBoxLayout& column);
+  void buildProgressOverlay(QStackedLayout& stack);
   void refresh();
   void rowsEdited();
   void showAlerts();
