@@ -70,9 +70,23 @@ ShootingCropControls::ShootingCropControls(ShootingInspectorState& state, QWidge
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
   page->addWidget(section_);
-  auto* session = state_.crop;
+  buildAspectChips(*layout);
+  buildOutputSize(*layout);
+  buildCustomAspectPopover();
+  buildRotate(*layout);
+  buildStraighten(*layout);
+  buildGuideGrid(*layout);
+  buildRestore(*layout);
+  installShortcuts();
 
-  layout->addWidget(heading("shooting.inspector.edit.format", section_));
+  info_ = new ShootingFileInfoPanel(state_, this);
+  page->addWidget(info_);
+  syncGuideGridFieldTexts();
+}
+
+void ShootingCropControls::buildAspectChips(QVBoxLayout& layout) {
+  auto* session = state_.crop;
+  layout.addWidget(heading("shooting.inspector.edit.format", section_));
   auto* grid = new QGridLayout;
   grid->setSpacing(4);
   int index = 0;
@@ -91,12 +105,14 @@ ShootingCropControls::ShootingCropControls(ShootingInspectorState& state, QWidge
     presets_.push_back(chip);
     ++index;
   }
-  layout->addLayout(grid);
+  layout.addLayout(grid);
   custom_ = new QToolButton(section_);
   custom_->setCheckable(true);
   custom_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  layout->addWidget(custom_);
+  layout.addWidget(custom_);
+}
 
+void ShootingCropControls::buildOutputSize(QVBoxLayout& layout) {
   outputRow_ = new QWidget(section_);
   auto* outputLine = new QHBoxLayout(outputRow_);
   outputLine->setContentsMargins(0, 0, 0, 0);
@@ -106,8 +122,12 @@ ShootingCropControls::ShootingCropControls(ShootingInspectorState& state, QWidge
   outputSize_ = new QLabel(outputRow_);
   outputSize_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   outputLine->addWidget(outputSize_);
-  layout->addWidget(outputRow_);
+  layout.addWidget(outputRow_);
+}
 
+// The custom ratio entry, opened by the custom chip.
+void ShootingCropControls::buildCustomAspectPopover() {
+  auto* session = state_.crop;
   popover_ = new QFrame(this, Qt::Popup);
   popover_->setFrameShape(QFrame::StyledPanel);
   auto* pop = new QHBoxLayout(popover_);
@@ -139,8 +159,11 @@ ShootingCropControls::ShootingCropControls(ShootingInspectorState& state, QWidge
     refresh();
   });
   updateCustomApply();
+}
 
-  layout->addWidget(heading("shooting.inspector.edit.rotate", section_));
+void ShootingCropControls::buildRotate(QVBoxLayout& layout) {
+  auto* session = state_.crop;
+  layout.addWidget(heading("shooting.inspector.edit.rotate", section_));
   auto* rotate = new QHBoxLayout;
   rotate->setSpacing(8);
   rotateLeft_ = new QToolButton(section_);
@@ -162,9 +185,12 @@ ShootingCropControls::ShootingCropControls(ShootingInspectorState& state, QWidge
     session->rotate(true);
     refresh();
   });
-  layout->addLayout(rotate);
+  layout.addLayout(rotate);
+}
 
-  layout->addWidget(heading("shooting.crop.straighten", section_));
+void ShootingCropControls::buildStraighten(QVBoxLayout& layout) {
+  auto* session = state_.crop;
+  layout.addWidget(heading("shooting.crop.straighten", section_));
   auto* straightenRow = new QHBoxLayout;
   straightenLabel_ = new QLabel(section_);
   straightenLabel_->setForegroundRole(QPalette::PlaceholderText);
@@ -179,7 +205,7 @@ ShootingCropControls::ShootingCropControls(ShootingInspectorState& state, QWidge
     refresh();
   });
   straightenRow->addWidget(zero);
-  layout->addLayout(straightenRow);
+  layout.addLayout(straightenRow);
   straighten_ = new QSlider(Qt::Horizontal, section_);
   straighten_->setRange(static_cast<int>(PhotoCropGeometry::minAngle) * straightenSteps,
                         static_cast<int>(PhotoCropGeometry::maxAngle) * straightenSteps);
@@ -188,15 +214,17 @@ ShootingCropControls::ShootingCropControls(ShootingInspectorState& state, QWidge
     session->setStraightenAngle(static_cast<double>(v) / straightenSteps);
     refresh();
   });
-  layout->addWidget(straighten_);
+  layout.addWidget(straighten_);
+}
 
-  layout->addWidget(heading("shooting.crop.guideGrid", section_));
+void ShootingCropControls::buildGuideGrid(QVBoxLayout& layout) {
+  layout.addWidget(heading("shooting.crop.guideGrid", section_));
   grid_ = new QCheckBox(ltext("shooting.crop.guideGrid.show"), section_);
   connect(grid_, &QCheckBox::toggled, this, [this](bool on) {
     if (!refreshing_) Defaults::standard()->setBool(Rules::guideGridEnabledKey, on);
     ShootingCropSessionLink::forContext(state_.context).notify();
   });
-  layout->addWidget(grid_);
+  layout.addWidget(grid_);
   auto* lines = new QHBoxLayout;
   lines->setSpacing(8);
   const auto field = [this, lines](const char* titleKey, QLineEdit*& edit, const char* defaultsKey) {
@@ -216,19 +244,25 @@ ShootingCropControls::ShootingCropControls(ShootingInspectorState& state, QWidge
   };
   field("shooting.crop.guideGrid.horizontal", horizontal_, Rules::guideGridHorizontalKey.data());
   field("shooting.crop.guideGrid.vertical", vertical_, Rules::guideGridVerticalKey.data());
-  layout->addLayout(lines);
+  layout.addLayout(lines);
+}
 
+void ShootingCropControls::buildRestore(QVBoxLayout& layout) {
+  auto* session = state_.crop;
   auto* divider = new QFrame(section_);
   divider->setFrameShape(QFrame::HLine);
-  layout->addWidget(divider);
+  layout.addWidget(divider);
   restore_ = new QPushButton(ltext("shooting.crop.restoreOriginal"), section_);
   connect(restore_, &QPushButton::clicked, this, [this, session] {
     session->restoreOriginalGeometry();
     refresh();
   });
-  layout->addWidget(restore_);
+  layout.addWidget(restore_);
+}
 
-  // Escape and Return while the page is shown; keys the workspace's key handler took never arrive.
+// Escape and Return while the page is shown; keys the workspace's key handler took never arrive.
+void ShootingCropControls::installShortcuts() {
+  auto* session = state_.crop;
   auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(cancel, &QShortcut::activated, this, [session] { session->cancelCrop(); });
   auto* apply = new QShortcut(QKeySequence(Qt::Key_Return), this);
@@ -240,10 +274,6 @@ ShootingCropControls::ShootingCropControls(ShootingInspectorState& state, QWidge
       return commitLines(vertical_, Rules::guideGridVerticalKey.data(), true);
     session->applyCrop();
   });
-
-  info_ = new ShootingFileInfoPanel(state_, this);
-  page->addWidget(info_);
-  syncGuideGridFieldTexts();
 }
 
 void ShootingCropControls::updateCustomApply() {

@@ -11,6 +11,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QToolButton;
+class QVBoxLayout;
 
 namespace kelmora {
 
@@ -42,6 +43,15 @@ class ShootingCropControls : public QWidget {
   QToolButton* rotateRight() const { return rotateRight_; }
 
  private:
+  // Construction, top to bottom of the section; every control works on the inspector's crop session.
+  void buildAspectChips(QVBoxLayout& layout);
+  void buildOutputSize(QVBoxLayout& layout);
+  void buildCustomAspectPopover();
+  void buildRotate(QVBoxLayout& layout);
+  void buildStraighten(QVBoxLayout& layout);
+  void buildGuideGrid(QVBoxLayout& layout);
+  void buildRestore(QVBoxLayout& layout);
+  void installShortcuts();
   void syncGuideGridFieldTexts();
   void commitLines(QLineEdit* field, const char* key, bool finalize);
   void updateCustomApply();
