@@ -62,7 +62,48 @@ void ShootingZoomView::requestZoomDetail(double magnification, double backingSca
   }
 }
 
+// What one apply found changed against what the view showed before it.
+struct ShootingZoomView::AppliedChange {
+  enum class Decision { keep, hold, refresh };
+  bool photoChanged = false;
+  bool imageChanged = false;
+  bool revisionSame = false;
+  Decision decision = Decision::refresh;
+};
+
 void ShootingZoomView::apply(const ShootingZoomViewInputs& in) {
+  bindInputs(in);
+  // 5-6: what changed.
+  const std::string revision = contentRevision(in.image, in.orientation, in.editRevision, in.displayedCrop);
+  const AppliedChange change = detectChange(in, revision);
+  applyRevision(in, revision, change);
+  const bool anyChange = change.photoChanged || change.imageChanged;
+  const bool unchangedSize = anyChange && showImage(in, change.photoChanged);
+  const bool newToken = !change.photoChanged && applyCommand(in.command);
+  const bool cropChanged = applyDisplayedCrop(in, change.photoChanged);
+  // 13: focus.
+  ShootingImageCanvas* c = canvas();
+  if (c->focusNormalized != in.focusNormalized) {
+    c->focusNormalized = in.focusNormalized;
+    c->update();
+  }
+  c->acceptsDepthFocus = in.acceptsDepthFocus;
+  c->onDepthFocus = in.onDepthFocus;
+  // 14-16.
+  ShootingZoomScrollView* s = scroll_;
+  if (s->zoomMode == ShootingZoomScrollView::ZoomMode::fit &&
+      (newToken || cropChanged || (anyChange && !unchangedSize))) {
+    s->fitImage();
+  }
+  if (s->zoomMode == ShootingZoomScrollView::ZoomMode::manual && !newToken &&
+      (cropChanged || change.imageChanged)) {
+    requestZoomDetail(s->magnification(), s->backingScale());
+  }
+  s->reportScale();
+  publishPresentationMirror();
+}
+
+void ShootingZoomView::bindInputs(const ShootingZoomViewInputs& in) {
   ShootingImageCanvas* c = canvas();
   ShootingZoomScrollView* s = scroll_;
   // 1-2: callbacks.
@@ -84,102 +125,123 @@ void ShootingZoomView::apply(const ShootingZoomViewInputs& in) {
   s->photoID = in.photoID;
   s->orientation = in.orientation;
   c->photoID = in.photoID;
-  // 5-6: what changed.
-  const std::string revision = contentRevision(in.image, in.orientation, in.editRevision, in.displayedCrop);
-  const std::string canvasRevision = c->contentRevision;
-  const bool photoChanged = !applied_ || in.photoID != appliedPhotoID_;
-  bool imageChanged = false;
+}
+
+// Reads the canvas's revision before applyRevision replaces it.
+ShootingZoomView::AppliedChange ShootingZoomView::detectChange(const ShootingZoomViewInputs& in,
+                                                               const std::string& revision) const {
+  using Decision = AppliedChange::Decision;
+  ShootingImageCanvas* c = canvas();
+  AppliedChange change;
+  change.photoChanged = !applied_ || in.photoID != appliedPhotoID_;
   if (idOf(in.image) != idOf(appliedImage_)) {
-    imageChanged = true;
+    change.imageChanged = true;
   } else if (!c->image()) {
-    imageChanged = in.image.has_value();
+    change.imageChanged = in.image.has_value();
   } else {
-    imageChanged = idOf(c->image()) != idOf(in.image);
+    change.imageChanged = idOf(c->image()) != idOf(in.image);
   }
-  const bool revisionSame = canvasRevision == revision;
-  enum class Decision { keep, hold, refresh } decision = Decision::refresh;
-  if (!photoChanged && !imageChanged) {
+  change.revisionSame = c->contentRevision == revision;
+  if (!change.photoChanged && !change.imageChanged) {
     const auto own = in.image ? in.image->editRevision : std::nullopt;
     if (!own || own->empty()) {
-      decision = revisionSame ? Decision::keep : Decision::refresh;
-    } else if (revisionSame) {
-      decision = Decision::keep;
+      change.decision = change.revisionSame ? Decision::keep : Decision::refresh;
+    } else if (change.revisionSame) {
+      change.decision = Decision::keep;
     } else {
-      decision = ShootingZoomDetailCachePolicy::mayBindSourceToRevision(own, revision) ? Decision::refresh
-                                                                                       : Decision::hold;
+      change.decision = ShootingZoomDetailCachePolicy::mayBindSourceToRevision(own, revision)
+                            ? Decision::refresh
+                            : Decision::hold;
     }
   }
-  // 7-8.
+  return change;
+}
+
+// 7-8.
+void ShootingZoomView::applyRevision(const ShootingZoomViewInputs& in, const std::string& revision,
+                                     const AppliedChange& change) {
+  using Decision = AppliedChange::Decision;
+  ShootingImageCanvas* c = canvas();
   c->contentRevision = revision;
-  if (photoChanged) {
+  if (change.photoChanged) {
     appliedPhotoID_ = in.photoID;
     applied_ = true;
-    s->zoomMode = ShootingZoomScrollView::ZoomMode::fit;
+    scroll_->zoomMode = ShootingZoomScrollView::ZoomMode::fit;
     c->resetZoomDetailForSelectionChange();
     c->replaceDisplayedCropWithoutPresentation(in.displayedCrop);
     appliedCrop_ = in.displayedCrop;
-  } else if (decision == Decision::hold) {
+  } else if (change.decision == Decision::hold) {
     c->holdPresentationWaitingForMatchingImage();
-  } else if (decision == Decision::refresh && !revisionSame && !imageChanged) {
+  } else if (change.decision == Decision::refresh && !change.revisionSame && !change.imageChanged) {
     c->invalidateZoomDetailForEditRevision();
   }
-  // 9-10: a new image.
-  bool newToken = false;
+}
+
+// 9-10: a new image. Returns whether the displayed size stayed the same for the same photo.
+bool ShootingZoomView::showImage(const ShootingZoomViewInputs& in, bool photoChanged) {
+  ShootingImageCanvas* c = canvas();
+  ShootingZoomScrollView* s = scroll_;
   bool unchangedSize = false;
-  const bool anyChange = photoChanged || imageChanged;
-  if (anyChange) {
-    const ShootingViewerSize oldSize = c->displaySize();
-    std::optional<ShootingZoomScrollView::LogicalAnchor> anchor;
-    if (!photoChanged && s->zoomMode == ShootingZoomScrollView::ZoomMode::manual)
-      anchor = s->captureLogicalAnchor();
-    adoptMainViewerLease(in.image, in.photoID);
-    appliedImage_ = in.image;
-    c->setImage(in.image);
-    c->displayNow();
-    const ShootingViewerSize newSize = c->displaySize();
-    if (!photoChanged) {
-      if (std::abs(oldSize.width - newSize.width) <= 0.5 &&
-          std::abs(oldSize.height - newSize.height) <= 0.5 && oldSize.width > 1) {
-        unchangedSize = true;
-      } else if (s->zoomMode == ShootingZoomScrollView::ZoomMode::manual && oldSize.width > 1 &&
-                 newSize.width > 1 && anchor) {
-        anchor->magnification = std::clamp(anchor->magnification * oldSize.width / newSize.width,
-                                           ShootingZoomScrollView::minimumMagnification,
-                                           ShootingZoomScrollView::maximumMagnification);
-        s->restoreLogicalAnchor(*anchor);
-      }
-    } else if (in.command.token != appliedToken_) {
-      appliedToken_ = in.command.token;  // a command that came with a new photo counts as done
+  const ShootingViewerSize oldSize = c->displaySize();
+  std::optional<ShootingZoomScrollView::LogicalAnchor> anchor;
+  if (!photoChanged && s->zoomMode == ShootingZoomScrollView::ZoomMode::manual)
+    anchor = s->captureLogicalAnchor();
+  adoptMainViewerLease(in.image, in.photoID);
+  appliedImage_ = in.image;
+  c->setImage(in.image);
+  c->displayNow();
+  const ShootingViewerSize newSize = c->displaySize();
+  if (!photoChanged) {
+    if (std::abs(oldSize.width - newSize.width) <= 0.5 && std::abs(oldSize.height - newSize.height) <= 0.5 &&
+        oldSize.width > 1) {
+      unchangedSize = true;
+    } else if (s->zoomMode == ShootingZoomScrollView::ZoomMode::manual && oldSize.width > 1 &&
+               newSize.width > 1 && anchor) {
+      anchor->magnification = std::clamp(anchor->magnification * oldSize.width / newSize.width,
+                                         ShootingZoomScrollView::minimumMagnification,
+                                         ShootingZoomScrollView::maximumMagnification);
+      s->restoreLogicalAnchor(*anchor);
+    }
+  } else if (in.command.token != appliedToken_) {
+    appliedToken_ = in.command.token;  // a command that came with a new photo counts as done
+  }
+  return unchangedSize;
+}
+
+// 11: the command, for the same photo. Returns whether the command was new.
+bool ShootingZoomView::applyCommand(const ShootingZoomCommand& command) {
+  if (command.token == appliedToken_) return false;
+  ShootingImageCanvas* c = canvas();
+  ShootingZoomScrollView* s = scroll_;
+  appliedToken_ = command.token;
+  const double b = s->backingScale();
+  switch (command.kind.kind) {
+    case ShootingZoomKind::Case::none:
+      break;
+    case ShootingZoomKind::Case::fit:
+      s->zoomMode = ShootingZoomScrollView::ZoomMode::fit;
+      c->setWantsZoomDetail(false);
+      s->reportNativeZoomDemand(false);
+      break;
+    case ShootingZoomKind::Case::hundred:
+    case ShootingZoomKind::Case::scale: {
+      s->zoomMode = ShootingZoomScrollView::ZoomMode::manual;
+      const double m = command.kind.kind == ShootingZoomKind::Case::hundred
+                           ? 1 / b
+                           : s->magnification() * command.kind.scale;
+      s->setMagnification(m, s->documentCenter());
+      s->centerDocument();
+      requestZoomDetail(s->magnification(), b);
+      s->reportNativeZoomDemand(true);
+      break;
     }
   }
-  // 11: the command.
-  if (!photoChanged && in.command.token != appliedToken_) {
-    appliedToken_ = in.command.token;
-    newToken = true;
-    const double b = s->backingScale();
-    switch (in.command.kind.kind) {
-      case ShootingZoomKind::Case::none:
-        break;
-      case ShootingZoomKind::Case::fit:
-        s->zoomMode = ShootingZoomScrollView::ZoomMode::fit;
-        c->setWantsZoomDetail(false);
-        s->reportNativeZoomDemand(false);
-        break;
-      case ShootingZoomKind::Case::hundred:
-      case ShootingZoomKind::Case::scale: {
-        s->zoomMode = ShootingZoomScrollView::ZoomMode::manual;
-        const double m = in.command.kind.kind == ShootingZoomKind::Case::hundred
-                             ? 1 / b
-                             : s->magnification() * in.command.kind.scale;
-        s->setMagnification(m, s->documentCenter());
-        s->centerDocument();
-        requestZoomDetail(s->magnification(), b);
-        s->reportNativeZoomDemand(true);
-        break;
-      }
-    }
-  }
-  // 12: the crop.
+  return true;
+}
+
+// 12: the crop. Returns whether the crop shown changed.
+bool ShootingZoomView::applyDisplayedCrop(const ShootingZoomViewInputs& in, bool photoChanged) {
+  ShootingImageCanvas* c = canvas();
   bool cropChanged = false;
   const bool sameAsApplied = in.displayedCrop == appliedCrop_;
   const auto applyCrop = [&] {
@@ -207,23 +269,7 @@ void ShootingZoomView::apply(const ShootingZoomViewInputs& in) {
   } else {
     cropChanged = true;
   }
-  // 13: focus.
-  if (c->focusNormalized != in.focusNormalized) {
-    c->focusNormalized = in.focusNormalized;
-    c->update();
-  }
-  c->acceptsDepthFocus = in.acceptsDepthFocus;
-  c->onDepthFocus = in.onDepthFocus;
-  // 14-16.
-  if (s->zoomMode == ShootingZoomScrollView::ZoomMode::fit &&
-      (newToken || cropChanged || (anyChange && !unchangedSize))) {
-    s->fitImage();
-  }
-  if (s->zoomMode == ShootingZoomScrollView::ZoomMode::manual && !newToken && (cropChanged || imageChanged)) {
-    requestZoomDetail(s->magnification(), s->backingScale());
-  }
-  s->reportScale();
-  publishPresentationMirror();
+  return cropChanged;
 }
 
 void ShootingZoomView::adoptMainViewerLease(const std::optional<ShootingDisplayImage>& image,

@@ -71,6 +71,15 @@ class ShootingZoomView : public QWidget {
   bool holdsMainViewerLease() const { return mainViewerLease_ != nullptr; }
 
  private:
+  struct AppliedChange;
+  // The steps of apply, in order; each reads what the one before it left.
+  void bindInputs(const ShootingZoomViewInputs& in);
+  AppliedChange detectChange(const ShootingZoomViewInputs& in, const std::string& revision) const;
+  void applyRevision(const ShootingZoomViewInputs& in, const std::string& revision,
+                     const AppliedChange& change);
+  bool showImage(const ShootingZoomViewInputs& in, bool photoChanged);
+  bool applyCommand(const ShootingZoomCommand& command);
+  bool applyDisplayedCrop(const ShootingZoomViewInputs& in, bool photoChanged);
   void adoptMainViewerLease(const std::optional<ShootingDisplayImage>& image, const std::string& photoID);
   void requestZoomDetail(double magnification, double backingScale);
 
