@@ -101,7 +101,7 @@ class MacMainWindow : public QMainWindow {
   std::shared_ptr<Defaults> defaults_;
   std::shared_ptr<UndoManager> undoManager_;
   std::shared_ptr<Updater> updater_;
-  // What the shooting workspace's panes are built from; none: its own plain panes.
+  // What the shooting workspace's panes are built from; the workspace needs them to show a shooting.
   std::shared_ptr<const ShootingLiveViewParts> workspaceParts_;
   std::vector<Subscription> subscriptions_;
   bool refreshQueued_ = false;

@@ -1,5 +1,7 @@
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 
+#include <stdexcept>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -17,9 +19,6 @@
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
-#include "Mac/Workspace/Views/ShootingInterimFilmstrip.hpp"
-#include "Mac/Workspace/Views/ShootingInterimInspector.hpp"
-#include "Mac/Workspace/Views/ShootingInterimViewer.hpp"
 #include "Mac/Workspace/Views/ShootingOpenWithMenu.hpp"
 #include "Mac/Workspace/Views/ShootingSplitHandle.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHeader.hpp"
@@ -95,6 +94,7 @@ ShootingLiveView::ShootingLiveView(ShootingLiveViewInputs inputs, std::shared_pt
       defaults_(defaults ? std::move(defaults) : Defaults::standard()),
       parts_(std::move(parts)),
       context_(std::make_unique<Context>(*this)) {
+  if (!parts_) throw std::logic_error("a workspace view needs the parts it is built from");
   setObjectName("shootingLiveView");
   setFocusPolicy(inputs_.interactive ? Qt::StrongFocus : Qt::NoFocus);
   setAutoFillBackground(true);
@@ -128,9 +128,7 @@ ShootingLiveView::~ShootingLiveView() {
   // the widget's children. The context answers no pane while they go.
   filmstrip_ = nullptr;
   viewer_ = nullptr;
-  interimViewer_ = nullptr;
   inspector_ = nullptr;
-  player_ = nullptr;
   const QObjectList owned = children();
   for (QObject* child : owned) {
     if (auto* widget = qobject_cast<QWidget*>(child)) delete widget;
@@ -163,32 +161,13 @@ std::vector<ShootingFilmstripItem> ShootingLiveView::actionItemsFor(const std::s
 }
 
 void ShootingLiveView::buildParts() {
-  const ShootingLiveViewParts* parts = parts_.get();
   body_ = new QWidget(this);
   body_->setObjectName("workspaceBody");
-  filmstrip_ = parts ? parts->filmstrip(*context_, body_) : nullptr;
-  if (filmstrip_ == nullptr) {
-    auto* interim = new ShootingInterimFilmstrip(*context_, body_);
-    interim->onExportOriginals = [this](const std::set<std::string>& ids) { beginOriginalExport(ids); };
-    interim->onConvert = [this](const std::set<std::string>& ids) { beginConvertExport(ids); };
-    interim->onTransfer = [this](const std::set<std::string>& ids) { beginTransfer(ids); };
-    filmstrip_ = interim;
-  }
-  viewer_ = parts ? parts->viewer(*context_, body_) : nullptr;
-  if (viewer_ == nullptr) {
-    interimViewer_ = new ShootingInterimViewer(*context_, body_);
-    viewer_ = interimViewer_;
-  }
-  viewer_->installEventFilter(this);
-  // The viewer part lays its own player over its picture; a second one here would draw its transport
-  // over the viewer's footer.
-  if (parts && interimViewer_ != nullptr) {
-    player_ = parts->player(*context_, viewer_);
-    if (player_ != nullptr) player_->hide();
-    interimViewer_->setPlayer(player_);
-  }
-  inspector_ = parts ? parts->inspector(*context_, body_) : nullptr;
-  if (inspector_ == nullptr) inspector_ = new ShootingInterimInspector(*context_, body_);
+  filmstrip_ = parts_->filmstrip(*context_, body_);
+  viewer_ = parts_->viewer(*context_, body_);
+  inspector_ = parts_->inspector(*context_, body_);
+  if (filmstrip_ == nullptr || viewer_ == nullptr || inspector_ == nullptr)
+    throw std::logic_error("a workspace view needs its filmstrip, viewer and inspector parts");
 
   using Axis = ShootingSplitDrag::Axis;
   leadingHandle_ = new ShootingSplitHandle(
@@ -348,7 +327,6 @@ void ShootingLiveView::applySizes(bool live) {
   inspector_->setFixedWidth(pixels(shownInspectorWidth()));
   const int columns = static_cast<int>(defaults().get(Settings::filmstripColumns));
   filmstrip_->setStrip(where, extent, columns, live);
-  if (player_ != nullptr) player_->setGeometry(viewer_->rect());
 }
 
 void ShootingLiveView::placementChanged() {
@@ -388,25 +366,10 @@ void ShootingLiveView::selectedPhotoChanged() {
   if (model().selectedPhotoID.value() == shownSelectedID_) return;
   shownSelectedID_ = model().selectedPhotoID.value();
   stopPlayback();
-  // Every new photo opens fitted.
-  if (interimViewer_ != nullptr) interimViewer_->openFitted();
-  updatePlayer();
 }
 
 void ShootingLiveView::stopPlayback() {
-  if (player_ != nullptr) player_->show(nullptr);
   if (auto viewer = inputs_.workspace->viewer()) viewer->stopPlayback();
-}
-
-void ShootingLiveView::updatePlayer() {
-  if (player_ == nullptr) return;
-  const auto item = selected();
-  const bool plays = item && (item->mediaType == ShootingMediaType::video ||
-                              item->mediaType == ShootingMediaType::livePhoto);
-  player_->setVisible(plays);
-  player_->setGeometry(viewer_->rect());
-  player_->raise();
-  player_->show(plays ? &*item : nullptr);
 }
 
 void ShootingLiveView::scheduleRefresh() {
@@ -496,7 +459,7 @@ void ShootingLiveView::handleBack() {
 }
 
 void ShootingLiveView::fillSessionMenu(QMenu* menu) {
-  if (parts_) parts_->fillSessionMenu(menu, *context_);
+  parts_->fillSessionMenu(menu, *context_);
 }
 
 std::optional<ShootingFilmstripItem> ShootingLiveView::selected() const {
@@ -531,9 +494,7 @@ void ShootingLiveView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // The window's undo manager is the model's while the view is shown.
   model().setUndoManager(undoManager_);
-  if (!keyMonitor_ && inputs_.interactive) {
-    if (parts_) keyMonitor_ = parts_->keyMonitor(*context_, this);
-  }
+  if (!keyMonitor_ && inputs_.interactive) keyMonitor_ = parts_->keyMonitor(*context_, this);
   applySizes(false);
 }
 
@@ -544,13 +505,6 @@ void ShootingLiveView::hideEvent(QHideEvent* event) {
   stopPlayback();
   model().blocksFollowLatestNavigation = false;
   model().presentationMirror().closeForShootingExit();
-}
-
-bool ShootingLiveView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == viewer_ && event->type() == QEvent::Resize && player_ != nullptr) {
-    player_->setGeometry(viewer_->rect());
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace kelmora

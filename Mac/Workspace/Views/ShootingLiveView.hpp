@@ -27,7 +27,6 @@ namespace kelmora {
 
 class Defaults;
 class ImageCaptureBackgroundShootingService;
-class ShootingInterimViewer;
 class ShootingSplitHandle;
 class ShootingWhiteBalanceProgressBar;
 class ShootingWorkspaceHeader;
@@ -37,8 +36,8 @@ class UndoManager;
 // row), the viewer and the inspector with their split handles, and every alert and sheet of the
 // workspace. It is made once by the workspace host and lives while the shooting section shows the
 // workspace; its presentation state lives in its members, photos, selection and marks in the model it
-// observes. The filmstrip, viewer, inspector and player come from the parts it is given; where they
-// build none (or none are given) the view shows its own plain one.
+// observes. The filmstrip, viewer and inspector come from the parts it is given, which must build all
+// three (the view throws std::logic_error otherwise); the viewer lays its own player.
 //
 // Main thread only. Alerts and sheets are window-modal and open without blocking; each is driven by one
 // member (a flag or an optional value) and writes it back when it closes. Re-renders from model changes
@@ -46,7 +45,7 @@ class UndoManager;
 class ShootingLiveView : public QWidget {
  public:
   // `defaults`: the settings' store; none: the standard user defaults. `parts`: what the panes and
-  // their pieces are built from; none: the view's own plain panes and no pieces.
+  // their pieces are built from; required (std::logic_error without them).
   explicit ShootingLiveView(ShootingLiveViewInputs inputs, std::shared_ptr<Defaults> defaults = nullptr,
                             QWidget* parent = nullptr,
                             std::shared_ptr<const ShootingLiveViewParts> parts = nullptr);
@@ -71,7 +70,6 @@ class ShootingLiveView : public QWidget {
   // ---- Photo actions (an empty set means the action photos, except for a transfer) ----
   void beginOriginalExport(std::set<std::string> ids);
   void beginConvertExport(std::set<std::string> ids);
-  void beginTransfer(const std::set<std::string>& ids);
   // Keeps the first of each ID and asks for confirmation; nothing for an empty list.
   void requestTrash(const std::vector<std::string>& ids);
   // The confirmed trash: trashes the pending photos and reports, or offers permanent deletion.
@@ -124,7 +122,6 @@ class ShootingLiveView : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   ImageCaptureBackgroundShootingService& model() const;
@@ -145,7 +142,6 @@ class ShootingLiveView : public QWidget {
   void handleBack();
   void fillSessionMenu(class QMenu* menu);
   void stopPlayback();
-  void updatePlayer();
 
   // Presentations (ShootingLiveViewAlerts.cpp).
   void syncPresentations();
@@ -200,9 +196,7 @@ class ShootingLiveView : public QWidget {
   QVBoxLayout* centre_ = nullptr;
   ShootingFilmstripPart* filmstrip_ = nullptr;
   ShootingViewerPart* viewer_ = nullptr;
-  ShootingInterimViewer* interimViewer_ = nullptr;
   ShootingInspectorPart* inspector_ = nullptr;
-  ShootingPlayerPart* player_ = nullptr;
   ShootingSplitHandle* leadingHandle_ = nullptr;
   ShootingSplitHandle* bottomHandle_ = nullptr;
   ShootingSplitHandle* inspectorHandle_ = nullptr;

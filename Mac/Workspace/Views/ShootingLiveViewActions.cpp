@@ -70,14 +70,6 @@ void ShootingLiveView::beginConvertExport(std::set<std::string> ids) {
   if (onConvertHandoff) onConvertHandoff(list, title, sessionID);
 }
 
-void ShootingLiveView::beginTransfer(const std::set<std::string>& ids) {
-  if (!inputs_.onTransferToShooting || ids.empty()) return;
-  const auto& reviewing = model().reviewingLiveSessionID.value();
-  if (!reviewing) return;
-  // The picker asks the host for the destinations itself; each call opens a fresh one.
-  if (parts_) parts_->showTransferPicker(this, context(), ids);
-}
-
 void ShootingLiveView::requestTrash(const std::vector<std::string>& ids) {
   std::vector<std::string> unique;
   std::set<std::string> seen;

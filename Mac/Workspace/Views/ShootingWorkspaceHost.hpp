@@ -39,7 +39,7 @@ class ShootingWorkspaceHost : public QWidget {
   static ShootingLiveViewInputs makeInputs(const Sources& sources);
 
   // `defaults`: where the view keeps its settings; none: the standard user defaults. `parts`: what the
-  // view's panes are built from; none: its own plain panes.
+  // view's panes are built from; required by the view (std::logic_error without them).
   explicit ShootingWorkspaceHost(ShootingLiveViewInputs inputs, std::shared_ptr<Defaults> defaults = nullptr,
                                  QWidget* parent = nullptr,
                                  std::shared_ptr<const ShootingLiveViewParts> parts = nullptr);

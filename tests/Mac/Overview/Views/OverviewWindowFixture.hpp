@@ -34,9 +34,9 @@ struct OverviewWindowFixture : WorkspaceShootingFixture {
   void showWindow() {
     MacMainWindowModel::Environment environment;
     environment.defaults = defaults;
-    window =
-        std::make_unique<MacMainWindow>(*adapter, std::make_shared<PlaceholderIPhoneDiscovery>(),
-                                        std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
+    window = std::make_unique<MacMainWindow>(*adapter, std::make_shared<PlaceholderIPhoneDiscovery>(),
+                                             std::make_shared<PlaceholderIPhoneSend>(),
+                                             std::move(environment), nullptr, plainLiveViewParts());
     window->resize(1180, 760);
     window->show();
     QApplication::setActiveWindow(window.get());

@@ -28,13 +28,13 @@
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/Views/ShootingInterimFilmstrip.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Mac/Workspace/Views/ShootingPlaybackTransport.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
 #include "Platform/Undo/UndoManager.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
+#include "tests/Support/Views/ShootingInterimFilmstrip.hpp"
 
 namespace kelmora {
 namespace {

@@ -27,7 +27,8 @@ TEST(ShootingLightroomAlerts, TheHandoffMessageAndTheVersionPickAreShown) {
                                          &f.adapter->live(),
                                          &ShootingSessionIndex::shared(),
                                          {}};
-  ShootingWorkspaceHost host(ShootingWorkspaceHost::makeInputs(sources), f.defaults);
+  ShootingWorkspaceHost host(ShootingWorkspaceHost::makeInputs(sources), f.defaults, nullptr,
+                             test::plainLiveViewParts());
   host.resize(1000, 600);
   host.show();
   ShootingLiveView& view = *host.view();

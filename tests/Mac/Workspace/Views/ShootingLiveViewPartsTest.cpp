@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/Views/ShootingInterimInspector.hpp"
-#include "Mac/Workspace/Views/ShootingInterimViewer.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHeader.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
 #include "tests/Mac/Workspace/Views/StandInLiveViewParts.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
+#include "tests/Support/Views/ShootingInterimInspector.hpp"
+#include "tests/Support/Views/ShootingInterimViewer.hpp"
 
 namespace kelmora {
 namespace {

@@ -45,7 +45,8 @@ TEST(ShootingLiveViewSession, ACompletedSessionShowsItsSummaryIsRenamedAndAClean
 
   ShootingWorkspaceHost::Sources sources{
       f.adapter->workspaceAssembly(), &f.adapter->service(), &f.adapter->live(), &index, {}};
-  ShootingWorkspaceHost host(ShootingWorkspaceHost::makeInputs(sources), f.defaults);
+  ShootingWorkspaceHost host(ShootingWorkspaceHost::makeInputs(sources), f.defaults, nullptr,
+                             test::plainLiveViewParts());
   host.resize(1000, 600);
   host.show();
   ShootingLiveView& view = *host.view();

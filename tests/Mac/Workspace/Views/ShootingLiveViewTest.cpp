@@ -46,7 +46,8 @@ struct ViewOverShooting : test::WorkspaceShootingFixture {
     if (open) {
       EXPECT_TRUE(this->open());
     }
-    host = std::make_unique<ShootingWorkspaceHost>(ShootingWorkspaceHost::makeInputs(sources()), defaults);
+    host = std::make_unique<ShootingWorkspaceHost>(ShootingWorkspaceHost::makeInputs(sources()), defaults,
+                                                   nullptr, test::plainLiveViewParts());
     host->resize(1100, 700);
     host->show();
     view().refreshNow();

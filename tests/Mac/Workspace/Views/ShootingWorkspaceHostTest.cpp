@@ -70,7 +70,8 @@ TEST(ShootingWorkspaceHost, OnlyAnUnequalValueReachesTheViewAndCallbacksReachThe
   ASSERT_TRUE(other);
   ShootingWorkspaceHost::Sources sources{
       f.adapter->workspaceAssembly(), &f.adapter->service(), &f.adapter->live(), nullptr, {}};
-  ShootingWorkspaceHost host(ShootingWorkspaceHost::makeInputs(sources), f.defaults);
+  ShootingWorkspaceHost host(ShootingWorkspaceHost::makeInputs(sources), f.defaults, nullptr,
+                             test::plainLiveViewParts());
   ShootingLiveView* view = host.view();
 
   sources.onChooseDestination = [] {};

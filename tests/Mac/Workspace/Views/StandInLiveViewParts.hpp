@@ -3,12 +3,20 @@
 #include <functional>
 #include <memory>
 
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
+#include "tests/Support/Views/ShootingInterimFilmstrip.hpp"
+#include "tests/Support/Views/ShootingInterimInspector.hpp"
+#include "tests/Support/Views/ShootingInterimViewer.hpp"
 
 namespace kelmora::test {
 
-// Workspace parts a test builds piece by piece: each builder a test fills answers what it makes, every
-// other one makes nothing (the view's own plain part stands in, a menu stays empty).
+// Workspace parts a test builds piece by piece: each builder a test fills answers what it makes. An unfilled
+// filmstrip, viewer or inspector is the plain one of tests/Support/Views; every other unfilled builder
+// makes nothing (a menu stays empty). Unfilled, these are the parts a view test builds its view from when
+// it does not build the application's.
 class StandInLiveViewParts : public ShootingLiveViewParts {
  public:
   template <class Part>
@@ -23,13 +31,27 @@ class StandInLiveViewParts : public ShootingLiveViewParts {
   Maker<QWidget> makeCropCanvas;
 
   ShootingFilmstripPart* filmstrip(ShootingLiveViewContext& context, QWidget* parent) const override {
-    return makeFilmstrip ? makeFilmstrip(context, parent) : nullptr;
+    if (makeFilmstrip) return makeFilmstrip(context, parent);
+    auto* strip = new ShootingInterimFilmstrip(context, parent);
+    strip->onExportOriginals = [&context](const std::set<std::string>& ids) {
+      if (ShootingLiveViewCommands* commands = context.commands()) commands->beginOriginalExport(ids);
+    };
+    strip->onConvert = [&context](const std::set<std::string>& ids) {
+      if (ShootingLiveViewCommands* commands = context.commands()) commands->beginConvertExport(ids);
+    };
+    strip->onTransfer = [&context, strip](const std::set<std::string>& ids) {
+      if (!context.inputs().onTransferToShooting || ids.empty()) return;
+      if (!context.workspace()->model()->reviewingLiveSessionID.value()) return;
+      if (const ShootingLiveViewParts* parts = context.parts())
+        parts->showTransferPicker(strip->window(), context, ids);
+    };
+    return strip;
   }
   ShootingViewerPart* viewer(ShootingLiveViewContext& context, QWidget* parent) const override {
-    return makeViewer ? makeViewer(context, parent) : nullptr;
+    return makeViewer ? makeViewer(context, parent) : new ShootingInterimViewer(context, parent);
   }
   ShootingInspectorPart* inspector(ShootingLiveViewContext& context, QWidget* parent) const override {
-    return makeInspector ? makeInspector(context, parent) : nullptr;
+    return makeInspector ? makeInspector(context, parent) : new ShootingInterimInspector(context, parent);
   }
   ShootingPlayerPart* player(ShootingLiveViewContext& context, QWidget* parent) const override {
     return makePlayer ? makePlayer(context, parent) : nullptr;

@@ -22,6 +22,7 @@
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "tests/Mac/Workspace/Views/StandInLiveViewParts.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 #include "tests/Support/Paths/BuildTree.hpp"
@@ -104,6 +105,12 @@ struct WorkspaceShootingFixture {
 
   bool open() { return adapter->openLiveShootingHistory(shootingID); }
 };
+
+// The parts of a view test that does not build the application's: the plain filmstrip, viewer and
+// inspector of tests/Support/Views, and no pieces.
+inline std::shared_ptr<const ShootingLiveViewParts> plainLiveViewParts() {
+  return std::make_shared<StandInLiveViewParts>();
+}
 
 // Runs the main queue and the event loop until `done` holds (false after `limit`, a guard against a
 // hang, not a measure: large libraries pass more). Generous: on a loaded two-core machine a copy with

@@ -9,8 +9,8 @@ class QLabel;
 
 namespace kelmora {
 
-// The workspace's plain inspector while the real one is not installed: the selected photo's file name
-// and, when installed, the review controls. Main thread only.
+// A plain inspector for workspace view tests that do not build the application's: the selected photo's
+// file name and the parts' review controls, where they build any. Main thread only.
 class ShootingInterimInspector : public ShootingInspectorPart {
  public:
   ShootingInterimInspector(ShootingLiveViewContext& context, QWidget* parent);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <QImage>
@@ -10,15 +12,14 @@
 
 namespace kelmora {
 
-// The workspace's plain viewer while the real one is not installed: the selected photo's large preview
-// as the model's viewer component publishes it, fitted into the viewer (or at one image pixel per
-// screen pixel, centred, while zoomed to 100 %). It compares nothing; navigation moves the selection.
-// Main thread only.
+// A plain viewer for workspace view tests that do not build the application's: the selected photo's
+// large preview as the model's viewer component publishes it, fitted into the viewer (or at one image
+// pixel per screen pixel, centred, while zoomed to 100 %). It compares nothing; navigation moves the
+// selection. Like the real viewer it lays the parts' player over its picture (none: nothing plays),
+// shows the selected video or Live Photo in it, and opens every new photo fitted. Main thread only.
 class ShootingInterimViewer : public ShootingViewerPart {
  public:
   ShootingInterimViewer(ShootingLiveViewContext& context, QWidget* parent);
-  // The player laid over it (the view's; none: nothing plays).
-  void setPlayer(ShootingPlayerPart* player) { player_ = player; }
   // A new photo: back to fit.
   void openFitted();
   void setHundredPercent(bool hundred);
@@ -36,13 +37,19 @@ class ShootingInterimViewer : public ShootingViewerPart {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  void selectedPhotoChanged();
+  void updatePlayer();
+
   ShootingLiveViewContext& context_;
   ShootingPlayerPart* player_ = nullptr;
   QImage image_;
   ShootingZoomCommand zoom_;
   bool hundred_ = false;
+  std::optional<std::string> shownSelectedID_;
   std::vector<Subscription> subscriptions_;
 };
 

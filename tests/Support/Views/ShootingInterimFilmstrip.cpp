@@ -1,4 +1,4 @@
-#include "Mac/Workspace/Views/ShootingInterimFilmstrip.hpp"
+#include "tests/Support/Views/ShootingInterimFilmstrip.hpp"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "Mac/Workspace/Views/ShootingInterimInspector.hpp"
+#include "tests/Support/Views/ShootingInterimInspector.hpp"
 
 #include <QLabel>
 #include <QVBoxLayout>

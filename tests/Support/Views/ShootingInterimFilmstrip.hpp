@@ -17,10 +17,10 @@ class QListWidgetItem;
 
 namespace kelmora {
 
-// The workspace's plain filmstrip while the real one is not installed: the review-filter list above a
-// list of the visible photos (file name and thumbnail), whose highlight follows the model's selection.
-// A click selects (Ctrl adds or removes, Shift extends); the context menu offers trash, Open With and
-// the group entries where they are installed. Main thread only.
+// A plain filmstrip for workspace view tests that do not build the application's: the review-filter list
+// above a list of the visible photos (file name and thumbnail), whose highlight follows the model's
+// selection. A click selects (Ctrl adds or removes, Shift extends); the context menu offers trash, Open With
+// and the group entries where they are installed. Main thread only.
 class ShootingInterimFilmstrip : public ShootingFilmstripPart {
  public:
   ShootingInterimFilmstrip(ShootingLiveViewContext& context, QWidget* parent);

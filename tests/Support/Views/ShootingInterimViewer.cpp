@@ -1,5 +1,6 @@
-#include "Mac/Workspace/Views/ShootingInterimViewer.hpp"
+#include "tests/Support/Views/ShootingInterimViewer.hpp"
 
+#include <QHideEvent>
 #include <QPainter>
 
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
@@ -25,6 +26,51 @@ ShootingInterimViewer::ShootingInterimViewer(ShootingLiveViewContext& context, Q
         }
         update();
       }));
+  if (const ShootingLiveViewParts* parts = context_.parts()) {
+    player_ = parts->player(context_, this);
+    if (player_ != nullptr) player_->hide();
+  }
+  auto& model = *context_.workspace()->model();
+  shownSelectedID_ = model.selectedPhotoID.value();
+  subscriptions_.push_back(
+      model.selectedPhotoID.subscribe([this](const auto&) { selectedPhotoChanged(); }, {.skipFirst = true}));
+}
+
+void ShootingInterimViewer::selectedPhotoChanged() {
+  auto& model = *context_.workspace()->model();
+  if (model.selectedPhotoID.value() == shownSelectedID_) return;
+  shownSelectedID_ = model.selectedPhotoID.value();
+  if (player_ != nullptr) player_->show(nullptr);
+  openFitted();
+  updatePlayer();
+}
+
+void ShootingInterimViewer::updatePlayer() {
+  if (player_ == nullptr) return;
+  std::optional<ShootingFilmstripItem> item;
+  auto& model = *context_.workspace()->model();
+  if (const auto& id = model.selectedPhotoID.value()) {
+    for (const auto& entry : model.filmstripItems.value()) {
+      if (entry.id == *id) item = entry;
+    }
+  }
+  const bool plays = item && (item->mediaType == ShootingMediaType::video ||
+                              item->mediaType == ShootingMediaType::livePhoto);
+  player_->setVisible(plays);
+  player_->setGeometry(rect());
+  player_->raise();
+  player_->show(plays ? &*item : nullptr);
+}
+
+void ShootingInterimViewer::resizeEvent(QResizeEvent* event) {
+  ShootingViewerPart::resizeEvent(event);
+  if (player_ != nullptr) player_->setGeometry(rect());
+}
+
+void ShootingInterimViewer::hideEvent(QHideEvent* event) {
+  ShootingViewerPart::hideEvent(event);
+  // Leaving the workspace: nothing plays on.
+  if (!event->spontaneous() && player_ != nullptr) player_->show(nullptr);
 }
 
 void ShootingInterimViewer::openFitted() {
