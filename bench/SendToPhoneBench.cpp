@@ -27,6 +27,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Network/TlsConnection.hpp"
 #include "Platform/Network/TlsListener.hpp"
+#include "bench/OurTlsPair.hpp"
 #include "bench/PlainTlsPair.hpp"
 #include "tools/phone/ReceivingPhone.hpp"
 
@@ -129,54 +130,9 @@ void sendThousandSmallFiles(benchmark::State& state) {
   sendFiles(state, sourceFiles().small);
 }
 
-// Our transport alone: one connection, sends of `sendSize` bytes, the receiver's loop as the phone's
-// (one bounded receive at a time, buffers given back).
-struct OurPair {
-  DispatchQueue serverQueue = DispatchQueue::serial("app.kelmora.bench.send-server");
-  DispatchQueue clientQueue = DispatchQueue::serial("app.kelmora.bench.send-client");
-  std::shared_ptr<TlsListener> listener;
-  std::shared_ptr<TlsConnection> server;
-  std::shared_ptr<TlsConnection> client;
-
-  OurPair() {
-    TlsOptions serverOptions;
-    serverOptions.identity = phoneIdentity().der;
-    listener = TlsListener::make(TlsParameters::server(serverOptions).value(), {"127.0.0.1", 0}).value();
-    std::promise<std::shared_ptr<TlsConnection>> accepted;
-    listener->setNewConnectionHandler([&accepted](std::shared_ptr<TlsConnection> connection) {
-      accepted.set_value(std::move(connection));
-    });
-    listener->start(callbacksOn(serverQueue));
-    TlsOptions clientOptions;
-    clientOptions.verifyPeer = [](std::span<const std::uint8_t>) { return true; };
-    client = TlsConnection::makeClient({"127.0.0.1", listener->port()},
-                                       TlsParameters::client(std::move(clientOptions)).value());
-    client->start(callbacksOn(clientQueue));
-    server = accepted.get_future().get();
-    std::promise<void> ready;
-    server->setStateHandler([&ready](const ConnectionState& state) {
-      if (state.kind == ConnectionState::Kind::ready) ready.set_value();
-    });
-    server->start(callbacksOn(serverQueue));
-    ready.get_future().wait();
-    server->setStateHandler(nullptr);
-  }
-
-  void receive(std::size_t left, std::promise<void>& done) {
-    server->receive(1, chunkSize, [this, left, &done](std::vector<std::uint8_t> content, bool, auto error) {
-      const std::size_t count = content.size();
-      server->recycle(std::move(content));
-      if (error || count >= left) {
-        done.set_value();
-        return;
-      }
-      receive(left - count, done);
-    });
-  }
-};
-
-OurPair& ourPair() {
-  static OurPair pair;
+// Our transport alone: one connection, sends of `sendSize` bytes, received as the phone receives.
+bench::OurTlsPair& ourPair() {
+  static bench::OurTlsPair pair(phoneIdentity().der, "app.kelmora.bench.send", chunkSize);
   return pair;
 }
 

@@ -17,6 +17,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Network/TlsConnection.hpp"
 #include "Platform/Network/TlsListener.hpp"
+#include "bench/OurTlsPair.hpp"
 #include "bench/PlainTlsPair.hpp"
 
 namespace {
@@ -39,53 +40,8 @@ std::vector<std::uint8_t> payload() {
 }
 
 // Our pair: both ends run their callbacks on serial queues, as the link does.
-struct OurPair {
-  DispatchQueue serverQueue = DispatchQueue::serial("app.kelmora.bench.server");
-  DispatchQueue clientQueue = DispatchQueue::serial("app.kelmora.bench.client");
-  std::shared_ptr<TlsListener> listener;
-  std::shared_ptr<TlsConnection> server;
-  std::shared_ptr<TlsConnection> client;
-
-  OurPair() {
-    TlsOptions serverOptions;
-    serverOptions.identity = identity().der;
-    listener = TlsListener::make(TlsParameters::server(serverOptions).value(), {"127.0.0.1", 0}).value();
-    std::promise<std::shared_ptr<TlsConnection>> accepted;
-    listener->setNewConnectionHandler([&accepted](std::shared_ptr<TlsConnection> connection) {
-      accepted.set_value(std::move(connection));
-    });
-    listener->start(callbacksOn(serverQueue));
-    TlsOptions clientOptions;
-    clientOptions.verifyPeer = [](std::span<const std::uint8_t>) { return true; };
-    client = TlsConnection::makeClient({"127.0.0.1", listener->port()},
-                                       TlsParameters::client(std::move(clientOptions)).value());
-    client->start(callbacksOn(clientQueue));
-    server = accepted.get_future().get();
-    std::promise<void> ready;
-    server->setStateHandler([&ready](const ConnectionState& state) {
-      if (state.kind == ConnectionState::Kind::ready) ready.set_value();
-    });
-    server->start(callbacksOn(serverQueue));
-    ready.get_future().wait();
-    server->setStateHandler(nullptr);
-  }
-
-  // Receives until `left` bytes arrived, one receive at a time like the link's loop, then signals.
-  void receive(std::size_t left, std::promise<void>& done) {
-    server->receive(1, sendSize, [this, left, &done](std::vector<std::uint8_t> content, bool, auto error) {
-      const std::size_t count = content.size();
-      server->recycle(std::move(content));
-      if (error || count >= left) {
-        done.set_value();
-        return;
-      }
-      receive(left - count, done);
-    });
-  }
-};
-
 void ourTransport(benchmark::State& state) {
-  static OurPair pair;
+  static bench::OurTlsPair pair(identity().der, "app.kelmora.bench", sendSize);
   const auto bytes = payload();
   for (auto _ : state) {
     state.PauseTiming();
