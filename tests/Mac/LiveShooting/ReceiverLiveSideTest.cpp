@@ -158,8 +158,14 @@ TEST(ReceiverLiveSide, ADeletedShootingTakesThePhonesCaptureRecordsWithIt) {
 
   app.live().coordinator().endSession();
   app.live().shootingActions().deleteLiveShooting(app.shootingID);
-  ASSERT_TRUE(MainQueue::runUntil([&] { return app.adapter->liveHistory().empty(); }, 10s));
-  EXPECT_TRUE(app.live().coordinator().activeAttributes(app.shootingID).empty());
+  // The listing may hear of the removal (the store's own change) before the main queue runs the end of the
+  // deletion, which forgets the phones' records: wait for both.
+  ASSERT_TRUE(MainQueue::runUntil(
+      [&] {
+        return app.adapter->liveHistory().empty() &&
+               app.live().coordinator().activeAttributes(app.shootingID).empty();
+      },
+      10s));
   EXPECT_FALSE(fs::exists(app.library / "Shootings" / app.shootingID.string()));
   auto announcements = announcementsSoFar(*phone);
   ASSERT_FALSE(announcements.empty());
