@@ -336,6 +336,13 @@ TEST(SaveToFolderEndToEndCrash, AKilledComputerKeepsEveryAnsweredFileWholeOnceAn
   }
   EXPECT_EQ(run.stop(), 0);
   checkDisk("after the last run");
+  // The history as the next start reads it: the record of a file whose answer left just before the quit
+  // may be only in the journal (synced before the answer), which a start puts back.
+  {
+    HostRun next(log, {});
+    ASSERT_TRUE(next.ready());
+    EXPECT_EQ(next.stop(), 0);
+  }
   for (const auto& f : files) EXPECT_TRUE(f.savedPath) << f.header.assetID;
 
   // Every answered file is in the received history on disk, once.
