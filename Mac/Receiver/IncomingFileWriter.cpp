@@ -97,19 +97,10 @@ std::string numberedName(const std::string& name, int index) {
 }
 
 std::int64_t highestPrefixSequence(int folderFd, const std::string& prefix) {
-  const int listing = ::dup(folderFd);
-  if (listing < 0) return 0;
-  DIR* dir = ::fdopendir(listing);
-  if (dir == nullptr) {
-    ::close(listing);
-    return 0;
-  }
-  ::rewinddir(dir);
   std::int64_t highest = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (const auto n = PrefixSequence::sequence(entry->d_name, prefix)) highest = std::max(highest, *n);
-  }
-  ::closedir(dir);
+  IncomingPartialFiles::forEachEntryName(folderFd, [&](const char* name) {
+    if (const auto n = PrefixSequence::sequence(name, prefix)) highest = std::max(highest, *n);
+  });
   return highest;
 }
 

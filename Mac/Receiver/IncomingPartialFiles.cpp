@@ -89,25 +89,29 @@ bool isPartialName(std::string_view name) noexcept {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-std::size_t removeLeftBehind(int folderFd, const fs::path& folder) {
+void forEachEntryName(int folderFd, const std::function<void(const char* name)>& visit) {
   const int listing = ::dup(folderFd);
-  if (listing < 0) return 0;
+  if (listing < 0) return;
   DIR* dir = ::fdopendir(listing);
   if (dir == nullptr) {
     ::close(listing);
-    return 0;
+    return;
   }
   ::rewinddir(dir);
+  while (const dirent* entry = ::readdir(dir)) visit(entry->d_name);
+  ::closedir(dir);
+}
+
+std::size_t removeLeftBehind(int folderFd, const fs::path& folder) {
   std::vector<std::string> stale;
   const uid_t owner = ::geteuid();
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!isPartialName(entry->d_name)) continue;
+  forEachEntryName(folderFd, [&](const char* name) {
+    if (!isPartialName(name)) return;
     struct stat info {};
-    if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return;
     if (S_ISREG(info.st_mode) && info.st_uid == owner && modifiedBeforeThisProcess(info))
-      stale.emplace_back(entry->d_name);
-  }
-  ::closedir(dir);
+      stale.emplace_back(name);
+  });
   std::size_t removed = 0;
   for (const std::string& name : stale) {
     if (FileSystemFaults::check(FileOperation::unlink, folder / name) != 0) continue;

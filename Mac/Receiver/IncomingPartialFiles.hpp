@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ inline constexpr std::string_view prefix = ".kelmora-partial-";
 
 // The partial name of `finalName`.
 std::string partialName(std::string_view finalName);
+
+// Calls `visit` with the name of each entry of the folder open at `folderFd` ("." and ".." included),
+// through a descriptor of its own so `folderFd` stays open and its position untouched. Nothing when the
+// folder cannot be listed.
+void forEachEntryName(int folderFd, const std::function<void(const char* name)>& visit);
 // Whether `name` has the partial name form.
 bool isPartialName(std::string_view name) noexcept;
 
