@@ -3,7 +3,8 @@
 // The fair ceiling of a TLS link in the benches: a plain blocking OpenSSL client and server over a
 // loopback TCP connection in this process, TLS 1.3 with OpenSSL's default suites (what our transport
 // negotiates too), the key and certificate of a bench identity, one thread reading on the server side
-// while the caller writes. No queues, no callbacks, no copies out of the read buffer.
+// while the caller writes. No queues, no callbacks, no copies out of the read buffer. Given a sink, the
+// reader fills its 1 MiB buffer before handing it on, so a sink that writes files writes 1 MiB blocks.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,7 +17,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <semaphore>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -58,9 +61,14 @@ struct BenchIdentity {
 };
 
 // One connected pair. `transfer` writes `total` bytes from `bytes` in writes of `bytes.size()` and
-// returns once the server side has read them all. Not thread-safe; one transfer at a time.
+// returns once the server side has read them all (and handed them to the sink, when there is one). Not
+// thread-safe; one transfer at a time.
 class PlainTlsPair {
  public:
+  // Takes each full read buffer (the last of a transfer may be shorter) on the reading thread; false
+  // counts as bytes lost.
+  using Sink = std::function<bool(std::span<const unsigned char>)>;
+
   explicit PlainTlsPair(const BenchIdentity& server) {
     for (SSL_CTX* context : {serverContext_, clientContext_}) {
       SSL_CTX_set_min_proto_version(context, TLS1_3_VERSION);
@@ -118,8 +126,9 @@ class PlainTlsPair {
     return std::string(SSL_get_version(clientSsl_)) + " " + SSL_get_cipher_name(clientSsl_);
   }
 
-  bool transfer(const std::vector<std::uint8_t>& bytes, std::size_t total) {
+  bool transfer(const std::vector<std::uint8_t>& bytes, std::size_t total, Sink sink = {}) {
     left_ = total;
+    sink_ = std::move(sink);
     start_.release();
     bool wrote = true;
     for (std::size_t sent = 0; sent < total && wrote;) {
@@ -138,13 +147,22 @@ class PlainTlsPair {
       start_.acquire();
       if (stopping_) return;
       std::size_t left = left_;
-      while (left > 0) {
-        const int count =
-            SSL_read(serverSsl_, buffer.data(), static_cast<int>(std::min(left, buffer.size())));
-        if (count <= 0) break;
-        left -= static_cast<std::size_t>(count);
+      bool sunk = true;
+      while (left > 0 && sunk) {
+        // Without a sink each read counts as it comes, as a reader that throws the bytes away would.
+        const std::size_t block = sink_ ? std::min(left, buffer.size()) : 1;
+        std::size_t filled = 0;
+        while (filled < block) {
+          const int count = SSL_read(serverSsl_, buffer.data() + filled,
+                                     static_cast<int>(std::min(left, buffer.size()) - filled));
+          if (count <= 0) break;
+          filled += static_cast<std::size_t>(count);
+        }
+        if (filled == 0) break;
+        left -= filled;
+        if (sink_) sunk = sink_(std::span<const unsigned char>(buffer.data(), filled));
       }
-      readAll_ = left == 0;
+      readAll_ = left == 0 && sunk;
       finished_.release();
     }
   }
@@ -159,6 +177,7 @@ class PlainTlsPair {
   std::binary_semaphore start_{0};
   std::binary_semaphore finished_{0};
   std::size_t left_ = 0;  // handed to the reader through the semaphore
+  Sink sink_;             // the same
   bool readAll_ = false;  // handed back the same way
   bool stopping_ = false;
 };

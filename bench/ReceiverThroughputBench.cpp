@@ -1,18 +1,23 @@
 // How fast the receiver takes files from phones over TLS 1.3 on loopback into a folder: one phone and
 // eight phones sending 1 GiB in 8 MiB and in 64 MiB files to the real receiver (pairing, headers, chunks,
 // the file writer with its fsync of each file and its folder, the history journal, acknowledgements).
+// The phones run in this process, so ours pays for both ends of every link.
 //
 // Each figure stands beside the same work without the receiver, measured in the same run on the same
 // processors (pin the program with taskset; the processor count it may use is printed):
-// - eight phones beside eight writer threads in this process, each writing its share of the same bytes
-//   in 1 MiB writes and syncing each file and its folder (the receiver's durability); eight phones
-//   write eight files at once, so one writer would be no ceiling for them;
-// - one phone beside the smaller of one such writer and one TLS link alone: a plain blocking OpenSSL
-//   pair over loopback in this process, the same TLS 1.3 suite and a P-256 key as the receiver's, the
-//   same 1 GiB in the phone's 1 MiB writes. One phone cannot go faster than its link or its disk.
-// Targets: eight phones >= 0.8 of eight writers; one phone >= 0.9 of min(link, one writer).
+// - eight phones beside eight plain TLS links feeding eight writer threads: each link a blocking
+//   OpenSSL pair over loopback in this process (the same TLS 1.3 suite, a P-256 key, the phone's 1 MiB
+//   writes), its reading thread writing what it reads to files of the same size in 1 MiB writes and
+//   syncing each file and its folder (the receiver's durability). Both ends of the links are in this
+//   process, as the phones are. Eight disk-only writers are printed beside it, for the disk's share;
+// - one phone beside the smaller of one disk-only writer and one TLS link alone (the same pair, its
+//   bytes thrown away): one phone cannot go faster than its link or its disk. One link feeding one
+//   writer is printed beside it.
+// Every figure carries the processor time the process spent per GiB (user and system, every thread).
+// Targets: eight phones >= 0.8 of eight links feeding writers; one phone >= 0.9 of min(link, one writer).
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -22,6 +27,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -160,13 +167,40 @@ struct ReceiverRig {
   }
 };
 
+// Processor time of the whole process so far (every thread, user and system), in seconds.
+double processSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Adds the processor time of the timed part of each iteration; reports it per GiB moved.
+class ProcessorTime {
+ public:
+  void begin() { startedAt_ = processSeconds(); }
+  void end() { spent_ += processSeconds() - startedAt_; }
+  void report(benchmark::State& state) const {
+    const double gib = static_cast<double>(state.iterations()) * static_cast<double>(totalBytes) / (1u << 30);
+    if (gib > 0) state.counters["cpu_s_per_GiB"] = spent_ / gib;
+  }
+
+ private:
+  double startedAt_ = 0;
+  double spent_ = 0;
+};
+
 std::size_t iterationCounter = 0;  // names each pass's files apart, so none passes for a resend
 
 void receiver(benchmark::State& state, std::size_t phoneCount, std::size_t size) {
   ReceiverRig rig(phoneCount);
   const std::filesystem::path folder = *rig.service->effectiveSaveDirectory;
+  ProcessorTime processor;
   for (auto _ : state) {
-    if (!rig.sendAll(size, std::to_string(++iterationCounter))) {
+    processor.begin();
+    const bool sent = rig.sendAll(size, std::to_string(++iterationCounter));
+    processor.end();
+    if (!sent) {
       state.SkipWithError("files were not acknowledged");
       break;
     }
@@ -174,6 +208,7 @@ void receiver(benchmark::State& state, std::size_t phoneCount, std::size_t size)
     emptyFolder(folder);
     state.ResumeTiming();
   }
+  processor.report(state);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes));
 }
 
@@ -199,7 +234,9 @@ void fsyncWriters(benchmark::State& state, std::size_t writerCount, std::size_t 
   const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const std::vector<std::uint8_t>& bytes = fileBytes(size);
   const std::size_t perWriter = totalBytes / size / writerCount;
+  ProcessorTime processor;
   for (auto _ : state) {
+    processor.begin();
     std::atomic<bool> failed = false;
     std::vector<std::thread> writers;
     for (std::size_t w = 0; w < writerCount; ++w) {
@@ -211,6 +248,7 @@ void fsyncWriters(benchmark::State& state, std::size_t writerCount, std::size_t 
       });
     }
     for (auto& writer : writers) writer.join();
+    processor.end();
     if (failed) {
       state.SkipWithError("a durable write failed");
       break;
@@ -220,6 +258,7 @@ void fsyncWriters(benchmark::State& state, std::size_t writerCount, std::size_t 
     state.ResumeTiming();
   }
   ::close(folderFd);
+  processor.report(state);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes));
 }
 
@@ -233,12 +272,102 @@ void tlsLink(benchmark::State& state) {
   bench::PlainTlsPair pair(identity);
   linkSuite() = pair.negotiated();
   const std::vector<std::uint8_t> chunk(fileBytes().begin(), fileBytes().begin() + (1 << 20));
+  ProcessorTime processor;
   for (auto _ : state) {
-    if (!pair.transfer(chunk, totalBytes)) {
+    processor.begin();
+    const bool moved = pair.transfer(chunk, totalBytes);
+    processor.end();
+    if (!moved) {
       state.SkipWithError("the plain pair lost bytes");
       break;
     }
   }
+  processor.report(state);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes));
+}
+
+// The reading end of one plain link as a writer: the bytes cut into files of `size`, each written in
+// the blocks it comes in, synced, closed and its folder synced before the next file begins.
+class DurableFiles {
+ public:
+  DurableFiles(std::filesystem::path folder, int folderFd, std::size_t size, std::string stem)
+      : folder_(std::move(folder)), folderFd_(folderFd), size_(size), stem_(std::move(stem)) {}
+  ~DurableFiles() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool take(std::span<const unsigned char> block) {
+    while (!block.empty()) {
+      if (fd_ < 0) {
+        const auto path = folder_ / (stem_ + "_" + std::to_string(next_++) + ".HEIC");
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd_ < 0) return false;
+        written_ = 0;
+      }
+      const std::size_t count = std::min(block.size(), size_ - written_);
+      for (std::size_t done = 0; done < count;) {
+        const auto n = ::write(fd_, block.data() + done, count - done);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+      }
+      written_ += count;
+      block = block.subspan(count);
+      if (written_ == size_) {
+        const bool synced = ::fsync(fd_) == 0;
+        const bool closed = ::close(fd_) == 0;
+        fd_ = -1;
+        if (!synced || !closed || ::fsync(folderFd_) != 0) return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::filesystem::path folder_;
+  int folderFd_;
+  std::size_t size_;
+  std::string stem_;
+  std::size_t next_ = 0;
+  int fd_ = -1;
+  std::size_t written_ = 0;
+};
+
+// `count` plain links at once, each sending its share of 1 GiB in 1 MiB writes to a reader that
+// writes them durably in files of `size`: the receiver's work without the receiver.
+void tlsWriters(benchmark::State& state, std::size_t count, std::size_t size) {
+  static const bench::BenchIdentity identity = bench::BenchIdentity::make("Bench computer");
+  Sandbox sandbox;
+  const auto folder = sandbox.root / "plain";
+  std::filesystem::create_directories(folder);
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::vector<std::unique_ptr<bench::PlainTlsPair>> pairs;
+  for (std::size_t i = 0; i < count; ++i) pairs.push_back(std::make_unique<bench::PlainTlsPair>(identity));
+  const std::vector<std::uint8_t> chunk(fileBytes().begin(), fileBytes().begin() + (1 << 20));
+  const std::size_t perLink = totalBytes / size / count * size;
+  ProcessorTime processor;
+  for (auto _ : state) {
+    const std::string pass = std::to_string(++iterationCounter);
+    processor.begin();
+    std::atomic<bool> failed = false;
+    std::vector<std::thread> senders;
+    for (std::size_t i = 0; i < count; ++i) {
+      senders.emplace_back([&, i] {
+        DurableFiles files(folder, folderFd, size, "IMG_" + pass + "_" + std::to_string(i));
+        if (!pairs[i]->transfer(chunk, perLink, [&](auto block) { return files.take(block); })) failed = true;
+      });
+    }
+    for (auto& sender : senders) sender.join();
+    processor.end();
+    if (failed) {
+      state.SkipWithError("a link or a durable write failed");
+      break;
+    }
+    state.PauseTiming();
+    emptyFolder(folder);
+    state.ResumeTiming();
+  }
+  ::close(folderFd);
+  processor.report(state);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes));
 }
 
@@ -248,10 +377,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
       if (run.error_occurred) continue;
-      const auto found = run.counters.find("bytes_per_second");
       const auto name = run.benchmark_name();
-      if (found != run.counters.end())
-        speeds_[name.substr(0, name.find("/iterations"))] = found->second.value / 1e6;
+      const std::string key = name.substr(0, name.find("/iterations"));
+      if (const auto found = run.counters.find("bytes_per_second"); found != run.counters.end())
+        speeds_[key] = found->second.value / 1e6;
+      if (const auto found = run.counters.find("cpu_s_per_GiB"); found != run.counters.end())
+        processor_[key] = found->second.value;
     }
   }
   void Finalize() override {
@@ -260,33 +391,42 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto found = speeds_.find(name);
       return found == speeds_.end() ? 0.0 : found->second;
     };
+    auto cpu = [&](const std::string& name) {
+      const auto found = processor_.find(name);
+      return found == processor_.end() ? 0.0 : found->second;
+    };
     auto ratio = [](double ours, double anchor) { return anchor > 0 ? ours / anchor : 0.0; };
-    std::printf("\nprocessors %u; TLS link anchor: %s\n", ProcessInfo::activeProcessorCount(),
-                linkSuite().c_str());
+    std::printf("\nprocessors %u; TLS link anchor: %s; processor-s per GiB in [ ]\n",
+                ProcessInfo::activeProcessorCount(), linkSuite().c_str());
     for (const std::size_t mib : {fileSize >> 20, largeFileSize >> 20}) {
       const std::string size = std::to_string(mib);
-      const double eight = speed("receiver/8/" + size);
-      const double writers = speed("fsyncWriters/8/" + size);
+      const std::string eight = "receiver/8/" + size;
+      const std::string links = "tlsWriters/8/" + size;
+      const std::string writers = "fsyncWriters/8/" + size;
       std::printf(
-          "8 phones, %s MiB files: %.0f MB/s; 8 fsync'd writers %.0f MB/s; ratio %.2f (target >= 0.80)\n",
-          size.c_str(), eight, writers, ratio(eight, writers));
-      const double one = speed("receiver/1/" + size);
-      const double writer = speed("fsyncWriters/1/" + size);
-      const double link = speed("tlsLink");
-      const double ceiling = std::min(writer, link);
+          "8 phones, %s MiB files: %.0f MB/s [%.2f]; 8 TLS links feeding fsync'd writers %.0f MB/s [%.2f]; "
+          "ratio %.2f (target >= 0.80); 8 fsync'd writers alone %.0f MB/s [%.2f]\n",
+          size.c_str(), speed(eight), cpu(eight), speed(links), cpu(links), ratio(speed(eight), speed(links)),
+          speed(writers), cpu(writers));
+      const std::string one = "receiver/1/" + size;
+      const std::string writer = "fsyncWriters/1/" + size;
+      const std::string link = "tlsLink";
+      const std::string linkWriter = "tlsWriters/1/" + size;
+      const double ceiling = std::min(speed(writer), speed(link));
       std::printf(
-          "1 phone, %s MiB files: %.0f MB/s; min(TLS link %.0f, 1 fsync'd writer %.0f) = %.0f MB/s; ratio "
-          "%.2f "
-          "(target >= 0.90)\n",
-          size.c_str(), one, link, writer, ceiling, ratio(one, ceiling));
+          "1 phone, %s MiB files: %.0f MB/s [%.2f]; min(TLS link %.0f [%.2f], 1 fsync'd writer %.0f [%.2f]) = "
+          "%.0f MB/s; ratio %.2f (target >= 0.90); 1 TLS link feeding 1 writer %.0f MB/s [%.2f], ratio %.2f\n",
+          size.c_str(), speed(one), cpu(one), speed(link), cpu(link), speed(writer), cpu(writer), ceiling,
+          ratio(speed(one), ceiling), speed(linkWriter), cpu(linkWriter), ratio(speed(one), speed(linkWriter)));
     }
   }
 
  private:
   std::map<std::string, double> speeds_;
+  std::map<std::string, double> processor_;
 };
 
-// Ours and its anchor alternate, so a change in the machine's load between them shows in both.
+// Ours and its anchors alternate, so a change in the machine's load between them shows in all.
 void registerAll() {
   auto add = [](const std::string& name, auto run) {
     benchmark::RegisterBenchmark(name.c_str(), run)
@@ -301,6 +441,8 @@ void registerAll() {
       const std::string n = std::to_string(count);
       add("receiver/" + n + "/" + mib,
           [count, size](benchmark::State& state) { receiver(state, count, size); });
+      add("tlsWriters/" + n + "/" + mib,
+          [count, size](benchmark::State& state) { tlsWriters(state, count, size); });
       add("fsyncWriters/" + n + "/" + mib,
           [count, size](benchmark::State& state) { fsyncWriters(state, count, size); });
     }
