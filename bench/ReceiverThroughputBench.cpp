@@ -414,10 +414,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string linkWriter = "tlsWriters/1/" + size;
       const double ceiling = std::min(speed(writer), speed(link));
       std::printf(
-          "1 phone, %s MiB files: %.0f MB/s [%.2f]; min(TLS link %.0f [%.2f], 1 fsync'd writer %.0f [%.2f]) = "
-          "%.0f MB/s; ratio %.2f (target >= 0.90); 1 TLS link feeding 1 writer %.0f MB/s [%.2f], ratio %.2f\n",
+          "1 phone, %s MiB files: %.0f MB/s [%.2f]; min(TLS link %.0f [%.2f], 1 fsync'd writer %.0f [%.2f]) "
+          "= "
+          "%.0f MB/s; ratio %.2f (target >= 0.90); 1 TLS link feeding 1 writer %.0f MB/s [%.2f], ratio "
+          "%.2f\n",
           size.c_str(), speed(one), cpu(one), speed(link), cpu(link), speed(writer), cpu(writer), ceiling,
-          ratio(speed(one), ceiling), speed(linkWriter), cpu(linkWriter), ratio(speed(one), speed(linkWriter)));
+          ratio(speed(one), ceiling), speed(linkWriter), cpu(linkWriter),
+          ratio(speed(one), speed(linkWriter)));
     }
   }
 
