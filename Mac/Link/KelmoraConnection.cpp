@@ -54,6 +54,14 @@ void KelmoraConnection::attach(std::shared_ptr<TlsConnection> transport, StateHa
   if (!transport) {
     return;
   }
+  // Whole frames from the transport: a chunk is then written from where it was decrypted, never
+  // collected from the pieces of two reads first.
+  transport->setMessageLength(4, [](std::span<const std::uint8_t> prefix) -> std::optional<std::size_t> {
+    const std::uint32_t length = (std::uint32_t{prefix[0]} << 24) | (std::uint32_t{prefix[1]} << 16) |
+                                 (std::uint32_t{prefix[2]} << 8) | std::uint32_t{prefix[3]};
+    if (length == 0 || length > FrameCodec::maxFrameSize) return std::nullopt;  // the parser fails it
+    return std::size_t{4} + length;
+  });
   std::weak_ptr<KelmoraConnection> weak = weak_from_this();
   transport->setStateHandler([weak, generation](const ConnectionState& state) {
     if (auto self = weak.lock()) {

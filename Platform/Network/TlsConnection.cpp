@@ -31,6 +31,7 @@ constexpr std::size_t readAheadLimit = 1 << 20;
 constexpr std::size_t moveOutMinimum = 64 * 1024;
 // What one recv may take: many TLS records, so a busy stream costs few system calls.
 constexpr std::size_t socketInputSize = 256 * 1024;
+constexpr std::size_t largestMessagePrefix = 16;
 
 std::optional<std::vector<std::uint8_t>> peerCertificateOf(SSL* ssl) {
   X509* certificate = SSL_get1_peer_certificate(ssl);
@@ -219,6 +220,26 @@ void TlsConnection::Impl::setStateHandler(StateHandler handler) {
   stateHandler = std::move(handler);
 }
 
+void TlsConnection::Impl::setMessageLength(std::size_t prefixBytes, MessageLength length) {
+  if (prefixBytes == 0 || prefixBytes > largestMessagePrefix || !length) {
+    return;
+  }
+  {
+    std::lock_guard lock(mutex);
+    if (started) {
+      return;
+    }
+  }
+  // Posted before the start's own work, so the first byte read already counts.
+  asio::post(strand, [self = shared_from_this(), prefixBytes, length = std::move(length)]() mutable {
+    if (self->phase != Kind::setup) {
+      return;
+    }
+    self->messagePrefix = prefixBytes;
+    self->messageLength = std::move(length);
+  });
+}
+
 void TlsConnection::Impl::start(CallbackExecutor newExecutor) {
   {
     std::lock_guard lock(mutex);
@@ -338,7 +359,10 @@ void TlsConnection::Impl::drive() {
     writeAvailable();
     // A receive taken out of a full inbox makes room: read on at once rather than after a wake-up.
     for (int round = 0; round < 2 && phase == Kind::ready && !closed; ++round) {
-      readAvailable();
+      // A message that ended while a receive waits goes out before the next one is read.
+      while (readAvailable()) {
+        pumpReceives();
+      }
       pumpReceives();
     }
   }
@@ -478,13 +502,61 @@ std::size_t TlsConnection::Impl::readLimit() const {
   return std::max(readAheadLimit, receives.front().maximum);
 }
 
-void TlsConnection::Impl::readAvailable() {
+std::size_t TlsConnection::Impl::toMessageEnd() const {
+  if (!messageLength) {
+    return SIZE_MAX;
+  }
+  return prefixFill < messagePrefix ? messagePrefix - prefixFill : messageLeft;
+}
+
+bool TlsConnection::Impl::noteRead(const std::uint8_t* data, std::size_t count) {
+  if (!messageLength || count == 0) {
+    return false;
+  }
+  if (prefixFill < messagePrefix) {
+    std::memcpy(prefix.data() + prefixFill, data, count);  // never past the prefix: see toMessageEnd
+    prefixFill += count;
+    if (prefixFill < messagePrefix) {
+      return false;
+    }
+    const auto size = messageLength(std::span<const std::uint8_t>(prefix.data(), messagePrefix));
+    if (!size || *size < messagePrefix) {
+      messageLength = nullptr;  // no boundaries any more: the rest goes out as it comes
+      return false;
+    }
+    messageSize = *size;
+    messageLeft = *size - messagePrefix;
+  } else {
+    messageLeft -= count;
+  }
+  if (messageLeft > 0) {
+    return false;
+  }
+  prefixFill = 0;
+  messageSize = 0;
+  return true;
+}
+
+std::size_t TlsConnection::Impl::deliverable() const {
+  const std::size_t available = inboxFill - inboxHead;
+  if (!messageLength || atEnd || streamError) {
+    return available;
+  }
+  const std::size_t whole = wholeEnd > inboxHead ? wholeEnd - inboxHead : 0;
+  // A message larger than the read-ahead never lies whole in the inbox: it goes out in pieces.
+  if (whole == 0 && messageSize > readLimit()) {
+    return available;
+  }
+  return whole;
+}
+
+bool TlsConnection::Impl::readAvailable() {
   readWaits = Wait::nothing;
   while (phase == Kind::ready && !closed && !atEnd && !streamError) {
     const std::size_t limit = readLimit();
     const std::size_t held = inboxFill - inboxHead;
     if (held >= limit) {
-      return;  // full: the next receive makes room
+      return false;  // full: the next receive makes room
     }
     if (inbox.size() - inboxFill < limit - held) {
       // Too little room at the end: move what is held to the front of a buffer of `limit` bytes.
@@ -496,47 +568,67 @@ void TlsConnection::Impl::readAvailable() {
         if (held > 0) std::memcpy(larger.data(), inbox.data() + inboxHead, held);
         inbox = std::move(larger);
       }
+      wholeEnd = wholeEnd > inboxHead ? wholeEnd - inboxHead : 0;
       inboxHead = 0;
       inboxFill = held;
     }
-    const std::size_t room = std::min(inbox.size() - inboxFill, limit - held);
+    // Never past the end of a message: the next one starts a buffer of its own once this one goes out.
+    const std::size_t room = std::min({inbox.size() - inboxFill, limit - held, toMessageEnd()});
     std::size_t count = 0;
     const Outcome outcome = callSsl(
         ssl, [this, room, &count] { return SSL_read_ex(ssl, inbox.data() + inboxFill, room, &count); });
     switch (outcome.kind) {
-      case Outcome::Kind::done:
+      case Outcome::Kind::done: {
+        const bool ended = noteRead(inbox.data() + inboxFill, count);
         inboxFill += count;
+        if (ended) {
+          wholeEnd = inboxFill;
+          if (!receives.empty()) {
+            return true;
+          }
+        }
         break;
+      }
       case Outcome::Kind::wait:
         readWaits = outcome.wait;
-        return;
+        return false;
       case Outcome::Kind::end:
         atEnd = true;
-        return;
+        return false;
       case Outcome::Kind::failed:
         fail(ConnectionState::failed(*outcome.error));
-        return;
+        return false;
     }
   }
+  return false;
 }
 
 void TlsConnection::Impl::pumpReceives() {
   while (!receives.empty()) {
     auto& front = receives.front();
     const std::size_t available = inboxFill - inboxHead;
-    const bool satisfied = available >= front.minimum;
+    const std::size_t ready = deliverable();
+    const bool satisfied = ready >= front.minimum;
     if (!satisfied && !atEnd && !streamError) {
       break;
     }
-    const std::size_t take = std::min(available, front.maximum);
+    const std::size_t take = std::min(ready, front.maximum);
+    const std::size_t rest = available - take;
     std::vector<std::uint8_t> content;
-    if (take >= moveOutMinimum && inboxHead == 0 && take == available) {
-      // The whole inbox goes to the owner as it is; the next read starts a new one. Small receives
-      // are copied instead, so a quiet connection keeps one buffer.
+    if (take >= moveOutMinimum && inboxHead == 0 && rest <= take) {
+      // The inbox goes to the owner as it is, and the next read starts a new one with the start of a
+      // message cut by the last read, if any: the smaller part is the one copied. Small receives are
+      // copied instead, so a quiet connection keeps one buffer.
+      std::vector<std::uint8_t> next;
+      if (rest > 0) {
+        next = takeBuffer(std::max(readLimit(), rest));
+        std::memcpy(next.data(), inbox.data() + take, rest);
+      }
       content = std::move(inbox);
       content.resize(take);
-      inbox = {};
-      inboxFill = 0;
+      inbox = std::move(next);
+      inboxFill = rest;
+      wholeEnd = wholeEnd > take ? wholeEnd - take : 0;
     } else if (take > 0) {
       content.assign(inbox.begin() + static_cast<std::ptrdiff_t>(inboxHead),
                      inbox.begin() + static_cast<std::ptrdiff_t>(inboxHead + take));
@@ -545,6 +637,7 @@ void TlsConnection::Impl::pumpReceives() {
     if (inboxHead == inboxFill) {
       inboxHead = 0;
       inboxFill = 0;
+      wholeEnd = 0;
     }
     const bool complete = atEnd && inboxFill == inboxHead;
     std::optional<NetworkError> error = satisfied ? std::nullopt : streamError;
@@ -768,6 +861,10 @@ void TlsConnection::setStateHandler(StateHandler handler) {
 
 void TlsConnection::start(CallbackExecutor executor) {
   impl_->start(std::move(executor));
+}
+
+void TlsConnection::setMessageLength(std::size_t prefixBytes, MessageLength length) {
+  impl_->setMessageLength(prefixBytes, std::move(length));
 }
 
 void TlsConnection::restart() {

@@ -35,6 +35,9 @@ class TlsConnection {
   // completes at once with empty content and `isComplete` set.
   using ReceiveCompletion = std::function<void(std::vector<std::uint8_t> content, bool isComplete,
                                                std::optional<NetworkError> error)>;
+  // The whole size of a message of the owner's (its prefix included), told from its first bytes; nothing
+  // when the stream has no boundaries the owner can name any more.
+  using MessageLength = std::function<std::optional<std::size_t>(std::span<const std::uint8_t> prefix)>;
   // Called once the bytes were handed to the kernel, or with the error that prevented it.
   using SendCompletion = std::function<void(std::optional<NetworkError> error)>;
 
@@ -52,6 +55,14 @@ class TlsConnection {
   // Connects (client) or shakes hands (accepted connection); reports `preparing`, then `ready` or
   // `waiting`/`failed`. Only the first call has an effect.
   void start(CallbackExecutor executor);
+
+  // Where the owner's messages end: `length` is told the first `prefixBytes` (at most 16) of each
+  // message. Reads then stop at the end of a message, and a receive hands out whole messages only (as
+  // many as lie in the inbox), so that the owner can use each message where it lies instead of
+  // collecting its pieces. A message that could never lie whole in the read-ahead, the rest of the
+  // stream at its end or error, and everything after `length` answered nothing go out as they come.
+  // Before `start`; a later call has no effect.
+  void setMessageLength(std::size_t prefixBytes, MessageLength length);
 
   // Retries a client connection that is `waiting`; no effect in any other state.
   void restart();

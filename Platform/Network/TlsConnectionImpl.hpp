@@ -10,6 +10,7 @@
 
 #include <openssl/ssl.h>
 
+#include <array>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
@@ -31,6 +32,7 @@ struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
   ~Impl();
 
   void setStateHandler(StateHandler handler);
+  void setMessageLength(std::size_t prefixBytes, MessageLength length);
   void start(CallbackExecutor executor);
   void restart();
   void receive(std::size_t minimum, std::size_t maximum, ReceiveCompletion completion);
@@ -63,7 +65,16 @@ struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
   void stepHandshake();
   void becomeReady();
   void writeAvailable();
-  void readAvailable();
+  // True when it stopped at the end of a message for a waiting receive; false once the socket, the
+  // read-ahead or the stream stops it.
+  bool readAvailable();
+  // Takes `count` bytes just read into the inbox at `data` into the message boundaries; true when they
+  // ended a message.
+  bool noteRead(const std::uint8_t* data, std::size_t count);
+  // How much the next read may take without passing the end of the message in progress.
+  std::size_t toMessageEnd() const;
+  // Of the bytes held, those that may go out now: whole messages only while boundaries are known.
+  std::size_t deliverable() const;
   void pumpReceives();
   void awaitSocket();
   void fail(ConnectionState state);
@@ -114,6 +125,16 @@ struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
   std::size_t inboxHead = 0;
   std::size_t inboxFill = 0;
   std::size_t readAheadHint;  // the largest receive asked for lately
+  // The owner's message boundaries, while it names them: the message in progress has `prefixFill` of
+  // its `messagePrefix` first bytes in `prefix`; once they are all in, `messageSize` is its size and
+  // `messageLeft` what is still to be read of it. Whole messages in the inbox end at `wholeEnd`.
+  MessageLength messageLength;
+  std::size_t messagePrefix = 0;
+  std::array<std::uint8_t, 16> prefix{};
+  std::size_t prefixFill = 0;
+  std::size_t messageSize = 0;
+  std::size_t messageLeft = 0;
+  std::size_t wholeEnd = 0;
   std::deque<PendingReceive> receives;
   std::deque<PendingSend> sends;
   std::optional<PendingSend> inFlight;
