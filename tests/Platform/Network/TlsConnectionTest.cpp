@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "Platform/Network/TlsListener.hpp"
@@ -44,7 +47,9 @@ struct Pair {
 
   testing::TestQueue& queue() { return server->queue(); }
 
-  bool open(const std::string& host = "127.0.0.1") {
+  // `beforeServerStart` sees the accepted end before it starts (for what must be set before).
+  bool open(const std::string& host = "127.0.0.1",
+            const std::function<void(TlsConnection&)>& beforeServerStart = {}) {
     server = LoopbackServer::make(host);
     if (!server) {
       return false;
@@ -58,6 +63,7 @@ struct Pair {
       return false;
     }
     accepted->setStateHandler([this](const ConnectionState& state) { serverStates.push_back(state); });
+    if (beforeServerStart) beforeServerStart(*accepted);
     accepted->start(queue().executor());
     auto sawReady = [](const std::vector<ConnectionState>& states) {
       return !states.empty() && states.back().kind == Kind::ready;
@@ -122,6 +128,101 @@ INSTANTIATE_TEST_SUITE_P(
       return std::to_string(split.total) + "bytes_pieces" + std::to_string(split.sendPiece) + "_receive" +
              std::to_string(split.receiveMinimum) + "to" + std::to_string(split.receiveMaximum);
     });
+
+// Messages of a 4-byte big-endian length and that many bytes; a length of 0 names no message.
+std::optional<std::size_t> lengthPrefixed(std::span<const std::uint8_t> prefix) {
+  const std::size_t length = (std::size_t{prefix[0]} << 24) | (std::size_t{prefix[1]} << 16) |
+                             (std::size_t{prefix[2]} << 8) | std::size_t{prefix[3]};
+  if (length == 0) return std::nullopt;
+  return 4 + length;
+}
+
+std::vector<std::uint8_t> messagesOf(const std::vector<std::size_t>& lengths) {
+  std::vector<std::uint8_t> stream;
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    const std::size_t length = lengths[i];
+    for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<std::uint8_t>(length >> shift));
+    const auto body = patternBytes(length, static_cast<std::uint8_t>(i));
+    stream.insert(stream.end(), body.begin(), body.end());
+  }
+  return stream;
+}
+
+// The sizes of the whole messages a receive's content is made of; nothing when it ends inside one.
+std::optional<std::vector<std::size_t>> wholeMessages(std::span<const std::uint8_t> content) {
+  std::vector<std::size_t> lengths;
+  while (!content.empty()) {
+    if (content.size() < 4) return std::nullopt;
+    const auto size = lengthPrefixed(content.first(4));
+    if (!size || *size > content.size()) return std::nullopt;
+    lengths.push_back(*size - 4);
+    content = content.subspan(*size);
+  }
+  return lengths;
+}
+
+struct MessageCase {
+  const char* name;
+  std::vector<std::size_t> lengths;
+  std::size_t sendPiece;
+  std::size_t receiveMaximum;
+  // The messages from this index on may arrive in pieces (larger than the read-ahead, or behind a
+  // prefix that names no message); every receive before them must hold whole messages.
+  std::size_t piecesFrom;  // index of the first message that may be cut
+};
+
+class TlsConnectionMessages : public ::testing::TestWithParam<MessageCase> {};
+
+// Cut across sends and records however they come, the messages arrive whole, each receive starting and
+// ending at a message boundary, and no byte is lost, doubled or reordered; a message larger than the
+// read-ahead, or the bytes after a prefix that names no message, still arrive in order, in pieces.
+TEST_P(TlsConnectionMessages, ReceivesHandOutWholeMessagesAndEveryByte) {
+  const auto& param = GetParam();
+  Pair pair;
+  ASSERT_TRUE(
+      pair.open("127.0.0.1", [](TlsConnection& server) { server.setMessageLength(4, lengthPrefixed); }));
+  const auto stream = messagesOf(param.lengths);
+  testing::SendTally tally;
+  testing::sendInPieces(*pair.client, stream, param.sendPiece, tally);
+  std::size_t wholePrefix = 0;  // bytes of the messages that must arrive whole
+  for (std::size_t i = 0; i < param.piecesFrom && i < param.lengths.size(); ++i)
+    wholePrefix += 4 + param.lengths[i];
+
+  std::vector<std::uint8_t> received;
+  std::vector<std::size_t> cutAt;  // offsets where a receive ended inside the whole-message part
+  bool receiving = false;
+  while (received.size() < stream.size()) {
+    if (!receiving) {
+      receiving = true;
+      pair.accepted->receive(1, param.receiveMaximum,
+                             [&](std::vector<std::uint8_t> content, bool, std::optional<NetworkError> error) {
+                               EXPECT_FALSE(error);
+                               if (received.size() + content.size() <= wholePrefix && !wholeMessages(content))
+                                 cutAt.push_back(received.size());
+                               received.insert(received.end(), content.begin(), content.end());
+                               pair.accepted->recycle(std::move(content));
+                               receiving = false;
+                             });
+    }
+    ASSERT_TRUE(pair.queue().runUntil([&] { return !receiving; }))
+        << received.size() << " of " << stream.size();
+  }
+  EXPECT_TRUE(received == stream) << "the bytes differ from what was sent";
+  EXPECT_TRUE(cutAt.empty()) << "a receive ended inside a message at " << cutAt.front();
+  ASSERT_TRUE(pair.queue().runUntil([&] { return tally.done(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, TlsConnectionMessages,
+    ::testing::Values(
+        MessageCase{
+            "chunksCutByRecords", {5, (1 << 20) + 1, 3, 70000, (1 << 20) + 1, 1 << 21, 1}, 16383, 4 << 20, 7},
+        MessageCase{
+            "chunksSentWhole", {(1 << 20) + 1, (1 << 20) + 1, (1 << 20) + 1, 9}, (1 << 20) + 5, 4 << 20, 4},
+        MessageCase{"tinyMessagesInOneSend", std::vector<std::size_t>(3000, 2), 1 << 20, 4 << 20, 3000},
+        MessageCase{"largerThanTheReadAhead", {10, 3 << 20, 10}, 65536, 1 << 20, 1},
+        MessageCase{"prefixThatNamesNone", {100, 0, 5000}, 777, 1 << 20, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TlsConnection, ReceiveWaitsForTheMinimumAndNeverExceedsTheMaximum) {
   Pair pair;
