@@ -173,38 +173,6 @@ inline float readTable(const float* table, float magnitude, int offset) {
   return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v);
 }
 
-[[gnu::noinline, gnu::target("avx2")]] int contrastRowWide(float* __restrict r, float* __restrict g,
-                                                           float* __restrict b, const float* __restrict table,
-                                                           int n) {
-  int x = 0;
-  for (; x + 8 <= n; x += 8) {
-    const __m256 red = _mm256_loadu_ps(r + x), green = _mm256_loadu_ps(g + x), blue = _mm256_loadu_ps(b + x);
-    const __m256 lum = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.2126f), red),
-                                                   _mm256_mul_ps(_mm256_set1_ps(0.7152f), green)),
-                                     _mm256_mul_ps(_mm256_set1_ps(0.0722f), blue));
-    const __m256 target = readTable8(table, absolute8(lum), _mm256_setzero_si256());
-    const __m256 ratio = _mm256_div_ps(target, lum);
-    const __m256 gain =
-        _mm256_blendv_ps(_mm256_set1_ps(1.0f), ratio, _mm256_cmp_ps(lum, _mm256_set1_ps(1e-7f), _CMP_GT_OQ));
-    _mm256_storeu_ps(r + x, _mm256_mul_ps(red, gain));
-    _mm256_storeu_ps(g + x, _mm256_mul_ps(green, gain));
-    _mm256_storeu_ps(b + x, _mm256_mul_ps(blue, gain));
-  }
-  return x;
-}
-
-[[gnu::noinline, gnu::target("avx2")]] int toneRowWide(float* __restrict plane, const float* __restrict table,
-                                                       int n) {
-  int x = 0;
-  const __m256i negativeOffset = _mm256_set1_epi32(tableLength);
-  for (; x + 8 <= n; x += 8) {
-    const __m256 v = _mm256_loadu_ps(plane + x);
-    const __m256i negative = _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OQ));
-    _mm256_storeu_ps(plane + x, readTable8(table, absolute8(v), _mm256_and_si256(negative, negativeOffset)));
-  }
-  return x;
-}
-
 std::atomic<bool> wideRowsAllowed{true};
 
 bool hasWideGathers() {
@@ -212,14 +180,152 @@ bool hasWideGathers() {
   return wide && wideRowsAllowed.load(std::memory_order_relaxed);
 }
 
-void contrastRow(float* r, float* g, float* b, const float* table, int n) {
-  const int done = hasWideGathers() ? contrastRowWide(r, g, b, table, n) : 0;
-  contrastRowPlain(r + done, g + done, b + done, table, n - done);
+// The steps after the split, as `planes` hands them over: what runs and with which values.
+struct RowSteps {
+  const float* exposure = nullptr;       // the gain, when the step runs
+  const float* gain = nullptr;           // the highlight/shadow gain of each pixel
+  const float* colorControls = nullptr;  // contrast, saturation
+  const float* contrastTable = nullptr;
+  const float* toneTable = nullptr;
+  const float* vibrance = nullptr;
+};
+
+// Every step on planes, one step after the other over the whole row: the reference the eight-pixel
+// form is held to, and the tail that form leaves.
+void stepsPlain(float* __restrict r, float* __restrict g, float* __restrict b, const RowSteps& steps,
+                int start, int n) {
+  r += start;
+  g += start;
+  b += start;
+  n -= start;
+  if (n <= 0) return;
+  if (steps.exposure) {
+    const float gain = *steps.exposure;
+    for (int x = 0; x < n; ++x) {
+      r[x] *= gain;
+      g[x] *= gain;
+      b[x] *= gain;
+    }
+  }
+  if (steps.gain) {
+    const float* __restrict gain = steps.gain + start;
+    for (int x = 0; x < n; ++x) {
+      r[x] *= gain[x];
+      g[x] *= gain[x];
+      b[x] *= gain[x];
+    }
+  }
+  if (steps.colorControls) {
+    if (steps.contrastTable) contrastRowPlain(r, g, b, steps.contrastTable, n);
+    const float saturation = steps.colorControls[1];
+    for (int x = 0; x < n; ++x) {
+      const float grey = luminance(r[x], g[x], b[x]);
+      r[x] = grey + (r[x] - grey) * saturation;
+      g[x] = grey + (g[x] - grey) * saturation;
+      b[x] = grey + (b[x] - grey) * saturation;
+    }
+  }
+  if (steps.toneTable) {
+    for (float* plane : {r, g, b}) toneRowPlain(plane, steps.toneTable, n);
+  }
+  if (steps.vibrance) {
+    const float amount = *steps.vibrance;
+    for (int x = 0; x < n; ++x) {
+      const float red = r[x], green = g[x], blue = b[x];
+      const float hi = larger(larger(red, green), blue);
+      const float lo = smaller(smaller(red, green), blue);
+      const float chroma = clamp01((hi - lo) / hi);
+      // Dull colours move most, saturated ones barely: the point of vibrance next to saturation.
+      const float raised = 1.0f + amount * (1.0f - chroma) * (1.0f - chroma);
+      const float positive = raised > 0.0f ? raised : 0.0f;
+      // A black pixel keeps its colour: a factor of 1 (one select; three would not vectorise).
+      const float factor = hi > 1e-7f ? positive : 1.0f;
+      const float grey = luminance(red, green, blue);
+      r[x] = grey + (red - grey) * factor;
+      g[x] = grey + (green - grey) * factor;
+      b[x] = grey + (blue - grey) * factor;
+    }
+  }
 }
 
-void toneRow(float* plane, const float* table, int n) {
-  const int done = hasWideGathers() ? toneRowWide(plane, table, n) : 0;
-  toneRowPlain(plane + done, table, n - done);
+[[gnu::target("avx2")]] inline __m256 luminance8(__m256 r, __m256 g, __m256 b) {
+  return _mm256_add_ps(
+      _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.2126f), r), _mm256_mul_ps(_mm256_set1_ps(0.7152f), g)),
+      _mm256_mul_ps(_mm256_set1_ps(0.0722f), b));
+}
+
+// v < 0 ? 0 : v, then v > 1 ? 1 : v, NaN kept: the operand order of max/min gives clamp01's selects.
+[[gnu::target("avx2")]] inline __m256 clamp01x8(__m256 v) {
+  return _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_setzero_ps(), v));
+}
+
+[[gnu::target("avx2")]] inline __m256 toneRead8(const float* table, __m256 v) {
+  const __m256i negative = _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OQ));
+  return readTable8(table, absolute8(v), _mm256_and_si256(negative, _mm256_set1_epi32(tableLength)));
+}
+
+// Every step on eight pixels at once, held in registers from the first step to the last, so a row is
+// read and written once instead of once a step. The operations of `stepsPlain` in its order, without
+// fused multiply-add: the same bits. Returns how many pixels it did (a multiple of eight).
+[[gnu::noinline, gnu::target("avx2")]] int stepsWide(float* __restrict r, float* __restrict g,
+                                                     float* __restrict b, const RowSteps& steps, int n) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), black = _mm256_set1_ps(1e-7f);
+  const __m256 exposure = _mm256_set1_ps(steps.exposure ? *steps.exposure : 1.0f);
+  const __m256 saturation = _mm256_set1_ps(steps.colorControls ? steps.colorControls[1] : 1.0f);
+  const __m256 vibrance = _mm256_set1_ps(steps.vibrance ? *steps.vibrance : 0.0f);
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256 red = _mm256_loadu_ps(r + x), green = _mm256_loadu_ps(g + x), blue = _mm256_loadu_ps(b + x);
+    if (steps.exposure) {
+      red = _mm256_mul_ps(red, exposure);
+      green = _mm256_mul_ps(green, exposure);
+      blue = _mm256_mul_ps(blue, exposure);
+    }
+    if (steps.gain) {
+      const __m256 gain = _mm256_loadu_ps(steps.gain + x);
+      red = _mm256_mul_ps(red, gain);
+      green = _mm256_mul_ps(green, gain);
+      blue = _mm256_mul_ps(blue, gain);
+    }
+    if (steps.colorControls) {
+      if (steps.contrastTable) {
+        const __m256 lum = luminance8(red, green, blue);
+        const __m256 target = readTable8(steps.contrastTable, absolute8(lum), _mm256_setzero_si256());
+        const __m256 gain =
+            _mm256_blendv_ps(one, _mm256_div_ps(target, lum), _mm256_cmp_ps(lum, black, _CMP_GT_OQ));
+        red = _mm256_mul_ps(red, gain);
+        green = _mm256_mul_ps(green, gain);
+        blue = _mm256_mul_ps(blue, gain);
+      }
+      const __m256 grey = luminance8(red, green, blue);
+      red = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(red, grey), saturation));
+      green = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(green, grey), saturation));
+      blue = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(blue, grey), saturation));
+    }
+    if (steps.toneTable) {
+      red = toneRead8(steps.toneTable, red);
+      green = toneRead8(steps.toneTable, green);
+      blue = toneRead8(steps.toneTable, blue);
+    }
+    if (steps.vibrance) {
+      // larger(a, b) = a > b ? a : b is max(a, b) with a first; smaller likewise.
+      const __m256 hi = _mm256_max_ps(_mm256_max_ps(red, green), blue);
+      const __m256 lo = _mm256_min_ps(_mm256_min_ps(red, green), blue);
+      const __m256 chroma = clamp01x8(_mm256_div_ps(_mm256_sub_ps(hi, lo), hi));
+      const __m256 dull = _mm256_sub_ps(one, chroma);
+      const __m256 raised = _mm256_add_ps(one, _mm256_mul_ps(_mm256_mul_ps(vibrance, dull), dull));
+      const __m256 positive = _mm256_blendv_ps(zero, raised, _mm256_cmp_ps(raised, zero, _CMP_GT_OQ));
+      const __m256 factor = _mm256_blendv_ps(one, positive, _mm256_cmp_ps(hi, black, _CMP_GT_OQ));
+      const __m256 grey = luminance8(red, green, blue);
+      red = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(red, grey), factor));
+      green = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(green, grey), factor));
+      blue = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(blue, grey), factor));
+    }
+    _mm256_storeu_ps(r + x, red);
+    _mm256_storeu_ps(g + x, green);
+    _mm256_storeu_ps(b + x, blue);
+  }
+  return x;
 }
 
 }  // namespace
@@ -427,54 +533,20 @@ void ShootingDevelopToneRows::planes(const FloatImage& image, int y, Scratch& sc
       b[x] /= d;
     }
   }
-  if (exposureGain_) {
-    const float gain = *exposureGain_;
-    for (int x = 0; x < n; ++x) {
-      r[x] *= gain;
-      g[x] *= gain;
-      b[x] *= gain;
-    }
-  }
+  RowSteps steps;
+  if (exposureGain_) steps.exposure = &*exposureGain_;
   if (highlightShadow_) {
-    float* __restrict gain = scratch.mask.data();
-    sampleGain(y, gain, scratch.maskRow);
-    for (int x = 0; x < n; ++x) {
-      r[x] *= gain[x];
-      g[x] *= gain[x];
-      b[x] *= gain[x];
-    }
+    sampleGain(y, scratch.mask.data(), scratch.maskRow);
+    steps.gain = scratch.mask.data();
   }
   if (colorControls_) {
-    const float contrast = (*colorControls_)[0], saturation = (*colorControls_)[1];
-    if (contrast != 1.0f) contrastRow(r, g, b, contrastTable_.data(), n);
-    for (int x = 0; x < n; ++x) {
-      const float grey = luminance(r[x], g[x], b[x]);
-      r[x] = grey + (r[x] - grey) * saturation;
-      g[x] = grey + (g[x] - grey) * saturation;
-      b[x] = grey + (b[x] - grey) * saturation;
-    }
+    steps.colorControls = colorControls_->data();
+    if ((*colorControls_)[0] != 1.0f) steps.contrastTable = contrastTable_.data();
   }
-  if (!toneTable_.empty()) {
-    for (float* plane : {r, g, b}) toneRow(plane, toneTable_.data(), n);
-  }
-  if (vibrance_) {
-    const float amount = *vibrance_;
-    for (int x = 0; x < n; ++x) {
-      const float red = r[x], green = g[x], blue = b[x];
-      const float hi = larger(larger(red, green), blue);
-      const float lo = smaller(smaller(red, green), blue);
-      const float chroma = clamp01((hi - lo) / hi);
-      // Dull colours move most, saturated ones barely: the point of vibrance next to saturation.
-      const float raised = 1.0f + amount * (1.0f - chroma) * (1.0f - chroma);
-      const float positive = raised > 0.0f ? raised : 0.0f;
-      // A black pixel keeps its colour: a factor of 1 (one select; three would not vectorise).
-      const float factor = hi > 1e-7f ? positive : 1.0f;
-      const float grey = luminance(red, green, blue);
-      r[x] = grey + (red - grey) * factor;
-      g[x] = grey + (green - grey) * factor;
-      b[x] = grey + (blue - grey) * factor;
-    }
-  }
+  if (!toneTable_.empty()) steps.toneTable = toneTable_.data();
+  if (vibrance_) steps.vibrance = &*vibrance_;
+  const int done = hasWideGathers() ? stepsWide(r, g, b, steps, n) : 0;
+  stepsPlain(r, g, b, steps, done, n);
   if (ch == 4) {
     for (int x = 0; x < n; ++x) {
       const float coverage = a[x] > 0.0f ? a[x] : 0.0f;
