@@ -58,29 +58,38 @@ inline float smaller(float a, float b) {
   return a < b ? a : b;
 }
 
-// Tables of a function of v ≥ 0 over s = √v: entry i holds f((i / perRoot)²), i = 0…steps, and one
-// more copy of the last, so a read at the top interpolates with itself.
+// Tables of a function of v ≥ 0 over s = √v: value i is f((i / perRoot)²), i = 0…steps, and one more
+// copy of the last, so a read at the top interpolates with itself. Entry i holds values i and i + 1 side
+// by side: one 64-bit read gives both ends of a step, and the eight-pixel reads gather half as many
+// elements.
 constexpr int tableSteps = 4096;
 constexpr float tableTopRoot = 8.0f;  // v up to 64
 constexpr float tablePerRoot = tableSteps / tableTopRoot;
-constexpr int tableLength = tableSteps + 2;
+constexpr int tableLength = tableSteps + 2;  // entries
+constexpr std::size_t tableFloats = 2 * tableLength;
 
 template <typename F>
 void tabulate(float* table, const F& f) {
+  std::vector<float> values(tableLength);
   for (int i = 0; i <= tableSteps; ++i) {
     const double s = static_cast<double>(i) / tablePerRoot;
-    table[i] = static_cast<float>(f(s * s));
+    values[static_cast<std::size_t>(i)] = static_cast<float>(f(s * s));
   }
-  table[tableSteps + 1] = table[tableSteps];
+  values[tableSteps + 1] = values[tableSteps];
+  for (int i = 0; i < tableLength; ++i) {
+    table[2 * i] = values[static_cast<std::size_t>(i)];
+    table[2 * i + 1] = values[static_cast<std::size_t>(std::min(i + 1, tableLength - 1))];
+  }
 }
 
-// Linear interpolation in the table at |v| (`offset` picks a table of several); NaN reads the top.
+// Linear interpolation in the table at |v| (`offset` in entries picks a table of several); NaN reads
+// the top.
 inline float readTable(const float* table, float magnitude, int offset) {
   float u = std::sqrt(magnitude) * tablePerRoot;
   u = u < static_cast<float>(tableSteps) ? u : static_cast<float>(tableSteps);
   const int i = static_cast<int>(u);
   const float f = u - static_cast<float>(i);
-  const int at = i + offset;
+  const int at = 2 * (i + offset);
   const float low = table[at], high = table[at + 1];
   return low + (high - low) * f;
 }
@@ -163,9 +172,19 @@ inline float readTable(const float* table, float magnitude, int offset) {
                                  _mm256_set1_ps(static_cast<float>(tableSteps)));
   const __m256i i = _mm256_cvttps_epi32(u);
   const __m256 f = _mm256_sub_ps(u, _mm256_cvtepi32_ps(i));
-  const __m256i at = _mm256_add_epi32(i, offset);
-  const __m256 low = _mm256_i32gather_ps(table, at, 4);
-  const __m256 high = _mm256_i32gather_ps(table + 1, at, 4);
+  // Entries of pixels 0, 1, 4, 5 in one gather and 2, 3, 6, 7 in the other, so that the lanes' low
+  // and high halves come apart in pixel order with one shuffle each.
+  const __m256i at =
+      _mm256_permutevar8x32_epi32(_mm256_add_epi32(i, offset), _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+  const auto* entries = reinterpret_cast<const double*>(table);
+  // The masked form with a zero start: the plain one reads an undefined register g++ 12 warns about.
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  const __m256 a = _mm256_castpd_ps(
+      _mm256_mask_i32gather_pd(_mm256_setzero_pd(), entries, _mm256_castsi256_si128(at), all, 8));
+  const __m256 b = _mm256_castpd_ps(
+      _mm256_mask_i32gather_pd(_mm256_setzero_pd(), entries, _mm256_extracti128_si256(at, 1), all, 8));
+  const __m256 low = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m256 high = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
   return _mm256_add_ps(low, _mm256_mul_ps(_mm256_sub_ps(high, low), f));
 }
 
@@ -355,7 +374,7 @@ std::optional<ShootingDevelopToneRows> ShootingDevelopToneRows::make(const Float
     rows.colorControls_ = std::array<float, 2>{contrast, static_cast<float>(plan.colorControls->saturation)};
     if (contrast != 1.0f) {
       // Y' = dec(0.5 + (enc(Y) − 0.5) · c), at least 0: pivoting at encoded 0.5 on luminance.
-      rows.contrastTable_.resize(tableLength);
+      rows.contrastTable_.resize(tableFloats);
       tabulate(rows.contrastTable_.data(), [&](double y) {
         const float encoded = 0.5f + (SrgbTransfer::toEncoded(static_cast<float>(y)) - 0.5f) * contrast;
         return std::max(SrgbTransfer::toLinear(encoded), 0.0f);
@@ -365,9 +384,9 @@ std::optional<ShootingDevelopToneRows> ShootingDevelopToneRows::make(const Float
   if (plan.toneCurve) {
     // dec(curve(enc(v))) for v ≥ 0, then for −v (the curve continues below its first point).
     const ShootingDevelopToneCurve tone(*plan.toneCurve);
-    rows.toneTable_.resize(2 * tableLength);
+    rows.toneTable_.resize(2 * tableFloats);
     for (const double sign : {1.0, -1.0}) {
-      tabulate(rows.toneTable_.data() + (sign > 0 ? 0 : tableLength), [&](double v) {
+      tabulate(rows.toneTable_.data() + (sign > 0 ? 0 : tableFloats), [&](double v) {
         const double encoded = SrgbTransfer::toEncoded(static_cast<float>(sign * v));
         return SrgbTransfer::toLinear(static_cast<float>(tone.value(encoded)));
       });
