@@ -283,18 +283,40 @@ void stepsPlain(float* __restrict r, float* __restrict g, float* __restrict b, c
   return readTable8(table, absolute8(v), _mm256_and_si256(negative, _mm256_set1_epi32(tableLength)));
 }
 
+// Eight interleaved RGB pixels (24 floats from `p`) apart into planes: three loads, each plane's
+// elements blended into the lanes where a permutation (x ↦ 3x mod 8, rotated per channel) puts them in
+// order.
+[[gnu::target("avx2")]] inline void split8(const float* p, __m256& r, __m256& g, __m256& b) {
+  const __m256 in0 = _mm256_loadu_ps(p), in1 = _mm256_loadu_ps(p + 8), in2 = _mm256_loadu_ps(p + 16);
+  const __m256 tr = _mm256_blend_ps(_mm256_blend_ps(in0, in1, 0x92), in2, 0x24);
+  const __m256 tg = _mm256_blend_ps(_mm256_blend_ps(in0, in1, 0x24), in2, 0x49);
+  const __m256 tb = _mm256_blend_ps(_mm256_blend_ps(in0, in1, 0x49), in2, 0x92);
+  r = _mm256_permutevar8x32_ps(tr, _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+  g = _mm256_permutevar8x32_ps(tg, _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
+  b = _mm256_permutevar8x32_ps(tb, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+}
+
 // Every step on eight pixels at once, held in registers from the first step to the last, so a row is
-// read and written once instead of once a step. The operations of `stepsPlain` in its order, without
-// fused multiply-add: the same bits. Returns how many pixels it did (a multiple of eight).
-[[gnu::noinline, gnu::target("avx2")]] int stepsWide(float* __restrict r, float* __restrict g,
-                                                     float* __restrict b, const RowSteps& steps, int n) {
+// read and written once instead of once a step; `interleaved` (three channels) is read in place of the
+// planes' input. The operations of `stepsPlain` in its order, without fused multiply-add: the same
+// bits. Returns how many pixels it did (a multiple of eight).
+[[gnu::noinline, gnu::target("avx2")]] int stepsWide(const float* interleaved, float* __restrict r,
+                                                     float* __restrict g, float* __restrict b,
+                                                     const RowSteps& steps, int n) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), black = _mm256_set1_ps(1e-7f);
   const __m256 exposure = _mm256_set1_ps(steps.exposure ? *steps.exposure : 1.0f);
   const __m256 saturation = _mm256_set1_ps(steps.colorControls ? steps.colorControls[1] : 1.0f);
   const __m256 vibrance = _mm256_set1_ps(steps.vibrance ? *steps.vibrance : 0.0f);
   int x = 0;
   for (; x + 8 <= n; x += 8) {
-    __m256 red = _mm256_loadu_ps(r + x), green = _mm256_loadu_ps(g + x), blue = _mm256_loadu_ps(b + x);
+    __m256 red, green, blue;
+    if (interleaved) {
+      split8(interleaved + 3 * x, red, green, blue);
+    } else {
+      red = _mm256_loadu_ps(r + x);
+      green = _mm256_loadu_ps(g + x);
+      blue = _mm256_loadu_ps(b + x);
+    }
     if (steps.exposure) {
       red = _mm256_mul_ps(red, exposure);
       green = _mm256_mul_ps(green, exposure);
@@ -536,8 +558,12 @@ void ShootingDevelopToneRows::planes(const FloatImage& image, int y, Scratch& sc
   float* __restrict b = scratch.b.data();
   float* __restrict a = scratch.a.data();
   const float* in = image.row(y);
+  // Three channels are split by the eight-pixel steps as they read them; the tail and four channels
+  // here.
+  const bool wide = hasWideGathers();
+  const int wideEnd = wide ? n / 8 * 8 : 0;
   if (ch == 3) {
-    splitRow(in, r, g, b, n, 3);
+    splitRow(in + 3 * wideEnd, r + wideEnd, g + wideEnd, b + wideEnd, n - wideEnd, 3);
   } else {
     splitRow(in, r, g, b, n, 4);
   }
@@ -564,7 +590,7 @@ void ShootingDevelopToneRows::planes(const FloatImage& image, int y, Scratch& sc
   }
   if (!toneTable_.empty()) steps.toneTable = toneTable_.data();
   if (vibrance_) steps.vibrance = &*vibrance_;
-  const int done = hasWideGathers() ? stepsWide(r, g, b, steps, n) : 0;
+  const int done = wide ? stepsWide(ch == 3 ? in : nullptr, r, g, b, steps, n) : 0;
   stepsPlain(r, g, b, steps, done, n);
   if (ch == 4) {
     for (int x = 0; x < n; ++x) {
