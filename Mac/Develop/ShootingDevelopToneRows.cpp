@@ -172,17 +172,17 @@ inline float readTable(const float* table, float magnitude, int offset) {
                                  _mm256_set1_ps(static_cast<float>(tableSteps)));
   const __m256i i = _mm256_cvttps_epi32(u);
   const __m256 f = _mm256_sub_ps(u, _mm256_cvtepi32_ps(i));
-  // Entries of pixels 0, 1, 4, 5 in one gather and 2, 3, 6, 7 in the other, so that the lanes' low
-  // and high halves come apart in pixel order with one shuffle each.
-  const __m256i at =
-      _mm256_permutevar8x32_epi32(_mm256_add_epi32(i, offset), _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+  // Eight 64-bit loads rather than gathers, which are slow on the processors we run on; pixels 0, 1,
+  // 4, 5 in one register and 2, 3, 6, 7 in the other, so that the lanes' low and high halves come
+  // apart in pixel order with one shuffle each.
+  alignas(32) std::int32_t at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(i, offset));
   const auto* entries = reinterpret_cast<const double*>(table);
-  // The masked form with a zero start: the plain one reads an undefined register g++ 12 warns about.
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  const __m256 a = _mm256_castpd_ps(
-      _mm256_mask_i32gather_pd(_mm256_setzero_pd(), entries, _mm256_castsi256_si128(at), all, 8));
-  const __m256 b = _mm256_castpd_ps(
-      _mm256_mask_i32gather_pd(_mm256_setzero_pd(), entries, _mm256_extracti128_si256(at, 1), all, 8));
+  const auto pair = [entries](std::int32_t first, std::int32_t second) {
+    return _mm_loadh_pd(_mm_load_sd(entries + first), entries + second);
+  };
+  const __m256 a = _mm256_castpd_ps(_mm256_set_m128d(pair(at[4], at[5]), pair(at[0], at[1])));
+  const __m256 b = _mm256_castpd_ps(_mm256_set_m128d(pair(at[6], at[7]), pair(at[2], at[3])));
   const __m256 low = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
   const __m256 high = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
   return _mm256_add_ps(low, _mm256_mul_ps(_mm256_sub_ps(high, low), f));
@@ -283,6 +283,22 @@ void stepsPlain(float* __restrict r, float* __restrict g, float* __restrict b, c
   return readTable8(table, absolute8(v), _mm256_and_si256(negative, _mm256_set1_epi32(tableLength)));
 }
 
+constexpr int wideBlockPixels = 256;
+
+[[gnu::target("avx2")]] inline void load8(const float* r, const float* g, const float* b, int x, __m256& red,
+                                          __m256& green, __m256& blue) {
+  red = _mm256_loadu_ps(r + x);
+  green = _mm256_loadu_ps(g + x);
+  blue = _mm256_loadu_ps(b + x);
+}
+
+[[gnu::target("avx2")]] inline void store8(float* r, float* g, float* b, int x, __m256 red, __m256 green,
+                                           __m256 blue) {
+  _mm256_storeu_ps(r + x, red);
+  _mm256_storeu_ps(g + x, green);
+  _mm256_storeu_ps(b + x, blue);
+}
+
 // Eight interleaved RGB pixels (24 floats from `p`) apart into planes: three loads, each plane's
 // elements blended into the lanes where a permutation (x ↦ 3x mod 8, rotated per channel) puts them in
 // order.
@@ -296,10 +312,12 @@ void stepsPlain(float* __restrict r, float* __restrict g, float* __restrict b, c
   b = _mm256_permutevar8x32_ps(tb, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
 }
 
-// Every step on eight pixels at once, held in registers from the first step to the last, so a row is
-// read and written once instead of once a step; `interleaved` (three channels) is read in place of the
-// planes' input. The operations of `stepsPlain` in its order, without fused multiply-add: the same
-// bits. Returns how many pixels it did (a multiple of eight).
+// Every step on eight pixels at a time, over blocks of a row small enough to stay in the first-level
+// cache, in three short loops (the steps up to contrast, saturation and the tone curve, vibrance):
+// the row is read from memory once, and a loop body short enough lets the processor overlap the
+// table reads of several iterations, which one long body of every step does not. `interleaved` (three
+// channels) is read in place of the planes' input. The operations of `stepsPlain` in its order, without fused
+// multiply-add: the same bits. Returns how many pixels it did (a multiple of eight).
 [[gnu::noinline, gnu::target("avx2")]] int stepsWide(const float* interleaved, float* __restrict r,
                                                      float* __restrict g, float* __restrict b,
                                                      const RowSteps& steps, int n) {
@@ -307,28 +325,27 @@ void stepsPlain(float* __restrict r, float* __restrict g, float* __restrict b, c
   const __m256 exposure = _mm256_set1_ps(steps.exposure ? *steps.exposure : 1.0f);
   const __m256 saturation = _mm256_set1_ps(steps.colorControls ? steps.colorControls[1] : 1.0f);
   const __m256 vibrance = _mm256_set1_ps(steps.vibrance ? *steps.vibrance : 0.0f);
-  int x = 0;
-  for (; x + 8 <= n; x += 8) {
-    __m256 red, green, blue;
-    if (interleaved) {
-      split8(interleaved + 3 * x, red, green, blue);
-    } else {
-      red = _mm256_loadu_ps(r + x);
-      green = _mm256_loadu_ps(g + x);
-      blue = _mm256_loadu_ps(b + x);
-    }
-    if (steps.exposure) {
-      red = _mm256_mul_ps(red, exposure);
-      green = _mm256_mul_ps(green, exposure);
-      blue = _mm256_mul_ps(blue, exposure);
-    }
-    if (steps.gain) {
-      const __m256 gain = _mm256_loadu_ps(steps.gain + x);
-      red = _mm256_mul_ps(red, gain);
-      green = _mm256_mul_ps(green, gain);
-      blue = _mm256_mul_ps(blue, gain);
-    }
-    if (steps.colorControls) {
+  const int wideEnd = n / 8 * 8;
+  for (int start = 0; start < wideEnd; start += wideBlockPixels) {
+    const int end = std::min(start + wideBlockPixels, wideEnd);
+    for (int x = start; x < end; x += 8) {
+      __m256 red, green, blue;
+      if (interleaved) {
+        split8(interleaved + 3 * x, red, green, blue);
+      } else {
+        load8(r, g, b, x, red, green, blue);
+      }
+      if (steps.exposure) {
+        red = _mm256_mul_ps(red, exposure);
+        green = _mm256_mul_ps(green, exposure);
+        blue = _mm256_mul_ps(blue, exposure);
+      }
+      if (steps.gain) {
+        const __m256 gain = _mm256_loadu_ps(steps.gain + x);
+        red = _mm256_mul_ps(red, gain);
+        green = _mm256_mul_ps(green, gain);
+        blue = _mm256_mul_ps(blue, gain);
+      }
       if (steps.contrastTable) {
         const __m256 lum = luminance8(red, green, blue);
         const __m256 target = readTable8(steps.contrastTable, absolute8(lum), _mm256_setzero_si256());
@@ -338,35 +355,47 @@ void stepsPlain(float* __restrict r, float* __restrict g, float* __restrict b, c
         green = _mm256_mul_ps(green, gain);
         blue = _mm256_mul_ps(blue, gain);
       }
-      const __m256 grey = luminance8(red, green, blue);
-      red = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(red, grey), saturation));
-      green = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(green, grey), saturation));
-      blue = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(blue, grey), saturation));
+      store8(r, g, b, x, red, green, blue);
     }
-    if (steps.toneTable) {
-      red = toneRead8(steps.toneTable, red);
-      green = toneRead8(steps.toneTable, green);
-      blue = toneRead8(steps.toneTable, blue);
+    if (steps.colorControls || steps.toneTable) {
+      for (int x = start; x < end; x += 8) {
+        __m256 red, green, blue;
+        load8(r, g, b, x, red, green, blue);
+        if (steps.colorControls) {
+          const __m256 grey = luminance8(red, green, blue);
+          red = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(red, grey), saturation));
+          green = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(green, grey), saturation));
+          blue = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(blue, grey), saturation));
+        }
+        if (steps.toneTable) {
+          red = toneRead8(steps.toneTable, red);
+          green = toneRead8(steps.toneTable, green);
+          blue = toneRead8(steps.toneTable, blue);
+        }
+        store8(r, g, b, x, red, green, blue);
+      }
     }
     if (steps.vibrance) {
-      // larger(a, b) = a > b ? a : b is max(a, b) with a first; smaller likewise.
-      const __m256 hi = _mm256_max_ps(_mm256_max_ps(red, green), blue);
-      const __m256 lo = _mm256_min_ps(_mm256_min_ps(red, green), blue);
-      const __m256 chroma = clamp01x8(_mm256_div_ps(_mm256_sub_ps(hi, lo), hi));
-      const __m256 dull = _mm256_sub_ps(one, chroma);
-      const __m256 raised = _mm256_add_ps(one, _mm256_mul_ps(_mm256_mul_ps(vibrance, dull), dull));
-      const __m256 positive = _mm256_blendv_ps(zero, raised, _mm256_cmp_ps(raised, zero, _CMP_GT_OQ));
-      const __m256 factor = _mm256_blendv_ps(one, positive, _mm256_cmp_ps(hi, black, _CMP_GT_OQ));
-      const __m256 grey = luminance8(red, green, blue);
-      red = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(red, grey), factor));
-      green = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(green, grey), factor));
-      blue = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(blue, grey), factor));
+      for (int x = start; x < end; x += 8) {
+        __m256 red, green, blue;
+        load8(r, g, b, x, red, green, blue);
+        // larger(a, b) = a > b ? a : b is max(a, b) with a first; smaller likewise.
+        const __m256 hi = _mm256_max_ps(_mm256_max_ps(red, green), blue);
+        const __m256 lo = _mm256_min_ps(_mm256_min_ps(red, green), blue);
+        const __m256 chroma = clamp01x8(_mm256_div_ps(_mm256_sub_ps(hi, lo), hi));
+        const __m256 dull = _mm256_sub_ps(one, chroma);
+        const __m256 raised = _mm256_add_ps(one, _mm256_mul_ps(_mm256_mul_ps(vibrance, dull), dull));
+        const __m256 positive = _mm256_blendv_ps(zero, raised, _mm256_cmp_ps(raised, zero, _CMP_GT_OQ));
+        const __m256 factor = _mm256_blendv_ps(one, positive, _mm256_cmp_ps(hi, black, _CMP_GT_OQ));
+        const __m256 grey = luminance8(red, green, blue);
+        red = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(red, grey), factor));
+        green = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(green, grey), factor));
+        blue = _mm256_add_ps(grey, _mm256_mul_ps(_mm256_sub_ps(blue, grey), factor));
+        store8(r, g, b, x, red, green, blue);
+      }
     }
-    _mm256_storeu_ps(r + x, red);
-    _mm256_storeu_ps(g + x, green);
-    _mm256_storeu_ps(b + x, blue);
   }
-  return x;
+  return wideEnd;
 }
 
 }  // namespace
