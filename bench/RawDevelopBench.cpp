@@ -74,13 +74,16 @@ double medianSeconds(int repetitions, F&& run) {
   return seconds[seconds.size() / 2];
 }
 
-// Medians of `repetitions` runs of `ours` and of `anchor` taken in turns, after one untimed run of each
-// (libvips' and the pool's threads started, the pages of their buffers touched), so that a machine
-// whose load changes during the run weighs on both alike.
+// Medians of `repetitions` runs of `ours` and of `anchor` taken in turns, so that a machine whose load
+// changes during the run weighs on both alike. With `warmUp`, one untimed run of each first (libvips'
+// and the pool's threads started, the pages of their buffers touched); without, the first runs count
+// as a photo's first develop does.
 template <class A, class B>
-std::pair<double, double> alternatingMedians(int repetitions, A&& ours, B&& anchor) {
-  ours();
-  anchor();
+std::pair<double, double> alternatingMedians(int repetitions, A&& ours, B&& anchor, bool warmUp = true) {
+  if (warmUp) {
+    ours();
+    anchor();
+  }
   std::vector<double> a, b;
   for (int i = 0; i < repetitions; ++i) {
     a.push_back(medianSeconds(1, ours));
@@ -135,11 +138,16 @@ bool dcrawEmu(const std::vector<std::string>& arguments, double* peakMb = nullpt
   return runChild("dcraw_emu", arguments, peakMb);
 }
 
-// LibRaw's own develop of the file in this process: open, unpack, AHD with the camera's white balance,
-// its colour conversion to sRGB and an 8-bit image in memory. Its OpenMP threads are as many as ours.
-void libRawDevelop(const fs::path& file) {
+// LibRaw's own develop of the file in this process: open, unpack, then AHD (or the half-size image, the
+// fit view's work) with the camera's white balance, its colour conversion to sRGB and an 8-bit image in
+// memory. Its OpenMP threads are as many as ours.
+void libRawDevelop(const fs::path& file, bool halfSize) {
   auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-  raw->imgdata.params.user_qual = 3;
+  if (halfSize) {
+    raw->imgdata.params.half_size = 1;
+  } else {
+    raw->imgdata.params.user_qual = 3;
+  }
   raw->imgdata.params.use_camera_wb = 1;
   raw->imgdata.params.output_bps = 8;
   if (raw->open_file(file.c_str()) != LIBRAW_SUCCESS || raw->unpack() != LIBRAW_SUCCESS ||
@@ -180,22 +188,6 @@ void vipsResize(const ImageBitmap& bitmap) {
   g_free(bytes);
   g_object_unref(out);
   g_object_unref(in);
-}
-
-// LibRaw's half-size develop of the file in this process (the fit view's work: open, unpack, the
-// half-size image with the camera's white balance, its colour conversion and an 8-bit image in memory).
-void libRawHalfSize(const fs::path& file) {
-  auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-  raw->imgdata.params.half_size = 1;
-  raw->imgdata.params.use_camera_wb = 1;
-  raw->imgdata.params.output_bps = 8;
-  if (raw->open_file(file.c_str()) != LIBRAW_SUCCESS || raw->unpack() != LIBRAW_SUCCESS ||
-      raw->dcraw_process() != LIBRAW_SUCCESS)
-    std::abort();
-  int error = 0;
-  libraw_processed_image_t* image = raw->dcraw_make_mem_image(&error);
-  if (!image) std::abort();
-  LibRaw::dcraw_clear_mem(image);
 }
 
 int chartRegion(const testing::RawChart& chart, int x, int y) {
@@ -340,21 +332,16 @@ int main(int argc, char** argv) {
 
   // Each run starts from the file: the service keeps no decode, base or open file between them.
   if (runs("fit")) {
-    // Taken in turns, as the native case is.
-    std::vector<double> oursSeconds, libRawSeconds;
-    for (int i = 0; i < repetitions; ++i) {
-      oursSeconds.push_back(medianSeconds(1, [&] {
-        ShootingRawDevelopment::removeAll();
-        if (!ShootingRawDevelopment::image(file, rawRequest(false), identity,
-                                           ShootingRawDevelopPriority::interactiveFit, "bench", 0, 0, false))
-          std::abort();
-      }));
-      libRawSeconds.push_back(medianSeconds(1, [&] { libRawHalfSize(file); }));
-    }
-    std::sort(oursSeconds.begin(), oursSeconds.end());
-    std::sort(libRawSeconds.begin(), libRawSeconds.end());
-    const double fit = oursSeconds[oursSeconds.size() / 2];
-    const double libRawHalf = libRawSeconds[libRawSeconds.size() / 2];
+    const auto [fit, libRawHalf] = alternatingMedians(
+        repetitions,
+        [&] {
+          ShootingRawDevelopment::removeAll();
+          if (!ShootingRawDevelopment::image(file, rawRequest(false), identity,
+                                             ShootingRawDevelopPriority::interactiveFit, "bench", 0, 0,
+                                             false))
+            std::abort();
+        },
+        [&] { libRawDevelop(file, true); }, false);
     std::printf(
         "case=fit ours_ms=%.0f libraw_inprocess_half_size_ms=%.0f ratio=%.3f target=0.6 processors=%u "
         "anchor=in-process-libraw-half-size,camera-white-balance,8-bit-in-memory\n",
@@ -370,16 +357,8 @@ int main(int argc, char** argv) {
     if (!native) std::abort();
   };
   if (runs("native")) {
-    // Taken in turns, so that a machine whose load changes during the run weighs on both alike.
-    std::vector<double> oursSeconds, libRawSeconds;
-    for (int i = 0; i < repetitions; ++i) {
-      oursSeconds.push_back(medianSeconds(1, developNative));
-      libRawSeconds.push_back(medianSeconds(1, [&] { libRawDevelop(file); }));
-    }
-    std::sort(oursSeconds.begin(), oursSeconds.end());
-    std::sort(libRawSeconds.begin(), libRawSeconds.end());
-    const double ours = oursSeconds[oursSeconds.size() / 2];
-    const double libRaw = libRawSeconds[libRawSeconds.size() / 2];
+    const auto [ours, libRaw] = alternatingMedians(
+        repetitions, developNative, [&] { libRawDevelop(file, false); }, false);
     std::printf(
         "case=native ours_ms=%.0f libraw_inprocess_ahd_ms=%.0f ratio=%.3f target=1.0 threads=%d "
         "reference=in-process,same-processors,same-threads\n",
