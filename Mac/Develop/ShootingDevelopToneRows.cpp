@@ -312,6 +312,26 @@ constexpr int wideBlockPixels = 256;
   b = _mm256_permutevar8x32_ps(tb, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
 }
 
+// `maskLuminanceRow` of three channels eight pixels at a time, read straight from the interleaved row:
+// its operations in its order, the same bits. Returns how many pixels it did.
+[[gnu::noinline, gnu::target("avx2")]] int maskLuminanceWide(const float* in, int n, const float* gain,
+                                                             float* __restrict lum) {
+  const __m256 k = _mm256_set1_ps(gain ? *gain : 1.0f);
+  const int wideEnd = n / 8 * 8;
+  for (int x = 0; x < wideEnd; x += 8) {
+    __m256 red, green, blue;
+    split8(in + 3 * x, red, green, blue);
+    if (gain) {
+      red = _mm256_mul_ps(red, k);
+      green = _mm256_mul_ps(green, k);
+      blue = _mm256_mul_ps(blue, k);
+    }
+    // y < 0 ? 0 : y is max(0, y) with 0 first: NaN stays, as there.
+    _mm256_storeu_ps(lum + x, _mm256_max_ps(_mm256_setzero_ps(), luminance8(red, green, blue)));
+  }
+  return wideEnd;
+}
+
 // Every step on eight pixels at a time, over blocks of a row small enough to stay in the first-level
 // cache, in three short loops (the steps up to contrast, saturation and the tone curve, vibrance):
 // the row is read from memory once, and a loop body short enough lets the processor overlap the
@@ -468,7 +488,12 @@ std::optional<ShootingDevelopToneRows> ShootingDevelopToneRows::make(const Float
                 float* sums = luminances.row(ys);
                 const int y0 = ys * f, y1 = std::min(height, y0 + f);
                 for (int y = y0; y < y1; ++y) {
-                  maskLuminanceRow(image.row(y), width, channels, exposed ? &gain : nullptr, r, g, b, lum);
+                  const float* in = image.row(y);
+                  const int done = channels == 3 && hasWideGathers()
+                                       ? maskLuminanceWide(in, width, exposed ? &gain : nullptr, lum)
+                                       : 0;
+                  maskLuminanceRow(in + done * channels, width - done, channels, exposed ? &gain : nullptr, r,
+                                   g, b, lum + done);
                   // Each block's sum in the order of its pixels, as one running sum per block.
                   for (int x = 0, xs = 0; x < width; ++xs) {
                     float sum = sums[xs];
