@@ -61,6 +61,11 @@ void boxPlane(const float* __restrict plane, float* __restrict sums, int boxes, 
   }
 }
 
+// Adds `plane` to `sums`, sample by sample.
+void addPlane(const float* __restrict plane, float* __restrict sums, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) sums[i] += plane[i];
+}
+
 // The tone steps alone, row by row into a new image.
 std::optional<FloatImage> toneOnly(const FloatImage& image, const ShootingDevelopToneRows& tone,
                                    ComputePool& pool, const CancelCheck& cancel) {
@@ -106,6 +111,8 @@ std::optional<FloatImage> toneAndMix(const FloatImage& image, const ShootingDeve
         ShootingDevelopToneRows::Scratch scratch;
         std::vector<float> toned(image.rowLength());
         std::vector<float> boxed(static_cast<std::size_t>(boxWidth) * channels);
+        const std::size_t boxedColumns = static_cast<std::size_t>(boxWidth) * k;
+        std::vector<float> columns(channels == 3 ? 3 * boxedColumns : 0);
         for (int yb = begin; yb < end; ++yb) {
           if (k == 1) {
             tone.row(image, yb, toned.data(), scratch);
@@ -113,21 +120,28 @@ std::optional<FloatImage> toneAndMix(const FloatImage& image, const ShootingDeve
             continue;
           }
           std::fill(boxed.begin(), boxed.end(), 0.0f);
-          for (int y = yb * k; y < (yb + 1) * k; ++y) {
-            if (channels == 3) {
-              // Straight from the toned planes: each channel's sums in the same order as below.
+          if (channels == 3) {
+            // Straight from the toned planes: the k rows summed down each column first (whole planes,
+            // a loop the compiler vectorises), then each box's k columns, once a box row.
+            std::fill(columns.begin(), columns.end(), 0.0f);
+            for (int y = yb * k; y < (yb + 1) * k; ++y) {
               tone.planes(image, y, scratch);
-              boxPlane(scratch.r.data(), boxed.data(), boxWidth, k);
-              boxPlane(scratch.g.data(), boxed.data() + 1, boxWidth, k);
-              boxPlane(scratch.b.data(), boxed.data() + 2, boxWidth, k);
-              continue;
+              addPlane(scratch.r.data(), columns.data(), boxedColumns);
+              addPlane(scratch.g.data(), columns.data() + boxedColumns, boxedColumns);
+              addPlane(scratch.b.data(), columns.data() + 2 * boxedColumns, boxedColumns);
             }
-            tone.row(image, y, toned.data(), scratch);
-            const float* t = toned.data();
-            for (int xb = 0; xb < boxWidth; ++xb) {
-              float* o = boxed.data() + static_cast<std::size_t>(xb) * channels;
-              for (int dx = 0; dx < k; ++dx, t += channels) {
-                for (int c = 0; c < channels; ++c) o[c] += t[c];
+            for (int c = 0; c < 3; ++c)
+              boxPlane(columns.data() + static_cast<std::size_t>(c) * boxedColumns, boxed.data() + c,
+                       boxWidth, k);
+          } else {
+            for (int y = yb * k; y < (yb + 1) * k; ++y) {
+              tone.row(image, y, toned.data(), scratch);
+              const float* t = toned.data();
+              for (int xb = 0; xb < boxWidth; ++xb) {
+                float* o = boxed.data() + static_cast<std::size_t>(xb) * channels;
+                for (int dx = 0; dx < k; ++dx, t += channels) {
+                  for (int c = 0; c < channels; ++c) o[c] += t[c];
+                }
               }
             }
           }
