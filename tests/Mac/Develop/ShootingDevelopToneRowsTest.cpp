@@ -1,7 +1,8 @@
 // Guards the fused tone rows against drifting from the step-by-step formulas: the highlight/shadow mask
 // made at a reduced size must give the gains of the full-size mask (a visible halo or a darker sky
-// otherwise), and a large render must stay byte-equal on one and eight threads and with or without the
-// eight-pixel table reads.
+// otherwise), every other step run together must give what the formulas give one after the other, and
+// a large render must stay byte-equal on one and eight threads and with or without the eight-pixel
+// steps.
 #include "Mac/Develop/ShootingDevelopToneRows.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <random>
 
+#include "Mac/Develop/ShootingDevelopToneCurve.hpp"
 #include "Platform/ImageProcessing/GaussianBlur.hpp"
 #include "Platform/ImageProcessing/SrgbTransfer.hpp"
 
@@ -81,6 +83,91 @@ TEST(ShootingDevelopToneRowsTest, AReducedMaskGivesTheGainsOfTheFullSizeOne) {
   EXPECT_LT(sum / count, 0.002) << "and within 0.2 % on average";
 }
 
+double luminanceOf(const std::array<double, 3>& v) {
+  return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2];
+}
+
+// Exposure, contrast and saturation, tone curve and vibrance on one straight pixel, one step after the
+// other in double precision, as the chain's page writes them.
+std::array<double, 3> stepByStep(std::array<double, 3> v, const ShootingDevelopRender::Plan& plan) {
+  const auto enc = [](double x) {
+    return static_cast<double>(SrgbTransfer::toEncoded(static_cast<float>(x)));
+  };
+  const auto dec = [](double x) {
+    return static_cast<double>(SrgbTransfer::toLinear(static_cast<float>(x)));
+  };
+  for (double& c : v) c *= std::exp2(*plan.exposureEV);
+  const double y = luminanceOf(v);
+  const double toned = std::max(dec(0.5 + (enc(y) - 0.5) * plan.colorControls->contrast), 0.0);
+  if (y > 1e-7) {
+    for (double& c : v) c *= toned / y;
+  }
+  const double grey = luminanceOf(v);
+  for (double& c : v) c = grey + (c - grey) * plan.colorControls->saturation;
+  const ShootingDevelopToneCurve curve(*plan.toneCurve);
+  for (double& c : v) c = dec(curve.value(enc(c)));
+  const double hi = std::max({v[0], v[1], v[2]}), lo = std::min({v[0], v[1], v[2]});
+  if (hi > 1e-7) {
+    const double chroma = std::clamp((hi - lo) / hi, 0.0, 1.0);
+    const double factor = std::max(1 + *plan.vibranceAmount * (1 - chroma) * (1 - chroma), 0.0);
+    const double g = luminanceOf(v);
+    for (double& c : v) c = g + (c - g) * factor;
+  }
+  return v;
+}
+
+TEST(ShootingDevelopToneRowsTest, TheFusedStepsGiveTheStepByStepFormulasWithinOneOutputStep) {
+  // Every colour of a coarse cube from below black to past white, each at full and at partial
+  // coverage; a width that leaves a tail of plain pixels after the eight-pixel blocks. Below black only
+  // slightly: the contrast step divides its table's 1e-5 by the luminance, so a bright blue beside
+  // negative red and green, of almost no luminance, would measure the table and not the steps.
+  const std::array<float, 6> levels{-0.01f, 0.0f, 0.02f, 0.2f, 0.7f, 1.3f};
+  const int width = 6 * 6 * 6 + 3, height = 2;
+  ShootingDevelopSettings s{
+      .exposure = 0.4, .contrast = 30, .whites = 20, .blacks = -15, .vibrance = 35, .saturation = 15};
+  const auto plan = ShootingDevelopRender::plan(s.normalized());
+  struct Case {
+    int channels;
+    bool wide;
+  };
+  for (const Case c : {Case{3, true}, Case{3, false}, Case{4, true}, Case{4, false}}) {
+    FloatImage image(width, height, c.channels);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const int i = x % 216;
+        const float alpha = c.channels == 4 && y == 1 ? 0.5f : 1.0f;
+        float* p = image.pixel(x, y);
+        p[0] = levels[static_cast<std::size_t>(i / 36)] * alpha;
+        p[1] = levels[static_cast<std::size_t>(i / 6 % 6)] * alpha;
+        p[2] = levels[static_cast<std::size_t>(i % 6)] * alpha;
+        if (c.channels == 4) p[3] = alpha;
+      }
+    }
+    ShootingDevelopToneRows::allowWideRows(c.wide);
+    const auto out = ShootingDevelopRender::apply(image, s, ShootingDevelopRender::Quality::final);
+    ShootingDevelopToneRows::allowWideRows(true);
+    ASSERT_TRUE(out);
+    double worst = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const float* in = image.pixel(x, y);
+        const float* got = out->pixel(x, y);
+        const float alpha = c.channels == 4 ? in[3] : 1.0f;
+        const auto expected = stepByStep({in[0] / alpha, in[1] / alpha, in[2] / alpha}, plan);
+        for (int k = 0; k < 3; ++k) {
+          // Compared as the 8-bit output shows them: encoded, within 0…1.
+          const auto shown = [](double v) {
+            return std::clamp(SrgbTransfer::toEncoded(static_cast<float>(v)), 0.0f, 1.0f) * 255.0;
+          };
+          worst = std::max(worst,
+                           std::fabs(shown(got[k] / alpha) - shown(expected[static_cast<std::size_t>(k)])));
+        }
+      }
+    }
+    EXPECT_LT(worst, 1.0) << c.channels << " channels, wide " << c.wide;
+  }
+}
+
 TEST(ShootingDevelopToneRowsTest, ALargeFullRecordIsByteEqualOnOneAndEightThreads) {
   const FloatImage image = landscape(1600, 1000);
   ShootingDevelopSettings s{.exposure = 0.3,
@@ -121,12 +208,18 @@ TEST(ShootingDevelopToneRowsTest, TheEightPixelTableReadsGiveThePlainLoopsBytes)
                             .blacks = 20,
                             .vibrance = 40,
                             .saturation = 10};
-  ShootingDevelopToneRows::allowWideRows(false);
-  const auto plain = ShootingDevelopRender::apply(image, s, ShootingDevelopRender::Quality::final);
-  ShootingDevelopToneRows::allowWideRows(true);
-  const auto wide = ShootingDevelopRender::apply(image, s, ShootingDevelopRender::Quality::final);
-  ASSERT_TRUE(plain && wide);
-  EXPECT_EQ(std::memcmp(plain->samples().data(), wide->samples().data(), plain->byteCount()), 0);
+  // Also a draft with the mixer: its reduction reads the steps' planes rather than whole rows.
+  for (const bool mixed : {false, true}) {
+    s.hsl.orange.saturation = mixed ? 25 : 0;
+    const auto quality =
+        mixed ? ShootingDevelopRender::Quality::interactive : ShootingDevelopRender::Quality::final;
+    ShootingDevelopToneRows::allowWideRows(false);
+    const auto plain = ShootingDevelopRender::apply(image, s, quality);
+    ShootingDevelopToneRows::allowWideRows(true);
+    const auto wide = ShootingDevelopRender::apply(image, s, quality);
+    ASSERT_TRUE(plain && wide);
+    EXPECT_EQ(std::memcmp(plain->samples().data(), wide->samples().data(), plain->byteCount()), 0) << mixed;
+  }
 }
 
 TEST(ShootingDevelopToneRowsTest, ARenderAfterAnotherPhotoOfTheSameSizeIsTheRenderOfAFreshProcess) {
