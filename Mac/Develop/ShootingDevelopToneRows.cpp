@@ -134,6 +134,11 @@ inline float readTable(const float* table, float magnitude, int offset) {
   }
 }
 
+// Adds `row` to `sums`, sample by sample.
+[[gnu::noinline]] void addRow(const float* __restrict row, float* __restrict sums, int n) {
+  for (int x = 0; x < n; ++x) sums[x] += row[x];
+}
+
 // max(Y, 0) of each pixel of a row, of its straight colour times `gain` when there is one.
 [[gnu::noinline]] void maskLuminanceRow(const float* in, int n, int channels, const float* gain,
                                         float* __restrict r, float* __restrict g, float* __restrict b,
@@ -479,14 +484,16 @@ std::optional<ShootingDevelopToneRows> ShootingDevelopToneRows::make(const Float
     if (!pool.parallelFor(
             smallHeight,
             [&](int begin, int end) {
-              std::vector<float> planes(4 * static_cast<std::size_t>(width));
+              std::vector<float> planes(5 * static_cast<std::size_t>(width));
               float* const r = planes.data();
               float* const g = r + width;
               float* const b = g + width;
               float* const lum = b + width;
+              float* const columns = lum + width;
               for (int ys = begin; ys < end; ++ys) {
                 float* sums = luminances.row(ys);
                 const int y0 = ys * f, y1 = std::min(height, y0 + f);
+                std::fill_n(columns, width, 0.0f);
                 for (int y = y0; y < y1; ++y) {
                   const float* in = image.row(y);
                   const int done = channels == 3 && hasWideGathers()
@@ -494,12 +501,14 @@ std::optional<ShootingDevelopToneRows> ShootingDevelopToneRows::make(const Float
                                        : 0;
                   maskLuminanceRow(in + done * channels, width - done, channels, exposed ? &gain : nullptr, r,
                                    g, b, lum + done);
-                  // Each block's sum in the order of its pixels, as one running sum per block.
-                  for (int x = 0, xs = 0; x < width; ++xs) {
-                    float sum = sums[xs];
-                    for (const int blockEnd = std::min(width, x + f); x < blockEnd; ++x) sum += lum[x];
-                    sums[xs] = sum;
-                  }
+                  addRow(lum, columns, width);
+                }
+                // The block's rows summed down each column first (a loop over whole rows, which
+                // vectorises), then its columns, once a block row.
+                for (int x = 0, xs = 0; x < width; ++xs) {
+                  float sum = sums[xs];
+                  for (const int blockEnd = std::min(width, x + f); x < blockEnd; ++x) sum += columns[x];
+                  sums[xs] = sum;
                 }
                 if (f == 1) continue;
                 for (int xs = 0; xs < smallWidth; ++xs) {
