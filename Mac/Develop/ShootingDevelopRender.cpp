@@ -8,6 +8,7 @@
 #include "Platform/ImageIO/ImageTransform.hpp"
 #include "Platform/ImageProcessing/FloatBitmapConversion.hpp"
 #include "Platform/ImageProcessing/ImageResampling.hpp"
+#include "Platform/ImageProcessing/PixelMath.hpp"
 #include "Platform/ImageProcessing/SrgbTransfer.hpp"
 
 namespace kelmora::ShootingDevelopRender {
@@ -25,11 +26,96 @@ bool triggered(double value) {
   return std::fabs(value) >= stepThreshold;
 }
 
+template <typename T>
+T hueWeight(T pixelHue, T center, T halfWidth) {
+  T d = std::fabs(pixelHue - center);
+  if (d > 180) d = 360 - d;
+  return d >= halfWidth ? T(0) : T(1) - d / halfWidth;
+}
+
+template <typename T>
+T hueToRGB(T p, T q, T t) {
+  if (t < 0) t += 1;
+  if (t > 1) t -= 1;
+  if (t < T(1) / 6) return p + (q - p) * 6 * t;
+  if (t < T(0.5)) return q;
+  if (t < T(2) / 3) return p + (q - p) * (T(2) / 3 - t) * 6;
+  return p;
+}
+
+// The channels of a mixer that change anything, with their centres, as T: made once a pass, so the
+// per-pixel loop reads a short array instead of looking each channel up in the record.
+template <typename T>
+struct ActiveChannels {
+  struct Channel {
+    T center, hue, saturation, luminance;
+  };
+  std::array<Channel, kShootingHSLChannels.size()> channels{};
+  std::size_t count = 0;
+
+  explicit ActiveChannels(const ShootingHSLMixer& mixer) {
+    for (const auto channel : kShootingHSLChannels) {
+      const auto& adjust = mixer[channel];
+      const Channel c{static_cast<T>(hueCenterDegrees(channel)), static_cast<T>(adjust.hue),
+                      static_cast<T>(adjust.saturation), static_cast<T>(adjust.luminance)};
+      if (std::fabs(c.hue) < T(1e-9) && std::fabs(c.saturation) < T(1e-9) &&
+          std::fabs(c.luminance) < T(1e-9)) {
+        continue;
+      }
+      channels[count++] = c;
+    }
+  }
+};
+
+// The mixer's arithmetic in T: double for the reference, float for the chain's pass, whose parameters
+// are 32-bit as the kernel's are and whose result is within a small part of an output step of it.
+template <typename T>
+std::array<T, 3> mixHSLIn(const std::array<T, 3>& rgb, const ActiveChannels<T>& mixer) {
+  const T r = rgb[0], g = rgb[1], b = rgb[2];
+  const T hi = std::max({r, g, b});
+  const T lo = std::min({r, g, b});
+  const T l = (hi + lo) / 2;
+  const T d = hi - lo;
+  T h = 0, s = 0;
+  if (d > T(1e-9)) {
+    s = l > T(0.5) ? d / (2 - hi - lo) : d / (hi + lo);
+    if (hi == r) {
+      h = (g - b) / d + (g < b ? 6 : 0);
+    } else if (hi == g) {
+      h = (b - r) / d + 2;
+    } else {
+      h = (r - g) / d + 4;
+    }
+    h *= 60;
+  }
+  T hueShift = 0, satChange = 0, lumChange = 0, weightSum = 0;
+  for (std::size_t i = 0; i < mixer.count; ++i) {
+    const auto& c = mixer.channels[i];
+    const T w = hueWeight(h, c.center, T(30));
+    if (w <= T(1e-6)) continue;
+    hueShift += c.hue / 100 * 30 * w;
+    satChange += c.saturation / 100 * w;
+    lumChange += c.luminance / 100 * w;
+    weightSum += w;
+  }
+  if (weightSum <= T(1e-6)) return rgb;
+  T nh = std::fmod(h + hueShift, T(360));
+  if (nh < 0) nh += 360;
+  const T ns = std::clamp(s * (1 + satChange), T(0), T(1));
+  const T nl = std::clamp(l + T(0.35) * lumChange, T(0), T(1));
+  if (ns <= T(1e-9)) return {nl, nl, nl};
+  const T q = nl < T(0.5) ? nl * (1 + ns) : nl + ns - nl * ns;
+  const T p = 2 * nl - q;
+  const T t = nh / 360;
+  return {hueToRGB(p, q, t + T(1) / 3), hueToRGB(p, q, t), hueToRGB(p, q, t - T(1) / 3)};
+}
+
 // The mixer on every pixel of `work`, on sRGB-encoded values with alpha divided out. False only when
 // cancelled.
 bool mixPixels(FloatImage& work, const ShootingHSLMixer& mixer, ComputePool& pool,
                const CancelCheck& cancel) {
   const int channels = work.channels();
+  const ActiveChannels<float> active(mixer);
   return pool.parallelFor(
       work.height(),
       [&](int begin, int end) {
@@ -38,13 +124,12 @@ bool mixPixels(FloatImage& work, const ShootingHSLMixer& mixer, ComputePool& poo
           for (int x = 0; x < work.width(); ++x, p += channels) {
             const float alpha = channels == 4 ? p[3] : 1.0f;
             if (alpha <= 0.0f) continue;
-            std::array<double, 3> rgb{};
-            for (int c = 0; c < 3; ++c)
-              rgb[static_cast<std::size_t>(c)] = SrgbTransfer::toEncoded(p[c] / alpha);
-            const auto out = mixHSL(rgb, mixer);
-            for (int c = 0; c < 3; ++c) {
-              p[c] = SrgbTransfer::toLinear(static_cast<float>(out[static_cast<std::size_t>(c)])) * alpha;
-            }
+            // Single precision and the branch-free transfer curves: within a small part of an output
+            // step of the double-precision mixer, at a fraction of its cost on a full-size render.
+            std::array<float, 3> rgb{};
+            for (int c = 0; c < 3; ++c) rgb[static_cast<std::size_t>(c)] = PixelMath::toEncoded(p[c] / alpha);
+            const auto out = mixHSLIn(rgb, active);
+            for (int c = 0; c < 3; ++c) p[c] = PixelMath::toLinear(out[static_cast<std::size_t>(c)]) * alpha;
           }
         }
       },
@@ -252,66 +337,11 @@ ImageBitmapRef apply(const ImageBitmapRef& image, const std::optional<ShootingDe
 }
 
 double softHueWeight(double pixelHue, double center, double halfWidth) {
-  double d = std::fabs(pixelHue - center);
-  if (d > 180) d = 360 - d;
-  return d >= halfWidth ? 0.0 : 1.0 - d / halfWidth;
+  return hueWeight(pixelHue, center, halfWidth);
 }
-
-namespace {
-
-double hueToRGB(double p, double q, double t) {
-  if (t < 0) t += 1;
-  if (t > 1) t -= 1;
-  if (t < 1.0 / 6) return p + (q - p) * 6 * t;
-  if (t < 0.5) return q;
-  if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
-  return p;
-}
-
-}  // namespace
 
 std::array<double, 3> mixHSL(const std::array<double, 3>& rgb, const ShootingHSLMixer& mixer) {
-  const double r = rgb[0], g = rgb[1], b = rgb[2];
-  const double hi = std::max({r, g, b});
-  const double lo = std::min({r, g, b});
-  const double l = (hi + lo) / 2;
-  const double d = hi - lo;
-  double h = 0, s = 0;
-  if (d > 1e-9) {
-    s = l > 0.5 ? d / (2 - hi - lo) : d / (hi + lo);
-    if (hi == r) {
-      h = (g - b) / d + (g < b ? 6 : 0);
-    } else if (hi == g) {
-      h = (b - r) / d + 2;
-    } else {
-      h = (r - g) / d + 4;
-    }
-    h *= 60;
-  }
-  double hueShift = 0, satChange = 0, lumChange = 0, weightSum = 0;
-  for (const auto channel : kShootingHSLChannels) {
-    const auto& adjust = mixer[channel];
-    if (std::fabs(adjust.hue) < 1e-9 && std::fabs(adjust.saturation) < 1e-9 &&
-        std::fabs(adjust.luminance) < 1e-9) {
-      continue;
-    }
-    const double w = softHueWeight(h, hueCenterDegrees(channel), 30);
-    if (w <= 1e-6) continue;
-    hueShift += adjust.hue / 100 * 30 * w;
-    satChange += adjust.saturation / 100 * w;
-    lumChange += adjust.luminance / 100 * w;
-    weightSum += w;
-  }
-  if (weightSum <= 1e-6) return rgb;
-  double nh = std::fmod(h + hueShift, 360.0);
-  if (nh < 0) nh += 360;
-  const double ns = std::clamp(s * (1 + satChange), 0.0, 1.0);
-  const double nl = std::clamp(l + 0.35 * lumChange, 0.0, 1.0);
-  if (ns <= 1e-9) return {nl, nl, nl};
-  const double q = nl < 0.5 ? nl * (1 + ns) : nl + ns - nl * ns;
-  const double p = 2 * nl - q;
-  const double t = nh / 360;
-  return {hueToRGB(p, q, t + 1.0 / 3), hueToRGB(p, q, t), hueToRGB(p, q, t - 1.0 / 3)};
+  return mixHSLIn(rgb, ActiveChannels<double>(mixer));
 }
 
 ImageBitmapRef applyHSLCPUReference(const ImageBitmapRef& image, const ShootingHSLMixer& mixer) {
