@@ -12,9 +12,11 @@ namespace kelmora {
 
 // The per-pixel steps of the develop chain — exposure, highlights and shadows, contrast and
 // saturation, tone curve, vibrance — fused into one pass over each row, so a full record reads and
-// writes the image once instead of once per step. A row is split into colour planes and each step runs
-// as a plain loop over them that the compiler vectorises. The formulas are docs/develop-chain.md's;
-// where the chain's time went (eight sRGB curve evaluations and one pass per step for every pixel):
+// writes the image once instead of once per step. With AVX2 the steps run eight pixels at a time over
+// blocks of the row that stay in the first-level cache; otherwise the row is split into colour planes
+// and each step runs as a plain loop over them, the same values either way. The formulas are
+// docs/develop-chain.md's; where the chain's time went (eight sRGB curve evaluations and one pass
+// per step for every pixel):
 // - the tone curve (decode ∘ curve ∘ encode) and the contrast's luminance curve are functions of one
 //   linear value, tabulated per render over √v (4,096 steps up to v = 64, beyond which they hold their
 //   last value) and read with linear interpolation, within 1e-5 of the exact curves;
@@ -56,7 +58,7 @@ class ShootingDevelopToneRows {
   // The size reduction of the highlight/shadow mask for an image of this size (1: full size).
   static int maskReduction(int width, int height);
 
-  // Whether the table reads may run eight pixels at a time where the processor has AVX2 (the default);
+  // Whether the steps may run eight pixels at a time where the processor has AVX2 (the default);
   // false leaves the plain loops alone. The values are the same either way: for tests that show it.
   static void allowWideRows(bool allowed);
 
