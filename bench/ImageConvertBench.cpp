@@ -240,15 +240,11 @@ int runBatch(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int mostThreads = threads->peak();
   threads.reset();
-  const auto& plan = batch->lastRunPlan();
   std::printf(
       "case=batch seconds=%.4f cpuSeconds=%.2f peakMiB=%.0f addedMiB=%.0f threads=%d files=%zu "
-      "succeeded=%lld "
-      "budgetMiB=%.0f workers=%zu jobMiB=%.1f\n",
+      "succeeded=%lld workers=1\n",
       seconds, bench::processCpuSeconds() - cpuBefore, peakMiB(), peakMiB() - before, mostThreads,
-      inputs.size(), static_cast<long long>(batch->progress->succeeded),
-      static_cast<double>(plan.budgetBytes) / 1048576.0, plan.workers,
-      static_cast<double>(plan.bytesPerJob) / 1048576.0);
+      inputs.size(), static_cast<long long>(batch->progress->succeeded));
   std::fflush(stdout);
   return batch->progress->succeeded == static_cast<std::int64_t>(inputs.size()) ? 0 : 1;
 }

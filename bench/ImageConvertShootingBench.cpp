@@ -179,13 +179,6 @@ void warm(const std::vector<fs::path>& files) {
   }
 }
 
-void printPlan(const char* road, const ImageConvertBatchController& batch) {
-  const auto& plan = batch.lastRunPlan();
-  fmt::print("plan road={} workers={} jobMiB={:.1f} budgetMiB={:.0f}\n", road, plan.workers,
-             static_cast<double>(plan.bytesPerJob) / 1048576.0,
-             static_cast<double>(plan.budgetBytes) / 1048576.0);
-}
-
 struct Bench {
   LiveShootingSession placed = test::makeShooting("Wedding", 1'000);
   test::WorkspaceHarness h{{placed}};
@@ -230,7 +223,6 @@ struct Bench {
     if (!*batch->isRunning) return -1;
     MainQueue::runUntil([&] { return !*batch->isRunning; }, std::chrono::minutes(30));
     const double seconds = since(start);
-    printPlan("handedOver", *batch);
     return batch->progress->succeeded == static_cast<std::int64_t>(ids.size()) ? seconds : -seconds;
   }
 };
@@ -248,7 +240,6 @@ double convertFiles(const std::vector<fs::path>& files, const fs::path& out) {
   batch->runBatch(std::move(jobs));
   MainQueue::runUntil([&] { return !*batch->isRunning; }, std::chrono::minutes(30));
   const double seconds = since(start);
-  printPlan("files", *batch);
   return batch->progress->succeeded == static_cast<std::int64_t>(files.size()) ? seconds : -seconds;
 }
 

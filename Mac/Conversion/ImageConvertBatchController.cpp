@@ -4,10 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "Mac/Conversion/ImageConvertRunBudget.hpp"
 #include "Mac/Conversion/ImageConvertTexts.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Dispatch/MemoryPressureSource.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Shared/Conversion/ImageConvertStandaloneInput.hpp"
@@ -415,86 +413,54 @@ void ImageConvertBatchController::runBatch(std::vector<ImageConvertJobSource> jo
   auto task = std::make_shared<RunTask>();
   runningTask_ = task;
 
-  // Planned for the largest job: each holds its source at the size it decodes at, not at full size. A
-  // RAW photo of a shooting is developed at the sensor's size whatever the bounds, so it counts at that.
-  std::int64_t bytesPerJob = 0;
-  for (const auto& job : jobs) {
-    const auto index = indexForJob(job);
-    const auto& info = index ? (*items)[*index].info : ImageConvertSourceInfo{};
-    const bool developedAtSensorSize =
-        ImageConvertStandaloneInput::isRawFilename(info.url.filename().string());
-    bytesPerJob = std::max(
-        bytesPerJob, ImageConvertRunBudget::jobBytes(info.pixelWidth, info.pixelHeight,
-                                                     developedAtSensorSize ? std::nullopt : job.maxWidth,
-                                                     developedAtSensorSize ? std::nullopt : job.maxHeight));
-  }
-  const auto reading = MemoryPressureSource::read(MemoryPressureSource::Options{});
-  std::optional<std::int64_t> available;
-  if (reading.memAvailableKiB) available = *reading.memAvailableKiB * 1024;
-  const auto plan =
-      ImageConvertRunBudget::plan(jobs.size(), bytesPerJob, available, ProcessInfo::activeProcessorCount());
-  lastRunPlan_ = plan;
-  const std::size_t workers = plan.workers;
-
-  // The jobs run on `workers` threads of the run, each taking the next job not yet started. Reports go
-  // through the main queue: a job's start, then its result with the tally as it stood (taken and posted
-  // under the run's lock, so the tallies arrive in order), and after the last worker ends, the end of
-  // the run. The threads hold the controller weakly and do nothing more for it once it is gone.
-  struct Run {
-    std::vector<ImageConvertJobSource> jobs;
-    std::atomic<std::size_t> next{0};
-    std::mutex mutex;
-    Tally tally;                                 // guarded by `mutex`
-    std::optional<std::size_t> lastFailedIndex;  // guarded by `mutex`
-    std::size_t running = 0;                     // guarded by `mutex`
-  };
-  auto run = std::make_shared<Run>();
-  run->jobs = std::move(jobs);
-  run->running = workers;
-  for (std::size_t worker = 0; worker < workers; ++worker) {
-    std::thread([weak, task, box, sink = phaseSink_, runID, run] {
-      auto cancelled = [task, box] { return task->cancelled.load() || box->isCancelled(); };
-      const auto& jobs = run->jobs;
-      for (std::size_t i = run->next++; i < jobs.size() && !cancelled(); i = run->next++) {
-        const std::uint64_t g = i + 1;
-        DispatchQueue::main().async([weak, job = jobs[i], i, runID] {
-          auto self = weak.lock();
-          if (self && self->runID_ == runID) self->prepareJob(job, i);
-        });
-        auto result = jobs[i].build(cancelled,
-                                    [sink, g](ImageConvertExportPhase phase, std::optional<std::int64_t> a,
+  // One item on the run's serial queue converts the jobs one after another in list order, so a run
+  // holds one decoded image at a time. Each job is prepared and recorded on the main queue and waited
+  // for, so what the list shows is always the job at work; the item holds the controller weakly and
+  // stops once it is gone.
+  runQueue_.async([weak, task, box, sink = phaseSink_, runID, jobs = std::move(jobs)] {
+    auto cancelled = [task, box] { return task->cancelled.load() || box->isCancelled(); };
+    Tally tally;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      if (cancelled()) break;
+      const auto& job = jobs[i];
+      const std::optional<std::uint64_t> g =
+          DispatchQueue::main().sync([&]() -> std::optional<std::uint64_t> {
+            auto self = weak.lock();
+            if (!self) return std::nullopt;
+            return self->runID_ == runID ? self->prepareJob(job, i) : 0;
+          });
+      if (!g) return;
+      auto result =
+          job.build(cancelled, [sink, g = *g](ImageConvertExportPhase phase, std::optional<std::int64_t> a,
                                               std::optional<std::int64_t> m) { sink->emit(g, phase, a, m); });
-        // What the job freed goes back to the system before the next one starts, so the run's peak is
-        // what its running jobs hold, not what every finished one left in the allocator's arenas.
-        ImageReader::returnFreedMemory();
-        std::lock_guard lock(run->mutex);
-        auto& tally = run->tally;
-        if (!result.error) {
-          ++tally.succeeded;
-          if (result.outputURL) tally.outputs.push_back(*result.outputURL);
-        } else if (*result.error != ImageConvertError::cancelled) {
-          ++tally.failed;
-          // The failure named is the one latest in the list, whichever finished last.
-          if (!run->lastFailedIndex || *run->lastFailedIndex < i) {
-            run->lastFailedIndex = i;
-            tally.lastFailedName = jobs[i].displayName;
-          }
-        }
-        if (!result.error || *result.error != ImageConvertError::cancelled) ++tally.completed;
-        DispatchQueue::main().async([weak, job = jobs[i], result, snapshot = tally, runID] {
-          auto self = weak.lock();
-          if (self && self->runID_ == runID) self->recordResult(job, result, snapshot);
-        });
+      // What the job freed goes back to the system before the next one starts, so the run's peak is
+      // one job's, not what every finished one left in the allocator's arenas.
+      ImageReader::returnFreedMemory();
+      if (!result.error) {
+        ++tally.succeeded;
+        if (result.outputURL) tally.outputs.push_back(*result.outputURL);
+      } else if (*result.error != ImageConvertError::cancelled) {
+        ++tally.failed;
+        tally.lastFailedName = job.displayName;
       }
-      std::lock_guard lock(run->mutex);
-      if (--run->running > 0) return;
-      const bool wasCancelled = cancelled();
-      DispatchQueue::main().async([weak, wasCancelled, total = jobs.size(), snapshot = run->tally, runID] {
+      // The position of the last job recorded, not a count: a cancelled job leaves it where it was.
+      if (!result.error || *result.error != ImageConvertError::cancelled) {
+        tally.completed = static_cast<std::int64_t>(i) + 1;
+      }
+      const bool gone = DispatchQueue::main().sync([&] {
         auto self = weak.lock();
-        if (self && self->runID_ == runID) self->finishRun(wasCancelled, total, snapshot);
+        if (self && self->runID_ == runID) self->recordResult(job, result, tally);
+        return !self;
       });
-    }).detach();
-  }
+      if (gone) return;
+    }
+    // Taken after the last job, so a cancel that came while it was recorded still counts.
+    const bool wasCancelled = cancelled();
+    DispatchQueue::main().sync([&] {
+      auto self = weak.lock();
+      if (self && self->runID_ == runID) self->finishRun(wasCancelled, jobs.size(), tally);
+    });
+  });
 }
 
 std::uint64_t ImageConvertBatchController::prepareJob(const ImageConvertJobSource& job, std::size_t index) {

@@ -1,8 +1,8 @@
 #pragma once
 // The conversion batch behind the image-conversion section: the listed files and shooting photos, their
 // status, and the state of the current or last run. Every member is used on the main queue; a run
-// converts its jobs in parallel on background threads (one per core, as many as memory allows) and
-// reports back through the main queue. Added files are listed and probed off the main queue.
+// converts its jobs one at a time, in list order, on the controller's run queue, and waits on the main
+// queue for each job to be prepared and recorded. Added files are listed and probed off the main queue.
 
 #include <atomic>
 #include <cstdint>
@@ -19,7 +19,7 @@
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
 #include "Mac/Conversion/ImageConvertJobSource.hpp"
 #include "Mac/Conversion/ImageConvertListThumbnails.hpp"
-#include "Mac/Conversion/ImageConvertRunBudget.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
 #include "Shared/Conversion/ImageConvertFooterResult.hpp"
@@ -144,7 +144,7 @@ class ImageConvertBatchController : public ObservableObject,
   std::optional<std::string> validateDestinationForConvert(
       const std::optional<std::filesystem::path>& chosenFolder) const;
   void resetItemStatusesForNewRun();
-  // Starts converting `jobs` on background threads. Callers check isRunning first.
+  // Starts converting `jobs` one after another off the main queue. Callers check isRunning first.
   void runBatch(std::vector<ImageConvertJobSource> jobs);
   std::optional<std::size_t> indexForJob(const ImageConvertJobSource& job) const;
   // Sets the run's cancel box and cancels its task; the run then ends as cancelled by itself.
@@ -152,9 +152,6 @@ class ImageConvertBatchController : public ObservableObject,
 
   // Shows the last run's outputs (or their folder) in the file manager, or sets finderRevealMessage.
   void revealCompletedOutputsInFinder();
-
-  // How the latest run was planned: its memory budget and how many jobs ran at once.
-  const ImageConvertRunBudget::Plan& lastRunPlan() const { return lastRunPlan_; }
 
   // The cancel box of the latest run.
   std::shared_ptr<ImageConvertCancelBox> cancelBox() const { return cancelBox_; }
@@ -208,7 +205,8 @@ class ImageConvertBatchController : public ObservableObject,
   std::uint64_t runID_ = 0;
   std::uint64_t addGeneration_ = 0;  // counts addURLs calls; the latest one sets importNotice
   ImageConvertListThumbnails thumbnails_;
-  ImageConvertRunBudget::Plan lastRunPlan_;
+  // Runs the jobs of every run of this controller, one item per run.
+  DispatchQueue runQueue_ = DispatchQueue::serial("app.kelmora.conversion.run");
   std::set<std::string> thumbnailsInFlight_;  // item IDs whose file is being read for a thumbnail
   int pendingAdds_ = 0;
 };

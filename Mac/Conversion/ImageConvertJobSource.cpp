@@ -15,8 +15,6 @@ ImageConvertJobSource ImageConvertJobSource::standalone(const std::filesystem::p
   job.destinationDirectory = destination;
   job.outputFormat = settings.format;
   job.standaloneURL = url;
-  job.maxWidth = settings.maxWidth;
-  job.maxHeight = settings.maxHeight;
   job.build = [url, destination, settings](const std::function<bool()>& isCancelled,
                                            const ImageConvertPhaseCallback& onPhase) {
     if (isCancelled()) return failed(ImageConvertError::cancelled);
@@ -48,8 +46,6 @@ ImageConvertJobSource ImageConvertJobSource::shooting(
   job.photoID = std::move(photoID);
   job.destinationDirectory = destination;
   job.outputFormat = settings.format;
-  job.maxWidth = settings.maxWidth;
-  job.maxHeight = settings.maxHeight;
   ImageConvertEngine::Job engineJob;
   engineJob.sourceFilename = std::move(sourceFilenameForEngine);
   engineJob.sourceProperties = std::move(sourceProperties);

@@ -29,9 +29,6 @@ struct ImageConvertJobSource {
   std::filesystem::path destinationDirectory;
   ImageConvertOutputFormat outputFormat = ImageConvertOutputFormat::jpeg;
   std::optional<std::filesystem::path> standaloneURL;
-  // The output's bounds, which the source is decoded at; the run plans its memory with them.
-  std::optional<std::int64_t> maxWidth;
-  std::optional<std::int64_t> maxHeight;
   Build build;
 
   // Reports preparing, loads the file upright and converts it; decodeFailed when it does not load.

@@ -1,5 +1,5 @@
 // Guards against the conversion batch listing RAW, hidden or duplicate files, probing them on the main
-// queue, converting one file at a time, miscounting a run, losing the cancel of a run, showing a phase
+// queue, converting two files at once, miscounting a run, losing the cancel of a run, showing a phase
 // that went backwards, revealing outputs that no longer exist, or keeping a thumbnail of every listed
 // file for ever.
 #include "Mac/Conversion/ImageConvertBatchController.hpp"
@@ -10,10 +10,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "Mac/Conversion/ImageConvertRunBudget.hpp"
 #include "Mac/Conversion/ImageConvertTexts.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
-#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "tests/Mac/Conversion/ConversionFixtures.hpp"
 #include "tests/Mac/Conversion/ConversionTestTools.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -241,71 +240,67 @@ TEST_F(ImageConvertBatchControllerTest, AFailingJobIsCountedAndTheRunGoesOn) {
 
 TEST_F(ImageConvertBatchControllerTest, CancelDuringTheSecondJobStopsTheRun) {
   listFiles(4);
-  std::atomic<bool> secondStarted{false};
+  std::atomic<int> waiting{0};
   auto waitForCancel = [&](const std::function<bool()>& isCancelled, const ImageConvertPhaseCallback&) {
-    secondStarted = true;
+    ++waiting;
     // Bounded: a broken cancel fails the test instead of hanging it.
     for (int i = 0; i < 2000000 && !isCancelled(); ++i) std::this_thread::yield();
     return failure(isCancelled() ? ImageConvertError::cancelled : ImageConvertError::encodeFailed);
   };
   const auto items = *batch->items;
-  // Jobs after the second wait for the cancel too: they run beside it on a machine with cores to spare,
-  // and after it on one without; either way none of them finishes.
+  // Jobs after the second would wait for the cancel too, but the run never starts them.
   batch->runBatch({fakeJob(items[0].url, ok(dir / "a.jpg")), fakeJob(items[1].url, {}, waitForCancel),
                    fakeJob(items[2].url, {}, waitForCancel), fakeJob(items[3].url, {}, waitForCancel)});
   batch->remove({items[0].id});
   EXPECT_EQ(batch->items->size(), 4u) << "removing is refused during a run";
-  ASSERT_TRUE(MainQueue::runUntil([&] { return secondStarted.load(); }, 10s));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return waiting.load() > 0; }, 10s));
   batch->cancelRun();
   ASSERT_TRUE(runToEnd());
   EXPECT_EQ(statuses(), (std::vector<Status>{Status::succeeded, Status::cancelled, Status::cancelled,
                                              Status::cancelled}));
+  EXPECT_EQ(waiting.load(), 1) << "no job starts after the cancel";
   EXPECT_EQ(batch->progress->completed, 1);
   EXPECT_TRUE(batch->progress->wasCancelled);
   EXPECT_EQ(*batch->finishKind, ImageConvertExportFinishKind::cancelled);
 }
 
-TEST_F(ImageConvertBatchControllerTest, JobsOfARunConvertSideBySide) {
-  if (ProcessInfo::activeProcessorCount() < 2)
-    GTEST_SKIP() << "one processor: the jobs run one after another";
-  listFiles(2);
-  std::atomic<int> started{0};
-  // Each job finishes only once both have started, which never happens when they run one at a time.
-  auto meetTheOther = [&](const std::function<bool()>&, const ImageConvertPhaseCallback&) {
-    ++started;
-    for (int i = 0; i < 20000000 && started.load() < 2; ++i) std::this_thread::yield();
-    return started.load() == 2 ? ok(dir / "x.jpg") : failure(ImageConvertError::encodeFailed);
+// Two jobs converting at once hold two decoded images; a job built before the previous one was recorded
+// would show the wrong file as the one at work.
+TEST_F(ImageConvertBatchControllerTest, JobsConvertOneAtATimeEachPreparedAndTheOneBeforeRecorded) {
+  listFiles(3);
+  std::atomic<int> inside{0};
+  std::atomic<int> mostInside{0};
+  struct Seen {
+    std::int64_t currentIndex;
+    std::uint64_t generation;
+    std::vector<Status> statuses;
+  };
+  std::vector<Seen> seen;  // written by the run's thread only, read after the run
+  auto watched = [&](const std::function<bool()>&, const ImageConvertPhaseCallback&) {
+    mostInside = std::max(mostInside.load(), ++inside);
+    seen.push_back(DispatchQueue::main().sync([&] {
+      return Seen{batch->progress->currentIndex, batch->progress->imageGeneration, statuses()};
+    }));
+    // Long enough for a second job started beside this one to be inside too.
+    for (int i = 0; i < 200000; ++i) std::this_thread::yield();
+    --inside;
+    return ok(dir / "x.jpg");
   };
   const auto items = *batch->items;
-  batch->runBatch({fakeJob(items[0].url, {}, meetTheOther), fakeJob(items[1].url, {}, meetTheOther)});
+  batch->runBatch({fakeJob(items[0].url, {}, watched), fakeJob(items[1].url, {}, watched),
+                   fakeJob(items[2].url, {}, watched)});
   ASSERT_TRUE(runToEnd());
-  EXPECT_EQ(statuses(), (std::vector<Status>{Status::succeeded, Status::succeeded}));
-  EXPECT_EQ(batch->progress->completed, 2);
-}
-
-// A shooting's RAW photo is developed at the sensor's size whatever the output's bounds: planned at the
-// bounds, a run of them would hold several sensor-sized images at once.
-TEST_F(ImageConvertBatchControllerTest, ARawShootingPhotoIsPlannedAtItsSensorSizeWhateverTheBounds) {
-  const auto session = UUID::random();
-  ImageConvertSourceInfo raw{"IMG_1.DNG", "DNG", 6000, 4000, 1, 0, dir / "IMG_1.DNG"};
-  ImageConvertSourceInfo jpeg{"IMG_2.JPG", "JPG", 6000, 4000, 1, 0, dir / "IMG_2.JPG"};
-  batch->addShootingEntries(
-      {{"P1", session, "Shoot", raw.url, raw, nullptr}, {"P2", session, "Shoot", jpeg.url, jpeg, nullptr}});
-  auto plannedBytes = [&](const std::string& photoID) {
-    ImageConvertJobSource job;
-    job.displayName = photoID;
-    job.photoID = photoID;
-    job.destinationDirectory = dir.path();
-    job.maxWidth = 2048;
-    job.maxHeight = 2048;
-    job.build = [](const auto&, const auto&) { return failure(ImageConvertError::encodeFailed); };
-    batch->runBatch({job});
-    EXPECT_TRUE(runToEnd());
-    return batch->lastRunPlan().bytesPerJob;
-  };
-  EXPECT_EQ(plannedBytes("P2"), ImageConvertRunBudget::jobBytes(6000, 4000, 2048, 2048));
-  EXPECT_EQ(plannedBytes("P1"), ImageConvertRunBudget::jobBytes(6000, 4000, std::nullopt, std::nullopt));
-  EXPECT_GT(plannedBytes("P1"), 4 * plannedBytes("P2"));
+  EXPECT_EQ(mostInside.load(), 1);
+  ASSERT_EQ(seen.size(), 3u);
+  const std::vector<std::vector<Status>> expected{{Status::converting, Status::pending, Status::pending},
+                                                  {Status::succeeded, Status::converting, Status::pending},
+                                                  {Status::succeeded, Status::succeeded, Status::converting}};
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].currentIndex, static_cast<std::int64_t>(i) + 1) << "job " << i;
+    EXPECT_EQ(seen[i].generation, i + 1) << "job " << i;
+    EXPECT_EQ(seen[i].statuses, expected[i]) << "job " << i;
+  }
+  EXPECT_EQ(batch->progress->completed, 3);
 }
 
 TEST_F(ImageConvertBatchControllerTest, ShownPhaseNeverGoesBackAndClearAllKeepsARunning) {
