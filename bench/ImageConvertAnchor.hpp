@@ -1,9 +1,11 @@
 #pragma once
 // The in-process references the conversion benches set beside our runs: the same work written directly
 // against libvips (and libheif, LibRaw) in this process, with the library settings the application
-// starts with (imageio::ensureStarted), the same output format and quality and the same durability (a
-// temporary file, fsync, rename), run as many at a time as our batch runs jobs. Also the process's own
-// peak memory and thread count, which both sides print.
+// starts with (imageio::ensureStarted: libvips' own threads sized to the processors we may use), the
+// same output format, quality and encoder options and the same durability (a temporary file, fsync,
+// rename), one image at a time as our batch converts its jobs. Also our side's common set-up (the
+// 2048 px settings, a run of files through the conversion batch) and the process's own peak memory
+// and thread count, which both sides print.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -19,6 +21,14 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <glib.h>
+#include <vips/vips.h>
+
+#include "Mac/Conversion/ImageConvertBatchController.hpp"
+#include "Mac/Conversion/ImageConvertJobSource.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Shared/Conversion/ImageConvertSettings.hpp"
 
 namespace kelmora::bench {
 
@@ -101,24 +111,74 @@ class ThreadCountSampler {
   std::thread thread_;
 };
 
-// Runs `work(i)` for i in [0, count) on `workers` threads, each taking the next index; the wall time in
+// Runs `work(i)` for i in [0, count) one after another, as our batch converts its jobs; the wall time in
 // seconds, negative when any call failed.
-inline double runAtOnce(std::size_t count, std::size_t workers,
-                        const std::function<bool(std::size_t)>& work) {
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
+inline double runOneAtATime(std::size_t count, const std::function<bool(std::size_t)>& work) {
+  bool failed = false;
   const auto start = std::chrono::steady_clock::now();
-  std::vector<std::thread> threads;
-  for (std::size_t w = 0; w < std::max<std::size_t>(workers, 1); ++w) {
-    threads.emplace_back([&] {
-      for (std::size_t i = next++; i < count; i = next++) {
-        if (!work(i)) failed = true;
-      }
-    });
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!work(i)) failed = true;
   }
-  for (auto& t : threads) t.join();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return failed ? -seconds : seconds;
+}
+
+// Saves `image` as our JPEG jobs do (the quality given, optimised Huffman tables) with a durable write;
+// unrefs it.
+inline bool saveJpegDurably(VipsImage* image, const std::filesystem::path& output, int quality = 85) {
+  if (image == nullptr) return false;
+  void* data = nullptr;
+  std::size_t size = 0;
+  const int saved = vips_jpegsave_buffer(image, &data, &size, "Q", quality, "optimize_coding", TRUE, nullptr);
+  g_object_unref(image);
+  const bool ok = saved == 0 && writeDurably(output, data, size);
+  g_free(data);
+  if (!ok) vips_error_clear();
+  return ok;
+}
+
+// Our settings of the benches: `format` at a custom `quality`, within 2048 x 2048.
+inline ImageConvertSettings settings2048(ImageConvertOutputFormat format, double quality) {
+  auto settings = ImageConvertSettings::highQuality();
+  settings.format = format;
+  settings.maxWidth = 2048;
+  settings.maxHeight = 2048;
+  settings.qualityStrategy = ImageConvertQualityStrategy::custom;
+  settings.customQuality = quality;
+  return settings;
+}
+
+// What a run of files through the conversion batch gave: its wall time (from the start of the run,
+// once the files are listed with their thumbnails) and how many jobs succeeded; negative seconds when
+// the files could not be listed or the run did not end.
+struct BatchRun {
+  double seconds = -1;
+  std::int64_t succeeded = 0;
+};
+
+// Lists `files` in a new conversion batch as the section does, waits for their list thumbnails (made
+// when files are added, before anyone converts: not part of the run), then converts them into `out`
+// as one run. `started` is called just before the run starts.
+inline BatchRun convertFilesAsBatch(const std::vector<std::filesystem::path>& files,
+                                    const std::filesystem::path& out, const ImageConvertSettings& settings,
+                                    const std::function<void()>& started = {}) {
+  BatchRun run;
+  auto batch = ImageConvertBatchController::create();
+  batch->addURLs(files);
+  if (!MainQueue::runUntil([&] { return !*batch->isAddingFiles; }, std::chrono::minutes(5))) return run;
+  MainQueue::runUntil([&] { return batch->listThumbnails().count() >= files.size(); },
+                      std::chrono::minutes(2));
+  std::filesystem::create_directories(out);
+  std::vector<ImageConvertJobSource> jobs;
+  for (const auto& item : *batch->items)
+    jobs.push_back(ImageConvertJobSource::standalone(item.url, out, settings));
+  if (started) started();
+  const auto start = std::chrono::steady_clock::now();
+  batch->runBatch(std::move(jobs));
+  if (!MainQueue::runUntil([&] { return !*batch->isRunning; }, std::chrono::minutes(30))) return run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.succeeded = batch->progress->succeeded;
+  return run;
 }
 
 }  // namespace kelmora::bench

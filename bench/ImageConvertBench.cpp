@@ -6,15 +6,14 @@
 //
 //   bench_ImageConvertBench <input.jpg> <output folder> [repetitions]
 //   bench_ImageConvertBench --batch <jpeg|webp> <output folder> <input>...
-//   bench_ImageConvertBench --anchor-batch <output folder> [--workers N] <input>...
+//   bench_ImageConvertBench --anchor-batch <output folder> <input>...
 // Without arguments (as `make bench` runs it) it makes a 6000x4000 textured JPEG in a temporary folder.
 // --batch converts the files as one run of the conversion batch (2048 px, q85 JPEG or q80 WebP) and
-// prints "case=batch seconds=<wall> peakMiB=<peak> threads=<most threads at once> budgetMiB=<the run's
-// memory budget> workers=<jobs at once>"; addedMiB is the peak less what the process held before the
-// run. --anchor-batch is its reference, to be run as a process of its own so that
-// its peak is its own: libvips' thumbnail + jpegsave (q85, optimize_coding) + fsync per file, N files at
-// a time (the workers our batch ran; without --workers, one per processor), printed
-// as "case=anchorBatch seconds=<wall> peakMiB=<peak> threads=<most at once>".
+// prints "case=batch seconds=<wall> peakMiB=<peak> threads=<most threads at once>"; addedMiB is the peak
+// less what the process held before the run. --anchor-batch is its reference, to be run as a process of
+// its own so that its peak is its own: libvips' thumbnail + jpegsave (q85, optimize_coding) + fsync per
+// file, one file at a time in-process as our batch converts, printed as
+// "case=anchorBatch seconds=<wall> peakMiB=<peak> threads=<most at once>".
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -83,15 +82,7 @@ VipsImage* anchorThumbnail(const std::filesystem::path& input) {
 // The reference for a JPEG job: thumbnail, jpegsave at our quality with optimised Huffman tables as our
 // encoder asks, a durable write.
 bool anchorJpeg(const std::filesystem::path& input, const std::filesystem::path& output) {
-  VipsImage* image = anchorThumbnail(input);
-  if (image == nullptr) return false;
-  void* data = nullptr;
-  std::size_t size = 0;
-  const int saved = vips_jpegsave_buffer(image, &data, &size, "Q", 85, "optimize_coding", TRUE, nullptr);
-  g_object_unref(image);
-  const bool ok = saved == 0 && bench::writeDurably(output, data, size);
-  g_free(data);
-  return ok;
+  return bench::saveJpegDurably(anchorThumbnail(input), output);
 }
 
 heif_error appendHeif(heif_context*, const void* data, size_t size, void* userdata) {
@@ -151,22 +142,12 @@ bool anchorHeic(const std::filesystem::path& input, const std::filesystem::path&
   return ok;
 }
 
-ImageConvertSettings settingsFor(ImageConvertOutputFormat format, double quality) {
-  auto settings = ImageConvertSettings::highQuality();
-  settings.format = format;
-  settings.maxWidth = 2048;
-  settings.maxHeight = 2048;
-  settings.qualityStrategy = ImageConvertQualityStrategy::custom;
-  settings.customQuality = quality;
-  return settings;
-}
-
 // The whole job as the batch runs it: load upright (shrinking while loading, or at full size), scale,
 // encode with metadata, publish.
 bool convertFile(const std::filesystem::path& input, const std::filesystem::path& out,
                  ImageConvertOutputFormat format, double quality, bool fullDecode = false,
                  std::string outputName = {}) {
-  const auto settings = settingsFor(format, quality);
+  const auto settings = bench::settings2048(format, quality);
   auto loaded = fullDecode
                     ? ImageConvertEngine::loadRasterImage(input)
                     : ImageConvertEngine::loadRasterImage(input, settings.maxWidth, settings.maxHeight);
@@ -219,62 +200,44 @@ int runBatch(int argc, char** argv) {
   std::filesystem::create_directories(out / "batch");
   ImageConvertWebPEncoder::installBridge();
 
-  auto batch = ImageConvertBatchController::create();
   std::optional<bench::ThreadCountSampler> threads;
-  batch->addURLs(inputs);
-  if (!MainQueue::runUntil([&] { return !*batch->isAddingFiles; }, std::chrono::minutes(5))) return 1;
-  // The list's thumbnails are made when the files are added, before anyone chooses settings and
-  // converts: they are not part of the run. (A batch of this bench's size fits the list's cache.)
-  MainQueue::runUntil([&] { return batch->listThumbnails().count() >= inputs.size(); },
-                      std::chrono::minutes(2));
-  std::vector<ImageConvertJobSource> jobs;
-  for (const auto& item : *batch->items) {
-    jobs.push_back(ImageConvertJobSource::standalone(item.url, out / "batch", settingsFor(format, quality)));
-  }
-  const double before = bench::residentMiB();
-  const double cpuBefore = bench::processCpuSeconds();
-  threads.emplace();
-  auto start = std::chrono::steady_clock::now();
-  batch->runBatch(std::move(jobs));
-  if (!MainQueue::runUntil([&] { return !*batch->isRunning; }, std::chrono::minutes(30))) return 1;
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double before = 0, cpuBefore = 0;
+  const auto run =
+      bench::convertFilesAsBatch(inputs, out / "batch", bench::settings2048(format, quality), [&] {
+        before = bench::residentMiB();
+        cpuBefore = bench::processCpuSeconds();
+        threads.emplace();
+      });
+  if (run.seconds < 0) return 1;
   const int mostThreads = threads->peak();
   threads.reset();
   std::printf(
       "case=batch seconds=%.4f cpuSeconds=%.2f peakMiB=%.0f addedMiB=%.0f threads=%d files=%zu "
-      "succeeded=%lld workers=1\n",
-      seconds, bench::processCpuSeconds() - cpuBefore, peakMiB(), peakMiB() - before, mostThreads,
-      inputs.size(), static_cast<long long>(batch->progress->succeeded));
+      "succeeded=%lld\n",
+      run.seconds, bench::processCpuSeconds() - cpuBefore, peakMiB(), peakMiB() - before, mostThreads,
+      inputs.size(), static_cast<long long>(run.succeeded));
   std::fflush(stdout);
-  return batch->progress->succeeded == static_cast<std::int64_t>(inputs.size()) ? 0 : 1;
+  return run.succeeded == static_cast<std::int64_t>(inputs.size()) ? 0 : 1;
 }
 
 int runAnchorBatch(int argc, char** argv) {
   if (argc < 4) return 2;
   imageio::ensureStarted();
   const std::filesystem::path out = argv[2];
-  int first = 3;
-  // As many at a time as our batch ran jobs ("--workers N", from its case line); else one per processor.
-  std::size_t workers = ProcessInfo::activeProcessorCount();
-  if (argc > 5 && std::string(argv[3]) == "--workers") {
-    workers = static_cast<std::size_t>(std::max(1, std::atoi(argv[4])));
-    first = 5;
-  }
-  std::vector<std::filesystem::path> inputs(argv + first, argv + argc);
+  std::vector<std::filesystem::path> inputs(argv + 3, argv + argc);
   std::filesystem::create_directories(out);
   const double before = bench::residentMiB();
   const double cpuBefore = bench::processCpuSeconds();
   std::optional<bench::ThreadCountSampler> threads(std::in_place);
-  const double seconds = bench::runAtOnce(inputs.size(), workers, [&](std::size_t i) {
+  const double seconds = bench::runOneAtATime(inputs.size(), [&](std::size_t i) {
     return anchorJpeg(inputs[i], out / ("anchor" + std::to_string(i) + ".jpg"));
   });
   const int mostThreads = threads->peak();
   threads.reset();
   std::printf(
-      "case=anchorBatch seconds=%.4f cpuSeconds=%.2f peakMiB=%.0f addedMiB=%.0f threads=%d files=%zu "
-      "workers=%zu\n",
+      "case=anchorBatch seconds=%.4f cpuSeconds=%.2f peakMiB=%.0f addedMiB=%.0f threads=%d files=%zu\n",
       std::fabs(seconds), bench::processCpuSeconds() - cpuBefore, peakMiB(), peakMiB() - before, mostThreads,
-      inputs.size(), workers);
+      inputs.size());
   return seconds < 0 ? 1 : 0;
 }
 
@@ -311,12 +274,12 @@ int main(int argc, char** argv) {
   const Case cases[] = {
       {"jpeg2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::jpeg, 0.85); },
        [&] { return anchorJpeg(input, out / "anchor.jpg"); },
-       "libvips thumbnail+jpegsave q85 optimize_coding+fsync"},
+       "libvips in-process, one at a time: thumbnail+jpegsave q85 optimize_coding+fsync"},
       {"jpeg2048full", [&] { return convertFile(input, out, ImageConvertOutputFormat::jpeg, 0.85, true); }},
       {"webp2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::webp, 0.80); }},
       {"heic2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::heic, 0.80); },
        [&] { return anchorHeic(input, out / "anchor.heic"); },
-       "libvips thumbnail+libheif x265 medium q80+fsync"},
+       "libvips+libheif in-process, one at a time: thumbnail+x265 medium q80+fsync"},
       {"thumb320", [&] { return thumbnail(input, out); }},
   };
   int status = 0;

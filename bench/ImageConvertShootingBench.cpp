@@ -5,11 +5,12 @@
 //   and a crop, handed over and converted to 2048 px JPEG, beside the same N converted as files
 //   (target: ratio <= 1.15) and beside libvips' own pipeline per photo: decode shrunk to cover the crop,
 //   the crop, one resize to 2048 px, one linear pass over the output's pixels (standing in for the
-//   colour work) and jpegsave q85 with a durable write, as many photos at a time as there are
-//   processors (target: ratio <= 1.2);
+//   colour work) and jpegsave q85 optimize_coding with a durable write, one photo at a time in-process
+//   as our batch converts (target: ratio <= 1.2);
 // - dng: M (default 10) 24-megapixel DNGs (the tests' chart writer) developed at the sensor's size and
 //   converted to 2048 px JPEG, beside LibRaw's own develop (AHD, camera white balance, 8 bits) + libvips'
-//   resize + jpegsave q85 with a durable write per file, as many at a time (target: ratio <= 1.0).
+//   resize + jpegsave q85 optimize_coding with a durable write per file, one at a time in-process
+//   (target: ratio <= 1.0).
 // First one handed-over photo's steps one after another ("step=<name> ms=<median of 3>"), then the runs.
 // Prints "case=<name> seconds=<wall> anchorSeconds=<wall> ratio=<ours/anchor> target=<bound>", and each
 // run's processor time, its peak memory and its most threads.
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -62,18 +64,6 @@ double since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Saves `image` as our JPEG jobs do (q85, optimised tables) with a durable write; unrefs it.
-bool saveJpeg(VipsImage* image, const fs::path& output) {
-  if (image == nullptr) return false;
-  void* data = nullptr;
-  std::size_t size = 0;
-  const int saved = vips_jpegsave_buffer(image, &data, &size, "Q", 85, "optimize_coding", TRUE, nullptr);
-  g_object_unref(image);
-  const bool ok = saved == 0 && bench::writeDurably(output, data, size);
-  g_free(data);
-  return ok;
-}
-
 // libvips' pipeline for one edited photo: decoded shrunk to `edge` (the longer side at which the crop
 // still covers 2048 px), the middle 80 % of each side cut out, one resize to 2048 px, one linear pass.
 bool anchorEditedJpeg(const fs::path& input, const fs::path& output, int edge) {
@@ -93,7 +83,7 @@ bool anchorEditedJpeg(const fs::path& input, const fs::path& output, int edge) {
   const int failedLinear = vips_linear1(resized, &graded, 1.1, -6.0, "uchar", TRUE, nullptr);
   g_object_unref(resized);
   if (failedLinear != 0) return false;
-  return saveJpeg(graded, output);
+  return bench::saveJpegDurably(graded, output);
 }
 
 // LibRaw's develop of one DNG (AHD, the camera's white balance, its sRGB conversion, 8 bits), then
@@ -116,14 +106,13 @@ bool anchorDng(const fs::path& input, const fs::path& output) {
   if (wrapped != nullptr) {
     VipsImage* resized = nullptr;
     const double factor = 2048.0 / std::max(developed->width, developed->height);
-    if (vips_resize(wrapped, &resized, factor, nullptr) == 0) ok = saveJpeg(resized, output);
+    if (vips_resize(wrapped, &resized, factor, nullptr) == 0) ok = bench::saveJpegDurably(resized, output);
     g_object_unref(wrapped);
   }
   LibRaw::dcraw_clear_mem(developed);
   return ok;
 }
 
-// One side of a comparison: its wall time, its processor time and its most threads.
 // One side of a comparison: its wall time, its processor time, its most threads and how far the
 // process's peak rose above what it held before (the peak starts again from there).
 struct Measured {
@@ -148,23 +137,16 @@ Measured measured(Run&& run) {
   return m;
 }
 
-// The anchor's files, as many at a time as this process has processors.
+// The anchor's files, one at a time as our batch converts its jobs.
 double anchorRun(const std::vector<fs::path>& files, const fs::path& out,
                  const std::function<bool(const fs::path&, const fs::path&)>& one) {
   fs::create_directories(out);
-  return bench::runAtOnce(files.size(), ProcessInfo::activeProcessorCount(), [&](std::size_t i) {
-    return one(files[i], out / (files[i].stem().string() + ".jpg"));
-  });
+  return bench::runOneAtATime(
+      files.size(), [&](std::size_t i) { return one(files[i], out / (files[i].stem().string() + ".jpg")); });
 }
 
 ImageConvertSettings jpeg2048() {
-  auto settings = ImageConvertSettings::highQuality();
-  settings.format = ImageConvertOutputFormat::jpeg;
-  settings.maxWidth = 2048;
-  settings.maxHeight = 2048;
-  settings.qualityStrategy = ImageConvertQualityStrategy::custom;
-  settings.customQuality = 0.85;
-  return settings;
+  return bench::settings2048(ImageConvertOutputFormat::jpeg, 0.85);
 }
 
 // Reads every file once, so no road pays for the disk.
@@ -229,18 +211,8 @@ struct Bench {
 
 // The same files as one run of the conversion batch, without edits.
 double convertFiles(const std::vector<fs::path>& files, const fs::path& out) {
-  auto batch = ImageConvertBatchController::create();
-  batch->addURLs(files);
-  if (!MainQueue::runUntil([&] { return !*batch->isAddingFiles; }, std::chrono::minutes(5))) return -1;
-  fs::create_directories(out);
-  std::vector<ImageConvertJobSource> jobs;
-  for (const auto& item : *batch->items)
-    jobs.push_back(ImageConvertJobSource::standalone(item.url, out, jpeg2048()));
-  const auto start = Clock::now();
-  batch->runBatch(std::move(jobs));
-  MainQueue::runUntil([&] { return !*batch->isRunning; }, std::chrono::minutes(30));
-  const double seconds = since(start);
-  return batch->progress->succeeded == static_cast<std::int64_t>(files.size()) ? seconds : -seconds;
+  const auto run = bench::convertFilesAsBatch(files, out, jpeg2048());
+  return run.succeeded == static_cast<std::int64_t>(files.size()) ? run.seconds : -std::fabs(run.seconds);
 }
 
 void report(const char* name, const Measured& ours, const Measured& anchor, double target,
@@ -249,12 +221,12 @@ void report(const char* name, const Measured& ours, const Measured& anchor, doub
       "case={} seconds={:.3f} anchor=\"{}\" anchorSeconds={:.3f} ratio={:.2f} target={:.2f}{} "
       "cpuSeconds={:.2f} "
       "anchorCpuSeconds={:.2f} threads={} anchorThreads={} addedMiB={:.0f} anchorAddedMiB={:.0f} "
-      "processors={}\n",
+      "peakRatio={:.2f} processors={}\n",
       name, ours.seconds, anchorName, anchor.seconds, ours.seconds / anchor.seconds, target,
       ours.seconds < 0 || anchor.seconds < 0 ? " FAILED"
                                              : (ours.seconds / anchor.seconds <= target ? "" : " MISSED"),
       ours.cpuSeconds, anchor.cpuSeconds, ours.threads, anchor.threads, ours.addedMiB, anchor.addedMiB,
-      ProcessInfo::activeProcessorCount());
+      ours.addedMiB / std::max(anchor.addedMiB, 1.0), ProcessInfo::activeProcessorCount());
   std::fflush(stdout);
 }
 
@@ -380,7 +352,7 @@ int main(int argc, char** argv) {
   const auto handedOver = measured([&] { return bench.convertHandedOver(ids, scratch / "out-shooting"); });
   report("jpegHandedOverVsFiles", handedOver, asFiles, 1.15, "same files as files");
   report("jpegHandedOverVsVips", handedOver, vips, 1.2,
-         "libvips in-process: shrink-on-load+crop+resize+linear+jpegsave q85+fsync");
+         "libvips in-process, one at a time: shrink-on-load+crop+resize+linear+jpegsave q85+fsync");
 
   if (dngs > 0) {
     ShootingRawDevelopment::removeAll();
@@ -388,7 +360,7 @@ int main(int argc, char** argv) {
     const auto libraw = measured([&] { return anchorRun(rawFiles, scratch / "out-libraw", anchorDng); });
     const auto raw = measured([&] { return bench.convertHandedOver(rawIDs, scratch / "out-raw"); });
     report("dngHandedOverVsLibRaw", raw, libraw, 1.0,
-           "LibRaw in-process AHD 8-bit + libvips resize+jpegsave q85+fsync");
+           "LibRaw+libvips in-process, one at a time: AHD 8-bit+resize+jpegsave q85+fsync");
   }
   MainQueue::runUntilIdle();
   return 0;

@@ -2,14 +2,14 @@
 # Converts one 24-megapixel JPEG with our engine beside the same work called directly on libvips and
 # libheif in the same process (the bench prints both and the ratio, > 1: ours is slower), then a batch of
 # $BATCH (default 50) copies of it as one run of our conversion batch beside its in-process reference:
-# libvips' thumbnail + jpegsave + fsync per file, as many files at a time as our batch ran jobs, in a
-# process of its own so that each side's peak memory is its own. Ours and the reference take turns
+# libvips' thumbnail + jpegsave (q85, optimize_coding) + fsync per file, one file at a time in-process as
+# our batch converts, in a process of its own so that each side's peak memory is its own. Ours and the reference take turns
 # $REPS times (default 3); the medians are compared.
 #
 #   bench/image-convert-compare.sh [build folder] [input.jpg]
 # Without an input a 6000x4000 noisy JPEG is generated with vips. Pin it to the processors to compare
-# on (taskset -c 8-11 bench/image-convert-compare.sh build): both sides take their parallelism from the
-# processors the process may use. Every tool runs with an argument list.
+# on (taskset -c 11-14 bench/image-convert-compare.sh build): both sides convert one image at a time and
+# libvips' own threads follow the processors the process may use. Every tool runs with an argument list.
 set -euo pipefail
 
 build=${1:-build}
@@ -47,16 +47,12 @@ for ((r = 0; r < reps; r++)); do
   rm -rf "$work/out-ours" "$work/out-anchor"
   line=$("$bench" --batch jpeg "$work/out-ours" "$work"/batch/*.jpg | tee -a "$work/ours" | grep '^case=batch ')
   echo "$line"
-  # The reference runs as many files at a time as our batch ran jobs.
-  "$bench" --anchor-batch "$work/out-anchor" --workers "$(field "$line" workers)" "$work"/batch/*.jpg |
-    tee -a "$work/anchor"
+  "$bench" --anchor-batch "$work/out-anchor" "$work"/batch/*.jpg | tee -a "$work/anchor"
 done
 for key in seconds cpuSeconds peakMiB addedMiB; do
   ours=$(grep '^case=batch ' "$work/ours" | while read -r l; do field "$l" "$key"; done | median)
   theirs=$(grep '^case=anchorBatch ' "$work/anchor" | while read -r l; do field "$l" "$key"; done | median)
   printf 'batch-jpeg %-10s ours %8s  anchor %8s  ratio %s\n' "$key" "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
 done
-budget=$(field "$(grep '^case=batch ' "$work/ours" | head -n 1)" budgetMiB)
-echo "batch-jpeg budget ${budget} MiB (the run's own, for what its jobs hold); anchor: libvips in-process," \
-  "thumbnail + jpegsave q85 optimize_coding + fsync, $(field "$(head -n 1 "$work/anchor")" workers) at a time;" \
-  "load: $(uptime)"
+echo "batch-jpeg anchor: libvips in-process, one at a time: thumbnail + jpegsave q85 optimize_coding +" \
+  "fsync; targets: seconds <= 1.00, peakMiB <= 1.50; load: $(uptime)"
