@@ -165,7 +165,7 @@ class ImageConvertBatchController : public ObservableObject,
   struct Tally {
     std::int64_t succeeded = 0;
     std::int64_t failed = 0;
-    std::int64_t completed = 0;  // finished, not cancelled
+    std::int64_t completed = 0;  // position of the last job recorded that was not cancelled
     std::vector<std::filesystem::path> outputs;
     std::optional<std::string> lastFailedName;
   };
