@@ -1,12 +1,19 @@
-// Times a pick with advance after rating in a shooting of 10,000 photos, over the assembled workspace
-// (model, components, the real review-flag store writing its file), and prints one "case=<name> ..."
-// line per figure:
-// - pick: the main thread's time of applyPick on the selected photo until the selection moved to the
-//   next photo (the mark written through the flag store, the filmstrip item changed, the undo step
-//   registered, the next photo selected), median and p99 in ms per mark, against one 16 ms frame;
-// - reference: the flag store's setPick alone for the same photos, in the same run.
+// Times the P key in a shooting of 10,000 photos over the real workspace window (the installed
+// filmstrip, viewer, inspector and key monitor on the offscreen platform, the assembled model, the real
+// review-flag store writing its file), from the key press until the mark is stored and painted, and
+// prints one "case=<name> ..." line per figure (median and p99 in ms, against one 16.7 ms frame):
+// - pick: P on the selected photo without advance, until the flag store holds the pick, the filmstrip
+//   has painted the photo's cell with its mark and the inspector has painted its pick button checked;
+//   between two presses (untimed) Right moves to the next photo;
+// - pick-advance: P with advance after rating, until the flag store holds the pick and the filmstrip
+//   has painted the marked cell with the selection on the next photo, and the inspector has painted its
+//   pick button for that next photo (between two presses, untimed, the strip scrolls the selection into
+//   view, which an advance does not);
+// - handled: for both cases, the time until the key event returned (what runs before the event loop);
+// - reference: the flag store's setPick alone for one photo, in the same run.
+// The event loop and the main queue run between the press and the paint as the application runs them.
 //
-//   bench_ShootingWorkspacePickBench [photos] [marks]
+//   bench_ShootingWorkspacePickBench [photos] [presses]
 
 #include <unistd.h>
 
@@ -15,16 +22,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QToolButton>
+
 #include <fmt/format.h>
 
+#include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/Views/ShootingLiveView.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
+#include "Mac/Workspace/Views/ShootingReviewMarkControls.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Platform/Undo/UndoManager.hpp"
 
 namespace {
@@ -33,14 +53,40 @@ using namespace kelmora;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// XKB keycodes of the keys pressed.
+constexpr quint32 kRight = 114, kP = 33;
+constexpr double kFrameMs = 1000.0 / 60.0;
+
 double ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
 double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   const auto at = static_cast<std::size_t>(p * double(v.size() - 1) + 0.5);
   return v[std::min(at, v.size() - 1)];
+}
+
+// Reports every paint once the widget has painted, so that a figure ends when the pixels are drawn.
+class PaintTimingApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  std::function<void(QObject*, const QPaintEvent&)> painted;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    const bool paint = event->type() == QEvent::Paint;
+    const bool handled = QApplication::notify(receiver, event);
+    if (paint && painted) painted(receiver, *static_cast<QPaintEvent*>(event));
+    return handled;
+  }
+};
+
+void settle() {
+  for (int i = 0; i < 4; ++i) {
+    QApplication::processEvents();
+    MainQueue::runUntilIdle();
+  }
 }
 
 LiveShootingSession shootingOf(int count) {
@@ -59,71 +105,155 @@ LiveShootingSession shootingOf(int count) {
   return shooting;
 }
 
+void press(QWidget* to, int key, quint32 scanCode, const QString& text) {
+  QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, scanCode, 0, 0, text);
+  QApplication::sendEvent(to, &event);
+}
+
+std::string line(const std::string& name, const std::vector<double>& values) {
+  const double median = percentile(values, 0.5);
+  return fmt::format("case={} samples={} median_ms={:.3f} p99_ms={:.3f} frame_share={:.2f}", name,
+                     values.size(), median, percentile(values, 0.99), median / kFrameMs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
+  std::printf("processors=%u\n", kelmora::ProcessInfo::activeProcessorCount());
   const int photos = argc > 1 ? std::atoi(argv[1]) : 10'000;
-  const int marks = argc > 2 ? std::atoi(argv[2]) : 300;
+  const int presses = argc > 2 ? std::atoi(argv[2]) : 200;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  PaintTimingApplication app(argc, argv);
   char pattern[] = "/tmp/kelmora-pick-bench-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const fs::path root = pattern;
 
+  // Small real JPEGs, so that the viewer and the thumbnails have something to decode.
+  const fs::path originals = root / "Originals";
+  fs::create_directories(originals);
+  QImage image(320, 240, QImage::Format_RGB32);
+  image.fill(QColor(120, 140, 160));
+  const fs::path first = originals / "IMG_00001.jpg";
+  if (!image.save(QString::fromStdString(first.string()), "JPEG", 80)) return 1;
+  for (int i = 2; i <= photos; ++i) fs::copy_file(first, originals / fmt::format("IMG_{:05}.jpg", i));
+
   auto flags = ShootingPhotoFlags::make({root / "shooting-photo-flags.json"});
   LiveShootingStore store(LiveShootingStore::Locations{root / "Library", std::nullopt});
   auto undo = std::make_shared<UndoManager>();
+  auto defaults =
+      std::make_shared<Defaults>("app.kelmora", root / "defaults.json", Defaults::Options{std::nullopt});
   ShootingWorkspaceAssembly::Options options;
   options.environment.store = &store;
-  options.environment.defaults =
-      std::make_shared<Defaults>("app.kelmora", root / "defaults.json", Defaults::Options{std::nullopt});
+  options.environment.defaults = defaults;
   options.flags = flags.get();
   auto workspace = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
   auto& model = *workspace->model();
-  model.setUndoManager(undo);
-  model.setAdvanceAfterRating(true);
+  model.setAdvanceAfterRating(false);
   const auto shooting = shootingOf(photos);
-  const fs::path originals = root / "Originals";
   if (!model.presentLiveHistory(shooting, [&](const LiveShootingPhoto& photo) -> std::optional<fs::path> {
         return originals / photo.committedName;
       })) {
     std::fprintf(stderr, "the shooting did not open\n");
     return 1;
   }
-  MainQueue::runUntilIdle();
-  if (model.filmstripItems->size() != static_cast<std::size_t>(photos)) {
-    std::fprintf(stderr, "expected %d photos, the filmstrip has %zu\n", photos, model.filmstripItems->size());
+
+  ShootingLiveViewInputs inputs;
+  inputs.workspace = workspace.get();
+  auto view = std::make_unique<ShootingLiveView>(inputs, defaults, nullptr,
+                                                 std::make_shared<ShootingLiveViewPanes>());
+  view->setUndoManager(undo);
+  view->resize(1400, 900);
+  view->show();
+  settle();
+  auto* strip = view->findChild<ShootingFilmstripView*>();
+  auto* controls = view->findChild<ShootingReviewMarkControls*>();
+  if (model.filmstripItems->size() != static_cast<std::size_t>(photos) || !model.selectedPhotoID.value() ||
+      !strip || !controls) {
+    std::fprintf(stderr, "expected %d photos, a selection, the filmstrip and the inspector's marks\n",
+                 photos);
     return 1;
   }
 
-  std::vector<double> pick;
-  int advanced = 0;
-  for (int i = 0; i < marks; ++i) {
-    const auto before = model.selectedPhotoID.value();
-    if (!before) break;
-    const auto start = Clock::now();
-    model.applyPick({*before});
-    pick.push_back(ms(Clock::now() - start));
-    if (model.selectedPhotoID.value() != before) ++advanced;
-    MainQueue::runUntilIdle();  // what the event loop runs between two key presses
-  }
+  // What the last paints showed, since the press.
+  struct Shown {
+    std::string marked;
+    bool advance = false;
+    std::optional<Clock::time_point> strip;
+    std::optional<Clock::time_point> inspector;
+  } shown;
+  app.painted = [&](QObject* receiver, const QPaintEvent& event) {
+    if (shown.marked.empty()) return;
+    if (receiver == strip->viewport()) {
+      const auto cell = strip->cellRect(shown.marked);
+      const bool showsCell = cell && event.region().intersects(cell->toAlignedRect());
+      const bool selectionRight = strip->isSelectedPhoto(shown.marked) != shown.advance;
+      if (showsCell && strip->carriesMark(shown.marked, ShootingFilmstripView::Mark::pick) && selectionRight)
+        shown.strip = Clock::now();
+    } else if (receiver == controls->pickButton()) {
+      const auto selected = model.selectedPhotoID.value();
+      const bool onPhoto = selected && (*selected == shown.marked) != shown.advance;
+      if (onPhoto && controls->pickButton()->isChecked() != shown.advance) shown.inspector = Clock::now();
+    }
+  };
+
+  const auto run = [&](bool advance, std::vector<double>& toPainted, std::vector<double>& handled) {
+    model.setAdvanceAfterRating(advance);
+    settle();
+    for (int i = 0; i < presses; ++i) {
+      const auto selected = model.selectedPhotoID.value();
+      if (!selected) break;
+      const auto serial = flags->changesSince(0).serial;
+      shown = Shown{*selected, advance, std::nullopt, std::nullopt};
+      const auto start = Clock::now();
+      press(view.get(), Qt::Key_P, kP, QStringLiteral("p"));
+      handled.push_back(ms(Clock::now() - start));
+      for (int turn = 0; turn < 1000 && (!shown.strip || !shown.inspector); ++turn) {
+        QApplication::processEvents();
+        MainQueue::runUntilIdle();
+      }
+      const bool stored = !flags->changesSince(serial).ids.empty();
+      if (!stored || !shown.strip || !shown.inspector) {
+        const auto cell = strip->cellRect(shown.marked);
+        std::fprintf(stderr,
+                     "press %d on %s: stored=%d filmstrip=%d inspector=%d cell=%d,%d marked=%d selected=%d\n",
+                     i, shown.marked.c_str(), stored, bool(shown.strip), bool(shown.inspector),
+                     cell ? int(cell->y()) : -1, strip->viewport()->height(),
+                     strip->carriesMark(shown.marked, ShootingFilmstripView::Mark::pick),
+                     strip->isSelectedPhoto(shown.marked));
+        std::exit(1);
+      }
+      toPainted.push_back(ms(std::max(*shown.strip, *shown.inspector) - start));
+      shown = Shown{};
+      settle();
+      if (!advance) {
+        press(view.get(), Qt::Key_Right, kRight, {});
+      } else {
+        // An advance does not scroll the strip; the next marked cell is brought into view untimed.
+        strip->revealSelection();
+      }
+      settle();
+    }
+  };
+  std::vector<double> pick, pickHandled, pickAdvance, advanceHandled;
+  run(false, pick, pickHandled);
+  run(true, pickAdvance, advanceHandled);
 
   std::vector<double> reference;
-  for (int i = 0; i < marks; ++i) {
+  for (int i = 0; i < presses; ++i) {
     const std::set<std::string> keys{fmt::format("ref{}", i)};
     const auto start = Clock::now();
     flags->setPick(keys, true);
     reference.push_back(ms(Clock::now() - start));
   }
 
-  const double median = percentile(pick, 0.5), p99 = percentile(pick, 0.99);
-  const double refMedian = percentile(reference, 0.5);
-  std::printf("%s\n", fmt::format("case=pick photos={} marks={} advanced={} median_ms={:.3f} p99_ms={:.3f} "
-                                  "frame_share={:.2f} ratio_to_reference={:.1f}",
-                                  photos, pick.size(), advanced, median, p99, median / 16.0,
-                                  refMedian > 0 ? median / refMedian : 0.0)
-                          .c_str());
-  std::printf("%s\n", fmt::format("case=reference setPick median_ms={:.4f} p99_ms={:.4f}", refMedian,
-                                  percentile(reference, 0.99))
-                          .c_str());
+  std::printf("%s\n", line(fmt::format("pick photos={}", photos), pick).c_str());
+  std::printf("%s\n", line("pick-handled", pickHandled).c_str());
+  std::printf("%s\n", line(fmt::format("pick-advance photos={}", photos), pickAdvance).c_str());
+  std::printf("%s\n", line("pick-advance-handled", advanceHandled).c_str());
+  std::printf("%s\n", line("reference setPick", reference).c_str());
+  app.painted = nullptr;
+  view.reset();
   workspace.reset();
   flags->flushNow();
   std::error_code error;
