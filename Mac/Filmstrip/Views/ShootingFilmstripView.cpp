@@ -161,12 +161,13 @@ void ShootingFilmstripView::reactToModel() {
   if (model.reviewingLiveSessionID.value() != lastReviewed_) {
     lastReviewed_ = model.reviewingLiveSessionID.value();
     collapsed_.clear();
+    laidOut_ = false;  // the folded groups changed: no cell can be assumed in place
     dirty_ = true;
   }
   const auto selected = model.selectedPhotoID.value();
   const bool selectionMoved = selected != lastSelected_;
   lastSelected_ = selected;
-  if (dirty_) rebuild();
+  if (dirty_) refreshLayout();
   // Selecting a photo of a folded group unfolds it.
   if (selectionMoved && selected && grouping_) {
     for (const auto& group : grouping_->groups) {
@@ -200,8 +201,35 @@ void ShootingFilmstripView::reactToModel() {
   viewport()->update();
 }
 
+void ShootingFilmstripView::refreshLayout() {
+  if (!refreshItemsInPlace()) rebuild();
+}
+
+bool ShootingFilmstripView::refreshItemsInPlace() {
+  // A mark, a thumbnail or a modification date changes what a cell shows, not where any cell lies:
+  // in a strip of 10,000 photos laying every cell out again and re-indexing them cost most of a pick.
+  const bool vertical = placement_ == FilmstripPlacement::leading;
+  if (!laidOut_ || engine_.vertical() != vertical) return false;
+  const auto& model = *context_.workspace()->model();
+  auto order = model.visibleFilmstripOrder();
+  if (order.items.size() != items_.size() || order.grouping != grouping_) return false;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const auto& next = *order.items[i];
+    const auto& shown = items_[i];
+    if (next.id != shown.id || next.pixelWidth != shown.pixelWidth || next.pixelHeight != shown.pixelHeight ||
+        next.orientation != shown.orientation) {
+      return false;
+    }
+  }
+  dirty_ = false;
+  for (std::size_t i = 0; i < items_.size(); ++i) items_[i] = *order.items[i];
+  return true;
+}
+
 void ShootingFilmstripView::rebuild() {
   dirty_ = false;
+  laidOut_ = true;
+  ++layoutPasses_;
   auto& model = *context_.workspace()->model();
   // Cells change length as their photos' sizes become known: keep what the user sees where it is, the
   // selected photo when it is on screen, else the first photo shown. A new axis starts afresh.
@@ -296,17 +324,17 @@ QPointF ShootingFilmstripView::toContent(const QPointF& p) const {
 }
 
 const FilmstripLayoutEngine& ShootingFilmstripView::layoutEngine() {
-  if (dirty_) rebuild();
+  if (dirty_) refreshLayout();
   return engine_;
 }
 
 const std::vector<ShootingFilmstripItem>& ShootingFilmstripView::items() {
-  if (dirty_) rebuild();
+  if (dirty_) refreshLayout();
   return items_;
 }
 
 const std::optional<FilmstripAttributeGroupingResult>& ShootingFilmstripView::grouping() {
-  if (dirty_) rebuild();
+  if (dirty_) refreshLayout();
   return grouping_;
 }
 

@@ -47,6 +47,8 @@ class ShootingFilmstripView : public QAbstractScrollArea {
 
   // The layout as it is now (laid out afresh first when the model changed).
   const FilmstripLayoutEngine& layoutEngine();
+  // How many times the cells were laid out: a change that moves no cell lays out nothing.
+  int layoutPasses() const { return layoutPasses_; }
   const std::vector<ShootingFilmstripItem>& items();
   const std::optional<FilmstripAttributeGroupingResult>& grouping();
   int effectiveColumns();
@@ -138,6 +140,11 @@ class ShootingFilmstripView : public QAbstractScrollArea {
   };
 
   void modelChanged();
+  // Lays the strip out afresh unless only what the cells show changed (refreshItemsInPlace).
+  void refreshLayout();
+  // Takes the model's visible items when they keep every cell where it is; false (nothing taken) when
+  // a photo came, went, moved, changed size or group.
+  bool refreshItemsInPlace();
   void rebuild();
   void updateScrollBars();
   void afterScroll();
@@ -172,6 +179,8 @@ class ShootingFilmstripView : public QAbstractScrollArea {
   FilmstripPlacement placement_ = FilmstripPlacement::leading;
   int columnsPreference_ = 2;
   bool dirty_ = true;
+  bool laidOut_ = false;
+  int layoutPasses_ = 0;  // a rebuild has laid the current items out since the folded groups last changed
   bool changePosted_ = false;
   std::vector<ShootingFilmstripItem> items_;
   std::map<std::string, int> indexOf_;

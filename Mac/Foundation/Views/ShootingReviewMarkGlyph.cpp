@@ -5,7 +5,9 @@
 #include <QPixmap>
 
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <tuple>
 
 namespace kelmora {
 
@@ -47,9 +49,7 @@ void drawFingerLines(QPainter& painter, double s) {
   for (double y : {0.32, 0.42, 0.52}) painter.drawLine(QPointF(s * 0.50, s * y), QPointF(s * 0.80, s * y));
 }
 
-}  // namespace
-
-QIcon shootingReviewMarkIcon(ShootingReviewMarkGlyph glyph, const QColor& color, int size) {
+QIcon drawnIcon(ShootingReviewMarkGlyph glyph, const QColor& color, int size) {
   QIcon icon;
   for (int scale : {1, 2}) {
     const int pixels = size * scale;
@@ -93,6 +93,19 @@ QIcon shootingReviewMarkIcon(ShootingReviewMarkGlyph glyph, const QColor& color,
     icon.addPixmap(pixmap);
   }
   return icon;
+}
+
+}  // namespace
+
+QIcon shootingReviewMarkIcon(ShootingReviewMarkGlyph glyph, const QColor& color, int size) {
+  // Every filmstrip cell paints its marks from these icons, and stroking the paths again for each cell
+  // of each repaint cost more than the rest of the strip's paint. Pixmaps belong to the GUI thread, as
+  // does every caller, so the cache needs no lock; the few glyph, colour and size triples stay bounded.
+  static std::map<std::tuple<int, QRgb, int>, QIcon> drawn;
+  const auto key = std::make_tuple(static_cast<int>(glyph), color.rgba(), size);
+  if (const auto it = drawn.find(key); it != drawn.end()) return it->second;
+  if (drawn.size() >= 256) drawn.clear();
+  return drawn.emplace(key, drawnIcon(glyph, color, size)).first->second;
 }
 
 }  // namespace kelmora

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -876,6 +877,50 @@ TEST_F(ShootingFilmstripViewTest, TheMarkPairNamesItsButtonsAndHelpsWithTheKey) 
   }
   QToolTip::hideText();
   screenshot("filmstrip-mark-pairs");
+}
+
+// A mark changes what a cell shows, not where any cell lies: the strip repaints the marked cell from the
+// new items without laying its cells out again, and lays them out again once a cell moves.
+TEST_F(ShootingFilmstripViewTest, APickRepaintsTheMarkedCellWithoutLayingTheCellsOutAgain) {
+  place(FilmstripPlacement::leading, 1);
+  ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
+  using Mark = ShootingFilmstripView::Mark;
+  const std::string id = strip().items()[1].id;
+  const auto cell = strip().cellRect(id);
+  const auto mark = strip().markRect(id, Mark::pick);
+  ASSERT_TRUE(cell && mark);
+  const QImage before = viewport()->grab().toImage();
+  const int passes = strip().layoutPasses();
+  // Which painted regions covered the marked cell after the pick.
+  struct PaintWatch : QObject {
+    QRect cell;
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint)
+        painted = painted || static_cast<QPaintEvent*>(event)->region().intersects(cell);
+      return false;
+    }
+  } watch;
+  watch.cell = cell->toAlignedRect();
+  viewport()->installEventFilter(&watch);
+  model().applyPick({id});
+  ASSERT_TRUE(pump([&] { return watch.painted; }));
+  viewport()->removeEventFilter(&watch);
+  EXPECT_TRUE(strip().carriesMark(id, Mark::pick));
+  EXPECT_EQ(strip().markTitle(id, Mark::pick), L::text("shooting.mac.favourite.remove"));
+  EXPECT_EQ(strip().layoutPasses(), passes);
+  EXPECT_EQ(strip().cellRect(id), cell);
+  const QImage after = viewport()->grab().toImage();
+  EXPECT_NE(before.copy(mark->toAlignedRect()), after.copy(mark->toAlignedRect()));
+  screenshot("filmstrip-picked-in-place");
+
+  // Rejecting the photo before it hides that one (the filter shows no rejects): the cell moves up, and
+  // the strip lays out again.
+  model().applyReject({strip().items()[0].id});
+  ASSERT_TRUE(pump([&] { return strip().layoutPasses() > passes; }));
+  ASSERT_EQ(strip().items()[0].id, id);
+  EXPECT_NE(strip().cellRect(id), cell);
+  EXPECT_TRUE(strip().carriesMark(id, Mark::pick));
 }
 
 // A cell names its photo as the camera or the phone named the file (its tooltip, what assistive tools
