@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,11 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
     virtual bool updateFilmstripItems(const std::function<bool(ShootingFilmstripItem&)>& change) {
       (void)change;
       return false;
+    }
+    // filmstripItems: every photo's path by its ID, read in one pass; none when the host cannot (the
+    // caller then asks filmstripItem for each photo).
+    virtual std::optional<std::unordered_map<std::string, std::string>> filmstripPaths() {
+      return std::nullopt;
     }
     // visibleFilmstripLayout: the photo IDs shown, in display order.
     virtual std::vector<std::string> visibleFilmstripIDs() = 0;

@@ -229,19 +229,30 @@ void ShootingWorkspaceThumbnails::pumpRawThumbPrewarm() {
   }
   const int centre = FilmstripRawPrewarmPolicy::centerIndex(host_->viewportFirst(), host_->viewportCount(),
                                                             selectedIndex, static_cast<int>(ordered.size()));
+  // One pass over the items: asking the host for each of 10,000 photos walked the array each time, and
+  // the pump stalled the main thread for a third of a second.
+  const auto paths = host_->filmstripPaths();
+  const auto pathOf = [&](const std::string& id) -> std::optional<std::string> {
+    if (!paths) {
+      const auto item = host_->filmstripItem(id);
+      return item ? std::optional(item->path) : std::nullopt;
+    }
+    const auto it = paths->find(id);
+    return it == paths->end() ? std::nullopt : std::optional(it->second);
+  };
   const auto candidates = FilmstripRawPrewarmPolicy::candidates(
       ordered, centre,
       [&](const std::string& id) {
-        const auto item = host_->filmstripItem(id);
-        return item && ShootingMediaRules::isRawFilename(fs::path(item->path).filename().string()) &&
+        const auto path = pathOf(id);
+        return path && ShootingMediaRules::isRawFilename(fs::path(*path).filename().string()) &&
                !rawThumbDevelopingIDs_.contains(id) && !host_->whiteBalanceThumbOutstanding(id) &&
-               rawThumbRequest(item->path, id).has_value();
+               rawThumbRequest(*path, id).has_value();
       },
       [&](const std::string& id) {
-        const auto item = host_->filmstripItem(id);
+        const auto path = pathOf(id);
         const auto done = rawPrewarmDone_.find(id);
-        return !item || (done != rawPrewarmDone_.end() &&
-                         done->second == filmstripDevelopedRenderKey(id, item->path, "none"));
+        return !path || (done != rawPrewarmDone_.end() &&
+                         done->second == filmstripDevelopedRenderKey(id, *path, "none"));
       },
       FilmstripRawPrewarmPolicy::batchSize);
   // With no candidates the pump ends without re-arming (the reconcile, the warm-up and the upgrade

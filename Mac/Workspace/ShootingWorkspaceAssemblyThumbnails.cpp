@@ -35,6 +35,14 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
     }
     return std::nullopt;
   }
+  std::optional<std::unordered_map<std::string, std::string>> filmstripPaths() override {
+    auto m = s_->model.lock();
+    if (!m) return std::nullopt;
+    std::unordered_map<std::string, std::string> paths;
+    paths.reserve(m->filmstripItems->size());
+    for (const auto& item : m->filmstripItems.value()) paths.emplace(item.id, item.path);
+    return paths;
+  }
   void updateFilmstripItem(const std::string& id,
                            const std::function<void(ShootingFilmstripItem&)>& change) override {
     if (auto m = s_->model.lock()) ShootingWorkspaceAssemblyState::updateItem(*m, id, change);
