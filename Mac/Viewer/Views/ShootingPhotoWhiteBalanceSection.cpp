@@ -45,21 +45,23 @@ ShootingPhotoWhiteBalance ShootingPhotoWhiteBalance::read(const ShootingInspecto
   auto* model = state.model();
   const auto sessionID = model ? model->reviewingLiveSessionID.value() : std::nullopt;
   if (!model || !sessionID) return out;
-  const auto shooting = model->store().session(*sessionID);
-  if (!shooting) return out;
-  out.shooting = shooting->whiteBalance.value_or(ShootingWhiteBalance::asShot());
-  out.shootingRendered = shooting->renderedWhiteBalance.value_or(ShootingRenderedWhiteBalance{});
-  if (const auto id = state.selectedPhotoID()) {
-    if (shooting->whiteBalanceOverrides) {
-      if (auto it = shooting->whiteBalanceOverrides->find(*id); it != shooting->whiteBalanceOverrides->end())
+  // Read in place: the inspector refreshes on every selection step and mark, and copying a shooting
+  // of 10,000 photos for its two balances and one photo's overrides cost milliseconds each time.
+  const auto id = state.selectedPhotoID();
+  model->store().readSession(*sessionID, [&](const LiveShootingSession& shooting) {
+    out.shooting = shooting.whiteBalance.value_or(ShootingWhiteBalance::asShot());
+    out.shootingRendered = shooting.renderedWhiteBalance.value_or(ShootingRenderedWhiteBalance{});
+    if (!id) return;
+    if (shooting.whiteBalanceOverrides) {
+      if (auto it = shooting.whiteBalanceOverrides->find(*id); it != shooting.whiteBalanceOverrides->end())
         out.photoOverride = it->second;
     }
-    if (shooting->renderedWhiteBalanceOverrides) {
-      if (auto it = shooting->renderedWhiteBalanceOverrides->find(*id);
-          it != shooting->renderedWhiteBalanceOverrides->end())
+    if (shooting.renderedWhiteBalanceOverrides) {
+      if (auto it = shooting.renderedWhiteBalanceOverrides->find(*id);
+          it != shooting.renderedWhiteBalanceOverrides->end())
         out.photoRenderedOverride = it->second;
     }
-  }
+  });
   return out;
 }
 
