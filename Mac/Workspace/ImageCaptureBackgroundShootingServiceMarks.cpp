@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 
@@ -81,47 +83,12 @@ void ImageCaptureBackgroundShootingService::noteContentModified(const std::set<s
   if (matched) filmstripItems = std::move(items);
 }
 
-void ImageCaptureBackgroundShootingService::finishReviewNavigation(
-    const std::vector<std::string>& previousVisible, const std::set<std::string>& acted, bool advance) {
-  const auto visible = visiblePhotoIDs();
-  const std::set<std::string> stillVisible(visible.begin(), visible.end());
-  if (advance) {
-    if (auto next = selectionAfterRange(previousVisible, acted, stillVisible)) {
-      const std::string id = *next;
-      selectedPhotoIDs = std::set<std::string>{id};
-      selectionAnchorID = id;
-      focusPrimary(id);
-    } else {
-      clearPhotoSelection();
-    }
-    return;
-  }
-  if (std::any_of(acted.begin(), acted.end(), [&](const auto& id) { return !stillVisible.contains(id); })) {
-    reconcileSelection(previousVisible);
-    return;
-  }
-  std::set<std::string> kept;
-  for (const auto& id : selectedPhotoIDs.value()) {
-    if (stillVisible.contains(id)) kept.insert(id);
-  }
-  selectedPhotoIDs = kept;
-  if (kept.empty()) {
-    clearPhotoSelection();
-    return;
-  }
-  const auto& primary = selectedPhotoID.value();
-  if (!primary || kept.contains(*primary)) return;
-  for (const auto& id : visible) {
-    if (kept.contains(id)) {
-      focusPrimary(id);
-      return;
-    }
-  }
-}
+namespace {
 
-std::optional<std::string> ImageCaptureBackgroundShootingService::selectionAfterRange(
-    const std::vector<std::string>& previousVisible, const std::set<std::string>& acted,
-    const std::set<std::string>& stillVisible) {
+// The rule of selectionAfterRange over any test of "still visible".
+template <class StillVisible>
+std::optional<std::string> nextAfterRange(const std::vector<std::string>& previousVisible,
+                                          const std::set<std::string>& acted, const StillVisible& stillVisible) {
   std::optional<std::size_t> first;
   std::optional<std::size_t> last;
   for (std::size_t i = 0; i < previousVisible.size(); ++i) {
@@ -131,7 +98,7 @@ std::optional<std::string> ImageCaptureBackgroundShootingService::selectionAfter
     }
   }
   if (!first) return std::nullopt;
-  auto eligible = [&](const std::string& id) { return stillVisible.contains(id) && !acted.contains(id); };
+  auto eligible = [&](const std::string& id) { return stillVisible(id) && !acted.contains(id); };
   for (std::size_t i = *last + 1; i < previousVisible.size(); ++i) {
     if (eligible(previousVisible[i])) return previousVisible[i];
   }
@@ -139,10 +106,64 @@ std::optional<std::string> ImageCaptureBackgroundShootingService::selectionAfter
     if (eligible(previousVisible[i])) return previousVisible[i];
   }
   for (std::size_t i = previousVisible.size(); i-- > 0;) {
-    if (acted.contains(previousVisible[i]) && stillVisible.contains(previousVisible[i]))
-      return previousVisible[i];
+    if (acted.contains(previousVisible[i]) && stillVisible(previousVisible[i])) return previousVisible[i];
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+void ImageCaptureBackgroundShootingService::finishReviewNavigation(
+    const std::vector<std::string>& previousVisible, const std::set<std::string>& acted, bool advance) {
+  // Views into the items of the visible order, hashed: an ordered set of 10,000 copied IDs cost more on
+  // every mark than the rest of the navigation.
+  const auto order = visibleFilmstripOrder();
+  std::unordered_set<std::string_view> visibleIDs;
+  visibleIDs.reserve(order.items.size());
+  for (const auto* entry : order.items) visibleIDs.insert(entry->id);
+  const auto stillVisible = [&](const std::string& id) { return visibleIDs.contains(id); };
+  if (advance) {
+    if (auto next = nextAfterRange(previousVisible, acted, stillVisible)) {
+      const std::string id = *next;
+      selectedPhotoIDs = std::set<std::string>{id};
+      selectionAnchorID = id;
+      focusPrimary(id);
+    } else {
+      clearPhotoSelection();
+    }
+    return;
+  }
+  if (std::any_of(acted.begin(), acted.end(), [&](const auto& id) { return !stillVisible(id); })) {
+    reconcileSelection(previousVisible);
+    return;
+  }
+  std::set<std::string> kept;
+  for (const auto& id : selectedPhotoIDs.value()) {
+    if (stillVisible(id)) kept.insert(id);
+  }
+  // Taken before anything is published: the views above point into the items as they are now.
+  std::optional<std::string> firstKept;
+  for (const auto* entry : order.items) {
+    if (kept.contains(entry->id)) {
+      firstKept = entry->id;
+      break;
+    }
+  }
+  selectedPhotoIDs = kept;
+  if (kept.empty()) {
+    clearPhotoSelection();
+    return;
+  }
+  const auto& primary = selectedPhotoID.value();
+  if (!primary || kept.contains(*primary)) return;
+  if (firstKept) focusPrimary(*firstKept);
+}
+
+std::optional<std::string> ImageCaptureBackgroundShootingService::selectionAfterRange(
+    const std::vector<std::string>& previousVisible, const std::set<std::string>& acted,
+    const std::set<std::string>& stillVisible) {
+  return nextAfterRange(previousVisible, acted,
+                        [&](const std::string& id) { return stillVisible.contains(id); });
 }
 
 }  // namespace kelmora
