@@ -130,15 +130,22 @@ void ShootingReviewMarkControls::resizeEvent(QResizeEvent* event) {
   row->setAlignment(advance_, stack ? Qt::AlignLeft : Qt::Alignment());
 }
 
-QString ShootingReviewMarkControls::rejectHelp() const {
-  auto* model = modelOf(context_);
-  const auto items =
-      model ? shootingActionItems(*model, shootingActionIDs(*model)) : std::vector<ShootingFilmstripItem>{};
+namespace {
+
+QString rejectTitleOf(const std::vector<ShootingFilmstripItem>& items) {
   bool anyTrue = false;
   bool anyFalse = false;
   for (const auto& item : items) (item.reject ? anyTrue : anyFalse) = true;
   if (anyTrue && anyFalse) return QString::fromStdString(L::text("shooting.workspace.mixed"));
   return QString::fromStdString(L::text(anyTrue ? "shooting.review.unreject" : "shooting.review.reject"));
+}
+
+}  // namespace
+
+QString ShootingReviewMarkControls::rejectHelp() const {
+  auto* model = modelOf(context_);
+  return rejectTitleOf(model ? shootingActionItems(*model, shootingActionIDs(*model))
+                             : std::vector<ShootingFilmstripItem>{});
 }
 
 void ShootingReviewMarkControls::refresh() {
@@ -167,7 +174,8 @@ void ShootingReviewMarkControls::refresh() {
   reject_->setIcon(shootingReviewMarkIcon(
       rejects == Summary::all ? ShootingReviewMarkGlyph::thumbsDownFill : ShootingReviewMarkGlyph::thumbsDown,
       rejects == Summary::none ? secondary : red, kGlyph));
-  const std::string rejectTitle = rejectHelp().toStdString();
+  // The items already read: a second walk of a 10,000-photo strip for the title cost as much again.
+  const std::string rejectTitle = rejectTitleOf(items).toStdString();
   reject_->setToolTip(QString::fromStdString(ShootingReviewKeys::help(rejectTitle, labels.reject)));
   reject_->setAccessibleName(QString::fromStdString(rejectTitle));
   reject_->setChecked(rejects == Summary::all);
