@@ -88,7 +88,8 @@ namespace {
 // The rule of selectionAfterRange over any test of "still visible".
 template <class StillVisible>
 std::optional<std::string> nextAfterRange(const std::vector<std::string>& previousVisible,
-                                          const std::set<std::string>& acted, const StillVisible& stillVisible) {
+                                          const std::set<std::string>& acted,
+                                          const StillVisible& stillVisible) {
   std::optional<std::size_t> first;
   std::optional<std::size_t> last;
   for (std::size_t i = 0; i < previousVisible.size(); ++i) {
