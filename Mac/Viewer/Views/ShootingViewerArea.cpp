@@ -760,6 +760,35 @@ void ShootingViewerArea::refreshFooter() {
   followLatest_->setVisible(!model.isCompletedReview());
   followLatest_->setChecked(model.followLatest.value());
   followLatest_->setEnabled(viewerMode_ != ShootingViewerMode::compare);
+  schedulePositionRefresh();
+  presentation_->setText(qtext(b_->model().presentationMirror().isWindowOpen.value()
+                                   ? "shooting.presentation.show"
+                                   : "shooting.presentation.open"));
+}
+
+void ShootingViewerArea::schedulePositionRefresh() {
+  // The first refresh shows the position at once; later ones come in bursts (a mark publishes the
+  // items, the selection and the viewer's state one after the other, each refreshing the footer), and
+  // filtering the 10,000 photos of a strip for each of them cost a frame. The queued call runs before
+  // the window's next paint, which the same changes asked for.
+  if (!positionShown_) {
+    refreshPosition();
+    return;
+  }
+  if (positionQueued_) return;
+  positionQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (positionQueued_) refreshPosition();
+      },
+      Qt::QueuedConnection);
+}
+
+void ShootingViewerArea::refreshPosition() {
+  positionQueued_ = false;
+  positionShown_ = true;
+  const auto& model = b_->model();
   // Pointers, not copies: the footer is refreshed on every arrow key in strips of many thousands.
   const auto visible = model.visibleFilmstripOrder().items;
   std::optional<std::size_t> index;
@@ -773,9 +802,6 @@ void ShootingViewerArea::refreshFooter() {
   position_->setText(QString::fromStdString(positionLabel(index, visible.size())));
   previous_->setEnabled(!visible.empty());
   next_->setEnabled(!visible.empty());
-  presentation_->setText(qtext(b_->model().presentationMirror().isWindowOpen.value()
-                                   ? "shooting.presentation.show"
-                                   : "shooting.presentation.open"));
 }
 
 void ShootingViewerArea::refreshNativeRawStatus() {

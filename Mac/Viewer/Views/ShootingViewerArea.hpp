@@ -91,6 +91,9 @@ class ShootingViewerArea : public ShootingViewerPart {
   void refresh();
   void refreshSingle();
   void refreshFooter();
+  // The position among the photos shown, once per turn of the event loop however many changes asked.
+  void schedulePositionRefresh();
+  void refreshPosition();
   void refreshNativeRawStatus();
   void placeSingleLayers();
   void onSelectionChanged();
@@ -161,6 +164,8 @@ class ShootingViewerArea : public ShootingViewerPart {
   std::deque<Subscription> subscriptions_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   bool refreshing_ = false;
+  bool positionQueued_ = false;
+  bool positionShown_ = false;
 };
 
 // The viewer area as a child of `parent`, over the context's workspace.
