@@ -75,8 +75,10 @@ std::vector<ShootingFilmstripItem> ShootingInspectorState::actionItems() const {
   const auto ids = actionIDs();
   std::vector<ShootingFilmstripItem> out;
   if (!m || ids.empty()) return out;
-  for (const auto& entry : m->visibleFilmstripLayout().items) {
-    if (ids.contains(entry.id)) out.push_back(entry);
+  // The visible order as pointers: copying every visible item to keep the few selected ones cost
+  // milliseconds in a strip of 10,000 photos.
+  for (const auto* entry : m->visibleFilmstripOrder().items) {
+    if (ids.contains(entry->id)) out.push_back(*entry);
   }
   if (!out.empty()) return out;
   for (const auto& entry : m->filmstripItems.value()) {
