@@ -10,6 +10,8 @@
 //   pick button for that next photo (between two presses, untimed, the strip scrolls the selection into
 //   view, which an advance does not);
 // - handled: for both cases, the time until the key event returned (what runs before the event loop);
+// - filmstrip-painted, inspector-painted: over both cases, when each of the two paints landed (frames
+//   are paced by the platform window's update timer, so a paint asked for after a frame waits a frame);
 // - reference: the flag store's setPick alone for one photo, in the same run.
 // The event loop and the main queue run between the press and the paint as the application runs them.
 //
@@ -197,6 +199,7 @@ int main(int argc, char** argv) {
     }
   };
 
+  std::vector<double> stripPainted, inspectorPainted;
   const auto run = [&](bool advance, std::vector<double>& toPainted, std::vector<double>& handled) {
     model.setAdvanceAfterRating(advance);
     settle();
@@ -224,6 +227,8 @@ int main(int argc, char** argv) {
         std::exit(1);
       }
       toPainted.push_back(ms(std::max(*shown.strip, *shown.inspector) - start));
+      stripPainted.push_back(ms(*shown.strip - start));
+      inspectorPainted.push_back(ms(*shown.inspector - start));
       shown = Shown{};
       settle();
       if (!advance) {
@@ -251,6 +256,8 @@ int main(int argc, char** argv) {
   std::printf("%s\n", line("pick-handled", pickHandled).c_str());
   std::printf("%s\n", line(fmt::format("pick-advance photos={}", photos), pickAdvance).c_str());
   std::printf("%s\n", line("pick-advance-handled", advanceHandled).c_str());
+  std::printf("%s\n", line("filmstrip-painted (both cases)", stripPainted).c_str());
+  std::printf("%s\n", line("inspector-painted (both cases)", inspectorPainted).c_str());
   std::printf("%s\n", line("reference setPick", reference).c_str());
   app.painted = nullptr;
   view.reset();
