@@ -98,9 +98,11 @@ std::expected<Bytes, ImageIOError> copyBlob(void* data, std::size_t size) {
 std::expected<Bytes, ImageIOError> encodeWithVips(const ImageBitmap& bitmap,
                                                   const ImageEncodeOptions& options) {
   const bool keepAlpha = bitmap.hasAlpha() && options.format != ImageEncodeFormat::jpeg;
-  const Bytes pixels = keepAlpha ? imageio::straightRGBA(bitmap) : imageio::premultipliedRGB(bitmap);
+  // Straight alpha needs a pass of its own; without alpha the encoder reads the bitmap in place.
+  const Bytes straight = keepAlpha ? imageio::straightRGBA(bitmap) : Bytes{};
   try {
-    VImage image = imageio::wrapPixels(pixels, bitmap.width(), bitmap.height(), keepAlpha ? 4 : 3);
+    VImage image = keepAlpha ? imageio::wrapPixels(straight, bitmap.width(), bitmap.height(), 4)
+                             : imageio::premultipliedRGBView(bitmap);
     imageio::setIccProfile(image, profileToEmbed(bitmap, options));
     void* data = nullptr;
     std::size_t size = 0;
@@ -214,12 +216,16 @@ std::expected<Bytes, ImageIOError> encodeHeic(const ImageBitmap& bitmap, const I
   int planeStride = 0;
   std::uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &planeStride);
   if (plane == nullptr) return std::unexpected(ImageIOError::encodeFailed);
-  const int channels = alpha ? 4 : 3;
-  const Bytes pixels = alpha ? imageio::straightRGBA(bitmap) : imageio::premultipliedRGB(bitmap);
-  const std::size_t row = static_cast<std::size_t>(bitmap.width()) * static_cast<std::size_t>(channels);
+  // Each row goes from the bitmap straight into libheif's plane, with no whole-size copy between.
+  const auto width = static_cast<std::size_t>(bitmap.width());
   for (int y = 0; y < bitmap.height(); ++y) {
-    std::memcpy(plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(planeStride),
-                pixels.data() + static_cast<std::size_t>(y) * row, row);
+    const std::uint8_t* source = bitmap.pixels().data() + static_cast<std::size_t>(y) * bitmap.stride();
+    std::uint8_t* target = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(planeStride);
+    if (alpha) {
+      imageio::straightRGBARow(source, target, width);
+    } else {
+      imageio::premultipliedRGBRow(source, target, width);
+    }
   }
   const auto icc = profileToEmbed(bitmap, options);
   if (!icc.empty()) heif_image_set_raw_color_profile(image.get(), "prof", icc.data(), icc.size());

@@ -125,10 +125,10 @@ std::expected<ImageBitmapRef, ImageIOError> bitmapFromRGBA8(const VImage& rgba, 
     return std::unexpected(ImageIOError::tooLarge);
   if (rgba.bands() != 4 || rgba.format() != VIPS_FORMAT_UCHAR)
     return std::unexpected(ImageIOError::decodeFailed);
-  std::vector<std::uint8_t> bgra;
-  writeRGBA8Into(rgba, bgra, premultiplyRow);
+  // Every byte is written by the strips, so the block is not cleared first: for 24 MP that pass costs
+  // as much as a good part of the decode.
   return ImageBitmap::fromPremultipliedBGRA(width, height, static_cast<std::size_t>(width) * 4,
-                                            std::move(bgra), std::move(icc), hasAlpha);
+                                            writeRGBA8(rgba, premultiplyRow), std::move(icc), hasAlpha);
 }
 
 void writeRGBA8Into(const VImage& image, std::vector<std::uint8_t>& out, RowFix row) {
@@ -146,47 +146,53 @@ ImageBitmap::Pixels writeRGBA8(const VImage& image, RowFix row) {
   return out;
 }
 
+void straightRGBARow(const std::uint8_t* s, std::uint8_t* d, std::size_t pixels) {
+  for (std::size_t x = 0; x < pixels; ++x, s += 4, d += 4) {
+    const unsigned a = s[3];
+    d[3] = static_cast<std::uint8_t>(a);
+    if (a == 255) {
+      d[0] = s[2];
+      d[1] = s[1];
+      d[2] = s[0];
+    } else if (a == 0) {
+      d[0] = d[1] = d[2] = 0;
+    } else {
+      for (int c = 0; c < 3; ++c) {
+        const unsigned value = (unsigned{s[2 - c]} * 510 + a) / (2 * a);
+        d[c] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
+      }
+    }
+  }
+}
+
+void premultipliedRGBRow(const std::uint8_t* s, std::uint8_t* d, std::size_t pixels) {
+  for (std::size_t x = 0; x < pixels; ++x, s += 4, d += 3) {
+    d[0] = s[2];
+    d[1] = s[1];
+    d[2] = s[0];
+  }
+}
+
 std::vector<std::uint8_t> straightRGBA(const ImageBitmap& bitmap) {
   const auto width = static_cast<std::size_t>(bitmap.width());
   const auto height = static_cast<std::size_t>(bitmap.height());
   std::vector<std::uint8_t> rgba(width * height * 4);
   for (std::size_t y = 0; y < height; ++y) {
-    const std::uint8_t* s = bitmap.pixels().data() + y * bitmap.stride();
-    std::uint8_t* d = rgba.data() + y * width * 4;
-    for (std::size_t x = 0; x < width; ++x, s += 4, d += 4) {
-      const unsigned a = s[3];
-      d[3] = static_cast<std::uint8_t>(a);
-      if (a == 255) {
-        d[0] = s[2];
-        d[1] = s[1];
-        d[2] = s[0];
-      } else if (a == 0) {
-        d[0] = d[1] = d[2] = 0;
-      } else {
-        for (int c = 0; c < 3; ++c) {
-          const unsigned value = (unsigned{s[2 - c]} * 510 + a) / (2 * a);
-          d[c] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
-        }
-      }
-    }
+    straightRGBARow(bitmap.pixels().data() + y * bitmap.stride(), rgba.data() + y * width * 4, width);
   }
   return rgba;
 }
 
-std::vector<std::uint8_t> premultipliedRGB(const ImageBitmap& bitmap) {
-  const auto width = static_cast<std::size_t>(bitmap.width());
-  const auto height = static_cast<std::size_t>(bitmap.height());
-  std::vector<std::uint8_t> rgb(width * height * 3);
-  for (std::size_t y = 0; y < height; ++y) {
-    const std::uint8_t* s = bitmap.pixels().data() + y * bitmap.stride();
-    std::uint8_t* d = rgb.data() + y * width * 3;
-    for (std::size_t x = 0; x < width; ++x, s += 4, d += 3) {
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
-    }
+VImage premultipliedRGBView(const ImageBitmap& bitmap) {
+  VImage bgra =
+      VImage::new_from_memory(const_cast<std::uint8_t*>(bitmap.pixels().data()),
+                              bitmap.stride() * static_cast<std::size_t>(bitmap.height()),
+                              static_cast<int>(bitmap.stride() / 4), bitmap.height(), 4, VIPS_FORMAT_UCHAR);
+  if (bitmap.stride() != static_cast<std::size_t>(bitmap.width()) * 4) {
+    bgra = bgra.crop(0, 0, bitmap.width(), bitmap.height());
   }
-  return rgb;
+  VImage rgb = VImage::bandjoin({bgra.extract_band(2), bgra.extract_band(1), bgra.extract_band(0)});
+  return rgb.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
 VImage wrapPixels(std::span<const std::uint8_t> pixels, int width, int height, int bands) {

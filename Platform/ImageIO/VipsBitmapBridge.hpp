@@ -35,9 +35,14 @@ ImageBitmap::Pixels writeRGBA8(const vips::VImage& image, RowFix row = nullptr);
 // 0, 0, 0, 0).
 std::vector<std::uint8_t> straightRGBA(const ImageBitmap& bitmap);
 
-// The bitmap's colour bytes as R, G, B rows of width * 3 bytes, alpha dropped. For an opaque bitmap
-// these are its colours; for a translucent one the colours as composited over black.
-std::vector<std::uint8_t> premultipliedRGB(const ImageBitmap& bitmap);
+// One row of `pixels` premultiplied BGRA pixels at `bgra` as straightRGBA makes them, into `rgba`.
+void straightRGBARow(const std::uint8_t* bgra, std::uint8_t* rgba, std::size_t pixels);
+// One row of premultiplied BGRA pixels as R, G, B bytes, alpha dropped: for an opaque bitmap its
+// colours, for a translucent one the colours as composited over black.
+void premultipliedRGBRow(const std::uint8_t* bgra, std::uint8_t* rgb, std::size_t pixels);
+// The same colours as a 3-band sRGB-interpreted vips image that reads the bitmap where it lies, band by
+// band as libvips asks for strips: no whole-size copy. The bitmap must outlive every image made from it.
+vips::VImage premultipliedRGBView(const ImageBitmap& bitmap);
 
 // Wraps caller-owned interleaved 8-bit pixels as a vips image without copying; `pixels` must outlive
 // every image made from the result.

@@ -117,6 +117,33 @@ TEST_P(ImageEncoderFormats, EncodesTinyAndOddSizes) {
   }
 }
 
+// The encoders read an opaque bitmap where it lies: its rows `stride` bytes apart, its bytes in blue,
+// green, red order. A padded row or a swapped band would change the file.
+TEST_P(ImageEncoderFormats, APaddedBitmapEncodesAsItsTightCopyInItsOwnColours) {
+  constexpr int width = 37, height = 23;
+  constexpr std::size_t tight = width * 4, padded = tight + 12;
+  std::vector<std::uint8_t> rows(tight * height), paddedRows(padded * height, 0x5a);
+  for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::uint8_t bgra[4] = {40, static_cast<std::uint8_t>(y * 10), static_cast<std::uint8_t>(x * 6),
+                                    255};
+      std::copy_n(bgra, 4, rows.data() + y * tight + x * 4);
+      std::copy_n(bgra, 4, paddedRows.data() + y * padded + x * 4);
+    }
+  }
+  const auto a = *ImageBitmap::fromPremultipliedBGRA(width, height, tight, rows, {}, false);
+  const auto b = *ImageBitmap::fromPremultipliedBGRA(width, height, padded, paddedRows, {}, false);
+  const auto tightBytes = ImageEncoder::encode(*a, {.format = GetParam().format});
+  const auto paddedBytes = ImageEncoder::encode(*b, {.format = GetParam().format});
+  ASSERT_TRUE(tightBytes.has_value() && paddedBytes.has_value());
+  EXPECT_EQ(*tightBytes, *paddedBytes);
+  if (GetParam().format != ImageEncodeFormat::png && GetParam().format != ImageEncodeFormat::tiff) return;
+  const auto back = ImageReader::decode(*paddedBytes);
+  ASSERT_TRUE(back.has_value());
+  const std::uint8_t* p = back->bitmap->pixels().data() + 20 * back->bitmap->stride() + 30 * 4;
+  EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{40, 200, 180, 255}));
+}
+
 TEST(ImageEncoder, HeicOutputIsReadByLibheifsOwnTool) {
   ImageFixtures fixtures;
   const auto source = ImageReader::decode(fixtures.portraitJpeg());
