@@ -22,6 +22,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
     ShootingWorkspaceAssembly assembly(std::move(options));
     const auto stored = store.session(shooting.sessionID);
     if (!stored || !assembly.model()->presentLiveHistory(*stored, [&](const LiveShootingPhoto& photo) {
-          return store.originalURL(shooting.sessionID, photo.committedName);
+          return store.places().originalURL(shooting.sessionID, photo.committedName);
         })) {
       return 1;
     }

@@ -40,6 +40,7 @@
 #include "Mac/Conversion/ShootingConvertExportRender.hpp"
 #include "Mac/Crop/ShootingCropRasterCore.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ImageIO/ImageEncoder.hpp"
@@ -185,7 +186,7 @@ struct Bench {
     const auto shooting = h.store->session(placed.sessionID);
     if (!shooting) return false;
     return h.model->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
-      return h.store->originalURL(placed.sessionID, photo.committedName);
+      return h.store->places().originalURL(placed.sessionID, photo.committedName);
     });
   }
 

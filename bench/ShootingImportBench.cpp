@@ -35,6 +35,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingImports.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -278,7 +279,7 @@ int main(int argc, char** argv) {
         // The warm-up's access.json (with its copy of the record, 17 MB at 10,000 photos) is written a
         // moment after its commit: written now, not during the import measured, whose own one falls
         // after its end likewise.
-        growStore.flushAccessCache();
+        growStore.places().flushAccessCache();
         run({"sync"});
         begin = Clock::now();
         grown = importOffMain(growStore, seed.sessionID, growCard);
@@ -314,7 +315,7 @@ int main(int argc, char** argv) {
     test::WorkspaceHarness h{{seed}};
     const auto opened = h.store->session(seed.sessionID);
     if (!opened || !h.model->presentLiveHistory(*opened, [&](const LiveShootingPhoto& photo) {
-          return h.store->originalURL(seed.sessionID, photo.committedName);
+          return h.store->places().originalURL(seed.sessionID, photo.committedName);
         })) {
       fmt::print(stderr, "the workspace did not open the shooting\n");
       return 1;
@@ -348,7 +349,7 @@ int main(int argc, char** argv) {
           std::move(completion));
     };
     services.originalURL = [&](const UUID& id, std::string_view name) {
-      return h.store->originalURL(id, name);
+      return h.store->places().originalURL(id, name);
     };
     services.presentLiveOriginals = [&](std::vector<LiveOriginalArrival> arrivals) {
       h.model->presentLiveOriginals(std::move(arrivals));

@@ -22,6 +22,7 @@
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Paths/Paths.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
@@ -117,7 +118,7 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
     (void)store.save(big);
     big = *store.session(id);
     store.flushWrites();
-    store.flushAccessCache();
+    store.places().flushAccessCache();
     // Each round is followed by one atomic fsync'd write of the bytes the store just wrote, so the
     // store and its anchor run under the same load; the ratios are of the medians.
     const fs::path written = root / "Shootings" / id.string() / ShootingStorageEngine::kShootingFile;
@@ -188,7 +189,7 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
     }
     for (auto& phone : phones) phone.join();
     figures.burstMs = millisecondsSince(start) / (kPhones * rounds);
-    store.flushAccessCache();
+    store.places().flushAccessCache();
     big = *store.session(id);
   }
   const auto start = Clock::now();

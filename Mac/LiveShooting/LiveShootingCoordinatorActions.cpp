@@ -7,6 +7,7 @@
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingImports.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 
 namespace kelmora {
 
@@ -58,7 +59,7 @@ void LiveShootingCoordinator::endSession() {
 
 std::optional<std::filesystem::path> LiveShootingCoordinator::originalURL(
     const UUID& sessionID, std::string_view committedName) const {
-  return store_.originalURL(sessionID, committedName);
+  return store_.places().originalURL(sessionID, committedName);
 }
 
 std::vector<LiveShootingActiveAttributesPayload> LiveShootingCoordinator::activeAttributes(

@@ -6,6 +6,7 @@
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
@@ -174,7 +175,8 @@ LiveShootingPhotoResultPayload LiveShootingCoordinator::finishIncoming(IncomingC
       result.reason = std::string(LiveShootingPhotoReason::committed);
       result = confirmedBy(std::move(result), photo);
       // A commit whose file cannot be found afterwards is still received; only the workspace is not told.
-      if (auto url = store_.originalURL(header.sessionID, photo.committedName); url && onPhotoCommitted) {
+      if (auto url = store_.places().originalURL(header.sessionID, photo.committedName);
+          url && onPhotoCommitted) {
         onPhotoCommitted(photo.photoID, *url, photo.filename, photo.groupID, header.sourceIdentity,
                          photo.mediaType.value_or(ShootingMediaType::photo), photo.durationSeconds);
       }

@@ -4,6 +4,7 @@
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
@@ -45,7 +46,7 @@ std::function<void()> ReceiverLiveStatus::activeAttributesCallback() {
 
 LiveShootingMacStatus ReceiverLiveStatus::statusOf(const LiveShootingSession& session) const {
   LiveShootingMacStatus status(session, coordinator_.activeAttributes(session.sessionID));
-  status.storage = store_.storageStatus(session.sessionID);
+  status.storage = store_.places().storageStatus(session.sessionID);
   return status;
 }
 
@@ -123,7 +124,7 @@ void ReceiverLiveStatus::refreshLiveHistory() {
   // shooting's file and summarises only the one that changed.
   std::vector<ShootingHistoryLiveSummary> summaries = store_.listing().activeLibraryShootingSummaries();
   for (ShootingHistoryLiveSummary& summary : summaries) {
-    const ShootingStorageStatus storage = store_.storageStatus(summary.sessionID);
+    const ShootingStorageStatus storage = store_.places().storageStatus(summary.sessionID);
     summary.storageKind = storage.kind;
     summary.storageCompact = storage.compact;
     summary.storageUnavailable = !storage.available;
@@ -135,7 +136,7 @@ bool ReceiverLiveStatus::openLiveShootingHistory(const UUID& sessionID) {
   dispatchPreconditionOnMain("ReceiverLiveStatus::openLiveShootingHistory");
   std::optional<LiveShootingSession> session = store_.session(sessionID);
   if (!session) {
-    session = store_.materializeActiveLibrarySession(sessionID);
+    session = store_.places().materializeActiveLibrarySession(sessionID);
   }
   if (!session) {
     return false;
@@ -167,7 +168,7 @@ bool ReceiverLiveStatus::presentOpenedLiveSession(const LiveShootingSession& ses
   }
   LiveShootingStore* store = &store_;
   return hooks_.workspace->presentLiveHistory(repaired, [store, sessionID](const LiveShootingPhoto& photo) {
-    return store->expectedOriginalURL(sessionID, photo.committedName);
+    return store->places().expectedOriginalURL(sessionID, photo.committedName);
   });
 }
 
@@ -204,7 +205,7 @@ void ReceiverLiveStatus::locateOpenedShooting() {
     return;
   }
   // Folder access needs no security scope here; the flag is still recorded with the bookmark.
-  if (store_.locateExternal(*openedLiveSessionID.value(), *folder, true)) {
+  if (store_.places().locateExternal(*openedLiveSessionID.value(), *folder, true)) {
     refreshOpenedStorage();
   } else {
     liveStorageNotice = LiveStorageNotice::moveFailed;

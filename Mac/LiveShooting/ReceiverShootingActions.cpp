@@ -7,6 +7,7 @@
 #include "Mac/LiveShooting/ShootingDiskCacheCleanup.hpp"
 #include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
 #include "Mac/Store/ShootingLiveSwitch.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 
@@ -81,7 +82,7 @@ ReceiverShootingActions::ReceiverShootingActions(LiveShootingStore& store, Shoot
   if (!operations_.locateExternal) {
     operations_.locateExternal =
         [s](const UUID& id, const fs::path& folder) -> std::expected<void, std::optional<StoreError>> {
-      auto located = s->locateExternal(id, folder, true);
+      auto located = s->places().locateExternal(id, folder, true);
       if (located) return {};
       if (const auto* error = std::get_if<StoreError>(&located.error())) return std::unexpected(*error);
       return std::unexpected(std::nullopt);
@@ -309,7 +310,7 @@ void ReceiverShootingActions::locateLiveShooting(const UUID& sessionID, const fs
 
 void ReceiverShootingActions::showLiveShootingInFinder(const UUID& sessionID) {
   dispatchPreconditionOnMain("showLiveShootingInFinder");
-  auto container = store_.containerFolder(sessionID);
+  auto container = store_.places().containerFolder(sessionID);
   std::error_code ec;
   if (!container || !fs::is_directory(*container, ec)) return;
   if (auto p = presentation()) p->reveal(*container);
@@ -376,7 +377,7 @@ void ReceiverShootingActions::beginShootingTransfer(const UUID& destinationID,
   auto sourceID = openedSessionID();
   if (!sourceID || *sourceID == destinationID || photoIDs.empty()) return;
   // A shooting of the library that was never loaded is loaded now; one elsewhere is no target.
-  if (!store_.materializeActiveLibrarySession(destinationID)) return;
+  if (!store_.places().materializeActiveLibrarySession(destinationID)) return;
   if (auto p = presentation()) p->startPhotoTransfer(*sourceID, destinationID, photoIDs, offerLiveSwitch);
 }
 

@@ -8,6 +8,7 @@
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Library/ShootingContainerCopy.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Store/StandardizationReferenceLibrary.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
@@ -178,7 +179,7 @@ std::expected<LiveShootingSession, StoreError> ShootingLibraryTransfer::duplicat
   auto source = store.session(sessionID);
   if (!source) return std::unexpected(StoreError::missingSession);
   if (source->state == LiveShootingLifecycle::active) return std::unexpected(StoreError::storageActive);
-  auto from = store.containerFolder(sessionID);
+  auto from = store.places().containerFolder(sessionID);
   std::error_code ec;
   if (!from || !fs::is_directory(*from, ec)) return std::unexpected(StoreError::storageUnavailable);
 
@@ -212,7 +213,7 @@ std::expected<LibraryReceipt, ShootingLibraryCopyError> ShootingLibraryTransfer:
   auto session = store.session(sessionID);
   if (!session) return std::unexpected(StoreError::missingSession);
   if (session->state == LiveShootingLifecycle::active) return std::unexpected(StoreError::storageActive);
-  auto container = store.shootingContainerURL(sessionID);
+  auto container = store.places().shootingContainerURL(sessionID);
   std::error_code ec;
   if (!container || !fs::is_directory(*container, ec)) return std::unexpected(StoreError::storageUnavailable);
   // Into its own library only a shooting kept in an outside folder may go: that brings it home.

@@ -7,6 +7,7 @@
 
 #include "Mac/Overview/ShootingOverviewThumbnailCache.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
@@ -44,12 +45,14 @@ ShootingOverviewThumbnailModel::Sources ShootingOverviewThumbnailModel::Sources:
   Sources sources;
   sources.session = [&store](const UUID& id) { return store.session(id); };
   sources.expectedOriginal = [&store](const UUID& id, std::string_view name) {
-    return store.expectedOriginalURL(id, name);
+    return store.places().expectedOriginalURL(id, name);
   };
-  sources.thumbnailDirectory = [&store](const UUID& id) { return store.overviewThumbnailDirectory(id); };
+  sources.thumbnailDirectory = [&store](const UUID& id) {
+    return store.places().overviewThumbnailDirectory(id);
+  };
   sources.mirrorDirectory = [&store](const UUID& id) -> std::optional<fs::path> {
-    if (!store.storageStatus(id).available) return std::nullopt;
-    return store.disposableThumbnailCacheUnlocked(id);
+    if (!store.places().storageStatus(id).available) return std::nullopt;
+    return store.places().disposableThumbnailCacheUnlocked(id);
   };
   sources.candidate = [&flags](const std::string& photoID, std::int64_t order) {
     const ShootingReviewRecord record = flags.record(photoID);

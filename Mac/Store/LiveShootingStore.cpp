@@ -10,10 +10,12 @@
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingFileIdentity.hpp"
 #include "Mac/Store/ShootingImports.hpp"
+#include "Mac/Store/ShootingLegacyMigration.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Store/ShootingRecordEncoder.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Store/ShootingStoreMigrations.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -85,14 +87,14 @@ LiveShootingStore::LiveShootingStore(Locations locations)
   imports_ = std::make_unique<ShootingImports>(ShootingStoreCoreView(*this));
   versions_ = std::make_unique<ShootingPhotoVersions>(ShootingStoreCoreView(*this));
   listing_ = std::make_unique<ShootingLibraryListing>(ShootingStoreCoreView(*this));
+  places_ =
+      std::make_unique<ShootingStoragePlaces>(ShootingStoreCoreView(*this), locations.accessCacheDirectory);
   writesBehind_ = locations.writesBehind;
   writerQueue_ = std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-writer"));
   if (locations.accessCacheDirectory) {
     accessCache_ =
         std::make_unique<ShootingAccessCache>(*locations.accessCacheDirectory, locations.accessCoalesceDelay);
   }
-  accessCacheDirectory_ = locations.accessCacheDirectory;
-  reviewSource_ = locations.reviewSource;
   (void)FileSystem::createDirectories(root_);
   (void)LibraryManifestStorage::ensure(root_);
   (void)FileSystem::createDirectories(root_ / kShootingsFolder);
@@ -100,7 +102,9 @@ LiveShootingStore::LiveShootingStore(Locations locations)
   // buffers serves them all, on huge pages where the kernel gives them.
   const JsonReaderBuffersKept readerBuffers(&FileSystem::adviseHugePages);
   loadAccessCache();
-  migrateLegacyContainers();
+  ShootingLegacyMigration(ShootingStoreCoreView(*this), *places_, legacyRoot_, tombstone_,
+                          locations.reviewSource)
+      .migrateLegacyContainers();
   load();
   loadExternal();
   collapseToOneActiveSession();
@@ -126,7 +130,7 @@ LiveShootingStore::~LiveShootingStore() {
     std::lock_guard lock(mutex_);
     drainWritesUnlocked();
   }
-  flushAccessCache();
+  places_->flushAccessCache();
 }
 
 LiveShootingStore& LiveShootingStore::shared() {
@@ -146,7 +150,7 @@ LiveShootingStore& LiveShootingStore::shared() {
     // Edits written behind and the coalesced access.json must still reach the disk at exit.
     std::atexit([] {
       LiveShootingStore::shared().flushWrites();
-      LiveShootingStore::shared().flushAccessCache();
+      LiveShootingStore::shared().places().flushAccessCache();
     });
     return created;
   }();
@@ -159,6 +163,14 @@ ShootingImports& LiveShootingStore::imports() {
 
 ShootingPhotoVersions& LiveShootingStore::versions() {
   return *versions_;
+}
+
+ShootingStoragePlaces& LiveShootingStore::places() {
+  return *places_;
+}
+
+const ShootingStoragePlaces& LiveShootingStore::places() const {
+  return *places_;
 }
 
 const ShootingLibraryListing& LiveShootingStore::listing() const {
@@ -412,33 +424,8 @@ std::vector<LiveShootingSession> LiveShootingStore::librarySessions() const {
   return result;
 }
 
-std::optional<fs::path> LiveShootingStore::containerFolder(const UUID& sessionID) const {
-  std::lock_guard lock(mutex_);
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end()) return std::nullopt;
-  return containerUnlocked(it->second);
-}
-
 std::optional<fs::path> LiveShootingStore::containerUnlocked(const LiveShootingSession& session) const {
   return storagePlaceUnlocked(session).container;
-}
-
-std::optional<fs::path> LiveShootingStore::expectedOriginalURL(const UUID& sessionID,
-                                                               std::string_view committedName) const {
-  if (!FileSystem::isSafeComponent(committedName)) return std::nullopt;
-  std::lock_guard lock(mutex_);
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end()) return std::nullopt;
-  if (auto container = containerUnlocked(it->second)) return *container / "Originals" / committedName;
-  return fs::path("/.kelmora-unavailable") / sessionID.string() / committedName;
-}
-
-std::optional<fs::path> LiveShootingStore::originalURL(const UUID& sessionID,
-                                                       std::string_view committedName) const {
-  auto url = expectedOriginalURL(sessionID, committedName);
-  std::error_code ec;
-  if (!url || !fs::exists(fs::symlink_status(*url, ec))) return std::nullopt;
-  return url;
 }
 
 PersistResult LiveShootingStore::save(LiveShootingSession session) {
@@ -466,17 +453,6 @@ void LiveShootingStore::saveAccessCacheUnlocked() {
 void LiveShootingStore::flushWrites() {
   std::lock_guard lock(mutex_);
   drainWritesUnlocked();
-}
-
-void LiveShootingStore::flushAccessCache() {
-  if (accessCache_) accessCache_->flush();
-}
-
-std::optional<ShootingAccessEntry> LiveShootingStore::accessEntry(const UUID& sessionID) const {
-  std::lock_guard lock(mutex_);
-  auto it = access_.entries.find(sessionID);
-  if (it == access_.entries.end()) return std::nullopt;
-  return it->second;
 }
 
 void LiveShootingStore::loadExternal() {
@@ -514,33 +490,6 @@ void LiveShootingStore::loadExternal() {
     ShootingStoreMigrations::applyInMemory(session);
     sessions_[id] = std::move(session);
   }
-}
-
-std::optional<LiveShootingSession> LiveShootingStore::materializeActiveLibrarySession(const UUID& sessionID) {
-  if (auto loaded = session(sessionID); loaded && listing_->isSessionBackedByActiveLibrary(sessionID))
-    return loaded;
-  const fs::path root = this->root();
-  auto decoded = ShootingLibraryListing::librarySessionOnDisk(sessionID, root);
-  if (!decoded || decoded->schemaVersion > LiveShootingSession::currentSchemaVersion) return std::nullopt;
-
-  std::lock_guard lock(mutex_);
-  // Another caller may have loaded it meanwhile: its in-memory copy may hold changes not yet on disk.
-  if (auto it = sessions_.find(sessionID); it != sessions_.end()) {
-    if (ShootingLibraryListing::librarySessionOnDisk(sessionID, root_)) return it->second;
-  }
-  if (root_ != root) return std::nullopt;  // the library was switched meanwhile
-  const fs::path container = root_ / "Shootings" / sessionID.string();
-  LiveShootingSession session = std::move(*decoded);
-  if (!session.storage || session.storage->kind != ShootingStorageKind::kelmoraLibrary) {
-    session.storage = ShootingStorageRecord::library();
-    (void)ShootingStorageEngine::writeShooting(session, container);
-  }
-  // The same one-time migrations a shooting gets when the library is loaded.
-  ShootingStoreMigrations::applyIfNeeded(session, container);
-  containerOverrides_.erase(sessionID);
-  sessions_[sessionID] = session;
-  revisions_[sessionID] = ++lastTicket_;
-  return session;
 }
 
 std::optional<LiveShootingStore::ShootingPhotoSlice> LiveShootingStore::sessionPhotos(

@@ -54,6 +54,7 @@ class ShootingImports;
 class ShootingLibraryListing;
 class ShootingPhotoVersions;
 class ShootingRecordEncoder;
+class ShootingStoragePlaces;
 struct ShootingPreset;
 
 // Why a store operation was refused.
@@ -182,24 +183,9 @@ class LiveShootingStore {
   std::optional<ShootingPhotoSlice> sessionPhotos(const UUID& sessionID,
                                                   const std::set<std::string>& photoIDs) const;
 
-  // The container folder of a library shooting, or none when the store does not know it.
-  std::optional<std::filesystem::path> containerFolder(const UUID& sessionID) const;
-
-  // Writes a pending access.json now (at exit, and in tests).
-  void flushAccessCache();
   // Returns once every change stored so far was written, or its write failed (at exit, and in tests).
   // Blocking; writes on the calling thread what no other thread is writing.
   void flushWrites();
-  std::optional<ShootingAccessEntry> accessEntry(const UUID& sessionID) const;
-
-  // Where the original with this committed name belongs (existence not tested); under
-  // "/.kelmora-unavailable/<UUID>/" while the folder cannot be reached. None for an unknown shooting and
-  // for a name that is not one safe path component (a name from a file must not reach outside Originals).
-  std::optional<std::filesystem::path> expectedOriginalURL(const UUID& sessionID,
-                                                           std::string_view committedName) const;
-  // expectedOriginalURL when a file exists there.
-  std::optional<std::filesystem::path> originalURL(const UUID& sessionID,
-                                                   std::string_view committedName) const;
 
   // Shootings whose last change is only in memory because its write failed or its folder was away. The
   // store writes them again by itself: after a successful write of any shooting, and on a timer with
@@ -328,6 +314,10 @@ class LiveShootingStore {
 
   // Photo versions and the trash of photos (ShootingPhotoVersions.hpp).
   ShootingPhotoVersions& versions();
+  // Where the shootings' files are, their access entries and the load of a library shooting
+  // (ShootingStoragePlaces.hpp).
+  ShootingStoragePlaces& places();
+  const ShootingStoragePlaces& places() const;
 
   // ---- Render queries and presets (LiveShootingStoreVersions.cpp) ----
   // The shift for a rendered photo (heic, heif, jpg, jpeg by lower-cased extension), or none. With
@@ -661,6 +651,7 @@ class LiveShootingStore {
   std::unique_ptr<ShootingImports> imports_;
   std::unique_ptr<ShootingPhotoVersions> versions_;
   std::unique_ptr<ShootingLibraryListing> listing_;
+  std::unique_ptr<ShootingStoragePlaces> places_;
 
   // Writing unsaved shootings again (LiveShootingStoreUnsaved.cpp); all under `mutex_`.
   std::set<UUID> retryUnsavedUnlocked();
@@ -680,67 +671,17 @@ class LiveShootingStore {
 
   // Storage places, external folders, the active-library listing and the legacy migration.
  public:
-  // The place's summary for the interface. An unknown shooting reads as an available library place.
-  ShootingStorageStatus storageStatus(const UUID& sessionID) const;
-  // The container of an available place (a library container whether or not it exists), else none.
-  std::optional<std::filesystem::path> shootingContainerURL(const UUID& sessionID) const;
-  using LocateExternalError = std::variant<StoreError, BookmarkError>;
-  // Points an external shooting at `folder`, which must hold its shooting.json (schema at most current);
-  // storageUnavailable otherwise, or the bookmark error, and then nothing changes. Reads the folder
-  // without the lock.
-  std::expected<void, LocateExternalError> locateExternal(const UUID& sessionID,
-                                                          const std::filesystem::path& folder,
-                                                          bool securityScoped);
-  // True when the folder that holds `url` exists: a missing file in a reachable folder, as opposed to a
-  // folder on a volume that is away.
-  static bool containerIsReachable(const std::filesystem::path& url);
-  // container/Thumbnails of an available place, else the shooting's disposable cache folder.
-  std::filesystem::path overviewThumbnailDirectory(const UUID& sessionID) const;
-  // "<parent of the access cache folder>/Shooting Overview Cache/<UUID>"; nothing is created. Reads only
-  // state fixed at construction, so it may be called with or without the lock.
-  std::filesystem::path disposableThumbnailCacheUnlocked(const UUID& sessionID) const;
-
   // The active library's listing and the window's list of its shootings (ShootingLibraryListing.hpp).
   const ShootingLibraryListing& listing() const;
-  // A backed library shooting, loaded into the store (with its load migrations, written under the lock)
-  // when the store does not hold it yet. None when the library does not back it or its schema is newer.
-  std::optional<LiveShootingSession> materializeActiveLibrarySession(const UUID& sessionID);
-
-  // The storage object of a legacy session.json, read apart from the record decoder.
-  struct LegacyStorage {
-    ShootingStorageKind kind = ShootingStorageKind::kelmoraLibrary;
-    std::optional<std::vector<std::uint8_t>> bookmark;
-    bool securityScoped = false;
-    std::optional<std::string> displayPath;
-    bool operator==(const LegacyStorage&) const = default;
-  };
-  static LegacyStorage legacyStorage(std::string_view sessionJSON);
 
  protected:
   // The one decision of where a shooting's files are. Caller holds `mutex_`. May fill or drop the
   // shooting's cached external folder; resolves the bookmark only when the cached folder is gone.
   ShootingStoragePlace storagePlaceUnlocked(const LiveShootingSession& session) const;
-  // For each photo, its thumbnail file in the disposable cache and, when the place has a container, in
-  // its Thumbnails. Caller holds `mutex_`.
-  std::vector<std::filesystem::path> overviewThumbnailURLsUnlocked(
-      const LiveShootingSession& session, const std::vector<std::string>& photoIDs) const;
-  // Takes the container's shooting.json as the shooting's record with the given storage kind (written at
-  // the next persist) and a fresh access entry; ignores a container that does not hold this shooting or
-  // holds it in a newer schema.
-  // Takes the lock itself.
-  void adoptContainer(const UUID& sessionID, const std::filesystem::path& container, ShootingStorageKind kind,
-                      const std::optional<std::vector<std::uint8_t>>& bookmark, bool securityScoped);
-
-  std::optional<std::filesystem::path> accessCacheDirectory_;
-  std::optional<std::filesystem::path> reviewSource_;
   // The real folder of each legacy shooting (its name may be lower case; Linux names are case-sensitive).
   std::map<UUID, std::filesystem::path> legacyFolders_;
 
  private:
-  void migrateLegacyContainers();
-  void migrateExternalLegacy(LiveShootingSession record, const LegacyStorage& storage,
-                             const std::filesystem::path& legacyDirectory);
-  void writeMigrationMarker(const std::filesystem::path& marker) const;
   // The record as session.json holds it, keeping the legacy storage keys (bookmark, securityScoped,
   // displayPath) of the file it replaces, so that an external shooting can still be migrated later.
   static std::optional<std::string> legacySessionText(const LiveShootingSession& session,

@@ -7,6 +7,7 @@
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingRecordEncoder.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
@@ -182,7 +183,7 @@ std::expected<std::vector<std::string>, StoreError> LiveShootingStore::removeSho
     saveAccessCacheUnlocked();
   }
   // The overview thumbnails can be rebuilt; a failure to drop them is of no consequence.
-  (void)FileSystem::removeTree(disposableThumbnailCacheUnlocked(sessionID));
+  (void)FileSystem::removeTree(places_->disposableThumbnailCacheUnlocked(sessionID));
   return photoIDs;
 }
 
@@ -240,7 +241,7 @@ bool LiveShootingStore::removeTransferredSource(const UUID& sessionID, const fs:
       dropped = true;
     }
   }
-  if (dropped) (void)FileSystem::removeTree(disposableThumbnailCacheUnlocked(sessionID));
+  if (dropped) (void)FileSystem::removeTree(places_->disposableThumbnailCacheUnlocked(sessionID));
   return true;
 }
 

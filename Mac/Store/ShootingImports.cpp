@@ -17,6 +17,7 @@
 #include "Mac/Import/ShootingImportPlan.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingCopyBatch.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
@@ -437,7 +438,8 @@ class ShootingImports::ShootingTransferRun final : public ShootingCopyBatch::Run
     ShootingCopyBatch::Item item{photo.filename, {planned.key}, {}};
     auto resource = [&](const std::optional<std::string>& committedName, std::string filename,
                         ShootingResourceRole role) {
-      std::optional<fs::path> url = committedName ? store_.originalURL(from, *committedName) : std::nullopt;
+      std::optional<fs::path> url =
+          committedName ? store_.places().originalURL(from, *committedName) : std::nullopt;
       item.sources.push_back(
           {url.value_or(fs::path()), photo.filename, true, url ? fileSize(*url) : std::nullopt});
       planned.resources.push_back({std::move(filename), role});

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionOperations.hpp"
@@ -131,7 +132,7 @@ ShootingPhotoVersions::LivePhotoTrashReport ShootingPhotoVersions::trashPhotos(
     // photo is never left without its motion.
     std::optional<std::pair<fs::path, fs::path>> trashedVideo;
     if (photo->mediaType == ShootingMediaType::livePhoto && photo->pairedCommittedName) {
-      if (auto video = core_.store().originalURL(sessionID, *photo->pairedCommittedName);
+      if (auto video = core_.store().places().originalURL(sessionID, *photo->pairedCommittedName);
           video && fileIsThere(*video)) {
         auto moved = trash(*video);
         if (!moved) {

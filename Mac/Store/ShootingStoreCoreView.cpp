@@ -1,6 +1,7 @@
 #include "Mac/Store/ShootingStoreCoreView.hpp"
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 
 namespace kelmora {
 
@@ -37,7 +38,7 @@ bool ShootingStoreCoreView::isWritableUnlocked(const LiveShootingSession& sessio
 
 std::vector<fs::path> ShootingStoreCoreView::overviewThumbnailURLsUnlocked(
     const LiveShootingSession& session, const std::vector<std::string>& photoIDs) const {
-  return store_.overviewThumbnailURLsUnlocked(session, photoIDs);
+  return store_.places_->overviewThumbnailURLsUnlocked(session, photoIDs);
 }
 
 void ShootingStoreCoreView::stripDanglingSelection(LiveShootingSession& session) {
@@ -51,6 +52,58 @@ std::optional<std::chrono::steady_clock::duration> ShootingStoreCoreView::lastWr
 
 void ShootingStoreCoreView::dropStagedStill(const std::string& photoID) const {
   store_.dropStagedStill(photoID);
+}
+
+ShootingStoragePlace ShootingStoreCoreView::storagePlaceUnlocked(const LiveShootingSession& session) const {
+  return store_.storagePlaceUnlocked(session);
+}
+
+fs::path ShootingStoreCoreView::rootUnlocked() const {
+  return store_.root_;
+}
+
+ShootingAccessTables& ShootingStoreCoreView::accessTablesUnlocked() const {
+  return store_.access_;
+}
+
+void ShootingStoreCoreView::saveAccessCacheUnlocked() const {
+  store_.saveAccessCacheUnlocked();
+}
+
+void ShootingStoreCoreView::flushAccessCache() const {
+  if (store_.accessCache_) store_.accessCache_->flush();
+}
+
+void ShootingStoreCoreView::holdLibraryRecordUnlocked(LiveShootingSession session) const {
+  const UUID id = session.sessionID;
+  store_.containerOverrides_.erase(id);
+  store_.sessions_[id] = std::move(session);
+  store_.revisions_[id] = ++store_.lastTicket_;
+}
+
+void ShootingStoreCoreView::holdAdoptedRecordUnlocked(LiveShootingSession session, const fs::path& container,
+                                                      bool external) const {
+  const UUID id = session.sessionID;
+  store_.sessions_[id] = std::move(session);
+  store_.revisions_[id] = ++store_.lastTicket_;
+  store_.legacyFallback_.erase(id);
+  store_.containerOverrides_.erase(id);
+  if (external) {
+    store_.accessedExternalRoots_[id] = container;
+  } else {
+    store_.accessedExternalRoots_.erase(id);
+  }
+}
+
+void ShootingStoreCoreView::holdLegacyRecordUnlocked(LiveShootingSession session,
+                                                     bool servedFromLegacyFolder) const {
+  const UUID id = session.sessionID;
+  store_.sessions_[id] = std::move(session);
+  if (servedFromLegacyFolder) store_.legacyFallback_.insert(id);
+}
+
+void ShootingStoreCoreView::noteLegacyFolderUnlocked(const UUID& sessionID, const fs::path& folder) const {
+  store_.legacyFolders_[sessionID] = folder;
 }
 
 }  // namespace kelmora

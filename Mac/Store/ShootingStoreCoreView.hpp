@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Mac/Store/ShootingAccessCache.hpp"
+#include "Mac/Store/ShootingStoragePlace.hpp"
 #include "Mac/Store/UnsavedShootings.hpp"
 
 namespace kelmora {
@@ -51,6 +53,26 @@ class ShootingStoreCoreView {
   // Forgets the staged still of a Live Photo whose video could not be recorded (removing its file when the
   // store created it).
   void dropStagedStill(const std::string& photoID) const;
+
+  // ShootingStoragePlaces and ShootingLegacyMigration: the place decision, the access entries and the
+  // records they take in.
+  ShootingStoragePlace storagePlaceUnlocked(const LiveShootingSession& session) const;
+  std::filesystem::path rootUnlocked() const;
+  ShootingAccessTables& accessTablesUnlocked() const;
+  // Queues the write of access.json (the write runs outside the lock); flushAccessCache writes it now.
+  void saveAccessCacheUnlocked() const;
+  void flushAccessCache() const;
+  // Holds `session`, read from the library's canonical container, under a new revision (not written).
+  void holdLibraryRecordUnlocked(LiveShootingSession session) const;
+  // Holds `session`, taken from `container`, under a new revision (not written); from now on its files
+  // are there, and for an external shooting (`external`) that folder is the one found.
+  void holdAdoptedRecordUnlocked(LiveShootingSession session, const std::filesystem::path& container,
+                                 bool external) const;
+  // Holds a legacy record as read (at load, no revision yet); `servedFromLegacyFolder` while its files
+  // stay in its legacy folder.
+  void holdLegacyRecordUnlocked(LiveShootingSession session, bool servedFromLegacyFolder) const;
+  // The real folder of a legacy shooting (its name may be lower case).
+  void noteLegacyFolderUnlocked(const UUID& sessionID, const std::filesystem::path& folder) const;
 
  private:
   LiveShootingStore& store_;

@@ -11,6 +11,7 @@
 #include "Mac/ImagePipeline/ShootingZoomDetailCache.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingPhotoVersions.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerRules.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Camera/ShootingCameraMetadata.hpp"
@@ -540,7 +541,7 @@ std::optional<std::filesystem::path> ShootingWorkspaceViewer::playbackResource(c
   const auto photo = std::find_if(session->photos.begin(), session->photos.end(),
                                   [&](const auto& p) { return p.photoID == id; });
   if (photo == session->photos.end() || !photo->pairedCommittedName) return std::nullopt;
-  return store->originalURL(*sessionID, *photo->pairedCommittedName);
+  return store->places().originalURL(*sessionID, *photo->pairedCommittedName);
 }
 
 bool ShootingWorkspaceViewer::isDisplayingOriginalVersion(const std::string& photoID) const {

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripOrdering.hpp"
 
@@ -140,7 +141,7 @@ ImageCaptureBackgroundShootingService::originalExportSources(const std::set<std:
     ExportSourceItem entry{id, std::nullopt, {}};
     // The still, and a Live Photo's video; names that are not one safe path component are left out.
     for (const auto& name : photo->second->resourceCommittedNames()) {
-      auto url = store().expectedOriginalURL(*shootingID, name);
+      auto url = store().places().expectedOriginalURL(*shootingID, name);
       std::error_code error;
       if (url && std::filesystem::is_regular_file(*url, error)) entry.resources.push_back({name, *url});
     }

@@ -11,6 +11,7 @@
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingPhotoVersions.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/PathContainment.hpp"
 #include "Shared/Identity/AppBrand.hpp"
@@ -45,9 +46,9 @@ bool ShootingWorkspaceRemoval::insideRemovalRoots(const fs::path& path) const {
   // that only it knows (a session's destination, an opened folder).
   std::vector<fs::path> roots = host_->removalRoots();
   if (auto reviewing = host_->reviewingLiveSessionID())
-    if (auto container = store().containerFolder(*reviewing)) roots.push_back(*container);
+    if (auto container = store().places().containerFolder(*reviewing)) roots.push_back(*container);
   if (auto active = store().currentActive())
-    if (auto container = store().containerFolder(active->sessionID)) roots.push_back(*container);
+    if (auto container = store().places().containerFolder(active->sessionID)) roots.push_back(*container);
   for (const auto& root : roots)
     if (PathContainment::isInside(root, path)) return true;
   return false;

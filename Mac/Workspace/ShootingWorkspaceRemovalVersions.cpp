@@ -6,6 +6,7 @@
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingPhotoVersions.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/Log/LogArgument.hpp"
@@ -200,7 +201,7 @@ void ShootingWorkspaceRemoval::editSelectedInLightroom(bool forceCreate,
   // start) runs without it.
   auto session = store().session(*sessionID);
   const LiveShootingPhoto* photo = session ? session->photo(*photoID) : nullptr;
-  auto container = store().containerFolder(*sessionID);
+  auto container = store().places().containerFolder(*sessionID);
   if (!session || !photo || !container) {
     ShootingLightroomError error;
     error.kind = ShootingLightroomError::Kind::sessionNotFound;

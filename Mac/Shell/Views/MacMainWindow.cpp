@@ -53,6 +53,7 @@
 #include "Mac/Shell/Views/ShootingTransferCard.hpp"
 #include "Mac/Shell/Views/WindowFrameAutosave.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
@@ -567,7 +568,9 @@ void MacMainWindow::refreshSection() {
         LiveShootingStore& store = live->store();
         environment.thumbnails =
             ShootingOverviewThumbnailModel::Sources::of(store, ShootingPhotoFlags::shared());
-        environment.containerOf = [&store](const UUID& id) { return store.shootingContainerURL(id); };
+        environment.containerOf = [&store](const UUID& id) {
+          return store.places().shootingContainerURL(id);
+        };
         environment.isBacked = [&store](const UUID& id) {
           return store.listing().isSessionBackedByActiveLibrary(id);
         };

@@ -18,6 +18,7 @@
 #include "Mac/Crop/ShootingCropRasterCore.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Shared/Crop/PhotoCropDisplaySize.hpp"
@@ -119,7 +120,7 @@ class ShootingRenderTest : public ::testing::Test {
     const auto shooting = h.store->session(placed.sessionID);
     if (!shooting) return false;
     return h.model->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
-      return h.store->originalURL(placed.sessionID, photo.committedName);
+      return h.store->places().originalURL(placed.sessionID, photo.committedName);
     });
   }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "tests/Mac/LiveShooting/LiveStatusTestSupport.hpp"
 
 namespace kelmora {
@@ -42,7 +43,7 @@ TEST_F(ReceiverLiveStatusTest, SnapshotsFollowTheActiveAndTheOpenedShootingAfter
   ASSERT_TRUE(status->openedLiveStatus.value());
   EXPECT_EQ(status->openedLiveStatus.value()->sessionID, other.sessionID);
   EXPECT_EQ(status->openedLiveStatus.value()->photoCount, 3);
-  EXPECT_EQ(status->openedLiveStatus.value()->storage, store.storageStatus(other.sessionID));
+  EXPECT_EQ(status->openedLiveStatus.value()->storage, store.places().storageStatus(other.sessionID));
   EXPECT_EQ(workspace.selectionReplaced, 1);
   EXPECT_EQ((LiveShootingFocus{live.sessionID, other.sessionID}), status->liveFocus());
 

@@ -19,6 +19,7 @@
 #include "Mac/LiveShooting/ShootingDiskCacheCleanup.hpp"
 #include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
 #include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/LiveShooting/StoreShootingHosts.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -137,7 +138,7 @@ struct ActionsWorld : ::testing::Test {
   // A shooting with one original and a review mark, its file in Originals.
   UUID withPhoto(const std::string& name) {
     auto session = store.createDormant(name, Date::now());
-    auto container = *store.containerFolder(session.sessionID);
+    auto container = *store.places().containerFolder(session.sessionID);
     fs::create_directories(container / "Originals");
     std::ofstream(container / "Originals" / "p1.jpg") << "jpeg bytes";
     LiveShootingPhoto photo;
@@ -278,7 +279,7 @@ TEST_F(ActionsWorld, DeleteRefusesTheLiveShootingAndCleansUpAfterAnEndedOne) {
   EXPECT_TRUE(store.session(current));
 
   auto doomed = withPhoto("doomed");
-  auto container = *store.containerFolder(doomed);
+  auto container = *store.places().containerFolder(doomed);
   opened = doomed;
   a.deleteLiveShooting(doomed);
   MainQueue::runUntilIdle();
@@ -320,7 +321,8 @@ TEST_F(ActionsWorld, DuplicateCopiesFilesAndReviewsUnderANewIdentityAndRefusesTh
   for (const auto& s : store.sessions()) {
     names.insert(s.name);
     if (s.sessionID == source || s.sessionID == current) continue;
-    EXPECT_EQ(test::readText(*store.containerFolder(s.sessionID) / "Originals" / "p1.jpg"), "jpeg bytes");
+    EXPECT_EQ(test::readText(*store.places().containerFolder(s.sessionID) / "Originals" / "p1.jpg"),
+              "jpeg bytes");
     EXPECT_EQ(s.photos.at(0).sessionID, s.sessionID);
     copiedIDs.push_back(s.photos.at(0).photoID);
   }
@@ -339,7 +341,7 @@ TEST_F(ActionsWorld, ShowInFinderRevealsAnExistingContainerOnly) {
   auto id = dormant("here");
   a.showLiveShootingInFinder(UUID::random());
   a.showLiveShootingInFinder(id);
-  EXPECT_EQ(reveals, std::vector<fs::path>{*store.containerFolder(id)});
+  EXPECT_EQ(reveals, std::vector<fs::path>{*store.places().containerFolder(id)});
 }
 
 TEST_F(ActionsWorld, LocateReportsTheStoreRefusalAndRefreshesTheOpenedShooting) {

@@ -11,6 +11,7 @@
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingImports.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -154,7 +155,7 @@ class ShootingFileImportPresenterOverStore : public ::testing::Test {
       return cancellation;
     };
     services.originalURL = [this](const UUID& id, std::string_view name) {
-      return store->originalURL(id, name);
+      return store->places().originalURL(id, name);
     };
     services.presentLiveOriginals = [this](std::vector<LiveOriginalArrival> arrivals) {
       ++handOvers;

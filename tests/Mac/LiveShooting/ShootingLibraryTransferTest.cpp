@@ -11,6 +11,7 @@
 
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
@@ -195,7 +196,7 @@ struct LibraryCopyWorld {
   UUID inLibrary(const std::string& name) {
     auto s = withOriginal(test::makeShooting(name, 1'000));
     EXPECT_TRUE(store.save(s));
-    writeOriginal(*store.containerFolder(s.sessionID));
+    writeOriginal(*store.places().containerFolder(s.sessionID));
     return s.sessionID;
   }
   // A shooting kept in an outside folder, located by the store.
@@ -205,7 +206,7 @@ struct LibraryCopyWorld {
     const fs::path folder = dir / "Card" / name;
     EXPECT_TRUE(ShootingStorageEngine::writeShooting(s, folder));
     writeOriginal(folder);
-    EXPECT_TRUE(store.locateExternal(s.sessionID, folder, false));
+    EXPECT_TRUE(store.places().locateExternal(s.sessionID, folder, false));
     return {s.sessionID, folder};
   }
 };
@@ -218,7 +219,8 @@ TEST(ShootingLibraryTransfer, AShootingFromAnOutsideFolderMovesHomeKeepingItsUUI
   const fs::path home = world.root / "Shootings" / id.string();
   EXPECT_EQ(receipt->destinationContainer, home);
   EXPECT_EQ(test::readText(home / "Originals" / "p1.jpg"), "jpeg");
-  EXPECT_EQ(world.store.storageStatus(id).kind, ShootingStorageKind::externalFolder) << "not yet moved";
+  EXPECT_EQ(world.store.places().storageStatus(id).kind, ShootingStorageKind::externalFolder)
+      << "not yet moved";
 
   ASSERT_TRUE(ShootingLibraryTransfer::deleteTransferSource(world.store, *receipt));
   EXPECT_FALSE(fs::exists(folder)) << "the outside folder held nothing else";
@@ -226,8 +228,8 @@ TEST(ShootingLibraryTransfer, AShootingFromAnOutsideFolderMovesHomeKeepingItsUUI
   auto moved = world.store.session(id);
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->storage->kind, ShootingStorageKind::kelmoraLibrary);
-  EXPECT_EQ(world.store.shootingContainerURL(id), home);
-  const auto access = world.store.accessEntry(id);
+  EXPECT_EQ(world.store.places().shootingContainerURL(id), home);
+  const auto access = world.store.places().accessEntry(id);
   EXPECT_TRUE(!access || access->kind == ShootingStorageKind::kelmoraLibrary) << "the folder's access went";
 
   // A later store on the same library still finds it: the move left no tombstone or stale record.
@@ -245,7 +247,7 @@ TEST(ShootingLibraryTransfer, DeletingTheSourceRefusesAForeignFileAndAFolderAlre
   EXPECT_EQ(test::readText(folder / "notes.txt"), "mine");
   EXPECT_EQ(test::readText(folder / "Originals" / "p1.jpg"), "jpeg");
   EXPECT_TRUE(fs::exists(receipt->destinationContainer)) << "both copies remain";
-  EXPECT_EQ(world.store.storageStatus(id).kind, ShootingStorageKind::externalFolder);
+  EXPECT_EQ(world.store.places().storageStatus(id).kind, ShootingStorageKind::externalFolder);
 
   const UUID library = world.inLibrary("Studio");
   auto copied = ShootingLibraryTransfer::copyShootingToLibrary(world.store, library, world.other);
@@ -277,7 +279,7 @@ TEST(ShootingLibraryTransfer, KeepingBothEntersTheStoreOnlyForItsOwnLibrary) {
   ASSERT_TRUE(listed);
   EXPECT_EQ(listed->photos.size(), 1u);
   EXPECT_NE(listed->photos[0].photoID, "p1");
-  EXPECT_EQ(world.store.storageStatus(outsideID).kind, ShootingStorageKind::externalFolder);
+  EXPECT_EQ(world.store.places().storageStatus(outsideID).kind, ShootingStorageKind::externalFolder);
   EXPECT_TRUE(fs::exists(folder / "Originals" / "p1.jpg"));
 
   fs::remove_all(world.other / "Shootings" / kept->sessionID.string());

@@ -15,6 +15,7 @@
 #include "Mac/Overview/ShootingOverviewThumbnailCache.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
@@ -339,9 +340,9 @@ TEST(ShootingOverviewThumbnailModelStore, CommittedOriginalsBecomeThumbnailsInTh
   EXPECT_EQ(slots[0].image->width(), 200);  // never enlarged
 
   const fs::path container = library / "Shootings" / placed.sessionID.string();
-  EXPECT_EQ(store.overviewThumbnailDirectory(placed.sessionID), container / "Thumbnails");
+  EXPECT_EQ(store.places().overviewThumbnailDirectory(placed.sessionID), container / "Thumbnails");
   EXPECT_EQ(ShootingOverviewThumbnailCache::readManifest(container / "Thumbnails")->photoIDs, ids(slots));
-  const fs::path mirror = store.disposableThumbnailCacheUnlocked(placed.sessionID);
+  const fs::path mirror = store.places().disposableThumbnailCacheUnlocked(placed.sessionID);
   EXPECT_EQ(ShootingOverviewThumbnailCache::readManifest(mirror)->photoIDs, ids(slots));
   EXPECT_TRUE(fs::exists(ShootingOverviewThumbnailCache::file(mirror, photoIDs[4])));
   EXPECT_FALSE(fs::exists(ShootingOverviewThumbnailCache::file(mirror, photoIDs[1])));  // not listed

@@ -16,6 +16,7 @@
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Shell/MacMainWindowModel.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
@@ -146,7 +147,7 @@ TEST(ShootingsSectionWiring, AShootingThatCannotBeWrittenIsNamedAndKeepsItsLibra
   };
   {
     test::ScopedFileFault full(
-        {FileOperation::write, ENOSPC, store.containerFolder(studio->sessionID)->string()});
+        {FileOperation::write, ENOSPC, store.places().containerFolder(studio->sessionID)->string()});
     ASSERT_TRUE(store.createGroup(studio->sessionID, "Portraits", false));
     ASSERT_TRUE(MainQueue::runUntil([&] { return unsavedNotice().has_value(); }, 5s));
     EXPECT_NE(unsavedNotice()->message.find("\u201cStudio\u201d"), std::string::npos)

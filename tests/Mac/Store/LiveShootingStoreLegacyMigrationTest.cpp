@@ -10,6 +10,8 @@
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingLegacyMigration.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Shared/Crypto/ByteEncoding.hpp"
 #include "Shared/Library/KelmoraLibraryManifest.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -75,7 +77,7 @@ TEST(LegacyMigration, LibraryShootingIsStagedOnceWithItsReviewMarksAndMarked) {
     ASSERT_TRUE(session->reviews);
     EXPECT_EQ(session->reviews->size(), 1u) << "an undecodable flag entry is left out";
     EXPECT_TRUE(session->reviews->at("p1").pick);
-    EXPECT_EQ(store.shootingContainerURL(kLegacyID), world.libraryContainer());
+    EXPECT_EQ(store.places().shootingContainerURL(kLegacyID), world.libraryContainer());
   }
   EXPECT_EQ(test::readText(world.libraryContainer() / "Originals" / "IMG_0002.MOV"), "motion");
   EXPECT_EQ(test::readText(world.libraryContainer() / "Thumbnails" / "t.jpg"), "t");
@@ -107,7 +109,7 @@ TEST(LegacyMigration, FailedCopyServesTheShootingFromItsOldFolder) {
   EXPECT_FALSE(fs::exists(world.marker()));
   auto session = store->session(kLegacyID);
   ASSERT_TRUE(session);
-  EXPECT_EQ(store->shootingContainerURL(kLegacyID), world.legacyFolder);
+  EXPECT_EQ(store->places().shootingContainerURL(kLegacyID), world.legacyFolder);
   session->name = "kept working";
   ASSERT_TRUE(store->save(*session));
   EXPECT_EQ(test::readShootingFile(world.legacyFolder / "session.json")->name, "kept working");
@@ -120,11 +122,11 @@ TEST(LegacyMigration, ExternalShootingGetsAContainerInItsFolder) {
   world.externalStorage(folder, folder.string());
   {
     auto store = world.open();
-    const auto entry = store.accessEntry(kLegacyID);
+    const auto entry = store.places().accessEntry(kLegacyID);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->kind, ShootingStorageKind::externalFolder);
     EXPECT_TRUE(entry->securityScoped);
-    EXPECT_EQ(store.shootingContainerURL(kLegacyID), folder);
+    EXPECT_EQ(store.places().shootingContainerURL(kLegacyID), folder);
     EXPECT_EQ(store.session(kLegacyID)->storage->kind, ShootingStorageKind::externalFolder);
   }
   EXPECT_EQ(test::readShootingFile(folder / "shooting.json")->sessionID, kLegacyID);
@@ -142,7 +144,7 @@ TEST(LegacyMigration, ExternalFolderHoldingANewerShootingIsLeftAsItIs) {
   const std::string before = test::readText(folder / "shooting.json");
   world.externalStorage(folder, folder.string());
   auto store = world.open();
-  EXPECT_EQ(store.shootingContainerURL(kLegacyID), world.legacyFolder);
+  EXPECT_EQ(store.places().shootingContainerURL(kLegacyID), world.legacyFolder);
   EXPECT_EQ(test::readText(folder / "shooting.json"), before);
   EXPECT_FALSE(fs::exists(world.marker()));
 }
@@ -158,18 +160,19 @@ TEST(LegacyMigration, FailedExternalMigrationKeepsItsBookmarkForTheNextStart) {
       test::ScopedFileFault fault({FileOperation::rename, EIO, "Card/Autumn"});
       store.emplace(world.locations());
     }
-    EXPECT_EQ(store->shootingContainerURL(kLegacyID), world.legacyFolder);
+    EXPECT_EQ(store->places().shootingContainerURL(kLegacyID), world.legacyFolder);
     auto session = *store->session(kLegacyID);
     session.name = "served from the old folder";
     ASSERT_TRUE(store->save(session));
   }
   EXPECT_FALSE(fs::exists(world.marker()));
-  const auto written = LiveShootingStore::legacyStorage(test::readText(world.legacyFolder / "session.json"));
+  const auto written =
+      ShootingLegacyMigration::legacyStorage(test::readText(world.legacyFolder / "session.json"));
   EXPECT_EQ(written.kind, ShootingStorageKind::externalFolder);
   EXPECT_TRUE(written.bookmark) << "a write from the old folder must not lose the way to the new one";
 
   auto store = world.open();
-  EXPECT_EQ(store.shootingContainerURL(kLegacyID), folder);
+  EXPECT_EQ(store.places().shootingContainerURL(kLegacyID), folder);
   EXPECT_EQ(test::readShootingFile(folder / "shooting.json")->name, "served from the old folder");
   EXPECT_TRUE(fs::exists(world.marker()));
 }
@@ -180,8 +183,8 @@ TEST(LegacyMigration, ExternalShootingWithoutAUsableBookmark) {
     LegacyWorld world;
     world.externalStorage(std::nullopt, "/Volumes/Card/Autumn");
     auto store = world.open();
-    EXPECT_EQ(store.shootingContainerURL(kLegacyID), world.legacyFolder);
-    EXPECT_FALSE(store.accessEntry(kLegacyID));
+    EXPECT_EQ(store.places().shootingContainerURL(kLegacyID), world.legacyFolder);
+    EXPECT_FALSE(store.places().accessEntry(kLegacyID));
   }
   {
     // A bookmark whose folder is away: registered as an unavailable external shooting, looked at again
@@ -192,7 +195,7 @@ TEST(LegacyMigration, ExternalShootingWithoutAUsableBookmark) {
     world.externalStorage(folder, "/Volumes/Card/Autumn");
     fs::remove_all(world.dir / "Card");
     auto store = world.open();
-    const auto status = store.storageStatus(kLegacyID);
+    const auto status = store.places().storageStatus(kLegacyID);
     EXPECT_FALSE(status.available);
     EXPECT_TRUE(status.canLocate);
     EXPECT_EQ(status.fullPath, "/Volumes/Card/Autumn");
@@ -221,7 +224,7 @@ TEST(LegacyMigration, RemovedShootingGoesToTheTrashAndForeignRecordsAreLeftAlone
 }
 
 TEST(LegacyMigration, LegacyStorageObjectIsReadLeniently) {
-  using Storage = LiveShootingStore::LegacyStorage;
+  using Storage = ShootingLegacyMigration::LegacyStorage;
   const std::vector<std::uint8_t> bytes{1, 2, 3};
   const struct {
     std::string json;
@@ -236,7 +239,7 @@ TEST(LegacyMigration, LegacyStorageObjectIsReadLeniently) {
       {R"({"storage":{"kind":"other","bookmark":"AQID","securityScoped":true,"displayPath":"/x"}})",
        {ShootingStorageKind::kelmoraLibrary, bytes, true, "/x"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(LiveShootingStore::legacyStorage(c.json), c.expected) << c.json;
+  for (const auto& c : cases) EXPECT_EQ(ShootingLegacyMigration::legacyStorage(c.json), c.expected) << c.json;
 }
 
 }  // namespace

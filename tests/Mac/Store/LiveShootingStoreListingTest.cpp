@@ -10,6 +10,7 @@
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Shared/Overview/ShootingHistoryCatalog.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
@@ -49,7 +50,8 @@ struct ListingWorld {
     LiveShootingSession outside = external;
     outside.storage = ShootingStorageRecord{1, ShootingStorageKind::externalFolder};
     if (!ShootingStorageEngine::writeShooting(outside, dir / "ext")) throw std::runtime_error("write");
-    if (!store->locateExternal(external.sessionID, dir / "ext", false)) throw std::runtime_error("locate");
+    if (!store->places().locateExternal(external.sessionID, dir / "ext", false))
+      throw std::runtime_error("locate");
   }
   fs::path shootings() const { return root / "Shootings"; }
 };
@@ -96,7 +98,7 @@ TEST(ActiveLibraryListing, ClassifiesEveryContainerAndReportsShootingsNotLoaded)
 
   // A newer schema at the canonical place still backs the ID, but is never taken in.
   EXPECT_TRUE(world.store->listing().isSessionBackedByActiveLibrary(newer.sessionID));
-  EXPECT_FALSE(world.store->materializeActiveLibrarySession(newer.sessionID));
+  EXPECT_FALSE(world.store->places().materializeActiveLibrarySession(newer.sessionID));
 }
 
 // The window's list after every commit: the listing's shootings, summarised from the store's records
@@ -190,7 +192,7 @@ TEST(ActiveLibraryListing, MaterializeTakesInAShootingOnceAndNeverAnExternalOne)
   later.storage.reset();
   const fs::path container = placeShooting(world.root, later);
 
-  auto taken = world.store->materializeActiveLibrarySession(later.sessionID);
+  auto taken = world.store->places().materializeActiveLibrarySession(later.sessionID);
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->storage, ShootingStorageRecord::library());
   EXPECT_EQ(test::readShootingFile(container / "shooting.json")->storage, ShootingStorageRecord::library());
@@ -203,10 +205,10 @@ TEST(ActiveLibraryListing, MaterializeTakesInAShootingOnceAndNeverAnExternalOne)
     test::ScopedFileFault fault({FileOperation::rename, EIO, later.sessionID.string()});
     ASSERT_FALSE(world.store->save(changed));
   }
-  EXPECT_EQ(world.store->materializeActiveLibrarySession(later.sessionID)->name, "in memory");
+  EXPECT_EQ(world.store->places().materializeActiveLibrarySession(later.sessionID)->name, "in memory");
   EXPECT_EQ(test::readShootingFile(container / "shooting.json")->name, "later");
 
-  EXPECT_FALSE(world.store->materializeActiveLibrarySession(world.external.sessionID));
+  EXPECT_FALSE(world.store->places().materializeActiveLibrarySession(world.external.sessionID));
   EXPECT_EQ(world.store->session(world.external.sessionID)->storage->kind,
             ShootingStorageKind::externalFolder);
 }

@@ -7,6 +7,7 @@
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingAccessCache.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Shared/Overview/OverviewThumbnailFileName.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -27,7 +28,7 @@ struct PlacesStore : LiveShootingStore {
   using LiveShootingStore::LiveShootingStore;
   std::vector<fs::path> thumbnailURLs(const UUID& id, const std::vector<std::string>& photoIDs) {
     std::lock_guard lock(mutex_);
-    return overviewThumbnailURLsUnlocked(sessions_.at(id), photoIDs);
+    return places().overviewThumbnailURLsUnlocked(sessions_.at(id), photoIDs);
   }
 };
 
@@ -54,7 +55,7 @@ TEST(LiveShootingStorePlaces, LibraryPlaceNeedsNoFolderAndUnknownShootingsReadAs
   ASSERT_TRUE(world.store.save(shooting));
   fs::remove_all(world.root / "Shootings" / shooting.sessionID.string());
 
-  const auto status = world.store.storageStatus(shooting.sessionID);
+  const auto status = world.store.places().storageStatus(shooting.sessionID);
   EXPECT_EQ(status.kind, ShootingStorageKind::kelmoraLibrary);
   EXPECT_TRUE(status.available);
   EXPECT_TRUE(status.writable);
@@ -62,18 +63,18 @@ TEST(LiveShootingStorePlaces, LibraryPlaceNeedsNoFolderAndUnknownShootingsReadAs
   EXPECT_EQ(status.compact, "");
   EXPECT_FALSE(status.canMove) << "an active shooting may not move";
   EXPECT_TRUE(status.canReveal);
-  EXPECT_EQ(world.store.shootingContainerURL(shooting.sessionID),
+  EXPECT_EQ(world.store.places().shootingContainerURL(shooting.sessionID),
             world.root / "Shootings" / shooting.sessionID.string());
-  EXPECT_EQ(world.store.overviewThumbnailDirectory(shooting.sessionID),
+  EXPECT_EQ(world.store.places().overviewThumbnailDirectory(shooting.sessionID),
             world.root / "Shootings" / shooting.sessionID.string() / "Thumbnails");
 
   world.store.end(shooting.sessionID);
-  EXPECT_TRUE(world.store.storageStatus(shooting.sessionID).canMove);
+  EXPECT_TRUE(world.store.places().storageStatus(shooting.sessionID).canMove);
 
   const UUID unknown = UUID::random();
-  EXPECT_EQ(world.store.storageStatus(unknown), ShootingStorageStatus{});
-  EXPECT_FALSE(world.store.shootingContainerURL(unknown));
-  EXPECT_EQ(world.store.overviewThumbnailDirectory(unknown),
+  EXPECT_EQ(world.store.places().storageStatus(unknown), ShootingStorageStatus{});
+  EXPECT_FALSE(world.store.places().shootingContainerURL(unknown));
+  EXPECT_EQ(world.store.places().overviewThumbnailDirectory(unknown),
             world.support / "Shooting Overview Cache" / unknown.string());
 }
 
@@ -85,14 +86,14 @@ TEST(LiveShootingStorePlaces, LocateRefusesAFolderOfAnotherOrNewerShootingAndCha
   newer.schemaVersion = LiveShootingSession::currentSchemaVersion + 1;
   for (const auto& [record, name] : {std::pair{other, "other"}, std::pair{newer, "newer"}}) {
     const auto folder = world.externalFolder(record, name);
-    const auto located = world.store.locateExternal(shooting.sessionID, folder, false);
+    const auto located = world.store.places().locateExternal(shooting.sessionID, folder, false);
     ASSERT_FALSE(located) << name;
     EXPECT_EQ(std::get<StoreError>(located.error()), StoreError::storageUnavailable);
   }
-  EXPECT_FALSE(world.store.locateExternal(shooting.sessionID, world.dir / "missing", false));
+  EXPECT_FALSE(world.store.places().locateExternal(shooting.sessionID, world.dir / "missing", false));
   EXPECT_FALSE(world.store.session(shooting.sessionID));
-  EXPECT_FALSE(world.store.accessEntry(shooting.sessionID));
-  world.store.flushAccessCache();
+  EXPECT_FALSE(world.store.places().accessEntry(shooting.sessionID));
+  world.store.places().flushAccessCache();
   EXPECT_FALSE(fs::exists(world.support / "Shooting Library" / "access.json"));
 }
 
@@ -102,15 +103,15 @@ TEST(LiveShootingStorePlaces, LocatedFolderIsFoundAgainAfterItWasAway) {
   const fs::path folder = world.externalFolder(shooting);
   writeFile(folder / "Thumbnails" / "t.jpg", "thumb");
 
-  ASSERT_TRUE(world.store.locateExternal(shooting.sessionID, folder, true));
-  const auto entry = world.store.accessEntry(shooting.sessionID);
+  ASSERT_TRUE(world.store.places().locateExternal(shooting.sessionID, folder, true));
+  const auto entry = world.store.places().accessEntry(shooting.sessionID);
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->kind, ShootingStorageKind::externalFolder);
   EXPECT_TRUE(entry->bookmark);
   EXPECT_TRUE(entry->securityScoped);
   EXPECT_EQ(entry->displayPath, folder.string());
   EXPECT_TRUE(entry->snapshot);
-  world.store.flushAccessCache();
+  world.store.places().flushAccessCache();
   EXPECT_NE(
       test::readText(world.support / "Shooting Library" / "access.json").find(shooting.sessionID.string()),
       std::string::npos);
@@ -118,15 +119,15 @@ TEST(LiveShootingStorePlaces, LocatedFolderIsFoundAgainAfterItWasAway) {
   EXPECT_EQ(test::readText(world.support / "Shooting Overview Cache" / shooting.sessionID.string() / "t.jpg"),
             "thumb");
 
-  auto status = world.store.storageStatus(shooting.sessionID);
+  auto status = world.store.places().storageStatus(shooting.sessionID);
   EXPECT_TRUE(status.available);
   EXPECT_EQ(status.kind, ShootingStorageKind::externalFolder);
   EXPECT_EQ(status.compact, "DCIM \u00B7 Shoot");
-  EXPECT_EQ(world.store.overviewThumbnailDirectory(shooting.sessionID), folder / "Thumbnails");
+  EXPECT_EQ(world.store.places().overviewThumbnailDirectory(shooting.sessionID), folder / "Thumbnails");
 
   // The card is pulled out: unavailable, with the last known path, and the user may locate it.
   fs::rename(world.dir / "Card", world.dir / "Card-away");
-  status = world.store.storageStatus(shooting.sessionID);
+  status = world.store.places().storageStatus(shooting.sessionID);
   EXPECT_FALSE(status.available);
   EXPECT_FALSE(status.writable);
   EXPECT_TRUE(status.canLocate);
@@ -134,10 +135,10 @@ TEST(LiveShootingStorePlaces, LocatedFolderIsFoundAgainAfterItWasAway) {
   EXPECT_FALSE(status.canMove);
   EXPECT_EQ(status.fullPath, folder.string());
   EXPECT_EQ(status.compact, "DCIM \u00B7 Shoot");
-  EXPECT_FALSE(world.store.shootingContainerURL(shooting.sessionID));
-  EXPECT_EQ(world.store.expectedOriginalURL(shooting.sessionID, "a.jpg"),
+  EXPECT_FALSE(world.store.places().shootingContainerURL(shooting.sessionID));
+  EXPECT_EQ(world.store.places().expectedOriginalURL(shooting.sessionID, "a.jpg"),
             fs::path("/.kelmora-unavailable") / shooting.sessionID.string() / "a.jpg");
-  EXPECT_EQ(world.store.overviewThumbnailDirectory(shooting.sessionID),
+  EXPECT_EQ(world.store.places().overviewThumbnailDirectory(shooting.sessionID),
             world.support / "Shooting Overview Cache" / shooting.sessionID.string());
 
   const fs::path cache = world.support / "Shooting Overview Cache" / shooting.sessionID.string();
@@ -147,7 +148,7 @@ TEST(LiveShootingStorePlaces, LocatedFolderIsFoundAgainAfterItWasAway) {
 
   // Back again: the bookmark resolves and the change reaches the folder.
   fs::rename(world.dir / "Card-away", world.dir / "Card");
-  EXPECT_TRUE(world.store.storageStatus(shooting.sessionID).available);
+  EXPECT_TRUE(world.store.places().storageStatus(shooting.sessionID).available);
   shooting.name = "renamed";
   shooting.storage = ShootingStorageRecord{1, ShootingStorageKind::externalFolder};
   ASSERT_TRUE(world.store.save(shooting));
@@ -159,9 +160,9 @@ TEST(LiveShootingStorePlaces, LocatedFolderIsFoundAgainAfterItWasAway) {
 TEST(LiveShootingStorePlaces, ReachableMeansTheHoldingFolderExists) {
   test::TempDir dir;
   writeFile(dir / "file.jpg", "x");
-  EXPECT_TRUE(LiveShootingStore::containerIsReachable(dir / "missing.jpg"));
-  EXPECT_FALSE(LiveShootingStore::containerIsReachable(dir / "file.jpg" / "inside.jpg"));
-  EXPECT_FALSE(LiveShootingStore::containerIsReachable(dir / "gone" / "a.jpg"));
+  EXPECT_TRUE(ShootingStoragePlaces::containerIsReachable(dir / "missing.jpg"));
+  EXPECT_FALSE(ShootingStoragePlaces::containerIsReachable(dir / "file.jpg" / "inside.jpg"));
+  EXPECT_FALSE(ShootingStoragePlaces::containerIsReachable(dir / "gone" / "a.jpg"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
@@ -49,10 +50,10 @@ TEST_F(RemovalTest, RemovalDropsTheShootingsOverviewCacheAndNoOther) {
   at.accessCacheDirectory = dir / "Support" / "Shooting Library";
   LiveShootingStore store(at);
   for (const auto& session : {doomed, kept})
-    touch(store.disposableThumbnailCacheUnlocked(session.sessionID) / "p1.jpg");
+    touch(store.places().disposableThumbnailCacheUnlocked(session.sessionID) / "p1.jpg");
   ASSERT_TRUE(store.removeShooting(doomed.sessionID, Removal::deleteFiles));
-  EXPECT_FALSE(fs::exists(store.disposableThumbnailCacheUnlocked(doomed.sessionID)));
-  EXPECT_TRUE(fs::exists(store.disposableThumbnailCacheUnlocked(kept.sessionID) / "p1.jpg"));
+  EXPECT_FALSE(fs::exists(store.places().disposableThumbnailCacheUnlocked(doomed.sessionID)));
+  EXPECT_TRUE(fs::exists(store.places().disposableThumbnailCacheUnlocked(kept.sessionID) / "p1.jpg"));
 }
 
 TEST_F(RemovalTest, RemovesAKnownContainerRemembersItAndDoesNotFollowLinks) {

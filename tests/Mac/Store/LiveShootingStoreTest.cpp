@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
@@ -217,12 +218,13 @@ TEST(LiveShootingStoreOriginals, NamesFromFilesMustBeOneSafeComponent) {
   auto session = makeShooting("originals", 1'000);
   auto container = placeShooting(dir.path(), session);
   LiveShootingStore store({dir.path(), std::nullopt});
-  EXPECT_EQ(store.expectedOriginalURL(session.sessionID, "a.jpg"), container / "Originals" / "a.jpg");
-  EXPECT_FALSE(store.originalURL(session.sessionID, "a.jpg"));
+  EXPECT_EQ(store.places().expectedOriginalURL(session.sessionID, "a.jpg"),
+            container / "Originals" / "a.jpg");
+  EXPECT_FALSE(store.places().originalURL(session.sessionID, "a.jpg"));
   for (const char* name : {"../../../etc/passwd", "a/b.jpg", "..", ".", ""}) {
-    EXPECT_FALSE(store.expectedOriginalURL(session.sessionID, name)) << name;
+    EXPECT_FALSE(store.places().expectedOriginalURL(session.sessionID, name)) << name;
   }
-  EXPECT_FALSE(store.expectedOriginalURL(UUID::random(), "a.jpg"));
+  EXPECT_FALSE(store.places().expectedOriginalURL(UUID::random(), "a.jpg"));
 }
 
 }  // namespace

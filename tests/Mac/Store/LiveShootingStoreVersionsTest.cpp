@@ -8,6 +8,7 @@
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingPhotoVersions.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Shared/Overview/OverviewThumbnailFileName.hpp"
 #include "Shared/Presets/ShootingPreset.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
@@ -44,7 +45,7 @@ struct VersionsTest : ::testing::Test {
     }
     (void)Engine::migrateIfNeeded(shooting);
     ASSERT_TRUE(store->save(shooting));
-    container = *store->containerFolder(shooting.sessionID);
+    container = *store->places().containerFolder(shooting.sessionID);
     for (const auto& photo : shooting.photos)
       std::ofstream(container / "Originals" / photo.committedName) << "x";
   }
@@ -181,8 +182,8 @@ TEST_F(VersionsTest, ForgettingRemovesEveryPerPhotoEntryAndWritesOnlyWhenSomethi
 }
 
 TEST_F(VersionsTest, ForgottenPhotosLoseTheirOverviewThumbnailsSoAResentPhotoGetsItsOwn) {
-  const fs::path cache = store->disposableThumbnailCacheUnlocked(shooting.sessionID);
-  const fs::path beside = store->overviewThumbnailDirectory(shooting.sessionID);
+  const fs::path cache = store->places().disposableThumbnailCacheUnlocked(shooting.sessionID);
+  const fs::path beside = store->places().overviewThumbnailDirectory(shooting.sessionID);
   ASSERT_EQ(beside, container / "Thumbnails");
   const auto thumbnail = [](const fs::path& folder, const std::string& id) {
     return folder / ShootingStorageEngine::overviewThumbnailFileName(id);

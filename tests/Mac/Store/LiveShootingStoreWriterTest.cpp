@@ -15,6 +15,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Shared/Session/ShootingFixture.hpp"
@@ -100,7 +101,7 @@ TEST_F(WriterTest, CommitsFromFourThreadsWithAFailedWriteKeepEveryAcknowledgedPh
   EXPECT_EQ(held, acknowledged);
   // A failed commit leaves no original behind; an acknowledged one has its file.
   for (const auto& photo : inMemory.photos) {
-    EXPECT_TRUE(store->originalURL(sessionID, photo.committedName)) << photo.photoID;
+    EXPECT_TRUE(store->places().originalURL(sessionID, photo.committedName)) << photo.photoID;
   }
   std::error_code ec;
   EXPECT_EQ(static_cast<std::size_t>(std::distance(

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Store/ShootingTextBuffers.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "Shared/Json/JsonDocument.hpp"
@@ -394,7 +395,7 @@ TEST_F(ExternalStoreTest, ReachableFolderLoadsAndPersistsThereUnreachableComesFr
   ASSERT_TRUE(store.save(loaded));
   EXPECT_EQ(test::readShootingFile(folder / "shooting.json")->name, "changed outside");
   EXPECT_FALSE(fs::exists(library() / "Shootings" / reachable.sessionID.string()));
-  store.flushAccessCache();
+  store.places().flushAccessCache();
   auto file = ShootingAccessCache::decode(test::readText(cacheDir() / "access.json"));
   ASSERT_TRUE(file);
   EXPECT_EQ(file->tables.entries.at(reachable.sessionID).name, "changed outside");
@@ -431,12 +432,12 @@ TEST_F(ExternalStoreTest, ALibraryShootingsMarkLeavesAccessJsonForLaterAndANewEn
   PortableShootingReview review = PortableShootingReview::blank();
   review.rating = 4;
   ASSERT_TRUE(store.setReview(shooting.sessionID, "photo-1", review));
-  const auto marked = store.accessEntry(shooting.sessionID);
+  const auto marked = store.places().accessEntry(shooting.sessionID);
   ASSERT_TRUE(marked);
   EXPECT_NE(marked->snapshot, first->snapshot);
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(onDisk()->snapshot, first->snapshot);
-  store.flushAccessCache();
+  store.places().flushAccessCache();
   EXPECT_EQ(onDisk()->snapshot, marked->snapshot);
 }
 

@@ -2,6 +2,7 @@
 // marks and drags that do not reach the stored shooting or cannot be undone, and reviews that lose
 // the running session's filmstrip, list photos the user deleted, or delete sessions still running.
 
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ class LibraryShooting : public ::testing::Test {
     const auto shooting = h.store->session(placed.sessionID);
     if (!shooting) return false;
     return h.model->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
-      return h.store->originalURL(placed.sessionID, photo.committedName);
+      return h.store->places().originalURL(placed.sessionID, photo.committedName);
     });
   }
   IDs storedOrder() const {

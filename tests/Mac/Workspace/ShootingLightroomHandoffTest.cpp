@@ -2,6 +2,7 @@
 // must register its version on the shooting as it stands when it ends (a photo committed meanwhile, as a
 // phone does during a live shooting, once made every hand-off fail), and the version's files must be
 // watched, so that Lightroom saving the sidecar by rename reaches the workspace once, as a replacement.
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Workspace/ShootingLightroomHandoff.hpp"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ TEST(ShootingLightroomHandoff, TheVersionRegistersWhilePhotosArriveAndItsSidecar
   shooting.photos.push_back(storedRaw(shooting, "a"));
   (void)Engine::migrateIfNeeded(shooting);
   ASSERT_TRUE(model.store->save(shooting));
-  const fs::path container = *model.store->containerFolder(shooting.sessionID);
+  const fs::path container = *model.store->places().containerFolder(shooting.sessionID);
   const auto raw = testing::dng(64, 48, 1, 48);
   test::writeFile(container / "Originals" / "a.NEF", std::string(raw.begin(), raw.end()));
   model.reviewing = shooting.sessionID;

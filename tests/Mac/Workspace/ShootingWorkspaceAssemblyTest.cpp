@@ -4,6 +4,7 @@
 // outside edits that never reach the filmstrip, a trashed photo that stays listed or stored, and a
 // developed photo whose cell, viewer or zoomed view shows it undeveloped.
 
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 
 #include <gtest/gtest.h>
@@ -147,7 +148,7 @@ class ShootingWorkspaceAssemblyTest : public ::testing::Test {
     const auto shooting = store->session(placed.sessionID);
     if (!shooting) return false;
     const bool opened = model().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
-      return store->originalURL(placed.sessionID, photo.committedName);
+      return store->places().originalURL(placed.sessionID, photo.committedName);
     });
     for (const auto& item : model().filmstripItems.value()) files[item.id] = item.path;
     return opened;

@@ -23,6 +23,7 @@
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
@@ -167,7 +168,7 @@ class ShootingWorkspaceRawRoadTest : public ::testing::Test {
     const auto shooting = store->session(placed.sessionID);
     if (!shooting) return false;
     return model().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
-      return store->originalURL(placed.sessionID, photo.committedName);
+      return store->places().originalURL(placed.sessionID, photo.committedName);
     });
   }
   // Drives the main queue until `predicate` holds; the RAW renders run on threads of their own and post

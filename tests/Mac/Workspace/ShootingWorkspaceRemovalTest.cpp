@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 #include "tests/Mac/Workspace/RemovalTestModel.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
@@ -33,7 +34,7 @@ struct PhotoRemovalTest : ::testing::Test {
     }
     (void)ShootingPhotoVersionEngine::migrateIfNeeded(shooting);
     ASSERT_TRUE(model.store->save(shooting));
-    originals = *model.store->containerFolder(shooting.sessionID) / "Originals";
+    originals = *model.store->places().containerFolder(shooting.sessionID) / "Originals";
     folder = model.sandbox.root() / "Pictures" / "Shoot";
     for (const char* id : {"live1", "live2"}) {
       test::writeFile(originals / (std::string(id) + ".jpg"));

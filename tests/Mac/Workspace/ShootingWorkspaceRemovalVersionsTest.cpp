@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/Process/ChildProcess.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 #include "tests/Mac/Workspace/RemovalTestModel.hpp"
@@ -51,7 +52,7 @@ struct WorkspaceVersionsTest : ::testing::Test {
     shooting.photos.push_back(photo);
     (void)Engine::migrateIfNeeded(shooting);
     ASSERT_TRUE(model.store->save(shooting));
-    container = *model.store->containerFolder(shooting.sessionID);
+    container = *model.store->places().containerFolder(shooting.sessionID);
     test::writeFile(container / "Originals" / "a.nef");
     derived = addVersion("Edit");
     model.reviewing = shooting.sessionID;

@@ -42,6 +42,7 @@
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
@@ -165,7 +166,7 @@ class ShootingFilmstripViewTest : public ::testing::Test {
     const auto shooting = store->session(placed.sessionID);
     ASSERT_TRUE(shooting);
     ASSERT_TRUE(model().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
-      return store->originalURL(placed.sessionID, photo.committedName);
+      return store->places().originalURL(placed.sessionID, photo.committedName);
     }));
     ASSERT_EQ(model().filmstripItems.value().size(), static_cast<std::size_t>(kPhotos));
     warmup = thumbnails().coldThumbWarmIDs();

@@ -20,6 +20,7 @@
 #include "Mac/Overview/Views/ShootingsOverview.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 
@@ -99,7 +100,7 @@ struct OverviewWindowFixture : WorkspaceShootingFixture {
   }
 
   std::optional<std::filesystem::path> container(const UUID& id) {
-    return adapter->live().store().shootingContainerURL(id);
+    return adapter->live().store().places().shootingContainerURL(id);
   }
 
   // Opens the row's menu from its actions button, scrolling the row into view first.

@@ -17,6 +17,7 @@
 
 #include "Mac/Overview/Views/ShootingOverviewDialogs.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewHeader.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "tests/Mac/Overview/Views/OverviewWindowFixture.hpp"
 
@@ -102,7 +103,7 @@ TEST(ShootingOverviewDialogs,
 
   // Two deletions confirmed: folders (with their overview thumbnails), rows and review marks go.
   const fs::path harbour = *f.container(f.first);
-  const fs::path mirror = f.adapter->live().store().disposableThumbnailCacheUnlocked(f.first);
+  const fs::path mirror = f.adapter->live().store().places().disposableThumbnailCacheUnlocked(f.first);
   ASSERT_TRUE(test::settle([&] { return fs::exists(harbour / "Thumbnails" / "manifest.json"); }));
   f.choose(f.menuOf(f.first), "delete");
   ASSERT_NE(f.deleteAlert(), nullptr);

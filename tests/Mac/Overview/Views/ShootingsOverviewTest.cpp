@@ -19,6 +19,7 @@
 #include "Mac/Overview/Views/ShootingOverviewDialogs.hpp"
 #include "Mac/Overview/Views/ShootingSessionRow.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewControls.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Overview/Views/OverviewWindowFixture.hpp"
@@ -239,7 +240,7 @@ TEST(ShootingsOverview, AThreeHundredShootingLibraryListsSearchesFiltersShowsThu
     const std::filesystem::path folder = *f.container(id);
     ASSERT_TRUE(test::settle([&] { return std::filesystem::exists(folder / "Thumbnails" / "manifest.json"); },
                              LargeLibrary::kLimit));
-    folders.emplace_back(folder, f.adapter->live().store().disposableThumbnailCacheUnlocked(id));
+    folders.emplace_back(folder, f.adapter->live().store().places().disposableThumbnailCacheUnlocked(id));
     EXPECT_TRUE(std::filesystem::exists(folders.back().second));
     f.choose(f.menuOf(*list, id), "delete");
     ASSERT_NE(f.deleteAlert(), nullptr);

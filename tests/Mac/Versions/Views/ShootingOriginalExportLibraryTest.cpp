@@ -24,6 +24,7 @@
 #include <sstream>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingOriginalExportCopy.hpp"
 #include "Mac/Versions/ShootingOriginalExportModel.hpp"
 #include "Mac/Versions/ShootingOriginalExportPreferences.hpp"
@@ -169,7 +170,7 @@ class ShootingOriginalExportLibraryTest : public ::testing::Test {
     const auto shooting = h.store->session(placed.sessionID);
     ASSERT_TRUE(shooting);
     ASSERT_TRUE(h.model->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
-      return h.store->originalURL(placed.sessionID, photo.committedName);
+      return h.store->places().originalURL(placed.sessionID, photo.committedName);
     }));
   }
 

@@ -19,6 +19,7 @@
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingInspector.hpp"
@@ -142,7 +143,7 @@ class ShootingInspectorHarness : public ::testing::Test {
     const auto shooting = store->session(placed.sessionID);
     if (!shooting) return false;
     return model().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
-      return store->originalURL(placed.sessionID, photo.committedName);
+      return store->places().originalURL(placed.sessionID, photo.committedName);
     });
   }
 

@@ -13,6 +13,7 @@
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Platform/Defaults/Defaults.hpp"
@@ -63,7 +64,7 @@ class OpenedShootingFixture {
     EXPECT_TRUE(shooting);
     if (!shooting) return;
     EXPECT_TRUE(model().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
-      return store->originalURL(placed.sessionID, photo.committedName);
+      return store->places().originalURL(placed.sessionID, photo.committedName);
     }));
     visible = model().visiblePhotoIDs();
   }

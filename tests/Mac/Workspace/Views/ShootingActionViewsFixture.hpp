@@ -17,6 +17,7 @@
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
@@ -90,7 +91,7 @@ class ShootingActionViewsTest : public ::testing::Test {
     const auto shooting = store->session(placed.sessionID);
     ASSERT_TRUE(shooting);
     ASSERT_TRUE(model().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
-      return store->originalURL(placed.sessionID, photo.committedName);
+      return store->places().originalURL(placed.sessionID, photo.committedName);
     }));
     inputs.workspace = assembly.get();
     inputs.sessionIndex = index.get();

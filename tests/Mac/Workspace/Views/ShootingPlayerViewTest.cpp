@@ -3,6 +3,7 @@
 // the wrong file, a token (and a model told playback holds the viewer) for a photo that has nothing to
 // play, and a broken file that shows black "00:00" without a word.
 
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Workspace/Views/ShootingPlayerView.hpp"
 
 #include <QCoreApplication>
@@ -134,7 +135,7 @@ class ShootingPlayerViewTest : public ::testing::Test {
     const auto shooting = store->session(placed.sessionID);
     ASSERT_TRUE(shooting);
     ASSERT_TRUE(assembly->model()->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
-      return store->originalURL(placed.sessionID, photo.committedName);
+      return store->places().originalURL(placed.sessionID, photo.committedName);
     }));
     const auto lostMotion = assembly->viewer()->playbackResource(ids.at("lost"));
     ASSERT_TRUE(lostMotion);

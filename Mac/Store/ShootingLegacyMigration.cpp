@@ -1,3 +1,6 @@
+#include "Mac/Store/ShootingLegacyMigration.hpp"
+
+#include <set>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +11,7 @@
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingReviewSource.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Crypto/ByteEncoding.hpp"
 #include "Shared/Json/JsonDocument.hpp"
@@ -65,7 +69,18 @@ bool verifyExternal(const fs::path& folder, const LiveShootingSession& record) {
 
 }  // namespace
 
-LiveShootingStore::LegacyStorage LiveShootingStore::legacyStorage(std::string_view sessionJSON) {
+ShootingLegacyMigration::ShootingLegacyMigration(ShootingStoreCoreView core, ShootingStoragePlaces& places,
+                                                 std::optional<fs::path> legacyRoot,
+                                                 const ShootingDeletionTombstone* tombstone,
+                                                 std::optional<fs::path> reviewSource)
+    : core_(core),
+      places_(places),
+      legacyRoot_(std::move(legacyRoot)),
+      tombstone_(tombstone),
+      reviewSource_(std::move(reviewSource)),
+      root_(core.store().root()) {}
+
+ShootingLegacyMigration::LegacyStorage ShootingLegacyMigration::legacyStorage(std::string_view sessionJSON) {
   LegacyStorage storage;
   auto parsed = parseJsonText(sessionJSON);
   if (!parsed || !parsed->is_object()) return storage;
@@ -87,13 +102,15 @@ LiveShootingStore::LegacyStorage LiveShootingStore::legacyStorage(std::string_vi
   return storage;
 }
 
+// The writer's text for a shooting still served from its legacy folder: kept beside the migration, as
+// both read the legacy storage keys.
 std::optional<std::string> LiveShootingStore::legacySessionText(const LiveShootingSession& session,
                                                                 const fs::path& previousFile) {
   auto encoded = ShootingStorageEngine::encode(session);
   if (!encoded) return std::nullopt;
   auto previous = FileSystem::readTextFile(previousFile, kMaxShootingFileBytes);
   if (!previous) return std::move(*encoded);
-  const LegacyStorage legacy = legacyStorage(*previous);
+  const auto legacy = ShootingLegacyMigration::legacyStorage(*previous);
   if (!legacy.bookmark && !legacy.displayPath && !legacy.securityScoped) return std::move(*encoded);
   auto object = parseJsonText(*encoded);
   if (!object || !object->is_object() || !object->contains("storage")) return std::move(*encoded);
@@ -104,7 +121,7 @@ std::optional<std::string> LiveShootingStore::legacySessionText(const LiveShooti
   return object->dump();
 }
 
-void LiveShootingStore::writeMigrationMarker(const fs::path& marker) const {
+void ShootingLegacyMigration::writeMigrationMarker(const fs::path& marker) const {
   std::string text;
   if (auto manifest = FileSystem::readTextFile(root_ / "library.json", 1024 * 1024)) {
     if (auto decoded = decodeLibraryManifest(*manifest)) text = decoded->libraryID.string();
@@ -112,7 +129,7 @@ void LiveShootingStore::writeMigrationMarker(const fs::path& marker) const {
   (void)FileSystem::writeAtomically(marker, text);
 }
 
-void LiveShootingStore::migrateLegacyContainers() {
+void ShootingLegacyMigration::migrateLegacyContainers() {
   if (!legacyRoot_) return;
   std::error_code error;
   std::vector<fs::path> entries;
@@ -138,7 +155,7 @@ void LiveShootingStore::migrateLegacyContainers() {
     if (!bytes) continue;
     auto record = decodeRecord(*bytes);
     if (!record || record->sessionID != *id) continue;
-    legacyFolders_[*id] = entry;
+    core_.noteLegacyFolderUnlocked(*id, entry);
     const LegacyStorage storage = legacyStorage(*bytes);
 
     if (!record->reviews && reviewSource_) {
@@ -160,18 +177,16 @@ void LiveShootingStore::migrateLegacyContainers() {
     if (ShootingContainerCopy::stageLibraryContainer(*record, entry, root_)) {
       writeMigrationMarker(marker);
     } else {
-      sessions_[*id] = *record;
-      legacyFallback_.insert(*id);
+      core_.holdLegacyRecordUnlocked(std::move(*record), true);
     }
   }
 }
 
-void LiveShootingStore::migrateExternalLegacy(LiveShootingSession record, const LegacyStorage& storage,
-                                              const fs::path& legacyDirectory) {
+void ShootingLegacyMigration::migrateExternalLegacy(LiveShootingSession record, const LegacyStorage& storage,
+                                                    const fs::path& legacyDirectory) {
   const UUID id = record.sessionID;
   if (!storage.bookmark) {
-    sessions_[id] = std::move(record);
-    legacyFallback_.insert(id);
+    core_.holdLegacyRecordUnlocked(std::move(record), true);
     return;
   }
   auto resolved = FolderBookmark::resolve(*storage.bookmark);
@@ -195,8 +210,8 @@ void LiveShootingStore::migrateExternalLegacy(LiveShootingSession record, const 
     if (auto encoded = ShootingStorageEngine::encode(copy)) {
       entry.snapshot = ShootingAccessSnapshot(*encoded);
     }
-    access_.entries[id] = std::move(entry);
-    sessions_[id] = std::move(copy);
+    core_.accessTablesUnlocked().entries[id] = std::move(entry);
+    core_.holdLegacyRecordUnlocked(std::move(copy), false);
     return;
   }
   const fs::path folder = resolved->path;
@@ -206,8 +221,7 @@ void LiveShootingStore::migrateExternalLegacy(LiveShootingSession record, const 
       present && present->sessionID == id &&
       present->schemaVersion > LiveShootingSession::currentSchemaVersion) {
     // The folder already holds this shooting in a newer form: serve the old copy, touch nothing there.
-    sessions_[id] = std::move(updated);
-    legacyFallback_.insert(id);
+    core_.holdLegacyRecordUnlocked(std::move(updated), true);
     return;
   }
   if (!holdsShooting(folder, id)) {
@@ -218,12 +232,12 @@ void LiveShootingStore::migrateExternalLegacy(LiveShootingSession record, const 
                        ShootingStorageEngine::writeShooting(updated, folder).has_value() &&
                        verifyExternal(folder, record);
     if (!built) {
-      sessions_[id] = std::move(updated);
-      legacyFallback_.insert(id);
+      core_.holdLegacyRecordUnlocked(std::move(updated), true);
       return;
     }
   }
-  adoptContainer(id, folder, ShootingStorageKind::externalFolder, storage.bookmark, storage.securityScoped);
+  places_.adoptContainer(id, folder, ShootingStorageKind::externalFolder, storage.bookmark,
+                         storage.securityScoped);
   writeMigrationMarker(legacyDirectory / kMarker);
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Shared/Session/ShootingStorageRecord.hpp"
+
+namespace kelmora {
+
+class ShootingDeletionTombstone;
+class ShootingStoragePlaces;
+struct LiveShootingSession;
+
+// The one-time move of the legacy "Live Shootings" folders (session.json) into the library, run once by
+// the store's constructor before the library is loaded: a library shooting is staged into the library's
+// Shootings folder, an external one gets a current container in its own folder; a folder marked as moved
+// whose library copy exists is left alone, and what cannot be moved is served from its legacy folder. A
+// shooting the user removed goes to the Trash. Runs before any other thread reaches the store, so it
+// works on the held records without the lock (which adopting a container takes itself).
+class ShootingLegacyMigration {
+ public:
+  // `legacyRoot`: the folder of the legacy shootings; `reviewSource`: the review marks the legacy
+  // records kept apart (shooting-photo-flags.json). `tombstone` is not owned and may be null.
+  ShootingLegacyMigration(ShootingStoreCoreView core, ShootingStoragePlaces& places,
+                          std::optional<std::filesystem::path> legacyRoot,
+                          const ShootingDeletionTombstone* tombstone,
+                          std::optional<std::filesystem::path> reviewSource);
+
+  void migrateLegacyContainers();
+
+  // The storage object of a legacy session.json, read apart from the record decoder.
+  struct LegacyStorage {
+    ShootingStorageKind kind = ShootingStorageKind::kelmoraLibrary;
+    std::optional<std::vector<std::uint8_t>> bookmark;
+    bool securityScoped = false;
+    std::optional<std::string> displayPath;
+    bool operator==(const LegacyStorage&) const = default;
+  };
+  static LegacyStorage legacyStorage(std::string_view sessionJSON);
+
+ private:
+  void migrateExternalLegacy(LiveShootingSession record, const LegacyStorage& storage,
+                             const std::filesystem::path& legacyDirectory);
+  void writeMigrationMarker(const std::filesystem::path& marker) const;
+
+  ShootingStoreCoreView core_;
+  ShootingStoragePlaces& places_;
+  std::optional<std::filesystem::path> legacyRoot_;
+  const ShootingDeletionTombstone* tombstone_;
+  std::optional<std::filesystem::path> reviewSource_;
+  std::filesystem::path root_;  // the library's, fixed while the migration runs
+};
+
+}  // namespace kelmora
