@@ -16,6 +16,7 @@
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
+#include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
 #include "Platform/Observation/NotificationCenter.hpp"
@@ -202,7 +203,7 @@ void ReceiverLiveSide::observeReviewsAndMounts(Environment& environment) {
   if (environment.mountTable) mountOptions.mountTable = *environment.mountTable;
   mounts_ = MountWatcher::start(
       [weak] {
-        if (auto self = weak.lock()) self->store_.volumesDidChange();
+        if (auto self = weak.lock()) self->store_.unsaved().volumesDidChange();
       },
       std::move(mountOptions));
 }

@@ -4,6 +4,7 @@
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
+#include "Mac/Store/ShootingSelectionRepair.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -160,7 +161,7 @@ bool ReceiverLiveStatus::presentOpenedLiveSession(const LiveShootingSession& ses
   dispatchPreconditionOnMain("ReceiverLiveStatus::presentOpenedLiveSession");
   const UUID sessionID = session.sessionID;
   store_.recoverMissingOriginals(sessionID);
-  store_.reconcileDanglingSelection(sessionID);
+  store_.selectionRepair().reconcileDanglingSelection(sessionID);
   store_.sanitizeActiveCaptureAttributes(sessionID);
   const LiveShootingSession repaired = store_.session(sessionID).value_or(session);
   if (!hooks_.workspace) {

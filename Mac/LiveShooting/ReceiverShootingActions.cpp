@@ -6,6 +6,7 @@
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/LiveShooting/ShootingDiskCacheCleanup.hpp"
 #include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
+#include "Mac/Store/ShootingLibraryContents.hpp"
 #include "Mac/Store/ShootingLiveSwitch.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
@@ -264,7 +265,8 @@ void ReceiverShootingActions::duplicateLiveShooting(const UUID& sessionID) {
 void ReceiverShootingActions::deleteLiveShooting(const UUID& sessionID) {
   dispatchPreconditionOnMain("deleteLiveShooting");
   weakAsync(worker_, weak_from_this(), [sessionID](ReceiverShootingActions& self) {
-    auto removed = self.store_.removeShooting(sessionID, LiveShootingStore::ShootingRemoval::deleteFiles);
+    auto removed =
+        self.store_.contents().removeShooting(sessionID, LiveShootingStore::ShootingRemoval::deleteFiles);
     if (removed) {
       self.removeCachedShootingPreviews(sessionID);
       self.cleanup_->removeFromSessionIndex(sessionID);

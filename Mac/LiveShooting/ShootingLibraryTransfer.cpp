@@ -7,6 +7,7 @@
 #include "Mac/Library/KelmoraLibraryDocument.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Library/ShootingContainerCopy.hpp"
+#include "Mac/Store/ShootingLibraryContents.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Store/StandardizationReferenceLibrary.hpp"
@@ -270,7 +271,8 @@ std::expected<LiveShootingSession, StoreError> ShootingLibraryTransfer::keepTran
 }
 
 bool ShootingLibraryTransfer::deleteTransferSource(LiveShootingStore& store, const LibraryReceipt& receipt) {
-  if (!store.removeTransferredSource(receipt.sourceSessionID, receipt.sourceContainer)) return false;
+  if (!store.contents().removeTransferredSource(receipt.sourceSessionID, receipt.sourceContainer))
+    return false;
   // Moved into the store's own library: the copy, under the same UUID, takes the source's place.
   if (samePlace(receipt.destinationRoot, store.root())) {
     auto text = FileSystem::readTextFile(receipt.destinationContainer / ShootingStorageEngine::kShootingFile);

@@ -17,6 +17,7 @@
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/HostInterfaces.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
+#include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
@@ -199,7 +200,7 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
   serviceChanges_ = service_->objectWillChange().subscribe([this] { changes_.send(); });
   liveChanges_ = live_->status().objectWillChange().subscribe([this] { changes_.send(); });
   noticeChanges_ = live_->objectWillChange().subscribe([this] { changes_.send(); });
-  unsaved_ = live_->store().unsavedShootings();
+  unsaved_ = live_->store().unsaved().unsavedShootings();
   unsavedChanges_ = unsaved_->objectWillChange().subscribe([this] { changes_.send(); });
 }
 

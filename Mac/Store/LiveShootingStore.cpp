@@ -11,12 +11,15 @@
 #include "Mac/Store/ShootingFileIdentity.hpp"
 #include "Mac/Store/ShootingImports.hpp"
 #include "Mac/Store/ShootingLegacyMigration.hpp"
+#include "Mac/Store/ShootingLibraryContents.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Store/ShootingRecordEncoder.hpp"
+#include "Mac/Store/ShootingSelectionRepair.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Store/ShootingStoreMigrations.hpp"
+#include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -79,16 +82,16 @@ void sortLatestFirst(std::vector<LiveShootingSession>& list) {
 LiveShootingStore::LiveShootingStore(Locations locations)
     : root_(std::move(locations.root)),
       tombstone_(locations.tombstone),
-      legacyRoot_(std::move(locations.legacyRoot)),
-      retryFirstDelay_(locations.unsavedRetryFirstDelay),
-      retryLongestDelay_(locations.unsavedRetryLongestDelay),
-      retryQueue_(
-          std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-save-retry"))) {
+      legacyRoot_(std::move(locations.legacyRoot)) {
   imports_ = std::make_unique<ShootingImports>(ShootingStoreCoreView(*this));
   versions_ = std::make_unique<ShootingPhotoVersions>(ShootingStoreCoreView(*this));
   listing_ = std::make_unique<ShootingLibraryListing>(ShootingStoreCoreView(*this));
   places_ =
       std::make_unique<ShootingStoragePlaces>(ShootingStoreCoreView(*this), locations.accessCacheDirectory);
+  contents_ = std::make_unique<ShootingLibraryContents>(ShootingStoreCoreView(*this));
+  selectionRepair_ = std::make_unique<ShootingSelectionRepair>(ShootingStoreCoreView(*this));
+  unsavedRetry_ = std::make_unique<UnsavedShootingRetry>(
+      ShootingStoreCoreView(*this), locations.unsavedRetryFirstDelay, locations.unsavedRetryLongestDelay);
   writesBehind_ = locations.writesBehind;
   writerQueue_ = std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-writer"));
   if (locations.accessCacheDirectory) {
@@ -120,10 +123,9 @@ LiveShootingStore::~LiveShootingStore() {
     std::lock_guard lock(mutex_);
     closing_ = true;
     holdEnds_.notify_all();
-    retryItem_.cancel();
+    unsavedRetry_->stopUnlocked();
   }
-  // A retry already running holds `this`; it finishes before the store goes.
-  if (!retryQueue_->isCurrent()) retryQueue_->sync([] {});
+  unsavedRetry_->awaitRunningRetry();
   // Changes written behind reach the disk before the store goes; a queued writer item holds `this`.
   if (!writerQueue_->isCurrent()) writerQueue_->sync([] {});
   {
@@ -171,6 +173,22 @@ ShootingStoragePlaces& LiveShootingStore::places() {
 
 const ShootingStoragePlaces& LiveShootingStore::places() const {
   return *places_;
+}
+
+ShootingLibraryContents& LiveShootingStore::contents() {
+  return *contents_;
+}
+
+ShootingSelectionRepair& LiveShootingStore::selectionRepair() {
+  return *selectionRepair_;
+}
+
+UnsavedShootingRetry& LiveShootingStore::unsaved() {
+  return *unsavedRetry_;
+}
+
+const UnsavedShootingRetry& LiveShootingStore::unsaved() const {
+  return *unsavedRetry_;
 }
 
 const ShootingLibraryListing& LiveShootingStore::listing() const {

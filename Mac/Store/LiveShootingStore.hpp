@@ -51,11 +51,14 @@ namespace kelmora {
 class DispatchQueue;
 class ShootingDeletionTombstone;
 class ShootingImports;
+class ShootingLibraryContents;
 class ShootingLibraryListing;
 class ShootingPhotoVersions;
 class ShootingRecordEncoder;
+class ShootingSelectionRepair;
 class ShootingStoragePlaces;
 struct ShootingPreset;
+class UnsavedShootingRetry;
 
 // Why a store operation was refused.
 enum class StoreError {
@@ -187,19 +190,6 @@ class LiveShootingStore {
   // Blocking; writes on the calling thread what no other thread is writing.
   void flushWrites();
 
-  // Shootings whose last change is only in memory because its write failed or its folder was away. The
-  // store writes them again by itself: after a successful write of any shooting, and on a timer with
-  // back-off (Locations' retry delays) while any stays unsaved.
-  std::set<UUID> unsavedSessions() const;
-  // Writes every unsaved shooting again now, on the calling thread; returns those still unsaved.
-  std::set<UUID> retryUnsaved();
-  // A volume was mounted or unmounted (or the machine woke): retries the unsaved shootings at once on
-  // the store's retry queue and starts the back-off again from its first delay. Returns at once.
-  void volumesDidChange();
-  // The unsaved shootings for the interface (set on the main queue). Lives as long as the store or the
-  // last holder.
-  std::shared_ptr<UnsavedShootingsModel> unsavedShootings() const { return unsavedModel_; }
-
   // Stores `session` (which must be known, or new to this library) and writes it. The one public write,
   // used by the lifecycle and editing operations and by tests.
   PersistResult save(LiveShootingSession session);
@@ -280,37 +270,6 @@ class LiveShootingStore {
 
   // Library switching and removal.
   enum class ShootingRemoval { deleteFiles, keepFiles };
-  // Makes the package at `url` the root and loads it. storageUnavailable when its library.json is not
-  // a readable manifest of format 1; storageActive while any shooting is active; unsavedChanges when a
-  // shooting of the open library is still unsaved after one more write of each (its change would be
-  // lost with the library).
-  std::expected<void, StoreError> switchLibrary(const std::filesystem::path& url);
-  // Removes an ended shooting and returns its photo IDs in order. The shooting is marked as being
-  // removed for the whole call, so commits, edits and reactivation refuse it. Deleting never follows a
-  // symbolic link. missingSession, storageActive, storageUnsafe (unknown entries, a protected path, or
-  // keepFiles for a library shooting), storageUnavailable (external folder away), deleteFailed.
-  std::expected<std::vector<std::string>, StoreError> removeShooting(const UUID& sessionID,
-                                                                     ShootingRemoval mode);
-  // The source of a shooting moved into another library: removes `sourceContainer` only when it is a
-  // folder holding nothing but the managed folders and the named originals (the store's record of the
-  // shooting, else the folder's own shooting.json), and then drops the shooting from the store when its
-  // container is that folder; no tombstone is left, since the moved copy carries the same UUID. False,
-  // with nothing changed, for a live shooting, a missing folder or a foreign entry in it (and when the
-  // removal failed partway).
-  bool removeTransferredSource(const UUID& sessionID, const std::filesystem::path& sourceContainer);
-  // True when `path`, symlinks resolved, is the library root or its Shootings folder.
-  bool isProtectedLibraryPath(const std::filesystem::path& path) const;
-
-  // Selection and reference repair. Each takes the lock from the lookup through the write.
-  // Drops selected references that no longer exist (and an active one among them) and writes the
-  // shooting when that changed anything. Without `existingIDs` the library's References folder is listed
-  // first, outside the lock; when that folder cannot be read the repair is skipped and the shooting is
-  // returned as it stands. None for an unknown shooting.
-  std::optional<LiveShootingSession> repairReferenceSelection(
-      const UUID& sessionID, const std::optional<std::set<UUID>>& existingIDs = std::nullopt);
-  // Removes culling marks of photos that are gone and repairs every cursor against the photos it still
-  // covers; true when that changed anything and the shooting was written.
-  bool reconcileDanglingSelection(const UUID& sessionID);
 
   // Photo versions and the trash of photos (ShootingPhotoVersions.hpp).
   ShootingPhotoVersions& versions();
@@ -318,6 +277,13 @@ class LiveShootingStore {
   // (ShootingStoragePlaces.hpp).
   ShootingStoragePlaces& places();
   const ShootingStoragePlaces& places() const;
+  // Library switching and the removal of shootings (ShootingLibraryContents.hpp).
+  ShootingLibraryContents& contents();
+  // Selection and reference repair (ShootingSelectionRepair.hpp).
+  ShootingSelectionRepair& selectionRepair();
+  // Unsaved shootings, their retries and the interface's list of them (UnsavedShootingRetry.hpp).
+  UnsavedShootingRetry& unsaved();
+  const UnsavedShootingRetry& unsaved() const;
 
   // ---- Render queries and presets (LiveShootingStoreVersions.cpp) ----
   // The shift for a rendered photo (heic, heif, jpg, jpeg by lower-cased extension), or none. With
@@ -652,22 +618,13 @@ class LiveShootingStore {
   std::unique_ptr<ShootingPhotoVersions> versions_;
   std::unique_ptr<ShootingLibraryListing> listing_;
   std::unique_ptr<ShootingStoragePlaces> places_;
+  std::unique_ptr<ShootingLibraryContents> contents_;
+  std::unique_ptr<ShootingSelectionRepair> selectionRepair_;
+  std::unique_ptr<UnsavedShootingRetry> unsavedRetry_;
 
-  // Writing unsaved shootings again (LiveShootingStoreUnsaved.cpp); all under `mutex_`.
-  std::set<UUID> retryUnsavedUnlocked();
-  // `backsOff`: a timer retry, which lengthens the next wait; false for one asked for at once.
-  void scheduleRetryUnlocked(std::chrono::milliseconds delay, bool backsOff);
-  void runScheduledRetry(bool backsOff);
-  std::chrono::milliseconds retryFirstDelay_;
-  std::chrono::milliseconds retryLongestDelay_;
-  std::unique_ptr<DispatchQueue> retryQueue_;  // the timer's queue, so no retry waits behind an import
-  DispatchWorkItem retryItem_;                 // the scheduled retry; cancelled before it is replaced
-  bool retryScheduled_ = false;                // from scheduling until the item starts
-  int retryAttempt_ = 0;                       // timer retries since the set was last empty
-  bool retrying_ = false;                      // inside retryUnsavedUnlocked: persist starts no retry
-  bool closing_ = false;                       // the destructor began: nothing is scheduled any more
-  std::vector<UnsavedShooting> publishedUnsaved_;
-  std::shared_ptr<UnsavedShootingsModel> unsavedModel_ = std::make_shared<UnsavedShootingsModel>();
+  // The retry of unsaved shootings (UnsavedShootingRetry) sets `retrying_`; the writer reads both.
+  bool retrying_ = false;  // inside retryUnsavedUnlocked: persist starts no retry
+  bool closing_ = false;   // the destructor began: nothing is scheduled any more
 
   // Storage places, external folders, the active-library listing and the legacy migration.
  public:

@@ -1,10 +1,12 @@
 #include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
 
+#include "Mac/Store/ShootingLibraryContents.hpp"
+
 namespace kelmora {
 
 std::expected<void, LibrarySwitchError> LiveShootingStoreLibraryAccess::switchLibrary(
     const std::filesystem::path& root) {
-  auto switched = store_.switchLibrary(root);
+  auto switched = store_.contents().switchLibrary(root);
   if (switched) return {};
   switch (switched.error()) {
     case StoreError::storageUnavailable:

@@ -2,44 +2,9 @@
 #include <string>
 
 #include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/StandardizationReferenceListing.hpp"
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
 
 namespace kelmora {
-
-std::optional<LiveShootingSession> LiveShootingStore::repairReferenceSelection(
-    const UUID& sessionID, const std::optional<std::set<UUID>>& existingIDs) {
-  // Listed before the lock so a slow disk holds up no other store operation.
-  std::optional<std::set<UUID>> existing = existingIDs;
-  if (!existing) existing = StandardizationReferenceListing::listIDs(root());
-
-  std::lock_guard lock(mutex_);
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end()) return std::nullopt;
-  if (!existing) return it->second;  // an unreadable folder says nothing about which references exist
-  LiveShootingSession session = it->second;
-  if (!session.normalizeReferenceSelection(*existing)) return session;
-  session.updatedAt = Date::now().wholeSeconds();
-  (void)persistUnlocked(session);
-  // The write released the lock: the shooting may have gone meanwhile.
-  auto stored = sessions_.find(sessionID);
-  return stored == sessions_.end() ? session : stored->second;
-}
-
-bool LiveShootingStore::reconcileDanglingSelection(const UUID& sessionID) {
-  std::lock_guard lock(mutex_);
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end()) return false;
-  LiveShootingSession session = it->second;
-  const auto selectionsBefore = session.selections;
-  const auto cursorsBefore = session.selectionCursors;
-  stripDanglingSelection(session);
-  if (session.selections == selectionsBefore && session.selectionCursors == cursorsBefore) return false;
-  session.updatedAt = Date::now().wholeSeconds();
-  sessions_[sessionID] = session;
-  (void)persistUnlocked(std::move(session));
-  return true;
-}
 
 void LiveShootingStore::stripDanglingSelection(LiveShootingSession& session) {
   std::set<std::string> present;

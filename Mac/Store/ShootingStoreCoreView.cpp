@@ -1,7 +1,13 @@
 #include "Mac/Store/ShootingStoreCoreView.hpp"
 
+#include <algorithm>
+
+#include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingRecordEncoder.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/Json/JsonDocument.hpp"
 
 namespace kelmora {
 
@@ -104,6 +110,106 @@ void ShootingStoreCoreView::holdLegacyRecordUnlocked(LiveShootingSession session
 
 void ShootingStoreCoreView::noteLegacyFolderUnlocked(const UUID& sessionID, const fs::path& folder) const {
   store_.legacyFolders_[sessionID] = folder;
+}
+
+// ShootingLibraryContents, ShootingSelectionRepair and UnsavedShootingRetry:
+bool ShootingStoreCoreView::anyActiveUnlocked() const {
+  return std::any_of(store_.sessions_.begin(), store_.sessions_.end(),
+                     [](const auto& entry) { return entry.second.state == LiveShootingLifecycle::active; });
+}
+
+ShootingDeletionTombstone* ShootingStoreCoreView::tombstone() const {
+  return store_.tombstone_;
+}
+
+const std::optional<fs::path>& ShootingStoreCoreView::legacyRoot() const {
+  return store_.legacyRoot_;
+}
+
+void ShootingStoreCoreView::setRemovingUnlocked(const UUID& sessionID, bool removing) const {
+  if (removing) {
+    store_.removing_.insert(sessionID);
+  } else {
+    store_.removing_.erase(sessionID);
+  }
+}
+
+void ShootingStoreCoreView::awaitNoWriteOfUnlocked(const UUID& sessionID) const {
+  store_.awaitNoWriteOfUnlocked(sessionID);
+}
+
+void ShootingStoreCoreView::drainWritesUnlocked() const {
+  store_.drainWritesUnlocked();
+}
+
+bool ShootingStoreCoreView::writesOutstandingUnlocked() const {
+  return !store_.pendingWrites_.empty() || store_.writing_;
+}
+
+void ShootingStoreCoreView::forgetShootingUnlocked(const UUID& sessionID) const {
+  store_.sessions_.erase(sessionID);
+  store_.revisions_.erase(sessionID);
+  store_.libraryChecked_.erase(sessionID);
+  store_.encoders_.erase(sessionID);  // not in use: no write of it is in flight
+  store_.accessedExternalRoots_.erase(sessionID);
+  store_.access_.entries.erase(sessionID);
+  store_.legacyFallback_.erase(sessionID);
+  store_.containerOverrides_.erase(sessionID);
+  store_.unsaved_.erase(sessionID);
+  store_.noteUnsavedUnlocked();
+  store_.saveAccessCacheUnlocked();
+}
+
+void ShootingStoreCoreView::openLibraryUnlocked(const fs::path& root, const UUID& libraryID) const {
+  if (auto current = LibraryManifestStorage::read(store_.root_))
+    store_.access_.parked[current->libraryID] = store_.access_.entries;
+  store_.root_ = root;
+  store_.sessions_.clear();
+  store_.revisions_.clear();
+  store_.libraryChecked_.clear();
+  store_.encoders_.clear();  // no write is in flight: the caller drained them
+  store_.accessedExternalRoots_.clear();
+  store_.containerOverrides_.clear();
+  store_.legacyFallback_.clear();
+  auto parked = store_.access_.parked.find(libraryID);
+  store_.access_.entries = parked == store_.access_.parked.end() ? ShootingAccessTable{} : parked->second;
+  // The reload stays under the lock so that no operation sees a half-loaded library.
+  (void)FileSystem::createDirectories(store_.root_ / "Shootings");
+  {
+    // One set of reader buffers for every shooting read.
+    const JsonReaderBuffersKept readerBuffers(&FileSystem::adviseHugePages);
+    store_.load();
+    store_.loadExternal();
+  }
+  store_.saveAccessCacheUnlocked();
+}
+
+const std::map<UUID, PersistFailure>& ShootingStoreCoreView::unsavedUnlocked() const {
+  return store_.unsaved_;
+}
+
+void ShootingStoreCoreView::forgetUnsavedUnlocked(const UUID& sessionID) const {
+  store_.unsaved_.erase(sessionID);
+}
+
+std::uint64_t ShootingStoreCoreView::requestWriteUnlocked(const UUID& sessionID) const {
+  return store_.requestWriteUnlocked(sessionID, std::nullopt);
+}
+
+PersistResult ShootingStoreCoreView::awaitWriteUnlocked(std::uint64_t ticket, const UUID& sessionID) const {
+  return store_.awaitWriteUnlocked(ticket, sessionID);
+}
+
+void ShootingStoreCoreView::setRetryingUnlocked(bool retrying) const {
+  store_.retrying_ = retrying;
+}
+
+bool ShootingStoreCoreView::retryingUnlocked() const {
+  return store_.retrying_;
+}
+
+bool ShootingStoreCoreView::closingUnlocked() const {
+  return store_.closing_;
 }
 
 }  // namespace kelmora

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 namespace kelmora {
 
 class LiveShootingStore;
+class ShootingDeletionTombstone;
 class UUID;
 struct LiveShootingSession;
 
@@ -73,6 +75,39 @@ class ShootingStoreCoreView {
   void holdLegacyRecordUnlocked(LiveShootingSession session, bool servedFromLegacyFolder) const;
   // The real folder of a legacy shooting (its name may be lower case).
   void noteLegacyFolderUnlocked(const UUID& sessionID, const std::filesystem::path& folder) const;
+
+  // ShootingLibraryContents, ShootingSelectionRepair and UnsavedShootingRetry (with rootUnlocked above):
+  bool anyActiveUnlocked() const;
+  // Fixed at construction: read with or without the lock.
+  ShootingDeletionTombstone* tombstone() const;
+  const std::optional<std::filesystem::path>& legacyRoot() const;
+  // Marks or unmarks the shooting as being removed (removingUnlocked).
+  void setRemovingUnlocked(const UUID& sessionID, bool removing) const;
+  // Returns once no write of the shooting is in flight (the lock released meanwhile).
+  void awaitNoWriteOfUnlocked(const UUID& sessionID) const;
+  // Returns once every change stored so far was written (or failed) and no write is in flight.
+  void drainWritesUnlocked() const;
+  // True while a change waits for its write or a write is in flight.
+  bool writesOutstandingUnlocked() const;
+  // Forgets the held shooting and everything kept beside it (its revision, its last written text, its
+  // access entry, its unsaved mark), posts the unsaved set and writes access.json.
+  void forgetShootingUnlocked(const UUID& sessionID) const;
+  // Makes `root` the library (its manifest's `libraryID`), parking the access entries of the one left,
+  // and loads its shootings. No write may be outstanding.
+  void openLibraryUnlocked(const std::filesystem::path& root, const UUID& libraryID) const;
+  // The shootings whose last change did not reach the disk, and why.
+  const std::map<UUID, PersistFailure>& unsavedUnlocked() const;
+  void forgetUnsavedUnlocked(const UUID& sessionID) const;
+  // Hands the stored record to the writer; awaitWriteUnlocked returns that write's outcome (the lock
+  // released meanwhile).
+  std::uint64_t requestWriteUnlocked(const UUID& sessionID) const;
+  std::expected<void, PersistFailure> awaitWriteUnlocked(std::uint64_t ticket, const UUID& sessionID) const;
+  // While set, a write that reaches the disk leaves the other unsaved shootings to the retry under way
+  // and posts no unsaved set.
+  void setRetryingUnlocked(bool retrying) const;
+  bool retryingUnlocked() const;
+  // The store's destructor began: nothing is scheduled any more.
+  bool closingUnlocked() const;
 
  private:
   LiveShootingStore& store_;

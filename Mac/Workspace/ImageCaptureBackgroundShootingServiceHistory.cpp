@@ -5,6 +5,7 @@
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingSelectionRepair.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Camera/ShootingCameraMetadata.hpp"
@@ -329,7 +330,7 @@ void ImageCaptureBackgroundShootingService::reloadReferenceSelection(const std::
   referenceCatalog = StandardizationReferenceLibrary(store().root()).list();
   const std::optional<UUID> target = sessionID ? sessionID : reviewingLiveSessionID.value();
   std::optional<LiveShootingSession> repaired =
-      target ? store().repairReferenceSelection(*target) : std::nullopt;
+      target ? store().selectionRepair().repairReferenceSelection(*target) : std::nullopt;
   if (!repaired) {
     selectedReferenceIDs = std::vector<UUID>{};
     activeReferenceID = std::nullopt;

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingLibraryContents.hpp"
 #include "Shared/Json/JsonCoding.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -249,7 +250,7 @@ TEST_F(LiveShootingCoordinatorTest, ADirectoryAfterACommitCopiesOnlyTheChangedSh
   EXPECT_EQ(sent.log.size(), 1u + 3u * 5u);
 
   // A removed shooting leaves the directory; one phone alone gets the same directory.
-  ASSERT_TRUE(store->removeShooting(newerID, LiveShootingStore::ShootingRemoval::deleteFiles));
+  ASSERT_TRUE(store->contents().removeShooting(newerID, LiveShootingStore::ShootingRemoval::deleteFiles));
   sent.clear();
   coordinator->publishDirectory("phone-a");
   EXPECT_EQ(coordinator->directoryCopies(), 5u);
@@ -314,7 +315,7 @@ TEST_F(LiveShootingCoordinatorTest, EncodedDirectoriesAreByteForByteTheFullPushA
 
   // A new shooting and a deleted one, to one phone: only the new one is encoded.
   ASSERT_TRUE(coordinator->createDormantSession("New", Date::fromSecondsSince1970(2'500)));
-  ASSERT_TRUE(store->removeShooting(newerID, LiveShootingStore::ShootingRemoval::deleteFiles));
+  ASSERT_TRUE(store->contents().removeShooting(newerID, LiveShootingStore::ShootingRemoval::deleteFiles));
   const Bodies toPhone = publish("phone-a");
   EXPECT_EQ(toPhone, fullPush("phone-a"));
   EXPECT_EQ(toPhone.size(), 1u + 3u * 4u);
@@ -517,7 +518,7 @@ TEST_F(LiveShootingCoordinatorTest, CaptureValueRecordsAreListedByDeviceAndDropp
   coordinator->notePeerDisconnected("phone-a");
   EXPECT_EQ(coordinator->activeAttributes(liveID).size(), 2u);
   coordinator->endSession();
-  ASSERT_TRUE(store->removeShooting(liveID, LiveShootingStore::ShootingRemoval::deleteFiles));
+  ASSERT_TRUE(store->contents().removeShooting(liveID, LiveShootingStore::ShootingRemoval::deleteFiles));
   coordinator->publishDirectory(std::nullopt);
   EXPECT_TRUE(coordinator->activeAttributes(liveID).empty());
 }

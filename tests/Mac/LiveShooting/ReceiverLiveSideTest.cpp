@@ -20,6 +20,8 @@
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingLibraryContents.hpp"
+#include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Volumes/MountWatcher.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -254,7 +256,8 @@ TEST(ReceiverLiveSide, PhonesBeforeAndAfterTheChangesHoldTheSameDirectoryAndNoSh
   auto changed = *app.store->session(renamed->sessionID);
   changed.name = "Portraits, renamed";
   ASSERT_TRUE(app.store->save(changed));
-  ASSERT_TRUE(app.store->removeShooting(deleted->sessionID, LiveShootingStore::ShootingRemoval::deleteFiles));
+  ASSERT_TRUE(app.store->contents().removeShooting(deleted->sessionID,
+                                                   LiveShootingStore::ShootingRemoval::deleteFiles));
   const auto added = coordinator.createDormantSession("Added", Date::fromSecondsSince1970(2'500));
   ASSERT_TRUE(added);
   MainQueue::runUntilIdle();
@@ -379,10 +382,10 @@ TEST(ReceiverLiveSideMounts, AMountChangeMakesTheStoreWriteItsUnsavedShootingsAt
     ASSERT_FALSE(store.save(shooting));
   }
   MainQueue::runUntilIdle();
-  ASSERT_EQ(store.unsavedSessions(), std::set<UUID>{shooting.sessionID});
+  ASSERT_EQ(store.unsaved().unsavedSessions(), std::set<UUID>{shooting.sessionID});
 
   live->mountWatcher()->inject();
-  EXPECT_TRUE(test::runMainUntil([&] { return store.unsavedSessions().empty(); }));
+  EXPECT_TRUE(test::runMainUntil([&] { return store.unsaved().unsavedSessions().empty(); }));
   auto stored = test::readShootingFile(folder / "shooting.json");
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->name, "Wedding 2");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Mac/Store/ShootingLibraryContents.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "tests/Mac/LiveShooting/LiveStatusTestSupport.hpp"
 
@@ -185,7 +186,8 @@ TEST_F(ReceiverLiveStatusTest, OpenedShootingThatLeftTheStoreLosesItsStatusButKe
   const auto gone = shootingWithPhotos("gone", 1);
   ASSERT_TRUE(status->openLiveShootingHistory(gone.sessionID));
   drain();
-  ASSERT_TRUE(store.removeShooting(gone.sessionID, LiveShootingStore::ShootingRemoval::deleteFiles));
+  ASSERT_TRUE(
+      store.contents().removeShooting(gone.sessionID, LiveShootingStore::ShootingRemoval::deleteFiles));
   status->publishLiveShootingStatus();
   drain();
   EXPECT_FALSE(status->openedLiveStatus.value());

@@ -17,6 +17,7 @@
 #include "Mac/Shell/MacMainWindowModel.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
+#include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
@@ -159,7 +160,7 @@ TEST(ShootingsSectionWiring, AShootingThatCannotBeWrittenIsNamedAndKeepsItsLibra
     EXPECT_EQ(f.model->notices().front(),
               (MainWindowNotice{MainWindowNotice::Kind::manage, "", L::text("shooting.library.unsaved")}));
   }
-  store.volumesDidChange();
+  store.unsaved().volumesDidChange();
   ASSERT_TRUE(MainQueue::runUntil([&] { return !unsavedNotice(); }, 5s));
   f.overview().openLibrary();
   EXPECT_EQ(store.root(), other);

@@ -6,6 +6,7 @@
 
 #include "Mac/CatalogEditor/AttributeCatalogEditorModel.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
@@ -147,7 +148,7 @@ TEST_F(AttributesTest, AnEditorSaveThatCannotBeStoredSaysWhyAndChangesNothing) {
   }
   EXPECT_EQ(*store.session(shooting.sessionID), before);
   EXPECT_EQ(onDisk(), file);
-  EXPECT_FALSE(store.unsavedSessions().contains(shooting.sessionID));
+  EXPECT_FALSE(store.unsaved().unsavedSessions().contains(shooting.sessionID));
 
   ASSERT_TRUE(store.replaceEditableAttributes(shooting.sessionID, opened, edited));
   EXPECT_EQ((*onDisk().attributes)[0].displayName, "Mood");

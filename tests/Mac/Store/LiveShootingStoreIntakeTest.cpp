@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "Shared/Overview/OverviewThumbnailFileName.hpp"
@@ -369,7 +370,7 @@ TEST_F(LiveShootingStoreIntake, AFailedWriteOfTheShootingRollsTheCommitBack) {
     EXPECT_EQ(outcome.error(), StoreError::copyFailed);
   }
   EXPECT_TRUE(store->session(sessionID)->photos.empty());
-  EXPECT_FALSE(store->unsavedSessions().contains(sessionID));
+  EXPECT_FALSE(store->unsaved().unsavedSessions().contains(sessionID));
   EXPECT_EQ(originalsCount(), 0u);
   EXPECT_EQ(test::readText(dir / "Shootings" / sessionID.string() / "shooting.json"), before);
   // The resend is a fresh commit, not a "duplicate" of a record that never reached the disk.

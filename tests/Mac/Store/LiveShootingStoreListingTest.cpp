@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingLibraryContents.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Shared/Overview/ShootingHistoryCatalog.hpp"
@@ -159,7 +160,8 @@ TEST(ActiveLibraryListing, SummariesAreTheListingsAndReadOnlyFilesOfShootingsNot
     EXPECT_EQ(reads.load(), readsOfTheChangedFile);
   }
   // Removed: gone from both.
-  ASSERT_TRUE(world.store->removeShooting(second.sessionID, LiveShootingStore::ShootingRemoval::deleteFiles));
+  ASSERT_TRUE(world.store->contents().removeShooting(second.sessionID,
+                                                     LiveShootingStore::ShootingRemoval::deleteFiles));
   fs::remove_all(world.shootings() / onDisk.sessionID.string());
   EXPECT_EQ(world.store->listing().activeLibraryShootingSummaries(), fromListing());
   EXPECT_EQ(world.store->listing().activeLibraryShootingSummaries().size(), 1u);

@@ -9,6 +9,7 @@
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingLibraryContents.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -51,7 +52,7 @@ TEST_F(RemovalTest, RemovalDropsTheShootingsOverviewCacheAndNoOther) {
   LiveShootingStore store(at);
   for (const auto& session : {doomed, kept})
     touch(store.places().disposableThumbnailCacheUnlocked(session.sessionID) / "p1.jpg");
-  ASSERT_TRUE(store.removeShooting(doomed.sessionID, Removal::deleteFiles));
+  ASSERT_TRUE(store.contents().removeShooting(doomed.sessionID, Removal::deleteFiles));
   EXPECT_FALSE(fs::exists(store.places().disposableThumbnailCacheUnlocked(doomed.sessionID)));
   EXPECT_TRUE(fs::exists(store.places().disposableThumbnailCacheUnlocked(kept.sessionID) / "p1.jpg"));
 }
@@ -63,7 +64,7 @@ TEST_F(RemovalTest, RemovesAKnownContainerRemembersItAndDoesNotFollowLinks) {
   touch(dir / "outside" / "precious.txt");
   fs::create_directory_symlink(dir / "outside", container / "Thumbnails");
   LiveShootingStore store(locations());
-  auto removed = store.removeShooting(session.sessionID, Removal::deleteFiles);
+  auto removed = store.contents().removeShooting(session.sessionID, Removal::deleteFiles);
   ASSERT_TRUE(removed);
   EXPECT_EQ(*removed, std::vector<std::string>{"p1"});
   EXPECT_FALSE(fs::exists(container));
@@ -81,7 +82,7 @@ TEST_F(RemovalTest, RefusesUnknownEntriesActiveShootingsAndKeepFilesInTheLibrary
     auto container = test::placeShooting(local / "Lib", session);
     touch(container / stray);
     LiveShootingStore store({local / "Lib", std::nullopt});
-    EXPECT_EQ(store.removeShooting(session.sessionID, Removal::deleteFiles).error(),
+    EXPECT_EQ(store.contents().removeShooting(session.sessionID, Removal::deleteFiles).error(),
               StoreError::storageUnsafe)
         << stray;
     EXPECT_TRUE(fs::exists(container / stray));
@@ -90,20 +91,23 @@ TEST_F(RemovalTest, RefusesUnknownEntriesActiveShootingsAndKeepFilesInTheLibrary
   LiveShootingStore store(locations());
   auto live = store.createDormant("live", Date::now());
   ASSERT_TRUE(store.reactivate(live.sessionID));
-  EXPECT_EQ(store.removeShooting(live.sessionID, Removal::deleteFiles).error(), StoreError::storageActive);
+  EXPECT_EQ(store.contents().removeShooting(live.sessionID, Removal::deleteFiles).error(),
+            StoreError::storageActive);
   store.end(live.sessionID);
-  EXPECT_EQ(store.removeShooting(live.sessionID, Removal::keepFiles).error(), StoreError::storageUnsafe);
-  EXPECT_EQ(store.removeShooting(UUID::random(), Removal::deleteFiles).error(), StoreError::missingSession);
+  EXPECT_EQ(store.contents().removeShooting(live.sessionID, Removal::keepFiles).error(),
+            StoreError::storageUnsafe);
+  EXPECT_EQ(store.contents().removeShooting(UUID::random(), Removal::deleteFiles).error(),
+            StoreError::missingSession);
 }
 
 TEST_F(RemovalTest, ProtectedPathsAreComparedWithLinksResolved) {
   fs::create_directories(dir / "Lib" / "Shootings");
   fs::create_directory_symlink(dir / "Lib", dir / "LinkToLib");
   LiveShootingStore store(locations());
-  EXPECT_TRUE(store.isProtectedLibraryPath(dir / "LinkToLib"));
-  EXPECT_TRUE(store.isProtectedLibraryPath(dir / "LinkToLib" / "Shootings"));
-  EXPECT_TRUE(store.isProtectedLibraryPath(dir / "Lib" / "." / "Shootings"));
-  EXPECT_FALSE(store.isProtectedLibraryPath(dir / "Lib" / "Shootings" / "X"));
+  EXPECT_TRUE(store.contents().isProtectedLibraryPath(dir / "LinkToLib"));
+  EXPECT_TRUE(store.contents().isProtectedLibraryPath(dir / "LinkToLib" / "Shootings"));
+  EXPECT_TRUE(store.contents().isProtectedLibraryPath(dir / "Lib" / "." / "Shootings"));
+  EXPECT_FALSE(store.contents().isProtectedLibraryPath(dir / "Lib" / "Shootings" / "X"));
 }
 
 TEST_F(RemovalTest, TombstoneKeepsAnUnreadableFileAside) {
@@ -137,15 +141,15 @@ TEST_F(RemovalTest, SwitchLibraryLoadsTheOtherPackageAndRefusesWhileActive) {
   test::placeShooting(dir / "Other", other);
   LiveShootingStore store(locations());
   auto mine = store.createDormant("mine", Date::now());
-  EXPECT_EQ(store.switchLibrary(dir / "Future").error(), StoreError::storageUnavailable);
-  EXPECT_EQ(store.switchLibrary(dir / "Missing").error(), StoreError::storageUnavailable);
+  EXPECT_EQ(store.contents().switchLibrary(dir / "Future").error(), StoreError::storageUnavailable);
+  EXPECT_EQ(store.contents().switchLibrary(dir / "Missing").error(), StoreError::storageUnavailable);
   ASSERT_TRUE(store.reactivate(mine.sessionID));
-  EXPECT_EQ(store.switchLibrary(dir / "Other").error(), StoreError::storageActive);
+  EXPECT_EQ(store.contents().switchLibrary(dir / "Other").error(), StoreError::storageActive);
   store.end(mine.sessionID);
-  ASSERT_TRUE(store.switchLibrary(dir / "Other"));
+  ASSERT_TRUE(store.contents().switchLibrary(dir / "Other"));
   EXPECT_TRUE(store.session(other.sessionID));
   EXPECT_FALSE(store.session(mine.sessionID));
-  ASSERT_TRUE(store.switchLibrary(dir / "Lib"));
+  ASSERT_TRUE(store.contents().switchLibrary(dir / "Lib"));
   EXPECT_TRUE(store.session(mine.sessionID));
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingSelectionRepair.hpp"
 #include "Mac/Store/StandardizationReferenceListing.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
@@ -43,7 +44,7 @@ TEST_F(SelectionRepairTest, ReferenceSelectionKeepsExistingOnesInOrder) {
     shooting.selectedReferenceIDs = c.selected;
     shooting.activeReferenceID = c.active;
     ASSERT_TRUE(store.save(shooting));
-    auto repaired = store.repairReferenceSelection(shooting.sessionID, c.existing);
+    auto repaired = store.selectionRepair().repairReferenceSelection(shooting.sessionID, c.existing);
     ASSERT_TRUE(repaired);
     EXPECT_EQ(repaired->selectedReferenceIDs, c.expectedSelected);
     EXPECT_EQ(repaired->activeReferenceID, c.expectedActive);
@@ -57,11 +58,12 @@ TEST_F(SelectionRepairTest, ReferenceSelectionKeepsExistingOnesInOrder) {
   shooting.activeReferenceID = refC;
   ASSERT_TRUE(store.save(shooting));
   const auto before = test::readText(shootingFile());
-  auto unchanged = store.repairReferenceSelection(shooting.sessionID, std::set{refA, refB, refC});
+  auto unchanged =
+      store.selectionRepair().repairReferenceSelection(shooting.sessionID, std::set{refA, refB, refC});
   ASSERT_TRUE(unchanged);
   EXPECT_EQ(unchanged->updatedAt, shooting.updatedAt);
   EXPECT_EQ(test::readText(shootingFile()), before);
-  EXPECT_FALSE(store.repairReferenceSelection(UUID::random(), std::set<UUID>{}));
+  EXPECT_FALSE(store.selectionRepair().repairReferenceSelection(UUID::random(), std::set<UUID>{}));
 }
 
 TEST_F(SelectionRepairTest, ReferenceListingComesFromTheLibraryFolder) {
@@ -73,7 +75,7 @@ TEST_F(SelectionRepairTest, ReferenceListingComesFromTheLibraryFolder) {
   // References is a file: the folder cannot be listed, so the selection stays as it is.
   ASSERT_TRUE(FileSystem::writeAtomically(dir / "References", "not a folder"));
   EXPECT_FALSE(StandardizationReferenceListing::listIDs(dir.path()));
-  EXPECT_EQ(store.repairReferenceSelection(shooting.sessionID)->selectedReferenceIDs,
+  EXPECT_EQ(store.selectionRepair().repairReferenceSelection(shooting.sessionID)->selectedReferenceIDs,
             (std::vector{refA, refB}));
   EXPECT_EQ(onDisk().activeReferenceID, refB);
 
@@ -89,14 +91,14 @@ TEST_F(SelectionRepairTest, ReferenceListingComesFromTheLibraryFolder) {
   fs::create_directories(dir / "References" / "notes");
   ASSERT_TRUE(FileSystem::writeAtomically(dir / "References" / refB.string(), "{}"));
   EXPECT_EQ(StandardizationReferenceListing::listIDs(dir.path()), std::set{refA});
-  auto repaired = store.repairReferenceSelection(shooting.sessionID);
+  auto repaired = store.selectionRepair().repairReferenceSelection(shooting.sessionID);
   EXPECT_EQ(repaired->selectedReferenceIDs, std::vector{refA});
   EXPECT_FALSE(repaired->activeReferenceID);
 
   // No References folder at all: the library has no references.
   fs::remove_all(dir / "References");
   EXPECT_EQ(StandardizationReferenceListing::listIDs(dir.path()), std::set<UUID>{});
-  EXPECT_FALSE(store.repairReferenceSelection(shooting.sessionID)->selectedReferenceIDs);
+  EXPECT_FALSE(store.selectionRepair().repairReferenceSelection(shooting.sessionID)->selectedReferenceIDs);
   EXPECT_FALSE(onDisk().selectedReferenceIDs);
 }
 
@@ -116,7 +118,7 @@ TEST_F(SelectionRepairTest, DanglingSelectionFollowsRemovedPhotos) {
   addPhoto("d", group, 40);
   addPhoto("e", std::nullopt, 50);
   ASSERT_TRUE(store.save(shooting));
-  EXPECT_FALSE(store.reconcileDanglingSelection(shooting.sessionID));  // nothing to repair
+  EXPECT_FALSE(store.selectionRepair().reconcileDanglingSelection(shooting.sessionID));  // nothing to repair
 
   // A group culling over a–d and a comparison whose only participant is b.
   const Date now = Date::fromSecondsSince1970(2'000);
@@ -136,7 +138,7 @@ TEST_F(SelectionRepairTest, DanglingSelectionFollowsRemovedPhotos) {
 
   std::erase_if(shooting.photos.vector(), [](const auto& p) { return p.photoID == "b" || p.photoID == "c"; });
   ASSERT_TRUE(store.save(shooting));
-  ASSERT_TRUE(store.reconcileDanglingSelection(shooting.sessionID));
+  ASSERT_TRUE(store.selectionRepair().reconcileDanglingSelection(shooting.sessionID));
   auto written = onDisk();
   ASSERT_TRUE(written.selections);
   EXPECT_EQ(written.selections->size(), 1u);
@@ -148,16 +150,16 @@ TEST_F(SelectionRepairTest, DanglingSelectionFollowsRemovedPhotos) {
   EXPECT_EQ(cursor.participants, (std::vector<std::string>{"a", "d"}));
   EXPECT_EQ(written.selectionComparisons, shooting.selectionComparisons);  // passed through
   EXPECT_NE(written.updatedAt, shooting.updatedAt);
-  EXPECT_FALSE(store.reconcileDanglingSelection(shooting.sessionID));
+  EXPECT_FALSE(store.selectionRepair().reconcileDanglingSelection(shooting.sessionID));
 
   // Every photo of the group gone: its cursor goes, and the map with it.
   shooting = *store.session(shooting.sessionID);
   std::erase_if(shooting.photos.vector(), [](const auto& p) { return p.groupID.has_value(); });
   ASSERT_TRUE(store.save(shooting));
-  ASSERT_TRUE(store.reconcileDanglingSelection(shooting.sessionID));
+  ASSERT_TRUE(store.selectionRepair().reconcileDanglingSelection(shooting.sessionID));
   EXPECT_FALSE(onDisk().selectionCursors);
   EXPECT_FALSE(onDisk().selections);
-  EXPECT_FALSE(store.reconcileDanglingSelection(UUID::random()));
+  EXPECT_FALSE(store.selectionRepair().reconcileDanglingSelection(UUID::random()));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "Mac/Store/ShootingStoragePlaces.hpp"
+#include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
@@ -153,11 +154,11 @@ TEST(LiveShootingStore, FailedWriteIsReportedKeptUnsavedAndWrittenWhenBack) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), PersistFailure::writeFailed);
     EXPECT_EQ(test::readText(container / "shooting.json"), before);
-    EXPECT_EQ(store.unsavedSessions(), std::set<UUID>{session.sessionID});
+    EXPECT_EQ(store.unsaved().unsavedSessions(), std::set<UUID>{session.sessionID});
     EXPECT_EQ(store.session(session.sessionID)->name, "after");  // the change lives on in memory
-    EXPECT_FALSE(store.retryUnsaved().empty());
+    EXPECT_FALSE(store.unsaved().retryUnsaved().empty());
   }
-  EXPECT_TRUE(store.retryUnsaved().empty());
+  EXPECT_TRUE(store.unsaved().retryUnsaved().empty());
   EXPECT_EQ(readShootingFile(container / "shooting.json")->name, "after");
 }
 
@@ -170,7 +171,7 @@ TEST(LiveShootingStore, ExternalShootingWithoutReachableFolderIsUnavailable) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), PersistFailure::placeUnavailable);
   EXPECT_FALSE(fs::exists(dir / "Shootings" / session.sessionID.string()));
-  EXPECT_TRUE(store.unsavedSessions().contains(session.sessionID));
+  EXPECT_TRUE(store.unsaved().unsavedSessions().contains(session.sessionID));
 }
 
 TEST(LiveShootingStore, PreAttributeShootingIsMigratedWithItsOneTimeBackup) {

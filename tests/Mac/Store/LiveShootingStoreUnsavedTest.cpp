@@ -7,6 +7,8 @@
 
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingLibraryContents.hpp"
+#include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
@@ -46,7 +48,9 @@ struct UnsavedTest : ::testing::Test {
     shooting.name = std::move(name);
     return store->save(shooting);
   }
-  const std::vector<UnsavedShooting>& published() const { return *store->unsavedShootings()->shootings; }
+  const std::vector<UnsavedShooting>& published() const {
+    return *store->unsaved().unsavedShootings()->shootings;
+  }
   bool publishedBecomes(const std::vector<UnsavedShooting>& expected) const {
     return test::runMainUntil([&] { return published() == expected; });
   }
@@ -62,11 +66,11 @@ TEST_F(UnsavedTest, AFailedChangeIsShownByNameAndWrittenWithTheNextChangeThatRea
     EXPECT_TRUE(publishedBecomes({{alpha.sessionID, "Alpha 2", PersistFailure::writeFailed}}));
     // Another shooting's change goes through, but this one still cannot be written.
     ASSERT_TRUE(rename(beta, "Beta 2"));
-    EXPECT_EQ(store->unsavedSessions(), std::set<UUID>{alpha.sessionID});
+    EXPECT_EQ(store->unsaved().unsavedSessions(), std::set<UUID>{alpha.sessionID});
     EXPECT_EQ(nameOnDisk(alpha), "Alpha");
   }
   ASSERT_TRUE(rename(beta, "Beta 3"));
-  EXPECT_TRUE(store->unsavedSessions().empty());
+  EXPECT_TRUE(store->unsaved().unsavedSessions().empty());
   EXPECT_EQ(nameOnDisk(alpha), "Alpha 2");
   EXPECT_TRUE(publishedBecomes({}));
 }
@@ -77,7 +81,8 @@ TEST_F(UnsavedTest, TheTimerWritesAgainWithoutAnyChangeUntilTheDiskTakesIt) {
   // The change and the first retries fail; a later retry, with its longer wait, gets through.
   test::ScopedFileFault flaky({FileOperation::write, EIO, folder(alpha).string(), 0, 4});
   ASSERT_FALSE(rename(alpha, "Alpha 2"));
-  EXPECT_TRUE(test::runMainUntil([&] { return published().empty() && store->unsavedSessions().empty(); }));
+  EXPECT_TRUE(
+      test::runMainUntil([&] { return published().empty() && store->unsaved().unsavedSessions().empty(); }));
   EXPECT_EQ(nameOnDisk(alpha), "Alpha 2");
 }
 
@@ -89,8 +94,8 @@ TEST_F(UnsavedTest, AVolumeComingBackWritesAtOnce) {
     ASSERT_FALSE(rename(alpha, "Alpha 2"));
     ASSERT_TRUE(publishedBecomes({{alpha.sessionID, "Alpha 2", PersistFailure::writeFailed}}));
   }
-  EXPECT_EQ(store->unsavedSessions(), std::set<UUID>{alpha.sessionID});
-  store->volumesDidChange();
+  EXPECT_EQ(store->unsaved().unsavedSessions(), std::set<UUID>{alpha.sessionID});
+  store->unsaved().volumesDidChange();
   EXPECT_TRUE(publishedBecomes({}));
   EXPECT_EQ(nameOnDisk(alpha), "Alpha 2");
 }
@@ -102,12 +107,12 @@ TEST_F(UnsavedTest, AnotherLibraryOpensOnlyOnceEveryChangeIsWritten) {
   {
     test::ScopedFileFault full({FileOperation::write, ENOSPC, folder(alpha).string()});
     ASSERT_FALSE(rename(alpha, "Alpha 2"));
-    EXPECT_EQ(store->switchLibrary(dir / "Other").error(), StoreError::unsavedChanges);
+    EXPECT_EQ(store->contents().switchLibrary(dir / "Other").error(), StoreError::unsavedChanges);
     EXPECT_EQ(store->root(), dir / "Lib");
     EXPECT_EQ(store->session(alpha.sessionID)->name, "Alpha 2");
   }
   // The switch writes first: nothing was needed but the disk taking the change.
-  ASSERT_TRUE(store->switchLibrary(dir / "Other"));
+  ASSERT_TRUE(store->contents().switchLibrary(dir / "Other"));
   EXPECT_EQ(store->root(), dir / "Other");
   EXPECT_EQ(nameOnDisk(alpha), "Alpha 2");
   EXPECT_TRUE(publishedBecomes({}));
@@ -119,8 +124,9 @@ TEST_F(UnsavedTest, AnExternalShootingWhoseFolderIsAwayIsShownUntilItIsRemoved) 
   external.storage = ShootingStorageRecord{1, ShootingStorageKind::externalFolder};
   ASSERT_FALSE(store->save(external));
   EXPECT_TRUE(publishedBecomes({{external.sessionID, "Away", PersistFailure::placeUnavailable}}));
-  ASSERT_TRUE(store->removeShooting(external.sessionID, LiveShootingStore::ShootingRemoval::keepFiles));
-  EXPECT_TRUE(store->unsavedSessions().empty());
+  ASSERT_TRUE(
+      store->contents().removeShooting(external.sessionID, LiveShootingStore::ShootingRemoval::keepFiles));
+  EXPECT_TRUE(store->unsaved().unsavedSessions().empty());
   EXPECT_TRUE(publishedBecomes({}));
 }
 

@@ -16,6 +16,7 @@
 #include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
+#include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Shared/Session/ShootingFixture.hpp"
@@ -94,7 +95,7 @@ TEST_F(WriterTest, CommitsFromFourThreadsWithAFailedWriteKeepEveryAcknowledgedPh
   EXPECT_GE(failed.size(), 5u);
   EXPECT_EQ(acknowledged.size() + failed.size(), static_cast<std::size_t>(kThreads * kPerThread));
   EXPECT_EQ(photoIDsOnDisk(), acknowledged);
-  EXPECT_TRUE(store->unsavedSessions().empty());
+  EXPECT_TRUE(store->unsaved().unsavedSessions().empty());
   std::set<std::string> held;
   const auto inMemory = *store->session(sessionID);
   for (const auto& photo : inMemory.photos) held.insert(photo.photoID);

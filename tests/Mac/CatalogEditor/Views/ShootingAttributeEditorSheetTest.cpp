@@ -22,6 +22,7 @@
 #include "Mac/CatalogEditor/Views/ShootingAttributeCatalogEditor.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingLibraryContents.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -186,7 +187,8 @@ TEST_F(SheetTest, ASaveThatDidNotReachTheFileKeepsTheSheetAndItsEdits) {
 
   sheet = open();
   QTest::keyClicks(QApplication::focusWidget(), "Pink");
-  ASSERT_TRUE(store.removeShooting(shooting.sessionID, LiveShootingStore::ShootingRemoval::deleteFiles));
+  ASSERT_TRUE(
+      store.contents().removeShooting(shooting.sessionID, LiveShootingStore::ShootingRemoval::deleteFiles));
   sheet->buttons()->saveButton()->click();
   settle();
   ASSERT_TRUE(sheet);

@@ -1,15 +1,15 @@
+#include "Mac/Store/ShootingLibraryContents.hpp"
+
 #include <sys/stat.h>
 
 #include <set>
 
 #include "Mac/Library/LibraryManifestStorage.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
-#include "Mac/Store/ShootingRecordEncoder.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
+#include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
-#include "Shared/Json/JsonDocument.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
 
 namespace kelmora {
@@ -63,89 +63,63 @@ std::expected<void, StoreError> deleteContainer(const fs::path& folder) {
 
 }  // namespace
 
-bool LiveShootingStore::isProtectedLibraryPath(const fs::path& path) const {
-  fs::path root;
-  {
-    std::lock_guard lock(mutex_);
-    root = root_;
-  }
+bool ShootingLibraryContents::isProtectedLibraryPath(const fs::path& path) const {
+  const fs::path root = core_.store().root();
   const auto target = resolved(path);
   const auto resolvedRoot = resolved(root);
   return target == resolvedRoot || target == resolvedRoot / "Shootings" ||
          target == resolved(root / "Shootings");
 }
 
-std::expected<void, StoreError> LiveShootingStore::switchLibrary(const fs::path& url) {
+std::expected<void, StoreError> ShootingLibraryContents::switchLibrary(const fs::path& url) {
   const fs::path target = fs::absolute(url).lexically_normal();
   auto manifest = LibraryManifestStorage::read(target);
   if (!manifest) return std::unexpected(StoreError::storageUnavailable);
-  std::lock_guard lock(mutex_);
-  for (const auto& [id, session] : sessions_) {
-    if (session.state == LiveShootingLifecycle::active) return std::unexpected(StoreError::storageActive);
-  }
-  if (target == fs::absolute(root_).lexically_normal()) return {};
+  auto lock = core_.lock();
+  if (core_.anyActiveUnlocked()) return std::unexpected(StoreError::storageActive);
+  if (target == fs::absolute(core_.rootUnlocked()).lexically_normal()) return {};
   // The store forgets the library's shootings here: a change still only in memory would go with them.
-  drainWritesUnlocked();
-  if (!retryUnsavedUnlocked().empty()) return std::unexpected(StoreError::unsavedChanges);
+  core_.drainWritesUnlocked();
+  if (!core_.store().unsaved().retryUnsavedUnlocked().empty())
+    return std::unexpected(StoreError::unsavedChanges);
   // Writing releases the lock: the library must still be one the store may leave.
-  for (const auto& [id, session] : sessions_) {
-    if (session.state == LiveShootingLifecycle::active) return std::unexpected(StoreError::storageActive);
-  }
-  if (!pendingWrites_.empty() || writing_) return std::unexpected(StoreError::unsavedChanges);
-  if (auto current = LibraryManifestStorage::read(root_))
-    access_.parked[current->libraryID] = access_.entries;
-  root_ = target;
-  sessions_.clear();
-  revisions_.clear();
-  libraryChecked_.clear();
-  encoders_.clear();  // no write is in flight: the writes were drained above
-  accessedExternalRoots_.clear();
-  containerOverrides_.clear();
-  legacyFallback_.clear();
-  auto parked = access_.parked.find(manifest->libraryID);
-  access_.entries = parked == access_.parked.end() ? ShootingAccessTable{} : parked->second;
-  // The reload stays under the lock so that no operation sees a half-loaded library.
-  (void)FileSystem::createDirectories(root_ / "Shootings");
-  {
-    // One set of reader buffers for every shooting read.
-    const JsonReaderBuffersKept readerBuffers(&FileSystem::adviseHugePages);
-    load();
-    loadExternal();
-  }
-  saveAccessCacheUnlocked();
+  if (core_.anyActiveUnlocked()) return std::unexpected(StoreError::storageActive);
+  if (core_.writesOutstandingUnlocked()) return std::unexpected(StoreError::unsavedChanges);
+  core_.openLibraryUnlocked(target, manifest->libraryID);
   return {};
 }
 
-std::expected<std::vector<std::string>, StoreError> LiveShootingStore::removeShooting(const UUID& sessionID,
-                                                                                      ShootingRemoval mode) {
+std::expected<std::vector<std::string>, StoreError> ShootingLibraryContents::removeShooting(
+    const UUID& sessionID, LiveShootingStore::ShootingRemoval mode) {
+  using ShootingRemoval = LiveShootingStore::ShootingRemoval;
   std::vector<std::string> photoIDs;
   std::set<std::string> knownNames;
   std::optional<fs::path> container;
   ShootingStorageKind kind = ShootingStorageKind::kelmoraLibrary;
   fs::path libraryCopy;
   {
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(sessionID);
-    if (it == sessions_.end() || removing_.contains(sessionID))
+    auto lock = core_.lock();
+    const LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+    if (held == nullptr || core_.removingUnlocked(sessionID))
       return std::unexpected(StoreError::missingSession);
-    if (it->second.state == LiveShootingLifecycle::active) return std::unexpected(StoreError::storageActive);
-    for (const auto& photo : it->second.photos) {
+    if (held->state == LiveShootingLifecycle::active) return std::unexpected(StoreError::storageActive);
+    for (const auto& photo : held->photos) {
       photoIDs.push_back(photo.photoID);
       // Only names that are one safe component can be matched against files; others stay unknown.
       for (const auto& name : photo.resourceCommittedNames()) knownNames.insert(name);
     }
-    if (it->second.storage && it->second.storage->kind == ShootingStorageKind::externalFolder) {
+    if (held->storage && held->storage->kind == ShootingStorageKind::externalFolder) {
       kind = ShootingStorageKind::externalFolder;
     }
-    container = containerUnlocked(it->second);
-    libraryCopy = root_ / "Shootings" / sessionID.string();
-    removing_.insert(sessionID);
+    container = core_.containerUnlocked(*held);
+    libraryCopy = core_.rootUnlocked() / "Shootings" / sessionID.string();
+    core_.setRemovingUnlocked(sessionID, true);
     // A write in flight would put the folder back after it went.
-    awaitNoWriteOfUnlocked(sessionID);
+    core_.awaitNoWriteOfUnlocked(sessionID);
   }
   auto fail = [&](StoreError error) -> std::expected<std::vector<std::string>, StoreError> {
-    std::lock_guard lock(mutex_);
-    removing_.erase(sessionID);
+    auto lock = core_.lock();
+    core_.setRemovingUnlocked(sessionID, false);
     return std::unexpected(error);
   };
 
@@ -165,43 +139,34 @@ std::expected<std::vector<std::string>, StoreError> LiveShootingStore::removeSho
     return fail(StoreError::storageUnavailable);
   }
 
-  if (tombstone_ != nullptr) (void)tombstone_->remember({sessionID});
-  if (legacyRoot_) (void)deleteContainer(*legacyRoot_ / sessionID.string());
+  if (auto* tombstone = core_.tombstone(); tombstone != nullptr) (void)tombstone->remember({sessionID});
+  if (const auto& legacyRoot = core_.legacyRoot()) (void)deleteContainer(*legacyRoot / sessionID.string());
   {
-    std::lock_guard lock(mutex_);
-    sessions_.erase(sessionID);
-    revisions_.erase(sessionID);
-    libraryChecked_.erase(sessionID);
-    encoders_.erase(sessionID);  // not in use: its writes are skipped while it is being removed
-    accessedExternalRoots_.erase(sessionID);
-    access_.entries.erase(sessionID);
-    legacyFallback_.erase(sessionID);
-    containerOverrides_.erase(sessionID);
-    unsaved_.erase(sessionID);
-    removing_.erase(sessionID);
-    noteUnsavedUnlocked();
-    saveAccessCacheUnlocked();
+    auto lock = core_.lock();
+    // Its writes were skipped while it was being removed, so none is in flight.
+    core_.setRemovingUnlocked(sessionID, false);
+    core_.forgetShootingUnlocked(sessionID);
   }
   // The overview thumbnails can be rebuilt; a failure to drop them is of no consequence.
-  (void)FileSystem::removeTree(places_->disposableThumbnailCacheUnlocked(sessionID));
+  (void)FileSystem::removeTree(core_.store().places().disposableThumbnailCacheUnlocked(sessionID));
   return photoIDs;
 }
 
-bool LiveShootingStore::removeTransferredSource(const UUID& sessionID, const fs::path& sourceContainer) {
+bool ShootingLibraryContents::removeTransferredSource(const UUID& sessionID,
+                                                      const fs::path& sourceContainer) {
   std::set<std::string> knownNames;
   bool known = false;
   {
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(sessionID);
-    if (it != sessions_.end()) {
-      if (it->second.state == LiveShootingLifecycle::active || removing_.contains(sessionID)) return false;
-      for (const auto& photo : it->second.photos) {
+    auto lock = core_.lock();
+    if (const LiveShootingSession* held = core_.sessionUnlocked(sessionID)) {
+      if (held->state == LiveShootingLifecycle::active || core_.removingUnlocked(sessionID)) return false;
+      for (const auto& photo : held->photos) {
         for (const auto& name : photo.resourceCommittedNames()) knownNames.insert(name);
       }
       known = true;
-      removing_.insert(sessionID);
+      core_.setRemovingUnlocked(sessionID, true);
       // A write in flight would put the folder back after it went.
-      awaitNoWriteOfUnlocked(sessionID);
+      core_.awaitNoWriteOfUnlocked(sessionID);
     }
   }
   if (!known) {
@@ -221,27 +186,18 @@ bool LiveShootingStore::removeTransferredSource(const UUID& sessionID, const fs:
   const bool removed = removable && deleteContainer(sourceContainer).has_value();
   bool dropped = false;
   {
-    std::lock_guard lock(mutex_);
-    if (known) removing_.erase(sessionID);
+    auto lock = core_.lock();
+    if (known) core_.setRemovingUnlocked(sessionID, false);
     if (!removed) return false;
-    auto it = sessions_.find(sessionID);
-    const auto container = it == sessions_.end() ? std::nullopt : containerUnlocked(it->second);
+    const LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+    const auto container = held == nullptr ? std::nullopt : core_.containerUnlocked(*held);
     if (container && resolved(*container) == resolved(sourceContainer)) {
-      sessions_.erase(sessionID);
-      revisions_.erase(sessionID);
-      libraryChecked_.erase(sessionID);
-      encoders_.erase(sessionID);
-      accessedExternalRoots_.erase(sessionID);
-      access_.entries.erase(sessionID);
-      legacyFallback_.erase(sessionID);
-      containerOverrides_.erase(sessionID);
-      unsaved_.erase(sessionID);
-      noteUnsavedUnlocked();
-      saveAccessCacheUnlocked();
+      core_.forgetShootingUnlocked(sessionID);
       dropped = true;
     }
   }
-  if (dropped) (void)FileSystem::removeTree(places_->disposableThumbnailCacheUnlocked(sessionID));
+  if (dropped)
+    (void)FileSystem::removeTree(core_.store().places().disposableThumbnailCacheUnlocked(sessionID));
   return true;
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <set>
+
+#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Shared/Foundation/UUID.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
+
+namespace kelmora {
+
+// Brings a shooting's selection back in line with what exists, reached through
+// LiveShootingStore::selectionRepair(): selected references that are gone, culling marks of photos that
+// are gone and cursors past them. Each takes the store's lock from the lookup through the write.
+// Thread-safe; lives as long as its store.
+class ShootingSelectionRepair {
+ public:
+  explicit ShootingSelectionRepair(ShootingStoreCoreView core) : core_(core) {}
+  ShootingSelectionRepair(const ShootingSelectionRepair&) = delete;
+  ShootingSelectionRepair& operator=(const ShootingSelectionRepair&) = delete;
+
+  // Drops selected references that no longer exist (and an active one among them) and writes the
+  // shooting when that changed anything. Without `existingIDs` the library's References folder is listed
+  // first, outside the lock; when that folder cannot be read the repair is skipped and the shooting is
+  // returned as it stands. None for an unknown shooting.
+  std::optional<LiveShootingSession> repairReferenceSelection(
+      const UUID& sessionID, const std::optional<std::set<UUID>>& existingIDs = std::nullopt);
+  // Removes culling marks of photos that are gone and repairs every cursor against the photos it still
+  // covers; true when that changed anything and the shooting was written.
+  bool reconcileDanglingSelection(const UUID& sessionID);
+
+ private:
+  ShootingStoreCoreView core_;
+};
+
+}  // namespace kelmora
