@@ -112,7 +112,7 @@ void ShootingStoreCoreView::noteLegacyFolderUnlocked(const UUID& sessionID, cons
   store_.legacyFolders_[sessionID] = folder;
 }
 
-// ShootingLibraryContents, ShootingSelectionRepair and UnsavedShootingRetry:
+// ShootingLibraryContents and UnsavedShootingRetry:
 bool ShootingStoreCoreView::anyActiveUnlocked() const {
   return std::any_of(store_.sessions_.begin(), store_.sessions_.end(),
                      [](const auto& entry) { return entry.second.state == LiveShootingLifecycle::active; });

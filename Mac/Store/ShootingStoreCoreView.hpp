@@ -76,7 +76,7 @@ class ShootingStoreCoreView {
   // The real folder of a legacy shooting (its name may be lower case).
   void noteLegacyFolderUnlocked(const UUID& sessionID, const std::filesystem::path& folder) const;
 
-  // ShootingLibraryContents, ShootingSelectionRepair and UnsavedShootingRetry (with rootUnlocked above):
+  // ShootingLibraryContents and UnsavedShootingRetry (with rootUnlocked above):
   bool anyActiveUnlocked() const;
   // Fixed at construction: read with or without the lock.
   ShootingDeletionTombstone* tombstone() const;
