@@ -40,6 +40,7 @@
 #include "Mac/Conversion/ShootingConvertExportRender.hpp"
 #include "Mac/Crop/ShootingCropRasterCore.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -312,12 +313,12 @@ int main(int argc, char** argv) {
     fs::copy_file(source, files.back());
     ids.push_back(bench.commit(fmt::format("id-{}", i), name, files.back()));
     if (ids.back().empty()) return 1;
-    bench.h.store->setCrop(bench.placed.sessionID, ids.back(),
-                           PhotoCropGeometry::edges(0.1, 0.1, 0.9, 0.9, 0, 0));
-    bench.h.store->setDevelopSettings(bench.placed.sessionID, ids.back(), develop);
+    bench.h.store->edits().setCrop(bench.placed.sessionID, ids.back(),
+                                   PhotoCropGeometry::edges(0.1, 0.1, 0.9, 0.9, 0, 0));
+    bench.h.store->edits().setDevelopSettings(bench.placed.sessionID, ids.back(), develop);
   }
-  bench.h.store->setShootingRenderedWhiteBalance(bench.placed.sessionID,
-                                                 ShootingRenderedWhiteBalance{40, 10});
+  bench.h.store->edits().setShootingRenderedWhiteBalance(bench.placed.sessionID,
+                                                         ShootingRenderedWhiteBalance{40, 10});
 
   // The DNG road's files, committed before the shooting opens.
   std::vector<fs::path> rawFiles;

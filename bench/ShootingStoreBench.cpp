@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -134,7 +135,8 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
       PortableShootingReview review = PortableShootingReview::blank();
       review.rating = (i % 5) + 1;
       const auto start = Clock::now();
-      if (!store.setReview(id, big.photos[static_cast<std::size_t>(i)].photoID, review)) return figures;
+      if (!store.edits().setReview(id, big.photos[static_cast<std::size_t>(i)].photoID, review))
+        return figures;
       calls.push_back(millisecondsSince(start));
       store.flushWrites();
       marks.push_back(millisecondsSince(start));

@@ -8,6 +8,7 @@
 #include "Mac/Develop/ShootingDevelopRender.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Versions/ShootingOriginalExportPreferences.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
@@ -252,7 +253,7 @@ std::optional<ShootingConvertRenderInputs> renderInputs(ImageCaptureBackgroundSh
   inputs.path = item->path;
   const auto& reviewing = s.reviewingLiveSessionID.value();
   if (reviewing) {
-    if (auto stored = s.store().developSettings(*reviewing, photoID)) {
+    if (auto stored = s.store().edits().developSettings(*reviewing, photoID)) {
       ShootingDevelopSettings normal = stored->normalized();
       if (!normal.isIdentity()) inputs.develop = normal;
     }
@@ -260,7 +261,8 @@ std::optional<ShootingConvertRenderInputs> renderInputs(ImageCaptureBackgroundSh
   // The correction comes from the shooting the viewer loads from, so the output matches what it shows.
   std::optional<UUID> holder = reviewing;
   if (!holder && s.session.value()) holder = s.session.value()->sessionID;
-  inputs.renderedCorrection = s.store().renderedCorrection(photoID, inputs.path.filename().string(), holder);
+  inputs.renderedCorrection =
+      s.store().edits().renderedCorrection(photoID, inputs.path.filename().string(), holder);
   if (auto it = s.photoCrops.value().find(photoID); it != s.photoCrops.value().end())
     inputs.crop = it->second;
   inputs.raw = ImageConvertStandaloneInput::isRawFilename(inputs.path.filename().string());

@@ -6,6 +6,7 @@
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "Shared/Text/UnicodeText.hpp"
@@ -169,7 +170,7 @@ LiveShootingPhotoResultPayload LiveShootingCoordinator::finishIncoming(IncomingC
       store_.readSession(header.sessionID, [&](const LiveShootingSession& now) {
         if (const LiveShootingPhoto* stored = now.photo(photo.photoID)) photo = *stored;
       });
-      if (crop) store_.setCrop(header.sessionID, photo.photoID, crop);
+      if (crop) store_.edits().setCrop(header.sessionID, photo.photoID, crop);
       result.photoID = photo.photoID;
       result.result = LiveShootingPhotoAck::received;
       result.reason = std::string(LiveShootingPhotoReason::committed);
@@ -195,7 +196,7 @@ LiveShootingPhotoResultPayload LiveShootingCoordinator::finishIncoming(IncomingC
         bool held = false;
         store_.readSession(header.sessionID,
                            [&](const LiveShootingSession& now) { held = holdsCrop(now, photo.photoID); });
-        if (!held) store_.setCrop(header.sessionID, photo.photoID, crop);
+        if (!held) store_.edits().setCrop(header.sessionID, photo.photoID, crop);
       }
       result.photoID = photo.photoID;
       result.result = LiveShootingPhotoAck::duplicate;

@@ -1,6 +1,7 @@
 #include "Mac/LiveShooting/ShootingReviewSync.hpp"
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Shared/Versions/PortableShootingReview.hpp"
 
@@ -66,7 +67,7 @@ void ShootingReviewSync::pushPhoto(const UUID& sessionID, const Seen& seen, cons
   if (current ? *current == desired : desired == PortableShootingReview::blank()) return;
   // The store checks again under its lock against the live shooting; a shooting gone meanwhile is
   // skipped.
-  if (auto at = store_.setReview(sessionID, id, desired); at && note_) note_({id}, *at);
+  if (auto at = store_.edits().setReview(sessionID, id, desired); at && note_) note_({id}, *at);
 }
 
 }  // namespace kelmora

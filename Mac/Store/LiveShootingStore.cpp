@@ -13,6 +13,7 @@
 #include "Mac/Store/ShootingLegacyMigration.hpp"
 #include "Mac/Store/ShootingLibraryContents.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Store/ShootingRecordEncoder.hpp"
 #include "Mac/Store/ShootingSelectionRepair.hpp"
@@ -85,6 +86,7 @@ LiveShootingStore::LiveShootingStore(Locations locations)
       legacyRoot_(std::move(locations.legacyRoot)) {
   imports_ = std::make_unique<ShootingImports>(ShootingStoreCoreView(*this));
   versions_ = std::make_unique<ShootingPhotoVersions>(ShootingStoreCoreView(*this));
+  edits_ = std::make_unique<ShootingPhotoEdits>(ShootingStoreCoreView(*this));
   listing_ = std::make_unique<ShootingLibraryListing>(ShootingStoreCoreView(*this));
   places_ =
       std::make_unique<ShootingStoragePlaces>(ShootingStoreCoreView(*this), locations.accessCacheDirectory);
@@ -189,6 +191,14 @@ UnsavedShootingRetry& LiveShootingStore::unsaved() {
 
 const UnsavedShootingRetry& LiveShootingStore::unsaved() const {
   return *unsavedRetry_;
+}
+
+ShootingPhotoEdits& LiveShootingStore::edits() {
+  return *edits_;
+}
+
+const ShootingPhotoEdits& LiveShootingStore::edits() const {
+  return *edits_;
 }
 
 const ShootingLibraryListing& LiveShootingStore::listing() const {

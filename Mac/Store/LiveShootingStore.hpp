@@ -53,6 +53,7 @@ class ShootingDeletionTombstone;
 class ShootingImports;
 class ShootingLibraryContents;
 class ShootingLibraryListing;
+class ShootingPhotoEdits;
 class ShootingPhotoVersions;
 class ShootingRecordEncoder;
 class ShootingSelectionRepair;
@@ -213,34 +214,6 @@ class LiveShootingStore {
   // Returns how many photos changed group.
   std::int64_t reassignPhotos(const UUID& sessionID, const std::vector<std::string>& photoIDs,
                               const std::optional<UUID>& groupID);
-  // Per-photo and shooting-level edits. Each stores the value in its normalised form and returns the
-  // change time, or none when nothing changed (or the shooting is not loaded, or the value was refused).
-  // Depth edits, crops and develop settings also stamp the photo's contentModifiedAt.
-  std::optional<Date> setEdit(const UUID& sessionID, const std::string& photoID,
-                              const std::optional<PortableDepthEdit>& edit);
-  std::optional<Date> setCrop(const UUID& sessionID, const std::string& photoID,
-                              const std::optional<PhotoCropGeometry>& crop);
-  std::optional<Date> setDevelopSettings(const UUID& sessionID, const std::string& photoID,
-                                         const std::optional<ShootingDevelopSettings>& settings);
-  std::optional<Date> setShootingWhiteBalance(const UUID& sessionID,
-                                              const std::optional<ShootingWhiteBalance>& balance);
-  std::optional<Date> setPhotoWhiteBalance(const UUID& sessionID, const std::string& photoID,
-                                           const std::optional<ShootingWhiteBalance>& balance);
-  std::optional<Date> setShootingRenderedWhiteBalance(
-      const UUID& sessionID, const std::optional<ShootingRenderedWhiteBalance>& balance);
-  std::optional<Date> setPhotoRenderedWhiteBalance(
-      const UUID& sessionID, const std::string& photoID,
-      const std::optional<ShootingRenderedWhiteBalance>& balance);
-  std::optional<Date> clearWhiteBalanceOverrides(const UUID& sessionID);
-  // The photo ID's entry of the shooting's reviews (the ID need not name one of its photos; an absent
-  // entry counts as the blank review); stamps the photo's contentModifiedAt when it changed.
-  std::optional<Date> setReview(const UUID& sessionID, const std::string& photoID,
-                                const PortableShootingReview& review);
-  // True when `orderedIDs` is a different order of exactly the stored photos and it was stored.
-  bool reorderPhotos(const UUID& sessionID, const std::vector<std::string>& orderedIDs);
-  std::int64_t individualWhiteBalanceCount(const UUID& sessionID) const;
-  std::optional<ShootingDevelopSettings> developSettings(const UUID& sessionID,
-                                                         const std::string& photoID) const;
 
   // Attribute changes. `change` edits a working copy and returns false to refuse (the copy is dropped).
   // A copy whose photo or group IDs changed is dropped too (the identity guard). The active group and the
@@ -273,6 +246,10 @@ class LiveShootingStore {
 
   // Photo versions and the trash of photos (ShootingPhotoVersions.hpp).
   ShootingPhotoVersions& versions();
+  // The photos' edits, white balance, review marks and order, and the render queries that read them
+  // (ShootingPhotoEdits.hpp).
+  ShootingPhotoEdits& edits();
+  const ShootingPhotoEdits& edits() const;
   // Where the shootings' files are, their access entries and the load of a library shooting
   // (ShootingStoragePlaces.hpp).
   ShootingStoragePlaces& places();
@@ -284,22 +261,6 @@ class LiveShootingStore {
   // Unsaved shootings, their retries and the interface's list of them (UnsavedShootingRetry.hpp).
   UnsavedShootingRetry& unsaved();
   const UnsavedShootingRetry& unsaved() const;
-
-  // ---- Render queries and presets (LiveShootingStoreVersions.cpp) ----
-  // The shift for a rendered photo (heic, heif, jpg, jpeg by lower-cased extension), or none. With
-  // `sessionID` the photo is looked up in that shooting only; without, in the first loaded shooting
-  // that holds it (ambiguous when a copy keeps the same photo ID elsewhere). The lock is held only to copy.
-  std::optional<ShootingRenderedWhiteBalance> renderedCorrection(
-      std::string_view photoID, std::string_view filename,
-      const std::optional<UUID>& sessionID = std::nullopt) const;
-  // The RAW render request of a RAW file, or none for any other file; a photo no shooting holds gets
-  // the file's own neutral and no develop settings.
-  std::optional<ShootingRawRenderRequest> rawRenderRequest(
-      std::string_view photoID, std::string_view filename, int maxPixel, bool draft, bool nativeResolution,
-      const std::optional<UUID>& sessionID = std::nullopt) const;
-  // Gives a shooting (one being created) the preset's catalog and white balance and writes it; false for
-  // an unknown shooting.
-  bool applyShootingPreset(const UUID& sessionID, const ShootingPreset& preset);
 
   static void logGroupPicker(std::string_view photoID, const std::optional<UUID>& modelGroupID,
                              const std::optional<UUID>& pickerGroupID, std::string_view displayName);
@@ -566,10 +527,6 @@ class LiveShootingStore {
   void writeStoredSoonUnlocked(const UUID& sessionID);
   std::optional<std::filesystem::path> containerUnlocked(const LiveShootingSession& session) const;
   bool isWritableUnlocked(const LiveShootingSession& session) const;
-  // The mutator frame: `change` edits a copy and says what it did; a change is stamped (the photo too
-  // when `stampPhotoID` is given), stored and persisted under the lock.
-  template <class Change>
-  std::optional<Date> mutate(const UUID& sessionID, const std::string* stampPhotoID, Change&& change);
 
   // Brings the selection maps of `session` in line with its photos; empty maps become absent. Neither
   // writes nor stamps updatedAt.
@@ -616,6 +573,7 @@ class LiveShootingStore {
 
   std::unique_ptr<ShootingImports> imports_;
   std::unique_ptr<ShootingPhotoVersions> versions_;
+  std::unique_ptr<ShootingPhotoEdits> edits_;
   std::unique_ptr<ShootingLibraryListing> listing_;
   std::unique_ptr<ShootingStoragePlaces> places_;
   std::unique_ptr<ShootingLibraryContents> contents_;

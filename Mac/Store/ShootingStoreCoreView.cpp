@@ -212,4 +212,18 @@ bool ShootingStoreCoreView::closingUnlocked() const {
   return store_.closing_;
 }
 
+// ShootingPhotoEdits:
+const std::map<UUID, LiveShootingSession>& ShootingStoreCoreView::sessionsUnlocked() const {
+  return store_.sessions_;
+}
+
+void ShootingStoreCoreView::writeStoredSoonUnlocked(const UUID& sessionID) const {
+  store_.writeStoredSoonUnlocked(sessionID);
+}
+
+void ShootingStoreCoreView::stampContentModified(LiveShootingSession& session, const std::string& photoID,
+                                                 Date at) {
+  LiveShootingStore::stampContentModified(session, photoID, at);
+}
+
 }  // namespace kelmora

@@ -13,6 +13,7 @@
 #include "Mac/Store/ShootingAccessCache.hpp"
 #include "Mac/Store/ShootingStoragePlace.hpp"
 #include "Mac/Store/UnsavedShootings.hpp"
+#include "Shared/Foundation/Date.hpp"
 
 namespace kelmora {
 
@@ -108,6 +109,15 @@ class ShootingStoreCoreView {
   bool retryingUnlocked() const;
   // The store's destructor began: nothing is scheduled any more.
   bool closingUnlocked() const;
+
+  // ShootingPhotoEdits
+  // Every held record, by shooting; valid until the lock is released.
+  const std::map<UUID, LiveShootingSession>& sessionsUnlocked() const;
+  // Writes the held record as a change that reports no outcome does: with `writesBehind` it returns at
+  // once and the writer queue writes soon; otherwise as persistUnlocked.
+  void writeStoredSoonUnlocked(const UUID& sessionID) const;
+  // Sets contentModifiedAt of the first photo with that ID; nothing for an unknown ID.
+  static void stampContentModified(LiveShootingSession& session, const std::string& photoID, Date at);
 
  private:
   LiveShootingStore& store_;

@@ -10,6 +10,7 @@
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
 #include "Mac/ImagePipeline/ShootingZoomDetailCache.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerRules.hpp"
@@ -437,7 +438,7 @@ void ShootingWorkspaceViewer::armInteractiveFitDevelopBase(const std::string& ph
   (void)url;
   std::optional<ShootingDevelopSettings> stored;
   if (auto reviewing = host_->reviewingLiveSessionID(); reviewing && host_->store()) {
-    stored = host_->store()->developSettings(*reviewing, photoID);
+    stored = host_->store()->edits().developSettings(*reviewing, photoID);
   }
   const auto settings = stored.value_or(ShootingDevelopSettings::identity());
   const auto edge = longEdge(fitImage);
@@ -574,7 +575,7 @@ ShootingDevelopSettings ShootingWorkspaceViewer::developSettings(const std::stri
   if (auto draft = host_->developDraft(photoID)) return *draft;
   LiveShootingStore* store = host_->store();
   if (const auto session = sessionForLoads(); session && store) {
-    if (auto stored = store->developSettings(*session, photoID)) return *stored;
+    if (auto stored = store->edits().developSettings(*session, photoID)) return *stored;
   }
   return ShootingDevelopSettings::identity();
 }
@@ -632,7 +633,7 @@ std::string ShootingWorkspaceViewer::viewerEditTokenIgnoringDevelopDraft(const s
   const LiveShootingSession* record = reviewing ? host_->reviewedShooting() : nullptr;
   std::optional<ShootingDevelopSettings> stored;
   LiveShootingStore* store = host_->store();
-  if (record && store) stored = store->developSettings(record->sessionID, photoID);
+  if (record && store) stored = store->edits().developSettings(record->sessionID, photoID);
   return editToken(record, photoID, shootingPreviewApplies(photoID), host_->shootingPreviewBalance(), stored,
                    host_->photoCrops(photoID));
 }

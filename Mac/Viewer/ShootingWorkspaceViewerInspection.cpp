@@ -14,6 +14,7 @@
 #include "Mac/ImagePipeline/ShootingUptime.hpp"
 #include "Mac/Library/KelmoraLibraryVolume.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerRules.hpp"
@@ -435,7 +436,8 @@ void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, Shooting
   const std::int64_t gen = viewerSelectionGeneration_.load();
   LiveShootingStore* store = host_->store();
   const auto rendered =
-      store ? store->renderedCorrection(id, url.filename().string(), sessionForLoads()) : std::nullopt;
+      store ? store->edits().renderedCorrection(id, url.filename().string(), sessionForLoads())
+            : std::nullopt;
   const bool raw = isRawPath(url);
   // A rendered photo developed away from the identity is decoded corrected as well, so that zooming in
   // shows what the fitted preview shows.
@@ -612,7 +614,7 @@ void ShootingWorkspaceViewer::requestCompareStill(const std::string& photoID,
   LiveShootingStore* store = host_->store();
   const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
   const auto correction =
-      store ? store->renderedCorrection(photoID, url.filename().string(), session) : std::nullopt;
+      store ? store->edits().renderedCorrection(photoID, url.filename().string(), session) : std::nullopt;
   const auto develop = developSettings(photoID);
   weakAsync(previewQueue_, weak_from_this(), [=](ShootingWorkspaceViewer& self) {
     if (self.workspaceGeneration() != workspace) return;

@@ -14,6 +14,7 @@
 #include "Mac/ImagePipeline/ShootingUptime.hpp"
 #include "Mac/Library/KelmoraLibraryVolume.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerRules.hpp"
@@ -140,7 +141,7 @@ void ShootingWorkspaceViewer::queueLargePreview(const std::string& id, const std
   LiveShootingStore* store = host_->store();
   const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
   const auto correction =
-      store ? store->renderedCorrection(id, url.filename().string(), session) : std::nullopt;
+      store ? store->edits().renderedCorrection(id, url.filename().string(), session) : std::nullopt;
   const auto develop = developSettings(id);
   usbPreviewPending.set(*usbPreviewPending + 1);
   host_->refreshQueueCounts();

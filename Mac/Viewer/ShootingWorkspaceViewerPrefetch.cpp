@@ -13,6 +13,7 @@
 #include "Mac/ImagePipeline/ShootingZoomDetailCache.hpp"
 #include "Mac/Library/KelmoraLibraryVolume.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerRules.hpp"
@@ -68,7 +69,7 @@ void ShootingWorkspaceViewer::pumpPreviewPrefetch() {
     LiveShootingStore* store = host_->store();
     const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
     const auto correction =
-        store ? store->renderedCorrection(id, url.filename().string(), session) : std::nullopt;
+        store ? store->edits().renderedCorrection(id, url.filename().string(), session) : std::nullopt;
     const auto develop = developSettings(id);
     weakAsync(previewQueue_, weak_from_this(), [=](ShootingWorkspaceViewer& self) {
       if (self.workspaceGeneration() != workspace || self.largePreviewTokenLocked() != remembered) {
@@ -144,7 +145,7 @@ void ShootingWorkspaceViewer::pumpFitPrefetch() {
     LiveShootingStore* store = host_->store();
     if (store)
       job.inputs.renderedCorrection =
-          store->renderedCorrection(id, url.filename().string(), sessionForLoads());
+          store->edits().renderedCorrection(id, url.filename().string(), sessionForLoads());
     job.inputs.develop = developSettings(id);
     if (job.isRaw) {
       job.rawRequest = rawViewerRequest(url, id, ShootingViewerIntent::fitDisplay);

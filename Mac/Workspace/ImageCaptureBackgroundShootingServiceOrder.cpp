@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripOrdering.hpp"
@@ -89,7 +90,7 @@ void ImageCaptureBackgroundShootingService::reorderVisibleFilmstrip(
   if (!stored) return;
   const auto photos = photoOrder(*stored);
   const auto newPhotos = ShootingFilmstripOrdering::writeVisibleOrder(photos, strip, newStrip);
-  if (!store().reorderPhotos(*shootingID, newPhotos)) return;
+  if (!store().edits().reorderPhotos(*shootingID, newPhotos)) return;
   filmstripItems = reorderedItems(filmstripItems.value(), newStrip);
   const UUID sessionID = *shootingID;
   registerUndo<FilmstripOrderUndoState>(
@@ -107,7 +108,7 @@ void ImageCaptureBackgroundShootingService::reorderVisibleFilmstrip(
 void ImageCaptureBackgroundShootingService::restoreFilmstripOrder(const FilmstripOrderUndoState& state,
                                                                   const UUID& sessionID) {
   if (reviewingLiveSessionID.value() != sessionID) return;
-  if (!store().reorderPhotos(sessionID, state.photos)) return;
+  if (!store().edits().reorderPhotos(sessionID, state.photos)) return;
   filmstripItems = reorderedItems(filmstripItems.value(), state.strip);
 }
 

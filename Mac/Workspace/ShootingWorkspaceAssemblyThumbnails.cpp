@@ -11,6 +11,7 @@
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
@@ -84,13 +85,14 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   std::optional<ShootingDevelopSettings> storedDevelopSettings(const std::string& id) override {
     auto m = s_->model.lock();
     if (!m || !m->reviewingLiveSessionID.value()) return std::nullopt;
-    return m->store().developSettings(*m->reviewingLiveSessionID.value(), id);
+    return m->store().edits().developSettings(*m->reviewingLiveSessionID.value(), id);
   }
   std::optional<ShootingRenderedWhiteBalance> renderedCorrection(const std::string& id,
                                                                  const std::string& filename) override {
     auto m = s_->model.lock();
     if (!m) return std::nullopt;
-    return m->store().renderedCorrection(id, filename, ShootingWorkspaceAssemblyState::currentSessionID(*m));
+    return m->store().edits().renderedCorrection(id, filename,
+                                                 ShootingWorkspaceAssemblyState::currentSessionID(*m));
   }
   bool photoFileExists(const std::string&, const std::string& path) override {
     return s_->photoFileExists(path);

@@ -2,6 +2,7 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Platform/Undo/UndoableChange.hpp"
 
 namespace kelmora {
@@ -60,7 +61,7 @@ void ShootingWorkspaceEdits::rememberCrop(const std::optional<PhotoCropGeometry>
   }
 
   if (auto target = persistTarget(photoID)) {
-    if (auto changed = host_->store()->setCrop(*target, photoID, stored)) {
+    if (auto changed = host_->store()->edits().setCrop(*target, photoID, stored)) {
       host_->noteContentModified({photoID}, *changed);
     }
   }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
 
@@ -339,7 +340,7 @@ void ShootingWorkspaceEdits::rememberDepthEdit(const std::optional<KelmoraDepthE
   if (!target) return;
   std::optional<PortableDepthEdit> portable;
   if (edit) portable = edit->portable();
-  if (auto changed = host_->store()->setEdit(*target, photoID, portable)) {
+  if (auto changed = host_->store()->edits().setEdit(*target, photoID, portable)) {
     host_->noteContentModified({photoID}, *changed);
   }
 }

@@ -8,6 +8,7 @@
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Platform/Undo/UndoableChange.hpp"
@@ -54,7 +55,7 @@ std::optional<ShootingDevelopSettings> ShootingWorkspaceEdits::storedDevelopSett
   const auto reviewing = host_->reviewingLiveSessionID();
   LiveShootingStore* store = host_->store();
   if (!reviewing || !store) return std::nullopt;
-  auto stored = store->developSettings(*reviewing, photoID);
+  auto stored = store->edits().developSettings(*reviewing, photoID);
   if (stored) stored = stored->normalized();
   return stored;
 }
@@ -96,7 +97,8 @@ void ShootingWorkspaceEdits::updateDevelopSettings(const std::string& photoID,
   const ShootingDevelopSettings previous =
       storedDevelopSettings(photoID).value_or(ShootingDevelopSettings::identity());
   LiveShootingStore* store = host_->store();
-  const auto written = store ? store->setDevelopSettings(*reviewing, photoID, normalized) : std::nullopt;
+  const auto written =
+      store ? store->edits().setDevelopSettings(*reviewing, photoID, normalized) : std::nullopt;
   // The store answers nothing both for an unchanged value and for one it could not keep; only what it
   // holds now tells them apart. A commit that did not reach the store is reported, offers no undo and
   // leaves the screen on the stored settings.
@@ -232,7 +234,8 @@ ImageBitmapRef ShootingWorkspaceEdits::ensureDevelopPreviewBase(const std::strin
     const auto reviewing = host_->reviewingLiveSessionID();
     LiveShootingStore* store = host_->store();
     const std::string filename = std::filesystem::path(path).filename().string();
-    const auto balance = store ? store->renderedCorrection(photoID, filename, reviewing) : std::nullopt;
+    const auto balance =
+        store ? store->edits().renderedCorrection(photoID, filename, reviewing) : std::nullopt;
     if (balance && host_->corrected) {
       const std::string identity = host_->fileIdentity(photoID, path);
       if (auto corrected = host_->corrected(base, *balance, identity, std::nullopt)) base = corrected;

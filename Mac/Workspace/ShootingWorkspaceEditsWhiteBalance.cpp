@@ -4,6 +4,7 @@
 #include "Mac/Develop/ShootingRawRenderThread.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Platform/Undo/UndoableChange.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceInput.hpp"
@@ -230,7 +231,7 @@ void ShootingWorkspaceEdits::applyShootingWhiteBalanceToAllPhotos() {
   if (previewWasActive) {
     targets = ShootingWhiteBalanceRefresh::affectedIDs(refreshState(*shooting),
                                                        Action::Shooting{*shootingPreviewBalance});
-    store->setShootingWhiteBalance(*reviewing, *shootingPreviewBalance);
+    store->edits().setShootingWhiteBalance(*reviewing, *shootingPreviewBalance);
   }
   shootingPreviewActive = false;
   shootingPreviewBalance = std::nullopt;
@@ -238,7 +239,7 @@ void ShootingWorkspaceEdits::applyShootingWhiteBalanceToAllPhotos() {
     if (auto fresh = store->session(*reviewing)) {
       targets.merge(ShootingWhiteBalanceRefresh::affectedIDs(refreshState(*fresh), Action::ApplyAll{}));
     }
-    store->clearWhiteBalanceOverrides(*reviewing);
+    store->edits().clearWhiteBalanceOverrides(*reviewing);
   }
   whiteBalanceBaseline_.reset();
   whiteBalanceGestureChanged_ = false;
@@ -354,7 +355,7 @@ void ShootingWorkspaceEdits::applyWhiteBalanceRefresh() {
     bool written = false;
     targets = whiteBalanceRefreshTargets(pending);
     if (std::holds_alternative<Action::ApplyAll>(*pending)) {
-      written = store->clearWhiteBalanceOverrides(*reviewing).has_value();
+      written = store->edits().clearWhiteBalanceOverrides(*reviewing).has_value();
     } else {
       written = writeWhiteBalance(*pending, *reviewing);
     }
@@ -393,13 +394,15 @@ bool ShootingWorkspaceEdits::writeWhiteBalance(const PendingWhiteBalance& change
       [&](const auto& write) -> bool {
         using T = std::decay_t<decltype(write)>;
         if constexpr (std::is_same_v<T, Action::Shooting>) {
-          return store->setShootingWhiteBalance(sessionID, write.balance).has_value();
+          return store->edits().setShootingWhiteBalance(sessionID, write.balance).has_value();
         } else if constexpr (std::is_same_v<T, Action::PhotoOverride>) {
-          return store->setPhotoWhiteBalance(sessionID, write.photoID, write.balance).has_value();
+          return store->edits().setPhotoWhiteBalance(sessionID, write.photoID, write.balance).has_value();
         } else if constexpr (std::is_same_v<T, Action::RenderedShooting>) {
-          return store->setShootingRenderedWhiteBalance(sessionID, write.balance).has_value();
+          return store->edits().setShootingRenderedWhiteBalance(sessionID, write.balance).has_value();
         } else if constexpr (std::is_same_v<T, Action::RenderedPhotoOverride>) {
-          return store->setPhotoRenderedWhiteBalance(sessionID, write.photoID, write.balance).has_value();
+          return store->edits()
+              .setPhotoRenderedWhiteBalance(sessionID, write.photoID, write.balance)
+              .has_value();
         } else {
           return false;  // applyAll clears the overrides in the refresh instead
         }

@@ -7,6 +7,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
@@ -229,7 +230,7 @@ ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& pho
           override = found->second;
       }
     }
-    auto develop = store->developSettings(*sessionID, photoID);
+    auto develop = store->edits().developSettings(*sessionID, photoID);
     if (develop) develop = develop->normalized();
     if (develop && develop->isIdentity()) develop.reset();
     if (const auto request = ShootingRawRenderRequest::make(
@@ -247,8 +248,8 @@ ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& pho
     std::optional<ShootingRenderedWhiteBalance> correction;
     std::optional<ShootingDevelopSettings> develop;
     if (store != nullptr) {
-      correction = store->renderedCorrection(photoID, filename, sessionID);
-      if (sessionID) develop = store->developSettings(*sessionID, photoID);
+      correction = store->edits().renderedCorrection(photoID, filename, sessionID);
+      if (sessionID) develop = store->edits().developSettings(*sessionID, photoID);
     }
     if (develop) develop = develop->normalized();
     if (host_->corrected) {

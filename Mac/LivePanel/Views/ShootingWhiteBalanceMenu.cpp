@@ -15,6 +15,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/ShootingCompactFieldChrome.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceInspectorSummary.hpp"
@@ -220,7 +221,7 @@ void ShootingWhiteBalanceMenu::listHidden() {
 
 void ShootingWhiteBalanceMenu::applyToAll() {
   const auto& reviewing = service_ ? *service_->reviewingLiveSessionID : std::optional<UUID>{};
-  if (!reviewing || service_->store().individualWhiteBalanceCount(*reviewing) <= 0) {
+  if (!reviewing || service_->store().edits().individualWhiteBalanceCount(*reviewing) <= 0) {
     if (edits_) edits_->applyShootingWhiteBalanceToAllPhotos();
     return;
   }

@@ -22,6 +22,7 @@
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
 #include "Mac/Presets/ShootingPresetStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 
 namespace kelmora {
 
@@ -80,7 +81,7 @@ ShootingCreateFlow::Hooks hooksOver(ReceiverLiveSide& live, ShootingPresetStore&
   };
   h.preset = [&presets](const UUID& id) { return presets.preset(id); };
   h.applyPreset = [&live](const UUID& id, const ShootingPreset& preset) {
-    return live.store().applyShootingPreset(id, preset);
+    return live.store().edits().applyShootingPreset(id, preset);
   };
   h.session = [&live](const UUID& id) { return live.store().session(id); };
   h.presentOpened = [&live](const LiveShootingSession& s) {

@@ -18,6 +18,7 @@
 #include "Mac/Crop/ShootingCropRasterCore.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
@@ -181,9 +182,9 @@ TEST_F(ShootingRenderTest, RenderedPhotosConvertToTheViewersCorrectedColours) {
       commit("id-1", "IMG_0001.jpg", fixtures.convert({"-size", "96x64", "xc:rgb(150,128,110)"}, "flat.jpg"));
   const auto heic = commit("id-2", "IMG_0002.heic", fixtures.twoTone("still.heic"));
   const ShootingRenderedWhiteBalance shift{60, 10};
-  ASSERT_TRUE(h.store->setShootingRenderedWhiteBalance(placed.sessionID, shift));
+  ASSERT_TRUE(h.store->edits().setShootingRenderedWhiteBalance(placed.sessionID, shift));
   ASSERT_TRUE(open());
-  const auto correction = h.store->renderedCorrection(jpeg, "IMG_0001.jpg", placed.sessionID);
+  const auto correction = h.store->edits().renderedCorrection(jpeg, "IMG_0001.jpg", placed.sessionID);
   ASSERT_TRUE(correction);
 
   for (const auto& id : {jpeg, heic}) {
@@ -229,9 +230,10 @@ TEST_F(ShootingRenderTest, CropsApplyToTheUprightPhotoAndEachEditReportsItsPhase
   const auto cropped = commit("id-1", "IMG_0001.jpg", turned);
   const auto plain = commit("id-2", "IMG_0002.jpg", fixtures.twoTone("plain.jpg"));
   const auto shifted = commit("id-3", "IMG_0003.jpg", fixtures.twoTone("shifted.jpg"));
-  ASSERT_TRUE(h.store->setCrop(placed.sessionID, cropped, PhotoCropGeometry::edges(0, 0, 0.5, 1, 0, 0)));
   ASSERT_TRUE(
-      h.store->setPhotoRenderedWhiteBalance(placed.sessionID, shifted, ShootingRenderedWhiteBalance{40, 0}));
+      h.store->edits().setCrop(placed.sessionID, cropped, PhotoCropGeometry::edges(0, 0, 0.5, 1, 0, 0)));
+  ASSERT_TRUE(h.store->edits().setPhotoRenderedWhiteBalance(placed.sessionID, shifted,
+                                                            ShootingRenderedWhiteBalance{40, 0}));
   ASSERT_TRUE(open());
 
   std::vector<Phase> phases;
@@ -267,8 +269,8 @@ TEST_F(ShootingRenderTest, BoundedRendersDecodeSmallButStillCoverTheirBounds) {
                           fixtures.convert({"-size", "1200x800", "xc:rgb(90,120,150)"}, "big.jpg"));
   const auto cropped = commit("id-2", "IMG_0002.jpg",
                               fixtures.convert({"-size", "1200x800", "xc:rgb(90,120,150)"}, "big2.jpg"));
-  ASSERT_TRUE(
-      h.store->setCrop(placed.sessionID, cropped, PhotoCropGeometry::edges(0.25, 0.25, 0.5, 0.75, 0, 0)));
+  ASSERT_TRUE(h.store->edits().setCrop(placed.sessionID, cropped,
+                                       PhotoCropGeometry::edges(0.25, 0.25, 0.5, 0.75, 0, 0)));
   ASSERT_TRUE(open());
 
   auto whole = render(big, nullptr, 300, 300);
@@ -294,13 +296,13 @@ TEST_F(ShootingRenderTest, PerPixelEditsOfABoundedRenderRunOnTheOutputsPixelsWit
   // Off centre on a gradient that changes along both sides, so a cut from the wrong place of the
   // decoded photo shows.
   const auto crop = PhotoCropGeometry::edges(0.1, 0.3, 0.6, 0.8, 0, 0);
-  ASSERT_TRUE(h.store->setCrop(placed.sessionID, id, crop));
-  ASSERT_TRUE(
-      h.store->setShootingRenderedWhiteBalance(placed.sessionID, ShootingRenderedWhiteBalance{50, 10}));
+  ASSERT_TRUE(h.store->edits().setCrop(placed.sessionID, id, crop));
+  ASSERT_TRUE(h.store->edits().setShootingRenderedWhiteBalance(placed.sessionID,
+                                                               ShootingRenderedWhiteBalance{50, 10}));
   ShootingDevelopSettings develop;
   develop.exposure = 0.5;
   develop.saturation = 20;
-  ASSERT_TRUE(h.store->setDevelopSettings(placed.sessionID, id, develop));
+  ASSERT_TRUE(h.store->edits().setDevelopSettings(placed.sessionID, id, develop));
   ASSERT_TRUE(open());
 
   std::vector<Phase> phases;
@@ -309,7 +311,7 @@ TEST_F(ShootingRenderTest, PerPixelEditsOfABoundedRenderRunOnTheOutputsPixelsWit
   EXPECT_EQ(std::max(bounded->width(), bounded->height()), 200) << "made at the bounds";
   EXPECT_EQ(phases, (std::vector<Phase>{Phase::preparing, Phase::editing, Phase::editing}));
   // The viewer's order at full size, then cut and scaled the same way: the same colours.
-  const auto correction = h.store->renderedCorrection(id, "IMG_0001.jpg", placed.sessionID);
+  const auto correction = h.store->edits().renderedCorrection(id, "IMG_0001.jpg", placed.sessionID);
   auto full = ShootingWorkspaceViewerCorrection::corrected(ImageReader::decode(fileOf(id))->bitmap,
                                                            correction, develop.normalized());
   const PhotoCropPixelSize size{static_cast<double>(full->width()), static_cast<double>(full->height())};
@@ -345,12 +347,13 @@ TEST_F(ShootingRenderTest, RawPhotosConvertDevelopedAtTheSensorSizeWithTheirWhit
   const auto tungsten = commit("id-2", "IMG_0002.dng", chart("b.dng"));
   const auto cropped = commit("id-3", "IMG_0003.dng", chart("c.dng"));
   const auto brighter = commit("id-4", "IMG_0004.dng", chart("d.dng"));
+  ASSERT_TRUE(h.store->edits().setPhotoWhiteBalance(placed.sessionID, tungsten,
+                                                    ShootingWhiteBalance::manual(3200, 0)));
   ASSERT_TRUE(
-      h.store->setPhotoWhiteBalance(placed.sessionID, tungsten, ShootingWhiteBalance::manual(3200, 0)));
-  ASSERT_TRUE(h.store->setCrop(placed.sessionID, cropped, PhotoCropGeometry::edges(0, 0, 0.5, 1, 0, 0)));
+      h.store->edits().setCrop(placed.sessionID, cropped, PhotoCropGeometry::edges(0, 0, 0.5, 1, 0, 0)));
   ShootingDevelopSettings develop;
   develop.exposure = 1;
-  ASSERT_TRUE(h.store->setDevelopSettings(placed.sessionID, brighter, develop));
+  ASSERT_TRUE(h.store->edits().setDevelopSettings(placed.sessionID, brighter, develop));
   ASSERT_TRUE(open());
 
   // The grey patch of the chart's bottom row (its centre at 350, 280 of 600 × 400).
@@ -400,7 +403,8 @@ TEST_F(ShootingRenderTest, RawPhotosKeepSixteenBitsWhereTheFormatAndSettingsAllo
   ASSERT_TRUE(testing::writeRawChart(file, testing::RawChart{}));
   const auto id = commit("id-1", "IMG_0001.dng", file);
   const auto cropped = commit("id-2", "IMG_0002.dng", file);
-  ASSERT_TRUE(h.store->setCrop(placed.sessionID, cropped, PhotoCropGeometry::edges(0, 0, 0.5, 1, 0, 0)));
+  ASSERT_TRUE(
+      h.store->edits().setCrop(placed.sessionID, cropped, PhotoCropGeometry::edges(0, 0, 0.5, 1, 0, 0)));
   ASSERT_TRUE(open());
   const auto reference = convert(id);
   ASSERT_TRUE(reference);

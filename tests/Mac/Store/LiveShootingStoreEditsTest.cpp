@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
@@ -33,42 +34,45 @@ struct EditsTest : ::testing::Test {
 TEST_F(EditsTest, DevelopSettingsStampThePhotoAndIdentityRemovesTheEntry) {
   ShootingDevelopSettings settings;
   settings.exposure = 1;
-  auto changed = store.setDevelopSettings(shooting.sessionID, "b", settings);
+  auto changed = store.edits().setDevelopSettings(shooting.sessionID, "b", settings);
   ASSERT_TRUE(changed);
   auto written = onDisk();
   EXPECT_EQ(written.photo("b")->contentModifiedAt, changed);
   EXPECT_FALSE(written.photo("a")->contentModifiedAt);
   EXPECT_EQ(written.updatedAt, *changed);
-  EXPECT_EQ(store.developSettings(shooting.sessionID, "b"), written.developSettings->at("b"));
+  EXPECT_EQ(store.edits().developSettings(shooting.sessionID, "b"), written.developSettings->at("b"));
 
-  EXPECT_FALSE(store.setDevelopSettings(shooting.sessionID, "b", written.developSettings->at("b")));  // equal
-  EXPECT_TRUE(store.setDevelopSettings(shooting.sessionID, "b", ShootingDevelopSettings{}));  // identity
+  EXPECT_FALSE(
+      store.edits().setDevelopSettings(shooting.sessionID, "b", written.developSettings->at("b")));  // equal
+  EXPECT_TRUE(
+      store.edits().setDevelopSettings(shooting.sessionID, "b", ShootingDevelopSettings{}));  // identity
   EXPECT_FALSE(onDisk().developSettings);
-  EXPECT_FALSE(store.setDevelopSettings(UUID::random(), "b", settings));
+  EXPECT_FALSE(store.edits().setDevelopSettings(UUID::random(), "b", settings));
 }
 
 TEST_F(EditsTest, RenderedShiftsAreCountedAndClearedWithoutStamping) {
-  EXPECT_FALSE(
-      store.setShootingRenderedWhiteBalance(shooting.sessionID, ShootingRenderedWhiteBalance{}));  // neutral
-  EXPECT_TRUE(store.setPhotoRenderedWhiteBalance(shooting.sessionID, "a", ShootingRenderedWhiteBalance{}));
+  EXPECT_FALSE(store.edits().setShootingRenderedWhiteBalance(shooting.sessionID,
+                                                             ShootingRenderedWhiteBalance{}));  // neutral
+  EXPECT_TRUE(
+      store.edits().setPhotoRenderedWhiteBalance(shooting.sessionID, "a", ShootingRenderedWhiteBalance{}));
   ShootingRenderedWhiteBalance warm;
   warm.temperatureShift = 500;  // clamped to the largest shift
-  EXPECT_TRUE(store.setPhotoRenderedWhiteBalance(shooting.sessionID, "b", warm));
-  EXPECT_EQ(store.individualWhiteBalanceCount(shooting.sessionID), 2);
+  EXPECT_TRUE(store.edits().setPhotoRenderedWhiteBalance(shooting.sessionID, "b", warm));
+  EXPECT_EQ(store.edits().individualWhiteBalanceCount(shooting.sessionID), 2);
   EXPECT_EQ(onDisk().renderedWhiteBalanceOverrides->at("b").temperatureShift, 100);
   EXPECT_FALSE(onDisk().photo("b")->contentModifiedAt);
-  EXPECT_TRUE(store.clearWhiteBalanceOverrides(shooting.sessionID));
-  EXPECT_FALSE(store.clearWhiteBalanceOverrides(shooting.sessionID));
-  EXPECT_EQ(store.individualWhiteBalanceCount(shooting.sessionID), 0);
+  EXPECT_TRUE(store.edits().clearWhiteBalanceOverrides(shooting.sessionID));
+  EXPECT_FALSE(store.edits().clearWhiteBalanceOverrides(shooting.sessionID));
+  EXPECT_EQ(store.edits().individualWhiteBalanceCount(shooting.sessionID), 0);
 }
 
 TEST_F(EditsTest, ReorderAcceptsOnlyADifferentOrderOfExactlyThePhotos) {
   const std::vector<std::vector<std::string>> refused = {
       {"a", "b", "c"}, {"a", "b"}, {"a", "b", "x"}, {"a", "a", "b"}, {"c", "b", "a", "a"}};
   const auto before = onDisk();
-  for (const auto& order : refused) EXPECT_FALSE(store.reorderPhotos(shooting.sessionID, order));
+  for (const auto& order : refused) EXPECT_FALSE(store.edits().reorderPhotos(shooting.sessionID, order));
   EXPECT_EQ(onDisk(), before);
-  EXPECT_TRUE(store.reorderPhotos(shooting.sessionID, {"c", "a", "b"}));
+  EXPECT_TRUE(store.edits().reorderPhotos(shooting.sessionID, {"c", "a", "b"}));
   std::vector<std::string> ids;
   for (const auto& photo : onDisk().photos) ids.push_back(photo.photoID);
   EXPECT_EQ(ids, (std::vector<std::string>{"c", "a", "b"}));

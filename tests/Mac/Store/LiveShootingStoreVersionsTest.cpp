@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Shared/Overview/OverviewThumbnailFileName.hpp"
@@ -271,11 +272,11 @@ TEST_F(VersionsTest, LivePhotoWhoseVideoCannotBeTrashedKeepsItsStill) {
 TEST_F(VersionsTest, RenderQueriesReadTheShootingOfThePhoto) {
   ShootingRenderedWhiteBalance warm;
   warm.temperatureShift = 250;
-  ASSERT_TRUE(store->setShootingRenderedWhiteBalance(shooting.sessionID, warm));
+  ASSERT_TRUE(store->edits().setShootingRenderedWhiteBalance(shooting.sessionID, warm));
   ShootingWhiteBalance manual;
   manual.mode = ShootingWhiteBalance::Mode::manual;
   manual.temperatureKelvin = 1500;
-  ASSERT_TRUE(store->setPhotoWhiteBalance(shooting.sessionID, "b", manual));
+  ASSERT_TRUE(store->edits().setPhotoWhiteBalance(shooting.sessionID, "b", manual));
 
   struct Case {
     const char* file;
@@ -283,26 +284,26 @@ TEST_F(VersionsTest, RenderQueriesReadTheShootingOfThePhoto) {
   };
   for (const auto& c : {Case{"IMG.HEIC", true}, Case{"x.heif", true}, Case{"x.jpeg", true},
                         Case{"x.png", false}, Case{"x.cr3", false}}) {
-    auto correction = store->renderedCorrection("a", c.file);
+    auto correction = store->edits().renderedCorrection("a", c.file);
     EXPECT_EQ(correction.has_value(), c.corrected) << c.file;
     if (correction) {
       EXPECT_EQ(correction->temperatureShift, 100) << c.file;
     }
   }
-  EXPECT_FALSE(store->renderedCorrection("unknown", "x.jpg"));
-  EXPECT_FALSE(store->renderedCorrection("a", "x.jpg", UUID::random()));  // not in that shooting
+  EXPECT_FALSE(store->edits().renderedCorrection("unknown", "x.jpg"));
+  EXPECT_FALSE(store->edits().renderedCorrection("a", "x.jpg", UUID::random()));  // not in that shooting
 
-  auto plain = store->rawRenderRequest("a", "a.CR3", 2000, true, false);
+  auto plain = store->edits().rawRenderRequest("a", "a.CR3", 2000, true, false);
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->overridesNeutral());
   EXPECT_EQ(plain->developCacheToken, "dev0");
   EXPECT_FALSE(plain->develop);
   EXPECT_TRUE(plain->draft);
-  auto developed = store->rawRenderRequest("b", "b.nef", 2000, false, true, shooting.sessionID);
+  auto developed = store->edits().rawRenderRequest("b", "b.nef", 2000, false, true, shooting.sessionID);
   ASSERT_TRUE(developed);
   EXPECT_EQ(std::get<ShootingRawRenderRequest::Manual>(developed->neutral).temperatureKelvin, 2000);
-  EXPECT_FALSE(store->rawRenderRequest("a", "a.jpg", 2000, false, false));
-  auto stranger = store->rawRenderRequest("nobody", "x.dng", 100, false, false);
+  EXPECT_FALSE(store->edits().rawRenderRequest("a", "a.jpg", 2000, false, false));
+  auto stranger = store->edits().rawRenderRequest("nobody", "x.dng", 100, false, false);
   ASSERT_TRUE(stranger);
   EXPECT_FALSE(stranger->overridesNeutral());
 }
@@ -318,9 +319,9 @@ TEST_F(VersionsTest, PresetGivesTheShootingItsCatalogAndBalanceAndIsWritten) {
   team.values = {red};
   preset.attributes = {team};
   preset.whiteBalance = ShootingWhiteBalance{ShootingWhiteBalance::Mode::manual, 12000.0, 0.0};
-  EXPECT_FALSE(store->applyShootingPreset(UUID::random(), preset));
+  EXPECT_FALSE(store->edits().applyShootingPreset(UUID::random(), preset));
   const auto revision = store->session(shooting.sessionID)->attributesCatalogRevision.value_or(0);
-  ASSERT_TRUE(store->applyShootingPreset(shooting.sessionID, preset));
+  ASSERT_TRUE(store->edits().applyShootingPreset(shooting.sessionID, preset));
   const auto written = onDisk();
   EXPECT_EQ(written.attributesCatalogRevision, revision + 1);
   ASSERT_TRUE(written.attributes);

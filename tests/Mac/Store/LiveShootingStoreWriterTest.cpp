@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
@@ -162,10 +163,10 @@ TEST_F(WriterTest, AReviewMarkMadeWhileAWriteIsInFlightReturnsAtOnceAndIsInTheNe
                                     beforeSecondWrite = test::readShootingFile(shootingFile());
                                   }
                                 }});
-    ASSERT_TRUE(store.setReview(sessionID, "a", picked));
+    ASSERT_TRUE(store.edits().setReview(sessionID, "a", picked));
     inFlight.get_future().wait();
     // The first write is held on the writer's thread; this mark must not wait for it.
-    ASSERT_TRUE(store.setReview(sessionID, "b", rejected));
+    ASSERT_TRUE(store.edits().setReview(sessionID, "b", rejected));
     release.set_value();
     store.flushWrites();
   }
@@ -209,16 +210,19 @@ TEST_F(WriterTest, AChangeMadeBetweenCommitsThroughAnyRoadIsInTheNextCommitsWrit
   const std::vector<Road> roads = {
       {"nothing", [](auto&, const auto&) {}},
       {"a review mark",
-       [&](auto& store, const auto& s) { store.setReview(s.sessionID, s.photos[1].photoID, picked); }},
+       [&](auto& store, const auto& s) {
+         store.edits().setReview(s.sessionID, s.photos[1].photoID, picked);
+       }},
       {"an edit",
        [](auto& store, const auto& s) {
-         store.setEdit(s.sessionID, s.photos[2].photoID, PortableDepthEdit{0.5, 0.5, 0.25f, 4.0f, 1.0f});
+         store.edits().setEdit(s.sessionID, s.photos[2].photoID,
+                               PortableDepthEdit{0.5, 0.5, 0.25f, 4.0f, 1.0f});
        }},
       {"the photos reordered",
        [](auto& store, const auto& s) {
          std::vector<std::string> ids;
          for (const auto& photo : s.photos) ids.insert(ids.begin(), photo.photoID);
-         EXPECT_TRUE(store.reorderPhotos(s.sessionID, ids));
+         EXPECT_TRUE(store.edits().reorderPhotos(s.sessionID, ids));
        }},
       {"a photo moved to another group",
        [](auto& store, const auto& s) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Store/ShootingTextBuffers.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
@@ -431,7 +432,7 @@ TEST_F(ExternalStoreTest, ALibraryShootingsMarkLeavesAccessJsonForLaterAndANewEn
 
   PortableShootingReview review = PortableShootingReview::blank();
   review.rating = 4;
-  ASSERT_TRUE(store.setReview(shooting.sessionID, "photo-1", review));
+  ASSERT_TRUE(store.edits().setReview(shooting.sessionID, "photo-1", review));
   const auto marked = store.places().accessEntry(shooting.sessionID);
   ASSERT_TRUE(marked);
   EXPECT_NE(marked->snapshot, first->snapshot);

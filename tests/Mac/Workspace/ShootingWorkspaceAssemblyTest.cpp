@@ -24,6 +24,7 @@
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
@@ -281,7 +282,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, AStoredDevelopStepShowsInTheCell) {
   // Both stills are the same two-tone picture; the second is developed two stops darker.
   ShootingDevelopSettings darker;
   darker.exposure = -2;
-  ASSERT_TRUE(store->setDevelopSettings(placed.sessionID, committed[1], darker));
+  ASSERT_TRUE(store->edits().setDevelopSettings(placed.sessionID, committed[1], darker));
   ASSERT_TRUE(open());
   observe(committed[0]);
   observe(committed[1]);
@@ -301,7 +302,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, AStoredDevelopStepShowsInTheViewerReloaded
   // The JPEG and the HEIC are the same two-tone picture; the JPEG is developed two stops darker.
   ShootingDevelopSettings darker;
   darker.exposure = -2;
-  ASSERT_TRUE(store->setDevelopSettings(placed.sessionID, committed[0], darker));
+  ASSERT_TRUE(store->edits().setDevelopSettings(placed.sessionID, committed[0], darker));
   ASSERT_TRUE(open());
   const auto mean = [](const ImageBitmapRef& bitmap) {
     double sum = 0;

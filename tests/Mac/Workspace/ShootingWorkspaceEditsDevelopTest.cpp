@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Workspace/ShootingWorkspaceEditsTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -57,7 +58,7 @@ struct DevelopTest : ::testing::Test {
     edits = ShootingWorkspaceEdits::make(std::make_shared<DevelopHost>(workspace, showsOriginal, zooming));
   }
   std::optional<ShootingDevelopSettings> stored(const std::string& id) {
-    return store.developSettings(shooting.sessionID, id);
+    return store.edits().developSettings(shooting.sessionID, id);
   }
   int shownLevel() const {
     const auto& bitmap = workspace.largePreview->bitmap;

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Workspace/ShootingWorkspaceEditsTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
@@ -185,7 +186,7 @@ TEST_F(WhiteBalanceTest, ApplyToAllCommitsThePreviewAndDropsEveryOverride) {
   EXPECT_EQ(*edits->whiteBalanceRevision, 0);
   EXPECT_EQ(workspace.thumbGeneration, 0);
 
-  ASSERT_TRUE(store.setPhotoRenderedWhiteBalance(shooting.sessionID, "r1", warm(40)));
+  ASSERT_TRUE(store.edits().setPhotoRenderedWhiteBalance(shooting.sessionID, "r1", warm(40)));
   workspace.selected = "raw";
   edits->previewShootingWhiteBalance(ShootingWhiteBalance::asShot(), false);
   EXPECT_TRUE(*edits->shootingPreviewActive);
@@ -216,7 +217,8 @@ TEST_F(WhiteBalanceTest, TheManualSeedPrefersTheCurrentThenTheShootingsLastValue
       edits->manualWhiteBalanceSeed(ShootingWhiteBalance{ShootingWhiteBalance::Mode::manual, 1500, 200}),
       ShootingWhiteBalance::manual(2000, 150));
   EXPECT_EQ(edits->manualWhiteBalanceSeed(std::nullopt), ShootingWhiteBalance::manualDefault());
-  ASSERT_TRUE(store.setPhotoWhiteBalance(shooting.sessionID, "raw", ShootingWhiteBalance::manual(4200, 7)));
+  ASSERT_TRUE(
+      store.edits().setPhotoWhiteBalance(shooting.sessionID, "raw", ShootingWhiteBalance::manual(4200, 7)));
   EXPECT_EQ(edits->manualWhiteBalanceSeed(std::nullopt), ShootingWhiteBalance::manual(4200, 7));
 }
 

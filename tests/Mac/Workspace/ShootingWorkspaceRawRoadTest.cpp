@@ -23,6 +23,7 @@
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
@@ -362,7 +363,8 @@ TEST_F(ShootingWorkspaceRawRoadTest, AnUnreadableRawSaysItShowsOnlyItsEmbeddedPr
 
 TEST_F(ShootingWorkspaceRawRoadTest, AComparedRawShowsItsDevelopedPictureNotItsEmbeddedPreview) {
   const std::string tungsten = committed[1];
-  ASSERT_TRUE(store->setPhotoWhiteBalance(placed.sessionID, tungsten, ShootingWhiteBalance::manual(3200, 0)));
+  ASSERT_TRUE(
+      store->edits().setPhotoWhiteBalance(placed.sessionID, tungsten, ShootingWhiteBalance::manual(3200, 0)));
   ASSERT_TRUE(open());
   struct Delivery {
     std::optional<ShootingDisplayImage> image;

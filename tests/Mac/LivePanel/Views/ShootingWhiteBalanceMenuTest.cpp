@@ -23,6 +23,7 @@
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
@@ -212,8 +213,8 @@ void clickButton(QMessageBox& box, std::string_view key) {
 TEST(ShootingWhiteBalanceMenu, ApplyOverAPhotosOwnBalanceAsksAndACancelKeepsOrDropsThePreview) {
   MenuFixture f;
   ShootingWhiteBalanceMenu& menu = *f.menu;
-  ASSERT_TRUE(f.adapter->live().store().setPhotoWhiteBalance(f.shootingID, "photo-1",
-                                                             WB{WB::Mode::manual, 3200.0, 7.0}));
+  ASSERT_TRUE(f.adapter->live().store().edits().setPhotoWhiteBalance(f.shootingID, "photo-1",
+                                                                     WB{WB::Mode::manual, 3200.0, 7.0}));
   for (const bool closeFirst : {false, true}) {
     menu.setOpen(true);
     EXPECT_EQ(menu.section()->settings().detail,

@@ -19,6 +19,7 @@
 #include "Mac/Overview/Views/ShootingOverviewDialogs.hpp"
 #include "Mac/Overview/Views/ShootingSessionRow.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewControls.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -121,7 +122,7 @@ TEST(ShootingsOverview, AThreeHundredShootingLibraryListsSearchesFiltersShowsThu
   // A stored crop travels with the slot; a review mark of a deleted shooting goes with it.
   const std::string cropped = f.photoID(f.ids[2], 0);
   const PhotoCropGeometry crop = PhotoCropGeometry::edges(0.2, 0.1, 0.7, 0.9, 0, 1);
-  ASSERT_TRUE(f.adapter->live().store().setCrop(f.ids[2], cropped, crop));
+  ASSERT_TRUE(f.adapter->live().store().edits().setCrop(f.ids[2], cropped, crop));
   const std::string picked = f.photoID(f.ids[151], 0);
   ShootingPhotoFlags::shared().setPick({picked}, true);
   ASSERT_TRUE(f.adapter->live().coordinator().reactivateSession(live));
@@ -327,7 +328,7 @@ TEST(ShootingsOverview, ListsTheLibraryByDayWithThumbnailsFromTheOriginalsThenAs
   // A stored crop travels with the thumbnail slot, so drawing the tile asks the store nothing.
   const std::string cropped = f.adapter->live().store().session(f.ids[2])->photos.front().photoID;
   const PhotoCropGeometry crop = PhotoCropGeometry::edges(0.2, 0.1, 0.7, 0.9, 0, 1);
-  ASSERT_TRUE(f.adapter->live().store().setCrop(f.ids[2], cropped, crop));
+  ASSERT_TRUE(f.adapter->live().store().edits().setCrop(f.ids[2], cropped, crop));
   f.publish();
   f.showWindow();
   ShootingsOverview* overview = f.overview();

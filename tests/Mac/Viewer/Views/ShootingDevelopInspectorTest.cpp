@@ -14,6 +14,7 @@
 
 #include <cmath>
 
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Viewer/Views/ShootingDevelopInspector.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorAdjustments.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorDisclosure.hpp"
@@ -42,7 +43,7 @@ class ShootingDevelopInspectorTest : public test::ShootingInspectorHarness {
   }
 
   std::optional<ShootingDevelopSettings> stored(const std::string& name) {
-    return store->developSettings(placed.sessionID, ids.at(name));
+    return store->edits().developSettings(placed.sessionID, ids.at(name));
   }
   QSlider* slider(std::size_t index) { return panel->sliders()[index].slider; }
   std::int64_t displayRevision() { return *assembly->edits()->developDisplayRevision; }

@@ -17,6 +17,7 @@
 #include "Mac/Develop/Views/ShootingRenderedBalanceSection.hpp"
 #include "Mac/Develop/Views/ShootingWhiteBalanceSection.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Viewer/Views/ShootingDevelopInspector.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorAdjustments.hpp"
 #include "Mac/Viewer/Views/ShootingPhotoWhiteBalanceSection.hpp"
@@ -55,7 +56,7 @@ class ShootingInspectorInputTest : public test::ShootingInspectorHarness {
   ShootingDevelopInspector& develop() { return *inspector->adjustmentsPage()->develop(); }
   ShootingPhotoWhiteBalanceSection& balance() { return *inspector->adjustmentsPage()->whiteBalance(); }
   std::optional<ShootingDevelopSettings> storedDevelop(const std::string& name) {
-    return store->developSettings(placed.sessionID, ids.at(name));
+    return store->edits().developSettings(placed.sessionID, ids.at(name));
   }
   std::optional<LiveShootingSession> shooting() { return store->session(placed.sessionID); }
 };
