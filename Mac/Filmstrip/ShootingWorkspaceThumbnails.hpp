@@ -86,9 +86,9 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
     virtual std::int64_t workspaceGeneration() = 0;
     // LiveShootingStore.root: the active library package.
     virtual std::filesystem::path libraryRoot() = 0;
-    // LiveShootingStore.developSettings of the photo in reviewingLiveSessionID (none without a review).
+    // ShootingPhotoEdits::developSettings of the photo in reviewingLiveSessionID (none without a review).
     virtual std::optional<ShootingDevelopSettings> storedDevelopSettings(const std::string& photoID) = 0;
-    // LiveShootingStore.renderedCorrection of a photo and its file name.
+    // ShootingPhotoEdits::renderedCorrection of a photo and its file name.
     virtual std::optional<ShootingRenderedWhiteBalance> renderedCorrection(const std::string& photoID,
                                                                            const std::string& filename) = 0;
     // photoFileExists(id, path): records a missing original or restores access to a moved folder.
