@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Shared/Json/JsonCoding.hpp"
 #include "Shared/Link/LinkJson.hpp"
 #include "Shared/LiveShooting/LiveShootingProtocol.hpp"
@@ -185,7 +186,7 @@ void LiveShootingCoordinator::noteAuthorizedPeer(const std::string& deviceID,
     const bool participates = std::any_of(active->participants.begin(), active->participants.end(),
                                           [&](const auto& p) { return p.deviceID == deviceID; });
     if (participates) {
-      store_.joinAuthenticated(active->sessionID, deviceID, "", std::nullopt, displayName);
+      store_.lifecycle().joinAuthenticated(active->sessionID, deviceID, "", std::nullopt, displayName);
     }
   }
   publishDirectory(deviceID);
@@ -197,8 +198,8 @@ void LiveShootingCoordinator::handleJoin(const std::string& authenticatedDeviceI
   auto join = decodeLinkPayload<LiveShootingJoinPayload>(payload);
   if (!join) return;
   const std::string& name = displayName.empty() ? join->displayName : displayName;
-  StoreJoinOutcome outcome = store_.joinAuthenticated(join->sessionID, authenticatedDeviceID,
-                                                      join->sourceDeviceID, join->personID, name);
+  StoreJoinOutcome outcome = store_.lifecycle().joinAuthenticated(join->sessionID, authenticatedDeviceID,
+                                                                  join->sourceDeviceID, join->personID, name);
   if (!outcome.decision.session) return;
   // Broadcast, so the new participant list reaches every phone, the joining one included.
   push(*outcome.decision.session, std::nullopt);
@@ -212,7 +213,7 @@ void LiveShootingCoordinator::notePeerDisconnected(const std::string& deviceID) 
   const bool participates = std::any_of(active->participants.begin(), active->participants.end(),
                                         [&](const auto& p) { return p.deviceID == deviceID; });
   if (!participates) return;
-  store_.markDisconnected(active->sessionID, deviceID);
+  store_.lifecycle().markDisconnected(active->sessionID, deviceID);
   auto after = store_.session(active->sessionID);
   if (!after) return;
   if (sendParticipants) sendParticipants(LiveShootingProtocol::participantState(*after), std::nullopt);

@@ -6,7 +6,9 @@
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
 #include "Mac/Store/ShootingImports.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 
 namespace kelmora {
@@ -14,7 +16,7 @@ namespace kelmora {
 std::optional<LiveShootingSession> LiveShootingCoordinator::createDormantSession(std::string_view name,
                                                                                  Date date) {
   // Not live, so nothing is pushed: the phones see it in the next directory.
-  LiveShootingSession created = store_.createDormant(name, date);
+  LiveShootingSession created = store_.lifecycle().createDormant(name, date);
   notifyChanged();
   return created;
 }
@@ -22,7 +24,7 @@ std::optional<LiveShootingSession> LiveShootingCoordinator::createDormantSession
 std::optional<LiveShootingGroup> LiveShootingCoordinator::createGroup(const UUID& sessionID,
                                                                       std::string_view name,
                                                                       bool makeActive) {
-  auto group = store_.createGroup(sessionID, name, makeActive);
+  auto group = store_.lifecycle().createGroup(sessionID, name, makeActive);
   if (!group) return std::nullopt;
   auto session = store_.session(sessionID);
   if (!session) return std::nullopt;
@@ -32,7 +34,7 @@ std::optional<LiveShootingGroup> LiveShootingCoordinator::createGroup(const UUID
 }
 
 std::optional<LiveShootingSession> LiveShootingCoordinator::reactivateSession(const UUID& sessionID) {
-  auto session = store_.reactivate(sessionID);
+  auto session = store_.lifecycle().reactivate(sessionID);
   if (!session) return std::nullopt;
   push(*session, std::nullopt);
   notifyChanged();
@@ -41,7 +43,7 @@ std::optional<LiveShootingSession> LiveShootingCoordinator::reactivateSession(co
 
 bool LiveShootingCoordinator::setActiveCaptureAttribute(const UUID& sessionID, const UUID& attributeID,
                                                         const std::optional<UUID>& valueID) {
-  if (!store_.setActiveCaptureAttribute(sessionID, attributeID, valueID)) return false;
+  if (!store_.attributes().setActiveCaptureAttribute(sessionID, attributeID, valueID)) return false;
   if (auto session = store_.session(sessionID); session && session->state == LiveShootingLifecycle::active) {
     push(*session, std::nullopt);
   }
@@ -52,7 +54,7 @@ bool LiveShootingCoordinator::setActiveCaptureAttribute(const UUID& sessionID, c
 void LiveShootingCoordinator::endSession() {
   auto active = store_.currentActive();
   if (!active) return;
-  store_.end(active->sessionID);
+  store_.lifecycle().end(active->sessionID);
   pushStoredToAll(active->sessionID);
   notifyChanged();
 }

@@ -4,6 +4,8 @@
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Shared/Link/LinkJson.hpp"
 #include "Shared/LiveShooting/LiveShootingProtocol.hpp"
 
@@ -19,7 +21,7 @@ void LiveShootingCoordinator::handleActiveGroupRequest(const std::string& authen
   if (decision.kind != LiveShootingActiveGroupDecision::Kind::activate) return;
   // Asking for the group that is already active must not raise the generation the phones compare.
   if (decision.groupID == session->activeGroupID) return;
-  store_.activateGroup(request->sessionID, decision.groupID);
+  store_.lifecycle().activateGroup(request->sessionID, decision.groupID);
   if (!pushStoredToAll(request->sessionID)) return;
   notifyChanged();
 }
@@ -32,7 +34,7 @@ void LiveShootingCoordinator::handleCreateGroupRequest(const std::string& authen
   const auto decision = LiveShootingProtocol::decideCreateGroupRequest(session, authenticatedDeviceID,
                                                                        request->sessionID, request->name);
   if (decision.kind != LiveShootingCreateGroupDecision::Kind::create) return;
-  if (!store_.createGroup(request->sessionID, decision.name, true)) return;
+  if (!store_.lifecycle().createGroup(request->sessionID, decision.name, true)) return;
   if (!pushStoredToAll(request->sessionID)) return;
   notifyChanged();
 }
@@ -46,8 +48,8 @@ void LiveShootingCoordinator::handleAddAttributeValueRequest(const std::string& 
       session, authenticatedDeviceID, request->sessionID, request->attributeID, request->displayName,
       request->clientValueID);
   if (decision.kind != LiveShootingAddAttributeValueDecision::Kind::add) return;
-  if (!store_.addAttributeValue(request->sessionID, request->attributeID, decision.displayName,
-                                decision.clientValueID)) {
+  if (!store_.attributes().addAttributeValue(request->sessionID, request->attributeID, decision.displayName,
+                                             decision.clientValueID)) {
     return;
   }
   // Also when the name resolved to an existing value: the phone that asked learns that value's ID.

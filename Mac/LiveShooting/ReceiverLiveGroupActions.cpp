@@ -10,6 +10,8 @@
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Presets/ShootingPresetStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
 #include "Shared/Presets/ShootingPresetEngine.hpp"
 
@@ -47,7 +49,7 @@ std::set<std::string> ReceiverLiveGroupActions::reassignOpenedLivePhotos(
       if (photoIDs.contains(photo.photoID) && photo.groupID != groupID) moving.insert(photo.photoID);
     }
   }
-  if (store_.reassignPhotos(*sessionID, asList(photoIDs), groupID) == 0) {
+  if (store_.lifecycle().reassignPhotos(*sessionID, asList(photoIDs), groupID) == 0) {
     return {};
   }
   std::set<std::string> moved = assignedPhotoIDs(*sessionID, moving, groupID);
@@ -90,7 +92,7 @@ bool ReceiverLiveGroupActions::createLiveGroupForAssignment(std::string_view nam
     status_.publishLiveShootingStatus();
     return true;
   }
-  store_.reassignPhotos(*sessionID, asList(photoIDs), group->groupID);
+  store_.lifecycle().reassignPhotos(*sessionID, asList(photoIDs), group->groupID);
   const std::set<std::string> assigned = assignedPhotoIDs(*sessionID, photoIDs, group->groupID);
   if (!assigned.empty() && workspace_) {
     workspace_->applyLiveGroupAssignment(assigned, group->groupID);
@@ -136,7 +138,7 @@ void ReceiverLiveGroupActions::assignOpenedAttribute(const std::set<std::string>
   }
 
   const std::expected<std::int64_t, LiveShootingAttributeError> changed =
-      store_.assignAttribute(*sessionID, asList(photoIDs), attributeID, valueID);
+      store_.attributes().assignAttribute(*sessionID, asList(photoIDs), attributeID, valueID);
   if (!changed) {
     KelmoraLog::error(KelmoraLog::transfer(), "MAC LIVE ATTRIBUTES action=assign result=failed");
     return;

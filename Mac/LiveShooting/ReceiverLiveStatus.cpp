@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Store/ShootingSelectionRepair.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
@@ -162,7 +163,7 @@ bool ReceiverLiveStatus::presentOpenedLiveSession(const LiveShootingSession& ses
   const UUID sessionID = session.sessionID;
   store_.recoverMissingOriginals(sessionID);
   store_.selectionRepair().reconcileDanglingSelection(sessionID);
-  store_.sanitizeActiveCaptureAttributes(sessionID);
+  store_.attributes().sanitizeActiveCaptureAttributes(sessionID);
   const LiveShootingSession repaired = store_.session(sessionID).value_or(session);
   if (!hooks_.workspace) {
     return true;

@@ -7,12 +7,14 @@
 
 #include "Mac/Library/KelmoraLibraryLocation.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingFileIdentity.hpp"
 #include "Mac/Store/ShootingImports.hpp"
 #include "Mac/Store/ShootingLegacyMigration.hpp"
 #include "Mac/Store/ShootingLibraryContents.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Store/ShootingRecordEncoder.hpp"
@@ -87,6 +89,8 @@ LiveShootingStore::LiveShootingStore(Locations locations)
   imports_ = std::make_unique<ShootingImports>(ShootingStoreCoreView(*this));
   versions_ = std::make_unique<ShootingPhotoVersions>(ShootingStoreCoreView(*this));
   edits_ = std::make_unique<ShootingPhotoEdits>(ShootingStoreCoreView(*this));
+  attributes_ = std::make_unique<ShootingAttributeChanges>(ShootingStoreCoreView(*this));
+  lifecycle_ = std::make_unique<ShootingLifecycle>(ShootingStoreCoreView(*this));
   listing_ = std::make_unique<ShootingLibraryListing>(ShootingStoreCoreView(*this));
   places_ =
       std::make_unique<ShootingStoragePlaces>(ShootingStoreCoreView(*this), locations.accessCacheDirectory);
@@ -199,6 +203,19 @@ ShootingPhotoEdits& LiveShootingStore::edits() {
 
 const ShootingPhotoEdits& LiveShootingStore::edits() const {
   return *edits_;
+}
+
+ShootingAttributeChanges& LiveShootingStore::attributes() {
+  return *attributes_;
+}
+
+ShootingLifecycle& LiveShootingStore::lifecycle() {
+  return *lifecycle_;
+}
+
+std::optional<LiveShootingSession> LiveShootingStore::mutateAttributes(
+    const UUID& sessionID, const std::function<bool(LiveShootingSession&)>& change) {
+  return attributes_->mutateAttributes(sessionID, change);
 }
 
 const ShootingLibraryListing& LiveShootingStore::listing() const {
@@ -454,6 +471,15 @@ std::vector<LiveShootingSession> LiveShootingStore::librarySessions() const {
 
 std::optional<fs::path> LiveShootingStore::containerUnlocked(const LiveShootingSession& session) const {
   return storagePlaceUnlocked(session).container;
+}
+
+bool LiveShootingStore::isWritableUnlocked(const LiveShootingSession& session) const {
+  auto container = containerUnlocked(session);
+  if (!container) return false;
+  // A library container that does not exist yet is writable when its Shootings folder is.
+  std::error_code ec;
+  auto probe = std::filesystem::exists(*container, ec) ? *container : container->parent_path();
+  return FileSystem::canCreateFilesIn(probe);
 }
 
 PersistResult LiveShootingStore::save(LiveShootingSession session) {

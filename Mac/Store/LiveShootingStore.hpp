@@ -49,10 +49,12 @@
 namespace kelmora {
 
 class DispatchQueue;
+class ShootingAttributeChanges;
 class ShootingDeletionTombstone;
 class ShootingImports;
 class ShootingLibraryContents;
 class ShootingLibraryListing;
+class ShootingLifecycle;
 class ShootingPhotoEdits;
 class ShootingPhotoVersions;
 class ShootingRecordEncoder;
@@ -195,52 +197,13 @@ class LiveShootingStore {
   // used by the lifecycle and editing operations and by tests.
   PersistResult save(LiveShootingSession session);
 
-  // Lifecycle, joins and groups. Each takes the lock once, from the lookup through the write; a refusal
-  // changes and writes nothing. A failed write keeps the change in memory and marks the shooting unsaved.
-  // A new ended shooting in the library (the name trimmed, "Live Shooting" when blank).
-  LiveShootingSession createDormant(std::string_view name, Date date);
-  // Makes an ended shooting active; none while any shooting is active, while it is being removed, or
-  // when its folder is not writable.
-  std::optional<LiveShootingSession> reactivate(const UUID& sessionID);
-  void end(const UUID& sessionID);
-  StoreJoinOutcome joinAuthenticated(const UUID& sessionID, std::string_view authenticatedDeviceID,
-                                     std::string_view claimedDeviceID,
-                                     const std::optional<std::string>& personID,
-                                     std::string_view displayName);
-  // Matches the device ID trimmed, as the join stores it.
-  void markDisconnected(const UUID& sessionID, std::string_view deviceID);
-  std::optional<LiveShootingGroup> createGroup(const UUID& sessionID, std::string_view name, bool makeActive);
-  void activateGroup(const UUID& sessionID, const std::optional<UUID>& groupID);
-  // Returns how many photos changed group.
-  std::int64_t reassignPhotos(const UUID& sessionID, const std::vector<std::string>& photoIDs,
-                              const std::optional<UUID>& groupID);
-
-  // Attribute changes. `change` edits a working copy and returns false to refuse (the copy is dropped).
-  // A copy whose photo or group IDs changed is dropped too (the identity guard). The active group and the
-  // selection and review state are put back as they were. Returns the stored shooting afterwards, or none
-  // for an unknown shooting.
+ private:
+  // The intake's capture snapshot (applyCaptureAttributeSnapshot) goes through the attribute frame of
+  // attributes() (ShootingAttributeChanges::mutateAttributes).
   std::optional<LiveShootingSession> mutateAttributes(
       const UUID& sessionID, const std::function<bool(LiveShootingSession&)>& change);
-  // The value added or the existing one of that name; none when refused or unknown.
-  std::optional<LiveShootingAttributeValue> addAttributeValue(const UUID& sessionID, const UUID& attributeID,
-                                                              std::string_view displayName,
-                                                              const std::optional<UUID>& valueID);
-  // The number of photos whose assignment changed, or the engine's refusal.
-  std::expected<std::int64_t, LiveShootingAttributeError> assignAttribute(
-      const UUID& sessionID, const std::vector<std::string>& photoIDs, const UUID& attributeID,
-      const std::optional<UUID>& valueID);
-  // Saves the catalog editor's result `edited`, made from `original` (the catalog the editor opened
-  // with), as an edit of the stored catalog: what was added to the shooting since stays (see
-  // LiveShootingAttributeCatalogRebase). Assignments to what the editor deleted are dropped. A change
-  // that cannot be written is taken back, so the stored shooting never differs from its file here.
-  EditableAttributesSaveResult replaceEditableAttributes(const UUID& sessionID,
-                                                         const std::vector<LiveShootingAttribute>& original,
-                                                         const std::vector<LiveShootingAttribute>& edited);
-  // True when the capture values (or the active group) changed and were stored.
-  bool setActiveCaptureAttribute(const UUID& sessionID, const UUID& attributeID,
-                                 const std::optional<UUID>& valueID);
-  void sanitizeActiveCaptureAttributes(const UUID& sessionID);
 
+ public:
   // Library switching and removal.
   enum class ShootingRemoval { deleteFiles, keepFiles };
 
@@ -261,9 +224,10 @@ class LiveShootingStore {
   // Unsaved shootings, their retries and the interface's list of them (UnsavedShootingRetry.hpp).
   UnsavedShootingRetry& unsaved();
   const UnsavedShootingRetry& unsaved() const;
-
-  static void logGroupPicker(std::string_view photoID, const std::optional<UUID>& modelGroupID,
-                             const std::optional<UUID>& pickerGroupID, std::string_view displayName);
+  // Attribute changes: the catalog, its values and their assignment (ShootingAttributeChanges.hpp).
+  ShootingAttributeChanges& attributes();
+  // Lifecycle, joins and groups (ShootingLifecycle.hpp).
+  ShootingLifecycle& lifecycle();
 
   // --- Intake and upkeep of originals (Mac/Store/LiveShootingStoreIntake.cpp) ---------------------
   // One received file and the facts of its header, as the live coordinator passes them.
@@ -574,6 +538,8 @@ class LiveShootingStore {
   std::unique_ptr<ShootingImports> imports_;
   std::unique_ptr<ShootingPhotoVersions> versions_;
   std::unique_ptr<ShootingPhotoEdits> edits_;
+  std::unique_ptr<ShootingAttributeChanges> attributes_;
+  std::unique_ptr<ShootingLifecycle> lifecycle_;
   std::unique_ptr<ShootingLibraryListing> listing_;
   std::unique_ptr<ShootingStoragePlaces> places_;
   std::unique_ptr<ShootingLibraryContents> contents_;

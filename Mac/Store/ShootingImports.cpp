@@ -17,6 +17,7 @@
 #include "Mac/Import/ShootingImportPlan.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingCopyBatch.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -482,7 +483,7 @@ class ShootingImports::ShootingTransferRun final : public ShootingCopyBatch::Run
       }
     }
     if (matches != 1) {
-      auto created = store_.createGroup(to_, name, false);
+      auto created = store_.lifecycle().createGroup(to_, name, false);
       match = created ? std::optional(created->groupID) : std::nullopt;
     }
     if (match) groupCache_[name] = *match;

@@ -112,7 +112,7 @@ void ShootingStoreCoreView::noteLegacyFolderUnlocked(const UUID& sessionID, cons
   store_.legacyFolders_[sessionID] = folder;
 }
 
-// ShootingLibraryContents and UnsavedShootingRetry:
+// ShootingLibraryContents, UnsavedShootingRetry and ShootingLifecycle:
 bool ShootingStoreCoreView::anyActiveUnlocked() const {
   return std::any_of(store_.sessions_.begin(), store_.sessions_.end(),
                      [](const auto& entry) { return entry.second.state == LiveShootingLifecycle::active; });
@@ -224,6 +224,19 @@ void ShootingStoreCoreView::writeStoredSoonUnlocked(const UUID& sessionID) const
 void ShootingStoreCoreView::stampContentModified(LiveShootingSession& session, const std::string& photoID,
                                                  Date at) {
   LiveShootingStore::stampContentModified(session, photoID, at);
+}
+
+// ShootingAttributeChanges (with unsavedUnlocked above):
+void ShootingStoreCoreView::takeBackUnlocked(const UUID& sessionID, LiveShootingSession previous,
+                                             const std::optional<PersistFailure>& previouslyUnsaved) const {
+  store_.sessions_[sessionID] = std::move(previous);
+  store_.revisions_[sessionID] = ++store_.lastTicket_;
+  if (previouslyUnsaved) {
+    store_.unsaved_[sessionID] = *previouslyUnsaved;
+  } else {
+    store_.unsaved_.erase(sessionID);
+  }
+  store_.noteUnsavedUnlocked();
 }
 
 }  // namespace kelmora

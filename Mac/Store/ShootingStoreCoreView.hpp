@@ -77,7 +77,7 @@ class ShootingStoreCoreView {
   // The real folder of a legacy shooting (its name may be lower case).
   void noteLegacyFolderUnlocked(const UUID& sessionID, const std::filesystem::path& folder) const;
 
-  // ShootingLibraryContents and UnsavedShootingRetry (with rootUnlocked above):
+  // ShootingLibraryContents, UnsavedShootingRetry and ShootingLifecycle (with rootUnlocked above):
   bool anyActiveUnlocked() const;
   // Fixed at construction: read with or without the lock.
   ShootingDeletionTombstone* tombstone() const;
@@ -118,6 +118,12 @@ class ShootingStoreCoreView {
   void writeStoredSoonUnlocked(const UUID& sessionID) const;
   // Sets contentModifiedAt of the first photo with that ID; nothing for an unknown ID.
   static void stampContentModified(LiveShootingSession& session, const std::string& photoID, Date at);
+
+  // ShootingAttributeChanges (with unsavedUnlocked above)
+  // Puts back `previous` after a change whose write failed, with a new revision and the unsaved state
+  // the shooting had before that change, so it reads as if the change was never made.
+  void takeBackUnlocked(const UUID& sessionID, LiveShootingSession previous,
+                        const std::optional<PersistFailure>& previouslyUnsaved) const;
 
  private:
   LiveShootingStore& store_;

@@ -5,6 +5,7 @@
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
 #include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
@@ -237,7 +238,7 @@ void ShootingWorkspaceRemoval::finishLightroom(
   // phone committed or a mark set while the hand-off ran stays, and nothing of the hand-off's older copy
   // comes back. (The store's guarded change of a copy keeps photos, groups, selection and review marks.)
   std::optional<ShootingPhotoVersionError> refused;
-  const auto stored = store().mutateAttributes(sessionID, [&](LiveShootingSession& live) {
+  const auto stored = store().attributes().mutateAttributes(sessionID, [&](LiveShootingSession& live) {
     (void)ShootingPhotoVersionEngine::migrateIfNeeded(live);
     auto registered = ShootingPhotoVersionEngine::registerVersion(outcome->version, live, false);
     if (!registered) refused = registered.error();

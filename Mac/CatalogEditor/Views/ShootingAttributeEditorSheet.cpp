@@ -14,6 +14,7 @@
 #include "Mac/CatalogEditor/Views/ShootingAttributeCatalogEditor.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
 
 namespace kelmora {
 
@@ -98,7 +99,7 @@ ShootingAttributeEditorSheet::~ShootingAttributeEditorSheet() {
 void ShootingAttributeEditorSheet::persistAndDismiss() {
   const auto catalog = model_->finalCatalog();
   if (!catalog) return;
-  const auto saved = store_.replaceEditableAttributes(sessionID_, model_->original(), *catalog);
+  const auto saved = store_.attributes().replaceEditableAttributes(sessionID_, model_->original(), *catalog);
   if (!saved) {
     errorText_ = CatalogEditorStyle::text(L::text("shooting.attributes.error.save"));
     editor_->setErrorText(errorText_);

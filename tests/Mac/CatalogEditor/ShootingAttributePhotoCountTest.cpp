@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
@@ -14,7 +16,7 @@ namespace {
 TEST(ShootingAttributePhotoCount, CountsTheStoredShootingNow) {
   test::TempDir dir;
   LiveShootingStore store{{dir.path(), std::nullopt}};
-  auto shooting = store.createDormant("count", Date::now());
+  auto shooting = store.lifecycle().createDormant("count", Date::now());
   for (const char* id : {"p1", "p2", "p3"}) {
     LiveShootingPhoto photo;
     photo.photoID = id;
@@ -23,16 +25,18 @@ TEST(ShootingAttributePhotoCount, CountsTheStoredShootingNow) {
   }
   ASSERT_TRUE(store.save(shooting));
   UUID look;
-  store.mutateAttributes(shooting.sessionID, [&](LiveShootingSession& s) {
+  store.attributes().mutateAttributes(shooting.sessionID, [&](LiveShootingSession& s) {
     look = LiveShootingAttributeEngine::addAttribute(s, "Look")->attributeID;
     return true;
   });
-  const auto red = store.addAttributeValue(shooting.sessionID, look, "Red", std::nullopt)->valueID;
-  const auto blue = store.addAttributeValue(shooting.sessionID, look, "Blue", std::nullopt)->valueID;
+  const auto red =
+      store.attributes().addAttributeValue(shooting.sessionID, look, "Red", std::nullopt)->valueID;
+  const auto blue =
+      store.attributes().addAttributeValue(shooting.sessionID, look, "Blue", std::nullopt)->valueID;
   EXPECT_EQ(photosCarryingAttribute(store, shooting.sessionID, look), 0);
 
-  ASSERT_TRUE(store.assignAttribute(shooting.sessionID, {"p1", "p3"}, look, red));
-  ASSERT_TRUE(store.assignAttribute(shooting.sessionID, {"p2"}, look, blue));
+  ASSERT_TRUE(store.attributes().assignAttribute(shooting.sessionID, {"p1", "p3"}, look, red));
+  ASSERT_TRUE(store.attributes().assignAttribute(shooting.sessionID, {"p2"}, look, blue));
   EXPECT_EQ(photosCarryingAttribute(store, shooting.sessionID, look), 3);
   EXPECT_EQ(photosCarryingAttribute(store, shooting.sessionID, look, red), 2);
   EXPECT_EQ(photosCarryingAttribute(store, shooting.sessionID, look, UUID::random()), 0);

@@ -9,6 +9,7 @@
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Json/JsonCoding.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -100,7 +101,7 @@ struct LiveStatusFixture {
 
   // A stored shooting with photos "<name>-1" … "<name>-n".
   LiveShootingSession shootingWithPhotos(const std::string& name, int photos, bool active = false) {
-    LiveShootingSession session = store.createDormant(name, Date::now());
+    LiveShootingSession session = store.lifecycle().createDormant(name, Date::now());
     for (int i = 1; i <= photos; ++i) {
       LiveShootingPhoto photo;
       photo.photoID = name + "-" + std::to_string(i);
@@ -109,7 +110,8 @@ struct LiveStatusFixture {
       session.photos.push_back(photo);
     }
     if (!store.save(session)) throw std::runtime_error("save failed");
-    if (active && !store.reactivate(session.sessionID)) throw std::runtime_error("reactivate failed");
+    if (active && !store.lifecycle().reactivate(session.sessionID))
+      throw std::runtime_error("reactivate failed");
     return *store.session(session.sessionID);
   }
 

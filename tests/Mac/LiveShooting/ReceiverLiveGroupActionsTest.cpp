@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "Mac/Presets/ShootingPresetStore.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "tests/Mac/LiveShooting/LiveStatusTestSupport.hpp"
 #include "tests/Support/Log/LogCapture.hpp"
@@ -32,7 +34,7 @@ struct ReceiverLiveGroupActionsTest : ::testing::Test, test::LiveStatusFixture {
   }
   UUID addAttribute(const std::string& name) {
     UUID attributeID;
-    store.mutateAttributes(opened.sessionID, [&](LiveShootingSession& s) {
+    store.attributes().mutateAttributes(opened.sessionID, [&](LiveShootingSession& s) {
       auto added = LiveShootingAttributeEngine::addAttribute(s, name);
       if (added) attributeID = added->attributeID;
       return added.has_value();
@@ -42,7 +44,7 @@ struct ReceiverLiveGroupActionsTest : ::testing::Test, test::LiveStatusFixture {
 };
 
 TEST_F(ReceiverLiveGroupActionsTest, ReassignPublishesOnlyWhenAPhotoChangedGroup) {
-  const auto group = store.createGroup(opened.sessionID, "A", false);
+  const auto group = store.lifecycle().createGroup(opened.sessionID, "A", false);
   ASSERT_TRUE(group);
   struct Case {
     std::set<std::string> photos;
@@ -112,10 +114,10 @@ TEST_F(ReceiverLiveGroupActionsTest, CreateAndActivateWorksOnTheLiveShootingOnly
 TEST_F(ReceiverLiveGroupActionsTest, AssigningAnAttributeValueAndRemovingItReachTheWorkspace) {
   const UUID look = addAttribute("Look");
   const UUID other = addAttribute("Other");
-  const auto red = store.addAttributeValue(opened.sessionID, look, "Red", std::nullopt);
-  const auto tag = store.addAttributeValue(opened.sessionID, other, "Tag", std::nullopt);
+  const auto red = store.attributes().addAttributeValue(opened.sessionID, look, "Red", std::nullopt);
+  const auto tag = store.attributes().addAttributeValue(opened.sessionID, other, "Tag", std::nullopt);
   ASSERT_TRUE(red && tag);
-  ASSERT_EQ(store.assignAttribute(opened.sessionID, {"opened-1"}, other, tag->valueID), 1);
+  ASSERT_EQ(store.attributes().assignAttribute(opened.sessionID, {"opened-1"}, other, tag->valueID), 1);
 
   actions.assignOpenedAttribute({"opened-1", "opened-2"}, look, red->valueID);
   EXPECT_EQ(drain(), 1);
@@ -148,11 +150,11 @@ TEST_F(ReceiverLiveGroupActionsTest, RefusedAssignmentIsLoggedAndChangesNothingE
 }
 
 TEST_F(ReceiverLiveGroupActionsTest, LegacyGroupValueMovesPhotosAndAValueWithoutGroupTakesThemOut) {
-  const auto group = store.createGroup(opened.sessionID, "Mirrored", false);
+  const auto group = store.lifecycle().createGroup(opened.sessionID, "Mirrored", false);
   ASSERT_TRUE(group);
   // The legacy-group attribute with a value mirroring the group and one that mirrors none.
   const UUID legacyID = UUID::random(), mirroredValue = UUID::random(), loose = UUID::random();
-  store.mutateAttributes(opened.sessionID, [&](LiveShootingSession& s) {
+  store.attributes().mutateAttributes(opened.sessionID, [&](LiveShootingSession& s) {
     s.attributes = std::vector<LiveShootingAttribute>{
         {legacyID,
          "Gruppe",
@@ -174,7 +176,7 @@ TEST_F(ReceiverLiveGroupActionsTest, LegacyGroupValueMovesPhotosAndAValueWithout
 
 TEST_F(ReceiverLiveGroupActionsTest, CaptureChoicePublishesOnlyWhenTheCoordinatorTookIt) {
   const UUID look = addAttribute("Look");
-  const auto red = store.addAttributeValue(opened.sessionID, look, "Red", std::nullopt);
+  const auto red = store.attributes().addAttributeValue(opened.sessionID, look, "Red", std::nullopt);
   ASSERT_TRUE(red);
   EXPECT_TRUE(actions.setActiveCaptureAttribute(look, red->valueID));
   EXPECT_EQ(drain(), 1);

@@ -3,6 +3,7 @@
 // relocating the opened shooting leaving the workspace, the transfer presenter or the status behind.
 
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,10 +51,10 @@ TEST_F(ReceiverLiveStatusTest, SnapshotsFollowTheActiveAndTheOpenedShootingAfter
 
   // A change reaches the snapshots at the next publication; ending the live one empties its snapshot
   // but keeps the opened one.
-  const auto group = store.createGroup(other.sessionID, "Portraits", false);
+  const auto group = store.lifecycle().createGroup(other.sessionID, "Portraits", false);
   ASSERT_TRUE(group);
-  store.reassignPhotos(other.sessionID, {"other-1"}, group->groupID);
-  store.end(live.sessionID);
+  store.lifecycle().reassignPhotos(other.sessionID, {"other-1"}, group->groupID);
+  store.lifecycle().end(live.sessionID);
   status->publishLiveShootingStatus();
   drain();
   EXPECT_FALSE(status->liveShootingStatus.value());
@@ -111,7 +112,7 @@ TEST_F(ReceiverLiveStatusTest, AttributeOnlyRefreshTouchesOnlySnapshotsThatStill
   EXPECT_EQ(status->openedLiveStatus.value()->deviceActiveAttributes.size(), 1u);
 
   // The live shooting ended since the last publication: its snapshot is left as it was.
-  store.end(live.sessionID);
+  store.lifecycle().end(live.sessionID);
   coordinator.forgetActiveAttributes(live.sessionID);
   status->refreshLiveShootingAttributeStatusOnly();
   EXPECT_EQ(status->liveShootingStatus.value()->deviceActiveAttributes.size(), 1u);

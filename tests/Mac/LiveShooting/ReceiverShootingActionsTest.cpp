@@ -19,6 +19,7 @@
 #include "Mac/LiveShooting/ShootingDiskCacheCleanup.hpp"
 #include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
 #include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/LiveShooting/StoreShootingHosts.hpp"
@@ -78,7 +79,7 @@ struct ActionsWorld : ::testing::Test {
     void setOpenedSessionID(const UUID& id) override { w.opened = id; }
     std::optional<LiveShootingSession> reactivate(const UUID& id) override {
       if (w.refused.contains(id)) return std::nullopt;
-      return store_.reactivate(id);
+      return store_.lifecycle().reactivate(id);
     }
     bool presentOpened(const LiveShootingSession&) override { return w.canOpen; }
     void closeOpened() override {
@@ -124,10 +125,12 @@ struct ActionsWorld : ::testing::Test {
     catalog.flushSaves();
   }
 
-  UUID dormant(const std::string& name) { return store.createDormant(name, Date::now()).sessionID; }
+  UUID dormant(const std::string& name) {
+    return store.lifecycle().createDormant(name, Date::now()).sessionID;
+  }
   UUID live(const std::string& name) {
     auto id = dormant(name);
-    EXPECT_TRUE(store.reactivate(id));
+    EXPECT_TRUE(store.lifecycle().reactivate(id));
     return id;
   }
   bool isLive(const UUID& id) const { return store.session(id)->state == LiveShootingLifecycle::active; }
@@ -137,7 +140,7 @@ struct ActionsWorld : ::testing::Test {
   }
   // A shooting with one original and a review mark, its file in Originals.
   UUID withPhoto(const std::string& name) {
-    auto session = store.createDormant(name, Date::now());
+    auto session = store.lifecycle().createDormant(name, Date::now());
     auto container = *store.places().containerFolder(session.sessionID);
     fs::create_directories(container / "Originals");
     std::ofstream(container / "Originals" / "p1.jpg") << "jpeg bytes";
@@ -245,7 +248,7 @@ TEST_F(ActionsWorld, ActivateRestoresTheEndedShootingWhenTheNewOneIsRefused) {
   EXPECT_EQ(activeID(), next);
   EXPECT_FALSE(opened);
 
-  store.end(next);
+  store.lifecycle().end(next);
   canOpen = true;
   EXPECT_TRUE(a.activateLiveShooting(next, false));
   EXPECT_EQ(opened, next);
@@ -688,7 +691,7 @@ TEST_F(SheetPhases, FailedKeepAndDeleteShowTheirPhasesWithTheSheetTexts) {
   start();
   MainQueue::drain();
   ASSERT_TRUE(actions->transferReceipt());
-  ASSERT_TRUE(store.reactivate(source));  // a live source cannot be deleted
+  ASSERT_TRUE(store.lifecycle().reactivate(source));  // a live source cannot be deleted
   actions->deleteTransferredSource();
   MainQueue::runUntilIdle();
   EXPECT_EQ(sheet()->phase.kind, Kind::deleteFailed);

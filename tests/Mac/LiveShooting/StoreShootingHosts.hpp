@@ -10,6 +10,7 @@
 #include "Mac/LiveShooting/ReceiverShootingLifecycle.hpp"
 #include "Mac/LiveShooting/ReceiverShootingPresentation.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 
 namespace kelmora::test {
 
@@ -39,10 +40,10 @@ class StoreShootingHosts : public ReceiverShootingPresentation, public ReceiverS
     return active ? std::optional(active->sessionID) : std::nullopt;
   }
   void endLive() override {
-    if (auto active = store_.currentActive()) store_.end(active->sessionID);
+    if (auto active = store_.currentActive()) store_.lifecycle().end(active->sessionID);
   }
   std::optional<LiveShootingSession> reactivate(const UUID& sessionID) override {
-    return store_.reactivate(sessionID);
+    return store_.lifecycle().reactivate(sessionID);
   }
   void shootingRemoved(const UUID&) override {}
   void libraryChanged() override {}

@@ -13,6 +13,7 @@
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/LiveShooting/LiveStatusTestSupport.hpp"
 #include "tests/Mac/LiveShooting/StoreShootingHosts.hpp"
@@ -174,9 +175,9 @@ TEST(ShootingsOverviewModel, ARefusedLibraryNameIsShownAndChangesNothing) {
 
 TEST(ShootingsOverviewModel, InputsMoveAndRevealFollowTheBoundObjects) {
   World world;
-  const UUID live = world.store.createDormant("Wedding", Date::now()).sessionID;
-  ASSERT_TRUE(world.store.reactivate(live));
-  const UUID ended = world.store.createDormant("Portraits", Date::now()).sessionID;
+  const UUID live = world.store.lifecycle().createDormant("Wedding", Date::now()).sessionID;
+  ASSERT_TRUE(world.store.lifecycle().reactivate(live));
+  const UUID ended = world.store.lifecycle().createDormant("Portraits", Date::now()).sessionID;
   world.status->publishLiveShootingStatus();
   world.status->flushPendingPublication();
   world.workspace.reviewing = ended;

@@ -16,6 +16,7 @@
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Shell/MacMainWindowModel.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Platform/Defaults/Defaults.hpp"
@@ -149,7 +150,7 @@ TEST(ShootingsSectionWiring, AShootingThatCannotBeWrittenIsNamedAndKeepsItsLibra
   {
     test::ScopedFileFault full(
         {FileOperation::write, ENOSPC, store.places().containerFolder(studio->sessionID)->string()});
-    ASSERT_TRUE(store.createGroup(studio->sessionID, "Portraits", false));
+    ASSERT_TRUE(store.lifecycle().createGroup(studio->sessionID, "Portraits", false));
     ASSERT_TRUE(MainQueue::runUntil([&] { return unsavedNotice().has_value(); }, 5s));
     EXPECT_NE(unsavedNotice()->message.find("\u201cStudio\u201d"), std::string::npos)
         << unsavedNotice()->message;

@@ -6,6 +6,8 @@
 
 #include "Mac/CatalogEditor/AttributeCatalogEditorModel.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -18,7 +20,7 @@ namespace {
 struct AttributesTest : ::testing::Test {
   test::TempDir dir;
   LiveShootingStore store{{dir.path(), std::nullopt}};
-  LiveShootingSession shooting = store.createDormant("attrs", Date::now());
+  LiveShootingSession shooting = store.lifecycle().createDormant("attrs", Date::now());
   UUID attributeID;
 
   void SetUp() override {
@@ -30,7 +32,7 @@ struct AttributesTest : ::testing::Test {
       shooting.photos.push_back(photo);
     }
     ASSERT_TRUE(store.save(shooting));
-    store.mutateAttributes(shooting.sessionID, [&](LiveShootingSession& s) {
+    store.attributes().mutateAttributes(shooting.sessionID, [&](LiveShootingSession& s) {
       auto added = LiveShootingAttributeEngine::addAttribute(s, "Look");
       if (added) attributeID = added->attributeID;
       return added.has_value();
@@ -44,33 +46,34 @@ struct AttributesTest : ::testing::Test {
 TEST_F(AttributesTest, IdentityChangesAreDroppedAndReviewStateIsPutBack) {
   const auto before = onDisk();
   const auto stored = store.session(shooting.sessionID);
-  auto result = store.mutateAttributes(shooting.sessionID, [](LiveShootingSession& s) {
+  auto result = store.attributes().mutateAttributes(shooting.sessionID, [](LiveShootingSession& s) {
     s.photos.clear();
     return true;
   });
   EXPECT_EQ(result, stored);
   EXPECT_EQ(onDisk(), before);
 
-  store.mutateAttributes(shooting.sessionID, [](LiveShootingSession& s) {
+  store.attributes().mutateAttributes(shooting.sessionID, [](LiveShootingSession& s) {
     s.reviews.emplace()["p1"].rating = 5;
     s.name = "renamed";
     return true;
   });
   EXPECT_EQ(onDisk().name, "renamed");
   EXPECT_FALSE(onDisk().reviews);
-  EXPECT_FALSE(store.mutateAttributes(UUID::random(), [](auto&) { return true; }));
+  EXPECT_FALSE(store.attributes().mutateAttributes(UUID::random(), [](auto&) { return true; }));
 }
 
 TEST_F(AttributesTest, ValuesAreAddedAssignedAndRefusalsStoreNothing) {
-  auto value = store.addAttributeValue(shooting.sessionID, attributeID, "Red", std::nullopt);
+  auto value = store.attributes().addAttributeValue(shooting.sessionID, attributeID, "Red", std::nullopt);
   ASSERT_TRUE(value);
-  EXPECT_EQ(store.addAttributeValue(shooting.sessionID, attributeID, " red ", std::nullopt)->valueID,
-            value->valueID);
-  EXPECT_FALSE(store.addAttributeValue(shooting.sessionID, UUID::random(), "x", std::nullopt));
-  EXPECT_EQ(store.assignAttribute(shooting.sessionID, {"p1"}, attributeID, value->valueID), 1);
+  EXPECT_EQ(
+      store.attributes().addAttributeValue(shooting.sessionID, attributeID, " red ", std::nullopt)->valueID,
+      value->valueID);
+  EXPECT_FALSE(store.attributes().addAttributeValue(shooting.sessionID, UUID::random(), "x", std::nullopt));
+  EXPECT_EQ(store.attributes().assignAttribute(shooting.sessionID, {"p1"}, attributeID, value->valueID), 1);
   EXPECT_TRUE(onDisk().photoAttributes);
   const auto before = onDisk();
-  EXPECT_FALSE(store.assignAttribute(shooting.sessionID, {"p1"}, attributeID, UUID::random()));
+  EXPECT_FALSE(store.attributes().assignAttribute(shooting.sessionID, {"p1"}, attributeID, UUID::random()));
   EXPECT_EQ(onDisk(), before);
 }
 
@@ -81,9 +84,9 @@ std::vector<std::string> valueNames(const LiveShootingAttribute& attribute) {
 }
 
 TEST_F(AttributesTest, AnEditorSaveKeepsWhatWasAddedWhileItWasOpen) {
-  const auto red = store.addAttributeValue(shooting.sessionID, attributeID, "Red", std::nullopt);
+  const auto red = store.attributes().addAttributeValue(shooting.sessionID, attributeID, "Red", std::nullopt);
   UUID otherID;
-  store.mutateAttributes(shooting.sessionID, [&](LiveShootingSession& s) {
+  store.attributes().mutateAttributes(shooting.sessionID, [&](LiveShootingSession& s) {
     otherID = LiveShootingAttributeEngine::addAttribute(s, "Other")->attributeID;
     return true;
   });
@@ -98,20 +101,22 @@ TEST_F(AttributesTest, AnEditorSaveKeepsWhatWasAddedWhileItWasOpen) {
   editor.deleteAttribute(otherID);
 
   // ...while phones add values (one also named Blue) and attributes, and photos receive them.
-  const auto green = store.addAttributeValue(shooting.sessionID, attributeID, "Green", std::nullopt);
-  const auto blue = store.addAttributeValue(shooting.sessionID, attributeID, "blue", std::nullopt);
-  const auto other = store.addAttributeValue(shooting.sessionID, otherID, "Y", std::nullopt);
-  ASSERT_TRUE(store.assignAttribute(shooting.sessionID, {"p1"}, attributeID, green->valueID));
-  ASSERT_TRUE(store.assignAttribute(shooting.sessionID, {"p2"}, attributeID, blue->valueID));
-  ASSERT_TRUE(store.assignAttribute(shooting.sessionID, {"p2"}, otherID, other->valueID));
-  store.mutateAttributes(shooting.sessionID, [&](LiveShootingSession& s) {
+  const auto green =
+      store.attributes().addAttributeValue(shooting.sessionID, attributeID, "Green", std::nullopt);
+  const auto blue =
+      store.attributes().addAttributeValue(shooting.sessionID, attributeID, "blue", std::nullopt);
+  const auto other = store.attributes().addAttributeValue(shooting.sessionID, otherID, "Y", std::nullopt);
+  ASSERT_TRUE(store.attributes().assignAttribute(shooting.sessionID, {"p1"}, attributeID, green->valueID));
+  ASSERT_TRUE(store.attributes().assignAttribute(shooting.sessionID, {"p2"}, attributeID, blue->valueID));
+  ASSERT_TRUE(store.attributes().assignAttribute(shooting.sessionID, {"p2"}, otherID, other->valueID));
+  store.attributes().mutateAttributes(shooting.sessionID, [&](LiveShootingSession& s) {
     return LiveShootingAttributeEngine::addAttribute(s, "Gained").has_value();
   });
   const auto revision = store.session(shooting.sessionID)->attributesCatalogRevision.value_or(0);
 
   const auto final = editor.finalCatalog();
   ASSERT_TRUE(final);
-  ASSERT_TRUE(store.replaceEditableAttributes(shooting.sessionID, editor.original(), *final));
+  ASSERT_TRUE(store.attributes().replaceEditableAttributes(shooting.sessionID, editor.original(), *final));
 
   const auto saved = onDisk();
   ASSERT_TRUE(saved.attributes);
@@ -134,7 +139,7 @@ TEST_F(AttributesTest, AnEditorSaveThatCannotBeStoredSaysWhyAndChangesNothing) {
   auto edited = opened;
   edited[0].displayName = "Mood";
 
-  auto missing = store.replaceEditableAttributes(UUID::random(), opened, edited);
+  auto missing = store.attributes().replaceEditableAttributes(UUID::random(), opened, edited);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind, Kind::notLoaded);
 
@@ -142,7 +147,7 @@ TEST_F(AttributesTest, AnEditorSaveThatCannotBeStoredSaysWhyAndChangesNothing) {
   const auto file = onDisk();
   {
     test::ScopedFileFault fault({FileOperation::rename, EIO, "shooting.json"});
-    auto failed = store.replaceEditableAttributes(shooting.sessionID, opened, edited);
+    auto failed = store.attributes().replaceEditableAttributes(shooting.sessionID, opened, edited);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, Kind::notWritten);
   }
@@ -150,7 +155,7 @@ TEST_F(AttributesTest, AnEditorSaveThatCannotBeStoredSaysWhyAndChangesNothing) {
   EXPECT_EQ(onDisk(), file);
   EXPECT_FALSE(store.unsaved().unsavedSessions().contains(shooting.sessionID));
 
-  ASSERT_TRUE(store.replaceEditableAttributes(shooting.sessionID, opened, edited));
+  ASSERT_TRUE(store.attributes().replaceEditableAttributes(shooting.sessionID, opened, edited));
   EXPECT_EQ((*onDisk().attributes)[0].displayName, "Mood");
 }
 

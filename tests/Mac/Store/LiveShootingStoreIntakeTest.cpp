@@ -4,6 +4,8 @@
 // without its thumbnail, and re-links that miss names spelt in decomposed form.
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +179,7 @@ TEST_F(LiveShootingStoreIntake, ACommittedPhotoGetsItsThumbnailFromThePrimaryFil
 }
 
 TEST_F(LiveShootingStoreIntake, GroupIntentsResolveAgainstTheShootingAtCommitTime) {
-  store->activateGroup(sessionID, group);
+  store->lifecycle().activateGroup(sessionID, group);
   const std::int64_t generation = store->session(sessionID)->activeGroupGeneration;
   struct Case {
     const char* identity;
@@ -218,7 +220,7 @@ TEST_F(LiveShootingStoreIntake, RefusalsLeaveNothingBehind) {
   other.sessionID = UUID::random();
   EXPECT_EQ(store->commitOriginal(other).error(), StoreError::missingSession);
 
-  store->end(sessionID);
+  store->lifecycle().end(sessionID);
   EXPECT_EQ(store->commitOriginal(request("phone", "x", "a.jpg", "x")).error(), StoreError::notActive);
   auto dormant = request("phone", "x", "a.jpg", "x");
   dormant.allowDormant = true;
@@ -494,7 +496,7 @@ TEST_F(LiveShootingStoreIntake, CaptureAttributesComeFromTheLockedMapOrTheMacsAc
   ASSERT_TRUE(lockedPhoto);
   EXPECT_EQ(store->session(sessionID)->photoAttributes->at(lockedPhoto->photoID).valueID(attribute), red);
 
-  ASSERT_TRUE(store->setActiveCaptureAttribute(sessionID, attribute, red));
+  ASSERT_TRUE(store->attributes().setActiveCaptureAttribute(sessionID, attribute, red));
   auto plain = store->commitOriginal(request("phone", "plain", "a.jpg", "x"));
   EXPECT_EQ(store->session(sessionID)->photoAttributes->at(plain->photoID).valueID(attribute), red);
 }

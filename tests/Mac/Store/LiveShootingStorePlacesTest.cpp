@@ -7,6 +7,7 @@
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingAccessCache.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Shared/Overview/OverviewThumbnailFileName.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -68,7 +69,7 @@ TEST(LiveShootingStorePlaces, LibraryPlaceNeedsNoFolderAndUnknownShootingsReadAs
   EXPECT_EQ(world.store.places().overviewThumbnailDirectory(shooting.sessionID),
             world.root / "Shootings" / shooting.sessionID.string() / "Thumbnails");
 
-  world.store.end(shooting.sessionID);
+  world.store.lifecycle().end(shooting.sessionID);
   EXPECT_TRUE(world.store.places().storageStatus(shooting.sessionID).canMove);
 
   const UUID unknown = UUID::random();

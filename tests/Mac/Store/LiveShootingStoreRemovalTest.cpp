@@ -10,6 +10,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingLibraryContents.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -89,11 +90,11 @@ TEST_F(RemovalTest, RefusesUnknownEntriesActiveShootingsAndKeepFilesInTheLibrary
     EXPECT_TRUE(store.session(session.sessionID));
   }
   LiveShootingStore store(locations());
-  auto live = store.createDormant("live", Date::now());
-  ASSERT_TRUE(store.reactivate(live.sessionID));
+  auto live = store.lifecycle().createDormant("live", Date::now());
+  ASSERT_TRUE(store.lifecycle().reactivate(live.sessionID));
   EXPECT_EQ(store.contents().removeShooting(live.sessionID, Removal::deleteFiles).error(),
             StoreError::storageActive);
-  store.end(live.sessionID);
+  store.lifecycle().end(live.sessionID);
   EXPECT_EQ(store.contents().removeShooting(live.sessionID, Removal::keepFiles).error(),
             StoreError::storageUnsafe);
   EXPECT_EQ(store.contents().removeShooting(UUID::random(), Removal::deleteFiles).error(),
@@ -140,12 +141,12 @@ TEST_F(RemovalTest, SwitchLibraryLoadsTheOtherPackageAndRefusesWhileActive) {
   auto other = test::makeShooting("other", 1'000);
   test::placeShooting(dir / "Other", other);
   LiveShootingStore store(locations());
-  auto mine = store.createDormant("mine", Date::now());
+  auto mine = store.lifecycle().createDormant("mine", Date::now());
   EXPECT_EQ(store.contents().switchLibrary(dir / "Future").error(), StoreError::storageUnavailable);
   EXPECT_EQ(store.contents().switchLibrary(dir / "Missing").error(), StoreError::storageUnavailable);
-  ASSERT_TRUE(store.reactivate(mine.sessionID));
+  ASSERT_TRUE(store.lifecycle().reactivate(mine.sessionID));
   EXPECT_EQ(store.contents().switchLibrary(dir / "Other").error(), StoreError::storageActive);
-  store.end(mine.sessionID);
+  store.lifecycle().end(mine.sessionID);
   ASSERT_TRUE(store.contents().switchLibrary(dir / "Other"));
   EXPECT_TRUE(store.session(other.sessionID));
   EXPECT_FALSE(store.session(mine.sessionID));

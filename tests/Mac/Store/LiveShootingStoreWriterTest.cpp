@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
@@ -226,12 +228,13 @@ TEST_F(WriterTest, AChangeMadeBetweenCommitsThroughAnyRoadIsInTheNextCommitsWrit
        }},
       {"a photo moved to another group",
        [](auto& store, const auto& s) {
-         EXPECT_EQ(store.reassignPhotos(s.sessionID, {s.photos[0].photoID}, s.groups[1].groupID), 1);
+         EXPECT_EQ(store.lifecycle().reassignPhotos(s.sessionID, {s.photos[0].photoID}, s.groups[1].groupID),
+                   1);
        }},
       {"an attribute value assigned",
        [](auto& store, const auto& s) {
-         EXPECT_TRUE(
-             store.assignAttribute(s.sessionID, {s.photos[1].photoID}, fixture::uuid(30), fixture::uuid(32)));
+         EXPECT_TRUE(store.attributes().assignAttribute(s.sessionID, {s.photos[1].photoID}, fixture::uuid(30),
+                                                        fixture::uuid(32)));
        }},
       {"trashed photos forgotten",
        [](auto& store, const auto& s) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
@@ -67,7 +68,7 @@ class LibraryShooting : public ::testing::Test {
     committed.push_back(commit("id-5", "live.mov", fixtures.video("live.mov", 0),
                                ShootingMediaType::livePhoto, ShootingResourceRole::pairedVideo));
     // Photos 1, 2 on the left, 3, 4, 5 on the right.
-    h.store->mutateAttributes(placed.sessionID, [&](LiveShootingSession& s) {
+    h.store->attributes().mutateAttributes(placed.sessionID, [&](LiveShootingSession& s) {
       s.attributes = std::vector<LiveShootingAttribute>{
           {side, "Side", 0, Date(), {{left, "Left", 0, Date(), {}}, {right, "Right", 1, Date(), {}}}, {}}};
       std::map<std::string, LiveShootingPhotoAttributeMap> maps;

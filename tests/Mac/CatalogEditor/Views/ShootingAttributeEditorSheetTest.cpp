@@ -22,7 +22,9 @@
 #include "Mac/CatalogEditor/Views/ShootingAttributeCatalogEditor.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
 #include "Mac/Store/ShootingLibraryContents.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -63,7 +65,7 @@ void click(QMessageBox* box, QMessageBox::ButtonRole role) {
 struct SheetTest : ::testing::Test {
   test::TempDir dir;
   LiveShootingStore store{{dir.path(), std::nullopt}};
-  LiveShootingSession shooting = store.createDormant("Studio Day", Date::now());
+  LiveShootingSession shooting = store.lifecycle().createDormant("Studio Day", Date::now());
   UUID look;
   UUID red;
   QWidget parent;
@@ -78,13 +80,13 @@ struct SheetTest : ::testing::Test {
       shooting.photos.push_back(photo);
     }
     ASSERT_TRUE(store.save(shooting));
-    store.mutateAttributes(shooting.sessionID, [&](LiveShootingSession& s) {
+    store.attributes().mutateAttributes(shooting.sessionID, [&](LiveShootingSession& s) {
       look = LiveShootingAttributeEngine::addAttribute(s, "Look")->attributeID;
       return true;
     });
-    red = store.addAttributeValue(shooting.sessionID, look, "Red", std::nullopt)->valueID;
-    store.addAttributeValue(shooting.sessionID, look, "Green", std::nullopt);
-    ASSERT_TRUE(store.assignAttribute(shooting.sessionID, {"p1", "p2"}, look, red));
+    red = store.attributes().addAttributeValue(shooting.sessionID, look, "Red", std::nullopt)->valueID;
+    store.attributes().addAttributeValue(shooting.sessionID, look, "Green", std::nullopt);
+    ASSERT_TRUE(store.attributes().assignAttribute(shooting.sessionID, {"p1", "p2"}, look, red));
     parent.resize(900, 700);
     parent.show();
   }
@@ -122,7 +124,7 @@ TEST_F(SheetTest, ADuplicateAndADeleteThatPhotosGotMeanwhile) {
 
   // A phone's photo receives Green after the sheet opened: the confirmation counts it.
   const auto green = inCatalogOrder((*store.session(shooting.sessionID)->attributes)[0].values)[1].valueID;
-  ASSERT_TRUE(store.assignAttribute(shooting.sessionID, {"p3"}, look, green));
+  ASSERT_TRUE(store.attributes().assignAttribute(shooting.sessionID, {"p3"}, look, green));
   sheet->editor()->requestDeleteValue(look, green);
   settle();
   auto* alert = sheet->editor()->deleteAlert();
@@ -151,8 +153,9 @@ TEST_F(SheetTest, SavingKeepsWhatAPhoneAddedWhileTheSheetWasOpen) {
   QPointer<ShootingAttributeEditorSheet> sheet = open();
   QTest::keyClicks(QApplication::focusWidget(), "Blue");  // a draft: the save commits it
   // A phone adds a value and sends a photo with it.
-  const auto gold = store.addAttributeValue(shooting.sessionID, look, "Gold", std::nullopt)->valueID;
-  ASSERT_TRUE(store.assignAttribute(shooting.sessionID, {"p4"}, look, gold));
+  const auto gold =
+      store.attributes().addAttributeValue(shooting.sessionID, look, "Gold", std::nullopt)->valueID;
+  ASSERT_TRUE(store.attributes().assignAttribute(shooting.sessionID, {"p4"}, look, gold));
 
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
   settle();

@@ -29,6 +29,7 @@
 #include "Mac/Shell/Views/KelmoraMacStatusPill.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 #include "Mac/Shell/Views/ShellWidgets.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
@@ -405,7 +406,7 @@ TEST(LiveShootingMacPanel, RoadTestWithTwoPhonesThroughTheMainWindow) {
     catalog.push_back(
         {UUID::random(), name, 20, Date::now(), {{UUID::random(), "First", 0, Date::now(), {}}}, {}});
   }
-  ASSERT_TRUE(f.live().store().replaceEditableAttributes(f.shootingID, original, catalog));
+  ASSERT_TRUE(f.live().store().attributes().replaceEditableAttributes(f.shootingID, original, catalog));
   f.live().groupActions().refreshOpenedAttributes();
   const std::int64_t revision = f.live().store().session(f.shootingID)->attributesCatalogRevision.value_or(0);
 

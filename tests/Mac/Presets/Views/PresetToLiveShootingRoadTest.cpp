@@ -33,6 +33,7 @@
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "tests/Mac/Presets/Views/PresetViewTestSupport.hpp"
@@ -83,7 +84,7 @@ struct RoadFixture {
   }
   ~RoadFixture() {
     window.reset();
-    if (auto active = live().store().currentActive()) live().store().end(active->sessionID);
+    if (auto active = live().store().currentActive()) live().store().lifecycle().end(active->sessionID);
     allowance.reset();
     adapter.reset();
     MainQueue::runUntilIdle();

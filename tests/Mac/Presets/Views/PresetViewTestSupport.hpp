@@ -17,6 +17,7 @@
 #include "Mac/Presets/ShootingPresetStore.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingLifecycle.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "tests/Support/Paths/BuildTree.hpp"
@@ -44,7 +45,8 @@ struct PresetViewFixture {
   }
   ~PresetViewFixture() {
     // The application's store outlives the fixture: nothing may stay live for the next test.
-    if (auto active = adapter->live().store().currentActive()) adapter->live().store().end(active->sessionID);
+    if (auto active = adapter->live().store().currentActive())
+      adapter->live().store().lifecycle().end(active->sessionID);
     adapter.reset();
     MainQueue::runUntilIdle();
     presets.reset();

@@ -24,6 +24,7 @@
 #include <sstream>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingOriginalExportCopy.hpp"
 #include "Mac/Versions/ShootingOriginalExportModel.hpp"
@@ -151,7 +152,7 @@ class ShootingOriginalExportLibraryTest : public ::testing::Test {
         photoIDs.push_back(id);
       }
     }
-    ASSERT_TRUE(h.store->mutateAttributes(placed.sessionID, [&](LiveShootingSession& s) {
+    ASSERT_TRUE(h.store->attributes().mutateAttributes(placed.sessionID, [&](LiveShootingSession& s) {
       std::vector<LiveShootingAttributeValue> values;
       for (std::size_t i = 0; i < clientValues().size(); ++i)
         values.push_back(

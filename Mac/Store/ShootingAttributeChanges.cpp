@@ -1,4 +1,5 @@
-#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
+
 #include "Platform/Log/Logger.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeCatalogRebase.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
@@ -46,21 +47,21 @@ AttributeChange changeAttributes(LiveShootingSession& copy,
 
 }  // namespace
 
-std::optional<LiveShootingSession> LiveShootingStore::mutateAttributes(
+std::optional<LiveShootingSession> ShootingAttributeChanges::mutateAttributes(
     const UUID& sessionID, const std::function<bool(LiveShootingSession&)>& change) {
-  std::lock_guard lock(mutex_);
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end()) return std::nullopt;
-  if (removing_.contains(sessionID)) return it->second;
-  LiveShootingSession copy = it->second;
-  if (changeAttributes(copy, change) != AttributeChange::changed) return it->second;
-  (void)persistUnlocked(copy);
+  auto lock = core_.lock();
+  const LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+  if (held == nullptr) return std::nullopt;
+  if (core_.removingUnlocked(sessionID)) return *held;
+  LiveShootingSession copy = *held;
+  if (changeAttributes(copy, change) != AttributeChange::changed) return *held;
+  (void)core_.persistUnlocked(copy);
   // The write released the lock: the shooting may have gone meanwhile.
-  auto stored = sessions_.find(sessionID);
-  return stored == sessions_.end() ? copy : stored->second;
+  const LiveShootingSession* stored = core_.sessionUnlocked(sessionID);
+  return stored == nullptr ? copy : *stored;
 }
 
-std::optional<LiveShootingAttributeValue> LiveShootingStore::addAttributeValue(
+std::optional<LiveShootingAttributeValue> ShootingAttributeChanges::addAttributeValue(
     const UUID& sessionID, const UUID& attributeID, std::string_view displayName,
     const std::optional<UUID>& valueID) {
   std::optional<LiveShootingAttributeValue> result;
@@ -74,7 +75,7 @@ std::optional<LiveShootingAttributeValue> LiveShootingStore::addAttributeValue(
   return result;
 }
 
-std::expected<std::int64_t, LiveShootingAttributeError> LiveShootingStore::assignAttribute(
+std::expected<std::int64_t, LiveShootingAttributeError> ShootingAttributeChanges::assignAttribute(
     const UUID& sessionID, const std::vector<std::string>& photoIDs, const UUID& attributeID,
     const std::optional<UUID>& valueID) {
   std::expected<std::int64_t, LiveShootingAttributeError> result = 0;
@@ -85,17 +86,17 @@ std::expected<std::int64_t, LiveShootingAttributeError> LiveShootingStore::assig
   return result;
 }
 
-EditableAttributesSaveResult LiveShootingStore::replaceEditableAttributes(
+EditableAttributesSaveResult ShootingAttributeChanges::replaceEditableAttributes(
     const UUID& sessionID, const std::vector<LiveShootingAttribute>& original,
     const std::vector<LiveShootingAttribute>& edited) {
   using Kind = EditableAttributesSaveFailure::Kind;
-  std::lock_guard lock(mutex_);
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end() || removing_.contains(sessionID)) {
+  auto lock = core_.lock();
+  LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+  if (held == nullptr || core_.removingUnlocked(sessionID)) {
     return std::unexpected(EditableAttributesSaveFailure{Kind::notLoaded, std::nullopt});
   }
   std::optional<LiveShootingAttributeError> refusal;
-  LiveShootingSession copy = it->second;
+  LiveShootingSession copy = *held;
   const auto outcome = changeAttributes(copy, [&](LiveShootingSession& session) {
     const auto catalog = LiveShootingAttributeCatalogRebase::rebased(
         original, edited, session.attributes.value_or(std::vector<LiveShootingAttribute>{}));
@@ -111,42 +112,37 @@ EditableAttributesSaveResult LiveShootingStore::replaceEditableAttributes(
   }
   // The editor keeps its edits after a failed write and may save again; a shooting that differed from
   // its file would instead carry the catalog to disk with some later, unrelated write.
-  LiveShootingSession previous = it->second;
-  std::optional<PersistFailure> previouslyUnsaved;
-  if (auto found = unsaved_.find(sessionID); found != unsaved_.end()) previouslyUnsaved = found->second;
-  sessions_[sessionID] = copy;
-  if (persistUnlocked(std::move(copy))) return {};
-  sessions_[sessionID] = std::move(previous);
-  revisions_[sessionID] = ++lastTicket_;
-  if (previouslyUnsaved) {
-    unsaved_[sessionID] = *previouslyUnsaved;
-  } else {
-    unsaved_.erase(sessionID);
-  }
-  noteUnsavedUnlocked();
+  LiveShootingSession previous = *held;
+  const auto& unsaved = core_.unsavedUnlocked();
+  const auto unsavedEntry = unsaved.find(sessionID);
+  const std::optional<PersistFailure> previouslyUnsaved =
+      unsavedEntry == unsaved.end() ? std::nullopt : std::optional(unsavedEntry->second);
+  *held = copy;
+  if (core_.persistUnlocked(std::move(copy))) return {};
+  core_.takeBackUnlocked(sessionID, std::move(previous), previouslyUnsaved);
   return std::unexpected(EditableAttributesSaveFailure{Kind::notWritten, std::nullopt});
 }
 
-bool LiveShootingStore::setActiveCaptureAttribute(const UUID& sessionID, const UUID& attributeID,
-                                                  const std::optional<UUID>& valueID) {
-  std::lock_guard lock(mutex_);
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end() || removing_.contains(sessionID)) return false;
-  LiveShootingSession copy = it->second;
+bool ShootingAttributeChanges::setActiveCaptureAttribute(const UUID& sessionID, const UUID& attributeID,
+                                                         const std::optional<UUID>& valueID) {
+  auto lock = core_.lock();
+  LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+  if (held == nullptr || core_.removingUnlocked(sessionID)) return false;
+  LiveShootingSession copy = *held;
   const auto noted = copy.activeCaptureAttributes;
   const auto activeGroupID = copy.activeGroupID;
   if (!LiveShootingAttributeEngine::setActiveCaptureAttribute(copy, attributeID, valueID)) return false;
   if (copy.activeCaptureAttributes == noted && copy.activeGroupID == activeGroupID) return false;
-  sessions_[sessionID] = copy;
-  (void)persistUnlocked(std::move(copy));
+  *held = copy;
+  (void)core_.persistUnlocked(std::move(copy));
   return true;
 }
 
-void LiveShootingStore::sanitizeActiveCaptureAttributes(const UUID& sessionID) {
-  std::lock_guard lock(mutex_);
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end() || removing_.contains(sessionID)) return;
-  LiveShootingSession copy = it->second;
+void ShootingAttributeChanges::sanitizeActiveCaptureAttributes(const UUID& sessionID) {
+  auto lock = core_.lock();
+  LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+  if (held == nullptr || core_.removingUnlocked(sessionID)) return;
+  LiveShootingSession copy = *held;
   LiveShootingAttributeEngine::seedActiveCaptureAttributesFromActiveGroupIfNeeded(copy);
   const auto current = copy.activeCaptureAttributes;
   auto sanitized = LiveShootingAttributeEngine::sanitizeCaptureAttributes(
@@ -157,8 +153,8 @@ void LiveShootingStore::sanitizeActiveCaptureAttributes(const UUID& sessionID) {
   copy.activeCaptureAttributes =
       sanitized.empty() ? std::nullopt : std::optional<std::map<std::string, UUID>>(std::move(sanitized));
   copy.updatedAt = Date::now().wholeSeconds();
-  sessions_[sessionID] = copy;
-  (void)persistUnlocked(std::move(copy));
+  *held = copy;
+  (void)core_.persistUnlocked(std::move(copy));
 }
 
 }  // namespace kelmora

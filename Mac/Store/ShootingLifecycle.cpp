@@ -1,8 +1,9 @@
+#include "Mac/Store/ShootingLifecycle.hpp"
+
 #include <algorithm>
 #include <set>
 
 #include "Mac/Store/LiveShootingStore.hpp"
-#include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "Shared/Text/UnicodeText.hpp"
@@ -26,16 +27,7 @@ std::string idText(const std::optional<UUID>& id) {
 
 }  // namespace
 
-bool LiveShootingStore::isWritableUnlocked(const LiveShootingSession& session) const {
-  auto container = containerUnlocked(session);
-  if (!container) return false;
-  // A library container that does not exist yet is writable when its Shootings folder is.
-  std::error_code ec;
-  auto probe = std::filesystem::exists(*container, ec) ? *container : container->parent_path();
-  return FileSystem::canCreateFilesIn(probe);
-}
-
-LiveShootingSession LiveShootingStore::createDormant(std::string_view name, Date date) {
+LiveShootingSession ShootingLifecycle::createDormant(std::string_view name, Date date) {
   LiveShootingSession session;
   session.sessionID = UUID::random();
   session.name = trimmingWhitespaceAndNewlines(name);
@@ -47,62 +39,61 @@ LiveShootingSession LiveShootingStore::createDormant(std::string_view name, Date
   (void)LiveShootingAttributeEngine::migrateGroupsIfNeeded(session);
   session.favoritesMigrationVersion = 1;
   {
-    std::lock_guard lock(mutex_);
-    (void)persistUnlocked(session);
+    auto lock = core_.lock();
+    (void)core_.persistUnlocked(session);
     // The written form, unless the shooting went while the lock was released for the write.
-    if (auto stored = sessions_.find(session.sessionID); stored != sessions_.end()) session = stored->second;
+    if (const LiveShootingSession* stored = core_.sessionUnlocked(session.sessionID)) session = *stored;
   }
   trace("MAC LIVE SESSION action=createDormant sessionID=" + session.sessionID.string());
   return session;
 }
 
-std::optional<LiveShootingSession> LiveShootingStore::reactivate(const UUID& sessionID) {
-  std::unique_lock lock(mutex_);
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end() || it->second.state != LiveShootingLifecycle::ended) return std::nullopt;
-  if (removing_.contains(sessionID)) return std::nullopt;
-  for (const auto& [id, other] : sessions_) {
-    if (other.state == LiveShootingLifecycle::active) return std::nullopt;
-  }
-  if (!isWritableUnlocked(it->second)) return std::nullopt;
-  if (it->second.activeGroupGeneration == INT64_MAX) return std::nullopt;
-  LiveShootingSession session = it->second;
+std::optional<LiveShootingSession> ShootingLifecycle::reactivate(const UUID& sessionID) {
+  auto lock = core_.lock();
+  const LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+  if (held == nullptr || held->state != LiveShootingLifecycle::ended) return std::nullopt;
+  if (core_.removingUnlocked(sessionID)) return std::nullopt;
+  if (core_.anyActiveUnlocked()) return std::nullopt;
+  if (!core_.isWritableUnlocked(*held)) return std::nullopt;
+  if (held->activeGroupGeneration == INT64_MAX) return std::nullopt;
+  LiveShootingSession session = *held;
   session.state = LiveShootingLifecycle::active;
   session.activeGroupID.reset();
   session.activeGroupGeneration += 1;
   session.updatedAt = Date::now().wholeSeconds();
-  (void)persistUnlocked(session);
+  (void)core_.persistUnlocked(session);
   LiveShootingSession result = session;
-  if (auto stored = sessions_.find(sessionID); stored != sessions_.end()) result = stored->second;
+  if (const LiveShootingSession* stored = core_.sessionUnlocked(sessionID)) result = *stored;
   lock.unlock();
   trace("MAC LIVE SESSION action=reactivate sessionID=" + sessionID.string() +
         " activeGroupID=none generation=" + std::to_string(result.activeGroupGeneration));
   return result;
 }
 
-void LiveShootingStore::end(const UUID& sessionID) {
+void ShootingLifecycle::end(const UUID& sessionID) {
   {
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(sessionID);
-    if (it == sessions_.end() || it->second.state != LiveShootingLifecycle::active) return;
-    LiveShootingSession session = it->second;
+    auto lock = core_.lock();
+    LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+    if (held == nullptr || held->state != LiveShootingLifecycle::active) return;
+    LiveShootingSession session = *held;
     session.state = LiveShootingLifecycle::ended;
     session.updatedAt = Date::now().wholeSeconds();
-    sessions_[sessionID] = session;
-    (void)persistUnlocked(std::move(session));
+    *held = session;
+    (void)core_.persistUnlocked(std::move(session));
   }
   trace("MAC LIVE SESSION action=end sessionID=" + sessionID.string());
 }
 
-StoreJoinOutcome LiveShootingStore::joinAuthenticated(const UUID& sessionID,
+StoreJoinOutcome ShootingLifecycle::joinAuthenticated(const UUID& sessionID,
                                                       std::string_view authenticatedDeviceID,
                                                       std::string_view claimedDeviceID,
                                                       const std::optional<std::string>& personID,
                                                       std::string_view displayName) {
-  std::unique_lock lock(mutex_);
+  auto lock = core_.lock();
   std::optional<LiveShootingSession> stored;
-  if (auto it = sessions_.find(sessionID); it != sessions_.end() && !removing_.contains(sessionID)) {
-    stored = it->second;
+  if (const LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+      held != nullptr && !core_.removingUnlocked(sessionID)) {
+    stored = *held;
   }
   StoreJoinOutcome outcome{
       LiveShootingProtocol::decideJoin(stored, sessionID, authenticatedDeviceID, claimedDeviceID, personID,
@@ -110,10 +101,9 @@ StoreJoinOutcome LiveShootingStore::joinAuthenticated(const UUID& sessionID,
       std::nullopt};
   if (outcome.decision.result == LiveShootingJoinResult::rejected || !outcome.decision.session)
     return outcome;
-  outcome.saved = persistUnlocked(*outcome.decision.session);
-  auto written = sessions_.find(sessionID);
-  const auto count =
-      (written == sessions_.end() ? *outcome.decision.session : written->second).participants.size();
+  outcome.saved = core_.persistUnlocked(*outcome.decision.session);
+  const LiveShootingSession* written = core_.sessionUnlocked(sessionID);
+  const auto count = (written == nullptr ? *outcome.decision.session : *written).participants.size();
   lock.unlock();
   // Peer text goes in as arguments, which the logger quotes, so a device ID cannot forge a line.
   transferLog().debug(outcome.decision.result == LiveShootingJoinResult::joined
@@ -124,15 +114,15 @@ StoreJoinOutcome LiveShootingStore::joinAuthenticated(const UUID& sessionID,
   return outcome;
 }
 
-void LiveShootingStore::markDisconnected(const UUID& sessionID, std::string_view deviceID) {
+void ShootingLifecycle::markDisconnected(const UUID& sessionID, std::string_view deviceID) {
   // The join stores the trimmed ID, so the same trim is needed here to find that entry again.
   const std::string trimmed = trimmingWhitespaceAndNewlines(deviceID);
   std::size_t count = 0;
   {
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(sessionID);
-    if (it == sessions_.end() || trimmed.empty()) return;
-    LiveShootingSession session = it->second;
+    auto lock = core_.lock();
+    LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+    if (held == nullptr || trimmed.empty()) return;
+    LiveShootingSession session = *held;
     auto participant = std::find_if(session.participants.begin(), session.participants.end(),
                                     [&](const auto& p) { return p.deviceID == trimmed; });
     if (participant == session.participants.end()) return;
@@ -141,23 +131,23 @@ void LiveShootingStore::markDisconnected(const UUID& sessionID, std::string_view
     participant->lastSeenAt = now;
     session.updatedAt = now;
     count = session.participants.size();
-    sessions_[sessionID] = session;
-    (void)persistUnlocked(std::move(session));
+    *held = session;
+    (void)core_.persistUnlocked(std::move(session));
   }
   transferLog().debug("MAC LIVE PARTICIPANT action=disconnect",
                       {logPublic("sessionID", sessionID.string()), logPublic("deviceID", trimmed),
                        logPublic("participantCount", count)});
 }
 
-std::optional<LiveShootingGroup> LiveShootingStore::createGroup(const UUID& sessionID, std::string_view name,
+std::optional<LiveShootingGroup> ShootingLifecycle::createGroup(const UUID& sessionID, std::string_view name,
                                                                 bool makeActive) {
   LiveShootingGroup group;
   std::int64_t generation = 0;
   {
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(sessionID);
-    if (it == sessions_.end()) return std::nullopt;
-    LiveShootingSession session = it->second;
+    auto lock = core_.lock();
+    LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+    if (held == nullptr) return std::nullopt;
+    LiveShootingSession session = *held;
     if (makeActive && session.state != LiveShootingLifecycle::active) return std::nullopt;
     if (makeActive && session.activeGroupGeneration == INT64_MAX) return std::nullopt;
     std::optional<std::int64_t> largest;
@@ -177,8 +167,8 @@ std::optional<LiveShootingGroup> LiveShootingStore::createGroup(const UUID& sess
     }
     (void)LiveShootingAttributeEngine::migrateGroupsIfNeeded(session);
     generation = session.activeGroupGeneration;
-    sessions_[sessionID] = session;
-    (void)persistUnlocked(std::move(session));
+    *held = session;
+    (void)core_.persistUnlocked(std::move(session));
   }
   trace("MAC LIVE GROUP action=create sessionID=" + sessionID.string() +
         " groupID=" + group.groupID.string());
@@ -189,37 +179,37 @@ std::optional<LiveShootingGroup> LiveShootingStore::createGroup(const UUID& sess
   return group;
 }
 
-void LiveShootingStore::activateGroup(const UUID& sessionID, const std::optional<UUID>& groupID) {
+void ShootingLifecycle::activateGroup(const UUID& sessionID, const std::optional<UUID>& groupID) {
   std::int64_t generation = 0;
   {
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(sessionID);
-    if (it == sessions_.end() || it->second.state != LiveShootingLifecycle::active) return;
-    LiveShootingSession session = it->second;
+    auto lock = core_.lock();
+    LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+    if (held == nullptr || held->state != LiveShootingLifecycle::active) return;
+    LiveShootingSession session = *held;
     if (groupID && session.group(*groupID) == nullptr) return;
     if (session.activeGroupGeneration == INT64_MAX) return;
     session.activeGroupID = groupID;
     session.activeGroupGeneration += 1;
     session.updatedAt = Date::now().wholeSeconds();
     generation = session.activeGroupGeneration;
-    sessions_[sessionID] = session;
-    (void)persistUnlocked(std::move(session));
+    *held = session;
+    (void)core_.persistUnlocked(std::move(session));
   }
   trace("MAC LIVE GROUP action=activate sessionID=" + sessionID.string() + " groupID=" + idText(groupID) +
         " generation=" + std::to_string(generation));
 }
 
-std::int64_t LiveShootingStore::reassignPhotos(const UUID& sessionID,
+std::int64_t ShootingLifecycle::reassignPhotos(const UUID& sessionID,
                                                const std::vector<std::string>& photoIDs,
                                                const std::optional<UUID>& groupID) {
   std::int64_t changed = 0;
   std::optional<UUID> activeGroup;
   std::int64_t generation = 0;
   {
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(sessionID);
-    if (it == sessions_.end()) return 0;
-    LiveShootingSession session = it->second;
+    auto lock = core_.lock();
+    LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+    if (held == nullptr) return 0;
+    LiveShootingSession session = *held;
     if (groupID && session.group(*groupID) == nullptr) return 0;
     const std::set<std::string> wanted(photoIDs.begin(), photoIDs.end());
     const Date now = Date::now().wholeSeconds();
@@ -239,8 +229,8 @@ std::int64_t LiveShootingStore::reassignPhotos(const UUID& sessionID,
     (void)LiveShootingAttributeEngine::migrateGroupsIfNeeded(session);
     activeGroup = session.activeGroupID;
     generation = session.activeGroupGeneration;
-    sessions_[sessionID] = session;
-    (void)persistUnlocked(std::move(session));
+    *held = session;
+    (void)core_.persistUnlocked(std::move(session));
   }
   trace("MAC LIVE GROUP action=reassign sessionID=" + sessionID.string() + " groupID=" + idText(groupID) +
         " photos=" + std::to_string(changed) + " activeGroupID=" + idText(activeGroup) +
@@ -248,7 +238,7 @@ std::int64_t LiveShootingStore::reassignPhotos(const UUID& sessionID,
   return changed;
 }
 
-void LiveShootingStore::logGroupPicker(std::string_view photoID, const std::optional<UUID>& modelGroupID,
+void ShootingLifecycle::logGroupPicker(std::string_view photoID, const std::optional<UUID>& modelGroupID,
                                        const std::optional<UUID>& pickerGroupID,
                                        std::string_view displayName) {
   transferLog().debug(

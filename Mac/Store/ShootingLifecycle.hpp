@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Shared/Foundation/Date.hpp"
+#include "Shared/Foundation/UUID.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
+
+namespace kelmora {
+
+struct StoreJoinOutcome;
+
+// A shooting's lifecycle (created, made live, ended), the phones that join it and its groups, reached
+// through LiveShootingStore::lifecycle(). Each member takes the store's lock once, from the lookup
+// through the write; a refusal changes and writes nothing. A failed write keeps the change in memory and
+// marks the shooting unsaved. Thread-safe; lives as long as its store.
+class ShootingLifecycle {
+ public:
+  explicit ShootingLifecycle(ShootingStoreCoreView core) : core_(core) {}
+  ShootingLifecycle(const ShootingLifecycle&) = delete;
+  ShootingLifecycle& operator=(const ShootingLifecycle&) = delete;
+
+  // A new ended shooting in the library (the name trimmed, "Live Shooting" when blank).
+  LiveShootingSession createDormant(std::string_view name, Date date);
+  // Makes an ended shooting active; none while any shooting is active, while it is being removed, or
+  // when its folder is not writable.
+  std::optional<LiveShootingSession> reactivate(const UUID& sessionID);
+  void end(const UUID& sessionID);
+  StoreJoinOutcome joinAuthenticated(const UUID& sessionID, std::string_view authenticatedDeviceID,
+                                     std::string_view claimedDeviceID,
+                                     const std::optional<std::string>& personID,
+                                     std::string_view displayName);
+  // Matches the device ID trimmed, as the join stores it.
+  void markDisconnected(const UUID& sessionID, std::string_view deviceID);
+  std::optional<LiveShootingGroup> createGroup(const UUID& sessionID, std::string_view name, bool makeActive);
+  void activateGroup(const UUID& sessionID, const std::optional<UUID>& groupID);
+  // Returns how many photos changed group.
+  std::int64_t reassignPhotos(const UUID& sessionID, const std::vector<std::string>& photoIDs,
+                              const std::optional<UUID>& groupID);
+
+  static void logGroupPicker(std::string_view photoID, const std::optional<UUID>& modelGroupID,
+                             const std::optional<UUID>& pickerGroupID, std::string_view displayName);
+
+ private:
+  ShootingStoreCoreView core_;
+};
+
+}  // namespace kelmora
