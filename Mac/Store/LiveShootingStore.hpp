@@ -81,13 +81,6 @@ enum class StoreError {
 
 using PersistResult = std::expected<void, PersistFailure>;
 
-// A join decision and whether the changed shooting reached the disk (absent for a refusal). A caller
-// that tells the phone of success checks `saved`.
-struct StoreJoinOutcome {
-  LiveShootingJoinDecision decision;
-  std::optional<PersistResult> saved;
-};
-
 // Which shooting is live and which one is opened in the workspace.
 struct LiveShootingFocus {
   std::optional<UUID> activeSessionID;

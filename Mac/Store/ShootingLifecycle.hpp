@@ -1,19 +1,27 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Mac/Store/UnsavedShootings.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
+#include "Shared/LiveShooting/LiveShootingProtocol.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 
 namespace kelmora {
 
-struct StoreJoinOutcome;
+// A join decision and whether the changed shooting reached the disk (absent for a refusal). A caller
+// that tells the phone of success checks `saved`.
+struct StoreJoinOutcome {
+  LiveShootingJoinDecision decision;
+  std::optional<std::expected<void, PersistFailure>> saved;
+};
 
 // A shooting's lifecycle (created, made live, ended), the phones that join it and its groups, reached
 // through LiveShootingStore::lifecycle(). Each member takes the store's lock once, from the lookup
