@@ -197,9 +197,10 @@ class LiveShootingStore {
       const UUID& sessionID, const std::function<bool(LiveShootingSession&)>& change);
 
  public:
-  // Library switching and removal.
+  // What removing a shooting does with its files (ShootingLibraryContents::removeShooting).
   enum class ShootingRemoval { deleteFiles, keepFiles };
 
+  // The named parts beside the core, each in its own header.
   // Photo versions and the trash of photos (ShootingPhotoVersions.hpp).
   ShootingPhotoVersions& versions();
   // The photos' edits, white balance, review marks and order, and the render queries that read them
@@ -221,6 +222,8 @@ class LiveShootingStore {
   ShootingAttributeChanges& attributes();
   // Lifecycle, joins and groups (ShootingLifecycle.hpp).
   ShootingLifecycle& lifecycle();
+  // The active library's listing and the window's list of its shootings (ShootingLibraryListing.hpp).
+  const ShootingLibraryListing& listing() const;
 
   // --- Intake and upkeep of originals (Mac/Store/LiveShootingStoreIntake.cpp) ---------------------
   // One received file and the facts of its header, as the live coordinator passes them.
@@ -543,11 +546,8 @@ class LiveShootingStore {
   bool retrying_ = false;  // inside retryUnsavedUnlocked: persist starts no retry
   bool closing_ = false;   // the destructor began: nothing is scheduled any more
 
-  // Storage places, external folders, the active-library listing and the legacy migration.
- public:
-  // The active library's listing and the window's list of its shootings (ShootingLibraryListing.hpp).
-  const ShootingLibraryListing& listing() const;
-
+  // Where a shooting's files are stays in the core: the writer, the places part and the legacy move all
+  // ask it.
  protected:
   // The one decision of where a shooting's files are. Caller holds `mutex_`. May fill or drop the
   // shooting's cached external folder; resolves the bookmark only when the cached folder is gone.
