@@ -152,7 +152,7 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
     for (int i = 0; i < rounds; ++i) {
       const std::string name = fmt::format("IMG_{:05}.JPG", i);
       (void)FileSystem::writeAtomically(staging / name, std::string(4096, 'x'));
-      LiveShootingStore::CommitRequest request;
+      ShootingIntake::CommitRequest request;
       request.sessionID = id;
       request.sourceURL = staging / name;
       request.sourceDeviceID = "bench-phone";
@@ -160,7 +160,7 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
       request.photoID = fmt::format("bench-{}", i);
       request.allowDormant = true;
       const auto start = Clock::now();
-      if (!store.commitOriginal(request)) return figures;
+      if (!store.intake().commitOriginal(request)) return figures;
       commits.push_back(millisecondsSince(start));
       anchor(commitAnchors);
     }
@@ -178,14 +178,14 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
         for (int i = 0; i < rounds; ++i) {
           const std::string name = fmt::format("P{}_{:05}.JPG", phone, i);
           (void)FileSystem::writeAtomically(staging / name, std::string(4096, 'y'));
-          LiveShootingStore::CommitRequest request;
+          ShootingIntake::CommitRequest request;
           request.sessionID = id;
           request.sourceURL = staging / name;
           request.sourceDeviceID = fmt::format("bench-phone-{}", phone);
           request.filename = name;
           request.photoID = fmt::format("burst-{}-{}", phone, i);
           request.allowDormant = true;
-          (void)store.commitOriginal(request);
+          (void)store.intake().commitOriginal(request);
         }
       });
     }

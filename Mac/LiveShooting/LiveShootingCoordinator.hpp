@@ -128,7 +128,7 @@ class LiveShootingCoordinator {
                                                 std::move_only_function<void()> onWritten);
   static bool waitsForWrite(const IncomingCommit& commit);
   LiveShootingPhotoResultPayload finishIncoming(IncomingCommit& commit);
-  // A photo of the shooting is being received (LiveShootingStore::expectCommit): held until its
+  // A photo of the shooting is being received (ShootingIntake::expectCommit): held until its
   // commit was begun or it was given up.
   std::shared_ptr<void> expectIncoming(const UUID& sessionID);
 

@@ -62,7 +62,7 @@ class LiveShootingCoordinator::IncomingCommit {
   LiveShootingPhotoHeaderPayload header;
   std::string photoKey;
   std::optional<LiveShootingPhotoResultPayload> answer;  // reached before the store's intake
-  std::optional<LiveShootingStore::CommitInFlight> commit;
+  std::optional<ShootingIntake::CommitInFlight> commit;
 };
 
 LiveShootingPhotoResultPayload LiveShootingCoordinator::commitIncoming(
@@ -107,7 +107,7 @@ std::shared_ptr<LiveShootingCoordinator::IncomingCommit> LiveShootingCoordinator
   const std::map<std::string, UUID> assignments =
       header.photoAttributeAssignments.value_or(std::map<std::string, UUID>{});
 
-  LiveShootingStore::CommitRequest request;
+  ShootingIntake::CommitRequest request;
   request.sessionID = header.sessionID;
   request.sourceURL = sourceURL;
   request.sourceDeviceID = device;
@@ -129,12 +129,12 @@ std::shared_ptr<LiveShootingCoordinator::IncomingCommit> LiveShootingCoordinator
     request.attributeCatalogRevision = header.attributeCatalogRevision;
   }
 
-  incoming->commit.emplace(store_.beginCommitOriginal(request, std::move(onWritten)));
+  incoming->commit.emplace(store_.intake().beginCommitOriginal(request, std::move(onWritten)));
   return incoming;
 }
 
 std::shared_ptr<void> LiveShootingCoordinator::expectIncoming(const UUID& sessionID) {
-  return store_.expectCommit(sessionID);
+  return store_.intake().expectCommit(sessionID);
 }
 
 LiveShootingPhotoResultPayload LiveShootingCoordinator::finishIncoming(IncomingCommit& incoming) {
@@ -145,7 +145,7 @@ LiveShootingPhotoResultPayload LiveShootingCoordinator::finishIncoming(IncomingC
   const bool locked = header.locksAttributeAssignment.value_or(false);
   const std::map<std::string, UUID> assignments =
       header.photoAttributeAssignments.value_or(std::map<std::string, UUID>{});
-  auto outcome = store_.finishCommitOriginal(std::move(*incoming.commit));
+  auto outcome = store_.intake().finishCommitOriginal(std::move(*incoming.commit));
   incoming.commit.reset();
   if (!outcome) return failed(reasonFor(outcome.error()));
 
@@ -165,7 +165,7 @@ LiveShootingPhotoResultPayload LiveShootingCoordinator::finishIncoming(IncomingC
   result.sourceIdentity = header.sourceIdentity;
 
   switch (outcome->kind) {
-    case LiveShootingStore::CommitOutcome::Kind::received: {
+    case ShootingIntake::CommitOutcome::Kind::received: {
       LiveShootingPhoto photo = *outcome->photo;
       store_.readSession(header.sessionID, [&](const LiveShootingSession& now) {
         if (const LiveShootingPhoto* stored = now.photo(photo.photoID)) photo = *stored;
@@ -184,13 +184,13 @@ LiveShootingPhotoResultPayload LiveShootingCoordinator::finishIncoming(IncomingC
       notifyChanged();
       return result;
     }
-    case LiveShootingStore::CommitOutcome::Kind::duplicate: {
+    case ShootingIntake::CommitOutcome::Kind::duplicate: {
       const LiveShootingPhoto& photo = *outcome->photo;
       // A resend fills only what the photo still lacks: values of attributes without one, and a crop
       // when the computer has set none.
       if (locked) {
-        store_.applyCaptureAttributeSnapshot(header.sessionID, photo.photoID, assignments,
-                                             header.attributeCatalogRevision, false);
+        store_.intake().applyCaptureAttributeSnapshot(header.sessionID, photo.photoID, assignments,
+                                                      header.attributeCatalogRevision, false);
       }
       if (crop) {
         bool held = false;
@@ -203,7 +203,7 @@ LiveShootingPhotoResultPayload LiveShootingCoordinator::finishIncoming(IncomingC
       result.reason = std::string(LiveShootingPhotoReason::duplicate);
       return confirmedBy(std::move(result), photo);
     }
-    case LiveShootingStore::CommitOutcome::Kind::staged:
+    case ShootingIntake::CommitOutcome::Kind::staged:
       result.photoID = outcome->photoID;
       result.result = LiveShootingPhotoAck::staged;
       result.reason = std::string(LiveShootingPhotoReason::resourceStored);

@@ -161,7 +161,7 @@ bool ReceiverLiveStatus::openLiveShootingHistory(const UUID& sessionID) {
 bool ReceiverLiveStatus::presentOpenedLiveSession(const LiveShootingSession& session) {
   dispatchPreconditionOnMain("ReceiverLiveStatus::presentOpenedLiveSession");
   const UUID sessionID = session.sessionID;
-  store_.recoverMissingOriginals(sessionID);
+  store_.intake().recoverMissingOriginals(sessionID);
   store_.selectionRepair().reconcileDanglingSelection(sessionID);
   store_.attributes().sanitizeActiveCaptureAttributes(sessionID);
   const LiveShootingSession repaired = store_.session(sessionID).value_or(session);

@@ -98,6 +98,7 @@ LiveShootingStore::LiveShootingStore(Locations locations)
   selectionRepair_ = std::make_unique<ShootingSelectionRepair>(ShootingStoreCoreView(*this));
   unsavedRetry_ = std::make_unique<UnsavedShootingRetry>(
       ShootingStoreCoreView(*this), locations.unsavedRetryFirstDelay, locations.unsavedRetryLongestDelay);
+  intake_ = std::make_unique<ShootingIntake>(ShootingStoreCoreView(*this));
   writesBehind_ = locations.writesBehind;
   writerQueue_ = std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-writer"));
   if (locations.accessCacheDirectory) {
@@ -120,10 +121,7 @@ LiveShootingStore::LiveShootingStore(Locations locations)
 }
 
 LiveShootingStore::~LiveShootingStore() {
-  {
-    std::lock_guard guard(expectations_->mutex);
-    expectations_->store = nullptr;
-  }
+  intake_->stopExpecting();
   imports_->drain();
   {
     std::lock_guard lock(mutex_);
@@ -213,9 +211,8 @@ ShootingLifecycle& LiveShootingStore::lifecycle() {
   return *lifecycle_;
 }
 
-std::optional<LiveShootingSession> LiveShootingStore::mutateAttributes(
-    const UUID& sessionID, const std::function<bool(LiveShootingSession&)>& change) {
-  return attributes_->mutateAttributes(sessionID, change);
+ShootingIntake& LiveShootingStore::intake() {
+  return *intake_;
 }
 
 const ShootingLibraryListing& LiveShootingStore::listing() const {

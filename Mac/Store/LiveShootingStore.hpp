@@ -21,9 +21,11 @@
 #include "Mac/Store/ActiveLibraryShootingListing.hpp"
 #include "Mac/Store/EditableAttributesSave.hpp"
 #include "Mac/Store/ShootingAccessCache.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingStoragePlace.hpp"
 #include "Mac/Store/ShootingStorageStatus.hpp"
 #include "Mac/Store/ShootingTextBuffers.hpp"
+#include "Mac/Store/StagedLivePhoto.hpp"
 #include "Mac/Store/TransferTargetAudit.hpp"
 #include "Mac/Store/UnsavedShootings.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
@@ -190,13 +192,6 @@ class LiveShootingStore {
   // used by the lifecycle and editing operations and by tests.
   PersistResult save(LiveShootingSession session);
 
- private:
-  // The intake's capture snapshot (applyCaptureAttributeSnapshot) goes through the attribute frame of
-  // attributes() (ShootingAttributeChanges::mutateAttributes).
-  std::optional<LiveShootingSession> mutateAttributes(
-      const UUID& sessionID, const std::function<bool(LiveShootingSession&)>& change);
-
- public:
   // What removing a shooting does with its files (ShootingLibraryContents::removeShooting).
   enum class ShootingRemoval { deleteFiles, keepFiles };
 
@@ -224,151 +219,12 @@ class LiveShootingStore {
   ShootingLifecycle& lifecycle();
   // The active library's listing and the window's list of its shootings (ShootingLibraryListing.hpp).
   const ShootingLibraryListing& listing() const;
-
-  // --- Intake and upkeep of originals (Mac/Store/LiveShootingStoreIntake.cpp) ---------------------
-  // One received file and the facts of its header, as the live coordinator passes them.
-  struct CommitRequest {
-    UUID sessionID;
-    std::filesystem::path sourceURL;  // the finished staged file; moved away on success, never deleted
-    std::string sourceDeviceID;       // the authenticated device
-    std::optional<std::string> sourcePersonID;
-    std::string filename;  // as the phone sent it; stored, never used as a path
-    std::string photoID;   // LiveShootingPhotoIdentity::photoID; shared by a Live Photo's still and video
-    std::optional<Date> captureDate;
-    // Photos sent live: the EXIF capture date the file states stands for `captureDate` (what the phone
-    // calls the photo's creation is, for a camera's photo it passes on, when it was copied or sent).
-    bool captureDateFromFile = false;
-    std::optional<std::string> receiptIdentity;  // the phone's source identity
-    LivePhotoGroupIntent groupIntent;
-    bool allowDormant = false;
-    std::optional<ShootingMediaType> mediaType;
-    ShootingResourceRole resourceRole = ShootingResourceRole::primary;
-    std::int64_t resourceCount = 1;
-    std::optional<double> durationSeconds;
-    bool locksAttributeAssignment = false;
-    std::optional<std::map<std::string, UUID>> photoAttributeAssignments;
-    std::optional<std::int64_t> attributeCatalogRevision;
-    std::optional<LiveShootingPhotoOrigin> origin;  // recorded as given (fileImport for file imports)
-    // Kept from the source photo by transfers; absent: now, and the source told by receiptIdentity.
-    std::optional<Date> receivedAt;
-    std::optional<Date> addedAt;  // runs of imports and transfers number their photos; absent: now
-    std::optional<LiveShootingCaptureSource> captureSource;
-    // False for imports and transfers: they carry no capture values, locked or active.
-    bool appliesCaptureAttributes = true;
-  };
-  // received: the new record. duplicate: the record already held for this capture. staged: the still
-  // of a Live Photo waits for its video (no record yet). `photoID` is the key the photo is held under,
-  // which differs from the request's when another device or identity already held that key.
-  struct CommitOutcome {
-    enum class Kind { received, duplicate, staged };
-    Kind kind = Kind::received;
-    std::optional<LiveShootingPhoto> photo;
-    std::string photoID;
-    std::string committedName;
-  };
-  // Installs the file into the shooting's Originals (never replacing a file, the lock released during
-  // the install), pairs a Live Photo's still and video, records the photo with its group, Original
-  // version and capture attributes, writes shooting.json, and then queues the photo's thumbnail
-  // (ShootingThumbnailStore; not waited for). Errors: missingSession, notActive,
-  // storageUnavailable, unknownGroup, emptyFile, duplicatePhoto (the key is taken by others beyond
-  // repair), copyFailed (the install failed, a video came without its still, or shooting.json could
-  // not be written: then the record is not kept and the installed file is removed, so a resend is a
-  // fresh commit). A file this commit did not create is never deleted. Blocks the calling thread.
-  std::expected<CommitOutcome, StoreError> commitOriginal(const CommitRequest& request);
-  // commitOriginal in two halves, for a caller that goes on with other work while the write that holds
-  // its photo is under way. beginCommitOriginal installs and records the photo and hands it to the
-  // writer; `onWritten` is called once that write ended (durable or failed), on the writing thread
-  // without the lock, and must not wait for the store. An answer reached before the write (a refusal,
-  // a duplicate, a staged still) needs no write: then `waitsForWrite` is false and `onWritten` is never
-  // called. finishCommitOriginal gives the answer, as commitOriginal would (waiting for the write
-  // when it has not ended yet). A handle dropped unfinished is finished then.
-  class CommitInFlight {
-   public:
-    CommitInFlight(CommitInFlight&&) noexcept;
-    CommitInFlight& operator=(CommitInFlight&&) noexcept;
-    ~CommitInFlight();
-    bool waitsForWrite() const;
-
-   private:
-    friend class LiveShootingStore;
-    struct State;
-    explicit CommitInFlight(std::unique_ptr<State> state);
-    std::unique_ptr<State> state_;
-  };
-  CommitInFlight beginCommitOriginal(const CommitRequest& request, std::move_only_function<void()> onWritten);
-  // A photo of `sessionID` is on its way (its header arrived; its commit is to be begun): until the
-  // returned token is dropped (its commit begun, or the photo given up), the writer's queue holds the
-  // next write of that shooting a little, so that one write takes the photos arriving together. The
-  // hold lasts until no photo is on its way (those announced meanwhile included), at most four times as
-  // long as the shooting's last write took and never over 300 ms, and never while a caller waits for that
-  // write. A token dropped after the store is gone does nothing.
-  std::shared_ptr<void> expectCommit(const UUID& sessionID);
-  std::expected<CommitOutcome, StoreError> finishCommitOriginal(CommitInFlight commit);
-  // commitOriginal for the files of one batch of a run (an import's): every file is installed first,
-  // each Originals folder synced once, then every record is stored and all of them go into one write of
-  // shooting.json, so the cost per file does not grow with the shooting. One answer per request, in
-  // order, each as commitOriginal would give it; a failed write fails every commit it held (their files
-  // removed), the others stand. A Live Photo's still comes before its video. Blocks the calling thread.
-  std::vector<std::expected<CommitOutcome, StoreError>> commitOriginals(
-      std::span<const CommitRequest> requests);
-  // LiveShootingCommittedName::committedFilename.
-  static std::string committedFilename(std::string_view photoID, std::string_view originalFilename,
-                                       ShootingResourceRole role);
-  // Capture values applied to a photo already held (through mutateAttributes); none for an unknown
-  // shooting or a change that did not run.
-  std::optional<LiveShootingAttributeCaptureApplyResult> applyCaptureAttributeSnapshot(
-      const UUID& sessionID, const std::string& photoID, const std::map<std::string, UUID>& assignments,
-      std::optional<std::int64_t> catalogRevision, bool overwriteExisting);
-  // Fills camera make and model (read from `fileURL` under the lock) when both are absent, and the
-  // capture source for an identity beginning with "file:"; writes when either was needed. The photo as
-  // it now stands, or none for an unknown shooting or photo.
-  std::optional<LiveShootingPhoto> ensureCameraMetadata(const UUID& sessionID, const std::string& photoID,
-                                                        const std::filesystem::path& fileURL);
-  // Stamps the photo's contentModifiedAt and the shooting's updatedAt with `at` and writes.
-  void noteOriginalContentChanged(const UUID& sessionID, const std::string& photoID, Date at);
-  // Re-links photos whose committed file is gone to the one unused file in Originals that bears the
-  // sent name (canonically equivalent: NFC and NFD spellings match). Changes records only.
-  void recoverMissingOriginals(const UUID& sessionID);
-  // Diagnostics: how many files in the shooting's "Originals" no record and no staged Live Photo still
-  // names (hidden files aside), e.g. left by a commit that was stopped before shooting.json held it. They
-  // are never deleted (they may be the user's); a resend of the same bytes adopts its file. None for an
-  // unknown shooting or an unreadable folder. Blocking (lists the folder); takes the lock twice, briefly.
-  std::optional<std::size_t> unnamedOriginalCount(const UUID& sessionID) const;
+  // The intake of received and imported originals and their upkeep (ShootingIntake.hpp).
+  ShootingIntake& intake();
 
  private:
   friend class ShootingStoreCoreView;
-  // Forgets the staged still of a Live Photo whose video could not be recorded, and removes its file when
-  // the store created it. Takes the lock.
-  void dropStagedStill(const std::string& photoID);
-  // A Live Photo still installed and waiting for its video; memory only, under `mutex_`.
-  struct StagedLivePhoto {
-    std::string originalFilename;
-    std::string committedName;
-    std::filesystem::path url;
-    bool createdByStore = false;  // false when the still adopted a file already there
-    std::string sourceDeviceID;
-    std::string receiptIdentity;
-  };
   std::map<std::string, StagedLivePhoto> stagedLivePhotos_;
-  // The committed and paired names the shooting's records hold, in NFC.
-  static std::set<std::string> namedOriginals(const LiveShootingSession& session);
-  // Whether a record of the shooting, or another photo's staged still, names `name` in Originals; true
-  // for an unknown shooting. Takes the lock.
-  bool nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,
-                                const std::string& name) const;
-  // Lets cursors still running their first round take in photos that arrived since they started;
-  // true when a cursor took any in.
-  static bool absorbRoundOneArrivals(LiveShootingSession& session);
-
-  // The steps of one commit (Mac/Store/LiveShootingStoreIntake.cpp). prepareCommit takes the lock only
-  // briefly and installs the file without it; recordCommitUnlocked stores the record and hands it to
-  // the writer (or answers); awaitCommitUnlocked waits for that write; completeCommit, without the lock,
-  // removes what a refusal left and queues the thumbnail.
-  struct PreparedCommit;
-  void prepareCommit(const CommitRequest& request, PreparedCommit& commit);
-  void recordCommitUnlocked(const CommitRequest& request, PreparedCommit& commit);
-  void awaitCommitUnlocked(const CommitRequest& request, PreparedCommit& commit);
-  static void completeCommit(PreparedCommit& commit);
 
   // --- The writer (Mac/Store/LiveShootingStoreWriter.cpp); all under `mutex_` -------------------
   // How a commit is taken back when the write that holds it fails.
@@ -421,15 +277,6 @@ class LiveShootingStore {
     std::uint64_t arrived = 0;
   };
   std::map<UUID, CommitsOnTheirWay> commitsOnTheirWay_;
-  // What the tokens of expectCommit reach the store through: a token dropped after the store is gone
-  // (a connection closed late at shutdown) finds no store there.
-  struct CommitExpectations {
-    explicit CommitExpectations(LiveShootingStore* owner) : store(owner) {}
-    std::mutex mutex;
-    LiveShootingStore* store;
-  };
-  std::shared_ptr<CommitExpectations> expectations_ = std::make_shared<CommitExpectations>(this);
-  void commitOnItsWayCame(const UUID& sessionID);
   std::map<UUID, std::chrono::steady_clock::duration> lastWriteTook_;
   // What the shooting's last record write in this run took; none before its first.
   std::optional<std::chrono::steady_clock::duration> lastWriteTook(const UUID& sessionID) const;
@@ -541,6 +388,7 @@ class LiveShootingStore {
   std::unique_ptr<ShootingLibraryContents> contents_;
   std::unique_ptr<ShootingSelectionRepair> selectionRepair_;
   std::unique_ptr<UnsavedShootingRetry> unsavedRetry_;
+  std::unique_ptr<ShootingIntake> intake_;
 
   // The retry of unsaved shootings (UnsavedShootingRetry) sets `retrying_`; the writer reads both.
   bool retrying_ = false;  // inside retryUnsavedUnlocked: persist starts no retry

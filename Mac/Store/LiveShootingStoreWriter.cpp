@@ -90,25 +90,6 @@ std::uint64_t LiveShootingStore::requestCommitWriteUnlocked(const UUID& sessionI
   return ticket;
 }
 
-std::shared_ptr<void> LiveShootingStore::expectCommit(const UUID& sessionID) {
-  {
-    std::lock_guard lock(mutex_);
-    ++commitsOnTheirWay_[sessionID].announced;
-  }
-  return std::shared_ptr<void>(nullptr, [link = expectations_, sessionID](void*) {
-    std::lock_guard guard(link->mutex);
-    if (link->store != nullptr) link->store->commitOnItsWayCame(sessionID);
-  });
-}
-
-void LiveShootingStore::commitOnItsWayCame(const UUID& sessionID) {
-  std::lock_guard lock(mutex_);
-  auto& expected = commitsOnTheirWay_[sessionID];
-  ++expected.arrived;
-  if (expected.arrived == expected.announced) commitsOnTheirWay_.erase(sessionID);
-  holdEnds_.notify_all();
-}
-
 bool LiveShootingStore::holdForCommitsOnTheirWayUnlocked(const UUID& sessionID) {
   // Each write rewrites the whole record, which in a large shooting is as many bytes as several photos:
   // a hold of a few times the last write's length lets a burst's photos, not the record, take most of

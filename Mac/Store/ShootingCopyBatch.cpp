@@ -246,7 +246,7 @@ void ShootingCopyBatch::commit() {
   keys_.clear();
   window_->emptied();
 
-  std::vector<LiveShootingStore::CommitRequest> requests;
+  std::vector<ShootingIntake::CommitRequest> requests;
   std::vector<std::size_t> firstRequest;
   for (const auto& copied : synced) {
     firstRequest.push_back(requests.size());
@@ -254,13 +254,13 @@ void ShootingCopyBatch::commit() {
     std::ranges::move(own, std::back_inserter(requests));
   }
   const auto committing = std::chrono::steady_clock::now();
-  const auto answers = store_.commitOriginals(requests);
+  const auto answers = store_.intake().commitOriginals(requests);
   window_->committedIn(std::chrono::steady_clock::now() - committing);
   for (std::size_t g = 0; g < synced.size(); ++g) {
     const Copied& copied = synced[g];
     const bool pair = copied.staged.size() == 2;
     const Answer& still = answers[firstRequest[g]];
-    const bool stillWaits = pair && still && still->kind == LiveShootingStore::CommitOutcome::Kind::staged;
+    const bool stillWaits = pair && still && still->kind == ShootingIntake::CommitOutcome::Kind::staged;
     // The intake never deletes its source; after a refusal the staged copies are still here.
     copied.removeStaged();
     if (!run_.committed(copied.index, copied.bytes, stillWaits ? answers[firstRequest[g] + 1] : still))

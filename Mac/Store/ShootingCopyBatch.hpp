@@ -39,7 +39,7 @@ class ShootingCopyBatch {
     std::vector<std::string> keys;  // a batch holds a key once: an item whose key it holds commits it first
     std::vector<Source> sources;    // in commit order (a still before its video)
   };
-  using Answer = std::expected<LiveShootingStore::CommitOutcome, StoreError>;
+  using Answer = std::expected<ShootingIntake::CommitOutcome, StoreError>;
 
   // What the caller of a run decides and hears, item by item, on the run's thread. Items are named by
   // their index in the span handed to `copy`.
@@ -55,7 +55,7 @@ class ShootingCopyBatch {
     // The item's files are copied and it joins the batch.
     virtual void copied(std::size_t item) = 0;
     // The commit requests of a copied item, one per staged file, in the order of its sources.
-    virtual std::vector<LiveShootingStore::CommitRequest> requests(
+    virtual std::vector<ShootingIntake::CommitRequest> requests(
         std::size_t item, std::span<const std::filesystem::path> staged) = 0;
     // The intake's answer for the item (a pair's is its video's once its still waited for it, else its
     // still's); its staged files are already removed. True when the photo was committed. `bytes`: what

@@ -31,8 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using CommitRequest = LiveShootingStore::CommitRequest;
-using CommitOutcome = LiveShootingStore::CommitOutcome;
+using CommitRequest = ShootingIntake::CommitRequest;
+using CommitOutcome = ShootingIntake::CommitOutcome;
 
 // The device named in the records of imported files.
 constexpr std::string_view kFileImportDevice = "file-import";

@@ -57,7 +57,56 @@ std::optional<std::chrono::steady_clock::duration> ShootingStoreCoreView::lastWr
 }
 
 void ShootingStoreCoreView::dropStagedStill(const std::string& photoID) const {
-  store_.dropStagedStill(photoID);
+  store_.intake().dropStagedStill(photoID);
+}
+
+std::map<std::string, StagedLivePhoto>& ShootingStoreCoreView::stagedLivePhotosUnlocked() const {
+  return store_.stagedLivePhotos_;
+}
+
+bool ShootingStoreCoreView::awaitCommitSettledUnlocked(const UUID& sessionID,
+                                                       const std::string& photoID) const {
+  return store_.awaitCommitSettledUnlocked(sessionID, photoID);
+}
+
+std::uint64_t ShootingStoreCoreView::handCommitToWriterUnlocked(const UUID& sessionID,
+                                                                const std::string& photoID,
+                                                                std::optional<StagedLivePhoto> still,
+                                                                Date previousUpdatedAt,
+                                                                bool ownEntriesOnly) const {
+  // The waiter is registered now: the lock may be released before this commit waits (a batch records
+  // all first), and a write in between must leave its result here.
+  store_.unsettledCommits_.insert({sessionID, photoID});
+  const std::uint64_t ticket = store_.requestCommitWriteUnlocked(
+      sessionID, LiveShootingStore::CommitRollback{photoID, std::move(still), previousUpdatedAt},
+      ownEntriesOnly);
+  store_.writeWaiters_.try_emplace(ticket, LiveShootingStore::WriteWaiter{sessionID, std::nullopt});
+  return ticket;
+}
+
+void ShootingStoreCoreView::detachCommitWriteUnlocked(std::uint64_t ticket,
+                                                      std::move_only_function<void()> onWritten) const {
+  LiveShootingStore::WriteWaiter& waiter = store_.writeWaiters_.at(ticket);
+  waiter.onWritten = std::move(onWritten);
+  waiter.detached = true;
+  // No one may wait for this write soon: the writer's queue takes it, with whatever else arrives while
+  // the one in flight (if any) is under way. A closing store writes it as it drains.
+  if (!store_.closing_) store_.scheduleWriterUnlocked();
+}
+
+void ShootingStoreCoreView::persistSoonUnlocked(LiveShootingSession session) const {
+  store_.persistSoonUnlocked(std::move(session));
+}
+
+void ShootingStoreCoreView::commitAnnouncedUnlocked(const UUID& sessionID) const {
+  ++store_.commitsOnTheirWay_[sessionID].announced;
+}
+
+void ShootingStoreCoreView::commitCameUnlocked(const UUID& sessionID) const {
+  auto& expected = store_.commitsOnTheirWay_[sessionID];
+  ++expected.arrived;
+  if (expected.arrived == expected.announced) store_.commitsOnTheirWay_.erase(sessionID);
+  store_.holdEnds_.notify_all();
 }
 
 ShootingStoragePlace ShootingStoreCoreView::storagePlaceUnlocked(const LiveShootingSession& session) const {

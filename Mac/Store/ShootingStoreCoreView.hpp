@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "Mac/Store/ShootingAccessCache.hpp"
 #include "Mac/Store/ShootingStoragePlace.hpp"
+#include "Mac/Store/StagedLivePhoto.hpp"
 #include "Mac/Store/UnsavedShootings.hpp"
 #include "Shared/Foundation/Date.hpp"
 
@@ -124,6 +126,27 @@ class ShootingStoreCoreView {
   // the shooting had before that change, so it reads as if the change was never made.
   void takeBackUnlocked(const UUID& sessionID, LiveShootingSession previous,
                         const std::optional<PersistFailure>& previouslyUnsaved) const;
+
+  // ShootingIntake (with awaitWriteUnlocked and stampContentModified above): the staged stills, the
+  // writer's side of a commit and the photos on their way.
+  std::map<std::string, StagedLivePhoto>& stagedLivePhotosUnlocked() const;
+  // When a commit of that photo waits for its write, waits until that write ended and returns true (the
+  // caller finds the photo again: a failed write took it back); false at once otherwise.
+  bool awaitCommitSettledUnlocked(const UUID& sessionID, const std::string& photoID) const;
+  // Hands the photo just appended to the held record to the writer, with what takes it back when the
+  // write fails, and registers the commit's waiter; returns the write's ticket. `ownEntriesOnly`: the
+  // commit touched nothing but that photo's entries and the record's head.
+  std::uint64_t handCommitToWriterUnlocked(const UUID& sessionID, const std::string& photoID,
+                                           std::optional<StagedLivePhoto> still, Date previousUpdatedAt,
+                                           bool ownEntriesOnly) const;
+  // No thread waits for the write of `ticket`: `onWritten` is told once it ended, and the writer's queue
+  // writes it soon.
+  void detachCommitWriteUnlocked(std::uint64_t ticket, std::move_only_function<void()> onWritten) const;
+  // Stores the record for a change that reports no outcome (written behind where the store does so).
+  void persistSoonUnlocked(LiveShootingSession session) const;
+  // A photo of the shooting is on its way, or one announced came (or was given up).
+  void commitAnnouncedUnlocked(const UUID& sessionID) const;
+  void commitCameUnlocked(const UUID& sessionID) const;
 
  private:
   LiveShootingStore& store_;

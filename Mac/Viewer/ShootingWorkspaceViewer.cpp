@@ -653,7 +653,7 @@ void ShootingWorkspaceViewer::scheduleCameraMetadataHydration(const std::string&
       if (!viewer.item(photoID)) return;
       LiveShootingStore* store = viewer.host_->store();
       if (session && store) {
-        if (auto photo = store->ensureCameraMetadata(*session, photoID, path)) {
+        if (auto photo = store->intake().ensureCameraMetadata(*session, photoID, path)) {
           auto model = ShootingCameraMetadata::displayModel(photo->cameraMake, photo->cameraModel);
           auto source =
               ShootingCameraMetadata::resolveCaptureSource(photo->receiptIdentity, photo->captureSource);

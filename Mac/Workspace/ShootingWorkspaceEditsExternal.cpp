@@ -20,7 +20,7 @@ void ShootingWorkspaceEdits::applyExternalEdit(const ShootingExternalEditChange&
 
   if (auto reviewing = host_->reviewingLiveSessionID()) {
     if (LiveShootingStore* store = host_->store()) {
-      store->noteOriginalContentChanged(*reviewing, photoID, change.eventAt);
+      store->intake().noteOriginalContentChanged(*reviewing, photoID, change.eventAt);
     }
     host_->noteContentModified({photoID}, change.eventAt);
   }

@@ -103,7 +103,7 @@ class ShootingRenderTest : public ::testing::Test {
   std::string commit(const std::string& identity, const std::string& name, const fs::path& file) {
     const fs::path staged = h.sandbox.tmpDir() / ("staged-" + UUID::random().string());
     fs::copy_file(file, staged);
-    LiveShootingStore::CommitRequest r;
+    ShootingIntake::CommitRequest r;
     r.sessionID = placed.sessionID;
     r.sourceURL = staged;
     r.sourceDeviceID = "phone-1";
@@ -112,7 +112,7 @@ class ShootingRenderTest : public ::testing::Test {
     r.receiptIdentity = identity;
     r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
     r.allowDormant = true;
-    auto outcome = h.store->commitOriginal(r);
+    auto outcome = h.store->intake().commitOriginal(r);
     EXPECT_TRUE(outcome) << name;
     return outcome ? outcome->photoID : std::string{};
   }

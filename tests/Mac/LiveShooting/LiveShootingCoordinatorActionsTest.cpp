@@ -37,7 +37,7 @@ class LiveShootingCoordinatorActions : public ::testing::Test {
   std::string photoInSource() {
     const fs::path staged = dir / "staged.jpg";
     fs::copy_file(fixtures.twoTone("a.jpg"), staged);
-    LiveShootingStore::CommitRequest r;
+    ShootingIntake::CommitRequest r;
     r.sessionID = sourceID;
     r.sourceURL = staged;
     r.sourceDeviceID = "phone";
@@ -45,7 +45,7 @@ class LiveShootingCoordinatorActions : public ::testing::Test {
     r.photoID = LiveShootingPhotoIdentity::photoID(sourceID, "phone", "IMG_1");
     r.receiptIdentity = "IMG_1";
     r.allowDormant = true;
-    EXPECT_TRUE(store->commitOriginal(r));
+    EXPECT_TRUE(store->intake().commitOriginal(r));
     return r.photoID;
   }
 

@@ -146,7 +146,7 @@ TEST(LiveShootingEndToEndCrash, AKilledComputerKeepsEveryCommittedPhotoAndStores
   // Files in Originals that no record names, as the store counts them with the host gone.
   auto unnamedOriginals = [&] {
     LiveShootingStore store(LiveShootingStore::Locations{library.path(), std::nullopt});
-    return store.unnamedOriginalCount(seed.sessionID);
+    return store.intake().unnamedOriginalCount(seed.sessionID);
   };
   // What is on disk with the host gone: a decodable shooting.json holding every confirmed capture, and
   // every photo it holds made of exactly the bytes that were sent, under its own committed name (never
@@ -164,16 +164,16 @@ TEST(LiveShootingEndToEndCrash, AKilledComputerKeepsEveryCommittedPhotoAndStores
       ASSERT_TRUE(photo.receiptIdentity) << photo.photoID;
       const auto it = captures.find(*photo.receiptIdentity);
       ASSERT_NE(it, captures.end()) << photo.photoID;
-      EXPECT_EQ(photo.committedName, LiveShootingStore::committedFilename(photo.photoID, it->second.filename,
-                                                                          ShootingResourceRole::primary))
+      EXPECT_EQ(photo.committedName, ShootingIntake::committedFilename(photo.photoID, it->second.filename,
+                                                                       ShootingResourceRole::primary))
           << when << ": stored again beside its first file";
       EXPECT_EQ(test::fileBytes(container / "Originals" / photo.committedName), it->second.still)
           << when << ": " << photo.photoID;
       if (it->second.video) {
         ASSERT_TRUE(photo.pairedCommittedName) << when << ": " << photo.photoID;
         EXPECT_EQ(*photo.pairedCommittedName,
-                  LiveShootingStore::committedFilename(photo.photoID, it->second.videoName,
-                                                       ShootingResourceRole::pairedVideo))
+                  ShootingIntake::committedFilename(photo.photoID, it->second.videoName,
+                                                    ShootingResourceRole::pairedVideo))
             << when << ": video stored again beside its first file";
         EXPECT_EQ(test::fileBytes(container / "Originals" / *photo.pairedCommittedName), *it->second.video)
             << when << ": " << photo.photoID;

@@ -309,7 +309,7 @@ TEST(ShootingOverviewThumbnailModelStore, CommittedOriginalsBecomeThumbnailsInTh
   for (int i = 0; i < 6; ++i) {
     const fs::path staged = sandbox.tmpDir() / ("staged-" + std::to_string(i) + ".jpg");
     ASSERT_EQ(testing::runTool({"vips", "gaussnoise", staged.string(), "200", "100"}).exitCode, 0);
-    LiveShootingStore::CommitRequest r;
+    ShootingIntake::CommitRequest r;
     r.sessionID = placed.sessionID;
     r.sourceURL = staged;
     r.sourceDeviceID = "phone-1";
@@ -319,7 +319,7 @@ TEST(ShootingOverviewThumbnailModelStore, CommittedOriginalsBecomeThumbnailsInTh
     r.photoID = LiveShootingPhotoIdentity::photoID(r.sessionID, r.sourceDeviceID, identity);
     r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
     r.allowDormant = true;
-    auto outcome = store.commitOriginal(r);
+    auto outcome = store.intake().commitOriginal(r);
     ASSERT_TRUE(outcome);
     photoIDs.push_back(outcome->photoID);
   }

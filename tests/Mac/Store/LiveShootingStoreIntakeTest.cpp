@@ -29,7 +29,7 @@ namespace kelmora {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = LiveShootingStore::CommitOutcome::Kind;
+using Kind = ShootingIntake::CommitOutcome::Kind;
 
 class LiveShootingStoreIntake : public ::testing::Test {
  protected:
@@ -52,9 +52,9 @@ class LiveShootingStoreIntake : public ::testing::Test {
     return path;
   }
 
-  LiveShootingStore::CommitRequest request(const std::string& device, const std::string& identity,
-                                           const std::string& filename, const std::string& bytes) {
-    LiveShootingStore::CommitRequest r;
+  ShootingIntake::CommitRequest request(const std::string& device, const std::string& identity,
+                                        const std::string& filename, const std::string& bytes) {
+    ShootingIntake::CommitRequest r;
     r.sessionID = sessionID;
     r.sourceURL = staged(bytes);
     r.sourceDeviceID = device;
@@ -65,8 +65,8 @@ class LiveShootingStoreIntake : public ::testing::Test {
     return r;
   }
 
-  LiveShootingStore::CommitRequest livePart(const std::string& filename, ShootingResourceRole role,
-                                            const std::string& bytes) {
+  ShootingIntake::CommitRequest livePart(const std::string& filename, ShootingResourceRole role,
+                                         const std::string& bytes) {
     auto r = request("phone", "IMG_0001", filename, bytes);
     r.mediaType = ShootingMediaType::livePhoto;
     r.resourceCount = 2;
@@ -112,11 +112,11 @@ TEST_F(LiveShootingStoreIntake, CommittedFilenameFoldsTheKeyAndKeepsACleanExtens
       {"Käse-ü", "a.Ä", ShootingResourceRole::primary, "Käse-ü.ä"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(LiveShootingStore::committedFilename(c.photoID, c.filename, c.role), c.expected) << c.photoID;
+    EXPECT_EQ(ShootingIntake::committedFilename(c.photoID, c.filename, c.role), c.expected) << c.photoID;
   }
   const std::string longKey = LiveShootingPhotoIdentity::photoID(sessionID, "d", std::string(600, 'x'));
-  EXPECT_LE(LiveShootingStore::committedFilename(longKey, "a." + std::string(300, 'e'),
-                                                 ShootingResourceRole::pairedVideo)
+  EXPECT_LE(ShootingIntake::committedFilename(longKey, "a." + std::string(300, 'e'),
+                                              ShootingResourceRole::pairedVideo)
                 .size(),
             255u);
 }
@@ -125,13 +125,13 @@ TEST_F(LiveShootingStoreIntake, AStillIsInstalledRecordedAndWrittenToDisk) {
   auto r = request("phone", " file:IMG_0001", "IMG_0001.JPG", "jpeg-bytes");
   r.captureDate = Date::fromSecondsSince1970(500);
   const fs::path source = r.sourceURL;
-  auto outcome = store->commitOriginal(r);
+  auto outcome = store->intake().commitOriginal(r);
   ASSERT_TRUE(outcome);
   ASSERT_EQ(outcome->kind, Kind::received);
   const LiveShootingPhoto& photo = *outcome->photo;
   EXPECT_EQ(photo.photoID, r.photoID);
   EXPECT_EQ(photo.committedName,
-            LiveShootingStore::committedFilename(r.photoID, "IMG_0001.JPG", ShootingResourceRole::primary));
+            ShootingIntake::committedFilename(r.photoID, "IMG_0001.JPG", ShootingResourceRole::primary));
   EXPECT_EQ(photo.filename, "IMG_0001.JPG");
   EXPECT_EQ(photo.captureDate, r.captureDate);
   EXPECT_FALSE(photo.groupID);
@@ -154,15 +154,16 @@ TEST_F(LiveShootingStoreIntake, ACommittedPhotoGetsItsThumbnailFromThePrimaryFil
   const fs::path thumbnails = dir / "Shootings" / sessionID.string() / "Thumbnails";
   auto still = request("phone", "IMG_0009", "IMG_0009.JPG", "");
   ASSERT_TRUE(FileSystem::writeAtomically(still.sourceURL, *FileSystem::readFile(fixtures.portraitJpeg())));
-  auto committed = store->commitOriginal(still);
+  auto committed = store->intake().commitOriginal(still);
   ASSERT_TRUE(committed && committed->kind == Kind::received);
 
   // A Live Photo's thumbnail is the still's, scheduled when its video completes the record.
   auto livePhoto = livePart("IMG_0002.JPG", ShootingResourceRole::primary, "");
   ASSERT_TRUE(
       FileSystem::writeAtomically(livePhoto.sourceURL, *FileSystem::readFile(fixtures.twoTone("l.jpg"))));
-  ASSERT_TRUE(store->commitOriginal(livePhoto));
-  auto video = store->commitOriginal(livePart("IMG_0002.MOV", ShootingResourceRole::pairedVideo, "video"));
+  ASSERT_TRUE(store->intake().commitOriginal(livePhoto));
+  auto video =
+      store->intake().commitOriginal(livePart("IMG_0002.MOV", ShootingResourceRole::pairedVideo, "video"));
   ASSERT_TRUE(video && video->kind == Kind::received);
 
   test::flush(ShootingThumbnailStore::queue());
@@ -194,7 +195,7 @@ TEST_F(LiveShootingStoreIntake, GroupIntentsResolveAgainstTheShootingAtCommitTim
   for (const auto& c : cases) {
     auto r = request("phone", c.identity, "a.jpg", "x");
     r.groupIntent = c.intent;
-    auto outcome = store->commitOriginal(r);
+    auto outcome = store->intake().commitOriginal(r);
     ASSERT_TRUE(outcome) << c.identity;
     EXPECT_EQ(outcome->photo->groupID, c.expected) << c.identity;
     EXPECT_EQ(outcome->photo->storageState,
@@ -206,49 +207,53 @@ TEST_F(LiveShootingStoreIntake, GroupIntentsResolveAgainstTheShootingAtCommitTim
   auto unknown = request("phone", "late", "a.jpg", "x");
   unknown.groupIntent = LivePhotoGroupIntent::explicitGroup(UUID::random());
   const std::size_t before = originalsCount();
-  EXPECT_EQ(store->commitOriginal(unknown).error(), StoreError::unknownGroup);
+  EXPECT_EQ(store->intake().commitOriginal(unknown).error(), StoreError::unknownGroup);
   EXPECT_EQ(originalsCount(), before);
   auto again = request("phone", "late", "a.jpg", "x");
   again.groupIntent = LivePhotoGroupIntent::explicitGroup(group);
-  EXPECT_EQ(store->commitOriginal(again)->kind, Kind::received);
+  EXPECT_EQ(store->intake().commitOriginal(again)->kind, Kind::received);
 }
 
 TEST_F(LiveShootingStoreIntake, RefusalsLeaveNothingBehind) {
-  EXPECT_EQ(store->commitOriginal(request("phone", "empty", "a.jpg", "")).error(), StoreError::emptyFile);
+  EXPECT_EQ(store->intake().commitOriginal(request("phone", "empty", "a.jpg", "")).error(),
+            StoreError::emptyFile);
   EXPECT_EQ(originalsCount(), 0u);
   auto other = request("phone", "x", "a.jpg", "x");
   other.sessionID = UUID::random();
-  EXPECT_EQ(store->commitOriginal(other).error(), StoreError::missingSession);
+  EXPECT_EQ(store->intake().commitOriginal(other).error(), StoreError::missingSession);
 
   store->lifecycle().end(sessionID);
-  EXPECT_EQ(store->commitOriginal(request("phone", "x", "a.jpg", "x")).error(), StoreError::notActive);
+  EXPECT_EQ(store->intake().commitOriginal(request("phone", "x", "a.jpg", "x")).error(),
+            StoreError::notActive);
   auto dormant = request("phone", "x", "a.jpg", "x");
   dormant.allowDormant = true;
-  EXPECT_EQ(store->commitOriginal(dormant)->kind, Kind::received);
+  EXPECT_EQ(store->intake().commitOriginal(dormant)->kind, Kind::received);
 }
 
 TEST_F(LiveShootingStoreIntake, MediaTypeComesFromTheHeaderOrFromAVideoExtension) {
-  auto clip = store->commitOriginal(request("phone", "clip", "clip.MOV", "v"));
+  auto clip = store->intake().commitOriginal(request("phone", "clip", "clip.MOV", "v"));
   EXPECT_EQ(clip->photo->mediaType, ShootingMediaType::video);
-  auto heic = store->commitOriginal(request("phone", "heic", "photo.HEIC", "p"));
+  auto heic = store->intake().commitOriginal(request("phone", "heic", "photo.HEIC", "p"));
   EXPECT_FALSE(heic->photo->mediaType);
   auto single = request("phone", "single", "IMG.HEIC", "p");
   single.mediaType = ShootingMediaType::livePhoto;
   single.resourceCount = 1;
-  auto one = store->commitOriginal(single);
+  auto one = store->intake().commitOriginal(single);
   ASSERT_EQ(one->kind, Kind::received);
   EXPECT_EQ(one->photo->mediaType, ShootingMediaType::livePhoto);
   EXPECT_FALSE(one->photo->pairedCommittedName);
 }
 
 TEST_F(LiveShootingStoreIntake, LivePhotoStillThenVideoIsOneRecordWithBothFiles) {
-  auto still = store->commitOriginal(livePart("IMG_0001.HEIC", ShootingResourceRole::primary, "still"));
+  auto still =
+      store->intake().commitOriginal(livePart("IMG_0001.HEIC", ShootingResourceRole::primary, "still"));
   ASSERT_TRUE(still);
   ASSERT_EQ(still->kind, Kind::staged);
   EXPECT_TRUE(store->session(sessionID)->photos.empty());
   EXPECT_EQ(fileText(still->committedName), "still");
 
-  auto video = store->commitOriginal(livePart("IMG_0001.MOV", ShootingResourceRole::pairedVideo, "video"));
+  auto video =
+      store->intake().commitOriginal(livePart("IMG_0001.MOV", ShootingResourceRole::pairedVideo, "video"));
   ASSERT_TRUE(video);
   ASSERT_EQ(video->kind, Kind::received);
   const auto& photo = *video->photo;
@@ -262,19 +267,23 @@ TEST_F(LiveShootingStoreIntake, LivePhotoStillThenVideoIsOneRecordWithBothFiles)
 }
 
 TEST_F(LiveShootingStoreIntake, AVideoBeforeItsStillIsRefusedAndLeavesNoPairedFile) {
-  auto video = store->commitOriginal(livePart("IMG_0001.MOV", ShootingResourceRole::pairedVideo, "video"));
+  auto video =
+      store->intake().commitOriginal(livePart("IMG_0001.MOV", ShootingResourceRole::pairedVideo, "video"));
   EXPECT_EQ(video.error(), StoreError::copyFailed);
   EXPECT_EQ(originalsCount(), 0u);
-  auto still = store->commitOriginal(livePart("IMG_0001.HEIC", ShootingResourceRole::primary, "still"));
+  auto still =
+      store->intake().commitOriginal(livePart("IMG_0001.HEIC", ShootingResourceRole::primary, "still"));
   EXPECT_EQ(still->kind, Kind::staged);
-  EXPECT_EQ(store->commitOriginal(livePart("IMG_0001.MOV", ShootingResourceRole::pairedVideo, "video"))->kind,
+  EXPECT_EQ(store->intake()
+                .commitOriginal(livePart("IMG_0001.MOV", ShootingResourceRole::pairedVideo, "video"))
+                ->kind,
             Kind::received);
 }
 
 TEST_F(LiveShootingStoreIntake, ASecondSendOfTheSameCaptureIsADuplicateAndKeepsTheReceivedFile) {
-  auto first = store->commitOriginal(request("phone", "IMG_1", "a.jpg", "one"));
+  auto first = store->intake().commitOriginal(request("phone", "IMG_1", "a.jpg", "one"));
   auto resend = request(" phone ", "IMG_1\n", "a.jpg", "one");
-  auto second = store->commitOriginal(resend);
+  auto second = store->intake().commitOriginal(resend);
   ASSERT_TRUE(second);
   EXPECT_EQ(second->kind, Kind::duplicate);
   EXPECT_EQ(second->photo, first->photo);
@@ -286,8 +295,8 @@ TEST_F(LiveShootingStoreIntake, CollidingKeysOfTwoDevicesAreBothStoredAndATrueRe
   auto a = request("dev", "x-1", "a.jpg", "from dev");
   auto b = request("dev-x", "1", "a.jpg", "from dev-x");
   ASSERT_EQ(a.photoID, b.photoID);
-  auto first = store->commitOriginal(a);
-  auto second = store->commitOriginal(b);
+  auto first = store->intake().commitOriginal(a);
+  auto second = store->intake().commitOriginal(b);
   ASSERT_TRUE(first && second);
   ASSERT_EQ(second->kind, Kind::received);
   EXPECT_NE(second->photoID, first->photoID);
@@ -296,7 +305,7 @@ TEST_F(LiveShootingStoreIntake, CollidingKeysOfTwoDevicesAreBothStoredAndATrueRe
   EXPECT_EQ(fileText(second->photo->committedName), "from dev-x");
   EXPECT_EQ(second->photo->sourceDeviceID, "dev-x");
 
-  auto resend = store->commitOriginal(request("dev-x", "1", "a.jpg", "from dev-x"));
+  auto resend = store->intake().commitOriginal(request("dev-x", "1", "a.jpg", "from dev-x"));
   ASSERT_TRUE(resend);
   EXPECT_EQ(resend->kind, Kind::duplicate);
   EXPECT_EQ(resend->photoID, second->photoID);
@@ -314,19 +323,21 @@ TEST_F(LiveShootingStoreIntake, ALivePhotoUnderACollidingKeyPairsUnderItsOwnKey)
     return r;
   };
   // The first device's still waits under the plain key; the second device's pair must not meet it.
-  ASSERT_EQ(
-      store->commitOriginal(part("dev", "x-1", "A.HEIC", ShootingResourceRole::primary, "still A"))->kind,
-      Kind::staged);
-  auto stillB = store->commitOriginal(part("dev-x", "1", "B.HEIC", ShootingResourceRole::primary, "still B"));
+  ASSERT_EQ(store->intake()
+                .commitOriginal(part("dev", "x-1", "A.HEIC", ShootingResourceRole::primary, "still A"))
+                ->kind,
+            Kind::staged);
+  auto stillB =
+      store->intake().commitOriginal(part("dev-x", "1", "B.HEIC", ShootingResourceRole::primary, "still B"));
   ASSERT_EQ(stillB->kind, Kind::staged);
-  auto videoB =
-      store->commitOriginal(part("dev-x", "1", "B.MOV", ShootingResourceRole::pairedVideo, "video B"));
+  auto videoB = store->intake().commitOriginal(
+      part("dev-x", "1", "B.MOV", ShootingResourceRole::pairedVideo, "video B"));
   ASSERT_EQ(videoB->kind, Kind::received);
   EXPECT_EQ(videoB->photoID, stillB->photoID);
   EXPECT_EQ(videoB->photo->filename, "B.HEIC");
   EXPECT_EQ(fileText(videoB->photo->committedName), "still B");
-  auto videoA =
-      store->commitOriginal(part("dev", "x-1", "A.MOV", ShootingResourceRole::pairedVideo, "video A"));
+  auto videoA = store->intake().commitOriginal(
+      part("dev", "x-1", "A.MOV", ShootingResourceRole::pairedVideo, "video A"));
   ASSERT_EQ(videoA->kind, Kind::received);
   EXPECT_EQ(videoA->photo->filename, "A.HEIC");
   EXPECT_EQ(fileText(videoA->photo->committedName), "still A");
@@ -334,7 +345,7 @@ TEST_F(LiveShootingStoreIntake, ALivePhotoUnderACollidingKeyPairsUnderItsOwnKey)
 
 TEST_F(LiveShootingStoreIntake, CommitsFromSeveralPhonesAtOnceAreAllRecordedAndWritten) {
   constexpr int kPhones = 3, kPhotos = 8;
-  std::vector<std::vector<LiveShootingStore::CommitRequest>> requests(kPhones);
+  std::vector<std::vector<ShootingIntake::CommitRequest>> requests(kPhones);
   for (int phone = 0; phone < kPhones; ++phone) {
     for (int i = 0; i < kPhotos; ++i) {
       const std::string id = "IMG_" + std::to_string(i);
@@ -347,7 +358,7 @@ TEST_F(LiveShootingStoreIntake, CommitsFromSeveralPhonesAtOnceAreAllRecordedAndW
   for (int phone = 0; phone < kPhones; ++phone) {
     threads.emplace_back([&, phone] {
       for (const auto& r : requests[phone]) {
-        auto outcome = store->commitOriginal(r);
+        auto outcome = store->intake().commitOriginal(r);
         if (outcome && outcome->kind == Kind::received) ++received;
       }
     });
@@ -367,7 +378,7 @@ TEST_F(LiveShootingStoreIntake, AFailedWriteOfTheShootingRollsTheCommitBack) {
   const std::string before = test::readText(dir / "Shootings" / sessionID.string() / "shooting.json");
   {
     test::ScopedFileFault fault({FileOperation::rename, EIO, "shooting.json"});
-    auto outcome = store->commitOriginal(request("phone", "IMG_1", "a.jpg", "bytes"));
+    auto outcome = store->intake().commitOriginal(request("phone", "IMG_1", "a.jpg", "bytes"));
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), StoreError::copyFailed);
   }
@@ -376,19 +387,23 @@ TEST_F(LiveShootingStoreIntake, AFailedWriteOfTheShootingRollsTheCommitBack) {
   EXPECT_EQ(originalsCount(), 0u);
   EXPECT_EQ(test::readText(dir / "Shootings" / sessionID.string() / "shooting.json"), before);
   // The resend is a fresh commit, not a "duplicate" of a record that never reached the disk.
-  EXPECT_EQ(store->commitOriginal(request("phone", "IMG_1", "a.jpg", "bytes"))->kind, Kind::received);
+  EXPECT_EQ(store->intake().commitOriginal(request("phone", "IMG_1", "a.jpg", "bytes"))->kind,
+            Kind::received);
 }
 
 TEST_F(LiveShootingStoreIntake, AFailedWriteKeepsTheStillStagedForItsVideo) {
-  ASSERT_EQ(store->commitOriginal(livePart("IMG.HEIC", ShootingResourceRole::primary, "still"))->kind,
-            Kind::staged);
+  ASSERT_EQ(
+      store->intake().commitOriginal(livePart("IMG.HEIC", ShootingResourceRole::primary, "still"))->kind,
+      Kind::staged);
   {
     test::ScopedFileFault fault({FileOperation::rename, EIO, "shooting.json"});
-    EXPECT_FALSE(store->commitOriginal(livePart("IMG.MOV", ShootingResourceRole::pairedVideo, "video")));
+    EXPECT_FALSE(
+        store->intake().commitOriginal(livePart("IMG.MOV", ShootingResourceRole::pairedVideo, "video")));
   }
   EXPECT_EQ(originalsCount(), 1u);
-  EXPECT_EQ(store->commitOriginal(livePart("IMG.MOV", ShootingResourceRole::pairedVideo, "video"))->kind,
-            Kind::received);
+  EXPECT_EQ(
+      store->intake().commitOriginal(livePart("IMG.MOV", ShootingResourceRole::pairedVideo, "video"))->kind,
+      Kind::received);
 }
 
 TEST_F(LiveShootingStoreIntake, AFileAlreadyUnderTheNameIsNeverReplacedAndAdoptedOnlyWhenEqual) {
@@ -396,9 +411,9 @@ TEST_F(LiveShootingStoreIntake, AFileAlreadyUnderTheNameIsNeverReplacedAndAdopte
   // A foreign file under the plain photo's name: the photo claims a fresh name.
   auto plain = request("phone", "IMG_1", "a.jpg", "mine");
   const std::string taken =
-      LiveShootingStore::committedFilename(plain.photoID, "a.jpg", ShootingResourceRole::primary);
+      ShootingIntake::committedFilename(plain.photoID, "a.jpg", ShootingResourceRole::primary);
   ASSERT_TRUE(FileSystem::writeAtomically(originals() / taken, "foreign"));
-  auto committed = store->commitOriginal(plain);
+  auto committed = store->intake().commitOriginal(plain);
   ASSERT_EQ(committed->kind, Kind::received);
   EXPECT_NE(committed->photo->committedName, taken);
   EXPECT_EQ(fileText(taken), "foreign");
@@ -407,18 +422,19 @@ TEST_F(LiveShootingStoreIntake, AFileAlreadyUnderTheNameIsNeverReplacedAndAdopte
   // A still left behind (equal bytes) is adopted; its later failure must not delete it.
   auto still = livePart("IMG.HEIC", ShootingResourceRole::primary, "left behind");
   const std::string stillName =
-      LiveShootingStore::committedFilename(still.photoID, "IMG.HEIC", ShootingResourceRole::primary);
+      ShootingIntake::committedFilename(still.photoID, "IMG.HEIC", ShootingResourceRole::primary);
   ASSERT_TRUE(FileSystem::writeAtomically(originals() / stillName, "left behind"));
-  auto adopted = store->commitOriginal(still);
+  auto adopted = store->intake().commitOriginal(still);
   ASSERT_EQ(adopted->kind, Kind::staged);
   EXPECT_EQ(adopted->committedName, stillName);
-  EXPECT_EQ(store->commitOriginal(livePart("IMG.MOV", ShootingResourceRole::pairedVideo, "")).error(),
-            StoreError::emptyFile);
+  EXPECT_EQ(
+      store->intake().commitOriginal(livePart("IMG.MOV", ShootingResourceRole::pairedVideo, "")).error(),
+      StoreError::emptyFile);
   EXPECT_EQ(fileText(stillName), "left behind");
 
   // A different file under a still's name stays; the still goes under a fresh name.
   auto other = livePart("IMG.HEIC", ShootingResourceRole::primary, "new still");
-  auto fresh = store->commitOriginal(other);
+  auto fresh = store->intake().commitOriginal(other);
   ASSERT_EQ(fresh->kind, Kind::staged);
   EXPECT_NE(fresh->committedName, stillName);
   EXPECT_EQ(fileText(stillName), "left behind");
@@ -441,34 +457,34 @@ TEST_F(LiveShootingStoreIntake, AFileLeftByAStoppedCommitIsAdoptedByTheResendWha
   };
   fs::create_directories(originals());
   ASSERT_TRUE(FileSystem::writeAtomically(originals() / ".importing-in-progress", "work"));
-  EXPECT_EQ(store->unnamedOriginalCount(sessionID), 0u);  // hidden work files are not originals
+  EXPECT_EQ(store->intake().unnamedOriginalCount(sessionID), 0u);  // hidden work files are not originals
   for (const auto& c : cases) {
     SCOPED_TRACE(c.filename);
     const std::string bytes = std::string("bytes of ") + c.identity;
     auto resend = request("phone", c.identity, c.filename, bytes);
     resend.mediaType = c.mediaType;
     const std::string name =
-        LiveShootingStore::committedFilename(resend.photoID, c.filename, ShootingResourceRole::primary);
+        ShootingIntake::committedFilename(resend.photoID, c.filename, ShootingResourceRole::primary);
     ASSERT_TRUE(FileSystem::writeAtomically(originals() / name, bytes));  // what the stopped commit left
-    EXPECT_EQ(store->unnamedOriginalCount(sessionID), 1u);
+    EXPECT_EQ(store->intake().unnamedOriginalCount(sessionID), 1u);
     const std::size_t files = originalsCount();
 
-    auto adopted = store->commitOriginal(resend);
+    auto adopted = store->intake().commitOriginal(resend);
     ASSERT_TRUE(adopted);
     EXPECT_EQ(adopted->kind, Kind::received);
     EXPECT_EQ(adopted->photo->committedName, name);
     EXPECT_EQ(fileText(name), bytes);
     EXPECT_EQ(originalsCount(), files);
-    EXPECT_EQ(store->unnamedOriginalCount(sessionID), 0u);
+    EXPECT_EQ(store->intake().unnamedOriginalCount(sessionID), 0u);
     ASSERT_TRUE(onDisk());
     EXPECT_TRUE(onDisk()->photo(resend.photoID));
   }
 
   // Equal bytes under a name another record already holds are that photo's file, never adopted: two
   // identities that fold to one committed name ("IMG 9" and "IMG-9") each keep a file of their own.
-  auto first = store->commitOriginal(request("phone", "IMG 9", "a.jpg", "same"));
+  auto first = store->intake().commitOriginal(request("phone", "IMG 9", "a.jpg", "same"));
   ASSERT_EQ(first->kind, Kind::received);
-  auto second = store->commitOriginal(request("phone", "IMG-9", "a.jpg", "same"));
+  auto second = store->intake().commitOriginal(request("phone", "IMG-9", "a.jpg", "same"));
   ASSERT_EQ(second->kind, Kind::received);
   EXPECT_NE(second->photo->committedName, first->photo->committedName);
   EXPECT_EQ(fileText(first->photo->committedName), "same");
@@ -476,10 +492,11 @@ TEST_F(LiveShootingStoreIntake, AFileLeftByAStoppedCommitIsAdoptedByTheResendWha
 
   // A file no record names stays where it is, counted, through every commit.
   ASSERT_TRUE(FileSystem::writeAtomically(originals() / "from the user.jpg", "mine"));
-  ASSERT_EQ(store->commitOriginal(request("phone", "IMG_5", "b.jpg", "other"))->kind, Kind::received);
-  EXPECT_EQ(store->unnamedOriginalCount(sessionID), 1u);
+  ASSERT_EQ(store->intake().commitOriginal(request("phone", "IMG_5", "b.jpg", "other"))->kind,
+            Kind::received);
+  EXPECT_EQ(store->intake().unnamedOriginalCount(sessionID), 1u);
   EXPECT_EQ(fileText("from the user.jpg"), "mine");
-  EXPECT_EQ(store->unnamedOriginalCount(UUID::random()), std::nullopt);
+  EXPECT_EQ(store->intake().unnamedOriginalCount(UUID::random()), std::nullopt);
 }
 
 TEST_F(LiveShootingStoreIntake, CaptureAttributesComeFromTheLockedMapOrTheMacsActiveValues) {
@@ -492,12 +509,12 @@ TEST_F(LiveShootingStoreIntake, CaptureAttributesComeFromTheLockedMapOrTheMacsAc
   auto locked = request("phone", "locked", "a.jpg", "x");
   locked.locksAttributeAssignment = true;
   locked.photoAttributeAssignments = std::map<std::string, UUID>{{attributeKey(attribute), red}};
-  auto lockedPhoto = store->commitOriginal(locked);
+  auto lockedPhoto = store->intake().commitOriginal(locked);
   ASSERT_TRUE(lockedPhoto);
   EXPECT_EQ(store->session(sessionID)->photoAttributes->at(lockedPhoto->photoID).valueID(attribute), red);
 
   ASSERT_TRUE(store->attributes().setActiveCaptureAttribute(sessionID, attribute, red));
-  auto plain = store->commitOriginal(request("phone", "plain", "a.jpg", "x"));
+  auto plain = store->intake().commitOriginal(request("phone", "plain", "a.jpg", "x"));
   EXPECT_EQ(store->session(sessionID)->photoAttributes->at(plain->photoID).valueID(attribute), red);
 }
 
@@ -509,19 +526,19 @@ TEST_F(LiveShootingStoreIntake, ASnapshotOnAHeldPhotoKeepsItsValuesUnlessOverwri
   auto shooting = *store->session(sessionID);
   shooting.attributes = std::vector{colour};
   ASSERT_TRUE(store->save(shooting));
-  auto photo = store->commitOriginal(request("phone", "IMG_1", "a.jpg", "x"));
+  auto photo = store->intake().commitOriginal(request("phone", "IMG_1", "a.jpg", "x"));
   const std::map<std::string, UUID> toRed{{attributeKey(attribute), red}},
       toBlue{{attributeKey(attribute), blue}};
-  ASSERT_TRUE(store->applyCaptureAttributeSnapshot(sessionID, photo->photoID, toRed, 1, false));
-  EXPECT_TRUE(store->applyCaptureAttributeSnapshot(sessionID, photo->photoID, toBlue, 1, false));
+  ASSERT_TRUE(store->intake().applyCaptureAttributeSnapshot(sessionID, photo->photoID, toRed, 1, false));
+  EXPECT_TRUE(store->intake().applyCaptureAttributeSnapshot(sessionID, photo->photoID, toBlue, 1, false));
   auto value = [&] {
     return store->session(sessionID)->photoAttributes->at(photo->photoID).valueID(attribute);
   };
   EXPECT_EQ(value(), red);
-  EXPECT_TRUE(store->applyCaptureAttributeSnapshot(sessionID, photo->photoID, toBlue, 1, true));
+  EXPECT_TRUE(store->intake().applyCaptureAttributeSnapshot(sessionID, photo->photoID, toBlue, 1, true));
   EXPECT_EQ(value(), blue);
   EXPECT_EQ(onDisk()->photoAttributes->at(photo->photoID).valueID(attribute), blue);
-  EXPECT_FALSE(store->applyCaptureAttributeSnapshot(UUID::random(), photo->photoID, toRed, 1, true));
+  EXPECT_FALSE(store->intake().applyCaptureAttributeSnapshot(UUID::random(), photo->photoID, toRed, 1, true));
 }
 
 TEST_F(LiveShootingStoreIntake, RunningFirstRoundsOfThePhotosGroupTakeInTheArrival) {
@@ -537,7 +554,7 @@ TEST_F(LiveShootingStoreIntake, RunningFirstRoundsOfThePhotosGroupTakeInTheArriv
   shooting.selectionCursors = std::map<std::string, PhotoSelectionCursor>{
       {"group", cursor}, {"other", otherGroup}, {"second", secondRound}};
   ASSERT_TRUE(store->save(shooting));
-  auto outcome = store->commitOriginal(request("phone", "new", "a.jpg", "x"));
+  auto outcome = store->intake().commitOriginal(request("phone", "new", "a.jpg", "x"));
   ASSERT_TRUE(outcome);
   const auto cursors = *store->session(sessionID)->selectionCursors;
   EXPECT_EQ(cursors.at("group").queue, (std::vector<std::string>{"earlier", outcome->photoID}));
@@ -550,21 +567,21 @@ TEST_F(LiveShootingStoreIntake, CameraFactsAreFilledOnceFromTheOriginal) {
   const fs::path jpeg = fixtures.twoTone("camera.jpg");
   fixtures.exiftool({"-Make=Canon", "-Model=Canon EOS R5"}, jpeg);
   const std::string bytes = FileSystem::readTextFile(jpeg).value();
-  auto outcome = store->commitOriginal(request("phone", "IMG_1", "camera.jpg", bytes));
+  auto outcome = store->intake().commitOriginal(request("phone", "IMG_1", "camera.jpg", bytes));
   ASSERT_TRUE(outcome);
   EXPECT_EQ(outcome->photo->cameraMake, "Canon");
   EXPECT_EQ(outcome->photo->cameraModel, "Canon EOS R5");
 
   // A photo without facts is read on each call; one with a model is left alone.
-  auto plain = store->commitOriginal(request("phone", "plain", "plain.jpg", "not an image"));
+  auto plain = store->intake().commitOriginal(request("phone", "plain", "plain.jpg", "not an image"));
   const fs::path plainFile = originals() / plain->photo->committedName;
-  auto filled = store->ensureCameraMetadata(sessionID, plain->photoID, jpeg);
+  auto filled = store->intake().ensureCameraMetadata(sessionID, plain->photoID, jpeg);
   ASSERT_TRUE(filled);
   EXPECT_EQ(filled->cameraModel, "Canon EOS R5");
   const Date stamped = store->session(sessionID)->updatedAt;
-  EXPECT_EQ(store->ensureCameraMetadata(sessionID, plain->photoID, plainFile)->cameraMake, "Canon");
+  EXPECT_EQ(store->intake().ensureCameraMetadata(sessionID, plain->photoID, plainFile)->cameraMake, "Canon");
   EXPECT_EQ(store->session(sessionID)->updatedAt, stamped);
-  EXPECT_FALSE(store->ensureCameraMetadata(sessionID, "absent", plainFile));
+  EXPECT_FALSE(store->intake().ensureCameraMetadata(sessionID, "absent", plainFile));
 }
 
 // A photo sent live takes its capture date from its own EXIF where it states one (a camera's photo the
@@ -590,26 +607,26 @@ TEST_F(LiveShootingStoreIntake, APhotoSentLiveIsCapturedWhenItsExifSays) {
     auto r = request("phone", c.identity, std::string(c.identity) + ".jpg", c.bytes);
     r.captureDate = sent;
     r.captureDateFromFile = c.fromFile;
-    const auto outcome = store->commitOriginal(r);
+    const auto outcome = store->intake().commitOriginal(r);
     ASSERT_TRUE(outcome) << c.identity;
     EXPECT_EQ(outcome->photo->captureDate, c.expected) << c.identity;
   }
   auto still = livePart("IMG_0001.JPG", ShootingResourceRole::primary, bytes);
   still.captureDate = sent;
   still.captureDateFromFile = true;
-  ASSERT_TRUE(store->commitOriginal(still));
+  ASSERT_TRUE(store->intake().commitOriginal(still));
   auto video = livePart("IMG_0001.MOV", ShootingResourceRole::pairedVideo, "video");
   video.captureDate = sent;
   video.captureDateFromFile = true;
-  const auto paired = store->commitOriginal(video);
+  const auto paired = store->intake().commitOriginal(video);
   ASSERT_TRUE(paired && paired->kind == Kind::received);
   EXPECT_EQ(paired->photo->captureDate, taken);
 }
 
 TEST_F(LiveShootingStoreIntake, ContentChangesStampThePhotoAndTheShootingWithTheGivenDate) {
-  auto outcome = store->commitOriginal(request("phone", "IMG_1", "a.jpg", "x"));
+  auto outcome = store->intake().commitOriginal(request("phone", "IMG_1", "a.jpg", "x"));
   const Date past = Date::fromSecondsSince1970(10'000);
-  store->noteOriginalContentChanged(sessionID, outcome->photoID, past);
+  store->intake().noteOriginalContentChanged(sessionID, outcome->photoID, past);
   EXPECT_EQ(store->session(sessionID)->photo(outcome->photoID)->contentModifiedAt, past);
   EXPECT_EQ(onDisk()->updatedAt, past);
 }
@@ -637,7 +654,7 @@ TEST_F(LiveShootingStoreIntake, MissingOriginalsAreRelinkedByTheirSentNameInEith
        {decomposed, std::string("twin.jpg"), std::string("used.jpg"), zoe, normalizedNFD(zoe)}) {
     ASSERT_TRUE(FileSystem::writeAtomically(originals() / name, "x"));
   }
-  store->recoverMissingOriginals(sessionID);
+  store->intake().recoverMissingOriginals(sessionID);
   const auto repaired = *store->session(sessionID);
   EXPECT_EQ(repaired.photo("cafe")->committedName, decomposed);
   EXPECT_EQ(repaired.photo("twin")->committedName, "twin.jpg");
@@ -646,7 +663,7 @@ TEST_F(LiveShootingStoreIntake, MissingOriginalsAreRelinkedByTheirSentNameInEith
   EXPECT_EQ(onDisk()->photos[0].committedName, decomposed);
 
   const Date stamped = repaired.updatedAt;
-  store->recoverMissingOriginals(sessionID);
+  store->intake().recoverMissingOriginals(sessionID);
   EXPECT_EQ(store->session(sessionID)->updatedAt, stamped);
 }
 

@@ -58,7 +58,7 @@ TEST_F(WriterTest, CommitsFromFourThreadsWithAFailedWriteKeepEveryAcknowledgedPh
   auto request = [&](int thread, int index) {
     const std::string device = "phone-" + std::to_string(thread);
     const std::string identity = "IMG_" + std::to_string(index);
-    LiveShootingStore::CommitRequest r;
+    ShootingIntake::CommitRequest r;
     r.sessionID = sessionID;
     r.sourceURL = dir / "staging" / (device + "-" + identity);
     EXPECT_TRUE(FileSystem::writeAtomically(r.sourceURL, device + " " + identity));
@@ -80,10 +80,10 @@ TEST_F(WriterTest, CommitsFromFourThreadsWithAFailedWriteKeepEveryAcknowledgedPh
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
         for (int i = 0; i < kPerThread; ++i) {
-          auto outcome = store->commitOriginal(request(t, i));
+          auto outcome = store->intake().commitOriginal(request(t, i));
           std::lock_guard lock(resultsMutex);
           if (outcome) {
-            EXPECT_EQ(outcome->kind, LiveShootingStore::CommitOutcome::Kind::received);
+            EXPECT_EQ(outcome->kind, ShootingIntake::CommitOutcome::Kind::received);
             acknowledged.insert(outcome->photoID);
           } else {
             EXPECT_EQ(outcome.error(), StoreError::copyFailed);
@@ -121,9 +121,9 @@ TEST_F(WriterTest, CommitsFromFourThreadsWithAFailedWriteKeepEveryAcknowledgedPh
   for (const auto& photo : reopened.photos) held.insert(photo.photoID);
   EXPECT_EQ(held, acknowledged);
   for (const auto& [t, i] : failed) {
-    auto outcome = store->commitOriginal(request(t, i));
+    auto outcome = store->intake().commitOriginal(request(t, i));
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->kind, LiveShootingStore::CommitOutcome::Kind::received);
+    EXPECT_EQ(outcome->kind, ShootingIntake::CommitOutcome::Kind::received);
   }
   EXPECT_EQ(photoIDsOnDisk().size(), static_cast<std::size_t>(kThreads * kPerThread));
 }
@@ -184,9 +184,9 @@ TEST_F(WriterTest, AReviewMarkMadeWhileAWriteIsInFlightReturnsAtOnceAndIsInTheNe
   EXPECT_EQ(*onDisk, *store.session(sessionID));
 }
 
-LiveShootingStore::CommitRequest committedPhoto(const fs::path& staging, const UUID& sessionID,
-                                                const std::string& identity) {
-  LiveShootingStore::CommitRequest r;
+ShootingIntake::CommitRequest committedPhoto(const fs::path& staging, const UUID& sessionID,
+                                             const std::string& identity) {
+  ShootingIntake::CommitRequest r;
   r.sessionID = sessionID;
   r.sourceURL = staging / identity;
   EXPECT_TRUE(FileSystem::writeAtomically(r.sourceURL, "bytes of " + identity));
@@ -268,9 +268,9 @@ TEST_F(WriterTest, AChangeMadeBetweenCommitsThroughAnyRoadIsInTheNextCommitsWrit
     fs::create_directories(root / "staging");
     const fs::path file = root / "Shootings" / sessionID.string() / "shooting.json";
     auto commit = [&](const std::string& identity) {
-      auto outcome = store.commitOriginal(committedPhoto(root / "staging", sessionID, identity));
+      auto outcome = store.intake().commitOriginal(committedPhoto(root / "staging", sessionID, identity));
       ASSERT_TRUE(outcome);
-      ASSERT_EQ(outcome->kind, LiveShootingStore::CommitOutcome::Kind::received);
+      ASSERT_EQ(outcome->kind, ShootingIntake::CommitOutcome::Kind::received);
       EXPECT_EQ(test::readText(file), *ShootingStorageEngine::encode(*store.session(sessionID)));
     };
     commit("IMG_1");
@@ -289,19 +289,19 @@ TEST_F(WriterTest, AFailedWriteOfSeveralCommitsIsTakenBackWholeAndLaterCommitsSt
   test::placeShooting(dir.path(), shooting);
   LiveShootingStore store(LiveShootingStore::Locations{dir.path(), std::nullopt});
   fs::create_directories(dir / "staging");
-  ASSERT_TRUE(store.commitOriginal(committedPhoto(dir / "staging", sessionID, "IMG_0")));
+  ASSERT_TRUE(store.intake().commitOriginal(committedPhoto(dir / "staging", sessionID, "IMG_0")));
 
-  std::vector<LiveShootingStore::CommitRequest> batch;
+  std::vector<ShootingIntake::CommitRequest> batch;
   for (const char* identity : {"IMG_1", "IMG_2", "IMG_3"})
     batch.push_back(committedPhoto(dir / "staging", sessionID, identity));
   {
     test::ScopedFileFault fault({FileOperation::rename, EIO, "shooting.json", 0, 1});
-    for (const auto& answer : store.commitOriginals(batch)) {
+    for (const auto& answer : store.intake().commitOriginals(batch)) {
       ASSERT_FALSE(answer);
       EXPECT_EQ(answer.error(), StoreError::copyFailed);
     }
   }
-  ASSERT_TRUE(store.commitOriginal(committedPhoto(dir / "staging", sessionID, "IMG_4")));
+  ASSERT_TRUE(store.intake().commitOriginal(committedPhoto(dir / "staging", sessionID, "IMG_4")));
   EXPECT_EQ(test::readText(shootingFile()), *ShootingStorageEngine::encode(*store.session(sessionID)));
   const auto ids = photoIDsOnDisk();
   EXPECT_EQ(ids.size(), 6u);
@@ -311,9 +311,9 @@ TEST_F(WriterTest, AFailedWriteOfSeveralCommitsIsTakenBackWholeAndLaterCommitsSt
   // Sent again, the taken-back photos are fresh commits.
   for (auto& request : batch)
     request = committedPhoto(dir / "staging", sessionID, request.receiptIdentity.value());
-  for (const auto& answer : store.commitOriginals(batch)) {
+  for (const auto& answer : store.intake().commitOriginals(batch)) {
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->kind, LiveShootingStore::CommitOutcome::Kind::received);
+    EXPECT_EQ(answer->kind, ShootingIntake::CommitOutcome::Kind::received);
   }
   EXPECT_EQ(test::readText(shootingFile()), *ShootingStorageEngine::encode(*store.session(sessionID)));
   EXPECT_EQ(photoIDsOnDisk().size(), 9u);
@@ -329,29 +329,29 @@ TEST_F(WriterTest, APhotoOnItsWayThatNeverComesKeepsNoCommitFromItsWrite) {
   LiveShootingStore store(LiveShootingStore::Locations{dir.path(), std::nullopt});
   fs::create_directories(dir / "staging");
 
-  const auto stalled = store.expectCommit(sessionID);
-  std::vector<LiveShootingStore::CommitInFlight> begun;
+  const auto stalled = store.intake().expectCommit(sessionID);
+  std::vector<ShootingIntake::CommitInFlight> begun;
   std::atomic<int> written{0};
   for (const char* identity : {"IMG_1", "IMG_2", "IMG_3"}) {
-    auto onItsWay = store.expectCommit(sessionID);
+    auto onItsWay = store.intake().expectCommit(sessionID);
     begun.push_back(
-        store.beginCommitOriginal(committedPhoto(dir / "staging", sessionID, identity), [&written] {
+        store.intake().beginCommitOriginal(committedPhoto(dir / "staging", sessionID, identity), [&written] {
           ++written;
           written.notify_all();
         }));
   }
   for (auto& commit : begun) {
-    auto answer = store.finishCommitOriginal(std::move(commit));
+    auto answer = store.intake().finishCommitOriginal(std::move(commit));
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->kind, LiveShootingStore::CommitOutcome::Kind::received);
+    EXPECT_EQ(answer->kind, ShootingIntake::CommitOutcome::Kind::received);
   }
   // The writer tells each commit's caller after the write, once it let go of the store's lock: a
   // finished answer may come back before its call did.
   for (int seen = written; seen < 3; seen = written) written.wait(seen);
   EXPECT_EQ(written, 3);
-  auto waited = store.commitOriginal(committedPhoto(dir / "staging", sessionID, "IMG_4"));
+  auto waited = store.intake().commitOriginal(committedPhoto(dir / "staging", sessionID, "IMG_4"));
   ASSERT_TRUE(waited);
-  EXPECT_EQ(waited->kind, LiveShootingStore::CommitOutcome::Kind::received);
+  EXPECT_EQ(waited->kind, ShootingIntake::CommitOutcome::Kind::received);
   EXPECT_EQ(photoIDsOnDisk().size(), 8u);
   EXPECT_EQ(test::readText(shootingFile()), *ShootingStorageEngine::encode(*store.session(sessionID)));
 }

@@ -88,7 +88,7 @@ class LiveShootingStoreImport : public ::testing::Test {
                                    std::optional<UUID> into = std::nullopt, std::string device = "phone-1") {
     const fs::path staged = dir / ("staged-" + UUID::random().string());
     fs::copy_file(file, staged);
-    LiveShootingStore::CommitRequest r;
+    ShootingIntake::CommitRequest r;
     r.sessionID = into.value_or(sourceID);
     r.sourceURL = staged;
     r.sourceDeviceID = device;
@@ -100,7 +100,7 @@ class LiveShootingStoreImport : public ::testing::Test {
     r.mediaType = type;
     r.resourceRole = role;
     r.resourceCount = type == ShootingMediaType::livePhoto ? 2 : 1;
-    auto outcome = store->commitOriginal(r);
+    auto outcome = store->intake().commitOriginal(r);
     EXPECT_TRUE(outcome);
     return outcome && outcome->photo ? *outcome->photo : LiveShootingPhoto{};
   }
@@ -397,7 +397,8 @@ TEST_F(LiveShootingStoreImport, ABatchIsWrittenOnceAndAFileWhoseDataCannotBeSync
           << photo.filename;
     }
     EXPECT_FALSE(names.contains(failed));
-    EXPECT_EQ(*store->unnamedOriginalCount(shootingID), 0u) << "no file of the failed copy in Originals";
+    EXPECT_EQ(*store->intake().unnamedOriginalCount(shootingID), 0u)
+        << "no file of the failed copy in Originals";
     EXPECT_TRUE(stagingLeftovers(shootingID).empty());
   }
 }
@@ -420,7 +421,7 @@ TEST_F(LiveShootingStoreImport, ARecordThatCannotBeWrittenFailsItsBatchAndKeepsW
   EXPECT_EQ(onDisk->photos[0].filename, "1.jpg");
   EXPECT_EQ(bytesOf(originals(targetID) / onDisk->photos[0].committedName), bytesOf(first));
   EXPECT_EQ(store->session(targetID)->photos.size(), 1u) << "the failed photo is not held in memory either";
-  EXPECT_EQ(*store->unnamedOriginalCount(targetID), 0u) << "its installed file went with it";
+  EXPECT_EQ(*store->intake().unnamedOriginalCount(targetID), 0u) << "its installed file went with it";
   EXPECT_TRUE(stagingLeftovers(targetID).empty());
 
   // Once the disk takes writes again, the same pick imports the photo.
@@ -537,11 +538,11 @@ TEST_F(LiveShootingStoreImport, ATransferWritesTheTargetOnceForItsBatchAndOnceFo
 TEST_F(LiveShootingStoreImport, ATransferBatchThatCannotBeWrittenFailsAloneAndKeepsWhatWasCommittedBefore) {
   constexpr int kPhotos = 1030;
   const fs::path original = fixtures.twoTone("x.jpg");
-  std::vector<LiveShootingStore::CommitRequest> requests;
+  std::vector<ShootingIntake::CommitRequest> requests;
   for (int i = 0; i < kPhotos; ++i) {
     const fs::path staged = dir / ("staged-" + std::to_string(i));
     fs::copy_file(original, staged);
-    LiveShootingStore::CommitRequest r;
+    ShootingIntake::CommitRequest r;
     r.sessionID = sourceID;
     r.sourceURL = staged;
     r.sourceDeviceID = "phone-1";
@@ -553,7 +554,7 @@ TEST_F(LiveShootingStoreImport, ATransferBatchThatCannotBeWrittenFailsAloneAndKe
     requests.push_back(std::move(r));
   }
   std::vector<std::string> keys;
-  for (const auto& answer : store->commitOriginals(requests)) {
+  for (const auto& answer : store->intake().commitOriginals(requests)) {
     ASSERT_TRUE(answer && answer->photo);
     keys.push_back(answer->photoID);
   }
@@ -574,7 +575,8 @@ TEST_F(LiveShootingStoreImport, ATransferBatchThatCannotBeWrittenFailsAloneAndKe
     EXPECT_EQ(bytesOf(originals(targetID) / onDisk->photos[i].committedName), bytesOf(original));
   }
   EXPECT_EQ(store->session(targetID)->photos.size(), report.transferred.size());
-  EXPECT_EQ(*store->unnamedOriginalCount(targetID), 0u) << "the failed batches' files went with them";
+  EXPECT_EQ(*store->intake().unnamedOriginalCount(targetID), 0u)
+      << "the failed batches' files went with them";
   EXPECT_TRUE(stagingLeftovers(targetID).empty());
 
   const auto retry = transfer(sourceID, targetID, keys);

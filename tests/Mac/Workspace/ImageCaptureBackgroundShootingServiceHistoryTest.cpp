@@ -40,7 +40,7 @@ class LibraryShooting : public ::testing::Test {
                      ShootingResourceRole role = ShootingResourceRole::primary) {
     const fs::path staged = h.sandbox.tmpDir() / ("staged-" + UUID::random().string());
     fs::copy_file(file, staged);
-    LiveShootingStore::CommitRequest r;
+    ShootingIntake::CommitRequest r;
     r.sessionID = placed.sessionID;
     r.sourceURL = staged;
     r.sourceDeviceID = "phone-1";
@@ -52,7 +52,7 @@ class LibraryShooting : public ::testing::Test {
     r.mediaType = type;
     r.resourceRole = role;
     r.resourceCount = type == ShootingMediaType::livePhoto ? 2 : 1;
-    auto outcome = h.store->commitOriginal(r);
+    auto outcome = h.store->intake().commitOriginal(r);
     EXPECT_TRUE(outcome) << name;
     return outcome ? outcome->photoID : std::string{};
   }

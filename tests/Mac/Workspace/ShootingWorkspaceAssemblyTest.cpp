@@ -124,7 +124,7 @@ class ShootingWorkspaceAssemblyTest : public ::testing::Test {
                      ShootingResourceRole role = ShootingResourceRole::primary) {
     const fs::path staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
     fs::copy_file(file, staged);
-    LiveShootingStore::CommitRequest r;
+    ShootingIntake::CommitRequest r;
     r.sessionID = placed.sessionID;
     r.sourceURL = staged;
     r.sourceDeviceID = "phone-1";
@@ -136,7 +136,7 @@ class ShootingWorkspaceAssemblyTest : public ::testing::Test {
     r.mediaType = type;
     r.resourceRole = role;
     r.resourceCount = type == ShootingMediaType::livePhoto ? 2 : 1;
-    auto outcome = store->commitOriginal(r);
+    auto outcome = store->intake().commitOriginal(r);
     EXPECT_TRUE(outcome) << name;
     return outcome ? outcome->photoID : std::string{};
   }

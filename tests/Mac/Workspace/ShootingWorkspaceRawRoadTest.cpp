@@ -146,7 +146,7 @@ class ShootingWorkspaceRawRoadTest : public ::testing::Test {
   std::string commit(const std::string& identity, const std::string& name, const fs::path& file) {
     const fs::path staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
     fs::copy_file(file, staged);
-    LiveShootingStore::CommitRequest r;
+    ShootingIntake::CommitRequest r;
     r.sessionID = placed.sessionID;
     r.sourceURL = staged;
     r.sourceDeviceID = "camera-1";
@@ -156,7 +156,7 @@ class ShootingWorkspaceRawRoadTest : public ::testing::Test {
     r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
     r.allowDormant = true;
     r.resourceCount = 1;
-    auto outcome = store->commitOriginal(r);
+    auto outcome = store->intake().commitOriginal(r);
     EXPECT_TRUE(outcome) << name;
     return outcome ? outcome->photoID : std::string{};
   }

@@ -84,7 +84,7 @@ struct OverviewWindowFixture : WorkspaceShootingFixture {
                          const std::filesystem::path& file) {
     const auto staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
     std::filesystem::copy_file(file, staged);
-    LiveShootingStore::CommitRequest r;
+    ShootingIntake::CommitRequest r;
     r.sessionID = sessionID;
     r.sourceURL = staged;
     r.sourceDeviceID = "phone-1";
@@ -94,7 +94,7 @@ struct OverviewWindowFixture : WorkspaceShootingFixture {
     r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
     r.allowDormant = true;
     r.resourceCount = 1;
-    auto outcome = adapter->live().store().commitOriginal(r);
+    auto outcome = adapter->live().store().intake().commitOriginal(r);
     EXPECT_TRUE(outcome) << name;
     return outcome ? outcome->photoID : std::string{};
   }

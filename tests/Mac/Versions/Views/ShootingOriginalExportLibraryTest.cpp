@@ -177,7 +177,7 @@ class ShootingOriginalExportLibraryTest : public ::testing::Test {
 
   std::string commit(const std::string& identity, const std::string& name, const fs::path& file,
                      std::optional<ShootingMediaType> type, ShootingResourceRole role) {
-    LiveShootingStore::CommitRequest r;
+    ShootingIntake::CommitRequest r;
     r.sessionID = placed.sessionID;
     r.sourceURL = file;
     r.sourceDeviceID = "phone-1";
@@ -189,7 +189,7 @@ class ShootingOriginalExportLibraryTest : public ::testing::Test {
     r.mediaType = type;
     r.resourceRole = role;
     r.resourceCount = type == ShootingMediaType::livePhoto ? 2 : 1;
-    auto outcome = h.store->commitOriginal(r);
+    auto outcome = h.store->intake().commitOriginal(r);
     return outcome ? outcome->photoID : std::string{};
   }
 

@@ -121,7 +121,7 @@ class ShootingInspectorHarness : public ::testing::Test {
   std::string commit(const std::string& name, const std::filesystem::path& file) {
     const auto staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
     std::filesystem::copy_file(file, staged);
-    LiveShootingStore::CommitRequest r;
+    ShootingIntake::CommitRequest r;
     r.sessionID = placed.sessionID;
     r.sourceURL = staged;
     r.sourceDeviceID = "phone-1";
@@ -131,7 +131,7 @@ class ShootingInspectorHarness : public ::testing::Test {
     r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
     r.allowDormant = true;
     r.resourceCount = 1;
-    auto outcome = store->commitOriginal(r);
+    auto outcome = store->intake().commitOriginal(r);
     EXPECT_TRUE(outcome) << name;
     if (outcome) ids[name] = outcome->photoID;
     return outcome ? outcome->photoID : std::string{};

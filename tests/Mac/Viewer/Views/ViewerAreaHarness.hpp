@@ -103,7 +103,7 @@ class ViewerAreaHarness : public ::testing::Test {
   void commit(const std::string& name, const std::filesystem::path& file) {
     const auto staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
     std::filesystem::copy_file(file, staged);
-    LiveShootingStore::CommitRequest r;
+    ShootingIntake::CommitRequest r;
     r.sessionID = placed.sessionID;
     r.sourceURL = staged;
     r.sourceDeviceID = "phone-1";
@@ -113,7 +113,7 @@ class ViewerAreaHarness : public ::testing::Test {
     r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
     r.allowDormant = true;
     r.resourceCount = 1;
-    auto outcome = store->commitOriginal(r);
+    auto outcome = store->intake().commitOriginal(r);
     ASSERT_TRUE(outcome) << name;
     ids[name] = outcome->photoID;
   }

@@ -102,7 +102,7 @@ class OpenedShootingFixture {
   void commit(const std::string& identity, const std::string& name, const std::filesystem::path& file) {
     const std::filesystem::path staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
     std::filesystem::copy_file(file, staged);
-    LiveShootingStore::CommitRequest r;
+    ShootingIntake::CommitRequest r;
     r.sessionID = placed.sessionID;
     r.sourceURL = staged;
     r.sourceDeviceID = "phone-1";
@@ -112,7 +112,7 @@ class OpenedShootingFixture {
     r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
     r.allowDormant = true;
     r.resourceCount = 1;
-    EXPECT_TRUE(store->commitOriginal(r)) << name;
+    EXPECT_TRUE(store->intake().commitOriginal(r)) << name;
   }
 };
 

@@ -113,7 +113,7 @@ class ShootingActionViewsTest : public ::testing::Test {
                      const std::filesystem::path& file) {
     const std::filesystem::path staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
     std::filesystem::copy_file(file, staged);
-    LiveShootingStore::CommitRequest r;
+    ShootingIntake::CommitRequest r;
     r.sessionID = placed.sessionID;
     r.sourceURL = staged;
     r.sourceDeviceID = "phone-1";
@@ -123,7 +123,7 @@ class ShootingActionViewsTest : public ::testing::Test {
     r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
     r.allowDormant = true;
     r.resourceCount = 1;
-    auto outcome = store->commitOriginal(r);
+    auto outcome = store->intake().commitOriginal(r);
     EXPECT_TRUE(outcome) << name;
     return outcome ? outcome->photoID : std::string{};
   }

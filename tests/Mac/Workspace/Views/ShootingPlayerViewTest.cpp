@@ -176,7 +176,7 @@ class ShootingPlayerViewTest : public ::testing::Test {
               ShootingResourceRole role = ShootingResourceRole::primary, int resourceCount = 0) {
     const fs::path staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
     fs::copy_file(file, staged);
-    LiveShootingStore::CommitRequest r;
+    ShootingIntake::CommitRequest r;
     r.sessionID = placed.sessionID;
     r.sourceURL = staged;
     r.sourceDeviceID = "phone-1";
@@ -188,7 +188,7 @@ class ShootingPlayerViewTest : public ::testing::Test {
     r.mediaType = type;
     r.resourceRole = role;
     r.resourceCount = resourceCount > 0 ? resourceCount : type == ShootingMediaType::livePhoto ? 2 : 1;
-    const auto outcome = store->commitOriginal(r);
+    const auto outcome = store->intake().commitOriginal(r);
     ASSERT_TRUE(outcome) << name;
     ids[identity] = outcome->photoID;
   }

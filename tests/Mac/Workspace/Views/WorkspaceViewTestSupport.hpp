@@ -86,7 +86,7 @@ struct WorkspaceShootingFixture {
                      ShootingResourceRole role = ShootingResourceRole::primary) {
     const auto staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
     std::filesystem::copy_file(file, staged);
-    LiveShootingStore::CommitRequest r;
+    ShootingIntake::CommitRequest r;
     r.sessionID = shootingID;
     r.sourceURL = staged;
     r.sourceDeviceID = "phone-1";
@@ -98,7 +98,7 @@ struct WorkspaceShootingFixture {
     r.mediaType = type;
     r.resourceRole = role;
     r.resourceCount = type == ShootingMediaType::livePhoto ? 2 : 1;
-    auto outcome = adapter->live().store().commitOriginal(r);
+    auto outcome = adapter->live().store().intake().commitOriginal(r);
     EXPECT_TRUE(outcome) << name;
     return outcome ? outcome->photoID : std::string{};
   }

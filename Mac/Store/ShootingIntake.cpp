@@ -12,6 +12,7 @@
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/UserFileMode.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
@@ -32,7 +33,7 @@ constexpr std::string_view kOriginalsFolder = "Originals";
 // Further keys tried when a colliding photo's distinct key is itself held by someone else.
 constexpr int kDistinctKeyAttempts = 4;
 
-using Outcome = LiveShootingStore::CommitOutcome;
+using Outcome = ShootingIntake::CommitOutcome;
 
 std::string trimmed(const std::optional<std::string>& text) {
   return text ? trimmingWhitespaceAndNewlines(*text) : std::string();
@@ -114,14 +115,42 @@ void storeAbsentWhenEmpty(std::optional<Map>& field, Map value) {
 
 }  // namespace
 
-std::string LiveShootingStore::committedFilename(std::string_view photoID, std::string_view originalFilename,
-                                                 ShootingResourceRole role) {
+ShootingIntake::ShootingIntake(ShootingStoreCoreView core)
+    : core_(core), expectations_(std::make_shared<CommitExpectations>(this)) {}
+
+ShootingIntake::~ShootingIntake() {
+  stopExpecting();
+}
+
+void ShootingIntake::stopExpecting() {
+  std::lock_guard guard(expectations_->mutex);
+  expectations_->intake = nullptr;
+}
+
+std::shared_ptr<void> ShootingIntake::expectCommit(const UUID& sessionID) {
+  {
+    const auto lock = core_.lock();
+    core_.commitAnnouncedUnlocked(sessionID);
+  }
+  return std::shared_ptr<void>(nullptr, [link = expectations_, sessionID](void*) {
+    std::lock_guard guard(link->mutex);
+    if (link->intake != nullptr) link->intake->commitOnItsWayCame(sessionID);
+  });
+}
+
+void ShootingIntake::commitOnItsWayCame(const UUID& sessionID) {
+  const auto lock = core_.lock();
+  core_.commitCameUnlocked(sessionID);
+}
+
+std::string ShootingIntake::committedFilename(std::string_view photoID, std::string_view originalFilename,
+                                              ShootingResourceRole role) {
   return LiveShootingCommittedName::committedFilename(photoID, originalFilename, role);
 }
 
 // One commit on its way through the intake: what the steps before the record found and did, and what the
 // record step leaves for after the lock.
-struct LiveShootingStore::PreparedCommit {
+struct ShootingIntake::PreparedCommit {
   // Set by the caller: whether the install syncs the Originals folder itself, or the caller syncs it once
   // for many installs before any of them is recorded.
   bool syncsFolder = true;
@@ -147,14 +176,14 @@ struct LiveShootingStore::PreparedCommit {
   fs::path primaryFile;
 };
 
-std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::commitOriginal(
+std::expected<ShootingIntake::CommitOutcome, StoreError> ShootingIntake::commitOriginal(
     const CommitRequest& request) {
   for (;;) {
     PreparedCommit commit;
     prepareCommit(request, commit);
     if (commit.restart) continue;
     if (!commit.answer) {
-      std::unique_lock lock(mutex_);
+      auto lock = core_.lock();
       recordCommitUnlocked(request, commit);
       if (!commit.answer) awaitCommitUnlocked(request, commit);
     }
@@ -163,31 +192,31 @@ std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::c
   }
 }
 
-struct LiveShootingStore::CommitInFlight::State {
-  LiveShootingStore* store = nullptr;
+struct ShootingIntake::CommitInFlight::State {
+  ShootingIntake* intake = nullptr;
   CommitRequest request;
   PreparedCommit commit;
   bool finished = false;
 };
 
-LiveShootingStore::CommitInFlight::CommitInFlight(std::unique_ptr<State> state) : state_(std::move(state)) {}
-LiveShootingStore::CommitInFlight::CommitInFlight(CommitInFlight&&) noexcept = default;
-LiveShootingStore::CommitInFlight& LiveShootingStore::CommitInFlight::operator=(CommitInFlight&&) noexcept =
+ShootingIntake::CommitInFlight::CommitInFlight(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ShootingIntake::CommitInFlight::CommitInFlight(CommitInFlight&&) noexcept = default;
+ShootingIntake::CommitInFlight& ShootingIntake::CommitInFlight::operator=(CommitInFlight&&) noexcept =
     default;
 
-LiveShootingStore::CommitInFlight::~CommitInFlight() {
+ShootingIntake::CommitInFlight::~CommitInFlight() {
   // Its waiter and, on a failed write, its installed file would otherwise stay behind.
-  if (state_ && !state_->finished) (void)state_->store->finishCommitOriginal(std::move(*this));
+  if (state_ && !state_->finished) (void)state_->intake->finishCommitOriginal(std::move(*this));
 }
 
-bool LiveShootingStore::CommitInFlight::waitsForWrite() const {
+bool ShootingIntake::CommitInFlight::waitsForWrite() const {
   return state_ && !state_->finished && !state_->commit.answer;
 }
 
-LiveShootingStore::CommitInFlight LiveShootingStore::beginCommitOriginal(
+ShootingIntake::CommitInFlight ShootingIntake::beginCommitOriginal(
     const CommitRequest& request, std::move_only_function<void()> onWritten) {
   auto state = std::make_unique<CommitInFlight::State>();
-  state->store = this;
+  state->intake = this;
   state->request = request;
   PreparedCommit& commit = state->commit;
   for (;;) {
@@ -196,34 +225,27 @@ LiveShootingStore::CommitInFlight LiveShootingStore::beginCommitOriginal(
     if (!commit.restart) break;
   }
   if (!commit.answer) {
-    std::unique_lock lock(mutex_);
+    auto lock = core_.lock();
     recordCommitUnlocked(request, commit);
-    if (!commit.answer && onWritten) {
-      WriteWaiter& waiter = writeWaiters_.at(*commit.ticket);
-      waiter.onWritten = std::move(onWritten);
-      waiter.detached = true;
-      // No one may wait for this write soon: the writer's queue takes it, with whatever else arrives
-      // while the one in flight (if any) is under way. A closing store writes it as it drains.
-      if (!closing_) scheduleWriterUnlocked();
-    }
+    if (!commit.answer && onWritten) core_.detachCommitWriteUnlocked(*commit.ticket, std::move(onWritten));
   }
   return CommitInFlight(std::move(state));
 }
 
-std::expected<LiveShootingStore::CommitOutcome, StoreError> LiveShootingStore::finishCommitOriginal(
+std::expected<ShootingIntake::CommitOutcome, StoreError> ShootingIntake::finishCommitOriginal(
     CommitInFlight handle) {
   auto state = std::move(handle.state_);
   state->finished = true;
   PreparedCommit& commit = state->commit;
   if (!commit.answer) {
-    std::unique_lock lock(mutex_);
+    auto lock = core_.lock();
     awaitCommitUnlocked(state->request, commit);
   }
   completeCommit(commit);
   return std::move(*commit.answer);
 }
 
-std::vector<std::expected<LiveShootingStore::CommitOutcome, StoreError>> LiveShootingStore::commitOriginals(
+std::vector<std::expected<ShootingIntake::CommitOutcome, StoreError>> ShootingIntake::commitOriginals(
     std::span<const CommitRequest> requests) {
   std::vector<PreparedCommit> commits(requests.size());
   std::set<fs::path> folders;
@@ -239,7 +261,7 @@ std::vector<std::expected<LiveShootingStore::CommitOutcome, StoreError>> LiveSho
   // is not a failure of the commit: the files are in place, only their durability is not confirmed.
   for (const fs::path& folder : folders) (void)FileSystem::syncDirectory(folder);
   {
-    std::unique_lock lock(mutex_);
+    auto lock = core_.lock();
     for (std::size_t i = 0; i < requests.size(); ++i) {
       if (!commits[i].answer) recordCommitUnlocked(requests[i], commits[i]);
     }
@@ -257,7 +279,7 @@ std::vector<std::expected<LiveShootingStore::CommitOutcome, StoreError>> LiveSho
   return answers;
 }
 
-void LiveShootingStore::prepareCommit(const CommitRequest& request, PreparedCommit& commit) {
+void ShootingIntake::prepareCommit(const CommitRequest& request, PreparedCommit& commit) {
   const UUID& sessionID = request.sessionID;
   commit.mediaType =
       request.mediaType ? request.mediaType : ShootingMediaRules::singleFileType(request.filename);
@@ -280,11 +302,11 @@ void LiveShootingStore::prepareCommit(const CommitRequest& request, PreparedComm
   std::string& photoID = commit.photoID;
   photoID = request.photoID;
   {
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(sessionID);
-    if (it == sessions_.end() || removing_.contains(sessionID))
+    const auto lock = core_.lock();
+    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+    if (it == nullptr || core_.removingUnlocked(sessionID))
       return answer(std::unexpected(StoreError::missingSession));
-    const LiveShootingSession& session = it->second;
+    const LiveShootingSession& session = *it;
     if (session.state == LiveShootingLifecycle::ended && !request.allowDormant) {
       return answer(std::unexpected(StoreError::notActive));
     }
@@ -293,12 +315,12 @@ void LiveShootingStore::prepareCommit(const CommitRequest& request, PreparedComm
     for (int attempt = 1;; ++attempt) {
       if (const LiveShootingPhoto* existing = session.photo(photoID)) {
         if (sameAsRequest(*existing)) {
-          if (!awaitCommitSettledUnlocked(sessionID, photoID)) return answer(duplicateOf(*existing));
+          if (!core_.awaitCommitSettledUnlocked(sessionID, photoID)) return answer(duplicateOf(*existing));
           commit.restart = true;
           return;
         }
-      } else if (auto staged = stagedLivePhotos_.find(photoID);
-                 staged == stagedLivePhotos_.end() ||
+      } else if (auto staged = core_.stagedLivePhotosUnlocked().find(photoID);
+                 staged == core_.stagedLivePhotosUnlocked().end() ||
                  sameCapture(staged->second.sourceDeviceID, staged->second.receiptIdentity,
                              request.sourceDeviceID, identity)) {
         break;
@@ -310,8 +332,8 @@ void LiveShootingStore::prepareCommit(const CommitRequest& request, PreparedComm
     commit.committedName =
         committedFilename(photoID, request.filename,
                           isPairedVideo ? ShootingResourceRole::pairedVideo : ShootingResourceRole::primary);
-    auto container = containerUnlocked(session);
-    if (!container || !isWritableUnlocked(session))
+    auto container = core_.containerUnlocked(session);
+    if (!container || !core_.isWritableUnlocked(session))
       return answer(std::unexpected(StoreError::storageUnavailable));
     commit.originals = *container / kOriginalsFolder;
   }
@@ -320,23 +342,24 @@ void LiveShootingStore::prepareCommit(const CommitRequest& request, PreparedComm
   auto dropStagedStill = [&]() {
     std::optional<StagedLivePhoto> still;
     {
-      std::lock_guard lock(mutex_);
-      if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
+      const auto lock = core_.lock();
+      if (auto staged = core_.stagedLivePhotosUnlocked().find(photoID);
+          staged != core_.stagedLivePhotosUnlocked().end()) {
         still = staged->second;
-        stagedLivePhotos_.erase(staged);
+        core_.stagedLivePhotosUnlocked().erase(staged);
       }
     }
     if (still && still->createdByStore) removeQuietly(still->url);
   };
   auto recordedDuplicate = [&]() -> std::optional<Outcome> {
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(sessionID);
-    if (it == sessions_.end()) return std::nullopt;
-    const LiveShootingPhoto* existing = std::as_const(it->second).photo(photoID);
+    const auto lock = core_.lock();
+    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+    if (it == nullptr) return std::nullopt;
+    const LiveShootingPhoto* existing = std::as_const(*it).photo(photoID);
     if (existing == nullptr || !sameAsRequest(*existing)) return std::nullopt;
-    if (awaitCommitSettledUnlocked(sessionID, photoID)) {
-      it = sessions_.find(sessionID);
-      existing = it == sessions_.end() ? nullptr : std::as_const(it->second).photo(photoID);
+    if (core_.awaitCommitSettledUnlocked(sessionID, photoID)) {
+      it = core_.sessionUnlocked(sessionID);
+      existing = it == nullptr ? nullptr : std::as_const(*it).photo(photoID);
       if (existing == nullptr) return std::nullopt;
     }
     return duplicateOf(*existing);
@@ -403,7 +426,7 @@ void LiveShootingStore::prepareCommit(const CommitRequest& request, PreparedComm
 namespace {
 
 // The capture values a new photo takes: those the phone locked for it, else the shooting's active ones.
-void applyCaptureValues(const LiveShootingStore::CommitRequest& request, LiveShootingSession& session,
+void applyCaptureValues(const ShootingIntake::CommitRequest& request, LiveShootingSession& session,
                         const std::string& photoID) {
   if (!request.appliesCaptureAttributes) {
     // Imported and transferred files were not taken with this shooting's capture values.
@@ -424,7 +447,7 @@ void applyCaptureValues(const LiveShootingStore::CommitRequest& request, LiveSho
 
 }  // namespace
 
-void LiveShootingStore::recordCommitUnlocked(const CommitRequest& request, PreparedCommit& commit) {
+void ShootingIntake::recordCommitUnlocked(const CommitRequest& request, PreparedCommit& commit) {
   const UUID& sessionID = request.sessionID;
   const std::string& photoID = commit.photoID;
   const std::string& committedName = commit.committedName;
@@ -441,15 +464,17 @@ void LiveShootingStore::recordCommitUnlocked(const CommitRequest& request, Prepa
   if (commit.isLiveStill) {
     // A still sent again adopts the file its first send installed; that file is still the store's own.
     bool ownFile = commit.created;
-    if (auto earlier = stagedLivePhotos_.find(photoID); earlier != stagedLivePhotos_.end()) {
+    if (auto earlier = core_.stagedLivePhotosUnlocked().find(photoID);
+        earlier != core_.stagedLivePhotosUnlocked().end()) {
       ownFile = ownFile || (earlier->second.url == destination && earlier->second.createdByStore);
     }
-    stagedLivePhotos_[photoID] = StagedLivePhoto{request.filename,
-                                                 committedName,
-                                                 destination,
-                                                 ownFile,
-                                                 trimmingWhitespaceAndNewlines(request.sourceDeviceID),
-                                                 trimmed(identity)};
+    core_.stagedLivePhotosUnlocked()[photoID] =
+        StagedLivePhoto{request.filename,
+                        committedName,
+                        destination,
+                        ownFile,
+                        trimmingWhitespaceAndNewlines(request.sourceDeviceID),
+                        trimmed(identity)};
     commit.answer = Outcome{Outcome::Kind::staged, std::nullopt, photoID, committedName};
     return;
   }
@@ -457,28 +482,29 @@ void LiveShootingStore::recordCommitUnlocked(const CommitRequest& request, Prepa
   // The installed file (and with `dropStill` a paired video's staged still) goes once the lock is released.
   auto failAfterInstall = [&](StoreError error, bool dropStill) {
     if (dropStill && isPairedVideo) {
-      if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
+      if (auto staged = core_.stagedLivePhotosUnlocked().find(photoID);
+          staged != core_.stagedLivePhotosUnlocked().end()) {
         if (staged->second.createdByStore) commit.removeAfterUnlock.push_back(staged->second.url);
-        stagedLivePhotos_.erase(staged);
+        core_.stagedLivePhotosUnlocked().erase(staged);
       }
     }
     if (commit.created) commit.removeAfterUnlock.push_back(destination);
     commit.answer = std::unexpected(error);
   };
 
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end() || removing_.contains(sessionID)) {
+  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+  if (it == nullptr || core_.removingUnlocked(sessionID)) {
     return failAfterInstall(StoreError::missingSession, true);
   }
-  if (it->second.state == LiveShootingLifecycle::ended && !request.allowDormant) {
+  if (it->state == LiveShootingLifecycle::ended && !request.allowDormant) {
     return failAfterInstall(StoreError::notActive, true);
   }
-  if (const LiveShootingPhoto* existing = std::as_const(it->second).photo(photoID)) {
+  if (const LiveShootingPhoto* existing = std::as_const(*it).photo(photoID)) {
     if (sameAsRequest(*existing)) {
-      if (!awaitCommitSettledUnlocked(sessionID, photoID)) return duplicateOf(*existing);
+      if (!core_.awaitCommitSettledUnlocked(sessionID, photoID)) return duplicateOf(*existing);
       // Its write ended meanwhile: on disk it is a duplicate; taken back, this send must come again.
-      it = sessions_.find(sessionID);
-      existing = it == sessions_.end() ? nullptr : std::as_const(it->second).photo(photoID);
+      it = core_.sessionUnlocked(sessionID);
+      existing = it == nullptr ? nullptr : std::as_const(*it).photo(photoID);
       if (existing != nullptr) return duplicateOf(*existing);
       return failAfterInstall(StoreError::copyFailed, false);
     }
@@ -488,7 +514,7 @@ void LiveShootingStore::recordCommitUnlocked(const CommitRequest& request, Prepa
 
   // Changed in place (every refusal below comes before the first change), so a large shooting is not
   // copied per commit; a failed write takes the photo back out (takeBackCommitsUnlocked).
-  LiveShootingSession& session = it->second;
+  LiveShootingSession& session = *it;
   const Date previousUpdatedAt = session.updatedAt;
   std::optional<UUID> groupID;
   if (request.groupIntent.kind == LivePhotoGroupIntent::Kind::activeCapture) {
@@ -502,10 +528,11 @@ void LiveShootingStore::recordCommitUnlocked(const CommitRequest& request, Prepa
 
   std::optional<StagedLivePhoto> still;
   if (isPairedVideo) {
-    auto staged = stagedLivePhotos_.find(photoID);
-    if (staged == stagedLivePhotos_.end()) return failAfterInstall(StoreError::copyFailed, false);
+    auto staged = core_.stagedLivePhotosUnlocked().find(photoID);
+    if (staged == core_.stagedLivePhotosUnlocked().end())
+      return failAfterInstall(StoreError::copyFailed, false);
     still = staged->second;
-    stagedLivePhotos_.erase(staged);
+    core_.stagedLivePhotosUnlocked().erase(staged);
   }
   commit.primaryFile = still ? still->url : destination;
   const Date now = Date::now().wholeSeconds();
@@ -555,30 +582,27 @@ void LiveShootingStore::recordCommitUnlocked(const CommitRequest& request, Prepa
 
   // Answered once the write that holds this photo is durable; one write takes every commit that
   // arrived meanwhile. A failed write takes the photo back out and stages the still again. The waiter is
-  // registered now: the lock may be released before this commit waits (a batch records all first), and
-  // a write in between must leave its result here.
-  unsettledCommits_.insert({sessionID, photoID});
-  commit.ticket = requestCommitWriteUnlocked(sessionID, CommitRollback{photoID, still, previousUpdatedAt},
-                                             !absorbed && !migrated);
-  writeWaiters_.try_emplace(*commit.ticket, WriteWaiter{sessionID, std::nullopt});
+  // registered now (the writer's side of the hand-over).
+  commit.ticket =
+      core_.handCommitToWriterUnlocked(sessionID, photoID, still, previousUpdatedAt, !absorbed && !migrated);
   commit.photo = photo;
 }
 
-void LiveShootingStore::awaitCommitUnlocked(const CommitRequest& request, PreparedCommit& commit) {
+void ShootingIntake::awaitCommitUnlocked(const CommitRequest& request, PreparedCommit& commit) {
   const UUID& sessionID = request.sessionID;
-  if (!awaitWriteUnlocked(*commit.ticket, sessionID)) {
+  if (!core_.awaitWriteUnlocked(*commit.ticket, sessionID)) {
     if (commit.created) commit.removeAfterUnlock.push_back(commit.destination);
     commit.answer = std::unexpected(StoreError::copyFailed);
     return;
   }
   LiveShootingPhoto stored = *commit.photo;
-  if (auto held = sessions_.find(sessionID); held != sessions_.end()) {
-    if (const LiveShootingPhoto* record = std::as_const(held->second).photo(commit.photoID)) stored = *record;
+  if (const LiveShootingSession* held = core_.sessionUnlocked(sessionID)) {
+    if (const LiveShootingPhoto* record = held->photo(commit.photoID)) stored = *record;
   }
   commit.answer = Outcome{Outcome::Kind::received, stored, commit.photoID, stored.committedName};
 }
 
-void LiveShootingStore::completeCommit(PreparedCommit& commit) {
+void ShootingIntake::completeCommit(PreparedCommit& commit) {
   for (const fs::path& path : commit.removeAfterUnlock) removeQuietly(path);
   // The thumbnail is written later on its own queue; the commit does not wait for it.
   if (*commit.answer && (*commit.answer)->kind == Outcome::Kind::received && commit.ticket) {
@@ -586,11 +610,11 @@ void LiveShootingStore::completeCommit(PreparedCommit& commit) {
   }
 }
 
-std::optional<LiveShootingAttributeCaptureApplyResult> LiveShootingStore::applyCaptureAttributeSnapshot(
+std::optional<LiveShootingAttributeCaptureApplyResult> ShootingIntake::applyCaptureAttributeSnapshot(
     const UUID& sessionID, const std::string& photoID, const std::map<std::string, UUID>& assignments,
     std::optional<std::int64_t> catalogRevision, bool overwriteExisting) {
   std::optional<LiveShootingAttributeCaptureApplyResult> result;
-  (void)mutateAttributes(sessionID, [&](LiveShootingSession& session) {
+  (void)core_.store().attributes().mutateAttributes(sessionID, [&](LiveShootingSession& session) {
     result = LiveShootingAttributeEngine::applyCaptureSnapshot(session, photoID, assignments, catalogRevision,
                                                                overwriteExisting);
     return true;
@@ -598,13 +622,13 @@ std::optional<LiveShootingAttributeCaptureApplyResult> LiveShootingStore::applyC
   return result;
 }
 
-std::optional<LiveShootingPhoto> LiveShootingStore::ensureCameraMetadata(const UUID& sessionID,
-                                                                         const std::string& photoID,
-                                                                         const fs::path& fileURL) {
-  std::lock_guard lock(mutex_);
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end()) return std::nullopt;
-  LiveShootingSession session = it->second;
+std::optional<LiveShootingPhoto> ShootingIntake::ensureCameraMetadata(const UUID& sessionID,
+                                                                      const std::string& photoID,
+                                                                      const fs::path& fileURL) {
+  const auto lock = core_.lock();
+  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+  if (it == nullptr) return std::nullopt;
+  LiveShootingSession session = *it;
   LiveShootingPhoto* photo = session.photo(photoID);
   if (photo == nullptr) return std::nullopt;
   const bool needsCamera = !photo->cameraMake && !photo->cameraModel;
@@ -620,35 +644,34 @@ std::optional<LiveShootingPhoto> LiveShootingStore::ensureCameraMetadata(const U
   if (needsSource) photo->captureSource = LiveShootingCaptureSource::kelmora;
   const LiveShootingPhoto result = *photo;
   session.updatedAt = Date::now().wholeSeconds();
-  sessions_[sessionID] = session;
-  (void)persistUnlocked(std::move(session));
+  *it = session;
+  (void)core_.persistUnlocked(std::move(session));
   return result;
 }
 
-void LiveShootingStore::noteOriginalContentChanged(const UUID& sessionID, const std::string& photoID,
-                                                   Date at) {
-  std::lock_guard lock(mutex_);
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end() || std::as_const(it->second).photo(photoID) == nullptr) return;
-  LiveShootingSession session = it->second;
-  stampContentModified(session, photoID, at);
+void ShootingIntake::noteOriginalContentChanged(const UUID& sessionID, const std::string& photoID, Date at) {
+  const auto lock = core_.lock();
+  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+  if (it == nullptr || std::as_const(*it).photo(photoID) == nullptr) return;
+  LiveShootingSession session = *it;
+  ShootingStoreCoreView::stampContentModified(session, photoID, at);
   session.updatedAt = at;
-  persistSoonUnlocked(std::move(session));
+  core_.persistSoonUnlocked(std::move(session));
 }
 
-bool LiveShootingStore::nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,
-                                                 const std::string& name) const {
+bool ShootingIntake::nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,
+                                              const std::string& name) const {
   const std::string wanted = normalizedNFC(name);
-  std::lock_guard lock(mutex_);
-  for (const auto& [stagedID, staged] : stagedLivePhotos_) {
+  const auto lock = core_.lock();
+  for (const auto& [stagedID, staged] : core_.stagedLivePhotosUnlocked()) {
     if (stagedID != photoID && normalizedNFC(staged.committedName) == wanted) return true;
   }
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end()) return true;
-  return namedOriginals(it->second).contains(wanted);
+  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+  if (it == nullptr) return true;
+  return namedOriginals(*it).contains(wanted);
 }
 
-std::set<std::string> LiveShootingStore::namedOriginals(const LiveShootingSession& session) {
+std::set<std::string> ShootingIntake::namedOriginals(const LiveShootingSession& session) {
   std::set<std::string> names;
   for (const auto& photo : session.photos) {
     names.insert(normalizedNFC(photo.committedName));
@@ -658,13 +681,13 @@ std::set<std::string> LiveShootingStore::namedOriginals(const LiveShootingSessio
   return names;
 }
 
-std::optional<std::size_t> LiveShootingStore::unnamedOriginalCount(const UUID& sessionID) const {
+std::optional<std::size_t> ShootingIntake::unnamedOriginalCount(const UUID& sessionID) const {
   fs::path originals;
   {
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(sessionID);
-    if (it == sessions_.end()) return std::nullopt;
-    auto container = containerUnlocked(it->second);
+    const auto lock = core_.lock();
+    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+    if (it == nullptr) return std::nullopt;
+    auto container = core_.containerUnlocked(*it);
     if (!container) return std::nullopt;
     originals = *container / kOriginalsFolder;
   }
@@ -677,23 +700,24 @@ std::optional<std::size_t> LiveShootingStore::unnamedOriginalCount(const UUID& s
   }
   if (ec && ec != std::errc::no_such_file_or_directory) return std::nullopt;
 
-  std::lock_guard lock(mutex_);
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end()) return std::nullopt;
-  std::set<std::string> named = namedOriginals(it->second);
-  for (const auto& [photoID, staged] : stagedLivePhotos_) named.insert(normalizedNFC(staged.committedName));
+  const auto lock = core_.lock();
+  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+  if (it == nullptr) return std::nullopt;
+  std::set<std::string> named = namedOriginals(*it);
+  for (const auto& [photoID, staged] : core_.stagedLivePhotosUnlocked())
+    named.insert(normalizedNFC(staged.committedName));
   return static_cast<std::size_t>(
       std::count_if(entries.begin(), entries.end(),
                     [&](const std::string& entry) { return !named.contains(normalizedNFC(entry)); }));
 }
 
-void LiveShootingStore::recoverMissingOriginals(const UUID& sessionID) {
+void ShootingIntake::recoverMissingOriginals(const UUID& sessionID) {
   fs::path originals;
   {
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(sessionID);
-    if (it == sessions_.end()) return;
-    auto container = containerUnlocked(it->second);
+    const auto lock = core_.lock();
+    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+    if (it == nullptr) return;
+    auto container = core_.containerUnlocked(*it);
     if (!container) return;
     originals = *container / kOriginalsFolder;
   }
@@ -704,10 +728,10 @@ void LiveShootingStore::recoverMissingOriginals(const UUID& sessionID) {
   }
   if (ec) entries.clear();
 
-  std::lock_guard lock(mutex_);
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end()) return;
-  LiveShootingSession session = it->second;
+  const auto lock = core_.lock();
+  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+  if (it == nullptr) return;
+  LiveShootingSession session = *it;
   // Names compare by canonical equivalence: a file system or a copy tool may have decomposed them.
   std::vector<std::string> listed;
   listed.reserve(entries.size());
@@ -745,11 +769,11 @@ void LiveShootingStore::recoverMissingOriginals(const UUID& sessionID) {
   }
   if (!repaired) return;
   session.updatedAt = Date::now().wholeSeconds();
-  sessions_[sessionID] = session;
-  (void)persistUnlocked(std::move(session));
+  *it = session;
+  (void)core_.persistUnlocked(std::move(session));
 }
 
-bool LiveShootingStore::absorbRoundOneArrivals(LiveShootingSession& session) {
+bool ShootingIntake::absorbRoundOneArrivals(LiveShootingSession& session) {
   if (!session.selectionCursors || session.selectionCursors->empty()) return false;
   PhotoSelectionWorkspace workspace{
       session.selections.value_or(PhotoSelectionMap{}), *session.selectionCursors,
@@ -792,13 +816,14 @@ bool LiveShootingStore::absorbRoundOneArrivals(LiveShootingSession& session) {
   return true;
 }
 
-void LiveShootingStore::dropStagedStill(const std::string& photoID) {
+void ShootingIntake::dropStagedStill(const std::string& photoID) {
   std::optional<StagedLivePhoto> still;
   {
-    std::lock_guard lock(mutex_);
-    if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
+    const auto lock = core_.lock();
+    if (auto staged = core_.stagedLivePhotosUnlocked().find(photoID);
+        staged != core_.stagedLivePhotosUnlocked().end()) {
       still = staged->second;
-      stagedLivePhotos_.erase(staged);
+      core_.stagedLivePhotosUnlocked().erase(staged);
     }
   }
   if (still && still->createdByStore) (void)FileSystem::remove(still->url);

@@ -1,0 +1,190 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Shared/Attributes/LiveShootingAttributeCaptureApplyResult.hpp"
+#include "Shared/Foundation/Date.hpp"
+#include "Shared/Foundation/UUID.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoTransfer.hpp"
+#include "Shared/Media/LiveShootingEnumerations.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
+
+namespace kelmora {
+
+enum class StoreError;
+
+// The intake of received and imported originals, reached through LiveShootingStore::intake(): the
+// install of a file into a shooting's Originals, the pairing of a Live Photo's still and video, the
+// record of the photo and its write through the store's writer, and the upkeep of originals already
+// held (camera facts, re-links of missing files, counts of unnamed files).
+class ShootingIntake {
+ public:
+  // One received file and the facts of its header, as the live coordinator passes them.
+  struct CommitRequest {
+    UUID sessionID;
+    std::filesystem::path sourceURL;  // the finished staged file; moved away on success, never deleted
+    std::string sourceDeviceID;       // the authenticated device
+    std::optional<std::string> sourcePersonID;
+    std::string filename;  // as the phone sent it; stored, never used as a path
+    std::string photoID;   // LiveShootingPhotoIdentity::photoID; shared by a Live Photo's still and video
+    std::optional<Date> captureDate;
+    // Photos sent live: the EXIF capture date the file states stands for `captureDate` (what the phone
+    // calls the photo's creation is, for a camera's photo it passes on, when it was copied or sent).
+    bool captureDateFromFile = false;
+    std::optional<std::string> receiptIdentity;  // the phone's source identity
+    LivePhotoGroupIntent groupIntent;
+    bool allowDormant = false;
+    std::optional<ShootingMediaType> mediaType;
+    ShootingResourceRole resourceRole = ShootingResourceRole::primary;
+    std::int64_t resourceCount = 1;
+    std::optional<double> durationSeconds;
+    bool locksAttributeAssignment = false;
+    std::optional<std::map<std::string, UUID>> photoAttributeAssignments;
+    std::optional<std::int64_t> attributeCatalogRevision;
+    std::optional<LiveShootingPhotoOrigin> origin;  // recorded as given (fileImport for file imports)
+    // Kept from the source photo by transfers; absent: now, and the source told by receiptIdentity.
+    std::optional<Date> receivedAt;
+    std::optional<Date> addedAt;  // runs of imports and transfers number their photos; absent: now
+    std::optional<LiveShootingCaptureSource> captureSource;
+    // False for imports and transfers: they carry no capture values, locked or active.
+    bool appliesCaptureAttributes = true;
+  };
+  // received: the new record. duplicate: the record already held for this capture. staged: the still
+  // of a Live Photo waits for its video (no record yet). `photoID` is the key the photo is held under,
+  // which differs from the request's when another device or identity already held that key.
+  struct CommitOutcome {
+    enum class Kind { received, duplicate, staged };
+    Kind kind = Kind::received;
+    std::optional<LiveShootingPhoto> photo;
+    std::string photoID;
+    std::string committedName;
+  };
+
+  explicit ShootingIntake(ShootingStoreCoreView core);
+  ShootingIntake(const ShootingIntake&) = delete;
+  ShootingIntake& operator=(const ShootingIntake&) = delete;
+  ~ShootingIntake();
+
+  // Installs the file into the shooting's Originals (never replacing a file, the lock released during
+  // the install), pairs a Live Photo's still and video, records the photo with its group, Original
+  // version and capture attributes, writes shooting.json, and then queues the photo's thumbnail
+  // (ShootingThumbnailStore; not waited for). Errors: missingSession, notActive,
+  // storageUnavailable, unknownGroup, emptyFile, duplicatePhoto (the key is taken by others beyond
+  // repair), copyFailed (the install failed, a video came without its still, or shooting.json could
+  // not be written: then the record is not kept and the installed file is removed, so a resend is a
+  // fresh commit). A file this commit did not create is never deleted. Blocks the calling thread.
+  std::expected<CommitOutcome, StoreError> commitOriginal(const CommitRequest& request);
+  // commitOriginal in two halves, for a caller that goes on with other work while the write that holds
+  // its photo is under way. beginCommitOriginal installs and records the photo and hands it to the
+  // writer; `onWritten` is called once that write ended (durable or failed), on the writing thread
+  // without the lock, and must not wait for the store. An answer reached before the write (a refusal,
+  // a duplicate, a staged still) needs no write: then `waitsForWrite` is false and `onWritten` is never
+  // called. finishCommitOriginal gives the answer, as commitOriginal would (waiting for the write
+  // when it has not ended yet). A handle dropped unfinished is finished then.
+  class CommitInFlight {
+   public:
+    CommitInFlight(CommitInFlight&&) noexcept;
+    CommitInFlight& operator=(CommitInFlight&&) noexcept;
+    ~CommitInFlight();
+    bool waitsForWrite() const;
+
+   private:
+    friend class ShootingIntake;
+    struct State;
+    explicit CommitInFlight(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+  };
+  CommitInFlight beginCommitOriginal(const CommitRequest& request, std::move_only_function<void()> onWritten);
+  // A photo of `sessionID` is on its way (its header arrived; its commit is to be begun): until the
+  // returned token is dropped (its commit begun, or the photo given up), the writer's queue holds the
+  // next write of that shooting a little, so that one write takes the photos arriving together. The
+  // hold lasts until no photo is on its way (those announced meanwhile included), at most four times as
+  // long as the shooting's last write took and never over 300 ms, and never while a caller waits for that
+  // write. A token dropped after the store is gone does nothing.
+  std::shared_ptr<void> expectCommit(const UUID& sessionID);
+  std::expected<CommitOutcome, StoreError> finishCommitOriginal(CommitInFlight commit);
+  // commitOriginal for the files of one batch of a run (an import's): every file is installed first,
+  // each Originals folder synced once, then every record is stored and all of them go into one write of
+  // shooting.json, so the cost per file does not grow with the shooting. One answer per request, in
+  // order, each as commitOriginal would give it; a failed write fails every commit it held (their files
+  // removed), the others stand. A Live Photo's still comes before its video. Blocks the calling thread.
+  std::vector<std::expected<CommitOutcome, StoreError>> commitOriginals(
+      std::span<const CommitRequest> requests);
+  // LiveShootingCommittedName::committedFilename.
+  static std::string committedFilename(std::string_view photoID, std::string_view originalFilename,
+                                       ShootingResourceRole role);
+  // Capture values applied to a photo already held (through mutateAttributes); none for an unknown
+  // shooting or a change that did not run.
+  std::optional<LiveShootingAttributeCaptureApplyResult> applyCaptureAttributeSnapshot(
+      const UUID& sessionID, const std::string& photoID, const std::map<std::string, UUID>& assignments,
+      std::optional<std::int64_t> catalogRevision, bool overwriteExisting);
+  // Fills camera make and model (read from `fileURL` under the lock) when both are absent, and the
+  // capture source for an identity beginning with "file:"; writes when either was needed. The photo as
+  // it now stands, or none for an unknown shooting or photo.
+  std::optional<LiveShootingPhoto> ensureCameraMetadata(const UUID& sessionID, const std::string& photoID,
+                                                        const std::filesystem::path& fileURL);
+  // Stamps the photo's contentModifiedAt and the shooting's updatedAt with `at` and writes.
+  void noteOriginalContentChanged(const UUID& sessionID, const std::string& photoID, Date at);
+  // Re-links photos whose committed file is gone to the one unused file in Originals that bears the
+  // sent name (canonically equivalent: NFC and NFD spellings match). Changes records only.
+  void recoverMissingOriginals(const UUID& sessionID);
+  // Diagnostics: how many files in the shooting's "Originals" no record and no staged Live Photo still
+  // names (hidden files aside), e.g. left by a commit that was stopped before shooting.json held it. They
+  // are never deleted (they may be the user's); a resend of the same bytes adopts its file. None for an
+  // unknown shooting or an unreadable folder. Blocking (lists the folder); takes the lock twice, briefly.
+  std::optional<std::size_t> unnamedOriginalCount(const UUID& sessionID) const;
+  // Forgets the staged still of a Live Photo whose video could not be recorded, and removes its file when
+  // the store created it. Takes the lock.
+  void dropStagedStill(const std::string& photoID);
+
+  // From now on a token of expectCommit that is dropped finds no store (the store's destructor began).
+  void stopExpecting();
+
+ private:
+  // The committed and paired names the shooting's records hold, in NFC.
+  static std::set<std::string> namedOriginals(const LiveShootingSession& session);
+  // Whether a record of the shooting, or another photo's staged still, names `name` in Originals; true
+  // for an unknown shooting. Takes the lock.
+  bool nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,
+                                const std::string& name) const;
+  // Lets cursors still running their first round take in photos that arrived since they started;
+  // true when a cursor took any in.
+  static bool absorbRoundOneArrivals(LiveShootingSession& session);
+
+  // The steps of one commit. prepareCommit takes the lock only briefly and installs the file without it;
+  // recordCommitUnlocked stores the record and hands it to the writer (or answers); awaitCommitUnlocked
+  // waits for that write; completeCommit, without the lock, removes what a refusal left and queues the
+  // thumbnail.
+  struct PreparedCommit;
+  void prepareCommit(const CommitRequest& request, PreparedCommit& commit);
+  void recordCommitUnlocked(const CommitRequest& request, PreparedCommit& commit);
+  void awaitCommitUnlocked(const CommitRequest& request, PreparedCommit& commit);
+  static void completeCommit(PreparedCommit& commit);
+
+  // What the tokens of expectCommit reach the intake through: a token dropped after the store is gone
+  // (a connection closed late at shutdown) finds no intake there.
+  struct CommitExpectations {
+    explicit CommitExpectations(ShootingIntake* owner) : intake(owner) {}
+    std::mutex mutex;
+    ShootingIntake* intake;
+  };
+  void commitOnItsWayCame(const UUID& sessionID);
+
+  ShootingStoreCoreView core_;
+  std::shared_ptr<CommitExpectations> expectations_;
+};
+
+}  // namespace kelmora
