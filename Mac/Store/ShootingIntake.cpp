@@ -338,19 +338,6 @@ void ShootingIntake::prepareCommit(const CommitRequest& request, PreparedCommit&
     commit.originals = *container / kOriginalsFolder;
   }
 
-  // Drops the staged still of this photo's video and deletes its file when an earlier commit made it.
-  auto dropStagedStill = [&]() {
-    std::optional<StagedLivePhoto> still;
-    {
-      const auto lock = core_.lock();
-      if (auto staged = core_.stagedLivePhotosUnlocked().find(photoID);
-          staged != core_.stagedLivePhotosUnlocked().end()) {
-        still = staged->second;
-        core_.stagedLivePhotosUnlocked().erase(staged);
-      }
-    }
-    if (still && still->createdByStore) removeQuietly(still->url);
-  };
   auto recordedDuplicate = [&]() -> std::optional<Outcome> {
     const auto lock = core_.lock();
     LiveShootingSession* it = core_.sessionUnlocked(sessionID);
@@ -401,7 +388,7 @@ void ShootingIntake::prepareCommit(const CommitRequest& request, PreparedCommit&
   }
   if (!installed) {
     if (auto duplicate = recordedDuplicate()) return answer(*duplicate);
-    if (isPairedVideo) dropStagedStill();
+    if (isPairedVideo) dropStagedStill(photoID);
     return answer(std::unexpected(StoreError::copyFailed));
   }
   commit.committedName = destination.filename().string();
@@ -411,7 +398,7 @@ void ShootingIntake::prepareCommit(const CommitRequest& request, PreparedCommit&
   const auto size = regularFileSize(destination);
   if (!size || *size < 1) {
     if (commit.created) removeQuietly(destination);
-    if (isPairedVideo) dropStagedStill();
+    if (isPairedVideo) dropStagedStill(photoID);
     return answer(std::unexpected(StoreError::emptyFile));
   }
 
