@@ -12,11 +12,15 @@
 // moves by a third with the disk's write-back of the run before.
 // After each run the shooting is read back from disk: every photo answered once, every one in
 // shooting.json, every original byte-equal to what its phone sent.
+// Also printed: the processors this process may use (both sides run on them), and the CPU time of the
+// whole process per photo during the burst and during the plain writes, so growth with the shooting
+// shows even when the shared disk makes the wall-clock figures move.
 //   --photos=N     one size only (default 1000, 10000, 50000)
 //   --burst=N      photos per phone (default 25)     --kib=N   size of each photo (default 2048)
 //   --runs=N       runs of each per size (default 3)
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -33,6 +37,7 @@
 #include <vector>
 
 #include "Platform/Defaults/Defaults.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Shared/Session/ShootingFixture.hpp"
@@ -76,6 +81,14 @@ std::string monotonic() {
   return fmt::format("{}.{:06}", now.tv_sec, now.tv_nsec / 1000);
 }
 
+// CPU time of the whole process (every thread, the phones' included), user and system.
+double processCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct Sent {
   std::string device;
   std::string filename;
@@ -85,6 +98,7 @@ struct Sent {
 struct Figures {
   double seconds = 0;
   double firstRoundSeconds = 0;  // one photo from each phone, before the burst
+  double cpuSeconds = 0;         // of the process during the burst
   std::size_t problems = 0;
 };
 
@@ -173,9 +187,11 @@ Figures burst(unsigned existing, std::size_t perPhone, std::size_t size) {
   figures.firstRoundSeconds = std::chrono::duration<double>(Clock::now() - firstStart).count();
   // Each phone sends its burst back to back from its own thread; the computer's main queue runs here.
   const auto start = Clock::now();
+  const double cpuStart = processCpuSeconds();
   const std::string windowStart = monotonic();
   sendAndAwait(phones, bursts, perPhone + 1);
   figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  figures.cpuSeconds = processCpuSeconds() - cpuStart;
   std::fprintf(stderr, "burst window (CLOCK_MONOTONIC) %s,%s\n", windowStart.c_str(), monotonic().c_str());
 
   std::map<std::string, int> answers;
@@ -209,7 +225,12 @@ Figures burst(unsigned existing, std::size_t perPhone, std::size_t size) {
 // durability each of our answers waits for (the original and its folder on disk) with the phones'
 // parallelism and no shooting at all, in this process on the same processors, so the ratio is what the
 // shooting costs above the disk.
-double plainWrites(std::size_t writers, std::size_t perWriter, std::size_t size) {
+struct PlainFigures {
+  double seconds = 0;
+  double cpuSeconds = 0;
+};
+
+PlainFigures plainWrites(std::size_t writers, std::size_t perWriter, std::size_t size) {
   Sandbox sandbox;
   const fs::path folder = sandbox.root / "plain";
   fs::create_directories(folder);
@@ -218,6 +239,7 @@ double plainWrites(std::size_t writers, std::size_t perWriter, std::size_t size)
   std::atomic<bool> failed{false};
   std::vector<std::thread> threads;
   const auto start = Clock::now();
+  const double cpuStart = processCpuSeconds();
   for (std::size_t w = 0; w < writers; ++w) {
     threads.emplace_back([&, w] {
       for (std::size_t i = 0; i < perWriter && !failed; ++i) {
@@ -241,10 +263,11 @@ double plainWrites(std::size_t writers, std::size_t perWriter, std::size_t size)
     });
   }
   for (auto& thread : threads) thread.join();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const PlainFigures figures{std::chrono::duration<double>(Clock::now() - start).count(),
+                             processCpuSeconds() - cpuStart};
   ::close(folderFd);
   if (failed) throw std::runtime_error("cannot write a file");
-  return seconds;
+  return figures;
 }
 
 double median(std::vector<double> values) {
@@ -276,23 +299,30 @@ int main(int argc, char** argv) {
     if (arg.rfind("--runs=", 0) == 0) runs = std::max<std::size_t>(1, std::stoul(arg.substr(7)));
   }
   const double count = static_cast<double>(perPhone * kPhones);
+  // Ours and the plain writes run in this process, so both have these processors (taskset, cgroup).
+  fmt::print("processors of this process: {}\n", ProcessInfo::activeProcessorCount());
   for (const unsigned existing : sizes) {
-    std::vector<double> ours, plain, firstRounds;
+    std::vector<double> ours, plain, firstRounds, ourCpu, plainCpu;
     std::size_t problems = 0;
     for (std::size_t run = 0; run < runs; ++run) {
       const Figures figures = burst(existing, perPhone, kib * 1024);
       ours.push_back(figures.seconds);
+      ourCpu.push_back(figures.cpuSeconds);
       firstRounds.push_back(figures.firstRoundSeconds);
       problems += figures.problems;
-      plain.push_back(plainWrites(kPhones, perPhone, kib * 1024));
+      const PlainFigures plainRun = plainWrites(kPhones, perPhone, kib * 1024);
+      plain.push_back(plainRun.seconds);
+      plainCpu.push_back(plainRun.cpuSeconds);
     }
     fmt::print(
         "{:>6} photos in the shooting | {} phones x {} photos of {} KiB: {:6.1f} photos/s (runs {}); "
         "{} fsync'd writers of the same files in this process {:6.1f} files/s (runs {}); ratio of medians "
-        "{:4.2f}; first photo of each phone answered in {:.0f} ms (median); problems {}\n",
+        "{:4.2f}; first photo of each phone answered in {:.0f} ms (median); CPU per photo (the whole "
+        "process, "
+        "phones included) {:.1f} ms, of the plain writes {:.1f} ms (medians); problems {}\n",
         existing, kPhones, perPhone, kib, count / median(ours), listed(ours, count), kPhones,
         count / median(plain), listed(plain, count), median(plain) / median(ours), median(firstRounds) * 1000,
-        problems);
+        median(ourCpu) * 1000 / count, median(plainCpu) * 1000 / count, problems);
     std::fflush(stdout);
   }
   return 0;
