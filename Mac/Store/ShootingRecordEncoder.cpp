@@ -20,7 +20,6 @@ namespace {
 using Text = std::shared_ptr<const std::string>;
 
 // A value as it was last encoded, and its text: the element text of a photo, `"key":value` of a map entry.
-// A value as it was last encoded, and its text: the element text of a photo, `"key":value` of a map entry.
 // `seen` is the number of the last snapshot that found it, so a write can tell the entries no longer
 // there without a second pass over the record.
 template <class T>
@@ -70,6 +69,9 @@ struct ShootingRecordEncoder::Caches {
   // The kept texts are those of the last snapshot, all of it encoded: only then may a snapshot take
   // the texts of photos it does not look at.
   bool current = false;
+  // Each photo of `order` has an ID of its own. A repeat of an ID points at the first photo's entry,
+  // whose text is not the repeat's, so `order` alone cannot give the photos' texts.
+  bool single = true;
 };
 
 namespace {
@@ -82,6 +84,9 @@ class Section {
   explicit Section(std::string name) : name_(std::move(name)) {}
   virtual ~Section() = default;
   const std::string& name() const { return name_; }
+  // Outside the lock, before anything else: the order of kept and fresh texts, where the snapshot
+  // left it for later so that the lock covers only the values it had to look at.
+  virtual void layOut() {}
   // Encodes the fresh values; false when one cannot be encoded.
   virtual bool encodeFresh(std::size_t& encoded) = 0;
   virtual std::size_t textSize() const = 0;
@@ -149,6 +154,8 @@ class PhotoSection final : public Section {
       if (first) {
         kept->second.seen = generation_;
         ++found_;
+      } else {
+        single_ = false;
       }
       if (kept->second.value == photo) {
         slots_.push_back({kept->second.text.get(), Slot::kKept});
@@ -157,15 +164,6 @@ class PhotoSection final : public Section {
         addFresh(photo, kept, first);
       }
     }
-  }
-  // Every photo of the last write as it was, then `appended` (new IDs, checked by the caller).
-  PhotoSection(const std::vector<LiveShootingPhoto>& photos, std::size_t kept, Caches& caches)
-      : Section("photos"), generation_(++caches.snapshots), found_(caches.photos.size()) {
-    slots_.reserve(photos.size());
-    order_.reserve(photos.size());
-    order_.assign(caches.order.begin(), caches.order.end());
-    for (const auto* entry : caches.order) slots_.push_back({entry->second.text.get(), Slot::kKept});
-    for (std::size_t i = kept; i < photos.size(); ++i) addFresh(photos[i], nullptr, true);
   }
   bool encodeFresh(std::size_t& encoded) override {
     for (auto& fresh : fresh_) {
@@ -189,7 +187,10 @@ class PhotoSection final : public Section {
       if (at == nullptr) {
         auto [inserted, created] = caches.photos.try_emplace(fresh.value.photoID);
         at = &*inserted;
-        if (!created && at->second.seen == generation_) continue;  // a repeat of a new ID
+        if (!created && at->second.seen == generation_) {  // a repeat of a new ID
+          single_ = false;
+          continue;
+        }
         ++present;
       }
       at->second = Kept<LiveShootingPhoto>{std::move(fresh.value), std::move(fresh.text), generation_};
@@ -199,6 +200,7 @@ class PhotoSection final : public Section {
       std::erase_if(caches.photos, [&](const auto& entry) { return entry.second.seen != generation_; });
     }
     caches.order = std::move(order_);
+    caches.single = single_;
   }
 
  private:
@@ -215,8 +217,66 @@ class PhotoSection final : public Section {
 
   std::uint64_t generation_;
   std::size_t found_ = 0;  // kept photos found, each ID once
+  bool single_ = true;     // no ID came twice
   std::vector<Slot> slots_;
   std::vector<PhotoCache::value_type*> order_;  // per slot its cache entry, null for a new ID
+  std::vector<Fresh> fresh_;
+};
+
+// Every photo of the last write as it was, then the photos from `kept` on (new IDs, checked by the
+// caller). Under the lock it copies the new photos only; the kept texts are taken where they are kept,
+// which nothing changes before this snapshot is encoded.
+class AppendedPhotoSection final : public Section {
+ public:
+  AppendedPhotoSection(const std::vector<LiveShootingPhoto>& photos, std::size_t kept, Caches& caches)
+      : Section("photos"), order_(caches.order), generation_(++caches.snapshots) {
+    fresh_.reserve(photos.size() - kept);
+    for (std::size_t i = kept; i < photos.size(); ++i) fresh_.push_back({photos[i], nullptr});
+  }
+  bool encodeFresh(std::size_t& encoded) override {
+    for (auto& fresh : fresh_) {
+      auto text = valueText(fresh.value);
+      if (!text) return false;
+      fresh.text = std::make_shared<const std::string>(std::move(*text));
+      ++encoded;
+    }
+    return true;
+  }
+  std::size_t textSize() const override {
+    std::size_t size = 2 + order_.size() + fresh_.size();
+    for (const auto* entry : order_) size += entry->second.text->size();
+    for (const auto& fresh : fresh_) size += fresh.text->size();
+    return size;
+  }
+  void append(std::string& out) const override {
+    out.push_back('[');
+    bool first = true;
+    const auto add = [&](const std::string& text) {
+      if (!first) out.push_back(',');
+      first = false;
+      out.append(text);
+    };
+    for (const auto* entry : order_) add(*entry->second.text);
+    for (const auto& fresh : fresh_) add(*fresh.text);
+    out.push_back(']');
+  }
+  void keep(Caches& caches) override {
+    caches.order.reserve(caches.order.size() + fresh_.size());
+    for (auto& fresh : fresh_) {
+      auto [entry, created] = caches.photos.try_emplace(fresh.value.photoID);
+      (void)created;  // new by the caller's check
+      entry->second = Kept<LiveShootingPhoto>{std::move(fresh.value), std::move(fresh.text), generation_};
+      caches.order.push_back(&*entry);
+    }
+  }
+
+ private:
+  struct Fresh {
+    LiveShootingPhoto value;
+    Text text;
+  };
+  const std::vector<PhotoCache::value_type*>& order_;  // the kept photos, in the caches
+  std::uint64_t generation_;
   std::vector<Fresh> fresh_;
 };
 
@@ -249,43 +309,52 @@ class MapSection final : public Section {
     }
     for (; kept != keptEnd; ++kept) gone_.push_back(kept);
   }
-  // Only the entries of `changed` (sorted, distinct) are looked at; every other kept entry stands.
+  // Only the entries of `changed` (sorted, distinct) are looked at, each found by its key, so the lock
+  // covers a few look-ups; every other kept entry stands, and `layOut` puts them in order later.
   // False in `fits` when the live map's size says more changed, and then the section is not used.
   MapSection(std::string name, const std::map<std::string, T>& live, MapCache<T>& cache,
              const std::vector<std::string>& changed, bool& fits)
-      : Section(std::move(name)), cache_(&cache), hints_(true) {
+      : Section(std::move(name)), cache_(&cache), hints_(true), merge_(true) {
     auto& entries = cache.entries;
-    slots_.reserve(live.size());
     std::size_t size = entries.size();
-    auto kept = entries.begin();
-    const auto keptEnd = entries.end();
     for (const auto& key : changed) {
-      for (; kept != keptEnd && kept->first < key; ++kept)
-        slots_.push_back({kept->second.text.get(), Slot::kKept});
-      const bool wasKept = kept != keptEnd && kept->first == key;
+      const auto kept = entries.lower_bound(key);
+      const bool wasKept = kept != entries.end() && kept->first == key;
       const auto now = live.find(key);
       if (now == live.end()) {
         if (wasKept) {
-          gone_.push_back(kept++);
+          gone_.push_back(kept);
           --size;
         }
-        continue;
-      }
-      slots_.push_back({nullptr, static_cast<std::uint32_t>(fresh_.size())});
-      if (wasKept) {
-        if (kept->second.value == now->second) {
-          slots_.back() = {kept->second.text.get(), Slot::kKept};
-        } else {
-          fresh_.push_back({key, now->second, nullptr, kept, true});
-        }
-        ++kept;
-      } else {
+      } else if (!wasKept) {
         fresh_.push_back({key, now->second, nullptr, kept, false});
         ++size;
+      } else if (!(kept->second.value == now->second)) {
+        fresh_.push_back({key, now->second, nullptr, kept, true});
       }
     }
-    for (; kept != keptEnd; ++kept) slots_.push_back({kept->second.text.get(), Slot::kKept});
     fits = size == live.size();
+  }
+  void layOut() override {
+    if (!merge_) return;
+    // The kept entries in key order with the fresh ones (in key order too) in their places and the
+    // gone ones left out.
+    const auto& entries = cache_->entries;
+    slots_.reserve(entries.size() + fresh_.size());
+    std::size_t next = 0;
+    auto gone = gone_.begin();
+    const auto freshSlot = [&] { slots_.push_back({nullptr, static_cast<std::uint32_t>(next++)}); };
+    for (auto kept = entries.begin(); kept != entries.end(); ++kept) {
+      while (next < fresh_.size() && !fresh_[next].replaces && fresh_[next].key < kept->first) freshSlot();
+      if (next < fresh_.size() && fresh_[next].replaces && fresh_[next].at == kept) {
+        freshSlot();
+      } else if (gone != gone_.end() && *gone == kept) {
+        ++gone;
+      } else {
+        slots_.push_back({kept->second.text.get(), Slot::kKept});
+      }
+    }
+    while (next < fresh_.size()) freshSlot();
   }
   bool encodeFresh(std::size_t& encoded) override {
     for (auto& fresh : fresh_) {
@@ -331,7 +400,8 @@ class MapSection final : public Section {
     bool replaces;  // `at` is this key's kept entry
   };
   MapCache<T>* cache_;
-  bool hints_;  // the iterators came from the kept map (there was one)
+  bool hints_;          // the iterators came from the kept map (there was one)
+  bool merge_ = false;  // only the changed keys were looked at: `layOut` places the kept ones
   std::vector<Slot> slots_;
   std::vector<Fresh> fresh_;
   std::vector<Iterator> gone_;
@@ -374,7 +444,7 @@ namespace {
 bool fitsAppended(const std::vector<LiveShootingPhoto>& photos, const Caches& caches,
                   const std::vector<std::string>& appended) {
   const std::size_t kept = caches.order.size();
-  if (!caches.current || photos.size() != kept + appended.size()) return false;
+  if (!caches.current || !caches.single || photos.size() != kept + appended.size()) return false;
   if (kept > 0 && photos[kept - 1].photoID != caches.order.back()->first) return false;
   std::unordered_set<std::string_view> seen;
   for (std::size_t i = 0; i < appended.size(); ++i) {
@@ -394,7 +464,7 @@ ShootingRecordEncoder::SnapshotPtr ShootingRecordEncoder::snapshot(
   std::vector<std::string> changed;
   if (partial) {
     snapshot->sections.push_back(
-        std::make_unique<PhotoSection>(session.photos, caches_->order.size(), *caches_));
+        std::make_unique<AppendedPhotoSection>(session.photos, caches_->order.size(), *caches_));
     changed = *committedSince;
     std::sort(changed.begin(), changed.end());
   } else {
@@ -431,6 +501,7 @@ std::expected<std::string, ShootingWriteError> ShootingRecordEncoder::encode(Sna
   if (!head || !head->is_object()) return std::unexpected(ShootingWriteError::encodingFailed);
   std::size_t encoded = 0;
   for (auto& section : snapshot->sections) {
+    section->layOut();
     if (!section->encodeFresh(encoded)) return std::unexpected(ShootingWriteError::encodingFailed);
     // Holds the member's place among the sorted keys; its text is joined below.
     (*head)[section->name()] = nullptr;

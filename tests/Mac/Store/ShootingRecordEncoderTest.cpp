@@ -106,8 +106,9 @@ std::string encodedWithCommitted(ShootingRecordEncoder& encoder, LiveShootingSes
 }
 
 // A photo committed as the store commits one: appended, with its original version as its only entry.
-std::string commitPhoto(LiveShootingSession& session, int n) {
+std::string commitPhoto(LiveShootingSession& session, int n, std::optional<std::string> photoID = {}) {
   auto photo = fixture::photo(n, std::nullopt);
+  if (photoID) photo.photoID = *photoID;
   photo.sessionID = session.sessionID;
   session.photoVersions->emplace(photo.photoID, std::vector{fixture::version(photo.photoID, n, true)});
   session.photos.push_back(photo);
@@ -165,6 +166,47 @@ TEST(ShootingRecordEncoderTest, CommittedPhotosAreAllItLooksAtAndAnythingElseCom
          return std::vector{id};
        },
        true, 3},
+      // Entries left under IDs no photo has (as a removal leaves them), then photos committed under them.
+      {"stale entries, told as no commit",
+       [](auto& s) {
+         for (const auto* id : {"stale-1", "stale-2", "stale-3"})
+           (*s.reviews)[id] = PortableShootingReview::blank();
+         return std::vector<std::string>{};
+       },
+       true, 3},
+      {"commits over stale entries: one changed, one the same, one removed",
+       [](auto& s) {
+         auto changed = commitPhoto(s, 110, "stale-1");
+         s.reviews->at(changed).rating = 4;
+         auto same = commitPhoto(s, 111, "stale-2");
+         auto removed = commitPhoto(s, 112, "stale-3");
+         s.reviews->erase(removed);
+         return std::vector{changed, same, removed};
+       },
+       true, 7},
+      {"commits whose keys sort before and after every kept one",
+       [](auto& s) {
+         return std::vector{commitPhoto(s, 113, "0-first"), commitPhoto(s, 114, "~last")};
+       },
+       true, 4},
+      // A second photo under a kept ID has a text of its own, which the kept one is not.
+      {"a photo repeating a kept ID, then a commit",
+       [&](auto& s) {
+         auto twin = s.photos.front();
+         twin.filename = "twin.jpg";
+         s.photos.push_back(twin);
+         return std::vector<std::string>{};
+       },
+       false, 1},
+      {"a commit after a repeated ID", [](auto& s) { return std::vector{commitPhoto(s, 115)}; }, false, 3},
+      {"the repeat gone",
+       [](auto& s) {
+         s.photos.vector().erase(s.photos.vector().end() - 2);
+         return std::vector<std::string>{};
+       },
+       false, 0},
+      {"a commit once every ID is single again", [](auto& s) { return std::vector{commitPhoto(s, 116)}; },
+       true, 2},
       {"a committed photo that was there before", [&](auto&) { return std::vector{first}; }, false, 0},
       {"a photo removed beside a commit",
        [&](auto& s) {
@@ -197,6 +239,26 @@ TEST(ShootingRecordEncoderTest, CommittedPhotosAreAllItLooksAtAndAnythingElseCom
   session.edits->begin()->second.focusX = 0.5;
   ASSERT_EQ(encodedWithCommitted(encoder, session, {id}), *ShootingStorageEngine::encode(session));
   EXPECT_FALSE(encoder.lastSnapshotWasPartial());
+}
+
+// The store lets go of the record between a snapshot and its encode: what changes meanwhile belongs to
+// the next write, never to this one's text.
+TEST(ShootingRecordEncoderTest, ARecordChangedAfterItsSnapshotIsWrittenAsItWasThen) {
+  auto session = fixture::fullShooting(6);
+  ShootingRecordEncoder encoder;
+  ASSERT_EQ(encodedIncrementally(encoder, session), *ShootingStorageEngine::encode(session));
+  const std::vector<std::string> committed{commitPhoto(session, 120), commitPhoto(session, 121)};
+  const auto atSnapshot = session;
+  auto snapshot = encoder.snapshot(session, &committed);
+  ASSERT_TRUE(encoder.lastSnapshotWasPartial());
+  commitPhoto(session, 122);
+  session.reviews->begin()->second.rating = 1;
+  session.photoVersions->erase(committed.front());
+  std::reverse(session.photos.begin(), session.photos.end());
+  const auto text = encoder.encode(std::move(snapshot));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, *ShootingStorageEngine::encode(atSnapshot));
+  EXPECT_EQ(encodedIncrementally(encoder, session), *ShootingStorageEngine::encode(session));
 }
 
 }  // namespace
