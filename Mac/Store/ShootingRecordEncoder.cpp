@@ -53,6 +53,7 @@ struct MapCacheBase {
 template <class T>
 struct MapCache final : MapCacheBase {
   std::map<std::string, Kept<T>> entries;
+  std::size_t textBytes = 0;  // of every entry's text, so a write knows its size without a walk
 };
 
 using PhotoCache = std::unordered_map<std::string, Kept<LiveShootingPhoto>>;
@@ -69,6 +70,7 @@ struct ShootingRecordEncoder::Caches {
   // The kept texts are those of the last snapshot, all of it encoded: only then may a snapshot take
   // the texts of photos it does not look at.
   bool current = false;
+  std::size_t photoTextBytes = 0;  // of the texts of `order`
   // Each photo of `order` has an ID of its own. A repeat of an ID points at the first photo's entry,
   // whose text is not the repeat's, so `order` alone cannot give the photos' texts.
   bool single = true;
@@ -84,9 +86,6 @@ class Section {
   explicit Section(std::string name) : name_(std::move(name)) {}
   virtual ~Section() = default;
   const std::string& name() const { return name_; }
-  // Outside the lock, before anything else: the order of kept and fresh texts, where the snapshot
-  // left it for later so that the lock covers only the values it had to look at.
-  virtual void layOut() {}
   // Encodes the fresh values; false when one cannot be encoded.
   virtual bool encodeFresh(std::size_t& encoded) = 0;
   virtual std::size_t textSize() const = 0;
@@ -201,6 +200,8 @@ class PhotoSection final : public Section {
     }
     caches.order = std::move(order_);
     caches.single = single_;
+    caches.photoTextBytes = 0;
+    for (const auto* entry : caches.order) caches.photoTextBytes += entry->second.text->size();
   }
 
  private:
@@ -229,7 +230,10 @@ class PhotoSection final : public Section {
 class AppendedPhotoSection final : public Section {
  public:
   AppendedPhotoSection(const std::vector<LiveShootingPhoto>& photos, std::size_t kept, Caches& caches)
-      : Section("photos"), order_(caches.order), generation_(++caches.snapshots) {
+      : Section("photos"),
+        order_(caches.order),
+        keptBytes_(caches.photoTextBytes),
+        generation_(++caches.snapshots) {
     fresh_.reserve(photos.size() - kept);
     for (std::size_t i = kept; i < photos.size(); ++i) fresh_.push_back({photos[i], nullptr});
   }
@@ -243,8 +247,7 @@ class AppendedPhotoSection final : public Section {
     return true;
   }
   std::size_t textSize() const override {
-    std::size_t size = 2 + order_.size() + fresh_.size();
-    for (const auto* entry : order_) size += entry->second.text->size();
+    std::size_t size = 2 + order_.size() + fresh_.size() + keptBytes_;
     for (const auto& fresh : fresh_) size += fresh.text->size();
     return size;
   }
@@ -265,6 +268,7 @@ class AppendedPhotoSection final : public Section {
     for (auto& fresh : fresh_) {
       auto [entry, created] = caches.photos.try_emplace(fresh.value.photoID);
       (void)created;  // new by the caller's check
+      caches.photoTextBytes += fresh.text->size();
       entry->second = Kept<LiveShootingPhoto>{std::move(fresh.value), std::move(fresh.text), generation_};
       caches.order.push_back(&*entry);
     }
@@ -276,6 +280,7 @@ class AppendedPhotoSection final : public Section {
     Text text;
   };
   const std::vector<PhotoCache::value_type*>& order_;  // the kept photos, in the caches
+  std::size_t keptBytes_;
   std::uint64_t generation_;
   std::vector<Fresh> fresh_;
 };
@@ -310,7 +315,7 @@ class MapSection final : public Section {
     for (; kept != keptEnd; ++kept) gone_.push_back(kept);
   }
   // Only the entries of `changed` (sorted, distinct) are looked at, each found by its key, so the lock
-  // covers a few look-ups; every other kept entry stands, and `layOut` puts them in order later.
+  // covers a few look-ups; every other kept entry stands, and `merge` puts them in order later.
   // False in `fits` when the live map's size says more changed, and then the section is not used.
   MapSection(std::string name, const std::map<std::string, T>& live, MapCache<T>& cache,
              const std::vector<std::string>& changed, bool& fits)
@@ -335,26 +340,32 @@ class MapSection final : public Section {
     }
     fits = size == live.size();
   }
-  void layOut() override {
-    if (!merge_) return;
-    // The kept entries in key order with the fresh ones (in key order too) in their places and the
-    // gone ones left out.
+  // The kept entries in key order with the fresh ones (in key order too) in their places and the
+  // gone ones left out: one walk of the kept map, while the text is joined.
+  void merge(std::string& out) const {
     const auto& entries = cache_->entries;
-    slots_.reserve(entries.size() + fresh_.size());
+    out.push_back('{');
+    bool first = true;
+    const auto add = [&](const std::string& text) {
+      if (!first) out.push_back(',');
+      first = false;
+      out.append(text);
+    };
     std::size_t next = 0;
     auto gone = gone_.begin();
-    const auto freshSlot = [&] { slots_.push_back({nullptr, static_cast<std::uint32_t>(next++)}); };
     for (auto kept = entries.begin(); kept != entries.end(); ++kept) {
-      while (next < fresh_.size() && !fresh_[next].replaces && fresh_[next].key < kept->first) freshSlot();
+      while (next < fresh_.size() && !fresh_[next].replaces && fresh_[next].key < kept->first)
+        add(*fresh_[next++].text);
       if (next < fresh_.size() && fresh_[next].replaces && fresh_[next].at == kept) {
-        freshSlot();
+        add(*fresh_[next++].text);
       } else if (gone != gone_.end() && *gone == kept) {
         ++gone;
       } else {
-        slots_.push_back({kept->second.text.get(), Slot::kKept});
+        add(*kept->second.text);
       }
     }
-    while (next < fresh_.size()) freshSlot();
+    while (next < fresh_.size()) add(*fresh_[next++].text);
+    out.push_back('}');
   }
   bool encodeFresh(std::size_t& encoded) override {
     for (auto& fresh : fresh_) {
@@ -368,8 +379,28 @@ class MapSection final : public Section {
     }
     return true;
   }
-  std::size_t textSize() const override { return joinedSize(slots_, fresh_); }
-  void append(std::string& out) const override { join(slots_, fresh_, '{', '}', out); }
+  std::size_t textSize() const override {
+    if (!merge_) return joinedSize(slots_, fresh_);
+    std::size_t count = cache_->entries.size();
+    std::size_t bytes = cache_->textBytes;
+    for (const auto& fresh : fresh_) {
+      bytes += fresh.text->size();
+      if (fresh.replaces) {
+        bytes -= fresh.at->second.text->size();
+      } else {
+        ++count;
+      }
+    }
+    for (const auto& gone : gone_) bytes -= gone->second.text->size();
+    return 2 + count - gone_.size() + bytes;
+  }
+  void append(std::string& out) const override {
+    if (merge_) {
+      merge(out);
+    } else {
+      join(slots_, fresh_, '{', '}', out);
+    }
+  }
   void keep(Caches& caches) override {
     if (cache_ == nullptr) {
       auto& base = caches.maps[name()];
@@ -379,15 +410,20 @@ class MapSection final : public Section {
     auto& entries = cache_->entries;
     // New keys go in before the gone ones leave: each new key's hint may be a gone entry.
     for (auto& fresh : fresh_) {
+      cache_->textBytes += fresh.text->size();
       Kept<T> kept{std::move(fresh.value), std::move(fresh.text), 0};
       if (fresh.replaces) {
+        cache_->textBytes -= fresh.at->second.text->size();
         fresh.at->second = std::move(kept);
       } else {
         // Keys come in order, so without a kept map the end is where each one goes.
         entries.emplace_hint(hints_ ? fresh.at : entries.end(), std::move(fresh.key), std::move(kept));
       }
     }
-    for (const auto& gone : gone_) entries.erase(gone);
+    for (const auto& gone : gone_) {
+      cache_->textBytes -= gone->second.text->size();
+      entries.erase(gone);
+    }
   }
 
  private:
@@ -401,7 +437,7 @@ class MapSection final : public Section {
   };
   MapCache<T>* cache_;
   bool hints_;          // the iterators came from the kept map (there was one)
-  bool merge_ = false;  // only the changed keys were looked at: `layOut` places the kept ones
+  bool merge_ = false;  // only the changed keys were looked at: `merge` places the kept ones
   std::vector<Slot> slots_;
   std::vector<Fresh> fresh_;
   std::vector<Iterator> gone_;
@@ -501,7 +537,6 @@ std::expected<std::string, ShootingWriteError> ShootingRecordEncoder::encode(Sna
   if (!head || !head->is_object()) return std::unexpected(ShootingWriteError::encodingFailed);
   std::size_t encoded = 0;
   for (auto& section : snapshot->sections) {
-    section->layOut();
     if (!section->encodeFresh(encoded)) return std::unexpected(ShootingWriteError::encodingFailed);
     // Holds the member's place among the sorted keys; its text is joined below.
     (*head)[section->name()] = nullptr;
