@@ -93,9 +93,11 @@ std::uint64_t LiveShootingStore::requestCommitWriteUnlocked(const UUID& sessionI
 bool LiveShootingStore::holdForCommitsOnTheirWayUnlocked(const UUID& sessionID) {
   // Each write rewrites the whole record, which in a large shooting is as many bytes as several photos:
   // a hold of a few times the last write's length lets a burst's photos, not the record, take most of
-  // the disk, and keeps an answer waiting at most a third of a second beyond its write.
+  // the disk. In a shooting of 50,000 photos the record is some 60 MB, as much as thirty photos, so the
+  // hold may reach a second there (two writes per burst of eight phones instead of five); in a shooting
+  // whose record writes in under a quarter of a second the hold stays below one.
   constexpr int kHoldPerWrite = 4;
-  constexpr auto kLongestHold = std::chrono::milliseconds(300);
+  constexpr auto kLongestHold = std::chrono::milliseconds(1000);
   const auto expected = commitsOnTheirWay_.find(sessionID);
   if (expected == commitsOnTheirWay_.end()) return false;
   // A caller waiting for a write (of any shooting: this thread writes them all) is not kept waiting.
