@@ -414,6 +414,9 @@ class ImageCaptureBackgroundShootingService final
   void applyRemovalSelection(const std::vector<std::string>& previousVisible,
                              const std::set<std::string>& removed);
   std::vector<ShootingFilmstripItem> selectionTargets(const std::set<std::string>& ids) const;
+  // The same over a visible order already taken from the current filmstripItems.
+  std::vector<ShootingFilmstripItem> selectionTargets(const std::set<std::string>& ids,
+                                                      const VisibleOrder& visible) const;
   void noteFilmstripViewportAroundSelection(std::int64_t visibleCount);
   void noteFilmstripViewport(std::int64_t firstIndex, std::int64_t visibleCount, bool fromScrollProbe);
   void syncFilmstripViewportFromScrollOffset();

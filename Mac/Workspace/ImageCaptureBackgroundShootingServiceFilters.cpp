@@ -34,6 +34,33 @@ std::vector<ShootingFilmstripItem> itemsInOrder(const std::vector<ShootingFilmst
   return ordered;
 }
 
+// The filter settings, read once for a pass over the strip rather than once for each of its items.
+struct FilterSettings {
+  ShootingReviewFilter review;
+  const LiveShootingAttributeBrowseFilter* browse;  // none while the browse filter is inactive
+  bool liveGroupBrowse;
+  PhotoSelectionSlice slice;
+};
+
+FilterSettings filterSettingsOf(const ImageCaptureBackgroundShootingService& model) {
+  const auto& browse = model.attributeBrowse.value();
+  return {model.reviewFilter.value(), browse.isActive() ? &browse : nullptr,
+          model.liveGroupBrowseEnabled.value(), model.selectionFilter.value()};
+}
+
+bool passes(const FilterSettings& settings, const ShootingFilmstripItem& entry,
+            const std::optional<std::set<std::string>>& completedFavorites) {
+  if (entry.reject && settings.review != ShootingReviewFilter::rejected) return false;
+  if (!shootingReviewFilterIncludes(settings.review, entry.pick, entry.reject, entry.rating, entry.colorTag))
+    return false;
+  const bool attributesMatch = !settings.browse || settings.browse->matches(mapOf(entry));
+  if (!settings.liveGroupBrowse) return attributesMatch;
+  if (!attributesMatch) return false;
+  static const std::set<std::string> none;
+  return ShootingFavoriteBrowse::includes(settings.slice, entry.pick,
+                                          completedFavorites ? *completedFavorites : none, entry.id);
+}
+
 }  // namespace
 
 // Orders pointers into the published array: a 10,000-photo strip is filtered, sorted and grouped on
@@ -45,8 +72,9 @@ ImageCaptureBackgroundShootingService::visibleFilmstripOrder() const {
   const auto& all = filmstripItems.value();
   VisibleOrder order;
   order.items.reserve(all.size());
+  const FilterSettings settings = filterSettingsOf(*this);
   for (const auto& entry : all) {
-    if (passesFilmstripFilters(&entry, favourites)) order.items.push_back(&entry);
+    if (passes(settings, entry, favourites)) order.items.push_back(&entry);
   }
   const auto inOrder = [&order](const std::vector<std::string>& ids) {
     std::unordered_map<std::string_view, const ShootingFilmstripItem*> byID;
@@ -100,18 +128,7 @@ std::vector<std::string> ImageCaptureBackgroundShootingService::visiblePhotoIDs(
 bool ImageCaptureBackgroundShootingService::passesFilmstripFilters(
     const ShootingFilmstripItem* entry,
     const std::optional<std::set<std::string>>& completedFavorites) const {
-  if (!entry) return false;
-  const ShootingReviewFilter review = reviewFilter.value();
-  if (entry->reject && review != ShootingReviewFilter::rejected) return false;
-  if (!shootingReviewFilterIncludes(review, entry->pick, entry->reject, entry->rating, entry->colorTag))
-    return false;
-  const auto& browse = attributeBrowse.value();
-  const bool attributesMatch = !browse.isActive() || browse.matches(mapOf(*entry));
-  if (!liveGroupBrowseEnabled.value()) return attributesMatch;
-  if (!attributesMatch) return false;
-  static const std::set<std::string> none;
-  return ShootingFavoriteBrowse::includes(selectionFilter.value(), entry->pick,
-                                          completedFavorites ? *completedFavorites : none, entry->id);
+  return entry && passes(filterSettingsOf(*this), *entry, completedFavorites);
 }
 
 std::vector<ShootingFilmstripItem> ImageCaptureBackgroundShootingService::sortedFilmstripItems(
@@ -277,7 +294,9 @@ std::vector<ShootingFilmstripItem> ImageCaptureBackgroundShootingService::groupS
 
 std::int64_t ImageCaptureBackgroundShootingService::selectionCount(PhotoSelectionSlice slice) const {
   if (slice != PhotoSelectionSlice::all && slice != PhotoSelectionSlice::final) return 0;
-  const auto favourites = favoritePhotoIDs();
+  // The favourites are the picked photos, which the pick of each item already tells: collecting them
+  // into a set cost most of the count, and the switch counts after every mark.
+  static const std::set<std::string> favourites;
   const auto& browse = attributeBrowse.value();
   std::int64_t count = 0;
   // Counted in place: the selection switch asks on every selection change, and copying a strip of many

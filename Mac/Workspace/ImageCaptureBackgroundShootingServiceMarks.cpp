@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory_resource>
 #include <string_view>
 #include <unordered_set>
 
@@ -15,12 +16,20 @@ void ImageCaptureBackgroundShootingService::applyReject(const std::set<std::stri
 }
 
 void ImageCaptureBackgroundShootingService::applyMark(const std::set<std::string>& ids, bool reject) {
-  const auto targets = selectionTargets(ids);
-  if (targets.empty()) return;
+  // One visible order before the change serves the targets and the navigation after it: each order
+  // filters and sorts the whole strip.
+  std::vector<std::string> previousVisible;
+  std::vector<ShootingFilmstripItem> targets;
+  {
+    const auto visible = visibleFilmstripOrder();
+    targets = selectionTargets(ids, visible);
+    if (targets.empty()) return;
+    previousVisible.reserve(visible.items.size());
+    for (const auto* entry : visible.items) previousVisible.push_back(entry->id);
+  }
   std::set<std::string> targetIDs;
   for (const auto& target : targets) targetIDs.insert(target.id);
   auto before = reviewUndoStates(targetIDs);
-  const auto previousVisible = visiblePhotoIDs();
   const bool allMarked = std::all_of(targets.begin(), targets.end(), [&](const auto& target) {
     return reject ? target.reject : target.pick;
   });
@@ -117,9 +126,10 @@ std::optional<std::string> nextAfterRange(const std::vector<std::string>& previo
 void ImageCaptureBackgroundShootingService::finishReviewNavigation(
     const std::vector<std::string>& previousVisible, const std::set<std::string>& acted, bool advance) {
   // Views into the items of the visible order, hashed: an ordered set of 10,000 copied IDs cost more on
-  // every mark than the rest of the navigation.
+  // every mark than the rest of the navigation. The nodes come from one arena, not one allocation each.
   const auto order = visibleFilmstripOrder();
-  std::unordered_set<std::string_view> visibleIDs;
+  std::pmr::monotonic_buffer_resource arena(order.items.size() * 48 + 1024);
+  std::pmr::unordered_set<std::string_view> visibleIDs(&arena);
   visibleIDs.reserve(order.items.size());
   for (const auto* entry : order.items) visibleIDs.insert(entry->id);
   const auto stillVisible = [&](const std::string& id) { return visibleIDs.contains(id); };

@@ -134,13 +134,18 @@ void ImageCaptureBackgroundShootingService::applyRemovalSelection(
 
 std::vector<ShootingFilmstripItem> ImageCaptureBackgroundShootingService::selectionTargets(
     const std::set<std::string>& ids) const {
+  return selectionTargets(ids, visibleFilmstripOrder());
+}
+
+std::vector<ShootingFilmstripItem> ImageCaptureBackgroundShootingService::selectionTargets(
+    const std::set<std::string>& ids, const VisibleOrder& visible) const {
   std::set<std::string> wanted = ids;
   if (wanted.empty()) {
     if (!selectedPhotoID.value()) return {};
     wanted.insert(*selectedPhotoID.value());
   }
   std::vector<ShootingFilmstripItem> targets;
-  for (const auto* entry : visibleFilmstripOrder().items) {
+  for (const auto* entry : visible.items) {
     if (wanted.contains(entry->id)) targets.push_back(*entry);
   }
   if (!targets.empty()) return targets;
