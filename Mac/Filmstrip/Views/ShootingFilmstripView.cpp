@@ -144,8 +144,11 @@ void ShootingFilmstripView::revealOnNextTurn(FilmstripRevealReason reason) {
 }
 
 void ShootingFilmstripView::modelChanged() {
-  // The model announces before it stores: read it on the next turn, once per burst of changes.
+  // The model announces before it stores: read it on the next turn, once per burst of changes. The
+  // repaint is asked for now, so that it lands in the frame of this change with the rest of the window;
+  // a paint reads the model only once the change is done, and lays the cells out again first.
   dirty_ = true;
+  viewport()->update();
   if (changePosted_) return;
   changePosted_ = true;
   QPointer<ShootingFilmstripView> self(this);
