@@ -112,6 +112,19 @@ void press(QWidget* to, int key, quint32 scanCode, const QString& text) {
   QApplication::sendEvent(to, &event);
 }
 
+// Presses P and runs the event loop and the main queue until `painted` holds: the timed window, kept out
+// of line so that a profiler can collect it alone (callgrind --toggle-collect=pressPickUntilPainted*).
+[[gnu::noinline]] Clock::duration pressPickUntilPainted(QWidget* to, const std::function<bool()>& painted,
+                                                        Clock::time_point start, Clock::duration& handled) {
+  press(to, Qt::Key_P, kP, QStringLiteral("p"));
+  handled = Clock::now() - start;
+  for (int turn = 0; turn < 1000 && !painted(); ++turn) {
+    QApplication::processEvents();
+    MainQueue::runUntilIdle();
+  }
+  return Clock::now() - start;
+}
+
 std::string line(const std::string& name, const std::vector<double>& values) {
   const double median = percentile(values, 0.5);
   return fmt::format("case={} samples={} median_ms={:.3f} p99_ms={:.3f} frame_share={:.2f}", name,
@@ -209,12 +222,10 @@ int main(int argc, char** argv) {
       const auto serial = flags->changesSince(0).serial;
       shown = Shown{*selected, advance, std::nullopt, std::nullopt};
       const auto start = Clock::now();
-      press(view.get(), Qt::Key_P, kP, QStringLiteral("p"));
-      handled.push_back(ms(Clock::now() - start));
-      for (int turn = 0; turn < 1000 && (!shown.strip || !shown.inspector); ++turn) {
-        QApplication::processEvents();
-        MainQueue::runUntilIdle();
-      }
+      Clock::duration handledIn{};
+      pressPickUntilPainted(
+          view.get(), [&] { return shown.strip && shown.inspector; }, start, handledIn);
+      handled.push_back(ms(handledIn));
       const bool stored = !flags->changesSince(serial).ids.empty();
       if (!stored || !shown.strip || !shown.inspector) {
         const auto cell = strip->cellRect(shown.marked);
