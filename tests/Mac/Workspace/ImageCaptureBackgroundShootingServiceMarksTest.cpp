@@ -105,6 +105,71 @@ TEST_F(Marks, WithoutAdvanceUnpickingUnderPicksFilterReconciles) {
   EXPECT_FALSE(m.selectedPhotoID.value());
 }
 
+// A pick under a review filter: the visible order after it and where the selection lands, with the
+// order before the pick taken once for both the targets and the navigation.
+struct FilteredPickCase {
+  const char* name;
+  ShootingReviewFilter filter;
+  bool advance;
+  std::string picked;
+  std::vector<std::string> visibleBefore;
+  std::vector<std::string> visibleAfter;
+  std::string selectedAfter;
+};
+
+void PrintTo(const FilteredPickCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FilteredPick : public Marks, public ::testing::WithParamInterface<FilteredPickCase> {};
+
+TEST_P(FilteredPick, LeavesTheFilteredOrderAndSelectionAsThePickMadeThem) {
+  const auto& c = GetParam();
+  auto& m = *h.model;
+  m.applyReject({"p4"});
+  m.setAdvanceAfterRating(c.advance);
+  m.updateReviewFilter(c.filter);
+  ASSERT_EQ(visible(), c.visibleBefore);
+  const std::string& picked = c.picked;
+  m.selectOnlyPhoto(picked, FilmstripSelectionOrigin::thumbnailClick);
+  m.applyPick({picked});
+  EXPECT_TRUE(h.item(picked).pick);
+  EXPECT_EQ(visible(), c.visibleAfter);
+  EXPECT_EQ(m.selectedPhotoID.value(), c.selectedAfter);
+  EXPECT_EQ(m.selectedPhotoIDs.value(), std::set<std::string>{c.selectedAfter});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, FilteredPick,
+    ::testing::Values(
+        // The pick clears the reject, so the photo leaves the rejected filter.
+        FilteredPickCase{"rejectedWithoutAdvance",
+                         ShootingReviewFilter::rejected,
+                         false,
+                         "p3",
+                         {"p3", "p4"},
+                         {"p4"},
+                         "p4"},
+        FilteredPickCase{
+            "rejectedWithAdvance", ShootingReviewFilter::rejected, true, "p3", {"p3", "p4"}, {"p4"}, "p4"},
+        // A pick keeps the photo unrated: it stays, and only an advance moves on (from the last photo,
+        // back to the one before it).
+        FilteredPickCase{"unratedWithoutAdvance",
+                         ShootingReviewFilter::unrated,
+                         false,
+                         "p5",
+                         {"p2", "p5"},
+                         {"p2", "p5"},
+                         "p5"},
+        FilteredPickCase{"unratedWithAdvance",
+                         ShootingReviewFilter::unrated,
+                         true,
+                         "p5",
+                         {"p2", "p5"},
+                         {"p2", "p5"},
+                         "p2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Marks, MarkedPhotosMoveToTheFrontWhenSortedByModification) {
   auto& m = *h.model;
   m.filmstripSort = ShootingFilmstripSort::modifiedDescending;
