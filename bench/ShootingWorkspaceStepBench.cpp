@@ -120,6 +120,11 @@ struct MinimalThumbnailsHost final : ShootingWorkspaceThumbnails::Host {
     for (auto& it : m.items)
       if (it.id == id) f(it);
   }
+  std::unordered_map<std::string, std::string> filmstripPaths() override {
+    std::unordered_map<std::string, std::string> paths;
+    for (const auto& it : m.items) paths.emplace(it.id, it.path);
+    return paths;
+  }
   std::vector<std::string> visibleFilmstripIDs() override { return m.ids; }
   std::optional<std::string> selectedPhotoID() override { return m.selected; }
   int viewportFirst() override { return m.viewportFirst; }

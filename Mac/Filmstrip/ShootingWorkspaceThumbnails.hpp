@@ -71,11 +71,9 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
       (void)change;
       return false;
     }
-    // filmstripItems: every photo's path by its ID, read in one pass; none when the host cannot (the
-    // caller then asks filmstripItem for each photo).
-    virtual std::optional<std::unordered_map<std::string, std::string>> filmstripPaths() {
-      return std::nullopt;
-    }
+    // filmstripItems: every photo's path by its ID, read in one pass (asking filmstripItem for each of
+    // 10,000 photos walks the array each time).
+    virtual std::unordered_map<std::string, std::string> filmstripPaths() = 0;
     // visibleFilmstripLayout: the photo IDs shown, in display order.
     virtual std::vector<std::string> visibleFilmstripIDs() = 0;
     virtual std::optional<std::string> selectedPhotoID() = 0;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 
 #include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
@@ -18,6 +19,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The last component of a path, read in place: the pump asks for every photo of the strip, and
+// building a path object for each cost most of a pass over 10,000 photos that are not RAW.
+std::string_view fileNameOf(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
 constexpr auto kReconcileDelay = 50ms;
 constexpr auto kWarmupStep = 25ms;
@@ -232,19 +240,15 @@ void ShootingWorkspaceThumbnails::pumpRawThumbPrewarm() {
   // One pass over the items: asking the host for each of 10,000 photos walked the array each time, and
   // the pump stalled the main thread for a third of a second.
   const auto paths = host_->filmstripPaths();
-  const auto pathOf = [&](const std::string& id) -> std::optional<std::string> {
-    if (!paths) {
-      const auto item = host_->filmstripItem(id);
-      return item ? std::optional(item->path) : std::nullopt;
-    }
-    const auto it = paths->find(id);
-    return it == paths->end() ? std::nullopt : std::optional(it->second);
+  const auto pathOf = [&](const std::string& id) -> const std::string* {
+    const auto it = paths.find(id);
+    return it == paths.end() ? nullptr : &it->second;
   };
   const auto candidates = FilmstripRawPrewarmPolicy::candidates(
       ordered, centre,
       [&](const std::string& id) {
         const auto path = pathOf(id);
-        return path && ShootingMediaRules::isRawFilename(fs::path(*path).filename().string()) &&
+        return path && ShootingMediaRules::isRawFilename(fileNameOf(*path)) &&
                !rawThumbDevelopingIDs_.contains(id) && !host_->whiteBalanceThumbOutstanding(id) &&
                rawThumbRequest(*path, id).has_value();
       },

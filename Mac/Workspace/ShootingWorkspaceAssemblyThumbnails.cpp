@@ -36,10 +36,10 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
     }
     return std::nullopt;
   }
-  std::optional<std::unordered_map<std::string, std::string>> filmstripPaths() override {
-    auto m = s_->model.lock();
-    if (!m) return std::nullopt;
+  std::unordered_map<std::string, std::string> filmstripPaths() override {
     std::unordered_map<std::string, std::string> paths;
+    auto m = s_->model.lock();
+    if (!m) return paths;
     paths.reserve(m->filmstripItems->size());
     for (const auto& item : m->filmstripItems.value()) paths.emplace(item.id, item.path);
     return paths;

@@ -82,6 +82,11 @@ struct FakeHost final : ShootingWorkspaceThumbnails::Host {
     if (changed) ++m.itemChanges;
     return true;
   }
+  std::unordered_map<std::string, std::string> filmstripPaths() override {
+    std::unordered_map<std::string, std::string> paths;
+    for (const auto& item : m.items) paths.emplace(item.id, item.path);
+    return paths;
+  }
   std::vector<std::string> visibleFilmstripIDs() override {
     std::vector<std::string> ids;
     for (const auto& item : m.items) ids.push_back(item.id);
