@@ -43,7 +43,9 @@ class ShootingRecordEncoder {
   // then only those are compared and every other photo and entry keeps its text without a look, so a
   // commit into a shooting of 50,000 photos compares a handful. The caller vouches for the "nothing
   // else" (a change mark); what can be checked cheaply is, and anything that does not fit (the last
-  // encode failed or none was made, the list's length or tail differs) compares everything.
+  // encode failed or none was made, the list's length or tail differs, a photo ID came twice in the
+  // last write) compares everything. Under the lock a fitting snapshot costs the committed photos
+  // only: the kept texts are put in order by `encode`.
   SnapshotPtr snapshot(LiveShootingSession& session,
                        const std::vector<std::string>* committedSince = nullptr) const;
   // A copy of `session` without its photos and per-photo maps, made without copying them: they step
