@@ -15,6 +15,8 @@
 //   writer is printed beside it.
 // Every figure carries the processor time the process spent per GiB (user and system, every thread).
 // Targets: eight phones >= 0.8 of eight links feeding writers; one phone >= 0.9 of min(link, one writer).
+// On a loaded machine run it with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true:
+// ours and the anchors then take turns, and the ratios are of the medians.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -376,7 +378,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
-      if (run.error_occurred) continue;
+      // With repetitions the median is the figure (it is reported after the repetitions it sums up).
+      if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")) continue;
       const auto name = run.benchmark_name();
       const std::string key = name.substr(0, name.find("/iterations"));
       if (const auto found = run.counters.find("bytes_per_second"); found != run.counters.end())

@@ -7,7 +7,11 @@
 // The phone only counts what it receives, so the figures are the computer's side. The plain pair is the
 // fair anchor: the same bytes over the same kind of link in this process, the same key, certificate and
 // suite, on the same processors, with nothing of ours in between. Targets: the send at least 0.9 of the
-// plain pair (and of our transport); at most 2 ms per file.
+// plain pair (and of our transport); at most 2 ms per file. Each figure carries the processor time of
+// its timed part per GB (user and system, every thread). On a loaded machine run it with
+// --benchmark_repetitions=N --benchmark_enable_random_interleaving=true: ours and the anchors then take
+// turns, and the ratios are of the medians.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -83,6 +87,30 @@ struct SourceFiles {
   }
 };
 
+// Processor time of the whole process so far (every thread, user and system), in seconds.
+double processSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Adds the processor time of the timed part of each iteration; reports it per GB moved, so that a ratio
+// that only swings with the machine's load shows apart from one whose work grew.
+class ProcessorTime {
+ public:
+  void begin() { startedAt_ = processSeconds(); }
+  void end() { spent_ += processSeconds() - startedAt_; }
+  void report(benchmark::State& state, double bytesPerIteration) const {
+    const double gb = static_cast<double>(state.iterations()) * bytesPerIteration / 1e9;
+    if (gb > 0) state.counters["cpu_s_per_GB"] = spent_ / gb;
+  }
+
+ private:
+  double startedAt_ = 0;
+  double spent_ = 0;
+};
+
 SourceFiles& sourceFiles() {
   static SourceFiles files;
   return files;
@@ -110,16 +138,20 @@ void sendFiles(benchmark::State& state, const std::vector<MacToIPhoneSelectedFil
       ReceivingPhone::Script{}.installationID, "Bench phone", {"", "", "", "127.0.0.1", phone().port(), 0}};
   std::int64_t bytes = 0;
   for (const auto& file : files) bytes += file.byteCount;
+  ProcessorTime processor;
   for (auto _ : state) {
+    processor.begin();
     SendCancellation cancellation;
     const auto result = MacToIPhoneSendSession::run(
         target, offer, files, [](MacToIPhoneSendState) {}, [](const MacToIPhoneByteProgress&) {},
         cancellation, environment);
+    processor.end();
     if (!result || *result != MacToIPhoneSendState::completed) {
       state.SkipWithError(result ? "the send did not complete" : result.error().text.c_str());
       return;
     }
   }
+  processor.report(state, static_cast<double>(bytes));
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
@@ -140,15 +172,19 @@ void transportAlone(benchmark::State& state, std::size_t sendSize, std::size_t s
   std::vector<std::uint8_t> bytes(sendSize);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131);
   auto& pair = ourPair();
+  ProcessorTime processor;
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<std::vector<std::uint8_t>> buffers(sends, bytes);
     state.ResumeTiming();
+    processor.begin();
     std::promise<void> done;
     pair.receive(sendSize * sends, done);
     for (auto& buffer : buffers) pair.client->send(std::move(buffer), {});
     done.get_future().wait();
+    processor.end();
   }
+  processor.report(state, static_cast<double>(sendSize * sends));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sendSize * sends));
 }
 
@@ -171,12 +207,17 @@ void plainOpenssl500MB(benchmark::State& state) {
   (void)printed;
   std::vector<std::uint8_t> bytes(chunkSize);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131);
+  ProcessorTime processor;
   for (auto _ : state) {
-    if (!pair.transfer(bytes, sends * chunkSize)) {
+    processor.begin();
+    const bool moved = pair.transfer(bytes, sends * chunkSize);
+    processor.end();
+    if (!moved) {
       state.SkipWithError("the plain pair lost bytes");
       return;
     }
   }
+  processor.report(state, static_cast<double>(sends * chunkSize));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sends * chunkSize));
 }
 
@@ -191,12 +232,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
-      if (run.error_occurred) continue;
+      // With repetitions the median is the figure (it is reported after the repetitions it sums up).
+      if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")) continue;
       const auto name = run.benchmark_name();
       const auto key = name.substr(0, name.find('/'));
       milliseconds_[key] = run.GetAdjustedRealTime();  // per iteration, in the unit set below
       const auto found = run.counters.find("bytes_per_second");
       if (found != run.counters.end()) speeds_[key] = found->second.value / 1e6;
+      if (const auto cpu = run.counters.find("cpu_s_per_GB"); cpu != run.counters.end())
+        processor_[key] = cpu->second.value;
     }
   }
   void Finalize() override {
@@ -204,8 +248,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (speeds_.count("sendFiveLargeFiles") && speeds_.count("ourTransport500MB") &&
         speeds_.count("plainOpenssl500MB")) {
       const double send = speeds_["sendFiveLargeFiles"];
-      std::printf("\n500 MB: send %.0f MB/s, our transport %.0f MB/s, plain OpenSSL %.0f MB/s\n", send,
-                  speeds_["ourTransport500MB"], speeds_["plainOpenssl500MB"]);
+      std::printf(
+          "\n500 MB (processor-s per GB in [ ]): send %.0f MB/s [%.2f], our transport %.0f MB/s [%.2f], "
+          "plain OpenSSL %.0f MB/s [%.2f]\n",
+          send, processor_["sendFiveLargeFiles"], speeds_["ourTransport500MB"], processor_["ourTransport500MB"],
+          speeds_["plainOpenssl500MB"], processor_["plainOpenssl500MB"]);
       std::printf("send / plain OpenSSL %.2f (target >= 0.90), send / our transport %.2f (target >= 0.90)\n",
                   send / speeds_["plainOpenssl500MB"], send / speeds_["ourTransport500MB"]);
     }
@@ -221,6 +268,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> speeds_;
   std::map<std::string, double> milliseconds_;
+  std::map<std::string, double> processor_;
 };
 
 }  // namespace
