@@ -127,14 +127,31 @@ class PlainTlsPair {
   }
 
   bool transfer(const std::vector<std::uint8_t>& bytes, std::size_t total, Sink sink = {}) {
+    return transferFrom(
+        total,
+        [&bytes](std::size_t left) {
+          return std::span<const std::uint8_t>(bytes.data(), std::min(bytes.size(), left));
+        },
+        std::move(sink));
+  }
+
+  // As `transfer`, each write the block `next` gives for the bytes still `left` (empty: bytes lost), so a
+  // sender can read what it writes from files as ours does.
+  using Source = std::function<std::span<const std::uint8_t>(std::size_t left)>;
+  bool transferFrom(std::size_t total, const Source& next, Sink sink = {}) {
     left_ = total;
     sink_ = std::move(sink);
     start_.release();
     bool wrote = true;
     for (std::size_t sent = 0; sent < total && wrote;) {
-      const int count = static_cast<int>(std::min(bytes.size(), total - sent));
-      wrote = SSL_write(clientSsl_, bytes.data(), count) == count;
+      const auto block = next(total - sent);
+      const int count = static_cast<int>(std::min(block.size(), total - sent));
+      wrote = count > 0 && SSL_write(clientSsl_, block.data(), count) == count;
       sent += static_cast<std::size_t>(count);
+    }
+    if (!wrote) {
+      // The reader waits for bytes that will not come: end the stream so that it stops.
+      ::shutdown(clientSocket_, SHUT_WR);
     }
     finished_.acquire();
     return wrote && readAll_;

@@ -4,13 +4,17 @@
 // pair with the phone's key and certificate and the same (default TLS 1.3) cipher suite, all in the
 // same run. Then 1,000 files of 100 KB through the session beside the same 100 MB through our transport
 // in 100 KB sends: the difference divided by 1,000 is what each file costs on top of its bytes.
-// The phone only counts what it receives, so the figures are the computer's side. The plain pair is the
+// The phone parses the frames and only counts the chunks' bytes, so the figures are the computer's side
+// (its parse is the one piece of the phone's work in them). The plain pair is the
 // fair anchor: the same bytes over the same kind of link in this process, the same key, certificate and
-// suite, on the same processors, with nothing of ours in between. Targets: the send at least 0.9 of the
+// suite, on the same processors, with nothing of ours in between; beside it the same pair sending the
+// same five files read from disk as the send reads them, which is the send's whole work on the
+// computer's side (the pair from memory reads no file). Targets: the send at least 0.9 of the
 // plain pair (and of our transport); at most 2 ms per file. Each figure carries the processor time of
 // its timed part per GB (user and system, every thread). On a loaded machine run it with
 // --benchmark_repetitions=N --benchmark_enable_random_interleaving=true: ours and the anchors then take
 // turns, and the ratios are of the medians.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -221,9 +225,48 @@ void plainOpenssl500MB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sends * chunkSize));
 }
 
+// The plain pair as the send uses the link: the same five files read from disk in chunks of the send's
+// size, each chunk written once it was read. The same work as the send's on the computer's side (the
+// file reads included) with nothing of ours in between; the phone's end only reads.
+void plainOpensslFiles500MB(benchmark::State& state) {
+  static bench::PlainTlsPair pair(phoneIdentity());
+  const auto& files = sourceFiles().big;
+  std::size_t total = 0;
+  for (const auto& file : files) total += static_cast<std::size_t>(file.byteCount);
+  std::vector<std::uint8_t> buffer(chunkSize);
+  ProcessorTime processor;
+  for (auto _ : state) {
+    processor.begin();
+    std::size_t index = 0;
+    int fd = -1;
+    const bool moved = pair.transferFrom(total, [&](std::size_t) -> std::span<const std::uint8_t> {
+      while (index < files.size()) {
+        if (fd < 0) fd = ::open(files[index].url.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return {};
+        const auto n = ::read(fd, buffer.data(), buffer.size());
+        if (n > 0) return {buffer.data(), static_cast<std::size_t>(n)};
+        ::close(fd);
+        fd = -1;
+        if (n < 0) return {};
+        ++index;
+      }
+      return {};
+    });
+    if (fd >= 0) ::close(fd);
+    processor.end();
+    if (!moved) {
+      state.SkipWithError("the plain pair lost bytes");
+      return;
+    }
+  }
+  processor.report(state, static_cast<double>(total));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
+}
+
 BENCHMARK(sendFiveLargeFiles)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(ourTransport500MB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(plainOpenssl500MB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(plainOpensslFiles500MB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(sendThousandSmallFiles)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(ourTransport100MBInSmallSends)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
@@ -255,6 +298,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
           speeds_["plainOpenssl500MB"], processor_["plainOpenssl500MB"]);
       std::printf("send / plain OpenSSL %.2f (target >= 0.90), send / our transport %.2f (target >= 0.90)\n",
                   send / speeds_["plainOpenssl500MB"], send / speeds_["ourTransport500MB"]);
+      if (speeds_.count("plainOpensslFiles500MB")) {
+        std::printf(
+            "plain OpenSSL reading the same files %.0f MB/s [%.2f]; send / it %.2f (the same work on the "
+            "computer's side: the file reads included)\n",
+            speeds_["plainOpensslFiles500MB"], processor_["plainOpensslFiles500MB"],
+            send / speeds_["plainOpensslFiles500MB"]);
+      }
     }
     if (milliseconds_.count("sendThousandSmallFiles") &&
         milliseconds_.count("ourTransport100MBInSmallSends")) {
