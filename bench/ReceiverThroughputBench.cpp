@@ -379,7 +379,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
       // With repetitions the median is the figure (it is reported after the repetitions it sums up).
-      if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")) continue;
+      if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
+        continue;
       const auto name = run.benchmark_name();
       const std::string key = name.substr(0, name.find("/iterations"));
       if (const auto found = run.counters.find("bytes_per_second"); found != run.counters.end())

@@ -276,7 +276,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
       // With repetitions the median is the figure (it is reported after the repetitions it sums up).
-      if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")) continue;
+      if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
+        continue;
       const auto name = run.benchmark_name();
       const auto key = name.substr(0, name.find('/'));
       milliseconds_[key] = run.GetAdjustedRealTime();  // per iteration, in the unit set below
@@ -294,8 +295,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf(
           "\n500 MB (processor-s per GB in [ ]): send %.0f MB/s [%.2f], our transport %.0f MB/s [%.2f], "
           "plain OpenSSL %.0f MB/s [%.2f]\n",
-          send, processor_["sendFiveLargeFiles"], speeds_["ourTransport500MB"], processor_["ourTransport500MB"],
-          speeds_["plainOpenssl500MB"], processor_["plainOpenssl500MB"]);
+          send, processor_["sendFiveLargeFiles"], speeds_["ourTransport500MB"],
+          processor_["ourTransport500MB"], speeds_["plainOpenssl500MB"], processor_["plainOpenssl500MB"]);
       std::printf("send / plain OpenSSL %.2f (target >= 0.90), send / our transport %.2f (target >= 0.90)\n",
                   send / speeds_["plainOpenssl500MB"], send / speeds_["ourTransport500MB"]);
       if (speeds_.count("plainOpensslFiles500MB")) {
