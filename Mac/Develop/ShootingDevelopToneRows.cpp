@@ -118,7 +118,8 @@ inline float readTable(const float* table, float magnitude, int offset) {
                                         const float* __restrict table, int n) {
   for (int x = 0; x < n; ++x) {
     const float lum = luminance(r[x], g[x], b[x]);
-    const float target = readTable(table, std::fabs(lum), 0);
+    const float curve = readTable(table, std::fabs(lum), 0);
+    const float target = curve < 0.0f ? 0.0f : curve;
     const float ratio = target / lum;
     const float gain = lum > 1e-7f ? ratio : 1.0f;
     r[x] *= gain;
@@ -373,7 +374,9 @@ constexpr int wideBlockPixels = 256;
       }
       if (steps.contrastTable) {
         const __m256 lum = luminance8(red, green, blue);
-        const __m256 target = readTable8(steps.contrastTable, absolute8(lum), _mm256_setzero_si256());
+        // curve < 0 ? 0 : curve is max(0, curve) with 0 first: NaN stays, as there.
+        const __m256 target = _mm256_max_ps(
+            zero, readTable8(steps.contrastTable, absolute8(lum), _mm256_setzero_si256()));
         const __m256 gain =
             _mm256_blendv_ps(one, _mm256_div_ps(target, lum), _mm256_cmp_ps(lum, black, _CMP_GT_OQ));
         red = _mm256_mul_ps(red, gain);
@@ -449,11 +452,14 @@ std::optional<ShootingDevelopToneRows> ShootingDevelopToneRows::make(const Float
     const float contrast = static_cast<float>(plan.colorControls->contrast);
     rows.colorControls_ = std::array<float, 2>{contrast, static_cast<float>(plan.colorControls->saturation)};
     if (contrast != 1.0f) {
-      // Y' = dec(0.5 + (enc(Y) − 0.5) · c), at least 0: pivoting at encoded 0.5 on luminance.
+      // Y' = dec(0.5 + (enc(Y) − 0.5) · c), at least 0: pivoting at encoded 0.5 on luminance. The table
+      // holds the curve before the floor at 0, which is taken after the read: interpolated across, the
+      // floor's corner would be off by far more than the smooth curve, and the step multiplies that by
+      // 1 / Y, which is large for the colours whose components cancel in Y.
       rows.contrastTable_.resize(tableFloats);
       tabulate(rows.contrastTable_.data(), [&](double y) {
         const float encoded = 0.5f + (SrgbTransfer::toEncoded(static_cast<float>(y)) - 0.5f) * contrast;
-        return std::max(SrgbTransfer::toLinear(encoded), 0.0f);
+        return SrgbTransfer::toLinear(encoded);
       });
     }
   }

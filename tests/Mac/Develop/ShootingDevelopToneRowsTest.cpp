@@ -118,10 +118,8 @@ std::array<double, 3> stepByStep(std::array<double, 3> v, const ShootingDevelopR
 
 TEST(ShootingDevelopToneRowsTest, TheFusedStepsGiveTheStepByStepFormulasWithinOneOutputStep) {
   // Every colour of a coarse cube from below black to past white, each at full and at partial
-  // coverage; a width that leaves a tail of plain pixels after the eight-pixel blocks. Below black only
-  // slightly: the contrast step divides its table's 1e-5 by the luminance, so a bright blue beside
-  // negative red and green, of almost no luminance, would measure the table and not the steps.
-  const std::array<float, 6> levels{-0.01f, 0.0f, 0.02f, 0.2f, 0.7f, 1.3f};
+  // coverage; a width that leaves a tail of plain pixels after the eight-pixel blocks.
+  const std::array<float, 6> levels{-0.05f, 0.0f, 0.02f, 0.2f, 0.7f, 1.3f};
   const int width = 6 * 6 * 6 + 3, height = 2;
   ShootingDevelopSettings s{
       .exposure = 0.4, .contrast = 30, .whites = 20, .blacks = -15, .vibrance = 35, .saturation = 15};
@@ -165,6 +163,50 @@ TEST(ShootingDevelopToneRowsTest, TheFusedStepsGiveTheStepByStepFormulasWithinOn
       }
     }
     EXPECT_LT(worst, 1.0) << c.channels << " channels, wide " << c.wide;
+  }
+}
+
+TEST(ShootingDevelopToneRowsTest, AColourOfAlmostNoLuminanceTakesTheContrastOfTheFormula) {
+  // Out-of-gamut colours whose components cancel in the luminance: the step multiplies them by Y' / Y,
+  // so what the table gets wrong in Y' comes out divided by a tiny Y, and most where the formula's
+  // clamp at 0 sets in (a strong contrast darkening these colours into the steep foot of the curve).
+  const std::array<std::array<float, 3>, 6> colours{{{-0.07f, -0.07f, 0.91f},
+                                                      {-0.06f, -0.06f, 0.82f},
+                                                      {-0.0475f, -0.0475f, 0.65f},
+                                                      {-0.0475f, -0.0475f, 0.86f},
+                                                      {-0.05f, -0.05f, 0.97f},
+                                                      {0.1f, -0.03f, 0.01f}}};
+  const int width = 8 * static_cast<int>(colours.size()) + 3;  // eight-pixel blocks and a plain tail
+  FloatImage image(width, 1, 3);
+  for (int x = 0; x < width; ++x) {
+    const auto& c = colours[static_cast<std::size_t>(x) % colours.size()];
+    std::copy(c.begin(), c.end(), image.pixel(x, 0));
+  }
+  const auto shown = [](double v) {
+    return std::clamp(SrgbTransfer::toEncoded(static_cast<float>(v)), 0.0f, 1.0f) * 255.0;
+  };
+  for (const double contrast : {4.0, 8.0, 16.0, 20.0, 72.0, 80.0, 100.0, -40.0, -100.0}) {
+    const ShootingDevelopSettings s{.contrast = contrast};
+    const double c = ShootingDevelopRender::plan(s.normalized()).colorControls->contrast;
+    for (const bool wide : {true, false}) {
+      ShootingDevelopToneRows::allowWideRows(wide);
+      const auto out = ShootingDevelopRender::apply(image, s, ShootingDevelopRender::Quality::final);
+      ShootingDevelopToneRows::allowWideRows(true);
+      ASSERT_TRUE(out);
+      for (int x = 0; x < width; ++x) {
+        const float* in = image.pixel(x, 0);
+        const double y = luminanceOf({in[0], in[1], in[2]});
+        const double toned = std::max(
+            static_cast<double>(SrgbTransfer::toLinear(
+                static_cast<float>(0.5 + (SrgbTransfer::toEncoded(static_cast<float>(y)) - 0.5) * c))),
+            0.0);
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_LT(std::fabs(shown(out->pixel(x, 0)[k]) - shown(in[k] * toned / y)), 1.0)
+              << "contrast " << contrast << " colour " << x % colours.size() << " channel " << k << " wide "
+              << wide;
+        }
+      }
+    }
   }
 }
 
