@@ -375,8 +375,8 @@ constexpr int wideBlockPixels = 256;
       if (steps.contrastTable) {
         const __m256 lum = luminance8(red, green, blue);
         // curve < 0 ? 0 : curve is max(0, curve) with 0 first: NaN stays, as there.
-        const __m256 target = _mm256_max_ps(
-            zero, readTable8(steps.contrastTable, absolute8(lum), _mm256_setzero_si256()));
+        const __m256 target =
+            _mm256_max_ps(zero, readTable8(steps.contrastTable, absolute8(lum), _mm256_setzero_si256()));
         const __m256 gain =
             _mm256_blendv_ps(one, _mm256_div_ps(target, lum), _mm256_cmp_ps(lum, black, _CMP_GT_OQ));
         red = _mm256_mul_ps(red, gain);

@@ -171,11 +171,11 @@ TEST(ShootingDevelopToneRowsTest, AColourOfAlmostNoLuminanceTakesTheContrastOfTh
   // so what the table gets wrong in Y' comes out divided by a tiny Y, and most where the formula's
   // clamp at 0 sets in (a strong contrast darkening these colours into the steep foot of the curve).
   const std::array<std::array<float, 3>, 6> colours{{{-0.07f, -0.07f, 0.91f},
-                                                      {-0.06f, -0.06f, 0.82f},
-                                                      {-0.0475f, -0.0475f, 0.65f},
-                                                      {-0.0475f, -0.0475f, 0.86f},
-                                                      {-0.05f, -0.05f, 0.97f},
-                                                      {0.1f, -0.03f, 0.01f}}};
+                                                     {-0.06f, -0.06f, 0.82f},
+                                                     {-0.0475f, -0.0475f, 0.65f},
+                                                     {-0.0475f, -0.0475f, 0.86f},
+                                                     {-0.05f, -0.05f, 0.97f},
+                                                     {0.1f, -0.03f, 0.01f}}};
   const int width = 8 * static_cast<int>(colours.size()) + 3;  // eight-pixel blocks and a plain tail
   FloatImage image(width, 1, 3);
   for (int x = 0; x < width; ++x) {
@@ -196,10 +196,9 @@ TEST(ShootingDevelopToneRowsTest, AColourOfAlmostNoLuminanceTakesTheContrastOfTh
       for (int x = 0; x < width; ++x) {
         const float* in = image.pixel(x, 0);
         const double y = luminanceOf({in[0], in[1], in[2]});
-        const double toned = std::max(
-            static_cast<double>(SrgbTransfer::toLinear(
-                static_cast<float>(0.5 + (SrgbTransfer::toEncoded(static_cast<float>(y)) - 0.5) * c))),
-            0.0);
+        const double toned = std::max(static_cast<double>(SrgbTransfer::toLinear(static_cast<float>(
+                                          0.5 + (SrgbTransfer::toEncoded(static_cast<float>(y)) - 0.5) * c))),
+                                      0.0);
         for (int k = 0; k < 3; ++k) {
           EXPECT_LT(std::fabs(shown(out->pixel(x, 0)[k]) - shown(in[k] * toned / y)), 1.0)
               << "contrast " << contrast << " colour " << x % colours.size() << " channel " << k << " wide "
