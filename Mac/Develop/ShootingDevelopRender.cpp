@@ -1,5 +1,7 @@
 #include "Mac/Develop/ShootingDevelopRender.hpp"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -31,6 +33,30 @@ T hueWeight(T pixelHue, T center, T halfWidth) {
   T d = std::fabs(pixelHue - center);
   if (d > 180) d = 360 - d;
   return d >= halfWidth ? T(0) : T(1) - d / halfWidth;
+}
+
+// a > b ? a : b and a < b ? a : b: the largest and smallest as the eight-pixel pass's max and min give
+// them (the second operand on a tie, so the sign of a zero is theirs).
+template <typename T>
+T larger(T a, T b) {
+  return a > b ? a : b;
+}
+
+template <typename T>
+T smaller(T a, T b) {
+  return a < b ? a : b;
+}
+
+// The shifted hue back into 0…360. The shift is at most 30° either way, so single precision takes 360
+// off once or adds it once, as the eight-pixel pass does; double precision keeps the general form.
+inline float wrapHue(float hue) {
+  const float once = hue >= 360.0f ? hue - 360.0f : hue;
+  return once < 0.0f ? once + 360.0f : once;
+}
+
+inline double wrapHue(double hue) {
+  const double wrapped = std::fmod(hue, 360.0);
+  return wrapped < 0 ? wrapped + 360 : wrapped;
 }
 
 template <typename T>
@@ -72,8 +98,8 @@ struct ActiveChannels {
 template <typename T>
 std::array<T, 3> mixHSLIn(const std::array<T, 3>& rgb, const ActiveChannels<T>& mixer) {
   const T r = rgb[0], g = rgb[1], b = rgb[2];
-  const T hi = std::max({r, g, b});
-  const T lo = std::min({r, g, b});
+  const T hi = larger(larger(r, g), b);
+  const T lo = smaller(smaller(r, g), b);
   const T l = (hi + lo) / 2;
   const T d = hi - lo;
   T h = 0, s = 0;
@@ -99,8 +125,7 @@ std::array<T, 3> mixHSLIn(const std::array<T, 3>& rgb, const ActiveChannels<T>& 
     weightSum += w;
   }
   if (weightSum <= T(1e-6)) return rgb;
-  T nh = std::fmod(h + hueShift, T(360));
-  if (nh < 0) nh += 360;
+  const T nh = wrapHue(h + hueShift);
   const T ns = std::clamp(s * (1 + satChange), T(0), T(1));
   const T nl = std::clamp(l + T(0.35) * lumChange, T(0), T(1));
   if (ns <= T(1e-9)) return {nl, nl, nl};
@@ -108,6 +133,200 @@ std::array<T, 3> mixHSLIn(const std::array<T, 3>& rgb, const ActiveChannels<T>& 
   const T p = 2 * nl - q;
   const T t = nh / 360;
   return {hueToRGB(p, q, t + T(1) / 3), hueToRGB(p, q, t), hueToRGB(p, q, t - T(1) / 3)};
+}
+
+// The mixer on eight three-channel pixels at a time where the processor has AVX2: the operations of
+// `mixHSLIn<float>` and of PixelMath's curves in their order, without fused multiply-add, each branch
+// a select, so the values are the scalar loop's to the bit. Returns how many pixels it did (a multiple
+// of eight); the scalar loop does the rest.
+// c + x · inner: one step of a polynomial in Horner's order.
+[[gnu::target("avx2")]] inline __m256 horner8(__m256 x, float c, __m256 inner) {
+  return _mm256_add_ps(_mm256_set1_ps(c), _mm256_mul_ps(x, inner));
+}
+
+[[gnu::target("avx2")]] inline __m256 log2Positive8(__m256 x) {
+  const __m256i bits = _mm256_castps_si256(x);
+  const __m256i offset = _mm256_sub_epi32(bits, _mm256_set1_epi32(0x3f3504f3));
+  const __m256i exponent = _mm256_srai_epi32(offset, 23);
+  const __m256 m = _mm256_castsi256_ps(_mm256_sub_epi32(bits, _mm256_slli_epi32(exponent, 23)));
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 t = _mm256_div_ps(_mm256_sub_ps(m, one), _mm256_add_ps(m, one));
+  const __m256 t2 = _mm256_mul_ps(t, t);
+  const __m256 series = _mm256_mul_ps(
+      t, horner8(t2, 2.8853900817779268f,
+                 horner8(t2, 0.9617966939259756f,
+                         horner8(t2, 0.5770780163555854f,
+                                 horner8(t2, 0.4121985831111324f, _mm256_set1_ps(0.3205988979753252f))))));
+  return _mm256_add_ps(_mm256_cvtepi32_ps(exponent), series);
+}
+
+[[gnu::target("avx2")]] inline __m256 exp2Limited8(__m256 y) {
+  y = _mm256_max_ps(_mm256_set1_ps(-126.0f), y);
+  y = _mm256_min_ps(_mm256_set1_ps(127.0f), y);
+  const __m256i whole =
+      _mm256_sub_epi32(_mm256_cvttps_epi32(_mm256_add_ps(y, _mm256_set1_ps(128.0f))), _mm256_set1_epi32(128));
+  const __m256 g = _mm256_sub_ps(_mm256_sub_ps(y, _mm256_cvtepi32_ps(whole)), _mm256_set1_ps(0.5f));
+  const __m256 p =
+      horner8(g, 1.0f,
+              horner8(g, 0.6931471805599453f,
+                      horner8(g, 0.2402265069591007f,
+                              horner8(g, 0.05550410866482158f,
+                                      horner8(g, 0.009618129107628477f,
+                                              horner8(g, 0.0013333558146428443f,
+                                                      horner8(g, 0.00015403530393381606f,
+                                                              _mm256_set1_ps(1.525273380405984e-05f))))))));
+  const __m256 scale =
+      _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_add_epi32(whole, _mm256_set1_epi32(127)), 23));
+  return _mm256_mul_ps(_mm256_mul_ps(p, _mm256_set1_ps(1.4142135623730951f)), scale);
+}
+
+[[gnu::target("avx2")]] inline __m256 copySign8(__m256 magnitude, __m256 sign) {
+  const __m256 bit = _mm256_set1_ps(-0.0f);
+  return _mm256_or_ps(_mm256_andnot_ps(bit, magnitude), _mm256_and_ps(bit, sign));
+}
+
+[[gnu::target("avx2")]] inline __m256 toEncoded8(__m256 linear) {
+  const __m256 a = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), linear);
+  const __m256 curved =
+      _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(1.055f),
+                                  exp2Limited8(_mm256_mul_ps(_mm256_set1_ps(1.0f / 2.4f), log2Positive8(a)))),
+                    _mm256_set1_ps(0.055f));
+  const __m256 straight = _mm256_mul_ps(a, _mm256_set1_ps(12.92f));
+  const __m256 encoded =
+      _mm256_blendv_ps(curved, straight, _mm256_cmp_ps(a, _mm256_set1_ps(0.0031308f), _CMP_LE_OQ));
+  return copySign8(encoded, linear);
+}
+
+[[gnu::target("avx2")]] inline __m256 toLinear8(__m256 encoded) {
+  const __m256 a = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), encoded);
+  const __m256 base = _mm256_div_ps(_mm256_add_ps(a, _mm256_set1_ps(0.055f)), _mm256_set1_ps(1.055f));
+  const __m256 curved = exp2Limited8(_mm256_mul_ps(_mm256_set1_ps(2.4f), log2Positive8(base)));
+  const __m256 straight = _mm256_mul_ps(a, _mm256_set1_ps(1.0f / 12.92f));
+  const __m256 linear =
+      _mm256_blendv_ps(curved, straight, _mm256_cmp_ps(a, _mm256_set1_ps(0.04045f), _CMP_LE_OQ));
+  return copySign8(linear, encoded);
+}
+
+// `hueToRGB` eight at a time.
+[[gnu::target("avx2")]] inline __m256 hueToRGB8(__m256 p, __m256 q, __m256 t) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  t = _mm256_blendv_ps(t, _mm256_add_ps(t, one), _mm256_cmp_ps(t, zero, _CMP_LT_OQ));
+  t = _mm256_blendv_ps(t, _mm256_sub_ps(t, one), _mm256_cmp_ps(t, one, _CMP_GT_OQ));
+  const __m256 span = _mm256_sub_ps(q, p);
+  const __m256 rising = _mm256_add_ps(p, _mm256_mul_ps(_mm256_mul_ps(span, _mm256_set1_ps(6.0f)), t));
+  const __m256 falling =
+      _mm256_add_ps(p, _mm256_mul_ps(_mm256_mul_ps(span, _mm256_sub_ps(_mm256_set1_ps(2.0f / 3.0f), t)),
+                                     _mm256_set1_ps(6.0f)));
+  __m256 out = _mm256_blendv_ps(p, falling, _mm256_cmp_ps(t, _mm256_set1_ps(2.0f / 3.0f), _CMP_LT_OQ));
+  out = _mm256_blendv_ps(out, q, _mm256_cmp_ps(t, _mm256_set1_ps(0.5f), _CMP_LT_OQ));
+  return _mm256_blendv_ps(out, rising, _mm256_cmp_ps(t, _mm256_set1_ps(1.0f / 6.0f), _CMP_LT_OQ));
+}
+
+// Eight interleaved RGB pixels from `p` apart into planes, and back.
+[[gnu::target("avx2")]] inline void split8(const float* p, __m256& r, __m256& g, __m256& b) {
+  const __m256 in0 = _mm256_loadu_ps(p), in1 = _mm256_loadu_ps(p + 8), in2 = _mm256_loadu_ps(p + 16);
+  const __m256 tr = _mm256_blend_ps(_mm256_blend_ps(in0, in1, 0x92), in2, 0x24);
+  const __m256 tg = _mm256_blend_ps(_mm256_blend_ps(in0, in1, 0x24), in2, 0x49);
+  const __m256 tb = _mm256_blend_ps(_mm256_blend_ps(in0, in1, 0x49), in2, 0x92);
+  r = _mm256_permutevar8x32_ps(tr, _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+  g = _mm256_permutevar8x32_ps(tg, _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
+  b = _mm256_permutevar8x32_ps(tb, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+}
+
+[[gnu::target("avx2")]] inline void join8(float* p, __m256 r, __m256 g, __m256 b) {
+  // The inverse permutations first, then each output vector blended from the three.
+  const __m256 pr = _mm256_permutevar8x32_ps(r, _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+  const __m256 pg = _mm256_permutevar8x32_ps(g, _mm256_setr_epi32(5, 0, 3, 6, 1, 4, 7, 2));
+  const __m256 pb = _mm256_permutevar8x32_ps(b, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+  _mm256_storeu_ps(p, _mm256_blend_ps(_mm256_blend_ps(pr, pg, 0x92), pb, 0x24));
+  _mm256_storeu_ps(p + 8, _mm256_blend_ps(_mm256_blend_ps(pr, pg, 0x24), pb, 0x49));
+  _mm256_storeu_ps(p + 16, _mm256_blend_ps(_mm256_blend_ps(pr, pg, 0x49), pb, 0x92));
+}
+
+[[gnu::noinline, gnu::target("avx2")]] int mixRowWide(float* row, int n, const ActiveChannels<float>& mixer) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f);
+  const __m256 half = _mm256_set1_ps(0.5f), tiny = _mm256_set1_ps(1e-9f), faint = _mm256_set1_ps(1e-6f);
+  const __m256 degrees = _mm256_set1_ps(60.0f), circle = _mm256_set1_ps(360.0f),
+               halfWidth = _mm256_set1_ps(30.0f);
+  // Each channel's hue, saturation and luminance per unit of weight, as the scalar loop forms them.
+  struct Wide {
+    __m256 center, hue, saturation, luminance;
+  };
+  std::array<Wide, kShootingHSLChannels.size()> channels{};
+  for (std::size_t i = 0; i < mixer.count; ++i) {
+    const auto& c = mixer.channels[i];
+    channels[i] = {_mm256_set1_ps(c.center), _mm256_set1_ps(c.hue / 100 * 30),
+                   _mm256_set1_ps(c.saturation / 100), _mm256_set1_ps(c.luminance / 100)};
+  }
+  const int wideEnd = n / 8 * 8;
+  for (int x = 0; x < wideEnd; x += 8) {
+    float* p = row + 3 * x;
+    __m256 r, g, b;
+    split8(p, r, g, b);
+    r = toEncoded8(r);
+    g = toEncoded8(g);
+    b = toEncoded8(b);
+    const __m256 hi = _mm256_max_ps(_mm256_max_ps(r, g), b);
+    const __m256 lo = _mm256_min_ps(_mm256_min_ps(r, g), b);
+    const __m256 l = _mm256_div_ps(_mm256_add_ps(hi, lo), two);
+    const __m256 d = _mm256_sub_ps(hi, lo);
+    const __m256 chromatic = _mm256_cmp_ps(d, tiny, _CMP_GT_OQ);
+    const __m256 s =
+        _mm256_and_ps(chromatic, _mm256_blendv_ps(_mm256_div_ps(d, _mm256_add_ps(hi, lo)),
+                                                  _mm256_div_ps(d, _mm256_sub_ps(_mm256_sub_ps(two, hi), lo)),
+                                                  _mm256_cmp_ps(l, half, _CMP_GT_OQ)));
+    const __m256 fromRed =
+        _mm256_add_ps(_mm256_div_ps(_mm256_sub_ps(g, b), d),
+                      _mm256_and_ps(_mm256_cmp_ps(g, b, _CMP_LT_OQ), _mm256_set1_ps(6.0f)));
+    const __m256 fromGreen = _mm256_add_ps(_mm256_div_ps(_mm256_sub_ps(b, r), d), two);
+    const __m256 fromBlue = _mm256_add_ps(_mm256_div_ps(_mm256_sub_ps(r, g), d), _mm256_set1_ps(4.0f));
+    __m256 h = _mm256_blendv_ps(fromBlue, fromGreen, _mm256_cmp_ps(hi, g, _CMP_EQ_OQ));
+    h = _mm256_blendv_ps(h, fromRed, _mm256_cmp_ps(hi, r, _CMP_EQ_OQ));
+    h = _mm256_and_ps(chromatic, _mm256_mul_ps(h, degrees));
+    __m256 hueShift = zero, satChange = zero, lumChange = zero, weightSum = zero;
+    for (std::size_t i = 0; i < mixer.count; ++i) {
+      const Wide& c = channels[i];
+      __m256 distance = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), _mm256_sub_ps(h, c.center));
+      distance = _mm256_blendv_ps(distance, _mm256_sub_ps(circle, distance),
+                                  _mm256_cmp_ps(distance, _mm256_set1_ps(180.0f), _CMP_GT_OQ));
+      const __m256 near = _mm256_sub_ps(one, _mm256_div_ps(distance, halfWidth));
+      const __m256 w = _mm256_andnot_ps(_mm256_cmp_ps(distance, halfWidth, _CMP_GE_OQ), near);
+      // A weight of at most 1e-6 adds nothing: +0 where the scalar loop skips the channel (not ≤, so
+      // NaN counts, as there).
+      const __m256 counts = _mm256_cmp_ps(w, faint, _CMP_NLE_UQ);
+      hueShift = _mm256_add_ps(hueShift, _mm256_and_ps(counts, _mm256_mul_ps(c.hue, w)));
+      satChange = _mm256_add_ps(satChange, _mm256_and_ps(counts, _mm256_mul_ps(c.saturation, w)));
+      lumChange = _mm256_add_ps(lumChange, _mm256_and_ps(counts, _mm256_mul_ps(c.luminance, w)));
+      weightSum = _mm256_add_ps(weightSum, _mm256_and_ps(counts, w));
+    }
+    const __m256 moved = _mm256_cmp_ps(weightSum, faint, _CMP_NLE_UQ);
+    if (_mm256_movemask_ps(moved) != 0) {
+      const __m256 shifted = _mm256_add_ps(h, hueShift);
+      const __m256 once = _mm256_blendv_ps(shifted, _mm256_sub_ps(shifted, circle),
+                                           _mm256_cmp_ps(shifted, circle, _CMP_GE_OQ));
+      const __m256 nh =
+          _mm256_blendv_ps(once, _mm256_add_ps(once, circle), _mm256_cmp_ps(once, zero, _CMP_LT_OQ));
+      const __m256 ns =
+          _mm256_min_ps(one, _mm256_max_ps(zero, _mm256_mul_ps(s, _mm256_add_ps(one, satChange))));
+      const __m256 nl = _mm256_min_ps(
+          one, _mm256_max_ps(zero, _mm256_add_ps(l, _mm256_mul_ps(_mm256_set1_ps(0.35f), lumChange))));
+      const __m256 q =
+          _mm256_blendv_ps(_mm256_sub_ps(_mm256_add_ps(nl, ns), _mm256_mul_ps(nl, ns)),
+                           _mm256_mul_ps(nl, _mm256_add_ps(one, ns)), _mm256_cmp_ps(nl, half, _CMP_LT_OQ));
+      const __m256 pp = _mm256_sub_ps(_mm256_mul_ps(two, nl), q);
+      const __m256 t = _mm256_div_ps(nh, circle);
+      const __m256 third = _mm256_set1_ps(1.0f / 3.0f);
+      const __m256 grey = _mm256_cmp_ps(ns, tiny, _CMP_LE_OQ);
+      const __m256 nr = _mm256_blendv_ps(hueToRGB8(pp, q, _mm256_add_ps(t, third)), nl, grey);
+      const __m256 ng = _mm256_blendv_ps(hueToRGB8(pp, q, t), nl, grey);
+      const __m256 nb = _mm256_blendv_ps(hueToRGB8(pp, q, _mm256_sub_ps(t, third)), nl, grey);
+      r = _mm256_blendv_ps(r, nr, moved);
+      g = _mm256_blendv_ps(g, ng, moved);
+      b = _mm256_blendv_ps(b, nb, moved);
+    }
+    join8(p, toLinear8(r), toLinear8(g), toLinear8(b));
+  }
+  return wideEnd;
 }
 
 // The mixer on every pixel of `work`, on sRGB-encoded values with alpha divided out. False only when
@@ -120,8 +339,11 @@ bool mixPixels(FloatImage& work, const ShootingHSLMixer& mixer, ComputePool& poo
       work.height(),
       [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
-          float* p = work.row(y);
-          for (int x = 0; x < work.width(); ++x, p += channels) {
+          const int done = channels == 3 && ShootingDevelopToneRows::wideRowsInUse()
+                               ? mixRowWide(work.row(y), work.width(), active)
+                               : 0;
+          float* p = work.row(y) + static_cast<std::size_t>(done) * channels;
+          for (int x = done; x < work.width(); ++x, p += channels) {
             const float alpha = channels == 4 ? p[3] : 1.0f;
             if (alpha <= 0.0f) continue;
             // Single precision and the branch-free transfer curves: within a small part of an output

@@ -436,6 +436,10 @@ void ShootingDevelopToneRows::allowWideRows(bool allowed) {
   wideRowsAllowed.store(allowed, std::memory_order_relaxed);
 }
 
+bool ShootingDevelopToneRows::wideRowsInUse() {
+  return hasWideGathers();
+}
+
 int ShootingDevelopToneRows::maskReduction(int width, int height) {
   return std::max(1, static_cast<int>(toneMaskSigma(width, height) / reducedMaskSigma));
 }

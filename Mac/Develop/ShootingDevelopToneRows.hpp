@@ -61,6 +61,8 @@ class ShootingDevelopToneRows {
   // Whether the steps may run eight pixels at a time where the processor has AVX2 (the default);
   // false leaves the plain loops alone. The values are the same either way: for tests that show it.
   static void allowWideRows(bool allowed);
+  // Whether they do: AVX2 present and allowed. The chain's HSL pass follows the same switch.
+  static bool wideRowsInUse();
 
  private:
   ShootingDevelopToneRows() = default;

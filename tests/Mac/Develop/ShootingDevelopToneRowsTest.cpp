@@ -249,17 +249,32 @@ TEST(ShootingDevelopToneRowsTest, TheEightPixelTableReadsGiveThePlainLoopsBytes)
                             .blacks = 20,
                             .vibrance = 40,
                             .saturation = 10};
-  // Also a draft with the mixer: its reduction reads the steps' planes rather than whole rows.
-  for (const bool mixed : {false, true}) {
-    s.hsl.orange.saturation = mixed ? 25 : 0;
-    const auto quality =
-        mixed ? ShootingDevelopRender::Quality::interactive : ShootingDevelopRender::Quality::final;
+  // Also with the mixer: a draft's reduction reads the steps' planes rather than whole rows, and a final
+  // render mixes every pixel eight at a time, across neighbouring channels whose weights add.
+  struct Case {
+    bool mixed;
+    ShootingDevelopRender::Quality quality;
+  };
+  for (const Case c : {Case{false, ShootingDevelopRender::Quality::final},
+                       Case{true, ShootingDevelopRender::Quality::interactive},
+                       Case{true, ShootingDevelopRender::Quality::final}}) {
+    s.hsl = ShootingHSLMixer{};
+    if (c.mixed) {
+      s.hsl.red.hue = -60;
+      s.hsl.orange.saturation = 25;
+      s.hsl.orange.luminance = -30;
+      s.hsl.green.luminance = 40;
+      s.hsl.blue.hue = 80;
+      s.hsl.blue.saturation = -45;
+      s.hsl.purple.saturation = 100;
+    }
     ShootingDevelopToneRows::allowWideRows(false);
-    const auto plain = ShootingDevelopRender::apply(image, s, quality);
+    const auto plain = ShootingDevelopRender::apply(image, s, c.quality);
     ShootingDevelopToneRows::allowWideRows(true);
-    const auto wide = ShootingDevelopRender::apply(image, s, quality);
+    const auto wide = ShootingDevelopRender::apply(image, s, c.quality);
     ASSERT_TRUE(plain && wide);
-    EXPECT_EQ(std::memcmp(plain->samples().data(), wide->samples().data(), plain->byteCount()), 0) << mixed;
+    EXPECT_EQ(std::memcmp(plain->samples().data(), wide->samples().data(), plain->byteCount()), 0)
+        << c.mixed << " " << static_cast<int>(c.quality);
   }
 }
 
