@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 
 #include "Mac/Develop/ShootingDevelopToneCurve.hpp"
@@ -58,13 +59,20 @@ inline float smaller(float a, float b) {
   return a < b ? a : b;
 }
 
-// Tables of a function of v ≥ 0 over s = √v: value i is f((i / perRoot)²), i = 0…steps, and one more
-// copy of the last, so a read at the top interpolates with itself. Entry i holds values i and i + 1 side
-// by side: one 64-bit read gives both ends of a step, and the eight-pixel reads gather half as many
-// elements.
-constexpr int tableSteps = 4096;
-constexpr float tableTopRoot = 8.0f;  // v up to 64
-constexpr float tablePerRoot = tableSteps / tableTopRoot;
+// Tables of a function of v ≥ 0 at the floats 2^−24 · (1 + k / 128) · 2^e: 128 steps to each octave
+// from 2^−24 (below the contrast's 1e-7 guard) up to 64, beyond which they hold their last value, and
+// the bottom value below. A value's place is read from its bits — the exponent and the top 7 bits of
+// the mantissa give the step, the rest of the mantissa the position in it, which within an octave is
+// linear in v — so a read needs no square root, and the steps are a fixed fraction of the value: the
+// error is relative, as small for a deep shadow as for a highlight. Entry i holds values i and i + 1
+// side by side: one 64-bit read gives both ends of a step, and the eight-pixel reads gather half as
+// many elements.
+constexpr float tableBottom = 0x1p-24f;
+constexpr float tableTop = 64.0f;
+constexpr int tableShift = 23 - 7;  // mantissa bits below the step
+constexpr std::int32_t tableBottomBits = std::bit_cast<std::int32_t>(tableBottom);
+constexpr int tableSteps = (std::bit_cast<std::int32_t>(tableTop) - tableBottomBits) >> tableShift;
+constexpr float tableFractionScale = 1.0f / static_cast<float>(1 << tableShift);
 constexpr int tableLength = tableSteps + 2;  // entries
 constexpr std::size_t tableFloats = 2 * tableLength;
 
@@ -72,8 +80,8 @@ template <typename F>
 void tabulate(float* table, const F& f) {
   std::vector<float> values(tableLength);
   for (int i = 0; i <= tableSteps; ++i) {
-    const double s = static_cast<double>(i) / tablePerRoot;
-    values[static_cast<std::size_t>(i)] = static_cast<float>(f(s * s));
+    const float v = std::bit_cast<float>(tableBottomBits + (i << tableShift));
+    values[static_cast<std::size_t>(i)] = static_cast<float>(f(static_cast<double>(v)));
   }
   values[tableSteps + 1] = values[tableSteps];
   for (int i = 0; i < tableLength; ++i) {
@@ -85,10 +93,11 @@ void tabulate(float* table, const F& f) {
 // Linear interpolation in the table at |v| (`offset` in entries picks a table of several); NaN reads
 // the top.
 inline float readTable(const float* table, float magnitude, int offset) {
-  float u = std::sqrt(magnitude) * tablePerRoot;
-  u = u < static_cast<float>(tableSteps) ? u : static_cast<float>(tableSteps);
-  const int i = static_cast<int>(u);
-  const float f = u - static_cast<float>(i);
+  float a = magnitude < tableTop ? magnitude : tableTop;
+  a = a > tableBottom ? a : tableBottom;
+  const std::int32_t place = std::bit_cast<std::int32_t>(a) - tableBottomBits;
+  const int i = place >> tableShift;
+  const float f = static_cast<float>(place & ((1 << tableShift) - 1)) * tableFractionScale;
   const int at = 2 * (i + offset);
   const float low = table[at], high = table[at + 1];
   return low + (high - low) * f;
@@ -174,10 +183,14 @@ inline float readTable(const float* table, float magnitude, int offset) {
 // operations in the same order (no fused multiply-add), so the values are those of the plain loops to
 // the bit and a render does not depend on the machine it runs on.
 [[gnu::target("avx2")]] inline __m256 readTable8(const float* table, __m256 magnitude, __m256i offset) {
-  const __m256 u = _mm256_min_ps(_mm256_mul_ps(_mm256_sqrt_ps(magnitude), _mm256_set1_ps(tablePerRoot)),
-                                 _mm256_set1_ps(static_cast<float>(tableSteps)));
-  const __m256i i = _mm256_cvttps_epi32(u);
-  const __m256 f = _mm256_sub_ps(u, _mm256_cvtepi32_ps(i));
+  // min(a, top) and max(a, bottom) with a first: NaN reads the top, as there.
+  const __m256 bounded =
+      _mm256_max_ps(_mm256_min_ps(magnitude, _mm256_set1_ps(tableTop)), _mm256_set1_ps(tableBottom));
+  const __m256i place = _mm256_sub_epi32(_mm256_castps_si256(bounded), _mm256_set1_epi32(tableBottomBits));
+  const __m256i i = _mm256_srli_epi32(place, tableShift);
+  const __m256 f =
+      _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(place, _mm256_set1_epi32((1 << tableShift) - 1))),
+                    _mm256_set1_ps(tableFractionScale));
   // Eight 64-bit loads rather than gathers, which are slow on the processors we run on; pixels 0, 1,
   // 4, 5 in one register and 2, 3, 6, 7 in the other, so that the lanes' low and high halves come
   // apart in pixel order with one shuffle each.

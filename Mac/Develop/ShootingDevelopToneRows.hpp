@@ -18,8 +18,9 @@ namespace kelmora {
 // docs/develop-chain.md's; where the chain's time went (eight sRGB curve evaluations and one pass
 // per step for every pixel):
 // - the tone curve (decode ∘ curve ∘ encode) and the contrast's luminance curve are functions of one
-//   linear value, tabulated per render over √v (4,096 steps up to v = 64, beyond which they hold their
-//   last value) and read with linear interpolation, within 1e-5 of the exact curves;
+//   linear value, tabulated per render in steps of 1/128 of an octave from 2^−24 up to 64 (beyond
+//   which they hold their last value), placed by a value's float bits, read with linear interpolation
+//   within a small relative error of the exact curves;
 // - the highlight/shadow neighbourhood is wide (σ = long edge / 150), so its blurred luminance is made
 //   at a reduced size with σ reduced alike, turned into the step's gain there, and the gain read back
 //   bilinearly: the same smooth mask within a fraction of a percent. Small images keep the full size.
