@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <vector>
@@ -187,6 +188,31 @@ constexpr int bilinearBandRows = 32;
   for (std::size_t i = 0; i < n; ++i) out[i] = top[i] + (bottom[i] - top[i]) * fy;
 }
 
+// An output of this size or more is far larger than the caches: its rows are written past them, so
+// the processor does not first read every line it is about to overwrite, a third of the pass's
+// memory traffic.
+constexpr std::size_t streamedOutputBytes = std::size_t{16} << 20;
+
+// `bilinearDown` with the aligned middle of the row written past the caches: the same arithmetic, the
+// same values. The caller fences the band's stores before its threads' results are read.
+[[gnu::noinline]] void bilinearDownStreamed(const float* __restrict top, const float* __restrict bottom,
+                                            float fy, std::size_t n, float* __restrict out) {
+#if defined(__SSE2__)
+  std::size_t i = 0;
+  for (; i < n && (reinterpret_cast<std::uintptr_t>(out + i) & 15) != 0; ++i)
+    out[i] = top[i] + (bottom[i] - top[i]) * fy;
+  const __m128 weight = _mm_set1_ps(fy);
+  for (; i + 4 <= n; i += 4) {
+    const __m128 a = _mm_loadu_ps(top + i);
+    const __m128 b = _mm_loadu_ps(bottom + i);
+    _mm_stream_ps(out + i, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), weight)));
+  }
+  for (; i < n; ++i) out[i] = top[i] + (bottom[i] - top[i]) * fy;
+#else
+  bilinearDown(top, bottom, fy, n, out);
+#endif
+}
+
 }  // namespace
 
 bool bilinearInto(const FloatImage& source, FloatImage& out, ComputePool& pool, const CancelCheck& cancel) {
@@ -207,6 +233,7 @@ bool bilinearInto(const FloatImage& source, FloatImage& out, ComputePool& pool, 
     fx[static_cast<std::size_t>(x)] = static_cast<float>(c - i);
   }
   const std::size_t rowLength = out.rowLength();
+  const bool streamed = out.byteCount() >= streamedOutputBytes;
   return pool.parallelFor(
       height,
       [&](int begin, int end) {
@@ -231,8 +258,15 @@ bool bilinearInto(const FloatImage& source, FloatImage& out, ComputePool& pool, 
           const int iy1 = std::min(iy + 1, source.height() - 1);
           const float* top = acrossRow(iy);
           const float* bottom = acrossRow(iy1);
-          bilinearDown(top, bottom, fy, rowLength, out.row(y));
+          if (streamed) {
+            bilinearDownStreamed(top, bottom, fy, rowLength, out.row(y));
+          } else {
+            bilinearDown(top, bottom, fy, rowLength, out.row(y));
+          }
         }
+#if defined(__SSE2__)
+        if (streamed) _mm_sfence();
+#endif
       },
       cancel, bilinearBandRows);
 }
