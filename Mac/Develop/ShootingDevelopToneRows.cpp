@@ -144,6 +144,26 @@ inline float readTable(const float* table, float magnitude, int offset) {
   }
 }
 
+// The blurred luminances of a row → the highlight/shadow step's gain, 2^stops, in place.
+[[gnu::noinline]] void gainRow(float* __restrict m, int n, float shadow, float highlight) {
+  for (int x = 0; x < n; ++x) {
+    const float level = clamp01(PixelMath::toEncoded(m[x]));
+    const float stops =
+        shadow * (1.0f - smoothstep(0.0f, 0.6f, level)) + highlight * smoothstep(0.4f, 1.0f, level);
+    m[x] = PixelMath::exp2Limited(stops);
+  }
+}
+
+// Row `small` read at each of `n` columns: between samples column[x] and column[x] + 1 by weight[x].
+[[gnu::noinline]] void widenRow(const float* __restrict small, const int* __restrict column,
+                                const float* __restrict weight, int n, float* __restrict out) {
+  for (int x = 0; x < n; ++x) {
+    const float left = small[column[x]];
+    const float right = small[column[x] + 1];
+    out[x] = left + (right - left) * weight[x];
+  }
+}
+
 // Adds `row` to `sums`, sample by sample.
 [[gnu::noinline]] void addRow(const float* __restrict row, float* __restrict sums, int n) {
   for (int x = 0; x < n; ++x) sums[x] += row[x];
@@ -554,64 +574,64 @@ std::optional<ShootingDevelopToneRows> ShootingDevelopToneRows::make(const Float
     const bool smoothed = GaussianBlur::applyInto(luminances, smallSigma, *blurred, pool, cancel);
     ScratchImages::give(std::move(luminances));
     if (!smoothed) return std::nullopt;
-    // The neighbourhood's perceptual level → the step's gain, 2^stops, where the mask is made.
-    if (!pool.parallelFor(
-            blurred->height(),
-            [&](int begin, int end) {
-              for (int y = begin; y < end; ++y) {
-                float* m = blurred->row(y);
-                for (int x = 0; x < blurred->width(); ++x) {
-                  const float level = clamp01(PixelMath::toEncoded(m[x]));
-                  const float stops = shadow * (1.0f - smoothstep(0.0f, 0.6f, level)) +
-                                      highlight * smoothstep(0.4f, 1.0f, level);
-                  m[x] = PixelMath::exp2Limited(stops);
-                }
-              }
-            },
-            cancel, std::max(1, maskBandSourceRows / f))) {
-      return std::nullopt;
-    }
-    rows.gain_ = std::move(*blurred);
-    rows.reduction_ = f;
-    rows.gainColumn_.resize(static_cast<std::size_t>(width));
-    rows.gainColumnWeight_.resize(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x) {
+    // The neighbourhood's perceptual level → the step's gain, 2^stops, where the mask is made; a
+    // reduced mask is then read across to the full width once, so that each image row only blends two
+    // of its rows, a loop over whole rows, instead of reading two columns for every pixel.
+    FloatImage wide = f == 1 ? FloatImage{} : ScratchImages::take(width, smallHeight, 1);
+    std::vector<int> column(f == 1 ? 0 : static_cast<std::size_t>(width));
+    std::vector<float> columnWeight(column.size());
+    for (std::size_t x = 0; x < column.size(); ++x) {
       const float u = std::clamp((static_cast<float>(x) + 0.5f) / static_cast<float>(f) - 0.5f, 0.0f,
                                  static_cast<float>(smallWidth - 1));
       const int i = std::min(static_cast<int>(u), smallWidth - 1);
-      rows.gainColumn_[static_cast<std::size_t>(x)] = i;
-      rows.gainColumnWeight_[static_cast<std::size_t>(x)] = u - static_cast<float>(i);
+      column[x] = i;
+      columnWeight[x] = u - static_cast<float>(i);
     }
+    if (!pool.parallelFor(
+            blurred->height(),
+            [&](int begin, int end) {
+              std::vector<float> across(static_cast<std::size_t>(smallWidth) + 1);
+              for (int y = begin; y < end; ++y) {
+                float* m = blurred->row(y);
+                gainRow(m, smallWidth, shadow, highlight);
+                if (f == 1) continue;
+                std::copy_n(m, smallWidth, across.data());
+                // The last column's right neighbour is itself.
+                across[static_cast<std::size_t>(smallWidth)] = m[smallWidth - 1];
+                widenRow(across.data(), column.data(), columnWeight.data(), width, wide.row(y));
+              }
+            },
+            cancel, std::max(1, maskBandSourceRows / f))) {
+      ScratchImages::give(std::move(wide));
+      return std::nullopt;
+    }
+    if (f == 1) {
+      rows.gain_ = std::move(*blurred);
+    } else {
+      ScratchImages::give(std::move(*blurred));
+      rows.gain_ = std::move(wide);
+    }
+    rows.reduction_ = f;
   }
   rows.active_ = rows.exposureGain_ || rows.highlightShadow_ || rows.colorControls_ ||
                  !rows.toneTable_.empty() || rows.vibrance_;
   return rows;
 }
 
-void ShootingDevelopToneRows::sampleGain(int y, float* gain, std::vector<float>& gainRow) const {
+void ShootingDevelopToneRows::sampleGain(int y, float* __restrict gain) const {
   const int f = reduction_;
   if (f == 1) {
     std::copy_n(gain_.row(y), width_, gain);
     return;
   }
-  const int smallWidth = gain_.width(), smallHeight = gain_.height();
+  const int rows = gain_.height();
   const float v = std::clamp((static_cast<float>(y) + 0.5f) / static_cast<float>(f) - 0.5f, 0.0f,
-                             static_cast<float>(smallHeight - 1));
-  const int iy = std::min(static_cast<int>(v), smallHeight - 1);
+                             static_cast<float>(rows - 1));
+  const int iy = std::min(static_cast<int>(v), rows - 1);
   const float fy = v - static_cast<float>(iy);
-  const float* r0 = gain_.row(iy);
-  const float* r1 = gain_.row(std::min(iy + 1, smallHeight - 1));
-  gainRow.resize(static_cast<std::size_t>(smallWidth) + 1);
-  float* across = gainRow.data();
-  for (int xs = 0; xs < smallWidth; ++xs) across[xs] = r0[xs] + (r1[xs] - r0[xs]) * fy;
-  across[smallWidth] = across[smallWidth - 1];  // the last column's right neighbour is itself
-  const int* column = gainColumn_.data();
-  const float* weight = gainColumnWeight_.data();
-  for (int x = 0; x < width_; ++x) {
-    const float left = across[column[x]];
-    const float right = across[column[x] + 1];
-    gain[x] = left + (right - left) * weight[x];
-  }
+  const float* __restrict r0 = gain_.row(iy);
+  const float* __restrict r1 = gain_.row(std::min(iy + 1, rows - 1));
+  for (int x = 0; x < width_; ++x) gain[x] = r0[x] + (r1[x] - r0[x]) * fy;
 }
 
 void ShootingDevelopToneRows::row(const FloatImage& image, int y, float* out, Scratch& scratch) const {
@@ -667,7 +687,7 @@ void ShootingDevelopToneRows::planes(const FloatImage& image, int y, Scratch& sc
   RowSteps steps;
   if (exposureGain_) steps.exposure = &*exposureGain_;
   if (highlightShadow_) {
-    sampleGain(y, scratch.mask.data(), scratch.maskRow);
+    sampleGain(y, scratch.mask.data());
     steps.gain = scratch.mask.data();
   }
   if (colorControls_) {

@@ -46,7 +46,7 @@ class ShootingDevelopToneRows {
 
   // Working planes of one row; one per thread, reused across rows.
   struct Scratch {
-    std::vector<float> r, g, b, a, mask, maskRow;
+    std::vector<float> r, g, b, a, mask;
   };
   // Row `y` of the image given to `make`, through the steps, into `out` (one row of that image's
   // layout; may not alias the source row).
@@ -67,18 +67,16 @@ class ShootingDevelopToneRows {
 
  private:
   ShootingDevelopToneRows() = default;
-  void sampleGain(int y, float* gain, std::vector<float>& gainRow) const;
+  void sampleGain(int y, float* gain) const;
 
   bool active_ = false;
   int width_ = 0;
   int channels_ = 3;
   std::optional<float> exposureGain_;
-  // Highlights/shadows: the step's gain at 1/reduction of the size, and where each column reads it.
+  // Highlights/shadows: the step's gain at 1/reduction of the height, read across to the full width.
   bool highlightShadow_ = false;
   int reduction_ = 1;
   FloatImage gain_;
-  std::vector<int> gainColumn_;
-  std::vector<float> gainColumnWeight_;
   std::optional<std::array<float, 2>> colorControls_;  // contrast, saturation
   std::vector<float> contrastTable_;                   // Y' of Y ≥ 0, over √Y
   std::vector<float> toneTable_;                       // v ≥ 0, then −v, over √v
