@@ -23,6 +23,9 @@ constexpr double hslBoxHeadroom = 2.0;
 // image has few rows, so the fixed bands are short enough to reach every thread.
 constexpr int smallBandRows = 16;
 constexpr int reductionBandSourceRows = 32;
+// Bands of the full-size tone pass: 128 rows would leave a 2,000-row fit preview 17 bands, five for
+// one of four threads and four for the others; short bands even the threads out.
+constexpr int toneBandRows = 32;
 
 bool triggered(double value) {
   return std::fabs(value) >= stepThreshold;
@@ -383,7 +386,7 @@ std::optional<FloatImage> toneOnly(const FloatImage& image, const ShootingDevelo
         ShootingDevelopToneRows::Scratch scratch;
         for (int y = begin; y < end; ++y) tone.row(image, y, out.row(y), scratch);
       },
-      cancel);
+      cancel, toneBandRows);
   if (!done) return std::nullopt;
   return out;
 }
