@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <libheif/heif.h>
+#include <vips/vector.h>
 #include <vips/vips.h>
 #include <exiv2/exiv2.hpp>
 
@@ -11,6 +12,8 @@
 #include <mutex>
 
 #include "Platform/ImageIO/ImageLibraryLog.hpp"
+#include "Platform/ImageIO/VectorCodeLock.hpp"
+#include "Platform/Log/Logger.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
 
 namespace kelmora::imageio {
@@ -62,6 +65,13 @@ void ensureStarted() {
     // libvips sizes its worker pools by the machine's processors; the process may be given fewer.
     vips_concurrency_set(static_cast<int>(ProcessInfo::activeProcessorCount()));
     restrictLoaders();
+    // libvips' resamplers compile vector code that liborc cannot free safely beside another thread's
+    // compile (VectorCodeLock.cpp). Where our serialising stand-ins are not what libvips reaches, its
+    // plain C loops are slower but safe.
+    if (!vectorCodeIsSerialised()) {
+      vips_vector_set_enabled(FALSE);
+      Logger("app.kelmora", "imageio").notice("VECTOR off reason=unserialised");
+    }
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     Exiv2::XmpParser::initialize(lockXmpToolkit, nullptr);
     Exiv2::enableBMFF(true);
