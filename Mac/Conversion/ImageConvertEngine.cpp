@@ -282,17 +282,21 @@ std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(const st
   if (!ImageConvertStandaloneInput::isAllowedFilename(filename)) return std::nullopt;
   ImageDecodeOptions options;
   options.leastMemory = forScreen;
+  ImageReader::MaxPixelSizeChooser fit;
   if (maxWidth || maxHeight) {
-    if (auto info = ImageReader::probe(url); info && info->width > 0 && info->height > 0) {
+    // Chosen from the header the decode reads anyway, so the file is opened and its metadata read once.
+    fit = [&](const ImageInfo& info) -> std::optional<std::int32_t> {
+      if (info.width <= 0 || info.height <= 0) return std::nullopt;
       const auto target =
-          ImageConvertScaling::targetSize(info->width, info->height, maxWidth, maxHeight, false);
+          ImageConvertScaling::targetSize(info.width, info.height, maxWidth, maxHeight, false);
       const auto longer = std::max(target.width, target.height);
-      if (longer < std::max(info->width, info->height) && longer <= INT32_MAX) {
-        options.maxPixelSize = static_cast<std::int32_t>(longer);
+      if (longer < std::max(info.width, info.height) && longer <= INT32_MAX) {
+        return static_cast<std::int32_t>(longer);
       }
-    }
+      return std::nullopt;
+    };
   }
-  auto decoded = ImageReader::decode(url, options);
+  auto decoded = ImageReader::decode(url, options, fit);
   if (!decoded) return std::nullopt;
   return std::make_pair(decoded->bitmap, std::move(decoded->info.metadata));
 }

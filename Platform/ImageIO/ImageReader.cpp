@@ -326,8 +326,9 @@ std::optional<ImageBitmapRef> decodeJpegFitted(const Source& source, const Image
   return std::move(*bitmap);
 }
 
-std::expected<DecodedImage, ImageIOError> decodeSource(const Source& source,
-                                                       const ImageDecodeOptions& options) {
+std::expected<DecodedImage, ImageIOError> decodeSource(
+    const Source& source, const ImageDecodeOptions& options,
+    const ImageReader::MaxPixelSizeChooser& maxPixelSizeFor = {}) {
   if (!isDecodableImageFileType(source.type)) return std::unexpected(ImageIOError::unsupported);
   VImage image;
   ImageInfo info;
@@ -341,8 +342,10 @@ std::expected<DecodedImage, ImageIOError> decodeSource(const Source& source,
     vips_error_clear();
     return std::unexpected(ImageIOError::unreadable);
   }
+  const std::optional<std::int32_t> maxPixelSize =
+      options.maxPixelSize || !maxPixelSizeFor ? options.maxPixelSize : maxPixelSizeFor(info);
   // A size limit the picture is within asks for the full picture, which is the one that decodes in bands.
-  const bool fullSize = !options.maxPixelSize || *options.maxPixelSize >= std::max(info.width, info.height);
+  const bool fullSize = !maxPixelSize || *maxPixelSize >= std::max(info.width, info.height);
   if (fullSize && !options.allowEmbeddedThumbnail) {
     try {
       if (auto bitmap = decodeJpegInBands(source, info))
@@ -352,21 +355,20 @@ std::expected<DecodedImage, ImageIOError> decodeSource(const Source& source,
     }
   }
   if (options.leastMemory && !fullSize && source.type == ImageFileType::jpeg && !info.hasAlpha) {
-    if (auto bitmap = decodeJpegFitted(source, info, *options.maxPixelSize, image.bands() < 3))
+    if (auto bitmap = decodeJpegFitted(source, info, *maxPixelSize, image.bands() < 3))
       return DecodedImage{std::move(*bitmap), std::move(info)};
   }
   try {
     VImage upright;
     std::vector<std::uint8_t> thumbnailBytes;
     std::optional<VImage> embedded;
-    if (options.maxPixelSize && options.allowEmbeddedThumbnail) {
-      embedded =
-          usableEmbeddedThumbnail(info, std::max<std::int32_t>(1, *options.maxPixelSize), thumbnailBytes);
+    if (maxPixelSize && options.allowEmbeddedThumbnail) {
+      embedded = usableEmbeddedThumbnail(info, std::max<std::int32_t>(1, *maxPixelSize), thumbnailBytes);
     }
     if (embedded) {
       upright = *embedded;
-    } else if (options.maxPixelSize) {
-      upright = shrinkOnLoad(source, image, std::max<std::int32_t>(1, *options.maxPixelSize));
+    } else if (maxPixelSize) {
+      upright = shrinkOnLoad(source, image, std::max<std::int32_t>(1, *maxPixelSize));
     } else {
       upright = image.autorot();
     }
@@ -442,6 +444,12 @@ std::expected<DecodedImage, ImageIOError> ImageReader::decode(const std::filesys
 std::expected<DecodedImage, ImageIOError> ImageReader::decode(std::span<const std::uint8_t> bytes,
                                                               const ImageDecodeOptions& options) {
   return withMemorySource(bytes, [&](Source& source) { return decodeSource(source, options); });
+}
+
+std::expected<DecodedImage, ImageIOError> ImageReader::decode(const std::filesystem::path& path,
+                                                              const ImageDecodeOptions& options,
+                                                              const MaxPixelSizeChooser& maxPixelSizeFor) {
+  return withFileSource(path, [&](Source& source) { return decodeSource(source, options, maxPixelSizeFor); });
 }
 
 }  // namespace kelmora

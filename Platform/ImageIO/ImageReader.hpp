@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -65,6 +66,15 @@ class ImageReader {
                                                           const ImageDecodeOptions& options = {});
   static std::expected<DecodedImage, ImageIOError> decode(std::span<const std::uint8_t> bytes,
                                                           const ImageDecodeOptions& options = {});
+
+  // Chooses a size from the source's facts. As decode(path, options), but when options has no
+  // maxPixelSize, `maxPixelSizeFor` is asked once, on the calling thread, with the facts probe would
+  // give, before any pixel is decoded, for the maxPixelSize to use (nullopt: full size). A caller that
+  // fits the picture to bounds thus opens the file and reads its header and metadata once, not twice.
+  using MaxPixelSizeChooser = std::function<std::optional<std::int32_t>(const ImageInfo&)>;
+  static std::expected<DecodedImage, ImageIOError> decode(const std::filesystem::path& path,
+                                                          const ImageDecodeOptions& options,
+                                                          const MaxPixelSizeChooser& maxPixelSizeFor);
 };
 
 }  // namespace kelmora

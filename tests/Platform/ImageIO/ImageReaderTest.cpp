@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 
@@ -143,6 +147,36 @@ TEST(ImageReader, ThumbnailsShrinkUprightAndNeverEnlarge) {
   const auto thumb = ImageReader::decode(portrait, {.maxPixelSize = 30});
   expectRed(*thumb->bitmap, 10, 3);
   expectBlue(*thumb->bitmap, 10, 27);
+}
+
+// A size chosen from the facts of the source: the chooser sees the upright size the probe gives, its
+// answer shrinks like maxPixelSize, nullopt keeps the full size, and a fixed maxPixelSize wins over it.
+TEST(ImageReader, SizeChosenFromTheSourcesFactsShrinksAsAFixedOneDoes) {
+  ImageFixtures fixtures;
+  const auto portrait = fixtures.portraitJpeg();
+  std::vector<std::pair<std::int32_t, std::int32_t>> seen;
+  const auto half = [&](const ImageInfo& info) -> std::optional<std::int32_t> {
+    seen.emplace_back(info.width, info.height);
+    return std::max(info.width, info.height) / 2;
+  };
+  const auto chosen = ImageReader::decode(portrait, {}, half);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(seen, (std::vector<std::pair<std::int32_t, std::int32_t>>{{40, 60}}));
+  EXPECT_EQ(chosen->bitmap->width(), 20);
+  EXPECT_EQ(chosen->bitmap->height(), 30);
+  EXPECT_EQ(chosen->info.width, 40) << "the facts stay the source's";
+  const auto fixed = ImageReader::decode(portrait, {.maxPixelSize = 30});
+  ASSERT_TRUE(fixed.has_value());
+  EXPECT_TRUE(std::ranges::equal(chosen->bitmap->pixels(), fixed->bitmap->pixels()));
+
+  const auto full =
+      ImageReader::decode(portrait, {}, [](const ImageInfo&) { return std::optional<std::int32_t>{}; });
+  ASSERT_TRUE(full.has_value());
+  EXPECT_EQ(full->bitmap->height(), 60);
+  const auto both = ImageReader::decode(portrait, {.maxPixelSize = 15}, half);
+  ASSERT_TRUE(both.has_value());
+  EXPECT_EQ(both->bitmap->height(), 15);
+  EXPECT_EQ(seen.size(), 1u) << "not asked when maxPixelSize is given";
 }
 
 TEST(ImageReader, EmbeddedThumbnailIsUsedOnlyWhenAllowedAndLargeEnough) {
