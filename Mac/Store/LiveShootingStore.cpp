@@ -18,6 +18,7 @@
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Store/ShootingRecordEncoder.hpp"
+#include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Mac/Store/ShootingSelectionRepair.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
@@ -86,6 +87,7 @@ LiveShootingStore::LiveShootingStore(Locations locations)
     : root_(std::move(locations.root)),
       tombstone_(locations.tombstone),
       legacyRoot_(std::move(locations.legacyRoot)) {
+  writer_ = std::make_unique<ShootingRecordWriter>(ShootingStoreCoreView(*this), locations.writesBehind);
   imports_ = std::make_unique<ShootingImports>(ShootingStoreCoreView(*this));
   versions_ = std::make_unique<ShootingPhotoVersions>(ShootingStoreCoreView(*this));
   edits_ = std::make_unique<ShootingPhotoEdits>(ShootingStoreCoreView(*this));
@@ -99,8 +101,6 @@ LiveShootingStore::LiveShootingStore(Locations locations)
   unsavedRetry_ = std::make_unique<UnsavedShootingRetry>(
       ShootingStoreCoreView(*this), locations.unsavedRetryFirstDelay, locations.unsavedRetryLongestDelay);
   intake_ = std::make_unique<ShootingIntake>(ShootingStoreCoreView(*this));
-  writesBehind_ = locations.writesBehind;
-  writerQueue_ = std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-writer"));
   if (locations.accessCacheDirectory) {
     accessCache_ =
         std::make_unique<ShootingAccessCache>(*locations.accessCacheDirectory, locations.accessCoalesceDelay);
@@ -126,15 +126,15 @@ LiveShootingStore::~LiveShootingStore() {
   {
     std::lock_guard lock(mutex_);
     closing_ = true;
-    holdEnds_.notify_all();
+    writer_->endHoldsUnlocked();
     unsavedRetry_->stopUnlocked();
   }
   unsavedRetry_->awaitRunningRetry();
   // Changes written behind reach the disk before the store goes; a queued writer item holds `this`.
-  if (!writerQueue_->isCurrent()) writerQueue_->sync([] {});
+  writer_->syncQueue();
   {
     std::lock_guard lock(mutex_);
-    drainWritesUnlocked();
+    writer_->drainWritesUnlocked();
   }
   places_->flushAccessCache();
 }
@@ -283,7 +283,7 @@ void LiveShootingStore::collapseToOneActiveSession() {
     ended.updatedAt = Date::now().wholeSeconds();
     const std::string id = ended.sessionID.string();
     std::lock_guard lock(mutex_);
-    (void)persistUnlocked(std::move(ended));
+    (void)writer_->persistUnlocked(std::move(ended));
     traceLine("MAC LIVE SESSION action=end sessionID=" + id + " reason=duplicateActive");
   }
 }
@@ -481,14 +481,14 @@ bool LiveShootingStore::isWritableUnlocked(const LiveShootingSession& session) c
 
 PersistResult LiveShootingStore::save(LiveShootingSession session) {
   std::lock_guard lock(mutex_);
-  return persistUnlocked(std::move(session));
+  return writer_->persistUnlocked(std::move(session));
 }
 
 void LiveShootingStore::loadAccessCache() {
   if (!accessCache_) return;
   // The snapshots read are the size of their records: once a write replaces one, its memory, touched
   // already, holds the next record's text instead of fresh pages.
-  auto loaded = accessCache_->load(textBuffers_.recycler());
+  auto loaded = accessCache_->load(writer_->textRecycler());
   if (!loaded) return;
   access_ = std::move(loaded->tables);
 }
@@ -503,7 +503,7 @@ void LiveShootingStore::saveAccessCacheUnlocked() {
 
 void LiveShootingStore::flushWrites() {
   std::lock_guard lock(mutex_);
-  drainWritesUnlocked();
+  writer_->drainWritesUnlocked();
 }
 
 void LiveShootingStore::loadExternal() {

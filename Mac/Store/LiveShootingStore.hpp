@@ -2,7 +2,6 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -24,12 +23,10 @@
 #include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingStoragePlace.hpp"
 #include "Mac/Store/ShootingStorageStatus.hpp"
-#include "Mac/Store/ShootingTextBuffers.hpp"
 #include "Mac/Store/StagedLivePhoto.hpp"
 #include "Mac/Store/TransferTargetAudit.hpp"
 #include "Mac/Store/UnsavedShootings.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
-#include "Platform/Dispatch/DispatchWorkItem.hpp"
 #include "Platform/FileSystem/FileSystemError.hpp"
 #include "Shared/Attributes/LiveShootingAttributeCaptureApplyResult.hpp"
 #include "Shared/Attributes/LiveShootingAttributeError.hpp"
@@ -59,7 +56,7 @@ class ShootingLibraryListing;
 class ShootingLifecycle;
 class ShootingPhotoEdits;
 class ShootingPhotoVersions;
-class ShootingRecordEncoder;
+class ShootingRecordWriter;
 class ShootingSelectionRepair;
 class ShootingStoragePlaces;
 struct ShootingPreset;
@@ -96,7 +93,7 @@ struct LiveShootingFocus {
 // marks of a store opened with `writesBehind` hand the write to the writer queue instead). All state
 // sits behind one non-recursive lock: members ending in `Unlocked` expect it held and never take it.
 //
-// Writes (LiveShootingStoreWriter.cpp): a change is stored under the lock and handed to the writer as a
+// Writes (ShootingRecordWriter.hpp): a change is stored under the lock and handed to the writer as a
 // ticket. One thread at a time writes, the lock released during the file work: a caller that must know
 // its outcome becomes that writer when none is writing, else waits for the write that holds its ticket.
 // Changes that arrive while a write is in flight go into the next write of their shooting, one write for
@@ -226,84 +223,9 @@ class LiveShootingStore {
   friend class ShootingStoreCoreView;
   std::map<std::string, StagedLivePhoto> stagedLivePhotos_;
 
-  // --- The writer (Mac/Store/LiveShootingStoreWriter.cpp); all under `mutex_` -------------------
-  // How a commit is taken back when the write that holds it fails.
-  struct CommitRollback {
-    std::string photoID;
-    std::optional<StagedLivePhoto> still;  // a Live Photo's still, staged again for its video
-    Date previousUpdatedAt;
-  };
-  // The changes of one shooting not yet handed to a write.
-  struct PendingWrite {
-    std::uint64_t ticket = 0;  // the latest change's
-    bool plain = false;        // holds a change no rollback takes back
-    std::vector<CommitRollback> rollbacks;
-  };
-  struct WriteWaiter {
-    UUID sessionID;
-    std::optional<PersistResult> result;
-    // Set for a commit begun with beginCommitOriginal: no thread waits for it until told; a writer that
-    // leaves its change pending hands it to the writer's queue.
-    std::move_only_function<void()> onWritten;
-    bool detached = false;
-  };
-  // Hands the stored record to the writer and returns the change's ticket.
-  std::uint64_t requestWriteUnlocked(const UUID& sessionID, std::optional<CommitRollback> rollback);
-  // requestWriteUnlocked for a commit that appended one photo and touched nothing but that photo's
-  // entries and the record's head (`ownEntriesOnly`; false when it changed others, say a migration).
-  std::uint64_t requestCommitWriteUnlocked(const UUID& sessionID, CommitRollback rollback,
-                                           bool ownEntriesOnly);
-  // The photos committed into a shooting since its last snapshot, while nothing else changed it: the
-  // chain holds as long as each change's revision is the one the previous commit left, so any other
-  // change (which takes a revision of its own) breaks it and the next snapshot compares every photo.
-  struct CommittedSinceSnapshot {
-    std::uint64_t revision = 0;
-    std::size_t photoCount = 0;  // the photo list's length after the last of them
-    std::vector<std::string> photoIDs;
-    bool holds = false;
-  };
-  std::map<UUID, CommittedSinceSnapshot> committedSinceSnapshot_;
-  // Returns the outcome of the write that holds `ticket`, writing itself while no one else writes.
-  // Releases `mutex_` while it writes or waits.
-  PersistResult awaitWriteUnlocked(std::uint64_t ticket, const UUID& sessionID);
-  // Writes pending shootings, one write each, until none is pending or `done` holds and every one still
-  // pending has a caller waiting for it (who then writes it). Releases `mutex_` during the file work.
-  // With `holds` (the writer's queue), a shooting with photos on their way is held (expectCommit).
-  void writePendingUnlocked(const std::function<bool()>& done, bool holds = false);
-  // The hold of expectCommit; true when it waited.
-  bool holdForCommitsOnTheirWayUnlocked(const UUID& sessionID);
-  struct CommitsOnTheirWay {
-    std::uint64_t announced = 0;
-    std::uint64_t arrived = 0;
-  };
-  std::map<UUID, CommitsOnTheirWay> commitsOnTheirWay_;
-  std::map<UUID, std::chrono::steady_clock::duration> lastWriteTook_;
-  // What the shooting's last record write in this run took; none before its first.
-  std::optional<std::chrono::steady_clock::duration> lastWriteTook(const UUID& sessionID) const;
-  std::condition_variable_any holdEnds_;  // a photo on its way came, a caller began to wait, or closing
-  bool pendingWithoutWaiterUnlocked() const;
-  // One write of the stored record; `skipped` when the shooting is gone or being removed.
-  struct WriteOutcome {
-    PersistResult result;
-    bool skipped = false;
-  };
-  WriteOutcome writeRecordUnlocked(const UUID& sessionID);
-  void takeBackCommitsUnlocked(const UUID& sessionID, const PendingWrite& batch, bool wasUnsaved);
-  // Writes soon on the writer queue (with `writesBehind`).
-  void scheduleWriterUnlocked();
-  // Returns once every change stored so far was written (or failed) and no write is in flight.
-  void drainWritesUnlocked();
-  // Returns once no write of `sessionID` is in flight; its pending changes are not written (the caller
-  // marked it removing).
-  void awaitNoWriteOfUnlocked(const UUID& sessionID);
-  // When a commit of that photo waits for its write, waits until that write ended and returns true (the
-  // caller finds the photo again: a failed write took it back); false at once otherwise. A resend is
-  // answered "duplicate" only for a record on disk.
-  bool awaitCommitSettledUnlocked(const UUID& sessionID, const std::string& photoID);
-  std::set<std::pair<UUID, std::string>> unsettledCommits_;  // commits whose write has not ended
-  bool writesBehind_ = false;
-  std::map<UUID, PendingWrite> pendingWrites_;
-  std::map<std::uint64_t, WriteWaiter> writeWaiters_;
+  // --- The record writer (ShootingRecordWriter.hpp) and the revisions it gives; all under `mutex_` ---
+  // Declared before the parts, so it outlives them: a part may hand it a change until its own end.
+  std::unique_ptr<ShootingRecordWriter> writer_;
   std::uint64_t lastTicket_ = 0;
   // Each held shooting's revision (a ticket number: a new one with each change); one is given on first
   // ask to a shooting not changed since it was loaded. `libraryChecked_`: the revision at which a
@@ -311,27 +233,8 @@ class LiveShootingStore {
   std::uint64_t revisionUnlocked(const UUID& sessionID) const;
   mutable std::map<UUID, std::uint64_t> revisions_;
   mutable std::map<UUID, std::uint64_t> libraryChecked_;
-  bool writing_ = false;                     // a thread is inside writePendingUnlocked
-  std::optional<UUID> writingSessionID_;     // the shooting whose file work is in flight
-  bool writerScheduled_ = false;             // an item on writerQueue_ will write
-  std::condition_variable_any writesEnded_;  // a write ended, or the writer stopped
-  // The text each shooting last wrote; touched only by the thread that writes.
-  std::map<UUID, std::unique_ptr<ShootingRecordEncoder>> encoders_;
-  ShootingTextBuffers textBuffers_;  // the memory of written record texts, for the next writes
-  std::unique_ptr<DispatchQueue> writerQueue_;
 
  protected:
-  // Stores the record and writes it: returns once the write that holds it ended (the lock is released
-  // meanwhile, so the caller re-finds what it reads afterwards). The stored form is the written one; a
-  // failure keeps the change and marks the shooting unsaved, and a success also writes the shootings
-  // still unsaved. Caller holds `mutex_`.
-  PersistResult persistUnlocked(LiveShootingSession session);
-  // persistUnlocked of the record as it is stored.
-  PersistResult writeStoredUnlocked(const UUID& sessionID);
-  // persistUnlocked for changes that report no outcome: with `writesBehind` it returns at once and the
-  // writer queue writes soon; otherwise it waits as persistUnlocked does.
-  void persistSoonUnlocked(LiveShootingSession session);
-  void writeStoredSoonUnlocked(const UUID& sessionID);
   std::optional<std::filesystem::path> containerUnlocked(const LiveShootingSession& session) const;
   bool isWritableUnlocked(const LiveShootingSession& session) const;
 
@@ -402,12 +305,6 @@ class LiveShootingStore {
   ShootingStoragePlace storagePlaceUnlocked(const LiveShootingSession& session) const;
   // The real folder of each legacy shooting (its name may be lower case; Linux names are case-sensitive).
   std::map<UUID, std::filesystem::path> legacyFolders_;
-
- private:
-  // The record as session.json holds it, keeping the legacy storage keys (bookmark, securityScoped,
-  // displayPath) of the file it replaces, so that an external shooting can still be migrated later.
-  static std::optional<std::string> legacySessionText(const LiveShootingSession& session,
-                                                      const std::filesystem::path& previousFile);
 };
 
 }  // namespace kelmora

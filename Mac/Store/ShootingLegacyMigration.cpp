@@ -104,8 +104,8 @@ ShootingLegacyMigration::LegacyStorage ShootingLegacyMigration::legacyStorage(st
 
 // The writer's text for a shooting still served from its legacy folder: kept beside the migration, as
 // both read the legacy storage keys.
-std::optional<std::string> LiveShootingStore::legacySessionText(const LiveShootingSession& session,
-                                                                const fs::path& previousFile) {
+std::optional<std::string> ShootingLegacyMigration::legacySessionText(const LiveShootingSession& session,
+                                                                      const fs::path& previousFile) {
   auto encoded = ShootingStorageEngine::encode(session);
   if (!encoded) return std::nullopt;
   auto previous = FileSystem::readTextFile(previousFile, kMaxShootingFileBytes);

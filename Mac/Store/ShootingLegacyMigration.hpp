@@ -42,6 +42,11 @@ class ShootingLegacyMigration {
     bool operator==(const LegacyStorage&) const = default;
   };
   static LegacyStorage legacyStorage(std::string_view sessionJSON);
+  // The record as session.json holds it, keeping the legacy storage keys (bookmark, securityScoped,
+  // displayPath) of the file it replaces, so that an external shooting can still be migrated later: the
+  // writer's text for a shooting still served from its legacy folder. None when it cannot be encoded.
+  static std::optional<std::string> legacySessionText(const LiveShootingSession& session,
+                                                      const std::filesystem::path& previousFile);
 
  private:
   void migrateExternalLegacy(LiveShootingSession record, const LegacyStorage& storage,

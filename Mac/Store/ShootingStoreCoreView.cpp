@@ -4,7 +4,8 @@
 
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingRecordEncoder.hpp"
+#include "Mac/Store/ShootingRecordWriter.hpp"
+#include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Json/JsonDocument.hpp"
@@ -23,7 +24,7 @@ LiveShootingSession* ShootingStoreCoreView::sessionUnlocked(const UUID& sessionI
 }
 
 PersistResult ShootingStoreCoreView::persistUnlocked(LiveShootingSession session) const {
-  return store_.persistUnlocked(std::move(session));
+  return store_.writer_->persistUnlocked(std::move(session));
 }
 
 std::uint64_t ShootingStoreCoreView::revisionUnlocked(const UUID& sessionID) const {
@@ -53,7 +54,7 @@ void ShootingStoreCoreView::stripDanglingSelection(LiveShootingSession& session)
 
 std::optional<std::chrono::steady_clock::duration> ShootingStoreCoreView::lastWriteTook(
     const UUID& sessionID) const {
-  return store_.lastWriteTook(sessionID);
+  return store_.writer_->lastWriteTook(sessionID);
 }
 
 void ShootingStoreCoreView::dropStagedStill(const std::string& photoID) const {
@@ -66,7 +67,7 @@ std::map<std::string, StagedLivePhoto>& ShootingStoreCoreView::stagedLivePhotosU
 
 bool ShootingStoreCoreView::awaitCommitSettledUnlocked(const UUID& sessionID,
                                                        const std::string& photoID) const {
-  return store_.awaitCommitSettledUnlocked(sessionID, photoID);
+  return store_.writer_->awaitCommitSettledUnlocked(sessionID, photoID);
 }
 
 std::uint64_t ShootingStoreCoreView::handCommitToWriterUnlocked(const UUID& sessionID,
@@ -74,39 +75,25 @@ std::uint64_t ShootingStoreCoreView::handCommitToWriterUnlocked(const UUID& sess
                                                                 std::optional<StagedLivePhoto> still,
                                                                 Date previousUpdatedAt,
                                                                 bool ownEntriesOnly) const {
-  // The waiter is registered now: the lock may be released before this commit waits (a batch records
-  // all first), and a write in between must leave its result here.
-  store_.unsettledCommits_.insert({sessionID, photoID});
-  const std::uint64_t ticket = store_.requestCommitWriteUnlocked(
-      sessionID, LiveShootingStore::CommitRollback{photoID, std::move(still), previousUpdatedAt},
-      ownEntriesOnly);
-  store_.writeWaiters_.try_emplace(ticket, LiveShootingStore::WriteWaiter{sessionID, std::nullopt});
-  return ticket;
+  return store_.writer_->requestCommitWriteUnlocked(sessionID, photoID, std::move(still), previousUpdatedAt,
+                                                    ownEntriesOnly);
 }
 
 void ShootingStoreCoreView::detachCommitWriteUnlocked(std::uint64_t ticket,
                                                       std::move_only_function<void()> onWritten) const {
-  LiveShootingStore::WriteWaiter& waiter = store_.writeWaiters_.at(ticket);
-  waiter.onWritten = std::move(onWritten);
-  waiter.detached = true;
-  // No one may wait for this write soon: the writer's queue takes it, with whatever else arrives while
-  // the one in flight (if any) is under way. A closing store writes it as it drains.
-  if (!store_.closing_) store_.scheduleWriterUnlocked();
+  store_.writer_->detachCommitWriteUnlocked(ticket, std::move(onWritten));
 }
 
 void ShootingStoreCoreView::persistSoonUnlocked(LiveShootingSession session) const {
-  store_.persistSoonUnlocked(std::move(session));
+  store_.writer_->persistSoonUnlocked(std::move(session));
 }
 
 void ShootingStoreCoreView::commitAnnouncedUnlocked(const UUID& sessionID) const {
-  ++store_.commitsOnTheirWay_[sessionID].announced;
+  store_.writer_->commitAnnouncedUnlocked(sessionID);
 }
 
 void ShootingStoreCoreView::commitCameUnlocked(const UUID& sessionID) const {
-  auto& expected = store_.commitsOnTheirWay_[sessionID];
-  ++expected.arrived;
-  if (expected.arrived == expected.announced) store_.commitsOnTheirWay_.erase(sessionID);
-  store_.holdEnds_.notify_all();
+  store_.writer_->commitCameUnlocked(sessionID);
 }
 
 ShootingStoragePlace ShootingStoreCoreView::storagePlaceUnlocked(const LiveShootingSession& session) const {
@@ -184,22 +171,22 @@ void ShootingStoreCoreView::setRemovingUnlocked(const UUID& sessionID, bool remo
 }
 
 void ShootingStoreCoreView::awaitNoWriteOfUnlocked(const UUID& sessionID) const {
-  store_.awaitNoWriteOfUnlocked(sessionID);
+  store_.writer_->awaitNoWriteOfUnlocked(sessionID);
 }
 
 void ShootingStoreCoreView::drainWritesUnlocked() const {
-  store_.drainWritesUnlocked();
+  store_.writer_->drainWritesUnlocked();
 }
 
 bool ShootingStoreCoreView::writesOutstandingUnlocked() const {
-  return !store_.pendingWrites_.empty() || store_.writing_;
+  return store_.writer_->busyUnlocked();
 }
 
 void ShootingStoreCoreView::forgetShootingUnlocked(const UUID& sessionID) const {
   store_.sessions_.erase(sessionID);
   store_.revisions_.erase(sessionID);
   store_.libraryChecked_.erase(sessionID);
-  store_.encoders_.erase(sessionID);  // not in use: no write of it is in flight
+  store_.writer_->forgetEncoderUnlocked(sessionID);  // not in use: no write of it is in flight
   store_.accessedExternalRoots_.erase(sessionID);
   store_.access_.entries.erase(sessionID);
   store_.legacyFallback_.erase(sessionID);
@@ -216,7 +203,7 @@ void ShootingStoreCoreView::openLibraryUnlocked(const fs::path& root, const UUID
   store_.sessions_.clear();
   store_.revisions_.clear();
   store_.libraryChecked_.clear();
-  store_.encoders_.clear();  // no write is in flight: the caller drained them
+  store_.writer_->forgetEncodersUnlocked();  // no write is in flight: the caller drained them
   store_.accessedExternalRoots_.clear();
   store_.containerOverrides_.clear();
   store_.legacyFallback_.clear();
@@ -233,7 +220,7 @@ void ShootingStoreCoreView::openLibraryUnlocked(const fs::path& root, const UUID
   store_.saveAccessCacheUnlocked();
 }
 
-const std::map<UUID, PersistFailure>& ShootingStoreCoreView::unsavedUnlocked() const {
+std::map<UUID, PersistFailure>& ShootingStoreCoreView::unsavedUnlocked() const {
   return store_.unsaved_;
 }
 
@@ -242,11 +229,11 @@ void ShootingStoreCoreView::forgetUnsavedUnlocked(const UUID& sessionID) const {
 }
 
 std::uint64_t ShootingStoreCoreView::requestWriteUnlocked(const UUID& sessionID) const {
-  return store_.requestWriteUnlocked(sessionID, std::nullopt);
+  return store_.writer_->requestWriteUnlocked(sessionID);
 }
 
 PersistResult ShootingStoreCoreView::awaitWriteUnlocked(std::uint64_t ticket, const UUID& sessionID) const {
-  return store_.awaitWriteUnlocked(ticket, sessionID);
+  return store_.writer_->awaitWriteUnlocked(ticket, sessionID);
 }
 
 void ShootingStoreCoreView::setRetryingUnlocked(bool retrying) const {
@@ -267,7 +254,7 @@ const std::map<UUID, LiveShootingSession>& ShootingStoreCoreView::sessionsUnlock
 }
 
 void ShootingStoreCoreView::writeStoredSoonUnlocked(const UUID& sessionID) const {
-  store_.writeStoredSoonUnlocked(sessionID);
+  store_.writer_->writeStoredSoonUnlocked(sessionID);
 }
 
 void ShootingStoreCoreView::stampContentModified(LiveShootingSession& session, const std::string& photoID,
@@ -286,6 +273,42 @@ void ShootingStoreCoreView::takeBackUnlocked(const UUID& sessionID, LiveShooting
     store_.unsaved_.erase(sessionID);
   }
   store_.noteUnsavedUnlocked();
+}
+
+// ShootingRecordWriter:
+std::mutex& ShootingStoreCoreView::mutex() const {
+  return store_.mutex_;
+}
+
+void ShootingStoreCoreView::storeUnlocked(LiveShootingSession&& session) const {
+  const UUID id = session.sessionID;
+  store_.sessions_[id] = std::move(session);
+}
+
+std::uint64_t ShootingStoreCoreView::newRevisionUnlocked(const UUID& sessionID) const {
+  const std::uint64_t ticket = ++store_.lastTicket_;
+  store_.revisions_[sessionID] = ticket;
+  return ticket;
+}
+
+std::uint64_t ShootingStoreCoreView::nextTicketUnlocked() const {
+  return ++store_.lastTicket_;
+}
+
+std::optional<std::uint64_t> ShootingStoreCoreView::storedRevisionUnlocked(const UUID& sessionID) const {
+  const auto revision = store_.revisions_.find(sessionID);
+  if (revision == store_.revisions_.end()) return std::nullopt;
+  return revision->second;
+}
+
+void ShootingStoreCoreView::noteUnsavedUnlocked() const {
+  store_.noteUnsavedUnlocked();
+}
+
+std::optional<fs::path> ShootingStoreCoreView::legacySessionFileUnlocked(
+    const LiveShootingSession& session) const {
+  if (!store_.legacyFallback_.contains(session.sessionID) || !store_.legacyRoot_) return std::nullopt;
+  return *store_.storagePlaceUnlocked(session).container / ShootingStorageEngine::kLegacySessionFile;
 }
 
 }  // namespace kelmora

@@ -98,8 +98,9 @@ class ShootingStoreCoreView {
   // Makes `root` the library (its manifest's `libraryID`), parking the access entries of the one left,
   // and loads its shootings. No write may be outstanding.
   void openLibraryUnlocked(const std::filesystem::path& root, const UUID& libraryID) const;
-  // The shootings whose last change did not reach the disk, and why.
-  const std::map<UUID, PersistFailure>& unsavedUnlocked() const;
+  // The shootings whose last change did not reach the disk, and why; whoever changes them calls
+  // noteUnsavedUnlocked after.
+  std::map<UUID, PersistFailure>& unsavedUnlocked() const;
   void forgetUnsavedUnlocked(const UUID& sessionID) const;
   // Hands the stored record to the writer; awaitWriteUnlocked returns that write's outcome (the lock
   // released meanwhile).
@@ -147,6 +148,22 @@ class ShootingStoreCoreView {
   // A photo of the shooting is on its way, or one announced came (or was given up).
   void commitAnnouncedUnlocked(const UUID& sessionID) const;
   void commitCameUnlocked(const UUID& sessionID) const;
+
+  // ShootingRecordWriter (with the members above): the lock itself, the records it stores and the
+  // revisions it gives.
+  // The lock, for the writer's waits and for its file work without it.
+  std::mutex& mutex() const;
+  // Holds `session` as the shooting's record (the writer writes it next).
+  void storeUnlocked(LiveShootingSession&& session) const;
+  // Gives the shooting a new revision and returns it; nextTicketUnlocked numbers a write without one.
+  std::uint64_t newRevisionUnlocked(const UUID& sessionID) const;
+  std::uint64_t nextTicketUnlocked() const;
+  // The revision given to the shooting so far; none when none was asked for since its load.
+  std::optional<std::uint64_t> storedRevisionUnlocked(const UUID& sessionID) const;
+  // Arms or stops the retry timer and posts the unsaved set when it changed.
+  void noteUnsavedUnlocked() const;
+  // The session.json of a shooting still written in its legacy folder; none for every other one.
+  std::optional<std::filesystem::path> legacySessionFileUnlocked(const LiveShootingSession& session) const;
 
  private:
   LiveShootingStore& store_;

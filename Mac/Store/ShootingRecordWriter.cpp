@@ -1,13 +1,14 @@
 // The store's writer: changes handed over as tickets, one thread writing at a time with the lock
 // released during the file work, every change that arrived meanwhile going into the next write of its
 // shooting, and the commits of a failed write taken back before anyone else sees the record.
+#include "Mac/Store/ShootingRecordWriter.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
 #include <vector>
 
-#include "Mac/Library/LibraryManifestStorage.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingLegacyMigration.hpp"
 #include "Mac/Store/ShootingRecordEncoder.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -28,69 +29,113 @@ const Logger& transferLog() {
 
 }  // namespace
 
-PersistResult LiveShootingStore::persistUnlocked(LiveShootingSession session) {
+ShootingRecordWriter::ShootingRecordWriter(ShootingStoreCoreView core, bool writesBehind)
+    : core_(core),
+      writesBehind_(writesBehind),
+      writerQueue_(
+          std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-writer"))) {}
+
+ShootingRecordWriter::~ShootingRecordWriter() = default;
+
+ShootingRecordWriter::Result ShootingRecordWriter::persistUnlocked(LiveShootingSession session) {
   const UUID id = session.sessionID;
   // A shooting whose removal has begun must not get its folder back.
-  if (removing_.contains(id)) return std::unexpected(PersistFailure::placeUnavailable);
-  sessions_[id] = std::move(session);
+  if (core_.removingUnlocked(id)) return std::unexpected(PersistFailure::placeUnavailable);
+  core_.storeUnlocked(std::move(session));
   return writeStoredUnlocked(id);
 }
 
-PersistResult LiveShootingStore::writeStoredUnlocked(const UUID& sessionID) {
-  if (removing_.contains(sessionID)) return std::unexpected(PersistFailure::placeUnavailable);
-  return awaitWriteUnlocked(requestWriteUnlocked(sessionID, std::nullopt), sessionID);
+ShootingRecordWriter::Result ShootingRecordWriter::writeStoredUnlocked(const UUID& sessionID) {
+  if (core_.removingUnlocked(sessionID)) return std::unexpected(PersistFailure::placeUnavailable);
+  return awaitWriteUnlocked(requestWriteUnlocked(sessionID), sessionID);
 }
 
-void LiveShootingStore::persistSoonUnlocked(LiveShootingSession session) {
+void ShootingRecordWriter::persistSoonUnlocked(LiveShootingSession session) {
   const UUID id = session.sessionID;
-  if (removing_.contains(id)) return;
-  sessions_[id] = std::move(session);
+  if (core_.removingUnlocked(id)) return;
+  core_.storeUnlocked(std::move(session));
   writeStoredSoonUnlocked(id);
 }
 
-void LiveShootingStore::writeStoredSoonUnlocked(const UUID& sessionID) {
-  if (removing_.contains(sessionID)) return;
-  if (!writesBehind_ || closing_) {
+void ShootingRecordWriter::writeStoredSoonUnlocked(const UUID& sessionID) {
+  if (core_.removingUnlocked(sessionID)) return;
+  if (!writesBehind_ || core_.closingUnlocked()) {
     (void)writeStoredUnlocked(sessionID);
     return;
   }
-  (void)requestWriteUnlocked(sessionID, std::nullopt);
+  (void)requestWriteUnlocked(sessionID);
   scheduleWriterUnlocked();
 }
 
-std::uint64_t LiveShootingStore::requestWriteUnlocked(const UUID& sessionID,
-                                                      std::optional<CommitRollback> rollback) {
+ShootingRecordWriter::PendingWrite& ShootingRecordWriter::nextChangeUnlocked(const UUID& sessionID) {
   PendingWrite& pending = pendingWrites_[sessionID];
-  pending.ticket = ++lastTicket_;
-  revisions_[sessionID] = pending.ticket;
-  if (rollback) {
-    pending.rollbacks.push_back(std::move(*rollback));
-  } else {
-    pending.plain = true;
-  }
+  pending.ticket = core_.newRevisionUnlocked(sessionID);
+  return pending;
+}
+
+std::uint64_t ShootingRecordWriter::requestWriteUnlocked(const UUID& sessionID) {
+  PendingWrite& pending = nextChangeUnlocked(sessionID);
+  pending.plain = true;
   return pending.ticket;
 }
 
-std::uint64_t LiveShootingStore::requestCommitWriteUnlocked(const UUID& sessionID, CommitRollback rollback,
-                                                            bool ownEntriesOnly) {
+std::uint64_t ShootingRecordWriter::requestCommitWriteUnlocked(const UUID& sessionID,
+                                                               const std::string& photoID,
+                                                               std::optional<StagedLivePhoto> still,
+                                                               Date previousUpdatedAt, bool ownEntriesOnly) {
+  unsettledCommits_.insert({sessionID, photoID});
   CommittedSinceSnapshot& committed = committedSinceSnapshot_[sessionID];
-  const auto revision = revisions_.find(sessionID);
-  const bool chained = ownEntriesOnly && committed.holds && revision != revisions_.end() &&
-                       revision->second == committed.revision;
-  std::string photoID = rollback.photoID;
-  const std::uint64_t ticket = requestWriteUnlocked(sessionID, std::move(rollback));
-  const auto session = sessions_.find(sessionID);
-  if (chained && session != sessions_.end()) {
-    committed.photoIDs.push_back(std::move(photoID));
+  const auto revision = core_.storedRevisionUnlocked(sessionID);
+  const bool chained = ownEntriesOnly && committed.holds && revision == committed.revision;
+  PendingWrite& pending = nextChangeUnlocked(sessionID);
+  pending.rollbacks.push_back(CommitRollback{photoID, std::move(still), previousUpdatedAt});
+  const std::uint64_t ticket = pending.ticket;
+  const LiveShootingSession* session = core_.sessionUnlocked(sessionID);
+  if (chained && session != nullptr) {
+    committed.photoIDs.push_back(photoID);
     committed.revision = ticket;
-    committed.photoCount = session->second.photos.size();
+    committed.photoCount = session->photos.size();
   } else {
     committed = {};
   }
+  writeWaiters_.try_emplace(ticket, WriteWaiter{sessionID, std::nullopt});
   return ticket;
 }
 
-bool LiveShootingStore::holdForCommitsOnTheirWayUnlocked(const UUID& sessionID) {
+void ShootingRecordWriter::detachCommitWriteUnlocked(std::uint64_t ticket,
+                                                     std::move_only_function<void()> onWritten) {
+  WriteWaiter& waiter = writeWaiters_.at(ticket);
+  waiter.onWritten = std::move(onWritten);
+  waiter.detached = true;
+  // No one may wait for this write soon: the writer's queue takes it, with whatever else arrives while
+  // the one in flight (if any) is under way. A closing store writes it as it drains.
+  if (!core_.closingUnlocked()) scheduleWriterUnlocked();
+}
+
+void ShootingRecordWriter::commitAnnouncedUnlocked(const UUID& sessionID) {
+  ++commitsOnTheirWay_[sessionID].announced;
+}
+
+void ShootingRecordWriter::commitCameUnlocked(const UUID& sessionID) {
+  auto& expected = commitsOnTheirWay_[sessionID];
+  ++expected.arrived;
+  if (expected.arrived == expected.announced) commitsOnTheirWay_.erase(sessionID);
+  holdEnds_.notify_all();
+}
+
+void ShootingRecordWriter::syncQueue() {
+  if (!writerQueue_->isCurrent()) writerQueue_->sync([] {});
+}
+
+void ShootingRecordWriter::forgetEncoderUnlocked(const UUID& sessionID) {
+  encoders_.erase(sessionID);
+}
+
+void ShootingRecordWriter::forgetEncodersUnlocked() {
+  encoders_.clear();
+}
+
+bool ShootingRecordWriter::holdForCommitsOnTheirWayUnlocked(const UUID& sessionID) {
   // Each write rewrites the whole record, which in a large shooting is as many bytes as several photos:
   // a hold of a few times the last write's length lets a burst's photos, not the record, take most of
   // the disk. In a shooting of 50,000 photos the record is some 60 MB, as much as thirty photos, so the
@@ -116,65 +161,66 @@ bool LiveShootingStore::holdForCommitsOnTheirWayUnlocked(const UUID& sessionID) 
   // sending, the write waits its whole hold and takes what came meanwhile; once the burst ends it goes
   // as soon as the last photo is committed.
   const auto came = [&] { return !commitsOnTheirWay_.contains(sessionID); };
-  while (!closing_ && !came() && !someoneWaits()) {
-    if (holdEnds_.wait_until(mutex_, until) == std::cv_status::timeout) break;
+  while (!core_.closingUnlocked() && !came() && !someoneWaits()) {
+    if (holdEnds_.wait_until(core_.mutex(), until) == std::cv_status::timeout) break;
   }
   return true;
 }
 
-PersistResult LiveShootingStore::awaitWriteUnlocked(std::uint64_t ticket, const UUID& sessionID) {
+ShootingRecordWriter::Result ShootingRecordWriter::awaitWriteUnlocked(std::uint64_t ticket,
+                                                                      const UUID& sessionID) {
   auto waiter = writeWaiters_.try_emplace(ticket, WriteWaiter{sessionID, std::nullopt}).first;
   holdEnds_.notify_all();  // a write held for photos on their way goes ahead for a caller who waits
   while (!waiter->second.result) {
     if (!writing_) {
       writePendingUnlocked([&] { return waiter->second.result.has_value(); });
     } else {
-      writesEnded_.wait(mutex_);
+      writesEnded_.wait(core_.mutex());
     }
   }
-  PersistResult result = *waiter->second.result;
+  Result result = *waiter->second.result;
   writeWaiters_.erase(waiter);
   return result;
 }
 
-void LiveShootingStore::scheduleWriterUnlocked() {
+void ShootingRecordWriter::scheduleWriterUnlocked() {
   if (writerScheduled_) return;
   writerScheduled_ = true;
   writerQueue_->async([this] {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(core_.mutex());
     writerScheduled_ = false;
     // A thread already writing takes what is pending before it stops.
     if (!writing_) writePendingUnlocked([] { return false; }, true);
   });
 }
 
-void LiveShootingStore::drainWritesUnlocked() {
+void ShootingRecordWriter::drainWritesUnlocked() {
   while (writing_ || !pendingWrites_.empty()) {
     if (!writing_) {
       writePendingUnlocked([] { return false; });
     } else {
-      writesEnded_.wait(mutex_);
+      writesEnded_.wait(core_.mutex());
     }
   }
 }
 
-bool LiveShootingStore::awaitCommitSettledUnlocked(const UUID& sessionID, const std::string& photoID) {
+bool ShootingRecordWriter::awaitCommitSettledUnlocked(const UUID& sessionID, const std::string& photoID) {
   if (!unsettledCommits_.contains({sessionID, photoID})) return false;
   while (unsettledCommits_.contains({sessionID, photoID})) {
     if (!writing_) {
       writePendingUnlocked([&] { return !unsettledCommits_.contains({sessionID, photoID}); });
     } else {
-      writesEnded_.wait(mutex_);
+      writesEnded_.wait(core_.mutex());
     }
   }
   return true;
 }
 
-void LiveShootingStore::awaitNoWriteOfUnlocked(const UUID& sessionID) {
-  while (writingSessionID_ == sessionID) writesEnded_.wait(mutex_);
+void ShootingRecordWriter::awaitNoWriteOfUnlocked(const UUID& sessionID) {
+  while (writingSessionID_ == sessionID) writesEnded_.wait(core_.mutex());
 }
 
-bool LiveShootingStore::pendingWithoutWaiterUnlocked() const {
+bool ShootingRecordWriter::pendingWithoutWaiterUnlocked() const {
   return std::any_of(pendingWrites_.begin(), pendingWrites_.end(), [&](const auto& pending) {
     return std::none_of(writeWaiters_.begin(), writeWaiters_.end(), [&](const auto& waiter) {
       return waiter.second.sessionID == pending.first && waiter.first <= pending.second.ticket &&
@@ -183,7 +229,7 @@ bool LiveShootingStore::pendingWithoutWaiterUnlocked() const {
   });
 }
 
-void LiveShootingStore::writePendingUnlocked(const std::function<bool()>& done, bool holds) {
+void ShootingRecordWriter::writePendingUnlocked(const std::function<bool()>& done, bool holds) {
   writing_ = true;
   bool held = false;
   // Once its own change is written the thread hands over: a waiting caller takes the changes it waits
@@ -198,29 +244,30 @@ void LiveShootingStore::writePendingUnlocked(const std::function<bool()>& done, 
     auto node = pendingWrites_.extract(pendingWrites_.begin());
     const UUID id = node.key();
     const PendingWrite batch = std::move(node.mapped());
-    const bool wasUnsaved = unsaved_.contains(id);
+    std::map<UUID, PersistFailure>& unsaved = core_.unsavedUnlocked();
+    const bool wasUnsaved = unsaved.contains(id);
     const WriteOutcome outcome = writeRecordUnlocked(id);
     if (!outcome.skipped) {
       if (outcome.result) {
-        unsaved_.erase(id);
+        unsaved.erase(id);
         // A write that went through says the disk may be back: the shootings still unsaved go with it.
-        if (!retrying_) {
-          for (const auto& [other, failure] : unsaved_) {
-            if (other != id && sessions_.contains(other) && !removing_.contains(other) &&
+        if (!core_.retryingUnlocked()) {
+          for (const auto& [other, failure] : unsaved) {
+            if (other != id && core_.sessionUnlocked(other) != nullptr && !core_.removingUnlocked(other) &&
                 !pendingWrites_.contains(other)) {
-              pendingWrites_[other] = PendingWrite{++lastTicket_, true, {}};
+              pendingWrites_[other] = PendingWrite{core_.nextTicketUnlocked(), true, {}};
             }
           }
         }
       } else {
-        unsaved_[id] = outcome.result.error();
+        unsaved[id] = outcome.result.error();
         takeBackCommitsUnlocked(id, batch, wasUnsaved);
       }
-      noteUnsavedUnlocked();
+      core_.noteUnsavedUnlocked();
     } else {
       // Not written (the shooting is gone or being removed): its commits were not kept either.
       takeBackCommitsUnlocked(id, batch, true);
-      if (!sessions_.contains(id)) {
+      if (core_.sessionUnlocked(id) == nullptr) {
         encoders_.erase(id);
         committedSinceSnapshot_.erase(id);
       }
@@ -237,53 +284,53 @@ void LiveShootingStore::writePendingUnlocked(const std::function<bool()>& done, 
     // Told without the lock, so what they start may read the store at once; `writing_` still holds, so
     // no one else begins a write meanwhile and what arrives now goes into this thread's next one.
     if (!written.empty()) {
-      mutex_.unlock();
+      core_.mutex().unlock();
       for (auto& tell : written) tell();
       written.clear();
-      mutex_.lock();
+      core_.mutex().lock();
     }
   }
   writing_ = false;
   // Commits begun apart have no thread waiting: the writer's queue takes them, so a caller that waited
   // for its own change (on the main queue, say) is not kept writing a burst of photos.
-  if (!closing_ && std::any_of(writeWaiters_.begin(), writeWaiters_.end(), [](const auto& waiter) {
-        return waiter.second.detached && !waiter.second.result;
-      })) {
+  if (!core_.closingUnlocked() &&
+      std::any_of(writeWaiters_.begin(), writeWaiters_.end(),
+                  [](const auto& waiter) { return waiter.second.detached && !waiter.second.result; })) {
     scheduleWriterUnlocked();
   }
   writesEnded_.notify_all();
 }
 
-void LiveShootingStore::takeBackCommitsUnlocked(const UUID& sessionID, const PendingWrite& batch,
-                                                bool wasUnsaved) {
+void ShootingRecordWriter::takeBackCommitsUnlocked(const UUID& sessionID, const PendingWrite& batch,
+                                                   bool wasUnsaved) {
   if (batch.rollbacks.empty()) return;
-  auto it = sessions_.find(sessionID);
+  LiveShootingSession* held = core_.sessionUnlocked(sessionID);
   for (const auto& rollback : batch.rollbacks) {
-    if (rollback.still) stagedLivePhotos_[rollback.photoID] = *rollback.still;
-    if (it == sessions_.end()) continue;
-    LiveShootingSession& session = it->second;
+    if (rollback.still) core_.stagedLivePhotosUnlocked()[rollback.photoID] = *rollback.still;
+    if (held == nullptr) continue;
+    LiveShootingSession& session = *held;
     // A record that exists only in memory would answer a resend with "duplicate" and be lost at the
     // next start: the commit is undone instead, and a resend is a fresh commit.
     std::erase_if(session.photos.vector(),
                   [&](const auto& photo) { return photo.photoID == rollback.photoID; });
     session.removePhotoEntries(rollback.photoID);
   }
-  if (it == sessions_.end()) return;
-  revisions_[sessionID] = ++lastTicket_;
-  stripDanglingSelection(it->second);
+  if (held == nullptr) return;
+  (void)core_.newRevisionUnlocked(sessionID);
+  ShootingStoreCoreView::stripDanglingSelection(*held);
   // Only commits, all taken back: the record is again the one on disk, so nothing is unsaved.
   if (!batch.plain && !wasUnsaved) {
-    it->second.updatedAt = batch.rollbacks.front().previousUpdatedAt;
-    unsaved_.erase(sessionID);
+    held->updatedAt = batch.rollbacks.front().previousUpdatedAt;
+    core_.unsavedUnlocked().erase(sessionID);
   }
 }
 
-LiveShootingStore::WriteOutcome LiveShootingStore::writeRecordUnlocked(const UUID& sessionID) {
-  auto it = sessions_.find(sessionID);
-  if (it == sessions_.end() || removing_.contains(sessionID)) {
+ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(const UUID& sessionID) {
+  LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+  if (held == nullptr || core_.removingUnlocked(sessionID)) {
     return {std::unexpected(PersistFailure::placeUnavailable), true};
   }
-  LiveShootingSession& session = it->second;
+  LiveShootingSession& session = *held;
   // The stored form is the written one.
   if (session.attributesMigrationVersion.value_or(0) >= 1) {
     LiveShootingAttributeEngine::syncLegacyGroupMirror(session);
@@ -291,15 +338,14 @@ LiveShootingStore::WriteOutcome LiveShootingStore::writeRecordUnlocked(const UUI
   if (session.schemaVersion < LiveShootingSession::currentSchemaVersion) {
     session.schemaVersion = LiveShootingSession::currentSchemaVersion;
   }
-  if (legacyFallback_.contains(sessionID) && legacyRoot_) {
-    const fs::path file =
-        *storagePlaceUnlocked(session).container / ShootingStorageEngine::kLegacySessionFile;
-    auto text = legacySessionText(session, file);
+  if (auto legacyFile = core_.legacySessionFileUnlocked(session)) {
+    const fs::path& file = *legacyFile;
+    auto text = ShootingLegacyMigration::legacySessionText(session, file);
     if (!text || !FileSystem::writeAtomically(file, *text))
       return {std::unexpected(PersistFailure::writeFailed)};
     return {{}};
   }
-  auto container = containerUnlocked(session);
+  auto container = core_.containerUnlocked(session);
   if (!container) return {std::unexpected(PersistFailure::placeUnavailable)};
 
   auto& encoder = encoders_[sessionID];
@@ -307,17 +353,16 @@ LiveShootingStore::WriteOutcome LiveShootingStore::writeRecordUnlocked(const UUI
   // Only the photos committed since the last snapshot are compared, while the chain of their
   // revisions holds and the list has the length the last of them left; otherwise every photo.
   const std::vector<std::string>* committedSince = nullptr;
-  const auto revision = revisions_.find(sessionID);
+  const auto revision = core_.storedRevisionUnlocked(sessionID);
   auto committed = committedSinceSnapshot_.find(sessionID);
-  if (committed != committedSinceSnapshot_.end() && committed->second.holds && revision != revisions_.end() &&
-      revision->second == committed->second.revision &&
-      session.photos.size() == committed->second.photoCount) {
+  if (committed != committedSinceSnapshot_.end() && committed->second.holds && revision &&
+      *revision == committed->second.revision && session.photos.size() == committed->second.photoCount) {
     committedSince = &committed->second.photoIDs;
   }
   auto snapshot = encoder->snapshot(session, committedSince);
   // The next chain starts from what this snapshot saw.
-  if (revision != revisions_.end()) {
-    committedSinceSnapshot_[sessionID] = {revision->second, session.photos.size(), {}, true};
+  if (revision) {
+    committedSinceSnapshot_[sessionID] = {*revision, session.photos.size(), {}, true};
   } else {
     committedSinceSnapshot_.erase(sessionID);
   }
@@ -335,7 +380,7 @@ LiveShootingStore::WriteOutcome LiveShootingStore::writeRecordUnlocked(const UUI
   // The file work runs without the lock: changes arriving now go into the next write.
   writingSessionID_ = sessionID;
   const auto fileWorkBegan = std::chrono::steady_clock::now();
-  mutex_.unlock();
+  core_.mutex().unlock();
   ShootingStorageEngine::prepareContainerDirectories(*container);
   const bool spareHeld = textBuffers_.holds(encoder->lastTextSize());
   auto text = encoder->encode(std::move(snapshot), textBuffers_.take(encoder->lastTextSize()));
@@ -351,15 +396,16 @@ LiveShootingStore::WriteOutcome LiveShootingStore::writeRecordUnlocked(const UUI
   }
   text = {};
   const auto fileWorkTook = std::chrono::steady_clock::now() - fileWorkBegan;
-  mutex_.lock();
+  core_.mutex().lock();
   writingSessionID_.reset();
   lastWriteTook_[sessionID] = fileWorkTook;
   if (!wrote) {
     transferLog().error("MAC LIVE SESSION action=persist sessionID=" + sessionID.string() + " result=failed");
     return {std::unexpected(PersistFailure::writeFailed)};
   }
-  if (!sessions_.contains(sessionID) || removing_.contains(sessionID)) return {{}};
-  auto [entry, created] = access_.entries.try_emplace(sessionID);
+  held = core_.sessionUnlocked(sessionID);
+  if (held == nullptr || core_.removingUnlocked(sessionID)) return {{}};
+  auto [entry, created] = core_.accessTablesUnlocked().entries.try_emplace(sessionID);
   if (created) {
     entry->second.sessionID = sessionID;
     entry->second.createdAt = written.createdAt;
@@ -373,20 +419,20 @@ LiveShootingStore::WriteOutcome LiveShootingStore::writeRecordUnlocked(const UUI
   entry->second.state = written.state;
   entry->second.snapshot = std::move(accessSnapshot);
   if (external) entry->second.displayPath = container->string();
-  saveAccessCacheUnlocked();
+  core_.saveAccessCacheUnlocked();
   // Room for the commits to come, made at the end of a write rather than by the commit that finds the
   // list full: growing a list of tens of thousands of photos moves every one of them under the lock
   // every commit waits on. A record copied and stored back (a join, an edit) has no room left.
-  auto& photos = sessions_.find(sessionID)->second.photos;
+  auto& photos = held->photos;
   if (photos.capacity() - photos.size() < std::max<std::size_t>(64, photos.size() / 16)) {
     photos.reserve(photos.size() + std::max<std::size_t>(256, photos.size() / 4));
   }
   return {{}};
 }
 
-std::optional<std::chrono::steady_clock::duration> LiveShootingStore::lastWriteTook(
+std::optional<std::chrono::steady_clock::duration> ShootingRecordWriter::lastWriteTook(
     const UUID& sessionID) const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(core_.mutex());
   const auto took = lastWriteTook_.find(sessionID);
   if (took == lastWriteTook_.end()) return std::nullopt;
   return took->second;

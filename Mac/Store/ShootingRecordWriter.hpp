@@ -1,0 +1,183 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Mac/Store/ShootingAccessSnapshot.hpp"
+#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Mac/Store/ShootingTextBuffers.hpp"
+#include "Mac/Store/StagedLivePhoto.hpp"
+#include "Mac/Store/UnsavedShootings.hpp"
+#include "Shared/Foundation/Date.hpp"
+#include "Shared/Foundation/UUID.hpp"
+
+namespace kelmora {
+
+class DispatchQueue;
+class ShootingRecordEncoder;
+struct LiveShootingSession;
+
+// The store's record writer, owned by the store's core and reached by the parts through the core view.
+// A change is stored under the store's lock and handed over as a ticket. One thread at a time writes,
+// the lock released during the file work: a caller that must know its outcome becomes that writer when
+// none is writing, else waits for the write that holds its ticket. Changes that arrive while a write is
+// in flight go into the next write of their shooting, one write for all of them (group commit); each
+// shooting's text is made from the text last written, re-encoding only what changed
+// (ShootingRecordEncoder). A commit is answered only once the write that holds it is durable; a write
+// that fails takes back every commit it held before anyone else sees the record.
+// Members ending in `Unlocked` expect the store's lock held and may release it while they write or wait;
+// the others say what they take. Lives as long as its store.
+class ShootingRecordWriter {
+ public:
+  using Result = std::expected<void, PersistFailure>;
+
+  // `writesBehind`: changes that report no outcome are written soon on the writer's queue.
+  ShootingRecordWriter(ShootingStoreCoreView core, bool writesBehind);
+  ShootingRecordWriter(const ShootingRecordWriter&) = delete;
+  ShootingRecordWriter& operator=(const ShootingRecordWriter&) = delete;
+  ~ShootingRecordWriter();
+
+  // Stores the record and writes it: returns once the write that holds it ended (the lock is released
+  // meanwhile, so the caller re-finds what it reads afterwards). The stored form is the written one; a
+  // failure keeps the change and marks the shooting unsaved, and a success also writes the shootings
+  // still unsaved. A shooting whose removal has begun is refused (placeUnavailable).
+  Result persistUnlocked(LiveShootingSession session);
+  // persistUnlocked of the record as it is stored.
+  Result writeStoredUnlocked(const UUID& sessionID);
+  // persistUnlocked for changes that report no outcome: with `writesBehind` it returns at once and the
+  // writer queue writes soon; otherwise it waits as persistUnlocked does.
+  void persistSoonUnlocked(LiveShootingSession session);
+  void writeStoredSoonUnlocked(const UUID& sessionID);
+
+  // Hands the stored record to the writer and returns the change's ticket (the shooting's new revision).
+  std::uint64_t requestWriteUnlocked(const UUID& sessionID);
+  // Returns the outcome of the write that holds `ticket`, writing itself while no one else writes.
+  Result awaitWriteUnlocked(std::uint64_t ticket, const UUID& sessionID);
+
+  // Hands the photo just appended to the held record to the writer, with what takes it back when the
+  // write fails (its Live Photo still staged again, the record's previous updatedAt), and returns the
+  // write's ticket. Its waiter is registered at once: the lock may be released before the commit waits
+  // (a batch records all first), and a write in between must leave its result there. `ownEntriesOnly`:
+  // the commit touched nothing but that photo's entries and the record's head (false when it changed
+  // others, say a migration), so the next write compares only the photos committed since its last.
+  std::uint64_t requestCommitWriteUnlocked(const UUID& sessionID, const std::string& photoID,
+                                           std::optional<StagedLivePhoto> still, Date previousUpdatedAt,
+                                           bool ownEntriesOnly);
+  // No thread waits for the write of `ticket` (from requestCommitWriteUnlocked): `onWritten` is told,
+  // without the lock, once it ended, and the writer's queue writes it soon.
+  void detachCommitWriteUnlocked(std::uint64_t ticket, std::move_only_function<void()> onWritten);
+  // When a commit of that photo waits for its write, waits until that write ended and returns true (the
+  // caller finds the photo again: a failed write took it back); false at once otherwise. A resend is
+  // answered "duplicate" only for a record on disk.
+  bool awaitCommitSettledUnlocked(const UUID& sessionID, const std::string& photoID);
+
+  // Returns once every change stored so far was written (or failed) and no write is in flight.
+  void drainWritesUnlocked();
+  // Returns once no write of `sessionID` is in flight; its pending changes are not written (the caller
+  // marked it removing).
+  void awaitNoWriteOfUnlocked(const UUID& sessionID);
+  // True while a change waits for its write or a write is in flight.
+  bool busyUnlocked() const { return writing_ || !pendingWrites_.empty(); }
+  // Forgets the text a shooting (or every shooting) last wrote; only while none of its writes is in
+  // flight.
+  void forgetEncoderUnlocked(const UUID& sessionID);
+  void forgetEncodersUnlocked();
+
+  // A photo of the shooting is on its way (expectCommit), or one announced came or was given up. While
+  // one is on its way the writer's queue holds that shooting's next write.
+  void commitAnnouncedUnlocked(const UUID& sessionID);
+  void commitCameUnlocked(const UUID& sessionID);
+  // The store is closing: a write held for photos on their way goes at once.
+  void endHoldsUnlocked() { holdEnds_.notify_all(); }
+  // Returns once what the writer's queue holds ran (at once on that queue itself). Without the lock.
+  void syncQueue();
+
+  // What the shooting's last record write in this run took; none before its first. Takes the lock.
+  std::optional<std::chrono::steady_clock::duration> lastWriteTook(const UUID& sessionID) const;
+  // What gives a buffer back to the written texts' memory, for the snapshots read from access.json.
+  ShootingAccessSnapshot::Recycler textRecycler() const { return textBuffers_.recycler(); }
+
+ private:
+  // How a commit is taken back when the write that holds it fails.
+  struct CommitRollback {
+    std::string photoID;
+    std::optional<StagedLivePhoto> still;  // a Live Photo's still, staged again for its video
+    Date previousUpdatedAt;
+  };
+  // The changes of one shooting not yet handed to a write.
+  struct PendingWrite {
+    std::uint64_t ticket = 0;  // the latest change's
+    bool plain = false;        // holds a change no rollback takes back
+    std::vector<CommitRollback> rollbacks;
+  };
+  struct WriteWaiter {
+    UUID sessionID;
+    std::optional<Result> result;
+    // Set for a commit begun with beginCommitOriginal: no thread waits for it until told; a writer that
+    // leaves its change pending hands it to the writer's queue.
+    std::move_only_function<void()> onWritten;
+    bool detached = false;
+  };
+  // The photos committed into a shooting since its last snapshot, while nothing else changed it: the
+  // chain holds as long as each change's revision is the one the previous commit left, so any other
+  // change (which takes a revision of its own) breaks it and the next snapshot compares every photo.
+  struct CommittedSinceSnapshot {
+    std::uint64_t revision = 0;
+    std::size_t photoCount = 0;  // the photo list's length after the last of them
+    std::vector<std::string> photoIDs;
+    bool holds = false;
+  };
+  struct CommitsOnTheirWay {
+    std::uint64_t announced = 0;
+    std::uint64_t arrived = 0;
+  };
+  // One write of the stored record; `skipped` when the shooting is gone or being removed.
+  struct WriteOutcome {
+    Result result;
+    bool skipped = false;
+  };
+
+  // The shooting's changes not yet written, under the new revision of one more change.
+  PendingWrite& nextChangeUnlocked(const UUID& sessionID);
+  // Writes pending shootings, one write each, until none is pending or `done` holds and every one still
+  // pending has a caller waiting for it (who then writes it). Releases the lock during the file work.
+  // With `holds` (the writer's queue), a shooting with photos on their way is held (expectCommit).
+  void writePendingUnlocked(const std::function<bool()>& done, bool holds = false);
+  // The hold of expectCommit; true when it waited.
+  bool holdForCommitsOnTheirWayUnlocked(const UUID& sessionID);
+  bool pendingWithoutWaiterUnlocked() const;
+  WriteOutcome writeRecordUnlocked(const UUID& sessionID);
+  void takeBackCommitsUnlocked(const UUID& sessionID, const PendingWrite& batch, bool wasUnsaved);
+  // Writes soon on the writer queue (with `writesBehind`, and for commits no thread waits for).
+  void scheduleWriterUnlocked();
+
+  ShootingStoreCoreView core_;
+  bool writesBehind_ = false;
+  std::map<UUID, CommittedSinceSnapshot> committedSinceSnapshot_;
+  std::map<UUID, CommitsOnTheirWay> commitsOnTheirWay_;
+  std::map<UUID, std::chrono::steady_clock::duration> lastWriteTook_;
+  std::condition_variable_any holdEnds_;  // a photo on its way came, a caller began to wait, or closing
+  std::set<std::pair<UUID, std::string>> unsettledCommits_;  // commits whose write has not ended
+  std::map<UUID, PendingWrite> pendingWrites_;
+  std::map<std::uint64_t, WriteWaiter> writeWaiters_;
+  bool writing_ = false;                     // a thread is inside writePendingUnlocked
+  std::optional<UUID> writingSessionID_;     // the shooting whose file work is in flight
+  bool writerScheduled_ = false;             // an item on writerQueue_ will write
+  std::condition_variable_any writesEnded_;  // a write ended, or the writer stopped
+  // The text each shooting last wrote; touched only by the thread that writes.
+  std::map<UUID, std::unique_ptr<ShootingRecordEncoder>> encoders_;
+  ShootingTextBuffers textBuffers_;  // the memory of written record texts, for the next writes
+  std::unique_ptr<DispatchQueue> writerQueue_;
+};
+
+}  // namespace kelmora
