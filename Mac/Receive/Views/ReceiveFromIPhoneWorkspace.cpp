@@ -50,11 +50,10 @@ std::string sizeText(const std::optional<std::uint64_t>& size) {
 
 }  // namespace
 
-ReceiveFromIPhoneWorkspace::ReceiveFromIPhoneWorkspace(MacReceiverService& receiver, Bindings bindings,
+ReceiveFromIPhoneWorkspace::ReceiveFromIPhoneWorkspace(MacReceiverService& receiver, ReceiveSectionHost& host,
                                                        QWidget* parent)
-    : QWidget(parent), receiver_(receiver), bindings_(std::move(bindings)) {
+    : QWidget(parent), receiver_(receiver), host_(host) {
   setObjectName("receiveWorkspace");
-  if (!bindings_.now) bindings_.now = [] { return Date::now(); };
   // Never shorter than its content: in the section's scroll area a long history scrolls, instead of the
   // cards above it being squeezed until their texts overlap.
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -64,7 +63,7 @@ ReceiveFromIPhoneWorkspace::ReceiveFromIPhoneWorkspace(MacReceiverService& recei
 }
 
 ReceiveFromIPhoneWorkspace::ReceiveState ReceiveFromIPhoneWorkspace::receiveState() const {
-  if (bindings_.receiveState) return bindings_.receiveState();
+  if (auto shown = host_.receiveState()) return *shown;
   const bool listening = *receiver_.isListening;
   return {L::text(listening ? "mac.receive.active" : "mac.receive.stopped"),
           listening ? ReceiveState::Tone::receiving : ReceiveState::Tone::stopped};
@@ -73,7 +72,7 @@ ReceiveFromIPhoneWorkspace::ReceiveState ReceiveFromIPhoneWorkspace::receiveStat
 std::string ReceiveFromIPhoneWorkspace::statusLine() const {
   std::string state = receiveState().text;
   auto count = ReceivedHistoryPresentation::logicalMediaCount(*receiver_.transferHistoryByDevice,
-                                                              std::nullopt, false, bindings_.now());
+                                                              std::nullopt, false, host_.now());
   return state + std::string(kDot) + L::filesReceived(count);
 }
 
@@ -90,7 +89,7 @@ void ReceiveFromIPhoneWorkspace::rebuild() {
   column->setSpacing(0);
   column->addWidget(makeStatusHeader());
   column->addSpacing(14);
-  auto items = bindings_.items ? bindings_.items() : std::vector<DashboardDeviceItem>{};
+  auto items = host_.items();
   column->addWidget(makeSelector(items));
   if (items.empty()) {
     column->addSpacing(20);
@@ -99,7 +98,7 @@ void ReceiveFromIPhoneWorkspace::rebuild() {
     empty->setWordWrap(true);
     column->addWidget(empty);
   } else {
-    auto selected = bindings_.selectedDeviceID ? bindings_.selectedDeviceID() : std::nullopt;
+    auto selected = host_.selectedDeviceID();
     const DashboardDeviceItem* item = &items.front();
     for (const auto& candidate : items) {
       if (selected && candidate.id == *selected) item = &candidate;
@@ -119,9 +118,9 @@ QWidget* ReceiveFromIPhoneWorkspace::makeStatusHeader() {
 }
 
 QWidget* ReceiveFromIPhoneWorkspace::makeSelector(const std::vector<DashboardDeviceItem>& items) {
-  return new ReceiveIPhoneSelector(items,
-                                   bindings_.selectedDeviceID ? bindings_.selectedDeviceID() : std::nullopt,
-                                   bindings_.select, bindings_.onConnect, body_);
+  return new ReceiveIPhoneSelector(
+      items, host_.selectedDeviceID(), [this](const std::string& deviceID) { host_.select(deviceID); },
+      [this] { host_.connectIPhone(); }, body_);
 }
 
 QWidget* ReceiveFromIPhoneWorkspace::makeSelectedWorkspace(const DashboardDeviceItem& item) {
@@ -194,9 +193,8 @@ QWidget* ReceiveFromIPhoneWorkspace::makeSelectedWorkspace(const DashboardDevice
   if (item.paired) {
     std::optional<FolderShareOutcome> banner;
     if (shareBanner_ && shareBanner_->first == item.id) banner = shareBanner_->second;
-    std::function<void()> library;
-    if (bindings_.openFolderLibrary) library = bindings_.openFolderLibrary;
-    auto* folders = new DeviceSharedFoldersCard(receiver_, item.id, std::move(library), banner, workspace);
+    auto* folders = new DeviceSharedFoldersCard(
+        receiver_, item.id, [this] { host_.openFolderLibrary(); }, banner, workspace);
     const std::string id = item.id;
     folders->onBannerChanged = [this, id](const std::optional<FolderShareOutcome>& outcome) {
       if (outcome) {
@@ -210,9 +208,7 @@ QWidget* ReceiveFromIPhoneWorkspace::makeSelectedWorkspace(const DashboardDevice
   } else {
     auto* show = new QPushButton(catalogText("mac.phones.show_code"), workspace);
     show->setObjectName("showPairingCode");
-    connect(show, &QPushButton::clicked, this, [this] {
-      if (bindings_.onShowPairingCode) bindings_.onShowPairingCode();
-    });
+    connect(show, &QPushButton::clicked, this, [this] { host_.showPairingCode(); });
     auto* row = new QHBoxLayout;
     row->addWidget(show);
     row->addStretch(1);
@@ -238,7 +234,7 @@ QWidget* ReceiveFromIPhoneWorkspace::makeTodaySection(const DashboardDeviceItem&
   const auto& history = *receiver_.transferHistoryByDevice;
   std::vector<ReceivedTransferRecord> records;
   if (auto at = history.find(item.id); at != history.end()) records = at->second;
-  auto groups = ReceivedHistoryPresentation::todayDestinationGroups(records, bindings_.now());
+  auto groups = ReceivedHistoryPresentation::todayDestinationGroups(records, host_.now());
   updateExpansion(item.id, groups.empty() ? std::nullopt : std::optional(groups.front().id));
 
   auto* section = new QWidget(body_);
@@ -392,9 +388,8 @@ void ReceiveFromIPhoneWorkspace::showOverflowMenu(const DashboardDeviceItem& ite
   menu.addAction(catalogText("mac.folder_access.manage"), this, [this, deviceID] {
     if (!deviceID.empty()) receiver_.pendingFolderAccessDeviceID = deviceID;
   });
-  menu.addAction(catalogText("mac.device.settings"), this, [this, deviceID] {
-    if (bindings_.openSettings) bindings_.openSettings(deviceID);
-  });
+  menu.addAction(catalogText("mac.device.settings"), this,
+                 [this, deviceID] { host_.openSettings(deviceID); });
   if (item.connected()) {
     menu.addAction(catalogText("connection.disconnect"), this, [this, deviceID] {
       if (deviceID.empty()) return;

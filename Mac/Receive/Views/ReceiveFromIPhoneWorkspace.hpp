@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "Mac/Receive/DashboardDeviceItem.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
+#include "Mac/Receive/Views/ReceiveSectionHost.hpp"
 #include "Mac/Receive/Views/ReceiveStatusHeader.hpp"
 #include "Shared/Foundation/Date.hpp"
 
@@ -29,21 +29,9 @@ class ReceiveFromIPhoneWorkspace : public QWidget {
  public:
   using ReceiveState = kelmora::ReceiveState;
 
-  struct Bindings {
-    std::function<std::vector<DashboardDeviceItem>()> items;
-    std::function<std::optional<std::string>()> selectedDeviceID;
-    std::function<void(const std::string&)> select;
-    std::function<void(const std::string& deviceID)> openSettings;
-    std::function<void()> openFolderLibrary;
-    std::function<void()> onConnect;
-    std::function<void()> onShowPairingCode;
-    std::function<Date()> now;  // Date::now when unset
-    // The receive state as the window's sidebar shows it ("Receiving", "Not discoverable", "Not
-    // receiving"), so the two never disagree; unset, whether the listener runs.
-    std::function<ReceiveState()> receiveState;
-  };
-
-  ReceiveFromIPhoneWorkspace(MacReceiverService& receiver, Bindings bindings, QWidget* parent = nullptr);
+  // `host` outlives the view.
+  ReceiveFromIPhoneWorkspace(MacReceiverService& receiver, ReceiveSectionHost& host,
+                             QWidget* parent = nullptr);
 
   void rebuild();
 
@@ -66,7 +54,7 @@ class ReceiveFromIPhoneWorkspace : public QWidget {
   void showPendingAlert();
 
   MacReceiverService& receiver_;
-  Bindings bindings_;
+  ReceiveSectionHost& host_;
   QVBoxLayout* layout_ = nullptr;
   QWidget* body_ = nullptr;
   std::optional<std::string> expandedFor_;

@@ -106,27 +106,31 @@ QString placeholderName(MacMainMode mode) {
 
 // The receive section over the real receiver, bound to the window's selection, settings request and
 // pairing operations.
-QWidget* makeReceiveWorkspace(MacMainWindowModel& model, QWidget* parent) {
-  ReceiveFromIPhoneWorkspace::Bindings bindings;
-  bindings.items = [&model] { return model.dashboardItems(); };
-  bindings.selectedDeviceID = [&model] { return *model.selectedReceiveDeviceID; };
-  bindings.select = [&model](const std::string& id) { model.selectedReceiveDeviceID.set(id); };
-  bindings.openSettings = [&model](const std::string& deviceID) { model.requestSettings(deviceID); };
-  bindings.openFolderLibrary = [&model] { model.requestFolderLibrary(); };
-  bindings.onConnect = [&model] { model.presentPairingHelpOrCode(); };
-  bindings.onShowPairingCode = [&model] { model.presentPairingCode(); };
+class MainWindowReceiveSection final : public ReceiveSectionHost {
+ public:
+  explicit MainWindowReceiveSection(MacMainWindowModel& model) : model_(model) {}
+
+  std::vector<DashboardDeviceItem> items() override { return model_.dashboardItems(); }
+  std::optional<std::string> selectedDeviceID() override { return *model_.selectedReceiveDeviceID; }
+  void select(const std::string& deviceID) override { model_.selectedReceiveDeviceID.set(deviceID); }
+  void openSettings(const std::string& deviceID) override { model_.requestSettings(deviceID); }
+  void openFolderLibrary() override { model_.requestFolderLibrary(); }
+  void connectIPhone() override { model_.presentPairingHelpOrCode(); }
+  void showPairingCode() override { model_.presentPairingCode(); }
+  Date now() override { return Date::now(); }
   // One rule for the header and the sidebar: listening but not findable is "Not discoverable" in both.
-  bindings.receiveState = [&model] {
+  std::optional<ReceiveState> receiveState() override {
     using State = MacMainSidebarRules::ReceiveStatusLine::State;
-    using Tone = ReceiveFromIPhoneWorkspace::ReceiveState::Tone;
-    const auto line = model.receiveStatusLine();
-    return ReceiveFromIPhoneWorkspace::ReceiveState{
-        line.title, line.state == State::receiving        ? Tone::receiving
-                    : line.state == State::undiscoverable ? Tone::undiscoverable
-                                                          : Tone::stopped};
-  };
-  return new ReceiveFromIPhoneWorkspace(*model.receiver().receiverService(), std::move(bindings), parent);
-}
+    using Tone = ReceiveState::Tone;
+    const auto line = model_.receiveStatusLine();
+    return ReceiveState{line.title, line.state == State::receiving        ? Tone::receiving
+                                    : line.state == State::undiscoverable ? Tone::undiscoverable
+                                                                          : Tone::stopped};
+  }
+
+ private:
+  MacMainWindowModel& model_;
+};
 
 }  // namespace
 
@@ -150,6 +154,7 @@ MacMainWindow::MacMainWindow(ShellReceiver& receiver, std::shared_ptr<ShellIPhon
   sendModel_ = send ? send->sendModel() : nullptr;
   model_ = std::make_unique<MacMainWindowModel>(receiver, std::move(discovery), std::move(send),
                                                 std::move(environment));
+  receiveSection_ = std::make_unique<MainWindowReceiveSection>(*model_);
   buildMenus();
   buildToolbar();
   buildBody();
@@ -537,7 +542,8 @@ void MacMainWindow::refreshSection() {
       spacer->setFixedHeight(1);
       layout->addWidget(spacer);
     } else if (mode == MacMainMode::receive && model_->receiver().receiverService() != nullptr) {
-      layout->addWidget(makeReceiveWorkspace(*model_, content));
+      layout->addWidget(
+          new ReceiveFromIPhoneWorkspace(*model_->receiver().receiverService(), *receiveSection_, content));
     } else if (shooting && model_->shootingsOverview() != nullptr) {
       // The shootings overview over the window's overview model; a new one each time the section comes
       // into the window, so its search, filter and thumbnails start afresh.
@@ -871,7 +877,8 @@ void MacMainWindow::refreshSheets() {
         auto* content = new QWidget(scroll);
         auto* padded = new QVBoxLayout(content);
         padded->setContentsMargins(24, 24, 24, 24);
-        padded->addWidget(makeReceiveWorkspace(m, content));
+        padded->addWidget(
+            new ReceiveFromIPhoneWorkspace(*m.receiver().receiverService(), *receiveSection_, content));
         scroll->setWidget(content);
         layout->addWidget(scroll);
         return dialog;

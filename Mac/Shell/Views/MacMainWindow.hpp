@@ -25,6 +25,7 @@ namespace kelmora {
 
 class Defaults;
 class MacMainSidebar;
+class ReceiveSectionHost;
 class ShootingLiveViewParts;
 class ShootingWorkspaceHost;
 class UndoManager;
@@ -95,6 +96,8 @@ class MacMainWindow : public QMainWindow {
                  const std::function<void()>& closed);
 
   std::unique_ptr<MacMainWindowModel> model_;
+  // What the receive section asks of the window, over model_.
+  std::unique_ptr<ReceiveSectionHost> receiveSection_;
   // The send section's models, when the application has them; they outlive the window.
   MacIPhoneDiscoveryService* sendDiscovery_ = nullptr;
   MacToIPhoneSendService* sendModel_ = nullptr;

@@ -33,6 +33,7 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Views/ScriptedReceiveSection.hpp"
 
 namespace kelmora {
 namespace {
@@ -513,17 +514,15 @@ TEST(DeviceSharedFoldersCard, ANarrowCardShowsTheRowButtonsAsIcons) {
 
 TEST(DeviceSharedFoldersCard, TheDashboardKeepsTheShareBannerAcrossRebuildsAndOpensTheLibrary) {
   Fixture f;
-  int libraryOpened = 0;
-  ReceiveFromIPhoneWorkspace::Bindings bindings;
+  test::ScriptedReceiveSection section;
   DashboardDeviceItem anna;
   anna.id = "phone-anna";
   anna.name = "Anna's iPhone";
   anna.paired = true;
   anna.deviceID = "phone-anna";
-  bindings.items = [&] { return std::vector<DashboardDeviceItem>{anna}; };
-  bindings.selectedDeviceID = [] { return std::optional<std::string>("phone-anna"); };
-  bindings.openFolderLibrary = [&] { ++libraryOpened; };
-  ReceiveFromIPhoneWorkspace workspace(*f.receiver, std::move(bindings));
+  section.rows = {anna};
+  section.selected = "phone-anna";
+  ReceiveFromIPhoneWorkspace workspace(*f.receiver, section);
   workspace.resize(900, 700);
   workspace.show();
   workspace.rebuild();
@@ -535,7 +534,7 @@ TEST(DeviceSharedFoldersCard, TheDashboardKeepsTheShareBannerAcrossRebuildsAndOp
   EXPECT_EQ(fullTexts(&workspace, "sharedFolderName"), std::vector<QString>{"Wedding"});
   EXPECT_EQ(fullTexts(&workspace, "shareBanner").size(), 1u) << "the share's outcome survives the rebuild";
   button(&workspace, "openFolderLibrary")->click();
-  EXPECT_EQ(libraryOpened, 1);
+  EXPECT_EQ(section.libraryOpened, 1);
 
   // Undone, the banner does not come back with the next rebuild.
   button(&workspace, "undoShare")->click();

@@ -36,6 +36,7 @@
 #include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 #include "tests/Support/Time/FixtureToday.hpp"
+#include "tests/Support/Views/ScriptedReceiveSection.hpp"
 #include "tests/Support/Workspace/FakeApplications.hpp"
 
 namespace kelmora {
@@ -118,8 +119,7 @@ struct Fixture {
   test::XdgSandbox sandbox;
   std::shared_ptr<MacReceiverService> receiver;
   Date now = test::fixtureToday();
-  std::optional<std::string> selected;
-  std::vector<DashboardDeviceItem> items;
+  test::ScriptedReceiveSection section;
   QScrollArea frame;
   ReceiveFromIPhoneWorkspace* workspace = nullptr;
 
@@ -158,14 +158,10 @@ struct Fixture {
     writePhoto(pictures + "/Wedding/IMG_0419.JPG", 0);
     writePhoto(pictures + "/Wedding/IMG_0418.HEIC", 90);
     writePhoto(pictures + "/Portraits/IMG_0400.JPG", 180);
-    items = {{"phone-anna", true, "phone-anna", "Anna's iPhone", {kAnnaWifi, kAnnaCable}},
-             {"phone-ben", true, "phone-ben", "<b>Ben</b>'s iPhone", {kBen}}};
-    ReceiveFromIPhoneWorkspace::Bindings bindings;
-    bindings.items = [this] { return items; };
-    bindings.selectedDeviceID = [this] { return selected; };
-    bindings.select = [this](const std::string& id) { selected = id; };
-    bindings.now = [this] { return now; };
-    workspace = new ReceiveFromIPhoneWorkspace(*receiver, std::move(bindings));
+    section.rows = {{"phone-anna", true, "phone-anna", "Anna's iPhone", {kAnnaWifi, kAnnaCable}},
+                    {"phone-ben", true, "phone-ben", "<b>Ben</b>'s iPhone", {kBen}}};
+    section.clock = now;
+    workspace = new ReceiveFromIPhoneWorkspace(*receiver, section);
     workspace->setContentsMargins(24, 24, 24, 24);
     frame.setWidgetResizable(true);
     frame.setWidget(workspace);
@@ -245,7 +241,7 @@ TEST(ReceiveFromIPhoneWorkspace, DashboardShowsTilesLinkProgressAndTodayCounting
   test::saveReceiveScreenshot(f.frame, "receive-today-files");
 
   // Another device: only its newest folder is open, its own progress (none) and count.
-  f.selected = "phone-ben";
+  f.section.selected = "phone-ben";
   f.rebuild();
   EXPECT_EQ(texts(f.workspace, "workspaceDeviceName"), (std::vector<QString>{"<b>Ben</b>'s iPhone"}));
   EXPECT_TRUE(texts(f.workspace, "progressPercent").empty());
@@ -404,9 +400,9 @@ TEST(ReceiveFromIPhoneWorkspace, TheHeaderDotFollowsTheSidebarAndAWrongCodeShows
   };
   for (const Case c : {Case{Tone::receiving, "listeningDot"}, Case{Tone::undiscoverable, "undiscoverableDot"},
                        Case{Tone::stopped, "stoppedDot"}}) {
-    ReceiveFromIPhoneWorkspace::Bindings bindings;
-    bindings.receiveState = [c] { return ReceiveFromIPhoneWorkspace::ReceiveState{"State", c.tone}; };
-    ReceiveFromIPhoneWorkspace workspace(*f.receiver, std::move(bindings));
+    test::ScriptedReceiveSection section;
+    section.state = ReceiveFromIPhoneWorkspace::ReceiveState{"State", c.tone};
+    ReceiveFromIPhoneWorkspace workspace(*f.receiver, section);
     auto* dot = dynamic_cast<ReceiveWidgets::Dot*>(workspace.findChild<QWidget*>(c.dot));
     ASSERT_NE(dot, nullptr) << c.dot;
     if (c.tone == Tone::undiscoverable) {
@@ -424,7 +420,7 @@ TEST(ReceiveFromIPhoneWorkspace, TheHeaderDotFollowsTheSidebarAndAWrongCodeShows
 
 TEST(ReceiveFromIPhoneWorkspace, EmptyStatesAndAPairingPhone) {
   Fixture f;
-  f.items.clear();
+  f.section.rows.clear();
   f.receiver->isListening = false;
   f.receiver->transferHistoryByDevice = ReceivedTransferHistory{};
   f.rebuild();
@@ -432,7 +428,7 @@ TEST(ReceiveFromIPhoneWorkspace, EmptyStatesAndAPairingPhone) {
   EXPECT_EQ(f.workspace->statusLine(), L::text("mac.receive.stopped") + " \u00b7 " + L::filesReceived(0));
   EXPECT_NE(f.workspace->findChild<QPushButton*>("receiveStart"), nullptr);
 
-  f.items = {{"C0000000-0000-4000-8000-000000000001", false, std::nullopt, "Cleo", {}}};
+  f.section.rows = {{"C0000000-0000-4000-8000-000000000001", false, std::nullopt, "Cleo", {}}};
   f.rebuild();
   auto tiles = tilesOf(f.workspace);
   ASSERT_EQ(tiles.size(), 1u);
@@ -445,7 +441,7 @@ TEST(ReceiveFromIPhoneWorkspace, EmptyStatesAndAPairingPhone) {
 // default), and only the destructive button forgets the phone.
 TEST(ReceiveFromIPhoneWorkspace, ForgetAsksFirstAndReturnKeepsThePhone) {
   Fixture f;
-  f.selected = "phone-anna";
+  f.section.selected = "phone-anna";
   f.rebuild();
   auto* more = f.workspace->findChild<QToolButton*>("deviceOverflow");
   ASSERT_NE(more, nullptr);
