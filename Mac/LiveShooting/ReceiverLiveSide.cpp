@@ -81,9 +81,20 @@ void ReceiverLiveSide::build(Environment environment) {
   bridge_ = std::make_shared<ReceiverLiveBridge>(*coordinator_, store_, catalog_.get(), camera);
   bridge_->stagingDirectory = environment.stagingDirectory;
   bridge_->keepAlive = coordinator_;
-  bridge_->presentLiveOriginal = environment.presentLiveOriginal;
+  if (workspace_) {
+    bridge_->presentLiveOriginal = [workspace = std::weak_ptr(workspace_)](
+                                       const std::string& photoID, const std::filesystem::path& fileURL,
+                                       const std::string& filename, const std::optional<UUID>& groupID,
+                                       const std::string& sourceIdentity, ShootingMediaType mediaType,
+                                       std::optional<double> durationSeconds) {
+      if (auto shown = workspace.lock()) {
+        shown->presentLiveOriginal(LiveOriginalArrival{photoID, fileURL, filename, groupID, std::nullopt,
+                                                       sourceIdentity, mediaType, durationSeconds});
+      }
+    };
+  }
 
-  makeFileImport(environment);
+  makeFileImport();
   makeStatus(environment);
   ShootingPresetStore& presets = environment.presets ? *environment.presets : ShootingPresetStore::shared();
   presets_ = &presets;
@@ -92,7 +103,7 @@ void ReceiverLiveSide::build(Environment environment) {
   flags_ = environment.flags ? environment.flags : &ShootingPhotoFlags::shared();
   reviewSync_ =
       std::make_unique<ShootingReviewSync>(store_, *flags_, std::move(environment.noteContentModified));
-  makeTransfer(environment);
+  makeTransfer();
 
   reveal_ = std::move(environment.reveal);
   ReceiverShootingActions::Hosts hosts{weak_from_this(), weak_from_this(), std::move(environment.cleanup)};
@@ -102,7 +113,7 @@ void ReceiverLiveSide::build(Environment environment) {
 }
 
 // File imports: the live panel starts them, the import card shows them.
-void ReceiverLiveSide::makeFileImport(Environment& environment) {
+void ReceiverLiveSide::makeFileImport() {
   std::weak_ptr<LiveShootingCoordinator> importer = coordinator_;
   ShootingFileImportPresenter::Services imports;
   imports.startImport =
@@ -119,13 +130,11 @@ void ReceiverLiveSide::makeFileImport(Environment& environment) {
     auto coordinator = importer.lock();
     return coordinator ? coordinator->originalURL(sessionID, committedName) : std::nullopt;
   };
-  imports.presentLiveOriginals = std::move(environment.presentLiveOriginals);
-  if (!imports.presentLiveOriginals && environment.presentLiveOriginal) {
-    imports.presentLiveOriginals = [one = environment.presentLiveOriginal](
-                                       std::vector<LiveOriginalArrival> arrivals) {
-      for (const auto& a : arrivals)
-        one(a.photoID, a.fileURL, a.filename, a.groupID, a.sourceIdentity, a.mediaType, a.durationSeconds);
-    };
+  if (workspace_) {
+    imports.presentLiveOriginals =
+        [workspace = std::weak_ptr(workspace_)](std::vector<LiveOriginalArrival> arrivals) {
+          if (auto shown = workspace.lock()) shown->presentLiveOriginals(std::move(arrivals));
+        };
   }
   fileImport_ = ShootingFileImportPresenter::create(std::move(imports));
 }
@@ -135,9 +144,8 @@ void ReceiverLiveSide::makeStatus(Environment& environment) {
   ReceiverLiveStatus::Hooks statusHooks;
   statusHooks.workspace = workspace_.get();
   // The transfer card belongs to the opened shooting: closing or changing it resets the presenter.
-  statusHooks.resetTransferPresenter = [weak, also = std::move(environment.resetTransferPresenter)] {
+  statusHooks.resetTransferPresenter = [weak] {
     if (auto self = weak.lock(); self && self->transfer_) self->transfer_->reset();
-    if (also) also();
   };
   statusHooks.chooseLocateFolder = std::move(environment.chooseLocateFolder);
   status_ = ReceiverLiveStatus::create(store_, *coordinator_, std::move(statusHooks));
@@ -155,7 +163,7 @@ void ReceiverLiveSide::makeStatus(Environment& environment) {
 // Photo transfers between shootings: the workspace's transfer menu starts them (through the actions),
 // the transfer card shows them. A transfer brings its copied marks into the flags under the new keys,
 // as a duplicate does, whether or not the card still follows the run.
-void ReceiverLiveSide::makeTransfer(Environment& environment) {
+void ReceiverLiveSide::makeTransfer() {
   std::weak_ptr<LiveShootingCoordinator> importer = coordinator_;
   std::weak_ptr<ReceiverLiveSide> weak = weak_from_this();
   ShootingTransferPresenter::Services transfers;
@@ -177,7 +185,11 @@ void ReceiverLiveSide::makeTransfer(Environment& environment) {
     auto session = store->session(id);
     return session ? std::optional(session->name) : std::nullopt;
   };
-  transfers.trashPhotos = std::move(environment.trashPhotos);
+  if (workspace_) {
+    transfers.trashPhotos = [workspace = std::weak_ptr(workspace_)](const std::set<std::string>& photoIDs) {
+      if (auto shown = workspace.lock()) shown->trashPhotos(photoIDs);
+    };
+  }
   transfers.adoptLiveShooting = [weak](const UUID& id) {
     auto self = weak.lock();
     return self && self->shootingActions_->adoptLiveShooting(id);

@@ -71,19 +71,12 @@ class ReceiverLiveSide : public ObservableObject,
     std::optional<std::filesystem::path> stagingDirectory;
     // The receiver's camera transfer hooks (the same object goes into its options); none: inert ones.
     std::shared_ptr<CameraTransferHooks> camera;
-    // The shooting workspace model; none: no workspace is told (every shooting counts as shown).
+    // The shooting workspace model: what changed, the originals that arrived, the photos a move trashes;
+    // none: no workspace is told (every shooting counts as shown).
     std::shared_ptr<ReceiverLiveWorkspace> workspace;
     // The photos' files or marks changed at `at` (the review sync wrote their marks into the
     // shooting); none: nobody hears of it.
     std::function<void(const std::set<std::string>& photoIDs, Date at)> noteContentModified;
-    ReceiverLiveBridge::PresentOriginal presentLiveOriginal;
-    // The model's presentLiveOriginals, for the photos of an import's batch at once; none: each goes
-    // through presentLiveOriginal.
-    std::function<void(std::vector<LiveOriginalArrival>)> presentLiveOriginals;
-    // Also run when the transfer presenter is reset (the opened shooting closed or changed).
-    std::function<void()> resetTransferPresenter;
-    // The workspace model's trashPhotos (a move removes the transferred photos from the source).
-    std::function<void(const std::set<std::string>& photoIDs)> trashPhotos;
     std::function<std::optional<std::filesystem::path>()> chooseLocateFolder;
     // Selects an item in the file manager (the shooting actions' reveal); none: nothing is shown.
     std::function<void(const std::filesystem::path&)> reveal;
@@ -139,9 +132,9 @@ class ReceiverLiveSide : public ObservableObject,
  private:
   explicit ReceiverLiveSide(LiveShootingStore& store);
   void build(Environment environment);
-  void makeFileImport(Environment& environment);
+  void makeFileImport();
   void makeStatus(Environment& environment);
-  void makeTransfer(Environment& environment);
+  void makeTransfer();
   void observeReviewsAndMounts(Environment& environment);
 
   // ReceiverShootingPresentation

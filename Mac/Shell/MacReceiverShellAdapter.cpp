@@ -152,30 +152,8 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
   workspace_ = std::make_unique<ShootingWorkspaceShellAdapter>(model_);
   overviewWorkspace_ = std::make_unique<ShootingOverviewShellAdapter>(
       model_, std::make_shared<ShootingRemovalFileDeletion>(model_, assembly_->removal()));
-  if (!live.workspace) live.workspace = std::make_shared<ShootingLiveWorkspaceShellAdapter>(model_);
-  std::weak_ptr<ImageCaptureBackgroundShootingService> weakModel = model_;
-  if (!live.presentLiveOriginal) {
-    live.presentLiveOriginal = [weakModel](const std::string& photoID, const std::filesystem::path& fileURL,
-                                           const std::string& filename, const std::optional<UUID>& groupID,
-                                           const std::string& sourceIdentity, ShootingMediaType mediaType,
-                                           std::optional<double> durationSeconds) {
-      if (auto model = weakModel.lock()) {
-        model->presentLiveOriginal(photoID, fileURL, filename, groupID, std::nullopt, sourceIdentity,
-                                   mediaType, durationSeconds);
-      }
-    };
-  }
-  if (!live.presentLiveOriginals) {
-    live.presentLiveOriginals = [weakModel](std::vector<LiveOriginalArrival> arrivals) {
-      if (auto model = weakModel.lock()) model->presentLiveOriginals(std::move(arrivals));
-    };
-  }
-  if (!live.trashPhotos) {
-    // A move between shootings trashes the transferred photos of the opened (source) shooting.
-    std::weak_ptr<ShootingWorkspaceRemoval> removal = assembly_->removal();
-    live.trashPhotos = [removal](const std::set<std::string>& photoIDs) {
-      if (auto r = removal.lock()) (void)r->trashPhotos(photoIDs);
-    };
+  if (!live.workspace) {
+    live.workspace = std::make_shared<ShootingLiveWorkspaceShellAdapter>(model_, assembly_->removal());
   }
   if (!live.reveal) {
     // Returns at once: the file manager is asked in the background.

@@ -3,12 +3,14 @@
 #include <utility>
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 
 namespace kelmora {
 
 ShootingLiveWorkspaceShellAdapter::ShootingLiveWorkspaceShellAdapter(
-    std::weak_ptr<ImageCaptureBackgroundShootingService> model)
-    : model_(std::move(model)) {}
+    std::weak_ptr<ImageCaptureBackgroundShootingService> model,
+    std::weak_ptr<ShootingWorkspaceRemoval> removal)
+    : model_(std::move(model)), removal_(std::move(removal)) {}
 
 std::optional<UUID> ShootingLiveWorkspaceShellAdapter::reviewingLiveSessionID() {
   auto model = model_.lock();
@@ -42,6 +44,22 @@ void ShootingLiveWorkspaceShellAdapter::applyLiveGroupAssignment(const std::set<
 void ShootingLiveWorkspaceShellAdapter::applyAttributeAssignments(
     const std::map<std::string, LiveShootingPhotoAttributeMap>& assignments) {
   if (auto model = model_.lock()) model->applyAttributeAssignments(assignments);
+}
+
+void ShootingLiveWorkspaceShellAdapter::presentLiveOriginal(const LiveOriginalArrival& arrival) {
+  if (auto model = model_.lock()) {
+    model->presentLiveOriginal(arrival.photoID, arrival.fileURL, arrival.filename, arrival.groupID,
+                               arrival.select, arrival.sourceIdentity, arrival.mediaType,
+                               arrival.durationSeconds);
+  }
+}
+
+void ShootingLiveWorkspaceShellAdapter::presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals) {
+  if (auto model = model_.lock()) model->presentLiveOriginals(std::move(arrivals));
+}
+
+void ShootingLiveWorkspaceShellAdapter::trashPhotos(const std::set<std::string>& photoIDs) {
+  if (auto removal = removal_.lock()) (void)removal->trashPhotos(photoIDs);
 }
 
 }  // namespace kelmora

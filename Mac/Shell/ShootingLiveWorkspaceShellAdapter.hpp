@@ -7,13 +7,15 @@
 namespace kelmora {
 
 class ImageCaptureBackgroundShootingService;
+class ShootingWorkspaceRemoval;
 
 // The receiver's live side telling the one shooting workspace model what changed, each member handed
-// to the model's member of the same name. Holds the model weakly: once it is gone nothing is told and
-// every shooting counts as shown. Main queue only.
+// to the model's member of the same name (trashPhotos to the workspace's removal). Holds both weakly: once
+// they are gone nothing is told and every shooting counts as shown. Main queue only.
 class ShootingLiveWorkspaceShellAdapter final : public ReceiverLiveWorkspace {
  public:
-  explicit ShootingLiveWorkspaceShellAdapter(std::weak_ptr<ImageCaptureBackgroundShootingService> model);
+  ShootingLiveWorkspaceShellAdapter(std::weak_ptr<ImageCaptureBackgroundShootingService> model,
+                                    std::weak_ptr<ShootingWorkspaceRemoval> removal);
 
   std::optional<UUID> reviewingLiveSessionID() override;
   bool presentLiveHistory(const LiveShootingSession& session, const OriginalLocator& locate) override;
@@ -24,9 +26,13 @@ class ShootingLiveWorkspaceShellAdapter final : public ReceiverLiveWorkspace {
                                 const std::optional<UUID>& groupID) override;
   void applyAttributeAssignments(
       const std::map<std::string, LiveShootingPhotoAttributeMap>& assignments) override;
+  void presentLiveOriginal(const LiveOriginalArrival& arrival) override;
+  void presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals) override;
+  void trashPhotos(const std::set<std::string>& photoIDs) override;
 
  private:
   std::weak_ptr<ImageCaptureBackgroundShootingService> model_;
+  std::weak_ptr<ShootingWorkspaceRemoval> removal_;
 };
 
 }  // namespace kelmora

@@ -50,6 +50,8 @@ struct WorkspaceLog final : ReceiverLiveWorkspace {
   int synced = 0;
   std::vector<std::pair<std::set<std::string>, std::optional<UUID>>> groupAssignments;
   std::vector<std::map<std::string, LiveShootingPhotoAttributeMap>> attributeAssignments;
+  std::vector<std::string> originals;
+  std::vector<std::set<std::string>> trashed;
 
   std::optional<UUID> reviewingLiveSessionID() override { return reviewing; }
   bool presentLiveHistory(const LiveShootingSession& session, const OriginalLocator&) override {
@@ -70,6 +72,13 @@ struct WorkspaceLog final : ReceiverLiveWorkspace {
   void applyAttributeAssignments(const std::map<std::string, LiveShootingPhotoAttributeMap>& map) override {
     attributeAssignments.push_back(map);
   }
+  void presentLiveOriginal(const LiveOriginalArrival& arrival) override {
+    originals.push_back(arrival.photoID);
+  }
+  void presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals) override {
+    for (const auto& arrival : arrivals) originals.push_back(arrival.photoID);
+  }
+  void trashPhotos(const std::set<std::string>& ids) override { trashed.push_back(ids); }
 };
 
 // A temporary library with a real store, the recording coordinator and the status model.
