@@ -2,7 +2,6 @@
 
 #include <set>
 #include <string>
-#include <thread>
 
 #include "Platform/Workspace/SystemWorkspace.hpp"
 
@@ -49,14 +48,12 @@ void ImageConvertFinderReveal::reveal(const std::vector<std::filesystem::path>& 
   using Kind = ImageConvertFinderRevealLogic::Action::Kind;
   auto decision = ImageConvertFinderRevealLogic::action(urls, folder, existsAt);
   if (decision.kind == Kind::none) return;
-  // Started in the background so a slow or missing file manager never blocks the main thread.
-  std::thread([decision = std::move(decision)] {
-    if (decision.kind == Kind::selectFiles) {
-      (void)SystemWorkspace::reveal(decision.urls);
-    } else {
-      (void)SystemWorkspace::revealFolder(decision.urls.front());
-    }
-  }).detach();
+  // On the reveal queue, so a slow or missing file manager never blocks the main thread.
+  if (decision.kind == Kind::selectFiles) {
+    SystemWorkspace::revealInBackground(std::move(decision.urls));
+  } else {
+    SystemWorkspace::revealFolderInBackground(std::move(decision.urls.front()));
+  }
 }
 
 }  // namespace kelmora

@@ -34,8 +34,8 @@ class ImageConvertFinderRevealing {
                       const std::optional<std::filesystem::path>& folder) = 0;
 };
 
-// Selects the files (SystemWorkspace::reveal) or shows the folder (SystemWorkspace::revealFolder) on a
-// thread of its own, so the main thread never waits for the file manager.
+// Selects the files (SystemWorkspace::reveal) or shows the folder (SystemWorkspace::revealFolder) on the
+// system's one reveal queue, so the main thread never waits for the file manager.
 class ImageConvertFinderReveal : public ImageConvertFinderRevealing {
  public:
   void reveal(const std::vector<std::filesystem::path>& urls,

@@ -80,7 +80,7 @@ std::vector<Application> applications() {
 
 void reveal(const std::vector<fs::path>& files) {
   if (files.empty()) return;
-  openerQueue().async([files] { (void)SystemWorkspace::reveal(files); });
+  SystemWorkspace::revealInBackground(files);
 }
 
 }  // namespace kelmora::ShootingFileOpen

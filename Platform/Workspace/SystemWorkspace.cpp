@@ -89,4 +89,21 @@ bool revealFolder(const fs::path& folder, const CommandRunner& run) {
   return showInFileManager("ShowFolders", {folder}, run) || openFallbackFolder(folder, run);
 }
 
+const DispatchQueue& revealQueue() {
+  // Never destroyed: a reveal asked while the process exits still finds its queue.
+  static const DispatchQueue* queue =
+      new DispatchQueue(DispatchQueue::serial("app.kelmora.workspace.reveal"));
+  return *queue;
+}
+
+void revealInBackground(std::vector<fs::path> files, CommandRunner run) {
+  if (files.empty()) return;
+  revealQueue().async([files = std::move(files), run = std::move(run)] { (void)reveal(files, run); });
+}
+
+void revealFolderInBackground(fs::path folder, CommandRunner run) {
+  revealQueue().async(
+      [folder = std::move(folder), run = std::move(run)] { (void)revealFolder(folder, run); });
+}
+
 }  // namespace kelmora::SystemWorkspace

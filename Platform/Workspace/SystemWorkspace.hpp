@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Dispatch/DispatchQueue.hpp"
+
 namespace kelmora {
 
 // The system's opener: the desktop's application database (OpenWithApplications) and, for revealing, the
@@ -42,6 +44,13 @@ bool reveal(const std::vector<std::filesystem::path>& files, const CommandRunner
 // Shows the folder in the file manager (FileManager1.ShowFolders); without one, opens it as `reveal` opens
 // its fallback folder. Blocks on `run` too.
 bool revealFolder(const std::filesystem::path& folder, const CommandRunner& run = runCommand);
+
+// The one serial queue ("app.kelmora.workspace.reveal") the application's reveals run on: one file
+// manager call at a time, in the order they were asked, none on a thread of its own.
+const DispatchQueue& revealQueue();
+// `reveal` and `revealFolder` on revealQueue. Any thread; return at once, and nobody hears the outcome.
+void revealInBackground(std::vector<std::filesystem::path> files, CommandRunner run = runCommand);
+void revealFolderInBackground(std::filesystem::path folder, CommandRunner run = runCommand);
 
 }  // namespace SystemWorkspace
 

@@ -1,11 +1,13 @@
 // Guards the one way files are shown in the file manager: a file name must reach it only as one encoded
 // URI (no quote or comma left to break the list), files are selected and folders shown with the file
-// manager's own calls, and without a file manager the right folder is opened instead.
+// manager's own calls, without a file manager the right folder is opened instead, and reveals asked in
+// the background run one after another on the one reveal queue, not on threads of their own.
 
 #include "Platform/Workspace/SystemWorkspace.hpp"
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,26 @@ TEST(SystemWorkspaceTest, RevealsSelectFilesOrShowAFolderAndElseOpenTheFolder) {
     EXPECT_EQ(ran, c.expected);
   }
   EXPECT_FALSE(SystemWorkspace::reveal({}, [](const Argv&) { return true; }));
+}
+
+TEST(SystemWorkspaceTest, BackgroundRevealsRunInOrderOnTheOneRevealQueue) {
+  std::mutex lock;
+  std::vector<Argv> ran;
+  std::vector<bool> onRevealQueue;
+  const SystemWorkspace::CommandRunner run = [&](const Argv& argv) {
+    std::lock_guard guard(lock);
+    ran.push_back(argv);
+    onRevealQueue.push_back(SystemWorkspace::revealQueue().isCurrent());
+    return true;
+  };
+  SystemWorkspace::revealInBackground({"/p/a.jpg"}, run);
+  SystemWorkspace::revealFolderInBackground("/p/b", run);
+  SystemWorkspace::revealInBackground({}, run);  // nothing to show: nothing runs
+  SystemWorkspace::revealQueue().sync([] {});
+  std::lock_guard guard(lock);
+  EXPECT_EQ(ran, (std::vector<Argv>{fileManagerCall("ShowItems", "['file:///p/a.jpg']"),
+                                    fileManagerCall("ShowFolders", "['file:///p/b']")}));
+  EXPECT_EQ(onRevealQueue, (std::vector<bool>{true, true}));
 }
 
 }  // namespace
