@@ -11,10 +11,10 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/StandardizationReferenceLibrary.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
-#include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingCropSessionLink.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 
@@ -22,8 +22,8 @@ namespace kelmora {
 
 namespace {
 
-ShootingCropSession* currentSession(const ShootingLiveViewContext& context) {
-  auto* session = ShootingCropSessionLink::forContext(context).session();
+ShootingCropSession* currentSession(ShootingLiveViewContext& context) {
+  auto* session = context.cropSessionLink().session();
   if (!session || !session->editing() || !context.workspace()) return nullptr;
   if (context.workspace()->model()->selectedPhotoID.value() != session->editing()->photoID) return nullptr;
   return session;
@@ -87,7 +87,7 @@ ShootingCropCanvas::ShootingCropCanvas(ShootingLiveViewContext& context, QWidget
   referenceEditor_->onStraighten = [this](const StandardizationReferenceEdge& edge) {
     if (auto* session = currentSession(context_)) session->straightenByReference(edge);
   };
-  listener_ = ShootingCropSessionLink::forContext(context_).listen([this] { sync(); });
+  listener_ = context_.cropSessionLink().listen([this] { sync(); });
   if (context_.workspace()) {
     auto& viewer = *context_.workspace()->viewer();
     const SubscribeOptions skip{true};
@@ -100,7 +100,7 @@ ShootingCropCanvas::ShootingCropCanvas(ShootingLiveViewContext& context, QWidget
 }
 
 ShootingCropCanvas::~ShootingCropCanvas() {
-  ShootingCropSessionLink::forContext(context_).stop(listener_);
+  context_.cropSessionLink().stop(listener_);
   delete referenceEditor_;  // before the editing state it holds
 }
 

@@ -18,9 +18,9 @@
 #include "Mac/Crop/ShootingCropSession.hpp"
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
 #include "Mac/Viewer/Views/ShootingFileInfo.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingCropSessionLink.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Shared/Crop/CropControlRules.hpp"
 
@@ -222,7 +222,7 @@ void ShootingCropControls::buildGuideGrid(QVBoxLayout& layout) {
   grid_ = new QCheckBox(ltext("shooting.crop.guideGrid.show"), section_);
   connect(grid_, &QCheckBox::toggled, this, [this](bool on) {
     if (!refreshing_) Defaults::standard()->setBool(Rules::guideGridEnabledKey, on);
-    ShootingCropSessionLink::forContext(state_.context).notify();
+    state_.context.cropSessionLink().notify();
   });
   layout.addWidget(grid_);
   auto* lines = new QHBoxLayout;
@@ -286,7 +286,7 @@ void ShootingCropControls::commitLines(QLineEdit* field, const char* key, bool f
   const auto commit = Rules::commitLineField(field->text().toStdString(), finalize, storedLines(key));
   if (commit.stored) Defaults::standard()->setInteger(key, *commit.stored);
   if (commit.text) field->setText(qtext(*commit.text));
-  ShootingCropSessionLink::forContext(state_.context).notify();
+  state_.context.cropSessionLink().notify();
 }
 
 void ShootingCropControls::syncGuideGridFieldTexts() {

@@ -14,13 +14,13 @@
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingAttributeRows.hpp"
 #include "Mac/Viewer/Views/ShootingCropControls.hpp"
-#include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
 #include "Mac/Viewer/Views/ShootingFileInfo.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorAdjustments.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingCropSessionLink.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 
 namespace kelmora {
@@ -91,7 +91,7 @@ ShootingInspector::ShootingInspector(ShootingLiveViewContext& context, QWidget* 
   host.changed = [self] {
     if (!self) return;
     self->scheduleRefresh();
-    ShootingCropSessionLink::forContext(self->context_).notify();
+    self->context_.cropSessionLink().notify();
   };
   crop_ = std::make_unique<ShootingCropSession>(std::move(host));
   state_->crop = crop_.get();
@@ -173,14 +173,14 @@ ShootingInspector::ShootingInspector(ShootingLiveViewContext& context, QWidget* 
   footer_ = new ShootingCropFooter(*state_, this);
   layout->addWidget(footer_);
 
-  ShootingCropSessionLink::forContext(context_).setSession(crop_.get());
+  context_.cropSessionLink().setSession(crop_.get());
   observe();
   refresh();
 }
 
 ShootingInspector::~ShootingInspector() {
   subscriptions_.clear();
-  auto& link = ShootingCropSessionLink::forContext(context_);
+  auto& link = context_.cropSessionLink();
   if (link.session() == crop_.get()) link.setSession(nullptr);
 }
 
@@ -241,7 +241,7 @@ void ShootingInspector::observe() {
       if (id == displayImageID_) return;
       displayImageID_ = id;
       crop_->refreshCropSessionAfterPreviewChange();
-      ShootingCropSessionLink::forContext(context_).notify();
+      context_.cropSessionLink().notify();
       scheduleRefresh();
     };
     const auto image = viewerDisplayImage(context_);

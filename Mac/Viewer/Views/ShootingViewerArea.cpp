@@ -18,7 +18,6 @@
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingComparePane.hpp"
 #include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
-#include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
 #include "Mac/Viewer/Views/ShootingDepthSection.hpp"
 #include "Mac/Viewer/Views/ShootingPresentationScene.hpp"
 #include "Mac/Viewer/Views/ShootingViewerProcessingOverlayGate.hpp"
@@ -26,6 +25,7 @@
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingCropSessionLink.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Attributes/LiveShootingAttributeRecords.hpp"
@@ -89,7 +89,7 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
   observe();
   // A crop edit opening or closing and the playback taking or leaving the photo change what the single
   // viewer shows over the image.
-  cropListener_ = ShootingCropSessionLink::forContext(context_).listen([this] {
+  cropListener_ = context_.cropSessionLink().listen([this] {
     const bool open = cropEditing();
     if (open == lastCropOpen_) return;
     lastCropOpen_ = open;
@@ -289,7 +289,7 @@ void ShootingViewerArea::connectFooter() {
 }
 
 ShootingViewerArea::~ShootingViewerArea() {
-  ShootingCropSessionLink::forContext(context_).stop(cropListener_);
+  context_.cropSessionLink().stop(cropListener_);
   subscriptions_.clear();
   b_->viewer().stopPlayback();
 }

@@ -23,6 +23,7 @@
 #include "Mac/Workspace/Views/ShootingSplitHandle.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHeader.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHostSettings.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingCropSessionLink.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Undo/UndoManager.hpp"
 #include "Shared/Workspace/ShootingWorkspaceLayout.hpp"
@@ -61,6 +62,7 @@ class ShootingLiveView::Context final : public ShootingLiveViewContext, public S
   ShootingViewerPart* viewer() override { return view_.viewer_; }
   ShootingInspectorPart* inspector() override { return view_.inspector_; }
   const ShootingLiveViewParts* parts() const override { return view_.parts_.get(); }
+  ShootingCropSessionLink& cropSessionLink() override { return cropLink_; }
 
   void requestTrash(const std::set<std::string>& ids) override {
     std::vector<std::string> ordered;
@@ -85,6 +87,7 @@ class ShootingLiveView::Context final : public ShootingLiveViewContext, public S
 
  private:
   ShootingLiveView& view_;
+  ShootingCropSessionLink cropLink_;
 };
 
 ShootingLiveView::ShootingLiveView(ShootingLiveViewInputs inputs, std::shared_ptr<Defaults> defaults,

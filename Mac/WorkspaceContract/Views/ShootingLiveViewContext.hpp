@@ -2,6 +2,7 @@
 
 namespace kelmora {
 
+class ShootingCropSessionLink;
 class ShootingFilmstripPart;
 class ShootingInspectorPart;
 class ShootingLiveViewCommands;
@@ -28,6 +29,8 @@ class ShootingLiveViewContext {
   // The parts the panes build their pieces from (menus, pickers, controls); null: none, a caller shows
   // nothing in a piece's place.
   virtual const ShootingLiveViewParts* parts() const = 0;
+  // The view's one link to the crop session its inspector owns, for the panes that follow the crop.
+  virtual ShootingCropSessionLink& cropSessionLink() = 0;
 
  protected:
   ~ShootingLiveViewContext() = default;

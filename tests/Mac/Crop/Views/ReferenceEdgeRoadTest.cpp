@@ -25,9 +25,9 @@
 #include "Mac/Store/StandardizationReferenceLibrary.hpp"
 #include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingCropControls.hpp"
-#include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
 #include "Mac/Viewer/Views/ShootingViewerArea.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingCropSessionLink.hpp"
 #include "tests/Mac/Viewer/Views/ShootingInspectorHarness.hpp"
 
 namespace kelmora {

@@ -13,12 +13,12 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/ShootingReviewMarkPair.hpp"
 #include "Mac/Viewer/Views/ShootingComparePane.hpp"
-#include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
 #include "Mac/Viewer/Views/ShootingDepthSection.hpp"
 #include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingCropSessionLink.hpp"
 #include "tests/Mac/Viewer/Views/ViewerAreaHarness.hpp"
 #include "tests/Mac/Workspace/Views/StandInLiveViewParts.hpp"
 
@@ -308,13 +308,13 @@ TEST_F(ShootingViewerAreaTest, TheCropFrameFollowsTheCropEditAsItIsAnnounced) {
   EXPECT_EQ(canvases, 0);
 
   editing = true;
-  ShootingCropSessionLink::forContext(context).notify();
+  context.cropSessionLink().notify();
   EXPECT_EQ(canvases, 1);
   auto* canvas = viewer->findChild<QWidget*>("standInCropCanvas");
   ASSERT_NE(canvas, nullptr);
   EXPECT_FALSE(canvas->isHidden());
   editing = false;
-  ShootingCropSessionLink::forContext(context).notify();
+  context.cropSessionLink().notify();
   EXPECT_TRUE(canvas->isHidden());
   EXPECT_EQ(canvases, 1);
 }

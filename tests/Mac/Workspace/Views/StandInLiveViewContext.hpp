@@ -8,6 +8,7 @@
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/WorkspaceContract/Views/ShootingCropSessionLink.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 
@@ -45,6 +46,8 @@ class StandInLiveViewContext : public ShootingLiveViewContext {
   std::function<bool()> cropDraftIsDirty;
   std::function<void()> applyCrop;
   std::function<void()> cancelCrop;
+  // What the panes built over this context follow of the crop.
+  ShootingCropSessionLink cropLink;
 
   StandInLiveViewContext() = default;
   StandInLiveViewContext(const StandInLiveViewContext&) = delete;
@@ -78,6 +81,7 @@ class StandInLiveViewContext : public ShootingLiveViewContext {
     return inspector_.get();
   }
   const ShootingLiveViewParts* parts() const override { return shownParts; }
+  ShootingCropSessionLink& cropSessionLink() override { return cropLink; }
 
  private:
   struct Commands final : ShootingLiveViewCommands {

@@ -1,15 +1,6 @@
-#include "Mac/Viewer/Views/ShootingCropSessionLink.hpp"
-
-#include <memory>
+#include "Mac/WorkspaceContract/Views/ShootingCropSessionLink.hpp"
 
 namespace kelmora {
-
-ShootingCropSessionLink& ShootingCropSessionLink::forContext(const ShootingLiveViewContext& context) {
-  static std::map<const ShootingLiveViewContext*, std::unique_ptr<ShootingCropSessionLink>> links;
-  auto& link = links[&context];
-  if (!link) link = std::make_unique<ShootingCropSessionLink>();
-  return *link;
-}
 
 void ShootingCropSessionLink::setSession(ShootingCropSession* session) {
   session_ = session;

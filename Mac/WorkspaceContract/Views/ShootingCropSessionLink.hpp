@@ -6,15 +6,13 @@
 namespace kelmora {
 
 class ShootingCropSession;
-class ShootingLiveViewContext;
 
-// How the crop canvas over the viewer reaches the crop session the inspector of the same workspace view
-// owns: one link per view context. The inspector sets `session` while it lives; the canvas listens for
-// changes. Main queue only; the link lives as long as the process (one small object per view built).
+// How the crop canvas over the viewer and the viewer itself reach the crop session the inspector of the
+// same workspace view owns. The view holds one and hands it to its panes through their context
+// (`cropSessionLink`); the inspector sets `session` while it lives, the others listen for changes. Main
+// queue only; it lives as long as the view, and every listener stops before its pane goes.
 class ShootingCropSessionLink {
  public:
-  static ShootingCropSessionLink& forContext(const ShootingLiveViewContext& context);
-
   ShootingCropSession* session() const { return session_; }
   void setSession(ShootingCropSession* session);
   // Called after every change of the session (and when it comes or goes). Returns a token for `stop`.
