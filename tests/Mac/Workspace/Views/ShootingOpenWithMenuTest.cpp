@@ -14,7 +14,7 @@
 #include <fstream>
 
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
-#include "tests/Mac/Workspace/Views/OpenedShootingFixture.hpp"
+#include "tests/Support/Workspace/ShootingWorkspaceFixture.hpp"
 #include "tests/Mac/Workspace/Views/StandInLiveViewContext.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"

@@ -17,7 +17,7 @@
 
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
-#include "tests/Mac/Workspace/Views/OpenedShootingFixture.hpp"
+#include "tests/Support/Workspace/ShootingWorkspaceFixture.hpp"
 #include "tests/Mac/Workspace/Views/StandInLiveViewContext.hpp"
 
 namespace kelmora {
