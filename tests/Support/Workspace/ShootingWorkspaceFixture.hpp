@@ -43,7 +43,9 @@ struct MainQueueTestClockFirst {
 class ShootingWorkspaceFixture {
  public:
   explicit ShootingWorkspaceFixture(const std::string& shootingName = "Keys")
-      : placed(makeShooting(shootingName, 1'000)) {
+      : ShootingWorkspaceFixture(makeShooting(shootingName, 1'000)) {}
+  // Over a shooting the test made (participants, state) before it is placed.
+  explicit ShootingWorkspaceFixture(LiveShootingSession shooting) : placed(std::move(shooting)) {
     std::filesystem::create_directories(library);
     placeShooting(library, placed);
     tombstone = std::make_unique<ShootingDeletionTombstone>(appData);

@@ -21,14 +21,17 @@ namespace {
 
 constexpr const char* kSentName = "IMG_0042.JPG";
 
+// The phone that sends is a participant of the shooting, which takes photos while ended.
+LiveShootingSession shootingWithThePhone() {
+  LiveShootingSession shooting = test::makeShooting("Portraits", 1'000);
+  shooting.participants = {
+      {"phone-1", std::nullopt, "Phone", LiveShootingConnectionState::connected, Date(), Date()}};
+  return shooting;
+}
+
 class ShootingFileInfoTest : public test::ShootingInspectorHarness {
  protected:
-  void SetUp() override {
-    // The phone that sends is a participant of the shooting, which takes photos while ended.
-    placed.participants = {
-        {"phone-1", std::nullopt, "Phone", LiveShootingConnectionState::connected, Date(), Date()}};
-    ShootingInspectorHarness::SetUp();
-  }
+  ShootingFileInfoTest() : ShootingInspectorHarness(shootingWithThePhone()) {}
 
   // A Canon's photo, which the phone passes on later.
   std::filesystem::path canonPhoto() {

@@ -13,81 +13,36 @@
 #include <string>
 #include <vector>
 
-#include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
-#include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
-#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
-#include "Mac/Receiver/ShootingSessionIndex.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingDeletionTombstone.hpp"
-#include "Mac/Store/ShootingStoragePlaces.hpp"
-#include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingInspector.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
-#include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
-#include "Platform/Undo/UndoManager.hpp"
-#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
-#include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Mac/Workspace/Views/StandInLiveViewContext.hpp"
-#include "tests/Support/Dispatch/ControlledMemoryPressure.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 #include "tests/Support/Paths/BuildTree.hpp"
-#include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Workspace/ShootingWorkspaceFixture.hpp"
 
 namespace kelmora::test {
 
 // A library in a temporary XDG tree with the real store, one shooting committed from files made by
 // vips and exiftool, the assembled workspace over it, and the inspector in a plain window.
-class ShootingInspectorHarness : public ::testing::Test {
+class ShootingInspectorHarness : public ::testing::Test,
+                                 protected MainQueueTestClockFirst,
+                                 protected ShootingWorkspaceFixture {
  protected:
-  XdgSandbox sandbox;
-  MainQueueTestClock clock;
-  std::filesystem::path library = sandbox.dataHome() / "Library.kelmoralibrary";
-  std::filesystem::path appData = sandbox.dataHome() / "Kelmora";
-  LiveShootingSession placed = makeShooting("Portraits", 1'000);
-  std::unique_ptr<ShootingDeletionTombstone> tombstone;
-  std::unique_ptr<LiveShootingStore> store;
-  std::shared_ptr<ShootingSessionIndex> index;
-  std::shared_ptr<ShootingPhotoFlags> flags;
-  std::unique_ptr<ShootingTransferLedger> ledger;
-  std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
-  test::ControlledMemoryPressure memoryPressure;  // never the machine's
-  std::unique_ptr<ShootingWorkspaceAssembly> assembly;
-  testing::ImageFixtures fixtures;
   ShootingLiveViewInputs inputs;
   kelmora::test::StandInLiveViewContext context;
   std::unique_ptr<QWidget> window;
   ShootingInspector* inspector = nullptr;
   std::map<std::string, std::string> ids;  // file name -> photo ID
 
-  void SetUp() override {
-    std::filesystem::create_directories(library);
-    placeShooting(library, placed);
-    tombstone = std::make_unique<ShootingDeletionTombstone>(appData);
-    LiveShootingStore::Locations locations{library, std::nullopt};
-    locations.tombstone = tombstone.get();
-    store = std::make_unique<LiveShootingStore>(locations);
-    index = ShootingSessionIndex::make({appData, {}, {}});
-    flags = ShootingPhotoFlags::make({appData / std::string(ShootingPhotoFlags::fileName)});
-    ShootingTransferLedger::Options ledgerOptions;
-    ledgerOptions.file = appData / std::string(ShootingTransferLedger::fileName);
-    ledger = std::make_unique<ShootingTransferLedger>(ledgerOptions);
-    ShootingWorkspaceAssembly::Options options;
-    options.environment.store = store.get();
-    options.environment.defaults = std::make_shared<Defaults>(
-        "app.kelmora", sandbox.configHome() / "defaults.json", Defaults::Options{std::nullopt});
-    options.environment.sessionIndex = index.get();
-    options.environment.tombstone = tombstone.get();
-    options.flags = flags.get();
-    options.ledger = ledger.get();
-    options.memoryPressure = memoryPressure.options();
-    assembly = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
-    assembly->model()->setUndoManager(undo);
+  explicit ShootingInspectorHarness(LiveShootingSession shooting = makeShooting("Portraits", 1'000))
+      : ShootingWorkspaceFixture(std::move(shooting)) {}
 
+  void SetUp() override {
     inputs.workspace = assembly.get();
     context.shownWorkspace = assembly.get();
     context.shownInputs = [this]() -> const ShootingLiveViewInputs& { return inputs; };
@@ -95,10 +50,7 @@ class ShootingInspectorHarness : public ::testing::Test {
 
   void TearDown() override {
     window.reset();
-    assembly.reset();
-    flush(ShootingThumbnailStore::queue());
-    flush(ShootingDevelopedThumbnailCache::writeQueue());
-    MainQueue::runUntilIdle();
+    closeWorkspace();
   }
 
   // A 6000 x 4000 grey JPEG of noise (fine detail at every scale) with a camera's EXIF, stored turned
@@ -119,32 +71,9 @@ class ShootingInspectorHarness : public ::testing::Test {
   }
 
   std::string commit(const std::string& name, const std::filesystem::path& file) {
-    const auto staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
-    std::filesystem::copy_file(file, staged);
-    ShootingIntake::CommitRequest r;
-    r.sessionID = placed.sessionID;
-    r.sourceURL = staged;
-    r.sourceDeviceID = "phone-1";
-    r.filename = name;
-    r.photoID = LiveShootingPhotoIdentity::photoID(r.sessionID, r.sourceDeviceID, name);
-    r.receiptIdentity = name;
-    r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
-    r.allowDormant = true;
-    r.resourceCount = 1;
-    auto outcome = store->intake().commitOriginal(r);
-    EXPECT_TRUE(outcome) << name;
-    if (outcome) ids[name] = outcome->photoID;
-    return outcome ? outcome->photoID : std::string{};
-  }
-
-  ImageCaptureBackgroundShootingService& model() { return *assembly->model(); }
-
-  bool open() {
-    const auto shooting = store->session(placed.sessionID);
-    if (!shooting) return false;
-    return model().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
-      return store->places().originalURL(placed.sessionID, photo.committedName);
-    });
+    std::string id = ShootingWorkspaceFixture::commit(name, name, file);
+    if (!id.empty()) ids[name] = id;
+    return id;
   }
 
   void build() {
