@@ -17,12 +17,8 @@ void ShootingDiskCacheCleanup::removeThumbnailLibrary(const UUID& libraryID) {
   ShootingThumbnailDiskCache::removeLibrary(libraryID);
 }
 
-void ShootingDiskCacheCleanup::removeFromSessionIndex(const UUID& sessionID) {
-  if (removeFromSessionIndexSlot) removeFromSessionIndexSlot(sessionID);
-}
+void ShootingDiskCacheCleanup::removeFromSessionIndex(const UUID&) {}
 
-void ShootingDiskCacheCleanup::retireSnapshot(const UUID& sessionID) {
-  if (retireSnapshotSlot) retireSnapshotSlot(sessionID);
-}
+void ShootingDiskCacheCleanup::retireSnapshot(const UUID&) {}
 
 }  // namespace kelmora

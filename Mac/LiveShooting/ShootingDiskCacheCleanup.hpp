@@ -1,20 +1,15 @@
 #pragma once
 
-#include <functional>
-
 #include "Mac/LiveShooting/ShootingRemovalCleanup.hpp"
 
 namespace kelmora {
 
-// The application's clean-up after a deleted shooting or a forgotten library: the thumbnail and
-// preview disk caches of Mac/ImagePipeline. The session index and the camera snapshot belong to
-// parts the receiver may or may not have, so they are slots set before the object is shared (an
-// empty one does nothing). Any thread; the slots must be too.
+// The clean-up after a deleted shooting or a forgotten library that every receiver has: the thumbnail
+// and preview disk caches of Mac/ImagePipeline. The session index's row and a camera snapshot belong to
+// parts a receiver may or may not have; here they are left alone, and a receiver that has them wraps
+// this object in a clean-up of its own. Any thread.
 class ShootingDiskCacheCleanup final : public ShootingRemovalCleanup {
  public:
-  std::function<void(const UUID& sessionID)> removeFromSessionIndexSlot;
-  std::function<void(const UUID& sessionID)> retireSnapshotSlot;
-
   void removeThumbnailSession(const UUID& libraryID, const UUID& sessionID) override;
   void removePreviewSession(const UUID& sessionID) override;
   void removeThumbnailLibrary(const UUID& libraryID) override;

@@ -73,6 +73,28 @@ std::optional<ShootingHeldDestination> heldSessionDestination(MacReceiverService
   return ShootingHeldDestination{held->url(), [held] { held->release(); }};
 }
 
+// The disk caches of a deleted shooting, and the camera transfer's unfinished snapshot of it, which must
+// not bring the session back at the next start. Any thread, as the caches and the camera take their own
+// locks; once the camera transfer is gone only the caches are cleaned.
+class CameraSnapshotCleanup final : public ShootingRemovalCleanup {
+ public:
+  explicit CameraSnapshotCleanup(std::weak_ptr<CameraTransferService> camera) : camera_(std::move(camera)) {}
+
+  void removeThumbnailSession(const UUID& libraryID, const UUID& sessionID) override {
+    caches_.removeThumbnailSession(libraryID, sessionID);
+  }
+  void removePreviewSession(const UUID& sessionID) override { caches_.removePreviewSession(sessionID); }
+  void removeThumbnailLibrary(const UUID& libraryID) override { caches_.removeThumbnailLibrary(libraryID); }
+  void removeFromSessionIndex(const UUID& sessionID) override { caches_.removeFromSessionIndex(sessionID); }
+  void retireSnapshot(const UUID& sessionID) override {
+    if (auto camera = camera_.lock()) camera->retireSnapshot(sessionID);
+  }
+
+ private:
+  ShootingDiskCacheCleanup caches_;
+  std::weak_ptr<CameraTransferService> camera_;
+};
+
 std::optional<ShellLiveStatus> shellStatus(const std::optional<LiveShootingMacStatus>& status) {
   if (!status) return std::nullopt;
   return ShellLiveStatus{status->sessionID, status->photoCount};
@@ -139,14 +161,7 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
     };
     cameraTransfer_ = makeApplicationCameraTransfer(model_, std::move(camera));
     options.cameraTransfer = cameraTransfer_;
-    if (!live.cleanup) {
-      // A deleted shooting's unfinished snapshot must not bring the session back at the next start.
-      auto cleanup = std::make_shared<ShootingDiskCacheCleanup>();
-      cleanup->retireSnapshotSlot = [weak = std::weak_ptr(cameraTransfer_)](const UUID& sessionID) {
-        if (auto camera = weak.lock()) camera->retireSnapshot(sessionID);
-      };
-      live.cleanup = std::move(cleanup);
-    }
+    if (!live.cleanup) live.cleanup = std::make_shared<CameraSnapshotCleanup>(cameraTransfer_);
   }
   live.camera = options.cameraTransfer;
   workspace_ = std::make_unique<ShootingWorkspaceShellAdapter>(model_);
