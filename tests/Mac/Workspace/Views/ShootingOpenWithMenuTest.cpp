@@ -14,12 +14,12 @@
 #include <fstream>
 
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
-#include "tests/Support/Workspace/ShootingWorkspaceFixture.hpp"
 #include "tests/Mac/Workspace/Views/StandInLiveViewContext.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Paths/BuildTree.hpp"
 #include "tests/Support/Workspace/FakeApplications.hpp"
+#include "tests/Support/Workspace/ShootingWorkspaceFixture.hpp"
 
 namespace kelmora {
 namespace {

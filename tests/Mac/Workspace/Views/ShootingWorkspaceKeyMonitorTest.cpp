@@ -17,8 +17,8 @@
 
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
-#include "tests/Support/Workspace/ShootingWorkspaceFixture.hpp"
 #include "tests/Mac/Workspace/Views/StandInLiveViewContext.hpp"
+#include "tests/Support/Workspace/ShootingWorkspaceFixture.hpp"
 
 namespace kelmora {
 namespace {
