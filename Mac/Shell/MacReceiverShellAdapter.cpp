@@ -358,22 +358,23 @@ std::vector<ShellUnsavedShooting> MacReceiverShellAdapter::unsavedShootings() co
   return shootings;
 }
 
+void MacReceiverShellAdapter::presentLibraryError(ShootingLibraryCatalogError error) {
+  live_->shootingManageNotice = L::text(libraryNoticeKey(error));
+}
+
+std::filesystem::path MacReceiverShellAdapter::shootingStoreRoot() const {
+  return live_->store().root();
+}
+
 std::unique_ptr<ShootingsOverviewModel> MacReceiverShellAdapter::makeShootingsOverview(
     ShootingsOverviewModel::Hooks hooks) {
-  if (!hooks.manageNotice) hooks.manageNotice = [this] { return shootingManageNotice(); };
-  if (!hooks.clearManageNotice) hooks.clearManageNotice = [this] { clearShootingManageNotice(); };
-  if (!hooks.presentLibraryError) {
-    hooks.presentLibraryError = [this](ShootingLibraryCatalogError error) {
-      live_->shootingManageNotice = L::text(libraryNoticeKey(error));
-    };
-  }
-  if (!hooks.storeRoot) hooks.storeRoot = [this] { return live_->store().root(); };
   ShootingsOverviewModel::Sources sources{ShootingSessionIndex::shared(),
                                           live_->status(),
                                           live_->shootingActions(),
                                           live_->catalog(),
                                           *overviewWorkspace_,
-                                          *fileManager_};
+                                          *fileManager_,
+                                          *this};
   auto overview = std::make_unique<ShootingsOverviewModel>(sources, std::move(hooks));
   return overview;
 }

@@ -12,6 +12,7 @@
 #include "Mac/Shell/ShellReceiver.hpp"
 #include "Mac/Shell/ShootingOverviewShellAdapter.hpp"
 #include "Mac/Shell/ShootingWorkspaceShellAdapter.hpp"
+#include "Mac/Shell/ShootingsOverviewReceiver.hpp"
 #include "Platform/Observation/Subscription.hpp"
 
 namespace kelmora {
@@ -31,7 +32,7 @@ class ShootingWorkspaceAssembly;
 // or the live status changed.
 // Main queue only. Building it does not start the listener; destroying it stops the listener and drops
 // every session.
-class MacReceiverShellAdapter final : public ShellReceiver {
+class MacReceiverShellAdapter final : public ShellReceiver, public ShootingsOverviewReceiver {
  public:
   // `options.onPresentReceiveDevice` is taken over by the adapter (the window's callback replaces it).
   // The live side is built from `live` (by default over the user's shooting store and libraries); its
@@ -77,6 +78,9 @@ class MacReceiverShellAdapter final : public ShellReceiver {
   std::optional<std::filesystem::path> activeLibraryRoot() const override;
   std::optional<std::string> shootingManageNotice() const override;
   void clearShootingManageNotice() override;
+  // The library refusal becomes the manage notice.
+  void presentLibraryError(ShootingLibraryCatalogError error) override;
+  std::filesystem::path shootingStoreRoot() const override;
   LiveStorageNotice liveStorageNotice() const override;
   void clearLiveStorageNotice() override;
   // The store's unsaved shootings as its model last published them.

@@ -60,7 +60,7 @@ ShootingsOverviewInputs ShootingsOverviewModel::inputs() const {
     inputs.activeLiveSessionID = live->sessionID;
   inputs.openedSessionID = sources_.workspace.reviewingLiveSessionID();
   inputs.openedCrops = sources_.workspace.photoCrops();
-  if (hooks_.manageNotice) inputs.manageNotice = hooks_.manageNotice();
+  inputs.manageNotice = sources_.receiver.shootingManageNotice();
   inputs.libraries = sources_.libraries.entries.value();
   inputs.transfer = sources_.actions.shootingTransfer.value();
   return inputs;
@@ -117,8 +117,8 @@ void ShootingsOverviewModel::moveLiveToLibrary(const UUID& sessionID, const UUID
 }
 
 void ShootingsOverviewModel::renameLibrary(const std::string& name) {
-  if (auto renamed = sources_.libraries.renameActiveLibrary(name); !renamed && hooks_.presentLibraryError) {
-    hooks_.presentLibraryError(renamed.error());
+  if (auto renamed = sources_.libraries.renameActiveLibrary(name); !renamed) {
+    sources_.receiver.presentLibraryError(renamed.error());
   }
 }
 
@@ -137,7 +137,7 @@ void ShootingsOverviewModel::deleteLive(const UUID& sessionID) {
 }
 
 void ShootingsOverviewModel::clearManageNotice() {
-  run(hooks_.clearManageNotice);
+  sources_.receiver.clearShootingManageNotice();
 }
 
 void ShootingsOverviewModel::createLibrary() {
@@ -149,8 +149,7 @@ void ShootingsOverviewModel::openLibrary() {
 }
 
 void ShootingsOverviewModel::revealLibrary() {
-  if (!hooks_.storeRoot) return;
-  sources_.fileManager.reveal({hooks_.storeRoot()}, std::nullopt);
+  sources_.fileManager.reveal({sources_.receiver.shootingStoreRoot()}, std::nullopt);
 }
 
 void ShootingsOverviewModel::activateLibrary(const UUID& libraryID) {

@@ -15,6 +15,7 @@
 #include "Mac/Receiver/ShootingSessionDeletionResult.hpp"
 #include "Mac/Receiver/ShootingSessionRecord.hpp"
 #include "Mac/Shell/ShellOverviewWorkspace.hpp"
+#include "Mac/Shell/ShootingsOverviewReceiver.hpp"
 #include "Platform/Observation/Signal.hpp"
 #include "Shared/Crop/PhotoCropGeometry.hpp"
 #include "Shared/Overview/ShootingHistoryLiveSummary.hpp"
@@ -52,25 +53,19 @@ class ShootingsOverviewModel final : public ShootingsOverviewActions {
     ShootingLibraryCatalog& libraries;
     ShellOverviewWorkspace& workspace;
     ImageConvertFinderRevealing& fileManager;  // shows items selected in the file manager
+    ShootingsOverviewReceiver& receiver;       // its notice and its store's library package
   };
-  // What the window and the receiver provide beyond the bound objects. Unset hooks do nothing (a chooser
-  // that is unset chooses nothing).
+  // What the window provides beyond the bound objects. Unset hooks do nothing (a chooser that is unset
+  // chooses nothing).
   struct Hooks {
     std::function<void()> newShooting;  // the window prepares and shows the creation sheet
     std::function<void()> showPresets;
-    // The receiver's manage notice, and clearing it.
-    std::function<std::optional<std::string>()> manageNotice;
-    std::function<void()> clearManageNotice;
-    // Shows a library error (the receiver's library notice).
-    std::function<void(ShootingLibraryCatalogError)> presentLibraryError;
     // The panels: a new package to create, a package to open, the package to move a shooting into, and
     // the moved folder of a shooting; none when the user cancels.
     std::function<std::optional<std::filesystem::path>()> chooseNewLibrary;
     std::function<std::optional<std::filesystem::path>()> chooseLibrary;
     std::function<std::optional<std::filesystem::path>()> chooseTargetLibrary;
     std::function<std::optional<std::filesystem::path>()> chooseShootingFolder;
-    // The shooting store's active library package folder (the one holding library.json).
-    std::function<std::filesystem::path()> storeRoot;
   };
 
   ShootingsOverviewModel(Sources sources, Hooks hooks);

@@ -96,9 +96,22 @@ struct World {
       ShootingSessionIndex::make({sandbox.root() / "Sessions", {}, {}});
   RecordingWorkspace workspace;
   ImageConvertFinderRevealRecorder fileManager;
+  // The receiver's side: library errors recorded, the store's package as the library to reveal.
+  struct Receiver final : ShootingsOverviewReceiver {
+    World& world;
+    explicit Receiver(World& world) : world(world) {}
+    std::optional<std::string> shootingManageNotice() const override { return std::nullopt; }
+    void clearShootingManageNotice() override {}
+    void presentLibraryError(ShootingLibraryCatalogError error) override {
+      world.libraryErrors.push_back(error);
+    }
+    std::filesystem::path shootingStoreRoot() const override { return world.store.root(); }
+  };
   std::vector<ShootingLibraryCatalogError> libraryErrors;
+  Receiver receiver{*this};
   int targetPanels = 0;
-  ShootingsOverviewModel model{{*index, *status, *actions, catalog, workspace, fileManager}, hooks()};
+  ShootingsOverviewModel model{{*index, *status, *actions, catalog, workspace, fileManager, receiver},
+                               hooks()};
 
   ~World() {
     MainQueue::runUntilIdle();
@@ -111,12 +124,10 @@ struct World {
   }
   ShootingsOverviewModel::Hooks hooks() {
     ShootingsOverviewModel::Hooks hooks;
-    hooks.presentLibraryError = [this](ShootingLibraryCatalogError error) { libraryErrors.push_back(error); };
     hooks.chooseTargetLibrary = [this] {
       ++targetPanels;
       return std::optional<fs::path>();
     };
-    hooks.storeRoot = [this] { return store.root(); };
     return hooks;
   }
 };
