@@ -106,7 +106,18 @@ MacMainWindowModel::MacMainWindowModel(ShellReceiver& receiver,
       [this](const NavigateBackToShootingNotification&) { mainMode.set(MacMainMode::shooting); }));
 }
 
-MacMainWindowModel::~MacMainWindowModel() = default;
+MacMainWindowModel::~MacMainWindowModel() {
+  receiver_.dropNavigation(this);
+}
+
+void MacMainWindowModel::presentShootingWorkspace() {
+  mainMode.set(MacMainMode::shooting);
+}
+
+void MacMainWindowModel::presentReceiveDevice(const std::string& deviceID) {
+  mainMode.set(MacMainMode::receive);
+  selectedReceiveDeviceID.set(deviceID);
+}
 
 bool MacMainWindowModel::showingShootingWorkspace() const {
   if (*mainMode != MacMainMode::shooting) {
@@ -393,11 +404,7 @@ void MacMainWindowModel::requestFolderLibrary() {
 }
 
 void MacMainWindowModel::onAppear() {
-  receiver_.setOnPresentShootingWorkspace([this] { mainMode.set(MacMainMode::shooting); });
-  receiver_.setOnPresentReceiveDevice([this](const std::string& deviceID) {
-    mainMode.set(MacMainMode::receive);
-    selectedReceiveDeviceID.set(deviceID);
-  });
+  receiver_.setNavigation(this);
   if (receiver_.autoStart() && !receiver_.isListening()) {
     receiver_.start();
   }

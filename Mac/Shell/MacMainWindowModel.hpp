@@ -14,6 +14,7 @@
 #include "Mac/Shell/MacMainSidebarRules.hpp"
 #include "Mac/Shell/MacMainSidebarSelection.hpp"
 #include "Mac/Shell/ShellReceiver.hpp"
+#include "Mac/Shell/ShellReceiverNavigation.hpp"
 #include "Platform/Observation/NotificationCenter.hpp"
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
@@ -51,7 +52,7 @@ std::optional<std::pair<std::string_view, std::string_view>> storageNoticeKeys(L
 // hook and the handlers of service changes. The window observes the three services and owns none of them.
 // Main queue only. The receiver outlives the model; discovery and send are held strongly here but the
 // login-session callback installed on the receiver holds them weakly.
-class MacMainWindowModel : public ObservableObject {
+class MacMainWindowModel : public ObservableObject, public ShellReceiverNavigation {
  public:
   struct Environment {
     std::shared_ptr<Defaults> defaults;
@@ -150,8 +151,13 @@ class MacMainWindowModel : public ObservableObject {
   // Opens the settings window as it was left (the menu's "Settings…").
   void openSettings();
 
-  // Run each time the window's content appears: callbacks, listener, browser, name sheet.
+  // Run each time the window's content appears: the receiver's navigation (this model, forgotten when it
+  // goes), the console-session callback, listener, browser, name sheet.
   void onAppear();
+  // The receiver's requests: the shooting section, or the receive section with the phone selected (even
+  // before it has a row).
+  void presentShootingWorkspace() override;
+  void presentReceiveDevice(const std::string& deviceID) override;
   void reconcileSelectedReceiveDevice();
   // The receive dashboard's rows, with names and each row's paired connections.
   std::vector<DashboardDeviceItem> dashboardItems() const;

@@ -1,6 +1,7 @@
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 
 #include "Mac/Shell/CameraTransferWiring.hpp"
+#include "Mac/Shell/ShellReceiverNavigation.hpp"
 #include "Mac/Shell/ShootingLiveWorkspaceShellAdapter.hpp"
 
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
@@ -111,13 +112,9 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
   // knows the version only once it is told, before the first connection.
   setLocalApplicationVersion(unlessEmpty(KelmoraBuildInfo::marketingVersion()),
                              unlessEmpty(KelmoraBuildInfo::buildNumber()));
-  std::weak_ptr<DeviceCallback> present = presentReceiveDevice_;
-  options.onPresentReceiveDevice = [present](const std::string& deviceID) {
-    auto callback = present.lock();
-    if (!callback || !*callback) return;
-    // A copy, so the callback may replace itself while it runs.
-    DeviceCallback call = *callback;
-    call(deviceID);
+  std::weak_ptr<ShellReceiverNavigation*> navigation = navigation_;
+  options.onPresentReceiveDevice = [navigation](const std::string& deviceID) {
+    if (auto to = navigation.lock(); to && *to) (*to)->presentReceiveDevice(deviceID);
   };
   const auto receiverForWorkspace = std::make_shared<std::weak_ptr<MacReceiverService>>();
   {
@@ -177,12 +174,8 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
     };
   }
   live_ = ReceiverLiveSide::create(std::move(live));
-  std::weak_ptr<std::function<void()>> presentWorkspace = presentShootingWorkspace_;
-  live_->setOnPresentShootingWorkspace([presentWorkspace] {
-    auto callback = presentWorkspace.lock();
-    if (!callback || !*callback) return;
-    auto call = *callback;
-    call();
+  live_->setOnPresentShootingWorkspace([navigation] {
+    if (auto to = navigation.lock(); to && *to) (*to)->presentShootingWorkspace();
   });
   live_->install(options);
   service_ = MacReceiverService::make(std::move(options));
@@ -379,12 +372,12 @@ std::unique_ptr<ShootingsOverviewModel> MacReceiverShellAdapter::makeShootingsOv
   return overview;
 }
 
-void MacReceiverShellAdapter::setOnPresentShootingWorkspace(std::function<void()> callback) {
-  *presentShootingWorkspace_ = std::move(callback);
+void MacReceiverShellAdapter::setNavigation(ShellReceiverNavigation* navigation) {
+  *navigation_ = navigation;
 }
 
-void MacReceiverShellAdapter::setOnPresentReceiveDevice(std::function<void(const std::string&)> callback) {
-  *presentReceiveDevice_ = std::move(callback);
+void MacReceiverShellAdapter::dropNavigation(const ShellReceiverNavigation* navigation) {
+  if (*navigation_ == navigation) *navigation_ = nullptr;
 }
 
 void MacReceiverShellAdapter::setOnConsoleSessionChanged(std::function<void(bool)> callback) {

@@ -85,8 +85,8 @@ class MacReceiverShellAdapter final : public ShellReceiver, public ShootingsOver
   void clearLiveStorageNotice() override;
   // The store's unsaved shootings as its model last published them.
   std::vector<ShellUnsavedShooting> unsavedShootings() const override;
-  void setOnPresentShootingWorkspace(std::function<void()> callback) override;
-  void setOnPresentReceiveDevice(std::function<void(const std::string& deviceID)> callback) override;
+  void setNavigation(ShellReceiverNavigation* navigation) override;
+  void dropNavigation(const ShellReceiverNavigation* navigation) override;
   void setOnConsoleSessionChanged(std::function<void(bool active)> callback) override;
   ShellShootingWorkspace& imageCaptureShooting() override { return *workspace_; }
   ShootingWorkspaceAssembly* workspaceAssembly() override { return assembly_.get(); }
@@ -95,12 +95,9 @@ class MacReceiverShellAdapter final : public ShellReceiver, public ShootingsOver
   std::unique_ptr<ShootingsOverviewModel> makeShootingsOverview(ShootingsOverviewModel::Hooks hooks) override;
 
  private:
-  using DeviceCallback = std::function<void(const std::string&)>;
-
-  // Shared with the service's option callback, which may outlive a replaced value.
-  std::shared_ptr<DeviceCallback> presentReceiveDevice_ = std::make_shared<DeviceCallback>();
-  std::shared_ptr<std::function<void()>> presentShootingWorkspace_ =
-      std::make_shared<std::function<void()>>();
+  // The window's navigation, shared (weakly) with the service's option callback and the live side's,
+  // which may outlive the adapter.
+  std::shared_ptr<ShellReceiverNavigation*> navigation_ = std::make_shared<ShellReceiverNavigation*>(nullptr);
   // Before the live side, whose default workspace hooks reach it. The assembly owns the model and its
   // components; model_ is its model.
   std::unique_ptr<ShootingWorkspaceAssembly> assembly_;

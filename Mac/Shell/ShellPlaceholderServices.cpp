@@ -155,14 +155,6 @@ void PlaceholderReceiver::clearLiveStorageNotice() {
   }
 }
 
-void PlaceholderReceiver::setOnPresentShootingWorkspace(std::function<void()> callback) {
-  onPresentShootingWorkspace = std::move(callback);
-}
-
-void PlaceholderReceiver::setOnPresentReceiveDevice(std::function<void(const std::string&)> callback) {
-  onPresentReceiveDevice = std::move(callback);
-}
-
 void PlaceholderReceiver::setOnConsoleSessionChanged(std::function<void(bool)> callback) {
   onConsoleSessionChanged = std::move(callback);
 }

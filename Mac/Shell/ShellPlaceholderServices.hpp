@@ -126,8 +126,10 @@ class PlaceholderReceiver : public ShellReceiver {
   LiveStorageNotice liveStorageNotice() const override { return state_.liveStorageNotice; }
   void clearLiveStorageNotice() override;
   std::vector<ShellUnsavedShooting> unsavedShootings() const override { return state_.unsavedShootings; }
-  void setOnPresentShootingWorkspace(std::function<void()> callback) override;
-  void setOnPresentReceiveDevice(std::function<void(const std::string&)> callback) override;
+  void setNavigation(ShellReceiverNavigation* to) override { navigation = to; }
+  void dropNavigation(const ShellReceiverNavigation* to) override {
+    if (navigation == to) navigation = nullptr;
+  }
   void setOnConsoleSessionChanged(std::function<void(bool)> callback) override;
   ShellShootingWorkspace& imageCaptureShooting() override { return workspace_; }
 
@@ -135,8 +137,7 @@ class PlaceholderReceiver : public ShellReceiver {
   const State& state() const { return state_; }
   void update(const std::function<void(State&)>& change);
 
-  std::function<void()> onPresentShootingWorkspace;
-  std::function<void(const std::string&)> onPresentReceiveDevice;
+  ShellReceiverNavigation* navigation = nullptr;
   std::function<void(bool)> onConsoleSessionChanged;
   int startCount = 0;
   int rejectCount = 0;

@@ -18,6 +18,7 @@ namespace kelmora {
 
 class MacReceiverService;
 class ReceiverLiveSide;
+class ShellReceiverNavigation;
 class ShootingWorkspaceAssembly;
 
 // What the windows need of the receiver: link, pairing and shooting state, and the few operations the
@@ -85,9 +86,12 @@ class ShellReceiver {
   // (and for a receiver without a store).
   virtual std::vector<ShellUnsavedShooting> unsavedShootings() const { return {}; }
 
-  // Navigation callbacks installed by the main window.
-  virtual void setOnPresentShootingWorkspace(std::function<void()> callback) = 0;
-  virtual void setOnPresentReceiveDevice(std::function<void(const std::string& deviceID)> callback) = 0;
+  // Where the receiver's requests to show the workspace or a phone go: the main window's model while it
+  // lives; none: nowhere. `dropNavigation` forgets it only while it is the one set, so a model that goes
+  // after its successor appeared leaves that one in place.
+  virtual void setNavigation(ShellReceiverNavigation* navigation) = 0;
+  virtual void dropNavigation(const ShellReceiverNavigation* navigation) = 0;
+  // Installed by the main window.
   virtual void setOnConsoleSessionChanged(std::function<void(bool active)> callback) = 0;
 
   // The real receiver whose devices, progress and history the receive section shows, or null when this

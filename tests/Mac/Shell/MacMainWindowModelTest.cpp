@@ -313,10 +313,11 @@ TEST(MacMainWindowModel, AppearingInstallsCallbacksStartsWhatIsStoppedAndAsksFor
   EXPECT_TRUE(*model.showNameSetup);
   EXPECT_EQ(*model.selectedReceiveDeviceID, "phone-1");
 
-  f.receiver.onPresentReceiveDevice("phone-9");
+  ASSERT_EQ(f.receiver.navigation, &model);
+  f.receiver.navigation->presentReceiveDevice("phone-9");
   EXPECT_EQ(*model.mainMode, MacMainMode::receive);
   EXPECT_EQ(*model.selectedReceiveDeviceID, "phone-9") << "selected even before it has a row";
-  f.receiver.onPresentShootingWorkspace();
+  f.receiver.navigation->presentShootingWorkspace();
   EXPECT_EQ(*model.mainMode, MacMainMode::shooting);
 
   // Appearing again while listening and browsing starts nothing twice; a confirmed name asks nothing.

@@ -23,6 +23,7 @@
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
+#include "Mac/Shell/ShellReceiverNavigation.hpp"
 #include "Mac/Shell/ShootingsOverviewModel.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Platform/Defaults/Defaults.hpp"
@@ -205,8 +206,16 @@ TEST(MacReceiverShellAdapter, TheApplicationsReceiverTakesLivePhotosIntoTheDefau
   Fixture fixture;
   auto& adapter = *fixture.adapter;
   ASSERT_TRUE(fixture.listen());
-  int workspaceShown = 0;
-  adapter.setOnPresentShootingWorkspace([&] { ++workspaceShown; });
+  // Counts the requests to show the workspace; forgotten by the adapter when it goes.
+  struct Navigation final : ShellReceiverNavigation {
+    ShellReceiver& receiver;
+    int workspaceShown = 0;
+    explicit Navigation(ShellReceiver& receiver) : receiver(receiver) { receiver.setNavigation(this); }
+    ~Navigation() override { receiver.dropNavigation(this); }
+    void presentShootingWorkspace() override { ++workspaceShown; }
+    void presentReceiveDevice(const std::string&) override {}
+  } navigation{adapter};
+  int& workspaceShown = navigation.workspaceShown;
 
   auto dormant = adapter.live().coordinator().createDormantSession("Studio", Date::now());
   ASSERT_TRUE(dormant);
