@@ -17,20 +17,15 @@
 //
 //   bench_ShootingWorkspacePickBench [photos] [presses]
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <QApplication>
-#include <QImage>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QToolButton>
@@ -38,37 +33,18 @@
 #include <fmt/format.h>
 
 #include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Versions/ShootingPhotoFlags.hpp"
-#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/Views/ShootingLiveView.hpp"
-#include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Mac/Workspace/Views/ShootingReviewMarkControls.hpp"
-#include "Platform/Defaults/Defaults.hpp"
-#include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
-#include "Platform/Undo/UndoManager.hpp"
+#include "bench/BenchWorkspaceWindow.hpp"
 
 namespace {
 
 using namespace kelmora;
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace kelmora::bench;
 
 // XKB keycodes of the keys pressed.
 constexpr quint32 kRight = 114, kP = 33;
 constexpr double kFrameMs = 1000.0 / 60.0;
-
-double ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const auto at = static_cast<std::size_t>(p * double(v.size() - 1) + 0.5);
-  return v[std::min(at, v.size() - 1)];
-}
 
 // Reports every paint once the widget has painted, so that a figure ends when the pixels are drawn.
 class PaintTimingApplication : public QApplication {
@@ -83,29 +59,6 @@ class PaintTimingApplication : public QApplication {
     return handled;
   }
 };
-
-void settle() {
-  for (int i = 0; i < 4; ++i) {
-    QApplication::processEvents();
-    MainQueue::runUntilIdle();
-  }
-}
-
-LiveShootingSession shootingOf(int count) {
-  LiveShootingSession shooting;
-  shooting.sessionID = UUID::random();
-  shooting.name = "Bench";
-  for (int i = 1; i <= count; ++i) {
-    LiveShootingPhoto photo;
-    photo.photoID = fmt::format("p{}", i);
-    photo.sessionID = shooting.sessionID;
-    photo.filename = fmt::format("IMG_{:05}.jpg", i);
-    photo.committedName = photo.filename;
-    photo.receivedAt = Date::fromSecondsSince1970(2'000 + i);
-    shooting.photos.push_back(photo);
-  }
-  return shooting;
-}
 
 void press(QWidget* to, int key, quint32 scanCode, const QString& text) {
   QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, scanCode, 0, 0, text);
@@ -140,53 +93,15 @@ int main(int argc, char** argv) {
   const int presses = argc > 2 ? std::atoi(argv[2]) : 200;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   PaintTimingApplication app(argc, argv);
-  char pattern[] = "/tmp/kelmora-pick-bench-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  const fs::path root = pattern;
-
-  // Small real JPEGs, so that the viewer and the thumbnails have something to decode.
-  const fs::path originals = root / "Originals";
-  fs::create_directories(originals);
-  QImage image(320, 240, QImage::Format_RGB32);
-  image.fill(QColor(120, 140, 160));
-  const fs::path first = originals / "IMG_00001.jpg";
-  if (!image.save(QString::fromStdString(first.string()), "JPEG", 80)) return 1;
-  for (int i = 2; i <= photos; ++i) fs::copy_file(first, originals / fmt::format("IMG_{:05}.jpg", i));
-
-  auto flags = ShootingPhotoFlags::make({root / "shooting-photo-flags.json"});
-  LiveShootingStore store(LiveShootingStore::Locations{root / "Library", std::nullopt});
-  auto undo = std::make_shared<UndoManager>();
-  auto defaults =
-      std::make_shared<Defaults>("app.kelmora", root / "defaults.json", Defaults::Options{std::nullopt});
-  ShootingWorkspaceAssembly::Options options;
-  options.environment.store = &store;
-  options.environment.defaults = defaults;
-  options.flags = flags.get();
-  auto workspace = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
-  auto& model = *workspace->model();
-  model.setAdvanceAfterRating(false);
-  const auto shooting = shootingOf(photos);
-  if (!model.presentLiveHistory(shooting, [&](const LiveShootingPhoto& photo) -> std::optional<fs::path> {
-        return originals / photo.committedName;
-      })) {
-    std::fprintf(stderr, "the shooting did not open\n");
-    return 1;
-  }
-
-  ShootingLiveViewInputs inputs;
-  inputs.workspace = workspace.get();
-  auto view = std::make_unique<ShootingLiveView>(inputs, defaults, nullptr,
-                                                 std::make_shared<ShootingLiveViewPanes>());
-  view->setUndoManager(undo);
-  view->resize(1400, 900);
-  view->show();
-  settle();
+  auto window = BenchWorkspaceWindow::open(photos, "pick");
+  if (!window) return 1;
+  auto& model = window->model();
+  auto& flags = window->flags;
+  auto& view = window->view;
   auto* strip = view->findChild<ShootingFilmstripView*>();
   auto* controls = view->findChild<ShootingReviewMarkControls*>();
-  if (model.filmstripItems->size() != static_cast<std::size_t>(photos) || !model.selectedPhotoID.value() ||
-      !strip || !controls) {
-    std::fprintf(stderr, "expected %d photos, a selection, the filmstrip and the inspector's marks\n",
-                 photos);
+  if (!strip || !controls) {
+    std::fprintf(stderr, "expected the filmstrip and the inspector's marks\n");
     return 1;
   }
 
@@ -271,10 +186,5 @@ int main(int argc, char** argv) {
   std::printf("%s\n", line("inspector-painted (both cases)", inspectorPainted).c_str());
   std::printf("%s\n", line("reference setPick", reference).c_str());
   app.painted = nullptr;
-  view.reset();
-  workspace.reset();
-  flags->flushNow();
-  std::error_code error;
-  fs::remove_all(root, error);
   return 0;
 }
