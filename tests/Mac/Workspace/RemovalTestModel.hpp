@@ -185,6 +185,8 @@ struct RemovalTestHost : ShootingWorkspaceRemovalHost {
     return std::vector<std::string>{id, std::filesystem::path(path).filename().string()};
   }
   void dropPreviewCache(const std::string& id) override { m->droppedPreviews.push_back(id); }
+  void removeDevelopedThumbnails(const std::string&) override {}
+  void forgetFileStamp(const std::string&) override {}
   void storeFilmstripBitmap(const std::string& id, const ShootingDisplayImage&) override {
     m->storedBitmaps.push_back(id);
   }
