@@ -106,6 +106,21 @@ std::shared_ptr<ShootingWorkspaceViewer::Host> MinimalModel::host() {
 // The filmstrip thumbnails over the same filmstrip, with a viewport of eight photos at `viewportFirst`
 // and no edits, white-balance work or playback.
 struct MinimalThumbnailsHost final : ShootingWorkspaceThumbnails::Host {
+  ImageBitmapRef correctedRendered(const ImageBitmapRef& /*image*/,
+                                   const ShootingRenderedWhiteBalance& /*balance*/,
+                                   const std::string& /*fileIdentity*/,
+                                   const std::optional<ShootingDevelopSettings>& /*develop*/) override {
+    return nullptr;
+  }
+  int fitPrefetchInFlightCount() override { return 0; }
+  ShootingWhiteBalance rawWhiteBalance(const std::string& /*photoID*/) override {
+    return ShootingWhiteBalance::asShot();
+  }
+  bool updateFilmstripItems(const std::function<bool(ShootingFilmstripItem&)>& change) override {
+    (void)change;
+    return false;
+  }
+  bool viewerAllowsBackgroundWork() override { return true; }
   using Image = ShootingDisplayImage;
   MinimalModel& m;
   explicit MinimalThumbnailsHost(MinimalModel& model) : m(model) {}

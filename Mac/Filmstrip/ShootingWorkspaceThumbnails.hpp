@@ -67,10 +67,7 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
                                      const std::function<void(ShootingFilmstripItem&)>& change) = 0;
     // filmstripItems: `change` offered every item, published as one change of the array when any call
     // answered true. False when the host cannot; the caller then changes each item on its own.
-    virtual bool updateFilmstripItems(const std::function<bool(ShootingFilmstripItem&)>& change) {
-      (void)change;
-      return false;
-    }
+    virtual bool updateFilmstripItems(const std::function<bool(ShootingFilmstripItem&)>& change) = 0;
     // filmstripItems: every photo's path by its ID, read in one pass (asking filmstripItem for each of
     // 10,000 photos walks the array each time).
     virtual std::unordered_map<std::string, std::string> filmstripPaths() = 0;
@@ -142,21 +139,17 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
     // The viewer's background work a RAW prewarm pass waits for: fitPrefetchInflightIDs' count, and
     // whether nothing interactive holds the viewer (no whiteBalanceDraft, no nativeZoomDemandActive, no
     // pressure pause, no interactive fit demand, a tier that is not loading).
-    virtual int fitPrefetchInFlightCount() { return 0; }
-    virtual bool viewerAllowsBackgroundWork() { return true; }
+    virtual int fitPrefetchInFlightCount() = 0;
+    virtual bool viewerAllowsBackgroundWork() = 0;
 
     // ShootingRawDevelopment.corrected: the bitmap with a rendered white-balance shift and develop
     // settings applied; none leaves the input as it is. Any thread.
     // The RAW white balance the photo develops with (the viewer's rule).
-    virtual ShootingWhiteBalance rawWhiteBalance(const std::string& /*photoID*/) {
-      return ShootingWhiteBalance::asShot();
-    }
-    virtual ImageBitmapRef correctedRendered(const ImageBitmapRef& /*image*/,
-                                             const ShootingRenderedWhiteBalance& /*balance*/,
-                                             const std::string& /*fileIdentity*/,
-                                             const std::optional<ShootingDevelopSettings>& /*develop*/) {
-      return nullptr;
-    }
+    virtual ShootingWhiteBalance rawWhiteBalance(const std::string& photoID) = 0;
+    virtual ImageBitmapRef correctedRendered(const ImageBitmapRef& image,
+                                             const ShootingRenderedWhiteBalance& balance,
+                                             const std::string& fileIdentity,
+                                             const std::optional<ShootingDevelopSettings>& develop) = 0;
   };
 
   // `host` must not be null.

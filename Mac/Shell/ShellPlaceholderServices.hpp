@@ -73,6 +73,17 @@ class PlaceholderOverviewWorkspace : public ShellOverviewWorkspace {
 
 class PlaceholderReceiver : public ShellReceiver {
  public:
+  void allowPendingPairing(const std::string& shownCode) override { (void)shownCode; }
+  ReceiverLiveSide* liveSide() override { return nullptr; }
+  std::unique_ptr<ShootingsOverviewModel> makeShootingsOverview(
+      ShootingsOverviewModel::Hooks hooks) override {
+    (void)hooks;
+    return nullptr;
+  }
+  bool pairingAllowed() const override { return false; }
+  std::optional<std::string> pairingNotice() const override { return std::nullopt; }
+  MacReceiverService* receiverService() override { return nullptr; }
+  ShootingWorkspaceAssembly* workspaceAssembly() override { return nullptr; }
   struct State {
     std::optional<std::string> pairingSAS;
     std::optional<std::string> pairingPeerHint;
@@ -153,6 +164,7 @@ class PlaceholderReceiver : public ShellReceiver {
 
 class PlaceholderIPhoneDiscovery : public ShellIPhoneDiscovery {
  public:
+  MacIPhoneDiscoveryService* service() override { return nullptr; }
   const Signal<>& changes() const override { return changes_; }
   std::vector<ShellAvailableIPhone> phones() const override { return phones_; }
   bool hasBrowser() const override { return browsing_; }
@@ -174,6 +186,7 @@ class PlaceholderIPhoneDiscovery : public ShellIPhoneDiscovery {
 
 class PlaceholderIPhoneSend : public ShellIPhoneSend {
  public:
+  MacToIPhoneSendService* sendModel() override { return nullptr; }
   void setLastPhones(std::vector<ShellAvailableIPhone> phones) override { lastPhones = std::move(phones); }
   void refreshSelectionAvailability() override { ++refreshCount; }
   void cancel() override { ++cancelCount; }

@@ -33,16 +33,16 @@ class ShellReceiver {
   // Pairing: the code of the pending pairing (none or empty when none is pending).
   virtual std::optional<std::string> pairingSAS() const = 0;
   // The name of the phone whose code pairingSAS shows; none when none is shown or its name is unknown.
-  virtual std::optional<std::string> pairingPeerHint() const { return std::nullopt; }
+  virtual std::optional<std::string> pairingPeerHint() const = 0;
   virtual void setPairingHelpOpenedByUser(bool opened) = 0;
   // Refuses every pending pairing.
   virtual void rejectPendingPairing() = 0;
   // Allows the pairing whose code the sheet showed as `shownCode`; a code that changed allows nothing.
-  virtual void allowPendingPairing(const std::string& shownCode) { (void)shownCode; }
+  virtual void allowPendingPairing(const std::string& shownCode) = 0;
   // Whether the user allowed the pairing whose code is shown (the phone's code may still be missing).
-  virtual bool pairingAllowed() const { return false; }
+  virtual bool pairingAllowed() const = 0;
   // The refusal of a code a phone typed wrong, as the status line words it; none otherwise.
-  virtual std::optional<std::string> pairingNotice() const { return std::nullopt; }
+  virtual std::optional<std::string> pairingNotice() const = 0;
 
   // Listener.
   virtual bool isListening() const = 0;
@@ -50,7 +50,7 @@ class ShellReceiver {
   // Starts (or restarts) the listener; failures are handled inside.
   virtual void start() = 0;
   // Set while the listener runs but phones cannot find it; none while they can or nothing listens.
-  virtual std::optional<ShellDiscoveryUnavailable> discoveryUnavailable() const { return std::nullopt; }
+  virtual std::optional<ShellDiscoveryUnavailable> discoveryUnavailable() const = 0;
 
   // Devices, in connection order and in paired-list order.
   virtual std::vector<ShellConnectedPeer> connectedPeers() const = 0;
@@ -84,7 +84,7 @@ class ShellReceiver {
   virtual void clearLiveStorageNotice() = 0;
   // The shootings of the store whose last change is not on disk yet, by name; empty when all are saved
   // (and for a receiver without a store).
-  virtual std::vector<ShellUnsavedShooting> unsavedShootings() const { return {}; }
+  virtual std::vector<ShellUnsavedShooting> unsavedShootings() const = 0;
 
   // Where the receiver's requests to show the workspace or a phone go: the main window's model while it
   // lives; none: nowhere. `dropNavigation` forgets it only while it is the one set, so a model that goes
@@ -96,24 +96,22 @@ class ShellReceiver {
 
   // The real receiver whose devices, progress and history the receive section shows, or null when this
   // receiver has none (the section then shows its placeholder). It lives as long as this object.
-  virtual MacReceiverService* receiverService() { return nullptr; }
+  virtual MacReceiverService* receiverService() = 0;
 
   // The one shooting workspace model, owned by the receiver.
   virtual ShellShootingWorkspace& imageCaptureShooting() = 0;
   // What the workspace view is built over: the model with its components, and the live side whose
   // operations its callbacks reach. Null when this receiver has none (the section then shows its
   // placeholder); both live as long as this object.
-  virtual ShootingWorkspaceAssembly* workspaceAssembly() { return nullptr; }
-  virtual ReceiverLiveSide* liveSide() { return nullptr; }
+  virtual ShootingWorkspaceAssembly* workspaceAssembly() = 0;
+  virtual ReceiverLiveSide* liveSide() = 0;
 
   // The shootings overview bound to this receiver's shootings, libraries and actions. `hooks` carries the
   // window's actions and panels; the receiver fills the hooks it serves itself (notices, library errors,
   // the store's root) where they are unset. The receiver outlives the result. None when this receiver has
   // no live shooting side; the section then shows its placeholder.
-  virtual std::unique_ptr<ShootingsOverviewModel> makeShootingsOverview(ShootingsOverviewModel::Hooks hooks) {
-    (void)hooks;
-    return nullptr;
-  }
+  virtual std::unique_ptr<ShootingsOverviewModel> makeShootingsOverview(
+      ShootingsOverviewModel::Hooks hooks) = 0;
 };
 
 class MacIPhoneDiscoveryService;
@@ -124,7 +122,7 @@ class ShellIPhoneDiscovery {
  public:
   virtual ~ShellIPhoneDiscovery() = default;
   // The service the send section lists phones from; none for a stand-in (the section then says so).
-  virtual MacIPhoneDiscoveryService* service() { return nullptr; }
+  virtual MacIPhoneDiscoveryService* service() = 0;
   virtual const Signal<>& changes() const = 0;
   virtual std::vector<ShellAvailableIPhone> phones() const = 0;
   // A browser runs.
@@ -141,7 +139,7 @@ class ShellIPhoneSend {
  public:
   virtual ~ShellIPhoneSend() = default;
   // The model the send section shows and drives; none for a stand-in.
-  virtual MacToIPhoneSendService* sendModel() { return nullptr; }
+  virtual MacToIPhoneSendService* sendModel() = 0;
   virtual void setLastPhones(std::vector<ShellAvailableIPhone> phones) = 0;
   // Re-checks that the chosen phone can still be reached.
   virtual void refreshSelectionAvailability() = 0;

@@ -62,6 +62,17 @@ struct FakeModel {
 
 // The thumbnails' host over a FakeModel, which outlives it.
 struct FakeHost final : ShootingWorkspaceThumbnails::Host {
+  ImageBitmapRef correctedRendered(const ImageBitmapRef& /*image*/,
+                                   const ShootingRenderedWhiteBalance& /*balance*/,
+                                   const std::string& /*fileIdentity*/,
+                                   const std::optional<ShootingDevelopSettings>& /*develop*/) override {
+    return nullptr;
+  }
+  int fitPrefetchInFlightCount() override { return 0; }
+  ShootingWhiteBalance rawWhiteBalance(const std::string& /*photoID*/) override {
+    return ShootingWhiteBalance::asShot();
+  }
+  bool viewerAllowsBackgroundWork() override { return true; }
   FakeModel& m;
   explicit FakeHost(FakeModel& model) : m(model) {}
 

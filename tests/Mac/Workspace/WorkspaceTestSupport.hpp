@@ -116,6 +116,23 @@ struct WorkspaceHarness;
 // The model's parts as a WorkspaceHarness records them: the photos the viewer is asked to show, the
 // selections it is asked to clear, the thumbnails requested. A test that counts more derives from it.
 struct HarnessParts : Model::Parts {
+  void pumpFitPrefetch() override {}
+  void refreshDestinationLabel() override {}
+  void releaseViewerResources(const std::string& /*reason*/) override {}
+  void reprioritizeWhiteBalanceQueue(const std::vector<std::string>& /*onScreen*/,
+                                     const std::vector<std::string>& /*ordered*/) override {}
+  void resetThumbnails() override {}
+  void resetViewerForShootingOpen() override {}
+  void scheduleColdFilmstripThumbWarmup(int /*limit*/) override {}
+  void scheduleCroppedFilmstripThumb(const std::string& /*photoID*/) override {}
+  void scheduleFilmstripPixelMetaHydration(
+      const std::vector<std::pair<std::string, std::filesystem::path>>& /*files*/) override {}
+  void scheduleThumbReconcile(double /*delaySeconds*/) override {}
+  std::optional<ShootingWhiteBalance> shootingPreviewBalanceFor(const std::string& /*id*/) override {
+    return std::nullopt;
+  }
+  void stopExternalEdits() override {}
+  std::optional<std::int64_t> thumbGeneration() override { return std::nullopt; }
   WorkspaceHarness& h;
   explicit HarnessParts(WorkspaceHarness& harness) : h(harness) {}
   void beginViewerSelection(const std::string& id, const std::string& path) override;
