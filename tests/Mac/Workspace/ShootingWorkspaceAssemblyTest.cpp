@@ -37,6 +37,7 @@
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Workspace/ShootingWorkspaceFixture.hpp"
 
 namespace kelmora {
 namespace {
@@ -48,109 +49,38 @@ using Image = ShootingDisplayImage;
 
 // A library in a temporary XDG tree with the real store, review flags and transfer ledger, one shooting
 // committed through the store from files made by other tools, and the assembled workspace over them.
-class ShootingWorkspaceAssemblyTest : public ::testing::Test {
+class ShootingWorkspaceAssemblyTest : public ::testing::Test,
+                                      protected test::MainQueueTestClockFirst,
+                                      protected test::ShootingWorkspaceFixture {
  protected:
-  test::XdgSandbox sandbox;
-  MainQueueTestClock clock;
-  fs::path library = sandbox.dataHome() / "Library.kelmoralibrary";
-  fs::path appData = sandbox.dataHome() / "Kelmora";
-  LiveShootingSession placed = test::makeShooting("Wedding", 1'000);
-  std::unique_ptr<ShootingDeletionTombstone> tombstone;
-  std::unique_ptr<LiveShootingStore> store;
-  std::shared_ptr<ShootingSessionIndex> index;
-  std::shared_ptr<ShootingPhotoFlags> flags;
-  std::unique_ptr<ShootingTransferLedger> ledger;
-  std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
-  std::unique_ptr<ShootingWorkspaceAssembly> assembly;
-  testing::ImageFixtures fixtures;
   IDs committed;
   std::map<std::string, fs::path> files;  // photo ID -> its original in the library
   std::map<std::string, std::vector<Image>> delivered;
-  // What the memory-pressure watch reads: the system's memory, as the test sets it.
-  std::atomic<MemoryPressureLevel> systemPressure{MemoryPressureLevel::normal};
+
+  // The memory-pressure watch polls the level the test sets often, so a test hears a change at once.
+  ShootingWorkspaceAssemblyTest() : ShootingWorkspaceFixture(test::makeShooting("Wedding", 1'000), 5ms) {}
 
   void SetUp() override {
-    fs::create_directories(library);
-    test::placeShooting(library, placed);
-    tombstone = std::make_unique<ShootingDeletionTombstone>(appData);
-    LiveShootingStore::Locations locations{library, std::nullopt};
-    locations.tombstone = tombstone.get();
-    store = std::make_unique<LiveShootingStore>(locations);
-    index = ShootingSessionIndex::make({appData, {}, {}});
-    flags = ShootingPhotoFlags::make({appData / std::string(ShootingPhotoFlags::fileName)});
-    ShootingTransferLedger::Options ledgerOptions;
-    ledgerOptions.file = appData / std::string(ShootingTransferLedger::fileName);
-    ledgerOptions.isUserDeleted = [f = flags.get()](const std::string& id) { return f->isUserDeleted(id); };
-    ledger = std::make_unique<ShootingTransferLedger>(ledgerOptions);
-
-    ShootingWorkspaceAssembly::Options options;
-    options.environment.store = store.get();
-    options.environment.defaults = std::make_shared<Defaults>(
-        "app.kelmora", sandbox.configHome() / "defaults.json", Defaults::Options{std::nullopt});
-    options.environment.sessionIndex = index.get();
-    options.environment.tombstone = tombstone.get();
-    options.flags = flags.get();
-    options.ledger = ledger.get();
-    options.memoryPressure.interval = 5ms;
-    options.memoryPressure.reader = [this] {
-      MemoryPressureReading reading;
-      if (systemPressure == MemoryPressureLevel::warning) reading.someAvg10 = 40;
-      if (systemPressure == MemoryPressureLevel::critical) reading.fullAvg10 = 40;
-      return reading;
-    };
-    assembly = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
-    assembly->model()->setUndoManager(undo);
-
     const fs::path rotated = fixtures.twoTone("rotated.jpg");  // 60 x 40, shown 40 x 60
     fixtures.exiftool({"-Orientation#=6"}, rotated);
     committed.push_back(commit("id-1", "rotated.jpg", rotated));
     committed.push_back(commit("id-2", "still.heic", fixtures.twoTone("still.heic")));
     committed.push_back(commit("id-3", "flat.png", fixtures.quadrants("flat.png")));
     committed.push_back(commit("id-4", "clip.mp4", fixtures.video("clip.mp4", 90)));  // 64 x 48 turned
-    commit("id-5", "live.heic", fixtures.twoTone("live.heic"), ShootingMediaType::livePhoto);
-    committed.push_back(commit("id-5", "live.mov", fixtures.video("live.mov", 0),
-                               ShootingMediaType::livePhoto, ShootingResourceRole::pairedVideo));
+    commit("id-5", "live.heic", fixtures.twoTone("live.heic"), {.type = ShootingMediaType::livePhoto});
+    committed.push_back(
+        commit("id-5", "live.mov", fixtures.video("live.mov", 0),
+               {.type = ShootingMediaType::livePhoto, .role = ShootingResourceRole::pairedVideo}));
   }
 
-  void TearDown() override {
-    assembly.reset();
-    test::flush(ShootingThumbnailStore::queue());
-    test::flush(ShootingDevelopedThumbnailCache::writeQueue());
-    MainQueue::runUntilIdle();
-  }
+  // Before the cells' records go: the workspace's last deliveries land while it closes.
+  void TearDown() override { closeWorkspace(); }
 
-  std::string commit(const std::string& identity, const std::string& name, const fs::path& file,
-                     std::optional<ShootingMediaType> type = std::nullopt,
-                     ShootingResourceRole role = ShootingResourceRole::primary) {
-    const fs::path staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
-    fs::copy_file(file, staged);
-    ShootingIntake::CommitRequest r;
-    r.sessionID = placed.sessionID;
-    r.sourceURL = staged;
-    r.sourceDeviceID = "phone-1";
-    r.filename = name;
-    r.photoID = LiveShootingPhotoIdentity::photoID(r.sessionID, r.sourceDeviceID, identity);
-    r.receiptIdentity = identity;
-    r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
-    r.allowDormant = true;
-    r.mediaType = type;
-    r.resourceRole = role;
-    r.resourceCount = type == ShootingMediaType::livePhoto ? 2 : 1;
-    auto outcome = store->intake().commitOriginal(r);
-    EXPECT_TRUE(outcome) << name;
-    return outcome ? outcome->photoID : std::string{};
-  }
-
-  ImageCaptureBackgroundShootingService& model() { return *assembly->model(); }
   ShootingWorkspaceViewer& viewer() { return *assembly->viewer(); }
   ShootingWorkspaceThumbnails& thumbnails() { return *assembly->thumbnails(); }
 
   bool open() {
-    const auto shooting = store->session(placed.sessionID);
-    if (!shooting) return false;
-    const bool opened = model().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
-      return store->places().originalURL(placed.sessionID, photo.committedName);
-    });
+    const bool opened = ShootingWorkspaceFixture::open();
     for (const auto& item : model().filmstripItems.value()) files[item.id] = item.path;
     return opened;
   }
@@ -248,13 +178,13 @@ TEST_F(ShootingWorkspaceAssemblyTest, TheViewerShedsItsBitmapsAndPausesPrefetchW
   ASSERT_TRUE(runUntil([&] { return !ShootingFitDisplayCache::retainedPhotoIDs().empty(); }));
 
   // No one calls the viewer here: the watch the assembled workspace installed hears the system.
-  systemPressure = MemoryPressureLevel::critical;
+  memoryPressure.set(MemoryPressureLevel::critical);
   ASSERT_TRUE(runUntil([&] { return viewer().fitPrefetchPausedForPressure(); }));
   EXPECT_TRUE(viewer().fitPrefetchPressureWasCritical());
   EXPECT_TRUE(ShootingFitDisplayCache::retainedPhotoIDs().empty());
   EXPECT_TRUE(viewer().fitPrefetchAttempted().empty());
 
-  systemPressure = MemoryPressureLevel::normal;
+  memoryPressure.set(MemoryPressureLevel::normal);
   ASSERT_TRUE(runUntil([&] { return !viewer().fitPrefetchPausedForPressure(); }));
 }
 

@@ -40,6 +40,7 @@
 #include "tests/Support/ImageIO/DngFixture.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Workspace/ShootingWorkspaceFixture.hpp"
 
 namespace kelmora {
 namespace {
@@ -49,6 +50,8 @@ using namespace std::chrono_literals;
 using testing::RawChart;
 
 constexpr int rawRoadGreyPatch = 21;
+// The RAW files come from a camera on USB.
+const test::CommitAs kCamera{.device = "camera-1"};
 
 // The mean R, G, B (0…255) of the bitmap's pixels well inside a chart patch.
 std::array<double, 3> rawRoadPatch(const ImageBitmap& image, int index) {
@@ -76,64 +79,34 @@ std::array<double, 3> rawRoadPatch(const ImageBitmap& image, int index) {
   return sum;
 }
 
-class ShootingWorkspaceRawRoadTest : public ::testing::Test {
+// Leaves no RAW development of an earlier test behind before the workspace is built.
+struct RawDevelopmentsCleared {
+  RawDevelopmentsCleared() { ShootingRawDevelopment::removeAll(); }
+};
+
+class ShootingWorkspaceRawRoadTest : public ::testing::Test,
+                                     protected test::MainQueueTestClockFirst,
+                                     protected RawDevelopmentsCleared,
+                                     protected test::ShootingWorkspaceFixture {
  protected:
-  test::XdgSandbox sandbox;
-  MainQueueTestClock clock;
-  fs::path library = sandbox.dataHome() / "Library.kelmoralibrary";
-  fs::path appData = sandbox.dataHome() / "Kelmora";
-  LiveShootingSession placed = test::makeShooting("Studio", 1'000);
-  std::unique_ptr<ShootingDeletionTombstone> tombstone;
-  std::unique_ptr<LiveShootingStore> store;
-  std::shared_ptr<ShootingSessionIndex> index;
-  std::shared_ptr<ShootingPhotoFlags> flags;
-  std::unique_ptr<ShootingTransferLedger> ledger;
-  std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
-  test::ControlledMemoryPressure memoryPressure;  // never the machine's
-  std::unique_ptr<ShootingWorkspaceAssembly> assembly;
   std::vector<std::string> committed;
   std::map<std::string, std::vector<ShootingDisplayImage>> cells;
 
-  void SetUp() override {
-    ShootingRawDevelopment::removeAll();
-    fs::create_directories(library);
-    test::placeShooting(library, placed);
-    tombstone = std::make_unique<ShootingDeletionTombstone>(appData);
-    LiveShootingStore::Locations locations{library, std::nullopt};
-    locations.tombstone = tombstone.get();
-    store = std::make_unique<LiveShootingStore>(locations);
-    index = ShootingSessionIndex::make({appData, {}, {}});
-    flags = ShootingPhotoFlags::make({appData / std::string(ShootingPhotoFlags::fileName)});
-    ShootingTransferLedger::Options ledgerOptions;
-    ledgerOptions.file = appData / std::string(ShootingTransferLedger::fileName);
-    ledger = std::make_unique<ShootingTransferLedger>(ledgerOptions);
-    ShootingWorkspaceAssembly::Options options;
-    options.environment.store = store.get();
-    options.environment.defaults = std::make_shared<Defaults>(
-        "app.kelmora", sandbox.configHome() / "defaults.json", Defaults::Options{std::nullopt});
-    options.environment.sessionIndex = index.get();
-    options.environment.tombstone = tombstone.get();
-    options.flags = flags.get();
-    options.ledger = ledger.get();
-    options.memoryPressure = memoryPressure.options();
-    assembly = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
-    assembly->model()->setUndoManager(undo);
+  ShootingWorkspaceRawRoadTest() : ShootingWorkspaceFixture("Studio") {}
 
+  void SetUp() override {
     RawChart large;  // a 24-megapixel camera's file, lit by daylight
     large.width = 6000;
     large.height = 4000;
-    committed.push_back(commit("raw-1", "daylight.dng", chart("daylight.dng", large)));
-    committed.push_back(commit("raw-2", "small.dng", chart("small.dng", {})));
+    committed.push_back(commit("raw-1", "daylight.dng", chart("daylight.dng", large), kCamera));
+    committed.push_back(commit("raw-2", "small.dng", chart("small.dng", {}), kCamera));
     const fs::path broken = chart("broken.dng", {});
     EXPECT_TRUE(testing::truncateFile(broken, fs::file_size(broken) / 2));
-    committed.push_back(commit("raw-3", "broken.dng", broken));
+    committed.push_back(commit("raw-3", "broken.dng", broken, kCamera));
   }
 
   void TearDown() override {
-    assembly.reset();
-    test::flush(ShootingThumbnailStore::queue());
-    test::flush(ShootingDevelopedThumbnailCache::writeQueue());
-    MainQueue::runUntilIdle();
+    closeWorkspace();
     ShootingRawDevelopment::removeAll();
   }
 
@@ -143,35 +116,9 @@ class ShootingWorkspaceRawRoadTest : public ::testing::Test {
     return path;
   }
 
-  std::string commit(const std::string& identity, const std::string& name, const fs::path& file) {
-    const fs::path staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
-    fs::copy_file(file, staged);
-    ShootingIntake::CommitRequest r;
-    r.sessionID = placed.sessionID;
-    r.sourceURL = staged;
-    r.sourceDeviceID = "camera-1";
-    r.filename = name;
-    r.photoID = LiveShootingPhotoIdentity::photoID(r.sessionID, r.sourceDeviceID, identity);
-    r.receiptIdentity = identity;
-    r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
-    r.allowDormant = true;
-    r.resourceCount = 1;
-    auto outcome = store->intake().commitOriginal(r);
-    EXPECT_TRUE(outcome) << name;
-    return outcome ? outcome->photoID : std::string{};
-  }
-
-  ImageCaptureBackgroundShootingService& model() { return *assembly->model(); }
   ShootingWorkspaceViewer& viewer() { return *assembly->viewer(); }
   ShootingWorkspaceEdits& edits() { return *assembly->edits(); }
 
-  bool open() {
-    const auto shooting = store->session(placed.sessionID);
-    if (!shooting) return false;
-    return model().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
-      return store->places().originalURL(placed.sessionID, photo.committedName);
-    });
-  }
   // Drives the main queue until `predicate` holds; the RAW renders run on threads of their own and post
   // their results to the main queue, which wakes this wait. The clock moves on only once they and the
   // other work in flight have landed, so no timer races a render.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +37,14 @@ struct MainQueueTestClockFirst {
   MainQueueTestClock clock;
 };
 
+// Where a committed file comes from and what it is: a still of its own unless `type` says more (a Live
+// Photo's two resources, each committed on its own).
+struct CommitAs {
+  std::string device = "phone-1";
+  std::optional<ShootingMediaType> type;
+  ShootingResourceRole role = ShootingResourceRole::primary;
+};
+
 // One shooting placed in a library in a temporary XDG tree, the real store over it (with its deletion
 // tombstone), the session index, the review flags, the transfer ledger (which asks the flags what the user
 // deleted), defaults of its own and an undo manager, all assembled into the shooting workspace. Photos
@@ -44,8 +54,11 @@ class ShootingWorkspaceFixture {
  public:
   explicit ShootingWorkspaceFixture(const std::string& shootingName = "Keys")
       : ShootingWorkspaceFixture(makeShooting(shootingName, 1'000)) {}
-  // Over a shooting the test made (participants, state) before it is placed.
-  explicit ShootingWorkspaceFixture(LiveShootingSession shooting) : placed(std::move(shooting)) {
+  // Over a shooting the test made (participants, state) before it is placed; the memory-pressure watch
+  // polls the level the test sets every `pressureInterval`.
+  explicit ShootingWorkspaceFixture(LiveShootingSession shooting, std::chrono::milliseconds pressureInterval =
+                                                                      std::chrono::milliseconds(2000))
+      : placed(std::move(shooting)) {
     std::filesystem::create_directories(library);
     placeShooting(library, placed);
     tombstone = std::make_unique<ShootingDeletionTombstone>(appData);
@@ -67,7 +80,7 @@ class ShootingWorkspaceFixture {
     options.environment.tombstone = tombstone.get();
     options.flags = flags.get();
     options.ledger = ledger.get();
-    options.memoryPressure = memoryPressure.options();
+    options.memoryPressure = memoryPressure.options(pressureInterval);
     assembly = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
     assembly->model()->setUndoManager(undo);
   }
@@ -77,22 +90,24 @@ class ShootingWorkspaceFixture {
 
   ImageCaptureBackgroundShootingService& model() { return *assembly->model(); }
 
-  // Commits a copy of `file` as `name` from "phone-1" under the receipt `identity`; the photo's ID, or
+  // Commits a copy of `file` as `name` from `as.device` under the receipt `identity`; the photo's ID, or
   // empty (and a failure) when the store refused it.
-  std::string commit(const std::string& identity, const std::string& name,
-                     const std::filesystem::path& file) {
+  std::string commit(const std::string& identity, const std::string& name, const std::filesystem::path& file,
+                     const CommitAs& as = {}) {
     const std::filesystem::path staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
     std::filesystem::copy_file(file, staged);
     ShootingIntake::CommitRequest r;
     r.sessionID = placed.sessionID;
     r.sourceURL = staged;
-    r.sourceDeviceID = "phone-1";
+    r.sourceDeviceID = as.device;
     r.filename = name;
     r.photoID = LiveShootingPhotoIdentity::photoID(r.sessionID, r.sourceDeviceID, identity);
     r.receiptIdentity = identity;
     r.groupIntent = LivePhotoGroupIntent::explicitGroup(std::nullopt);
     r.allowDormant = true;
-    r.resourceCount = 1;
+    r.mediaType = as.type;
+    r.resourceRole = as.role;
+    r.resourceCount = as.type == ShootingMediaType::livePhoto ? 2 : 1;
     auto outcome = store->intake().commitOriginal(r);
     EXPECT_TRUE(outcome) << name;
     return outcome ? outcome->photoID : std::string{};
