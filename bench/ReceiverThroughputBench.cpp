@@ -19,7 +19,6 @@
 // ours and the anchors then take turns, and the ratios are of the medians.
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -39,6 +38,7 @@
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
+#include "bench/BenchProcessorTime.hpp"
 #include "bench/PlainTlsPair.hpp"
 #include "tests/Support/Receiver/AllowEveryPairing.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
@@ -169,27 +169,12 @@ struct ReceiverRig {
   }
 };
 
-// Processor time of the whole process so far (every thread, user and system), in seconds.
-double processSeconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Adds the processor time of the timed part of each iteration; reports it per GiB moved.
-class ProcessorTime {
- public:
-  void begin() { startedAt_ = processSeconds(); }
-  void end() { spent_ += processSeconds() - startedAt_; }
+// Processor time per GiB of the pass's files.
+struct ProcessorTime : bench::BenchProcessorTime {
+  ProcessorTime() : BenchProcessorTime("cpu_s_per_GiB", double(1u << 30)) {}
   void report(benchmark::State& state) const {
-    const double gib = static_cast<double>(state.iterations()) * static_cast<double>(totalBytes) / (1u << 30);
-    if (gib > 0) state.counters["cpu_s_per_GiB"] = spent_ / gib;
+    BenchProcessorTime::report(state, static_cast<double>(totalBytes));
   }
-
- private:
-  double startedAt_ = 0;
-  double spent_ = 0;
 };
 
 std::size_t iterationCounter = 0;  // names each pass's files apart, so none passes for a resend

@@ -15,7 +15,6 @@
 // --benchmark_repetitions=N --benchmark_enable_random_interleaving=true: ours and the anchors then take
 // turns, and the ratios are of the medians.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -35,6 +34,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Network/TlsConnection.hpp"
 #include "Platform/Network/TlsListener.hpp"
+#include "bench/BenchProcessorTime.hpp"
 #include "bench/OurTlsPair.hpp"
 #include "bench/PlainTlsPair.hpp"
 #include "tools/phone/ReceivingPhone.hpp"
@@ -91,29 +91,7 @@ struct SourceFiles {
   }
 };
 
-// Processor time of the whole process so far (every thread, user and system), in seconds.
-double processSeconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Adds the processor time of the timed part of each iteration; reports it per GB moved, so that a ratio
-// that only swings with the machine's load shows apart from one whose work grew.
-class ProcessorTime {
- public:
-  void begin() { startedAt_ = processSeconds(); }
-  void end() { spent_ += processSeconds() - startedAt_; }
-  void report(benchmark::State& state, double bytesPerIteration) const {
-    const double gb = static_cast<double>(state.iterations()) * bytesPerIteration / 1e9;
-    if (gb > 0) state.counters["cpu_s_per_GB"] = spent_ / gb;
-  }
-
- private:
-  double startedAt_ = 0;
-  double spent_ = 0;
-};
+using ProcessorTime = bench::BenchProcessorTime;
 
 SourceFiles& sourceFiles() {
   static SourceFiles files;
