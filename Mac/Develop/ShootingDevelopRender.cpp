@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Mac/Develop/ShootingDevelopLanes.hpp"
 #include "Mac/Develop/ShootingDevelopToneRows.hpp"
 #include "Platform/ImageIO/ImageTransform.hpp"
 #include "Platform/ImageProcessing/FloatBitmapConversion.hpp"
@@ -15,6 +16,9 @@
 
 namespace kelmora::ShootingDevelopRender {
 namespace {
+
+using developLanes::join8;
+using developLanes::split8;
 
 constexpr double stepThreshold = 1e-6;
 // An interactive mix of a reduction by r boxes k = ⌊r / this⌋ first, leaving Lanczos a factor of 2 to 3.
@@ -223,27 +227,6 @@ std::array<T, 3> mixHSLIn(const std::array<T, 3>& rgb, const ActiveChannels<T>& 
   __m256 out = _mm256_blendv_ps(p, falling, _mm256_cmp_ps(t, _mm256_set1_ps(2.0f / 3.0f), _CMP_LT_OQ));
   out = _mm256_blendv_ps(out, q, _mm256_cmp_ps(t, _mm256_set1_ps(0.5f), _CMP_LT_OQ));
   return _mm256_blendv_ps(out, rising, _mm256_cmp_ps(t, _mm256_set1_ps(1.0f / 6.0f), _CMP_LT_OQ));
-}
-
-// Eight interleaved RGB pixels from `p` apart into planes, and back.
-[[gnu::target("avx2")]] inline void split8(const float* p, __m256& r, __m256& g, __m256& b) {
-  const __m256 in0 = _mm256_loadu_ps(p), in1 = _mm256_loadu_ps(p + 8), in2 = _mm256_loadu_ps(p + 16);
-  const __m256 tr = _mm256_blend_ps(_mm256_blend_ps(in0, in1, 0x92), in2, 0x24);
-  const __m256 tg = _mm256_blend_ps(_mm256_blend_ps(in0, in1, 0x24), in2, 0x49);
-  const __m256 tb = _mm256_blend_ps(_mm256_blend_ps(in0, in1, 0x49), in2, 0x92);
-  r = _mm256_permutevar8x32_ps(tr, _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
-  g = _mm256_permutevar8x32_ps(tg, _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
-  b = _mm256_permutevar8x32_ps(tb, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
-}
-
-[[gnu::target("avx2")]] inline void join8(float* p, __m256 r, __m256 g, __m256 b) {
-  // The inverse permutations first, then each output vector blended from the three.
-  const __m256 pr = _mm256_permutevar8x32_ps(r, _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
-  const __m256 pg = _mm256_permutevar8x32_ps(g, _mm256_setr_epi32(5, 0, 3, 6, 1, 4, 7, 2));
-  const __m256 pb = _mm256_permutevar8x32_ps(b, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
-  _mm256_storeu_ps(p, _mm256_blend_ps(_mm256_blend_ps(pr, pg, 0x92), pb, 0x24));
-  _mm256_storeu_ps(p + 8, _mm256_blend_ps(_mm256_blend_ps(pr, pg, 0x24), pb, 0x49));
-  _mm256_storeu_ps(p + 16, _mm256_blend_ps(_mm256_blend_ps(pr, pg, 0x49), pb, 0x92));
 }
 
 [[gnu::noinline, gnu::target("avx2")]] int mixRowWide(float* row, int n, const ActiveChannels<float>& mixer) {

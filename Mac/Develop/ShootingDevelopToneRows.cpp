@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 
+#include "Mac/Develop/ShootingDevelopLanes.hpp"
 #include "Mac/Develop/ShootingDevelopToneCurve.hpp"
 #include "Platform/ImageProcessing/GaussianBlur.hpp"
 #include "Platform/ImageProcessing/PixelMath.hpp"
@@ -19,6 +20,8 @@
 
 namespace kelmora {
 namespace {
+
+using developLanes::split8;
 
 // How far the local tone sliders reach at ±100, in stops, where their weight is full.
 constexpr float shadowStops = 1.5f;
@@ -336,19 +339,6 @@ constexpr int wideBlockPixels = 256;
   _mm256_storeu_ps(r + x, red);
   _mm256_storeu_ps(g + x, green);
   _mm256_storeu_ps(b + x, blue);
-}
-
-// Eight interleaved RGB pixels (24 floats from `p`) apart into planes: three loads, each plane's
-// elements blended into the lanes where a permutation (x ↦ 3x mod 8, rotated per channel) puts them in
-// order.
-[[gnu::target("avx2")]] inline void split8(const float* p, __m256& r, __m256& g, __m256& b) {
-  const __m256 in0 = _mm256_loadu_ps(p), in1 = _mm256_loadu_ps(p + 8), in2 = _mm256_loadu_ps(p + 16);
-  const __m256 tr = _mm256_blend_ps(_mm256_blend_ps(in0, in1, 0x92), in2, 0x24);
-  const __m256 tg = _mm256_blend_ps(_mm256_blend_ps(in0, in1, 0x24), in2, 0x49);
-  const __m256 tb = _mm256_blend_ps(_mm256_blend_ps(in0, in1, 0x49), in2, 0x92);
-  r = _mm256_permutevar8x32_ps(tr, _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
-  g = _mm256_permutevar8x32_ps(tg, _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
-  b = _mm256_permutevar8x32_ps(tb, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
 }
 
 // `maskLuminanceRow` of three channels eight pixels at a time, read straight from the interleaved row:
