@@ -130,6 +130,18 @@ void join(const std::vector<Slot>& slots, const std::vector<Fresh>& fresh, char 
   out.push_back(close);
 }
 
+// Gives each fresh value its text; false when one cannot be encoded.
+template <class Fresh>
+bool encodeAll(std::vector<Fresh>& fresh, std::size_t& encoded) {
+  for (auto& each : fresh) {
+    auto text = valueText(each.value);
+    if (!text) return false;
+    each.text = std::make_shared<const std::string>(std::move(*text));
+    ++encoded;
+  }
+  return true;
+}
+
 class PhotoSection final : public Section {
  public:
   PhotoSection(const std::vector<LiveShootingPhoto>& photos, Caches& caches)
@@ -164,15 +176,7 @@ class PhotoSection final : public Section {
       }
     }
   }
-  bool encodeFresh(std::size_t& encoded) override {
-    for (auto& fresh : fresh_) {
-      auto text = valueText(fresh.value);
-      if (!text) return false;
-      fresh.text = std::make_shared<const std::string>(std::move(*text));
-      ++encoded;
-    }
-    return true;
-  }
+  bool encodeFresh(std::size_t& encoded) override { return encodeAll(fresh_, encoded); }
   std::size_t textSize() const override { return joinedSize(slots_, fresh_); }
   void append(std::string& out) const override { join(slots_, fresh_, '[', ']', out); }
   void keep(Caches& caches) override {
@@ -237,15 +241,7 @@ class AppendedPhotoSection final : public Section {
     fresh_.reserve(photos.size() - kept);
     for (std::size_t i = kept; i < photos.size(); ++i) fresh_.push_back({photos[i], nullptr});
   }
-  bool encodeFresh(std::size_t& encoded) override {
-    for (auto& fresh : fresh_) {
-      auto text = valueText(fresh.value);
-      if (!text) return false;
-      fresh.text = std::make_shared<const std::string>(std::move(*text));
-      ++encoded;
-    }
-    return true;
-  }
+  bool encodeFresh(std::size_t& encoded) override { return encodeAll(fresh_, encoded); }
   std::size_t textSize() const override {
     std::size_t size = 2 + order_.size() + fresh_.size() + keptBytes_;
     for (const auto& fresh : fresh_) size += fresh.text->size();
