@@ -5,6 +5,13 @@
 // same temporary folder, eight threads (one per phone) write the same number of plain files of the same
 // sizes with an fsync of each file and of the folder: what the disk does for those bytes, with the same
 // parallelism and durability, when there is no shooting at all.
+// Why this is fair: the phones are other devices. Their TLS encryption, framing and sending are the
+// peer's work, and the plain writers have no peer at all, so the phones run in a child process of their
+// own (forked before any thread exists), on processors of their own (`--phone-cpus`), and their CPU is
+// counted apart. The computer's side (receiver, main queue, store and every pool it makes) and the plain
+// writers run in this process on the desktop's processors (`--desktop-cpus`): the main thread pins itself
+// there before the first pool exists, so each pool sizes itself from that set. Only this process's CPU
+// is "ours".
 // Each phone first sends one photo and waits for its answer, as in a shooting under way: that round,
 // which pays what a process does once (the image libraries' start, its first buffers), is timed and
 // printed on its own, and the burst that follows is the one compared. Runs of ours and of the plain
@@ -12,15 +19,19 @@
 // moves by a third with the disk's write-back of the run before.
 // After each run the shooting is read back from disk: every photo answered once, every one in
 // shooting.json, every original byte-equal to what its phone sent.
-// Also printed: the processors this process may use (both sides run on them), and the CPU time of the
-// whole process per photo during the burst and during the plain writes, so growth with the shooting
-// shows even when the shared disk makes the wall-clock figures move.
 //   --photos=N     one size only (default 1000, 10000, 50000)
 //   --burst=N      photos per phone (default 25)     --kib=N   size of each photo (default 2048)
 //   --runs=N       runs of each per size (default 3)
+//   --desktop-cpus=LIST, --phone-cpus=LIST   e.g. 8-11 and 12-14. By default, when this process may use
+//                  more than four processors, the first four are the desktop's and the rest the phones';
+//                  otherwise both share every processor (said so in the output). --phone-cpus=shared
+//                  keeps the phones on the desktop's processors.
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -32,6 +43,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +62,55 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 constexpr std::size_t kPhones = 8;
+constexpr std::size_t kDesktopProcessors = 4;
+
+// ---- processor sets
+
+std::vector<int> processorsOf(const cpu_set_t& set) {
+  std::vector<int> list;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) list.push_back(cpu);
+  return list;
+}
+
+cpu_set_t setOf(const std::vector<int>& list) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (const int cpu : list) CPU_SET(cpu, &set);
+  return set;
+}
+
+// "8-11,13" as taskset writes it.
+std::vector<int> parseProcessors(const std::string& text) {
+  std::vector<int> list;
+  std::stringstream in(text);
+  std::string part;
+  while (std::getline(in, part, ',')) {
+    const auto dash = part.find('-');
+    const int first = std::stoi(part.substr(0, dash));
+    const int last = dash == std::string::npos ? first : std::stoi(part.substr(dash + 1));
+    for (int cpu = first; cpu <= last; ++cpu) list.push_back(cpu);
+  }
+  if (list.empty()) throw std::runtime_error("an empty processor list");
+  return list;
+}
+
+std::string listedProcessors(const std::vector<int>& list) {
+  std::string text;
+  for (std::size_t i = 0; i < list.size();) {
+    std::size_t j = i;
+    while (j + 1 < list.size() && list[j + 1] == list[j] + 1) ++j;
+    text += fmt::format("{}{}", text.empty() ? "" : ",", list[i]);
+    if (j > i) text += fmt::format("-{}", list[j]);
+    i = j + 1;
+  }
+  return text;
+}
+
+void pinCallingThread(const std::vector<int>& list) {
+  const cpu_set_t set = setOf(list);
+  if (::sched_setaffinity(0, sizeof set, &set) != 0) throw std::runtime_error("cannot pin a thread");
+}
 
 // HOME and the XDG folders in a fresh temporary folder, so the run never touches the user's settings,
 // keys or Pictures; the library lives there too.
@@ -74,14 +135,14 @@ struct Sandbox {
   }
 };
 
-// Now on the monotonic clock, for a profiler's time filter (perf record -k CLOCK_MONOTONIC).
+// Now on the monotonic clock, for a profiler's time filter.
 std::string monotonic() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return fmt::format("{}.{:06}", now.tv_sec, now.tv_nsec / 1000);
 }
 
-// CPU time of the whole process (every thread, the phones' included), user and system.
+// CPU time of this whole process (every thread), user and system.
 double processCpuSeconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -89,53 +150,234 @@ double processCpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-struct Sent {
-  std::string device;
-  std::string filename;
-  std::vector<std::uint8_t> bytes;
+// What every phone sends: the same on both sides of the pipe, so the computer's side can check the disk
+// against it without the bytes crossing.
+std::string phoneDevice(std::size_t p) {
+  return fmt::format("BURST-PHONE-{}", p);
+}
+std::string photoIdentity(std::size_t p, std::size_t i) {
+  return fmt::format("{}-{}", phoneDevice(p), i);
+}
+std::string photoFilename(std::size_t p, std::size_t i) {
+  return fmt::format("BURST_{}_{:04}.HEIC", p, i);
+}
+std::vector<std::uint8_t> photoBytes(std::size_t p, std::size_t i, std::size_t size) {
+  return test::seededBytes(size, static_cast<std::uint32_t>(p * 100'000 + i));
+}
+
+// ---- the phones' process: commands in lines on one pipe, answers in lines on the other
+
+// One line from `fd`; none at the end of the pipe.
+std::optional<std::string> readLine(int fd) {
+  std::string line;
+  char c = 0;
+  while (true) {
+    const auto n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return line.empty() ? std::nullopt : std::optional(line);
+    if (c == '\n') return line;
+    line += c;
+  }
+}
+
+void writeLine(int fd, const std::string& line) {
+  const std::string text = line + "\n";
+  for (std::size_t written = 0; written < text.size();) {
+    const auto n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+// Per phone, the photos it sends in order.
+using Photos = std::vector<std::vector<std::pair<LiveShootingPhotoHeaderPayload, std::vector<std::uint8_t>>>>;
+
+// Sends `photos` from a thread per phone, each of which then waits (blocked, not polling) for one
+// result per photo it sent; the results are added to `results`, per phone.
+void sendAndAwait(const std::vector<std::shared_ptr<ScriptedPhone>>& phones, const Photos& photos,
+                  std::vector<std::vector<LiveShootingPhotoResultPayload>>& results) {
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> senders;
+  for (std::size_t p = 0; p < phones.size(); ++p) {
+    senders.emplace_back([&, p] {
+      for (const auto& [header, bytes] : photos[p]) {
+        if (!phones[p]->sendLivePhoto(header, bytes)) failed = true;
+      }
+      for (std::size_t i = 0; i < photos[p].size() && !failed; ++i) {
+        auto result = phones[p]->waitForPhotoResult(600s);
+        if (!result)
+          failed = true;
+        else
+          results[p].push_back(std::move(*result));
+      }
+    });
+  }
+  for (auto& sender : senders) sender.join();
+  if (failed) throw std::runtime_error("a photo could not be sent, or its result did not come or decode");
+}
+
+// The phones' side of one run. "join PORT SESSION PERPHONE SIZE" pairs and joins eight phones; "first"
+// sends each phone's first photo; "burst" sends the rest, answering with the seconds from its first
+// header to its last answer, this process's CPU seconds meanwhile and the count of photos not answered
+// "committed" exactly once; "close" ends the run; "quit" (or the pipe's end) the process.
+struct PhonesRun {
+  UUID id;
+  std::size_t perPhone = 0;
+  std::vector<std::shared_ptr<ScriptedPhone>> phones;
+  Photos firstRound, bursts;
+  std::vector<std::vector<LiveShootingPhotoResultPayload>> results;
+  std::map<std::string, int> expected;  // photo ID, answers "committed"
+
+  void join(std::uint16_t port, std::size_t size) {
+    for (std::size_t p = 0; p < kPhones; ++p) {
+      ScriptedPhone::Options options;
+      options.deviceID = phoneDevice(p);
+      options.deviceName = "Phone " + options.deviceID;
+      options.keepLivePushes = false;
+      options.chunkSize = 256 * 1024;
+      auto phone = test::connectPairedPhone(port, std::move(options));
+      if (!phone || !phone->join(id)) throw std::runtime_error("a phone did not pair and join");
+      phones.push_back(std::move(phone));
+    }
+    firstRound.assign(kPhones, {});
+    bursts.assign(kPhones, {});
+    results.assign(kPhones, {});
+    for (std::size_t p = 0; p < kPhones; ++p) {
+      for (std::size_t i = 0; i <= perPhone; ++i) {
+        auto bytes = photoBytes(p, i, size);
+        auto header = phones[p]->makeLiveHeader(id, photoFilename(p, i), bytes.size(), photoIdentity(p, i));
+        expected[LiveShootingPhotoIdentity::photoID(id, phoneDevice(p), photoIdentity(p, i))] = 0;
+        (i == 0 ? firstRound : bursts)[p].emplace_back(std::move(header), std::move(bytes));
+      }
+    }
+  }
+
+  std::size_t problems() {
+    std::size_t count = 0;
+    for (const auto& phoneResults : results) {
+      for (const auto& result : phoneResults) {
+        const auto found = expected.find(result.photoID);
+        if (found != expected.end() && result.result == LiveShootingPhotoAck::received &&
+            result.reason == "committed")
+          ++found->second;
+        else
+          ++count;
+      }
+    }
+    for (const auto& [photoID, answers] : expected)
+      if (answers != 1) ++count;
+    return count;
+  }
+};
+
+[[noreturn]] void servePhones(int commands, int answers) {
+  std::optional<PhonesRun> run;
+  while (const auto line = readLine(commands)) {
+    std::istringstream in(*line);
+    std::string command;
+    in >> command;
+    try {
+      if (command == "join") {
+        std::string session;
+        std::uint16_t port = 0;
+        std::size_t size = 0;
+        run.emplace();
+        in >> port >> session >> run->perPhone >> size;
+        run->id = *UUID::parse(session);
+        run->join(port, size);
+        writeLine(answers, "ok");
+      } else if (command == "first") {
+        const auto start = Clock::now();
+        sendAndAwait(run->phones, run->firstRound, run->results);
+        writeLine(answers, fmt::format("ok {}", std::chrono::duration<double>(Clock::now() - start).count()));
+      } else if (command == "burst") {
+        const double cpuStart = processCpuSeconds();
+        const auto start = Clock::now();
+        sendAndAwait(run->phones, run->bursts, run->results);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double cpu = processCpuSeconds() - cpuStart;
+        writeLine(answers, fmt::format("ok {} {} {}", seconds, cpu, run->problems()));
+      } else if (command == "close") {
+        for (auto& phone : run->phones) phone->close();
+        run.reset();
+        writeLine(answers, "ok");
+      } else {
+        break;
+      }
+    } catch (const std::exception& error) {
+      writeLine(answers, fmt::format("error {}", error.what()));
+    }
+  }
+  std::fflush(stdout);
+  ::_exit(0);
+}
+
+// The computer's end of the pipes to the phones' process.
+struct PhonesProcess {
+  pid_t pid = -1;
+  int commands = -1;
+  int answers = -1;
+
+  // Forks the phones' process, pinned to `processors`. Before this process makes its first thread.
+  explicit PhonesProcess(const std::vector<int>& processors) {
+    int down[2], up[2];
+    if (::pipe(down) != 0 || ::pipe(up) != 0) throw std::runtime_error("no pipe");
+    pid = ::fork();
+    if (pid < 0) throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+      ::close(down[1]);
+      ::close(up[0]);
+      pinCallingThread(processors);
+      servePhones(down[0], up[1]);
+    }
+    ::close(down[0]);
+    ::close(up[1]);
+    commands = down[1];
+    answers = up[0];
+  }
+  ~PhonesProcess() {
+    writeLine(commands, "quit");
+    ::close(commands);
+    ::close(answers);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+
+  // Sends `command` and runs the computer's main queue until the phones answer; the answer's words after
+  // "ok".
+  std::vector<std::string> ask(const std::string& command) {
+    writeLine(commands, command);
+    const bool answered = MainQueue::runUntil(
+        [&] {
+          pollfd readable{answers, POLLIN, 0};
+          return ::poll(&readable, 1, 0) > 0;
+        },
+        900s);
+    if (!answered) throw std::runtime_error("the phones did not answer " + command);
+    const auto line = readLine(answers);
+    if (!line) throw std::runtime_error("the phones' process ended");
+    std::istringstream in(*line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    if (words.empty() || words[0] != "ok") throw std::runtime_error("the phones: " + *line);
+    words.erase(words.begin());
+    return words;
+  }
 };
 
 struct Figures {
   double seconds = 0;
   double firstRoundSeconds = 0;  // one photo from each phone, before the burst
-  double cpuSeconds = 0;         // of the process during the burst
+  double cpuSeconds = 0;         // of this process (the computer's side) during the burst
+  double phoneCpuSeconds = 0;    // of the phones' process during the burst
   std::size_t problems = 0;
 };
 
-// Per phone, the photos it sends in order.
-using Photos = std::vector<std::vector<std::pair<LiveShootingPhotoHeaderPayload, std::vector<std::uint8_t>>>>;
-
-// Sends `photos` from a thread per phone and runs the computer's main queue until each phone has
-// `answers` photo results in all.
-void sendAndAwait(const std::vector<std::shared_ptr<ScriptedPhone>>& phones, const Photos& photos,
-                  std::size_t answers) {
-  std::atomic<bool> sendFailed{false};
-  std::vector<std::thread> senders;
-  for (std::size_t p = 0; p < phones.size(); ++p) {
-    senders.emplace_back([&, p] {
-      for (const auto& [header, bytes] : photos[p]) {
-        if (!phones[p]->sendLivePhoto(header, bytes)) sendFailed = true;
-      }
-    });
-  }
-  const bool answered = MainQueue::runUntil(
-      [&] {
-        if (sendFailed) return true;
-        for (const auto& phone : phones) {
-          if (phone->receivedCount(MessageType::liveShootingPhotoResult) < answers) return false;
-        }
-        return true;
-      },
-      600s);
-  for (auto& sender : senders) sender.join();
-  if (sendFailed) throw std::runtime_error("a photo could not be sent");
-  if (!answered) throw std::runtime_error("the photos were not all answered");
-}
-
-// One run: returns the wall time of the burst from its first header to its last answer, the time of
-// the round before it, and the count of photos (of both) that were not answered "committed" exactly
-// once or are missing or different on disk.
-Figures burst(unsigned existing, std::size_t perPhone, std::size_t size) {
+// One run: the wall time of the burst from its first header to its last answer (as the phones see it),
+// the time of the round before it, and the count of photos (of both) that were not answered "committed"
+// exactly once or are missing or different on disk.
+Figures burst(PhonesProcess& phones, unsigned existing, std::size_t perPhone, std::size_t size) {
   Sandbox sandbox;
   const fs::path library = sandbox.root / "Library";
   auto seed = fixture::plainShooting(existing);
@@ -145,78 +387,34 @@ Figures burst(unsigned existing, std::size_t perPhone, std::size_t size) {
   test::LiveReceiverHarness receiver(library, library / "staging");
   if (!receiver.listening()) throw std::runtime_error("no listener");
 
-  std::vector<std::shared_ptr<ScriptedPhone>> phones;
-  for (std::size_t p = 0; p < kPhones; ++p) {
-    auto options = test::mainQueuePhoneOptions(fmt::format("BURST-PHONE-{}", p));
-    options.keepLivePushes = false;
-    // Pairing and joining run the computer's main queue while they wait; the bursts go out from a
-    // thread per phone, as each phone is a device of its own, and there waiting only waits.
-    options.wait = [](const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-      if (DispatchQueue::main().isCurrent()) return MainQueue::runUntil(condition, timeout);
-      const auto until = Clock::now() + timeout;
-      while (!condition()) {
-        if (Clock::now() > until) return false;
-        std::this_thread::sleep_for(200us);
-      }
-      return true;
-    };
-    options.chunkSize = 256 * 1024;
-    auto phone = test::connectPairedPhone(receiver.port(), std::move(options));
-    if (!phone || !phone->join(id)) throw std::runtime_error("a phone did not pair and join");
-    phones.push_back(std::move(phone));
-  }
-
-  std::map<std::string, Sent> sent;  // by photo ID
-  Photos firstRound(kPhones);
-  Photos bursts(kPhones);
-  for (std::size_t p = 0; p < kPhones; ++p) {
-    for (std::size_t i = 0; i <= perPhone; ++i) {
-      const std::string device = phones[p]->options().deviceID;
-      const std::string identity = fmt::format("{}-{}", device, i);
-      const std::string filename = fmt::format("BURST_{}_{:04}.HEIC", p, i);
-      auto bytes = test::seededBytes(size, static_cast<std::uint32_t>(p * 100'000 + i));
-      auto header = phones[p]->makeLiveHeader(id, filename, bytes.size(), identity);
-      sent[LiveShootingPhotoIdentity::photoID(id, device, identity)] = {device, filename, bytes};
-      (i == 0 ? firstRound : bursts)[p].emplace_back(std::move(header), std::move(bytes));
-    }
-  }
-
+  phones.ask(fmt::format("join {} {} {} {}", receiver.port(), id.string(), perPhone, size));
   Figures figures;
-  const auto firstStart = Clock::now();
-  sendAndAwait(phones, firstRound, 1);
-  figures.firstRoundSeconds = std::chrono::duration<double>(Clock::now() - firstStart).count();
-  // Each phone sends its burst back to back from its own thread; the computer's main queue runs here.
-  const auto start = Clock::now();
+  figures.firstRoundSeconds = std::stod(phones.ask("first").at(0));
   const double cpuStart = processCpuSeconds();
   const std::string windowStart = monotonic();
-  sendAndAwait(phones, bursts, perPhone + 1);
-  figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const auto answer = phones.ask("burst");
   figures.cpuSeconds = processCpuSeconds() - cpuStart;
   std::fprintf(stderr, "burst window (CLOCK_MONOTONIC) %s,%s\n", windowStart.c_str(), monotonic().c_str());
+  figures.seconds = std::stod(answer.at(0));
+  figures.phoneCpuSeconds = std::stod(answer.at(1));
+  figures.problems = std::stoul(answer.at(2));
 
-  std::map<std::string, int> answers;
-  for (auto& phone : phones) {
+  const auto disk = test::readShootingFile(library / "Shootings" / id.string() / "shooting.json");
+  if (!disk) throw std::runtime_error("shooting.json does not decode");
+  if (disk->photos.size() != existing + kPhones * (perPhone + 1)) ++figures.problems;
+  std::map<std::string, const LiveShootingPhoto*> stored;
+  for (const auto& photo : disk->photos) stored[photo.photoID] = &photo;
+  for (std::size_t p = 0; p < kPhones; ++p) {
     for (std::size_t i = 0; i <= perPhone; ++i) {
-      auto result = phone->waitForPhotoResult(1s);
-      if (!result) throw std::runtime_error("a photo result does not decode");
-      if (result->result == LiveShootingPhotoAck::received && result->reason == "committed")
-        ++answers[result->photoID];
-      else
+      const auto found =
+          stored.find(LiveShootingPhotoIdentity::photoID(id, phoneDevice(p), photoIdentity(p, i)));
+      if (found == stored.end() || !found->second->relativeOriginalPath() ||
+          test::fileBytes(library / "Shootings" / id.string() / *found->second->relativeOriginalPath()) !=
+              photoBytes(p, i, size))
         ++figures.problems;
     }
   }
-  const auto disk = test::readShootingFile(library / "Shootings" / id.string() / "shooting.json");
-  if (!disk) throw std::runtime_error("shooting.json does not decode");
-  if (disk->photos.size() != existing + sent.size()) ++figures.problems;
-  for (const auto& [photoID, photo] : sent) {
-    if (answers[photoID] != 1) ++figures.problems;
-    const auto stored = std::find_if(disk->photos.begin(), disk->photos.end(),
-                                     [&](const LiveShootingPhoto& p) { return p.photoID == photoID; });
-    if (stored == disk->photos.end() || !stored->relativeOriginalPath() ||
-        test::fileBytes(library / "Shootings" / id.string() / *stored->relativeOriginalPath()) != photo.bytes)
-      ++figures.problems;
-  }
-  for (auto& phone : phones) phone->close();
+  phones.ask("close");
   return figures;
 }
 
@@ -291,23 +489,51 @@ int main(int argc, char** argv) {
   std::size_t perPhone = 25;
   std::size_t kib = 2048;
   std::size_t runs = 3;
+  std::optional<std::string> desktopText, phoneText;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--photos=", 0) == 0) sizes = {static_cast<unsigned>(std::stoul(arg.substr(9)))};
     if (arg.rfind("--burst=", 0) == 0) perPhone = std::stoul(arg.substr(8));
     if (arg.rfind("--kib=", 0) == 0) kib = std::stoul(arg.substr(6));
     if (arg.rfind("--runs=", 0) == 0) runs = std::max<std::size_t>(1, std::stoul(arg.substr(7)));
+    if (arg.rfind("--desktop-cpus=", 0) == 0) desktopText = arg.substr(15);
+    if (arg.rfind("--phone-cpus=", 0) == 0) phoneText = arg.substr(13);
   }
+  // The split is made from the process's mask before any thread exists: the phones' process is forked
+  // from a single-threaded process, and every pool of ours is made after the main thread pinned itself.
+  cpu_set_t granted;
+  CPU_ZERO(&granted);
+  ::sched_getaffinity(0, sizeof granted, &granted);
+  const std::vector<int> all = processorsOf(granted);
+  std::vector<int> desktop =
+      desktopText ? parseProcessors(*desktopText)
+                  : std::vector<int>(all.begin(), all.begin() + std::min(all.size(), kDesktopProcessors));
+  std::vector<int> phoneSet;
+  if (phoneText && *phoneText != "shared") {
+    phoneSet = parseProcessors(*phoneText);
+  } else if (!phoneText) {
+    for (const int cpu : all)
+      if (std::find(desktop.begin(), desktop.end(), cpu) == desktop.end()) phoneSet.push_back(cpu);
+  }
+  const bool shared = phoneSet.empty();
+  if (shared) phoneSet = desktop;
+  PhonesProcess phones(phoneSet);
+  pinCallingThread(desktop);
+
   const double count = static_cast<double>(perPhone * kPhones);
-  // Ours and the plain writes run in this process, so both have these processors (taskset, cgroup).
-  fmt::print("processors of this process: {}\n", ProcessInfo::activeProcessorCount());
+  fmt::print(
+      "desktop processors {} (ours and the plain writers; pools see {}), phone processors {}{}\n",
+      listedProcessors(desktop), ProcessInfo::activeProcessorCount(), listedProcessors(phoneSet),
+      shared ? " (shared with the desktop: the phones' work competes with ours, so the ratio is low)" : "");
+  std::fflush(stdout);
   for (const unsigned existing : sizes) {
-    std::vector<double> ours, plain, firstRounds, ourCpu, plainCpu;
+    std::vector<double> ours, plain, firstRounds, ourCpu, phoneCpu, plainCpu;
     std::size_t problems = 0;
     for (std::size_t run = 0; run < runs; ++run) {
-      const Figures figures = burst(existing, perPhone, kib * 1024);
+      const Figures figures = burst(phones, existing, perPhone, kib * 1024);
       ours.push_back(figures.seconds);
       ourCpu.push_back(figures.cpuSeconds);
+      phoneCpu.push_back(figures.phoneCpuSeconds);
       firstRounds.push_back(figures.firstRoundSeconds);
       problems += figures.problems;
       const PlainFigures plainRun = plainWrites(kPhones, perPhone, kib * 1024);
@@ -316,13 +542,13 @@ int main(int argc, char** argv) {
     }
     fmt::print(
         "{:>6} photos in the shooting | {} phones x {} photos of {} KiB: {:6.1f} photos/s (runs {}); "
-        "{} fsync'd writers of the same files in this process {:6.1f} files/s (runs {}); ratio of medians "
-        "{:4.2f}; first photo of each phone answered in {:.0f} ms (median); CPU per photo (the whole "
-        "process, "
-        "phones included) {:.1f} ms, of the plain writes {:.1f} ms (medians); problems {}\n",
+        "{} fsync'd writers of the same files {:6.1f} files/s (runs {}); ratio of medians {:4.2f}; first "
+        "photo of each phone answered in {:.0f} ms (median); CPU per photo of the computer's side {:.1f} ms, "
+        "of the plain writers {:.1f} ms, of the phones (not ours) {:.1f} ms (medians); problems {}\n",
         existing, kPhones, perPhone, kib, count / median(ours), listed(ours, count), kPhones,
         count / median(plain), listed(plain, count), median(plain) / median(ours), median(firstRounds) * 1000,
-        median(ourCpu) * 1000 / count, median(plainCpu) * 1000 / count, problems);
+        median(ourCpu) * 1000 / count, median(plainCpu) * 1000 / count, median(phoneCpu) * 1000 / count,
+        problems);
     std::fflush(stdout);
   }
   return 0;
