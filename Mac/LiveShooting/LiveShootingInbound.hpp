@@ -46,6 +46,9 @@ class LiveShootingInbound {
   // once closed. A short file leaves the inbound open for more chunks. A file whose sync or close fails
   // is never handed on: none, with `writeError` set.
   std::optional<std::filesystem::path> finishBytes();
+  // True while open with exactly `byteCount` bytes in: finishBytes then syncs (and fails only when that
+  // sync or the close fails).
+  bool whole() const { return !closed_ && written_ == header_.byteCount; }
   // Why the file could not be written (a full disk is `noSpace`); none while every write succeeded.
   const std::optional<FileSystemError>& writeError() const { return writeError_; }
   // Keeps `token` as long as the inbound lives (the store's word that this photo is on its way).

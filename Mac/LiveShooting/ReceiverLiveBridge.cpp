@@ -3,10 +3,12 @@
 #include "Mac/LiveShooting/ReceiverLiveBridge.hpp"
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
 
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
+#include "Mac/LiveShooting/LiveCommitLanes.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/LiveShootingInbound.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
@@ -57,12 +59,74 @@ std::optional<KelmoraLibraryManifest> readManifest(const std::filesystem::path& 
   return std::move(*decoded);
 }
 
+// A full disk is said as such, as the folder path says it: sending again does not help until the user
+// frees space.
+std::string writeFailureReason(const LiveShootingInbound& inbound, std::string_view otherwise) {
+  if (!inbound.writeError()) return std::string(otherwise);
+  return std::string(*inbound.writeError() == FileSystemError::noSpace
+                         ? LiveShootingPhotoReason::diskFull
+                         : LiveShootingPhotoReason::interrupted);
+}
+
+// A failed result for the photo of `header` (none: a header that did not decode) from `deviceID`.
+LiveShootingPhotoResultPayload failureResult(const std::string& deviceID,
+                                             const std::optional<LiveShootingPhotoHeaderPayload>& header,
+                                             const std::string& reason) {
+  LiveShootingPhotoResultPayload result;
+  if (header) {
+    result.sessionID = header->sessionID;
+    result.photoID = LiveShootingPhotoIdentity::photoID(header->sessionID, deviceID, header->sourceIdentity);
+    result.sourceIdentity = header->sourceIdentity;
+  } else {
+    result.sessionID = UUID::random();
+  }
+  result.result = LiveShootingPhotoAck::failed;
+  result.reason = reason;
+  return result;
+}
+
 }  // namespace
+
+// A photo's commit as its lane began it, for the answer, which may be asked for before (to make room).
+struct ReceiverLiveBridge::BegunCommit {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool settled = false;
+  std::shared_ptr<LiveShootingCoordinator::IncomingCommit> commit;
+  std::optional<LiveShootingPhotoResultPayload> failure;
+
+  void begin(std::shared_ptr<LiveShootingCoordinator::IncomingCommit> begun) {
+    {
+      const std::lock_guard guard(lock);
+      commit = std::move(begun);
+      settled = true;
+    }
+    changed.notify_all();
+  }
+  void fail(std::optional<LiveShootingPhotoResultPayload> result) {
+    {
+      const std::lock_guard guard(lock);
+      failure = std::move(result);
+      settled = true;
+    }
+    changed.notify_all();
+  }
+  // The commit once begun; none when it failed before (then `failure` is the answer, if any).
+  std::shared_ptr<LiveShootingCoordinator::IncomingCommit> await() {
+    std::unique_lock guard(lock);
+    changed.wait(guard, [&] { return settled; });
+    return commit;
+  }
+};
 
 ReceiverLiveBridge::ReceiverLiveBridge(LiveShootingCoordinator& coordinator, LiveShootingStore& store,
                                        const ShootingLibraryCatalog* catalog,
                                        std::shared_ptr<CameraTransferHooks> camera)
-    : coordinator_(coordinator), store_(store), catalog_(catalog), camera_(std::move(camera)) {}
+    : coordinator_(coordinator),
+      store_(store),
+      catalog_(catalog),
+      camera_(std::move(camera)),
+      lanes_(std::make_unique<LiveCommitLanes>()) {}
 
 ReceiverLiveBridge::~ReceiverLiveBridge() = default;
 
@@ -312,14 +376,6 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
 
   auto* current = inbound(session->id);
   if (!current) return;
-  // A full disk is said as such, as the folder path says it: sending again does not help until the user
-  // frees space.
-  auto writeFailureReason = [](const LiveShootingInbound& inbound, std::string_view otherwise) {
-    if (!inbound.writeError()) return std::string(otherwise);
-    return std::string(*inbound.writeError() == FileSystemError::noSpace
-                           ? LiveShootingPhotoReason::diskFull
-                           : LiveShootingPhotoReason::interrupted);
-  };
   if (type == MessageType::liveShootingPhotoChunk) {
     if (current->append(payload)) return;
     auto failed = takeInbound(session->id);
@@ -332,28 +388,31 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
 
   // Completion: its body is not read.
   auto finished = takeInbound(session->id);
-  const auto file = finished->finishBytes();
-  if (!file) {
+  if (!finished->whole()) {
     const auto header = finished->header();
     const std::string reason = writeFailureReason(*finished, LiveShootingPhotoReason::incomplete);
     finished->abort();
     sendLivePhotoFailure(session, header, reason);
     return;
   }
-  // The connection goes on receiving while the write that holds this photo is under way, so one write
-  // takes what every phone sent meanwhile. The answer still goes out only once that write ended, in
-  // the order of the connection's photos, and no thread of the pool waits for it meanwhile: the write's
-  // end releases the answer (as does the commit's begin when it needed no write), whichever of the two
-  // comes last.
-  auto commit = std::make_shared<std::shared_ptr<LiveShootingCoordinator::IncomingCommit>>();
+  // The connection goes on receiving while the photo is made durable and the write that holds it is
+  // under way, so one write takes what every phone sent meanwhile. The answer still goes out only once
+  // that write ended, in the order of the connection's photos, and no thread of the pool waits for the
+  // disk meanwhile: the file's sync, its install and its record run on the connection's commit lane,
+  // and the write's end releases the answer (as does the commit's begin when it needed no write, or the
+  // sync that failed), whichever comes last.
+  auto begun = std::make_shared<BegunCommit>();
   auto gates = std::make_shared<std::atomic<int>>(2);
   std::weak_ptr<ReceiverLiveBridge> weak = weak_from_this();
   const auto release = session->answers->addHeld(
-      [weak, commit, session]() -> TransferAnswerQueue::Delivery {
+      [weak, begun, session]() -> TransferAnswerQueue::Delivery {
         auto self = weak.lock();
         if (!self) return {};  // dropping the commit finishes it in the store
-        const auto result = self->coordinator_.finishIncoming(**commit);
-        commit->reset();
+        // Run early to make room, the work waits for its lane to have begun the commit.
+        const auto commit = begun->await();
+        if (!commit && !begun->failure) return {};
+        const auto result = commit ? self->coordinator_.finishIncoming(*commit) : *begun->failure;
+        begun->commit.reset();
         auto json = encodeJson(result);
         if (!json) return {};
         return [session, json = std::move(*json)] {
@@ -364,27 +423,38 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
   auto pass = [gates, release] {
     if (gates->fetch_sub(1) == 1) release();
   };
-  *commit = coordinator_.beginIncoming(finished->header(), *deviceID, *file, pass);
-  finished->abort();
-  if (!LiveShootingCoordinator::waitsForWrite(**commit)) pass();
-  pass();
+  lanes_->run(session->id, [weak, begun, pass, finished = std::move(finished), deviceID = *deviceID,
+                            sessionDevice = session->deviceID().value_or("")]() mutable {
+    auto self = weak.lock();
+    if (!self) {
+      finished->abort();
+      begun->fail({});
+      pass();
+      pass();
+      return;
+    }
+    const auto file = finished->finishBytes();
+    if (!file) {
+      const std::string reason = writeFailureReason(*finished, LiveShootingPhotoReason::incomplete);
+      finished->abort();
+      begun->fail(failureResult(sessionDevice, finished->header(), reason));
+      pass();
+      pass();
+      return;
+    }
+    auto commit = self->coordinator_.beginIncoming(finished->header(), deviceID, *file, pass);
+    finished->abort();
+    const bool waits = LiveShootingCoordinator::waitsForWrite(*commit);
+    begun->begin(std::move(commit));
+    if (!waits) pass();
+    pass();
+  });
 }
 
 void ReceiverLiveBridge::sendLivePhotoFailure(const std::shared_ptr<ClientSession>& session,
                                               const std::optional<LiveShootingPhotoHeaderPayload>& header,
                                               const std::string& reason) const {
-  LiveShootingPhotoResultPayload result;
-  if (header) {
-    result.sessionID = header->sessionID;
-    result.photoID = LiveShootingPhotoIdentity::photoID(header->sessionID, session->deviceID().value_or(""),
-                                                        header->sourceIdentity);
-    result.sourceIdentity = header->sourceIdentity;
-  } else {
-    result.sessionID = UUID::random();
-  }
-  result.result = LiveShootingPhotoAck::failed;
-  result.reason = reason;
-  auto json = encodeJson(result);
+  auto json = encodeJson(failureResult(session->deviceID().value_or(""), header, reason));
   if (!json) return;
   // Behind the answers of the connection's earlier photos, which may still wait for their write.
   session->answers->addReady([session, json = std::move(*json)] {

@@ -22,6 +22,7 @@ namespace kelmora {
 
 class CameraTransferHooks;
 class ClientSession;
+class LiveCommitLanes;
 class LiveShootingCoordinator;
 class LiveShootingInbound;
 class LiveShootingStore;
@@ -36,8 +37,9 @@ class ShootingLibraryCatalog;
 // `attach` the made receiver (which also wires the coordinator). Every closure holds the bridge and
 // the receiver weakly. The coordinator, store and catalog are not owned and must outlive the bridge.
 //
-// Threads: joins and requests on the main queue; photo frames on their connection's serial queue (the
-// commit begins there; its answer follows on the connection's answer queue once its write ended). The
+// Threads: joins and requests on the main queue; photo frames on their connection's serial queue; a
+// finished photo's sync and the begin of its commit on the connection's commit lane (LiveCommitLanes:
+// threads that may wait for the disk), its answer on the connection's answer queue once its write ended. The
 // per-connection photo state has its own lock, held only to find or swap a connection's entry, never across
 // file work or a send.
 class ReceiverLiveBridge : public std::enable_shared_from_this<ReceiverLiveBridge> {
@@ -63,7 +65,7 @@ class ReceiverLiveBridge : public std::enable_shared_from_this<ReceiverLiveBridg
   // Where photos are staged; default: LiveShootingInbound::defaultDirectory().
   std::optional<std::filesystem::path> stagingDirectory;
   // Kept as long as the bridge: an owner whose coordinator dies with it hands it in here, so a photo
-  // still being committed on a connection queue keeps the coordinator it calls.
+  // still being committed on a commit lane keeps the coordinator it calls.
   std::shared_ptr<const void> keepAlive;
 
   // Sets the receiver's live hooks (frames and requests, authorized peers, disconnects, removals).
@@ -72,7 +74,7 @@ class ReceiverLiveBridge : public std::enable_shared_from_this<ReceiverLiveBridg
   // Wires the coordinator's closures to `receiver` and publishes once. Main queue; call once.
   void attach(const std::shared_ptr<MacReceiverService>& receiver);
   // The owner is going: no frame, request or peer notice is taken from now on and the catalog is no
-  // longer read. A commit already running on a connection queue finishes. Main queue.
+  // longer read. A photo already finished by its connection is still committed. Main queue.
   void detach();
 
   // The context the phones are told of the active library; read anew on every call.
@@ -115,6 +117,11 @@ class ReceiverLiveBridge : public std::enable_shared_from_this<ReceiverLiveBridg
 
   mutable std::mutex inboundLock_;
   std::map<UUID, std::unique_ptr<LiveShootingInbound>> inbounds_;  // guarded by inboundLock_
+
+  struct BegunCommit;
+  // Where finished photos are made durable and committed, a lane per connection. Last, so that it goes
+  // first: the jobs it still runs then find the bridge gone.
+  std::unique_ptr<LiveCommitLanes> lanes_;
 };
 
 }  // namespace kelmora
