@@ -29,6 +29,8 @@ struct LiveCommitLanes::State {
   std::size_t idle = 0;
   bool stopping = false;
 
+  // Runs the first ready lane's next job with the lock released around it; false when none is ready.
+  bool runOne(std::unique_lock<std::mutex>& held);
   static void work(const std::shared_ptr<State>& state);
 };
 
@@ -36,28 +38,33 @@ namespace {
 thread_local const void* tLanesOfThisThread = nullptr;
 }  // namespace
 
+bool LiveCommitLanes::State::runOne(std::unique_lock<std::mutex>& held) {
+  if (ready.empty()) return false;
+  const UUID lane = ready.front();
+  ready.pop_front();
+  Entry entry = std::move(lanes[lane].front());
+  lanes[lane].pop_front();
+  held.unlock();
+  entry.job();
+  entry = {};  // what the job held goes, and its count ends, before the next one starts
+  held.lock();
+  if (auto& jobs = lanes[lane]; !jobs.empty()) {
+    ready.push_back(lane);
+  } else {
+    lanes.erase(lane);
+    scheduled.erase(lane);
+  }
+  return true;
+}
+
 void LiveCommitLanes::State::work(const std::shared_ptr<State>& state) {
   tLanesOfThisThread = state.get();
-  std::unique_lock lock(state->lock);
+  std::unique_lock held(state->lock);
   for (;;) {
     ++state->idle;
-    state->changed.wait(lock, [&] { return state->stopping || !state->ready.empty(); });
+    state->changed.wait(held, [&] { return state->stopping || !state->ready.empty(); });
     --state->idle;
-    if (state->ready.empty()) return;  // stopping, and every job ran
-    const UUID lane = state->ready.front();
-    state->ready.pop_front();
-    Entry entry = std::move(state->lanes[lane].front());
-    state->lanes[lane].pop_front();
-    lock.unlock();
-    entry.job();
-    entry = {};  // what the job held goes, and its count ends, before the next one starts
-    lock.lock();
-    if (auto& jobs = state->lanes[lane]; !jobs.empty()) {
-      state->ready.push_back(lane);
-    } else {
-      state->lanes.erase(lane);
-      state->scheduled.erase(lane);
-    }
+    if (!state->runOne(held)) return;  // stopping, and every job ran
   }
 }
 
@@ -66,16 +73,21 @@ LiveCommitLanes::LiveCommitLanes() : state_(std::make_shared<State>()) {}
 LiveCommitLanes::~LiveCommitLanes() {
   std::vector<std::thread> threads;
   {
-    const std::lock_guard lock(state_->lock);
+    const std::lock_guard held(state_->lock);
     state_->stopping = true;
     threads = std::move(state_->threads);
   }
   state_->changed.notify_all();
-  // The threads share the state: once detached they keep it until they end.
-  const bool ownThread = tLanesOfThisThread == state_.get();
+  // On a thread of its own (a job let go of the owner), that thread takes its share of what is left, as
+  // it is the only one if there is one; the others are waited for, and it ends by itself afterwards.
+  if (tLanesOfThisThread == state_.get()) {
+    std::unique_lock held(state_->lock);
+    while (state_->runOne(held)) {
+    }
+  }
   for (auto& thread : threads) {
-    if (ownThread) {
-      thread.detach();
+    if (thread.get_id() == std::this_thread::get_id()) {
+      thread.detach();  // it keeps the shared state until it ends
     } else {
       thread.join();
     }

@@ -24,8 +24,9 @@ class LiveCommitLanes {
   static constexpr std::size_t mostThreads = 32;
 
   LiveCommitLanes();
-  // Runs every job handed in, then joins the threads. Called on one of its own threads (a job held the
-  // owner's last reference), it leaves them to end by themselves once the jobs ran.
+  // Runs every job handed in, then joins the threads. Called on one of its own threads (a job let go of
+  // the owner's last reference), it runs and waits for the other lanes' jobs; the jobs behind that job
+  // in its own lane run on that thread once the job returns, and the thread ends after them.
   ~LiveCommitLanes();
   LiveCommitLanes(const LiveCommitLanes&) = delete;
   LiveCommitLanes& operator=(const LiveCommitLanes&) = delete;

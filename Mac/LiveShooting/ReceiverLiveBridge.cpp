@@ -423,9 +423,11 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
   auto pass = [gates, release] {
     if (gates->fetch_sub(1) == 1) release();
   };
-  lanes_->run(session->id, [weak, begun, pass, finished = std::move(finished), deviceID = *deviceID,
+  lanes_->run(session->id, [weak, begun, pass, photo = std::move(finished), deviceID = *deviceID,
                             sessionDevice = session->deviceID().value_or("")]() mutable {
     auto self = weak.lock();
+    // After `self`, so that the photo and the store's word it holds go while the bridge is still held.
+    const auto finished = std::move(photo);
     if (!self) {
       finished->abort();
       begun->fail({});

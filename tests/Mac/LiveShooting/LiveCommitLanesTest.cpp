@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -97,6 +98,36 @@ TEST(LiveCommitLanesTest, AJobCountsAsBackgroundWorkUntilItEnds) {
     gate.release();
   }
   EXPECT_EQ(BackgroundWork::inFlight(), before);
+}
+
+TEST(LiveCommitLanesTest, LanesLetGoInsideOneOfTheirJobsStillRunWhatWasHandedIn) {
+  // The bridge that owns the lanes may lose its last reference inside a commit: the lanes' end then runs
+  // on one of their own threads, which must neither wait for itself nor drop the photos queued behind.
+  // Another lane's job has run by the time the end returns; the one behind in the same lane, once the
+  // job that let go returns (never before it, whose photo came first).
+  auto lanes = std::make_shared<LiveCommitLanes>();
+  Gate gate;
+  std::vector<std::string> ran;  // guarded by gate.lock
+  const auto note = [&](std::string what) {
+    {
+      const std::lock_guard guard(gate.lock);
+      ran.push_back(std::move(what));
+    }
+    gate.changed.notify_all();
+  };
+  const UUID lane = UUID::random();
+  lanes->run(lane, [&, owner = lanes]() mutable {
+    gate.arriveAndWait(1000);
+    owner.reset();  // the last reference: the lanes end here
+    note("gone");
+  });
+  lanes->run(lane, [&] { note("behind"); });
+  lanes->run(UUID::random(), [&] { note("other lane"); });
+  lanes.reset();
+  gate.release();
+  std::unique_lock guard(gate.lock);
+  ASSERT_TRUE(gate.changed.wait_for(guard, 10s, [&] { return ran.size() == 3; }));
+  EXPECT_EQ(ran, (std::vector<std::string>{"other lane", "gone", "behind"}));
 }
 
 }  // namespace
