@@ -41,8 +41,8 @@ bool isLiveRequest(MessageType type) {
 }
 
 // Photos of one connection whose answers may wait for their write at once. Each holds only its record
-// and its installed file, no descriptor; a phone sending faster than the disk takes them is slowed
-// beyond this many.
+// and its installed file, no descriptor, except while it waits for its commit lane to sync it (then its
+// staged file stays open); a phone sending faster than the disk takes them is slowed beyond this many.
 constexpr std::size_t kLivePhotoAnswersWaiting = 32;
 
 bool isLivePhotoFrame(MessageType type) {
