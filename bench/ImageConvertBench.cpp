@@ -142,28 +142,32 @@ bool anchorHeic(const std::filesystem::path& input, const std::filesystem::path&
   return ok;
 }
 
-// The whole job as the batch runs it: load upright (shrinking while loading, or at full size), scale,
-// encode with metadata, publish.
+// The whole job as the batch runs it (the file converted as it loads, or, with `fullDecode`, loaded at
+// full size, then scaled, encoded with metadata and published).
 bool convertFile(const std::filesystem::path& input, const std::filesystem::path& out,
                  ImageConvertOutputFormat format, double quality, bool fullDecode = false,
                  std::string outputName = {}) {
-  const auto settings = bench::settings2048(format, quality);
-  auto loaded = fullDecode
-                    ? ImageConvertEngine::loadRasterImage(input)
-                    : ImageConvertEngine::loadRasterImage(input, settings.maxWidth, settings.maxHeight);
-  if (!loaded) return false;
   ImageConvertEngine::Job job;
-  job.sourceURL = input;
   job.sourceFilename = input.filename().string();
-  job.image = loaded->first;
-  job.sourceProperties = loaded->second;
   job.destinationDirectory = out;
-  job.settings = settings;
+  job.settings = bench::settings2048(format, quality);
   job.plannedDestinationFileName =
       outputName.empty() ? "bench." + std::string(pathExtension(format)) : std::move(outputName);
   std::error_code ec;
   std::filesystem::remove(out / *job.plannedDestinationFileName, ec);
-  auto result = ImageConvertEngine::convert(job, [] { return false; }, {});
+  const auto never = [] { return false; };
+  ImageConvertEngine::Result result;
+  if (fullDecode) {
+    auto loaded = ImageConvertEngine::loadRasterImage(input);
+    if (!loaded) return false;
+    job.sourceURL = input;
+    job.image = loaded->first;
+    job.sourceProperties = loaded->second;
+    result = ImageConvertEngine::convert(job, never, {});
+  } else {
+    // The road a standalone job of the batch takes.
+    result = ImageConvertEngine::convertFile(input, std::move(job), never, {});
+  }
   return result.outputURL.has_value() && !result.error;
 }
 

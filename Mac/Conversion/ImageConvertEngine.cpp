@@ -248,6 +248,100 @@ Result convert(const Job& job, const std::function<bool()>& isCancelled,
   return publish(job, std::move(outcome), w, h, isCancelled, onPhase);
 }
 
+namespace {
+
+// Chooses the decode's size from the header the decode reads anyway, so the file is opened and its
+// metadata read once.
+ImageReader::MaxPixelSizeChooser fitChooser(std::optional<std::int64_t> maxWidth,
+                                            std::optional<std::int64_t> maxHeight) {
+  if (!maxWidth && !maxHeight) return {};
+  return [maxWidth, maxHeight](const ImageInfo& info) -> std::optional<std::int32_t> {
+    if (info.width <= 0 || info.height <= 0) return std::nullopt;
+    const auto target = ImageConvertScaling::targetSize(info.width, info.height, maxWidth, maxHeight, false);
+    const auto longer = std::max(target.width, target.height);
+    if (longer < std::max(info.width, info.height) && longer <= INT32_MAX) {
+      return static_cast<std::int32_t>(longer);
+    }
+    return std::nullopt;
+  };
+}
+
+// A JPEG output of pixels the job takes as they come: opaque, shrunk while loading to exactly the
+// size `scale` settles on, one encoding (no size-limit search, which would decode again per attempt).
+bool streamsToOutput(const Job& job, const FittedImageSource& source) {
+  const ImageConvertSettings& settings = job.settings;
+  if (settings.format != ImageConvertOutputFormat::jpeg || settings.sizeLimitBytes() || job.deepImage ||
+      !source.streamsOpaque()) {
+    return false;
+  }
+  const auto target = ImageConvertScaling::targetSize(source.width(), source.height(), settings.maxWidth,
+                                                      settings.maxHeight, false);
+  return target.width == source.width() && target.height == source.height();
+}
+
+// The steps of convert for a picture that decodes, resizes and compresses in one pipeline: nothing to
+// flatten and nothing left to scale, so both steps report at once and the encoding takes the decode's
+// time. A picture that fails to decode on the way fails with decodeFailed, as it would have on loading.
+Result convertStreamed(const Job& job, FittedImageSource& source, const std::function<bool()>& isCancelled,
+                       const ImageConvertPhaseCallback& onPhase) {
+  if (isCancelled()) return cancelledResult(0, 0);
+  const ImageConvertSettings& settings = job.settings;
+  const std::int64_t w = source.width();
+  const std::int64_t h = source.height();
+  (void)Probe::measure("prepare_pixels", [] { return true; });
+  (void)Probe::measure(
+      "scale",
+      [&] {
+        return Detail{{"source", fmt::format("{}x{}", w, h)},
+                      {"maxW", bound(settings.maxWidth)},
+                      {"maxH", bound(settings.maxHeight)}};
+      },
+      [] { return true; });
+  if (isCancelled()) return cancelledResult(w, h);
+  if (onPhase) onPhase(ImageConvertExportPhase::compressing, std::nullopt, std::nullopt);
+  const ImageMetadata* properties = job.sourceProperties ? &*job.sourceProperties : nullptr;
+  auto outcome = encodeMeasured(
+      settings, w, h,
+      [&](double q) -> std::expected<ImageConvertBytes, ImageConvertError> {
+        ImageEncodeOptions options;
+        options.format = ImageEncodeFormat::jpeg;
+        options.quality = q;
+        options.metadata =
+            ImageConvertMetadata::outputBlobs(properties, w, h, settings, job.kelmoraAttributes);
+        auto bytes = source.encodeJpeg(options);
+        if (!bytes) {
+          return std::unexpected(bytes.error() == ImageIOError::decodeFailed
+                                     ? ImageConvertError::decodeFailed
+                                     : ImageConvertError::encodeFailed);
+        }
+        return std::move(*bytes);
+      },
+      isCancelled, onPhase);
+  return publish(job, std::move(outcome), w, h, isCancelled, onPhase);
+}
+
+}  // namespace
+
+Result convertFile(const std::filesystem::path& url, Job job, const std::function<bool()>& isCancelled,
+                   const ImageConvertPhaseCallback& onPhase) {
+  const Result notLoaded{std::nullopt, 0, 0, 0, ImageConvertError::decodeFailed, std::nullopt};
+  const std::string filename = url.filename().string();
+  if (ImageConvertStandaloneInput::isRawFilename(filename) ||
+      !ImageConvertStandaloneInput::isAllowedFilename(filename)) {
+    return notLoaded;
+  }
+  auto source = FittedImageSource::open(url, {}, fitChooser(job.settings.maxWidth, job.settings.maxHeight));
+  if (!source) return notLoaded;
+  job.sourceURL = url;
+  job.sourceProperties = source->info().metadata;
+  if (streamsToOutput(job, *source)) return convertStreamed(job, *source, isCancelled, onPhase);
+  auto decoded = source->decode();
+  if (!decoded) return notLoaded;
+  job.image = std::move(decoded->bitmap);
+  job.deepImage = nullptr;
+  return convert(job, isCancelled, onPhase);
+}
+
 std::optional<ImageConvertSourceInfo> probeSource(const std::filesystem::path& url) {
   const std::string filename = url.filename().string();
   if (!ImageConvertStandaloneInput::isAllowedFilename(filename)) return std::nullopt;
@@ -282,21 +376,7 @@ std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(const st
   if (!ImageConvertStandaloneInput::isAllowedFilename(filename)) return std::nullopt;
   ImageDecodeOptions options;
   options.leastMemory = forScreen;
-  ImageReader::MaxPixelSizeChooser fit;
-  if (maxWidth || maxHeight) {
-    // Chosen from the header the decode reads anyway, so the file is opened and its metadata read once.
-    fit = [&](const ImageInfo& info) -> std::optional<std::int32_t> {
-      if (info.width <= 0 || info.height <= 0) return std::nullopt;
-      const auto target =
-          ImageConvertScaling::targetSize(info.width, info.height, maxWidth, maxHeight, false);
-      const auto longer = std::max(target.width, target.height);
-      if (longer < std::max(info.width, info.height) && longer <= INT32_MAX) {
-        return static_cast<std::int32_t>(longer);
-      }
-      return std::nullopt;
-    };
-  }
-  auto decoded = ImageReader::decode(url, options, fit);
+  auto decoded = ImageReader::decode(url, options, fitChooser(maxWidth, maxHeight));
   if (!decoded) return std::nullopt;
   return std::make_pair(decoded->bitmap, std::move(decoded->info.metadata));
 }

@@ -64,6 +64,16 @@ bool keepsSixteenBits(ImageConvertOutputFormat format);
 Result convert(const Job& job, const std::function<bool()>& isCancelled,
                const ImageConvertPhaseCallback& onPhase);
 
+// A local file converted as loadRasterImage(url, the settings' bounds) and then convert would convert
+// it, with the file's metadata as the job's source properties (the job's own image, 16-bit picture and
+// properties are not read), opening the file and reading its header and metadata once. A JPEG output
+// of an opaque picture that the decoder shrinks to the fitted size, encoded once (no size limit), is
+// decoded, resized and compressed in one pipeline with no bitmap between: the same file byte for byte,
+// sooner. decodeFailed, with no pixel size, for a name the converter does not accept and a file that
+// does not load; decodeFailed also when the pixels fail to decode while they stream.
+Result convertFile(const std::filesystem::path& url, Job job, const std::function<bool()>& isCancelled,
+                   const ImageConvertPhaseCallback& onPhase);
+
 // Facts of a local file for the conversion list; nothing for a name the converter does not accept or a
 // file the image layer cannot read.
 std::optional<ImageConvertSourceInfo> probeSource(const std::filesystem::path& url);

@@ -19,16 +19,11 @@ ImageConvertJobSource ImageConvertJobSource::standalone(const std::filesystem::p
                                            const ImageConvertPhaseCallback& onPhase) {
     if (isCancelled()) return failed(ImageConvertError::cancelled);
     if (onPhase) onPhase(ImageConvertExportPhase::preparing, std::nullopt, std::nullopt);
-    auto loaded = ImageConvertEngine::loadRasterImage(url, settings.maxWidth, settings.maxHeight);
-    if (!loaded) return failed(ImageConvertError::decodeFailed);
     ImageConvertEngine::Job engineJob;
-    engineJob.sourceURL = url;
     engineJob.sourceFilename = url.filename().string();
-    engineJob.image = loaded->first;
-    engineJob.sourceProperties = std::move(loaded->second);
     engineJob.destinationDirectory = destination;
     engineJob.settings = settings;
-    return ImageConvertEngine::convert(engineJob, isCancelled, onPhase);
+    return ImageConvertEngine::convertFile(url, std::move(engineJob), isCancelled, onPhase);
   };
   return job;
 }

@@ -14,6 +14,7 @@
 #include "Platform/ImageIO/ExivMetadata.hpp"
 #include "Platform/ImageIO/ImageIORuntime.hpp"
 #include "Platform/ImageIO/VipsBitmapBridge.hpp"
+#include "Platform/ImageIO/VipsJpegSave.hpp"
 
 namespace kelmora {
 namespace {
@@ -26,9 +27,14 @@ int percentQuality(double quality) {
   return static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100.0));
 }
 
-std::span<const std::uint8_t> profileToEmbed(const ImageBitmap& bitmap, const ImageEncodeOptions& options) {
+std::span<const std::uint8_t> profileToEmbed(std::span<const std::uint8_t> own,
+                                             const ImageEncodeOptions& options) {
   if (options.iccProfile) return *options.iccProfile;
-  return bitmap.iccProfile();
+  return own;
+}
+
+std::span<const std::uint8_t> profileToEmbed(const ImageBitmap& bitmap, const ImageEncodeOptions& options) {
+  return profileToEmbed(bitmap.iccProfile(), options);
 }
 
 // The XMP packet to write: the given one, with IPTC datasets mirrored into it when the format has no
@@ -95,8 +101,46 @@ std::expected<Bytes, ImageIOError> copyBlob(void* data, std::size_t size) {
   return Bytes(bytes, bytes + size);
 }
 
+}  // namespace
+
+std::expected<Bytes, ImageIOError> imageio::saveJpeg(const VImage& rgb,
+                                                     std::span<const std::uint8_t> rgbProfile,
+                                                     const ImageEncodeOptions& options,
+                                                     ImageIOError computeFailed) {
+  try {
+    VImage image = rgb;
+    imageio::setIccProfile(image, profileToEmbed(rgbProfile, options));
+    void* data = nullptr;
+    std::size_t size = 0;
+    if (vips_jpegsave_buffer(image.get_image(), &data, &size, "Q", percentQuality(options.quality),
+                             "optimize_coding", TRUE, nullptr) != 0 ||
+        data == nullptr) {
+      g_free(data);
+      vips_error_clear();
+      return std::unexpected(computeFailed);
+    }
+    auto encoded = copyBlob(data, size);
+    if (!encoded) return encoded;
+    return attachMetadata(std::move(*encoded), options.metadata, true);
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return std::unexpected(computeFailed);
+  }
+}
+
+namespace {
+
 std::expected<Bytes, ImageIOError> encodeWithVips(const ImageBitmap& bitmap,
                                                   const ImageEncodeOptions& options) {
+  if (options.format == ImageEncodeFormat::jpeg) {
+    try {
+      return imageio::saveJpeg(imageio::premultipliedRGBView(bitmap), bitmap.iccProfile(), options,
+                               ImageIOError::encodeFailed);
+    } catch (const vips::VError&) {
+      vips_error_clear();
+      return std::unexpected(ImageIOError::encodeFailed);
+    }
+  }
   const bool keepAlpha = bitmap.hasAlpha() && options.format != ImageEncodeFormat::jpeg;
   // Straight alpha needs a pass of its own; without alpha the encoder reads the bitmap in place.
   const Bytes straight = keepAlpha ? imageio::straightRGBA(bitmap) : Bytes{};
@@ -108,9 +152,7 @@ std::expected<Bytes, ImageIOError> encodeWithVips(const ImageBitmap& bitmap,
     std::size_t size = 0;
     switch (options.format) {
       case ImageEncodeFormat::jpeg:
-        vips_jpegsave_buffer(image.get_image(), &data, &size, "Q", percentQuality(options.quality),
-                             "optimize_coding", TRUE, nullptr);
-        break;
+        return std::unexpected(ImageIOError::encodeFailed);  // written by saveJpeg above
       case ImageEncodeFormat::png:
         vips_pngsave_buffer(image.get_image(), &data, &size, nullptr);
         break;

@@ -12,16 +12,19 @@
 #include <cerrno>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "Platform/ImageIO/ExivMetadata.hpp"
 #include "Platform/ImageIO/ImageIORuntime.hpp"
 #include "Platform/ImageIO/JpegBandDecoder.hpp"
 #include "Platform/ImageIO/JpegFittedDecoder.hpp"
 #include "Platform/ImageIO/VipsBitmapBridge.hpp"
+#include "Platform/ImageIO/VipsJpegSave.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
 
 namespace kelmora {
-namespace {
+// Named rather than anonymous: FittedImageSource keeps an open source of these types between calls.
+namespace imagereader {
 
 using imageio::ensureStarted;
 using vips::VImage;
@@ -326,27 +329,76 @@ std::optional<ImageBitmapRef> decodeJpegFitted(const Source& source, const Image
   return std::move(*bitmap);
 }
 
-std::expected<DecodedImage, ImageIOError> decodeSource(
-    const Source& source, const ImageDecodeOptions& options,
-    const ImageReader::MaxPixelSizeChooser& maxPixelSizeFor = {}) {
-  if (!isDecodableImageFileType(source.type)) return std::unexpected(ImageIOError::unsupported);
+// A source's facts and the size it is to be decoded at.
+struct OpenedSource {
   VImage image;
   ImageInfo info;
+  std::optional<std::int32_t> maxPixelSize;
+  // The full picture is asked for, which is the one that decodes in bands.
+  bool fullSize = true;
+};
+
+std::expected<OpenedSource, ImageIOError> openSource(
+    const Source& source, const ImageDecodeOptions& options,
+    const ImageReader::MaxPixelSizeChooser& maxPixelSizeFor) {
+  if (!isDecodableImageFileType(source.type)) return std::unexpected(ImageIOError::unsupported);
+  OpenedSource opened;
   try {
-    image = loadLazily(source);
+    opened.image = loadLazily(source);
     const auto storedPixels =
-        static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height());
+        static_cast<std::uint64_t>(opened.image.width()) * static_cast<std::uint64_t>(opened.image.height());
     if (storedPixels > options.maxSourcePixels) return std::unexpected(ImageIOError::tooLarge);
-    info = infoOf(source, image);
+    opened.info = infoOf(source, opened.image);
   } catch (const vips::VError&) {
     vips_error_clear();
     return std::unexpected(ImageIOError::unreadable);
   }
-  const std::optional<std::int32_t> maxPixelSize =
-      options.maxPixelSize || !maxPixelSizeFor ? options.maxPixelSize : maxPixelSizeFor(info);
-  // A size limit the picture is within asks for the full picture, which is the one that decodes in bands.
-  const bool fullSize = !maxPixelSize || *maxPixelSize >= std::max(info.width, info.height);
-  if (fullSize && !options.allowEmbeddedThumbnail) {
+  opened.maxPixelSize =
+      options.maxPixelSize || !maxPixelSizeFor ? options.maxPixelSize : maxPixelSizeFor(opened.info);
+  opened.fullSize =
+      !opened.maxPixelSize || *opened.maxPixelSize >= std::max(opened.info.width, opened.info.height);
+  return opened;
+}
+
+// Whether the picture goes down libvips' shrink-on-load road and nothing else: no band decode, no
+// embedded thumbnail, no row-averaging decoder.
+bool shrinksThroughVips(const ImageDecodeOptions& options, const OpenedSource& opened) {
+  return opened.maxPixelSize && !opened.fullSize && !options.allowEmbeddedThumbnail && !options.leastMemory;
+}
+
+// The upright picture shrunk while it loads, as 8-bit RGBA, still to be computed.
+struct ShrunkPicture {
+  VImage rgba;
+  std::vector<std::uint8_t> icc;
+  bool hasAlpha = false;
+};
+
+ShrunkPicture shrinkLazily(const Source& source, const OpenedSource& opened) {
+  ShrunkPicture picture;
+  const VImage upright = shrinkOnLoad(source, opened.image, std::max<std::int32_t>(1, *opened.maxPixelSize));
+  picture.icc = imageio::iccProfileOf(upright);
+  picture.hasAlpha = vips_image_hasalpha(upright.get_image()) != 0;
+  picture.rgba = imageio::normalizeToRGBA8(upright, picture.icc);
+  return picture;
+}
+
+std::expected<DecodedImage, ImageIOError> bitmapOf(const ShrunkPicture& picture, ImageInfo info) {
+  try {
+    auto bitmap = imageio::bitmapFromRGBA8(picture.rgba, picture.icc, picture.hasAlpha);
+    if (!bitmap) return std::unexpected(bitmap.error());
+    return DecodedImage{std::move(*bitmap), std::move(info)};
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return std::unexpected(ImageIOError::decodeFailed);
+  }
+}
+
+std::expected<DecodedImage, ImageIOError> decodeOpened(const Source& source,
+                                                       const ImageDecodeOptions& options,
+                                                       OpenedSource opened) {
+  ImageInfo& info = opened.info;
+  const std::optional<std::int32_t> maxPixelSize = opened.maxPixelSize;
+  if (opened.fullSize && !options.allowEmbeddedThumbnail) {
     try {
       if (auto bitmap = decodeJpegInBands(source, info))
         return DecodedImage{std::move(*bitmap), std::move(info)};
@@ -354,8 +406,8 @@ std::expected<DecodedImage, ImageIOError> decodeSource(
       vips_error_clear();
     }
   }
-  if (options.leastMemory && !fullSize && source.type == ImageFileType::jpeg && !info.hasAlpha) {
-    if (auto bitmap = decodeJpegFitted(source, info, *maxPixelSize, image.bands() < 3))
+  if (options.leastMemory && !opened.fullSize && source.type == ImageFileType::jpeg && !info.hasAlpha) {
+    if (auto bitmap = decodeJpegFitted(source, info, *maxPixelSize, opened.image.bands() < 3))
       return DecodedImage{std::move(*bitmap), std::move(info)};
   }
   try {
@@ -368,9 +420,9 @@ std::expected<DecodedImage, ImageIOError> decodeSource(
     if (embedded) {
       upright = *embedded;
     } else if (maxPixelSize) {
-      upright = shrinkOnLoad(source, image, std::max<std::int32_t>(1, *maxPixelSize));
+      return bitmapOf(shrinkLazily(source, opened), std::move(info));
     } else {
-      upright = image.autorot();
+      upright = opened.image.autorot();
     }
     std::vector<std::uint8_t> icc = imageio::iccProfileOf(upright);
     const bool hasAlpha = vips_image_hasalpha(upright.get_image()) != 0;
@@ -384,16 +436,38 @@ std::expected<DecodedImage, ImageIOError> decodeSource(
   }
 }
 
-// Opens a file, sniffs it and runs `body` on the resulting source.
-template <typename Body>
-auto withFileSource(const std::filesystem::path& path, Body body) -> decltype(body(std::declval<Source&>())) {
-  ensureStarted();
-  // O_NONBLOCK so that a FIFO or device among dropped files cannot hang the call in open().
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+std::expected<DecodedImage, ImageIOError> decodeSource(
+    const Source& source, const ImageDecodeOptions& options,
+    const ImageReader::MaxPixelSizeChooser& maxPixelSizeFor = {}) {
+  auto opened = openSource(source, options, maxPixelSizeFor);
+  if (!opened) return std::unexpected(opened.error());
+  return decodeOpened(source, options, std::move(*opened));
+}
+
+// The picture's first three bands with nothing of the source's header: no metadata fields and the
+// resolution an image made from memory has, so that the encoder writes what it writes for a bitmap.
+VImage bareRGB(const VImage& rgba) {
+  VImage rgb = rgba.extract_band(0, VImage::option()->set("n", 3))
+                   .copy(VImage::option()
+                             ->set("interpretation", VIPS_INTERPRETATION_sRGB)
+                             ->set("xres", 1.0)
+                             ->set("yres", 1.0)
+                             ->set("xoffset", 0)
+                             ->set("yoffset", 0));
+  gchar** fields = vips_image_get_fields(rgb.get_image());
+  for (gchar** field = fields; field != nullptr && *field != nullptr; ++field) {
+    vips_image_remove(rgb.get_image(), *field);
+  }
+  g_strfreev(fields);
+  return rgb;
+}
+
+// Opens `path` into `file` and `source` and sniffs its type.
+std::expected<void, ImageIOError> openFileSource(const std::filesystem::path& path, FileHandle& file,
+                                                 Source& source) {
   if (file.get() < 0) return std::unexpected(ImageIOError::io);
   struct stat st {};
   if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::unexpected(ImageIOError::io);
-  Source source;
   source.path = &path;
   source.fd = file.get();
   auto type = sniffFile(file.get(), path);
@@ -404,6 +478,21 @@ auto withFileSource(const std::filesystem::path& path, Body body) -> decltype(bo
     if (!bytes) return std::unexpected(bytes.error());
     source.ownedBytes = std::move(*bytes);
   }
+  return {};
+}
+
+int openReadOnly(const std::filesystem::path& path) {
+  // O_NONBLOCK so that a FIFO or device among dropped files cannot hang the call in open().
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
+// Opens a file, sniffs it and runs `body` on the resulting source.
+template <typename Body>
+auto withFileSource(const std::filesystem::path& path, Body body) -> decltype(body(std::declval<Source&>())) {
+  ensureStarted();
+  FileHandle file(openReadOnly(path));
+  Source source;
+  if (auto opened = openFileSource(path, file, source); !opened) return std::unexpected(opened.error());
   return body(source);
 }
 
@@ -418,7 +507,7 @@ auto withMemorySource(std::span<const std::uint8_t> bytes, Body body)
   return body(source);
 }
 
-}  // namespace
+}  // namespace imagereader
 
 void ImageReader::startLibraries() {
   imageio::ensureStarted();
@@ -429,27 +518,109 @@ void ImageReader::returnFreedMemory() {
 }
 
 std::expected<ImageInfo, ImageIOError> ImageReader::probe(const std::filesystem::path& path) {
-  return withFileSource(path, [](Source& source) { return probeSource(source); });
+  return imagereader::withFileSource(path, [](imagereader::Source& source) { return probeSource(source); });
 }
 
 std::expected<ImageInfo, ImageIOError> ImageReader::probe(std::span<const std::uint8_t> bytes) {
-  return withMemorySource(bytes, [](Source& source) { return probeSource(source); });
+  return imagereader::withMemorySource(bytes,
+                                       [](imagereader::Source& source) { return probeSource(source); });
 }
 
 std::expected<DecodedImage, ImageIOError> ImageReader::decode(const std::filesystem::path& path,
                                                               const ImageDecodeOptions& options) {
-  return withFileSource(path, [&](Source& source) { return decodeSource(source, options); });
+  return imagereader::withFileSource(
+      path, [&](imagereader::Source& source) { return decodeSource(source, options); });
 }
 
 std::expected<DecodedImage, ImageIOError> ImageReader::decode(std::span<const std::uint8_t> bytes,
                                                               const ImageDecodeOptions& options) {
-  return withMemorySource(bytes, [&](Source& source) { return decodeSource(source, options); });
+  return imagereader::withMemorySource(
+      bytes, [&](imagereader::Source& source) { return decodeSource(source, options); });
 }
 
 std::expected<DecodedImage, ImageIOError> ImageReader::decode(const std::filesystem::path& path,
                                                               const ImageDecodeOptions& options,
                                                               const MaxPixelSizeChooser& maxPixelSizeFor) {
-  return withFileSource(path, [&](Source& source) { return decodeSource(source, options, maxPixelSizeFor); });
+  return imagereader::withFileSource(
+      path, [&](imagereader::Source& source) { return decodeSource(source, options, maxPixelSizeFor); });
+}
+
+}  // namespace kelmora
+
+namespace kelmora {
+
+struct FittedImageSource::Impl {
+  explicit Impl(const std::filesystem::path& p) : path(p), file(imagereader::openReadOnly(path)) {}
+  std::filesystem::path path;
+  imagereader::FileHandle file;
+  imagereader::Source source;
+  ImageDecodeOptions options;
+  imagereader::OpenedSource opened;
+  std::optional<imagereader::ShrunkPicture> shrunk;
+};
+
+FittedImageSource::FittedImageSource(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+FittedImageSource::FittedImageSource(FittedImageSource&&) noexcept = default;
+FittedImageSource& FittedImageSource::operator=(FittedImageSource&&) noexcept = default;
+FittedImageSource::~FittedImageSource() = default;
+
+std::expected<FittedImageSource, ImageIOError> FittedImageSource::open(
+    const std::filesystem::path& path, const ImageDecodeOptions& options,
+    const ImageReader::MaxPixelSizeChooser& maxPixelSizeFor) {
+  imageio::ensureStarted();
+  auto impl = std::make_unique<Impl>(path);
+  if (auto file = imagereader::openFileSource(impl->path, impl->file, impl->source); !file) {
+    return std::unexpected(file.error());
+  }
+  impl->options = options;
+  auto opened = imagereader::openSource(impl->source, options, maxPixelSizeFor);
+  if (!opened) return std::unexpected(opened.error());
+  impl->opened = std::move(*opened);
+  if (imagereader::shrinksThroughVips(options, impl->opened)) {
+    try {
+      impl->shrunk = imagereader::shrinkLazily(impl->source, impl->opened);
+    } catch (const vips::VError&) {
+      vips_error_clear();
+      return std::unexpected(ImageIOError::decodeFailed);
+    }
+  }
+  return FittedImageSource(std::move(impl));
+}
+
+const ImageInfo& FittedImageSource::info() const {
+  return impl_->opened.info;
+}
+
+bool FittedImageSource::streamsOpaque() const {
+  return impl_->shrunk && !impl_->shrunk->hasAlpha;
+}
+
+std::int64_t FittedImageSource::width() const {
+  return impl_->shrunk ? impl_->shrunk->rgba.width() : impl_->opened.info.width;
+}
+
+std::int64_t FittedImageSource::height() const {
+  return impl_->shrunk ? impl_->shrunk->rgba.height() : impl_->opened.info.height;
+}
+
+std::expected<DecodedImage, ImageIOError> FittedImageSource::decode() {
+  Impl& impl = *impl_;
+  if (impl.shrunk) return imagereader::bitmapOf(*impl.shrunk, impl.opened.info);
+  return imagereader::decodeOpened(impl.source, impl.options, impl.opened);
+}
+
+std::expected<std::vector<std::uint8_t>, ImageIOError> FittedImageSource::encodeJpeg(
+    const ImageEncodeOptions& options) {
+  if (!streamsOpaque() || options.format != ImageEncodeFormat::jpeg) {
+    return std::unexpected(ImageIOError::unsupported);
+  }
+  try {
+    return imageio::saveJpeg(imagereader::bareRGB(impl_->shrunk->rgba), impl_->shrunk->icc, options,
+                             ImageIOError::decodeFailed);
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return std::unexpected(ImageIOError::decodeFailed);
+  }
 }
 
 }  // namespace kelmora

@@ -4,10 +4,13 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "Platform/ImageIO/ImageBitmap.hpp"
+#include "Platform/ImageIO/ImageEncoder.hpp"
 #include "Platform/ImageIO/ImageIOError.hpp"
 #include "Platform/ImageIO/ImageInfo.hpp"
 
@@ -75,6 +78,42 @@ class ImageReader {
   static std::expected<DecodedImage, ImageIOError> decode(const std::filesystem::path& path,
                                                           const ImageDecodeOptions& options,
                                                           const MaxPixelSizeChooser& maxPixelSizeFor);
+};
+
+// One file opened for a conversion fitted into bounds: its header and metadata are read once, then its
+// first frame is either decoded into a bitmap (decode, as ImageReader::decode with the same options and
+// chooser gives it) or, where libvips shrinks it while it loads, decoded, resized and written as a JPEG
+// in one pipeline (encodeJpeg), so the compression of each strip overlaps the decode of the next and no
+// bitmap of the picture is ever held. Use from one thread; call decode or encodeJpeg once.
+class FittedImageSource {
+ public:
+  // The file opened as ImageReader::decode(path, options, maxPixelSizeFor) opens it, with its errors.
+  static std::expected<FittedImageSource, ImageIOError> open(
+      const std::filesystem::path& path, const ImageDecodeOptions& options,
+      const ImageReader::MaxPixelSizeChooser& maxPixelSizeFor);
+
+  FittedImageSource(FittedImageSource&&) noexcept;
+  FittedImageSource& operator=(FittedImageSource&&) noexcept;
+  ~FittedImageSource();
+
+  const ImageInfo& info() const;
+  // The upright picture is shrunk while it loads and comes out opaque: encodeJpeg applies.
+  bool streamsOpaque() const;
+  // The size decode's bitmap and encodeJpeg's file have: the shrunk size when streamsOpaque, else the
+  // upright size of the source (a decode at full size).
+  std::int64_t width() const;
+  std::int64_t height() const;
+
+  std::expected<DecodedImage, ImageIOError> decode();
+  // Only when streamsOpaque and `options.format` is JPEG (else unsupported): byte for byte the file
+  // ImageEncoder::encode(*decode()->bitmap, options) gives, without the bitmap. decodeFailed when the
+  // pixels fail to decode on the way, encodeFailed when the metadata writer refuses.
+  std::expected<std::vector<std::uint8_t>, ImageIOError> encodeJpeg(const ImageEncodeOptions& options);
+
+ private:
+  struct Impl;
+  explicit FittedImageSource(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace kelmora

@@ -321,5 +321,99 @@ TEST_F(ImageConvertEngineTest, ProbesAndLoadsOnlyAcceptedFiles) {
   EXPECT_TRUE(Engine::loadRasterImage(dir / "a.jpg"));
 }
 
+// A file converted as it loads (decode, resize and compress in one pipeline where it can) must be the
+// file its decoded bitmap converts to: same bytes, result, phases and probe steps, whichever road it takes.
+TEST_F(ImageConvertEngineTest, ConvertingAFileGivesWhatItsDecodedBitmapConvertsTo) {
+  testing::writeTaggedJPEG(dir / "portrait.jpg", 600, 400, 6);
+  testing::writeImageFile(*testing::patternBitmap(600, 400, true), dir / "alpha.png", true);
+  testing::writeImageFile(*testing::patternBitmap(120, 80), dir / "small.jpg");
+  ASSERT_EQ(testing::runConversionTool({"convert", (dir / "portrait.jpg").string(), "-colorspace", "CMYK",
+                                        (dir / "cmyk.jpg").string()})
+                .exitCode,
+            0);
+  struct Case {
+    const char* file;
+    const char* variant;
+  };
+  const Case cases[] = {{"portrait.jpg", "metadata"}, {"portrait.jpg", "bare"},    {"portrait.jpg", "limit"},
+                        {"portrait.jpg", "heic"},     {"cmyk.jpg", "metadata"},    {"alpha.png", "metadata"},
+                        {"small.jpg", "metadata"},    {"portrait.jpg", "noBounds"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.variant);
+    const std::string variant = c.variant;
+    auto s = settings(variant == "heic" ? ImageConvertOutputFormat::heic : ImageConvertOutputFormat::jpeg);
+    s.qualityStrategy = ImageConvertQualityStrategy::custom;
+    s.customQuality = 0.85;
+    if (variant != "noBounds") s.maxWidth = s.maxHeight = 160;
+    if (variant == "bare") s.includeMetadata = s.includeKelmoraAttributes = false;
+    if (variant == "limit") {
+      s.sizeLimitEnabled = true;
+      s.sizeLimitValue = 6;
+    }
+    const auto source = dir / c.file;
+    auto run = [&](bool fromFile) {
+      const auto out = dir / ("out" + std::to_string(n++));
+      std::filesystem::create_directory(out);
+      Phases phases;
+      std::vector<std::string> steps;
+      Probe::setOnEvent([&](const Probe::Event& e) { steps.push_back(e.phase); });
+      Engine::Result r;
+      auto j = job(nullptr, s, c.file);
+      j.destinationDirectory = out;
+      if (fromFile) {
+        r = Engine::convertFile(source, j, never, phases.callback());
+      } else {
+        auto loaded = Engine::loadRasterImage(source, s.maxWidth, s.maxHeight);
+        EXPECT_TRUE(loaded);
+        if (!loaded) return std::tuple{r, phases.seen, steps, std::vector<std::uint8_t>{}};
+        j.image = loaded->first;
+        j.sourceURL = source;
+        j.sourceProperties = loaded->second;
+        r = Engine::convert(j, never, phases.callback());
+      }
+      Probe::clearOnEvent();
+      EXPECT_TRUE(r.outputURL) << (r.error ? rawValue(*r.error) : "");
+      auto bytes = r.outputURL ? testing::readFile(*r.outputURL) : std::vector<std::uint8_t>{};
+      if (r.outputURL) r.outputURL = r.outputURL->filename();
+      return std::tuple{r, phases.seen, steps, bytes};
+    };
+    const auto [fileResult, filePhases, fileSteps, fileBytes] = run(true);
+    const auto [bitmapResult, bitmapPhases, bitmapSteps, bitmapBytes] = run(false);
+    EXPECT_EQ(fileResult, bitmapResult);
+    EXPECT_EQ(filePhases, bitmapPhases);
+    EXPECT_EQ(fileSteps, bitmapSteps);
+    EXPECT_FALSE(fileBytes.empty());
+    EXPECT_TRUE(fileBytes == bitmapBytes) << fileBytes.size() << " bytes against " << bitmapBytes.size();
+  }
+}
+
+TEST_F(ImageConvertEngineTest, ConvertingAFileStopsAtEachCancellationPoint) {
+  testing::writeTaggedJPEG(dir / "photo.jpg", 600, 400, 1);
+  auto s = settings(ImageConvertOutputFormat::jpeg);
+  s.maxWidth = s.maxHeight = 160;
+  const auto out = dir / "out";
+  std::filesystem::create_directory(out);
+  for (int point = 1;; ++point) {
+    SCOPED_TRACE(point);
+    int polls = 0;
+    auto j = job(nullptr, s, "photo.jpg");
+    j.destinationDirectory = out;
+    const auto r = Engine::convertFile(dir / "photo.jpg", j, [&] { return ++polls >= point; }, {});
+    if (!r.error) {
+      // Polled at the start, before and after encoding and after writing, as for a decoded bitmap.
+      EXPECT_EQ(point, 5);
+      EXPECT_EQ(testing::folderNames(out), std::vector<std::string>{"photo.jpg"});
+      break;
+    }
+    EXPECT_EQ(r.error, ImageConvertError::cancelled);
+    EXPECT_FALSE(r.outputURL);
+    EXPECT_TRUE(testing::folderNames(out).empty());
+    ASSERT_LT(point, 10);
+  }
+  EXPECT_EQ(Engine::convertFile(dir / "missing.jpg", job(nullptr, s), never, {}),
+            (Engine::Result{std::nullopt, 0, 0, 0, ImageConvertError::decodeFailed, std::nullopt}));
+}
+
 }  // namespace
 }  // namespace kelmora

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/ImageIO/ImageEncoder.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 
 namespace kelmora {
@@ -307,6 +308,72 @@ TEST(ImageReader, EveryBitmapGetsANewIncreasingId) {
   const auto second = ImageReader::decode(file);
   ASSERT_TRUE(first && second);
   EXPECT_GT(second->bitmap->id(), first->bitmap->id());
+}
+
+// The pipeline that decodes, resizes and compresses at once must write the very file the bitmap it
+// replaces would have been encoded to; sources it cannot take still decode as ImageReader::decode does.
+TEST(FittedImageSource, StreamsTheJpegItsBitmapWouldEncodeTo) {
+  ImageFixtures fixtures;
+  const std::vector<std::string> plasma{"-size", "600x400", "plasma:fractal", "-seed", "7"};
+  auto with = [&](std::vector<std::string> extra) {
+    auto args = plasma;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  };
+  const auto portrait = fixtures.convert(plasma, "portrait.jpg");
+  fixtures.exiftool({"-Orientation#=6", "-Make=TestCam"}, portrait);
+  struct Case {
+    std::filesystem::path file;
+    bool streams;
+    std::int64_t width, height;
+  };
+  const Case cases[] = {
+      {portrait, true, 107, 160},
+      {fixtures.convert(with({"-colorspace", "CMYK"}), "cmyk.jpg"), true, 160, 107},
+      {fixtures.convert(with({"-colorspace", "Gray"}), "grey.jpg"), true, 160, 107},
+      {fixtures.convert(with({"-depth", "16"}), "deep.tif"), true, 160, 107},
+      {fixtures.convert(with({"-alpha", "set", "-channel", "A", "-evaluate", "set", "50%"}), "alpha.png"),
+       false, 160, 107},
+      // Within the bounds: decoded at full size, nothing to shrink.
+      {fixtures.convert({"-size", "120x80", "plasma:fractal", "-seed", "7"}, "small.jpg"), false, 120, 80},
+  };
+  const ImageReader::MaxPixelSizeChooser fit = [](const ImageInfo& info) -> std::optional<std::int32_t> {
+    if (std::max(info.width, info.height) <= 160) return std::nullopt;
+    return 160;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    auto streamed = FittedImageSource::open(c.file, {}, fit);
+    auto decoded = FittedImageSource::open(c.file, {}, fit);
+    ASSERT_TRUE(streamed.has_value() && decoded.has_value());
+    EXPECT_EQ(streamed->streamsOpaque(), c.streams);
+    const auto bitmap = decoded->decode();
+    ASSERT_TRUE(bitmap.has_value());
+    const auto reference = ImageReader::decode(c.file, {}, fit);
+    ASSERT_TRUE(reference.has_value());
+    EXPECT_TRUE(std::ranges::equal(bitmap->bitmap->pixels(), reference->bitmap->pixels()));
+    EXPECT_EQ((std::pair{bitmap->bitmap->width(), bitmap->bitmap->height()}),
+              (std::pair<std::int32_t, std::int32_t>(c.width, c.height)));
+    if (c.streams) {
+      EXPECT_EQ((std::pair{streamed->width(), streamed->height()}), (std::pair{c.width, c.height}));
+    }
+
+    ImageEncodeOptions options;
+    options.quality = 0.85;
+    options.metadata = streamed->info().metadata.blobs;
+    const auto viaBitmap = ImageEncoder::encode(*bitmap->bitmap, options);
+    ASSERT_TRUE(viaBitmap.has_value());
+    const auto viaPipeline = streamed->encodeJpeg(options);
+    if (!c.streams) {
+      EXPECT_EQ(viaPipeline.error(), ImageIOError::unsupported);
+      continue;
+    }
+    ASSERT_TRUE(viaPipeline.has_value());
+    EXPECT_TRUE(*viaPipeline == *viaBitmap) << viaPipeline->size() << " bytes against " << viaBitmap->size();
+  }
+  const auto written =
+      fixtures.write("streamed.jpg", *FittedImageSource::open(portrait, {}, fit)->encodeJpeg({}));
+  EXPECT_EQ(ImageFixtures::readTags(written, {"Orientation", "Make"}), (std::vector<std::string>{"", ""}));
 }
 
 }  // namespace
