@@ -20,6 +20,10 @@ constexpr std::int32_t kListThumbnailPixels = 128;
 // A square list thumbnail's bytes, the unit the cache's budget is counted in when rows are planned.
 constexpr std::size_t kListThumbnailBytes = std::size_t{kListThumbnailPixels} * kListThumbnailPixels * 4;
 constexpr std::array kThumbnailRetryDelays{150ms, 400ms, 1000ms};
+// What a run may keep of the memory its finished jobs freed, for the next job to reuse: about what one
+// streamed 2048 px conversion of a 24 MP photo touches; a job that decoded a large bitmap leaves more
+// and gives it back.
+constexpr std::uint64_t kRunKeptMemoryBytes = std::uint64_t{64} << 20;
 
 std::filesystem::path standardized(const std::filesystem::path& p) {
   std::error_code ec;
@@ -419,6 +423,7 @@ void ImageConvertBatchController::runBatch(std::vector<ImageConvertJobSource> jo
   // stops once it is gone.
   runQueue_.async([weak, task, box, sink = phaseSink_, runID, jobs = std::move(jobs)] {
     auto cancelled = [task, box] { return task->cancelled.load() || box->isCancelled(); };
+    const std::uint64_t residentAtStart = ImageReader::residentBytes();
     Tally tally;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       if (cancelled()) break;
@@ -433,9 +438,10 @@ void ImageConvertBatchController::runBatch(std::vector<ImageConvertJobSource> jo
       auto result =
           job.build(cancelled, [sink, g = *g](ImageConvertExportPhase phase, std::optional<std::int64_t> a,
                                               std::optional<std::int64_t> m) { sink->emit(g, phase, a, m); });
-      // What the job freed goes back to the system before the next one starts, so the run's peak is
-      // one job's, not what every finished one left in the allocator's arenas.
-      ImageReader::returnFreedMemory();
+      // What the job freed goes back to the system before the next one starts once the run holds more
+      // than kRunKeptMemoryBytes above its start, so the run's peak is one job's plus at most that, not
+      // what every finished one left in the allocator's arenas; below it the next job reuses the memory.
+      ImageReader::returnFreedMemoryAbove(residentAtStart + kRunKeptMemoryBytes);
       if (!result.error) {
         ++tally.succeeded;
         if (result.outputURL) tally.outputs.push_back(*result.outputURL);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -366,9 +367,9 @@ bool shrinksThroughVips(const ImageDecodeOptions& options, const OpenedSource& o
   return opened.maxPixelSize && !opened.fullSize && !options.allowEmbeddedThumbnail && !options.leastMemory;
 }
 
-// The upright picture shrunk while it loads, as 8-bit RGBA, still to be computed.
+// The upright picture shrunk while it loads, in 8-bit colour, still to be computed.
 struct ShrunkPicture {
-  VImage rgba;
+  VImage colour;  // as normalizeTo8BitColour gives it
   std::vector<std::uint8_t> icc;
   bool hasAlpha = false;
 };
@@ -378,13 +379,16 @@ ShrunkPicture shrinkLazily(const Source& source, const OpenedSource& opened) {
   const VImage upright = shrinkOnLoad(source, opened.image, std::max<std::int32_t>(1, *opened.maxPixelSize));
   picture.icc = imageio::iccProfileOf(upright);
   picture.hasAlpha = vips_image_hasalpha(upright.get_image()) != 0;
-  picture.rgba = imageio::normalizeToRGBA8(upright, picture.icc);
+  picture.colour = imageio::normalizeTo8BitColour(upright, picture.icc);
   return picture;
 }
 
 std::expected<DecodedImage, ImageIOError> bitmapOf(const ShrunkPicture& picture, ImageInfo info) {
   try {
-    auto bitmap = imageio::bitmapFromRGBA8(picture.rgba, picture.icc, picture.hasAlpha);
+    // normalizeToRGBA8 of a picture already normalised only makes its bands four.
+    std::vector<std::uint8_t> icc = picture.icc;
+    auto bitmap = imageio::bitmapFromRGBA8(imageio::normalizeToRGBA8(picture.colour, icc), picture.icc,
+                                           picture.hasAlpha);
     if (!bitmap) return std::unexpected(bitmap.error());
     return DecodedImage{std::move(*bitmap), std::move(info)};
   } catch (const vips::VError&) {
@@ -444,16 +448,16 @@ std::expected<DecodedImage, ImageIOError> decodeSource(
   return decodeOpened(source, options, std::move(*opened));
 }
 
-// The picture's first three bands with nothing of the source's header: no metadata fields and the
+// The picture's colour bands with nothing of the source's header: no metadata fields and the
 // resolution an image made from memory has, so that the encoder writes what it writes for a bitmap.
-VImage bareRGB(const VImage& rgba) {
-  VImage rgb = rgba.extract_band(0, VImage::option()->set("n", 3))
-                   .copy(VImage::option()
-                             ->set("interpretation", VIPS_INTERPRETATION_sRGB)
-                             ->set("xres", 1.0)
-                             ->set("yres", 1.0)
-                             ->set("xoffset", 0)
-                             ->set("yoffset", 0));
+VImage bareRGB(const VImage& colour) {
+  const VImage bands = colour.bands() == 3 ? colour : colour.extract_band(0, VImage::option()->set("n", 3));
+  VImage rgb = bands.copy(VImage::option()
+                              ->set("interpretation", VIPS_INTERPRETATION_sRGB)
+                              ->set("xres", 1.0)
+                              ->set("yres", 1.0)
+                              ->set("xoffset", 0)
+                              ->set("yoffset", 0));
   gchar** fields = vips_image_get_fields(rgb.get_image());
   for (gchar** field = fields; field != nullptr && *field != nullptr; ++field) {
     vips_image_remove(rgb.get_image(), *field);
@@ -515,6 +519,22 @@ void ImageReader::startLibraries() {
 
 void ImageReader::returnFreedMemory() {
   ::malloc_trim(0);
+}
+
+std::uint64_t ImageReader::residentBytes() {
+  // statm's second field: resident pages.
+  imagereader::FileHandle file(::open("/proc/self/statm", O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return 0;
+  std::array<char, 128> text{};
+  const ssize_t n = ::read(file.get(), text.data(), text.size() - 1);
+  if (n <= 0) return 0;
+  unsigned long long size = 0, resident = 0;
+  if (std::sscanf(text.data(), "%llu %llu", &size, &resident) != 2) return 0;
+  return static_cast<std::uint64_t>(resident) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+void ImageReader::returnFreedMemoryAbove(std::uint64_t residentLimit) {
+  if (residentBytes() > residentLimit) returnFreedMemory();
 }
 
 std::expected<ImageInfo, ImageIOError> ImageReader::probe(const std::filesystem::path& path) {
@@ -596,11 +616,11 @@ bool FittedImageSource::streamsOpaque() const {
 }
 
 std::int64_t FittedImageSource::width() const {
-  return impl_->shrunk ? impl_->shrunk->rgba.width() : impl_->opened.info.width;
+  return impl_->shrunk ? impl_->shrunk->colour.width() : impl_->opened.info.width;
 }
 
 std::int64_t FittedImageSource::height() const {
-  return impl_->shrunk ? impl_->shrunk->rgba.height() : impl_->opened.info.height;
+  return impl_->shrunk ? impl_->shrunk->colour.height() : impl_->opened.info.height;
 }
 
 std::expected<DecodedImage, ImageIOError> FittedImageSource::decode() {
@@ -615,7 +635,7 @@ std::expected<std::vector<std::uint8_t>, ImageIOError> FittedImageSource::encode
     return std::unexpected(ImageIOError::unsupported);
   }
   try {
-    return imageio::saveJpeg(imagereader::bareRGB(impl_->shrunk->rgba), impl_->shrunk->icc, options,
+    return imageio::saveJpeg(imagereader::bareRGB(impl_->shrunk->colour), impl_->shrunk->icc, options,
                              ImageIOError::decodeFailed);
   } catch (const vips::VError&) {
     vips_error_clear();

@@ -56,6 +56,12 @@ class ImageReader {
   // allocator arena. Between the jobs of a long run, so that its peak is what its running jobs hold.
   // Any thread; takes a few milliseconds.
   static void returnFreedMemory();
+  // The process's resident memory now, in bytes (0 when it cannot be read).
+  static std::uint64_t residentBytes();
+  // returnFreedMemory, only while the process holds more than `residentLimit` bytes. Between small jobs
+  // (a streamed conversion holds a few tens of MB) the next job reuses what the last one freed; giving
+  // it back and faulting it in again costs each of them a tenth of its time.
+  static void returnFreedMemoryAbove(std::uint64_t residentLimit);
 
   // Header and metadata only. RAW and unknown files fail with unsupported. Fails with io when the path
   // cannot be opened or is not a regular file, unreadable when the file is empty or its header broken.

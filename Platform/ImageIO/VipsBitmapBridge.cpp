@@ -81,6 +81,16 @@ VImage iccToSRGB(const VImage& image) {
 }  // namespace
 
 VImage normalizeToRGBA8(VImage image, std::vector<std::uint8_t>& icc) {
+  image = normalizeTo8BitColour(std::move(image), icc);
+  if (image.bands() == 3) {
+    image = image.bandjoin_const({255.0});
+  } else if (image.bands() > 4) {
+    image = image.extract_band(0, VImage::option()->set("n", 4));
+  }
+  return image;
+}
+
+VImage normalizeTo8BitColour(VImage image, std::vector<std::uint8_t>& icc) {
   const VipsInterpretation interpretation = image.interpretation();
   if (interpretation == VIPS_INTERPRETATION_CMYK) {
     // CMYK cannot be shown or re-encoded as RGB without a transform; an embedded profile is used when
@@ -108,11 +118,6 @@ VImage normalizeToRGBA8(VImage image, std::vector<std::uint8_t>& icc) {
   if (image.format() != VIPS_FORMAT_UCHAR) {
     image = image.colourspace(VIPS_INTERPRETATION_sRGB);
     if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
-  }
-  if (image.bands() == 3) {
-    image = image.bandjoin_const({255.0});
-  } else if (image.bands() > 4) {
-    image = image.extract_band(0, VImage::option()->set("n", 4));
   }
   return image;
 }

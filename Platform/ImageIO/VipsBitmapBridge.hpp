@@ -18,6 +18,9 @@ namespace kelmora::imageio {
 // space and `icc`; grey and CMYK sources go through their profile (or a standard one) into sRGB and
 // `icc` is cleared. Throws vips::VError (callers translate it).
 vips::VImage normalizeToRGBA8(vips::VImage image, std::vector<std::uint8_t>& icc);
+// The same colours before the bands are made four: 8-bit RGB, with its alpha band when it has one (more
+// bands for a source with extra channels).
+vips::VImage normalizeTo8BitColour(vips::VImage image, std::vector<std::uint8_t>& icc);
 
 // Renders a 4-band 8-bit straight-alpha image into a bitmap. Throws vips::VError on decode errors.
 std::expected<ImageBitmapRef, ImageIOError> bitmapFromRGBA8(const vips::VImage& rgba,
