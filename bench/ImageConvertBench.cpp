@@ -328,6 +328,12 @@ int main(int argc, char** argv) {
     (void)ImageConvertEngine::loadRasterImage(input, 2048, 2048);
     steps["decode_shrunk"].push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    // What a streamed job spends before its pipeline runs: the file opened, its header and metadata read.
+    const auto openStart = std::chrono::steady_clock::now();
+    (void)FittedImageSource::open(input, {},
+                                  [](const ImageInfo&) { return std::optional<std::int32_t>(2048); });
+    steps["open_fitted"].push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - openStart).count());
     (void)convertFile(input, out, ImageConvertOutputFormat::jpeg, 0.85);
     // libvips' own decode to the bounds into memory, beside ours.
     const auto anchorStart = std::chrono::steady_clock::now();
