@@ -281,7 +281,7 @@ bool streamsToOutput(const Job& job, const FittedImageSource& source) {
 
 // The steps of convert for a picture that decodes, resizes and compresses in one pipeline: nothing to
 // flatten and nothing left to scale, so both steps report at once and the encoding takes the decode's
-// time. A picture that fails to decode on the way fails with decodeFailed, as it would have on loading.
+// time. A picture that fails to decode on the way fails as one that did not load.
 Result convertStreamed(const Job& job, FittedImageSource& source, const std::function<bool()>& isCancelled,
                        const ImageConvertPhaseCallback& onPhase) {
   if (isCancelled()) return cancelledResult(0, 0);
@@ -317,6 +317,10 @@ Result convertStreamed(const Job& job, FittedImageSource& source, const std::fun
         return std::move(*bytes);
       },
       isCancelled, onPhase);
+  // A photo that fails to decode is told as one that did not load, with no picture size.
+  if (outcome.error == ImageConvertError::decodeFailed) {
+    return Result{std::nullopt, 0, 0, 0, ImageConvertError::decodeFailed, std::nullopt};
+  }
   return publish(job, std::move(outcome), w, h, isCancelled, onPhase);
 }
 

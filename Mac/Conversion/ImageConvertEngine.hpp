@@ -70,7 +70,7 @@ Result convert(const Job& job, const std::function<bool()>& isCancelled,
 // of an opaque picture that the decoder shrinks to the fitted size, encoded once (no size limit), is
 // decoded, resized and compressed in one pipeline with no bitmap between: the same file byte for byte,
 // sooner. decodeFailed, with no pixel size, for a name the converter does not accept and a file that
-// does not load; decodeFailed also when the pixels fail to decode while they stream.
+// does not load, also when its pixels fail to decode while they stream.
 Result convertFile(const std::filesystem::path& url, Job job, const std::function<bool()>& isCancelled,
                    const ImageConvertPhaseCallback& onPhase);
 
