@@ -46,6 +46,9 @@ struct ShootingFilmstripItem {
   // file that kept its own name. `path` ends in the store's internal name, which the user never saw.
   std::string originalFilename;
 
+  // Field by field, the thumbnail's bitmaps by identity: equal items paint the same cell.
+  friend bool operator==(const ShootingFilmstripItem&, const ShootingFilmstripItem&) = default;
+
   // The file's name as the user knows it: the original name, else the last piece of `path`.
   std::string shownFilename() const {
     return originalFilename.empty() ? std::filesystem::path(path).filename().string() : originalFilename;

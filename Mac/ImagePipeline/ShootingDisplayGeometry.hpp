@@ -29,6 +29,8 @@ struct ShootingDisplayImage {
   std::optional<std::string> editRevision;
   std::optional<std::string> cropBakedRevision;
   bool filmstripPlaceholder = false;
+  // Bitmaps compare by identity: an equal image is the same pixels, so a view may keep what it drew.
+  friend bool operator==(const ShootingDisplayImage&, const ShootingDisplayImage&) = default;
 };
 
 struct ShootingAspectFit {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Filmstrip/Views/FilmstripAccessibility.hpp"
@@ -144,11 +145,10 @@ void ShootingFilmstripView::revealOnNextTurn(FilmstripRevealReason reason) {
 }
 
 void ShootingFilmstripView::modelChanged() {
-  // The model announces before it stores: read it on the next turn, once per burst of changes. The
-  // repaint is asked for now, so that it lands in the frame of this change with the rest of the window;
-  // a paint reads the model only once the change is done, and lays the cells out again first.
+  // The model announces before it stores: read it on the next turn, once per burst of changes. That
+  // turn repaints only the cells the change touched; the application runs it ahead of the window's
+  // pending repaint, so those cells still land in the frame of this change with the rest of the window.
   dirty_ = true;
-  viewport()->update();
   if (changePosted_) return;
   changePosted_ = true;
   QPointer<ShootingFilmstripView> self(this);
@@ -201,7 +201,38 @@ void ShootingFilmstripView::reactToModel() {
       if (engine_.cellFrame(photoIndex(*latest))) glideTo(*latest);
     }
   }
-  viewport()->update();
+  updateChangedCells();
+}
+
+void ShootingFilmstripView::updateChangedCells() {
+  const auto& model = *context_.workspace()->model();
+  CellInputs now{model.selectedPhotoID.value(), model.selectedPhotoIDs.value(), model.photoCrops.value(),
+                 context_.workspace()->thumbnails()->missingOriginals().paths};
+  if (!shownInputs_ || now.crops != shownInputs_->crops || now.missing != shownInputs_->missing) {
+    viewport()->update();
+    shownInputs_ = std::move(now);
+    return;
+  }
+  // A selection that moved repaints the cells it left and the cells it reached; a change of thousands
+  // repaints the strip once instead.
+  std::vector<std::string> touched;
+  std::set_symmetric_difference(now.selected.begin(), now.selected.end(), shownInputs_->selected.begin(),
+                                shownInputs_->selected.end(), std::back_inserter(touched));
+  if (now.primary != shownInputs_->primary) {
+    if (now.primary) touched.push_back(*now.primary);
+    if (shownInputs_->primary) touched.push_back(*shownInputs_->primary);
+  }
+  shownInputs_ = std::move(now);
+  constexpr std::size_t kCellsRepaintedOneByOne = 64;
+  if (touched.size() > kCellsRepaintedOneByOne) {
+    viewport()->update();
+    return;
+  }
+  for (const auto& id : touched) updateCell(photoIndex(id));
+}
+
+void ShootingFilmstripView::updateCell(int index) {
+  if (const auto frame = engine_.cellFrame(index)) viewport()->update(toViewport(*frame).toAlignedRect());
 }
 
 void ShootingFilmstripView::refreshLayout() {
@@ -225,13 +256,20 @@ bool ShootingFilmstripView::refreshItemsInPlace() {
     }
   }
   dirty_ = false;
-  for (std::size_t i = 0; i < items_.size(); ++i) items_[i] = *order.items[i];
+  // Most items are unchanged (a mark touches one): comparing costs less than copying 10,000 of them, and
+  // only the cells that changed are painted again.
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i] == *order.items[i]) continue;
+    items_[i] = *order.items[i];
+    updateCell(static_cast<int>(i));
+  }
   return true;
 }
 
 void ShootingFilmstripView::rebuild() {
   dirty_ = false;
   laidOut_ = true;
+  viewport()->update();
   ++layoutPasses_;
   auto& model = *context_.workspace()->model();
   // Cells change length as their photos' sizes become known: keep what the user sees where it is, the

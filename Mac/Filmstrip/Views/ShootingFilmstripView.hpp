@@ -17,6 +17,7 @@
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Observation/Subscription.hpp"
+#include "Shared/Crop/PhotoCropGeometry.hpp"
 #include "Shared/Filmstrip/FilmstripAttributeGrouping.hpp"
 #include "Shared/Filmstrip/FilmstripDragAndDrop.hpp"
 #include "Shared/Filmstrip/FilmstripRevealFallback.hpp"
@@ -139,13 +140,25 @@ class ShootingFilmstripView : public QAbstractScrollArea {
     enum class Target { cell, pick, reject, group, endZone } target = Target::cell;
   };
 
+  // What the cells show besides their items, as the strip last asked to repaint it.
+  struct CellInputs {
+    std::optional<std::string> primary;
+    std::set<std::string> selected;
+    std::map<std::string, PhotoCropGeometry> crops;
+    std::set<std::string> missing;
+  };
+
   void modelChanged();
   // Lays the strip out afresh unless only what the cells show changed (refreshItemsInPlace).
   void refreshLayout();
-  // Takes the model's visible items when they keep every cell where it is; false (nothing taken) when
-  // a photo came, went, moved, changed size or group.
+  // Takes the model's visible items when they keep every cell where it is, and repaints the cells whose
+  // item changed; false (nothing taken) when a photo came, went, moved, changed size or group.
   bool refreshItemsInPlace();
+  // Lays every cell out again and repaints the strip.
   void rebuild();
+  // Repaints the cells whose selection, crop or file presence changed since the last call.
+  void updateChangedCells();
+  void updateCell(int index);
   void updateScrollBars();
   void afterScroll();
   void updateBindings();
@@ -206,6 +219,7 @@ class ShootingFilmstripView : public QAbstractScrollArea {
   std::optional<std::string> lastSelected_;
   std::optional<std::string> lastLatest_;
   std::optional<UUID> lastReviewed_;
+  std::optional<CellInputs> shownInputs_;
   FilmstripScrollHardware hardware_;
   Subscription modelSubscription_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -212,9 +212,12 @@ void FilmstripThumbPainter::paint(QPainter& painter, const QRectF& frame, const 
   } else if (cell.hovered) {
     border = QColor(255, 255, 255, 89), width = 1;
   }
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(tint);
-  painter.drawRoundedRect(frame, kRadius, kRadius);
+  // Most cells carry no tint: an antialiased rounded fill of nothing cost as much as the thumbnail.
+  if (tint.alpha() > 0) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    painter.drawRoundedRect(frame, kRadius, kRadius);
+  }
   if (width > 0) {
     QPen pen(border, width);
     pen.setJoinStyle(Qt::MiterJoin);

@@ -924,6 +924,66 @@ TEST_F(ShootingFilmstripViewTest, APickRepaintsTheMarkedCellWithoutLayingTheCell
   EXPECT_TRUE(strip().carriesMark(id, Mark::pick));
 }
 
+// A mark, a thumbnail or a selection step repaints the cells it touches and keeps the rest of the strip
+// as drawn: a strip repainted whole on every change cost most of a pick's frame.
+TEST_F(ShootingFilmstripViewTest, AChangeRepaintsOnlyTheCellsItTouches) {
+  place(FilmstripPlacement::leading, 2);
+  ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
+  pump();
+  const auto ids = strip().items();
+  const auto cellOf = [&](int i) { return strip().cellRect(ids[i].id)->toAlignedRect(); };
+  ASSERT_TRUE(strip().cellRect(ids[5].id) && cellOf(5).bottom() < viewport()->height());
+  model().selectOnlyPhoto(ids[0].id, FilmstripSelectionOrigin::thumbnailClick);
+  pump();
+  struct PaintWatch : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+      return false;
+    }
+  } watch;
+  viewport()->installEventFilter(&watch);
+  const auto painted = [&](const std::function<void()>& change) {
+    watch.painted = QRegion();
+    change();
+    pump();
+    return watch.painted;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::vector<int> repainted, kept;
+  };
+  const Case cases[] = {
+      {"pick", [&] { model().applyPick({ids[1].id}); }, {1}, {0, 2, 5}},
+      {"selection",
+       [&] { model().selectOnlyPhoto(ids[3].id, FilmstripSelectionOrigin::thumbnailClick); },
+       {0, 3},
+       {1, 5}},
+      {"selection step",
+       [&] { model().selectOnlyPhoto(ids[4].id, FilmstripSelectionOrigin::thumbnailClick); },
+       {3, 4},
+       {1, 5}},
+      {"thumbnail failed",
+       [&] {
+         model().filmstripItems.update([&](std::vector<ShootingFilmstripItem>& items) {
+           for (auto& item : items)
+             if (item.id == ids[2].id) item.thumbFailed = true;
+         });
+       },
+       {2},
+       {0, 5}},
+  };
+  for (const auto& c : cases) {
+    const QRegion region = painted(c.change);
+    for (int i : c.repainted) EXPECT_TRUE(region.intersects(cellOf(i))) << c.name << ": cell " << i;
+    for (int i : c.kept) EXPECT_FALSE(region.intersects(cellOf(i))) << c.name << ": cell " << i;
+  }
+  viewport()->removeEventFilter(&watch);
+  EXPECT_TRUE(strip().carriesMark(ids[1].id, ShootingFilmstripView::Mark::pick));
+  screenshot("filmstrip-cells-repainted-alone");
+}
+
 // A cell names its photo as the camera or the phone named the file (its tooltip, what assistive tools
 // read), never by the store's internal name its path ends in.
 TEST_F(ShootingFilmstripViewTest, ACellNamesItsPhotoByTheNameItWasSentWith) {
