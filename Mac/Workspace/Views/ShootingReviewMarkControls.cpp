@@ -60,6 +60,15 @@ std::vector<ShootingFilmstripItem> shootingActionItems(const ImageCaptureBackgro
                                                        const std::set<std::string>& ids) {
   std::vector<ShootingFilmstripItem> items;
   if (ids.empty()) return items;
+  // One photo is the usual action: one equality test per item of a 10,000-photo strip, where an
+  // ordered-set lookup compared every ID twice.
+  if (ids.size() == 1) {
+    const std::string& only = *ids.begin();
+    for (const auto& item : model.filmstripItems.value()) {
+      if (item.id == only) items.push_back(item);
+    }
+    return items;
+  }
   for (const auto& item : model.filmstripItems.value()) {
     if (ids.contains(item.id)) items.push_back(item);
   }
