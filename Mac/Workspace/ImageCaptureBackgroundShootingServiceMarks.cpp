@@ -160,7 +160,9 @@ void ImageCaptureBackgroundShootingService::finishReviewNavigation(
       break;
     }
   }
-  selectedPhotoIDs = kept;
+  // A selection that stays as it was is not published again: each of its observers would redo its work
+  // over the whole strip for the same photos.
+  if (kept != selectedPhotoIDs.value()) selectedPhotoIDs = kept;
   if (kept.empty()) {
     clearPhotoSelection();
     return;
