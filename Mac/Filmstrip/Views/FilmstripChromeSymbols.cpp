@@ -4,6 +4,9 @@
 #include <QPixmap>
 
 #include <array>
+#include <map>
+#include <string>
+#include <tuple>
 
 namespace kelmora {
 
@@ -64,6 +67,11 @@ bool canDraw(std::string_view symbolName) {
 
 QIcon icon(std::string_view symbolName, const QColor& color, bool semibold) {
   if (!canDraw(symbolName)) return {};
+  // The chrome asks again on every change of the model; the same icon keeps its cache key, so a button
+  // can tell that it need not repaint. A handful of names in a handful of colours.
+  static std::map<std::tuple<std::string, QRgb, bool>, QIcon> drawn;
+  auto key = std::make_tuple(std::string(symbolName), color.rgba(), semibold);
+  if (const auto it = drawn.find(key); it != drawn.end()) return it->second;
   QIcon result;
   for (const double ratio : {1.0, 2.0}) {
     QPixmap pixmap(static_cast<int>(16 * ratio), static_cast<int>(16 * ratio));
@@ -75,6 +83,7 @@ QIcon icon(std::string_view symbolName, const QColor& color, bool semibold) {
     painter.end();
     result.addPixmap(pixmap);
   }
+  drawn.emplace(std::move(key), result);
   return result;
 }
 

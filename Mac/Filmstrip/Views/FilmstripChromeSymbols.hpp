@@ -13,7 +13,8 @@ namespace FilmstripChromeSymbols {
 
 bool canDraw(std::string_view symbolName);
 // An icon of 16 points (crisp at pixel ratio 2) in `color`, its strokes heavier when `semibold`; an empty
-// icon for a name it cannot draw.
+// icon for a name it cannot draw. Asked again with the same arguments, the same icon (its cache key
+// too). Main thread.
 QIcon icon(std::string_view symbolName, const QColor& color, bool semibold);
 
 }  // namespace FilmstripChromeSymbols

@@ -29,6 +29,11 @@ namespace kelmora {
 
 namespace {
 
+// A button given the icon it shows already would repaint for nothing on every change of the model.
+void showIcon(QToolButton* button, const QIcon& icon) {
+  if (button->icon().cacheKey() != icon.cacheKey()) button->setIcon(icon);
+}
+
 inline const DefaultsKey<std::string> placementKey{"shooting.workspace.filmstripPlacement", "leading"};
 inline const DefaultsKey<std::int64_t> columnsDefault{"shooting.filmstrip.columns",
                                                       FilmstripLayoutSettings::defaultColumnsPreference};
@@ -211,8 +216,8 @@ void ShootingFilmstripPane::refreshChrome() {
     QToolButton* button = placementButton(placement);
     const bool selected = placement == placement_;
     button->setChecked(selected);
-    button->setIcon(FilmstripChromeSymbols::icon(symbolName(placement, FilmstripChromeSymbols::canDraw),
-                                                 selected ? primary : secondary, selected));
+    showIcon(button, FilmstripChromeSymbols::icon(symbolName(placement, FilmstripChromeSymbols::canDraw),
+                                                  selected ? primary : secondary, selected));
   }
   const bool groupingAvailable =
       model.liveGroupBrowseEnabled.value() && !workflowAttributeCatalog(context_).empty();
@@ -230,8 +235,8 @@ void ShootingFilmstripPane::refreshChrome() {
   const bool leading = placement_ == FilmstripPlacement::leading;
   columnsButton_->setVisible(leading);
   const bool two = FilmstripLayoutSettings::preferredColumns(columnsPreference_) == 2;
-  columnsButton_->setIcon(FilmstripChromeSymbols::icon(two ? "square.grid.2x2" : "rectangle.grid.1x2",
-                                                       two ? primary : secondary, two));
+  showIcon(columnsButton_, FilmstripChromeSymbols::icon(two ? "square.grid.2x2" : "rectangle.grid.1x2",
+                                                        two ? primary : secondary, two));
   columnsButton_->setToolTip(text(two ? "shooting.filmstrip.columns.one" : "shooting.filmstrip.columns.two"));
   columnsButton_->setAccessibleDescription(two ? "2" : "1");
   secondRow_->setVisible(groupingAvailable || leading);
