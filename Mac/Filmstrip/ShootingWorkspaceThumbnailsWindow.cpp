@@ -230,6 +230,15 @@ void ShootingWorkspaceThumbnails::pumpRawThumbPrewarm() {
     if (!rawPrewarmPassInFlight_) scheduleRawThumbPrewarm(FilmstripRawPrewarmPolicy::busyRetrySeconds);
     return;
   }
+  // One pass over the items: asking the host for each of 10,000 photos walked the array each time, and
+  // the pump stalled the main thread for a third of a second.
+  const auto paths = host_->filmstripPaths();
+  // A strip without a RAW file has no candidate: the walk of the visible order in prewarm order would
+  // find none, and the pump ends there as it would have.
+  if (std::none_of(paths.begin(), paths.end(), [](const auto& entry) {
+        return ShootingMediaRules::isRawFilename(fileNameOf(entry.second));
+      }))
+    return;
   std::optional<int> selectedIndex;
   if (const auto selected = host_->selectedPhotoID()) {
     if (const auto it = std::find(ordered.begin(), ordered.end(), *selected); it != ordered.end())
@@ -237,9 +246,6 @@ void ShootingWorkspaceThumbnails::pumpRawThumbPrewarm() {
   }
   const int centre = FilmstripRawPrewarmPolicy::centerIndex(host_->viewportFirst(), host_->viewportCount(),
                                                             selectedIndex, static_cast<int>(ordered.size()));
-  // One pass over the items: asking the host for each of 10,000 photos walked the array each time, and
-  // the pump stalled the main thread for a third of a second.
-  const auto paths = host_->filmstripPaths();
   const auto pathOf = [&](const std::string& id) -> const std::string* {
     const auto it = paths.find(id);
     return it == paths.end() ? nullptr : &it->second;
