@@ -13,7 +13,8 @@
 // - filmstrip-painted, inspector-painted: over both cases, when each of the two paints landed (frames
 //   are paced by the platform window's update timer, so a paint asked for after a frame waits a frame);
 // - reference: the flag store's setPick alone for one photo, in the same run.
-// The event loop and the main queue run between the press and the paint as the application runs them.
+// The event loop and the main queue run between the press and the paint as the application runs them:
+// the main queue's wake-ups are queued calls on the event loop, as the application's pump makes them.
 //
 //   bench_ShootingWorkspacePickBench [photos] [presses]
 
@@ -27,6 +28,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QPaintEvent>
 #include <QToolButton>
 
@@ -93,6 +95,17 @@ int main(int argc, char** argv) {
   const int presses = argc > 2 ? std::atoi(argv[2]) : 200;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   PaintTimingApplication app(argc, argv);
+  // The application drains the main queue from its event loop through a queued call (its main-queue
+  // pump), which Qt delivers ahead of the window's repaint, posted at a lower priority; the bench runs
+  // the main queue the same way, besides draining it itself between two turns of the loop.
+  QObject pump;
+  struct WakeHandler {
+    ~WakeHandler() { MainQueue::setWakeHandler(nullptr); }
+  } wakeHandler;
+  MainQueue::setWakeHandler([&pump] {
+    QMetaObject::invokeMethod(
+        &pump, [] { MainQueue::drain(); }, Qt::QueuedConnection);
+  });
   auto window = BenchWorkspaceWindow::open(photos, "pick");
   if (!window) return 1;
   auto& model = window->model();
