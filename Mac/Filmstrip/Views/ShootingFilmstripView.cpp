@@ -247,19 +247,21 @@ bool ShootingFilmstripView::refreshItemsInPlace() {
   const auto& model = *context_.workspace()->model();
   auto order = model.visibleFilmstripOrder();
   if (order.items.size() != items_.size() || order.grouping != grouping_) return false;
+  // One pass: most items are unchanged (a mark touches one), and an equal item needs neither the layout
+  // check nor a copy; only the cells that changed are painted again.
+  std::vector<std::size_t> changed;
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const auto& next = *order.items[i];
     const auto& shown = items_[i];
+    if (next == shown) continue;
     if (next.id != shown.id || next.pixelWidth != shown.pixelWidth || next.pixelHeight != shown.pixelHeight ||
         next.orientation != shown.orientation) {
       return false;
     }
+    changed.push_back(i);
   }
   dirty_ = false;
-  // Most items are unchanged (a mark touches one): comparing costs less than copying 10,000 of them, and
-  // only the cells that changed are painted again.
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i] == *order.items[i]) continue;
+  for (const std::size_t i : changed) {
     items_[i] = *order.items[i];
     updateCell(static_cast<int>(i));
   }
