@@ -707,8 +707,11 @@ std::optional<int> ShootingFilmstripView::hitEntry(const QPointF& viewportPoint)
   return engine_.hit(content.x(), content.y(), offset());
 }
 
-void ShootingFilmstripView::paintEvent(QPaintEvent*) {
+void ShootingFilmstripView::paintEvent(QPaintEvent* event) {
   layoutEngine();
+  // A change repaints one or two cells: a cell outside the region asked for would draw nothing (each
+  // cell clips to its frame), and drawing it cost as much as drawing the cells that changed.
+  const QRegion& region = event->region();
   QPainter painter(viewport());
   painter.fillRect(viewport()->rect(), palette().window());
   auto& model = *context_.workspace()->model();
@@ -721,6 +724,7 @@ void ShootingFilmstripView::paintEvent(QPaintEvent*) {
     const auto& entry = entries[index];
     const QRectF rect = toViewport(entry.frame);
     if (entry.kind == FilmstripLayoutEngine::Kind::cell) {
+      if (!region.intersects(rect.toAlignedRect())) continue;
       const ShootingFilmstripItem& item = items_[entry.photo];
       FilmstripThumbPainter::Cell cell;
       cell.item = &item;
