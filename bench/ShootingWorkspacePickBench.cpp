@@ -28,12 +28,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMetaObject>
 #include <QPaintEvent>
 #include <QToolButton>
 
 #include <fmt/format.h>
 
+#include "Mac/App/MainQueuePump.hpp"
 #include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
 #include "Mac/Workspace/Views/ShootingReviewMarkControls.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
@@ -95,17 +95,10 @@ int main(int argc, char** argv) {
   const int presses = argc > 2 ? std::atoi(argv[2]) : 200;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   PaintTimingApplication app(argc, argv);
-  // The application drains the main queue from its event loop through a queued call (its main-queue
-  // pump), which Qt delivers ahead of the window's repaint, posted at a lower priority; the bench runs
-  // the main queue the same way, besides draining it itself between two turns of the loop.
-  QObject pump;
-  struct WakeHandler {
-    ~WakeHandler() { MainQueue::setWakeHandler(nullptr); }
-  } wakeHandler;
-  MainQueue::setWakeHandler([&pump] {
-    QMetaObject::invokeMethod(
-        &pump, [] { MainQueue::drain(); }, Qt::QueuedConnection);
-  });
+  // The application drains the main queue from its event loop through its pump's queued call, which Qt
+  // delivers ahead of the window's repaint (posted at a lower priority); the bench runs the same pump,
+  // besides draining the queue itself between two turns of the loop.
+  MainQueuePump pump;
   auto window = BenchWorkspaceWindow::open(photos, "pick");
   if (!window) return 1;
   auto& model = window->model();
