@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 constexpr std::string_view kStagingFolder = "KelmoraLiveInbound";
 constexpr mode_t kStagedFileMode = 0600;
+constexpr std::uint64_t kWritebackStep = std::uint64_t{1} << 20;
 }  // namespace
 
 std::expected<fs::path, FileSystemError> LiveShootingInbound::defaultDirectory() {
@@ -69,6 +70,14 @@ bool LiveShootingInbound::append(std::span<const std::uint8_t> bytes) {
     return false;
   }
   written_ += bytes.size();
+  // What came is handed to the disk as it comes, so the photo is on its way while the rest arrives and
+  // its sync, on the commit lane, waits for little more than the last step: a lane's sync that had to
+  // write the whole photo held the connection's next photo behind it as long again.
+  sinceWriteback_ += bytes.size();
+  if (sinceWriteback_ >= kWritebackStep) {
+    handle_->startWriteback();
+    sinceWriteback_ = 0;
+  }
   return true;
 }
 

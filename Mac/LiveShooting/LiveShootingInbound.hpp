@@ -71,6 +71,7 @@ class LiveShootingInbound {
   std::filesystem::path tempURL_;
   std::optional<FileHandle> handle_;
   std::uint64_t written_ = 0;
+  std::uint64_t sinceWriteback_ = 0;  // bytes written since the disk was last handed what was written
   bool closed_ = false;
   bool removed_ = false;
   std::optional<FileSystemError> writeError_;

@@ -8,7 +8,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -120,6 +123,28 @@ TEST(LiveShootingInbound, AWriteOrSyncThatFailsSaysWhyAndHandsNoFileOn) {
   EXPECT_EQ(inbound->writeError(), FileSystemError::noSpace);
   inbound->abort();
   EXPECT_EQ(entriesIn(dir / "staging"), 0u);
+}
+
+// A photo of several MiB is handed to the disk while it arrives: it must still arrive byte for byte, and
+// its finish must still sync (a sync that fails hands nothing on).
+TEST(LiveShootingInbound, APhotoHandedToTheDiskAsItArrivesIsStillWholeAndSyncedAtTheEnd) {
+  constexpr std::size_t kSize = (std::size_t{3} << 20) + 5;
+  constexpr std::size_t kChunk = 700 * 1024;  // steps of the disk's hand-over fall inside chunks
+  for (const bool syncFails : {false, true}) {
+    test::TempDir dir;
+    auto inbound = LiveShootingInbound::create(headerOf(kSize), "device", dir / "staging");
+    ASSERT_TRUE(inbound);
+    const auto all = bytes(kSize, 9);
+    for (std::size_t at = 0; at < kSize; at += kChunk) {
+      const auto end = std::min(kSize, at + kChunk);
+      ASSERT_TRUE(inbound->append(std::span(all).subspan(at, end - at))) << at;
+    }
+    std::optional<test::ScopedFileFault> fault;
+    if (syncFails) fault.emplace(FileFault{FileOperation::fsync, EIO, (dir / "staging").string()});
+    const auto finished = inbound->finishBytes();
+    EXPECT_EQ(finished.has_value(), !syncFails);
+    EXPECT_EQ(FileSystem::readFile(inbound->tempURL()).value_or(std::vector<std::uint8_t>{}), all);
+  }
 }
 
 TEST(LiveShootingInbound, StagingIsPrivateExclusiveAndCleanedByAbort) {
