@@ -16,8 +16,9 @@
 namespace kelmora {
 
 // One live photo being received into a temporary file: chunks go straight to disk, the size is held
-// to the header's byte count, and the data is flushed once when the last byte is in. Not thread-safe:
-// its owner (the connection's serial queue) serialises every call.
+// to the header's byte count, the data is handed to the disk as it comes (writeback started every MiB,
+// so the sync does not begin the whole photo's writing) and synced once when the last byte is in. Not
+// thread-safe: its owner (the connection's serial queue) serialises every call.
 class LiveShootingInbound {
  public:
   // The staging folder: "KelmoraLiveInbound" in the per-user 0700 temporary folder, never a shared
