@@ -24,10 +24,10 @@ template <class T>
 class Published {
  public:
   Published() : Published(T{}) {}
-  explicit Published(T initial) : value_(std::make_shared<const T>(std::move(initial))) {}
+  explicit Published(T initial) : value_(std::make_shared<T>(std::move(initial))) {}
   // A value of `owner`, whose objectWillChange is sent on every set. The owner outlives the value.
   explicit Published(ObservableObject& owner, T initial = T{})
-      : value_(std::make_shared<const T>(std::move(initial))), owner_(&owner) {}
+      : value_(std::make_shared<T>(std::move(initial))), owner_(&owner) {}
   Published(const Published&) = delete;
   Published& operator=(const Published&) = delete;
 
@@ -37,7 +37,7 @@ class Published {
 
   void set(T value) {
     dispatchPreconditionOnMain("Published::set");
-    std::shared_ptr<const T> snapshot = std::make_shared<const T>(std::move(value));
+    std::shared_ptr<const T> snapshot = std::make_shared<T>(std::move(value));
     value_ = snapshot;
     if (owner_ != nullptr) {
       owner_->objectWillChange().send();
@@ -56,6 +56,26 @@ class Published {
     T copy = *value_;
     std::invoke(std::forward<F>(change), copy);
     set(std::move(copy));
+  }
+
+  // As update, but the value is changed where it is when no snapshot of it is being delivered: a large
+  // value (a strip's items) is not copied for a change to a few of its elements. `change` must not read
+  // the value through an earlier reference to it, which is the value it changes.
+  template <class F>
+  void updateInPlace(F&& change) {
+    dispatchPreconditionOnMain("Published::updateInPlace");
+    if (value_.use_count() != 1) {
+      update(std::forward<F>(change));
+      return;
+    }
+    // Every value is made non-const (the constructors and set), so it may be changed once no one else
+    // holds it.
+    std::invoke(std::forward<F>(change), const_cast<T&>(*value_));
+    const std::shared_ptr<const T> snapshot = value_;
+    if (owner_ != nullptr) {
+      owner_->objectWillChange().send();
+    }
+    changes_.send(*snapshot);
   }
 
   // Calls `callback` with the current value (unless options.skipFirst) and with every later value, on the

@@ -102,6 +102,30 @@ TEST(Published, ADeliveredValueStaysIntactWhenASubscriberSetsANewOne) {
   EXPECT_EQ(values->size(), 1000u);
 }
 
+// A change in place keeps the stored array (no copy of a large value) and is told as a set is; inside a
+// delivery, where the subscriber still reads the value it was handed, it changes a copy instead.
+TEST(Published, AChangeInPlaceIsToldAsASetAndLeavesADeliveredValueIntact) {
+  Published<std::vector<int>> values(std::vector<int>{1, 2, 3});
+  std::vector<std::vector<int>> seen;
+  std::vector<int> readDuringNestedChange;
+  auto subscription = values.subscribe(
+      [&](const std::vector<int>& current) {
+        seen.push_back(current);
+        if (current.front() == 10) {
+          values.updateInPlace([](std::vector<int>& all) { all.front() = 20; });
+          readDuringNestedChange = current;
+        }
+      },
+      {.skipFirst = true});
+  const int* stored = values->data();
+  values.updateInPlace([](std::vector<int>& all) { all[1] = 5; });
+  EXPECT_EQ(values->data(), stored);
+  values.updateInPlace([](std::vector<int>& all) { all.front() = 10; });
+  EXPECT_EQ(readDuringNestedChange, (std::vector<int>{10, 5, 3}));
+  EXPECT_EQ(seen, (std::vector<std::vector<int>>{{1, 5, 3}, {10, 5, 3}, {20, 5, 3}}));
+  EXPECT_EQ(*values, (std::vector<int>{20, 5, 3}));
+}
+
 TEST(Published, ASubscriptionMayOutliveItsValue) {
   Subscription subscription;
   {
