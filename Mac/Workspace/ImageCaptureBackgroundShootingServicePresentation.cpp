@@ -125,14 +125,20 @@ void ImageCaptureBackgroundShootingService::restoreMovedAccess(
 void ImageCaptureBackgroundShootingService::refreshReviews(const std::set<std::string>& ids,
                                                            std::optional<Date> contentModifiedAt) {
   if (ids.empty()) return;
-  auto items = filmstripItems.value();
-  // A flag change announced for photos whose marks the strip already shows republishes nothing: every
-  // observer of the item array would redo its work for the same marks.
-  bool changed = false;
-  for (auto& entry : items) {
-    if (!ids.contains(entry.id)) continue;
-    const ShootingReviewRecord review = reviewRecord(entry.id, entry.path);
+  // The marks as they are stored, for the strip's items they name; the item array itself is changed in
+  // place, so a mark in a large shooting does not copy every item.
+  struct Reviewed {
+    std::size_t at;
+    ShootingReviewRecord review;
+  };
+  std::vector<Reviewed> reviewed;
+  const auto& current = filmstripItems.value();
+  for (std::size_t i = 0; i < current.size(); ++i) {
+    if (ids.contains(current[i].id)) reviewed.push_back({i, reviewRecord(current[i].id, current[i].path)});
+  }
+  const auto apply = [&](ShootingFilmstripItem& entry, const ShootingReviewRecord& review) {
     const int rating = static_cast<int>(std::clamp<std::int64_t>(review.rating, 0, 5));
+    bool changed = false;
     if (entry.pick != review.pick || entry.reject != review.reject || entry.rating != rating ||
         entry.colorTag != review.colorTag) {
       entry.pick = review.pick;
@@ -145,9 +151,21 @@ void ImageCaptureBackgroundShootingService::refreshReviews(const std::set<std::s
       entry.contentModifiedAt = *contentModifiedAt;
       changed = true;
     }
-    restoreMovedAccess(entry.id, entry.path, review.movedBookmark);
+    return changed;
+  };
+  // A flag change announced for photos whose marks the strip already shows republishes nothing: every
+  // observer of the item array would redo its work for the same marks.
+  const bool changes = std::ranges::any_of(reviewed, [&](const Reviewed& each) {
+    ShootingFilmstripItem probe = current[each.at];
+    return apply(probe, each.review);
+  });
+  for (const auto& each : reviewed) {
+    restoreMovedAccess(current[each.at].id, current[each.at].path, each.review.movedBookmark);
   }
-  if (changed) filmstripItems = std::move(items);
+  if (!changes) return;
+  filmstripItems.updateInPlace([&](std::vector<ShootingFilmstripItem>& items) {
+    for (const auto& each : reviewed) apply(items[each.at], each.review);
+  });
 }
 
 }  // namespace kelmora
