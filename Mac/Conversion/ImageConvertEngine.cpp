@@ -34,6 +34,13 @@ std::string bound(std::optional<std::int64_t> v) {
   return v ? std::to_string(*v) : "nil";
 }
 
+// What the scale step reports: the picture it was given and the bounds it fitted it to.
+Detail scaleDetail(std::int64_t width, std::int64_t height, const ImageConvertSettings& settings) {
+  return Detail{{"source", fmt::format("{}x{}", width, height)},
+                {"maxW", bound(settings.maxWidth)},
+                {"maxH", bound(settings.maxHeight)}};
+}
+
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -172,13 +179,7 @@ Result convertDeep(const Job& job, const std::function<bool()>& isCancelled,
   const std::int64_t w = image->width();
   const std::int64_t h = image->height();
   (void)Probe::measure(
-      "scale",
-      [&] {
-        return Detail{{"source", fmt::format("{}x{}", w, h)},
-                      {"maxW", bound(settings.maxWidth)},
-                      {"maxH", bound(settings.maxHeight)}};
-      },
-      [&] { return image; });
+      "scale", [&] { return scaleDetail(w, h, settings); }, [&] { return image; });
   if (isCancelled()) return cancelledResult(w, h);
   if (onPhase) onPhase(ImageConvertExportPhase::compressing, std::nullopt, std::nullopt);
   const ImageMetadata* source = job.sourceProperties ? &*job.sourceProperties : nullptr;
@@ -225,12 +226,7 @@ Result convert(const Job& job, const std::function<bool()>& isCancelled,
     onPhase(ImageConvertExportPhase::scaling, std::nullopt, std::nullopt);
   }
   ImageBitmapRef scaled = Probe::measure(
-      "scale",
-      [&] {
-        return Detail{{"source", fmt::format("{}x{}", prepared->width(), prepared->height())},
-                      {"maxW", bound(settings.maxWidth)},
-                      {"maxH", bound(settings.maxHeight)}};
-      },
+      "scale", [&] { return scaleDetail(prepared->width(), prepared->height(), settings); },
       [&] { return scale(prepared, settings.maxWidth, settings.maxHeight); });
   const std::int64_t w = scaled->width();
   const std::int64_t h = scaled->height();
@@ -290,13 +286,7 @@ Result convertStreamed(const Job& job, FittedImageSource& source, const std::fun
   const std::int64_t h = source.height();
   (void)Probe::measure("prepare_pixels", [] { return true; });
   (void)Probe::measure(
-      "scale",
-      [&] {
-        return Detail{{"source", fmt::format("{}x{}", w, h)},
-                      {"maxW", bound(settings.maxWidth)},
-                      {"maxH", bound(settings.maxHeight)}};
-      },
-      [] { return true; });
+      "scale", [&] { return scaleDetail(w, h, settings); }, [] { return true; });
   if (isCancelled()) return cancelledResult(w, h);
   if (onPhase) onPhase(ImageConvertExportPhase::compressing, std::nullopt, std::nullopt);
   const ImageMetadata* properties = job.sourceProperties ? &*job.sourceProperties : nullptr;
