@@ -22,12 +22,6 @@ namespace kelmora {
 
 namespace {
 
-// One queue for every surface: detail renders are rare, large and user-initiated.
-const DispatchQueue& detailQueue() {
-  static const DispatchQueue queue = DispatchQueue::serial("app.kelmora.mac.crop-detail");
-  return queue;
-}
-
 QImage wrap(const ImageBitmapRef& bitmap) {
   if (!bitmap) return {};
   return QImage(bitmap->pixels().data(), bitmap->width(), bitmap->height(),
@@ -79,6 +73,12 @@ QImage renderDetail(const ImageBitmapRef& detail, const CropAffineTransform& tra
 }
 
 }  // namespace
+
+// One queue for every surface: detail renders are rare, large and user-initiated.
+const DispatchQueue& ShootingCropSurface::detailQueue() {
+  static const DispatchQueue queue = DispatchQueue::serial("app.kelmora.mac.crop-detail");
+  return queue;
+}
 
 ShootingCropSurface::ShootingCropSurface(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/DispatchWorkItem.hpp"
 #include "Shared/Crop/CropEditorModel.hpp"
 
@@ -96,6 +97,9 @@ class ShootingCropSurface : public QWidget {
   // Render jobs whose answer came back, and those thrown away because a newer one was requested meanwhile.
   int detailJobsFinished() const { return detailJobsFinished_; }
   int staleDetailsDropped() const { return staleDetailsDropped_; }
+  // The serial queue every surface renders its details on. A job put on it ahead of a render holds that
+  // render back, which is how a render can be made to finish only after the model moved on.
+  static const DispatchQueue& detailQueue();
   // The window's device pixel ratio; 2 outside a window, as the sharp render assumes a dense screen.
   double backingScale() const;
 

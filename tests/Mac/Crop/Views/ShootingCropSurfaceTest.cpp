@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "Mac/Crop/Views/ShootingCropSurface.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -202,6 +203,26 @@ TEST_F(ShootingCropSurfaceTest, PinchAndCtrlWheelZoomAboutThePointerAndTheWheelP
   EXPECT_TRUE(reported.empty());
 }
 
+// Keeps a serial queue busy until released (at the latest when it goes), so what is queued behind it waits.
+class QueueHold {
+ public:
+  explicit QueueHold(const DispatchQueue& queue) : opened_(gate_.get_future().share()) {
+    queue.async([opened = opened_] { opened.wait(); });
+  }
+  ~QueueHold() { release(); }
+  QueueHold(const QueueHold&) = delete;
+  QueueHold& operator=(const QueueHold&) = delete;
+  void release() {
+    if (!released_) gate_.set_value();
+    released_ = true;
+  }
+
+ private:
+  std::promise<void> gate_;
+  std::shared_future<void> opened_;
+  bool released_ = false;
+};
+
 // The main queue's clock is the test's, so the 0.12 s wait is stepped, not slept.
 class ShootingCropSurfaceDetailTest : public ShootingCropSurfaceTest {
  protected:
@@ -269,12 +290,16 @@ TEST_F(ShootingCropSurfaceDetailTest, ARenderForAModelThatMovedOnIsDropped) {
   paint();
   ASSERT_TRUE(surface.detailRequestedKey());
   const auto first = *surface.detailRequestedKey();
-  clock.advance(120ms);  // the first render starts on the detail queue
+  // The detail queue is held until the crop has moved, so the first render cannot come back before the
+  // move, however the threads are scheduled.
+  QueueHold hold(ShootingCropSurface::detailQueue());
+  clock.advance(120ms);  // the first render is handed to the detail queue
   // Meanwhile the crop moves: a new key is requested before the first result is in.
   surface.setModel(surface.model().panned({0.05, 0}));
   surface.grab();
   ASSERT_TRUE(surface.detailRequestedKey());
   EXPECT_FALSE(*surface.detailRequestedKey() == first);
+  hold.release();
   ASSERT_TRUE(MainQueue::runUntil([&] { return surface.staleDetailsDropped() == 1; }, 10s));
   EXPECT_FALSE(surface.hasDetailRender());
   clock.advance(120ms);
