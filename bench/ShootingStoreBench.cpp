@@ -7,6 +7,9 @@
 // access.json is written when its coalescing delay runs out. Prints the figures per size so the growth
 // shows. A review mark is timed twice: the time the calling thread spends in the store (the
 // application's store writes edits behind), and until the mark is durable in shooting.json.
+// --open-only times opening a library of one shooting at each size beside the anchor of parsing the same
+// bytes; as the shared machine's load drifts, each of its rounds opens every size in turn, one round is
+// thrown away first, and the growth per photo is the median of each round's own ratio (measureOpen).
 #include <fmt/format.h>
 #include <simdjson.h>
 #include <nlohmann/json.hpp>
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -211,58 +215,117 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
 // That is the work an open cannot skip (the file's bytes into values a program can use, as Python's
 // json.loads does) with the same library, so the ratio is what building the shooting and the library
 // costs above it. Beside it, simdjson's parse of the same file (the parser under our decode), which
-// builds no values at all: the floor of any open, not a like-for-like anchor. Ours and the anchors
-// alternate in each round; figures are medians, and the cost per photo shows whether an open grows
-// faster than its file. Repeated so a profiler sees mostly the open.
-void measureOpen(const fs::path& temp, LiveShootingSession big, bool catalogs, int rounds) {
-  const fs::path root = temp / "Reopen.kelmoralibrary";
-  (void)FileSystem::removeTree(root);
-  const fs::path cache = temp / "Reopen Cache";
-  (void)FileSystem::removeTree(cache);
+// builds no values at all: the floor of any open, not a like-for-like anchor.
+// The machine is shared, and its load drifts over a run by more than the growth this measures, so every
+// size is prepared first and each round then opens every size in turn, ours and the anchors alternating;
+// one round before the counted ones is thrown away (the first touch of each file and of the process's
+// heap). Figures are medians over the rounds, and the growth of the cost per photo from the smallest to
+// the largest size is the median of each round's own ratio, so ours and the anchor's are taken under the
+// same load.
+struct OpenCase {
+  fs::path root;
+  fs::path cache;
+  fs::path file;
+  std::size_t photos = 0;
+  std::size_t bytes = 0;
+  std::vector<double> opens, decodes, anchors, floors;
+};
+
+std::optional<OpenCase> prepareOpen(const fs::path& temp, LiveShootingSession big) {
+  OpenCase open;
+  open.root = temp / fmt::format("Reopen {}.kelmoralibrary", big.photos.size());
+  (void)FileSystem::removeTree(open.root);
+  open.cache = temp / fmt::format("Reopen Cache {}", big.photos.size());
+  (void)FileSystem::removeTree(open.cache);
   const UUID id = big.sessionID;
-  const auto photos = big.photos.size();
+  open.photos = big.photos.size();
   {
-    LiveShootingStore store({root, std::nullopt, cache});
+    LiveShootingStore store({open.root, std::nullopt, open.cache});
     (void)store.save(std::move(big));
   }
-  { LiveShootingStore store({root, std::nullopt, cache}); }
-  const fs::path file = root / "Shootings" / id.string() / ShootingStorageEngine::kShootingFile;
-  std::vector<double> opens, decodes, anchors, floors;
-  simdjson::dom::parser parser;
-  std::size_t bytes = 0;
-  for (int i = 0; i < rounds; ++i) {
-    auto start = Clock::now();
-    { LiveShootingStore store({root, std::nullopt, cache}); }
-    opens.push_back(millisecondsSince(start));
-    start = Clock::now();
-    {
-      const auto text = FileSystem::readTextFile(file);
-      if (!text) return;
-      const auto value = nlohmann::json::parse(*text);
-      if (!value.is_object()) return;
-    }
-    anchors.push_back(millisecondsSince(start));
-    start = Clock::now();
-    {
-      auto padded = simdjson::padded_string::load(file.string());
-      if (padded.error() || parser.parse(padded.value()).error()) return;
-    }
-    floors.push_back(millisecondsSince(start));
-    start = Clock::now();
-    const auto text = FileSystem::readTextFile(file);
-    if (!text) return;
-    bytes = text->size();
-    if (!LiveShootingSessionDecoding::decodeIfPossible(*text)) return;
-    decodes.push_back(millisecondsSince(start));
+  { LiveShootingStore store({open.root, std::nullopt, open.cache}); }
+  open.file = open.root / "Shootings" / id.string() / ShootingStorageEngine::kShootingFile;
+  const auto text = FileSystem::readTextFile(open.file);
+  if (!text) return std::nullopt;
+  open.bytes = text->size();
+  return open;
+}
+
+// One round of `open`: ours, the anchor, the floor and the decode alone, timed in that order.
+bool openRound(OpenCase& open, simdjson::dom::parser& parser, bool counted) {
+  auto start = Clock::now();
+  { LiveShootingStore store({open.root, std::nullopt, open.cache}); }
+  const double ours = millisecondsSince(start);
+  start = Clock::now();
+  {
+    const auto text = FileSystem::readTextFile(open.file);
+    if (!text) return false;
+    const auto value = nlohmann::json::parse(*text);
+    if (!value.is_object()) return false;
   }
-  const double perPhoto = 1000.0 / static_cast<double>(photos);
-  fmt::print(
-      "{:>6} photos {:<9} {:6.1f} MB | open {:7.1f} ms ({:5.1f} us/photo) | read + decode shooting.json "
-      "{:7.1f} ms | anchor: read + nlohmann::json::parse of the same bytes in-process {:7.1f} ms "
-      "({:5.1f} us/photo) | open {:.2f}x decode, {:.2f}x anchor | floor, simdjson parse only {:6.1f} ms\n",
-      photos, catalogs ? "catalogs" : "plain", static_cast<double>(bytes) / 1e6, median(opens),
-      median(opens) * perPhoto, median(decodes), median(anchors), median(anchors) * perPhoto,
-      median(opens) / median(decodes), median(opens) / median(anchors), median(floors));
+  const double anchor = millisecondsSince(start);
+  start = Clock::now();
+  {
+    auto padded = simdjson::padded_string::load(open.file.string());
+    if (padded.error() || parser.parse(padded.value()).error()) return false;
+  }
+  const double floor = millisecondsSince(start);
+  start = Clock::now();
+  {
+    const auto text = FileSystem::readTextFile(open.file);
+    if (!text || !LiveShootingSessionDecoding::decodeIfPossible(*text)) return false;
+  }
+  const double decode = millisecondsSince(start);
+  if (!counted) return true;
+  open.opens.push_back(ours);
+  open.anchors.push_back(anchor);
+  open.floors.push_back(floor);
+  open.decodes.push_back(decode);
+  return true;
+}
+
+double perPhoto(double ms, std::size_t photos) {
+  return ms * 1000.0 / static_cast<double>(photos);
+}
+
+void measureOpen(const fs::path& temp, const std::vector<unsigned>& sizes, bool catalogs, int rounds) {
+  std::vector<OpenCase> cases;
+  for (const unsigned photos : sizes) {
+    auto open = prepareOpen(temp, catalogs ? catalogShootingOf(photos, 5'000) : shootingOf(photos, 5'000));
+    if (!open) return;
+    cases.push_back(std::move(*open));
+  }
+  simdjson::dom::parser parser;
+  for (int round = 0; round <= rounds; ++round) {
+    for (auto& open : cases) {
+      if (!openRound(open, parser, round > 0)) return;
+    }
+  }
+  for (const auto& open : cases) {
+    const double ours = median(open.opens);
+    const double anchor = median(open.anchors);
+    fmt::print(
+        "{:>6} photos {:<9} {:6.1f} MB | open {:7.1f} ms ({:5.1f} us/photo) | read + decode shooting.json "
+        "{:7.1f} ms | anchor: read + nlohmann::json::parse of the same bytes in-process {:7.1f} ms "
+        "({:5.1f} us/photo) | open {:.2f}x decode, {:.2f}x anchor | floor, simdjson parse only {:6.1f} ms\n",
+        open.photos, catalogs ? "catalogs" : "plain", static_cast<double>(open.bytes) / 1e6, ours,
+        perPhoto(ours, open.photos), median(open.decodes), anchor, perPhoto(anchor, open.photos),
+        ours / median(open.decodes), ours / anchor, median(open.floors));
+  }
+  if (cases.size() > 1) {
+    const OpenCase& small = cases.front();
+    const OpenCase& large = cases.back();
+    std::vector<double> ours, anchors;
+    for (std::size_t i = 0; i < small.opens.size(); ++i) {
+      ours.push_back(perPhoto(large.opens[i], large.photos) / perPhoto(small.opens[i], small.photos));
+      anchors.push_back(perPhoto(large.anchors[i], large.photos) / perPhoto(small.anchors[i], small.photos));
+    }
+    fmt::print(
+        "cost per photo, {} photos against {} ({}, {} rounds, medians of each round's ratio): open "
+        "{:+.0f} %, anchor {:+.0f} %\n",
+        large.photos, small.photos, catalogs ? "catalogs" : "plain", rounds, (median(ours) - 1) * 100,
+        (median(anchors) - 1) * 100);
+  }
   std::fflush(stdout);
 }
 
@@ -272,6 +335,7 @@ struct Options {
   bool openLibrary = true;
   bool mirrorOnly = false;  // only the legacy group mirror, at 1,000 / 10,000 / 50,000 photos
   bool openOnly = false;    // only opening a library that holds one shooting, beside decoding its file
+  int openRounds = 7;       // counted rounds of the open, after the one thrown away
 };
 
 int run(const Options& options) {
@@ -287,12 +351,7 @@ int run(const Options& options) {
   auto temp = Paths::makeTemporaryDirectory("shooting-store-bench");
   if (!temp) return 1;
   if (options.openOnly) {
-    for (const bool catalogs : options.kinds) {
-      for (const unsigned photos : options.sizes) {
-        measureOpen(*temp, catalogs ? catalogShootingOf(photos, 5'000) : shootingOf(photos, 5'000), catalogs,
-                    photos >= 50'000 ? 3 : 7);
-      }
-    }
+    for (const bool catalogs : options.kinds) measureOpen(*temp, options.sizes, catalogs, options.openRounds);
     (void)FileSystem::removeTree(*temp);
     return 0;
   }
@@ -321,7 +380,7 @@ int run(const Options& options) {
 
 // --large adds 50,000 photos; --photos=N measures that size alone; --catalogs or --plain one kind;
 // --mirror-only times the legacy group mirror alone at each size; --open-only times opening a library
-// of one shooting at each size beside decoding its file.
+// of one shooting at each size beside decoding its file; --rounds=N counts N rounds of it (7 unless told).
 int main(int argc, char** argv) {
   kelmora::Options options;
   for (int i = 1; i < argc; ++i) {
@@ -335,6 +394,7 @@ int main(int argc, char** argv) {
     if (arg == "--plain") options.kinds = {false};
     if (arg == "--mirror-only") options.mirrorOnly = true;
     if (arg == "--open-only") options.openOnly = true;
+    if (arg.starts_with("--rounds=")) options.openRounds = std::max(1, std::stoi(std::string(arg.substr(9))));
   }
   return kelmora::run(options);
 }
