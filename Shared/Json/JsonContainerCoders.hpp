@@ -27,10 +27,12 @@ void readMap(const nlohmann::json& j, Map& out) {
     Key key = JsonKeyCoder<Key>::read(text);
     Value value{};
     readMember(element, text, value);
+    // The object's keys come in order, which for text keys is the map's own: each goes in at the end
+    // without a search from the root (a shooting's per-photo maps hold tens of thousands of keys).
+    const auto count = out.size();
+    out.emplace_hint(out.end(), std::move(key), std::move(value));
     // Keys that differ only in spelling ("a…" and "A…" for one UUID) would silently drop a value.
-    if (!out.emplace(std::move(key), std::move(value)).second) {
-      throw JsonDecodeError(JsonErrorKind::invalidValue, "duplicate key", text);
-    }
+    if (out.size() == count) throw JsonDecodeError(JsonErrorKind::invalidValue, "duplicate key", text);
   }
 }
 template <typename Map>

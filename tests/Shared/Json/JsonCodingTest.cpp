@@ -400,10 +400,18 @@ TEST(JsonCodingTest, UuidKeyedMapsUseUpperCaseKeysAndRefuseSpellingCollisions) {
   EXPECT_EQ(*encodeJson(byId), R"({"E621E1F8-C36C-495A-93FC-0C247A3E6E5F":1})");
   EXPECT_EQ(*decodeJson<ById>(R"({"e621e1f8-c36c-495a-93fc-0c247a3e6e5f":1})"), byId);
 
-  const auto collision = decodeJson<std::unordered_map<UUID, int>>(
-      R"({"e621e1f8-c36c-495a-93fc-0c247a3e6e5f":1,"E621E1F8-C36C-495A-93FC-0C247A3E6E5F":2})");
+  const char* collidingText =
+      R"({"e621e1f8-c36c-495a-93fc-0c247a3e6e5f":1,"E621E1F8-C36C-495A-93FC-0C247A3E6E5F":2})";
+  const auto collision = decodeJson<std::unordered_map<UUID, int>>(collidingText);
   ASSERT_FALSE(collision.has_value());
   EXPECT_EQ(collision.error().kind, JsonErrorKind::invalidValue);
+  EXPECT_EQ(decodeJson<ById>(collidingText).error().kind, JsonErrorKind::invalidValue);
+  // The text's order ("B…" before "a…") is not the keys' own here: each still goes in.
+  const auto unordered = decodeJson<ById>(
+      R"({"B0000000-0000-4000-8000-000000000000":2,"a0000000-0000-4000-8000-000000000000":1})");
+  ASSERT_TRUE(unordered.has_value());
+  EXPECT_EQ(*unordered, (ById{{*UUID::parse("A0000000-0000-4000-8000-000000000000"), 1},
+                              {*UUID::parse("B0000000-0000-4000-8000-000000000000"), 2}}));
   EXPECT_EQ(decodeJson<ById>(R"({"x":1})").error().path, "x");
   EXPECT_EQ(decodeJson<ById>(R"({"E621E1F8-C36C-495A-93FC-0C247A3E6E5F":"1"})").error().path,
             "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
