@@ -30,10 +30,12 @@ std::expected<nlohmann::json, JsonError> parseJsonText(JsonInputText text);
 // an empty array under `key`; `streamed` says so. Otherwise (no such array member, or text only the other
 // reader decides) the document comes whole. Every verdict is parseJsonText's, for the whole text:
 // `element` may have been handed some elements before a refusal, or before the text went to the other
-// reader and came back whole, so keep what it was handed only when `streamed` is true.
+// reader and came back whole, so keep what it was handed only when `streamed` is true. `expect`, when
+// given, is told the member's element count (at most 2^24 - 1, past which it says that many) once,
+// before the first element, so a caller can make room for what it keeps of them.
 std::expected<nlohmann::json, JsonError> parseJsonTextStreamingMember(
     JsonInputText text, std::string_view key, const std::function<void(const nlohmann::json&)>& element,
-    bool& streamed);
+    bool& streamed, const std::function<void(std::size_t)>& expect = {});
 
 // Told of a fresh buffer the fast reader made for a document, before its pages are first touched: the
 // platform can ask for huge pages there (a large document's buffers hold several times its text, and on

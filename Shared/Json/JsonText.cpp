@@ -331,9 +331,11 @@ class FastDocumentBuilder {
   enum class Outcome { built, refused, fallBack };
 
   // `element` non-null: the top-level object's array member `streamKey` is handed over element by
-  // element (each placed into a value of its own) and left as an empty array in `out`.
+  // element (each placed into a value of its own) and left as an empty array in `out`; `expect`, when
+  // non-null, is told that member's element count first.
   Outcome build(JsonInputText input, json& out, std::string_view streamKey = {},
-                const std::function<void(const json&)>* element = nullptr) {
+                const std::function<void(const json&)>* element = nullptr,
+                const std::function<void(std::size_t)>* expect = nullptr) {
     const std::string_view text = input.view();
     // An empty view may carry no buffer at all, which simdjson would copy from; the other reader
     // refuses empty text as it always has.
@@ -365,7 +367,7 @@ class FastDocumentBuilder {
     if (element == nullptr || root.type() != simdjson::dom::element_type::OBJECT) return place(root, out);
     // Elements are handed over as they are read; a refusal or a fall-back later in the text still makes
     // the document's verdict, and the caller keeps what it was handed only when `streamed()` says so.
-    return placeObject(simdjson::dom::object(root), out, streamKey, element);
+    return placeObject(simdjson::dom::object(root), out, streamKey, element, expect);
   }
   bool streamed() const { return streamed_; }
 
@@ -374,26 +376,43 @@ class FastDocumentBuilder {
  private:
   static constexpr double kTwo53 = 9007199254740992.0;
 
-  // With `element`, the member `streamKey` that is an array is handed over element by element (each
-  // in a value of its own, freed before the next is read) and left as an empty array in `out`.
+  // With `element`, the member `streamKey` that is an array is handed over element by element and left
+  // as an empty array in `out`. The elements are placed in turn into one value, which keeps the members
+  // and string buffers of the one before where the next has them too: the photos of a shooting share
+  // their keys, so a photo costs no allocation of its own here, where a value built afresh for each
+  // made and freed some fifty, and left the allocator sorting their small blocks out.
   Outcome placeObject(simdjson::dom::object object, json& out, std::string_view streamKey = {},
-                      const std::function<void(const json&)>* element = nullptr) {
-    out = json::object();
+                      const std::function<void(const json&)>* element = nullptr,
+                      const std::function<void(std::size_t)>* expect = nullptr) {
+    if (!out.is_object()) out = json::object();
     auto& members = out.get_ref<json::object_t&>();
+    // Members before `stale` hold this object's fields; from it on they are left from the value placed
+    // here before, and each is reused while the fields come in the same order, so no key can repeat
+    // one already placed. Once a field is out of that order, the leftovers go and every later field
+    // is inserted, a duplicate key then failing to insert.
+    auto stale = members.begin();
     for (const auto field : object) {
-      const auto count = members.size();
-      // Our files are written with sorted keys, so the end is nearly always the right place.
-      const auto member = members.emplace_hint(members.end(), std::piecewise_construct,
-                                               std::forward_as_tuple(field.key), std::forward_as_tuple());
-      if (members.size() == count) {
-        error_ = duplicateKeyMessage(field.key);
-        return Outcome::refused;
+      json::object_t::iterator member;
+      if (stale != members.end() && stale->first == field.key) {
+        member = stale++;
+      } else {
+        stale = members.erase(stale, members.end());
+        const auto count = members.size();
+        // Our files are written with sorted keys, so the end is nearly always the right place.
+        member = members.emplace_hint(members.end(), std::piecewise_construct,
+                                      std::forward_as_tuple(field.key), std::forward_as_tuple());
+        if (members.size() == count) {
+          error_ = duplicateKeyMessage(field.key);
+          return Outcome::refused;
+        }
       }
       if (element != nullptr && field.key == streamKey &&
           field.value.type() == simdjson::dom::element_type::ARRAY) {
         member->second = json::array();
+        const simdjson::dom::array elements(field.value);
+        if (expect != nullptr) (*expect)(elements.size());
         json scratch;
-        for (const auto value : simdjson::dom::array(field.value)) {
+        for (const auto value : elements) {
           if (const auto outcome = place(value, scratch); outcome != Outcome::built) return outcome;
           (*element)(scratch);
         }
@@ -402,6 +421,7 @@ class FastDocumentBuilder {
       }
       if (const auto outcome = place(field.value, member->second); outcome != Outcome::built) return outcome;
     }
+    members.erase(stale, members.end());
     return Outcome::built;
   }
 
@@ -412,7 +432,11 @@ class FastDocumentBuilder {
         return placeObject(simdjson::dom::object(element), out);
       case Type::ARRAY: {
         const simdjson::dom::array elements(element);
-        out = json::array();
+        if (out.is_array()) {
+          out.get_ref<json::array_t&>().clear();
+        } else {
+          out = json::array();
+        }
         auto& array = out.get_ref<json::array_t&>();
         array.reserve(elements.size());
         for (const auto value : elements) {
@@ -422,7 +446,12 @@ class FastDocumentBuilder {
         return Outcome::built;
       }
       case Type::STRING:
-        out = json::string_t(element.get_string().value_unsafe());
+        // A string left here from the value placed before keeps its buffer.
+        if (out.is_string()) {
+          out.get_ref<json::string_t&>().assign(element.get_string().value_unsafe());
+        } else {
+          out = json::string_t(element.get_string().value_unsafe());
+        }
         return Outcome::built;
       case Type::INT64: {
         // nlohmann keeps non-negative literals as unsigned; the document looks the same either way.
@@ -644,13 +673,14 @@ namespace {
 // Both readers in turn; `element` non-null streams the top-level member `key` (see the header).
 std::expected<nlohmann::json, JsonError> parse(JsonInputText input, std::string_view key,
                                                const std::function<void(const nlohmann::json&)>* element,
+                                               const std::function<void(std::size_t)>* expect,
                                                bool& streamed) {
   streamed = false;
   const std::string_view text = input.view();
   {
     FastDocumentBuilder fast;
     nlohmann::json document;
-    switch (fast.build(input, document, key, element)) {
+    switch (fast.build(input, document, key, element, expect)) {
       case FastDocumentBuilder::Outcome::built:
         streamed = fast.streamed();
         return document;
@@ -689,13 +719,13 @@ JsonReaderBuffersKept::~JsonReaderBuffersKept() {
 
 std::expected<nlohmann::json, JsonError> parseJsonText(JsonInputText text) {
   bool streamed = false;
-  return parse(text, {}, nullptr, streamed);
+  return parse(text, {}, nullptr, nullptr, streamed);
 }
 
 std::expected<nlohmann::json, JsonError> parseJsonTextStreamingMember(
     JsonInputText text, std::string_view key, const std::function<void(const nlohmann::json&)>& element,
-    bool& streamed) {
-  return parse(text, key, &element, streamed);
+    bool& streamed, const std::function<void(std::size_t)>& expect) {
+  return parse(text, key, &element, expect ? &expect : nullptr, streamed);
 }
 
 bool appendJsonText(const nlohmann::json& value, std::string& out) {

@@ -155,6 +155,19 @@ TEST(JsonTextTest, AStreamedMemberKeepsEveryVerdictOfTheWholeRead) {
   };
   const Case cases[] = {
       {"array member", R"({"a":1,"photos":[{"x":1},{"x":[2,3]}],"z":[3]})", true, 2},
+      // Each element is placed where the one before it was: none may keep a member, a string or an
+      // element of another.
+      {"elements with other members and kinds",
+       R"({"photos":[{"a":"a string longer than any kept inline","b":{"c":1,"d":"x"},"e":[1,2,3]},)"
+       R"({"a":"short","b":{"d":"y"},"e":[4]},{"b":{"c":{"f":2}}},{"a":1,"e":"t"},{},)"
+       R"({"b":[{"c":1}],"c":null},"text",7,{"a":"again"}]})",
+       true, 9},
+      {"elements whose keys come out of order", R"({"photos":[{"a":1,"b":2,"c":3},{"c":4,"a":5},{"b":6}]})",
+       true, 3},
+      {"duplicate key in a later element of the same keys", R"({"photos":[{"x":1,"y":2},{"x":1,"x":2}]})",
+       false, 0},
+      {"duplicate key after keys out of order", R"({"photos":[{"x":1,"y":2},{"y":1,"x":2,"y":3}]})", false,
+       0},
       {"empty array member", R"({"photos":[]})", true, 0},
       {"member that is no array", R"({"photos":{"x":1}})", false, 0},
       {"no such member", R"({"other":[1]})", false, 0},
@@ -169,9 +182,14 @@ TEST(JsonTextTest, AStreamedMemberKeepsEveryVerdictOfTheWholeRead) {
   for (const auto& c : cases) {
     const auto whole = parseJsonText(c.text);
     std::vector<nlohmann::json> handed;
+    std::vector<std::size_t> expected;
     bool streamed = true;
     const auto read = parseJsonTextStreamingMember(
-        c.text, "photos", [&](const nlohmann::json& element) { handed.push_back(element); }, streamed);
+        c.text, "photos", [&](const nlohmann::json& element) { handed.push_back(element); }, streamed,
+        [&](std::size_t count) {
+          EXPECT_TRUE(handed.empty()) << c.name;
+          expected.push_back(count);
+        });
     ASSERT_EQ(read.has_value(), whole.has_value()) << c.name;
     EXPECT_EQ(streamed, c.streamed) << c.name;
     if (!whole) {
@@ -186,6 +204,7 @@ TEST(JsonTextTest, AStreamedMemberKeepsEveryVerdictOfTheWholeRead) {
     nlohmann::json rebuilt = *read;
     EXPECT_EQ(rebuilt["photos"], nlohmann::json::array()) << c.name;
     ASSERT_EQ(handed.size(), c.elements) << c.name;
+    EXPECT_EQ(expected, std::vector<std::size_t>{c.elements}) << c.name;
     rebuilt["photos"] = handed;
     EXPECT_EQ(rebuilt, *whole) << c.name;
   }
