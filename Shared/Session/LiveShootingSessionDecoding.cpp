@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace kelmora {
@@ -35,6 +36,9 @@ bool allNumeric(const nlohmann::json& object, std::initializer_list<const char*>
   }
   return true;
 }
+
+// Fewer bytes than a photo entry's required members take with their keys alone.
+constexpr std::size_t kSmallestPhotoBytes = 128;
 
 void emit(const LiveShootingSessionDecoding::LogSink& log, LiveShootingSessionDecoding::LogLevel level,
           std::string line) {
@@ -105,7 +109,13 @@ std::expected<Result, DecodeError> decode(JsonInputText bytes, const LogSink& lo
           photosDecode = false;
         }
       },
-      streamed);
+      streamed,
+      [&](std::size_t count) {
+        // Room for every photo at once: grown by doubling, the list of 50,000 photos is moved sixteen
+        // times, each time into fresh pages. A file that claims more elements than it could
+        // hold photos gets no more room than it could.
+        photos.reserve(std::min(count, bytes.view().size() / kSmallestPhotoBytes));
+      });
   if (!parsed)
     return std::unexpected(DecodeError{DecodeErrorKind::invalidJSON, parsed.error().description()});
   if (!streamed) {
