@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -44,9 +46,14 @@ void readBack(LiveShootingSession& session, const fs::path& container) {
 }
 
 bool everyPhotoHasVersions(const LiveShootingSession& session) {
-  return std::all_of(session.photos.begin(), session.photos.end(), [&](const auto& photo) {
-    return session.photoVersions && session.photoVersions->contains(photo.photoID);
-  });
+  if (!session.photoVersions) return session.photos.empty();
+  // Asked on every open: a look-up in the map per photo walks it from its root through nodes spread
+  // over the heap, where one pass over its keys into a hashed set answers each photo in one step.
+  std::unordered_set<std::string_view> withVersions;
+  withVersions.reserve(session.photoVersions->size());
+  for (const auto& [photoID, versions] : *session.photoVersions) withVersions.insert(photoID);
+  return std::all_of(session.photos.begin(), session.photos.end(),
+                     [&](const auto& photo) { return withVersions.contains(photo.photoID); });
 }
 
 void migrateVersions(LiveShootingSession& session, const fs::path& container) {
