@@ -11,6 +11,7 @@
 
 #include <expected>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,15 +25,33 @@ enum class JsonStyle { compact, pretty };
 inline constexpr int kMaxJsonDepth = 512;
 std::expected<nlohmann::json, JsonError> parseJsonText(JsonInputText text);
 
-// As parseJsonText, for a document whose top-level object has one large array member `key` (a shooting's
-// photos): when the fast reader takes the text, that member's elements are handed to `element` one at a
-// time in order, each a value of its own that lives only during the call, and the returned document holds
-// an empty array under `key`; `streamed` says so. Otherwise (no such array member, or text only the other
-// reader decides) the document comes whole. Every verdict is parseJsonText's, for the whole text:
-// `element` may have been handed some elements before a refusal, or before the text went to the other
-// reader and came back whole, so keep what it was handed only when `streamed` is true. `expect`, when
-// given, is told the member's element count (at most 2^24 - 1, past which it says that many) once,
-// before the first element, so a caller can make room for what it keeps of them.
+// A large top-level member of a document, handed over entry by entry (see parseJsonTextStreamingMembers).
+struct JsonStreamedMember {
+  enum class Kind { array, object };
+  std::string_view key;
+  Kind kind = Kind::array;
+  // Each element of an array (with an empty name) or each member of an object (with its name), in
+  // order, in a value that lives only during the call.
+  std::function<void(std::string_view name, const nlohmann::json& value)> entry;
+  // When given, told the number of entries once, before the first (past 2^24 - 1 elements of an array,
+  // that many).
+  std::function<void(std::size_t)> expect;
+  // Set by the parse: the member was handed over and the returned document holds it empty.
+  bool streamed = false;
+};
+
+// As parseJsonText, for a document whose top-level object has large members (a shooting's photos and
+// their versions): when the fast reader takes the text, each member named in `members` that has the
+// kind asked is handed to its `entry` and left empty in the returned document, its `streamed` then
+// true. Otherwise (no such member, another kind, or text only the other reader decides) the member
+// stays in the document. Every verdict is parseJsonText's, for the whole text: entries may have been
+// handed over before a refusal, or before the text went to the other reader and came back whole, so
+// keep what a member was handed only when its `streamed` is true.
+std::expected<nlohmann::json, JsonError> parseJsonTextStreamingMembers(JsonInputText text,
+                                                                       std::span<JsonStreamedMember> members);
+
+// The same for one array member `key`, its elements handed to `element`; `streamed` says whether it was,
+// `expect` as in JsonStreamedMember.
 std::expected<nlohmann::json, JsonError> parseJsonTextStreamingMember(
     JsonInputText text, std::string_view key, const std::function<void(const nlohmann::json&)>& element,
     bool& streamed, const std::function<void(std::size_t)>& expect = {});

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 namespace kelmora {
@@ -330,12 +331,9 @@ class FastDocumentBuilder {
   using json = nlohmann::json;
   enum class Outcome { built, refused, fallBack };
 
-  // `element` non-null: the top-level object's array member `streamKey` is handed over element by
-  // element (each placed into a value of its own) and left as an empty array in `out`; `expect`, when
-  // non-null, is told that member's element count first.
-  Outcome build(JsonInputText input, json& out, std::string_view streamKey = {},
-                const std::function<void(const json&)>* element = nullptr,
-                const std::function<void(std::size_t)>* expect = nullptr) {
+  // The top-level object's members named in `streams` are handed over entry by entry and left empty
+  // in `out`, as JsonStreamedMember says.
+  Outcome build(JsonInputText input, json& out, std::span<JsonStreamedMember> streams = {}) {
     const std::string_view text = input.view();
     // An empty view may carry no buffer at all, which simdjson would copy from; the other reader
     // refuses empty text as it always has.
@@ -364,26 +362,19 @@ class FastDocumentBuilder {
     static_assert(kJsonReadAheadBytes >= simdjson::SIMDJSON_PADDING);
     if (parser.parse(text.data(), text.size(), !input.hasReadAheadRoom()).get(root) != simdjson::SUCCESS)
       return Outcome::fallBack;
-    if (element == nullptr || root.type() != simdjson::dom::element_type::OBJECT) return place(root, out);
-    // Elements are handed over as they are read; a refusal or a fall-back later in the text still makes
-    // the document's verdict, and the caller keeps what it was handed only when `streamed()` says so.
-    return placeObject(simdjson::dom::object(root), out, streamKey, element, expect);
+    if (streams.empty() || root.type() != simdjson::dom::element_type::OBJECT) return place(root, out);
+    // Entries are handed over as they are read; a refusal or a fall-back later in the text still makes
+    // the document's verdict, and the caller keeps what it was handed only when told it was streamed.
+    return placeObject(simdjson::dom::object(root), out, streams);
   }
-  bool streamed() const { return streamed_; }
 
   const std::string& error() const { return error_; }
 
  private:
   static constexpr double kTwo53 = 9007199254740992.0;
 
-  // With `element`, the member `streamKey` that is an array is handed over element by element and left
-  // as an empty array in `out`. The elements are placed in turn into one value, which keeps the members
-  // and string buffers of the one before where the next has them too: the photos of a shooting share
-  // their keys, so a photo costs no allocation of its own here, where a value built afresh for each
-  // made and freed some fifty, and left the allocator sorting their small blocks out.
-  Outcome placeObject(simdjson::dom::object object, json& out, std::string_view streamKey = {},
-                      const std::function<void(const json&)>* element = nullptr,
-                      const std::function<void(std::size_t)>* expect = nullptr) {
+  // The members named in `streams` are handed over entry by entry and left empty in `out`.
+  Outcome placeObject(simdjson::dom::object object, json& out, std::span<JsonStreamedMember> streams = {}) {
     if (!out.is_object()) out = json::object();
     auto& members = out.get_ref<json::object_t&>();
     // Members before `stale` hold this object's fields; from it on they are left from the value placed
@@ -406,22 +397,63 @@ class FastDocumentBuilder {
           return Outcome::refused;
         }
       }
-      if (element != nullptr && field.key == streamKey &&
-          field.value.type() == simdjson::dom::element_type::ARRAY) {
-        member->second = json::array();
-        const simdjson::dom::array elements(field.value);
-        if (expect != nullptr) (*expect)(elements.size());
-        json scratch;
-        for (const auto value : elements) {
-          if (const auto outcome = place(value, scratch); outcome != Outcome::built) return outcome;
-          (*element)(scratch);
-        }
-        streamed_ = true;
+      if (JsonStreamedMember* stream = streamOf(streams, field.key, field.value.type())) {
+        if (const auto outcome = handOver(field.value, member->second, *stream); outcome != Outcome::built)
+          return outcome;
         continue;
       }
       if (const auto outcome = place(field.value, member->second); outcome != Outcome::built) return outcome;
     }
     members.erase(stale, members.end());
+    return Outcome::built;
+  }
+
+  static JsonStreamedMember* streamOf(std::span<JsonStreamedMember> streams, std::string_view key,
+                                      simdjson::dom::element_type type) {
+    using Kind = JsonStreamedMember::Kind;
+    for (JsonStreamedMember& stream : streams) {
+      if (stream.key != key) continue;
+      if (stream.kind == Kind::array && type == simdjson::dom::element_type::ARRAY) return &stream;
+      if (stream.kind == Kind::object && type == simdjson::dom::element_type::OBJECT) return &stream;
+    }
+    return nullptr;
+  }
+
+  // Hands `value`'s entries to `stream` and leaves `out` empty of the same kind. The entries are placed
+  // in turn into one value, which keeps the members and string buffers of the one before where the
+  // next has them too: the photos of a shooting share their keys, so a photo costs no allocation of its
+  // own here, where a value built afresh for each made and freed some fifty, and left the allocator
+  // sorting their small blocks out.
+  Outcome handOver(simdjson::dom::element value, json& out, JsonStreamedMember& stream) {
+    json scratch;
+    if (stream.kind == JsonStreamedMember::Kind::array) {
+      out = json::array();
+      const simdjson::dom::array elements(value);
+      if (stream.expect) stream.expect(elements.size());
+      for (const auto element : elements) {
+        if (const auto outcome = place(element, scratch); outcome != Outcome::built) return outcome;
+        stream.entry({}, scratch);
+      }
+    } else {
+      out = json::object();
+      const simdjson::dom::object members(value);
+      if (stream.expect) stream.expect(members.size());
+      // A name repeated is refused as the whole read refuses it. Our files come with sorted keys, so
+      // each name past the one before is new; only names out of that order are looked up among all.
+      std::vector<std::string_view> names;
+      std::optional<std::unordered_set<std::string_view>> seen;
+      for (const auto field : members) {
+        if (!seen && !names.empty() && field.key <= names.back()) seen.emplace(names.begin(), names.end());
+        if (seen ? !seen->insert(field.key).second : false) {
+          error_ = duplicateKeyMessage(field.key);
+          return Outcome::refused;
+        }
+        if (!seen) names.push_back(field.key);
+        if (const auto outcome = place(field.value, scratch); outcome != Outcome::built) return outcome;
+        stream.entry(field.key, scratch);
+      }
+    }
+    stream.streamed = true;
     return Outcome::built;
   }
 
@@ -432,17 +464,17 @@ class FastDocumentBuilder {
         return placeObject(simdjson::dom::object(element), out);
       case Type::ARRAY: {
         const simdjson::dom::array elements(element);
-        if (out.is_array()) {
-          out.get_ref<json::array_t&>().clear();
-        } else {
-          out = json::array();
-        }
+        if (!out.is_array()) out = json::array();
         auto& array = out.get_ref<json::array_t&>();
         array.reserve(elements.size());
+        // Elements left here from the value placed before are placed into, as members are.
+        std::size_t placed = 0;
         for (const auto value : elements) {
-          if (const auto outcome = place(value, array.emplace_back()); outcome != Outcome::built)
-            return outcome;
+          json& slot = placed < array.size() ? array[placed] : array.emplace_back();
+          if (const auto outcome = place(value, slot); outcome != Outcome::built) return outcome;
+          ++placed;
         }
+        array.erase(array.begin() + static_cast<std::ptrdiff_t>(placed), array.end());
         return Outcome::built;
       }
       case Type::STRING:
@@ -484,7 +516,6 @@ class FastDocumentBuilder {
   }
 
   std::string error_;
-  bool streamed_ = false;
 };
 
 // A little more than the compact text of `value` usually takes: its strings with some room for escapes,
@@ -670,23 +701,25 @@ class CompactWriter {
 
 namespace {
 
-// Both readers in turn; `element` non-null streams the top-level member `key` (see the header).
-std::expected<nlohmann::json, JsonError> parse(JsonInputText input, std::string_view key,
-                                               const std::function<void(const nlohmann::json&)>* element,
-                                               const std::function<void(std::size_t)>* expect,
-                                               bool& streamed) {
-  streamed = false;
+// Both readers in turn; the members named in `streams` are handed over where the fast reader takes the
+// text (see the header).
+std::expected<nlohmann::json, JsonError> parse(JsonInputText input, std::span<JsonStreamedMember> streams) {
+  const auto noneStreamed = [&] {
+    for (JsonStreamedMember& stream : streams) stream.streamed = false;
+  };
+  noneStreamed();
   const std::string_view text = input.view();
   {
     FastDocumentBuilder fast;
     nlohmann::json document;
-    switch (fast.build(input, document, key, element, expect)) {
+    switch (fast.build(input, document, streams)) {
       case FastDocumentBuilder::Outcome::built:
-        streamed = fast.streamed();
         return document;
       case FastDocumentBuilder::Outcome::refused:
+        noneStreamed();
         return std::unexpected(JsonError{JsonErrorKind::syntax, {}, fast.error()});
       case FastDocumentBuilder::Outcome::fallBack:
+        noneStreamed();
         break;
     }
   }
@@ -718,14 +751,22 @@ JsonReaderBuffersKept::~JsonReaderBuffersKept() {
 }
 
 std::expected<nlohmann::json, JsonError> parseJsonText(JsonInputText text) {
-  bool streamed = false;
-  return parse(text, {}, nullptr, nullptr, streamed);
+  return parse(text, {});
+}
+
+std::expected<nlohmann::json, JsonError> parseJsonTextStreamingMembers(
+    JsonInputText text, std::span<JsonStreamedMember> members) {
+  return parse(text, members);
 }
 
 std::expected<nlohmann::json, JsonError> parseJsonTextStreamingMember(
     JsonInputText text, std::string_view key, const std::function<void(const nlohmann::json&)>& element,
     bool& streamed, const std::function<void(std::size_t)>& expect) {
-  return parse(text, key, &element, expect ? &expect : nullptr, streamed);
+  JsonStreamedMember member{key, JsonStreamedMember::Kind::array,
+                            [&](std::string_view, const nlohmann::json& value) { element(value); }, expect};
+  auto parsed = parse(text, std::span(&member, 1));
+  streamed = member.streamed;
+  return parsed;
 }
 
 bool appendJsonText(const nlohmann::json& value, std::string& out) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -206,6 +207,62 @@ TEST(JsonTextTest, AStreamedMemberKeepsEveryVerdictOfTheWholeRead) {
     ASSERT_EQ(handed.size(), c.elements) << c.name;
     EXPECT_EQ(expected, std::vector<std::size_t>{c.elements}) << c.name;
     rebuilt["photos"] = handed;
+    EXPECT_EQ(rebuilt, *whole) << c.name;
+  }
+}
+
+// An object member streamed beside an array member: the same verdicts as the whole read, its members
+// handed over by name in order, and a name repeated refused wherever it comes.
+TEST(JsonTextTest, AStreamedObjectMemberKeepsEveryVerdictOfTheWholeRead) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool streamed;        // the object member
+    std::size_t members;  // handed over, when streamed
+  };
+  const Case cases[] = {
+      {"both members", R"({"a":[{"x":1},{"x":2}],"m":{"p1":[{"v":1}],"p2":[{"v":2},{"v":3}],"p3":[]},"z":1})",
+       true, 3},
+      {"members of other kinds and keys",
+       R"({"m":{"a":{"k":"a string longer than any kept inline","l":[1,2]},"b":{"l":[3]},"c":"t","d":null}})",
+       true, 4},
+      {"names out of order", R"({"m":{"b":1,"a":2,"c":3}})", true, 3},
+      {"empty object member", R"({"m":{}})", true, 0},
+      {"member that is no object", R"({"m":[1]})", false, 0},
+      {"repeated name in order", R"({"m":{"a":1,"a":2}})", false, 0},
+      {"repeated name out of order", R"({"m":{"b":1,"a":2,"b":3}})", false, 0},
+      {"integral double past 2^53 inside a member", R"({"m":{"a":1e17}})", false, 0},
+  };
+  for (const auto& c : cases) {
+    const auto whole = parseJsonText(c.text);
+    std::vector<nlohmann::json> elements;
+    nlohmann::json members = nlohmann::json::object();
+    std::vector<std::size_t> expected;
+    std::array<JsonStreamedMember, 2> streams{
+        JsonStreamedMember{"a", JsonStreamedMember::Kind::array,
+                           [&](std::string_view, const nlohmann::json& value) { elements.push_back(value); }},
+        JsonStreamedMember{"m", JsonStreamedMember::Kind::object,
+                           [&](std::string_view name, const nlohmann::json& value) {
+                             EXPECT_FALSE(members.contains(name)) << c.name;
+                             members[std::string(name)] = value;
+                           },
+                           [&](std::size_t count) { expected.push_back(count); }},
+    };
+    const auto read = parseJsonTextStreamingMembers(c.text, streams);
+    ASSERT_EQ(read.has_value(), whole.has_value()) << c.name;
+    EXPECT_EQ(streams[1].streamed, c.streamed) << c.name;
+    if (!whole) {
+      EXPECT_EQ(read.error().message, whole.error().message) << c.name;
+      continue;
+    }
+    nlohmann::json rebuilt = *read;
+    if (streams[0].streamed) rebuilt["a"] = elements;
+    if (c.streamed) {
+      EXPECT_EQ(rebuilt["m"], nlohmann::json::object()) << c.name;
+      EXPECT_EQ(members.size(), c.members) << c.name;
+      EXPECT_EQ(expected, std::vector<std::size_t>{c.members}) << c.name;
+      rebuilt["m"] = members;
+    }
     EXPECT_EQ(rebuilt, *whole) << c.name;
   }
 }
