@@ -5,7 +5,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace kelmora {
 
@@ -93,41 +97,65 @@ std::int64_t stripIncompatibleCropEntries(nlohmann::json& object) {
 
 std::expected<Result, DecodeError> decode(JsonInputText bytes, const LogSink& log) {
   // One parse serves both attempts: the repair works on the parsed value itself, so no number is
-  // re-read from text and 64-bit integers stay exact. The photos, nearly all of a large shooting, are
-  // decoded one by one as they are read, so no value of every photo is ever built; the repair does not
-  // touch them, so their verdict holds for both attempts.
+  // re-read from text and 64-bit integers stay exact. The photos and their versions, nearly all of a
+  // large shooting, are decoded one by one as they are read, so no value of every photo is ever built;
+  // the repair does not touch them, so their verdict holds for both attempts.
   std::vector<LiveShootingPhoto> photos;
   bool photosDecode = true;
-  bool streamed = false;
-  auto parsed = parseJsonTextStreamingMember(
-      bytes, "photos",
-      [&](const nlohmann::json& element) {
-        if (!photosDecode) return;
-        if (auto photo = decodeJsonValue<LiveShootingPhoto>(element)) {
-          photos.push_back(std::move(*photo));
-        } else {
-          photosDecode = false;
-        }
-      },
-      streamed,
-      [&](std::size_t count) {
-        // Room for every photo at once: grown by doubling, the list of 50,000 photos is moved sixteen
-        // times, each time into fresh pages. A file that claims more elements than it could
-        // hold photos gets no more room than it could.
-        photos.reserve(std::min(count, bytes.view().size() / kSmallestPhotoBytes));
-      });
+  std::map<std::string, std::vector<ShootingPhotoVersion>> versions;
+  bool versionsDecode = true;
+  const auto room = [&](std::size_t count) {
+    // Room for every photo at once: grown by doubling, the list of 50,000 photos is moved sixteen
+    // times, each time into fresh pages. A file that claims more elements than it could hold photos
+    // gets no more room than it could.
+    photos.reserve(std::min(count, bytes.view().size() / kSmallestPhotoBytes));
+  };
+  std::array<JsonStreamedMember, 2> streams{
+      JsonStreamedMember{"photos", JsonStreamedMember::Kind::array,
+                         [&](std::string_view, const nlohmann::json& element) {
+                           if (!photosDecode) return;
+                           if (auto photo = decodeJsonValue<LiveShootingPhoto>(element)) {
+                             photos.push_back(std::move(*photo));
+                           } else {
+                             photosDecode = false;
+                           }
+                         },
+                         room},
+      JsonStreamedMember{"photoVersions",
+                         JsonStreamedMember::Kind::object,
+                         [&](std::string_view photoID, const nlohmann::json& element) {
+                           if (!versionsDecode) return;
+                           auto list = decodeJsonValue<std::vector<ShootingPhotoVersion>>(element);
+                           if (!list) {
+                             versionsDecode = false;
+                             return;
+                           }
+                           // Names come in order and each once (the parse refuses a repeated one).
+                           versions.emplace_hint(versions.end(), photoID, std::move(*list));
+                         },
+                         {}},
+  };
+  auto parsed = parseJsonTextStreamingMembers(bytes, streams);
   if (!parsed)
     return std::unexpected(DecodeError{DecodeErrorKind::invalidJSON, parsed.error().description()});
-  if (!streamed) {
+  const bool photosStreamed = streams[0].streamed;
+  const bool versionsStreamed = streams[1].streamed;
+  if (!photosStreamed) {
     photos.clear();
     photosDecode = true;
   }
-  // The record as the whole document gives it: streamed photos go in where the empty array stood.
+  if (!versionsStreamed) {
+    versions.clear();
+    versionsDecode = true;
+  }
+  // The record as the whole document gives it: streamed photos and versions go in where the empty
+  // array and object stood.
   auto record = [&](const nlohmann::json& value) -> std::optional<LiveShootingSession> {
-    if (!photosDecode) return std::nullopt;
+    if (!photosDecode || !versionsDecode) return std::nullopt;
     auto decoded = decodeJsonValue<LiveShootingSession>(value);
     if (!decoded) return std::nullopt;
-    if (streamed) decoded->photos = std::move(photos);
+    if (photosStreamed) decoded->photos = std::move(photos);
+    if (versionsStreamed) decoded->photoVersions = std::move(versions);
     return std::move(*decoded);
   };
 
