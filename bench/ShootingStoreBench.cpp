@@ -12,6 +12,7 @@
 // thrown away first, and the growth per photo is the median of each round's own ratio (measureOpen).
 #include <fmt/format.h>
 #include <simdjson.h>
+#include <sys/resource.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -221,7 +222,8 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
 // one round before the counted ones is thrown away (the first touch of each file and of the process's
 // heap). Figures are medians over the rounds, and the growth of the cost per photo from the smallest to
 // the largest size is the median of each round's own ratio, so ours and the anchor's are taken under the
-// same load.
+// same load. Beside them, the minor page faults of each (fresh pages first touched), which is where a
+// large open parts from a small one.
 struct OpenCase {
   fs::path root;
   fs::path cache;
@@ -229,6 +231,7 @@ struct OpenCase {
   std::size_t photos = 0;
   std::size_t bytes = 0;
   std::vector<double> opens, decodes, anchors, floors;
+  std::vector<double> openFaults, anchorFaults;  // minor page faults, each a fresh page first touched
 };
 
 std::optional<OpenCase> prepareOpen(const fs::path& temp, LiveShootingSession big) {
@@ -251,11 +254,20 @@ std::optional<OpenCase> prepareOpen(const fs::path& temp, LiveShootingSession bi
   return open;
 }
 
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 // One round of `open`: ours, the anchor, the floor and the decode alone, timed in that order.
 bool openRound(OpenCase& open, simdjson::dom::parser& parser, bool counted) {
+  long faults = minorFaults();
   auto start = Clock::now();
   { LiveShootingStore store({open.root, std::nullopt, open.cache}); }
   const double ours = millisecondsSince(start);
+  const long oursFaults = minorFaults() - faults;
+  faults = minorFaults();
   start = Clock::now();
   {
     const auto text = FileSystem::readTextFile(open.file);
@@ -264,6 +276,7 @@ bool openRound(OpenCase& open, simdjson::dom::parser& parser, bool counted) {
     if (!value.is_object()) return false;
   }
   const double anchor = millisecondsSince(start);
+  const long anchorFaults = minorFaults() - faults;
   start = Clock::now();
   {
     auto padded = simdjson::padded_string::load(open.file.string());
@@ -281,6 +294,8 @@ bool openRound(OpenCase& open, simdjson::dom::parser& parser, bool counted) {
   open.anchors.push_back(anchor);
   open.floors.push_back(floor);
   open.decodes.push_back(decode);
+  open.openFaults.push_back(static_cast<double>(oursFaults));
+  open.anchorFaults.push_back(static_cast<double>(anchorFaults));
   return true;
 }
 
@@ -307,10 +322,12 @@ void measureOpen(const fs::path& temp, const std::vector<unsigned>& sizes, bool 
     fmt::print(
         "{:>6} photos {:<9} {:6.1f} MB | open {:7.1f} ms ({:5.1f} us/photo) | read + decode shooting.json "
         "{:7.1f} ms | anchor: read + nlohmann::json::parse of the same bytes in-process {:7.1f} ms "
-        "({:5.1f} us/photo) | open {:.2f}x decode, {:.2f}x anchor | floor, simdjson parse only {:6.1f} ms\n",
+        "({:5.1f} us/photo) | open {:.2f}x decode, {:.2f}x anchor | floor, simdjson parse only {:6.1f} ms | "
+        "page faults per 1,000 photos: open {:.0f}, anchor {:.0f}\n",
         open.photos, catalogs ? "catalogs" : "plain", static_cast<double>(open.bytes) / 1e6, ours,
         perPhoto(ours, open.photos), median(open.decodes), anchor, perPhoto(anchor, open.photos),
-        ours / median(open.decodes), ours / anchor, median(open.floors));
+        ours / median(open.decodes), ours / anchor, median(open.floors),
+        perPhoto(median(open.openFaults), open.photos), perPhoto(median(open.anchorFaults), open.photos));
   }
   if (cases.size() > 1) {
     const OpenCase& small = cases.front();
