@@ -11,6 +11,7 @@
 // bytes; as the shared machine's load drifts, each of its rounds opens every size in turn, one round is
 // thrown away first, and the growth per photo is the median of each round's own ratio (measureOpen).
 #include <fmt/format.h>
+#include <malloc.h>
 #include <simdjson.h>
 #include <sys/resource.h>
 #include <nlohmann/json.hpp>
@@ -220,10 +221,12 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
 // The machine is shared, and its load drifts over a run by more than the growth this measures, so every
 // size is prepared first and each round then opens every size in turn, ours and the anchors alternating;
 // one round before the counted ones is thrown away (the first touch of each file and of the process's
-// heap). Figures are medians over the rounds, and the growth of the cost per photo from the smallest to
-// the largest size is the median of each round's own ratio, so ours and the anchor's are taken under the
-// same load. Beside them, the minor page faults of each (fresh pages first touched), which is where a
-// large open parts from a small one.
+// heap). A step may pay for what the step before it freed (the allocator sorts freed blocks out when it
+// next needs room); --settle-heap settles the heap before each step instead, every step then starting
+// on fresh pages as a program's first open does. Figures are medians over the rounds, and the growth of the
+// cost per photo from the smallest to the largest size is the median of each round's own ratio, so ours and
+// the anchor's are taken under the same load. Beside them, the minor page faults of each (fresh pages first
+// touched), which is where a large open parts from a small one.
 struct OpenCase {
   fs::path root;
   fs::path cache;
@@ -260,14 +263,22 @@ long minorFaults() {
   return usage.ru_minflt;
 }
 
+// With `settle`, the heap as a program that has just started finds it: what the step before freed is
+// sorted out and given back now, not in the middle of the next step (which bills a small open for
+// freeing a large shooting), so each step also takes fresh pages for all it builds.
+long settledHeapFaults(bool settle) {
+  if (settle) malloc_trim(0);
+  return minorFaults();
+}
+
 // One round of `open`: ours, the anchor, the floor and the decode alone, timed in that order.
-bool openRound(OpenCase& open, simdjson::dom::parser& parser, bool counted) {
-  long faults = minorFaults();
+bool openRound(OpenCase& open, simdjson::dom::parser& parser, bool counted, bool settle) {
+  long faults = settledHeapFaults(settle);
   auto start = Clock::now();
   { LiveShootingStore store({open.root, std::nullopt, open.cache}); }
   const double ours = millisecondsSince(start);
   const long oursFaults = minorFaults() - faults;
-  faults = minorFaults();
+  faults = settledHeapFaults(settle);
   start = Clock::now();
   {
     const auto text = FileSystem::readTextFile(open.file);
@@ -277,12 +288,14 @@ bool openRound(OpenCase& open, simdjson::dom::parser& parser, bool counted) {
   }
   const double anchor = millisecondsSince(start);
   const long anchorFaults = minorFaults() - faults;
+  (void)settledHeapFaults(settle);
   start = Clock::now();
   {
     auto padded = simdjson::padded_string::load(open.file.string());
     if (padded.error() || parser.parse(padded.value()).error()) return false;
   }
   const double floor = millisecondsSince(start);
+  (void)settledHeapFaults(settle);
   start = Clock::now();
   {
     const auto text = FileSystem::readTextFile(open.file);
@@ -303,7 +316,8 @@ double perPhoto(double ms, std::size_t photos) {
   return ms * 1000.0 / static_cast<double>(photos);
 }
 
-void measureOpen(const fs::path& temp, const std::vector<unsigned>& sizes, bool catalogs, int rounds) {
+void measureOpen(const fs::path& temp, const std::vector<unsigned>& sizes, bool catalogs, int rounds,
+                 bool settle) {
   std::vector<OpenCase> cases;
   for (const unsigned photos : sizes) {
     auto open = prepareOpen(temp, catalogs ? catalogShootingOf(photos, 5'000) : shootingOf(photos, 5'000));
@@ -313,7 +327,7 @@ void measureOpen(const fs::path& temp, const std::vector<unsigned>& sizes, bool 
   simdjson::dom::parser parser;
   for (int round = 0; round <= rounds; ++round) {
     for (auto& open : cases) {
-      if (!openRound(open, parser, round > 0)) return;
+      if (!openRound(open, parser, round > 0, settle)) return;
     }
   }
   for (const auto& open : cases) {
@@ -353,6 +367,7 @@ struct Options {
   bool mirrorOnly = false;  // only the legacy group mirror, at 1,000 / 10,000 / 50,000 photos
   bool openOnly = false;    // only opening a library that holds one shooting, beside decoding its file
   int openRounds = 7;       // counted rounds of the open, after the one thrown away
+  bool settleHeap = false;  // the open's steps each on a heap given back by malloc_trim
 };
 
 int run(const Options& options) {
@@ -368,7 +383,8 @@ int run(const Options& options) {
   auto temp = Paths::makeTemporaryDirectory("shooting-store-bench");
   if (!temp) return 1;
   if (options.openOnly) {
-    for (const bool catalogs : options.kinds) measureOpen(*temp, options.sizes, catalogs, options.openRounds);
+    for (const bool catalogs : options.kinds)
+      measureOpen(*temp, options.sizes, catalogs, options.openRounds, options.settleHeap);
     (void)FileSystem::removeTree(*temp);
     return 0;
   }
@@ -397,7 +413,8 @@ int run(const Options& options) {
 
 // --large adds 50,000 photos; --photos=N measures that size alone; --catalogs or --plain one kind;
 // --mirror-only times the legacy group mirror alone at each size; --open-only times opening a library
-// of one shooting at each size beside decoding its file; --rounds=N counts N rounds of it (7 unless told).
+// of one shooting at each size beside decoding its file; --rounds=N counts N rounds of it (7 unless told),
+// and --settle-heap gives each of its steps a heap given back by malloc_trim.
 int main(int argc, char** argv) {
   kelmora::Options options;
   for (int i = 1; i < argc; ++i) {
@@ -412,6 +429,7 @@ int main(int argc, char** argv) {
     if (arg == "--mirror-only") options.mirrorOnly = true;
     if (arg == "--open-only") options.openOnly = true;
     if (arg.starts_with("--rounds=")) options.openRounds = std::max(1, std::stoi(std::string(arg.substr(9))));
+    if (arg == "--settle-heap") options.settleHeap = true;
   }
   return kelmora::run(options);
 }
