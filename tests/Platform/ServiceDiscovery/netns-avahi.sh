@@ -21,6 +21,8 @@ done
 mkdir -p /run/lock
 exec 9>/run/lock/kelmora-netns-avahi.lock
 flock -w 120 9 || skip "another namespace test kept the lock for two minutes"
+# Only this script holds the lock: the daemons and the command below are started without fd 9, so a
+# daemon left behind by a run that was killed cannot keep every later namespace test waiting.
 
 ns="kelmora-avahi-$$"
 dir=$(mktemp -d /tmp/kelmora-netns-avahi.XXXXXX)
@@ -76,10 +78,10 @@ allow-interfaces=va
 enable-dbus=yes
 CONF
 
-dbus_pid=$(ip netns exec "$ns" dbus-daemon --config-file="$dir/system.conf" --fork --print-pid) ||
+dbus_pid=$(ip netns exec "$ns" dbus-daemon --config-file="$dir/system.conf" --fork --print-pid 9>&-) ||
   { echo "FAIL: the private D-Bus did not start"; exit 1; }
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/bus"
-ip netns exec "$ns" avahi-daemon --no-drop-root --no-chroot -f "$dir/avahi.conf" -D ||
+ip netns exec "$ns" avahi-daemon --no-drop-root --no-chroot -f "$dir/avahi.conf" -D 9>&- ||
   { echo "FAIL: avahi-daemon did not start"; exit 1; }
 
 # The daemon is usable once it answers on the bus.
@@ -96,4 +98,4 @@ done
 export KELMORA_AVAHI_NETNS=1
 # Tests that stop the daemon start it again with the same configuration.
 export KELMORA_AVAHI_CONF="$dir/avahi.conf"
-ip netns exec "$ns" "$@"
+ip netns exec "$ns" "$@" 9>&-
