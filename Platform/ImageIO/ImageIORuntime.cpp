@@ -19,6 +19,9 @@
 namespace kelmora::imageio {
 namespace {
 
+// glibc's own ceiling for its sliding mmap threshold on 64-bit systems.
+constexpr int kMmapThresholdBytes = 32 << 20;
+
 std::mutex xmpToolkitMutex;
 
 void lockXmpToolkit(void*, bool lock) {
@@ -52,6 +55,16 @@ void ensureStarted() {
     // about as many arenas as processors holds the peak of a 50-photo run to about two thirds.
     // Here, before the libraries start their threads, since an arena once made stays.
     mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, ProcessInfo::activeProcessorCount())));
+    // glibc maps each block above a sliding threshold on its own and gives back a heap's free top once
+    // it passes twice that threshold; the threshold rises only as mapped blocks are freed, so where it
+    // stands depends on which blocks the process happened to free first. Below it, the strip buffers
+    // libvips makes for each picture went back to the system as the picture ended and were faulted in
+    // again by the next: a batch of 24 MP conversions took 7,000 to 10,000 page faults a photo instead
+    // of about 1,000, and some 5 % more time. Fixed where the sliding threshold ends (glibc's ceiling),
+    // freed strips wait for the next picture; larger blocks (full-size bitmaps) are still mapped and
+    // unmapped on their own, and a long run hands its surplus back (ImageReader::returnFreedMemoryAbove).
+    mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes);
+    mallopt(M_TRIM_THRESHOLD, 2 * kMmapThresholdBytes);
     // Before anything is decoded: a damaged file's warnings belong in our log, not on the terminal.
     routeVipsMessagesToLog();
     if (VIPS_INIT("kelmora") != 0) {
