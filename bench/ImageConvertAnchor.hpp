@@ -13,11 +13,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +151,46 @@ inline ImageConvertSettings settings2048(ImageConvertOutputFormat format, double
   return settings;
 }
 
+// Drains the main queue until `done` holds (true) or `timeout` passes (false), sleeping until the queue
+// says work is ready, as the application's event loop is woken by it. MainQueue::runUntil also looks
+// again every 2 ms, for tests whose predicates hang on other queues; over a run of conversions those
+// are hundreds of wake-ups a second that the application's main thread never has. `done` must change
+// only on the main queue. Main thread only.
+inline bool runMainQueueAsTheAppDoes(const std::function<bool()>& done,
+                                     std::chrono::steady_clock::duration timeout) {
+  struct Wake {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ready = false;
+  };
+  auto wake = std::make_shared<Wake>();
+  MainQueue::setWakeHandler([wake] {
+    {
+      std::lock_guard lock(wake->mutex);
+      wake->ready = true;
+    }
+    wake->changed.notify_one();
+  });
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  bool held = false;
+  for (;;) {
+    {
+      // Cleared before the drain: what is queued while it runs wakes the wait below at once.
+      std::lock_guard lock(wake->mutex);
+      wake->ready = false;
+    }
+    MainQueue::drain();
+    if (done()) {
+      held = true;
+      break;
+    }
+    std::unique_lock lock(wake->mutex);
+    if (!wake->changed.wait_until(lock, end, [&] { return wake->ready; })) break;
+  }
+  MainQueue::setWakeHandler(nullptr);
+  return held;
+}
+
 // What a run of files through the conversion batch gave: its wall time (from the start of the run,
 // once the files are listed with their thumbnails) and how many jobs succeeded; negative seconds when
 // the files could not be listed or the run did not end.
@@ -165,9 +208,9 @@ inline BatchRun convertFilesAsBatch(const std::vector<std::filesystem::path>& fi
   BatchRun run;
   auto batch = ImageConvertBatchController::create();
   batch->addURLs(files);
-  if (!MainQueue::runUntil([&] { return !*batch->isAddingFiles; }, std::chrono::minutes(5))) return run;
-  MainQueue::runUntil([&] { return batch->listThumbnails().count() >= files.size(); },
-                      std::chrono::minutes(2));
+  if (!runMainQueueAsTheAppDoes([&] { return !*batch->isAddingFiles; }, std::chrono::minutes(5))) return run;
+  runMainQueueAsTheAppDoes([&] { return batch->listThumbnails().count() >= files.size(); },
+                           std::chrono::minutes(2));
   std::filesystem::create_directories(out);
   std::vector<ImageConvertJobSource> jobs;
   for (const auto& item : *batch->items)
@@ -175,7 +218,7 @@ inline BatchRun convertFilesAsBatch(const std::vector<std::filesystem::path>& fi
   if (started) started();
   const auto start = std::chrono::steady_clock::now();
   batch->runBatch(std::move(jobs));
-  if (!MainQueue::runUntil([&] { return !*batch->isRunning; }, std::chrono::minutes(30))) return run;
+  if (!runMainQueueAsTheAppDoes([&] { return !*batch->isRunning; }, std::chrono::minutes(30))) return run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.succeeded = batch->progress->succeeded;
   return run;
