@@ -20,6 +20,7 @@
 #include "Platform/ImageIO/JpegBandDecoder.hpp"
 #include "Platform/ImageIO/JpegFittedDecoder.hpp"
 #include "Platform/ImageIO/VipsBitmapBridge.hpp"
+#include "Platform/ImageIO/VipsBlockReadSource.hpp"
 #include "Platform/ImageIO/VipsJpegSave.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
 
@@ -63,6 +64,7 @@ struct Source {
   std::vector<std::uint8_t> ownedBytes;
 
   VSource makeVipsSource() const {
+    if (fd >= 0 && type == ImageFileType::jpeg) return imageio::VipsBlockReadSource::open(fd);
     if (fd >= 0) return VSource::new_from_descriptor(fd);
     return VSource::new_from_memory(bytes.data(), bytes.size());
   }
