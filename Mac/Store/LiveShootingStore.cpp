@@ -10,6 +10,7 @@
 #include "Mac/Store/ShootingAttributeChanges.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingFileIdentity.hpp"
+#include "Mac/Store/ShootingFileText.hpp"
 #include "Mac/Store/ShootingImports.hpp"
 #include "Mac/Store/ShootingLegacyMigration.hpp"
 #include "Mac/Store/ShootingLibraryContents.hpp"
@@ -65,9 +66,9 @@ void traceLine(const std::string& line) {
 }
 
 std::optional<LiveShootingSessionDecoding::Result> readShooting(const fs::path& file) {
-  auto text = FileSystem::readTextFile(file, kMaxShootingFileBytes);
+  auto text = ShootingFileText::read(file, kMaxShootingFileBytes);
   if (!text) return std::nullopt;
-  return LiveShootingSessionDecoding::decodeIfPossible(*text, [](auto level, const std::string& line) {
+  return LiveShootingSessionDecoding::decodeIfPossible(text->json(), [](auto level, const std::string& line) {
     if (level == LiveShootingSessionDecoding::LogLevel::error) {
       decodeLog().error(line);
     } else {

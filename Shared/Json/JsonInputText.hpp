@@ -18,6 +18,8 @@ class JsonInputText {
   JsonInputText(const char* text) : text_(text) {}       // NOLINT(google-explicit-constructor)
   JsonInputText(const std::string& text)                 // NOLINT(google-explicit-constructor)
       : text_(text), room_(text.capacity() - text.size()) {}
+  // A text whose buffer goes on for `room` bytes past its end.
+  JsonInputText(std::string_view text, std::size_t room) : text_(text), room_(room) {}
 
   std::string_view view() const { return text_; }
   // Whether the bytes past the end, up to kJsonReadAheadBytes, belong to the text's own buffer.
