@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "Mac/Store/ShootingFileText.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
@@ -109,7 +111,8 @@ std::optional<CutSnapshots> cutSnapshots(std::string_view text, std::string* own
   }
   if (escaped != ranges.size()) return std::nullopt;
 
-  const bool owned = owner != nullptr && owner->data() == text.data() && owner->size() == text.size();
+  const bool owned = owner != nullptr && std::less_equal<>()(owner->data(), text.data()) &&
+                     std::less_equal<>()(text.data() + text.size(), owner->data() + owner->size());
   const auto largest = static_cast<std::size_t>(
       std::max_element(ranges.begin(), ranges.end(),
                        [](const auto& a, const auto& b) { return a.second < b.second; }) -
@@ -126,7 +129,7 @@ std::optional<CutSnapshots> cutSnapshots(std::string_view text, std::string* own
   if (owned) {
     // Last: this overwrites the text the others were copied from.
     const auto [begin, length] = ranges[largest];
-    std::memmove(owner->data(), owner->data() + begin, length);
+    std::memmove(owner->data(), text.data() + begin, length);
     owner->resize(length);
     result.cut[largest] = std::move(*owner);
   }
@@ -413,9 +416,10 @@ std::optional<std::string> ShootingAccessCache::encode(const ShootingAccessTable
 
 std::optional<ShootingAccessLoad> ShootingAccessCache::load(
     const ShootingAccessSnapshot::Recycler& recycler) {
-  auto text = FileSystem::readTextFile(file());
+  // Tens of megabytes for a large library, read where the copy runs at full speed.
+  auto text = ShootingFileText::read(file(), SIZE_MAX);
   if (!text) return std::nullopt;
-  auto decoded = decodeAccessText(*text, &*text, recycler);
+  auto decoded = decodeAccessText(text->json(), &text->buffer(), recycler);
   if (!decoded || decoded->droppedEntries > 0) {
     auto aside = FileSystem::keepAside(file());
     filesLog().error("ACCESS CACHE unreadable content kept aside",

@@ -26,6 +26,9 @@ class ShootingFileText {
   std::string_view view() const { return std::string_view(storage_).substr(begin_); }
   // The text for the JSON readers, with the room past its end that lets them read it where it lies.
   JsonInputText json() const { return JsonInputText(view(), storage_.capacity() - storage_.size()); }
+  // The string the text lies in (from where `view()` starts), for a reader that takes its memory over
+  // once done with the text, as the access file's largest snapshot does.
+  std::string& buffer() { return storage_; }
 
  private:
   std::string storage_;  // the text from `begin_` on
