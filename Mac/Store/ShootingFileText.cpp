@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -40,6 +41,8 @@ std::optional<ShootingFileText> ShootingFileText::read(const std::filesystem::pa
   text.begin_ = placement(text.storage_.data());
   bool failed = false;
   text.storage_.resize_and_overwrite(text.begin_ + expected, [&](char* data, std::size_t) {
+    // The few bytes before the text are never read, but a string holds no indeterminate bytes.
+    std::memset(data, 0, text.begin_);
     std::size_t filled = text.begin_;
     while (filled < text.begin_ + expected) {
       auto n = handle->read(

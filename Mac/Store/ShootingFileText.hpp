@@ -16,7 +16,7 @@ namespace kelmora {
 // path for nearby addresses), and every buffer large enough to be a mapping of its own starts 16 bytes
 // into one, so a std::string sized for a large file is always placed there; this text starts past that
 // spot instead. It is read straight into its buffer, never zero-filled first, and leaves the JSON
-// reader its read-ahead room. Move-only in effect; not thread-safe.
+// reader its read-ahead room. Not thread-safe.
 class ShootingFileText {
  public:
   // Reads `file` whole; none when it cannot be opened or read, is not a regular file or holds more than
