@@ -21,13 +21,25 @@ std::vector<std::uint8_t> copyOf(std::span<const std::uint8_t> bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
-// Lanczos overshoots at hard edges; a colour above its alpha is not a valid premultiplied pixel.
+void clampPixelToAlpha(std::uint8_t* p) {
+  const std::uint8_t a = p[3];
+  for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], a);
+}
+
+// Lanczos overshoots at hard edges; a colour above its alpha is not a valid premultiplied pixel. Most
+// rows are opaque, so four pixels' alphas are tested at once and only rows with some transparency pay
+// per pixel: this runs on libvips' one write-behind thread, over every pixel of a screen-sized proxy.
 void clampToAlpha(std::uint8_t* p, std::size_t pixels) {
-  for (std::size_t i = 0; i < pixels; ++i, p += 4) {
-    const std::uint8_t a = p[3];
-    if (a == 255) continue;
-    for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], a);
+  constexpr std::uint64_t opaquePair = 0xFF000000FF000000ULL;
+  std::size_t i = 0;
+  for (; i + 4 <= pixels; i += 4, p += 16) {
+    std::uint64_t first = 0, second = 0;
+    std::memcpy(&first, p, 8);
+    std::memcpy(&second, p + 8, 8);
+    if ((first & second & opaquePair) == opaquePair) continue;
+    for (int k = 0; k < 4; ++k) clampPixelToAlpha(p + 4 * k);
   }
+  for (; i < pixels; ++i, p += 4) clampPixelToAlpha(p);
 }
 
 }  // namespace
