@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "Platform/ImageIO/ExivMetadata.hpp"
@@ -55,12 +56,17 @@ std::string xmpPacketFor(const ImageMetadataBlobs& metadata, bool mirrorIptc) {
   return mirrored;
 }
 
+// The encoder's output buffer, g_free'd when the save is done with it.
+using EncodedBuffer = std::unique_ptr<void, decltype(&g_free)>;
+
 // Writes the metadata blocks into an encoded JPEG, PNG or TIFF with exiv2, which replaces whatever
-// metadata the pixel encoder wrote and leaves the ICC profile and the pixels alone.
-std::expected<Bytes, ImageIOError> attachMetadata(Bytes encoded, const ImageMetadataBlobs& metadata,
-                                                  bool iptcSlot) {
+// metadata the pixel encoder wrote and leaves the ICC profile and the pixels alone. exiv2 reads
+// `encoded` where it lies and writes the file once; that file is read out straight into the result.
+std::expected<Bytes, ImageIOError> attachMetadata(std::span<const std::uint8_t> encoded,
+                                                  const ImageMetadataBlobs& metadata, bool iptcSlot) {
   // Runs for empty metadata too: libvips writes an EXIF block of its own (resolution, colour space
   // "uncalibrated"), and a file asked to carry no metadata should carry none.
+  if (encoded.empty()) return std::unexpected(ImageIOError::encodeFailed);
   try {
     auto image = Exiv2::ImageFactory::open(encoded.data(), static_cast<long>(encoded.size()));
     if (image.get() == nullptr) return std::unexpected(ImageIOError::encodeFailed);
@@ -85,43 +91,42 @@ std::expected<Bytes, ImageIOError> attachMetadata(Bytes encoded, const ImageMeta
     image->writeMetadata();
     Exiv2::BasicIo& io = image->io();
     if (io.open() != 0) return std::unexpected(ImageIOError::encodeFailed);
-    const Exiv2::DataBuf all = io.read(static_cast<long>(io.size()));
+    Bytes file(io.size());
+    const long read = io.read(file.data(), static_cast<long>(file.size()));
     io.close();
-    return Bytes(all.pData_, all.pData_ + all.size_);
+    if (read != static_cast<long>(file.size())) return std::unexpected(ImageIOError::encodeFailed);
+    return file;
   } catch (...) {
     // exiv2 throws for oversized segments and for blocks it cannot encode.
     return std::unexpected(ImageIOError::encodeFailed);
   }
 }
 
-std::expected<Bytes, ImageIOError> copyBlob(void* data, std::size_t size) {
-  std::unique_ptr<void, decltype(&g_free)> owned(data, &g_free);
-  if (data == nullptr || size == 0) return std::unexpected(ImageIOError::encodeFailed);
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  return Bytes(bytes, bytes + size);
+// The encoder's output with the metadata written in; encodeFailed when the encoder gave nothing.
+std::expected<Bytes, ImageIOError> withMetadata(void* data, std::size_t size,
+                                                const ImageMetadataBlobs& metadata, bool iptcSlot) {
+  const EncodedBuffer owned(data, &g_free);
+  if (data == nullptr) return std::unexpected(ImageIOError::encodeFailed);
+  return attachMetadata(std::span(static_cast<const std::uint8_t*>(data), size), metadata, iptcSlot);
 }
 
 }  // namespace
 
-std::expected<Bytes, ImageIOError> imageio::saveJpeg(const VImage& rgb,
-                                                     std::span<const std::uint8_t> rgbProfile,
+std::expected<Bytes, ImageIOError> imageio::saveJpeg(VImage rgb, std::span<const std::uint8_t> rgbProfile,
                                                      const ImageEncodeOptions& options,
                                                      ImageIOError computeFailed) {
   try {
-    VImage image = rgb;
-    imageio::setIccProfile(image, profileToEmbed(rgbProfile, options));
+    imageio::setOwnIccProfile(rgb, profileToEmbed(rgbProfile, options));
     void* data = nullptr;
     std::size_t size = 0;
-    if (vips_jpegsave_buffer(image.get_image(), &data, &size, "Q", percentQuality(options.quality),
+    if (vips_jpegsave_buffer(rgb.get_image(), &data, &size, "Q", percentQuality(options.quality),
                              "optimize_coding", TRUE, nullptr) != 0 ||
         data == nullptr) {
       g_free(data);
       vips_error_clear();
       return std::unexpected(computeFailed);
     }
-    auto encoded = copyBlob(data, size);
-    if (!encoded) return encoded;
-    return attachMetadata(std::move(*encoded), options.metadata, true);
+    return withMetadata(data, size, options.metadata, true);
   } catch (const vips::VError&) {
     vips_error_clear();
     return std::unexpected(computeFailed);
@@ -147,7 +152,7 @@ std::expected<Bytes, ImageIOError> encodeWithVips(const ImageBitmap& bitmap,
   try {
     VImage image = keepAlpha ? imageio::wrapPixels(straight, bitmap.width(), bitmap.height(), 4)
                              : imageio::premultipliedRGBView(bitmap);
-    imageio::setIccProfile(image, profileToEmbed(bitmap, options));
+    imageio::setOwnIccProfile(image, profileToEmbed(bitmap, options));
     void* data = nullptr;
     std::size_t size = 0;
     switch (options.format) {
@@ -163,9 +168,7 @@ std::expected<Bytes, ImageIOError> encodeWithVips(const ImageBitmap& bitmap,
         return std::unexpected(ImageIOError::unsupported);
     }
     if (data == nullptr) vips_error_clear();
-    auto encoded = copyBlob(data, size);
-    if (!encoded) return encoded;
-    return attachMetadata(std::move(*encoded), options.metadata, options.format != ImageEncodeFormat::png);
+    return withMetadata(data, size, options.metadata, options.format != ImageEncodeFormat::png);
   } catch (const vips::VError&) {
     vips_error_clear();
     return std::unexpected(ImageIOError::encodeFailed);
@@ -184,8 +187,8 @@ std::expected<Bytes, ImageIOError> encodeDeepWithVips(const Rgb16Image& picture,
                                            samples.size() * sizeof(std::uint16_t), picture.width(),
                                            picture.height(), 3, VIPS_FORMAT_USHORT)
                        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16));
-    imageio::setIccProfile(image, options.iccProfile ? std::span<const std::uint8_t>(*options.iccProfile)
-                                                     : picture.iccProfile());
+    imageio::setOwnIccProfile(image, options.iccProfile ? std::span<const std::uint8_t>(*options.iccProfile)
+                                                        : picture.iccProfile());
     void* data = nullptr;
     std::size_t size = 0;
     if (options.format == ImageEncodeFormat::png) {
@@ -194,9 +197,7 @@ std::expected<Bytes, ImageIOError> encodeDeepWithVips(const Rgb16Image& picture,
       vips_tiffsave_buffer(image.get_image(), &data, &size, nullptr);
     }
     if (data == nullptr) vips_error_clear();
-    auto encoded = copyBlob(data, size);
-    if (!encoded) return encoded;
-    return attachMetadata(std::move(*encoded), options.metadata, options.format != ImageEncodeFormat::png);
+    return withMetadata(data, size, options.metadata, options.format != ImageEncodeFormat::png);
   } catch (const vips::VError&) {
     vips_error_clear();
     return std::unexpected(ImageIOError::encodeFailed);

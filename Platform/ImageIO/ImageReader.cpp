@@ -451,7 +451,8 @@ std::expected<DecodedImage, ImageIOError> decodeSource(
 }
 
 // The picture's colour bands with nothing of the source's header: no metadata fields and the
-// resolution an image made from memory has, so that the encoder writes what it writes for a bitmap.
+// resolution an image made from memory has, so that the encoder writes what it writes for a bitmap. The
+// result's header is the caller's alone.
 VImage bareRGB(const VImage& colour) {
   const VImage bands = colour.bands() == 3 ? colour : colour.extract_band(0, VImage::option()->set("n", 3));
   VImage rgb = bands.copy(VImage::option()

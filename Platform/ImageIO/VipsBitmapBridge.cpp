@@ -208,6 +208,10 @@ VImage wrapPixels(std::span<const std::uint8_t> pixels, int width, int height, i
 
 void setIccProfile(VImage& image, std::span<const std::uint8_t> icc) {
   image = image.copy();
+  setOwnIccProfile(image, icc);
+}
+
+void setOwnIccProfile(VImage& image, std::span<const std::uint8_t> icc) {
   if (icc.empty()) {
     vips_image_remove(image.get_image(), VIPS_META_ICC_NAME);
   } else {

@@ -45,14 +45,19 @@ void straightRGBARow(const std::uint8_t* bgra, std::uint8_t* rgba, std::size_t p
 void premultipliedRGBRow(const std::uint8_t* bgra, std::uint8_t* rgb, std::size_t pixels);
 // The same colours as a 3-band sRGB-interpreted vips image that reads the bitmap where it lies, band by
 // band as libvips asks for strips: no whole-size copy. The bitmap must outlive every image made from it.
+// Its header is the caller's alone (see setOwnIccProfile).
 vips::VImage premultipliedRGBView(const ImageBitmap& bitmap);
 
 // Wraps caller-owned interleaved 8-bit pixels as a vips image without copying; `pixels` must outlive
-// every image made from the result.
+// every image made from the result. Its header is the caller's alone (see setOwnIccProfile).
 vips::VImage wrapPixels(std::span<const std::uint8_t> pixels, int width, int height, int bands);
 
-// An ICC profile blob attached to `image` (replacing any), or removed when `icc` is empty.
+// An ICC profile blob attached to `image` (replacing any), or removed when `icc` is empty. `image`
+// becomes a copy of its own first, so an image another holder shares keeps its profile.
 void setIccProfile(vips::VImage& image, std::span<const std::uint8_t> icc);
+// As setIccProfile, on an image whose header no one else holds (one made by copy or from memory for
+// this caller): changed where it is, so the pipeline gets no step that only passes pixels on.
+void setOwnIccProfile(vips::VImage& image, std::span<const std::uint8_t> icc);
 
 // The image's "icc-profile-data", empty when it has none.
 std::vector<std::uint8_t> iccProfileOf(const vips::VImage& image);
