@@ -1,7 +1,8 @@
 // Times the conversion engine on one photo beside the same work written directly against libvips and
 // libheif in this process (bench/ImageConvertAnchor.hpp: same settings, quality and durability). Prints
 // one "case=<name> seconds=<median>" line per case, with the process's peak resident memory so far, and
-// for JPEG and HEIC a "compare=" line with the in-process reference and the ratio (> 1: ours is slower).
+// for JPEG and HEIC a "compare=" line with the in-process reference and the ratio (> 1: ours is slower),
+// of the wall time and of the processor time the process spent on each side's runs (median of each).
 // "jpeg2048full" is the job as it ran before the decoder shrank while loading (full decode, then resize).
 //
 //   bench_ImageConvertBench <input.jpg> <output folder> [repetitions]
@@ -288,15 +289,21 @@ int main(int argc, char** argv) {
   };
   int status = 0;
   for (const auto& c : cases) {
-    // Ours and the reference take turns, so a change of load on the machine falls on both.
-    std::vector<double> ours, theirs;
+    // Ours and the reference take turns, so a change of load on the machine falls on both. Each run's
+    // processor time (the whole process's, libvips' and x265's threads included: nothing else works
+    // meanwhile) is kept beside its wall time, a figure the machine's other load moves much less.
+    std::vector<double> ours, theirs, oursCpu, theirsCpu;
     bool failed = false;
     for (int i = 0; i < repetitions && !failed; ++i) {
+      double cpuStart = bench::processCpuSeconds();
       const double a = timeIt(1, c.run);
+      oursCpu.push_back(bench::processCpuSeconds() - cpuStart);
       failed = a < 0;
       ours.push_back(a);
       if (c.anchor) {
+        cpuStart = bench::processCpuSeconds();
         const double b = timeIt(1, c.anchor);
+        theirsCpu.push_back(bench::processCpuSeconds() - cpuStart);
         failed = failed || b < 0;
         theirs.push_back(b);
       }
@@ -310,8 +317,12 @@ int main(int argc, char** argv) {
     std::printf("case=%s seconds=%.4f peakMiB=%.0f\n", c.name, seconds, peakMiB());
     if (c.anchor) {
       const double reference = median(theirs);
-      std::printf("compare=%s ours=%.4f anchor=\"%s\" anchorSeconds=%.4f ratio=%.2f target=1.00\n", c.name,
-                  seconds, c.anchorName, reference, seconds / reference);
+      const double cpu = median(oursCpu), referenceCpu = median(theirsCpu);
+      std::printf(
+          "compare=%s ours=%.4f anchor=\"%s\" anchorSeconds=%.4f ratio=%.2f target=1.00 cpuSeconds=%.4f "
+          "anchorCpuSeconds=%.4f cpuRatio=%.2f\n",
+          c.name, seconds, c.anchorName, reference, seconds / reference, cpu, referenceCpu,
+          cpu / referenceCpu);
     }
     std::fflush(stdout);
   }
