@@ -450,12 +450,16 @@ std::expected<FileSystem::CopiedContents, FileSystemError> FileSystem::copyConte
       }
       moved = static_cast<std::size_t>(n);
     } else {
-      if (buffer.empty()) buffer.resize(std::min(step, kLargestBuffer));
-      auto n = from.read(buffer);
+      // Most files come here only for the kernel's 0 at their end: a small read confirms it, so no
+      // copy clears (and faults in) a large buffer it never fills.
+      std::array<std::uint8_t, 512> probe{};
+      const std::span<std::uint8_t> into =
+          buffer.empty() ? std::span(probe) : std::span(buffer.data(), buffer.size());
+      auto n = from.read(into);
       if (!n) return std::unexpected(n.error());
       if (*n == 0) return copied;
-      if (auto written = to.write(std::span(buffer.data(), *n)); !written)
-        return std::unexpected(written.error());
+      if (auto written = to.write(into.first(*n)); !written) return std::unexpected(written.error());
+      if (buffer.empty()) buffer.resize(std::min(step, kLargestBuffer));
       moved = *n;
     }
     copied.bytes += moved;
