@@ -222,28 +222,36 @@ void ShootingOriginalExportModel::copyNext(std::shared_ptr<Run> run) {
     finishCancelled(*run);
     return;
   }
+  copyAt(run, run->next);
+}
+
+void ShootingOriginalExportModel::copyAt(const std::shared_ptr<Run>& run, std::size_t index) {
   // The copy holds the model: a run keeps it until it ends, as the sheet waits for the run.
   auto self = shared_from_this();
-  E::PlannedFile file = run->files[run->next];
-  const bool last = run->next + 1 == run->files.size();
-  auto copy = [self, run, file, last] {
+  auto copy = [self, run, index] {
+    // Only what the run was started with is read here; its counts are the main queue's.
+    const E::PlannedFile& file = run->files[index];
     auto result = E::copyOriginal(file.sourceURL, run->destination, file.destinationFileName,
                                   FileSystem::FolderSync::byCaller);
+    // The next copy starts from here rather than from the main queue, so no file waits for two
+    // thread wakes; a cancel is still looked at between every two files.
+    const bool stops = index + 1 == run->files.size() || run->cancelled->load();
     std::optional<std::expected<void, FileSystemError>> folderSynced;
-    if (last || run->cancelled->load()) folderSynced = FileSystem::syncDirectory(run->destination);
-    DispatchQueue::main().async([self, run, file, result, folderSynced] {
+    if (stops) folderSynced = FileSystem::syncDirectory(run->destination);
+    DispatchQueue::main().async([self, run, name = file.destinationFileName, result, folderSynced, stops] {
       if (result) {
-        run->lastWritten = run->destination / file.destinationFileName;
+        run->lastWritten = run->destination / name;
         ++run->succeeded;
         ++run->unsynced;
       } else {
-        run->failures.emplace_back(file.destinationFileName, copyErrorMessage(result.error()));
+        run->failures.emplace_back(name, copyErrorMessage(result.error()));
       }
       if (folderSynced) self->noteFolderSynced(*run, *folderSynced);
       ++run->next;
       self->completedCount = run->succeeded + static_cast<std::int64_t>(run->failures.size());
-      self->copyNext(run);
+      if (stops) self->copyNext(run);
     });
+    if (!stops) self->copyAt(run, index + 1);
   };
   if (environment_.runCopy) {
     environment_.runCopy(std::move(copy));

@@ -24,7 +24,8 @@ class SecurityScopedFolderAccess;
 // The model of the sheet that copies the originals of chosen photos into a folder under names made of
 // their attribute values: the naming settings the sheet edits, the destination, the plan, and the export
 // run with its alerts. One model per sheet. Main queue only, but the copies, which run one at a time on
-// the global queue (or where `Environment::runCopy` says) and report back to the main queue.
+// the global queue (or where `Environment::runCopy` says), each starting the next, and report back to
+// the main queue.
 //
 // Lifetime: made shared; a run holds the model until it ends; the folder stays accessible while the
 // model holds its access object.
@@ -103,7 +104,11 @@ class ShootingOriginalExportModel : public ObservableObject,
                               std::vector<ShootingOriginalExport::SourceItem> items, Environment environment);
   void restore();
   std::optional<std::filesystem::path> writableDestination();
+  // Main queue: ends the run once its copies have stopped, or starts its next copy.
   void copyNext(std::shared_ptr<Run> run);
+  // Copies file `index` where copies run, then starts the one after it unless that was the last or a
+  // cancel came; each copy's outcome is told to the main queue.
+  void copyAt(const std::shared_ptr<Run>& run, std::size_t index);
   void noteFolderSynced(Run& run, const std::expected<void, FileSystemError>& synced);
   void finishCancelled(Run& run);
   void presentCompletion(const Run& run);
