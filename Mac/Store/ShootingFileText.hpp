@@ -11,16 +11,10 @@
 namespace kelmora {
 
 // The whole text of a shooting file as the open reads it, placed where the kernel copies it at full
-// speed. The copy a read makes from the page cache runs about three times slower when the destination
-// lies less than 64 bytes past the start of a 4 KiB page (the processor's string copy then takes a slow
-// path for nearby addresses), and every buffer large enough to be a mapping of its own starts 16 bytes
-// into one, so a std::string sized for a large file is always placed there; this text starts past that
-// spot instead. It is read straight into its buffer, never zero-filled first, and leaves the JSON
-// reader its read-ahead room. Not thread-safe.
+// speed (FileSystem::readPlacedTextFile), with the JSON reader's read-ahead room. Not thread-safe.
 class ShootingFileText {
  public:
-  // Reads `file` whole; none when it cannot be opened or read, is not a regular file or holds more than
-  // `maxBytes`. A file that changes length while it is read is read again through FileSystem.
+  // Reads `file` whole; none when it cannot be opened or read, is a folder or holds more than `maxBytes`.
   static std::optional<ShootingFileText> read(const std::filesystem::path& file, std::size_t maxBytes);
 
   std::string_view view() const { return std::string_view(storage_).substr(begin_); }

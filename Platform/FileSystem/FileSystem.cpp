@@ -14,8 +14,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -311,20 +313,33 @@ namespace {
 // Room left past a text's end: the JSON reader reads that far ahead, and with the room there it reads
 // a file's text where it lies instead of copying it first (see JsonInputText).
 constexpr std::size_t kReadAheadRoom = 64;
+// How far a read's destination keeps from the start of a memory page: the kernel's copy out of the page
+// cache runs about three times slower into a destination closer than this to a page's start (its string
+// copy takes a slow path for nearby addresses), and every buffer large enough to be a mapping of its own
+// starts 16 bytes into a page.
+constexpr std::uintptr_t kSlowCopyDistance = 64;
+constexpr std::uintptr_t kPageBytes = 4096;
+
 // Sizes `bytes` to `size` with room to spare, asking for huge pages for a large buffer before its
-// pages are first touched.
+// pages are first touched. A text is not cleared first: the reads fill it and the end is cut to them.
 template <class Buffer>
-void sizeBuffer(Buffer& bytes, std::size_t size) {
-  bytes.reserve(size + kReadAheadRoom);
+void sizeBuffer(Buffer& bytes, std::size_t size, std::size_t slack = 0) {
+  bytes.reserve(size + slack + kReadAheadRoom);
   FileSystem::adviseHugePages(bytes.data(), bytes.capacity());
-  bytes.resize(size);
+  if constexpr (std::is_same_v<Buffer, std::string>) {
+    bytes.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
+  } else {
+    bytes.resize(size);
+  }
 }
 
 // Reads the whole file straight into `Buffer` (a std::string or a byte vector): sized once from the file's
 // length, plus one byte so that the end shows without growing; a file that grows meanwhile (or one
-// without a length) grows the buffer until `maxBytes`.
+// without a length) grows the buffer until `maxBytes`. With `placedAt`, the bytes start far enough into
+// their page for the kernel's fast copy, that many zero bytes into the buffer, and `*placedAt` says where.
 template <class Buffer>
-std::expected<Buffer, FileSystemError> readWhole(const fs::path& path, std::size_t maxBytes) {
+std::expected<Buffer, FileSystemError> readWhole(const fs::path& path, std::size_t maxBytes,
+                                                 std::size_t* placedAt = nullptr) {
   auto file = openFile(path, O_RDONLY);
   if (!file) return std::unexpected(file.error());
   struct stat info {};
@@ -337,20 +352,29 @@ std::expected<Buffer, FileSystemError> readWhole(const fs::path& path, std::size
     expected = static_cast<std::size_t>(info.st_size);
   }
   constexpr std::size_t kChunk = 65536;
+  const std::size_t limit = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
   Buffer bytes;
-  sizeBuffer(bytes, std::min(std::max(expected + 1, kChunk), maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1));
-  std::size_t filled = 0;
+  std::size_t lead = 0;
+  sizeBuffer(bytes, std::min(std::max(expected + 1, kChunk), limit), placedAt ? kSlowCopyDistance : 0);
+  if (placedAt) {
+    const auto inPage = reinterpret_cast<std::uintptr_t>(bytes.data()) % kPageBytes;
+    lead = inPage < kSlowCopyDistance ? static_cast<std::size_t>(kSlowCopyDistance - inPage) : 0;
+    sizeBuffer(bytes, lead + bytes.size());
+    std::memset(bytes.data(), 0, lead);
+    *placedAt = lead;
+  }
+  std::size_t filled = lead;
   for (;;) {
     if (filled == bytes.size()) {
-      if (filled > maxBytes) return std::unexpected(FileSystemError::tooLarge);
-      sizeBuffer(bytes, std::min(bytes.size() * 2, maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1));
+      if (filled - lead > maxBytes) return std::unexpected(FileSystemError::tooLarge);
+      sizeBuffer(bytes, lead + std::min((bytes.size() - lead) * 2, limit));
     }
     auto n = file->read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()) + filled,
                                                 bytes.size() - filled));
     if (!n) return std::unexpected(n.error());
     if (*n == 0) break;
     filled += *n;
-    if (filled > maxBytes) return std::unexpected(FileSystemError::tooLarge);
+    if (filled - lead > maxBytes) return std::unexpected(FileSystemError::tooLarge);
   }
   bytes.resize(filled);
   return bytes;
@@ -376,6 +400,15 @@ std::expected<std::string, FileSystemError> FileSystem::readTextFile(const fs::p
                                                                      std::size_t maxBytes) {
   // Read as text directly: a copy from the byte vector went byte by byte and cost more than the read.
   return readWhole<std::string>(path, maxBytes);
+}
+
+std::expected<FileSystem::PlacedText, FileSystemError> FileSystem::readPlacedTextFile(const fs::path& path,
+                                                                                      std::size_t maxBytes) {
+  PlacedText placed;
+  auto text = readWhole<std::string>(path, maxBytes, &placed.offset);
+  if (!text) return std::unexpected(text.error());
+  placed.storage = std::move(*text);
+  return placed;
 }
 
 std::expected<FileHandle, FileSystemError> FileSystem::createExclusive(const fs::path& path, mode_t mode) {

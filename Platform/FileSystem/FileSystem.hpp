@@ -63,6 +63,17 @@ class FileSystem {
                                                                             std::size_t maxBytes = SIZE_MAX);
   static std::expected<std::string, FileSystemError> readTextFile(const std::filesystem::path& path,
                                                                   std::size_t maxBytes = SIZE_MAX);
+  // A whole text read as readTextFile reads it, placed where the kernel copies it at full speed: at least
+  // 64 bytes past the start of a memory page (closer, the copy out of the page cache runs about three
+  // times slower, and a std::string large enough to be a mapping of its own always starts 16 bytes in).
+  // The text starts `offset` bytes into `storage`, whose bytes before it are zero.
+  struct PlacedText {
+    std::string storage;
+    std::size_t offset = 0;
+    std::string_view view() const { return std::string_view(storage).substr(offset); }
+  };
+  static std::expected<PlacedText, FileSystemError> readPlacedTextFile(const std::filesystem::path& path,
+                                                                       std::size_t maxBytes = SIZE_MAX);
   // Opens an existing file for reading (following symbolic links). The open itself never waits on a
   // FIFO or a device put in the file's place; the handle then reads blocking. The caller checks what it
   // opened (fstat of its descriptor) before trusting it.
