@@ -120,11 +120,13 @@ std::expected<ImageBitmapRef, ImageIOError> ImageTransform::resize(const ImageBi
     }
     if (resized.bands() != 4 || resized.format() != VIPS_FORMAT_UCHAR)
       return std::unexpected(ImageIOError::decodeFailed);
-    // Written straight into the bitmap's buffer, strip by strip: no second whole-size copy, and no
-    // clearing pass before the strips fill it.
-    return ImageBitmap::fromPremultipliedBGRA(width, height, static_cast<std::size_t>(width) * 4,
-                                              imageio::writeRGBA8(resized, clampToAlpha),
-                                              copyOf(bitmap.iccProfile()), bitmap.hasAlpha());
+    // Written straight into the bitmap's buffer: no second whole-size copy, and no clearing pass
+    // first. An opaque source resizes to alpha 255 everywhere (libvips' integer kernels sum to exactly
+    // one), so no colour can overshoot its alpha and only a translucent one needs the clamp.
+    return ImageBitmap::fromPremultipliedBGRA(
+        width, height, static_cast<std::size_t>(width) * 4,
+        imageio::writeRGBA8(resized, bitmap.hasAlpha() ? clampToAlpha : nullptr), copyOf(bitmap.iccProfile()),
+        bitmap.hasAlpha());
   } catch (const vips::VError&) {
     vips_error_clear();
     return std::unexpected(ImageIOError::decodeFailed);

@@ -51,6 +51,19 @@ void sinkInto(const VImage& image, SinkTarget& target) {
   target.strips.load(std::memory_order_acquire);
 }
 
+// With nothing to rewrite per row, libvips' workers compute their parts straight into `base` (the image's
+// rows packed, `size` bytes), as vips_image_write_to_memory does into a block of its own: no strip is
+// copied on the write thread. Those writes are all libvips' own; what it does between its threads is
+// out of ThreadSanitizer's sight either way (see tools/sanitizers), and our reads start after it returns.
+void computeInto(const VImage& image, std::uint8_t* base, std::size_t size) {
+  VipsImage* target =
+      vips_image_new_from_memory(base, size, image.width(), image.height(), image.bands(), image.format());
+  if (target == nullptr) throw vips::VError();
+  const int failed = vips_image_write(image.get_image(), target);
+  g_object_unref(target);
+  if (failed != 0) throw vips::VError();
+}
+
 // Straight RGBA into premultiplied BGRA, in place.
 void premultiplyRow(std::uint8_t* p, std::size_t pixels) {
   for (std::size_t i = 0; i < pixels; ++i, p += 4) {
@@ -136,18 +149,15 @@ std::expected<ImageBitmapRef, ImageIOError> bitmapFromRGBA8(const VImage& rgba, 
                                             writeRGBA8(rgba, premultiplyRow), std::move(icc), hasAlpha);
 }
 
-void writeRGBA8Into(const VImage& image, std::vector<std::uint8_t>& out, RowFix row) {
-  const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
-  out.resize(stride * static_cast<std::size_t>(image.height()));
-  SinkTarget target{out.data(), stride, row};
-  sinkInto(image, target);
-}
-
 ImageBitmap::Pixels writeRGBA8(const VImage& image, RowFix row) {
   const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
   auto out = ImageBitmap::Pixels::uninitialized(stride * static_cast<std::size_t>(image.height()));
-  SinkTarget target{out.data(), stride, row};
-  sinkInto(image, target);
+  if (row) {
+    SinkTarget target{out.data(), stride, row};
+    sinkInto(image, target);
+  } else {
+    computeInto(image, out.data(), out.size());
+  }
   return out;
 }
 

@@ -26,12 +26,10 @@ vips::VImage normalizeTo8BitColour(vips::VImage image, std::vector<std::uint8_t>
 std::expected<ImageBitmapRef, ImageIOError> bitmapFromRGBA8(const vips::VImage& rgba,
                                                             std::vector<std::uint8_t> icc, bool hasAlpha);
 
-// Computes a 4-band 8-bit image straight into `out` (width * 4 bytes a row), strip by strip as libvips
-// produces them, so no second whole-image buffer exists; `row` (optional) rewrites each finished row
-// in place. Throws vips::VError when computing fails.
+// Computes a 4-band 8-bit image into bytes that are not zeroed first (width * 4 bytes a row). Without
+// `row`, libvips' workers write their parts where they lie; with it, the strips are copied in as libvips
+// finishes them and `row` rewrites each row in place. Throws vips::VError when computing fails.
 using RowFix = void (*)(std::uint8_t* row, std::size_t pixels);
-void writeRGBA8Into(const vips::VImage& image, std::vector<std::uint8_t>& out, RowFix row = nullptr);
-// The same into bytes that are not zeroed first: every byte is written by the strips.
 ImageBitmap::Pixels writeRGBA8(const vips::VImage& image, RowFix row = nullptr);
 // The bitmap's pixels un-premultiplied into R, G, B, A rows of width * 4 bytes (a colour byte c of a
 // pixel with alpha a becomes c * 255 / a, rounded half away from zero, at most 255; alpha 0 gives

@@ -68,6 +68,33 @@ TEST(ImageTransform, ResizingHardAlphaEdgesKeepsPixelsValidlyPremultiplied) {
   EXPECT_TRUE(resized->hasAlpha());
 }
 
+TEST(ImageTransform, ResizingAnOpaqueBitmapLeavesEveryPixelOpaque) {
+  // Black and white noise rings as hard as anything can, down and up, by whole and odd factors: an
+  // opaque bitmap's resize is not clamped, so every alpha must come out 255 on its own.
+  constexpr int side = 48;
+  std::vector<std::uint8_t> bgra(side * side * 4, 255);
+  std::uint32_t seed = 12345;
+  for (std::size_t i = 0; i < side * side; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const std::uint8_t value = (seed >> 16) & 1 ? 255 : 0;
+    bgra[i * 4] = bgra[i * 4 + 1] = bgra[i * 4 + 2] = value;
+  }
+  const auto bitmap = *ImageBitmap::fromPremultipliedBGRA(side, side, side * 4, std::move(bgra), {}, false);
+  struct Case {
+    int width, height;
+  };
+  for (const Case c :
+       {Case{24, 24}, Case{31, 17}, Case{5, 7}, Case{1, 1}, Case{48, 13}, Case{97, 61}, Case{200, 150}}) {
+    const auto resized = *ImageTransform::resize(*bitmap, c.width, c.height);
+    EXPECT_FALSE(resized->hasAlpha());
+    int translucent = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) translucent += bgraAt(*resized, x, y)[3] != 255;
+    }
+    EXPECT_EQ(translucent, 0) << c.width << "x" << c.height;
+  }
+}
+
 TEST(ImageTransform, FlattenCompositesOverTheBackground) {
   const auto halfRed = solid(4, 4, {255, 0, 0, 128});
   const auto onWhite = ImageTransform::flatten(*halfRed, {255, 255, 255});
