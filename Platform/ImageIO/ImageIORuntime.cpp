@@ -13,6 +13,7 @@
 
 #include "Platform/ImageIO/ImageLibraryLog.hpp"
 #include "Platform/ImageIO/VectorCodeLock.hpp"
+#include "Platform/ImageIO/VipsBlockReadSource.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
 
@@ -89,6 +90,7 @@ void ensureStarted() {
     Exiv2::XmpParser::initialize(lockXmpToolkit, nullptr);
     Exiv2::enableBMFF(true);
     heif_init(nullptr);
+    VipsBlockReadSource::prepareType();
   });
 }
 

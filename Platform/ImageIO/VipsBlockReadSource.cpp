@@ -112,6 +112,11 @@ void kelmora_block_read_source_init(KelmoraBlockReadSource* s) {
 
 }  // namespace
 
+void VipsBlockReadSource::prepareType() {
+  // The reference is never given back: the class of a static type lives as long as the process anyway.
+  g_type_class_ref(kelmora_block_read_source_get_type());
+}
+
 vips::VSource VipsBlockReadSource::open(int descriptor) {
   auto* s = static_cast<KelmoraBlockReadSource*>(g_object_new(kelmora_block_read_source_get_type(), nullptr));
   s->descriptor = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);

@@ -19,6 +19,11 @@ class VipsBlockReadSource {
  public:
   static constexpr std::size_t blockBytes = 64 * 1024;
   static vips::VSource open(int descriptor);
+  // Registers the source's type and builds its class, once, before any thread opens one. GLib orders a
+  // class built by the first of several threads under its own locks, which ThreadSanitizer does not
+  // see, so the others' reads of that class would look unordered; built here, within the library's
+  // one start, every later open is ordered after it.
+  static void prepareType();
 };
 
 }  // namespace kelmora::imageio
