@@ -127,6 +127,9 @@ struct Fixture {
     MacReceiverService::Options options;
     options.listenHost = "127.0.0.1";
     options.advertise = false;
+    // The rows these tests set by hand stay as set: a mount or unmount anywhere on the machine (another
+    // test's network namespace, say) would otherwise have the receiver rebuild them from its empty store.
+    options.watchVolumes = false;
     receiver = MacReceiverService::make(std::move(options));
     MainQueue::runUntilIdle();
     const std::string pictures = sandbox.home().string() + "/Pictures/Kelmora";
