@@ -74,6 +74,7 @@ TEST_F(ShootingOriginalExportCopyTest, TheCopyGetsTheUsersNewFileModeNotTheOrigi
 TEST_F(ShootingOriginalExportCopyTest, RefusalsChangeNothing) {
   std::ofstream(dir / "out" / "Taken.heic") << "theirs";
   fs::create_symlink(dir / "src" / "IMG_1.HEIC", dir / "src" / "link.heic");
+  ASSERT_EQ(::mkfifo((dir / "src" / "pipe.heic").c_str(), 0600), 0);
   struct Case {
     const char* name;
     fs::path from;
@@ -84,6 +85,8 @@ TEST_F(ShootingOriginalExportCopyTest, RefusalsChangeNothing) {
       {"missing source", dir / "src" / "gone.heic", "A.heic", Kind::sourceMissing},
       {"taken name", dir / "src" / "IMG_1.HEIC", "Taken.heic", Kind::destinationExists},
       {"linked source", dir / "src" / "link.heic", "B.heic", Kind::writeFailed},
+      // Opening a FIFO for reading would wait for a writer that never comes.
+      {"a FIFO as the original", dir / "src" / "pipe.heic", "C.heic", Kind::writeFailed},
       {"a name that is a path", dir / "src" / "IMG_1.HEIC", "../escaped.heic", Kind::writeFailed},
   };
   for (const Case& c : cases) {
@@ -121,6 +124,20 @@ TEST_F(ShootingOriginalExportCopyTest, TheFinalMoveNeverReplacesAFileThatArrived
   EXPECT_EQ(result.error().kind, Kind::destinationExists);
   EXPECT_EQ(names(dir / "out"), std::vector<std::string>{"Anna_001.heic"});
   EXPECT_EQ(contents(dir / "out" / "Anna_001.heic"), "arrived at the last moment");
+}
+
+// An entry under the temporary name, there only by coincidence, is stale: it gives way to the copy, which
+// neither fails nor leaves a temporary file behind.
+TEST_F(ShootingOriginalExportCopyTest, AStaleEntryUnderTheTemporaryNameGivesWay) {
+  int claims = 0;
+  FileFault taken{FileOperation::open, EEXIST, ".kelmora-export-"};
+  taken.times = 1;
+  taken.onHit = [&] { ++claims; };
+  test::ScopedFileFault stale(std::move(taken));
+  ASSERT_TRUE(E::copyOriginal(dir / "src" / "IMG_1.HEIC", dir / "out", "Anna_001.heic"));
+  EXPECT_EQ(claims, 1);
+  EXPECT_EQ(names(dir / "out"), std::vector<std::string>{"Anna_001.heic"});
+  EXPECT_EQ(contents(dir / "out" / "Anna_001.heic"), "original bytes");
 }
 
 TEST_F(ShootingOriginalExportCopyTest, AFullDiskIsAWriteFailureWithoutLeftovers) {
