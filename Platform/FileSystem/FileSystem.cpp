@@ -475,16 +475,17 @@ std::expected<FileSystem::CopiedContents, FileSystemError> FileSystem::copyConte
       }
       if (error == EINTR) continue;
       if (error != 0 && !kernelDeclinesCopy(error)) return failure(error);
+      // After bytes the kernel copied, its 0 is the end of the file. A 0 before any is not trusted: some
+      // file systems answer it for files they cannot copy in place, so a plain read confirms the end.
+      if (error == 0 && n == 0 && copied.bytes > 0) return copied;
       if (error != 0 || n == 0) {
-        // Declined, or the end as the kernel sees it: some file systems answer 0 for files they cannot
-        // copy in place, so the end is confirmed by a plain read.
         byKernel = false;
         continue;
       }
       moved = static_cast<std::size_t>(n);
     } else {
-      // Most files come here only for the kernel's 0 at their end: a small read confirms it, so no
-      // copy clears (and faults in) a large buffer it never fills.
+      // An empty file, or one the kernel answered 0 for at once, mostly ends here: a small read tells,
+      // so no copy clears (and faults in) a large buffer it never fills.
       std::array<std::uint8_t, 512> probe{};
       const std::span<std::uint8_t> into =
           buffer.empty() ? std::span(probe) : std::span(buffer.data(), buffer.size());
