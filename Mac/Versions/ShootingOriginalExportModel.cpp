@@ -18,6 +18,10 @@ namespace {
 
 // Only so many failures are listed; the count names them all.
 constexpr std::size_t kListedFailures = 8;
+// How many files one item of the global queue copies one after another before the next is queued again:
+// a file does not wait for another pool thread to wake before it starts, and a long run still gives its
+// thread back to the shared pool every few files.
+constexpr std::size_t kCopiesPerPoolItem = 16;
 
 std::vector<LiveShootingAttribute> sortedCatalog(std::vector<LiveShootingAttribute> catalog) {
   std::stable_sort(catalog.begin(), catalog.end(), [](const auto& a, const auto& b) {
@@ -140,8 +144,12 @@ bool ShootingOriginalExportModel::canExport() {
 }
 
 void ShootingOriginalExportModel::rebuildPlan() {
+  planAgainst(writableDestination());
+}
+
+void ShootingOriginalExportModel::planAgainst(const std::optional<fs::path>& destination) {
   std::set<std::string> existing;
-  if (auto destination = writableDestination()) existing = E::basenames(*destination);
+  if (destination) existing = E::basenames(*destination);
   plan = E::makePlan(sourceItems, configuration(), catalog, existing);
 }
 
@@ -171,8 +179,10 @@ void ShootingOriginalExportModel::adoptDestination(const fs::path& folder) {
 
 void ShootingOriginalExportModel::startExport() {
   if (*isExporting) return;
-  rebuildPlan();
-  std::optional<fs::path> destination = writableDestination();
+  // The folder is asked for once (each asking reads the mount table): the plan is made against the folder
+  // the run copies into.
+  const std::optional<fs::path> destination = writableDestination();
+  planAgainst(destination);
   if (!destination) {
     errorMessage = L::text("shooting.export.originals.error.destination");
     showErrorAlert = true;
@@ -225,39 +235,49 @@ void ShootingOriginalExportModel::copyNext(std::shared_ptr<Run> run) {
   copyAt(run, run->next);
 }
 
+bool ShootingOriginalExportModel::copyOne(const std::shared_ptr<Run>& run, std::size_t index) {
+  // Only what the run was started with is read here; its counts are the main queue's.
+  const E::PlannedFile& file = run->files[index];
+  auto result = E::copyOriginal(file.sourceURL, run->destination, file.destinationFileName,
+                                FileSystem::FolderSync::byCaller);
+  // A cancel is looked at between every two files, here rather than on the main queue, so that no file
+  // waits for a hop there and back.
+  const bool stops = index + 1 == run->files.size() || run->cancelled->load();
+  std::optional<std::expected<void, FileSystemError>> folderSynced;
+  if (stops) folderSynced = FileSystem::syncDirectory(run->destination);
+  DispatchQueue::main().async(
+      [self = shared_from_this(), run, index, result = std::move(result), folderSynced, stops] {
+        if (result) {
+          run->lastWritten = run->destination / run->files[index].destinationFileName;
+          ++run->succeeded;
+          ++run->unsynced;
+        } else {
+          run->failures.emplace_back(run->files[index].destinationFileName, copyErrorMessage(result.error()));
+        }
+        if (folderSynced) self->noteFolderSynced(*run, *folderSynced);
+        ++run->next;
+        self->completedCount = run->succeeded + static_cast<std::int64_t>(run->failures.size());
+        if (stops) self->copyNext(run);
+      });
+  return !stops;
+}
+
 void ShootingOriginalExportModel::copyAt(const std::shared_ptr<Run>& run, std::size_t index) {
   // The copy holds the model: a run keeps it until it ends, as the sheet waits for the run.
   auto self = shared_from_this();
-  auto copy = [self, run, index] {
-    // Only what the run was started with is read here; its counts are the main queue's.
-    const E::PlannedFile& file = run->files[index];
-    auto result = E::copyOriginal(file.sourceURL, run->destination, file.destinationFileName,
-                                  FileSystem::FolderSync::byCaller);
-    // The next copy starts from here rather than from the main queue, so no file waits for two
-    // thread wakes; a cancel is still looked at between every two files.
-    const bool stops = index + 1 == run->files.size() || run->cancelled->load();
-    std::optional<std::expected<void, FileSystemError>> folderSynced;
-    if (stops) folderSynced = FileSystem::syncDirectory(run->destination);
-    DispatchQueue::main().async([self, run, name = file.destinationFileName, result, folderSynced, stops] {
-      if (result) {
-        run->lastWritten = run->destination / name;
-        ++run->succeeded;
-        ++run->unsynced;
-      } else {
-        run->failures.emplace_back(name, copyErrorMessage(result.error()));
-      }
-      if (folderSynced) self->noteFolderSynced(*run, *folderSynced);
-      ++run->next;
-      self->completedCount = run->succeeded + static_cast<std::int64_t>(run->failures.size());
-      if (stops) self->copyNext(run);
-    });
-    if (!stops) self->copyAt(run, index + 1);
-  };
   if (environment_.runCopy) {
-    environment_.runCopy(std::move(copy));
-  } else {
-    DispatchQueue::global().async(std::move(copy));
+    environment_.runCopy([self, run, index] {
+      if (self->copyOne(run, index)) self->copyAt(run, index + 1);
+    });
+    return;
   }
+  DispatchQueue::global().async([self, run, index] {
+    for (std::size_t next = index; self->copyOne(run, next);) {
+      ++next;
+      if (next - index == kCopiesPerPoolItem) return self->copyAt(run, next);
+      if (DispatchQueue::processExiting()) return;  // as a queued item would, the next file does not start
+    }
+  });
 }
 
 void ShootingOriginalExportModel::noteFolderSynced(Run& run,

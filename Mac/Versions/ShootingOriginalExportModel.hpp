@@ -24,8 +24,8 @@ class SecurityScopedFolderAccess;
 // The model of the sheet that copies the originals of chosen photos into a folder under names made of
 // their attribute values: the naming settings the sheet edits, the destination, the plan, and the export
 // run with its alerts. One model per sheet. Main queue only, but the copies, which run one at a time on
-// the global queue (or where `Environment::runCopy` says), each starting the next, and report back to
-// the main queue.
+// the global queue (several files one after another on one pool thread) or where `Environment::runCopy`
+// says (one call per file), each starting the next, and report back to the main queue.
 //
 // Lifetime: made shared; a run holds the model until it ends; the folder stays accessible while the
 // model holds its access object.
@@ -44,7 +44,7 @@ class ShootingOriginalExportModel : public ObservableObject,
     // The folder panel: runs modally, answers the chosen folder or none; opens in `startIn` when given.
     std::function<std::optional<std::filesystem::path>(const std::optional<std::filesystem::path>& startIn)>
         chooseFolder;
-    // Runs one blocking copy off the main queue (the global queue when empty).
+    // Runs one blocking copy off the main queue (when empty, the global queue runs several in a row).
     std::function<void(std::function<void()>)> runCopy;
   };
 
@@ -104,11 +104,15 @@ class ShootingOriginalExportModel : public ObservableObject,
                               std::vector<ShootingOriginalExport::SourceItem> items, Environment environment);
   void restore();
   std::optional<std::filesystem::path> writableDestination();
+  // rebuildPlan against a destination already asked for (none: no usable destination).
+  void planAgainst(const std::optional<std::filesystem::path>& destination);
   // Main queue: ends the run once its copies have stopped, or starts its next copy.
   void copyNext(std::shared_ptr<Run> run);
   // Copies file `index` where copies run, then starts the one after it unless that was the last or a
-  // cancel came; each copy's outcome is told to the main queue.
+  // cancel came: on the global queue several in a row in one item, through `runCopy` one call per file.
   void copyAt(const std::shared_ptr<Run>& run, std::size_t index);
+  // Copies file `index` and tells the main queue its outcome; answers whether the next one is to start.
+  bool copyOne(const std::shared_ptr<Run>& run, std::size_t index);
   void noteFolderSynced(Run& run, const std::expected<void, FileSystemError>& synced);
   void finishCancelled(Run& run);
   void presentCompletion(const Run& run);
