@@ -9,6 +9,7 @@
 //   bench_OriginalExportBench [files]
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -48,6 +49,15 @@ void settle(const fs::path& root) {
     ::syncfs(fd);
     ::close(fd);
   }
+}
+
+// The whole process's processor time so far (every thread, user and system), in milliseconds: waiting
+// for the disk costs none, so this moves much less with the machine's other load than the wall time.
+double processorMs() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 double medianOf(std::vector<double> values) {
@@ -105,7 +115,7 @@ std::vector<ShootingOriginalExport::SourceItem> makeOriginals(const fs::path& fo
 // Ours and the anchor take turns, three runs each into fresh folders, from a warm page cache.
 void exportCase(const fs::path& root, int count) {
   auto items = makeOriginals(root / "src", count);
-  std::vector<double> ours, anchor;
+  std::vector<double> ours, anchor, oursProcessor, anchorProcessor;
   std::int64_t copied = 0;
   for (int run = 0; run < 3; ++run) {
     const fs::path out = root / fmt::format("export-{}", run);
@@ -116,12 +126,16 @@ void exportCase(const fs::path& root, int count) {
     auto model = ShootingOriginalExportModel::make(UUID::random(), {}, items);
     model->adoptDestination(out);
     const auto start = Clock::now();
+    const double processorStart = processorMs();
     model->startExport();
     MainQueue::runUntil([&] { return !*model->isExporting; }, std::chrono::minutes(10));
     ours.push_back(ms(Clock::now() - start));
+    oursProcessor.push_back(processorMs() - processorStart);
     copied = *model->completedCount;
     settle(root);
+    const double anchorProcessorStart = processorMs();
     anchor.push_back(durableCopies(items, copies));
+    anchorProcessor.push_back(processorMs() - anchorProcessorStart);
     if (anchor.back() < 0) std::fprintf(stderr, "the anchor's copies failed\n");
     fs::remove_all(out);
     fs::remove_all(copies);
@@ -138,7 +152,16 @@ void exportCase(const fs::path& root, int count) {
   for (const double value : ours) std::printf("%.0f,", value);
   std::printf(" anchor_ms=");
   for (const double value : anchor) std::printf("%.0f,", value);
+  std::printf(" pair_ratios=");
+  for (std::size_t i = 0; i < ours.size(); ++i) std::printf("%.3f,", ours[i] / anchor[i]);
   std::printf("\n");
+  // Ours includes the main thread's share: MainQueue::runUntil also wakes every 2 ms, which the
+  // application's event loop does not.
+  const double oursProcessorMs = medianOf(oursProcessor), anchorProcessorMs = medianOf(anchorProcessor);
+  std::printf(
+      "case=export-processor ours_cpu_ms=%.1f anchor_cpu_ms=%.1f ratio=%.3f "
+      "scope=whole-process-user+system,ours-with-the-bench-main-queue-rechecks-every-2ms\n",
+      oursProcessorMs, anchorProcessorMs, oursProcessorMs / anchorProcessorMs);
 }
 
 void flagsCase(const fs::path& root) {
