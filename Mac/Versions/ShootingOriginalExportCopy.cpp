@@ -19,6 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The copy is handed to the disk a step at a time while the rest is copied, so its sync waits for little
+// more than the last step: for 4 MB originals a run took about a tenth less than one copy then one sync.
+constexpr std::size_t kWritebackStep = std::size_t{1} << 20;
+
 CopyError writeFailed(FileSystemError error) {
   return {CopyError::Kind::writeFailed, std::string(toString(error))};
 }
@@ -92,7 +96,11 @@ std::expected<void, CopyError> copyOriginal(const fs::path& from, const fs::path
   // the original in the library may be owner-only, as it was staged. The temporary name needs no folder
   // sync of its own: only the final name has to last, and the folder is synced once that is in place.
   auto written = [&]() -> std::expected<void, FileSystemError> {
-    if (auto copied = FileSystem::copyContents(source, *target); !copied)
+    const auto handToDisk = [&](std::uint64_t) {
+      target->startWriteback();
+      return true;
+    };
+    if (auto copied = FileSystem::copyContents(source, *target, kWritebackStep, handToDisk); !copied)
       return std::unexpected(copied.error());
     const std::array<timespec, 2> times{info.st_atim, info.st_mtim};
     ::futimens(target->fd(), times.data());  // keeping the dates is a courtesy, not a condition
