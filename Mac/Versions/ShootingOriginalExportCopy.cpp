@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -52,13 +53,15 @@ std::expected<FileHandle, FileSystemError> createTemporary(const fs::path& tempo
 
 std::string temporaryCopyName(std::string_view fileName) {
   // The name only has to be unlikely to be taken (O_EXCL settles a collision), so the random bits come
-  // from a generator of this thread, seeded once from the system's, not from the system per file.
+  // from a generator of this thread, seeded once from the system's, not from the system per file. The
+  // process ID is mixed in, as a forked child would repeat its parent's generator and an entry under a
+  // taken temporary name is removed as stale.
   thread_local std::mt19937_64 random{[] {
     std::random_device device;
     return (std::uint64_t{device()} << 32) ^ device();
   }()};
   UUID::Bytes bytes;
-  const std::uint64_t high = random(), low = random();
+  const std::uint64_t high = random() ^ static_cast<std::uint64_t>(::getpid()), low = random();
   std::memcpy(bytes.data(), &high, 8);
   std::memcpy(bytes.data() + 8, &low, 8);
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // the version-4 form, as UUID::random
