@@ -2,7 +2,8 @@
 // plain tools in the same run, and prints one "case=<name> ..." line per figure:
 // - export: 200 originals of about 4 MB, planned and copied by the export sheet's model (each copy
 //   synced and moved into place), beside a per-file durable copy of the same files in this process (the
-//   same durability, one file at a time as the export copies); three runs each taking turns, medians;
+//   same durability, one file at a time as the export copies); four runs each taking turns, who goes
+//   first alternating, medians;
 // - flags: 10,000 setter calls from four threads on the review-flag store, the time until the last write
 //   is on disk and the number of file writes the debounce let through.
 //
@@ -62,7 +63,8 @@ double processorMs() {
 
 double medianOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // The anchor: the same files copied in this process one after the other as a per-file durable copy (an
@@ -112,16 +114,16 @@ std::vector<ShootingOriginalExport::SourceItem> makeOriginals(const fs::path& fo
   return items;
 }
 
-// Ours and the anchor take turns, three runs each into fresh folders, from a warm page cache.
+// Ours and the anchor take turns, four runs each into fresh folders, from a warm page cache. Who goes
+// first alternates, and each side's copies are removed (and the disk settled) before the other starts:
+// the side that runs second otherwise shares the page cache with 800 MB the first just wrote, which on
+// this machine can nearly double its processor time.
 void exportCase(const fs::path& root, int count) {
   auto items = makeOriginals(root / "src", count);
   std::vector<double> ours, anchor, oursProcessor, anchorProcessor;
   std::int64_t copied = 0;
-  for (int run = 0; run < 3; ++run) {
-    const fs::path out = root / fmt::format("export-{}", run);
-    const fs::path copies = root / fmt::format("anchor-{}", run);
+  const auto runOurs = [&](const fs::path& out) {
     fs::create_directories(out);
-    fs::create_directories(copies);
     settle(root);
     auto model = ShootingOriginalExportModel::make(UUID::random(), {}, items);
     model->adoptDestination(out);
@@ -132,13 +134,27 @@ void exportCase(const fs::path& root, int count) {
     ours.push_back(ms(Clock::now() - start));
     oursProcessor.push_back(processorMs() - processorStart);
     copied = *model->completedCount;
-    settle(root);
-    const double anchorProcessorStart = processorMs();
-    anchor.push_back(durableCopies(items, copies));
-    anchorProcessor.push_back(processorMs() - anchorProcessorStart);
-    if (anchor.back() < 0) std::fprintf(stderr, "the anchor's copies failed\n");
     fs::remove_all(out);
+  };
+  const auto runAnchor = [&](const fs::path& copies) {
+    fs::create_directories(copies);
+    settle(root);
+    const double processorStart = processorMs();
+    anchor.push_back(durableCopies(items, copies));
+    anchorProcessor.push_back(processorMs() - processorStart);
+    if (anchor.back() < 0) std::fprintf(stderr, "the anchor's copies failed\n");
     fs::remove_all(copies);
+  };
+  for (int run = 0; run < 4; ++run) {
+    const fs::path out = root / fmt::format("export-{}", run);
+    const fs::path copies = root / fmt::format("anchor-{}", run);
+    if (run % 2 == 0) {
+      runOurs(out);
+      runAnchor(copies);
+    } else {
+      runAnchor(copies);
+      runOurs(out);
+    }
   }
   const double oursMs = medianOf(ours), anchorMs = medianOf(anchor);
   std::printf(
