@@ -1,11 +1,11 @@
 #include "Mac/Conversion/ImageConvertWebPBridge.hpp"
 
-#include <atomic>
+#include "Shared/Foundation/SharedSlot.hpp"
 
 namespace kelmora::ImageConvertWebPBridge {
 namespace {
-std::atomic<std::shared_ptr<const Encode>>& slot() {
-  static std::atomic<std::shared_ptr<const Encode>> hook;
+SharedSlot<Encode>& slot() {
+  static SharedSlot<Encode> hook;
   return hook;
 }
 }  // namespace

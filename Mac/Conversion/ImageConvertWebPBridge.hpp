@@ -18,8 +18,8 @@ namespace ImageConvertWebPBridge {
 using Encode = std::function<std::optional<ImageConvertBytes>(const ImageBitmap&, float, bool,
                                                               const std::optional<ImageConvertWebPPackets>&)>;
 
-// Written on the main thread while conversions read it on their workers: the function is held in an
-// atomic shared pointer, and each use works with the one it loaded.
+// Written on the main thread while conversions read it on their workers: the function is held in a
+// SharedSlot, and each use works with the one it loaded.
 void set(Encode encode);
 void clear();
 std::shared_ptr<const Encode> encode();

@@ -78,4 +78,10 @@ void releaseAll() noexcept {
   for (const Kept& k : released) std::free(k.block);
 }
 
+std::size_t keptCount() noexcept {
+  Shelf& s = shelf();
+  const std::lock_guard lock(s.lock);
+  return s.blocks.size();
+}
+
 }  // namespace kelmora::PixelBlocks

@@ -24,6 +24,8 @@ void* take(std::size_t bytes);
 void give(void* block, std::size_t bytes) noexcept;
 // Frees every kept block.
 void releaseAll() noexcept;
+// How many blocks wait to be taken again now.
+std::size_t keptCount() noexcept;
 }  // namespace PixelBlocks
 
 // An allocator whose value-less construction leaves a sample unset, so `resize` of a large pixel

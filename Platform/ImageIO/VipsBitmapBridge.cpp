@@ -53,8 +53,7 @@ void sinkInto(const VImage& image, SinkTarget& target) {
 
 // With nothing to rewrite per row, libvips' workers compute their parts straight into `base` (the image's
 // rows packed, `size` bytes), as vips_image_write_to_memory does into a block of its own: no strip is
-// copied on the write thread. Those writes are all libvips' own; what it does between its threads is
-// out of ThreadSanitizer's sight either way (see tools/sanitizers), and our reads start after it returns.
+// copied on the write thread.
 void computeInto(const VImage& image, std::uint8_t* base, std::size_t size) {
   VipsImage* target =
       vips_image_new_from_memory(base, size, image.width(), image.height(), image.bands(), image.format());
@@ -63,6 +62,16 @@ void computeInto(const VImage& image, std::uint8_t* base, std::size_t size) {
   g_object_unref(target);
   if (failed != 0) throw vips::VError();
 }
+
+// vips_image_write returns once every worker is done with the bytes, which it waits for on GLib's locks,
+// out of ThreadSanitizer's sight, and the sanitizer has no way to be told of that hand-over. Its builds
+// copy the strips in instead, whose hand-over our own atomic orders, so that what our code does with the
+// pixels afterwards is still checked.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kWorkersWriteInPlace = false;
+#else
+constexpr bool kWorkersWriteInPlace = true;
+#endif
 
 // Straight RGBA into premultiplied BGRA, in place.
 void premultiplyRow(std::uint8_t* p, std::size_t pixels) {
@@ -152,7 +161,7 @@ std::expected<ImageBitmapRef, ImageIOError> bitmapFromRGBA8(const VImage& rgba, 
 ImageBitmap::Pixels writeRGBA8(const VImage& image, RowFix row) {
   const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
   auto out = ImageBitmap::Pixels::uninitialized(stride * static_cast<std::size_t>(image.height()));
-  if (row) {
+  if (row || !kWorkersWriteInPlace) {
     SinkTarget target{out.data(), stride, row};
     sinkInto(image, target);
   } else {

@@ -1,9 +1,11 @@
 #include "Shared/Conversion/ImageConvertBenchmarkProbe.hpp"
 
+#include "Shared/Foundation/SharedSlot.hpp"
+
 namespace kelmora::ImageConvertBenchmarkProbe {
 namespace {
-std::atomic<std::shared_ptr<const Hook>>& slot() {
-  static std::atomic<std::shared_ptr<const Hook>> hook;
+SharedSlot<Hook>& slot() {
+  static SharedSlot<Hook> hook;
   return hook;
 }
 }  // namespace

@@ -1,8 +1,7 @@
 #pragma once
 // A process-wide hook through which a measuring harness times the steps of a conversion. Unset (the normal
-// state) it costs one atomic load per step: no clock is read and no event is built.
+// state) it costs one look at the hook per step: no clock is read and no event is built.
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -22,8 +21,8 @@ struct Event {
 
 using Hook = std::function<void(const Event&)>;
 
-// Set and read from any thread: the hook is held in an atomic shared pointer, so a conversion on a worker
-// sees either the old or the new function, never a torn one. The hook is called on the measuring thread
+// Set and read from any thread: the hook is held in a SharedSlot, so a conversion on a worker sees either
+// the old or the new function, never a torn one. The hook is called on the measuring thread
 // and must return quickly.
 void setOnEvent(Hook hook);
 void clearOnEvent();

@@ -103,15 +103,14 @@ std::string formatted(const char* format, double value) {
   return buffer;
 }
 
-// Runs `work` on the main thread later, unless `receiver` is gone by then.
+// Runs `work` on the main thread later, unless `receiver` is gone by then. Through the main queue, as
+// every other hand-over from a worker: its lock orders what the worker wrote before the main thread
+// reads it, where a queued Qt call orders it under Qt's own locks alone.
 template <class Work>
 void onMain(const QPointer<QObject>& receiver, Work work) {
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [receiver, work = std::move(work)]() mutable {
-        if (receiver) work();
-      },
-      Qt::QueuedConnection);
+  DispatchQueue::main().async([receiver, work = std::move(work)]() mutable {
+    if (receiver) work();
+  });
 }
 
 }  // namespace

@@ -108,11 +108,11 @@ TEST(LiveCommitLanesTest, LanesLetGoInsideOneOfTheirJobsStillRunWhatWasHandedIn)
   auto lanes = std::make_shared<LiveCommitLanes>();
   Gate gate;
   std::vector<std::string> ran;  // guarded by gate.lock
+  // Told under the lock: the test ends, and the gate with it, as soon as it sees the third name, so a
+  // notify after the unlock could reach a condition variable that no longer exists.
   const auto note = [&](std::string what) {
-    {
-      const std::lock_guard guard(gate.lock);
-      ran.push_back(std::move(what));
-    }
+    const std::lock_guard guard(gate.lock);
+    ran.push_back(std::move(what));
     gate.changed.notify_all();
   };
   const UUID lane = UUID::random();

@@ -32,20 +32,27 @@ TEST(PixelBlocksTest, AReleasedBlockServesTheNextImageOfItsSizeOnly) {
 
 TEST(PixelBlocksTest, TheShelfKeepsAtMostItsBlocksAndBytes) {
   PixelBlocks::releaseAll();
-  std::vector<const float*> released;
+  std::vector<const float*> released;  // in the order they are given back
   {
     std::vector<FloatPixels> images;
     for (std::size_t i = 0; i < PixelBlocks::keptBlocks + 2; ++i) images.emplace_back(blockSamples);
-    for (const auto& image : images) released.push_back(image.data());
+    while (!images.empty()) {
+      released.push_back(images.back().data());
+      images.pop_back();
+    }
   }
-  // Only the last `keptBlocks` released stay; taking more than that gets new memory for the rest.
+  // Only the last `keptBlocks` released stay, and they are taken again last first. What the two beyond
+  // them went back to is the allocator's, which may well hand the same addresses out again, so the rest
+  // is told by the shelf's count, not by addresses.
+  EXPECT_EQ(PixelBlocks::keptCount(), PixelBlocks::keptBlocks);
   std::vector<FloatPixels> again;
-  int reused = 0;
-  for (std::size_t i = 0; i < PixelBlocks::keptBlocks + 2; ++i) {
+  for (std::size_t i = 0; i < PixelBlocks::keptBlocks; ++i) {
     again.emplace_back(blockSamples);
-    for (const float* p : released) reused += again.back().data() == p ? 1 : 0;
+    EXPECT_EQ(again.back().data(), released[released.size() - 1 - i]) << i;
   }
-  EXPECT_EQ(reused, static_cast<int>(PixelBlocks::keptBlocks));
+  EXPECT_EQ(PixelBlocks::keptCount(), 0u);
+  again.emplace_back(blockSamples);
+  EXPECT_EQ(PixelBlocks::keptCount(), 0u);
   PixelBlocks::releaseAll();
 }
 
