@@ -5,7 +5,6 @@
 
 #include <QLabel>
 #include <QListView>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include "Mac/Conversion/ImageConvertPreviewLoader.hpp"
 #include "Mac/Conversion/Views/ImageConvertWorkspaceView.hpp"
 #include "tests/Mac/Conversion/Views/ConversionViewFixture.hpp"
+#include "tests/Support/ImageIO/ExternalTool.hpp"
 
 namespace kelmora {
 namespace {
@@ -25,11 +25,9 @@ TEST(ImageConvertPreviewLoader, PreviewsAreUprightAndReducedButNeverOfRawFiles) 
   testing::ConversionViewFixture f;
   const auto rotated = f.dir / "rotated.jpg";
   testing::writePicture(rotated, 900, 600);
-  QProcess tag;
-  tag.start("exiftool",
-            {"-q", "-overwrite_original", "-Orientation#=6", QString::fromStdString(rotated.string())});
-  ASSERT_TRUE(tag.waitForFinished());
-  ASSERT_EQ(tag.exitCode(), 0);
+  ASSERT_EQ(testing::runTool({"exiftool", "-q", "-overwrite_original", "-Orientation#=6", rotated.string()})
+                .exitCode,
+            0);
   auto upright = ImageConvertPreviewLoader::loadLocalOriented(rotated, 300);
   ASSERT_TRUE(upright);
   EXPECT_GT(upright->height(), upright->width()) << "turned by its orientation";

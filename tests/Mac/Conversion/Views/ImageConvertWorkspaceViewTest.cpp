@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -22,6 +21,7 @@
 #include "Mac/Conversion/Views/ImageConvertImageRows.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "tests/Mac/Conversion/Views/ConversionViewFixture.hpp"
+#include "tests/Support/ImageIO/ExternalTool.hpp"
 
 namespace kelmora {
 namespace {
@@ -70,10 +70,9 @@ class ImageConvertWorkspaceViewTest : public ::testing::Test {
 };
 
 std::string vipsFormat(const std::filesystem::path& path) {
-  QProcess p;
-  p.start("vipsheader", {"-f", "vips-loader", QString::fromStdString(path.string())});
-  p.waitForFinished();
-  return p.readAllStandardOutput().trimmed().toStdString();
+  return QString::fromStdString(testing::runTool({"vipsheader", "-f", "vips-loader", path.string()}).output)
+      .trimmed()
+      .toStdString();
 }
 
 TEST_F(ImageConvertWorkspaceViewTest, ListsDroppedFilesWithThumbnailsAndKeepsTheSelectionToListedItems) {
