@@ -10,7 +10,6 @@
 //   bench_OriginalExportBench [files]
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -31,6 +30,7 @@
 #include "Platform/FileSystem/FileSystemFaults.hpp"
 #include "Platform/Observation/NotificationCenter.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
+#include "bench/BenchProcessorTime.hpp"
 
 namespace {
 
@@ -52,13 +52,10 @@ void settle(const fs::path& root) {
   }
 }
 
-// The whole process's processor time so far (every thread, user and system), in milliseconds: waiting
-// for the disk costs none, so this moves much less with the machine's other load than the wall time.
+// The whole process's processor time so far, in milliseconds: waiting for the disk costs none, so this
+// moves much less with the machine's other load than the wall time.
 double processorMs() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
+  return bench::BenchProcessorTime::processSeconds() * 1e3;
 }
 
 double medianOf(std::vector<double> values) {

@@ -64,11 +64,13 @@ std::string temporaryCopyName(std::string_view fileName) {
   const std::uint64_t high = random() ^ static_cast<std::uint64_t>(::getpid()), low = random();
   std::memcpy(bytes.data(), &high, 8);
   std::memcpy(bytes.data() + 8, &low, 8);
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // the version-4 form, as UUID::random
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
   std::string name;
   name.reserve(fileName.size() + 57);
-  name.append(".").append(fileName).append(".kelmora-export-").append(UUID(bytes).string()).append(".tmp");
+  name.append(".")
+      .append(fileName)
+      .append(".kelmora-export-")
+      .append(UUID::version4(bytes).string())
+      .append(".tmp");
   return name;
 }
 

@@ -40,6 +40,10 @@ std::string format(const UUID::Bytes& bytes, const char* digits) {
 UUID UUID::random() {
   Bytes bytes;
   fillSecureRandom(bytes);
+  return version4(bytes);
+}
+
+UUID UUID::version4(Bytes bytes) {
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
   return UUID(bytes);

@@ -26,6 +26,8 @@ class UUID {
 
   // A random version-4 UUID from the operating system's generator (aborts if it is unavailable).
   static UUID random();
+  // The version-4 UUID of 16 random bytes drawn elsewhere: its version and variant bits are set.
+  static UUID version4(Bytes randomBytes);
 
   // Accepts the canonical 8-4-4-4-12 form in either case (mixed case too); anything else (braces,
   // "urn:uuid:", missing hyphens, surrounding white space) gives nullopt.
