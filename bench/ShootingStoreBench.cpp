@@ -33,6 +33,7 @@
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Paths/Paths.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
+#include "Shared/Json/JsonDocument.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
 #include "tests/Shared/Session/ShootingFixture.hpp"
 
@@ -221,12 +222,19 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
 // The machine is shared, and its load drifts over a run by more than the growth this measures, so every
 // size is prepared first and each round then opens every size in turn, ours and the anchors alternating;
 // one round before the counted ones is thrown away (the first touch of each file and of the process's
-// heap). A step may pay for what the step before it freed (the allocator sorts freed blocks out when it
-// next needs room); --settle-heap settles the heap before each step instead, every step then starting
-// on fresh pages as a program's first open does. Figures are medians over the rounds, and the growth of the
-// cost per photo from the smallest to the largest size is the median of each round's own ratio, so ours and
-// the anchor's are taken under the same load. Beside them, the minor page faults of each (fresh pages first
-// touched), which is where a large open parts from a small one.
+// heap). The rounds then run warm, as a process does that has read documents before: the anchor's values
+// come from the heap the allocator kept, and the JSON reader keeps its buffers too (JsonReaderBuffersKept),
+// which it otherwise gives back after each document past about 16 MB, so that only the largest size would
+// start on fresh pages in every round (on this kind of machine a fresh page costs more than the parse of
+// what it holds). An open is timed until the store is open, and the anchor until its value is built, as
+// json.loads is; the store's close and the value's release are timed apart and printed beside them,
+// since a release may pay for what the step before it freed (the allocator sorts freed blocks out and
+// gives the heap's top back when it next frees). --settle-heap settles the heap before each step instead
+// and keeps no reader buffers, every step then starting on fresh pages as a program's first open does.
+// Figures are medians over the rounds, and the growth of the cost per photo from the smallest to the
+// largest size is the median of each round's own ratio, so ours and the anchor's are taken under the same
+// load. Beside them, the minor page faults of each (fresh pages first touched), which is where a large
+// open parts from a small one.
 struct OpenCase {
   fs::path root;
   fs::path cache;
@@ -234,6 +242,7 @@ struct OpenCase {
   std::size_t photos = 0;
   std::size_t bytes = 0;
   std::vector<double> opens, decodes, anchors, floors;
+  std::vector<double> closes, releases;          // the store's close, the anchor's value let go
   std::vector<double> openFaults, anchorFaults;  // minor page faults, each a fresh page first touched
 };
 
@@ -275,19 +284,27 @@ long settledHeapFaults(bool settle) {
 bool openRound(OpenCase& open, simdjson::dom::parser& parser, bool counted, bool settle) {
   long faults = settledHeapFaults(settle);
   auto start = Clock::now();
-  { LiveShootingStore store({open.root, std::nullopt, open.cache}); }
+  std::optional<LiveShootingStore> store(std::in_place,
+                                         LiveShootingStore::Locations{open.root, std::nullopt, open.cache});
   const double ours = millisecondsSince(start);
   const long oursFaults = minorFaults() - faults;
+  start = Clock::now();
+  store.reset();
+  const double close = millisecondsSince(start);
   faults = settledHeapFaults(settle);
   start = Clock::now();
+  nlohmann::json value;
   {
     const auto text = FileSystem::readTextFile(open.file);
     if (!text) return false;
-    const auto value = nlohmann::json::parse(*text);
+    value = nlohmann::json::parse(*text);
     if (!value.is_object()) return false;
   }
   const double anchor = millisecondsSince(start);
   const long anchorFaults = minorFaults() - faults;
+  start = Clock::now();
+  value = nlohmann::json();
+  const double release = millisecondsSince(start);
   (void)settledHeapFaults(settle);
   start = Clock::now();
   {
@@ -304,6 +321,8 @@ bool openRound(OpenCase& open, simdjson::dom::parser& parser, bool counted, bool
   const double decode = millisecondsSince(start);
   if (!counted) return true;
   open.opens.push_back(ours);
+  open.closes.push_back(close);
+  open.releases.push_back(release);
   open.anchors.push_back(anchor);
   open.floors.push_back(floor);
   open.decodes.push_back(decode);
@@ -325,6 +344,8 @@ void measureOpen(const fs::path& temp, const std::vector<unsigned>& sizes, bool 
     cases.push_back(std::move(*open));
   }
   simdjson::dom::parser parser;
+  std::optional<JsonReaderBuffersKept> warm;
+  if (!settle) warm.emplace();
   for (int round = 0; round <= rounds; ++round) {
     for (auto& open : cases) {
       if (!openRound(open, parser, round > 0, settle)) return;
@@ -337,11 +358,13 @@ void measureOpen(const fs::path& temp, const std::vector<unsigned>& sizes, bool 
         "{:>6} photos {:<9} {:6.1f} MB | open {:7.1f} ms ({:5.1f} us/photo) | read + decode shooting.json "
         "{:7.1f} ms | anchor: read + nlohmann::json::parse of the same bytes in-process {:7.1f} ms "
         "({:5.1f} us/photo) | open {:.2f}x decode, {:.2f}x anchor | floor, simdjson parse only {:6.1f} ms | "
-        "page faults per 1,000 photos: open {:.0f}, anchor {:.0f}\n",
+        "page faults per 1,000 photos: open {:.0f}, anchor {:.0f} | close {:5.1f} ms, anchor's value let go "
+        "{:5.1f} ms\n",
         open.photos, catalogs ? "catalogs" : "plain", static_cast<double>(open.bytes) / 1e6, ours,
         perPhoto(ours, open.photos), median(open.decodes), anchor, perPhoto(anchor, open.photos),
         ours / median(open.decodes), ours / anchor, median(open.floors),
-        perPhoto(median(open.openFaults), open.photos), perPhoto(median(open.anchorFaults), open.photos));
+        perPhoto(median(open.openFaults), open.photos), perPhoto(median(open.anchorFaults), open.photos),
+        median(open.closes), median(open.releases));
   }
   if (cases.size() > 1) {
     const OpenCase& small = cases.front();
@@ -414,7 +437,7 @@ int run(const Options& options) {
 // --large adds 50,000 photos; --photos=N measures that size alone; --catalogs or --plain one kind;
 // --mirror-only times the legacy group mirror alone at each size; --open-only times opening a library
 // of one shooting at each size beside decoding its file; --rounds=N counts N rounds of it (7 unless told),
-// and --settle-heap gives each of its steps a heap given back by malloc_trim.
+// and --settle-heap gives each of its steps a heap given back by malloc_trim and keeps no reader buffers.
 int main(int argc, char** argv) {
   kelmora::Options options;
   for (int i = 1; i < argc; ++i) {
