@@ -110,6 +110,10 @@ std::expected<ImageBitmapRef, ImageIOError> ImageTransform::resize(const ImageBi
       source = source.crop(0, 0, bitmap.width(), bitmap.height());
     }
     source = source.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_MULTIBAND));
+    // An opaque bitmap's alpha is 255 before and after (libvips' integer kernels sum to exactly one), so
+    // only its three colours are resampled and the alpha is set afterwards: a quarter less filtering.
+    const bool opaque = !bitmap.hasAlpha();
+    if (opaque) source = source.extract_band(0, VImage::option()->set("n", 3));
     const double hscale = static_cast<double>(width) / bitmap.width();
     const double vscale = static_cast<double>(height) / bitmap.height();
     VImage resized =
@@ -118,6 +122,7 @@ std::expected<ImageBitmapRef, ImageIOError> ImageTransform::resize(const ImageBi
     if (resized.width() != width || resized.height() != height) {
       resized = resized.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
     }
+    if (opaque) resized = resized.bandjoin_const({255.0});
     if (resized.bands() != 4 || resized.format() != VIPS_FORMAT_UCHAR)
       return std::unexpected(ImageIOError::decodeFailed);
     // Written straight into the bitmap's buffer: no second whole-size copy, and no clearing pass

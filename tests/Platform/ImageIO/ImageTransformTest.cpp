@@ -68,30 +68,39 @@ TEST(ImageTransform, ResizingHardAlphaEdgesKeepsPixelsValidlyPremultiplied) {
   EXPECT_TRUE(resized->hasAlpha());
 }
 
-TEST(ImageTransform, ResizingAnOpaqueBitmapLeavesEveryPixelOpaque) {
-  // Black and white noise rings as hard as anything can, down and up, by whole and odd factors: an
-  // opaque bitmap's resize is not clamped, so every alpha must come out 255 on its own.
+TEST(ImageTransform, ResizingAnOpaqueBitmapGivesTheFullResizesColoursAndOpaqueAlpha) {
+  // Colour noise rings as hard as anything can, down and up, by whole and odd factors. An opaque bitmap
+  // has only its colours resampled: they must be the bytes the same pixels marked translucent get from
+  // the resize of all four channels (whose alpha, all 255, clamps nothing), channel for channel.
   constexpr int side = 48;
   std::vector<std::uint8_t> bgra(side * side * 4, 255);
   std::uint32_t seed = 12345;
   for (std::size_t i = 0; i < side * side; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    const std::uint8_t value = (seed >> 16) & 1 ? 255 : 0;
-    bgra[i * 4] = bgra[i * 4 + 1] = bgra[i * 4 + 2] = value;
+    for (std::size_t c = 0; c < 3; ++c) {
+      seed = seed * 1664525u + 1013904223u;
+      bgra[i * 4 + c] = (seed >> 16) & 1 ? 255 : static_cast<std::uint8_t>(seed >> 24) / 4;
+    }
   }
-  const auto bitmap = *ImageBitmap::fromPremultipliedBGRA(side, side, side * 4, std::move(bgra), {}, false);
+  const auto opaque = *ImageBitmap::fromPremultipliedBGRA(side, side, side * 4, bgra, {}, false);
+  const auto marked = *ImageBitmap::fromPremultipliedBGRA(side, side, side * 4, std::move(bgra), {}, true);
   struct Case {
     int width, height;
   };
   for (const Case c :
        {Case{24, 24}, Case{31, 17}, Case{5, 7}, Case{1, 1}, Case{48, 13}, Case{97, 61}, Case{200, 150}}) {
-    const auto resized = *ImageTransform::resize(*bitmap, c.width, c.height);
+    const auto resized = *ImageTransform::resize(*opaque, c.width, c.height);
+    const auto full = *ImageTransform::resize(*marked, c.width, c.height);
     EXPECT_FALSE(resized->hasAlpha());
-    int translucent = 0;
+    int translucent = 0, differing = 0;
     for (int y = 0; y < c.height; ++y) {
-      for (int x = 0; x < c.width; ++x) translucent += bgraAt(*resized, x, y)[3] != 255;
+      for (int x = 0; x < c.width; ++x) {
+        const auto pixel = bgraAt(*resized, x, y);
+        translucent += pixel[3] != 255 || bgraAt(*full, x, y)[3] != 255;
+        differing += pixel != bgraAt(*full, x, y);
+      }
     }
     EXPECT_EQ(translucent, 0) << c.width << "x" << c.height;
+    EXPECT_EQ(differing, 0) << c.width << "x" << c.height;
   }
 }
 
