@@ -2,8 +2,9 @@
 // converted plainly and beside the same work written directly against the libraries in this process
 // (bench/ImageConvertAnchor.hpp), all in one run and on the same processors:
 // - jpeg: N (default 50) 24-megapixel JPEGs with a shooting-wide white-balance shift, develop settings
-//   and a crop, handed over and converted to 2048 px JPEG, beside the same N converted as files
-//   (target: ratio <= 1.15) and beside libvips' own pipeline per photo: decode shrunk to cover the crop,
+//   and a crop, handed over and converted to 2048 px JPEG, beside the same N converted as plain files
+//   (no target: that is not the same work, the files carry no edits, so it only shows what the edits
+//   cost) and beside libvips' own pipeline per photo: decode shrunk to cover the crop,
 //   the crop, one resize to 2048 px, one linear pass over the output's pixels (standing in for the
 //   colour work) and jpegsave q85 optimize_coding with a durable write, one photo at a time in-process
 //   as our batch converts (target: ratio <= 1.2);
@@ -217,18 +218,21 @@ double convertFiles(const std::vector<fs::path>& files, const fs::path& out) {
   return run.succeeded == static_cast<std::int64_t>(files.size()) ? run.seconds : -std::fabs(run.seconds);
 }
 
+// A `target` of 0: the anchor is not the same work, and the ratio is printed only to show the difference.
 void report(const char* name, const Measured& ours, const Measured& anchor, double target,
             const char* anchorName) {
+  const std::string bound = target > 0 ? fmt::format("{:.2f}", target) : "none";
+  const bool failed = ours.seconds < 0 || anchor.seconds < 0;
+  const bool missed = target > 0 && ours.seconds / anchor.seconds > target;
   fmt::print(
-      "case={} seconds={:.3f} anchor=\"{}\" anchorSeconds={:.3f} ratio={:.2f} target={:.2f}{} "
+      "case={} seconds={:.3f} anchor=\"{}\" anchorSeconds={:.3f} ratio={:.2f} target={}{} "
       "cpuSeconds={:.2f} "
       "anchorCpuSeconds={:.2f} threads={} anchorThreads={} addedMiB={:.0f} anchorAddedMiB={:.0f} "
       "peakRatio={:.2f} processors={}\n",
-      name, ours.seconds, anchorName, anchor.seconds, ours.seconds / anchor.seconds, target,
-      ours.seconds < 0 || anchor.seconds < 0 ? " FAILED"
-                                             : (ours.seconds / anchor.seconds <= target ? "" : " MISSED"),
-      ours.cpuSeconds, anchor.cpuSeconds, ours.threads, anchor.threads, ours.addedMiB, anchor.addedMiB,
-      ours.addedMiB / std::max(anchor.addedMiB, 1.0), ProcessInfo::activeProcessorCount());
+      name, ours.seconds, anchorName, anchor.seconds, ours.seconds / anchor.seconds, bound,
+      failed ? " FAILED" : (missed ? " MISSED" : ""), ours.cpuSeconds, anchor.cpuSeconds, ours.threads,
+      anchor.threads, ours.addedMiB, anchor.addedMiB, ours.addedMiB / std::max(anchor.addedMiB, 1.0),
+      ProcessInfo::activeProcessorCount());
   std::fflush(stdout);
 }
 
@@ -352,7 +356,8 @@ int main(int argc, char** argv) {
     });
   });
   const auto handedOver = measured([&] { return bench.convertHandedOver(ids, scratch / "out-shooting"); });
-  report("jpegHandedOverVsFiles", handedOver, asFiles, 1.15, "same files as files");
+  report("jpegHandedOverVsFiles", handedOver, asFiles, 0,
+         "same files as plain files, not the same work: no white balance, develop or crop");
   report("jpegHandedOverVsVips", handedOver, vips, 1.2,
          "libvips in-process, one at a time: shrink-on-load+crop+resize+linear+jpegsave q85+fsync");
 
