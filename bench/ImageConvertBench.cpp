@@ -294,19 +294,20 @@ int main(int argc, char** argv) {
     // meanwhile) is kept beside its wall time, a figure the machine's other load moves much less.
     std::vector<double> ours, theirs, oursCpu, theirsCpu;
     bool failed = false;
+    const auto timed = [&](const std::function<bool()>& run, std::vector<double>& wall,
+                           std::vector<double>& cpu) {
+      const double cpuStart = bench::processCpuSeconds();
+      const double seconds = timeIt(1, run);
+      cpu.push_back(bench::processCpuSeconds() - cpuStart);
+      wall.push_back(seconds);
+      failed = failed || seconds < 0;
+    };
     for (int i = 0; i < repetitions && !failed; ++i) {
-      double cpuStart = bench::processCpuSeconds();
-      const double a = timeIt(1, c.run);
-      oursCpu.push_back(bench::processCpuSeconds() - cpuStart);
-      failed = a < 0;
-      ours.push_back(a);
-      if (c.anchor) {
-        cpuStart = bench::processCpuSeconds();
-        const double b = timeIt(1, c.anchor);
-        theirsCpu.push_back(bench::processCpuSeconds() - cpuStart);
-        failed = failed || b < 0;
-        theirs.push_back(b);
-      }
+      // Who goes first alternates, so that neither side always runs right after the other's work.
+      const bool oursFirst = i % 2 == 0 || !c.anchor;
+      if (oursFirst) timed(c.run, ours, oursCpu);
+      if (c.anchor) timed(c.anchor, theirs, theirsCpu);
+      if (!oursFirst) timed(c.run, ours, oursCpu);
     }
     if (failed) {
       std::fprintf(stderr, "case %s failed\n", c.name);

@@ -3,8 +3,8 @@
 # libheif in the same process (the bench prints both and the ratio, > 1: ours is slower), then a batch of
 # $BATCH (default 50) copies of it as one run of our conversion batch beside its in-process reference:
 # libvips' thumbnail + jpegsave (q85, optimize_coding) + fsync per file, one file at a time in-process as
-# our batch converts, in a process of its own so that each side's peak memory is its own. Ours and the reference take turns
-# $REPS times (default 3); the medians are compared.
+# our batch converts, in a process of its own so that each side's peak memory is its own. Ours and the
+# reference take turns $REPS times (default 3), who goes first alternating; the medians are compared.
 #
 #   bench/image-convert-compare.sh [build folder] [input.jpg]
 # Without an input a 6000x4000 noisy JPEG is generated with vips. Pin it to the processors to compare
@@ -43,11 +43,15 @@ count=${BATCH:-50}
 mkdir -p "$work/batch"
 for ((i = 0; i < count; i++)); do cp "$input" "$work/batch/$(printf 'IMG_%04d.jpg' "$i")"; done
 : >"$work/ours" && : >"$work/anchor"
-for ((r = 0; r < reps; r++)); do
-  rm -rf "$work/out-ours" "$work/out-anchor"
+ours() {
   line=$("$bench" --batch jpeg "$work/out-ours" "$work"/batch/*.jpg | tee -a "$work/ours" | grep '^case=batch ')
   echo "$line"
-  "$bench" --anchor-batch "$work/out-anchor" "$work"/batch/*.jpg | tee -a "$work/anchor"
+}
+anchor() { "$bench" --anchor-batch "$work/out-anchor" "$work"/batch/*.jpg | tee -a "$work/anchor"; }
+# Who goes first alternates, so that neither side always runs right after the other's work.
+for ((r = 0; r < reps; r++)); do
+  rm -rf "$work/out-ours" "$work/out-anchor"
+  if ((r % 2 == 0)); then ours && anchor; else anchor && ours; fi
 done
 for key in seconds cpuSeconds peakMiB addedMiB; do
   ours=$(grep '^case=batch ' "$work/ours" | while read -r l; do field "$l" "$key"; done | median)
