@@ -43,15 +43,12 @@ count=${BATCH:-50}
 mkdir -p "$work/batch"
 for ((i = 0; i < count; i++)); do cp "$input" "$work/batch/$(printf 'IMG_%04d.jpg' "$i")"; done
 : >"$work/ours" && : >"$work/anchor"
-ours() {
-  line=$("$bench" --batch jpeg "$work/out-ours" "$work"/batch/*.jpg | tee -a "$work/ours" | grep '^case=batch ')
-  echo "$line"
-}
-anchor() { "$bench" --anchor-batch "$work/out-anchor" "$work"/batch/*.jpg | tee -a "$work/anchor"; }
+run_ours() { "$bench" --batch jpeg "$work/out-ours" "$work"/batch/*.jpg | tee -a "$work/ours" | grep '^case=batch '; }
+run_anchor() { "$bench" --anchor-batch "$work/out-anchor" "$work"/batch/*.jpg | tee -a "$work/anchor"; }
 # Who goes first alternates, so that neither side always runs right after the other's work.
 for ((r = 0; r < reps; r++)); do
   rm -rf "$work/out-ours" "$work/out-anchor"
-  if ((r % 2 == 0)); then ours && anchor; else anchor && ours; fi
+  if ((r % 2 == 0)); then run_ours && run_anchor; else run_anchor && run_ours; fi
 done
 for key in seconds cpuSeconds peakMiB addedMiB; do
   ours=$(grep '^case=batch ' "$work/ours" | while read -r l; do field "$l" "$key"; done | median)
