@@ -93,8 +93,9 @@ heif_error appendHeif(heif_context*, const void* data, size_t size, void* userda
   return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
 }
 
-// The reference for a HEIC job: thumbnail, libheif's HEVC encoder with our x265 preset and quality, a
-// durable write.
+// The reference for a HEIC job: thumbnail, libheif's HEVC encoder with our x265 preset, quality and
+// pool (a worker for each processor the process may use), a durable write. x265's threads stay on the
+// bench's processors on both sides: the placement that holds ours is the process's own.
 bool anchorHeic(const std::filesystem::path& input, const std::filesystem::path& output) {
   VipsImage* image = anchorThumbnail(input);
   if (image == nullptr) return false;
@@ -117,6 +118,8 @@ bool anchorHeic(const std::filesystem::path& input, const std::filesystem::path&
     heif_encoder_set_logging_level(encoder, 0);
     heif_encoder_set_lossy_quality(encoder, 80);
     heif_encoder_set_parameter_string(encoder, "preset", "medium");
+    heif_encoder_set_parameter_string(encoder, "x265:pools",
+                                      std::to_string(ProcessInfo::activeProcessorCount()).c_str());
     ok = heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &picture).code ==
              heif_error_Ok &&
          heif_image_add_plane(picture, heif_channel_interleaved, width, height, 8).code == heif_error_Ok;
@@ -284,7 +287,7 @@ int main(int argc, char** argv) {
       {"webp2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::webp, 0.80); }},
       {"heic2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::heic, 0.80); },
        [&] { return anchorHeic(input, out / "anchor.heic"); },
-       "libvips+libheif in-process, one at a time: thumbnail+x265 medium q80+fsync"},
+       "libvips+libheif in-process, one at a time: thumbnail+x265 medium q80, our pool+fsync"},
       {"thumb320", [&] { return thumbnail(input, out); }},
   };
   int status = 0;

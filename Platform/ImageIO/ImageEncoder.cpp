@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Platform/ImageIO/ExivMetadata.hpp"
+#include "Platform/ImageIO/HevcEncoderThreads.hpp"
 #include "Platform/ImageIO/ImageIORuntime.hpp"
 #include "Platform/ImageIO/VipsBitmapBridge.hpp"
 #include "Platform/ImageIO/VipsJpegSave.hpp"
@@ -243,6 +244,8 @@ std::expected<Bytes, ImageIOError> encodeHeic(const ImageBitmap& bitmap, const I
   heif_encoder_set_lossy_quality(encoder.get(), percentQuality(options.quality));
   // x265's "slow" default costs twice the time of "medium" for files of the same size and look.
   heif_encoder_set_parameter_string(encoder.get(), "preset", "medium");
+  // x265 sizes its pool by the machine's processors; the process may be given fewer.
+  heif_encoder_set_parameter_string(encoder.get(), "x265:pools", imageio::hevcEncoderPools().c_str());
 
   const bool alpha = bitmap.hasAlpha();
   heif_image* rawImage = nullptr;
