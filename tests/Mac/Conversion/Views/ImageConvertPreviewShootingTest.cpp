@@ -123,10 +123,21 @@ TEST(ImageConvertPreviewShooting, AHundredMegapixelPhotoIsRenderedForTheScreenAn
   // against a photo held near its full size. Its bound of two screen images is printed by
   // bench_ImageConvertPreviewMemoryBench, which measures the decode alone.
   const std::int64_t fullSize = std::int64_t{12000} * 8334 * 4;
+  // Under ThreadSanitizer the allocator is the sanitizer's: each large block is mapped fresh and
+  // unmapped when freed, with shadow memory of its own, where glibc as ImageIORuntime sets it up reuses
+  // the blocks the first open freed. There the same step grew 12-14 MB alone and beside other tests (of
+  // it 7-9 MB of shadow, 4-6 MB of fresh mappings and under 0.5 MB in the heap) and 35 MB once in a whole
+  // run, against 0.2-1.9 MB in the plain build. A quarter of the full size still fails a photo held at
+  // full size, which the sanitizer would lift past the photo's 400 MB.
+#if defined(__SANITIZE_THREAD__)
+  constexpr std::int64_t kBoundDivisor = 4;
+#else
+  constexpr std::int64_t kBoundDivisor = 16;
+#endif
   std::printf("preview peak growth %lld KiB; screen image %lld KiB; full size %lld KiB\n",
               static_cast<long long>(grown / 1024), static_cast<long long>(screenBytes / 1024),
               static_cast<long long>(fullSize / 1024));
-  EXPECT_LE(grown, fullSize / 16) << "peak grew by " << grown / 1024 << " KiB";
+  EXPECT_LE(grown, fullSize / kBoundDivisor) << "peak grew by " << grown / 1024 << " KiB";
   EXPECT_EQ(window->paintedPixmap().cacheKey(), painted) << "a repaint reuses the scaled pixmap";
   EXPECT_FALSE(window->isAnimating());
   const auto longest = std::max(preview.displayImage()->width(), preview.displayImage()->height());
