@@ -4,12 +4,13 @@
 // application (a phone derives the code from its own side of the TLS session), with every pairing
 // allowed as the user at the computer would.
 //
-//   live_receiver_host <library folder> <staging folder> [<commit write>]
+//   live_receiver_host <library folder> <staging folder> [<install>]
 //
 // Prints "port <n>" on standard output once it listens, then runs until SIGTERM or SIGINT, or until the
-// process that started it is gone. Logs go to standard error. With <commit write> n it kills itself
-// (SIGKILL) at the n-th write of a shooting.json made off the main queue, i.e. by a photo commit: after
-// the commit installed the original and before the record replaces the file, the gap a kill can hit.
+// process that started it is gone. Logs go to standard error. With <install> n it kills itself
+// (SIGKILL) at the first write of a shooting.json made off the main queue (by a photo commit) once the
+// n-th original has been installed: after a commit installed its original and before the record names
+// it, the gap a kill can hit.
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -37,7 +38,7 @@ void requestStop(int) {
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: %s <library folder> <staging folder> [<commit write>]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <library folder> <staging folder> [<install>]\n", argv[0]);
     return 2;
   }
   // A test that dies must not leave a receiver behind.
@@ -47,12 +48,18 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
 
   if (argc == 4) {
+    // Counted by installs, not by writes: one write takes every commit that arrived while the one before
+    // it ran, so on a busy machine a run's twenty photos went into as few as four writes, and a count of
+    // writes could outlast the run. Every new photo installs its own original.
+    static std::atomic<int> installsLeft{std::stoi(argv[3])};
+    static std::atomic<bool> armed{false};
+    kelmora::FileSystemFaults::install({kelmora::FileOperation::rename, 0, "/Originals/", 0, -1, [] {
+                                          if (--installsLeft == 0) armed = true;
+                                        }});
     // Joins and every other change are written on the main queue; photo commits on connection queues.
     static const std::thread::id mainThread = std::this_thread::get_id();
-    static std::atomic<int> commitWritesLeft{std::stoi(argv[3])};
     kelmora::FileSystemFaults::install({kelmora::FileOperation::rename, 0, "/shooting.json", 0, -1, [] {
-                                          if (std::this_thread::get_id() != mainThread &&
-                                              --commitWritesLeft == 0)
+                                          if (armed && std::this_thread::get_id() != mainThread)
                                             ::raise(SIGKILL);
                                         }});
   }

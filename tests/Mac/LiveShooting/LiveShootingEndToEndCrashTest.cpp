@@ -52,20 +52,21 @@ int killLoops() {
   return loops > 0 ? loops : kDefaultKills;
 }
 
-std::vector<std::string> hostArguments(const fs::path& library, std::optional<int> dieAtCommitWrite) {
+std::vector<std::string> hostArguments(const fs::path& library, std::optional<int> dieAfterInstall) {
   std::vector<std::string> arguments{(test::buildDirectory() / "tests" / "live_receiver_host").string(),
                                      library.string(), (library / "staging").string()};
-  if (dieAtCommitWrite) arguments.push_back(std::to_string(*dieAtCommitWrite));
+  if (dieAfterInstall) arguments.push_back(std::to_string(*dieAfterInstall));
   return arguments;
 }
 
 // The host program on the library, started anew for each run; phones that joined its live shooting.
-// With `dieAtCommitWrite` the host kills itself at that photo commit's shooting.json write.
+// With `dieAfterInstall` n the host kills itself at the first photo commit's shooting.json write once the
+// n-th original is installed.
 class HostRun {
  public:
   HostRun(const fs::path& library, const fs::path& log, const UUID& shooting,
-          std::optional<int> dieAtCommitWrite = std::nullopt)
-      : host_(hostArguments(library, dieAtCommitWrite), log) {
+          std::optional<int> dieAfterInstall = std::nullopt)
+      : host_(hostArguments(library, dieAfterInstall), log) {
     const auto line = host_.readLine(30s);
     EXPECT_TRUE(line && line->starts_with("port ")) << "host did not start; see " << log;
     if (!line || !line->starts_with("port ")) return;
