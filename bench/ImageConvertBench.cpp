@@ -1,8 +1,9 @@
 // Times the conversion engine on one photo beside the same work written directly against libvips and
 // libheif in this process (bench/ImageConvertAnchor.hpp: same settings, quality and durability). Prints
-// one "case=<name> seconds=<median>" line per case, with the process's peak resident memory so far, and
-// for JPEG and HEIC a "compare=" line with the in-process reference and the ratio (> 1: ours is slower),
-// of the wall time and of the processor time the process spent on each side's runs (median of each).
+// one "case=<name> seconds=<median>" line per case (after one untimed run of each side), with the
+// process's peak resident memory so far, and for JPEG and HEIC a "compare=" line with the in-process
+// reference and the ratio (> 1: ours is slower), of the wall time and of the processor time the process
+// spent on each side's runs (median of each).
 // "jpeg2048full" is the job as it ran before the decoder shrank while loading (full decode, then resize).
 //
 //   bench_ImageConvertBench <input.jpg> <output folder> [repetitions]
@@ -305,6 +306,9 @@ int main(int argc, char** argv) {
       wall.push_back(seconds);
       failed = failed || seconds < 0;
     };
+    // One untimed run of each side first: a side's first run pays for first use (the decoder's tables,
+    // the heap growing to the job's size), 0.28-0.35 s against 0.25-0.27 s for a JPEG job after it.
+    failed = !c.run() || (c.anchor && !c.anchor());
     for (int i = 0; i < repetitions && !failed; ++i) {
       // Who goes first alternates, so that neither side always runs right after the other's work.
       const bool oursFirst = i % 2 == 0 || !c.anchor;
