@@ -42,6 +42,7 @@
 #include "Mac/Conversion/ImageConvertJobSource.hpp"
 #include "Mac/Conversion/ImageConvertWebPEncoder.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/ImageIO/HevcEncoderThreads.hpp"
 #include "Platform/ImageIO/ImageEncoder.hpp"
 #include "Platform/ImageIO/ImageIORuntime.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
@@ -119,8 +120,7 @@ bool anchorHeic(const std::filesystem::path& input, const std::filesystem::path&
     heif_encoder_set_logging_level(encoder, 0);
     heif_encoder_set_lossy_quality(encoder, 80);
     heif_encoder_set_parameter_string(encoder, "preset", "medium");
-    heif_encoder_set_parameter_string(encoder, "x265:pools",
-                                      std::to_string(ProcessInfo::activeProcessorCount()).c_str());
+    heif_encoder_set_parameter_string(encoder, "x265:pools", imageio::hevcEncoderPools().c_str());
     ok = heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &picture).code ==
              heif_error_Ok &&
          heif_image_add_plane(picture, heif_channel_interleaved, width, height, 8).code == heif_error_Ok;
