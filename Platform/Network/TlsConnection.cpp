@@ -32,6 +32,8 @@ constexpr std::size_t moveOutMinimum = 64 * 1024;
 // What one recv may take: many TLS records, so a busy stream costs few system calls.
 constexpr std::size_t socketInputSize = 256 * 1024;
 constexpr std::size_t largestMessagePrefix = 16;
+// The most one SSL_read yields: the content of one TLS record.
+constexpr std::size_t largestRecordContent = 16 * 1024;
 
 std::optional<std::vector<std::uint8_t>> peerCertificateOf(SSL* ssl) {
   X509* certificate = SSL_get1_peer_certificate(ssl);
@@ -478,20 +480,21 @@ void TlsConnection::Impl::keepSent(std::vector<std::uint8_t> bytes) {
   }
 }
 
-std::vector<std::uint8_t> TlsConnection::Impl::takeBuffer(std::size_t size) {
+std::vector<std::uint8_t> TlsConnection::Impl::takeBuffer(std::size_t capacity, std::size_t filled) {
   std::vector<std::uint8_t> buffer;
   {
     std::lock_guard lock(mutex);
     for (auto spare = spareBuffers.begin(); spare != spareBuffers.end(); ++spare) {
-      if (spare->capacity() >= size) {
+      if (spare->capacity() >= capacity) {
         buffer = std::move(*spare);
         spareBuffers.erase(spare);
         break;
       }
     }
   }
-  // Only the bytes past the content it last held are cleared; its pages are already in memory.
-  buffer.resize(std::max(size, buffer.capacity()));
+  // Reserved, not grown: the reads grow it as they fill it (see readAvailable).
+  buffer.reserve(capacity);
+  if (buffer.size() < filled) buffer.resize(filled);
   return buffer;
 }
 
@@ -558,12 +561,12 @@ bool TlsConnection::Impl::readAvailable() {
     if (held >= limit) {
       return false;  // full: the next receive makes room
     }
-    if (inbox.size() - inboxFill < limit - held) {
+    if (inbox.capacity() - inboxFill < limit - held) {
       // Too little room at the end: move what is held to the front of a buffer of `limit` bytes.
-      if (inbox.size() >= limit) {
+      if (inbox.capacity() >= limit) {
         std::memmove(inbox.data(), inbox.data() + inboxHead, held);
       } else {
-        std::vector<std::uint8_t> larger = takeBuffer(limit);
+        std::vector<std::uint8_t> larger = takeBuffer(limit, held);
         // The first inbox has no buffer yet, and memcpy may not be given a null source even for nothing.
         if (held > 0) std::memcpy(larger.data(), inbox.data() + inboxHead, held);
         inbox = std::move(larger);
@@ -573,7 +576,12 @@ bool TlsConnection::Impl::readAvailable() {
       inboxFill = held;
     }
     // Never past the end of a message: the next one starts a buffer of its own once this one goes out.
-    const std::size_t room = std::min({inbox.size() - inboxFill, limit - held, toMessageEnd()});
+    const std::size_t room =
+        std::min({inbox.capacity() - inboxFill, limit - held, toMessageEnd(), largestRecordContent});
+    // The inbox grows only by what this read may fill. Growing a vector clears the bytes it adds, so a
+    // buffer grown to its capacity at once cleared all of it again for every receive it served (most
+    // are far smaller than the read-ahead), and a recycled buffer still holds what it last held.
+    if (inbox.size() < inboxFill + room) inbox.resize(inboxFill + room);
     std::size_t count = 0;
     const Outcome outcome = callSsl(
         ssl, [this, room, &count] { return SSL_read_ex(ssl, inbox.data() + inboxFill, room, &count); });
@@ -621,7 +629,7 @@ void TlsConnection::Impl::pumpReceives() {
       // copied instead, so a quiet connection keeps one buffer.
       std::vector<std::uint8_t> next;
       if (rest > 0) {
-        next = takeBuffer(std::max(readLimit(), rest));
+        next = takeBuffer(std::max(readLimit(), rest), rest);
         std::memcpy(next.data(), inbox.data() + take, rest);
       }
       content = std::move(inbox);

@@ -41,8 +41,9 @@ struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
   void recycle(std::vector<std::uint8_t> buffer);
   std::vector<std::uint8_t> sendBuffer(std::size_t size);
   void keepSent(std::vector<std::uint8_t> bytes);
-  // A buffer of at least `size` bytes for the inbox: a spare one when there is one.
-  std::vector<std::uint8_t> takeBuffer(std::size_t size);
+  // A buffer for the inbox with room for `capacity` bytes and at least `filled` of them in it: a spare
+  // one when there is one.
+  std::vector<std::uint8_t> takeBuffer(std::size_t capacity, std::size_t filled);
 
   // The socket's read side under OpenSSL: bytes received and not yet taken lie in [head, fill).
   // Strand only (OpenSSL calls on the strand read it).
