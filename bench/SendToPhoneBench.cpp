@@ -5,25 +5,29 @@
 // same run. Then 1,000 files of 100 KB through the session beside the same 100 MB through our transport
 // in 100 KB sends: the difference divided by 1,000 is what each file costs on top of its bytes.
 // The phone parses the frames and only counts the chunks' bytes, so the figures are the computer's side
-// (its parse is the one piece of the phone's work in them). The plain pair is the
-// fair anchor: the same bytes over the same kind of link in this process, the same key, certificate and
-// suite, on the same processors, with nothing of ours in between; beside it the same pair sending the
-// same five files read from disk as the send reads them, which is the send's whole work on the
-// computer's side (the pair from memory reads no file). Targets: the send at least 0.9 of the
-// plain pair (and of our transport); at most 2 ms per file. Each figure carries the processor time of
-// its timed part per GB (user and system, every thread). On a loaded machine run it with
-// --benchmark_repetitions=N --benchmark_enable_random_interleaving=true: ours and the anchors then take
-// turns, and the ratios are of the medians.
+// (its parse is the one piece of the phone's work in them). The fair anchor is the plain pair sending
+// the same five files, read from disk on a thread of their own while earlier chunks are written, as the
+// send reads them: the send's whole work on the computer's side with the same overlap, in this process,
+// the same key, certificate and suite, on the same processors, with nothing of ours in between. The
+// pair from memory beside it reads no file, nor does our transport alone: they are the link's
+// ceilings. Targets: the send at least 0.9 of the pair reading the files; at most 2 ms per file. Each
+// figure carries the processor time of its timed part per GB (user and system, every thread). Where
+// two threads of a pair land decides much of its speed when processors share caches in groups (a
+// virtual machine's may regroup as it runs), so run it with --benchmark_repetitions=N
+// --benchmark_enable_random_interleaving=true: ours and the anchors then take turns, and the ratios
+// are of the medians.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <map>
+#include <semaphore>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -204,33 +208,65 @@ void plainOpenssl500MB(benchmark::State& state) {
 }
 
 // The plain pair as the send uses the link: the same five files read from disk in chunks of the send's
-// size, each chunk written once it was read. The same work as the send's on the computer's side (the
-// file reads included) with nothing of ours in between; the phone's end only reads.
+// size, on a thread of their own while the pair writes the chunks read before, through three buffers
+// (the send reads the next chunk while two are on the wire). The same work as the send's on the
+// computer's side, file reads included, with the same overlap and nothing of ours in between; the
+// phone's end only reads.
 void plainOpensslFiles500MB(benchmark::State& state) {
   static bench::PlainTlsPair pair(phoneIdentity());
   const auto& files = sourceFiles().big;
   std::size_t total = 0;
   for (const auto& file : files) total += static_cast<std::size_t>(file.byteCount);
-  std::vector<std::uint8_t> buffer(chunkSize);
+  constexpr std::size_t slots = 3;
+  std::vector<std::vector<std::uint8_t>> buffers(slots, std::vector<std::uint8_t>(chunkSize));
   ProcessorTime processor;
   for (auto _ : state) {
     processor.begin();
-    std::size_t index = 0;
-    int fd = -1;
-    const bool moved = pair.transferFrom(total, [&](std::size_t) -> std::span<const std::uint8_t> {
-      while (index < files.size()) {
-        if (fd < 0) fd = ::open(files[index].url.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return {};
-        const auto n = ::read(fd, buffer.data(), buffer.size());
-        if (n > 0) return {buffer.data(), static_cast<std::size_t>(n)};
-        ::close(fd);
-        fd = -1;
-        if (n < 0) return {};
-        ++index;
+    std::counting_semaphore<slots> free(slots);
+    std::counting_semaphore<slots> filled(0);
+    std::vector<std::size_t> lengths(slots, 0);  // 0: the files ended or a read failed
+    std::atomic<bool> stopped{false};
+    std::thread reader([&] {
+      std::size_t slot = 0;
+      for (const auto& file : files) {
+        const int fd = ::open(file.url.c_str(), O_RDONLY | O_CLOEXEC);
+        for (ssize_t n = fd < 0 ? -1 : 1; n > 0;) {
+          free.acquire();
+          if (stopped) {
+            ::close(fd);
+            return;
+          }
+          n = ::read(fd, buffers[slot].data(), chunkSize);
+          if (n <= 0) {
+            free.release();
+            break;
+          }
+          lengths[slot] = static_cast<std::size_t>(n);
+          filled.release();
+          slot = (slot + 1) % slots;
+        }
+        if (fd >= 0) ::close(fd);
       }
-      return {};
+      free.acquire();
+      lengths[slot] = 0;
+      filled.release();
     });
-    if (fd >= 0) ::close(fd);
+    std::size_t slot = 0;
+    bool first = true;
+    const bool moved = pair.transferFrom(total, [&](std::size_t) -> std::span<const std::uint8_t> {
+      // The chunk handed out last call has been written by now: its buffer may be filled again.
+      if (!first) {
+        free.release();
+        slot = (slot + 1) % slots;
+      }
+      first = false;
+      filled.acquire();
+      return {buffers[slot].data(), lengths[slot]};
+    });
+    // A transfer that failed part-way leaves the reader waiting for room it will not get.
+    stopped = true;
+    free.release();
+    reader.join();
     processor.end();
     if (!moved) {
       state.SkipWithError("the plain pair lost bytes");
@@ -275,12 +311,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
           "plain OpenSSL %.0f MB/s [%.2f]\n",
           send, processor_["sendFiveLargeFiles"], speeds_["ourTransport500MB"],
           processor_["ourTransport500MB"], speeds_["plainOpenssl500MB"], processor_["plainOpenssl500MB"]);
-      std::printf("send / plain OpenSSL %.2f (target >= 0.90), send / our transport %.2f (target >= 0.90)\n",
-                  send / speeds_["plainOpenssl500MB"], send / speeds_["ourTransport500MB"]);
+      std::printf(
+          "send / our transport %.2f, send / plain OpenSSL from memory %.2f (neither reads a file: the "
+          "link's ceilings)\n",
+          send / speeds_["ourTransport500MB"], send / speeds_["plainOpenssl500MB"]);
       if (speeds_.count("plainOpensslFiles500MB")) {
         std::printf(
-            "plain OpenSSL reading the same files %.0f MB/s [%.2f]; send / it %.2f (the same work on the "
-            "computer's side: the file reads included)\n",
+            "plain OpenSSL reading the same files %.0f MB/s [%.2f]; send / it %.2f (target >= 0.90: the same "
+            "work on the computer's side, file reads included)\n",
             speeds_["plainOpensslFiles500MB"], processor_["plainOpensslFiles500MB"],
             send / speeds_["plainOpensslFiles500MB"]);
       }
