@@ -1,6 +1,7 @@
 #include "Platform/ImageIO/RawDevelopDecoder.hpp"
 
 #include <libraw/libraw.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "Platform/ImageIO/RawDevelopLibRaw.hpp"
 #include "Platform/ImageIO/RawSensorSites.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Platform/ProcessInfo/ProcessInfo.hpp"
 
 namespace kelmora {
 namespace {
@@ -619,6 +621,10 @@ std::expected<void, ImageIOError> RawDevelopDecoder::decodeNative(const Options&
     }
   } restore{raw};
   raw.scaling = &scaling;
+  // LibRaw's demosaic runs as an OpenMP team, which libgomp sizes by the processors the process had when
+  // it loaded. The team takes what the process may use now (affinity, cgroup quota), as our own pools
+  // do; the setting belongs to the calling thread, so each decode makes it.
+  omp_set_num_threads(static_cast<int>(ProcessInfo::activeProcessorCount()));
   if (raw.dcraw_process() != LIBRAW_SUCCESS || !raw.imgdata.image) {
     return std::unexpected(ImageIOError::decodeFailed);
   }

@@ -7,6 +7,8 @@
 #include "Platform/ImageIO/RawDevelopDecoder.hpp"
 
 #include <fcntl.h>
+#include <omp.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -443,6 +446,32 @@ TEST_F(RawDevelopDecoderTest, BothDecodesShowTheSceneAndAgreePixelByPixelOnEvery
       }
     }
   }
+}
+
+// libgomp sizes LibRaw's demosaic team by the processors the process had when it loaded; a native decode on
+// a thread later held to one processor (as by a cgroup quota of one) must not start a team of all of them.
+TEST_F(RawDevelopDecoderTest, ADecodeOnAThreadHeldToOneProcessorRunsLibRawsTeamOnOne) {
+  const auto decoder = open(RawChart{}, "team.dng");
+  ASSERT_TRUE(decoder);
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  int team = 0;
+  bool decoded = false;
+  std::thread([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    if (::sched_setaffinity(0, sizeof one, &one) != 0) return;
+    decoded = decoder->decodeNative({}).has_value();
+    team = omp_get_max_threads();
+  }).join();
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(team, 1);
 }
 
 // LibRaw says so on standard error, with the file's path, when a file ends early or its data is
