@@ -60,11 +60,15 @@ asan: setup
 # address, suppressed ones included; libvips' workers raise hundreds of thousands of suppressed races a
 # photo, and that scan made a thumbnail test take minutes instead of seconds. A run stops at its first
 # report (halt_on_error=1), so no race is reported twice either way.
+# history_size=7: the most accesses a thread's history keeps (4M, where this runtime keeps 256K). A report
+# names its library, and so matches its suppression, only when the stack of its older access can still be
+# restored: a libvips worker's copy out of a caller's buffer, made at the start of a long decode, was
+# otherwise reported as nobody's once that buffer was freed.
 # G_SLICE=always-malloc: GLib's slice allocator passes freed GObjects (libvips' images and sources) from
 # one thread's cache to another's under its own futex lock; through malloc and free the reuse is seen.
 tsan: setup
 	@cmake -S . -B build-tsan -G Ninja -DKELMORA_SANITIZE=thread $(SANITIZER_CMAKE_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-tsan -j $(JOBS) $(SANITIZER_BUILD_SELECT)
 	@cd build-tsan && G_SLICE=always-malloc \
-	TSAN_OPTIONS=suppressions=$(SANITIZER_SUPPRESSIONS)/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0:suppress_equal_addresses=0 \
+	TSAN_OPTIONS=suppressions=$(SANITIZER_SUPPRESSIONS)/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0:suppress_equal_addresses=0:history_size=7 \
 	ctest --output-on-failure --timeout 1800 -j $(JOBS) $(CTEST_SELECT)
