@@ -222,8 +222,8 @@ void plainOpensslFiles500MB(benchmark::State& state) {
   ProcessorTime processor;
   for (auto _ : state) {
     processor.begin();
-    std::counting_semaphore<slots> free(slots);
-    std::counting_semaphore<slots> filled(0);
+    std::counting_semaphore<slots> room(slots);  // buffers the reader may fill
+    std::counting_semaphore<slots> ready(0);     // buffers filled and not yet written
     std::vector<std::size_t> lengths(slots, 0);  // 0: the files ended or a read failed
     std::atomic<bool> stopped{false};
     std::thread reader([&] {
@@ -231,41 +231,41 @@ void plainOpensslFiles500MB(benchmark::State& state) {
       for (const auto& file : files) {
         const int fd = ::open(file.url.c_str(), O_RDONLY | O_CLOEXEC);
         for (ssize_t n = fd < 0 ? -1 : 1; n > 0;) {
-          free.acquire();
+          room.acquire();
           if (stopped) {
             ::close(fd);
             return;
           }
           n = ::read(fd, buffers[slot].data(), chunkSize);
           if (n <= 0) {
-            free.release();
+            room.release();
             break;
           }
           lengths[slot] = static_cast<std::size_t>(n);
-          filled.release();
+          ready.release();
           slot = (slot + 1) % slots;
         }
         if (fd >= 0) ::close(fd);
       }
-      free.acquire();
+      room.acquire();
       lengths[slot] = 0;
-      filled.release();
+      ready.release();
     });
     std::size_t slot = 0;
     bool first = true;
     const bool moved = pair.transferFrom(total, [&](std::size_t) -> std::span<const std::uint8_t> {
       // The chunk handed out last call has been written by now: its buffer may be filled again.
       if (!first) {
-        free.release();
+        room.release();
         slot = (slot + 1) % slots;
       }
       first = false;
-      filled.acquire();
+      ready.acquire();
       return {buffers[slot].data(), lengths[slot]};
     });
     // A transfer that failed part-way leaves the reader waiting for room it will not get.
     stopped = true;
-    free.release();
+    room.release();
     reader.join();
     processor.end();
     if (!moved) {
