@@ -3,7 +3,7 @@
 // one "case=<name> seconds=<median>" line per case (after one untimed run of each side), with the
 // process's peak resident memory so far, and for JPEG and HEIC a "compare=" line with the in-process
 // reference and the ratio (> 1: ours is slower), of the wall time and of the processor time the process
-// spent on each side's runs (median of each).
+// spent on each side's runs (median of each), and the least, median and most of the turns' own ratios.
 // "jpeg2048full" is the job as it ran before the decoder shrank while loading (full decode, then resize).
 //
 //   bench_ImageConvertBench <input.jpg> <output folder> [repetitions]
@@ -326,11 +326,16 @@ int main(int argc, char** argv) {
     if (c.anchor) {
       const double reference = median(theirs);
       const double cpu = median(oursCpu), referenceCpu = median(theirsCpu);
+      // Each turn's own ratio, run against run: where the medians sit at parity, their spread says how
+      // far one turn may fall either side of it.
+      std::vector<double> turns;
+      for (std::size_t i = 0; i < ours.size(); ++i) turns.push_back(ours[i] / theirs[i]);
+      std::sort(turns.begin(), turns.end());
       std::printf(
           "compare=%s ours=%.4f anchor=\"%s\" anchorSeconds=%.4f ratio=%.2f target=1.00 cpuSeconds=%.4f "
-          "anchorCpuSeconds=%.4f cpuRatio=%.2f\n",
+          "anchorCpuSeconds=%.4f cpuRatio=%.2f turnRatios=%.2f/%.2f/%.2f\n",
           c.name, seconds, c.anchorName, reference, seconds / reference, cpu, referenceCpu,
-          cpu / referenceCpu);
+          cpu / referenceCpu, turns.front(), median(turns), turns.back());
     }
     std::fflush(stdout);
   }

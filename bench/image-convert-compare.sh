@@ -4,7 +4,8 @@
 # $BATCH (default 50) copies of it as one run of our conversion batch beside its in-process reference:
 # libvips' thumbnail + jpegsave (q85, optimize_coding) + fsync per file, one file at a time in-process as
 # our batch converts, in a process of its own so that each side's peak memory is its own. Ours and the
-# reference take turns $REPS times (default 3), who goes first alternating; the medians are compared.
+# reference take turns $REPS times (default 9), who goes first alternating; the medians are compared, and
+# the least, median and most of the turns' own ratios show how far one turn falls either side of them.
 #
 #   bench/image-convert-compare.sh [build folder] [input.jpg]
 # Without an input a 6000x4000 noisy JPEG is generated with vips. Pin it to the processors to compare
@@ -17,7 +18,7 @@ bench="$build/bench/bench_ImageConvertBench"
 [[ -x "$bench" ]] || { echo "missing $bench (run make build first)" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelmora-convert-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-reps=${REPS:-3}
+reps=${REPS:-9}
 
 input=${2:-}
 if [[ -z "$input" ]]; then
@@ -50,6 +51,12 @@ for ((r = 0; r < reps; r++)); do
   rm -rf "$work/out-ours" "$work/out-anchor"
   if ((r % 2 == 0)); then run_ours && run_anchor; else run_anchor && run_ours; fi
 done
+# Turn r's ratio: the r-th run of each side.
+turns=$(paste -d' ' <(grep '^case=batch ' "$work/ours" | while read -r l; do field "$l" seconds; done) \
+  <(grep '^case=anchorBatch ' "$work/anchor" | while read -r l; do field "$l" seconds; done) |
+  awk '{ printf "%.2f\n", $1 / $2 }' | sort -g)
+printf 'batch-jpeg turns      least %s  median %s  most %s\n' "$(head -1 <<<"$turns")" \
+  "$(median <<<"$turns")" "$(tail -1 <<<"$turns")"
 for key in seconds cpuSeconds peakMiB addedMiB; do
   ours=$(grep '^case=batch ' "$work/ours" | while read -r l; do field "$l" "$key"; done | median)
   theirs=$(grep '^case=anchorBatch ' "$work/anchor" | while read -r l; do field "$l" "$key"; done | median)
