@@ -3,9 +3,9 @@
 // against libvips (and libheif, LibRaw) in this process, with the library settings the application
 // starts with (imageio::ensureStarted: libvips' own threads sized to the processors we may use), the
 // same output format, quality and encoder options and the same durability (a temporary file, fsync,
-// rename), one image at a time as our batch converts its jobs. Also our side's common set-up (the
-// 2048 px settings, a run of files through the conversion batch) and the process's own peak memory
-// and thread count, which both sides print.
+// rename, a sync of the folder), one image at a time as our batch converts its jobs. Also our side's
+// common set-up (the 2048 px settings, a run of files through the conversion batch) and the process's
+// own peak memory and thread count, which both sides print.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -35,7 +35,8 @@
 
 namespace kelmora::bench {
 
-// Writes `bytes` to `path` as our publication does: a temporary file beside it, fsync, rename.
+// Writes `bytes` to `path` as our publication does: a temporary file beside it, fsync, rename, and a sync
+// of the folder so that the new name outlives a crash, as each of our published outputs does.
 inline bool writeDurably(const std::filesystem::path& path, const void* data, std::size_t size) {
   const std::filesystem::path temp = path.string() + ".tmp";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -52,7 +53,11 @@ inline bool writeDurably(const std::filesystem::path& path, const void* data, st
   }
   const bool synced = ::fsync(fd) == 0;
   if (::close(fd) != 0 || !synced) return false;
-  return std::rename(temp.c_str(), path.c_str()) == 0;
+  if (std::rename(temp.c_str(), path.c_str()) != 0) return false;
+  const int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  const bool folderSynced = ::fsync(folder) == 0;
+  return ::close(folder) == 0 && folderSynced;
 }
 
 // The process's peak resident memory so far, in MiB.
