@@ -358,8 +358,9 @@ int main(int argc, char** argv) {
   const auto handedOver = measured([&] { return bench.convertHandedOver(ids, scratch / "out-shooting"); });
   report("jpegHandedOverVsFiles", handedOver, asFiles, 0,
          "same files as plain files, not the same work: no white balance, develop or crop");
-  report("jpegHandedOverVsVips", handedOver, vips, 1.2,
-         "libvips in-process, one at a time: shrink-on-load+crop+resize+linear+jpegsave q85+fsync");
+  report(
+      "jpegHandedOverVsVips", handedOver, vips, 1.2,
+      "libvips in-process, one at a time: shrink-on-load+crop+resize+linear+jpegsave q85+fsync+folder sync");
 
   if (dngs > 0) {
     ShootingRawDevelopment::removeAll();
@@ -367,7 +368,7 @@ int main(int argc, char** argv) {
     const auto libraw = measured([&] { return anchorRun(rawFiles, scratch / "out-libraw", anchorDng); });
     const auto raw = measured([&] { return bench.convertHandedOver(rawIDs, scratch / "out-raw"); });
     report("dngHandedOverVsLibRaw", raw, libraw, 1.0,
-           "LibRaw+libvips in-process, one at a time: AHD 8-bit+resize+jpegsave q85+fsync");
+           "LibRaw+libvips in-process, one at a time: AHD 8-bit+resize+jpegsave q85+fsync+folder sync");
   }
   MainQueue::runUntilIdle();
   return 0;
