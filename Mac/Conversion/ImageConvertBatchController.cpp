@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "Mac/Conversion/ImageConvertTexts.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
+#include "Platform/Log/Logger.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
 #include "Shared/Conversion/ImageConvertStandaloneInput.hpp"
 
@@ -24,6 +24,11 @@ constexpr std::array kThumbnailRetryDelays{150ms, 400ms, 1000ms};
 // streamed 2048 px conversion of a 24 MP photo touches; a job that decoded a large bitmap leaves more
 // and gives it back.
 constexpr std::uint64_t kRunKeptMemoryBytes = std::uint64_t{64} << 20;
+
+const Logger& runLog() {
+  static const Logger log("app.kelmora.mac", "conversion");
+  return log;
+}
 
 std::filesystem::path standardized(const std::filesystem::path& p) {
   std::error_code ec;
@@ -79,8 +84,12 @@ ImageBitmapRef makeListThumbnail(const std::filesystem::path& url) {
 
 }  // namespace
 
-std::shared_ptr<ImageConvertBatchController> ImageConvertBatchController::create() {
-  return std::shared_ptr<ImageConvertBatchController>(new ImageConvertBatchController());
+std::shared_ptr<ImageConvertBatchController> ImageConvertBatchController::create(
+    std::shared_ptr<ImageConvertProbeLanes> probeLanes) {
+  auto made = std::shared_ptr<ImageConvertBatchController>(new ImageConvertBatchController());
+  made->probeLanes_ = probeLanes ? std::move(probeLanes)
+                                 : ImageConvertProbeLanes::create(ProcessInfo::activeProcessorCount());
+  return made;
 }
 
 bool ImageConvertBatchController::containsShootingItems() const {
@@ -93,54 +102,56 @@ void ImageConvertBatchController::addURLs(const std::vector<std::filesystem::pat
   ++pendingAdds_;
   isAddingFiles.set(true);
   std::weak_ptr<ImageConvertBatchController> weak = weak_from_this();
-  // Listing folders and probing headers read the disk: they run off the main queue, and the items
-  // arrive there in one change; their thumbnails follow one by one.
-  DispatchQueue::global().async([weak, urls, generation] {
-    auto found = std::make_shared<FoundFiles>(probeFiles(urls));
-    DispatchQueue::main().async([weak, found, generation, asked = !urls.empty()] {
-      if (auto self = weak.lock()) self->listFoundFiles(*found, asked, generation);
-    });
+  // Listing folders and probing headers read the disk: they run off the main queue, the headers on
+  // the controller's probe lanes, which every add shares; the items arrive on the main queue in one
+  // change and their thumbnails follow one by one.
+  DispatchQueue::global().async([weak, lanes = probeLanes_, urls, generation] {
+    auto candidates = std::make_shared<Candidates>(listCandidates(urls));
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(candidates->files.size());
+    for (const auto& [id, url] : candidates->files) paths.push_back(url);
+    lanes->probe(std::move(paths),
+                 [weak, candidates, generation, asked = !urls.empty()](ImageConvertProbeLanes::Infos infos) {
+                   auto found = std::make_shared<FoundFiles>(probedFiles(*candidates, std::move(infos)));
+                   DispatchQueue::main().async([weak, found, generation, asked] {
+                     if (auto self = weak.lock()) self->listFoundFiles(*found, asked, generation);
+                   });
+                 });
   });
 }
 
-ImageConvertBatchController::FoundFiles ImageConvertBatchController::probeFiles(
+ImageConvertBatchController::Candidates ImageConvertBatchController::listCandidates(
     const std::vector<std::filesystem::path>& urls) {
-  FoundFiles found;
+  Candidates out;
   std::set<std::string> seen;
-  std::vector<std::pair<std::string, std::filesystem::path>> candidates;
   for (const auto& url : expandFolders(urls)) {
     const std::string name = url.filename().string();
     if (ImageConvertStandaloneInput::isRawFilename(name)) {
-      ++found.rejectedRaw;
+      ++out.rejectedRaw;
       continue;
     }
     if (!ImageConvertStandaloneInput::isAllowedFilename(name)) {
-      ++found.rejectedOther;
+      ++out.rejectedOther;
       continue;
     }
     const std::string id = fileID(url);
     if (!seen.insert(id).second) continue;
-    candidates.emplace_back(id, standardized(url));
+    out.files.emplace_back(id, standardized(url));
   }
-  // Headers are probed in parallel; the list keeps the order the files were given in.
-  std::vector<std::optional<ImageConvertSourceInfo>> infos(candidates.size());
-  std::vector<std::thread> probes;
-  const std::size_t lanes = std::min<std::size_t>(candidates.size(), ProcessInfo::activeProcessorCount());
-  std::atomic<std::size_t> next{0};
-  for (std::size_t lane = 0; lane < lanes; ++lane) {
-    probes.emplace_back([&] {
-      for (std::size_t i = next++; i < candidates.size(); i = next++) {
-        infos[i] = ImageConvertEngine::probeSource(candidates[i].second);
-      }
-    });
-  }
-  for (auto& probe : probes) probe.join();
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (!infos[i]) {
+  return out;
+}
+
+ImageConvertBatchController::FoundFiles ImageConvertBatchController::probedFiles(
+    const Candidates& candidates, ImageConvertProbeLanes::Infos infos) {
+  FoundFiles found;
+  found.rejectedRaw = candidates.rejectedRaw;
+  found.rejectedOther = candidates.rejectedOther;
+  for (std::size_t i = 0; i < candidates.files.size(); ++i) {
+    if (i >= infos.size() || !infos[i]) {
       ++found.rejectedOther;
       continue;
     }
-    found.files.push_back({candidates[i].first, candidates[i].second, std::move(*infos[i])});
+    found.files.push_back({candidates.files[i].first, candidates.files[i].second, std::move(*infos[i])});
   }
   return found;
 }
@@ -403,6 +414,10 @@ void ImageConvertBatchController::runBatch(std::vector<ImageConvertJobSource> jo
   fresh.phase = ImageConvertExportPhase::preparing;
   if (!jobs.empty()) fresh.outputFormat = jobs.front().outputFormat;
   progress.set(fresh);
+  runLog().notice("CONVERT run started",
+                  {logPublic("jobs", static_cast<std::int64_t>(jobs.size())),
+                   logPublic("format", jobs.empty() ? std::string("none")
+                                                    : std::string(rawValue(jobs.front().outputFormat)))});
 
   const std::uint64_t runID = ++runID_;
   std::weak_ptr<ImageConvertBatchController> weak = weak_from_this();
@@ -448,6 +463,8 @@ void ImageConvertBatchController::runBatch(std::vector<ImageConvertJobSource> jo
       } else if (*result.error != ImageConvertError::cancelled) {
         ++tally.failed;
         tally.lastFailedName = job.displayName;
+        runLog().error("CONVERT job failed", {logPrivate("file", job.displayName),
+                                              logPublic("error", std::string(rawValue(*result.error)))});
       }
       // The position of the last job recorded, not a count: a cancelled job leaves it where it was.
       if (!result.error || *result.error != ImageConvertError::cancelled) {
@@ -587,6 +604,9 @@ void ImageConvertBatchController::finishRun(bool cancelled, std::size_t total, c
     p.wasCancelled = cancelled;
   });
   const auto n = static_cast<std::int64_t>(total);
+  runLog().notice("CONVERT run ended",
+                  {logPublic("total", n), logPublic("succeeded", tally.succeeded),
+                   logPublic("failed", tally.failed), logPublic("cancelled", cancelled)});
   finishKind.set(classify(tally.succeeded, tally.failed, n, cancelled));
   lastSummary.set(
       ImageConvertTexts::summary(tally.succeeded, tally.failed, n, cancelled, tally.lastFailedName));

@@ -19,6 +19,7 @@
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
 #include "Mac/Conversion/ImageConvertJobSource.hpp"
 #include "Mac/Conversion/ImageConvertListThumbnails.hpp"
+#include "Mac/Conversion/ImageConvertProbeLanes.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
@@ -89,8 +90,10 @@ class ImageConvertBatchController : public ObservableObject,
     bool operator==(const ListedItem&) const = default;
   };
 
-  // Made shared so that the run and the delayed thumbnail tries can hold it weakly.
-  static std::shared_ptr<ImageConvertBatchController> create();
+  // Made shared so that the run and the delayed thumbnail tries can hold it weakly. Added files are
+  // probed on `probeLanes`, one per processor the process may use when not given.
+  static std::shared_ptr<ImageConvertBatchController> create(
+      std::shared_ptr<ImageConvertProbeLanes> probeLanes = nullptr);
 
   Published<std::vector<ListedItem>> items{*this};
   Published<ImageConvertProgress> progress{*this};
@@ -170,7 +173,13 @@ class ImageConvertBatchController : public ObservableObject,
     std::optional<std::string> lastFailedName;
   };
 
-  // The files an addURLs call found, probed, in the order given; runs off the main queue.
+  // The files an addURLs call found, before and after their headers are probed, in the order given;
+  // made off the main queue.
+  struct Candidates {
+    std::vector<std::pair<std::string, std::filesystem::path>> files;  // (item ID, standardized path)
+    std::int64_t rejectedRaw = 0;
+    std::int64_t rejectedOther = 0;
+  };
   struct FoundFile {
     std::string id;
     std::filesystem::path url;
@@ -181,7 +190,9 @@ class ImageConvertBatchController : public ObservableObject,
     std::int64_t rejectedRaw = 0;
     std::int64_t rejectedOther = 0;
   };
-  static FoundFiles probeFiles(const std::vector<std::filesystem::path>& urls);
+  static Candidates listCandidates(const std::vector<std::filesystem::path>& urls);
+  static FoundFiles probedFiles(const Candidates& candidates,
+                                std::vector<std::optional<ImageConvertSourceInfo>> infos);
   void listFoundFiles(const FoundFiles& found, bool asked, std::uint64_t generation);
   void scheduleFileThumbnails(std::vector<std::pair<std::string, std::filesystem::path>> files);
   void makeThumbnailFromFile(const std::string& itemID, const std::filesystem::path& url);
@@ -205,6 +216,7 @@ class ImageConvertBatchController : public ObservableObject,
   std::uint64_t runID_ = 0;
   std::uint64_t addGeneration_ = 0;  // counts addURLs calls; the latest one sets importNotice
   ImageConvertListThumbnails thumbnails_;
+  std::shared_ptr<ImageConvertProbeLanes> probeLanes_;
   // Runs the jobs of every run of this controller, one item per run.
   DispatchQueue runQueue_ = DispatchQueue::serial("app.kelmora.conversion.run");
   std::set<std::string> thumbnailsInFlight_;  // item IDs whose file is being read for a thumbnail

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <set>
+#include <string>
 
 #include "Mac/Conversion/ImageConvertEngine.hpp"
 #include "Mac/Crop/ShootingCropRasterCore.hpp"
 #include "Mac/Develop/ShootingDevelopRender.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
+#include "Mac/ImagePipeline/ShootingFileStampReader.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Versions/ShootingOriginalExportPreferences.hpp"
@@ -20,6 +25,7 @@
 #include "Shared/Crop/PhotoCropDisplaySize.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Versions/ShootingConvertExportPlanner.hpp"
+#include "Shared/Viewer/ShootingPreviewPolicy.hpp"
 
 namespace kelmora {
 
@@ -47,6 +53,31 @@ const Logger& convertLog() {
   static const Logger log("app.kelmora.mac", "convertExport");
   return log;
 }
+
+// The RAW development cache entries of one photo that a conversion job adds, dropped when the job has
+// its picture: a conversion run never reads them again, and each full-size develop would otherwise stay
+// in the viewer's cache (512 MiB) beside the run's own memory. Entries that were there before the job,
+// or of other photos, stay.
+class ConversionRawCacheScope {
+ public:
+  ConversionRawCacheScope(const std::filesystem::path& path, const std::string& photoID) {
+    if (const auto stamp = ShootingFileStampReader::read(path))
+      prefix_ = ShootingPreviewPolicy::cacheIdentity(photoID, *stamp) + "|";
+    for (auto& key : ShootingRawDevelopment::knownKeys()) before_.insert(std::move(key));
+  }
+  ~ConversionRawCacheScope() {
+    if (prefix_.empty()) return;
+    for (const auto& key : ShootingRawDevelopment::knownKeys()) {
+      if (key.starts_with(prefix_) && !before_.contains(key)) ShootingRawDevelopment::removeCachedImage(key);
+    }
+  }
+  ConversionRawCacheScope(const ConversionRawCacheScope&) = delete;
+  ConversionRawCacheScope& operator=(const ConversionRawCacheScope&) = delete;
+
+ private:
+  std::string prefix_;
+  std::set<std::string> before_;
+};
 
 // A RAW file the decoder refuses converts from the sensor-sized preview it carries.
 constexpr std::int32_t kRawPreviewMaxPixel = 1 << 15;
@@ -163,6 +194,9 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
   if (!std::filesystem::exists(inputs.path, error)) return nullptr;
   ImageBitmapRef image;
   if (inputs.raw) {
+    // The preview window's render keeps what it develops, as the viewer's own renders do.
+    std::optional<ConversionRawCacheScope> scope;
+    if (!inputs.forScreen) scope.emplace(inputs.path, inputs.photoID);
     image = ShootingRawDevelopment::renderForExport(
         inputs.path, inputs.rawBalance, inputs.develop, inputs.photoID, isCancelled,
         [&] { phase(ImageConvertExportPhaseLogic::rawRenderPhase(inputs.develop.has_value())); });
@@ -280,6 +314,7 @@ Rgb16ImageRef renderDeepShootingPhoto(const ShootingConvertRenderInputs& inputs,
   };
   phase(ImageConvertExportPhase::preparing);
   if (isCancelled()) return nullptr;
+  const ConversionRawCacheScope scope(inputs.path, inputs.photoID);
   auto image = ShootingRawDevelopment::renderForExportDeep(
       inputs.path, inputs.rawBalance, inputs.develop, inputs.photoID, isCancelled,
       [&] { phase(ImageConvertExportPhaseLogic::rawRenderPhase(inputs.develop.has_value())); });

@@ -16,6 +16,8 @@ QFileDialog* makeDialog(QWidget* parent, const std::filesystem::path& startingAt
                         bool besideOriginalInitially) {
   auto* dialog = new QFileDialog(parent);
   dialog->setObjectName("destinationPrompt");
+  // The toolkit's own title for a folder dialog ("Find Directory") reads as a search.
+  dialog->setWindowTitle(T::text("image_convert.destination.title"));
   // The built-in dialog, so that the checkbox can sit inside it on every desktop.
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setOption(QFileDialog::ShowDirsOnly, true);

@@ -23,6 +23,13 @@ bool blank(const QString& text) {
   return text.trimmed().isEmpty();
 }
 
+// Whether two settings make the same outputs. Where the outputs go is asked before every run, so a
+// destination mode set by that prompt (or forced for shooting photos) does not modify a profile.
+bool sameOutput(ImageConvertSettings a, const ImageConvertSettings& b) {
+  a.destinationMode = b.destinationMode;
+  return a == b;
+}
+
 const ImageConvertProfile* selectedCustomProfile(const ImageConvertProfilesStore& profiles) {
   for (const auto& p : *profiles.profiles()) {
     if (p.id == *profiles.selectedProfileID()) return p.isBuiltIn ? nullptr : &p;
@@ -123,8 +130,14 @@ ImageConvertProfilePickerRow::ImageConvertProfilePickerRow(ImageConvertProfilesS
 void ImageConvertProfilePickerRow::refresh() {
   refreshing_ = true;
   picker_->clear();
+  const auto& current = *profiles_.settings();
   for (const auto& p : *profiles_.profiles()) {
-    picker_->addItem(QString::fromStdString(p.name), QString::fromStdString(p.id.string()));
+    // A selected profile whose settings were changed since it was picked says so, so that its name
+    // never stands for settings it does not hold.
+    const bool modified = p.id == *profiles_.selectedProfileID() && !sameOutput(p.settings, current);
+    picker_->addItem(
+        modified ? T::format("image_convert.profile.modified", {p.name}) : QString::fromStdString(p.name),
+        QString::fromStdString(p.id.string()));
   }
   picker_->setCurrentIndex(
       picker_->findData(QString::fromStdString(profiles_.selectedProfileID()->string())));

@@ -5,6 +5,8 @@
 #include "Mac/Conversion/ImageConvertBatchController.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -117,6 +119,50 @@ TEST_F(ImageConvertBatchControllerTest, AddingFilesCountsRejectsAndSkipsDuplicat
   EXPECT_EQ(*batch->importNotice, ImageConvertTexts::count("image_convert.import.rejected_raw", 1));
   add({});
   EXPECT_FALSE(*batch->importNotice);
+}
+
+// Each add once started a thread per processor to probe its files, so several quick adds ran several
+// times as many probes as the process has processors. Every add shares the controller's lanes.
+TEST_F(ImageConvertBatchControllerTest, QuickAddsProbeOnOneSetOfLanes) {
+  constexpr unsigned kLanes = 2;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int inFlight = 0, most = 0;
+  bool open = false;
+  auto gated = [&](const std::filesystem::path& url) {
+    {
+      std::unique_lock lock(mutex);
+      most = std::max(most, ++inFlight);
+      changed.notify_all();
+      changed.wait(lock, [&] { return open; });
+      --inFlight;
+    }
+    return ImageConvertEngine::probeSource(url);
+  };
+  batch = ImageConvertBatchController::create(ImageConvertProbeLanes::create(kLanes, gated));
+  std::vector<std::vector<std::filesystem::path>> adds(3);
+  for (int a = 0; a < 3; ++a) {
+    for (int i = 0; i < 4; ++i) {
+      adds[a].push_back(dir / fmt::format("add{}-{}.jpg", a, i));
+      testing::writeImageFile(*testing::patternBitmap(24, 16), adds[a].back());
+    }
+  }
+  for (const auto& urls : adds) batch->addURLs(urls);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 20s, [&] { return inFlight == static_cast<int>(kLanes); }));
+    open = true;
+    changed.notify_all();
+  }
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !*batch->isAddingFiles; }, 20s));
+  EXPECT_EQ(most, static_cast<int>(kLanes));
+  std::vector<std::string> names;
+  for (const auto& item : *batch->items) names.push_back(item.info.filename);
+  std::vector<std::string> expected;
+  for (const auto& urls : adds)
+    for (const auto& url : urls) expected.push_back(url.filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, expected) << "every file of every add is listed once";
 }
 
 TEST_F(ImageConvertBatchControllerTest, ShootingEntriesAreKeyedAndGetThumbnailsLater) {
@@ -235,7 +281,7 @@ TEST_F(ImageConvertBatchControllerTest, AFailingJobIsCountedAndTheRunGoesOn) {
   EXPECT_EQ(p.lastFailedFilename, "img2.jpg");
   EXPECT_EQ(*batch->finishKind, ImageConvertExportFinishKind::partial);
   EXPECT_FALSE(*batch->offerClearCompletedRun);
-  EXPECT_EQ(*batch->lastSummary, ImageConvertTexts::summary(1, 2, 3, false, "img2.jpg"));
+  EXPECT_EQ(*batch->lastSummary, "1 of 3 images converted.\n\u201cimg2.jpg\u201d could not be converted.");
 }
 
 TEST_F(ImageConvertBatchControllerTest, CancelDuringTheSecondJobStopsTheRun) {

@@ -17,6 +17,7 @@
 #include "Mac/Conversion/ImageConvertJobSource.hpp"
 #include "Mac/Crop/ShootingCropRasterCore.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
@@ -383,10 +384,21 @@ TEST_F(ShootingRenderTest, RawPhotosConvertDevelopedAtTheSensorSizeWithTheirWhit
   ASSERT_TRUE(bright);
   EXPECT_GT(convertedSquare(*bright, 350, 280).g, grey.g + 20) << "its develop settings apply";
 
-  // A render of the file is developed once; the same photo again comes from the cache.
+  // A conversion never reads its develops again, so a job leaves the viewer's RAW cache as it found it;
+  // a develop the viewer made before is used as it is and stays.
+  ShootingRawDevelopment::removeAll();
   std::vector<Phase> phases;
   ASSERT_TRUE(render(tungsten, &phases));
-  EXPECT_EQ(phases, std::vector<Phase>{Phase::preparing}) << "already developed";
+  EXPECT_EQ(phases, (std::vector<Phase>{Phase::preparing, Phase::developingRAW}));
+  EXPECT_TRUE(ShootingRawDevelopment::knownKeys().empty()) << "the job's develop left the cache with it";
+  ASSERT_TRUE(ShootingRawDevelopment::renderForExport(fileOf(tungsten), ShootingWhiteBalance::manual(3200, 0),
+                                                      std::nullopt, tungsten, {}, {}));
+  const auto viewers = ShootingRawDevelopment::knownKeys();
+  ASSERT_FALSE(viewers.empty());
+  phases.clear();
+  ASSERT_TRUE(render(tungsten, &phases));
+  EXPECT_EQ(phases, std::vector<Phase>{Phase::preparing}) << "developed before the job";
+  EXPECT_EQ(ShootingRawDevelopment::knownKeys(), viewers);
   ShootingRawDevelopment::removeAll();
   phases.clear();
   ASSERT_TRUE(render(brighter, &phases));

@@ -236,6 +236,48 @@ TEST_F(ImageConvertWorkspaceSettingsFormTest, ProfilesAreSavedPickedRenamedAndDe
   EXPECT_EQ(settings(), ImageConvertSettings::webshop());
 }
 
+// A profile once kept its plain name after its format and limits were changed, so "Webshop" stood for
+// settings it does not hold.
+TEST_F(ImageConvertWorkspaceSettingsFormTest, AProfileChangedSinceItWasPickedSaysSo) {
+  auto* picker = child<QComboBox>("profilePicker");
+  auto* format = child<QComboBox>("formatPicker");
+  EXPECT_EQ(picker->currentText(), "Webshop");
+  edit([](auto& s) { s.destinationMode = ImageConvertDestinationMode::chosenFolder; });
+  EXPECT_EQ(picker->currentText(), "Webshop")
+      << "the destination is asked at every run, not kept in the form";
+
+  format->setCurrentIndex(4);
+  Q_EMIT format->activated(4);
+  pumpIdle();
+  child<QCheckBox>("sizeLimitEnabled")->click();
+  pumpIdle();
+  EXPECT_EQ(picker->currentText(), "Webshop (modified)");
+  EXPECT_EQ(picker->findText("Webshop"), -1) << "the selected entry itself carries the mark";
+  testing::saveScreenshot(*form, "convert-profile-modified");
+
+  const int webshop = picker->currentIndex();
+  Q_EMIT picker->activated(webshop);
+  pumpIdle();
+  EXPECT_EQ(picker->currentText(), "Webshop") << "picking it again restores its settings";
+  EXPECT_EQ(settings(), ImageConvertSettings::webshop());
+
+  // A user profile: changed, then updated from the current settings.
+  f.profiles.saveCurrentAsProfile("Print");
+  pumpIdle();
+  EXPECT_EQ(picker->currentText(), "Print");
+  form->qualityRow()->slider()->setValue(400);
+  pumpIdle();
+  EXPECT_EQ(picker->currentText(), "Print (modified)");
+  QAction* update = nullptr;
+  for (QAction* a : child<QToolButton>("profileMenu")->menu()->actions())
+    if (a->objectName() == "profileUpdate") update = a;
+  ASSERT_NE(update, nullptr);
+  update->trigger();
+  pumpIdle();
+  EXPECT_EQ(picker->currentText(), "Print");
+  EXPECT_NE(picker->findText("Webshop"), -1) << "profiles that are not selected keep their names";
+}
+
 TEST_F(ImageConvertWorkspaceSettingsFormTest, MetadataChoicesDependOnIncludingMetadata) {
   auto* metadata = child<QCheckBox>("includeMetadata");
   auto* attributes = child<QCheckBox>("includeAttributes");

@@ -4,13 +4,16 @@
 // selections of items that left the list.
 #include "Mac/Conversion/Views/ImageConvertWorkspaceView.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "tests/Mac/Conversion/Views/ConversionViewFixture.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
+#include "tests/Support/Log/LogCapture.hpp"
 
 namespace kelmora {
 namespace {
@@ -279,10 +283,16 @@ TEST_F(ImageConvertWorkspaceViewTest, AFileThatFailsIsNamedInTheResult) {
   std::ofstream(files[1], std::ios::trunc) << "not an image any more";
   std::filesystem::create_directories(f.dir / "out");
   answer = Choice::inFolder(f.dir / "out");
+  test::LogCapture log;
   view->beginConvertAfterDestinationChoice();
   ASSERT_TRUE(runEnded());
   view->refreshNow();
   EXPECT_EQ(statuses(), (std::vector<Status>{Status::succeeded, Status::failed, Status::succeeded}));
+  // The run leaves its start, the failure with its cause and its end with the counts in our log.
+  EXPECT_TRUE(log.contains("CONVERT run started jobs=3 format=" +
+                           std::string(rawValue(f.profiles.settings()->format))));
+  EXPECT_TRUE(log.contains("CONVERT job failed file=<private> error=decodeFailed"));
+  EXPECT_TRUE(log.contains("CONVERT run ended total=3 succeeded=2 failed=1 cancelled=false"));
   EXPECT_EQ(ImageConvertImageRowTexts::statusLabel((*batch().items)[1], ImageConvertOutputFormat::jpeg)
                 .toStdString(),
             L::text("image_convert.status.failed"));
@@ -293,6 +303,32 @@ TEST_F(ImageConvertWorkspaceViewTest, AFileThatFailsIsNamedInTheResult) {
                 L::format("image_convert.error.file_failed", {std::string("img1.jpg")}));
   EXPECT_FALSE(view->findChild<QMessageBox*>("clearPrompt")) << "only an all-successful run offers to clear";
   testing::saveScreenshot(*view, "convert-partial");
+}
+
+// The folder dialog once came up under the toolkit's own title, "Find Directory", which reads as a
+// search rather than the question where the converted files go.
+TEST_F(ImageConvertWorkspaceViewTest, TheDestinationDialogAsksWhereTheFilesGo) {
+  f.addAndWait(f.pictures(1, 64, 48));
+  // The section as the application makes it, with its own folder dialog.
+  view = std::make_unique<ImageConvertWorkspaceView>(f.session, f.profiles, f.defaults);
+  view->resize(1100, 720);
+  view->show();
+  pumpIdle();
+  QString title;
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    seen = true;
+    title = dialog->windowTitle();
+    testing::saveScreenshot(*dialog, "convert-destination-dialog");
+    dialog->reject();
+  });
+  view->beginConvertAfterDestinationChoice();
+  ASSERT_TRUE(seen) << "starting a conversion asks for the destination";
+  EXPECT_EQ(title.toStdString(), L::text("image_convert.destination.title"));
+  EXPECT_EQ(title.toStdString(), "Choose Where to Save the Converted Images");
+  EXPECT_FALSE(*batch().isRunning) << "a cancelled dialog starts nothing";
 }
 
 }  // namespace
