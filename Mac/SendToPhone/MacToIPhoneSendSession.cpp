@@ -103,7 +103,9 @@ std::expected<void, ProbeError> checkUnchanged(const MacToIPhoneSelectedFile& fi
 constexpr std::int64_t chunkHeaderSize = 5;
 
 // The next chunk frame of `file`, at most `remaining` bytes of it (never beyond its picked size), built
-// in place in memory of chunks already sent: no second copy, no new pages to fault in.
+// in place in memory of chunks already sent: no second copy, no new pages to fault in. A chunk is whole
+// or nothing: a file that ends before it is full ends the send here, so the phone never receives a
+// component shorter than the manifest announced.
 std::expected<std::vector<std::uint8_t>, ProbeError> readChunk(IPhoneProbeSession& session,
                                                                FileHandle& source,
                                                                const MacToIPhoneSelectedFile& file,
@@ -118,7 +120,8 @@ std::expected<std::vector<std::uint8_t>, ProbeError> readChunk(IPhoneProbeSessio
     if (*n == 0) break;
     got += *n;
   }
-  if (got == 0) return std::unexpected(error(Kind::send, "truncated source " + file.filename));
+  if (got < static_cast<std::size_t>(want))
+    return std::unexpected(error(Kind::send, "truncated source " + file.filename));
   const auto length = static_cast<std::uint32_t>(got + 1);
   chunk[0] = static_cast<std::uint8_t>(length >> 24);
   chunk[1] = static_cast<std::uint8_t>(length >> 16);

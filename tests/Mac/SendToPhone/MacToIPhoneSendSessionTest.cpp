@@ -315,6 +315,40 @@ TEST(MacToIPhoneSendSession, ASourceThatCannotBeOpenedOrReadEndsTheSendAsAFileEr
   }
 }
 
+// A source cut by someone else after it was opened (the stamp still matched) ends early: the part of a
+// chunk it still gave is never put on the wire, so the phone never receives a short component, and no
+// completion follows.
+TEST(MacToIPhoneSendSession, ASourceThatEndsEarlyNeverPutsAShortChunkOnTheWire) {
+  struct Case {
+    const char* name;
+    int readsBefore;  // reads that go through before the file is cut
+    std::size_t cutTo;
+    std::vector<std::int64_t> chunksOnWire;
+  };
+  const Case cases[] = {
+      {"within the first chunk", 0, 1'000, {}},
+      {"within a later chunk", 1, 1'500'000, {1'048'576}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendFixture f;
+    auto phone = ReceivingPhone::start(f.phoneIdentity, {});
+    ASSERT_TRUE(phone);
+    auto picked = f.file("big.jpg", 2'500'000);
+    const auto path = f.dir / "big.jpg";
+    test::ScopedFileFault cut({FileOperation::read, 0, "big.jpg", c.readsBefore, 1,
+                               [&] { ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.cutTo)), 0); }});
+    const auto result = f.send(*phone, {picked});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, ErrorKind::send);
+    EXPECT_EQ(result.error().text, "truncated source big.jpg");
+    ASSERT_TRUE(phone->waitUntil([](const auto& seen) { return seen.peerClosed; }));
+    const auto seen = phone->snapshot();
+    EXPECT_EQ(seen.chunkSizes, c.chunksOnWire);
+    EXPECT_FALSE(seen.complete);
+  }
+}
+
 TEST(MacToIPhoneSendSession, CancelWhileWaitingForAcceptanceClosesTheConnection) {
   SendFixture f;
   Script script;
