@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "Mac/Library/KelmoraLibraryLocation.hpp"
@@ -119,6 +120,9 @@ LiveShootingStore::LiveShootingStore(Locations locations)
   load();
   loadExternal();
   collapseToOneActiveSession();
+  // Files an import or transfer had installed when the process was stopped, before their record was
+  // written, are recorded now, before anything can import into their shootings again.
+  (void)intake_->adoptInterruptedBatches();
 }
 
 LiveShootingStore::~LiveShootingStore() {
@@ -140,6 +144,18 @@ LiveShootingStore::~LiveShootingStore() {
   places_->flushAccessCache();
 }
 
+namespace {
+std::atomic<LiveShootingStore*> sharedStoreMade{nullptr};
+}  // namespace
+
+void LiveShootingStore::finishSharedWrites() {
+  LiveShootingStore* store = sharedStoreMade.load();
+  if (store == nullptr) return;
+  store->imports().drain();
+  store->flushWrites();
+  store->places().flushAccessCache();
+}
+
 LiveShootingStore& LiveShootingStore::shared() {
   // Never destroyed: work items on the import queue may still reach it while the process exits.
   static LiveShootingStore* store = [] {
@@ -154,6 +170,7 @@ LiveShootingStore& LiveShootingStore::shared() {
     // The window never waits on the disk for an edit or a review mark.
     locations.writesBehind = true;
     auto* created = new LiveShootingStore(std::move(locations));
+    sharedStoreMade = created;
     // Edits written behind and the coalesced access.json must still reach the disk at exit.
     std::atexit([] {
       LiveShootingStore::shared().flushWrites();

@@ -128,6 +128,10 @@ class LiveShootingStore {
 
   // The process-wide store on the default library, created on first use (thread-safe).
   static LiveShootingStore& shared();
+  // When the shared store was made: waits for its imports and transfers still queued, then writes what
+  // waits to be written (edits written behind, access.json). The application's last step before it ends,
+  // once nothing starts new work; does nothing when the shared store was never made.
+  static void finishSharedWrites();
 
   // File imports and photo transfers between shootings (ShootingImports.hpp).
   ShootingImports& imports();

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "Mac/Store/ShootingIntakeJournal.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Transfer/ShootingImportCancellation.hpp"
@@ -254,7 +255,11 @@ void ShootingCopyBatch::commit() {
     std::ranges::move(own, std::back_inserter(requests));
   }
   const auto committing = std::chrono::steady_clock::now();
+  // Written before the first install: a stop between the installs and the record's write leaves the
+  // files to the next start, which records them from it (ShootingIntake::adoptInterruptedBatch).
+  const bool journaled = !requests.empty() && ShootingIntakeJournal::write(originals_, requests);
   const auto answers = store_.intake().commitOriginals(requests);
+  if (journaled) ShootingIntakeJournal::remove(originals_);
   window_->committedIn(std::chrono::steady_clock::now() - committing);
   for (std::size_t g = 0; g < synced.size(); ++g) {
     const Copied& copied = synced[g];

@@ -303,6 +303,9 @@ ShootingFileImportReport ShootingImports::performImageImport(
   for (const auto& group : plan.groups) {
     for (const auto& member : group.members) pickedNames.insert(importNameKey(member.filename));
   }
+  // A batch an earlier process left half recorded comes first: its staging copies are about to go, and
+  // its names count as the shooting's.
+  (void)core_.store().intake().adoptInterruptedBatch(sessionID);
   fs::path originals;
   std::set<std::string> existingNames;
   {
@@ -528,6 +531,7 @@ LibraryShootTransferReport ShootingImports::performShootingTransfer(
   ShootingTransferRun::Marks sourceMarks;
   std::optional<fs::path> targetOriginals;
   std::map<std::string, std::string> targetCaptures;
+  (void)core_.store().intake().adoptInterruptedBatch(to);
   {
     auto lock = core_.lock();
     const LiveShootingSession* source = core_.sessionUnlocked(from);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <set>
 #include <span>
 
@@ -13,8 +15,10 @@
 #include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingIntake.hpp"
+#include "Mac/Store/ShootingIntakeJournal.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/UserFileMode.hpp"
+#include "Platform/Log/Logger.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "Shared/LiveShooting/LiveShootingCommittedName.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
@@ -34,6 +38,12 @@ constexpr std::string_view kOriginalsFolder = "Originals";
 constexpr int kDistinctKeyAttempts = 4;
 
 using Outcome = ShootingIntake::CommitOutcome;
+using CommitRequest = ShootingIntake::CommitRequest;
+
+const Logger& intakeLog() {
+  static const Logger log("app.kelmora", "files");
+  return log;
+}
 
 std::string trimmed(const std::optional<std::string>& text) {
   return text ? trimmingWhitespaceAndNewlines(*text) : std::string();
@@ -669,6 +679,12 @@ std::set<std::string> ShootingIntake::namedOriginals(const LiveShootingSession& 
 }
 
 std::optional<std::size_t> ShootingIntake::unnamedOriginalCount(const UUID& sessionID) const {
+  const auto names = unnamedOriginals(sessionID);
+  if (!names) return std::nullopt;
+  return names->size();
+}
+
+std::optional<std::vector<std::string>> ShootingIntake::unnamedOriginals(const UUID& sessionID) const {
   fs::path originals;
   {
     const auto lock = core_.lock();
@@ -693,9 +709,87 @@ std::optional<std::size_t> ShootingIntake::unnamedOriginalCount(const UUID& sess
   std::set<std::string> named = namedOriginals(*it);
   for (const auto& [photoID, staged] : core_.stagedLivePhotosUnlocked())
     named.insert(normalizedNFC(staged.committedName));
-  return static_cast<std::size_t>(
-      std::count_if(entries.begin(), entries.end(),
-                    [&](const std::string& entry) { return !named.contains(normalizedNFC(entry)); }));
+  std::erase_if(entries, [&](const std::string& entry) { return named.contains(normalizedNFC(entry)); });
+  return entries;
+}
+
+std::size_t ShootingIntake::adoptInterruptedBatches() {
+  std::vector<UUID> ids;
+  {
+    const auto lock = core_.lock();
+    for (const auto& [id, session] : core_.sessionsUnlocked()) ids.push_back(id);
+  }
+  std::size_t adopted = 0;
+  for (const UUID& id : ids) adopted += adoptInterruptedBatch(id);
+  return adopted;
+}
+
+std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
+  fs::path originals;
+  std::set<std::string> named;
+  std::set<std::string> recorded;  // photo keys
+  {
+    const auto lock = core_.lock();
+    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+    if (it == nullptr) return 0;
+    auto container = core_.containerUnlocked(*it);
+    if (!container || !core_.isWritableUnlocked(*it)) return 0;
+    originals = *container / kOriginalsFolder;
+    named = namedOriginals(*it);
+    for (const auto& photo : it->photos) recorded.insert(photo.photoID);
+  }
+  auto entries = ShootingIntakeJournal::read(originals, sessionID);
+  if (!entries) return 0;
+
+  // Each file of the batch is under its committed name when the stop came after its install, else still
+  // in its staging copy (synced before the journal was written); a name a record holds is someone's.
+  auto fileOf = [&](const ShootingIntakeJournal::Entry& entry) -> std::optional<fs::path> {
+    const fs::path committed = originals / entry.committedName;
+    if (!named.contains(normalizedNFC(entry.committedName)) && regularFileSize(committed).value_or(0) > 0)
+      return committed;
+    if (regularFileSize(entry.request.sourceURL).value_or(0) > 0) return entry.request.sourceURL;
+    return std::nullopt;
+  };
+  std::vector<CommitRequest> requests;
+  std::map<std::string, std::vector<const ShootingIntakeJournal::Entry*>> byPhoto;
+  std::vector<std::string> order;
+  for (const auto& entry : *entries) {
+    if (!byPhoto.contains(entry.request.photoID)) order.push_back(entry.request.photoID);
+    byPhoto[entry.request.photoID].push_back(&entry);
+  }
+  for (const auto& photoID : order) {
+    if (recorded.contains(photoID)) continue;
+    std::vector<CommitRequest> found;
+    for (const auto* entry : byPhoto[photoID]) {
+      if (auto file = fileOf(*entry)) {
+        found.push_back(entry->request);
+        found.back().sourceURL = *file;
+      }
+    }
+    const bool whole = found.size() == byPhoto[photoID].size();
+    if (!whole && found.size() == 1) {
+      // What is left of a Live Photo is a photo of its own: the still alone, or the video alone.
+      CommitRequest& single = found.front();
+      single.resourceRole = ShootingResourceRole::primary;
+      single.resourceCount = 1;
+      single.mediaType = ShootingMediaRules::singleFileType(single.filename);
+    }
+    std::ranges::move(found, std::back_inserter(requests));
+  }
+  std::size_t adopted = 0;
+  bool everyoneRecorded = true;
+  if (!requests.empty()) {
+    const auto answers = commitOriginals(requests);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      if (answers[i] && answers[i]->kind == Outcome::Kind::received) ++adopted;
+      if (!answers[i]) everyoneRecorded = false;
+    }
+  }
+  if (everyoneRecorded) ShootingIntakeJournal::remove(originals);
+  intakeLog().notice("STORE interrupted batch recorded",
+                     {logPublic("shooting", sessionID.string()), logPublic("photos", adopted),
+                      logPublic("complete", everyoneRecorded)});
+  return adopted;
 }
 
 void ShootingIntake::recoverMissingOriginals(const UUID& sessionID) {

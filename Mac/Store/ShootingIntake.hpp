@@ -146,6 +146,16 @@ class ShootingIntake {
   // are never deleted (they may be the user's); a resend of the same bytes adopts its file. None for an
   // unknown shooting or an unreadable folder. Blocking (lists the folder); takes the lock twice, briefly.
   std::optional<std::size_t> unnamedOriginalCount(const UUID& sessionID) const;
+  // The names of those files, in the folder's order (same rules and locks as unnamedOriginalCount).
+  std::optional<std::vector<std::string>> unnamedOriginals(const UUID& sessionID) const;
+  // Records the files of an import or transfer batch that a stopped process installed (or only staged)
+  // and never recorded, from the batch's journal (ShootingIntakeJournal): each photo as the batch would
+  // have recorded it, from its installed file, else from its synced staging copy; a Live Photo of which
+  // only one file is left becomes a photo of that file alone. A photo already recorded is left as it is.
+  // The journal goes once nothing of it is left to record. How many photos were recorded. Blocking.
+  std::size_t adoptInterruptedBatch(const UUID& sessionID);
+  // adoptInterruptedBatch for every shooting the store holds; the store runs it once it has loaded.
+  std::size_t adoptInterruptedBatches();
   // Forgets the staged still of a Live Photo whose video could not be recorded, and removes its file when
   // the store created it. Takes the lock.
   void dropStagedStill(const std::string& photoID);

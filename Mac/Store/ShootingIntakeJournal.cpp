@@ -1,0 +1,143 @@
+#include "Mac/Store/ShootingIntakeJournal.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/Log/Logger.hpp"
+#include "Shared/Media/LiveShootingEnumerations.hpp"
+
+namespace kelmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A batch holds at most 1,024 files; a journal beyond this is no journal of ours.
+constexpr std::size_t kLargestJournal = 16 << 20;
+constexpr int kVersion = 1;
+
+const Logger& journalLog() {
+  static const Logger log("app.kelmora", "files");
+  return log;
+}
+
+// Dates as seconds: a transfer numbers its photos by the millisecond, which ISO text would round off.
+void putDate(nlohmann::json& j, const char* key, const std::optional<Date>& date) {
+  if (date) j[key] = date->secondsSince1970();
+}
+
+std::optional<Date> takeDate(const nlohmann::json& j, const char* key) {
+  if (!j.contains(key)) return std::nullopt;
+  return Date::fromSecondsSince1970(j.at(key).get<double>());
+}
+
+template <class T>
+void putOptional(nlohmann::json& j, const char* key, const std::optional<T>& value) {
+  if (value) j[key] = *value;
+}
+
+template <class T>
+std::optional<T> takeOptional(const nlohmann::json& j, const char* key) {
+  if (!j.contains(key)) return std::nullopt;
+  return j.at(key).get<T>();
+}
+
+nlohmann::json encode(const ShootingIntake::CommitRequest& r) {
+  nlohmann::json j;
+  j["staged"] = r.sourceURL.filename().string();
+  j["committed"] = ShootingIntake::committedFilename(r.photoID, r.filename, r.resourceRole);
+  j["photoID"] = r.photoID;
+  j["filename"] = r.filename;
+  j["device"] = r.sourceDeviceID;
+  putOptional(j, "person", r.sourcePersonID);
+  putDate(j, "captureDate", r.captureDate);
+  putOptional(j, "identity", r.receiptIdentity);
+  putOptional(j, "groupID", r.groupIntent.groupID);
+  putOptional(j, "mediaType", r.mediaType);
+  j["role"] = r.resourceRole;
+  j["count"] = r.resourceCount;
+  putOptional(j, "duration", r.durationSeconds);
+  putOptional(j, "origin", r.origin);
+  putDate(j, "receivedAt", r.receivedAt);
+  putDate(j, "addedAt", r.addedAt);
+  putOptional(j, "captureSource", r.captureSource);
+  return j;
+}
+
+ShootingIntakeJournal::Entry decode(const nlohmann::json& j, const fs::path& originals,
+                                    const UUID& sessionID) {
+  ShootingIntakeJournal::Entry entry;
+  ShootingIntake::CommitRequest& r = entry.request;
+  const auto staged = j.at("staged").get<std::string>();
+  const auto committed = j.at("committed").get<std::string>();
+  // Names become paths only when they are plain names inside Originals.
+  if (!FileSystem::isSafeComponent(staged) || !FileSystem::isSafeComponent(committed))
+    throw std::invalid_argument("unsafe name");
+  r.sessionID = sessionID;
+  r.sourceURL = originals / staged;
+  entry.committedName = committed;
+  r.photoID = j.at("photoID").get<std::string>();
+  r.filename = j.at("filename").get<std::string>();
+  r.sourceDeviceID = j.at("device").get<std::string>();
+  r.sourcePersonID = takeOptional<std::string>(j, "person");
+  r.captureDate = takeDate(j, "captureDate");
+  r.receiptIdentity = takeOptional<std::string>(j, "identity");
+  r.groupIntent = LivePhotoGroupIntent::explicitGroup(takeOptional<UUID>(j, "groupID"));
+  r.allowDormant = true;
+  r.mediaType = takeOptional<ShootingMediaType>(j, "mediaType");
+  r.resourceRole = j.at("role").get<ShootingResourceRole>();
+  r.resourceCount = j.at("count").get<std::int64_t>();
+  r.durationSeconds = takeOptional<double>(j, "duration");
+  r.origin = takeOptional<LiveShootingPhotoOrigin>(j, "origin");
+  r.receivedAt = takeDate(j, "receivedAt");
+  r.addedAt = takeDate(j, "addedAt");
+  r.captureSource = takeOptional<LiveShootingCaptureSource>(j, "captureSource");
+  r.appliesCaptureAttributes = false;
+  return entry;
+}
+
+}  // namespace
+
+bool ShootingIntakeJournal::write(const fs::path& originals,
+                                  std::span<const ShootingIntake::CommitRequest> requests) {
+  nlohmann::json files = nlohmann::json::array();
+  for (const auto& request : requests) files.push_back(encode(request));
+  const nlohmann::json journal{{"version", kVersion}, {"files", std::move(files)}};
+  if (auto written = FileSystem::writeAtomically(originals / kFileName, journal.dump()); !written) {
+    journalLog().error("intake journal not written", {logPublic("error", toString(written.error()))});
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<ShootingIntakeJournal::Entry>> ShootingIntakeJournal::read(
+    const fs::path& originals, const UUID& sessionID) {
+  const fs::path path = originals / kFileName;
+  auto text = FileSystem::readTextFile(path, kLargestJournal);
+  if (!text) {
+    if (text.error() != FileSystemError::notFound) {
+      journalLog().error("intake journal unreadable", {logPublic("error", toString(text.error()))});
+    }
+    return std::nullopt;
+  }
+  try {
+    const auto journal = nlohmann::json::parse(*text);
+    if (journal.at("version").get<int>() != kVersion) throw std::invalid_argument("version");
+    std::vector<Entry> entries;
+    for (const auto& file : journal.at("files")) entries.push_back(decode(file, originals, sessionID));
+    return entries;
+  } catch (const std::exception&) {
+    // Kept aside, never overwritten: the next batch writes a fresh journal under the usual name.
+    const fs::path aside = originals / (std::string(kFileName) + ".unreadable-" + UUID::random().string());
+    (void)FileSystem::moveNoReplace(path, aside);
+    journalLog().error("intake journal undecodable, kept aside",
+                       {logPublic("file", aside.filename().string())});
+    return std::nullopt;
+  }
+}
+
+void ShootingIntakeJournal::remove(const fs::path& originals) {
+  (void)FileSystem::remove(originals / kFileName);
+}
+
+}  // namespace kelmora

@@ -1,0 +1,229 @@
+// Guards against a computer killed during an import leaving originals in a shooting's Originals folder
+// that no photo names after the restart (the shooting listed as empty over its files), losing a photo
+// whose copy had been installed or whose import was reported, storing a photo twice when the same folder
+// is imported again, or recording a photo over bytes that are not its file's.
+//
+// A few kills by default; KELMORA_KILL_LOOPS=<n> makes n of them, each at one of the points of an import
+// in the table below: from outside while files are copied, mid-copy, as a copy is synced, as the batch's
+// journal or a file takes its name, as the record is written, and as the journal goes.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/LiveShooting/LiveReceiverHarness.hpp"
+#include "tests/Support/Network/ChildProcess.hpp"
+#include "tests/Support/Paths/BuildTree.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kDefaultKills = 6;
+constexpr std::size_t kNewFilesPerRun = 8;
+
+int killLoops() {
+  const char* asked = std::getenv("KELMORA_KILL_LOOPS");
+  const int loops = asked ? std::atoi(asked) : 0;
+  return loops > 0 ? loops : kDefaultKills;
+}
+
+// Where a run dies. From outside: after `imported` photos were reported. Inside: at the n-th call of the
+// host's own `operation` on a path holding `pathPart` (the host kills itself there).
+struct KillPoint {
+  const char* label;
+  std::optional<std::size_t> imported;
+  const char* operation = nullptr;
+  const char* pathPart = nullptr;
+};
+
+const KillPoint kKillPoints[] = {
+    {"from outside, at once", 0},
+    // The kernel's copy into a staging file, chunk by chunk.
+    {"mid-copy", std::nullopt, "copyRange", "/.importing-"},
+    // A finished copy's data sync, before its batch is journaled.
+    {"at a copy's sync", std::nullopt, "fsync", "/.importing-"},
+    // The batch's journal, then each file taking its name in Originals.
+    {"at the journal or an install", std::nullopt, "rename", "/Originals/"},
+    // Every file of the batch installed, its record not yet written: the gap a kill leaves orphans in.
+    {"at the record's write", std::nullopt, "rename", "/shooting.json"},
+    {"from outside, later", 3},
+    // The batch recorded, its journal not yet gone.
+    {"at the journal's removal", std::nullopt, "unlink", "/.kelmora-intake.json"},
+};
+
+// The host on the library, started anew for each run.
+class HostRun {
+ public:
+  HostRun(const fs::path& library, const UUID& shooting, const fs::path& source, const fs::path& log,
+          const std::vector<std::string>& killAt)
+      : host_(arguments(library, shooting, source, killAt), log) {
+    const auto line = host_.readLine(30s);
+    ready_ = line && *line == "ready";
+  }
+  bool ready() const { return ready_; }
+  std::optional<std::string> readLine(std::chrono::milliseconds timeout) { return host_.readLine(timeout); }
+  int kill() { return host_.stop(SIGKILL); }
+
+ private:
+  static std::vector<std::string> arguments(const fs::path& library, const UUID& shooting,
+                                            const fs::path& source, const std::vector<std::string>& killAt) {
+    std::vector<std::string> argv{(test::buildDirectory() / "tests" / "import_host").string(),
+                                  library.string(), shooting.string(), source.string()};
+    argv.insert(argv.end(), killAt.begin(), killAt.end());
+    return argv;
+  }
+  testing::InteractiveProcess host_;
+  bool ready_ = false;
+};
+
+// What a user would see as originals: the folder's files that are not hidden.
+std::set<std::string> visibleOriginals(const fs::path& originals) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(originals, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(".") && it->is_regular_file()) names.insert(name);
+  }
+  return names;
+}
+
+TEST(ImportEndToEndCrash, AKilledImportLeavesNoOrphanedOriginalAndLosesNoFinishedCopy) {
+  test::XdgSandbox sandbox;  // the host's thumbnails and logs stay inside it
+  test::TempDir library;
+  const auto seed = test::makeShooting("Studio", 3'000);
+  const fs::path container = test::placeShooting(library.path(), seed);
+  const fs::path originals = container / "Originals";
+  const fs::path source = sandbox.root() / "Card";
+  fs::create_directories(source);
+  const fs::path log = sandbox.root() / "host.log";
+
+  std::map<std::string, std::vector<std::uint8_t>> sent;  // by file name, everything put on the card
+  std::set<std::string> reported;                         // imports the host reported recorded
+  std::size_t killedInside = 0;
+  std::size_t orphaned = 0;
+  std::size_t lost = 0;
+  std::size_t installedAtKills = 0;
+
+  auto addFiles = [&] {
+    static constexpr std::size_t kSizes[] = {90 << 10, 700 << 10, (2 << 20) + 13, 300 << 10, 1 << 20};
+    for (std::size_t i = 0; i < kNewFilesPerRun; ++i) {
+      const std::size_t number = sent.size();
+      const std::string name = fmt::format("IMG_{:04}.JPG", number);
+      auto bytes = test::seededBytes(kSizes[number % std::size(kSizes)] + number,
+                                     static_cast<std::uint32_t>(number + 1));
+      ASSERT_TRUE(FileSystem::writeAtomically(source / name, bytes));
+      sent.emplace(name, std::move(bytes));
+    }
+  };
+  // The restart: a store opened on the library, as the next start opens it. Every file a user sees in
+  // Originals is a photo of the shooting, made of the bytes of the file of its name, once; every photo
+  // reported and every file installed before the kill is there.
+  auto checkRestart = [&](const std::string& when, const std::set<std::string>& installedAtKill) {
+    LiveShootingStore store({library.path(), std::nullopt});
+    const auto unnamed = store.intake().unnamedOriginals(seed.sessionID);
+    ASSERT_TRUE(unnamed) << when;
+    orphaned += unnamed->size();
+    for (const auto& name : *unnamed) ADD_FAILURE() << when << ": " << name << " is in no photo";
+    const auto session = store.session(seed.sessionID);
+    ASSERT_TRUE(session) << when;
+    std::map<std::string, std::string> byCommitted;
+    std::set<std::string> filenames;
+    for (const auto& photo : session->photos) {
+      byCommitted[photo.committedName] = photo.filename;
+      EXPECT_TRUE(filenames.insert(photo.filename).second)
+          << when << ": " << photo.filename << " stored twice";
+      const auto it = sent.find(photo.filename);
+      ASSERT_NE(it, sent.end()) << when << ": " << photo.filename;
+      EXPECT_EQ(test::fileBytes(originals / photo.committedName), it->second)
+          << when << ": " << photo.filename;
+    }
+    for (const auto& name : installedAtKill) {
+      if (byCommitted.contains(name)) continue;
+      ++lost;
+      ADD_FAILURE() << when << ": the installed copy " << name << " is gone from the shooting";
+    }
+    for (const auto& name : reported) {
+      if (filenames.contains(name)) continue;
+      ++lost;
+      ADD_FAILURE() << when << ": " << name << " was reported imported and is gone";
+    }
+    test::flush(ShootingThumbnailStore::queue());
+  };
+
+  const int loops = killLoops();
+  for (int loop = 0; loop < loops; ++loop) {
+    addFiles();
+    if (HasFatalFailure()) return;
+    const KillPoint& point = kKillPoints[static_cast<std::size_t>(loop) % std::size(kKillPoints)];
+    const int n = 1 + (loop / static_cast<int>(std::size(kKillPoints))) % 5;
+    const std::string when = fmt::format("kill {} ({}, {})", loop, point.label, point.imported.value_or(n));
+    std::vector<std::string> killAt;
+    if (point.operation) killAt = {point.operation, point.pathPart, std::to_string(n)};
+    HostRun run(library.path(), seed.sessionID, source, log, killAt);
+    ASSERT_TRUE(run.ready() || point.operation) << when << ": see " << log;
+    bool died = !run.ready();
+    std::size_t seen = 0;
+    while (!died) {
+      if (point.imported && seen >= *point.imported) break;
+      const auto line = run.readLine(60s);
+      if (!line) {
+        died = true;  // it killed itself (or never got far enough: then the import ended first)
+        break;
+      }
+      if (line->starts_with("imported ")) {
+        reported.insert(line->substr(9));
+        ++seen;
+      }
+      if (line->starts_with("done ")) break;
+    }
+    killedInside += point.operation && died ? 1 : 0;
+    run.kill();
+    const auto installed = visibleOriginals(originals);
+    installedAtKills += installed.size();
+    checkRestart(when, installed);
+    if (HasFatalFailure()) return;
+  }
+
+  // A last run imports the card again and ends by itself: every file on it is a photo, once.
+  {
+    HostRun run(library.path(), seed.sessionID, source, log, {});
+    ASSERT_TRUE(run.ready());
+    std::optional<std::string> line;
+    while ((line = run.readLine(120s)) && !line->starts_with("done ")) {
+      if (line->starts_with("imported ")) reported.insert(line->substr(9));
+    }
+    ASSERT_TRUE(line) << "the last import did not end";
+    run.kill();
+  }
+  checkRestart("after the last run", visibleOriginals(originals));
+  const auto disk = test::readShootingFile(container / "shooting.json");
+  ASSERT_TRUE(disk);
+  EXPECT_EQ(disk->photos.size(), sent.size());
+
+  std::cout << fmt::format(
+      "kills: {} ({} at a point of the host's own), files on the card: {}, originals seen at the kills: {}, "
+      "orphaned after a restart: {}, finished copies lost: {}\n",
+      loops, killedInside, sent.size(), installedAtKills, orphaned, lost);
+}
+
+}  // namespace
+}  // namespace kelmora

@@ -1,0 +1,169 @@
+// Guards against originals that an import or transfer installed (or had copied) when the process was
+// stopped, before the record naming them was written: left in Originals with no photo (the shooting
+// listed as empty over its files), recorded twice when the record had been written after all, or taken
+// with the wrong name, group or pairing.
+
+#include "Mac/Store/ShootingIntakeJournal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/ImageIO/ImageFixtures.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where each file of the stopped batch was when the process stopped.
+enum class Left { installed, staged, gone };
+
+struct Case {
+  const char* name;
+  bool pair;
+  Left still;
+  Left video;
+  bool alreadyRecorded;  // the record was written, only the journal's removal was not
+  // What the next start holds.
+  std::size_t photos;
+  std::optional<ShootingMediaType> mediaType;
+  const char* filename;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const Case kCases[] = {
+    {"a still installed", false, Left::installed, Left::gone, false, 1, std::nullopt, "IMG_0001.JPG"},
+    {"a still still staged", false, Left::staged, Left::gone, false, 1, std::nullopt, "IMG_0001.JPG"},
+    {"a pair installed", true, Left::installed, Left::installed, false, 1, ShootingMediaType::livePhoto,
+     "IMG_0001.HEIC"},
+    {"a pair's still installed, its video staged", true, Left::installed, Left::staged, false, 1,
+     ShootingMediaType::livePhoto, "IMG_0001.HEIC"},
+    {"a pair of which only the still is left", true, Left::installed, Left::gone, false, 1, std::nullopt,
+     "IMG_0001.HEIC"},
+    {"a pair of which only the video is left", true, Left::gone, Left::installed, false, 1,
+     ShootingMediaType::video, "IMG_0001.MOV"},
+    {"a photo whose record was written", false, Left::installed, Left::gone, true, 1, std::nullopt,
+     "IMG_0001.JPG"},
+    {"nothing left", false, Left::gone, Left::gone, false, 0, std::nullopt, ""},
+};
+
+class InterruptedBatch : public ::testing::TestWithParam<Case> {
+ protected:
+  void TearDown() override { test::flush(ShootingThumbnailStore::queue()); }
+
+  test::TempDir dir;
+  kelmora::testing::ImageFixtures fixtures;
+};
+
+TEST_P(InterruptedBatch, TheNextStartRecordsWhatTheBatchLeftAsTheBatchWould) {
+  const Case& c = GetParam();
+  auto seed = test::makeShooting("Wedding", 1'000);
+  const UUID group = UUID::random();
+  seed.groups = {{group, "Ceremony", Date(), 0, {}}};
+  const fs::path container = test::placeShooting(dir.path(), seed);
+  const fs::path originals = container / "Originals";
+  fs::create_directories(originals);
+
+  // The batch as the copy pipeline hands it to the intake: staging copies and their requests.
+  const std::string photoID = UUID::random().string();
+  const Date received = Date::fromSecondsSince1970(1'700'000'000.25);
+  auto request = [&](const std::string& filename, ShootingResourceRole role) {
+    ShootingIntake::CommitRequest r;
+    r.sessionID = seed.sessionID;
+    r.sourceURL = originals / (".importing-" + UUID::random().string());
+    r.sourceDeviceID = "file-import";
+    r.filename = filename;
+    r.photoID = photoID;
+    r.groupIntent = LivePhotoGroupIntent::explicitGroup(group);
+    r.allowDormant = true;
+    r.mediaType = c.pair ? std::optional(ShootingMediaType::livePhoto) : std::nullopt;
+    r.resourceRole = role;
+    r.resourceCount = c.pair ? 2 : 1;
+    r.origin = LiveShootingPhotoOrigin::fileImport;
+    r.receivedAt = received;
+    r.addedAt = received;
+    r.appliesCaptureAttributes = false;
+    return r;
+  };
+  std::vector<ShootingIntake::CommitRequest> batch{
+      request(c.pair ? "IMG_0001.HEIC" : "IMG_0001.JPG", ShootingResourceRole::primary)};
+  if (c.pair) batch.push_back(request("IMG_0001.MOV", ShootingResourceRole::pairedVideo));
+  ASSERT_TRUE(ShootingIntakeJournal::write(originals, batch));
+  const Left left[] = {c.still, c.video};
+  std::vector<std::vector<std::uint8_t>> contents;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const auto bytes = FileSystem::readFile(fixtures.twoTone("source" + std::to_string(i) + ".jpg")).value();
+    contents.push_back(bytes);
+    const auto committed =
+        ShootingIntake::committedFilename(photoID, batch[i].filename, batch[i].resourceRole);
+    if (left[i] == Left::staged) {
+      ASSERT_TRUE(FileSystem::writeAtomically(batch[i].sourceURL, bytes));
+    } else if (left[i] == Left::installed) {
+      ASSERT_TRUE(FileSystem::writeAtomically(originals / committed, bytes));
+    }
+  }
+  if (c.alreadyRecorded) {
+    // A run whose record was written, stopped before it removed its journal.
+    { LiveShootingStore recorded({dir.path(), std::nullopt}); }
+    ASSERT_TRUE(ShootingIntakeJournal::write(originals, batch));
+  }
+
+  LiveShootingStore store({dir.path(), std::nullopt});
+  const auto onDisk = test::readShootingFile(container / "shooting.json");
+  ASSERT_TRUE(onDisk);
+  ASSERT_EQ(onDisk->photos.size(), c.photos);
+  EXPECT_EQ(store.intake().unnamedOriginalCount(seed.sessionID), 0u) << "every file left is recorded";
+  EXPECT_FALSE(fs::exists(originals / ShootingIntakeJournal::kFileName)) << "the journal went";
+  if (c.photos == 0) return;
+  const LiveShootingPhoto& photo = onDisk->photos.front();
+  EXPECT_EQ(photo.photoID, photoID);
+  EXPECT_EQ(photo.filename, c.filename) << "the name the user picked, so a second import skips it";
+  EXPECT_EQ(photo.groupID, group);
+  EXPECT_EQ(photo.origin, LiveShootingPhotoOrigin::fileImport);
+  EXPECT_EQ(photo.mediaType, c.mediaType);
+  EXPECT_EQ(photo.receivedAt.wholeSeconds(), received.wholeSeconds());
+  const std::size_t first = c.still == Left::gone ? 1 : 0;
+  EXPECT_EQ(FileSystem::readFile(originals / photo.committedName).value(), contents[first]);
+  if (c.mediaType == ShootingMediaType::livePhoto) {
+    ASSERT_TRUE(photo.pairedCommittedName);
+    EXPECT_EQ(FileSystem::readFile(originals / *photo.pairedCommittedName).value(), contents[1]);
+    EXPECT_EQ(photo.pairedOriginalFilename, "IMG_0001.MOV");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StoppedBatches, InterruptedBatch, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name;
+  for (const char ch : std::string(info.param.name)) {
+    if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+  }
+  return name;
+});
+
+TEST(InterruptedBatchJournal, AnUndecodableJournalIsKeptAsideAndRecordsNothing) {
+  test::TempDir dir;
+  const auto seed = test::makeShooting("Wedding", 1'000);
+  const fs::path originals = test::placeShooting(dir.path(), seed) / "Originals";
+  fs::create_directories(originals);
+  ASSERT_TRUE(FileSystem::writeAtomically(originals / ShootingIntakeJournal::kFileName,
+                                          std::string_view(R"({"version":1,"files":[{"staged":"../x"}]})")));
+  LiveShootingStore store({dir.path(), std::nullopt});
+  EXPECT_EQ(store.session(seed.sessionID)->photos.size(), 0u);
+  EXPECT_FALSE(fs::exists(originals / ShootingIntakeJournal::kFileName));
+  std::size_t aside = 0;
+  for (const auto& entry : fs::directory_iterator(originals))
+    aside += entry.path().filename().string().starts_with(".kelmora-intake.json.unreadable-") ? 1 : 0;
+  EXPECT_EQ(aside, 1u);
+}
+
+}  // namespace
+}  // namespace kelmora
