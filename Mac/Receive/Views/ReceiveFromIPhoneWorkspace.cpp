@@ -16,8 +16,11 @@
 
 #include "Mac/Folders/MacDisplayBreadcrumb.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
+#include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/Receive/Views/DeviceTransferProgressView.hpp"
 #include "Mac/Receive/Views/GlobalReceivedHistorySection.hpp"
+#include "Mac/Receive/Views/MiddleElidedLabel.hpp"
 #include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
 #include "Mac/Receive/Views/ReceiveIPhoneSelector.hpp"
 #include "Mac/Receive/Views/ReceiveStatusHeader.hpp"
@@ -296,15 +299,19 @@ QWidget* ReceiveFromIPhoneWorkspace::makeGroup(const TodayDestinationGroup& grou
                             ? qtext(MacDisplayBreadcrumb::makeForPath(*group.folderPath))
                             : QString();
   if (!crumb.isEmpty()) {
-    QLabel* crumbLabel = secondaryLabel({}, toggle);
+    // Cut at its head to the room the row leaves, so the folder's own name at the end stays in view.
+    auto* crumbLabel = new MiddleElidedLabel(crumb, toggle, Qt::ElideLeft);
     crumbLabel->setObjectName("groupBreadcrumb");
-    crumbLabel->setToolTip(crumb);
-    crumbLabel->setText(crumbLabel->fontMetrics().elidedText(crumb, Qt::ElideLeft, 420));
+    styleFont(crumbLabel, 0.85, false);
+    makeSecondary(crumbLabel);
+    crumbLabel->setToolTip(plainToolTip(crumb));
     texts->addWidget(crumbLabel);
     accessible += ", " + crumb;
   }
   toggleRow->addLayout(texts);
   toggle->setAccessibleName(accessible);
+  // Its value, as the count beside it says it.
+  toggle->setAccessibleDescription(QString::number(group.items.size()));
   toggle->setMinimumHeight(toggleRow->sizeHint().height());
   std::string id = group.id;
   connect(toggle, &QPushButton::clicked, this, [this, id] {
@@ -316,8 +323,10 @@ QWidget* ReceiveFromIPhoneWorkspace::makeGroup(const TodayDestinationGroup& grou
   count->setObjectName("groupCount");
   header->addWidget(count, 0, Qt::AlignTop);
   if (group.folderPath) {
-    auto* openFolder = new QPushButton(catalogText("mac.receive.open_folder"), card);
+    auto* openFolder = new QPushButton(symbolIcon("folder"), catalogText("mac.folder.open"), card);
     openFolder->setObjectName("groupOpenFolder");
+    openFolder->setToolTip(catalogText("mac.folder.open_finder"));
+    openFolder->setAccessibleName(catalogText("mac.folder.open_finder"));
     std::string path = *group.folderPath;
     connect(openFolder, &QPushButton::clicked, this,
             [this, path] { receiver_.openHistoryDestination(path); });
@@ -347,7 +356,7 @@ QWidget* ReceiveFromIPhoneWorkspace::makeGroup(const TodayDestinationGroup& grou
 QWidget* ReceiveFromIPhoneWorkspace::makeFileRow(const ReceivedTransferRecord& record, QWidget* parent) {
   auto* row = new ReceivedFileButton(receiver_, record, parent);
   row->setObjectName("receivedFileRow");
-  row->setToolTip(qtext(record.finalPath));
+  row->setToolTip(plainToolTip(qtext(record.finalPath)));
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 5, 0, 5);
   layout->setSpacing(10);
