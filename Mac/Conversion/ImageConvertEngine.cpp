@@ -324,7 +324,10 @@ Result convertFile(const std::filesystem::path& url, Job job, const std::functio
       !ImageConvertStandaloneInput::isAllowedFilename(filename)) {
     return notLoaded;
   }
-  auto source = FittedImageSource::open(url, {}, fitChooser(job.settings.maxWidth, job.settings.maxHeight));
+  ImageDecodeOptions options;
+  options.shrinkOnLoadThenResize = true;
+  auto source =
+      FittedImageSource::open(url, options, fitChooser(job.settings.maxWidth, job.settings.maxHeight));
   if (!source) return notLoaded;
   job.sourceURL = url;
   job.sourceProperties = source->info().metadata;
@@ -370,6 +373,7 @@ std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(const st
   if (!ImageConvertStandaloneInput::isAllowedFilename(filename)) return std::nullopt;
   ImageDecodeOptions options;
   options.leastMemory = forScreen;
+  options.shrinkOnLoadThenResize = !forScreen;
   auto decoded = ImageReader::decode(url, options, fitChooser(maxWidth, maxHeight));
   if (!decoded) return std::nullopt;
   return std::make_pair(decoded->bitmap, std::move(decoded->info.metadata));

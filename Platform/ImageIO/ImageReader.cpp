@@ -210,6 +210,40 @@ std::expected<ImageInfo, ImageIOError> probeSource(const Source& source) {
   }
 }
 
+// The largest libjpeg scale (1, 2, 4 or 8) at which the stored picture still covers width x height.
+int jpegShrinkCovering(int storedWidth, int storedHeight, std::int64_t width, std::int64_t height) {
+  int shrink = 1;
+  while (shrink < 8) {
+    const int next = shrink * 2;
+    // libjpeg rounds a scaled side up.
+    if ((storedWidth + next - 1) / next < width || (storedHeight + next - 1) / next < height) break;
+    shrink = next;
+  }
+  return shrink;
+}
+
+// A JPEG decoded at the scale that covers the fitted size and resized to it in one Lanczos pass; the
+// fitted size is the one the default road gives (the longer side maxPixelSize, the other in proportion).
+VImage shrinkOnLoadThenResize(const Source& source, const VImage& full, int orientation, int maxPixelSize) {
+  const bool swapped = orientation >= 5;
+  const int uprightWidth = swapped ? full.height() : full.width();
+  const int uprightHeight = swapped ? full.width() : full.height();
+  const double factor = static_cast<double>(maxPixelSize) / std::max(uprightWidth, uprightHeight);
+  const auto width = std::max<std::int64_t>(1, std::llround(uprightWidth * factor));
+  const auto height = std::max<std::int64_t>(1, std::llround(uprightHeight * factor));
+  const int shrink =
+      jpegShrinkCovering(full.width(), full.height(), swapped ? height : width, swapped ? width : height);
+  const VImage loaded =
+      shrink == 1 ? full
+                  : VImage::jpegload_source(source.makeVipsSource(), VImage::option()->set("shrink", shrink));
+  const VImage upright = loaded.autorot();
+  if (upright.width() == width && upright.height() == height) return upright;
+  return upright.resize(static_cast<double>(width) / upright.width(),
+                        VImage::option()
+                            ->set("vscale", static_cast<double>(height) / upright.height())
+                            ->set("kernel", VIPS_KERNEL_LANCZOS3));
+}
+
 VImage shrinkOnLoad(const Source& source, const VImage& full, int maxPixelSize) {
   auto options = [&] { return VImage::option()->set("height", maxPixelSize)->set("size", VIPS_SIZE_DOWN); };
   if (source.type == ImageFileType::bmp) return full.thumbnail_image(maxPixelSize, options());
@@ -339,6 +373,7 @@ struct OpenedSource {
   std::optional<std::int32_t> maxPixelSize;
   // The full picture is asked for, which is the one that decodes in bands.
   bool fullSize = true;
+  bool shrinkThenResize = false;  // ImageDecodeOptions::shrinkOnLoadThenResize
 };
 
 std::expected<OpenedSource, ImageIOError> openSource(
@@ -360,6 +395,7 @@ std::expected<OpenedSource, ImageIOError> openSource(
       options.maxPixelSize || !maxPixelSizeFor ? options.maxPixelSize : maxPixelSizeFor(opened.info);
   opened.fullSize =
       !opened.maxPixelSize || *opened.maxPixelSize >= std::max(opened.info.width, opened.info.height);
+  opened.shrinkThenResize = options.shrinkOnLoadThenResize;
   return opened;
 }
 
@@ -378,7 +414,11 @@ struct ShrunkPicture {
 
 ShrunkPicture shrinkLazily(const Source& source, const OpenedSource& opened) {
   ShrunkPicture picture;
-  const VImage upright = shrinkOnLoad(source, opened.image, std::max<std::int32_t>(1, *opened.maxPixelSize));
+  const int maxPixelSize = std::max<std::int32_t>(1, *opened.maxPixelSize);
+  const VImage upright =
+      opened.shrinkThenResize && source.type == ImageFileType::jpeg
+          ? shrinkOnLoadThenResize(source, opened.image, opened.info.orientation, maxPixelSize)
+          : shrinkOnLoad(source, opened.image, maxPixelSize);
   picture.icc = imageio::iccProfileOf(upright);
   picture.hasAlpha = vips_image_hasalpha(upright.get_image()) != 0;
   picture.colour = imageio::normalizeTo8BitColour(upright, picture.icc);

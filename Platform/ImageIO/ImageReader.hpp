@@ -33,6 +33,11 @@ struct ImageDecodeOptions {
   // holds strips per thread of every step, tens of MB for a 100 MP photo). Its pixels are close to,
   // not equal to, the default road's; other files, and JPEGs it does not take, take the default road.
   bool leastMemory = false;
+  // With maxPixelSize, for an output file: a JPEG is decoded at the largest of libjpeg's 1/2, 1/4 and
+  // 1/8 scales that still covers the result and resized from there to the exact size with one Lanczos
+  // pass, which takes about a quarter less processor time than the default road (a decode at full size
+  // below a reduction of 4) for pixels within a level or two of its. Other files take the default road.
+  bool shrinkOnLoadThenResize = false;
 };
 
 // A decoded first frame with the facts of its source.
