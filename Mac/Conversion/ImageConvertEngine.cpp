@@ -379,4 +379,16 @@ std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(const st
   return std::make_pair(decoded->bitmap, std::move(decoded->info.metadata));
 }
 
+std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterRegion(const std::filesystem::path& url,
+                                                                         const ImageDecodeRegion& region) {
+  const std::string filename = url.filename().string();
+  if (ImageConvertStandaloneInput::isRawFilename(filename)) return std::nullopt;
+  if (!ImageConvertStandaloneInput::isAllowedFilename(filename)) return std::nullopt;
+  ImageDecodeOptions options;
+  options.region = region;
+  auto decoded = ImageReader::decode(url, options);
+  if (!decoded) return std::nullopt;
+  return std::make_pair(decoded->bitmap, std::move(decoded->info.metadata));
+}
+
 }  // namespace kelmora::ImageConvertEngine

@@ -244,6 +244,42 @@ VImage shrinkOnLoadThenResize(const Source& source, const VImage& full, int orie
                             ->set("kernel", VIPS_KERNEL_LANCZOS3));
 }
 
+// The region of the upright picture at its output size: decoded at the JPEG scale that covers it, cut
+// out and resized in one Lanczos pass.
+VImage regionOnLoad(const Source& source, const VImage& full, int orientation,
+                    const ImageDecodeRegion& region) {
+  const bool swapped = orientation >= 5;
+  const double uprightWidth = swapped ? full.height() : full.width();
+  const double uprightHeight = swapped ? full.width() : full.height();
+  const auto outWidth = std::max<std::int64_t>(1, region.outputWidth);
+  const auto outHeight = std::max<std::int64_t>(1, region.outputHeight);
+  // The stored picture's size at which the region is as large as the output.
+  const double across = std::max(outWidth / std::max(region.width, 1e-9), 1.0);
+  const double down = std::max(outHeight / std::max(region.height, 1e-9), 1.0);
+  const auto coverWidth = static_cast<std::int64_t>(std::ceil(std::min(across, uprightWidth)));
+  const auto coverHeight = static_cast<std::int64_t>(std::ceil(std::min(down, uprightHeight)));
+  const int shrink = source.type == ImageFileType::jpeg
+                         ? jpegShrinkCovering(full.width(), full.height(), swapped ? coverHeight : coverWidth,
+                                              swapped ? coverWidth : coverHeight)
+                         : 1;
+  const VImage loaded =
+      shrink == 1 ? full
+                  : VImage::jpegload_source(source.makeVipsSource(), VImage::option()->set("shrink", shrink));
+  const VImage upright = loaded.autorot();
+  const int w = upright.width(), h = upright.height();
+  const int left = std::clamp(static_cast<int>(std::lround(region.x * w)), 0, w - 1);
+  const int top = std::clamp(static_cast<int>(std::lround(region.y * h)), 0, h - 1);
+  const int cutWidth = std::clamp(static_cast<int>(std::lround(region.width * w)), 1, w - left);
+  const int cutHeight = std::clamp(static_cast<int>(std::lround(region.height * h)), 1, h - top);
+  const VImage part =
+      cutWidth == w && cutHeight == h ? upright : upright.extract_area(left, top, cutWidth, cutHeight);
+  if (part.width() == outWidth && part.height() == outHeight) return part;
+  return part.resize(static_cast<double>(outWidth) / part.width(),
+                     VImage::option()
+                         ->set("vscale", static_cast<double>(outHeight) / part.height())
+                         ->set("kernel", VIPS_KERNEL_LANCZOS3));
+}
+
 VImage shrinkOnLoad(const Source& source, const VImage& full, int maxPixelSize) {
   auto options = [&] { return VImage::option()->set("height", maxPixelSize)->set("size", VIPS_SIZE_DOWN); };
   if (source.type == ImageFileType::bmp) return full.thumbnail_image(maxPixelSize, options());
@@ -402,7 +438,8 @@ std::expected<OpenedSource, ImageIOError> openSource(
 // Whether the picture goes down libvips' shrink-on-load road and nothing else: no band decode, no
 // embedded thumbnail, no row-averaging decoder.
 bool shrinksThroughVips(const ImageDecodeOptions& options, const OpenedSource& opened) {
-  return opened.maxPixelSize && !opened.fullSize && !options.allowEmbeddedThumbnail && !options.leastMemory;
+  return opened.maxPixelSize && !opened.fullSize && !options.allowEmbeddedThumbnail && !options.leastMemory &&
+         !options.region;
 }
 
 // The upright picture shrunk while it loads, in 8-bit colour, still to be computed.
@@ -411,6 +448,16 @@ struct ShrunkPicture {
   std::vector<std::uint8_t> icc;
   bool hasAlpha = false;
 };
+
+ShrunkPicture regionLazily(const Source& source, const OpenedSource& opened,
+                           const ImageDecodeRegion& region) {
+  ShrunkPicture picture;
+  const VImage part = regionOnLoad(source, opened.image, opened.info.orientation, region);
+  picture.icc = imageio::iccProfileOf(part);
+  picture.hasAlpha = vips_image_hasalpha(part.get_image()) != 0;
+  picture.colour = imageio::normalizeTo8BitColour(part, picture.icc);
+  return picture;
+}
 
 ShrunkPicture shrinkLazily(const Source& source, const OpenedSource& opened) {
   ShrunkPicture picture;
@@ -443,6 +490,14 @@ std::expected<DecodedImage, ImageIOError> decodeOpened(const Source& source,
                                                        const ImageDecodeOptions& options,
                                                        OpenedSource opened) {
   ImageInfo& info = opened.info;
+  if (options.region) {
+    try {
+      return bitmapOf(regionLazily(source, opened, *options.region), std::move(info));
+    } catch (const vips::VError&) {
+      vips_error_clear();
+      return std::unexpected(ImageIOError::decodeFailed);
+    }
+  }
   const std::optional<std::int32_t> maxPixelSize = opened.maxPixelSize;
   if (opened.fullSize && !options.allowEmbeddedThumbnail) {
     try {

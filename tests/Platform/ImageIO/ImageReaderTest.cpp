@@ -354,6 +354,21 @@ TEST(ImageReader, ShrinkOnLoadThenResizeGivesTheDefaultRoadsPictureWithinALevel)
   EXPECT_TRUE(std::ranges::equal(converted->bitmap->pixels(), reference->bitmap->pixels()));
 }
 
+// A region is a part of the upright picture (not of the stored one) at exactly the asked-for size.
+TEST(ImageReader, ARegionIsThatPartOfTheUprightPictureAtItsOwnSize) {
+  ImageFixtures fixtures;
+  const auto portrait = fixtures.portraitJpeg();  // upright 40 x 60: red above, blue below
+  const auto top = ImageReader::decode(portrait, {.region = ImageDecodeRegion{0, 0, 1, 0.5, 20, 15}});
+  const auto bottom = ImageReader::decode(portrait, {.region = ImageDecodeRegion{0, 0.5, 1, 0.5, 20, 15}});
+  ASSERT_TRUE(top.has_value() && bottom.has_value());
+  EXPECT_EQ((std::pair{top->bitmap->width(), top->bitmap->height()}), (std::pair{20, 15}));
+  for (const auto& [x, y] : {std::pair{2, 2}, {17, 12}}) {
+    expectRed(*top->bitmap, x, y);
+    expectBlue(*bottom->bitmap, x, y);
+  }
+  EXPECT_EQ(top->info.width, 40) << "the facts stay the source's";
+}
+
 TEST(FittedImageSource, StreamsTheJpegItsBitmapWouldEncodeTo) {
   ImageFixtures fixtures;
   const std::vector<std::string> plasma{"-size", "600x400", "plasma:fractal", "-seed", "7"};
