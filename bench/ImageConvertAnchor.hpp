@@ -11,8 +11,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -143,6 +145,49 @@ inline bool saveJpegDurably(VipsImage* image, const std::filesystem::path& outpu
   g_free(data);
   if (!ok) vips_error_clear();
   return ok;
+}
+
+// libvips' plainest calls for a JPEG fitted into `box` x `box` pixels after keeping the part of the upright
+// picture between the fractions `left`, `top`, `right` and `bottom` of its sides: jpegload at the largest
+// shrink-on-load (1, 2, 4 or 8) that still covers that part at the output size, autorot, extract_area and
+// one vips_resize (Lanczos3) to the exact output size. Not vips_thumbnail, which decodes at full size
+// below a reduction of 4 and costs a quarter more processor time for the same size. A new image, or null.
+inline VipsImage* plainFittedJpeg(const std::filesystem::path& input, int box, double left = 0,
+                                  double top = 0, double right = 1, double bottom = 1) {
+  VipsImage* header = vips_image_new_from_file(input.c_str(), nullptr);
+  if (header == nullptr) return nullptr;
+  const bool swapped = vips_image_get_orientation(header) >= 5;
+  const int storedWidth = header->Xsize, storedHeight = header->Ysize;
+  g_object_unref(header);
+  const double partWidth = (right - left) * (swapped ? storedHeight : storedWidth);
+  const double partHeight = (bottom - top) * (swapped ? storedWidth : storedHeight);
+  const double factor = std::min(1.0, box / std::max(partWidth, partHeight));
+  const double outWidth = std::max(1.0, std::round(partWidth * factor));
+  const double outHeight = std::max(1.0, std::round(partHeight * factor));
+  int shrink = 1;
+  while (shrink < 8 && partWidth / (shrink * 2) >= outWidth && partHeight / (shrink * 2) >= outHeight)
+    shrink *= 2;
+  VipsImage* loaded = nullptr;
+  if (vips_jpegload(input.c_str(), &loaded, "shrink", shrink, nullptr) != 0) return nullptr;
+  VipsImage* upright = nullptr;
+  const int turned = vips_autorot(loaded, &upright, nullptr);
+  g_object_unref(loaded);
+  if (turned != 0) return nullptr;
+  const int w = upright->Xsize, h = upright->Ysize;
+  const int x = static_cast<int>(std::lround(left * w)), y = static_cast<int>(std::lround(top * h));
+  const int cw = std::max(1, static_cast<int>(std::lround((right - left) * w)));
+  const int ch = std::max(1, static_cast<int>(std::lround((bottom - top) * h)));
+  VipsImage* part = upright;
+  if (cw != w || ch != h) {
+    const int cut = vips_extract_area(upright, &part, x, y, cw, ch, nullptr);
+    g_object_unref(upright);
+    if (cut != 0) return nullptr;
+  }
+  VipsImage* resized = nullptr;
+  const int failed = vips_resize(part, &resized, outWidth / cw, "vscale", outHeight / ch, "kernel",
+                                 VIPS_KERNEL_LANCZOS3, nullptr);
+  g_object_unref(part);
+  return failed == 0 ? resized : nullptr;
 }
 
 // Our settings of the benches: `format` at a custom `quality`, within 2048 x 2048.

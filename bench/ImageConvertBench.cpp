@@ -13,9 +13,9 @@
 // --batch converts the files as one run of the conversion batch (2048 px, q85 JPEG or q80 WebP) and
 // prints "case=batch seconds=<wall> peakMiB=<peak> threads=<most threads at once>"; addedMiB is the peak
 // less what the process held before the run. --anchor-batch is its reference, to be run as a process of
-// its own so that its peak is its own: libvips' thumbnail + jpegsave (q85, optimize_coding) + a durable
-// write per file (fsync, rename, folder sync), one file at a time in-process as our batch converts, printed
-// as "case=anchorBatch seconds=<wall> peakMiB=<peak> threads=<most at once>".
+// its own so that its peak is its own: libvips' shrink-on-load + resize + jpegsave (q85, optimize_coding) + a
+// durable write per file (fsync, rename, folder sync), one file at a time in-process as our batch converts,
+// printed as "case=anchorBatch seconds=<wall> peakMiB=<peak> threads=<most at once>".
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -75,15 +75,13 @@ double peakMiB() {
   return bench::processPeakMiB();
 }
 
-// libvips' own road to a 2048 px photo: shrink-on-load, upright, one resize.
+// libvips' plainest calls for a 2048 px photo: shrink-on-load, upright, one Lanczos resize.
 VipsImage* anchorThumbnail(const std::filesystem::path& input) {
-  VipsImage* out = nullptr;
-  if (vips_thumbnail(input.c_str(), &out, 2048, "height", 2048, nullptr) != 0) return nullptr;
-  return out;
+  return bench::plainFittedJpeg(input, 2048);
 }
 
-// The reference for a JPEG job: thumbnail, jpegsave at our quality with optimised Huffman tables as our
-// encoder asks, a durable write.
+// The reference for a JPEG job: shrink-on-load + resize, jpegsave at our quality with optimised Huffman
+// tables as our encoder asks, a durable write.
 bool anchorJpeg(const std::filesystem::path& input, const std::filesystem::path& output) {
   return bench::saveJpegDurably(anchorThumbnail(input), output);
 }
@@ -95,8 +93,8 @@ heif_error appendHeif(heif_context*, const void* data, size_t size, void* userda
   return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
 }
 
-// The reference for a HEIC job: thumbnail, libheif's HEVC encoder with our x265 preset, quality and
-// pool (a worker for each processor the process may use), a durable write. x265's threads stay on the
+// The reference for a HEIC job: shrink-on-load + resize, libheif's HEVC encoder with our x265 preset, quality
+// and pool (a worker for each processor the process may use), a durable write. x265's threads stay on the
 // bench's processors on both sides: the placement that holds ours is the process's own.
 bool anchorHeic(const std::filesystem::path& input, const std::filesystem::path& output) {
   VipsImage* image = anchorThumbnail(input);
@@ -283,12 +281,14 @@ int main(int argc, char** argv) {
   const Case cases[] = {
       {"jpeg2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::jpeg, 0.85); },
        [&] { return anchorJpeg(input, out / "anchor.jpg"); },
-       "libvips in-process, one at a time: thumbnail+jpegsave q85 optimize_coding+fsync+folder sync"},
+       "libvips in-process, one at a time: shrink-on-load+resize+jpegsave q85 optimize_coding+fsync+folder "
+       "sync"},
       {"jpeg2048full", [&] { return convertFile(input, out, ImageConvertOutputFormat::jpeg, 0.85, true); }},
       {"webp2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::webp, 0.80); }},
       {"heic2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::heic, 0.80); },
        [&] { return anchorHeic(input, out / "anchor.heic"); },
-       "libvips+libheif in-process, one at a time: thumbnail+x265 medium q80, our pool+fsync+folder sync"},
+       "libvips+libheif in-process, one at a time: shrink-on-load+resize+x265 medium q80, our "
+       "pool+fsync+folder sync"},
       {"thumb320", [&] { return thumbnail(input, out); }},
   };
   int status = 0;

@@ -4,7 +4,7 @@
 // - jpeg: N (default 50) 24-megapixel JPEGs with a shooting-wide white-balance shift, develop settings
 //   and a crop, handed over and converted to 2048 px JPEG, beside the same N converted as plain files
 //   (no target: that is not the same work, the files carry no edits, so it only shows what the edits
-//   cost) and beside libvips' own pipeline per photo: decode shrunk to cover the crop,
+//   cost) and beside libvips' plainest calls per photo: jpegload shrunk on load to cover the crop,
 //   the crop, one resize to 2048 px, one linear pass over the output's pixels (standing in for the
 //   colour work) and jpegsave q85 optimize_coding with a durable write, one photo at a time in-process
 //   as our batch converts (target: ratio <= 1.2);
@@ -16,7 +16,7 @@
 // Prints "case=<name> seconds=<wall> anchorSeconds=<wall> ratio=<ours/anchor> target=<bound>", and each
 // run's processor time, its peak memory and its most threads.
 //
-//   bench_ImageConvertShootingBench [photos] [dngs]
+//   bench_ImageConvertShootingBench [photos] [dngs] [turns (default 3)]
 
 #include <malloc.h>
 
@@ -67,21 +67,12 @@ double since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// libvips' pipeline for one edited photo: decoded shrunk to `edge` (the longer side at which the crop
-// still covers 2048 px), the middle 80 % of each side cut out, one resize to 2048 px, one linear pass.
-bool anchorEditedJpeg(const fs::path& input, const fs::path& output, int edge) {
-  VipsImage* decoded = nullptr;
-  if (vips_thumbnail(input.c_str(), &decoded, edge, "height", edge, nullptr) != 0) return false;
-  const int w = decoded->Xsize, h = decoded->Ysize;
-  VipsImage* cut = nullptr;
-  const int cw = w * 8 / 10, ch = h * 8 / 10;
-  const int failedCut = vips_extract_area(decoded, &cut, w / 10, h / 10, cw, ch, nullptr);
-  g_object_unref(decoded);
-  if (failedCut != 0) return false;
-  VipsImage* resized = nullptr;
-  const int failedResize = vips_resize(cut, &resized, 2048.0 / std::max(cw, ch), nullptr);
-  g_object_unref(cut);
-  if (failedResize != 0) return false;
+// libvips' plainest calls for one edited photo: jpegload at the shrink-on-load that still covers the
+// crop at 2048 px, autorot, the middle 80 % of each side cut out, one resize to 2048 px, one linear pass
+// (standing in for our white balance and develop, which do more per pixel).
+bool anchorEditedJpeg(const fs::path& input, const fs::path& output) {
+  VipsImage* resized = bench::plainFittedJpeg(input, 2048, 0.1, 0.1, 0.9, 0.9);
+  if (resized == nullptr) return false;
   VipsImage* graded = nullptr;
   const int failedLinear = vips_linear1(resized, &graded, 1.1, -6.0, "uchar", TRUE, nullptr);
   g_object_unref(resized);
@@ -218,21 +209,44 @@ double convertFiles(const std::vector<fs::path>& files, const fs::path& out) {
   return run.succeeded == static_cast<std::int64_t>(files.size()) ? run.seconds : -std::fabs(run.seconds);
 }
 
-// A `target` of 0: the anchor is not the same work, and the ratio is printed only to show the difference.
-void report(const char* name, const Measured& ours, const Measured& anchor, double target,
-            const char* anchorName) {
+double medianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The median of each side's figures, and the least, median and most of the turns' own time ratios. A
+// `target` of 0: the anchor is not the same work, and the ratio is printed only to show the difference.
+void report(const char* name, const std::vector<Measured>& oursTurns,
+            const std::vector<Measured>& anchorTurns, double target, const char* anchorName) {
+  auto pick = [](const std::vector<Measured>& turns, double Measured::*field) {
+    std::vector<double> v;
+    for (const auto& m : turns) v.push_back(m.*field);
+    return medianOf(v);
+  };
+  Measured ours{pick(oursTurns, &Measured::seconds), pick(oursTurns, &Measured::cpuSeconds), 0,
+                pick(oursTurns, &Measured::addedMiB)};
+  Measured anchor{pick(anchorTurns, &Measured::seconds), pick(anchorTurns, &Measured::cpuSeconds), 0,
+                  pick(anchorTurns, &Measured::addedMiB)};
+  bool failed = false;
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < oursTurns.size() && i < anchorTurns.size(); ++i) {
+    failed = failed || oursTurns[i].seconds < 0 || anchorTurns[i].seconds < 0;
+    ratios.push_back(oursTurns[i].seconds / anchorTurns[i].seconds);
+    ours.threads = std::max(ours.threads, oursTurns[i].threads);
+    anchor.threads = std::max(anchor.threads, anchorTurns[i].threads);
+  }
+  std::sort(ratios.begin(), ratios.end());
   const std::string bound = target > 0 ? fmt::format("{:.2f}", target) : "none";
-  const bool failed = ours.seconds < 0 || anchor.seconds < 0;
   const bool missed = target > 0 && ours.seconds / anchor.seconds > target;
   fmt::print(
       "case={} seconds={:.3f} anchor=\"{}\" anchorSeconds={:.3f} ratio={:.2f} target={}{} "
-      "cpuSeconds={:.2f} "
+      "turnRatios={:.2f}/{:.2f}/{:.2f} turns={} cpuSeconds={:.2f} "
       "anchorCpuSeconds={:.2f} threads={} anchorThreads={} addedMiB={:.0f} anchorAddedMiB={:.0f} "
       "peakRatio={:.2f} processors={}\n",
       name, ours.seconds, anchorName, anchor.seconds, ours.seconds / anchor.seconds, bound,
-      failed ? " FAILED" : (missed ? " MISSED" : ""), ours.cpuSeconds, anchor.cpuSeconds, ours.threads,
-      anchor.threads, ours.addedMiB, anchor.addedMiB, ours.addedMiB / std::max(anchor.addedMiB, 1.0),
-      ProcessInfo::activeProcessorCount());
+      failed ? " FAILED" : (missed ? " MISSED" : ""), ratios.front(), medianOf(ratios), ratios.back(),
+      ratios.size(), ours.cpuSeconds, anchor.cpuSeconds, ours.threads, anchor.threads, ours.addedMiB,
+      anchor.addedMiB, ours.addedMiB / std::max(anchor.addedMiB, 1.0), ProcessInfo::activeProcessorCount());
   std::fflush(stdout);
 }
 
@@ -298,6 +312,7 @@ int main(int argc, char** argv) {
   std::printf("processors=%u\n", ProcessInfo::activeProcessorCount());
   const int photos = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
   const int dngs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 10;
+  const int turns = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
   Bench bench;
   const fs::path scratch = bench.h.sandbox.tmpDir() / "convert-bench";
   fs::create_directories(scratch / "files");
@@ -346,29 +361,46 @@ int main(int argc, char** argv) {
   warm(committed);
 
   printSteps(files.front(), develop, PhotoCropGeometry::edges(0.1, 0.1, 0.9, 0.9, 0, 0));
-  // The decode size the render takes: the crop's 80 % must still cover 2048 px.
-  const int edge = 2048 * 6000 / 4800 + 2;
-  // Ours and the reference take turns, so a change of the machine's load falls on both.
-  const auto asFiles = measured([&] { return convertFiles(files, scratch / "out-files"); });
-  const auto vips = measured([&] {
-    return anchorRun(files, scratch / "out-vips", [&](const fs::path& in, const fs::path& out) {
-      return anchorEditedJpeg(in, out, edge);
-    });
-  });
-  const auto handedOver = measured([&] { return bench.convertHandedOver(ids, scratch / "out-shooting"); });
+  // Ours and the reference take turns, who goes first alternating, so a change of the machine's load
+  // falls on both; each case prints its medians and the least, median and most of the turns' ratios.
+  std::vector<Measured> asFiles, vips, handedOver;
+  for (int turn = 0; turn < turns; ++turn) {
+    const std::string t = std::to_string(turn);
+    auto runVips = [&] {
+      vips.push_back(
+          measured([&] { return anchorRun(files, scratch / ("out-vips" + t), anchorEditedJpeg); }));
+    };
+    if (turn % 2 == 1) runVips();
+    asFiles.push_back(measured([&] { return convertFiles(files, scratch / ("out-files" + t)); }));
+    handedOver.push_back(
+        measured([&] { return bench.convertHandedOver(ids, scratch / ("out-shooting" + t)); }));
+    if (turn % 2 == 0) runVips();
+  }
   report("jpegHandedOverVsFiles", handedOver, asFiles, 0,
          "same files as plain files, not the same work: no white balance, develop or crop");
-  report(
-      "jpegHandedOverVsVips", handedOver, vips, 1.2,
-      "libvips in-process, one at a time: shrink-on-load+crop+resize+linear+jpegsave q85+fsync+folder sync");
+  report("jpegHandedOverVsVips", handedOver, vips, 1.2,
+         "libvips in-process, one at a time: jpegload shrink-on-load+crop+resize lanczos3+one linear "
+         "pass+jpegsave "
+         "q85+fsync+folder sync; not the same colour work: our white balance and develop against one linear "
+         "pass");
 
   if (dngs > 0) {
-    ShootingRawDevelopment::removeAll();
-    warm(rawFiles);
-    const auto libraw = measured([&] { return anchorRun(rawFiles, scratch / "out-libraw", anchorDng); });
-    const auto raw = measured([&] { return bench.convertHandedOver(rawIDs, scratch / "out-raw"); });
+    std::vector<Measured> libraw, raw;
+    for (int turn = 0; turn < turns; ++turn) {
+      const std::string t = std::to_string(turn);
+      ShootingRawDevelopment::removeAll();
+      warm(rawFiles);
+      auto runLibRaw = [&] {
+        libraw.push_back(
+            measured([&] { return anchorRun(rawFiles, scratch / ("out-libraw" + t), anchorDng); }));
+      };
+      if (turn % 2 == 0) runLibRaw();
+      raw.push_back(measured([&] { return bench.convertHandedOver(rawIDs, scratch / ("out-raw" + t)); }));
+      if (turn % 2 == 1) runLibRaw();
+    }
     report("dngHandedOverVsLibRaw", raw, libraw, 1.0,
-           "LibRaw+libvips in-process, one at a time: AHD 8-bit+resize+jpegsave q85+fsync+folder sync");
+           "LibRaw+libvips in-process, one at a time: AHD 8-bit+resize+jpegsave q85+fsync+folder sync; "
+           "not the same develop: our native develop against LibRaw's AHD");
   }
   MainQueue::runUntilIdle();
   return 0;

@@ -324,7 +324,10 @@ Result convertFile(const std::filesystem::path& url, Job job, const std::functio
       !ImageConvertStandaloneInput::isAllowedFilename(filename)) {
     return notLoaded;
   }
-  auto source = FittedImageSource::open(url, {}, fitChooser(job.settings.maxWidth, job.settings.maxHeight));
+  ImageDecodeOptions options;
+  options.shrinkOnLoadThenResize = true;
+  auto source =
+      FittedImageSource::open(url, options, fitChooser(job.settings.maxWidth, job.settings.maxHeight));
   if (!source) return notLoaded;
   job.sourceURL = url;
   job.sourceProperties = source->info().metadata;
@@ -370,7 +373,20 @@ std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(const st
   if (!ImageConvertStandaloneInput::isAllowedFilename(filename)) return std::nullopt;
   ImageDecodeOptions options;
   options.leastMemory = forScreen;
+  options.shrinkOnLoadThenResize = !forScreen;
   auto decoded = ImageReader::decode(url, options, fitChooser(maxWidth, maxHeight));
+  if (!decoded) return std::nullopt;
+  return std::make_pair(decoded->bitmap, std::move(decoded->info.metadata));
+}
+
+std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterRegion(const std::filesystem::path& url,
+                                                                         const ImageDecodeRegion& region) {
+  const std::string filename = url.filename().string();
+  if (ImageConvertStandaloneInput::isRawFilename(filename)) return std::nullopt;
+  if (!ImageConvertStandaloneInput::isAllowedFilename(filename)) return std::nullopt;
+  ImageDecodeOptions options;
+  options.region = region;
+  auto decoded = ImageReader::decode(url, options);
   if (!decoded) return std::nullopt;
   return std::make_pair(decoded->bitmap, std::move(decoded->info.metadata));
 }

@@ -14,6 +14,7 @@
 #include "Mac/Conversion/ImageConvertQualitySearch.hpp"
 #include "Platform/ImageIO/ImageBitmap.hpp"
 #include "Platform/ImageIO/ImageMetadata.hpp"
+#include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/ImageIO/Rgb16Image.hpp"
 #include "Shared/Conversion/ImageConvertError.hpp"
 #include "Shared/Conversion/ImageConvertSettings.hpp"
@@ -91,6 +92,11 @@ std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterImage(const st
                                                                         std::optional<std::int64_t> maxWidth,
                                                                         std::optional<std::int64_t> maxHeight,
                                                                         bool forScreen = false);
+
+// Only `region` of a local file's upright first frame, at the region's output size, decoded and resized
+// in one pass (see ImageDecodeRegion), with the file's metadata; nothing as for loadRasterImage.
+std::optional<std::pair<ImageBitmapRef, ImageMetadata>> loadRasterRegion(const std::filesystem::path& url,
+                                                                         const ImageDecodeRegion& region);
 
 // The image fitted into the bounds (never enlarged); the image itself when its size already fits or
 // resizing fails.

@@ -105,6 +105,7 @@ struct ShootingConvertRenderInputs {
 struct ShootingConvertDecodePlan {
   std::int64_t edge = 0;
   ImageConvertScaling::Size output;
+  PhotoCropPixelSize upright;  // the photo's own upright size
 };
 
 std::optional<ShootingConvertDecodePlan> decodePlan(const ShootingConvertRenderInputs& inputs) {
@@ -126,7 +127,24 @@ std::optional<ShootingConvertDecodePlan> decodePlan(const ShootingConvertRenderI
   const auto slack = inputs.crop ? 2 : 0;
   const auto edge = static_cast<std::int64_t>(std::ceil(factor * static_cast<double>(longest))) + slack;
   if (edge >= longest) return std::nullopt;
-  return ShootingConvertDecodePlan{edge, target};
+  return ShootingConvertDecodePlan{edge, target, full};
+}
+
+// The part of the upright photo a crop keeps, decoded straight at the output's size, where the crop is
+// neither turned nor straightened: the photo is then resampled once, from the pixels it keeps, instead
+// of all of it to the decode size and the output cut from that.
+std::optional<ImageDecodeRegion> outputRegion(const ShootingConvertDecodePlan& plan,
+                                              const PhotoCropGeometry& crop) {
+  if (plan.upright.width < 2 || plan.upright.height < 2) return std::nullopt;
+  const auto placed = PhotoCropDisplaySize::placement(plan.upright, crop);
+  if (placed.quarterTurns % 4 != 0 || std::fabs(placed.straightenAngle) > 1e-9) return std::nullopt;
+  if (plan.output.width > INT32_MAX || plan.output.height > INT32_MAX) return std::nullopt;
+  return ImageDecodeRegion{placed.crop.x,
+                           placed.crop.y,
+                           placed.crop.width,
+                           placed.crop.height,
+                           static_cast<std::int32_t>(plan.output.width),
+                           static_cast<std::int32_t>(plan.output.height)};
 }
 
 // The output's pixels straight out of a decode that covers them: a crop that is neither turned nor
@@ -222,12 +240,26 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
   } else {
     if (isCancelled()) return nullptr;
     const auto plan = decodePlan(inputs);
+    const bool colourWork = inputs.renderedCorrection || inputs.develop;
+    // A crop whose colour work is per pixel (or absent) decodes only what it keeps, at the output size.
+    if (plan && inputs.crop && !inputs.forScreen && (!colourWork || colourWorkIsPerPixel(inputs))) {
+      if (const auto region = outputRegion(*plan, *inputs.crop)) {
+        phase(ImageConvertExportPhase::editing);
+        auto loaded = ImageConvertEngine::loadRasterRegion(inputs.path, *region);
+        if (!loaded) return nullptr;
+        if (isCancelled()) return nullptr;
+        if (!colourWork) return loaded->first;
+        phase(ImageConvertExportPhase::editing);
+        return ShootingWorkspaceViewerCorrection::corrected(loaded->first, inputs.renderedCorrection,
+                                                            inputs.develop,
+                                                            ShootingDevelopRender::Quality::exportQuality);
+      }
+    }
     std::optional<std::int64_t> edge;
     if (plan) edge = plan->edge;
     auto loaded = ImageConvertEngine::loadRasterImage(inputs.path, edge, edge, inputs.forScreen);
     if (!loaded) return nullptr;
     image = std::move(loaded->first);
-    const bool colourWork = inputs.renderedCorrection || inputs.develop;
     if (colourWork && plan && colourWorkIsPerPixel(inputs)) {
       // Each pixel's colour depends on that pixel alone, so the colours are worked out on the pixels
       // the output keeps: cropped and at the bounds, not at the decode size that covers the crop.

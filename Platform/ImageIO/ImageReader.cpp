@@ -210,6 +210,76 @@ std::expected<ImageInfo, ImageIOError> probeSource(const Source& source) {
   }
 }
 
+// The largest libjpeg scale (1, 2, 4 or 8) at which the stored picture still covers width x height.
+int jpegShrinkCovering(int storedWidth, int storedHeight, std::int64_t width, std::int64_t height) {
+  int shrink = 1;
+  while (shrink < 8) {
+    const int next = shrink * 2;
+    // libjpeg rounds a scaled side up.
+    if ((storedWidth + next - 1) / next < width || (storedHeight + next - 1) / next < height) break;
+    shrink = next;
+  }
+  return shrink;
+}
+
+// A JPEG decoded at the scale that covers the fitted size and resized to it in one Lanczos pass; the
+// fitted size is the one the default road gives (the longer side maxPixelSize, the other in proportion).
+VImage shrinkOnLoadThenResize(const Source& source, const VImage& full, int orientation, int maxPixelSize) {
+  const bool swapped = orientation >= 5;
+  const int uprightWidth = swapped ? full.height() : full.width();
+  const int uprightHeight = swapped ? full.width() : full.height();
+  const double factor = static_cast<double>(maxPixelSize) / std::max(uprightWidth, uprightHeight);
+  const auto width = std::max<std::int64_t>(1, std::llround(uprightWidth * factor));
+  const auto height = std::max<std::int64_t>(1, std::llround(uprightHeight * factor));
+  const int shrink =
+      jpegShrinkCovering(full.width(), full.height(), swapped ? height : width, swapped ? width : height);
+  const VImage loaded =
+      shrink == 1 ? full
+                  : VImage::jpegload_source(source.makeVipsSource(), VImage::option()->set("shrink", shrink));
+  const VImage upright = loaded.autorot();
+  if (upright.width() == width && upright.height() == height) return upright;
+  return upright.resize(static_cast<double>(width) / upright.width(),
+                        VImage::option()
+                            ->set("vscale", static_cast<double>(height) / upright.height())
+                            ->set("kernel", VIPS_KERNEL_LANCZOS3));
+}
+
+// The region of the upright picture at its output size: decoded at the JPEG scale that covers it, cut
+// out and resized in one Lanczos pass.
+VImage regionOnLoad(const Source& source, const VImage& full, int orientation,
+                    const ImageDecodeRegion& region) {
+  const bool swapped = orientation >= 5;
+  const double uprightWidth = swapped ? full.height() : full.width();
+  const double uprightHeight = swapped ? full.width() : full.height();
+  const auto outWidth = std::max<std::int64_t>(1, region.outputWidth);
+  const auto outHeight = std::max<std::int64_t>(1, region.outputHeight);
+  // The stored picture's size at which the region is as large as the output.
+  const double across = std::max(outWidth / std::max(region.width, 1e-9), 1.0);
+  const double down = std::max(outHeight / std::max(region.height, 1e-9), 1.0);
+  const auto coverWidth = static_cast<std::int64_t>(std::ceil(std::min(across, uprightWidth)));
+  const auto coverHeight = static_cast<std::int64_t>(std::ceil(std::min(down, uprightHeight)));
+  const int shrink = source.type == ImageFileType::jpeg
+                         ? jpegShrinkCovering(full.width(), full.height(), swapped ? coverHeight : coverWidth,
+                                              swapped ? coverWidth : coverHeight)
+                         : 1;
+  const VImage loaded =
+      shrink == 1 ? full
+                  : VImage::jpegload_source(source.makeVipsSource(), VImage::option()->set("shrink", shrink));
+  const VImage upright = loaded.autorot();
+  const int w = upright.width(), h = upright.height();
+  const int left = std::clamp(static_cast<int>(std::lround(region.x * w)), 0, w - 1);
+  const int top = std::clamp(static_cast<int>(std::lround(region.y * h)), 0, h - 1);
+  const int cutWidth = std::clamp(static_cast<int>(std::lround(region.width * w)), 1, w - left);
+  const int cutHeight = std::clamp(static_cast<int>(std::lround(region.height * h)), 1, h - top);
+  const VImage part =
+      cutWidth == w && cutHeight == h ? upright : upright.extract_area(left, top, cutWidth, cutHeight);
+  if (part.width() == outWidth && part.height() == outHeight) return part;
+  return part.resize(static_cast<double>(outWidth) / part.width(),
+                     VImage::option()
+                         ->set("vscale", static_cast<double>(outHeight) / part.height())
+                         ->set("kernel", VIPS_KERNEL_LANCZOS3));
+}
+
 VImage shrinkOnLoad(const Source& source, const VImage& full, int maxPixelSize) {
   auto options = [&] { return VImage::option()->set("height", maxPixelSize)->set("size", VIPS_SIZE_DOWN); };
   if (source.type == ImageFileType::bmp) return full.thumbnail_image(maxPixelSize, options());
@@ -339,6 +409,7 @@ struct OpenedSource {
   std::optional<std::int32_t> maxPixelSize;
   // The full picture is asked for, which is the one that decodes in bands.
   bool fullSize = true;
+  bool shrinkThenResize = false;  // ImageDecodeOptions::shrinkOnLoadThenResize
 };
 
 std::expected<OpenedSource, ImageIOError> openSource(
@@ -360,13 +431,15 @@ std::expected<OpenedSource, ImageIOError> openSource(
       options.maxPixelSize || !maxPixelSizeFor ? options.maxPixelSize : maxPixelSizeFor(opened.info);
   opened.fullSize =
       !opened.maxPixelSize || *opened.maxPixelSize >= std::max(opened.info.width, opened.info.height);
+  opened.shrinkThenResize = options.shrinkOnLoadThenResize;
   return opened;
 }
 
 // Whether the picture goes down libvips' shrink-on-load road and nothing else: no band decode, no
 // embedded thumbnail, no row-averaging decoder.
 bool shrinksThroughVips(const ImageDecodeOptions& options, const OpenedSource& opened) {
-  return opened.maxPixelSize && !opened.fullSize && !options.allowEmbeddedThumbnail && !options.leastMemory;
+  return opened.maxPixelSize && !opened.fullSize && !options.allowEmbeddedThumbnail && !options.leastMemory &&
+         !options.region;
 }
 
 // The upright picture shrunk while it loads, in 8-bit colour, still to be computed.
@@ -376,9 +449,23 @@ struct ShrunkPicture {
   bool hasAlpha = false;
 };
 
+ShrunkPicture regionLazily(const Source& source, const OpenedSource& opened,
+                           const ImageDecodeRegion& region) {
+  ShrunkPicture picture;
+  const VImage part = regionOnLoad(source, opened.image, opened.info.orientation, region);
+  picture.icc = imageio::iccProfileOf(part);
+  picture.hasAlpha = vips_image_hasalpha(part.get_image()) != 0;
+  picture.colour = imageio::normalizeTo8BitColour(part, picture.icc);
+  return picture;
+}
+
 ShrunkPicture shrinkLazily(const Source& source, const OpenedSource& opened) {
   ShrunkPicture picture;
-  const VImage upright = shrinkOnLoad(source, opened.image, std::max<std::int32_t>(1, *opened.maxPixelSize));
+  const int maxPixelSize = std::max<std::int32_t>(1, *opened.maxPixelSize);
+  const VImage upright =
+      opened.shrinkThenResize && source.type == ImageFileType::jpeg
+          ? shrinkOnLoadThenResize(source, opened.image, opened.info.orientation, maxPixelSize)
+          : shrinkOnLoad(source, opened.image, maxPixelSize);
   picture.icc = imageio::iccProfileOf(upright);
   picture.hasAlpha = vips_image_hasalpha(upright.get_image()) != 0;
   picture.colour = imageio::normalizeTo8BitColour(upright, picture.icc);
@@ -403,6 +490,14 @@ std::expected<DecodedImage, ImageIOError> decodeOpened(const Source& source,
                                                        const ImageDecodeOptions& options,
                                                        OpenedSource opened) {
   ImageInfo& info = opened.info;
+  if (options.region) {
+    try {
+      return bitmapOf(regionLazily(source, opened, *options.region), std::move(info));
+    } catch (const vips::VError&) {
+      vips_error_clear();
+      return std::unexpected(ImageIOError::decodeFailed);
+    }
+  }
   const std::optional<std::int32_t> maxPixelSize = opened.maxPixelSize;
   if (opened.fullSize && !options.allowEmbeddedThumbnail) {
     try {

@@ -16,6 +16,12 @@
 
 namespace kelmora {
 
+// A part of the upright picture, in fractions of its sides, decoded at an exact size of its own.
+struct ImageDecodeRegion {
+  double x = 0, y = 0, width = 1, height = 1;
+  std::int32_t outputWidth = 1, outputHeight = 1;
+};
+
 // How to decode.
 struct ImageDecodeOptions {
   // When set, the upright result fits in this many pixels on its longer side (never enlarged); JPEG,
@@ -33,6 +39,16 @@ struct ImageDecodeOptions {
   // holds strips per thread of every step, tens of MB for a 100 MP photo). Its pixels are close to,
   // not equal to, the default road's; other files, and JPEGs it does not take, take the default road.
   bool leastMemory = false;
+  // With maxPixelSize, for an output file: a JPEG is decoded at the largest of libjpeg's 1/2, 1/4 and
+  // 1/8 scales that still covers the result and resized from there to the exact size with one Lanczos
+  // pass, which takes about a quarter less processor time than the default road (a decode at full size
+  // below a reduction of 4) for pixels within a level or two of its. Other files take the default road.
+  bool shrinkOnLoadThenResize = false;
+  // Only this part of the upright picture, resized to its output size in the same pass (maxPixelSize
+  // and the embedded thumbnail are not read): a JPEG decodes at libjpeg's scale that still covers the
+  // part at that size, other files at full size. A cropped photo is thus resampled once, from the
+  // pixels it keeps. A part outside the picture is cut to it.
+  std::optional<ImageDecodeRegion> region;
 };
 
 // A decoded first frame with the facts of its source.

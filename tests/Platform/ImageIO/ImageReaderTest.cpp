@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/ImageIO/ImageEncoder.hpp"
+#include "tests/Support/ImageIO/BitmapCompare.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 
 namespace kelmora {
@@ -312,6 +313,62 @@ TEST(ImageReader, EveryBitmapGetsANewIncreasingId) {
 
 // The pipeline that decodes, resizes and compresses at once must write the very file the bitmap it
 // replaces would have been encoded to; sources it cannot take still decode as ImageReader::decode does.
+// The conversion's road (libjpeg's own scale that covers the output, then one Lanczos resize) gives the
+// default road's size and, within a level or so, its pixels: a converted photo looks as it did, turned
+// upright, only sooner. Files other than JPEG take the default road unchanged.
+TEST(ImageReader, ShrinkOnLoadThenResizeGivesTheDefaultRoadsPictureWithinALevel) {
+  ImageFixtures fixtures;
+  const auto landscape =
+      fixtures.convert({"-size", "1200x800", "plasma:fractal", "-seed", "11"}, "photo.jpg");
+  const auto portrait =
+      fixtures.convert({"-size", "1200x800", "plasma:fractal", "-seed", "11"}, "turned.jpg");
+  fixtures.exiftool({"-Orientation#=6"}, portrait);
+  const auto png = fixtures.convert({"-size", "1200x800", "plasma:fractal", "-seed", "11"}, "photo.png");
+  struct Case {
+    const char* name;
+    std::filesystem::path file;
+    std::int32_t maxPixelSize;
+    std::int32_t width, height;
+  };
+  const Case cases[] = {
+      {"HalfScaleDecode", landscape, 400, 400, 267},  {"QuarterScaleDecode", landscape, 250, 250, 167},
+      {"EighthScaleDecode", landscape, 100, 100, 67}, {"NoScaleBelowTwo", landscape, 700, 700, 467},
+      {"TurnedUpright", portrait, 400, 267, 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto reference = ImageReader::decode(c.file, {.maxPixelSize = c.maxPixelSize});
+    const auto converted =
+        ImageReader::decode(c.file, {.maxPixelSize = c.maxPixelSize, .shrinkOnLoadThenResize = true});
+    ASSERT_TRUE(reference.has_value() && converted.has_value());
+    EXPECT_EQ((std::pair{converted->bitmap->width(), converted->bitmap->height()}),
+              (std::pair{c.width, c.height}));
+    EXPECT_EQ((std::pair{converted->bitmap->width(), converted->bitmap->height()}),
+              (std::pair{reference->bitmap->width(), reference->bitmap->height()}));
+    EXPECT_LT(testing::meanDifference(*converted->bitmap, *reference->bitmap), 1.5);
+    EXPECT_EQ(converted->bitmap->iccProfile().size(), reference->bitmap->iccProfile().size());
+  }
+  const auto reference = ImageReader::decode(png, {.maxPixelSize = 400});
+  const auto converted = ImageReader::decode(png, {.maxPixelSize = 400, .shrinkOnLoadThenResize = true});
+  ASSERT_TRUE(reference.has_value() && converted.has_value());
+  EXPECT_TRUE(std::ranges::equal(converted->bitmap->pixels(), reference->bitmap->pixels()));
+}
+
+// A region is a part of the upright picture (not of the stored one) at exactly the asked-for size.
+TEST(ImageReader, ARegionIsThatPartOfTheUprightPictureAtItsOwnSize) {
+  ImageFixtures fixtures;
+  const auto portrait = fixtures.portraitJpeg();  // upright 40 x 60: red above, blue below
+  const auto top = ImageReader::decode(portrait, {.region = ImageDecodeRegion{0, 0, 1, 0.5, 20, 15}});
+  const auto bottom = ImageReader::decode(portrait, {.region = ImageDecodeRegion{0, 0.5, 1, 0.5, 20, 15}});
+  ASSERT_TRUE(top.has_value() && bottom.has_value());
+  EXPECT_EQ((std::pair{top->bitmap->width(), top->bitmap->height()}), (std::pair{20, 15}));
+  for (const auto& [x, y] : {std::pair{2, 2}, {17, 12}}) {
+    expectRed(*top->bitmap, x, y);
+    expectBlue(*bottom->bitmap, x, y);
+  }
+  EXPECT_EQ(top->info.width, 40) << "the facts stay the source's";
+}
+
 TEST(FittedImageSource, StreamsTheJpegItsBitmapWouldEncodeTo) {
   ImageFixtures fixtures;
   const std::vector<std::string> plasma{"-size", "600x400", "plasma:fractal", "-seed", "7"};
@@ -341,15 +398,21 @@ TEST(FittedImageSource, StreamsTheJpegItsBitmapWouldEncodeTo) {
     if (std::max(info.width, info.height) <= 160) return std::nullopt;
     return 160;
   };
+  std::vector<std::pair<Case, ImageDecodeOptions>> runs;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.file.filename().string());
-    auto streamed = FittedImageSource::open(c.file, {}, fit);
-    auto decoded = FittedImageSource::open(c.file, {}, fit);
+    runs.emplace_back(c, ImageDecodeOptions{});
+    runs.emplace_back(c, ImageDecodeOptions{.shrinkOnLoadThenResize = true});
+  }
+  for (const auto& [c, decodeOptions] : runs) {
+    SCOPED_TRACE(c.file.filename().string() +
+                 (decodeOptions.shrinkOnLoadThenResize ? " resized after load" : ""));
+    auto streamed = FittedImageSource::open(c.file, decodeOptions, fit);
+    auto decoded = FittedImageSource::open(c.file, decodeOptions, fit);
     ASSERT_TRUE(streamed.has_value() && decoded.has_value());
     EXPECT_EQ(streamed->streamsOpaque(), c.streams);
     const auto bitmap = decoded->decode();
     ASSERT_TRUE(bitmap.has_value());
-    const auto reference = ImageReader::decode(c.file, {}, fit);
+    const auto reference = ImageReader::decode(c.file, decodeOptions, fit);
     ASSERT_TRUE(reference.has_value());
     EXPECT_TRUE(std::ranges::equal(bitmap->bitmap->pixels(), reference->bitmap->pixels()));
     EXPECT_EQ((std::pair{bitmap->bitmap->width(), bitmap->bitmap->height()}),
