@@ -42,6 +42,12 @@ void MacToIPhoneSendService::setSelectedPhoneID(std::optional<std::string> id) {
   changes_.send();
 }
 
+void MacToIPhoneSendService::setPhoneUnavailableMessage(std::optional<std::string> message) {
+  if (message == phoneUnavailableMessage_) return;
+  phoneUnavailableMessage_ = std::move(message);
+  changes_.send();
+}
+
 bool MacToIPhoneSendService::canSend() const {
   return !files_.empty() && selectedPhoneID_ && !isInProgress(state_);
 }

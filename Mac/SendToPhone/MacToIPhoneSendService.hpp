@@ -43,6 +43,8 @@ class MacToIPhoneSendService {
   const std::string& destinationName() const { return destinationName_; }
   const std::optional<std::string>& dropRejection() const { return dropRejection_; }
   const std::optional<std::string>& phoneUnavailableMessage() const { return phoneUnavailableMessage_; }
+  // The section clears the message when the user chooses another phone.
+  void setPhoneUnavailableMessage(std::optional<std::string> message);
   std::int64_t completedItemCount() const { return completedItemCount_; }
   // Why the last send failed, where the user can act on it (a phone whose key changed); else none.
   const std::optional<std::string>& failureMessage() const { return failureMessage_; }

@@ -79,6 +79,11 @@ class DashboardCard : public QFrame {
  public:
   explicit DashboardCard(QWidget* parent = nullptr, bool highlighted = false);
   bool highlighted() const { return highlighted_; }
+  void setHighlighted(bool highlighted) {
+    if (highlighted == highlighted_) return;
+    highlighted_ = highlighted;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

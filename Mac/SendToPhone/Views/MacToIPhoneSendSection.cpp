@@ -6,75 +6,191 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMimeData>
+#include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QStringList>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/InterfaceFonts.hpp"
+#include "Mac/Foundation/Views/SymbolIcon.hpp"
+#include "Mac/Receive/Views/ReceiveWidgets.hpp"
 #include "Mac/SendToPhone/MacIPhoneDiscoveryService.hpp"
 #include "Mac/SendToPhone/MacToIPhoneSendService.hpp"
+#include "Mac/SendToPhone/Views/SendToIPhonePeerRow.hpp"
 
 namespace kelmora {
 namespace {
 
-QString qtText(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+using State = MacToIPhoneSendState;
+
+// The colours of the section's messages: a refused drop or a vanished phone, and a send that failed.
+QColor sendNoticeColor() {
+  return {0xd9, 0x7a, 0x00};
 }
-QString catalog(std::string_view key) {
-  return qtText(L::text(key));
+QColor sendFailureColor() {
+  return {0xe0, 0x2f, 0x25};
 }
 
-QLabel* plainLabel(QWidget* parent, const char* name) {
-  auto* label = new QLabel(parent);
+QLabel* sectionLabel(QWidget* parent, const char* name, const QFont& font, bool wrap = true) {
+  auto* label = ReceiveWidgets::plainLabel({}, parent);
   label->setObjectName(name);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
+  label->setFont(font);
+  label->setWordWrap(wrap);
   return label;
 }
 
-std::vector<std::filesystem::path> chooseWithDialog(QWidget* parent) {
+void setSectionTextColor(QLabel* label, const QColor& color) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+}
+
+QFont weightedFont(QFont font, QFont::Weight weight) {
+  font.setWeight(weight);
+  return font;
+}
+
+std::vector<std::filesystem::path> chooseSendFiles(QWidget* parent) {
+  QFileDialog dialog(parent);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setLabelText(QFileDialog::Accept, ReceiveWidgets::catalogText("mac.send_to_iphone.choose_files"));
   std::vector<std::filesystem::path> paths;
-  for (const auto& file : QFileDialog::getOpenFileNames(parent, catalog("mac.send_to_iphone.choose_files")))
-    paths.emplace_back(file.toStdString());
+  if (dialog.exec() != QDialog::Accepted) return paths;
+  for (const auto& file : dialog.selectedFiles()) paths.emplace_back(file.toStdString());
   return paths;
 }
 
-// The state line; names from phones go in by substitution and the label shows plain text.
-QString statusText(const MacToIPhoneSendService& model) {
-  const auto& name = model.destinationName();
+// The card's first line while a send runs; names from phones go in by substitution, as plain text.
+QString sendStatusText(const MacToIPhoneSendService& model) {
   switch (model.state()) {
-    case MacToIPhoneSendState::idle:
-      return {};
-    case MacToIPhoneSendState::connecting:
-    case MacToIPhoneSendState::waitingForReceiver:
-      return catalog("mac.send_to_iphone.connecting");
-    case MacToIPhoneSendState::waitingForAcceptance:
-      return qtText(L::macSendWaitingFor(name));
-    case MacToIPhoneSendState::transferring:
+    case State::connecting:
+      return ReceiveWidgets::catalogText("mac.send_to_iphone.connecting");
+    case State::waitingForReceiver:
+      return ReceiveWidgets::qtext(L::macSendWaitingFor(model.destinationName()));
+    case State::waitingForAcceptance:
+      return ReceiveWidgets::catalogText("mac.send_to_iphone.waiting_acceptance");
+    case State::transferring:
       if (const auto& p = model.progress())
-        return qtText(L::macSendTransferring(p->currentIndex, p->totalItems)) + "\n" +
-               qtText(L::macSendBytesOf(p->transferredBytes, p->totalBytes));
-      return qtText(L::macSendTransferring(1, model.completedItemCount()));
-    case MacToIPhoneSendState::completed:
-      return qtText(L::macSendCompletedDetail(model.completedItemCount(), name));
-    case MacToIPhoneSendState::cancelled:
-      return catalog("mac.send_to_iphone.cancelled");
-    case MacToIPhoneSendState::declined:
-      return catalog("mac.send_to_iphone.declined");
-    case MacToIPhoneSendState::timedOut:
-      return catalog("mac.send_to_iphone.timed_out");
-    case MacToIPhoneSendState::busy:
-      return catalog("mac.send_to_iphone.busy");
-    case MacToIPhoneSendState::failed:
-      return qtText(model.failureMessage().value_or(L::text("mac.send_to_iphone.failed")));
+        return ReceiveWidgets::qtext(L::macSendTransferring(p->currentIndex, p->totalItems));
+      return ReceiveWidgets::catalogText("mac.send_to_iphone.transferring");
+    default:
+      return {};
   }
-  return {};
+}
+
+// What an ended send says, and whether it says it as a failure; none while idle, running or completed.
+std::optional<std::pair<QString, bool>> sendResultMessage(const MacToIPhoneSendService& model) {
+  switch (model.state()) {
+    case State::cancelled:
+      return std::pair(ReceiveWidgets::catalogText("mac.send_to_iphone.cancelled"), false);
+    case State::declined:
+      return std::pair(ReceiveWidgets::catalogText("mac.send_to_iphone.declined"), true);
+    case State::timedOut:
+      return std::pair(ReceiveWidgets::catalogText("mac.send_to_iphone.connection_lost"), true);
+    case State::busy:
+      return std::pair(ReceiveWidgets::catalogText("mac.send_to_iphone.busy"), true);
+    case State::failed:
+      // A refusal the user can act on (a phone whose key changed) says so instead.
+      return std::pair(
+          ReceiveWidgets::qtext(model.failureMessage().value_or(L::text("mac.send_to_iphone.failed"))), true);
+    default:
+      return std::nullopt;
+  }
+}
+
+// The "xmark.circle.fill" of a file row: a filled circle with a cross, in the secondary colour.
+QIcon sendRemoveIcon(const QWidget* widget) {
+  const QColor color = ReceiveWidgets::secondaryColor(widget->palette());
+  const qreal ratio = widget->devicePixelRatioF();
+  const auto key = QStringLiteral("send.remove.%1.%2").arg(color.name(QColor::HexArgb)).arg(ratio);
+  const QPixmap normal = ReceiveWidgets::keptPixmap(key, [&] {
+    QPixmap pixmap(QSize(16, 16) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(1, 1, 14, 14));
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(QPen(Qt::black, 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+    painter.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+    return pixmap;
+  });
+  // Disabled while a send runs, and plainly so.
+  const QPixmap faded = ReceiveWidgets::keptPixmap(key + ".disabled", [&] {
+    QPixmap pixmap(normal.size());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setOpacity(0.35);
+    painter.drawPixmap(0, 0, normal);
+    return pixmap;
+  });
+  QIcon icon(normal);
+  icon.addPixmap(faded, QIcon::Disabled);
+  return icon;
+}
+
+// Takes every item out of `layout`, its widgets deleted once control returns to the event loop: a row
+// may be rebuilt from inside its own button's click.
+void clearSendRows(QVBoxLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
 }
 
 }  // namespace
+
+// The drop target of the section: file URLs only, none while a send runs.
+class MacToIPhoneSendSection::DropArea final : public ReceiveWidgets::DashboardCard {
+ public:
+  explicit DropArea(MacToIPhoneSendSection* section)
+      : ReceiveWidgets::DashboardCard(section, false), section_(section) {
+    setObjectName("dropArea");
+    setAcceptDrops(true);
+  }
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override { consider(event); }
+  void dragMoveEvent(QDragMoveEvent* event) override { consider(event); }
+  void dragLeaveEvent(QDragLeaveEvent*) override { section_->setDropTargeted(false); }
+  void dropEvent(QDropEvent* event) override {
+    section_->setDropTargeted(false);
+    if (event->mimeData()->hasUrls() && section_->ingestDrop(*event->mimeData())) {
+      event->acceptProposedAction();
+    } else {
+      event->setDropAction(Qt::IgnoreAction);
+      event->ignore();
+    }
+  }
+
+ private:
+  void consider(QDragMoveEvent* event) {
+    const bool takes = event->mimeData()->hasUrls() && !isInProgress(section_->model_.state());
+    section_->setDropTargeted(takes);
+    if (takes) {
+      event->acceptProposedAction();
+    } else {
+      event->ignore();
+    }
+  }
+
+  MacToIPhoneSendSection* section_;
+};
 
 MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
                                                MacIPhoneDiscoveryService& discovery, QWidget* parent,
@@ -82,65 +198,164 @@ MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
     : QWidget(parent),
       model_(model),
       discovery_(discovery),
-      chooser_(chooser ? std::move(chooser) : chooseWithDialog) {
+      chooser_(chooser ? std::move(chooser) : chooseSendFiles) {
   setObjectName("sendToIPhoneSection");
-  setAcceptDrops(true);
   setFocusPolicy(Qt::StrongFocus);
-  auto* layout = new QVBoxLayout(this);
+  const QFont body = font();
+  const QFont subheadline = InterfaceFonts::subheadline(body);
+  const QFont caption = InterfaceFonts::caption(body);
 
-  auto* hint = plainLabel(this, "dropHint");
-  hint->setText(catalog("mac.send_to_iphone.drop_here"));
-  layout->addWidget(hint);
-  fileList_ = new QListWidget(this);
-  fileList_->setObjectName("sendFiles");
-  layout->addWidget(fileList_, 2);
-  summary_ = plainLabel(this, "sendSummary");
-  layout->addWidget(summary_);
-  notice_ = plainLabel(this, "sendNotice");
-  layout->addWidget(notice_);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(scroll);
+  auto* content = new QWidget(scroll);
+  scroll->setWidget(content);
+  auto* column = new QVBoxLayout(content);
+  column->setSpacing(12);
 
-  phoneList_ = new QListWidget(this);
-  phoneList_->setObjectName("sendPhones");
-  layout->addWidget(phoneList_, 1);
-  status_ = plainLabel(this, "sendStatus");
-  layout->addWidget(status_);
-  forgetKey_ = new QPushButton(catalog("mac.send_to_iphone.phone_key_forget"), this);
+  // The drop area.
+  dropArea_ = new DropArea(this);
+  dropArea_->setParent(content);
+  dropArea_->setAccessibleName(ReceiveWidgets::catalogText("mac.send_to_iphone.drop_here"));
+  dropArea_->setAccessibleDescription(ReceiveWidgets::catalogText("mac.send_to_iphone.drop_hint"));
+  auto* drop = new QVBoxLayout(dropArea_);
+  drop->setSpacing(10);
+  drop->setContentsMargins(18, 28, 18, 28);
+  dropIcon_ = new QLabel(dropArea_);
+  dropIcon_->setObjectName("dropIcon");
+  dropIcon_->setAccessibleName({});
+  drop->addWidget(dropIcon_, 0, Qt::AlignHCenter);
+  auto* dropTitle = sectionLabel(dropArea_, "dropTitle", InterfaceFonts::headline(body));
+  dropTitle->setText(ReceiveWidgets::catalogText("mac.send_to_iphone.drop_here"));
+  dropTitle->setAlignment(Qt::AlignHCenter);
+  drop->addWidget(dropTitle);
+  auto* orChoose = sectionLabel(dropArea_, "dropSubtitle", subheadline);
+  orChoose->setText(ReceiveWidgets::catalogText("mac.send_to_iphone.or_choose"));
+  orChoose->setAlignment(Qt::AlignHCenter);
+  ReceiveWidgets::makeSecondary(orChoose);
+  drop->addWidget(orChoose);
+  choose_ = new QPushButton(ReceiveWidgets::catalogText("mac.send_to_iphone.choose_files"), dropArea_);
+  choose_->setObjectName("chooseFiles");
+  choose_->setAccessibleDescription(ReceiveWidgets::catalogText("mac.send_to_iphone.choose_files_hint"));
+  drop->addWidget(choose_, 0, Qt::AlignHCenter);
+  dropRejection_ = sectionLabel(dropArea_, "dropRejection", caption);
+  dropRejection_->setAlignment(Qt::AlignHCenter);
+  setSectionTextColor(dropRejection_, sendNoticeColor());
+  drop->addWidget(dropRejection_);
+  column->addWidget(dropArea_);
+
+  // The chosen files.
+  filesCard_ = new ReceiveWidgets::DashboardCard(content);
+  filesCard_->setObjectName("selectedFiles");
+  auto* files = new QVBoxLayout(filesCard_);
+  files->setSpacing(8);
+  files->setContentsMargins(14, 14, 14, 14);
+  auto* filesHeader = new QHBoxLayout;
+  auto* filesTitle =
+      sectionLabel(filesCard_, "selectedFilesTitle", weightedFont(subheadline, QFont::DemiBold));
+  filesTitle->setText(ReceiveWidgets::catalogText("mac.send_to_iphone.selected_files"));
+  filesHeader->addWidget(filesTitle);
+  filesHeader->addStretch();
+  clear_ = new QPushButton(ReceiveWidgets::catalogText("mac.send_to_iphone.clear_all"), filesCard_);
+  clear_->setObjectName("clearFiles");
+  clear_->setFont(caption);
+  filesHeader->addWidget(clear_);
+  files->addLayout(filesHeader);
+  auto* summaryBlock = new QVBoxLayout;
+  summaryBlock->setSpacing(2);
+  summary_ = sectionLabel(filesCard_, "sendSummary", subheadline);
+  ReceiveWidgets::makeSecondary(summary_);
+  breakdown_ = sectionLabel(filesCard_, "sendBreakdown", caption);
+  ReceiveWidgets::makeSecondary(breakdown_);
+  summaryBlock->addWidget(summary_);
+  summaryBlock->addWidget(breakdown_);
+  files->addLayout(summaryBlock);
+  fileRows_ = new QVBoxLayout;
+  fileRows_->setSpacing(6);
+  files->addLayout(fileRows_);
+  column->addWidget(filesCard_);
+
+  // The phones.
+  phoneList_ = new QVBoxLayout;
+  phoneList_->setSpacing(0);
+  column->addLayout(phoneList_);
+  phoneUnavailable_ = sectionLabel(content, "phoneUnavailable", caption);
+  setSectionTextColor(phoneUnavailable_, sendNoticeColor());
+  column->addWidget(phoneUnavailable_);
+
+  // The send controls.
+  statusCard_ = new ReceiveWidgets::DashboardCard(content, true);
+  statusCard_->setObjectName("transferStatus");
+  auto* status = new QVBoxLayout(statusCard_);
+  status->setSpacing(8);
+  status->setContentsMargins(14, 14, 14, 14);
+  status_ = sectionLabel(statusCard_, "sendStatus", weightedFont(subheadline, QFont::Medium));
+  status->addWidget(status_);
+  choosingDestination_ = sectionLabel(statusCard_, "choosingDestination", caption);
+  choosingDestination_->setText(ReceiveWidgets::catalogText("mac.send_to_iphone.choosing_destination"));
+  ReceiveWidgets::makeSecondary(choosingDestination_);
+  status->addWidget(choosingDestination_);
+  progressFile_ = sectionLabel(statusCard_, "progressFile", subheadline, false);
+  status->addWidget(progressFile_);
+  progressBytes_ = sectionLabel(statusCard_, "progressBytes", caption);
+  ReceiveWidgets::makeSecondary(progressBytes_);
+  status->addWidget(progressBytes_);
+  progressBar_ = new QProgressBar(statusCard_);
+  progressBar_->setObjectName("sendProgress");
+  progressBar_->setRange(0, 1000);
+  progressBar_->setTextVisible(false);
+  progressBar_->setAccessibleName(ReceiveWidgets::catalogText("mac.send_to_iphone.progress"));
+  status->addWidget(progressBar_);
+  column->addWidget(statusCard_);
+
+  completedCard_ = new ReceiveWidgets::DashboardCard(content);
+  completedCard_->setObjectName("completedStatus");
+  auto* completed = new QVBoxLayout(completedCard_);
+  completed->setSpacing(4);
+  completed->setContentsMargins(14, 14, 14, 14);
+  auto* completedTitle =
+      sectionLabel(completedCard_, "completedTitle", weightedFont(subheadline, QFont::DemiBold));
+  completedTitle->setText(ReceiveWidgets::catalogText("mac.send_to_iphone.completed"));
+  completed->addWidget(completedTitle);
+  completedDetail_ = sectionLabel(completedCard_, "completedDetail", subheadline);
+  ReceiveWidgets::makeSecondary(completedDetail_);
+  completed->addWidget(completedDetail_);
+  column->addWidget(completedCard_);
+
+  result_ = sectionLabel(content, "sendResult", subheadline);
+  column->addWidget(result_);
+  forgetKey_ = new QPushButton(ReceiveWidgets::catalogText("mac.send_to_iphone.phone_key_forget"), content);
   forgetKey_->setObjectName("forgetPhoneKey");
-  forgetKey_->hide();
-  layout->addWidget(forgetKey_, 0, Qt::AlignLeft);
+  column->addWidget(forgetKey_, 0, Qt::AlignLeft);
 
   auto* buttons = new QHBoxLayout;
-  choose_ = new QPushButton(catalog("mac.send_to_iphone.choose_files"), this);
-  choose_->setObjectName("chooseFiles");
-  clear_ = new QPushButton(catalog("mac.send_to_iphone.clear"), this);
-  clear_->setObjectName("clearFiles");
-  cancel_ = new QPushButton(catalog("mac.send_to_iphone.cancel"), this);
+  cancel_ = new QPushButton(ReceiveWidgets::catalogText("mac.send_to_iphone.cancel"), content);
   cancel_->setObjectName("cancelSend");
-  again_ = new QPushButton(catalog("mac.send_to_iphone.send_again"), this);
+  again_ = new QPushButton(ReceiveWidgets::catalogText("mac.send_to_iphone.send_again"), content);
   again_->setObjectName("sendAgain");
-  send_ = new QPushButton(catalog("mac.send_to_iphone.send"), this);
+  again_->setDefault(true);
+  send_ = new QPushButton(ReceiveWidgets::catalogText("mac.send_to_iphone.send"), content);
   send_->setObjectName("send");
   send_->setDefault(true);
-  buttons->addWidget(choose_);
-  buttons->addWidget(clear_);
-  buttons->addStretch();
+  send_->setAccessibleDescription(ReceiveWidgets::catalogText("mac.send_to_iphone.send_hint"));
   buttons->addWidget(cancel_);
   buttons->addWidget(again_);
   buttons->addWidget(send_);
-  layout->addLayout(buttons);
+  buttons->addStretch();
+  column->addLayout(buttons);
+  column->addStretch();
 
-  connect(choose_, &QPushButton::clicked, this, [this] { model_.chooseFiles(chooser_(this)); });
+  connect(choose_, &QPushButton::clicked, this, [this] { choose(); });
   connect(clear_, &QPushButton::clicked, this, [this] { model_.clearAll(); });
   connect(cancel_, &QPushButton::clicked, this, [this] { model_.cancel(); });
   connect(again_, &QPushButton::clicked, this, [this] { model_.sendAgain(); });
   connect(forgetKey_, &QPushButton::clicked, this, [this] { model_.forgetChangedPhoneKey(); });
   connect(send_, &QPushButton::clicked, this, [this] {
-    if (const auto& id = model_.selectedPhoneID())
-      if (auto phone = discovery_.phone(*id)) model_.send(*phone);
-  });
-  connect(phoneList_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-    if (refreshing_ || item == nullptr) return;
-    model_.setSelectedPhoneID(item->data(Qt::UserRole).toString().toStdString());
+    if (!model_.selectedPhoneID()) return;
+    if (auto phone = discovery_.phone(*model_.selectedPhoneID())) model_.send(*phone);
   });
 
   modelChanges_ = model_.changes().subscribe([this] { refresh(); });
@@ -148,61 +363,32 @@ MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
   refresh();
 }
 
-void MacToIPhoneSendSection::refresh() {
-  refreshing_ = true;
-  const bool running = isInProgress(model_.state());
-  fileList_->clear();
-  for (const auto& file : model_.files()) {
-    const QStringList parts{qtText(file.filename), qtText(file.typeLabel()),
-                            qtText(L::byteCount(file.byteCount))};
-    auto* item = new QListWidgetItem(parts.join(QStringLiteral("  ·  ")), fileList_);
-    item->setData(Qt::UserRole, qtText(file.logicalID));
-  }
-  QString summary = qtText(model_.compactSummaryLine());
-  if (const auto breakdown = model_.breakdownLine()) summary += "\n" + qtText(*breakdown);
-  summary_->setText(summary);
-  QStringList notices;
-  if (const auto& rejection = model_.dropRejection()) notices << qtText(*rejection);
-  if (const auto& unavailable = model_.phoneUnavailableMessage()) notices << qtText(*unavailable);
-  notice_->setText(notices.join("\n"));
-  notice_->setVisible(!notices.isEmpty());
+MacToIPhoneSendSection::~MacToIPhoneSendSection() = default;
 
-  phoneList_->clear();
-  if (discovery_.phones().empty()) {
-    auto* item = new QListWidgetItem(catalog("mac.send_to_iphone.no_phones"), phoneList_);
-    item->setFlags(Qt::NoItemFlags);
-  }
-  for (const auto& phone : discovery_.phones()) {
-    auto text = qtText(phone.displayName);
-    if (phone.presence == MacAvailableIPhone::Presence::knownOffline)
-      text += " — " + catalog("mac.send_to_iphone.offline");
-    auto* item = new QListWidgetItem(text, phoneList_);
-    item->setData(Qt::UserRole, qtText(phone.installationID));
-    if (!phone.canConnect() || running) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
-    if (model_.selectedPhoneID() == phone.installationID) phoneList_->setCurrentItem(item);
-  }
-
-  status_->setText(statusText(model_));
-  forgetKey_->setVisible(model_.phoneWithChangedKey().has_value() && !running);
-  const auto selected = model_.selectedPhoneID() ? discovery_.phone(*model_.selectedPhoneID()) : std::nullopt;
-  send_->setEnabled(model_.canSend() && selected && selected->canConnect());
-  cancel_->setVisible(running);
-  again_->setVisible(isFinished(model_.state()) && !model_.files().empty());
-  choose_->setEnabled(!running);
-  clear_->setEnabled(!running && !model_.files().empty());
-  refreshing_ = false;
+double MacToIPhoneSendSection::progressFraction(std::int64_t transferredBytes, std::int64_t totalBytes) {
+  if (totalBytes < 1) return 1.0;
+  return std::clamp(static_cast<double>(transferredBytes) / static_cast<double>(totalBytes), 0.0, 1.0);
 }
 
-void MacToIPhoneSendSection::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+bool MacToIPhoneSendSection::canPressSend() const {
+  if (!model_.selectedPhoneID()) return false;
+  const auto phone = discovery_.phone(*model_.selectedPhoneID());
+  return phone && model_.canSend() && phone->canConnect();
 }
 
-void MacToIPhoneSendSection::dropEvent(QDropEvent* event) {
-  ingestDrop(*event->mimeData());
-  event->acceptProposedAction();
+void MacToIPhoneSendSection::setDropTargeted(bool targeted) {
+  if (targeted == dropTargeted_) return;
+  dropTargeted_ = targeted;
+  refresh();
 }
 
-void MacToIPhoneSendSection::ingestDrop(const QMimeData& data) {
+void MacToIPhoneSendSection::choose() {
+  if (isInProgress(model_.state())) return;
+  model_.chooseFiles(chooser_(this));
+}
+
+bool MacToIPhoneSendSection::ingestDrop(const QMimeData& data) {
+  if (isInProgress(model_.state())) return false;
   std::vector<std::filesystem::path> paths;
   int nonFile = 0;
   for (const auto& url : data.urls()) {
@@ -213,6 +399,204 @@ void MacToIPhoneSendSection::ingestDrop(const QMimeData& data) {
     }
   }
   model_.ingestDroppedURLs(paths, nonFile);
+  return true;
+}
+
+void MacToIPhoneSendSection::refresh() {
+  const bool running = isInProgress(model_.state());
+  dropArea_->setHighlighted(dropTargeted_);
+  const QColor iconColor = dropTargeted_ ? palette().color(QPalette::Active, QPalette::Highlight)
+                                         : ReceiveWidgets::secondaryColor(palette());
+  const int iconSize = QFontMetrics(InterfaceFonts::title2(font())).height() + 6;
+  dropIcon_->setPixmap(tintedSymbolIcon("square.and.arrow.down", iconColor).pixmap(iconSize, iconSize));
+  choose_->setEnabled(!running);
+  const auto& rejection = model_.dropRejection();
+  dropRejection_->setText(rejection ? ReceiveWidgets::qtext(*rejection) : QString());
+  dropRejection_->setVisible(rejection.has_value());
+
+  refreshFiles(running);
+  refreshPhones(running);
+  refreshSendControls(running);
+}
+
+void MacToIPhoneSendSection::refreshFiles(bool running) {
+  filesCard_->setVisible(!model_.files().empty());
+  clear_->setEnabled(!running);
+  summary_->setText(ReceiveWidgets::qtext(model_.compactSummaryLine()));
+  const auto breakdown = model_.breakdownLine();
+  breakdown_->setText(breakdown ? ReceiveWidgets::qtext(*breakdown) : QString());
+  breakdown_->setVisible(breakdown.has_value());
+  QString summaryName = summary_->text();
+  if (breakdown) summaryName += ", " + breakdown_->text();
+  summary_->setAccessibleName(summaryName);
+
+  std::string shown(running ? "running" : "idle");
+  for (const auto& file : model_.files()) shown.append("\n").append(file.logicalID);
+  if (shown == shownFiles_) return;
+  shownFiles_ = std::move(shown);
+  clearSendRows(fileRows_);
+  const QFont body = font();
+  for (const auto& file : model_.files()) {
+    auto* row = new QFrame(filesCard_);
+    row->setObjectName("sendFileRow");
+    row->setProperty("logicalID", ReceiveWidgets::qtext(file.logicalID));
+    row->setAutoFillBackground(false);
+    QColor fill = palette().color(QPalette::Button);
+    fill.setAlphaF(0.6);
+    row->setStyleSheet(QStringLiteral("QFrame#sendFileRow { background: %1; border-radius: 8px; }")
+                           .arg(fill.name(QColor::HexArgb)));
+    auto* line = new QHBoxLayout(row);
+    line->setSpacing(10);
+    line->setContentsMargins(10, 6, 10, 6);
+    auto* text = new QWidget(row);
+    auto* lines = new QVBoxLayout(text);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    auto* name = sectionLabel(text, "fileName", body, false);
+    name->setText(ReceiveWidgets::qtext(file.filename));
+    auto* detail = sectionLabel(text, "fileDetail", InterfaceFonts::caption(body), false);
+    detail->setText(ReceiveWidgets::qtext(L::byteCount(file.byteCount) + " · " + file.typeLabel()));
+    ReceiveWidgets::makeSecondary(detail);
+    lines->addWidget(name);
+    lines->addWidget(detail);
+    text->setAccessibleName(name->text());
+    text->setAccessibleDescription(detail->text());
+    line->addWidget(text, 1);
+    line->addSpacing(8);
+    auto* remove = new QToolButton(row);
+    remove->setObjectName("removeFile");
+    remove->setAutoRaise(true);
+    remove->setIcon(sendRemoveIcon(this));
+    remove->setAccessibleName(ReceiveWidgets::qtext(L::macSendRemove(file.filename)));
+    remove->setEnabled(!running);
+    connect(remove, &QToolButton::clicked, this, [this, id = file.logicalID] { model_.removeFile(id); });
+    line->addWidget(remove, 0, Qt::AlignVCenter);
+    fileRows_->addWidget(row);
+  }
+}
+
+void MacToIPhoneSendSection::refreshPhones(bool running) {
+  const auto available = discovery_.availablePhones();
+  const auto offline = discovery_.offlineKnownPhones();
+  const auto& selected = model_.selectedPhoneID();
+  std::string shown(running ? "running|" : "idle|");
+  if (selected) shown.append(*selected);
+  for (const auto* group : {&available, &offline}) {
+    shown.push_back('|');
+    for (const auto& phone : *group) {
+      shown.append(phone.installationID).push_back('\x1f');
+      shown.append(phone.displayName).push_back('\x1f');
+      shown.push_back(static_cast<char>('0' + static_cast<int>(phone.presence)));
+      shown.push_back('\x1e');
+    }
+  }
+  const auto& unavailable = model_.phoneUnavailableMessage();
+  phoneUnavailable_->setText(unavailable ? ReceiveWidgets::qtext(*unavailable) : QString());
+  phoneUnavailable_->setVisible(unavailable.has_value());
+  if (shown == shownPhones_) return;
+  shownPhones_ = std::move(shown);
+  clearSendRows(phoneList_);
+
+  QWidget* content = phoneUnavailable_->parentWidget();
+  const QFont subheadline = InterfaceFonts::subheadline(font());
+  if (available.empty() && offline.empty()) {
+    auto* card = new ReceiveWidgets::DashboardCard(content);
+    card->setObjectName("phonesEmpty");
+    auto* inside = new QVBoxLayout(card);
+    inside->setContentsMargins(14, 14, 14, 14);
+    auto* text = sectionLabel(card, "phonesEmptyText", subheadline);
+    text->setText(ReceiveWidgets::catalogText("mac.send_to_iphone.empty"));
+    ReceiveWidgets::makeSecondary(text);
+    inside->addWidget(text);
+    phoneList_->addWidget(card);
+    return;
+  }
+  const auto header = [&](const char* name, std::string_view key) {
+    auto* label = sectionLabel(content, name, weightedFont(subheadline, QFont::DemiBold));
+    label->setText(ReceiveWidgets::catalogText(key));
+    ReceiveWidgets::makeSecondary(label);
+    phoneList_->addWidget(label);
+    phoneList_->addSpacing(10);
+  };
+  const auto rows = [&](const std::vector<MacAvailableIPhone>& phones, bool online) {
+    for (std::size_t i = 0; i < phones.size(); ++i) {
+      const auto& phone = phones[i];
+      const bool chosen = online && selected == phone.installationID;
+      std::function<void()> onSelect;
+      if (online) {
+        onSelect = [this, id = phone.installationID] {
+          const auto current = discovery_.phone(id);
+          if (!current || !current->canConnect()) return;
+          model_.setSelectedPhoneID(id);
+          // Choosing a phone answers the message that the last one went away.
+          model_.setPhoneUnavailableMessage(std::nullopt);
+        };
+      }
+      phoneList_->addWidget(
+          new SendToIPhonePeerRow(phone, chosen, online && !running, std::move(onSelect), content));
+      if (i + 1 < phones.size()) phoneList_->addSpacing(6);
+    }
+  };
+  if (!available.empty()) {
+    header("availableHeader", "mac.send_to_iphone.available");
+    rows(available, true);
+  }
+  if (!offline.empty()) {
+    if (!available.empty()) phoneList_->addSpacing(10 + 6);
+    header("knownHeader", "mac.send_to_iphone.known_section");
+    rows(offline, false);
+  }
+}
+
+void MacToIPhoneSendSection::refreshSendControls(bool running) {
+  const auto state = model_.state();
+  statusCard_->setVisible(running);
+  if (running) {
+    status_->setText(sendStatusText(model_));
+    choosingDestination_->setVisible(state == State::waitingForAcceptance);
+    const auto& progress = model_.progress();
+    const bool showProgress = state == State::transferring && progress.has_value();
+    progressFile_->setVisible(showProgress);
+    progressBytes_->setVisible(showProgress);
+    progressBar_->setVisible(showProgress);
+    if (showProgress) {
+      progressFile_->setText(ReceiveWidgets::qtext(progress->filename));
+      progressBytes_->setText(
+          ReceiveWidgets::qtext(L::macSendBytesOf(progress->transferredBytes, progress->totalBytes)));
+      progressBar_->setValue(static_cast<int>(
+          std::lround(progressFraction(progress->transferredBytes, progress->totalBytes) * 1000.0)));
+      // The bar's accessible value: which file of how many, and the bytes.
+      QString value =
+          ReceiveWidgets::qtext(L::macSendTransferring(progress->currentIndex, progress->totalItems)) + ", " +
+          progressBytes_->text();
+      progressBar_->setFormat(value.replace('%', QStringLiteral("%%")));
+      progressBar_->setAccessibleDescription(value);
+    }
+  }
+  completedCard_->setVisible(state == State::completed);
+  if (state == State::completed) {
+    completedDetail_->setText(ReceiveWidgets::qtext(
+        L::macSendCompletedDetail(model_.completedItemCount(), model_.destinationName())));
+    completedCard_->setAccessibleName(ReceiveWidgets::catalogText("mac.send_to_iphone.completed") + ", " +
+                                      completedDetail_->text());
+  }
+  const auto result = running ? std::nullopt : sendResultMessage(model_);
+  result_->setVisible(result.has_value());
+  if (result) {
+    result_->setText(result->first);
+    if (result->second) {
+      setSectionTextColor(result_, sendFailureColor());
+    } else {
+      result_->setPalette(palette());
+      ReceiveWidgets::makeSecondary(result_);
+    }
+  }
+  forgetKey_->setVisible(model_.phoneWithChangedKey().has_value() && !running);
+
+  cancel_->setVisible(running);
+  again_->setVisible(state == State::completed);
+  send_->setVisible(!running && state != State::completed);
+  send_->setEnabled(canPressSend());
 }
 
 void MacToIPhoneSendSection::keyPressEvent(QKeyEvent* event) {

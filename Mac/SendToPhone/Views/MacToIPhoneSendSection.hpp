@@ -2,27 +2,40 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "Mac/SendToPhone/MacToIPhoneSendState.hpp"
 #include "Platform/Observation/Subscription.hpp"
 
 class QLabel;
 class QMimeData;
-class QListWidget;
+class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 
 namespace kelmora {
 
 class MacIPhoneDiscoveryService;
 class MacToIPhoneSendService;
 
-// The send section of the main window: the files to send (added with the open panel or by a drop),
-// the phones to send to (rows that cannot receive are disabled, offline paired phones say so), the
-// state of the send with its progress, and the buttons. A send refused because the phone's key changed
-// offers to forget the old key right below its message. Escape cancels a running send. Text from
-// phones is shown as plain text. Main thread; both models outlive the section.
+namespace ReceiveWidgets {
+class DashboardCard;
+}
+
+// The send section of the main window, top to bottom: the drop area (files are dropped there or chosen
+// with the open panel; a refused drop's reason in orange), the chosen files with their summary and a
+// remove button each, the phones grouped as available and known offline (or a card saying none was
+// found), then the state of the send (a card with its progress bar while it runs, a card naming what
+// was sent once it completed, the reason in red when it ended otherwise) and the one button that fits
+// it: Cancel while a send runs, Send Again after a completed send, Send otherwise. A send refused because
+// the phone's key changed offers to forget the old key right below its message. While a send runs the
+// list cannot change: drops are refused, and choosing, clearing, removing and choosing a phone are
+// disabled; Escape cancels it. Text from phones and file names is plain text.
+// Main thread; both models outlive the section.
 class MacToIPhoneSendSection : public QWidget {
  public:
   // Asks the user for files; the real one opens a file dialog, tests give their own.
@@ -30,35 +43,70 @@ class MacToIPhoneSendSection : public QWidget {
 
   MacToIPhoneSendSection(MacToIPhoneSendService& model, MacIPhoneDiscoveryService& discovery,
                          QWidget* parent = nullptr, FileChooser chooser = {});
+  ~MacToIPhoneSendSection() override;
 
- public:
-  // What a drop of `data` does: local files go to the model, anything else (a web address) is counted
-  // as an item that cannot be sent.
-  void ingestDrop(const QMimeData& data);
+  // What a drop of `data` on the drop area does. While a send runs it is refused (false) and nothing
+  // happens; otherwise its local files go to the model in order, anything else (a web address) counted
+  // as an item that cannot be sent, also when there are none, and the drop is taken (true).
+  bool ingestDrop(const QMimeData& data);
+  // A drag that carries file URLs is over the drop area.
+  bool dropTargeted() const { return dropTargeted_; }
+  // The send button can start a send: a phone is chosen, discovery still lists it and it can receive
+  // now, and the model can send.
+  bool canPressSend() const;
+  // The progress bar's value: full when the send has fewer than 1 byte, else the share sent, held to
+  // 0 … 1.
+  static double progressFraction(std::int64_t transferredBytes, std::int64_t totalBytes);
 
  protected:
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  class DropArea;
+  friend class DropArea;
+
+  void setDropTargeted(bool targeted);
+  void choose();
   void refresh();
+  void refreshFiles(bool running);
+  void refreshPhones(bool running);
+  void refreshSendControls(bool running);
 
   MacToIPhoneSendService& model_;
   MacIPhoneDiscoveryService& discovery_;
   FileChooser chooser_;
-  QListWidget* fileList_ = nullptr;
-  QListWidget* phoneList_ = nullptr;
-  QLabel* summary_ = nullptr;
-  QLabel* status_ = nullptr;
-  QLabel* notice_ = nullptr;
+  bool dropTargeted_ = false;
+
+  DropArea* dropArea_ = nullptr;
+  QLabel* dropIcon_ = nullptr;
+  QLabel* dropRejection_ = nullptr;
   QPushButton* choose_ = nullptr;
+
+  ReceiveWidgets::DashboardCard* filesCard_ = nullptr;
   QPushButton* clear_ = nullptr;
+  QLabel* summary_ = nullptr;
+  QLabel* breakdown_ = nullptr;
+  QVBoxLayout* fileRows_ = nullptr;
+  std::string shownFiles_;  // what the file rows were built from
+
+  QVBoxLayout* phoneList_ = nullptr;
+  QLabel* phoneUnavailable_ = nullptr;
+  std::string shownPhones_;  // what the phone rows were built from
+
+  ReceiveWidgets::DashboardCard* statusCard_ = nullptr;
+  QLabel* status_ = nullptr;
+  QLabel* choosingDestination_ = nullptr;
+  QLabel* progressFile_ = nullptr;
+  QLabel* progressBytes_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
+  ReceiveWidgets::DashboardCard* completedCard_ = nullptr;
+  QLabel* completedDetail_ = nullptr;
+  QLabel* result_ = nullptr;
+  QPushButton* forgetKey_ = nullptr;
   QPushButton* send_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QPushButton* again_ = nullptr;
-  QPushButton* forgetKey_ = nullptr;
-  bool refreshing_ = false;
+
   Subscription modelChanges_;
   Subscription phoneChanges_;
 };

@@ -1,26 +1,34 @@
 // Guards against a send section that accepts what cannot be sent or hides what happened: drops of
-// folders, web addresses and FIFOs without their message, phones that cannot receive left clickable,
-// a send that Escape cannot stop, names from phones read as markup, and a phone refused for a changed
-// key whose message points at an action the user cannot find. Each state is photographed.
+// folders, web addresses and FIFOs without their message, a drop taken while a send runs and then
+// dropped, phones that cannot receive left clickable or shown without how they are known, a send that
+// Escape cannot stop, progress without its bar, an ended send in the wrong words or colour, a completed
+// send without Send Again, names from phones read as markup, and a phone refused for a changed key whose
+// message points at an action the user cannot find or whose next button sends nothing. Each state is
+// photographed.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDropEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 
 #include <fstream>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Receive/Views/ReceiveWidgets.hpp"
 #include "Mac/Security/IPhonePeerKeyPins.hpp"
 #include "Mac/SendToPhone/MacIPhoneDiscoveryService.hpp"
 #include "Mac/SendToPhone/MacToIPhoneSendService.hpp"
 #include "Mac/SendToPhone/Views/MacToIPhoneSendSection.hpp"
+#include "Mac/SendToPhone/Views/SendToIPhonePeerRow.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Network/TestIdentity.hpp"
@@ -37,6 +45,7 @@ void settleSection() {
   for (int i = 0; i < 4; ++i) {
     MainQueue::runUntilIdle();
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 
@@ -52,6 +61,7 @@ struct SectionFixture {
   TlsIdentity computer = testing::makeSelfSignedP256("Studio");
   TlsIdentity phoneIdentity = testing::makeSelfSignedP256("Ann's phone");
   IPhonePeerKeyPins pins{Keychain(dir / "keychain")};
+  MacToIPhoneSendSession::Limits limits{5'000ms, 3'000ms, 10'000ms, 5'000ms};
   MacIPhoneDiscoveryService discovery{
       "0A1B2C3D-0000-4000-8000-00000000C0DE", [](ServiceBrowser::EventHandler) {
         return std::expected<std::unique_ptr<ServiceBrowser>, ServiceDiscoveryError>(
@@ -63,7 +73,7 @@ struct SectionFixture {
     e.displayName = "Studio";
     e.identity = [this] { return std::optional<TlsIdentity>(computer); };
     e.pins = &pins;
-    e.limits = {5'000ms, 3'000ms, 10'000ms, 5'000ms};
+    e.limits = limits;
     return e;
   }};
   std::unique_ptr<MacToIPhoneSendSection> section;
@@ -73,7 +83,7 @@ struct SectionFixture {
     section = std::make_unique<MacToIPhoneSendSection>(model, discovery, nullptr, [this](QWidget*) {
       return std::vector<std::filesystem::path>{write("IMG_0001.jpg", 1'500'000), write("notes.pdf", 20'000)};
     });
-    section->resize(640, 520);
+    section->resize(640, 760);
     section->show();
     settleSection();
   }
@@ -100,50 +110,158 @@ struct SectionFixture {
     settleSection();
   }
 
-  QLabel* label(const char* name) { return section->findChild<QLabel*>(name); }
-  QPushButton* button(const char* name) { return section->findChild<QPushButton*>(name); }
-  QListWidget* list(const char* name) { return section->findChild<QListWidget*>(name); }
+  template <class T = QWidget>
+  T* find(const char* name) {
+    return section->findChild<T*>(name);
+  }
+  QLabel* label(const char* name) { return find<QLabel>(name); }
+  QPushButton* button(const char* name) { return find<QPushButton>(name); }
+  bool shows(const char* name) {
+    auto* widget = find(name);
+    return widget != nullptr && widget->isVisibleTo(section.get());
+  }
+  std::vector<SendToIPhonePeerRow*> rows() {
+    std::vector<SendToIPhonePeerRow*> out;
+    // The row class declares no meta-object of its own, so it is told apart from other buttons here.
+    for (auto* button : section->findChildren<QAbstractButton*>())
+      if (auto* row = dynamic_cast<SendToIPhonePeerRow*>(button); row && row->isVisibleTo(section.get()))
+        out.push_back(row);
+    return out;
+  }
+  std::vector<QFrame*> fileRows() {
+    std::vector<QFrame*> out;
+    for (auto* row : section->findChildren<QFrame*>("sendFileRow"))
+      if (row->isVisibleTo(section.get())) out.push_back(row);
+    return out;
+  }
+  void choosePhone(std::size_t index) {
+    QTest::mouseClick(rows().at(index), Qt::LeftButton);
+    settleSection();
+  }
+  // The action buttons the user sees, by name.
+  std::vector<std::string> actions() {
+    std::vector<std::string> out;
+    for (const char* name : {"cancelSend", "sendAgain", "send"})
+      if (shows(name)) out.push_back(name);
+    return out;
+  }
 };
+
+QString textOf(QWidget* widget, QAccessible::Text kind) {
+  QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+  return element ? element->text(kind) : QString();
+}
+
+// A real drop on the section's drop target; whether the target took it.
+bool dropOnTarget(QWidget* target, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  // Straight to the target's handler: the application delivers drops only from a real drag session.
+  static_cast<QObject*>(target)->event(&event);
+  return event.isAccepted() && event.dropAction() != Qt::IgnoreAction;
+}
+
+QColor textColor(QLabel* label) {
+  return label->palette().color(QPalette::WindowText);
+}
 
 TEST(MacToIPhoneSendSection, DropsGiveTheirMessages) {
   SectionFixture f;
+  EXPECT_TRUE(f.shows("phonesEmpty")) << "no phone at all: the card that says none was found";
+  EXPECT_FALSE(f.shows("selectedFiles"));
   photograph(*f.section, "send-section-empty");
   std::filesystem::create_directory(f.dir / "folder");
   ASSERT_EQ(::mkfifo((f.dir / "pipe").c_str(), 0600), 0);
 
   f.drop({QUrl::fromLocalFile(QString::fromStdString((f.dir / "folder").string()))});
-  EXPECT_EQ(f.label("sendNotice")->text().toStdString(), L::text("mac.send_to_iphone.drop_folders"));
+  EXPECT_EQ(f.label("dropRejection")->text().toStdString(), L::text("mac.send_to_iphone.drop_folders"));
   f.drop({QUrl("https://example.com/a.jpg")});
-  EXPECT_EQ(f.label("sendNotice")->text().toStdString(), L::text("mac.send_to_iphone.drop_unsupported"));
+  EXPECT_EQ(f.label("dropRejection")->text().toStdString(), L::text("mac.send_to_iphone.drop_unsupported"));
   f.drop({QUrl::fromLocalFile(QString::fromStdString((f.dir / "pipe").string()))});
-  EXPECT_EQ(f.label("sendNotice")->text().toStdString(), L::text("mac.send_to_iphone.drop_unsupported"));
+  EXPECT_EQ(f.label("dropRejection")->text().toStdString(), L::text("mac.send_to_iphone.drop_unsupported"));
   photograph(*f.section, "send-section-drop-refused");
-  f.drop({QUrl::fromLocalFile(QString::fromStdString(f.write("a.jpg", 10).string())),
-          QUrl::fromLocalFile(QString::fromStdString((f.dir / "folder").string()))});
-  EXPECT_EQ(f.label("sendNotice")->text().toStdString(), L::text("mac.send_to_iphone.drop_partial"));
-  EXPECT_EQ(f.list("sendFiles")->count(), 1);
+  ASSERT_NE(f.find("dropArea"), nullptr);
+  EXPECT_TRUE(dropOnTarget(f.find("dropArea"),
+                           {QUrl::fromLocalFile(QString::fromStdString(f.write("a.jpg", 10).string())),
+                            QUrl::fromLocalFile(QString::fromStdString((f.dir / "folder").string()))}));
+  settleSection();
+  EXPECT_EQ(f.label("dropRejection")->text().toStdString(), L::text("mac.send_to_iphone.drop_partial"));
+  EXPECT_EQ(f.fileRows().size(), 1u);
 }
 
-TEST(MacToIPhoneSendSection, PhonesThatCannotReceiveAreDisabledAndNamesArePlain) {
+TEST(MacToIPhoneSendSection, ProgressBarValues) {
+  struct Case {
+    std::int64_t transferred, total;
+    double fraction;
+  };
+  for (const auto& c : {Case{0, 0, 1.0}, Case{5, 10, 0.5}, Case{-3, 10, 0.0}, Case{20, 10, 1.0}})
+    EXPECT_EQ(MacToIPhoneSendSection::progressFraction(c.transferred, c.total), c.fraction)
+        << c.transferred << " of " << c.total;
+}
+
+// The phone rows: grouped under headers, each saying how it is known, the chosen one checked; rows that
+// cannot receive cannot be chosen and say so to assistive technology. Each file can be removed alone.
+TEST(MacToIPhoneSendSection, PhoneRowsFilesAndTheirRemoveButtons) {
   SectionFixture f;
   f.showPhones(nullptr);
-  auto* phones = f.list("sendPhones");
-  ASSERT_EQ(phones->count(), 2);
-  EXPECT_EQ(phones->item(0)->text().toStdString(), "<b>Ann</b>");
-  EXPECT_TRUE(phones->item(0)->flags() & Qt::ItemIsEnabled);
-  EXPECT_FALSE(phones->item(1)->flags() & Qt::ItemIsEnabled);
-  EXPECT_EQ(f.label("sendStatus")->textFormat(), Qt::PlainText);
+  EXPECT_FALSE(f.shows("phonesEmpty"));
+  EXPECT_TRUE(f.shows("availableHeader"));
+  EXPECT_TRUE(f.shows("knownHeader"));
+  auto rows = f.rows();
+  ASSERT_EQ(rows.size(), 2u);
+  auto* ann = rows[0];
+  auto* bob = rows[1];
+  EXPECT_EQ(ann->findChild<QLabel*>("peerName")->text().toStdString(), "<b>Ann</b>");
+  EXPECT_EQ(ann->findChild<QLabel*>("peerName")->textFormat(), Qt::PlainText);
+  EXPECT_EQ(ann->findChild<QLabel*>("peerPresence")->text().toStdString(),
+            L::text("mac.send_to_iphone.nearby"));
+  EXPECT_EQ(ann->findChild<QLabel*>("peerOffline"), nullptr);
+  EXPECT_EQ(bob->findChild<QLabel*>("peerPresence")->text().toStdString(),
+            L::text("mac.send_to_iphone.known"));
+  EXPECT_EQ(bob->findChild<QLabel*>("peerOffline")->text().toStdString(),
+            L::text("mac.send_to_iphone.offline"));
+  EXPECT_TRUE(ann->isEnabled());
+  EXPECT_FALSE(bob->isEnabled());
+  EXPECT_EQ(textOf(bob, QAccessible::Name).toStdString(), "Bob's phone");
+  EXPECT_EQ(textOf(bob, QAccessible::Value).toStdString(),
+            L::text("mac.send_to_iphone.known") + ", " + L::text("mac.send_to_iphone.offline"));
+  EXPECT_EQ(textOf(bob, QAccessible::Help).toStdString(), L::text("mac.send_to_iphone.offline_hint"));
+  EXPECT_EQ(textOf(ann, QAccessible::Help).toStdString(), L::text("mac.send_to_iphone.select_phone_hint"));
+  EXPECT_NEAR(bob->markColor().alphaF(), ReceiveWidgets::secondaryColor(bob->palette()).alphaF() * 0.4, 0.01);
+
   f.button("chooseFiles")->click();
   settleSection();
-  EXPECT_EQ(f.list("sendFiles")->count(), 2);
-  EXPECT_FALSE(f.button("send")->isEnabled());
-  phones->setCurrentRow(0);
+  auto files = f.fileRows();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0]->findChild<QLabel*>("fileDetail")->text().toStdString(),
+            L::byteCount(1'500'000) + " · " + f.model.files()[0].typeLabel());
+  EXPECT_FALSE(f.button("send")->isEnabled()) << "no phone chosen yet";
+  QTest::mouseClick(bob, Qt::LeftButton);
   settleSection();
+  EXPECT_EQ(f.model.selectedPhoneID(), std::nullopt) << "an offline phone cannot be chosen";
+  f.choosePhone(0);
+  EXPECT_EQ(f.model.selectedPhoneID(), ReceivingPhone::Script{}.installationID);
+  ann = f.rows()[0];
+  EXPECT_TRUE(ann->isChosen());
+  EXPECT_EQ(ann->markColor(), ann->palette().color(QPalette::Active, QPalette::Highlight));
+  EXPECT_EQ(textOf(ann, QAccessible::Value).toStdString(),
+            L::text("mac.send_to_iphone.nearby") + ", " + L::text("mac.send_to_iphone.selected"));
   EXPECT_TRUE(f.button("send")->isEnabled());
   photograph(*f.section, "send-section-files-and-phones");
+
+  auto* remove = f.fileRows()[0]->findChild<QToolButton*>("removeFile");
+  EXPECT_EQ(remove->accessibleName().toStdString(), L::macSendRemove("IMG_0001.jpg"));
+  QTest::mouseClick(remove, Qt::LeftButton);
+  settleSection();
+  ASSERT_EQ(f.fileRows().size(), 1u);
+  EXPECT_EQ(f.fileRows()[0]->findChild<QLabel*>("fileName")->text().toStdString(), "notes.pdf");
+  EXPECT_EQ(f.model.files().size(), 1u);
 }
 
-TEST(MacToIPhoneSendSection, SendShowsEachStateAndEscapeCancels) {
+// While a send runs nothing about it can change: the rows, remove, clear and choose are disabled, and a
+// drop is refused by the target instead of being taken and then dropped.
+TEST(MacToIPhoneSendSection, WhileASendRunsDropsAreRefusedAndEscapeCancels) {
   SectionFixture f;
   ReceivingPhone::Script script;
   script.answer = ReceivingPhone::Answer::silence;
@@ -151,62 +269,128 @@ TEST(MacToIPhoneSendSection, SendShowsEachStateAndEscapeCancels) {
   ASSERT_TRUE(phone);
   f.showPhones(phone.get());
   f.button("chooseFiles")->click();
-  f.list("sendPhones")->setCurrentRow(0);
   settleSection();
+  f.choosePhone(0);
   f.button("send")->click();
   ASSERT_TRUE(MainQueue::runUntil([&] { return f.model.state() == State::waitingForAcceptance; }, 10s));
   settleSection();
-  EXPECT_NE(f.label("sendStatus")->text().toStdString().find("Ann"), std::string::npos);
-  EXPECT_FALSE(f.list("sendPhones")->item(0)->flags() & Qt::ItemIsEnabled);
+  EXPECT_EQ(f.label("sendStatus")->text().toStdString(), L::text("mac.send_to_iphone.waiting_acceptance"));
+  EXPECT_TRUE(f.shows("choosingDestination"));
+  EXPECT_FALSE(f.shows("sendProgress"));
+  EXPECT_EQ(f.actions(), std::vector<std::string>{"cancelSend"});
+  for (auto* row : f.rows()) {
+    EXPECT_FALSE(row->isEnabled());
+    EXPECT_EQ(textOf(row, QAccessible::Help).toStdString(), L::text("mac.send_to_iphone.offline_hint"));
+  }
+  EXPECT_TRUE(f.rows()[0]->isChosen()) << "the chosen phone keeps its check mark";
+  EXPECT_FALSE(f.button("chooseFiles")->isEnabled());
+  EXPECT_FALSE(f.button("clearFiles")->isEnabled());
+  EXPECT_FALSE(f.fileRows()[0]->findChild<QToolButton*>("removeFile")->isEnabled());
+  ASSERT_NE(f.find("dropArea"), nullptr);
+  EXPECT_FALSE(dropOnTarget(f.find("dropArea"),
+                            {QUrl::fromLocalFile(QString::fromStdString(f.write("late.jpg", 10).string()))}));
+  settleSection();
+  EXPECT_EQ(f.model.files().size(), 2u);
+  EXPECT_FALSE(f.shows("dropRejection"));
   photograph(*f.section, "send-section-waiting");
+
   QTest::keyClick(f.section.get(), Qt::Key_Escape);
   settleSection();
   EXPECT_EQ(f.model.state(), State::cancelled);
   EXPECT_TRUE(phone->waitUntil([](const auto& seen) { return seen.peerClosed; }));
+  EXPECT_EQ(f.label("sendResult")->text().toStdString(), L::text("mac.send_to_iphone.cancelled"));
+  EXPECT_NE(textColor(f.label("sendResult")), QColor(0xe0, 0x2f, 0x25)) << "a cancel is no failure";
+  EXPECT_EQ(f.actions(), std::vector<std::string>{"send"});
 }
 
-TEST(MacToIPhoneSendSection, ProgressCompletionAndDecline) {
+TEST(MacToIPhoneSendSection, ProgressCompletionAndSendAgain) {
   SectionFixture f;
   auto phone = ReceivingPhone::start(f.phoneIdentity, {});
   ASSERT_TRUE(phone);
   f.showPhones(phone.get());
   f.button("chooseFiles")->click();
-  f.list("sendPhones")->setCurrentRow(0);
   settleSection();
+  f.choosePhone(0);
   bool photographedProgress = false;
+  std::string bytesShown;
+  int barValue = -1;
   auto shots = f.model.changes().subscribe([&] {
     if (!photographedProgress && f.model.progress() && f.model.progress()->transferredBytes > 0 &&
         f.model.state() == State::transferring) {
       photographedProgress = true;
       QCoreApplication::processEvents();
+      const auto& p = *f.model.progress();
+      bytesShown = f.label("progressBytes")->text().toStdString();
+      EXPECT_EQ(bytesShown, L::macSendBytesOf(p.transferredBytes, p.totalBytes));
+      EXPECT_TRUE(f.shows("sendProgress"));
+      barValue = f.find<QProgressBar>("sendProgress")->value();
+      EXPECT_EQ(barValue, static_cast<int>(std::lround(1000.0 * p.transferredBytes / p.totalBytes)));
+      EXPECT_EQ(f.label("progressFile")->text().toStdString(), p.filename);
       f.section->grab().save(QString::fromStdString(
           (test::buildDirectory() / "artifacts" / "screenshots" / "send-section-transferring.png").string()));
     }
   });
   f.button("send")->click();
   ASSERT_TRUE(MainQueue::runUntil([&] { return isFinished(f.model.state()); }, 15s));
+  settleSection();
   EXPECT_EQ(f.model.state(), State::completed);
   EXPECT_TRUE(photographedProgress);
+  EXPECT_GT(barValue, 0);
+  EXPECT_FALSE(f.shows("selectedFiles"));
+  EXPECT_TRUE(f.shows("completedStatus"));
+  EXPECT_EQ(f.label("completedDetail")->text().toStdString(), L::macSendCompletedDetail(2, "<b>Ann</b>"));
+  EXPECT_EQ(f.actions(), std::vector<std::string>{"sendAgain"});
   photograph(*f.section, "send-section-completed");
+  f.button("sendAgain")->click();
+  settleSection();
+  EXPECT_EQ(f.model.state(), State::idle);
+  EXPECT_FALSE(f.shows("completedStatus"));
+  EXPECT_FALSE(f.shows("sendResult"));
+  EXPECT_EQ(f.actions(), std::vector<std::string>{"send"});
+}
 
-  ReceivingPhone::Script declining;
-  declining.answer = ReceivingPhone::Answer::reject;
-  declining.rejectReason = "userDeclined";
-  phone->setScript(declining);
-  f.button("chooseFiles")->click();
-  f.list("sendPhones")->setCurrentRow(0);
-  settleSection();
-  f.button("send")->click();
-  ASSERT_TRUE(MainQueue::runUntil([&] { return isFinished(f.model.state()); }, 15s));
-  settleSection();
-  EXPECT_EQ(f.label("sendStatus")->text().toStdString(), L::text("mac.send_to_iphone.declined"));
-  photograph(*f.section, "send-section-declined");
+// An ended send says how in red, in the words the user can act on: a phone that never answered reads
+// as a lost connection.
+TEST(MacToIPhoneSendSection, EndedSendsSayHowInRed) {
+  struct Case {
+    const char* name;
+    ReceivingPhone::Answer answer;
+    std::optional<std::string> reason;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"declined", ReceivingPhone::Answer::reject, "userDeclined", "mac.send_to_iphone.declined"},
+      {"busy", ReceivingPhone::Answer::reject, "busy", "mac.send_to_iphone.busy"},
+      {"no answer", ReceivingPhone::Answer::silence, std::nullopt, "mac.send_to_iphone.connection_lost"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SectionFixture f;
+    f.limits.decision = 300ms;
+    ReceivingPhone::Script script;
+    script.answer = c.answer;
+    script.rejectReason = c.reason;
+    auto phone = ReceivingPhone::start(f.phoneIdentity, script);
+    ASSERT_TRUE(phone);
+    f.showPhones(phone.get());
+    f.button("chooseFiles")->click();
+    settleSection();
+    f.choosePhone(0);
+    f.button("send")->click();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return isFinished(f.model.state()); }, 20s));
+    settleSection();
+    EXPECT_EQ(f.label("sendResult")->text().toStdString(), L::text(c.key));
+    EXPECT_EQ(textColor(f.label("sendResult")), QColor(0xe0, 0x2f, 0x25));
+    EXPECT_EQ(f.actions(), std::vector<std::string>{"send"});
+    EXPECT_TRUE(f.shows("selectedFiles")) << "the files stay, to be sent again";
+    if (c.answer == ReceivingPhone::Answer::silence) photograph(*f.section, "send-section-timed-out");
+  }
 }
 
 // A phone found on the network, never paired, whose key differs from the one this computer trusted at
 // an earlier send (it was reinstalled): the refusal says so and offers, right there, to forget the old
 // key; Settings lists only paired phones, so the message cannot send the user there. After forgetting,
-// the next send goes through and trusts the key the phone presents now.
+// the one button the user sees sends, and the send trusts the key the phone presents now.
 TEST(MacToIPhoneSendSection, AChangedKeyOfAnUnpairedPhoneCanBeForgottenWhereTheMessageSays) {
   SectionFixture f;
   const std::string phoneID = ReceivingPhone::Script{}.installationID;
@@ -215,19 +399,18 @@ TEST(MacToIPhoneSendSection, AChangedKeyOfAnUnpairedPhoneCanBeForgottenWhereTheM
   ASSERT_TRUE(phone);
   f.showPhones(phone.get());
   f.button("chooseFiles")->click();
-  f.list("sendPhones")->setCurrentRow(0);
   settleSection();
+  f.choosePhone(0);
   ASSERT_NE(f.button("forgetPhoneKey"), nullptr) << "the section has no way to forget an old key";
-  EXPECT_FALSE(f.button("forgetPhoneKey")->isVisibleTo(f.section.get()));
+  EXPECT_FALSE(f.shows("forgetPhoneKey"));
   f.button("send")->click();
   ASSERT_TRUE(MainQueue::runUntil([&] { return isFinished(f.model.state()); }, 15s));
   settleSection();
   EXPECT_EQ(f.model.state(), State::failed);
   EXPECT_TRUE(phone->snapshot().received.empty());
-  EXPECT_EQ(f.label("sendStatus")->text().toStdString(),
+  EXPECT_EQ(f.label("sendResult")->text().toStdString(),
             L::format("mac.send_to_iphone.phone_key_changed", {std::string("<b>Ann</b>")}));
-  ASSERT_TRUE(f.button("forgetPhoneKey")->isVisibleTo(f.section.get()))
-      << "the message names an action that is not there";
+  ASSERT_TRUE(f.shows("forgetPhoneKey")) << "the message names an action that is not there";
   photograph(*f.section, "send-section-key-changed");
 
   QTest::mouseClick(f.button("forgetPhoneKey"), Qt::LeftButton);
@@ -235,15 +418,17 @@ TEST(MacToIPhoneSendSection, AChangedKeyOfAnUnpairedPhoneCanBeForgottenWhereTheM
   const auto forgotten = f.pins.pinned(phoneID);
   ASSERT_TRUE(forgotten);
   EXPECT_FALSE(forgotten->has_value()) << "the old key is still trusted";
-  EXPECT_EQ(f.label("sendStatus")->text().toStdString(),
+  EXPECT_EQ(f.label("sendResult")->text().toStdString(),
             L::format("mac.send_to_iphone.phone_key_forgotten", {std::string("<b>Ann</b>")}));
-  EXPECT_FALSE(f.button("forgetPhoneKey")->isVisibleTo(f.section.get()));
+  EXPECT_FALSE(f.shows("forgetPhoneKey"));
 
-  f.list("sendPhones")->setCurrentRow(0);
-  settleSection();
+  // "Send again", as the message says: the button there must send, not only reset the section.
+  ASSERT_EQ(f.actions(), std::vector<std::string>{"send"});
+  ASSERT_TRUE(f.button("send")->isEnabled());
   f.button("send")->click();
   ASSERT_TRUE(MainQueue::runUntil([&] { return isFinished(f.model.state()); }, 15s));
   EXPECT_EQ(f.model.state(), State::completed);
+  EXPECT_EQ(phone->snapshot().files.size(), 2u);
   const auto pinned = f.pins.pinned(phoneID);
   ASSERT_TRUE(pinned && *pinned);
   EXPECT_NE(**pinned, KelmoraTLS::Fingerprint{}) << "the key the phone presents now is trusted";
