@@ -195,8 +195,15 @@ std::expected<LiveShootingSession, StoreError> ShootingLibraryTransfer::duplicat
       ShootingContainerCopy::copyContainerContents(*from, to, ShootingContainerCopy::originalNames(copy));
   const bool verified =
       copied && ShootingStorageEngine::writeShooting(copy, to) && readsBack(copy, *from, to);
-  if (!verified || !store.save(copy)) {
+  if (!verified) {
     (void)FileSystem::removeTree(to);
+    return std::unexpected(StoreError::copyFailed);
+  }
+  if (!store.save(copy)) {
+    // The store keeps a shooting it could not write, to write it again later: that write would put a
+    // record without its originals back. The copy leaves the store with its folder.
+    if (!store.contents().removeShooting(copy.sessionID, LiveShootingStore::ShootingRemoval::deleteFiles))
+      (void)FileSystem::removeTree(to);
     return std::unexpected(StoreError::copyFailed);
   }
   return store.session(copy.sessionID).value_or(copy);
