@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "Mac/Foundation/ShootingDecodeLog.hpp"
 #include "Platform/FileSystem/FileHandle.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Json/JsonDocument.hpp"
@@ -187,7 +188,7 @@ std::expected<void, Error> writeRecord(const LiveShootingSession& session, const
 std::optional<LiveShootingSession> readRecord(const fs::path& container) {
   auto text = FileSystem::readTextFile(container / "shooting.json");
   if (!text) return std::nullopt;
-  auto decoded = LiveShootingSessionDecoding::decodeIfPossible(*text);
+  auto decoded = LiveShootingSessionDecoding::decodeIfPossible(*text, ShootingDecodeLog::sink());
   if (!decoded) return std::nullopt;
   return std::move(decoded->session);
 }

@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "Mac/Foundation/ShootingDecodeLog.hpp"
 #include "Mac/Library/KelmoraLibraryDocument.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Library/ShootingContainerCopy.hpp"
@@ -93,7 +94,7 @@ void remapCursor(PhotoSelectionCursor& cursor, const PhotoIDMap& ids) {
 bool readsBack(const LiveShootingSession& copy, const fs::path& sourceContainer, const fs::path& container) {
   auto text = FileSystem::readTextFile(container / ShootingStorageEngine::kShootingFile);
   if (!text) return false;
-  auto decoded = LiveShootingSessionDecoding::decodeIfPossible(*text);
+  auto decoded = LiveShootingSessionDecoding::decodeIfPossible(*text, ShootingDecodeLog::sink());
   if (!decoded || decoded->session.sessionID != copy.sessionID ||
       decoded->session.schemaVersion > LiveShootingSession::currentSchemaVersion ||
       decoded->session.photos.size() != copy.photos.size()) {
@@ -194,8 +195,15 @@ std::expected<LiveShootingSession, StoreError> ShootingLibraryTransfer::duplicat
       ShootingContainerCopy::copyContainerContents(*from, to, ShootingContainerCopy::originalNames(copy));
   const bool verified =
       copied && ShootingStorageEngine::writeShooting(copy, to) && readsBack(copy, *from, to);
-  if (!verified || !store.save(copy)) {
+  if (!verified) {
     (void)FileSystem::removeTree(to);
+    return std::unexpected(StoreError::copyFailed);
+  }
+  if (!store.save(copy)) {
+    // The store keeps a shooting it could not write, to write it again later: that write would put a
+    // record without its originals back. The copy leaves the store with its folder.
+    if (!store.contents().removeShooting(copy.sessionID, LiveShootingStore::ShootingRemoval::deleteFiles))
+      (void)FileSystem::removeTree(to);
     return std::unexpected(StoreError::copyFailed);
   }
   return store.session(copy.sessionID).value_or(copy);
@@ -230,7 +238,8 @@ std::expected<LibraryReceipt, ShootingLibraryCopyError> ShootingLibraryTransfer:
 
   // The copy as the disk holds it must be this shooting, and its source must still be there to decide on.
   auto text = FileSystem::readTextFile(installed / ShootingStorageEngine::kShootingFile);
-  auto decoded = text ? LiveShootingSessionDecoding::decodeIfPossible(*text) : std::nullopt;
+  auto decoded =
+      text ? LiveShootingSessionDecoding::decodeIfPossible(*text, ShootingDecodeLog::sink()) : std::nullopt;
   if (!decoded || decoded->session.sessionID != sessionID || !fs::is_directory(*container, ec)) {
     (void)FileSystem::removeTree(installed);
     return std::unexpected(StoreError::storageUnavailable);
@@ -252,7 +261,8 @@ std::expected<LiveShootingSession, StoreError> ShootingLibraryTransfer::keepTran
     LiveShootingStore& store, const LibraryReceipt& receipt) {
   auto readRecord = [](const fs::path& container) -> std::optional<LiveShootingSession> {
     auto text = FileSystem::readTextFile(container / ShootingStorageEngine::kShootingFile);
-    auto decoded = text ? LiveShootingSessionDecoding::decodeIfPossible(*text) : std::nullopt;
+    auto decoded =
+        text ? LiveShootingSessionDecoding::decodeIfPossible(*text, ShootingDecodeLog::sink()) : std::nullopt;
     if (!decoded) return std::nullopt;
     return decoded->session;
   };
@@ -276,7 +286,8 @@ bool ShootingLibraryTransfer::deleteTransferSource(LiveShootingStore& store, con
   // Moved into the store's own library: the copy, under the same UUID, takes the source's place.
   if (samePlace(receipt.destinationRoot, store.root())) {
     auto text = FileSystem::readTextFile(receipt.destinationContainer / ShootingStorageEngine::kShootingFile);
-    auto decoded = text ? LiveShootingSessionDecoding::decodeIfPossible(*text) : std::nullopt;
+    auto decoded =
+        text ? LiveShootingSessionDecoding::decodeIfPossible(*text, ShootingDecodeLog::sink()) : std::nullopt;
     if (decoded) (void)store.save(decoded->session);
   }
   return true;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "Mac/Foundation/ShootingDecodeLog.hpp"
 #include "Mac/Library/KelmoraLibraryLocation.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/ShootingAttributeChanges.hpp"
@@ -56,12 +57,6 @@ const Logger& filesLog() {
   return *logger;
 }
 
-const Logger& decodeLog() {
-  static const Logger* logger =
-      new Logger("app.kelmora", std::string(LiveShootingSessionDecoding::kLogCategory));
-  return *logger;
-}
-
 void traceLine(const std::string& line) {
   transferLog().debug(line);
 }
@@ -69,13 +64,7 @@ void traceLine(const std::string& line) {
 std::optional<LiveShootingSessionDecoding::Result> readShooting(const fs::path& file) {
   auto text = ShootingFileText::read(file, kMaxShootingFileBytes);
   if (!text) return std::nullopt;
-  return LiveShootingSessionDecoding::decodeIfPossible(text->json(), [](auto level, const std::string& line) {
-    if (level == LiveShootingSessionDecoding::LogLevel::error) {
-      decodeLog().error(line);
-    } else {
-      decodeLog().info(line);
-    }
-  });
+  return LiveShootingSessionDecoding::decodeIfPossible(text->json(), ShootingDecodeLog::sink());
 }
 
 void sortLatestFirst(std::vector<LiveShootingSession>& list) {
@@ -549,7 +538,8 @@ void LiveShootingStore::loadExternal() {
       }
     }
     if (sessions_.contains(id) || !entry.snapshot) continue;
-    auto decoded = LiveShootingSessionDecoding::decodeIfPossible(entry.snapshot.text());
+    auto decoded =
+        LiveShootingSessionDecoding::decodeIfPossible(entry.snapshot.text(), ShootingDecodeLog::sink());
     if (!decoded || decoded->session.sessionID != id ||
         decoded->session.schemaVersion > LiveShootingSession::currentSchemaVersion) {
       continue;

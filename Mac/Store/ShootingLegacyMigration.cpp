@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Mac/Foundation/ShootingDecodeLog.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Library/ShootingContainerCopy.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -27,7 +28,7 @@ constexpr std::string_view kMarker = ".kelmora-migrated";
 constexpr std::size_t kMaxShootingFileBytes = 512 * 1024 * 1024;
 
 std::optional<LiveShootingSession> decodeRecord(std::string_view text) {
-  auto decoded = LiveShootingSessionDecoding::decodeIfPossible(text);
+  auto decoded = LiveShootingSessionDecoding::decodeIfPossible(text, ShootingDecodeLog::sink());
   if (!decoded) return std::nullopt;
   return std::move(decoded->session);
 }

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "Mac/Foundation/ShootingDecodeLog.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
@@ -171,7 +172,8 @@ bool ShootingLibraryContents::removeTransferredSource(const UUID& sessionID,
   }
   if (!known) {
     auto text = FileSystem::readTextFile(sourceContainer / ShootingStorageEngine::kShootingFile);
-    auto decoded = text ? LiveShootingSessionDecoding::decodeIfPossible(*text) : std::nullopt;
+    auto decoded =
+        text ? LiveShootingSessionDecoding::decodeIfPossible(*text, ShootingDecodeLog::sink()) : std::nullopt;
     if (decoded) {
       for (const auto& photo : decoded->session.photos) {
         for (const auto& name : photo.resourceCommittedNames()) knownNames.insert(name);

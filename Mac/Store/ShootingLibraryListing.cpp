@@ -5,6 +5,7 @@
 #include <system_error>
 #include <variant>
 
+#include "Mac/Foundation/ShootingDecodeLog.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingFileIdentity.hpp"
@@ -61,7 +62,7 @@ fs::path resolvedPath(const fs::path& path) {
 }
 
 std::optional<LiveShootingSession> decodeShooting(const std::string& text) {
-  auto decoded = LiveShootingSessionDecoding::decodeIfPossible(text);
+  auto decoded = LiveShootingSessionDecoding::decodeIfPossible(text, ShootingDecodeLog::sink());
   if (!decoded) return std::nullopt;
   return std::move(decoded->session);
 }

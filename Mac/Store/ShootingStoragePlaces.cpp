@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "Mac/Foundation/ShootingDecodeLog.hpp"
 #include "Mac/Library/KelmoraLibraryLocation.hpp"
 #include "Mac/Library/ShootingContainerCopy.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
@@ -23,7 +24,7 @@ std::optional<LiveShootingSession> readContainerRecord(const fs::path& container
   auto text =
       FileSystem::readTextFile(container / ShootingStorageEngine::kShootingFile, kMaxShootingFileBytes);
   if (!text) return std::nullopt;
-  auto decoded = LiveShootingSessionDecoding::decodeIfPossible(*text);
+  auto decoded = LiveShootingSessionDecoding::decodeIfPossible(*text, ShootingDecodeLog::sink());
   if (!decoded) return std::nullopt;
   return std::move(decoded->session);
 }

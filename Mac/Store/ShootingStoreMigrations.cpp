@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "Mac/Foundation/ShootingDecodeLog.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
@@ -41,7 +42,7 @@ std::vector<UUID> groupIDs(const LiveShootingSession& session) {
 void readBack(LiveShootingSession& session, const fs::path& container) {
   auto text = FileSystem::readTextFile(container / ShootingStorageEngine::kShootingFile);
   if (!text) return;
-  if (auto decoded = LiveShootingSessionDecoding::decodeIfPossible(*text))
+  if (auto decoded = LiveShootingSessionDecoding::decodeIfPossible(*text, ShootingDecodeLog::sink()))
     session = std::move(decoded->session);
 }
 

@@ -36,8 +36,8 @@ namespace kelmora {
 //
 // Removal never reaches outside where the workspace's photos live: a file is trashed or deleted only
 // when it lies, by real path and whole components, inside the reviewed or the live shooting's container
-// or one of the host's removalRoots (photos), or inside the destination folder held for its session
-// (session files).
+// or one of the host's removalRoots (photos), or inside the destination folder held for its session or
+// the folder its bookmark reaches (session files).
 class ShootingWorkspaceRemoval : public ObservableObject,
                                  public std::enable_shared_from_this<ShootingWorkspaceRemoval> {
  public:
@@ -114,8 +114,9 @@ class ShootingWorkspaceRemoval : public ObservableObject,
   void releaseDestinationAccess(const std::vector<std::function<void()>>& releases);
   // Returns when the files are done. Progress reaches `progress` on the main queue, starting with 0
   // done; the shown session's workspace is updated there too (at once when called on the main queue).
-  // A file is trashed only inside a folder held for one of its sessions, by real path and whole
-  // components; a session leaves the index only when none of its files failed.
+  // A file is trashed only inside a folder held for one of its sessions or the folder its bookmark
+  // reaches (held until all files are done), by real path and whole components; a session leaves the
+  // index only when none of its files failed.
   ShootingSessionDeletionResult executeFileDeletionPlan(const ShootingFileDeletionPlan& plan,
                                                         DeletionProgress progress);
   // Any thread. An empty identity counts as referenced.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "Mac/Folders/SecurityScopedFolderAccess.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/PathContainment.hpp"
@@ -181,17 +182,28 @@ ShootingSessionDeletionResult ShootingWorkspaceRemoval::executeFileDeletionPlan(
 
   std::set<std::string> trashedIdentities;
   std::set<UUID> failedOwners;
+  // The folders that files' bookmarks reach (where a photo was moved to), held until all files are done.
+  std::vector<std::unique_ptr<SecurityScopedFolderAccess>> bookmarkedFolders;
   std::int64_t done = 0;
   for (const auto* file : toTrash) {
     ++done;
+    std::optional<fs::path> bookmarkedRoot;
+    if (file->bookmark) {
+      auto access = std::make_unique<SecurityScopedFolderAccess>(fs::path(file->path).parent_path().string(),
+                                                                 file->bookmark);
+      bookmarkedRoot = access->urlForWriting();
+      bookmarkedFolders.push_back(std::move(access));
+    }
     std::error_code error;
     if (!fs::exists(fs::symlink_status(file->path, error))) {
       ++result.missing;
       reportProgress(progress, done, total);
       continue;
     }
-    // A ledger path is trusted only inside the destination folder held for one of its sessions.
-    const auto roots = heldRootsFor(file->ownerSessionIDs);
+    // A ledger path is trusted only inside a folder this deletion holds for it: the destination folder
+    // held for one of its sessions, or the folder its bookmark reaches.
+    auto roots = heldRootsFor(file->ownerSessionIDs);
+    if (bookmarkedRoot) roots.push_back(*bookmarkedRoot);
     const bool inside = std::any_of(roots.begin(), roots.end(), [&](const fs::path& root) {
       return PathContainment::isInside(root, file->path);
     });
@@ -204,6 +216,7 @@ ShootingSessionDeletionResult ShootingWorkspaceRemoval::executeFileDeletionPlan(
     }
     reportProgress(progress, done, total);
   }
+  for (const auto& access : bookmarkedFolders) access->stop();
 
   std::set<UUID> removed;
   for (const auto& id : plan.eligibleSessionIDs)

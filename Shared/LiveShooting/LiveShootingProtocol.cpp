@@ -132,9 +132,14 @@ LiveShootingAddAttributeValueDecision decideAddAttributeValueRequest(
   if (attribute->role == LiveShootingAttributeRole::legacyGroup) {
     return LiveShootingAddAttributeValueDecision::reject("legacyGroupUseCreateGroup");
   }
-  const std::string wanted = lowercased(trimmed);
+  // Names compare as the store's own catalog compares them, composed as well as lower-cased: a phone
+  // that spells "é" decomposed names the value the store would find, not a new one.
+  const auto key = [](std::string_view name) {
+    return normalizedNFC(lowercased(trimmingWhitespaceAndNewlines(name)));
+  };
+  const std::string wanted = key(trimmed);
   for (const auto& value : attribute->values) {
-    if (lowercased(trimmingWhitespaceAndNewlines(value.displayName)) == wanted) {
+    if (key(value.displayName) == wanted) {
       return LiveShootingAddAttributeValueDecision::add(value.displayName, value.valueID);
     }
   }

@@ -15,11 +15,18 @@ void to_json(nlohmann::json& j, const PhotoSelectionDecision& d) {
   w.field("favoriteBefore", d.favoriteBefore);
   w.field("challengerBefore", d.challengerBefore);
   w.field("favoriteIDBefore", d.favoriteIDBefore);
-  if (!d.isCompact()) w.field("queueBefore", d.queueBefore);
+  // Every reader of the file requires "queueBefore". The compact form writes the one photo of it that
+  // it knows, the challenger at its head, and says that it is compact; it has no lists to write.
+  if (d.isCompact()) {
+    w.field("compact", true);
+    w.field("queueBefore", std::vector<std::string>{d.challengerID});
+  } else {
+    w.field("queueBefore", d.queueBefore);
+    w.field("contendersBefore", d.contendersBefore);
+    w.field("eliminatedBefore", d.eliminatedBefore);
+  }
   w.field("phaseBefore", d.phaseBefore);
   w.field("roundSizeBefore", d.roundSizeBefore);
-  if (!d.isCompact() || !d.contendersBefore.empty()) w.field("contendersBefore", d.contendersBefore);
-  if (!d.isCompact() || !d.eliminatedBefore.empty()) w.field("eliminatedBefore", d.eliminatedBefore);
   w.optional("selectionsBefore", d.selectionsBefore);
   w.optional("favoriteIndexBefore", d.favoriteIndexBefore);
 }
@@ -43,6 +50,15 @@ void from_json(const nlohmann::json& j, PhotoSelectionDecision& d) {
   r.optional("eliminatedBefore", d.eliminatedBefore);
   r.optional("selectionsBefore", d.selectionsBefore);
   r.optional("favoriteIndexBefore", d.favoriteIndexBefore);
+  // Compact: marked so, or without a queue (as earlier builds wrote it). Its undo reads neither list,
+  // so none is kept.
+  bool marked = false;
+  r.optional("compact", marked);
+  if (marked || d.queueBefore.empty()) {
+    d.queueBefore.clear();
+    d.contendersBefore.clear();
+    d.eliminatedBefore.clear();
+  }
 }
 
 }  // namespace kelmora

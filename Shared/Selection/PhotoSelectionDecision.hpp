@@ -51,10 +51,11 @@ struct PhotoSelectionDecision {
   friend bool operator==(const PhotoSelectionDecision&, const PhotoSelectionDecision&) = default;
 };
 
-// JSON keys are the field names. "queueBefore", "contendersBefore" and "eliminatedBefore" may be absent
-// (empty); the full form writes all three, the compact form none of them (the others when not empty).
-// "selectionsBefore" and "favoriteIndexBefore" may be absent and are written only when present; every
-// other key is required.
+// JSON keys are the field names. "queueBefore" is always written: the full form writes it with
+// "contendersBefore" and "eliminatedBefore", the compact form as the challenger alone, with
+// "compact": true and without the two lists. On decode the three may be absent (empty); a decision is
+// compact when it says so or when "queueBefore" is absent or empty. "selectionsBefore" and
+// "favoriteIndexBefore" may be absent and are written only when present; every other key is required.
 void to_json(nlohmann::json& j, const PhotoSelectionDecision& decision);
 void from_json(const nlohmann::json& j, PhotoSelectionDecision& decision);
 

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -167,6 +168,89 @@ std::string captureCaption(const ShootingFilmstripItem* item) {
 
 }  // namespace ShootingFileInfoText
 
+namespace {
+
+// The captured text and the size on one line when both fit the width whole (the captured text on one
+// line, the size never compressed), else the size under the captured text.
+class CapturedAndSizeLayout final : public QLayout {
+ public:
+  static constexpr int lineSpacing = 12;  // on either side of a flexible space of at least 8
+  static constexpr int minimumGap = 2 * lineSpacing + 8;
+  static constexpr int stackSpacing = 2;
+
+  // Sets itself as `parent`'s layout; both labels are `parent`'s children.
+  CapturedAndSizeLayout(QWidget* parent, QLabel* captured, QLabel* size)
+      : QLayout(parent), captured_(captured), size_(size) {
+    setContentsMargins(0, 0, 0, 0);
+    addWidget(captured);
+    addWidget(size);
+  }
+  ~CapturedAndSizeLayout() override {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+  }
+
+  void addItem(QLayoutItem* item) override { items_.push_back(item); }
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int index) const override {
+    return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
+  }
+  QLayoutItem* takeAt(int index) override {
+    if (index < 0 || index >= count()) return nullptr;
+    QLayoutItem* item = items_[static_cast<std::size_t>(index)];
+    items_.erase(items_.begin() + index);
+    return item;
+  }
+  Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const QSize size = sizeShown();
+    if (fits(width)) return std::max(capturedHeight(width - size.width() - minimumGap), size.height());
+    return capturedHeight(width) + (size_->isVisible() ? stackSpacing + size.height() : 0);
+  }
+  QSize sizeHint() const override {
+    const QSize size = sizeShown();
+    return {capturedLineWidth() + (size.isEmpty() ? 0 : minimumGap + size.width()),
+            std::max(captured_->sizeHint().height(), size.height())};
+  }
+  QSize minimumSize() const override {
+    return {std::max(sizeShown().width(), 1), captured_->minimumSizeHint().height()};
+  }
+  void setGeometry(const QRect& rect) override {
+    QLayout::setGeometry(rect);
+    const QSize size = sizeShown();
+    if (fits(rect.width())) {
+      const int capturedWidth = rect.width() - (size.isEmpty() ? 0 : size.width() + minimumGap);
+      captured_->setGeometry(rect.x(), rect.y(), capturedWidth, capturedHeight(capturedWidth));
+      if (!size.isEmpty())
+        size_->setGeometry(rect.right() + 1 - size.width(), rect.y(), size.width(), size.height());
+      return;
+    }
+    const int height = capturedHeight(rect.width());
+    captured_->setGeometry(rect.x(), rect.y(), rect.width(), height);
+    size_->setGeometry(rect.x(), rect.y() + height + stackSpacing, size.width(), size.height());
+  }
+
+ private:
+  QSize sizeShown() const { return size_->isHidden() ? QSize() : size_->sizeHint(); }
+  int capturedLineWidth() const {
+    return captured_->fontMetrics().horizontalAdvance(captured_->text()) + 2 * captured_->margin() + 1;
+  }
+  int capturedHeight(int width) const {
+    const int height = captured_->heightForWidth(width);
+    return height > 0 ? height : captured_->sizeHint().height();
+  }
+  bool fits(int width) const {
+    const QSize size = sizeShown();
+    return size.isEmpty() || capturedLineWidth() + minimumGap + size.width() <= width;
+  }
+
+  QLabel* captured_;
+  QLabel* size_;
+  std::vector<QLayoutItem*> items_;
+};
+
+}  // namespace
+
 ShootingFileInfoPanel::ShootingFileInfoPanel(ShootingInspectorState& state, QWidget* parent)
     : QWidget(parent), state_(state) {
   auto* body = new QWidget;
@@ -181,17 +265,15 @@ ShootingFileInfoPanel::ShootingFileInfoPanel(ShootingInspectorState& state, QWid
   rows->addWidget(formatTitle_);
   rows->addWidget(format_);
   rows->addWidget(caption("shooting.inspector.file.captured", body));
-  auto* line = new QHBoxLayout;
-  line->setSpacing(12);
-  captured_ = value(body);
-  size_ = value(body);
+  auto* line = new QWidget(body);
+  captured_ = value(line);
+  size_ = value(line);
   size_->setWordWrap(false);
   QFont semibold = size_->font();
   semibold.setBold(true);
   size_->setFont(semibold);
-  line->addWidget(captured_, 1);
-  line->addWidget(size_, 0, Qt::AlignRight | Qt::AlignTop);
-  rows->addLayout(line);
+  new CapturedAndSizeLayout(line, captured_, size_);
+  rows->addWidget(line);
   cameraTitle_ = caption("shooting.inspector.file.camera", body);
   camera_ = value(body);
   rows->addWidget(cameraTitle_);

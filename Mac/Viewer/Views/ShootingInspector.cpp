@@ -80,8 +80,10 @@ ShootingInspector::ShootingInspector(ShootingLiveViewContext& context, QWidget* 
     Defaults::standard()->setString(ShootingInspectorPanes::defaultsKey, raw);
   };
   host.sessionClosed = [this] {
-    // The viewer's fit on close is the viewer's own zoom command; what the inspector can clear is the
-    // loading flag that no inspection stands behind any more.
+    // The photo comes back whole: the viewer fits with a new command and stops asking for native
+    // detail, and a loading flag that no inspection stands behind any more is cleared (the viewer does
+    // that too, but the inspector may be shown without it).
+    if (ShootingViewerPart* viewerPart = context_.viewer()) viewerPart->zoomFit();
     if (!context_.workspace() || !context_.workspace()->viewer()) return;
     auto& viewer = *context_.workspace()->viewer();
     if (viewer.loadingOriginalResolution.value() && !viewer.inspectionInFlightKey()) {

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -23,6 +24,9 @@ namespace {
 
 const QColor nameColor(160, 160, 160);
 const QColor panelColor(26, 26, 26);
+// The column beside a portrait photo is held at this width.
+constexpr int besidePanelWidth = 168;
+constexpr int valueLineLimit = 3;
 
 }  // namespace
 
@@ -97,12 +101,17 @@ ShootingPresentationWindow::ShootingPresentationWindow(
   setPalette(dark);
   setAutoFillBackground(true);
   canvas_ = new ShootingPresentationCanvas(this);
-  panel_ = new QWidget(this);
+  panel_ = new QScrollArea(this);
   panel_->setObjectName("presentationAttributes");
-  panel_->setAutoFillBackground(true);
+  panel_->setFrameShape(QFrame::NoFrame);
+  panel_->setWidgetResizable(true);
   QPalette panelPalette = panel_->palette();
   panelPalette.setColor(QPalette::Window, panelColor);
+  panelPalette.setColor(QPalette::Base, panelColor);
   panel_->setPalette(panelPalette);
+  panel_->setAutoFillBackground(true);
+  panel_->viewport()->setBackgroundRole(QPalette::Window);
+  panel_->viewport()->setAutoFillBackground(true);
   empty_ = new QLabel(QString::fromStdString(L::text("shooting.presentation.empty")), this);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setStyleSheet(QStringLiteral("color: %1;").arg(nameColor.name()));
@@ -139,10 +148,13 @@ void ShootingPresentationWindow::apply() {
     if (row.value) rows.push_back(&row);
   }
   besides_ = frame.viewport.isPortraitDocument();
-  delete panel_->layout();
-  for (QWidget* child : panel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
-  QBoxLayout* layout = besides_ ? static_cast<QBoxLayout*>(new QVBoxLayout(panel_))
-                                : static_cast<QBoxLayout*>(new QHBoxLayout(panel_));
+  // Beside the photo the column scrolls up and down with its indicator and the blocks take its width;
+  // above it the row scrolls sideways without one, as tall as its blocks.
+  panel_->setVerticalScrollBarPolicy(besides_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  panel_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget;
+  QBoxLayout* layout = besides_ ? static_cast<QBoxLayout*>(new QVBoxLayout(content))
+                                : static_cast<QBoxLayout*>(new QHBoxLayout(content));
   if (besides_) {
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
@@ -151,7 +163,7 @@ void ShootingPresentationWindow::apply() {
     layout->setSpacing(16);
   }
   for (const auto* row : rows) {
-    auto* block = new QWidget(panel_);
+    auto* block = new QWidget(content);
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -161,14 +173,25 @@ void ShootingPresentationWindow::apply() {
         QStringLiteral("color: %1; font-weight: 600; font-size: 10px;").arg(nameColor.name()));
     auto* value = new QLabel(QString::fromStdString(*row->value), block);
     value->setTextFormat(Qt::PlainText);
-    value->setWordWrap(besides_);
     value->setStyleSheet("color: white; font-weight: 500;");
-    value->setMaximumHeight(value->fontMetrics().lineSpacing() * 3 + 2);
+    // Top-aligned, so that a value past its line limit is cut after the last line it may show.
+    value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    value->setMaximumHeight(value->fontMetrics().lineSpacing() * valueLineLimit + 2);
+    if (besides_) {
+      // One line of name and wrapped values within the column's width, never wider than it.
+      name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      value->setWordWrap(true);
+    }
     column->addWidget(name);
     column->addWidget(value);
-    layout->addWidget(block, 0, besides_ ? Qt::AlignLeft : Qt::AlignTop);
+    if (besides_) {
+      layout->addWidget(block);
+    } else {
+      layout->addWidget(block, 0, Qt::AlignTop);
+    }
   }
   layout->addStretch(1);
+  panel_->setWidget(content);
   showsPanel_ = !rows.empty();
   const bool hasPicture = !frame.photoID.empty() || mirror_->displayImage().has_value();
   empty_->setVisible(!hasPicture);
@@ -185,11 +208,11 @@ void ShootingPresentationWindow::layoutContent() {
     return;
   }
   if (besides_) {
-    const int width = std::clamp(panel_->sizeHint().width(), 140, 200);
+    const int width = besidePanelWidth;
     panel_->setGeometry(all.right() - width + 1, 0, width, all.height());
     canvas_->setGeometry(0, 0, all.width() - width, all.height());
   } else {
-    const int height = panel_->sizeHint().height();
+    const int height = panel_->widget() ? panel_->widget()->sizeHint().height() : 0;
     panel_->setGeometry(0, 0, all.width(), height);
     canvas_->setGeometry(0, height, all.width(), all.height() - height);
   }

@@ -10,7 +10,6 @@
 
 class QLabel;
 class QScrollArea;
-class QBoxLayout;
 
 namespace kelmora {
 
@@ -42,8 +41,9 @@ class ShootingPresentationCanvas : public QWidget {
 };
 
 // The second-screen window: the photo as the viewer frames it, on black, with the assigned attribute
-// values in a dark panel beside a portrait photo and above a landscape one; an empty text when nothing
-// is selected. The program picks no screen: the user places it, its geometry is saved under
+// values in a dark panel beside a portrait photo (a column that scrolls up and down, its values wrapped
+// to at most three lines) and above a landscape one (a row that scrolls sideways); an empty text when
+// nothing is selected. The program picks no screen: the user places it, its geometry is saved under
 // "Kelmora.ShootingPresentationWindow" when it closes (it is deleted then) and restored when it is built.
 // It tells the mirror when it opens and closes. Main thread only.
 class ShootingPresentationWindow : public QWidget {
@@ -55,7 +55,8 @@ class ShootingPresentationWindow : public QWidget {
   ~ShootingPresentationWindow() override;
 
   ShootingPresentationCanvas* canvas() const { return canvas_; }
-  QWidget* attributePanel() const { return panel_; }
+  // The panel's scroll area; its widget holds one block per assigned value.
+  QScrollArea* attributePanel() const { return panel_; }
   bool panelBesideImage() const { return besides_; }
   void toggleFullScreen();
 
@@ -71,8 +72,7 @@ class ShootingPresentationWindow : public QWidget {
   ShootingPresentationMirror* mirror_ = nullptr;
   std::shared_ptr<Defaults> defaults_;
   ShootingPresentationCanvas* canvas_ = nullptr;
-  QWidget* panel_ = nullptr;
-  QBoxLayout* panelLayout_ = nullptr;
+  QScrollArea* panel_ = nullptr;
   QLabel* empty_ = nullptr;
   bool besides_ = false;
   bool showsPanel_ = false;

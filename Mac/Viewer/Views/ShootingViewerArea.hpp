@@ -47,7 +47,7 @@ class ShootingViewerArea : public ShootingViewerPart {
   void navigateViewer(int step);
   void assignCompareSide(ShootingCompareSide side, const std::string& photoID);
   void focusComparePhoto(const std::string& photoID);
-  void zoomFit();
+  void zoomFit() override;
   void zoomHundred();
   void zoomBy(double factor);
 

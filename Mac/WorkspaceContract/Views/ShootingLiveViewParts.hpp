@@ -42,6 +42,8 @@ class ShootingViewerPart : public QWidget {
   using QWidget::QWidget;
   // Fit ⇄ 100 %.
   virtual void toggleZoom() = 0;
+  // Back to fit with a new zoom command, without the wish for native detail (a closed crop edit).
+  virtual void zoomFit() = 0;
   // Starts or pauses the shown video; false when the shown photo plays nothing.
   virtual bool togglePlayback() = 0;
   // Moves it by this many visible photos (the selection in the single viewer, the focused pane's photo

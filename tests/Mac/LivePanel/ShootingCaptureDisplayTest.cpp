@@ -1,9 +1,14 @@
 // Guards the capture caption against a missing date shown as a date, the wrong style (no seconds, a
-// long month), and a formatter that ignores the asked locale or time zone.
+// long month), and a formatter or caption that ignores the asked or the user's locale or time zone.
 #include "Mac/LivePanel/ShootingCaptureDisplay.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "Mac/Foundation/AppStringCatalog.hpp"
 #include "Mac/Foundation/L.hpp"
 
 namespace kelmora {
@@ -31,9 +36,22 @@ TEST(ShootingCaptureDisplay, CaptionWithoutADateSaysSo) {
   EXPECT_EQ(ShootingCaptureDisplay::caption(std::nullopt),
             L::text("shooting.inspector.file.capturedUnknown"));
   EXPECT_NE(L::text("shooting.inspector.file.capturedUnknown"), "shooting.inspector.file.capturedUnknown");
-  const Date date = Date::fromSecondsSince1970(1709647629);
-  EXPECT_EQ(ShootingCaptureDisplay::caption(date),
-            ShootingCaptureDisplay::formatCaptureDateTime(date, L::locale()));
+}
+
+// The caption speaks the user's language and the computer's time zone, also after the zone changed.
+// (Each test runs in a process of its own, so this one may set the zone and the catalogue.)
+TEST(ShootingCaptureDisplay, TheCaptionFollowsTheCataloguesLocaleAndTheComputersZone) {
+  const auto folder = AppStringCatalog::directory();
+  ASSERT_TRUE(folder);
+  AppStringCatalog::install(std::make_shared<StringCatalog>(AppStringCatalog::load(*folder, "de_DE")));
+  ASSERT_EQ(L::locale(), "de_DE");
+  const Date date = Date::fromSecondsSince1970(1709647629);  // 2024-03-05 14:07:09 UTC
+  ::setenv("TZ", "Europe/Berlin", 1);
+  ::tzset();
+  EXPECT_EQ(ShootingCaptureDisplay::caption(date), "05.03.24, 15:07:09");
+  ::setenv("TZ", "Asia/Tokyo", 1);
+  ::tzset();
+  EXPECT_EQ(ShootingCaptureDisplay::caption(date), "05.03.24, 23:07:09");
 }
 
 }  // namespace

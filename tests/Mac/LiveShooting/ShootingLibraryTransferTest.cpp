@@ -2,17 +2,21 @@
 // (the two shootings then share review flags and one's deletion forgets the other's marks), a
 // per-photo map or an ID inside a version, trash, residue or culling record left under the old key
 // (lost at the next load), a participant still shown connected, a name not numbered, or a copy taken
-// into the store without its file and originals read back; and against a copy into another library
+// into the store without its file and originals read back, or reported copied when the store did not
+// keep it; and against a copy into another library
 // that loses data: a source deleted with a foreign file in it or with the moved copy, a shooting from
 // an outside folder that cannot come home, a kept copy missing from the store, references left behind.
 #include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {
@@ -174,6 +178,33 @@ TEST(ShootingLibraryTransfer, ADuplicateIsReadBackWithItsOriginalsUnderNewKeysAn
   auto second = ShootingLibraryTransfer::duplicate(store, source.sessionID, " Copy");
   ASSERT_TRUE(second);
   EXPECT_EQ(second->name, "Wedding \xE2\x80\x93 Copy 2");
+}
+
+// The copy was written and read back, but the store could not keep it: no copy is reported, and none is
+// left behind to turn up as a shooting nobody asked for at the next start.
+TEST(ShootingLibraryTransfer, ADuplicateTheStoreCannotSaveIsRemovedAndReportedAsFailed) {
+  test::TempDir dir;
+  LiveShootingSession source = everywhere();
+  const fs::path container = test::placeShooting(dir.path(), source);
+  fs::create_directories(container / "Originals");
+  for (const auto& p : source.photos)
+    ASSERT_TRUE(
+        FileSystem::writeAtomically(container / "Originals" / p.committedName, std::string_view(p.photoID)));
+  LiveShootingStore store(LiveShootingStore::Locations{dir.path(), std::nullopt});
+  int writes = 0;
+  {
+    // The copy's own write goes through; the store's save of it fails.
+    test::ScopedFileFault refused({FileOperation::rename, EIO, "shooting.json", 1, -1, [&] { ++writes; }});
+    auto copy = ShootingLibraryTransfer::duplicate(store, source.sessionID, " Copy");
+    ASSERT_FALSE(copy);
+    EXPECT_EQ(copy.error(), StoreError::copyFailed);
+  }
+  EXPECT_GE(writes, 1);
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(dir / "Shootings"))
+    folders.push_back(entry.path().filename());
+  EXPECT_EQ(folders, std::vector<std::string>{source.sessionID.string()});
+  EXPECT_EQ(store.sessions().size(), 1u);
 }
 
 // A store on a library package, another package, and shootings with one original each.

@@ -1,6 +1,7 @@
 // Guards the listing of what the active library really holds: damaged, foreign and linked-in containers
 // are excluded with their reason instead of being offered as transfer targets, a shooting on disk but not
-// in memory is reported, and taking one in never replaces the store's own copy.
+// in memory is reported, taking one in never replaces the store's own copy, and a shooting file the
+// listing cannot read leaves no reason in the log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/Log/LogCapture.hpp"
 
 namespace kelmora {
 namespace {
@@ -257,6 +259,35 @@ TEST(TransferTargetAudit, FiltersTheSourceAndExplainsTheRest) {
   EXPECT_TRUE(targets.choices.empty());
   EXPECT_EQ(describeOpen(targets.picker).size(), 1u);
   EXPECT_TRUE(describeOpen(targets.picker)[0].starts_with("TRANSFER TARGET OPEN workspaceSessionID=none "));
+}
+
+// Readers other than the store's load decode shooting files too; the reason one cannot be read must
+// reach the decoding log from each of them, or a shooting missing from a list leaves no trace.
+TEST(ShootingLibraryListingLog, AShootingFileTheListingCannotReadLeavesItsReasonInTheLog) {
+  test::TempDir dir;
+  const fs::path root = dir / "Lib.kelmoralibrary";
+  LiveShootingStore store({root, std::nullopt});
+  const UUID id = UUID::random();
+  ASSERT_TRUE(FileSystem::createDirectories(root / "Shootings" / id.string()));
+  ASSERT_TRUE(FileSystem::writeAtomically(root / "Shootings" / id.string() / "shooting.json",
+                                          std::string_view(R"({"name":3})")));
+  const auto logged = [](const test::LogCapture& capture) {
+    const auto lines = capture.lines();
+    return std::count_if(lines.begin(), lines.end(), [](const auto& line) {
+      return line.category == LiveShootingSessionDecoding::kLogCategory &&
+             line.text.find("shooting.json decode failed") != std::string::npos;
+    });
+  };
+  {
+    test::LogCapture capture;
+    EXPECT_FALSE(ShootingLibraryListing::librarySessionOnDisk(id, root));
+    EXPECT_EQ(logged(capture), 1);
+  }
+  {
+    test::LogCapture capture;
+    (void)store.listing().activeLibraryShootingListing();
+    EXPECT_GE(logged(capture), 1);
+  }
 }
 
 }  // namespace

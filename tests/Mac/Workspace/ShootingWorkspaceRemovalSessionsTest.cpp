@@ -1,6 +1,7 @@
 // Guards the deletion of finished sessions' files against losing or keeping the wrong files: a file a
 // kept session shares, two files whose names differ only in case (one left on disk while both are
-// flagged), a ledger path outside the session's folder, a refused Trash that still removes the session,
+// flagged), a ledger path outside the session's folder (unless the bookmark of the folder the photo was
+// moved to reaches it), a refused Trash that still removes the session,
 // progress or folder releases that miss the main queue or run twice, and a run off the main queue that
 // waits for it (a main thread waiting for the run would never return).
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "Mac/Foundation/L.hpp"
+#include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "tests/Mac/Workspace/RemovalTestModel.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
@@ -125,6 +127,31 @@ TEST_F(SessionDeletionTest, LedgerPathsOutsideTheHeldFolderAreNeverTrashed) {
   EXPECT_TRUE(fs::exists(escape));
   EXPECT_FALSE(inFolder("in.jpg"));
   EXPECT_EQ(model.sessions.size(), 1u);
+}
+
+// A photo moved out of the destination folder carries the bookmark of its new folder in its review
+// record: the deletion holds that folder and trashes the file there, and only there.
+TEST_F(SessionDeletionTest, AMovedFileIsTrashedInsideTheFolderItsBookmarkReaches) {
+  const auto moved = model.sandbox.root() / "Pictures" / "Moved";
+  const auto a = moved / "a.jpg";
+  const auto b = model.sandbox.root() / "Pictures" / "Other" / "b.jpg";
+  test::writeFile(a);
+  test::writeFile(b);
+  const auto bookmark = FolderBookmark::create(moved);
+  ASSERT_TRUE(bookmark);
+  model.addSession("dest", folder, {{"a", a}, {"b", b}});
+  model.flags["a"].movedBookmark = *bookmark;
+  model.flags["b"].movedBookmark = *bookmark;  // a bookmark of another folder than the file's
+
+  const auto plan = removal->makeFileDeletionPlan({model.sessions[0].sessionID});
+  ASSERT_EQ(plan.files.size(), 2u);
+  EXPECT_EQ(plan.files[0].bookmark, bookmark);
+  const auto result = removal->deleteSessionFiles(model.sessions[0]);
+  EXPECT_EQ(result.trashed, 1);
+  EXPECT_EQ(result.failed, 1);
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_TRUE(fs::exists(b));
+  EXPECT_EQ(test::trashedNames(model.sandbox), std::set<std::string>{"a.jpg"});
 }
 
 TEST_F(SessionDeletionTest, WithoutTheDestinationFolderNothingIsTrashed) {

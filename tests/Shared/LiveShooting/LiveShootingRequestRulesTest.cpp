@@ -15,6 +15,7 @@ const UUID kAttribute = *UUID::parse("AAAAAAAA-0000-0000-0000-000000000001");
 const UUID kLegacy = *UUID::parse("AAAAAAAA-0000-0000-0000-000000000002");
 const UUID kRed = *UUID::parse("BBBBBBBB-0000-0000-0000-000000000001");
 const UUID kBlue = *UUID::parse("BBBBBBBB-0000-0000-0000-000000000002");
+const UUID kCafe = *UUID::parse("BBBBBBBB-0000-0000-0000-000000000003");
 const UUID kGroup = *UUID::parse("CCCCCCCC-0000-0000-0000-000000000001");
 
 LiveShootingSession shooting() {
@@ -25,7 +26,8 @@ LiveShootingSession shooting() {
                     {"off", std::nullopt, "Off", LiveShootingConnectionState::disconnected, Date(), Date()}};
   s.groups = {{kGroup, "G", Date(), 0, {}}};
   LiveShootingAttribute colour{kAttribute, "Colour", 0, Date(), {}, std::nullopt};
-  colour.values = {{kRed, " Red ", 0, Date(), {}}, {kBlue, "Blue", 1, Date(), {}}};
+  colour.values = {
+      {kRed, " Red ", 0, Date(), {}}, {kBlue, "Blue", 1, Date(), {}}, {kCafe, "Caf\u00E9", 2, Date(), {}}};
   LiveShootingAttribute legacy{kLegacy, "Gruppe", 1, Date(), {}, LiveShootingAttributeRole::legacyGroup};
   s.attributes = std::vector{colour, legacy};
   return s;
@@ -95,6 +97,8 @@ TEST(LiveShootingRequestRules, AddValueResolvesNamesBeforeCheckingTheValueID) {
       {kAttribute, " RED\n", kBlue, LiveShootingAddAttributeValueDecision::add(" Red ", kRed)},
       {kAttribute, "Green", kBlue, LiveShootingAddAttributeValueDecision::reject("valueIDConflict")},
       {kAttribute, " Green ", fresh, LiveShootingAddAttributeValueDecision::add("Green", fresh)},
+      // A decomposed spelling names the composed value stored, as the store's catalog would find it.
+      {kAttribute, "CAFE\u0301", kBlue, LiveShootingAddAttributeValueDecision::add("Caf\u00E9", kCafe)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decideAddAttributeValueRequest(s, "on", s.sessionID, c.attribute, c.name, c.clientID),

@@ -106,7 +106,8 @@ TEST(PhotoSelectionRecords, DecisionWithoutSnapshotsRoundTrips) {
   EXPECT_EQ(decodeJson<PhotoSelectionDecision>(*encodeJson(*decision)), *decision);
 }
 
-TEST(PhotoSelectionRecords, CompactDecisionWritesNoListsAndRoundTrips) {
+TEST(PhotoSelectionRecords, CompactDecisionWritesItsChallengerAsTheQueueAndNoLists) {
+  // As earlier builds wrote it: no queue at all.
   json compact = decisionJson();
   compact.erase("queueBefore");
   compact["kind"] = "replaceCurrent";
@@ -116,12 +117,23 @@ TEST(PhotoSelectionRecords, CompactDecisionWritesNoListsAndRoundTrips) {
   ASSERT_TRUE(decision) << decision.error().description();
   EXPECT_TRUE(decision->isCompact());
   EXPECT_EQ(decision->favoriteIndexBefore, 2);
+
+  // Written now: the required queue, headed by the challenger, marked compact, and neither list.
   auto written = encodeJsonValue(*decision);
   ASSERT_TRUE(written);
-  for (const char* key : {"queueBefore", "contendersBefore", "eliminatedBefore"}) {
-    EXPECT_FALSE(written->contains(key)) << key;
-  }
-  EXPECT_EQ(*written, compact);
+  json expected = compact;
+  expected["queueBefore"] = json::array({"p2"});
+  expected["compact"] = true;
+  EXPECT_EQ(*written, expected);
+  EXPECT_EQ(decodeJsonValue<PhotoSelectionDecision>(*written).value(), *decision);
+
+  // Without the mark, a queue of the challenger alone is a full decision (the last of its round).
+  json unmarked = expected;
+  unmarked.erase("compact");
+  EXPECT_FALSE(decodeJsonValue<PhotoSelectionDecision>(unmarked)->isCompact());
+  json wrongKind = expected;
+  wrongKind["compact"] = "yes";
+  EXPECT_FALSE(decodeJsonValue<PhotoSelectionDecision>(wrongKind));
 }
 
 TEST(PhotoSelectionRecords, WorkspaceRoundTripsAndWritesComparisonsOnlyWhenPresent) {

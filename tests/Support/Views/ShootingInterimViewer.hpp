@@ -27,6 +27,7 @@ class ShootingInterimViewer : public ShootingViewerPart {
   const ShootingZoomCommand& zoom() const { return zoom_; }
 
   void toggleZoom() override;
+  void zoomFit() override { openFitted(); }
   bool togglePlayback() override;
   void navigate(int step) override;
   bool offersCompare() const override { return false; }

@@ -1,6 +1,7 @@
 // Guards against a shooting that cannot be opened from the shootings section, left again with Ctrl+3
 // or come back to fitted, a workspace view rebuilt on every refresh (losing its state), a view handed
-// equal host values, and an Edit menu whose undo and redo do not reach the workspace's review marks.
+// equal host values, an Edit menu whose undo and redo do not reach the workspace's review marks, and a
+// crop edit closed with Apply, Cancel or Restore that leaves the viewer zoomed in.
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <cmath>
 
 #include "Mac/CatalogEditor/Views/ShootingAttributeEditorSheet.hpp"
+#include "Mac/Crop/ShootingCropSession.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/ShootingSelectionSwitch.hpp"
 #include "Mac/LiveShooting/ShootingFileImportPresenter.hpp"
@@ -22,7 +24,9 @@
 #include "Mac/Shell/Views/ShootingImportCard.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
+#include "Mac/Viewer/Views/ShootingCropControls.hpp"
 #include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
+#include "Mac/Viewer/Views/ShootingInspector.hpp"
 #include "Mac/Viewer/Views/ShootingViewerArea.hpp"
 #include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
@@ -366,6 +370,60 @@ TEST(MacMainWindowWorkspace, UndoAndRedoOfAPickGoThroughTheEditMenu) {
   redo->trigger();
   EXPECT_TRUE(picked());
   EXPECT_TRUE(ShootingPhotoFlags::shared().record(photo).pick);
+}
+
+// Closing a crop edit, whichever of its three buttons does it, shows the whole photo again: a new fit
+// command, and no more asking for native detail, even when the viewer was at 100 % before.
+TEST(MacMainWindowWorkspace, ClosingACropEditFitsTheViewerAndDropsNativeDetail) {
+  WindowOverShooting f;
+  ASSERT_TRUE(f.open());
+  ShootingViewerArea* area = nullptr;
+  ShootingInspector* inspector = nullptr;
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    ShootingWorkspaceHost* host = f.window->workspaceHost();
+    if (host == nullptr || host->view() == nullptr) return false;
+    area = dynamic_cast<ShootingViewerArea*>(host->view()->viewer());
+    inspector = dynamic_cast<ShootingInspector*>(host->view()->inspector());
+    return area != nullptr && inspector != nullptr;
+  }));
+  f.model().selectOnlyPhoto(f.photoIDs.front(), FilmstripSelectionOrigin::programmatic);
+  auto& viewer = *f.adapter->workspaceAssembly()->viewer();
+  ASSERT_TRUE(test::settle([&] { return viewer.largePreview.value().has_value(); }));
+  ShootingCropSession& session = inspector->cropSession();
+
+  const struct {
+    const char* road;
+    QPushButton* (*button)(ShootingInspector&);
+  } roads[] = {
+      {"cancel", [](ShootingInspector& i) { return i.cropFooter()->cancelButton(); }},
+      {"apply", [](ShootingInspector& i) { return i.cropFooter()->applyButton(); }},
+      {"restore", [](ShootingInspector& i) { return i.cropPage()->restoreButton(); }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    area->zoomHundred();
+    ASSERT_TRUE(area->viewerWantsNativeDetail());
+    inspector->tabButton(ShootingInspectorPane::crop)->click();
+    ASSERT_TRUE(test::settle([&] {
+      inspector->refresh();
+      return session.editing().has_value();
+    }));
+    inspector->cropPage()->rotateRight()->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(session.cropDraftIsDirty());
+    const auto before = area->zoom();
+
+    QPushButton* button = road.button(*inspector);
+    ASSERT_TRUE(button != nullptr && button->isEnabled());
+    button->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(session.editing());
+    EXPECT_EQ(area->zoom().token, before.token + 1);
+    EXPECT_EQ(area->zoom().kind.kind, ShootingZoomKind::Case::fit);
+    EXPECT_FALSE(area->viewerWantsNativeDetail());
+  }
+  test::saveScreenshot(*f.window, "workspace-crop-closed-fitted");
 }
 
 }  // namespace

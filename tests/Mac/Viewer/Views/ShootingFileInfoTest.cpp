@@ -2,7 +2,8 @@
 // shown nowhere (only the store's internal name, in a tooltip), "Captured" telling when the phone sent
 // the photo rather than when the camera took it, the camera named twice ("Canon Canon EOS R5"), no
 // exposure at all, and the orientation and original date written as the file stores them ("6",
-// "2026:12:14 15:30:00"). Through the real inspector over the assembled workspace, with the photo
+// "2026:12:14 15:30:00"), and a size that stays beside the capture date however narrow the panel is.
+// Through the real inspector over the assembled workspace, with the photo
 // committed the way a phone's photo is (the live-shooting coordinator and the real store) from a file
 // whose EXIF exiftool wrote.
 #include <QLabel>
@@ -159,6 +160,41 @@ TEST_F(ShootingFileInfoTest, TheTooltipShowsThePhonesNameForThePhotoAsItStands) 
   }));
   EXPECT_TRUE(test::toolTipAsShown(info->body()->toolTip()).startsWith(QString::fromStdString(name)))
       << info->body()->toolTip().toStdString();
+}
+
+// The capture date and the size share a line while both fit whole; in a narrower panel the size moves
+// under the date rather than cutting it.
+TEST_F(ShootingFileInfoTest, TheSizeMovesUnderTheCaptureDateWhenBothDoNotFitOnOneLine) {
+  sendLive(canonPhoto(), Date::fromSecondsSince1970(1'797'350'000));
+  ASSERT_TRUE(open());
+  build();
+  inspector->state().sections.imageInfo = true;
+  inspector->cropSession().choosePane(ShootingInspectorPane::adjustments);
+  select(kSentName);
+  settle();
+  ShootingFileInfoPanel* info = inspector->adjustmentsPage()->fileInfo();
+  QLabel* captured = info->capturedLabel();
+  QLabel* size = info->sizeLabel();
+  ASSERT_TRUE(size->isVisible());
+  ASSERT_FALSE(captured->text().isEmpty());
+  ASSERT_NE(size->text(), QStringLiteral("\u2013")) << "the file's size is known";
+  QWidget* line = captured->parentWidget();
+  ASSERT_EQ(size->parentWidget(), line);
+  // What one line takes: the whole date, at least 8 points of space and 12 on either side, the size.
+  const int oneLine =
+      captured->fontMetrics().horizontalAdvance(captured->text()) + 32 + size->sizeHint().width();
+
+  line->resize(oneLine + 20, line->heightForWidth(oneLine + 20));
+  EXPECT_EQ(size->y(), captured->y());
+  EXPECT_EQ(size->geometry().right(), line->width() - 1);
+  EXPECT_LE(captured->geometry().right() + 32, size->x());
+  const int oneLineHeight = line->heightForWidth(oneLine + 20);
+
+  line->resize(oneLine - 20, line->heightForWidth(oneLine - 20));
+  EXPECT_GE(size->y(), captured->geometry().bottom() + 1);
+  EXPECT_EQ(size->x(), captured->x());
+  EXPECT_EQ(size->width(), size->sizeHint().width()) << "the size is never compressed";
+  EXPECT_GT(line->heightForWidth(oneLine - 20), oneLineHeight);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // Guards against a presentation window that shows another region than the viewer, applies an older
 // frame over a newer one, keeps a photo after the user left the shooting, forgets the screen it was put
-// on, and a viewer whose "100%" or zoom detail is wrong on a screen of pixel ratio 2. The two-screen
-// cases run in the ctest entry viewer_two_screens (offscreen platform with two screens) and skip elsewhere.
+// on, a viewer whose "100%" or zoom detail is wrong on a screen of pixel ratio 2, and an attribute panel
+// whose values run off the window with no way to reach them. The two-screen cases run in the ctest entry
+// viewer_two_screens (offscreen platform with two screens) and skip elsewhere.
 #include "Mac/Viewer/Views/ShootingPresentationWindow.hpp"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWindow>
 
 #include "Mac/ImagePipeline/ShootingZoomDetailCache.hpp"
@@ -209,6 +213,93 @@ TEST_F(ShootingPresentationTwoScreensTest, HundredAndZoomDetailAtPixelRatioTwo) 
   settle();
   EXPECT_EQ(view->canvas()->zoomDetailCacheKey(), key);
   EXPECT_EQ(view->canvas()->zoomDetailImage()->id(), first->id());  // from the cache
+}
+
+// The panel on one screen: many values, some long, beside a portrait photo and above a landscape one.
+class ShootingPresentationPanelTest : public ViewerAreaHarness {
+ protected:
+  ShootingPresentationMirror& mirror() { return model().presentationMirror(); }
+  void publish(double documentAspect) {
+    ShootingPresentationMirror::Candidate candidate;
+    candidate.photoID = "p";
+    candidate.viewport = ShootingPresentationViewport({0.5, 0.5}, {1, 1}, documentAspect);
+    for (int i = 0; i < 24; ++i) {
+      candidate.attributeRows.push_back(
+          {UUID::random(), "Attribute " + std::to_string(i), "Value " + std::to_string(i)});
+    }
+    candidate.attributeRows[1].value = "A value long enough that it cannot stand on one line of the column";
+    candidate.attributeRows[2].value = "one\ntwo\nthree\nfour\nfive";
+    candidate.attributeRows[3].name = "A name far too long for one line of the column beside the photo";
+    candidate.attributeRows.push_back({UUID::random(), "Unassigned", std::nullopt});
+    mirror().publish(candidate);
+    settle();
+  }
+  static std::vector<QLabel*> values(QScrollArea& panel) {
+    std::vector<QLabel*> labels;
+    for (QLabel* label : panel.widget()->findChildren<QLabel*>()) {
+      if (label->text().startsWith("Value") || label->text().startsWith("A value") ||
+          label->text().startsWith("one"))
+        labels.push_back(label);
+    }
+    return labels;
+  }
+  // Whether `widget` lies inside the panel's viewport at its current scroll position.
+  static bool inView(QScrollArea& panel, QWidget& widget) {
+    const QRect at(widget.mapTo(panel.viewport(), QPoint(0, 0)), widget.size());
+    return panel.viewport()->rect().contains(at);
+  }
+};
+
+TEST_F(ShootingPresentationPanelTest, ManyValuesScrollAndLongValuesWrapWithinTheColumn) {
+  ShootingPresentationWindow window(assembly->model(), defaults);
+  window.show();
+  settle();
+
+  publish(0.66);
+  ASSERT_TRUE(window.panelBesideImage());
+  QScrollArea& column = *window.attributePanel();
+  ASSERT_TRUE(column.isVisible());
+  EXPECT_EQ(column.width(), 168);
+  EXPECT_EQ(column.height(), window.height());
+  const auto labels = values(column);
+  ASSERT_EQ(labels.size(), 24u) << "the unassigned row shows nothing";
+  const int line = labels[0]->fontMetrics().lineSpacing();
+  for (QLabel* label : labels) {
+    EXPECT_LE(label->mapTo(column.viewport(), QPoint(label->width(), 0)).x(), column.viewport()->width())
+        << label->text().toStdString() << " runs past the column";
+  }
+  QLabel* wrapped = labels[1];
+  EXPECT_GT(wrapped->height(), line) << "a long value wraps";
+  EXPECT_LE(wrapped->height(), 3 * line + 2);
+  EXPECT_LE(labels[2]->height(), 3 * line + 2) << "five lines are cut at three";
+  // Too many for the window: the column scrolls, with its indicator, down to the last value.
+  QScrollBar& down = *column.verticalScrollBar();
+  EXPECT_GT(down.maximum(), 0);
+  EXPECT_TRUE(down.isVisible());
+  EXPECT_FALSE(inView(column, *labels.back()));
+  down.setValue(down.maximum());
+  settle();
+  EXPECT_TRUE(inView(column, *labels.back()));
+  saveScreenshot(window.grab().toImage(), "presentation-panel-beside.png");
+
+  publish(1.5);
+  ASSERT_FALSE(window.panelBesideImage());
+  QScrollArea& row = *window.attributePanel();
+  EXPECT_EQ(row.width(), window.width());
+  EXPECT_LT(row.height(), window.height() / 4);
+  // Wider than the window: the row scrolls sideways, without an indicator, to the last value.
+  QScrollBar& across = *row.horizontalScrollBar();
+  EXPECT_GT(across.maximum(), 0);
+  EXPECT_FALSE(across.isVisible());
+  EXPECT_FALSE(row.verticalScrollBar()->isVisible());
+  const auto rowLabels = values(row);
+  ASSERT_EQ(rowLabels.size(), 24u);
+  EXPECT_FALSE(inView(row, *rowLabels.back()));
+  across.setValue(across.maximum());
+  settle();
+  EXPECT_TRUE(inView(row, *rowLabels.back()));
+  EXPECT_LE(rowLabels[2]->height(), 3 * rowLabels[2]->fontMetrics().lineSpacing() + 2);
+  saveScreenshot(window.grab().toImage(), "presentation-panel-above.png");
 }
 
 }  // namespace

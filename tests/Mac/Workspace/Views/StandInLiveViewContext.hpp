@@ -123,6 +123,7 @@ class StandInLiveViewContext : public ShootingLiveViewContext {
     void toggleZoom() override {
       if (c.toggleZoom) c.toggleZoom();
     }
+    void zoomFit() override {}
     bool togglePlayback() override { return false; }
     void navigate(int step) override {
       if (c.navigateViewer) {
