@@ -19,7 +19,9 @@
 #include "Mac/App/MediaBackendMessages.hpp"
 #include "Mac/App/SendToPhoneShellAdapters.hpp"
 #include "Mac/App/SingleInstance.hpp"
+#include "Mac/App/TerminationSignals.hpp"
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
+#include "Mac/Conversion/ImageConvertSessionStore.hpp"
 #include "Mac/Conversion/ImageConvertWebPEncoder.hpp"
 #include "Mac/Foundation/KelmoraBuildInfo.hpp"
 #include "Mac/Foundation/KelmoraEnvironmentLog.hpp"
@@ -34,14 +36,17 @@
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Mac/Shell/MacSparkleController.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
+#include "Mac/Shell/ShellQuit.hpp"
 #include "Mac/Shell/Views/ApplicationIcon.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
+#include "Mac/Shell/Views/QuitQuestion.hpp"
 #include "Mac/Shell/Views/SceneRegistry.hpp"
 #include "Mac/Shell/Views/ShellTrayIcon.hpp"
 #include "Mac/Shell/Views/ShellWidgets.hpp"
 #include "Mac/Shell/Views/ShootingPanels.hpp"
 #include "Mac/Shell/Views/WindowKeyMonitor.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Viewer/Views/ShootingPresentationScene.hpp"
 #include "Mac/Viewer/Views/ShootingPresentationWindow.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
@@ -157,6 +162,12 @@ ShellReceiver& KelmoraMacApp::receiver() {
   return *receiver_;
 }
 
+void KelmoraMacApp::endServices() {
+  send_.reset();
+  discovery_.reset();
+  receiver_.reset();
+}
+
 std::shared_ptr<ShellIPhoneDiscovery> KelmoraMacApp::iPhoneDiscovery() {
   if (!discovery_) discovery_ = std::make_shared<IPhoneDiscoveryShellAdapter>();
   return discovery_;
@@ -213,7 +224,8 @@ int runApplication(int argc, char** argv) {
         delegateRef->openURLs(documents);
       }
     });
-    return claim == SingleInstance::Claim::handedOver;
+    // A start while another instance still holds the library never runs beside it.
+    return claim == SingleInstance::Claim::handedOver || claim == SingleInstance::Claim::busy;
   };
   hooks.installWebPBridge = [] {
     // The conversion engine reaches WebP only through this bridge; without it WebP jobs report it
@@ -231,6 +243,17 @@ int runApplication(int argc, char** argv) {
   }
   // Only the one running instance: another's write in progress is never an earlier run's leftover.
   removeLeftoverTemporariesInBackground();
+  // Every quit (menu, tray, log-out, a termination signal) ends the running work first; a later start is
+  // then told that this instance is finishing.
+  ShellQuit quit(
+      application.receiver(), ImageConvertSessionStore::shared().batch(),
+      {.ending = [&instance] { instance.setFinishing(); }, .finish = [] { QCoreApplication::exit(0); }});
+  QuitQuestion quitQuestion(quit, [] {
+    MainWindowDirector::reveal();
+    return SceneRegistry::shared().window(SceneID::main);
+  });
+  app.installEventFilter(&quitQuestion);
+  TerminationSignals terminationSignals([&quit] { quit.endWorkThenFinish(); });
   // With the last window closed the application keeps running; the tray is the way back to it.
   ShellTrayIcon tray(
       {.show = [&delegate] { delegate.shouldHandleReopen(); }, .quit = [] { QApplication::quit(); }});
@@ -244,9 +267,16 @@ int runApplication(int argc, char** argv) {
     delegate.openURLs(documents);
   }
   int status = app.exec();
-  // Windows go before the services they observe.
+  // From here on a later start finds nobody to answer it and waits for this process to be gone.
+  instance.stopListening();
+  app.removeEventFilter(&quitQuestion);
+  shellLog().notice("SHELL ending", {});
+  // Windows go before the services they observe, the services before the stores they write.
   SceneRegistry::shared().reset();
+  application.endServices();
+  LiveShootingStore::finishSharedWrites();
   (void)Defaults::standard()->flush();
+  shellLog().notice("SHELL ended", {});
   return status;
 }
 

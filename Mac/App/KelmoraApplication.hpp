@@ -32,6 +32,8 @@ class KelmoraMacApp {
   ShellReceiver& receiver();
   std::shared_ptr<ShellIPhoneDiscovery> iPhoneDiscovery();
   std::shared_ptr<ShellIPhoneSend> iPhoneSend();
+  // Ends the services made, the last made first, before the stores they write are finished.
+  void endServices();
 
  private:
   ReceiverFactory makeReceiver_;
@@ -42,7 +44,10 @@ class KelmoraMacApp {
 
 // Builds the Qt application, runs the launch sequence (one instance per user; a second start hands its
 // arguments to the first and ends with status 0), opens the main window and runs the event loop on the
-// calling thread. Closing the last window leaves the application running. Returns the exit status.
+// calling thread. Closing the last window leaves the application running. A quit while work runs asks
+// first (QuitQuestion) and ends that work before the event loop ends; the services then end and the stores
+// write what is left, and only the end of the process gives up the single-instance claim. Returns the
+// exit status.
 int runApplication(int argc, char** argv);
 
 }  // namespace kelmora

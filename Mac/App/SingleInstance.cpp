@@ -1,7 +1,12 @@
 #include "Mac/App/SingleInstance.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <thread>
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -21,6 +26,40 @@ constexpr int kConnectTimeoutMs = 1000;
 constexpr int kReplyTimeoutMs = 3000;
 constexpr qint64 kMessageLimit = 256 * 1024;
 const QByteArray kReply = "ok\n";
+const QByteArray kFinishingReply = "finishing\n";
+constexpr auto kEndingPoll = std::chrono::milliseconds(50);
+
+// The lock an instance holds for its whole life. Its descriptor is never closed: the kernel drops the
+// lock when the process is gone, after everything it writes at exit. Not inherited by child processes.
+int lifetimeLock = -1;
+
+// Takes the lifetime lock, waiting up to `wait` for a holder to end; false when it is still held (or the
+// lock file cannot be opened: then `unavailable`).
+bool takeLifetimeLock(const QString& path, std::chrono::milliseconds wait, bool& unavailable) {
+  unavailable = false;
+  if (lifetimeLock >= 0) return true;
+  const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    unavailable = true;
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      lifetimeLock = fd;
+      return true;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      unavailable = true;
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    // Before any window exists: nothing else waits on this thread.
+    std::this_thread::sleep_for(kEndingPoll);
+  }
+  ::close(fd);
+  return false;
+}
 
 const Logger& shellLog() {
   static const Logger log("app.kelmora", "shell");
@@ -57,44 +96,87 @@ bool SingleInstance::isListening() const {
 }
 
 SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& arguments,
-                                            ArgumentsHandler onArguments) {
+                                            ArgumentsHandler onArguments,
+                                            std::chrono::milliseconds endingWait) {
   if (path_.isEmpty()) {
     return Claim::failed;
   }
-  QLockFile lock(path_ + ".lock");
-  if (!lock.tryLock(kConnectTimeoutMs + kReplyTimeoutMs)) {
-    shellLog().error("SHELL instance lock unavailable", {});
-    return Claim::failed;
+  const QString lifetimePath = path_ + ".running";
+  bool waited = false;
+  for (;;) {
+    {
+      QLockFile lock(path_ + ".lock");
+      if (!lock.tryLock(kConnectTimeoutMs + kReplyTimeoutMs)) {
+        shellLog().error("SHELL instance lock unavailable", {});
+        return Claim::failed;
+      }
+      const Answer answer = handOver(arguments);
+      if (answer == Answer::taken) {
+        return Claim::handedOver;
+      }
+      bool unavailable = false;
+      // An instance that answers "finishing", or holds the library without answering, is ending.
+      if (answer == Answer::none &&
+          takeLifetimeLock(lifetimePath, std::chrono::milliseconds(0), unavailable)) {
+        onArguments_ = std::move(onArguments);
+        if (!listen()) {
+          return Claim::failed;
+        }
+        shellLog().notice("SHELL instance listening", {logPublic("waited", waited)});
+        return Claim::primary;
+      }
+      if (unavailable) {
+        shellLog().error("SHELL instance lifetime lock unavailable", {});
+        return Claim::failed;
+      }
+    }
+    if (waited) {
+      return Claim::busy;
+    }
+    // Waited for without the start lock, so the ending instance's own last steps never wait on us.
+    shellLog().notice("SHELL instance waiting for the ending instance", {});
+    bool unavailable = false;
+    if (!takeLifetimeLock(lifetimePath, endingWait, unavailable)) {
+      shellLog().error("SHELL instance still held by another instance", {});
+      return unavailable ? Claim::failed : Claim::busy;
+    }
+    waited = true;
   }
-  if (handOver(arguments)) {
-    return Claim::handedOver;
-  }
-  onArguments_ = std::move(onArguments);
-  if (!listen()) {
-    return Claim::failed;
-  }
-  shellLog().notice("SHELL instance listening", {});
-  return Claim::primary;
 }
 
-bool SingleInstance::handOver(const std::vector<std::string>& arguments) {
+void SingleInstance::setFinishing() {
+  finishing_ = true;
+}
+
+void SingleInstance::stopListening() {
+  if (server_) {
+    server_->close();
+    server_.reset();
+  }
+}
+
+SingleInstance::Answer SingleInstance::handOver(const std::vector<std::string>& arguments) {
   QLocalSocket socket;
   socket.connectToServer(path_);
   if (!socket.waitForConnected(kConnectTimeoutMs)) {
-    return false;
+    return Answer::none;
   }
   QByteArray message = QByteArray::fromStdString(nlohmann::json{{"arguments", arguments}}.dump()) + '\n';
   socket.write(message);
   if (!socket.waitForBytesWritten(kReplyTimeoutMs)) {
-    return false;
+    return Answer::none;
   }
   QByteArray reply;
   while (!reply.contains('\n') && socket.waitForReadyRead(kReplyTimeoutMs)) {
     reply += socket.readAll();
   }
+  if (reply == kFinishingReply) {
+    shellLog().notice("SHELL instance handed over taken=false finishing=true", {});
+    return Answer::finishing;
+  }
   bool taken = reply == kReply;
   shellLog().notice("SHELL instance handed over", {logPublic("taken", taken)});
-  return taken;
+  return taken ? Answer::taken : Answer::none;
 }
 
 bool SingleInstance::listen() {
@@ -139,6 +221,13 @@ void SingleInstance::read(QLocalSocket* socket) {
     return;
   }
   socket->setProperty("buffer", QByteArray());
+  if (finishing_) {
+    // The later start waits for this process to end and then opens the application itself.
+    socket->write(kFinishingReply);
+    socket->flush();
+    shellLog().notice("SHELL instance asked while finishing", {});
+    return;
+  }
   nlohmann::json message = nlohmann::json::parse(buffered.left(end).toStdString(), nullptr, false);
   std::vector<std::string> arguments;
   if (message.is_object() && message.contains("arguments") && message["arguments"].is_array()) {

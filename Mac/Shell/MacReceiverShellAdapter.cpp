@@ -15,6 +15,8 @@
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/LiveShooting/ShootingDiskCacheCleanup.hpp"
+#include "Mac/LiveShooting/ShootingFileImportPresenter.hpp"
+#include "Mac/LiveShooting/ShootingTransferPresenter.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/HostInterfaces.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
@@ -188,9 +190,36 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
   noticeChanges_ = live_->objectWillChange().subscribe([this] { changes_.send(); });
   unsaved_ = live_->store().unsaved().unsavedShootings();
   unsavedChanges_ = unsaved_->objectWillChange().subscribe([this] { changes_.send(); });
+  noteUnnamedOriginals();
+}
+
+void MacReceiverShellAdapter::noteUnnamedOriginals() {
+  startupScan_ =
+      std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shell.unnamed-originals"));
+  startupScan_->async([&store = live_->store(), live = std::weak_ptr<ReceiverLiveSide>(live_)] {
+    std::optional<std::string> notice;
+    for (const LiveShootingSession& session : store.sessions()) {
+      const auto unnamed = store.intake().unnamedOriginals(session.sessionID);
+      if (!unnamed || unnamed->empty()) continue;
+      // Never deleted: they may be the user's, and a phone that sends one again adds it to the shooting.
+      adapterLog().error("SHELL originals in no photo",
+                         {logPublic("shooting", session.sessionID.string()),
+                          logPublic("count", unnamed->size()), logPrivate("first", unnamed->front())});
+      if (!notice) {
+        notice = L::format("mac.shell.unnamed_originals",
+                           {session.name, static_cast<std::int64_t>(unnamed->size())});
+      }
+    }
+    if (!notice) return;
+    DispatchQueue::main().async([live, notice = std::move(*notice)] {
+      auto side = live.lock();
+      if (side && !side->shootingManageNotice->has_value()) side->shootingManageNotice = notice;
+    });
+  });
 }
 
 MacReceiverShellAdapter::~MacReceiverShellAdapter() {
+  if (startupScan_) startupScan_->sync([] {});
   serviceChanges_.cancel();
   liveChanges_.cancel();
   noticeChanges_.cancel();
@@ -353,6 +382,34 @@ std::vector<ShellUnsavedShooting> MacReceiverShellAdapter::unsavedShootings() co
         {shooting.sessionID, shooting.name, shooting.failure == PersistFailure::placeUnavailable});
   }
   return shootings;
+}
+
+std::vector<ShellRunningWork> MacReceiverShellAdapter::runningWork() const {
+  std::vector<ShellRunningWork> running;
+  const auto& import = live_->fileImport()->snapshot.value();
+  const auto& transfer = live_->transfer()->snapshot.value();
+  if ((import && import->phase != ShootingImportPhase::finished) ||
+      (transfer && transfer->phase != LibraryShootTransferPhase::finished)) {
+    running.push_back(ShellRunningWork::importOrTransfer);
+  }
+  if (liveShootingStatus() && !service_->connectedPeers->empty())
+    running.push_back(ShellRunningWork::liveShooting);
+  if (!service_->inboundProgressByDevice->empty()) running.push_back(ShellRunningWork::arrivingFile);
+  if (assembly_ && assembly_->removal() && assembly_->removal()->pendingLightroomHandoffs() > 0)
+    running.push_back(ShellRunningWork::handOff);
+  return running;
+}
+
+void MacReceiverShellAdapter::endRunningWork() {
+  // A finished card is left as it is: it has nothing to cancel.
+  if (const auto& import = live_->fileImport()->snapshot.value();
+      import && import->phase != ShootingImportPhase::finished)
+    live_->fileImport()->cancel();
+  if (const auto& transfer = live_->transfer()->snapshot.value();
+      transfer && transfer->phase != LibraryShootTransferPhase::finished)
+    live_->transfer()->cancel();
+  // Phones are let go and a file on its way is dropped, as when its phone goes; phones send it again.
+  service_->stop();
 }
 
 void MacReceiverShellAdapter::presentLibraryError(ShootingLibraryCatalogError error) {

@@ -13,6 +13,7 @@
 #include "Mac/Shell/ShootingOverviewShellAdapter.hpp"
 #include "Mac/Shell/ShootingWorkspaceShellAdapter.hpp"
 #include "Mac/Shell/ShootingsOverviewReceiver.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Observation/Subscription.hpp"
 
 namespace kelmora {
@@ -86,6 +87,8 @@ class MacReceiverShellAdapter final : public ShellReceiver, public ShootingsOver
   void clearLiveStorageNotice() override;
   // The store's unsaved shootings as its model last published them.
   std::vector<ShellUnsavedShooting> unsavedShootings() const override;
+  std::vector<ShellRunningWork> runningWork() const override;
+  void endRunningWork() override;
   void setNavigation(ShellReceiverNavigation* navigation) override;
   void dropNavigation(const ShellReceiverNavigation* navigation) override;
   void setOnConsoleSessionChanged(std::function<void(bool active)> callback) override;
@@ -116,6 +119,10 @@ class MacReceiverShellAdapter final : public ShellReceiver, public ShootingsOver
   Subscription noticeChanges_;
   std::shared_ptr<UnsavedShootingsModel> unsaved_;  // held, so it outlives the subscription
   Subscription unsavedChanges_;
+  // Looks once, off the main queue, for originals no photo names (a commit stopped before its record, of
+  // a kind the store cannot record on its own) and names them to the user. Drained by the destructor.
+  void noteUnnamedOriginals();
+  std::unique_ptr<DispatchQueue> startupScan_;
 };
 
 }  // namespace kelmora

@@ -141,6 +141,8 @@ class PlaceholderReceiver : public ShellReceiver {
   LiveStorageNotice liveStorageNotice() const override { return state_.liveStorageNotice; }
   void clearLiveStorageNotice() override;
   std::vector<ShellUnsavedShooting> unsavedShootings() const override { return state_.unsavedShootings; }
+  std::vector<ShellRunningWork> runningWork() const override { return {}; }
+  void endRunningWork() override {}
   void setNavigation(ShellReceiverNavigation* to) override { navigation = to; }
   void dropNavigation(const ShellReceiverNavigation* to) override {
     if (navigation == to) navigation = nullptr;

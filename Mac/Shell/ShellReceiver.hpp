@@ -89,6 +89,14 @@ class ShellReceiver {
   // (and for a receiver without a store).
   virtual std::vector<ShellUnsavedShooting> unsavedShootings() const = 0;
 
+  // What of the receiver's work runs now that a quit would end, once each (empty when nothing runs).
+  virtual std::vector<ShellRunningWork> runningWork() const = 0;
+  // Ends that work the way each piece's own cancel does: an import or transfer is cancelled (it commits
+  // the copies already finished), the listener stops (joined phones are let go, a file on its way is
+  // dropped as when its phone goes, to be sent again). A hand-off being written is let finish. Returns at
+  // once; runningWork() is empty once every piece has ended.
+  virtual void endRunningWork() = 0;
+
   // Where the receiver's requests to show the workspace or a phone go: the main window's model while it
   // lives; none: nowhere. `dropNavigation` forgets it only while it is the one set, so a model that goes
   // after its successor appeared leaves that one in place.

@@ -58,6 +58,9 @@ struct ShellUnsavedShooting {
   bool operator==(const ShellUnsavedShooting&) const = default;
 };
 
+// A piece of the receiver's work that a quit would end, as the question before quitting names it.
+enum class ShellRunningWork { importOrTransfer, liveShooting, arrivingFile, handOff };
+
 // The state of the current save-to-folder session of the workspace model.
 enum class ShellSessionState { starting, active, ending, completed, interrupted };
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -192,7 +193,9 @@ void MacMainWindow::buildMenus() {
   });
   QAction* quit = file->addAction(text("mac.menu.quit"));
   quit->setShortcut(QKeySequence::Quit);
-  connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+  // The application's quit request, which a quit question installed on the application sees first.
+  connect(quit, &QAction::triggered, qApp,
+          [] { QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit)); });
 
   buildEditMenu(bar);
 

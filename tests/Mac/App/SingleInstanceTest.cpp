@@ -1,6 +1,6 @@
-// Guards against two instances of one user running at once, a second start that does not end with status
-// 0 after handing over, diagnostic starts that do not skip the rule, and a stale socket that locks out
-// every later start.
+// Guards against two instances of one user running at once (also while the first is still ending), a
+// second start that does not end with status 0 after handing over, diagnostic starts that do not skip
+// the rule, and a stale socket that locks out every later start.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -78,17 +78,35 @@ class RunningApp {
     ::close(watch);
     return found || output().find(text) != std::string::npos;
   }
-  bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  bool alive() const {
+    if (pid_ <= 0 || ended_) return false;
+    if (waitpid(pid_, &status_, WNOHANG) != pid_) return true;
+    ended_ = true;
+    return false;
+  }
+  // Sends `signal` and leaves the process as it is.
+  void signal(int signal) const { kill(pid_, signal); }
+  // Waits for the process to end; its exit status, or -1 when a signal ended it.
+  int wait() {
+    if (pid_ <= 0) return -1;
+    if (!ended_ && waitpid(pid_, &status_, 0) != pid_) return -1;
+    ended_ = true;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
   void stop(int signal) {
     if (pid_ <= 0) return;
-    kill(pid_, signal);
-    waitpid(pid_, nullptr, 0);
+    if (!ended_) {
+      kill(pid_, signal);
+      waitpid(pid_, nullptr, 0);
+    }
     pid_ = -1;
   }
 
  private:
   std::filesystem::path log_;
   pid_t pid_ = -1;
+  mutable bool ended_ = false;
+  mutable int status_ = 0;
 };
 
 class SingleInstanceTest : public ::testing::Test {
@@ -144,6 +162,29 @@ TEST_F(SingleInstanceTest, ASocketLeftByAKilledInstanceDoesNotStopTheNextStart) 
   RunningApp next({}, log("next"));
   EXPECT_TRUE(next.waitFor("SHELL instance listening")) << next.output();
   EXPECT_TRUE(next.alive());
+}
+
+// An instance told to end (SIGTERM, as a log-out sends it) is frozen before it can act on it: it still
+// holds the library. A start meanwhile does not run beside it; once the ending instance has written its
+// last byte and is gone, the start goes on as the one instance.
+TEST_F(SingleInstanceTest, AStartWhileTheFirstIsEndingWaitsForItAndNeverRunsBesideIt) {
+  RunningApp first({}, log("first"));
+  ASSERT_TRUE(first.waitFor("SHELL launch finished")) << first.output();
+  first.signal(SIGSTOP);
+  first.signal(SIGTERM);
+
+  RunningApp second({}, log("second"));
+  ASSERT_TRUE(second.waitFor("SHELL instance waiting for the ending instance")) << second.output();
+  EXPECT_EQ(second.output().find("SHELL instance listening"), std::string::npos)
+      << "the second start runs beside an instance that still holds the library";
+  EXPECT_TRUE(second.alive());
+
+  first.signal(SIGCONT);
+  ASSERT_TRUE(second.waitFor("SHELL instance listening waited=true", 60s)) << second.output();
+  EXPECT_FALSE(first.alive()) << "the claim passed on before the first process was gone";
+  EXPECT_EQ(first.wait(), 0) << first.output();
+  EXPECT_NE(first.output().find("SHELL ended"), std::string::npos) << first.output();
+  EXPECT_TRUE(second.waitFor("SHELL launch finished")) << second.output();
 }
 
 }  // namespace

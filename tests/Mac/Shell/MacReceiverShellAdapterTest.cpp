@@ -31,6 +31,7 @@
 #include "Shared/Link/HelloPayload.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/Link/LinkJson.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 #include "tests/Support/Receiver/AllowEveryPairing.hpp"
@@ -367,6 +368,36 @@ TEST(MacReceiverShellAdapter, TheOverviewDeletesFinishedSessionsFilesIntoTheTras
   EXPECT_EQ(trashed(), (std::set<std::string>{"IMG.JPG", "img.jpg"}));
   EXPECT_TRUE(fs::exists(shoot / "shared.jpg"));
   EXPECT_TRUE(fs::exists(outside));
+}
+
+}  // namespace
+}  // namespace kelmora
+
+namespace kelmora {
+namespace {
+
+// A file in a shooting's Originals that no photo names, and that the store could not record at its start
+// (a live commit stopped before its record), is named to the user once the receiver is up.
+TEST(MacReceiverShellAdapter, OriginalsNoPhotoNamesAreNamedToTheUser) {
+  test::XdgSandbox sandbox;
+  const auto seed = test::makeShooting("Wedding", 1'000);
+  const auto originals = test::placeShooting(sandbox.root() / "Library", seed) / "Originals";
+  std::filesystem::create_directories(originals);
+  std::ofstream(originals / "CAPTURE-0001.jpg") << "bytes a stopped commit installed";
+  LiveShootingStore store({sandbox.root() / "Library", std::nullopt});
+  {
+    MacReceiverService::Options options;
+    options.listenHost = "127.0.0.1";
+    options.advertise = false;
+    options.consoleMonitor = ConsoleSessionMonitor::makeAlwaysActive();
+    ReceiverLiveSide::Environment live;
+    live.store = &store;
+    MacReceiverShellAdapter adapter(std::move(options), std::move(live));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return adapter.shootingManageNotice().has_value(); }, 10s));
+    EXPECT_EQ(adapter.shootingManageNotice(), L::format("mac.shell.unnamed_originals", {"Wedding", 1}));
+    EXPECT_TRUE(std::filesystem::exists(originals / "CAPTURE-0001.jpg")) << "never deleted";
+  }
+  MainQueue::runUntilIdle();
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+#include "Mac/Shell/ShellQuit.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include "Mac/Conversion/ImageConvertBatchController.hpp"
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Shell/ShellReceiver.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Log/Logger.hpp"
+
+namespace kelmora {
+
+namespace {
+
+// How often a quit that goes ahead looks whether its work has ended. The work reports its end on the main
+// queue, which this check shares, so it never sees a piece half ended.
+constexpr auto kEndedCheck = std::chrono::milliseconds(50);
+
+const Logger& quitLog() {
+  static const Logger log("app.kelmora", "shell");
+  return log;
+}
+
+const char* key(ShellQuit::Work work) {
+  switch (work) {
+    case ShellQuit::Work::importOrTransfer:
+      return "mac.quit.work.import";
+    case ShellQuit::Work::conversion:
+      return "mac.quit.work.conversion";
+    case ShellQuit::Work::liveShooting:
+      return "mac.quit.work.live";
+    case ShellQuit::Work::arrivingFile:
+      return "mac.quit.work.arriving";
+    case ShellQuit::Work::handOff:
+      return "mac.quit.work.handoff";
+  }
+  return "";
+}
+
+const char* logName(ShellQuit::Work work) {
+  switch (work) {
+    case ShellQuit::Work::importOrTransfer:
+      return "import";
+    case ShellQuit::Work::conversion:
+      return "conversion";
+    case ShellQuit::Work::liveShooting:
+      return "live";
+    case ShellQuit::Work::arrivingFile:
+      return "arriving";
+    case ShellQuit::Work::handOff:
+      return "handOff";
+  }
+  return "";
+}
+
+ShellQuit::Work fromReceiver(ShellRunningWork work) {
+  switch (work) {
+    case ShellRunningWork::importOrTransfer:
+      return ShellQuit::Work::importOrTransfer;
+    case ShellRunningWork::liveShooting:
+      return ShellQuit::Work::liveShooting;
+    case ShellRunningWork::arrivingFile:
+      return ShellQuit::Work::arrivingFile;
+    case ShellRunningWork::handOff:
+      return ShellQuit::Work::handOff;
+  }
+  return ShellQuit::Work::importOrTransfer;
+}
+
+}  // namespace
+
+ShellQuit::ShellQuit(ShellReceiver& receiver, std::shared_ptr<ImageConvertBatchController> conversion,
+                     Hooks hooks)
+    : receiver_(receiver),
+      conversion_(std::move(conversion)),
+      hooks_(std::move(hooks)),
+      alive_(std::make_shared<ShellQuit*>(this)) {}
+
+ShellQuit::~ShellQuit() = default;
+
+std::vector<ShellQuit::Work> ShellQuit::running() const {
+  std::vector<Work> running;
+  for (ShellRunningWork work : receiver_.runningWork()) running.push_back(fromReceiver(work));
+  if (conversion_ && *conversion_->isRunning) running.push_back(Work::conversion);
+  std::ranges::sort(running);
+  const auto [first, last] = std::ranges::unique(running);
+  running.erase(first, last);
+  return running;
+}
+
+std::string ShellQuit::question(const std::vector<Work>& work) {
+  std::string named;
+  for (Work piece : work) {
+    if (!named.empty()) named += ", ";
+    named += L::text(key(piece));
+  }
+  return L::format("mac.quit.message", {named});
+}
+
+void ShellQuit::endWorkThenFinish() {
+  if (ending_) return;
+  ending_ = true;
+  std::string names;
+  for (Work piece : running()) names += std::string(names.empty() ? "" : ",") + logName(piece);
+  quitLog().notice("SHELL quit ends running work", {logPublic("work", names.empty() ? "none" : names)});
+  if (hooks_.ending) hooks_.ending();
+  receiver_.endRunningWork();
+  if (conversion_ && *conversion_->isRunning) conversion_->cancelRun();
+  finishWhenEnded();
+}
+
+void ShellQuit::finishWhenEnded() {
+  if (finished_) return;
+  // Phones and arriving files went with the listener; what is left ends by itself, soon.
+  auto left = running();
+  std::erase_if(left, [](Work w) { return w == Work::liveShooting || w == Work::arrivingFile; });
+  if (!left.empty()) {
+    DispatchQueue::main().asyncAfter(kEndedCheck, [alive = std::weak_ptr<ShellQuit*>(alive_)] {
+      if (auto self = alive.lock()) (*self)->finishWhenEnded();
+    });
+    return;
+  }
+  finished_ = true;
+  quitLog().notice("SHELL quit work ended", {});
+  if (hooks_.finish) hooks_.finish();
+}
+
+}  // namespace kelmora

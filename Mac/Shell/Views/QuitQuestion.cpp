@@ -1,0 +1,95 @@
+#include "Mac/Shell/Views/QuitQuestion.hpp"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSessionManager>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Shell/ShellQuit.hpp"
+#include "Mac/Shell/Views/ShellWidgets.hpp"
+
+namespace kelmora {
+
+QuitQuestion::QuitQuestion(ShellQuit& quit, std::function<QWidget*()> window, QObject* parent)
+    : QObject(parent), quit_(quit), window_(std::move(window)) {
+  if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    connect(application, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager& manager) { commitData(manager); });
+  }
+}
+
+QuitQuestion::~QuitQuestion() {
+  if (question_) question_->deleteLater();
+}
+
+bool QuitQuestion::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Quit || watched != QCoreApplication::instance()) {
+    return QObject::eventFilter(watched, event);
+  }
+  // A quit already under way ends the event loop itself once its work has ended.
+  if (quit_.ending()) return true;
+  return ask();
+}
+
+QMessageBox* QuitQuestion::makeQuestion(QWidget* parent) {
+  auto* box = new QMessageBox(parent);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setObjectName("quitQuestion");
+  box->setIcon(QMessageBox::Warning);
+  box->setText(toQString(L::text("mac.quit.title")));
+  box->setInformativeText(toQString(ShellQuit::question(quit_.running())));
+  box->setTextFormat(Qt::PlainText);
+  QPushButton* anyway =
+      box->addButton(toQString(L::text("mac.quit.quit_anyway")), QMessageBox::DestructiveRole);
+  anyway->setObjectName("quitAnyway");
+  QPushButton* keep = box->addButton(toQString(L::text("mac.quit.keep_working")), QMessageBox::RejectRole);
+  keep->setObjectName("keepWorking");
+  box->setDefaultButton(keep);
+  box->setEscapeButton(keep);
+  return box;
+}
+
+bool QuitQuestion::ask() {
+  if (quit_.running().empty()) return false;
+  if (question_) {
+    question_->raise();
+    question_->activateWindow();
+    return true;
+  }
+  QWidget* parent = window_ ? window_() : nullptr;
+  QMessageBox* box = makeQuestion(parent);
+  box->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+  connect(box, &QMessageBox::buttonClicked, this, [this, box](QAbstractButton* button) {
+    if (button == nullptr || button->objectName() != "quitAnyway") return;
+    box->close();
+    quit_.endWorkThenFinish();
+  });
+  question_ = box;
+  box->open();
+  return true;
+}
+
+void QuitQuestion::commitData(QSessionManager& manager) {
+  if (quit_.ending() || quit_.running().empty()) return;
+  // The session ends either way unless the user keeps working here; without a chance to ask, the work
+  // ends as a quit ends it.
+  if (manager.allowsInteraction()) {
+    QWidget* parent = window_ ? window_() : nullptr;
+    QMessageBox* box = makeQuestion(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->exec();
+    const bool keep = box->clickedButton() == nullptr || box->clickedButton()->objectName() != "quitAnyway";
+    delete box;
+    manager.release();
+    if (keep) {
+      manager.cancel();
+      return;
+    }
+  }
+  quit_.endWorkThenFinish();
+}
+
+}  // namespace kelmora

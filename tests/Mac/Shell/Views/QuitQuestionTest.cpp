@@ -1,0 +1,161 @@
+// Guards against a quit that throws away work still running: the window simply gone while an import
+// copies (its shooting back empty over the copies it made), a question that does not say what runs or
+// whose default quits, a "Keep Working" that stops the work anyway, a quit that ends before the import
+// has recorded its finished copies, and a question asked when nothing runs.
+#include "Mac/Shell/Views/QuitQuestion.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/LiveShooting/ShootingFileImportPresenter.hpp"
+#include "Mac/Shell/ShellPlaceholderServices.hpp"
+#include "Mac/Shell/ShellQuit.hpp"
+#include "Mac/Shell/Views/MacMainWindow.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
+
+namespace kelmora {
+namespace {
+
+// The main window over the receiver as the application assembles them, with the quit road the
+// application installs: its Quit command goes to the question, which hands a quit that goes ahead to
+// ShellQuit; the end of the event loop is noted instead of taken.
+struct QuitRoad : test::WorkspaceShootingFixture {
+  std::unique_ptr<MacMainWindow> window;
+  bool finished = false;
+  bool ending = false;
+  std::unique_ptr<ShellQuit> quit;
+  std::unique_ptr<QuitQuestion> question;
+
+  QuitRoad() {
+    MacMainWindowModel::Environment environment;
+    environment.defaults = defaults;
+    window = std::make_unique<MacMainWindow>(
+        *adapter, std::make_shared<PlaceholderIPhoneDiscovery>(), std::make_shared<PlaceholderIPhoneSend>(),
+        std::move(environment), nullptr, std::make_shared<ShootingLiveViewPanes>());
+    window->resize(1000, 680);
+    window->show();
+    quit = std::make_unique<ShellQuit>(
+        *adapter, nullptr,
+        ShellQuit::Hooks{.ending = [this] { ending = true; }, .finish = [this] { finished = true; }});
+    question = std::make_unique<QuitQuestion>(*quit, [this] { return window.get(); });
+    qApp->installEventFilter(question.get());
+  }
+  ~QuitRoad() {
+    qApp->removeEventFilter(question.get());
+    question.reset();
+    quit.reset();
+    window.reset();
+  }
+
+  // The File menu's Quit, as the user chooses it.
+  void chooseQuit() {
+    for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
+      if (action->text().toStdString() == L::text("mac.menu.quit")) action->trigger();
+    }
+    QApplication::processEvents();
+  }
+  QAbstractButton* button(const char* name) {
+    QMessageBox* box = question->openQuestion();
+    return box == nullptr ? nullptr : box->findChild<QAbstractButton*>(name);
+  }
+};
+
+// Holds the import's third copy until released (released at the latest when it goes), so the quit meets
+// an import that is running, whatever the speed of the machine.
+struct HeldCopy {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  // The third staging file's creation.
+  test::ScopedFileFault fault{
+      {FileOperation::open, 0, "/.importing-", 2, 1, [gate = released] { gate.wait(); }}};
+  bool open = false;
+  void letGo() {
+    if (!open) release.set_value();
+    open = true;
+  }
+  ~HeldCopy() { letGo(); }
+};
+
+TEST(QuitQuestion, QuitDuringAnImportAsksFirstAndKeepsEveryFinishedCopyInTheRecord) {
+  QuitRoad road;
+  std::vector<std::filesystem::path> files;
+  for (int i = 0; i < 6; ++i) files.push_back(road.fixtures.twoTone("card" + std::to_string(i) + ".jpg"));
+  HeldCopy held;
+  std::optional<ShootingFileImportReport> report;
+  const auto& presenter = road.adapter->live().fileImport();
+  presenter->start(road.shootingID, files, std::nullopt);
+  ASSERT_TRUE(test::settle([&] { return !road.quit->running().empty(); }));
+
+  road.chooseQuit();
+  QMessageBox* box = road.question->openQuestion();
+  ASSERT_NE(box, nullptr) << "the quit asks while the import runs";
+  EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(box->parentWidget(), road.window.get());
+  EXPECT_EQ(box->informativeText().toStdString(),
+            L::format("mac.quit.message", {L::text("mac.quit.work.import")}));
+  ASSERT_NE(road.button("keepWorking"), nullptr);
+  EXPECT_EQ(box->defaultButton(), road.button("keepWorking"));
+  test::saveScreenshot(*road.window, "quit-question-import-window");
+  test::saveScreenshot(*box, "quit-question-import");
+
+  // Escape keeps working: nothing is cancelled and the loop does not end.
+  QTest::keyClick(box, Qt::Key_Escape);
+  ASSERT_TRUE(test::settle([&] { return road.question->openQuestion() == nullptr; }));
+  EXPECT_FALSE(road.ending);
+  EXPECT_NE(presenter->snapshot.value()->phase, ShootingImportPhase::cancelling);
+
+  road.chooseQuit();
+  ASSERT_NE(road.button("quitAnyway"), nullptr);
+  road.button("quitAnyway")->click();
+  EXPECT_TRUE(road.ending);
+  EXPECT_FALSE(road.finished) << "the loop ends only once the import has ended";
+  held.letGo();
+  ASSERT_TRUE(test::settle([&] { return road.finished; }));
+  const auto snapshot = presenter->snapshot.value();
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->phase, ShootingImportPhase::finished);
+  EXPECT_TRUE(snapshot->cancelled) << "ended the way its own cancel ends it";
+
+  // The next start finds every copy that had finished, and nothing else, in the shooting.
+  const auto root = road.adapter->live().store().root();
+  const auto container = root / "Shootings" / road.shootingID.string();
+  LiveShootingStore restarted({root, std::nullopt});
+  const auto session = restarted.session(road.shootingID);
+  ASSERT_TRUE(session);
+  std::set<std::string> imported;
+  for (const auto& photo : session->photos) {
+    if (photo.origin == LiveShootingPhotoOrigin::fileImport) imported.insert(photo.filename);
+  }
+  EXPECT_EQ(imported, (std::set<std::string>{"card0.jpg", "card1.jpg"}));
+  EXPECT_EQ(static_cast<std::int64_t>(imported.size()), snapshot->importedCount);
+  EXPECT_EQ(restarted.intake().unnamedOriginalCount(road.shootingID), 0u);
+  const auto onDisk = test::readShootingFile(container / "shooting.json");
+  ASSERT_TRUE(onDisk);
+  EXPECT_EQ(onDisk->photos.size(), session->photos.size()) << "written, not only held in memory";
+  presenter->dismiss();
+}
+
+TEST(QuitQuestion, WithNothingRunningTheQuitGoesAheadWithoutAQuestion) {
+  QuitRoad road;
+  ASSERT_TRUE(road.quit->running().empty());
+  road.chooseQuit();
+  EXPECT_EQ(road.question->openQuestion(), nullptr) << "no question when nothing runs";
+  EXPECT_FALSE(road.ending) << "the quit is Qt's own, as before";
+  // A quit that goes ahead with nothing running (a termination signal) ends the loop at once.
+  road.quit->endWorkThenFinish();
+  EXPECT_TRUE(road.finished);
+}
+
+}  // namespace
+}  // namespace kelmora
