@@ -570,9 +570,12 @@ std::optional<FileSystemError> IncomingFileWriter::Arrived::install(const Before
   FileHandle claim;  // a later name's partial file, held while the file moves there
   int index = 0;
   for (;;) {
-    if (beforeInstall && !beforeInstall(Placement{target, static_cast<std::uint64_t>(info.st_dev),
-                                                  static_cast<std::uint64_t>(info.st_ino)})) {
-      return FileSystemError::io;
+    if (beforeInstall) {
+      if (auto allowed = beforeInstall(Placement{target, static_cast<std::uint64_t>(info.st_dev),
+                                                 static_cast<std::uint64_t>(info.st_ino)});
+          !allowed) {
+        return allowed.error();
+      }
     }
     auto moved = FileSystem::moveNoReplaceAt(folderFd_, *partialPath_, folderFd_, target);
     if (claim.isOpen()) {

@@ -466,7 +466,7 @@ TEST_F(IncomingFileWriterTest, ANameTakenWhileTheFileCameMovesItToTheNextNumber)
   ASSERT_TRUE(arrived && std::holds_alternative<Writer::Arrived>(*arrived));
   const auto done = std::get<Writer::Arrived>(*arrived).sync([&](const Writer::Arrived::Placement& placed) {
     told.push_back(placed.path.filename());
-    return true;
+    return std::expected<void, FileSystemError>{};
   });
   ASSERT_TRUE(std::holds_alternative<Writer::Success>(done));
   EXPECT_EQ(std::get<Writer::Success>(done).fileName, "A-1.jpg");
@@ -476,11 +476,23 @@ TEST_F(IncomingFileWriterTest, ANameTakenWhileTheFileCameMovesItToTheNextNumber)
   EXPECT_EQ(listing(save), (std::set<std::string>{"A.jpg", "A-1.jpg"}));
 }
 
-// The caller learns where the file goes and what it is on disk before it appears, and may stop it.
+// The caller learns where the file goes and what it is on disk before it appears, and may stop it; the
+// phone hears why (a full disk where the caller keeps its record is a full disk, not a failed write).
 TEST_F(IncomingFileWriterTest, TheCallerIsToldThePlacementBeforeTheFileAppearsAndMayStopIt) {
-  for (const bool allow : {true, false}) {
+  struct Case {
+    std::string name;
+    std::optional<FileSystemError> stop;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"kept.jpg", std::nullopt, ""},
+      {"stopped.jpg", FileSystemError::io, "mac.error.write_failed"},
+      {"full.jpg", FileSystemError::noSpace, "mac.error.disk_full"},
+  };
+  for (const auto& [name, stop, reason] : cases) {
+    SCOPED_TRACE(name);
+    const bool allow = !stop;
     Writer writer(save);
-    const std::string name = allow ? "kept.jpg" : "stopped.jpg";
     writer.begin(header(name));
     ASSERT_EQ(writer.append(bytes("abc")), std::nullopt);
     auto arrived = writer.complete();
@@ -490,7 +502,8 @@ TEST_F(IncomingFileWriterTest, TheCallerIsToldThePlacementBeforeTheFileAppearsAn
     const auto done = std::get<Writer::Arrived>(*arrived).sync([&](const Writer::Arrived::Placement& placed) {
       told = placed;
       visibleWhenTold = fs::exists(placed.path);
-      return allow;
+      if (stop) return std::expected<void, FileSystemError>(std::unexpect, *stop);
+      return std::expected<void, FileSystemError>{};
     });
     ASSERT_TRUE(told);
     EXPECT_FALSE(visibleWhenTold);
@@ -502,7 +515,7 @@ TEST_F(IncomingFileWriterTest, TheCallerIsToldThePlacementBeforeTheFileAppearsAn
       EXPECT_EQ(told->inode, static_cast<std::uint64_t>(info.st_ino));
       EXPECT_EQ(told->device, static_cast<std::uint64_t>(info.st_dev));
     } else {
-      EXPECT_EQ(done, Writer::FinishResult(Writer::Failure{header(name).assetID, "mac.error.write_failed"}));
+      EXPECT_EQ(done, Writer::FinishResult(Writer::Failure{header(name).assetID, reason}));
     }
   }
   EXPECT_EQ(listing(save), std::set<std::string>{"kept.jpg"});

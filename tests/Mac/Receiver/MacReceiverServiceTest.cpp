@@ -721,7 +721,8 @@ TEST(ReceiverTransfer, BothHalvesOfALivePhotoFromTheScriptedPhoneShareOneNumber)
 // A disk that fills up at any point of a file: the file gets exactly one answer, a refusal naming it
 // (before, every later chunk got a refusal of its own naming no file, which a phone reading answers in
 // order took for its next files'), no part of it stays, and once there is room the next file is saved.
-// The receiver acknowledges only what is synced, so a full disk at the final fsync is a refusal too.
+// The receiver acknowledges only what is synced, so a full disk at the final fsync is a refusal too, and
+// so is a full data disk that cannot take the file's history record: the phone hears that it is full.
 TEST(ReceiverTransfer, AFullDiskRefusesTheFileOnceByItsAssetIDAndTheNextFileIsSaved) {
   constexpr std::size_t kChunk = 4'096;
   constexpr std::size_t kChunks = 16;
@@ -735,6 +736,9 @@ TEST(ReceiverTransfer, AFullDiskRefusesTheFileOnceByItsAssetIDAndTheNextFileIsSa
       {"full halfway", {FileOperation::write, ENOSPC, partial("IMG_FULL.JPG"), kChunks / 2, -1}},
       {"full at the last chunk", {FileOperation::write, ENOSPC, partial("IMG_FULL.JPG"), kChunks - 1, -1}},
       {"full at the final sync", {FileOperation::fsync, ENOSPC, partial("IMG_FULL.JPG"), 0, -1}},
+      // The data disk, where the file's history record must be before the file is answered.
+      {"data disk full at the history record",
+       {FileOperation::write, ENOSPC, "received-history.journal", 0, -1}},
   };
   Receiver receiver;
   ReceiverTestPhone phone("PHONE-I", "Ida");
