@@ -235,6 +235,27 @@ TEST_F(IncomingFileWriterTest, PrefixedNamesContinueFromTheHighestNumberInTheFol
   EXPECT_EQ(receive(next, h, "abc").fileName, "IMG_0001.HEIC");
 }
 
+// A name at the largest number (a phone can put one in the folder) leaves no number after it: the next
+// files take the plain numbered form of that name, never a number that wrapped round to the start.
+TEST_F(IncomingFileWriterTest, PrefixedNumbersStopAtTheLargestAndNeverWrap) {
+  touch(save / "Studio_9223372036854775807.HEIC");
+  Writer writer(save);
+  auto h = header("IMG.HEIC");
+  h.namePrefix = "Studio";
+  h.sequenceNumber = 1;
+  EXPECT_EQ(receive(writer, h, "abc").fileName, "Studio_9223372036854775807-1.HEIC");
+  EXPECT_EQ(receive(writer, h, "abc").fileName, "Studio_9223372036854775807-2.HEIC");
+  // A Live Photo pair reserved at the largest number: its halves keep that number, and nothing wraps.
+  h.livePhotoPairID = "pair";
+  auto video = h;
+  video.filename = "IMG.MOV";
+  video.kind = MediaKind::video;
+  EXPECT_EQ(receive(writer, h, "abc").fileName, "Studio_9223372036854775807-3.HEIC");
+  EXPECT_EQ(receive(writer, video, "abc").fileName, "Studio_9223372036854775807.MOV");
+  EXPECT_EQ(receive(writer, video, "abc").fileName, "Studio_9223372036854775807-1.MOV");
+  EXPECT_EQ(readAll(save / "Studio_9223372036854775807.HEIC"), "old");
+}
+
 TEST_F(IncomingFileWriterTest, PrefixedExtensionComesFromTheSanitisedNameOrTheKind) {
   Writer writer(save);
   auto h = header("x.j/../pg");  // the raw extension would climb out of the folder
