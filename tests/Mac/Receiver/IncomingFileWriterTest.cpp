@@ -139,6 +139,9 @@ TEST_F(IncomingFileWriterTest, CraftedNamesNeverLeaveTheSaveFolder) {
       {std::string(300, 'a') + ".jpg", std::string(251, 'a') + ".jpg"},
       {std::string(300, 'b'), std::string(255, 'b')},
       {"\xff\xfe.jpg", "__.jpg"},
+      // Blanks alone would show as an empty row.
+      {"   ", "media.bin"},
+      {"\u3000\u00A0\u2028", "media.bin"},
   };
   int index = 0;
   for (const auto& c : cases) {
@@ -158,6 +161,9 @@ TEST_F(IncomingFileWriterTest, TakenNamesAreNumberedAndNeverReplaced) {
   touch(save / "A.HEIC");
   Writer writer(save);
   EXPECT_EQ(receive(writer, header("A.HEIC"), "new").fileName, "A-1.HEIC");
+  // Two spellings of one name are one name: the second is numbered, not a twin that looks the same.
+  EXPECT_EQ(receive(writer, header("caf\u00E9.jpg"), "one").fileName, "caf\u00E9.jpg");
+  EXPECT_EQ(receive(writer, header("cafe\u0301.jpg"), "two").fileName, "caf\u00E9-1.jpg");
   EXPECT_EQ(receive(writer, header("A.HEIC"), "new").fileName, "A-2.HEIC");
   EXPECT_EQ(readAll(save / "A.HEIC"), "old");
   // A 255-byte name still gets its number inside the limit.
