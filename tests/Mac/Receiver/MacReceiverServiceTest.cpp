@@ -33,6 +33,7 @@
 #include "Shared/Pairing/KelmoraTLS.hpp"
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
 #include "tests/Mac/Receiver/ReceiverTestPhone.hpp"
+#include "tests/Support/Crypto/ScopedFailingRandom.hpp"
 #include "tests/Support/Dispatch/TestGate.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/Log/LogCapture.hpp"
@@ -326,6 +327,31 @@ TEST(ReceiverPairing, RightCodePairsAndTheTokenIsTrustedAtTheNextHello) {
   auto refused = wrongToken.waitForRecord<HelloAckPayload>(MessageType::helloAck);
   ASSERT_TRUE(refused);
   EXPECT_TRUE(refused->requiresPairing);
+}
+
+// A token that could be guessed must never be handed out, nor may the program end: with the random
+// source failing the phone hears that the computer cannot pair now, and it pairs once the source works.
+TEST(ReceiverPairing, AFailingRandomSourceRefusesThePairingAndTheNextRequestPairs) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-R", "Rita");
+  ASSERT_TRUE(phone.connect(receiver.port()));
+  phone.hello(std::nullopt);
+  ASSERT_TRUE(phone.waitFor(MessageType::helloAck));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return receiver.service->pairingSAS->has_value(); }, 5s));
+  {
+    test::ScopedFailingRandom broken;
+    phone.pairRequest(phone.pairingCode());
+    auto result = phone.waitForRecord<PairResultPayload>(MessageType::pairResult);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->success);
+    EXPECT_FALSE(result->pairingToken);
+    EXPECT_EQ(result->reason, "pairing_busy");
+  }
+  EXPECT_FALSE(receiver.service->trustStore().isPaired("PHONE-R"));
+  phone.pairRequest(phone.pairingCode());
+  auto result = phone.waitForRecord<PairResultPayload>(MessageType::pairResult);
+  ASSERT_TRUE(result && result->success && result->pairingToken);
+  EXPECT_TRUE(receiver.service->trustStore().matches("PHONE-R", *result->pairingToken));
 }
 
 TEST(ReceiverPairing, ANewerPairingRetiresTheOlderAndTheUserCanRejectIt) {
